@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Installs everything the station needs to build, test and run on Debian 12.
+# Safe to run again: apt is skipped when every package is already present.
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+packages=(
+  build-essential cmake ninja-build ccache pkg-config git
+  qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
+  qt6-multimedia-dev qt6-serialport-dev qt6-websockets-dev qt6-httpserver-dev
+  qt6-qpa-plugins libqt6sql6-sqlite libgl-dev
+  qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
+  qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtqml-workerscript
+  qml6-module-qtquick-dialogs qml6-module-qt-labs-platform qml6-module-qttest
+  qml6-module-qtmultimedia qml6-module-qtqml
+  libzxing-dev libqrcodegencpp-dev libssl-dev
+  libespeak-ng-dev espeak-ng espeak-ng-data
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
+  fonts-wqy-microhei fonts-noto-cjk
+  xvfb xauth xdotool socat poppler-utils sqlite3 python3 python3-openpyxl
+  nodejs
+)
+
+missing=()
+# npm comes with some Node.js builds; Debian's npm package conflicts with those.
+if ! command -v npm >/dev/null 2>&1; then packages+=(npm); fi
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if ((${#missing[@]})); then
+  echo "setup: installing ${#missing[@]} package(s): ${missing[*]}"
+  sudo_cmd=()
+  if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -qq
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# The offline voice worker loads sherpa-onnx's C API at run time; Debian does not
+# package it, so it comes from the npm registry at one pinned release.
+sherpa_version="1.13.8"
+sherpa_dir="$here/third_party/sherpa-onnx"
+if [ ! -f "$sherpa_dir/VERSION" ] || [ "$(cat "$sherpa_dir/VERSION")" != "$sherpa_version" ]; then
+  if command -v npm >/dev/null 2>&1; then
+    echo "setup: fetching sherpa-onnx C API $sherpa_version"
+    tmp="$(mktemp -d)"
+    if (cd "$tmp" && npm pack --silent "sherpa-onnx-linux-x64@$sherpa_version" >/dev/null 2>&1); then
+      rm -rf "$sherpa_dir"
+      mkdir -p "$sherpa_dir"
+      tar -xzf "$tmp"/sherpa-onnx-linux-x64-*.tgz -C "$sherpa_dir" --strip-components=1
+      echo "$sherpa_version" >"$sherpa_dir/VERSION"
+    else
+      echo "setup: warning: could not fetch sherpa-onnx; the offline voice engine will report itself unavailable" >&2
+    fi
+    rm -rf "$tmp"
+  fi
+fi

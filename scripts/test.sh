@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Sets the machine up, builds everything and runs the whole test suite.
+# Usage: scripts/test.sh [extra ctest arguments, e.g. -R '^push']
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${CASHIER_BUILD_DIR:-$here/build}"
+
+bash "$here/scripts/setup.sh"
+
+launcher=()
+if command -v ccache >/dev/null 2>&1; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
+fi
+
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-RelWithDebInfo}" "${launcher[@]}"
+cmake --build "$build" --parallel "$(nproc)"
+
+export QT_QPA_PLATFORM=offscreen
+cd "$build"
+ctest --output-on-failure --parallel "$(nproc)" --timeout 300 "$@"

@@ -1,0 +1,3 @@
+#include "GroupBuyLogging.h"
+
+Q_LOGGING_CATEGORY(lcGroupBuy, "cashier.groupbuy", QtInfoMsg)

@@ -1,0 +1,3 @@
+#include "OrdersLogging.h"
+
+Q_LOGGING_CATEGORY(lcOrders, "cashier.orders", QtInfoMsg)

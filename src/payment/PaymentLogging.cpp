@@ -1,0 +1,3 @@
+#include "PaymentLogging.h"
+
+Q_LOGGING_CATEGORY(lcPayment, "cashier.payment", QtInfoMsg)

@@ -1,0 +1,18 @@
+#include "PlatformFactory.h"
+
+#include "LinuxProcessWatch.h"
+#include "LinuxSingleInstanceLock.h"
+
+namespace PlatformFactory {
+
+std::unique_ptr<SingleInstanceLock> createSingleInstanceLock(const QString &mutexName)
+{
+    return std::make_unique<LinuxSingleInstanceLock>(mutexName);
+}
+
+std::unique_ptr<ProcessWatch> createProcessWatch()
+{
+    return std::make_unique<LinuxProcessWatch>();
+}
+
+} // namespace PlatformFactory

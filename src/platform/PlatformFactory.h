@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+class SingleInstanceLock;
+class ProcessWatch;
+
+// The one place that picks the implementation of each platform layer.
+namespace PlatformFactory {
+std::unique_ptr<SingleInstanceLock> createSingleInstanceLock(const QString &mutexName);
+std::unique_ptr<ProcessWatch> createProcessWatch();
+}

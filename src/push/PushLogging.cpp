@@ -1,0 +1,3 @@
+#include "PushLogging.h"
+
+Q_LOGGING_CATEGORY(lcPush, "cashier.push", QtInfoMsg)

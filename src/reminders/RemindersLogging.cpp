@@ -1,0 +1,3 @@
+#include "RemindersLogging.h"
+
+Q_LOGGING_CATEGORY(lcReminders, "cashier.reminders", QtInfoMsg)

@@ -1,0 +1,3 @@
+#include "VoiceWorkerLogging.h"
+
+Q_LOGGING_CATEGORY(lcVoiceWorker, "cashier.voiceworker", QtInfoMsg)

@@ -1,0 +1,70 @@
+#include "VoiceWorkerMessage.h"
+#include "WorkerArguments.h"
+#include "platform/PlatformFactory.h"
+#include "platform/ProcessWatch.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTimer>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+int fail(const char *text, int code)
+{
+    std::fputs(text, stderr);
+    std::fflush(stderr);
+    return code;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("rorod_sherpa_voice_worker"));
+
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    const QCommandLineOption modeOption(QStringLiteral("mode"), QStringLiteral("Worker mode: continuous or manual."),
+                                        QStringLiteral("mode"));
+    const QCommandLineOption settingsOption(QStringLiteral("settings"), QStringLiteral("Base64Url JSON voice settings."),
+                                            QStringLiteral("json"));
+    const QCommandLineOption parentOption(QStringLiteral("parent-pid"),
+                                          QStringLiteral("Parent cashier process identifier."), QStringLiteral("pid"));
+    parser.addOption(modeOption);
+    parser.addOption(settingsOption);
+    parser.addOption(parentOption);
+    // process() prints help (exit 0) or the parser's error (exit 1) by itself.
+    parser.process(app);
+
+    QTimer parentWatchTimer;
+    std::unique_ptr<ProcessWatch> parent;
+    if (parser.isSet(parentOption)) {
+        const qint64 pid = parseParentPidArgument(parser.value(parentOption));
+        if (pid == 0)
+            return fail("Invalid parent process identifier.\n", 3);
+        parent = PlatformFactory::createProcessWatch();
+        if (!parent->open(pid))
+            return fail("Parent process is no longer available.\n", 3);
+        parentWatchTimer.setInterval(1000);
+        QObject::connect(&parentWatchTimer, &QTimer::timeout, &app, [&parent] {
+            if (parent->hasEnded())
+                QCoreApplication::quit();
+        });
+        parentWatchTimer.start();
+    }
+
+    const bool continuousMode = isContinuousModeArgument(parser.value(modeOption));
+    const QJsonObject settings = decodeWorkerSettingsArgument(parser.value(settingsOption));
+    Q_UNUSED(continuousMode)
+    Q_UNUSED(settings)
+
+    // The speech runtime binding is not part of this build yet: report it the
+    // way every start failure is reported, so the parent falls back cleanly.
+    VoiceWorkerMessage::sendFatal(QStringLiteral("无法加载sherpa-onnx运行库：离线语音引擎未包含在此版本中"));
+    if (parent)
+        parent->close();
+    return 2;
+}

@@ -1,0 +1,220 @@
+#include "FakeBackend.h"
+
+#include <QHttpServer>
+#include <QJsonArray>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
+namespace {
+
+QString routeKey(const QByteArray &method, const QString &path)
+{
+    return QString::fromLatin1(method.toUpper()) + QLatin1Char(' ') + path;
+}
+
+QByteArray methodName(QHttpServerRequest::Method method)
+{
+    switch (method) {
+    case QHttpServerRequest::Method::Get:
+        return "GET";
+    case QHttpServerRequest::Method::Put:
+        return "PUT";
+    case QHttpServerRequest::Method::Delete:
+        return "DELETE";
+    case QHttpServerRequest::Method::Post:
+        return "POST";
+    case QHttpServerRequest::Method::Head:
+        return "HEAD";
+    case QHttpServerRequest::Method::Options:
+        return "OPTIONS";
+    case QHttpServerRequest::Method::Patch:
+        return "PATCH";
+    default:
+        return "UNKNOWN";
+    }
+}
+
+} // namespace
+
+FakeReply FakeReply::json(const QJsonValue &value, int status, int delayMs)
+{
+    FakeReply reply;
+    reply.status = status;
+    reply.delayMs = delayMs;
+    if (value.isObject())
+        reply.body = QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
+    else if (value.isArray())
+        reply.body = QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
+    else if (!value.isUndefined() && !value.isNull())
+        reply.body = QJsonDocument(QJsonArray { value }).toJson(QJsonDocument::Compact).mid(1).chopped(1);
+    return reply;
+}
+
+FakeBackend::FakeBackend(QObject *parent)
+    : QObject(parent)
+    , m_http(std::make_unique<QHttpServer>())
+    , m_webSocketServer(std::make_unique<QWebSocketServer>(QStringLiteral("fake-backend"),
+                                                           QWebSocketServer::NonSecureMode))
+{
+    // Every request goes through one catch-all so that it is recorded whatever its path.
+    m_http->setMissingHandler([this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+        RecordedRequest recorded;
+        recorded.method = methodName(request.method());
+        recorded.path = request.url().path();
+        recorded.query = request.url().query(QUrl::FullyEncoded);
+        for (const auto &header : request.headers())
+            recorded.headers.insert(header.first.toLower(), header.second);
+        recorded.body = request.body();
+        auto shared = std::make_shared<QHttpServerResponder>(std::move(responder));
+        QPointer<QTcpSocket> socket = shared->socket();
+        handle(recorded, [shared, socket](const FakeReply &reply) {
+            if (!socket || socket->state() != QAbstractSocket::ConnectedState)
+                return; // the client gave up while the reply was delayed
+            shared->write(reply.body, reply.contentType,
+                          static_cast<QHttpServerResponder::StatusCode>(reply.status));
+        });
+    });
+
+    connect(m_webSocketServer.get(), &QWebSocketServer::newConnection, this, [this] {
+        while (QWebSocket *client = m_webSocketServer->nextPendingConnection()) {
+            client->setParent(this);
+            m_clients.append(client);
+            m_webSocketUrls.append(client->requestUrl());
+            connect(client, &QWebSocket::textMessageReceived, this, [this](const QString &text) {
+                m_webSocketMessages.append(text);
+                emit webSocketTextReceived(text);
+            });
+            connect(client, &QWebSocket::disconnected, client, &QObject::deleteLater);
+            emit webSocketConnected(client->requestUrl());
+        }
+    });
+}
+
+FakeBackend::~FakeBackend()
+{
+    closeWebSocketClients();
+}
+
+bool FakeBackend::start(quint16 httpPort, quint16 webSocketPort)
+{
+    m_httpPort = m_http->listen(QHostAddress::LocalHost, httpPort);
+    if (m_httpPort == 0)
+        return false;
+    if (!m_webSocketServer->listen(QHostAddress::LocalHost, webSocketPort))
+        return false;
+    m_webSocketPort = m_webSocketServer->serverPort();
+    return true;
+}
+
+QUrl FakeBackend::baseUrl() const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_httpPort));
+}
+
+QUrl FakeBackend::webSocketUrl() const
+{
+    return QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(m_webSocketPort));
+}
+
+void FakeBackend::setRoute(const QByteArray &method, const QString &path, const FakeReply &reply)
+{
+    setHandler(method, path, [reply](const RecordedRequest &) { return reply; });
+}
+
+void FakeBackend::setJsonRoute(const QByteArray &method, const QString &path, const QJsonValue &body, int status,
+                               int delayMs)
+{
+    setRoute(method, path, FakeReply::json(body, status, delayMs));
+}
+
+void FakeBackend::setHandler(const QByteArray &method, const QString &path, Handler handler)
+{
+    m_routes.insert(routeKey(method, path), std::move(handler));
+}
+
+void FakeBackend::removeRoute(const QByteArray &method, const QString &path)
+{
+    m_routes.remove(routeKey(method, path));
+}
+
+QList<RecordedRequest> FakeBackend::requestsTo(const QString &path) const
+{
+    QList<RecordedRequest> result;
+    for (const RecordedRequest &request : m_requests) {
+        if (request.path == path)
+            result.append(request);
+    }
+    return result;
+}
+
+FakeBackend::Handler FakeBackend::findHandler(const QByteArray &method, const QString &path) const
+{
+    if (auto it = m_routes.constFind(routeKey(method, path)); it != m_routes.constEnd())
+        return it.value();
+    if (auto it = m_routes.constFind(routeKey("*", path)); it != m_routes.constEnd())
+        return it.value();
+    return {};
+}
+
+void FakeBackend::handle(const RecordedRequest &request, std::function<void(const FakeReply &)> respond)
+{
+    m_requests.append(request);
+    emit requestReceived(request);
+
+    const Handler handler = findHandler(request.method, request.path);
+    const FakeReply reply = handler
+        ? handler(request)
+        : FakeReply::json(QJsonObject { { QStringLiteral("code"), 404 },
+                                        { QStringLiteral("message"), QStringLiteral("no route") } },
+                          404);
+    if (reply.delayMs > 0)
+        QTimer::singleShot(reply.delayMs, this, [respond, reply] { respond(reply); });
+    else
+        respond(reply);
+}
+
+int FakeBackend::webSocketClientCount() const
+{
+    int count = 0;
+    for (const auto &client : m_clients) {
+        if (client && client->state() == QAbstractSocket::ConnectedState)
+            ++count;
+    }
+    return count;
+}
+
+int FakeBackend::pushText(const QString &text)
+{
+    int sent = 0;
+    for (const auto &client : m_clients) {
+        if (client && client->state() == QAbstractSocket::ConnectedState) {
+            client->sendTextMessage(text);
+            ++sent;
+        }
+    }
+    return sent;
+}
+
+void FakeBackend::closeWebSocketClients()
+{
+    for (const auto &client : m_clients) {
+        if (client)
+            client->close();
+    }
+    m_clients.clear();
+}
+
+void FakeBackend::enableAdminRoutes()
+{
+    setHandler("POST", QStringLiteral("/__admin/push"), [this](const RecordedRequest &request) {
+        const QString frame = QString::fromUtf8(request.body).trimmed();
+        const int sent = frame.isEmpty() ? 0 : pushText(frame);
+        return FakeReply::json(QJsonObject { { QStringLiteral("code"), frame.isEmpty() ? 400 : 0 },
+                                             { QStringLiteral("delivered"), sent } },
+                               frame.isEmpty() ? 400 : 200);
+    });
+}

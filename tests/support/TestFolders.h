@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QTemporaryDir>
+
+// Points every per-user folder the station uses (config, data, cache, runtime)
+// into one temporary directory for the lifetime of the object, so tests never
+// touch the real user's files and can run in parallel.
+class TestFolders
+{
+public:
+    TestFolders();
+    ~TestFolders();
+    TestFolders(const TestFolders &) = delete;
+    TestFolders &operator=(const TestFolders &) = delete;
+
+    bool isValid() const { return m_dir.isValid(); }
+    QString root() const { return m_dir.path(); }
+    QString configHome() const { return root() + QStringLiteral("/config"); }
+    QString dataHome() const { return root() + QStringLiteral("/data"); }
+    QString cacheHome() const { return root() + QStringLiteral("/cache"); }
+    QString runtimeDir() const { return root() + QStringLiteral("/runtime"); }
+
+private:
+    QTemporaryDir m_dir;
+    QHash<QByteArray, QByteArray> m_saved;
+};
