@@ -8,7 +8,7 @@
 
 namespace {
 
-int readCode(const QJsonValue &value)
+int readCode(const QJsonValue& value)
 {
     if (value.isDouble()) {
         const double number = value.toDouble();
@@ -29,7 +29,7 @@ int readCode(const QJsonValue &value)
 
 } // namespace
 
-ApiResult parseApiResponse(const QByteArray &body)
+ApiResult parseApiResponse(const QByteArray& body)
 {
     ApiResult result;
     QJsonParseError error;
@@ -41,8 +41,8 @@ ApiResult parseApiResponse(const QByteArray &body)
     const QJsonObject envelope = document.object();
     result.code = readCode(envelope.value(QLatin1String("code")));
 
-    static const char *const messageKeys[] = { "errMsg", "message", "Message", "msg", "errorMsg", "error" };
-    for (const char *key : messageKeys) {
+    static const char* const messageKeys[] = { "errMsg", "message", "Message", "msg", "errorMsg", "error" };
+    for (const char* key : messageKeys) {
         const QString text = envelope.value(QLatin1String(key)).toString().trimmed();
         if (!text.isEmpty()) {
             result.message = text;
@@ -56,18 +56,19 @@ ApiResult parseApiResponse(const QByteArray &body)
     const QStringList successKeys { QStringLiteral("success"), QStringLiteral("Success") };
     const QStringList duplicateKeys { QStringLiteral("duplicate"), QStringLiteral("Duplicate") };
     bool hasFlag = false;
-    for (const QString &key : successKeys + duplicateKeys)
+    for (const QString& key : successKeys + duplicateKeys)
         hasFlag = hasFlag || envelope.contains(key);
     if (hasFlag) {
-        const bool ok = readEnvelopeFlag(envelope, successKeys, false) || readEnvelopeFlag(envelope, duplicateKeys, false);
+        const bool ok
+            = readEnvelopeFlag(envelope, successKeys, false) || readEnvelopeFlag(envelope, duplicateKeys, false);
         result.code = ok ? 0 : -1;
     }
     return result;
 }
 
-bool readEnvelopeFlag(const QJsonObject &object, const QStringList &keys, bool fallback)
+bool readEnvelopeFlag(const QJsonObject& object, const QStringList& keys, bool fallback)
 {
-    for (const QString &key : keys) {
+    for (const QString& key : keys) {
         const QJsonValue value = object.value(key);
         if (value.isBool())
             return value.toBool();

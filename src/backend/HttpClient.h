@@ -9,8 +9,7 @@
 class QObject;
 
 // The one way every backend call is made, plain or with the session's credentials.
-class HttpClient
-{
+class HttpClient {
 public:
     using Callback = std::function<void(ApiResult)>;
 
@@ -20,9 +19,9 @@ public:
     virtual quint64 sessionGeneration() const = 0;
 
     // Blocks the caller in a nested event loop until the answer, the timeout or a refusal.
-    virtual ApiResult send(const ApiRequest &request) = 0;
+    virtual ApiResult send(const ApiRequest& request) = 0;
 
     // Returns at once; the callback runs once on the GUI thread unless the context died meanwhile
     // or the client was destroyed. A request refused before sending calls back before returning.
-    virtual void sendAsync(const ApiRequest &request, QObject *context, Callback callback) = 0;
+    virtual void sendAsync(const ApiRequest& request, QObject* context, Callback callback) = 0;
 };

@@ -18,68 +18,134 @@ constexpr int maxUrlChars = 512;
 constexpr qsizetype maxReparsedBodyBytes = 16384;
 
 // Keys whose values may be written as they are when the value itself looks harmless.
-const QSet<QString> &shownKeys()
+const QSet<QString>& shownKeys()
 {
     static const QSet<QString> keys {
-        QStringLiteral("shopid"),        QStringLiteral("storeid"),        QStringLiteral("terminalid"),
-        QStringLiteral("terminallist"),  QStringLiteral("orderid"),        QStringLiteral("orderno"),
-        QStringLiteral("transactionid"), QStringLiteral("recordid"),       QStringLiteral("verifyrecordid"),
-        QStringLiteral("amount"),        QStringLiteral("refundamount"),   QStringLiteral("fee"),
-        QStringLiteral("quantity"),      QStringLiteral("count"),          QStringLiteral("page"),
-        QStringLiteral("pagesize"),      QStringLiteral("limit"),          QStringLiteral("offset"),
-        QStringLiteral("timetype"),      QStringLiteral("stime"),          QStringLiteral("etime"),
-        QStringLiteral("from"),          QStringLiteral("to"),             QStringLiteral("verifiedfrom"),
-        QStringLiteral("verifiedto"),    QStringLiteral("type"),           QStringLiteral("method"),
-        QStringLiteral("status"),        QStringLiteral("paystatus"),      QStringLiteral("verifystatus"),
-        QStringLiteral("deliverytype"),  QStringLiteral("fetchuserform"),
+        QStringLiteral("shopid"),
+        QStringLiteral("storeid"),
+        QStringLiteral("terminalid"),
+        QStringLiteral("terminallist"),
+        QStringLiteral("orderid"),
+        QStringLiteral("orderno"),
+        QStringLiteral("transactionid"),
+        QStringLiteral("recordid"),
+        QStringLiteral("verifyrecordid"),
+        QStringLiteral("amount"),
+        QStringLiteral("refundamount"),
+        QStringLiteral("fee"),
+        QStringLiteral("quantity"),
+        QStringLiteral("count"),
+        QStringLiteral("page"),
+        QStringLiteral("pagesize"),
+        QStringLiteral("limit"),
+        QStringLiteral("offset"),
+        QStringLiteral("timetype"),
+        QStringLiteral("stime"),
+        QStringLiteral("etime"),
+        QStringLiteral("from"),
+        QStringLiteral("to"),
+        QStringLiteral("verifiedfrom"),
+        QStringLiteral("verifiedto"),
+        QStringLiteral("type"),
+        QStringLiteral("method"),
+        QStringLiteral("status"),
+        QStringLiteral("paystatus"),
+        QStringLiteral("verifystatus"),
+        QStringLiteral("deliverytype"),
+        QStringLiteral("fetchuserform"),
     };
     return keys;
 }
 
 // Path segments that are API words, never identifiers; everything else in a path is redacted.
-const QSet<QString> &shownSegments()
+const QSet<QString>& shownSegments()
 {
     static const QSet<QString> segments {
-        QStringLiteral("api"),          QStringLiteral("open"),           QStringLiteral("v1"),
-        QStringLiteral("user"),         QStringLiteral("login"),          QStringLiteral("client"),
-        QStringLiteral("password"),     QStringLiteral("refresh-token"),  QStringLiteral("info"),
-        QStringLiteral("auth"),         QStringLiteral("logout"),         QStringLiteral("wechat"),
-        QStringLiteral("qr"),           QStringLiteral("status"),         QStringLiteral("switch-store"),
-        QStringLiteral("terminal"),     QStringLiteral("list"),           QStringLiteral("transaction"),
-        QStringLiteral("barcode"),      QStringLiteral("qrCode"),         QStringLiteral("lakalaMis"),
-        QStringLiteral("sync"),         QStringLiteral("update"),         QStringLiteral("refund"),
-        QStringLiteral("share-list"),   QStringLiteral("list-by-openid"), QStringLiteral("gdpk"),
-        QStringLiteral("use"),          QStringLiteral("revoke"),         QStringLiteral("revoke-ext"),
-        QStringLiteral("history"),      QStringLiteral("manage-history"), QStringLiteral("fixed-qr"),
-        QStringLiteral("manage-info"),  QStringLiteral("bind"),           QStringLiteral("stores"),
-        QStringLiteral("orders"),       QStringLiteral("verify"),         QStringLiteral("query"),
-        QStringLiteral("confirm"),      QStringLiteral("verify-records"), QStringLiteral("verify-revoke-records"),
-        QStringLiteral("products"),     QStringLiteral("lookup"),         QStringLiteral("member-code"),
-        QStringLiteral("rights-card"),  QStringLiteral("resolve"),        QStringLiteral("cashier"),
-        QStringLiteral("quote"),        QStringLiteral("pay"),            QStringLiteral("refunds"),
-        QStringLiteral("refund-verification"), QStringLiteral("after-sales"), QStringLiteral("appointments"),
-        QStringLiteral("quick"),        QStringLiteral("inventory"),      QStringLiteral("purchases"),
-        QStringLiteral("push"),         QStringLiteral("events"),         QStringLiteral("ack"),
-        QStringLiteral("devices"),      QStringLiteral("register"),       QStringLiteral("complaint"),
-        QStringLiteral("detail"),       QStringLiteral("image"),          QStringLiteral("reply"),
-        QStringLiteral("complete"),     QStringLiteral("need-reply"),
+        QStringLiteral("api"),
+        QStringLiteral("open"),
+        QStringLiteral("v1"),
+        QStringLiteral("user"),
+        QStringLiteral("login"),
+        QStringLiteral("client"),
+        QStringLiteral("password"),
+        QStringLiteral("refresh-token"),
+        QStringLiteral("info"),
+        QStringLiteral("auth"),
+        QStringLiteral("logout"),
+        QStringLiteral("wechat"),
+        QStringLiteral("qr"),
+        QStringLiteral("status"),
+        QStringLiteral("switch-store"),
+        QStringLiteral("terminal"),
+        QStringLiteral("list"),
+        QStringLiteral("transaction"),
+        QStringLiteral("barcode"),
+        QStringLiteral("qrCode"),
+        QStringLiteral("lakalaMis"),
+        QStringLiteral("sync"),
+        QStringLiteral("update"),
+        QStringLiteral("refund"),
+        QStringLiteral("share-list"),
+        QStringLiteral("list-by-openid"),
+        QStringLiteral("gdpk"),
+        QStringLiteral("use"),
+        QStringLiteral("revoke"),
+        QStringLiteral("revoke-ext"),
+        QStringLiteral("history"),
+        QStringLiteral("manage-history"),
+        QStringLiteral("fixed-qr"),
+        QStringLiteral("manage-info"),
+        QStringLiteral("bind"),
+        QStringLiteral("stores"),
+        QStringLiteral("orders"),
+        QStringLiteral("verify"),
+        QStringLiteral("query"),
+        QStringLiteral("confirm"),
+        QStringLiteral("verify-records"),
+        QStringLiteral("verify-revoke-records"),
+        QStringLiteral("products"),
+        QStringLiteral("lookup"),
+        QStringLiteral("member-code"),
+        QStringLiteral("rights-card"),
+        QStringLiteral("resolve"),
+        QStringLiteral("cashier"),
+        QStringLiteral("quote"),
+        QStringLiteral("pay"),
+        QStringLiteral("refunds"),
+        QStringLiteral("refund-verification"),
+        QStringLiteral("after-sales"),
+        QStringLiteral("appointments"),
+        QStringLiteral("quick"),
+        QStringLiteral("inventory"),
+        QStringLiteral("purchases"),
+        QStringLiteral("push"),
+        QStringLiteral("events"),
+        QStringLiteral("ack"),
+        QStringLiteral("devices"),
+        QStringLiteral("register"),
+        QStringLiteral("complaint"),
+        QStringLiteral("detail"),
+        QStringLiteral("image"),
+        QStringLiteral("reply"),
+        QStringLiteral("complete"),
+        QStringLiteral("need-reply"),
     };
     return segments;
 }
 
-const QRegularExpression &safeKeyPattern()
+const QRegularExpression& safeKeyPattern()
 {
     static const QRegularExpression pattern(QStringLiteral("\\A[A-Za-z][A-Za-z0-9_-]{0,47}\\z"));
     return pattern;
 }
 
-const QRegularExpression &safeValuePattern()
+const QRegularExpression& safeValuePattern()
 {
     static const QRegularExpression pattern(QStringLiteral("\\A[A-Za-z0-9_.:, /+\\-]{0,96}\\z"));
     return pattern;
 }
 
-const QRegularExpression &serverCodePattern()
+const QRegularExpression& serverCodePattern()
 {
     static const QRegularExpression pattern(QStringLiteral("\\A(?:-?[0-9]{1,10}|[A-Z][A-Z0-9_]{0,63})\\z"));
     return pattern;
@@ -97,7 +163,7 @@ QString methodName(int method)
     }
 }
 
-QString jsonTypeName(const QJsonValue &value)
+QString jsonTypeName(const QJsonValue& value)
 {
     switch (value.type()) {
     case QJsonValue::Array:
@@ -118,7 +184,7 @@ QString jsonTypeName(const QJsonValue &value)
     return QStringLiteral("undefined");
 }
 
-void writeLine(QtMsgType level, const char *text, const QJsonObject &fields)
+void writeLine(QtMsgType level, const char* text, const QJsonObject& fields)
 {
     const QString json = QString::fromUtf8(QJsonDocument(fields).toJson(QJsonDocument::Compact));
     if (level == QtWarningMsg)
@@ -129,7 +195,7 @@ void writeLine(QtMsgType level, const char *text, const QJsonObject &fields)
 
 } // namespace
 
-HttpRequestLog::HttpRequestLog(const ApiRequest &request, const QUrl &url, bool asynchronous)
+HttpRequestLog::HttpRequestLog(const ApiRequest& request, const QUrl& url, bool asynchronous)
 {
     m_fields.insert(QStringLiteral("requestId"), QUuid::createUuid().toString(QUuid::WithoutBraces));
     m_fields.insert(QStringLiteral("method"), methodName(request.method));
@@ -151,8 +217,7 @@ HttpRequestLog::~HttpRequestLog()
         finishWithOutcome(QStringLiteral("cancelled_client_destroyed"));
 }
 
-void HttpRequestLog::finish(const ApiResult &result, const QNetworkReply *reply, bool timedOut,
-                            const QByteArray &body)
+void HttpRequestLog::finish(const ApiResult& result, const QNetworkReply* reply, bool timedOut, const QByteArray& body)
 {
     QString outcome;
     if (timedOut)
@@ -165,7 +230,7 @@ void HttpRequestLog::finish(const ApiResult &result, const QNetworkReply *reply,
         outcome = QStringLiteral("success");
 
     const int errorCode = reply ? int(reply->error()) : 0;
-    const char *errorName = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(errorCode);
+    const char* errorName = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(errorCode);
     const QJsonValue data = result.data();
 
     QJsonObject end;
@@ -182,8 +247,8 @@ void HttpRequestLog::finish(const ApiResult &result, const QNetworkReply *reply,
         end.insert(QStringLiteral("itemCount"), qint64(data.toArray().size()));
     } else if (data.isObject()) {
         const QJsonObject object = data.toObject();
-        static const char *const listKeys[] = { "list", "items", "records", "rows", "orders", "events" };
-        for (const char *key : listKeys) {
+        static const char* const listKeys[] = { "list", "items", "records", "rows", "orders", "events" };
+        for (const char* key : listKeys) {
             const QJsonValue list = object.value(QLatin1String(key));
             if (list.isArray()) {
                 end.insert(QStringLiteral("itemCount"), qint64(list.toArray().size()));
@@ -204,7 +269,7 @@ void HttpRequestLog::finish(const ApiResult &result, const QNetworkReply *reply,
     writeEnd(end, success ? QtInfoMsg : QtWarningMsg);
 }
 
-void HttpRequestLog::finishWithOutcome(const QString &outcome)
+void HttpRequestLog::finishWithOutcome(const QString& outcome)
 {
     writeEnd(QJsonObject { { QStringLiteral("outcome"), outcome } }, QtWarningMsg);
 }
@@ -220,7 +285,7 @@ void HttpRequestLog::writeEnd(QJsonObject endFields, QtMsgType level)
     writeLine(level, "HTTP end", endFields);
 }
 
-QString HttpRequestLog::redactedUrl(const QUrl &url)
+QString HttpRequestLog::redactedUrl(const QUrl& url)
 {
     QUrl copy = url;
     copy.setUserInfo(QString());
@@ -228,7 +293,7 @@ QString HttpRequestLog::redactedUrl(const QUrl &url)
     copy.setFragment(QString());
 
     QStringList segments = copy.path(QUrl::FullyDecoded).split(QLatin1Char('/'), Qt::KeepEmptyParts);
-    for (QString &segment : segments) {
+    for (QString& segment : segments) {
         if (!segment.isEmpty() && !shownSegments().contains(segment))
             segment = QStringLiteral("<redacted:%1>").arg(segment.size());
     }
@@ -236,22 +301,22 @@ QString HttpRequestLog::redactedUrl(const QUrl &url)
     return copy.toString(QUrl::FullyEncoded).left(maxUrlChars);
 }
 
-QJsonArray HttpRequestLog::redactedQuery(const QUrl &url)
+QJsonArray HttpRequestLog::redactedQuery(const QUrl& url)
 {
     QJsonArray items;
     const auto pairs = QUrlQuery(url).queryItems(QUrl::FullyDecoded);
-    for (const auto &pair : pairs) {
+    for (const auto& pair : pairs) {
         if (items.size() == maxLoggedKeys) {
             items.append(QJsonObject { { QStringLiteral("_omitted"), qint64(pairs.size() - maxLoggedKeys) } });
             break;
         }
         items.append(QJsonObject { { QStringLiteral("name"), safeLogKey(pair.first) },
-                                   { QStringLiteral("value"), redactLogValue(pair.first, QJsonValue(pair.second)) } });
+            { QStringLiteral("value"), redactLogValue(pair.first, QJsonValue(pair.second)) } });
     }
     return items;
 }
 
-QJsonObject HttpRequestLog::redactedBody(const QJsonObject &body)
+QJsonObject HttpRequestLog::redactedBody(const QJsonObject& body)
 {
     QJsonObject logged;
     int written = 0;
@@ -262,7 +327,7 @@ QJsonObject HttpRequestLog::redactedBody(const QJsonObject &body)
     return logged;
 }
 
-QJsonValue HttpRequestLog::redactLogValue(const QString &key, const QJsonValue &value)
+QJsonValue HttpRequestLog::redactLogValue(const QString& key, const QJsonValue& value)
 {
     if (shownKeys().contains(key.toLower())) {
         if (value.isDouble() || value.isBool() || value.isNull())
@@ -282,7 +347,7 @@ QJsonValue HttpRequestLog::redactLogValue(const QString &key, const QJsonValue &
     }
 }
 
-QString HttpRequestLog::safeLogKey(const QString &key)
+QString HttpRequestLog::safeLogKey(const QString& key)
 {
     return safeKeyPattern().match(key).hasMatch() ? key : QStringLiteral("<field>");
 }

@@ -18,7 +18,7 @@ QString invalidPathText()
     return QStringLiteral("Invalid relative API path");
 }
 
-QString stripLeadingSlashes(const QString &path)
+QString stripLeadingSlashes(const QString& path)
 {
     qsizetype start = 0;
     while (start < path.size() && path.at(start) == QLatin1Char('/'))
@@ -26,10 +26,10 @@ QString stripLeadingSlashes(const QString &path)
     return path.mid(start);
 }
 
-bool hasDotDotSegment(const QString &path)
+bool hasDotDotSegment(const QString& path)
 {
     const QStringList parts = stripLeadingSlashes(path).split(QLatin1Char('/'), Qt::KeepEmptyParts);
-    for (const QString &part : parts) {
+    for (const QString& part : parts) {
         if (QUrl::fromPercentEncoding(part.toUtf8()) == QLatin1String(".."))
             return true;
     }
@@ -37,25 +37,24 @@ bool hasDotDotSegment(const QString &path)
 }
 
 // Clears the busy flag on every way out of a blocking send.
-class BusyGuard
-{
+class BusyGuard {
 public:
-    explicit BusyGuard(bool &busy)
+    explicit BusyGuard(bool& busy)
         : m_busy(busy)
     {
         m_busy = true;
     }
     ~BusyGuard() { m_busy = false; }
-    BusyGuard(const BusyGuard &) = delete;
-    BusyGuard &operator=(const BusyGuard &) = delete;
+    BusyGuard(const BusyGuard&) = delete;
+    BusyGuard& operator=(const BusyGuard&) = delete;
 
 private:
-    bool &m_busy;
+    bool& m_busy;
 };
 
 } // namespace
 
-QtHttpClient::QtHttpClient(const QUrl &baseUrl)
+QtHttpClient::QtHttpClient(const QUrl& baseUrl)
     : m_baseUrl(baseUrl)
 {
     // Relative paths resolve below the base only when its path ends with a slash.
@@ -67,12 +66,12 @@ QtHttpClient::QtHttpClient(const QUrl &baseUrl)
 // The manager deletes every reply in flight; their handlers, and with them the callbacks, go unused.
 QtHttpClient::~QtHttpClient() = default;
 
-QUrl QtHttpClient::apiUrl(const QString &path) const
+QUrl QtHttpClient::apiUrl(const QString& path) const
 {
     return m_baseUrl.resolved(QUrl(stripLeadingSlashes(path), QUrl::TolerantMode));
 }
 
-bool QtHttpClient::isValidRelativeApiPath(const QString &path)
+bool QtHttpClient::isValidRelativeApiPath(const QString& path)
 {
     const QUrl url(path, QUrl::TolerantMode);
     if (!url.scheme().isEmpty() || !url.authority().isEmpty())
@@ -88,8 +87,8 @@ int QtHttpClient::effectiveTimeoutMs(int requestedMs)
     return requestedMs >= 1000 && requestedMs <= 120000 ? requestedMs : 60000;
 }
 
-QString QtHttpClient::networkErrorMessage(QNetworkReply::NetworkError error, const QString &errorText, bool timedOut,
-                                          const QUrl &url)
+QString QtHttpClient::networkErrorMessage(
+    QNetworkReply::NetworkError error, const QString& errorText, bool timedOut, const QUrl& url)
 {
     if (timedOut)
         return QStringLiteral("请求超时，请检查网络后重试");
@@ -110,7 +109,7 @@ QString QtHttpClient::networkErrorMessage(QNetworkReply::NetworkError error, con
     return errorText.trimmed().isEmpty() ? QStringLiteral("网络请求失败，请稍后重试") : errorText;
 }
 
-QNetworkRequest QtHttpClient::buildRequest(const ApiRequest &request) const
+QNetworkRequest QtHttpClient::buildRequest(const ApiRequest& request) const
 {
     QNetworkRequest networkRequest(apiUrl(request.path));
     networkRequest.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
@@ -119,7 +118,7 @@ QNetworkRequest QtHttpClient::buildRequest(const ApiRequest &request) const
     return networkRequest;
 }
 
-QNetworkReply *QtHttpClient::start(const ApiRequest &request, const QNetworkRequest &networkRequest)
+QNetworkReply* QtHttpClient::start(const ApiRequest& request, const QNetworkRequest& networkRequest)
 {
     QNetworkRequest sent = networkRequest;
     const QByteArray body = QJsonDocument(request.body).toJson(QJsonDocument::Compact);
@@ -138,8 +137,7 @@ QNetworkReply *QtHttpClient::start(const ApiRequest &request, const QNetworkRequ
     }
 }
 
-void QtHttpClient::readReply(QNetworkReply *reply, bool timedOut, const QUrl &url, ApiResult &result,
-                             QByteArray &body)
+void QtHttpClient::readReply(QNetworkReply* reply, bool timedOut, const QUrl& url, ApiResult& result, QByteArray& body)
 {
     // An aborted reply is closed; reading it would only warn.
     body = reply->isOpen() ? reply->readAll() : QByteArray();
@@ -155,7 +153,7 @@ void QtHttpClient::readReply(QNetworkReply *reply, bool timedOut, const QUrl &ur
         result.networkError = networkErrorMessage(reply->error(), reply->errorString(), timedOut, url);
 }
 
-ApiResult QtHttpClient::send(const ApiRequest &request)
+ApiResult QtHttpClient::send(const ApiRequest& request)
 {
     const QUrl url = apiUrl(request.path);
     HttpRequestLog log(request, url, false);
@@ -175,7 +173,7 @@ ApiResult QtHttpClient::send(const ApiRequest &request)
     }
 
     const QNetworkRequest networkRequest = buildRequest(request);
-    QNetworkReply *reply = start(request, networkRequest);
+    QNetworkReply* reply = start(request, networkRequest);
     bool timedOut = false;
     QTimer timer;
     timer.setSingleShot(true);
@@ -198,7 +196,7 @@ ApiResult QtHttpClient::send(const ApiRequest &request)
     return result;
 }
 
-void QtHttpClient::sendAsync(const ApiRequest &request, QObject *context, Callback callback)
+void QtHttpClient::sendAsync(const ApiRequest& request, QObject* context, Callback callback)
 {
     if (!callback)
         return;
@@ -216,8 +214,8 @@ void QtHttpClient::sendAsync(const ApiRequest &request, QObject *context, Callba
     }
 
     const QNetworkRequest networkRequest = buildRequest(request);
-    QNetworkReply *reply = start(request, networkRequest);
-    auto *timer = new QTimer(reply);
+    QNetworkReply* reply = start(request, networkRequest);
+    auto* timer = new QTimer(reply);
     timer->setSingleShot(true);
     timer->setInterval(effectiveTimeoutMs(request.timeoutMs));
     QObject::connect(timer, &QTimer::timeout, reply, [reply] {
@@ -227,16 +225,16 @@ void QtHttpClient::sendAsync(const ApiRequest &request, QObject *context, Callba
     });
     QObject::connect(reply, &QNetworkReply::finished, timer, &QTimer::stop);
     QObject::connect(reply, &QNetworkReply::finished, reply,
-                     [reply, networkRequest, log, weakContext, contextGiven, callback = std::move(callback)] {
-                         ApiResult result;
-                         const bool timedOut = reply->property(timedOutProperty).toBool();
-                         QByteArray body;
-                         readReply(reply, timedOut, networkRequest.url(), result, body);
-                         log->finish(result, reply, timedOut, body);
-                         // Scheduled before the callback: the callback may destroy the client and this reply.
-                         reply->deleteLater();
-                         if (!contextGiven || weakContext)
-                             callback(result);
-                     });
+        [reply, networkRequest, log, weakContext, contextGiven, callback = std::move(callback)] {
+            ApiResult result;
+            const bool timedOut = reply->property(timedOutProperty).toBool();
+            QByteArray body;
+            readReply(reply, timedOut, networkRequest.url(), result, body);
+            log->finish(result, reply, timedOut, body);
+            // Scheduled before the callback: the callback may destroy the client and this reply.
+            reply->deleteLater();
+            if (!contextGiven || weakContext)
+                callback(result);
+        });
     timer->start();
 }

@@ -7,8 +7,7 @@
 Q_DECLARE_METATYPE(QJsonValue)
 
 // The one rule by which every backend answer is read as success or failure.
-class tst_ApiResult : public QObject
-{
+class tst_ApiResult : public QObject {
     Q_OBJECT
 
 private slots:
@@ -39,7 +38,8 @@ private slots:
         QTest::newRow("code text 0") << QByteArray(R"({"code":"0"})") << 0 << QString() << undefined;
         QTest::newRow("code text 200") << QByteArray(R"({"code":"200"})") << 0 << QString() << undefined;
         QTest::newRow("code text 200 blanks") << QByteArray(R"({"code":" 200 "})") << 0 << QString() << undefined;
-        QTest::newRow("code number 200 is not success") << QByteArray(R"({"code":200})") << 200 << QString() << undefined;
+        QTest::newRow("code number 200 is not success")
+            << QByteArray(R"({"code":200})") << 200 << QString() << undefined;
         QTest::newRow("code text 201") << QByteArray(R"({"code":"201"})") << 201 << QString() << undefined;
         QTest::newRow("code OK lower") << QByteArray(R"({"code":" ok "})") << 0 << QString() << undefined;
         QTest::newRow("code Success mixed") << QByteArray(R"({"code":"Success"})") << 0 << QString() << undefined;
@@ -52,29 +52,29 @@ private slots:
         QTest::newRow("code number overflow") << QByteArray(R"({"code":3000000000})") << -1 << QString() << undefined;
         QTest::newRow("code boolean") << QByteArray(R"({"code":true})") << -1 << QString() << undefined;
         QTest::newRow("code null") << QByteArray(R"({"code":null,"data":null})") << -1 << QString() << null;
-        QTest::newRow("no code no flags") << QByteArray(R"({"data":[1,2]})") << -1 << QString()
-                                          << QJsonValue(QJsonArray { 1, 2 });
+        QTest::newRow("no code no flags")
+            << QByteArray(R"({"data":[1,2]})") << -1 << QString() << QJsonValue(QJsonArray { 1, 2 });
         QTest::newRow("empty object") << QByteArray("{}") << -1 << QString() << undefined;
 
         QTest::newRow("success true alone") << QByteArray(R"({"success":true})") << 0 << QString() << undefined;
-        QTest::newRow("code 0 success false") << QByteArray(R"({"code":0,"success":false})") << -1 << QString()
-                                              << undefined;
-        QTest::newRow("code 0 duplicate false") << QByteArray(R"({"code":0,"duplicate":false})") << -1 << QString()
-                                                << undefined;
-        QTest::newRow("code 500 duplicate yes") << QByteArray(R"({"code":500,"Duplicate":"yes"})") << 0 << QString()
-                                                << undefined;
-        QTest::newRow("code 0 success number 1") << QByteArray(R"({"code":0,"success":1})") << -1 << QString()
-                                                 << undefined;
-        QTest::newRow("Success text TRUE") << QByteArray(R"({"code":9,"Success":" TRUE "})") << 0 << QString()
-                                           << undefined;
+        QTest::newRow("code 0 success false")
+            << QByteArray(R"({"code":0,"success":false})") << -1 << QString() << undefined;
+        QTest::newRow("code 0 duplicate false")
+            << QByteArray(R"({"code":0,"duplicate":false})") << -1 << QString() << undefined;
+        QTest::newRow("code 500 duplicate yes")
+            << QByteArray(R"({"code":500,"Duplicate":"yes"})") << 0 << QString() << undefined;
+        QTest::newRow("code 0 success number 1")
+            << QByteArray(R"({"code":0,"success":1})") << -1 << QString() << undefined;
+        QTest::newRow("Success text TRUE")
+            << QByteArray(R"({"code":9,"Success":" TRUE "})") << 0 << QString() << undefined;
         QTest::newRow("success false duplicate true")
             << QByteArray(R"({"code":0,"success":false,"duplicate":true})") << 0 << QString() << undefined;
 
         QTest::newRow("errMsg blank then message")
             << QByteArray(R"({"code":1,"errMsg":"   ","message":"  余额不足  "})") << 1 << QStringLiteral("余额不足")
             << undefined;
-        QTest::newRow("msg number then error")
-            << QByteArray(R"({"code":2,"msg":42,"error":"bad token"})") << 2 << QStringLiteral("bad token") << undefined;
+        QTest::newRow("msg number then error") << QByteArray(R"({"code":2,"msg":42,"error":"bad token"})") << 2
+                                               << QStringLiteral("bad token") << undefined;
         QTest::newRow("errMsg first") << QByteArray(R"({"code":3,"errMsg":"A","message":"B"})") << 3
                                       << QStringLiteral("A") << undefined;
         QTest::newRow("Message capital") << QByteArray(R"({"code":4,"Message":"C","errorMsg":"D"})") << 4

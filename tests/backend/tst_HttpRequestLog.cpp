@@ -15,12 +15,11 @@
 Q_DECLARE_METATYPE(QJsonValue)
 
 // The request log must let a reader follow every call without ever writing a secret.
-class tst_HttpRequestLog : public QObject
-{
+class tst_HttpRequestLog : public QObject {
     Q_OBJECT
 
 private:
-    static ApiRequest request(int method, const QString &path, const QJsonObject &body = {}, int timeoutMs = 5000)
+    static ApiRequest request(int method, const QString& path, const QJsonObject& body = {}, int timeoutMs = 5000)
     {
         ApiRequest req;
         req.method = method;
@@ -64,12 +63,13 @@ private slots:
         QTest::newRow("amount key any case") << "AMOUNT" << QJsonValue(12.5) << QJsonValue(12.5);
         QTest::newRow("terminal code") << "terminalId" << QJsonValue("POS-01a_9") << QJsonValue("POS-01a_9");
         QTest::newRow("remark") << "remark" << QJsonValue("给老王的") << QJsonValue("<redacted:chars=4>");
-        QTest::newRow("shown key 96 chars") << "orderNo" << QJsonValue(QString(96, 'A')) << QJsonValue(QString(96, 'A'));
-        QTest::newRow("shown key 97 chars") << "orderNo" << QJsonValue(QString(97, 'A'))
-                                            << QJsonValue("<redacted:chars=97>");
+        QTest::newRow("shown key 96 chars")
+            << "orderNo" << QJsonValue(QString(96, 'A')) << QJsonValue(QString(96, 'A'));
+        QTest::newRow("shown key 97 chars")
+            << "orderNo" << QJsonValue(QString(97, 'A')) << QJsonValue("<redacted:chars=97>");
         QTest::newRow("shown key chinese") << "orderNo" << QJsonValue("NO收1") << QJsonValue("<redacted:chars=4>");
-        QTest::newRow("shown key punctuation") << "stime" << QJsonValue("2024-01-02 10:00:00,+08/x.y")
-                                               << QJsonValue("2024-01-02 10:00:00,+08/x.y");
+        QTest::newRow("shown key punctuation")
+            << "stime" << QJsonValue("2024-01-02 10:00:00,+08/x.y") << QJsonValue("2024-01-02 10:00:00,+08/x.y");
         QTest::newRow("shown key quote") << "type" << QJsonValue("a\"b") << QJsonValue("<redacted:chars=3>");
         QTest::newRow("shown key empty text") << "status" << QJsonValue("") << QJsonValue("");
         QTest::newRow("status null") << "status" << QJsonValue(QJsonValue::Null) << QJsonValue(QJsonValue::Null);
@@ -77,10 +77,10 @@ private slots:
         QTest::newRow("password null") << "password" << QJsonValue(QJsonValue::Null) << QJsonValue("<redacted>");
         QTest::newRow("secret number") << "pin" << QJsonValue(1234) << QJsonValue("<redacted>");
         QTest::newRow("underscore key not shown") << "shop_id" << QJsonValue(12) << QJsonValue("<redacted>");
-        QTest::newRow("terminal list array") << "terminalList" << QJsonValue(QJsonArray { 1, 2, 3 })
-                                             << QJsonValue("<array:count=3>");
-        QTest::newRow("shown key object") << "status" << QJsonValue(QJsonObject { { "a", 1 }, { "b", 2 } })
-                                          << QJsonValue("<object:keys=2>");
+        QTest::newRow("terminal list array")
+            << "terminalList" << QJsonValue(QJsonArray { 1, 2, 3 }) << QJsonValue("<array:count=3>");
+        QTest::newRow("shown key object")
+            << "status" << QJsonValue(QJsonObject { { "a", 1 }, { "b", 2 } }) << QJsonValue("<object:keys=2>");
     }
 
     void valueRedaction()
@@ -95,14 +95,20 @@ private slots:
     {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("logged");
-        QTest::newRow("plain") << "orderNo" << "orderNo";
-        QTest::newRow("dash and underscore") << "x-request_id" << "x-request_id";
+        QTest::newRow("plain") << "orderNo"
+                               << "orderNo";
+        QTest::newRow("dash and underscore") << "x-request_id"
+                                             << "x-request_id";
         QTest::newRow("48 chars") << QString(48, 'k') << QString(48, 'k');
         QTest::newRow("49 chars") << QString(49, 'k') << "<field>";
-        QTest::newRow("starts with digit") << "1st" << "<field>";
-        QTest::newRow("dot") << "a.b" << "<field>";
-        QTest::newRow("empty") << "" << "<field>";
-        QTest::newRow("chinese") << "金额" << "<field>";
+        QTest::newRow("starts with digit") << "1st"
+                                           << "<field>";
+        QTest::newRow("dot") << "a.b"
+                             << "<field>";
+        QTest::newRow("empty") << ""
+                               << "<field>";
+        QTest::newRow("chinese") << "金额"
+                                 << "<field>";
     }
 
     void keyRedaction()
@@ -116,18 +122,18 @@ private slots:
     {
         const QJsonObject login { { "username", "cashier01" }, { "password", "hunter22" } };
         QCOMPARE(HttpRequestLog::redactedBody(login),
-                 (QJsonObject { { "username", "<redacted:chars=9>" }, { "password", "<redacted:chars=8>" } }));
+            (QJsonObject { { "username", "<redacted:chars=9>" }, { "password", "<redacted:chars=8>" } }));
 
         const QJsonObject payment { { "amount", 1250 }, { "terminalId", "T-9a" }, { "remark", "备注 free text" } };
         QCOMPARE(HttpRequestLog::redactedBody(payment),
-                 (QJsonObject { { "amount", 1250 }, { "terminalId", "T-9a" }, { "remark", "<redacted:chars=12>" } }));
+            (QJsonObject { { "amount", 1250 }, { "terminalId", "T-9a" }, { "remark", "<redacted:chars=12>" } }));
 
         QCOMPARE(HttpRequestLog::redactedBody({}), QJsonObject());
 
         // Bad keys collapse into one "<field>"; the last in key order wins.
         const QJsonObject odd { { "1a", "x" }, { "a.b", QJsonArray { 1, 2 } }, { "ok", "y" } };
         QCOMPARE(HttpRequestLog::redactedBody(odd),
-                 (QJsonObject { { "<field>", "<array:count=2>" }, { "ok", "<redacted:chars=1>" } }));
+            (QJsonObject { { "<field>", "<array:count=2>" }, { "ok", "<redacted:chars=1>" } }));
     }
 
     void bodyRedactionStopsAfterSixteenKeys()
@@ -182,8 +188,10 @@ private slots:
                                                   << "https://h.invalid:8443/api/user/info";
         QTest::newRow("escaped chinese segment") << "http://h.invalid/api/stores/%E5%B0%8F%E5%BA%97/orders"
                                                  << "http://h.invalid/api/stores/%3Credacted:2%3E/orders";
-        QTest::newRow("empty segments kept") << "http://h.invalid/api//list/" << "http://h.invalid/api//list/";
-        QTest::newRow("host only") << "http://127.0.0.1:8080" << "http://127.0.0.1:8080";
+        QTest::newRow("empty segments kept") << "http://h.invalid/api//list/"
+                                             << "http://h.invalid/api//list/";
+        QTest::newRow("host only") << "http://127.0.0.1:8080"
+                                   << "http://127.0.0.1:8080";
     }
 
     void urlRedaction()
@@ -225,7 +233,7 @@ private slots:
         QtHttpClient client(apiBase());
         LogCapture log;
         ApiRequest req = request(ApiRequest::Post, "user/login/client?from=pos&pwd=x",
-                                 { { "username", "demo" }, { "password", "demo1234" } }, requested);
+            { { "username", "demo" }, { "password", "demo1234" } }, requested);
         req.headers.insert("Authorization", "tok-SECRET-123");
         QVERIFY(client.send(req).isSuccess());
 
@@ -242,20 +250,20 @@ private slots:
         QCOMPARE(json.value("requestedTimeoutMs").toInt(), requested);
         QCOMPARE(json.value("timeoutMs").toInt(), effective);
         QCOMPARE(json.value("body").toObject(),
-                 (QJsonObject { { "username", "<redacted:chars=4>" }, { "password", "<redacted:chars=8>" } }));
+            (QJsonObject { { "username", "<redacted:chars=4>" }, { "password", "<redacted:chars=8>" } }));
         QCOMPARE(json.value("query").toArray(),
-                 (QJsonArray { QJsonObject { { "name", "from" }, { "value", "pos" } },
-                               QJsonObject { { "name", "pwd" }, { "value", "<redacted:chars=1>" } } }));
+            (QJsonArray { QJsonObject { { "name", "from" }, { "value", "pos" } },
+                QJsonObject { { "name", "pwd" }, { "value", "<redacted:chars=1>" } } }));
         // The line is compact JSON with its keys in order, after the message text.
         QVERIFY(begin.text.startsWith(QStringLiteral("HTTP begin {\"body\":{")));
 
         QCOMPARE(log.ends().size(), 1);
         const QJsonObject end = log.ends().first().json;
-        for (const char *key : { "requestId", "method", "url" })
+        for (const char* key : { "requestId", "method", "url" })
             QCOMPARE(end.value(key), json.value(key));
         QCOMPARE(end.value("outcome").toString(), QStringLiteral("success"));
 
-        for (const QString &text : log.allText()) {
+        for (const QString& text : log.allText()) {
             QVERIFY(!text.contains("demo1234"));
             QVERIFY(!text.contains("SECRET"));
         }
@@ -279,35 +287,35 @@ private slots:
         QTest::newRow("records") << 200 << QByteArray(R"({"code":0,"data":{"records":[1,2,3,4,5],"total":9}})")
                                  << "success" << int(QtInfoMsg) << "object" << 5 << 0 << "NoError" << -1 << "";
         QTest::newRow("list number items empty")
-            << 200 << QByteArray(R"({"code":0,"data":{"list":7,"items":[],"rows":[1]}})") << "success"
-            << int(QtInfoMsg) << "object" << 0 << 0 << "NoError" << -1 << "";
+            << 200 << QByteArray(R"({"code":0,"data":{"list":7,"items":[],"rows":[1]}})") << "success" << int(QtInfoMsg)
+            << "object" << 0 << 0 << "NoError" << -1 << "";
         QTest::newRow("object without list") << 200 << QByteArray(R"({"code":0,"data":{"id":1}})") << "success"
                                              << int(QtInfoMsg) << "object" << -1 << 0 << "NoError" << -1 << "";
         QTest::newRow("string data") << 200 << QByteArray(R"({"code":0,"data":"x"})") << "success" << int(QtInfoMsg)
                                      << "string" << -1 << 0 << "NoError" << -1 << "";
         QTest::newRow("no data") << 200 << QByteArray(R"({"code":0})") << "success" << int(QtInfoMsg) << "undefined"
                                  << -1 << 0 << "NoError" << -1 << "";
-        QTest::newRow("api error upper code") << 200 << QByteArray(R"({"code":"UNAUTHORIZED","data":false})")
-                                              << "api_error" << int(QtWarningMsg) << "boolean" << -1 << -1
-                                              << "NoError" << 1 << "UNAUTHORIZED";
-        QTest::newRow("api error numeric text") << 200 << QByteArray(R"({"code":"-101"})") << "api_error"
-                                                << int(QtWarningMsg) << "undefined" << -1 << -101 << "NoError" << 1
-                                                << "-101";
+        QTest::newRow("api error upper code")
+            << 200 << QByteArray(R"({"code":"UNAUTHORIZED","data":false})") << "api_error" << int(QtWarningMsg)
+            << "boolean" << -1 << -1 << "NoError" << 1 << "UNAUTHORIZED";
+        QTest::newRow("api error numeric text")
+            << 200 << QByteArray(R"({"code":"-101"})") << "api_error" << int(QtWarningMsg) << "undefined" << -1 << -101
+            << "NoError" << 1 << "-101";
         QTest::newRow("api error lower code") << 200 << QByteArray(R"({"code":"bad_token"})") << "api_error"
                                               << int(QtWarningMsg) << "undefined" << -1 << -1 << "NoError" << 1 << "";
-        QTest::newRow("api error code with blank") << 200 << QByteArray(R"({"code":"E 1"})") << "api_error"
-                                                   << int(QtWarningMsg) << "undefined" << -1 << -1 << "NoError" << 1
-                                                   << "";
-        QTest::newRow("numeric code not repeated") << 200 << QByteArray(R"({"code":5})") << "api_error"
-                                                   << int(QtWarningMsg) << "undefined" << -1 << 5 << "NoError" << 1
-                                                   << "";
-        QTest::newRow("not json") << 200 << QByteArray("oops") << "api_error" << int(QtWarningMsg) << "null" << -1
-                                  << -1 << "NoError" << 0 << "";
-        QTest::newRow("http 500 with code") << 500 << QByteArray(R"({"code":"SERVER_DOWN"})") << "network_error"
-                                            << int(QtWarningMsg) << "undefined" << -1 << -1 << "InternalServerError"
-                                            << 1 << "SERVER_DOWN";
-        QTest::newRow("http 401 empty") << 401 << QByteArray() << "network_error" << int(QtWarningMsg) << "null"
-                                        << -1 << -1 << "AuthenticationRequiredError" << 0 << "";
+        QTest::newRow("api error code with blank")
+            << 200 << QByteArray(R"({"code":"E 1"})") << "api_error" << int(QtWarningMsg) << "undefined" << -1 << -1
+            << "NoError" << 1 << "";
+        QTest::newRow("numeric code not repeated")
+            << 200 << QByteArray(R"({"code":5})") << "api_error" << int(QtWarningMsg) << "undefined" << -1 << 5
+            << "NoError" << 1 << "";
+        QTest::newRow("not json") << 200 << QByteArray("oops") << "api_error" << int(QtWarningMsg) << "null" << -1 << -1
+                                  << "NoError" << 0 << "";
+        QTest::newRow("http 500 with code")
+            << 500 << QByteArray(R"({"code":"SERVER_DOWN"})") << "network_error" << int(QtWarningMsg) << "undefined"
+            << -1 << -1 << "InternalServerError" << 1 << "SERVER_DOWN";
+        QTest::newRow("http 401 empty") << 401 << QByteArray() << "network_error" << int(QtWarningMsg) << "null" << -1
+                                        << -1 << "AuthenticationRequiredError" << 0 << "";
     }
 
     void endLineOfAnExchange()
@@ -414,8 +422,8 @@ private slots:
         QCOMPARE(log.ends().size(), 1);
         QCOMPARE(log.ends().first().type, QtWarningMsg);
         QCOMPARE(log.ends().first().json.value("outcome").toString(), QStringLiteral("rejected_path"));
-        QCOMPARE(log.ends().first().json.keys(),
-                 (QStringList { "elapsedMs", "method", "outcome", "requestId", "url" }));
+        QCOMPARE(
+            log.ends().first().json.keys(), (QStringList { "elapsedMs", "method", "outcome", "requestId", "url" }));
 
         QTimer::singleShot(50, [&] { client.send(request(ApiRequest::Get, "orders")); });
         client.send(request(ApiRequest::Get, "orders"));

@@ -14,8 +14,7 @@
 #include <optional>
 
 // The plain client against a real HTTP peer: what goes on the wire and how answers come back.
-class tst_QtHttpClient : public QObject
-{
+class tst_QtHttpClient : public QObject {
     Q_OBJECT
 
 private:
@@ -26,7 +25,7 @@ private:
         return url;
     }
 
-    static ApiRequest request(int method, const QString &path, const QJsonObject &body = {}, int timeoutMs = 5000)
+    static ApiRequest request(int method, const QString& path, const QJsonObject& body = {}, int timeoutMs = 5000)
     {
         ApiRequest req;
         req.method = method;
@@ -37,7 +36,7 @@ private:
     }
 
     // Sends either way and waits for the callback in the asynchronous case.
-    static ApiResult call(QtHttpClient &client, const ApiRequest &req, bool async)
+    static ApiResult call(QtHttpClient& client, const ApiRequest& req, bool async)
     {
         if (!async)
             return client.send(req);
@@ -53,7 +52,7 @@ private:
         return calls == 1 ? *answer : ApiResult();
     }
 
-    static QJsonObject ok(const QJsonValue &data = QJsonValue::Undefined)
+    static QJsonObject ok(const QJsonValue& data = QJsonValue::Undefined)
     {
         QJsonObject body { { "code", 0 }, { "message", "ok" } };
         if (!data.isUndefined())
@@ -79,15 +78,22 @@ private slots:
         QTest::addColumn<QString>("expected");
 
         const QString info = QStringLiteral("https://pay.example.invalid/api/user/info/client");
-        QTest::newRow("base with slash") << "https://pay.example.invalid/api/" << "user/info/client" << info;
-        QTest::newRow("base without slash") << "https://pay.example.invalid/api" << "user/info/client" << info;
-        QTest::newRow("one leading slash") << "https://pay.example.invalid/api" << "/user/info/client" << info;
-        QTest::newRow("three leading slashes") << "https://pay.example.invalid/api/" << "///user/info/client" << info;
-        QTest::newRow("query kept") << "https://pay.example.invalid/api/" << "orders?page=2&pageSize=20"
+        QTest::newRow("base with slash") << "https://pay.example.invalid/api/"
+                                         << "user/info/client" << info;
+        QTest::newRow("base without slash") << "https://pay.example.invalid/api"
+                                            << "user/info/client" << info;
+        QTest::newRow("one leading slash") << "https://pay.example.invalid/api"
+                                           << "/user/info/client" << info;
+        QTest::newRow("three leading slashes") << "https://pay.example.invalid/api/"
+                                               << "///user/info/client" << info;
+        QTest::newRow("query kept") << "https://pay.example.invalid/api/"
+                                    << "orders?page=2&pageSize=20"
                                     << "https://pay.example.invalid/api/orders?page=2&pageSize=20";
-        QTest::newRow("empty path is the base") << "https://pay.example.invalid/api" << ""
+        QTest::newRow("empty path is the base") << "https://pay.example.invalid/api"
+                                                << ""
                                                 << "https://pay.example.invalid/api/";
-        QTest::newRow("host only base") << "https://pay.example.invalid" << "v1/push"
+        QTest::newRow("host only base") << "https://pay.example.invalid"
+                                        << "v1/push"
                                         << "https://pay.example.invalid/v1/push";
     }
 
@@ -111,10 +117,14 @@ private slots:
     {
         QTest::addColumn<QString>("basePath");
         QTest::addColumn<QString>("path");
-        QTest::newRow("plain") << "/api/" << "user/info/client";
-        QTest::newRow("base lacks slash") << "/api" << "user/info/client";
-        QTest::newRow("leading slash") << "/api" << "/user/info/client";
-        QTest::newRow("three slashes") << "/api/" << "///user/info/client";
+        QTest::newRow("plain") << "/api/"
+                               << "user/info/client";
+        QTest::newRow("base lacks slash") << "/api"
+                                          << "user/info/client";
+        QTest::newRow("leading slash") << "/api"
+                                       << "/user/info/client";
+        QTest::newRow("three slashes") << "/api/"
+                                       << "///user/info/client";
     }
 
     void pathReachesTheSameRoute()
@@ -215,11 +225,11 @@ private slots:
         QTest::newRow("get with body") << 0 << payment << QByteArray("GET") << QByteArray("application/json")
                                        << paymentJson;
         QTest::newRow("post") << 1 << payment << QByteArray("POST") << QByteArray("application/json") << paymentJson;
-        QTest::newRow("post empty body") << 1 << QJsonObject() << QByteArray("POST")
-                                         << QByteArray("application/json") << QByteArray("{}");
+        QTest::newRow("post empty body") << 1 << QJsonObject() << QByteArray("POST") << QByteArray("application/json")
+                                         << QByteArray("{}");
         QTest::newRow("patch") << 2 << payment << QByteArray("PATCH") << QByteArray("application/json") << paymentJson;
-        QTest::newRow("unknown method is get") << 7 << QJsonObject() << QByteArray("GET") << QByteArray()
-                                               << QByteArray();
+        QTest::newRow("unknown method is get")
+            << 7 << QJsonObject() << QByteArray("GET") << QByteArray() << QByteArray();
     }
 
     void requestIsSentAsBuilt()
@@ -242,7 +252,7 @@ private slots:
             QVERIFY(call(client, req, async).isSuccess());
             const auto sent = m_backend->requests();
             QCOMPARE(sent.size(), 1);
-            const RecordedRequest &r = sent.first();
+            const RecordedRequest& r = sent.first();
             QCOMPARE(r.method, verb);
             QCOMPARE(r.path, QStringLiteral("/api/transaction/barcode"));
             QCOMPARE(r.header("Content-Type"), contentType);
@@ -263,24 +273,24 @@ private slots:
         QTest::addColumn<bool>("networkError");
 
         for (const bool async : { false, true }) {
-            const char *mode = async ? "async" : "sync";
+            const char* mode = async ? "async" : "sync";
             QTest::addRow("%s ok", mode) << 200 << QByteArray(R"({"code":0,"message":" done ","data":[1,2,3]})")
                                          << async << 0 << "done" << false;
-            QTest::addRow("%s api error", mode) << 200 << QByteArray(R"({"code":1001,"msg":"余额不足"})") << async
-                                                << 1001 << "余额不足" << false;
-            QTest::addRow("%s duplicate", mode) << 200 << QByteArray(R"({"code":409,"duplicate":true})") << async
-                                                << 0 << "" << false;
-            QTest::addRow("%s empty body", mode) << 200 << QByteArray() << async << -1 << "Invalid JSON response"
-                                                 << false;
-            QTest::addRow("%s not json", mode) << 200 << QByteArray("<html></html>") << async << -1
-                                               << "Invalid JSON response" << false;
-            QTest::addRow("%s 500 with json", mode) << 500 << QByteArray(R"({"code":"-101","message":"expired"})")
-                                                    << async << -101 << "expired" << true;
-            QTest::addRow("%s 401 with json", mode) << 401 << QByteArray(R"({"code":"UNAUTHORIZED","error":"no"})")
-                                                    << async << -1 << "no" << true;
+            QTest::addRow("%s api error", mode)
+                << 200 << QByteArray(R"({"code":1001,"msg":"余额不足"})") << async << 1001 << "余额不足" << false;
+            QTest::addRow("%s duplicate", mode)
+                << 200 << QByteArray(R"({"code":409,"duplicate":true})") << async << 0 << "" << false;
+            QTest::addRow("%s empty body", mode)
+                << 200 << QByteArray() << async << -1 << "Invalid JSON response" << false;
+            QTest::addRow("%s not json", mode)
+                << 200 << QByteArray("<html></html>") << async << -1 << "Invalid JSON response" << false;
+            QTest::addRow("%s 500 with json", mode)
+                << 500 << QByteArray(R"({"code":"-101","message":"expired"})") << async << -101 << "expired" << true;
+            QTest::addRow("%s 401 with json", mode)
+                << 401 << QByteArray(R"({"code":"UNAUTHORIZED","error":"no"})") << async << -1 << "no" << true;
             QTest::addRow("%s 502 without body", mode) << 502 << QByteArray() << async << -1 << "" << true;
-            QTest::addRow("%s 404 html", mode) << 404 << QByteArray("not found") << async << -1
-                                               << "Invalid JSON response" << true;
+            QTest::addRow("%s 404 html", mode)
+                << 404 << QByteArray("not found") << async << -1 << "Invalid JSON response" << true;
         }
     }
 
@@ -379,26 +389,27 @@ private slots:
 
         const QString timeout = QStringLiteral("请求超时，请检查网络后重试");
         const QString server = QStringLiteral("服务器连接异常，请稍后重试");
-        QTest::newRow("timeout wins over abort") << int(QNetworkReply::OperationCanceledError) << "cancelled" << true
-                                                 << timeout;
-        QTest::newRow("timeout wins over refused") << int(QNetworkReply::ConnectionRefusedError) << "x" << true
-                                                   << timeout;
+        QTest::newRow("timeout wins over abort")
+            << int(QNetworkReply::OperationCanceledError) << "cancelled" << true << timeout;
+        QTest::newRow("timeout wins over refused")
+            << int(QNetworkReply::ConnectionRefusedError) << "x" << true << timeout;
         QTest::newRow("refused") << int(QNetworkReply::ConnectionRefusedError) << "x" << false << server;
         QTest::newRow("closed") << int(QNetworkReply::RemoteHostClosedError) << "x" << false << server;
         QTest::newRow("host not found") << int(QNetworkReply::HostNotFoundError) << "x" << false
-                                        << QStringLiteral("服务器连接异常，无法连接 pay.example.invalid。请检查网络后重试");
+                                        << QStringLiteral(
+                                               "服务器连接异常，无法连接 pay.example.invalid。请检查网络后重试");
         QTest::newRow("tls") << int(QNetworkReply::SslHandshakeFailedError) << "x" << false
                              << QStringLiteral("安全连接失败，请检查系统时间和网络后重试");
         QTest::newRow("temporary") << int(QNetworkReply::TemporaryNetworkFailureError) << "x" << false
                                    << QStringLiteral("网络连接异常，请检查网络后重试");
         QTest::newRow("session") << int(QNetworkReply::NetworkSessionFailedError) << "x" << false
                                  << QStringLiteral("网络连接异常，请检查网络后重试");
-        QTest::newRow("abort not timeout") << int(QNetworkReply::OperationCanceledError) << "Operation canceled"
-                                           << false << "Operation canceled";
-        QTest::newRow("transport timeout") << int(QNetworkReply::TimeoutError) << "Socket timeout" << false
-                                           << "Socket timeout";
-        QTest::newRow("http error blank text") << int(QNetworkReply::InternalServerError) << "  " << false
-                                               << QStringLiteral("网络请求失败，请稍后重试");
+        QTest::newRow("abort not timeout")
+            << int(QNetworkReply::OperationCanceledError) << "Operation canceled" << false << "Operation canceled";
+        QTest::newRow("transport timeout")
+            << int(QNetworkReply::TimeoutError) << "Socket timeout" << false << "Socket timeout";
+        QTest::newRow("http error blank text")
+            << int(QNetworkReply::InternalServerError) << "  " << false << QStringLiteral("网络请求失败，请稍后重试");
     }
 
     void networkErrorText()
@@ -409,7 +420,7 @@ private slots:
         QFETCH(QString, expected);
         const QUrl url(QStringLiteral("https://pay.example.invalid/api/pay"));
         QCOMPARE(QtHttpClient::networkErrorMessage(QNetworkReply::NetworkError(error), transportText, timedOut, url),
-                 expected);
+            expected);
     }
 
     void secondBlockingSendIsRefusedWhileOneWaits()
@@ -459,7 +470,7 @@ private slots:
         m_backend->setJsonRoute("GET", "/api/info", ok(), 200, 200);
         QtHttpClient client(apiBase());
         LogCapture log;
-        auto *context = new QObject;
+        auto* context = new QObject;
         int dropped = 0;
         int kept = 0;
         client.sendAsync(request(ApiRequest::Get, "info"), context, [&](ApiResult) { ++dropped; });
@@ -469,7 +480,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(kept, 1, 1000);
         QCOMPARE(dropped, 0);
         // The log still records the real outcome of the dropped answer.
-        for (const auto &line : log.ends())
+        for (const auto& line : log.ends())
             QCOMPARE(line.json.value("outcome").toString(), QStringLiteral("success"));
     }
 
