@@ -74,6 +74,10 @@ FakeBackend::FakeBackend(QObject *parent)
         handle(recorded, [shared, socket](const FakeReply &reply) {
             if (!socket || socket->state() != QAbstractSocket::ConnectedState)
                 return; // the client gave up while the reply was delayed
+            if (reply.closeConnection) {
+                socket->abort();
+                return;
+            }
             shared->write(reply.body, reply.contentType,
                           static_cast<QHttpServerResponder::StatusCode>(reply.status));
         });

@@ -38,6 +38,7 @@ struct FakeReply
     QByteArray body;
     QByteArray contentType = "application/json";
     int delayMs = 0;
+    bool closeConnection = false; // drops the connection instead of answering
 
     static FakeReply json(const QJsonValue &value, int status = 200, int delayMs = 0);
 };

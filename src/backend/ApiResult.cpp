@@ -1,0 +1,84 @@
+#include "ApiResult.h"
+
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+#include <climits>
+#include <cmath>
+
+namespace {
+
+int readCode(const QJsonValue& value)
+{
+    if (value.isDouble()) {
+        const double number = value.toDouble();
+        if (std::isfinite(number) && std::floor(number) == number && number >= double(INT_MIN)
+            && number <= double(INT_MAX))
+            return int(number);
+        return -1;
+    }
+    // Servers send the code as a number, a number in text, or a word.
+    const QString text = value.toString().trimmed();
+    if (text.compare(QLatin1String("OK"), Qt::CaseInsensitive) == 0
+        || text.compare(QLatin1String("SUCCESS"), Qt::CaseInsensitive) == 0 || text == QLatin1String("200"))
+        return 0;
+    bool ok = false;
+    const int code = text.toInt(&ok, 10);
+    return ok ? code : -1;
+}
+
+} // namespace
+
+ApiResult parseApiResponse(const QByteArray& body)
+{
+    ApiResult result;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        result.message = QStringLiteral("Invalid JSON response");
+        return result;
+    }
+    const QJsonObject envelope = document.object();
+    result.code = readCode(envelope.value(QLatin1String("code")));
+
+    static const char* const messageKeys[] = { "errMsg", "message", "Message", "msg", "errorMsg", "error" };
+    for (const char* key : messageKeys) {
+        const QString text = envelope.value(QLatin1String(key)).toString().trimmed();
+        if (!text.isEmpty()) {
+            result.message = text;
+            break;
+        }
+    }
+
+    result.setData(envelope.value(QLatin1String("data")));
+
+    // A success or duplicate flag overrides the code whatever its value: a duplicate submission is a success.
+    const QStringList successKeys { QStringLiteral("success"), QStringLiteral("Success") };
+    const QStringList duplicateKeys { QStringLiteral("duplicate"), QStringLiteral("Duplicate") };
+    bool hasFlag = false;
+    for (const QString& key : successKeys + duplicateKeys)
+        hasFlag = hasFlag || envelope.contains(key);
+    if (hasFlag) {
+        const bool ok
+            = readEnvelopeFlag(envelope, successKeys, false) || readEnvelopeFlag(envelope, duplicateKeys, false);
+        result.code = ok ? 0 : -1;
+    }
+    return result;
+}
+
+bool readEnvelopeFlag(const QJsonObject& object, const QStringList& keys, bool fallback)
+{
+    for (const QString& key : keys) {
+        const QJsonValue value = object.value(key);
+        if (value.isBool())
+            return value.toBool();
+        const QString text = value.toString().trimmed().toLower();
+        if (text == QLatin1String("true") || text == QLatin1String("1") || text == QLatin1String("yes")
+            || text == QLatin1String("on"))
+            return true;
+        if (text == QLatin1String("false") || text == QLatin1String("0") || text == QLatin1String("no")
+            || text == QLatin1String("off"))
+            return false;
+    }
+    return fallback;
+}

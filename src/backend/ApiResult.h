@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+#include <QStringList>
+
+// The answer of one backend call: the envelope's code, message and data, plus what the transport said.
+struct ApiResult {
+    int code = -1;
+    QString message;
+    QString networkError; // empty when the exchange completed
+    int httpStatus = 0; // 0 when no HTTP response arrived
+
+    // The envelope's "data": null when no JSON object was read, undefined when it had no "data".
+    QJsonValue data() const { return m_data; }
+    void setData(const QJsonValue& value) { m_data = value; }
+
+    bool isSuccess() const { return networkError.isEmpty() && code == 0; }
+
+private:
+    QJsonValue m_data; // null
+};
+
+// Reads a backend response envelope into code, message and data.
+ApiResult parseApiResponse(const QByteArray& body);
+
+// The first boolean among the alias keys that decides (a JSON boolean or a yes/no word), else fallback.
+bool readEnvelopeFlag(const QJsonObject& object, const QStringList& keys, bool fallback);

@@ -1,0 +1,240 @@
+#include "QtHttpClient.h"
+
+#include "HttpRequestLog.h"
+
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+const char timedOutProperty[] = "cashierTimedOut";
+
+QString invalidPathText()
+{
+    return QStringLiteral("Invalid relative API path");
+}
+
+QString stripLeadingSlashes(const QString& path)
+{
+    qsizetype start = 0;
+    while (start < path.size() && path.at(start) == QLatin1Char('/'))
+        ++start;
+    return path.mid(start);
+}
+
+bool hasDotDotSegment(const QString& path)
+{
+    const QStringList parts = stripLeadingSlashes(path).split(QLatin1Char('/'), Qt::KeepEmptyParts);
+    for (const QString& part : parts) {
+        if (QUrl::fromPercentEncoding(part.toUtf8()) == QLatin1String(".."))
+            return true;
+    }
+    return false;
+}
+
+// Clears the busy flag on every way out of a blocking send.
+class BusyGuard {
+public:
+    explicit BusyGuard(bool& busy)
+        : m_busy(busy)
+    {
+        m_busy = true;
+    }
+    ~BusyGuard() { m_busy = false; }
+    BusyGuard(const BusyGuard&) = delete;
+    BusyGuard& operator=(const BusyGuard&) = delete;
+
+private:
+    bool& m_busy;
+};
+
+} // namespace
+
+QtHttpClient::QtHttpClient(const QUrl& baseUrl)
+    : m_baseUrl(baseUrl)
+{
+    // Relative paths resolve below the base only when its path ends with a slash.
+    const QString path = m_baseUrl.path(QUrl::FullyDecoded);
+    if (!path.endsWith(QLatin1Char('/')))
+        m_baseUrl.setPath(path + QLatin1Char('/'), QUrl::DecodedMode);
+}
+
+// The manager deletes every reply in flight; their handlers, and with them the callbacks, go unused.
+QtHttpClient::~QtHttpClient() = default;
+
+QUrl QtHttpClient::apiUrl(const QString& path) const
+{
+    return m_baseUrl.resolved(QUrl(stripLeadingSlashes(path), QUrl::TolerantMode));
+}
+
+bool QtHttpClient::isValidRelativeApiPath(const QString& path)
+{
+    const QUrl url(path, QUrl::TolerantMode);
+    if (!url.scheme().isEmpty() || !url.authority().isEmpty())
+        return false;
+    if (hasDotDotSegment(path))
+        return false;
+    // A ".." followed by a query or fragment ("..?a=1") still climbs above the base when resolved.
+    return !hasDotDotSegment(url.path(QUrl::FullyEncoded));
+}
+
+int QtHttpClient::effectiveTimeoutMs(int requestedMs)
+{
+    return requestedMs >= 1000 && requestedMs <= 120000 ? requestedMs : 60000;
+}
+
+QString QtHttpClient::networkErrorMessage(
+    QNetworkReply::NetworkError error, const QString& errorText, bool timedOut, const QUrl& url)
+{
+    if (timedOut)
+        return QStringLiteral("请求超时，请检查网络后重试");
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+        return QStringLiteral("服务器连接异常，请稍后重试");
+    case QNetworkReply::HostNotFoundError:
+        return QStringLiteral("服务器连接异常，无法连接 %1。请检查网络后重试").arg(url.host(QUrl::FullyDecoded));
+    case QNetworkReply::SslHandshakeFailedError:
+        return QStringLiteral("安全连接失败，请检查系统时间和网络后重试");
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+        return QStringLiteral("网络连接异常，请检查网络后重试");
+    default:
+        break;
+    }
+    return errorText.trimmed().isEmpty() ? QStringLiteral("网络请求失败，请稍后重试") : errorText;
+}
+
+QNetworkRequest QtHttpClient::buildRequest(const ApiRequest& request) const
+{
+    QNetworkRequest networkRequest(apiUrl(request.path));
+    networkRequest.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    for (auto it = request.headers.constBegin(); it != request.headers.constEnd(); ++it)
+        networkRequest.setRawHeader(it.key().toUtf8(), it.value().toUtf8());
+    return networkRequest;
+}
+
+QNetworkReply* QtHttpClient::start(const ApiRequest& request, const QNetworkRequest& networkRequest)
+{
+    QNetworkRequest sent = networkRequest;
+    const QByteArray body = QJsonDocument(request.body).toJson(QJsonDocument::Compact);
+    switch (request.method) {
+    case ApiRequest::Post:
+        sent.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        return m_manager.post(sent, body);
+    case ApiRequest::Patch:
+        sent.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        return m_manager.sendCustomRequest(sent, "PATCH", body);
+    default:
+        if (request.body.isEmpty())
+            return m_manager.get(sent);
+        sent.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        return m_manager.sendCustomRequest(sent, "GET", body);
+    }
+}
+
+void QtHttpClient::readReply(QNetworkReply* reply, bool timedOut, const QUrl& url, ApiResult& result, QByteArray& body)
+{
+    // An aborted reply is closed; reading it would only warn.
+    body = reply->isOpen() ? reply->readAll() : QByteArray();
+    result.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const bool failed = reply->error() != QNetworkReply::NoError;
+    if (!failed || !body.isEmpty()) {
+        const ApiResult envelope = parseApiResponse(body);
+        result.code = envelope.code;
+        result.message = envelope.message;
+        result.setData(envelope.data());
+    }
+    if (failed)
+        result.networkError = networkErrorMessage(reply->error(), reply->errorString(), timedOut, url);
+}
+
+ApiResult QtHttpClient::send(const ApiRequest& request)
+{
+    const QUrl url = apiUrl(request.path);
+    HttpRequestLog log(request, url, false);
+    ApiResult result;
+
+    if (m_busy) {
+        result.networkError = QStringLiteral("请求正在处理中，请稍后再试");
+        log.finishWithOutcome(QStringLiteral("rejected_busy"));
+        return result;
+    }
+    BusyGuard busy(m_busy);
+
+    if (!isValidRelativeApiPath(request.path)) {
+        result.networkError = invalidPathText();
+        log.finishWithOutcome(QStringLiteral("rejected_path"));
+        return result;
+    }
+
+    const QNetworkRequest networkRequest = buildRequest(request);
+    QNetworkReply* reply = start(request, networkRequest);
+    bool timedOut = false;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QEventLoop loop;
+    QObject::connect(&timer, &QTimer::timeout, reply, [reply, &timedOut] {
+        timedOut = true;
+        if (reply->isRunning())
+            reply->abort();
+    });
+    QObject::connect(reply, &QNetworkReply::finished, &timer, &QTimer::stop);
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    timer.start(effectiveTimeoutMs(request.timeoutMs));
+    if (!reply->isFinished())
+        loop.exec();
+
+    QByteArray body;
+    readReply(reply, timedOut, networkRequest.url(), result, body);
+    log.finish(result, reply, timedOut, body);
+    reply->deleteLater();
+    return result;
+}
+
+void QtHttpClient::sendAsync(const ApiRequest& request, QObject* context, Callback callback)
+{
+    if (!callback)
+        return;
+    const QUrl url = apiUrl(request.path);
+    auto log = std::make_shared<HttpRequestLog>(request, url, true);
+    const QPointer<QObject> weakContext(context);
+    const bool contextGiven = context != nullptr;
+
+    if (!isValidRelativeApiPath(request.path)) {
+        ApiResult result;
+        result.networkError = invalidPathText();
+        log->finishWithOutcome(QStringLiteral("rejected_path"));
+        callback(result);
+        return;
+    }
+
+    const QNetworkRequest networkRequest = buildRequest(request);
+    QNetworkReply* reply = start(request, networkRequest);
+    auto* timer = new QTimer(reply);
+    timer->setSingleShot(true);
+    timer->setInterval(effectiveTimeoutMs(request.timeoutMs));
+    QObject::connect(timer, &QTimer::timeout, reply, [reply] {
+        reply->setProperty(timedOutProperty, true);
+        if (reply->isRunning())
+            reply->abort();
+    });
+    QObject::connect(reply, &QNetworkReply::finished, timer, &QTimer::stop);
+    QObject::connect(reply, &QNetworkReply::finished, reply,
+        [reply, networkRequest, log, weakContext, contextGiven, callback = std::move(callback)] {
+            ApiResult result;
+            const bool timedOut = reply->property(timedOutProperty).toBool();
+            QByteArray body;
+            readReply(reply, timedOut, networkRequest.url(), result, body);
+            log->finish(result, reply, timedOut, body);
+            // Scheduled before the callback: the callback may destroy the client and this reply.
+            reply->deleteLater();
+            if (!contextGiven || weakContext)
+                callback(result);
+        });
+    timer->start();
+}

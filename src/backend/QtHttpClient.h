@@ -1,0 +1,39 @@
+#pragma once
+
+#include "HttpClient.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrl>
+
+// Sends JSON requests below one base URL, with timeouts, path checks and a redacted request log.
+class QtHttpClient : public HttpClient {
+public:
+    explicit QtHttpClient(const QUrl& baseUrl);
+    ~QtHttpClient() override;
+
+    QtHttpClient(const QtHttpClient&) = delete;
+    QtHttpClient& operator=(const QtHttpClient&) = delete;
+
+    quint64 sessionGeneration() const override { return 0; }
+    ApiResult send(const ApiRequest& request) override;
+    void sendAsync(const ApiRequest& request, QObject* context, Callback callback) override;
+
+    QUrl baseUrl() const { return m_baseUrl; }
+    QUrl apiUrl(const QString& path) const;
+
+    static bool isValidRelativeApiPath(const QString& path);
+    static int effectiveTimeoutMs(int requestedMs);
+    static QString networkErrorMessage(
+        QNetworkReply::NetworkError error, const QString& errorText, bool timedOut, const QUrl& url);
+
+private:
+    QNetworkReply* start(const ApiRequest& request, const QNetworkRequest& networkRequest);
+    QNetworkRequest buildRequest(const ApiRequest& request) const;
+    static void readReply(QNetworkReply* reply, bool timedOut, const QUrl& url, ApiResult& result, QByteArray& body);
+
+    QUrl m_baseUrl;
+    QNetworkAccessManager m_manager;
+    bool m_busy = false;
+};

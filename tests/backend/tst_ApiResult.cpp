@@ -1,0 +1,151 @@
+#include "backend/ApiResult.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTest>
+
+Q_DECLARE_METATYPE(QJsonValue)
+
+// The one rule by which every backend answer is read as success or failure.
+class tst_ApiResult : public QObject {
+    Q_OBJECT
+
+private slots:
+    void freshResultIsAFailure()
+    {
+        const ApiResult result;
+        QCOMPARE(result.code, -1);
+        QVERIFY(result.message.isEmpty());
+        QVERIFY(result.data().isNull());
+        QVERIFY(result.networkError.isEmpty());
+        QCOMPARE(result.httpStatus, 0);
+        QVERIFY(!result.isSuccess());
+    }
+
+    void parseEnvelope_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QJsonValue>("data");
+
+        const QJsonValue undefined(QJsonValue::Undefined);
+        const QJsonValue null(QJsonValue::Null);
+        const QString invalid = QStringLiteral("Invalid JSON response");
+
+        QTest::newRow("code 0 with object")
+            << QByteArray(R"({"code":0,"data":{"id":7}})") << 0 << QString() << QJsonValue(QJsonObject { { "id", 7 } });
+        QTest::newRow("code text 0") << QByteArray(R"({"code":"0"})") << 0 << QString() << undefined;
+        QTest::newRow("code text 200") << QByteArray(R"({"code":"200"})") << 0 << QString() << undefined;
+        QTest::newRow("code text 200 blanks") << QByteArray(R"({"code":" 200 "})") << 0 << QString() << undefined;
+        QTest::newRow("code number 200 is not success")
+            << QByteArray(R"({"code":200})") << 200 << QString() << undefined;
+        QTest::newRow("code text 201") << QByteArray(R"({"code":"201"})") << 201 << QString() << undefined;
+        QTest::newRow("code OK lower") << QByteArray(R"({"code":" ok "})") << 0 << QString() << undefined;
+        QTest::newRow("code Success mixed") << QByteArray(R"({"code":"Success"})") << 0 << QString() << undefined;
+        QTest::newRow("code -101 blanks") << QByteArray(R"({"code":" -101 "})") << -101 << QString() << undefined;
+        QTest::newRow("code number -101") << QByteArray(R"({"code":-101})") << -101 << QString() << undefined;
+        QTest::newRow("code other word") << QByteArray(R"({"code":"FAIL"})") << -1 << QString() << undefined;
+        QTest::newRow("code empty text") << QByteArray(R"({"code":""})") << -1 << QString() << undefined;
+        QTest::newRow("code text overflow") << QByteArray(R"({"code":"99999999999"})") << -1 << QString() << undefined;
+        QTest::newRow("code 1.5") << QByteArray(R"({"code":1.5})") << -1 << QString() << undefined;
+        QTest::newRow("code number overflow") << QByteArray(R"({"code":3000000000})") << -1 << QString() << undefined;
+        QTest::newRow("code boolean") << QByteArray(R"({"code":true})") << -1 << QString() << undefined;
+        QTest::newRow("code null") << QByteArray(R"({"code":null,"data":null})") << -1 << QString() << null;
+        QTest::newRow("no code no flags")
+            << QByteArray(R"({"data":[1,2]})") << -1 << QString() << QJsonValue(QJsonArray { 1, 2 });
+        QTest::newRow("empty object") << QByteArray("{}") << -1 << QString() << undefined;
+
+        QTest::newRow("success true alone") << QByteArray(R"({"success":true})") << 0 << QString() << undefined;
+        QTest::newRow("code 0 success false")
+            << QByteArray(R"({"code":0,"success":false})") << -1 << QString() << undefined;
+        QTest::newRow("code 0 duplicate false")
+            << QByteArray(R"({"code":0,"duplicate":false})") << -1 << QString() << undefined;
+        QTest::newRow("code 500 duplicate yes")
+            << QByteArray(R"({"code":500,"Duplicate":"yes"})") << 0 << QString() << undefined;
+        QTest::newRow("code 0 success number 1")
+            << QByteArray(R"({"code":0,"success":1})") << -1 << QString() << undefined;
+        QTest::newRow("Success text TRUE")
+            << QByteArray(R"({"code":9,"Success":" TRUE "})") << 0 << QString() << undefined;
+        QTest::newRow("success false duplicate true")
+            << QByteArray(R"({"code":0,"success":false,"duplicate":true})") << 0 << QString() << undefined;
+
+        QTest::newRow("errMsg blank then message")
+            << QByteArray(R"({"code":1,"errMsg":"   ","message":"  余额不足  "})") << 1 << QStringLiteral("余额不足")
+            << undefined;
+        QTest::newRow("msg number then error") << QByteArray(R"({"code":2,"msg":42,"error":"bad token"})") << 2
+                                               << QStringLiteral("bad token") << undefined;
+        QTest::newRow("errMsg first") << QByteArray(R"({"code":3,"errMsg":"A","message":"B"})") << 3
+                                      << QStringLiteral("A") << undefined;
+        QTest::newRow("Message capital") << QByteArray(R"({"code":4,"Message":"C","errorMsg":"D"})") << 4
+                                         << QStringLiteral("C") << undefined;
+
+        QTest::newRow("empty body") << QByteArray() << -1 << invalid << null;
+        QTest::newRow("json null") << QByteArray("null") << -1 << invalid << null;
+        QTest::newRow("json array") << QByteArray(R"([{"code":0}])") << -1 << invalid << null;
+        QTest::newRow("json scalar") << QByteArray("0") << -1 << invalid << null;
+        QTest::newRow("html") << QByteArray("<html>502 Bad Gateway</html>") << -1 << invalid << null;
+        QTest::newRow("truncated") << QByteArray(R"({"code":0,"data":{)") << -1 << invalid << null;
+    }
+
+    void parseEnvelope()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(int, code);
+        QFETCH(QString, message);
+        QFETCH(QJsonValue, data);
+
+        const ApiResult result = parseApiResponse(body);
+        QCOMPARE(result.code, code);
+        QCOMPARE(result.message, message);
+        QCOMPARE(result.data().type(), data.type());
+        QCOMPARE(result.data(), data);
+        QVERIFY(result.networkError.isEmpty());
+        QCOMPARE(result.httpStatus, 0);
+        QCOMPARE(result.isSuccess(), code == 0);
+    }
+
+    void envelopeFlag_data()
+    {
+        QTest::addColumn<QByteArray>("object");
+        QTest::addColumn<bool>("fallback");
+        QTest::addColumn<bool>("expected");
+
+        QTest::newRow("absent uses fallback true") << QByteArray("{}") << true << true;
+        QTest::newRow("absent uses fallback false") << QByteArray("{}") << false << false;
+        QTest::newRow("bool false decides") << QByteArray(R"({"a":false,"b":true})") << true << false;
+        QTest::newRow("number does not decide") << QByteArray(R"({"a":1,"b":"no"})") << true << false;
+        QTest::newRow("null does not decide") << QByteArray(R"({"a":null})") << true << true;
+        QTest::newRow("text on") << QByteArray(R"({"a":" On "})") << false << true;
+        QTest::newRow("text 1") << QByteArray(R"({"a":"1"})") << false << true;
+        QTest::newRow("text off") << QByteArray(R"({"a":"OFF"})") << true << false;
+        QTest::newRow("text 0") << QByteArray(R"({"a":"0"})") << true << false;
+        QTest::newRow("unknown word then yes") << QByteArray(R"({"a":"maybe","b":"YES"})") << false << true;
+        QTest::newRow("empty text then false") << QByteArray(R"({"a":"","b":"false"})") << true << false;
+        QTest::newRow("object does not decide") << QByteArray(R"({"a":{"x":true}})") << false << false;
+    }
+
+    void envelopeFlag()
+    {
+        QFETCH(QByteArray, object);
+        QFETCH(bool, fallback);
+        QFETCH(bool, expected);
+        const QJsonObject json = QJsonDocument::fromJson(object).object();
+        QCOMPARE(readEnvelopeFlag(json, { QStringLiteral("a"), QStringLiteral("b") }, fallback), expected);
+    }
+
+    void resultIsCopiedWithItsData()
+    {
+        ApiResult original = parseApiResponse(R"({"code":0,"data":{"list":[1]}})");
+        original.networkError = QStringLiteral("x");
+        original.httpStatus = 500;
+        ApiResult copy = original;
+        QCOMPARE(copy.data(), original.data());
+        QCOMPARE(copy.networkError, QStringLiteral("x"));
+        QCOMPARE(copy.httpStatus, 500);
+        QVERIFY(!copy.isSuccess()); // a network error fails the call whatever the code
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_ApiResult)
+#include "tst_ApiResult.moc"

@@ -1,0 +1,530 @@
+#include "LogCapture.h"
+
+#include "FakeBackend.h"
+#include "backend/QtHttpClient.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+
+// The plain client against a real HTTP peer: what goes on the wire and how answers come back.
+class tst_QtHttpClient : public QObject {
+    Q_OBJECT
+
+private:
+    QUrl apiBase() const
+    {
+        QUrl url = m_backend->baseUrl();
+        url.setPath(QStringLiteral("/api/"));
+        return url;
+    }
+
+    static ApiRequest request(int method, const QString& path, const QJsonObject& body = {}, int timeoutMs = 5000)
+    {
+        ApiRequest req;
+        req.method = method;
+        req.path = path;
+        req.body = body;
+        req.timeoutMs = timeoutMs;
+        return req;
+    }
+
+    // Sends either way and waits for the callback in the asynchronous case.
+    static ApiResult call(QtHttpClient& client, const ApiRequest& req, bool async)
+    {
+        if (!async)
+            return client.send(req);
+        std::optional<ApiResult> answer;
+        int calls = 0;
+        client.sendAsync(req, nullptr, [&](ApiResult result) {
+            ++calls;
+            answer = result;
+        });
+        if (!QTest::qWaitFor([&] { return answer.has_value(); }, 10000))
+            return ApiResult();
+        QTest::qWait(0);
+        return calls == 1 ? *answer : ApiResult();
+    }
+
+    static QJsonObject ok(const QJsonValue& data = QJsonValue::Undefined)
+    {
+        QJsonObject body { { "code", 0 }, { "message", "ok" } };
+        if (!data.isUndefined())
+            body.insert("data", data);
+        return body;
+    }
+
+    std::unique_ptr<FakeBackend> m_backend;
+
+private slots:
+    void init()
+    {
+        m_backend = std::make_unique<FakeBackend>();
+        QVERIFY(m_backend->start());
+    }
+
+    void cleanup() { m_backend.reset(); }
+
+    void apiUrlResolvesBelowTheBase_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("expected");
+
+        const QString info = QStringLiteral("https://pay.example.invalid/api/user/info/client");
+        QTest::newRow("base with slash") << "https://pay.example.invalid/api/"
+                                         << "user/info/client" << info;
+        QTest::newRow("base without slash") << "https://pay.example.invalid/api"
+                                            << "user/info/client" << info;
+        QTest::newRow("one leading slash") << "https://pay.example.invalid/api"
+                                           << "/user/info/client" << info;
+        QTest::newRow("three leading slashes") << "https://pay.example.invalid/api/"
+                                               << "///user/info/client" << info;
+        QTest::newRow("query kept") << "https://pay.example.invalid/api/"
+                                    << "orders?page=2&pageSize=20"
+                                    << "https://pay.example.invalid/api/orders?page=2&pageSize=20";
+        QTest::newRow("empty path is the base") << "https://pay.example.invalid/api"
+                                                << ""
+                                                << "https://pay.example.invalid/api/";
+        QTest::newRow("host only base") << "https://pay.example.invalid"
+                                        << "v1/push"
+                                        << "https://pay.example.invalid/v1/push";
+    }
+
+    void apiUrlResolvesBelowTheBase()
+    {
+        QFETCH(QString, base);
+        QFETCH(QString, path);
+        QFETCH(QString, expected);
+        QtHttpClient client { QUrl(base) };
+        QCOMPARE(client.apiUrl(path).toString(), expected);
+        QVERIFY(QtHttpClient::isValidRelativeApiPath(path));
+    }
+
+    void sessionGenerationIsAlwaysZero()
+    {
+        QtHttpClient client(apiBase());
+        QCOMPARE(client.sessionGeneration(), quint64(0));
+    }
+
+    void pathReachesTheSameRoute_data()
+    {
+        QTest::addColumn<QString>("basePath");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("plain") << "/api/"
+                               << "user/info/client";
+        QTest::newRow("base lacks slash") << "/api"
+                                          << "user/info/client";
+        QTest::newRow("leading slash") << "/api"
+                                       << "/user/info/client";
+        QTest::newRow("three slashes") << "/api/"
+                                       << "///user/info/client";
+    }
+
+    void pathReachesTheSameRoute()
+    {
+        QFETCH(QString, basePath);
+        QFETCH(QString, path);
+        m_backend->setJsonRoute("GET", "/api/user/info/client", ok(QJsonObject { { "name", "demo" } }));
+        QUrl base = m_backend->baseUrl();
+        base.setPath(basePath);
+        QtHttpClient client(base);
+        const ApiResult result = client.send(request(ApiRequest::Get, path));
+        QVERIFY2(result.isSuccess(), qPrintable(result.networkError));
+        QCOMPARE(result.data().toObject().value("name").toString(), QStringLiteral("demo"));
+        QCOMPARE(m_backend->requestsTo("/api/user/info/client").size(), 1);
+    }
+
+    void queryAndEmptyPathAreSent()
+    {
+        m_backend->setJsonRoute("GET", "/api/orders", ok());
+        m_backend->setJsonRoute("GET", "/api/", ok());
+        QtHttpClient client(apiBase());
+        QVERIFY(client.send(request(ApiRequest::Get, "orders?page=2&stime=2024-01-01")).isSuccess());
+        QVERIFY(client.send(request(ApiRequest::Get, "")).isSuccess());
+        const auto requests = m_backend->requests();
+        QCOMPARE(requests.size(), 2);
+        QCOMPARE(requests.at(0).query, QStringLiteral("page=2&stime=2024-01-01"));
+        QCOMPARE(requests.at(1).path, QStringLiteral("/api/"));
+    }
+
+    void unsafePathIsRefused_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("host after two slashes") << "//evil.example.invalid/user/info";
+        QTest::newRow("scheme") << "http://evil.example.invalid/user/info";
+        QTest::newRow("other scheme") << "file:///etc/passwd";
+        QTest::newRow("dot dot segment") << "user/../../admin";
+        QTest::newRow("leading dot dot") << "../admin";
+        QTest::newRow("escaped dot dot lower") << "user/%2e%2e/admin";
+        QTest::newRow("escaped dot dot upper") << "user/%2E%2E/admin";
+        QTest::newRow("half escaped") << "user/.%2e/admin";
+        QTest::newRow("dot dot before query") << "..?page=1";
+        QTest::newRow("dot dot before fragment") << "..#top";
+    }
+
+    void unsafePathIsRefused()
+    {
+        QFETCH(QString, path);
+        QtHttpClient client(apiBase());
+        QVERIFY(!QtHttpClient::isValidRelativeApiPath(path));
+
+        const ApiResult sync = client.send(request(ApiRequest::Post, path, { { "a", 1 } }));
+        QCOMPARE(sync.networkError, QStringLiteral("Invalid relative API path"));
+        QCOMPARE(sync.code, -1);
+        QCOMPARE(sync.httpStatus, 0);
+
+        int calls = 0;
+        ApiResult async;
+        client.sendAsync(request(ApiRequest::Get, path), this, [&](ApiResult result) {
+            ++calls;
+            async = result;
+        });
+        QCOMPARE(calls, 1); // before sendAsync returned
+        QCOMPARE(async.networkError, QStringLiteral("Invalid relative API path"));
+
+        QTest::qWait(50);
+        QCOMPARE(calls, 1);
+        QVERIFY(m_backend->requests().isEmpty());
+    }
+
+    void harmlessOddPathsAreAllowed_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("dot segment") << "./user/info";
+        QTest::newRow("dots inside a name") << "files/a..b";
+        QTest::newRow("dot dot in query value") << "orders?from=../x";
+        QTest::newRow("three dots") << "user/.../info";
+    }
+
+    void harmlessOddPathsAreAllowed()
+    {
+        QFETCH(QString, path);
+        QVERIFY(QtHttpClient::isValidRelativeApiPath(path));
+        QtHttpClient client(apiBase());
+        QVERIFY(client.apiUrl(path).toString().startsWith(apiBase().toString()));
+    }
+
+    void requestIsSentAsBuilt_data()
+    {
+        QTest::addColumn<int>("method");
+        QTest::addColumn<QJsonObject>("body");
+        QTest::addColumn<QByteArray>("verb");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("wireBody");
+
+        const QJsonObject payment { { "amount", 12.5 }, { "remark", "收款" } };
+        const QByteArray paymentJson = QJsonDocument(payment).toJson(QJsonDocument::Compact);
+        QTest::newRow("get plain") << 0 << QJsonObject() << QByteArray("GET") << QByteArray() << QByteArray();
+        QTest::newRow("get with body") << 0 << payment << QByteArray("GET") << QByteArray("application/json")
+                                       << paymentJson;
+        QTest::newRow("post") << 1 << payment << QByteArray("POST") << QByteArray("application/json") << paymentJson;
+        QTest::newRow("post empty body") << 1 << QJsonObject() << QByteArray("POST") << QByteArray("application/json")
+                                         << QByteArray("{}");
+        QTest::newRow("patch") << 2 << payment << QByteArray("PATCH") << QByteArray("application/json") << paymentJson;
+        QTest::newRow("unknown method is get")
+            << 7 << QJsonObject() << QByteArray("GET") << QByteArray() << QByteArray();
+    }
+
+    void requestIsSentAsBuilt()
+    {
+        QFETCH(int, method);
+        QFETCH(QJsonObject, body);
+        QFETCH(QByteArray, verb);
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, wireBody);
+
+        m_backend->setJsonRoute("*", "/api/transaction/barcode", ok());
+        QtHttpClient client(apiBase());
+        ApiRequest req = request(method, "transaction/barcode", body);
+        req.headers.insert("Authorization", "access-token-1");
+        req.headers.insert("Idempotency-Key", "key-42");
+        req.headers.insert("X-Store-Name", "小店");
+
+        for (const bool async : { false, true }) {
+            m_backend->clearRequests();
+            QVERIFY(call(client, req, async).isSuccess());
+            const auto sent = m_backend->requests();
+            QCOMPARE(sent.size(), 1);
+            const RecordedRequest& r = sent.first();
+            QCOMPARE(r.method, verb);
+            QCOMPARE(r.path, QStringLiteral("/api/transaction/barcode"));
+            QCOMPARE(r.header("Content-Type"), contentType);
+            QCOMPARE(r.body, wireBody);
+            QCOMPARE(r.header("Authorization"), QByteArray("access-token-1"));
+            QCOMPARE(r.header("Idempotency-Key"), QByteArray("key-42"));
+            QCOMPARE(r.header("X-Store-Name"), QStringLiteral("小店").toUtf8());
+        }
+    }
+
+    void answerBecomesResult_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("async");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("networkError");
+
+        for (const bool async : { false, true }) {
+            const char* mode = async ? "async" : "sync";
+            QTest::addRow("%s ok", mode) << 200 << QByteArray(R"({"code":0,"message":" done ","data":[1,2,3]})")
+                                         << async << 0 << "done" << false;
+            QTest::addRow("%s api error", mode)
+                << 200 << QByteArray(R"({"code":1001,"msg":"余额不足"})") << async << 1001 << "余额不足" << false;
+            QTest::addRow("%s duplicate", mode)
+                << 200 << QByteArray(R"({"code":409,"duplicate":true})") << async << 0 << "" << false;
+            QTest::addRow("%s empty body", mode)
+                << 200 << QByteArray() << async << -1 << "Invalid JSON response" << false;
+            QTest::addRow("%s not json", mode)
+                << 200 << QByteArray("<html></html>") << async << -1 << "Invalid JSON response" << false;
+            QTest::addRow("%s 500 with json", mode)
+                << 500 << QByteArray(R"({"code":"-101","message":"expired"})") << async << -101 << "expired" << true;
+            QTest::addRow("%s 401 with json", mode)
+                << 401 << QByteArray(R"({"code":"UNAUTHORIZED","error":"no"})") << async << -1 << "no" << true;
+            QTest::addRow("%s 502 without body", mode) << 502 << QByteArray() << async << -1 << "" << true;
+            QTest::addRow("%s 404 html", mode)
+                << 404 << QByteArray("not found") << async << -1 << "Invalid JSON response" << true;
+        }
+    }
+
+    void answerBecomesResult()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, async);
+        QFETCH(int, code);
+        QFETCH(QString, message);
+        QFETCH(bool, networkError);
+
+        FakeReply reply;
+        reply.status = status;
+        reply.body = body;
+        m_backend->setRoute("GET", "/api/terminal/list", reply);
+        QtHttpClient client(apiBase());
+        const ApiResult result = call(client, request(ApiRequest::Get, "terminal/list"), async);
+        QCOMPARE(result.httpStatus, status);
+        QCOMPARE(result.code, code);
+        QCOMPARE(result.message, message);
+        QCOMPARE(!result.networkError.isEmpty(), networkError);
+        QCOMPARE(result.isSuccess(), code == 0 && !networkError);
+        if (code == 0 && !body.contains("duplicate"))
+            QCOMPARE(result.data().toArray().size(), 3);
+        if (body.isEmpty() && networkError)
+            QVERIFY(result.data().isNull());
+    }
+
+    void timeoutAbortsTheCall_data()
+    {
+        QTest::addColumn<bool>("async");
+        QTest::newRow("sync") << false;
+        QTest::newRow("async") << true;
+    }
+
+    void timeoutAbortsTheCall()
+    {
+        QFETCH(bool, async);
+        m_backend->setJsonRoute("POST", "/api/pay", ok(), 200, 4000);
+        QtHttpClient client(apiBase());
+        QElapsedTimer clock;
+        clock.start();
+        const ApiResult result = call(client, request(ApiRequest::Post, "pay", {}, 1000), async);
+        QVERIFY2(clock.elapsed() < 3500, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(clock.elapsed() >= 900);
+        QCOMPARE(result.networkError, QStringLiteral("请求超时，请检查网络后重试"));
+        QCOMPARE(result.code, -1);
+        QCOMPARE(result.httpStatus, 0);
+    }
+
+    void outOfRangeTimeoutIsReplacedNotClamped()
+    {
+        // 500 ms would abort a 1200 ms answer; it is replaced by the default, so the answer arrives.
+        m_backend->setJsonRoute("GET", "/api/info", ok(), 200, 1200);
+        QtHttpClient client(apiBase());
+        const ApiResult result = client.send(request(ApiRequest::Get, "info", {}, 500));
+        QVERIFY2(result.isSuccess(), qPrintable(result.networkError));
+    }
+
+    void refusedConnection()
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const quint16 port = probe.serverPort();
+        probe.close();
+
+        QtHttpClient client(QUrl(QStringLiteral("http://127.0.0.1:%1/api").arg(port)));
+        for (const bool async : { false, true }) {
+            const ApiResult result = call(client, request(ApiRequest::Get, "user/info"), async);
+            QCOMPARE(result.networkError, QStringLiteral("服务器连接异常，请稍后重试"));
+            QCOMPARE(result.code, -1);
+            QVERIFY(result.message.isEmpty());
+            QCOMPARE(result.httpStatus, 0);
+        }
+    }
+
+    void peerClosesTheConnection()
+    {
+        FakeReply drop;
+        drop.closeConnection = true;
+        m_backend->setRoute("POST", "/api/refund", drop);
+        QtHttpClient client(apiBase());
+        const ApiResult result = client.send(request(ApiRequest::Post, "refund", { { "orderNo", "A1" } }));
+        QCOMPARE(result.networkError, QStringLiteral("服务器连接异常，请稍后重试"));
+        QCOMPARE(result.code, -1);
+        QCOMPARE(result.httpStatus, 0);
+    }
+
+    void networkErrorText_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("transportText");
+        QTest::addColumn<bool>("timedOut");
+        QTest::addColumn<QString>("expected");
+
+        const QString timeout = QStringLiteral("请求超时，请检查网络后重试");
+        const QString server = QStringLiteral("服务器连接异常，请稍后重试");
+        QTest::newRow("timeout wins over abort")
+            << int(QNetworkReply::OperationCanceledError) << "cancelled" << true << timeout;
+        QTest::newRow("timeout wins over refused")
+            << int(QNetworkReply::ConnectionRefusedError) << "x" << true << timeout;
+        QTest::newRow("refused") << int(QNetworkReply::ConnectionRefusedError) << "x" << false << server;
+        QTest::newRow("closed") << int(QNetworkReply::RemoteHostClosedError) << "x" << false << server;
+        QTest::newRow("host not found") << int(QNetworkReply::HostNotFoundError) << "x" << false
+                                        << QStringLiteral(
+                                               "服务器连接异常，无法连接 pay.example.invalid。请检查网络后重试");
+        QTest::newRow("tls") << int(QNetworkReply::SslHandshakeFailedError) << "x" << false
+                             << QStringLiteral("安全连接失败，请检查系统时间和网络后重试");
+        QTest::newRow("temporary") << int(QNetworkReply::TemporaryNetworkFailureError) << "x" << false
+                                   << QStringLiteral("网络连接异常，请检查网络后重试");
+        QTest::newRow("session") << int(QNetworkReply::NetworkSessionFailedError) << "x" << false
+                                 << QStringLiteral("网络连接异常，请检查网络后重试");
+        QTest::newRow("abort not timeout")
+            << int(QNetworkReply::OperationCanceledError) << "Operation canceled" << false << "Operation canceled";
+        QTest::newRow("transport timeout")
+            << int(QNetworkReply::TimeoutError) << "Socket timeout" << false << "Socket timeout";
+        QTest::newRow("http error blank text")
+            << int(QNetworkReply::InternalServerError) << "  " << false << QStringLiteral("网络请求失败，请稍后重试");
+    }
+
+    void networkErrorText()
+    {
+        QFETCH(int, error);
+        QFETCH(QString, transportText);
+        QFETCH(bool, timedOut);
+        QFETCH(QString, expected);
+        const QUrl url(QStringLiteral("https://pay.example.invalid/api/pay"));
+        QCOMPARE(QtHttpClient::networkErrorMessage(QNetworkReply::NetworkError(error), transportText, timedOut, url),
+            expected);
+    }
+
+    void secondBlockingSendIsRefusedWhileOneWaits()
+    {
+        m_backend->setJsonRoute("GET", "/api/orders", ok(), 200, 500);
+        m_backend->setJsonRoute("GET", "/api/info", ok());
+        QtHttpClient client(apiBase());
+
+        std::optional<ApiResult> nested;
+        std::optional<ApiResult> async;
+        QTimer::singleShot(100, [&] {
+            nested = client.send(request(ApiRequest::Get, "info"));
+            client.sendAsync(request(ApiRequest::Get, "info"), nullptr, [&](ApiResult result) { async = result; });
+        });
+        const ApiResult first = client.send(request(ApiRequest::Get, "orders"));
+        QVERIFY2(first.isSuccess(), qPrintable(first.networkError));
+        QVERIFY(nested.has_value());
+        QCOMPARE(nested->networkError, QStringLiteral("请求正在处理中，请稍后再试"));
+        QCOMPARE(nested->code, -1);
+        QCOMPARE(nested->httpStatus, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(async.has_value(), 5000);
+        QVERIFY(async->isSuccess());
+        QCOMPARE(m_backend->requestsTo("/api/info").size(), 1); // the refused call sent nothing
+
+        // The busy mark is gone once the first call returned.
+        QVERIFY(client.send(request(ApiRequest::Get, "info")).isSuccess());
+    }
+
+    void asyncCallbackRunsOnceWithLiveContext()
+    {
+        m_backend->setJsonRoute("GET", "/api/info", ok(QJsonObject { { "shop", "A" } }), 200, 50);
+        QtHttpClient client(apiBase());
+        QObject context;
+        int calls = 0;
+        client.sendAsync(request(ApiRequest::Get, "info"), &context, [&](ApiResult result) {
+            ++calls;
+            QVERIFY(result.isSuccess());
+        });
+        QCOMPARE(calls, 0); // never before sendAsync returns
+        QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 5000);
+        QTest::qWait(100);
+        QCOMPARE(calls, 1);
+    }
+
+    void deadContextDropsTheAnswer()
+    {
+        m_backend->setJsonRoute("GET", "/api/info", ok(), 200, 200);
+        QtHttpClient client(apiBase());
+        LogCapture log;
+        auto* context = new QObject;
+        int dropped = 0;
+        int kept = 0;
+        client.sendAsync(request(ApiRequest::Get, "info"), context, [&](ApiResult) { ++dropped; });
+        client.sendAsync(request(ApiRequest::Get, "info"), nullptr, [&](ApiResult) { ++kept; });
+        delete context;
+        QTRY_COMPARE_WITH_TIMEOUT(log.ends().size(), 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(kept, 1, 1000);
+        QCOMPARE(dropped, 0);
+        // The log still records the real outcome of the dropped answer.
+        for (const auto& line : log.ends())
+            QCOMPARE(line.json.value("outcome").toString(), QStringLiteral("success"));
+    }
+
+    void emptyCallbackSendsNothing()
+    {
+        m_backend->setJsonRoute("POST", "/api/pay", ok());
+        QtHttpClient client(apiBase());
+        LogCapture log;
+        client.sendAsync(request(ApiRequest::Post, "pay", { { "amount", 1 } }), nullptr, {});
+        QTest::qWait(100);
+        QVERIFY(m_backend->requests().isEmpty());
+        QVERIFY(log.lines().isEmpty());
+    }
+
+    void destroyingTheClientDropsCallbacks()
+    {
+        m_backend->setJsonRoute("GET", "/api/orders", ok(), 200, 200);
+        auto client = std::make_unique<QtHttpClient>(apiBase());
+        int calls = 0;
+        client->sendAsync(request(ApiRequest::Get, "orders"), nullptr, [&](ApiResult) { ++calls; });
+        client->sendAsync(request(ApiRequest::Get, "orders"), this, [&](ApiResult) { ++calls; });
+        QTRY_COMPARE_WITH_TIMEOUT(m_backend->requests().size(), 2, 5000);
+        client.reset();
+        QTest::qWait(400); // past the route's delay
+        QCOMPARE(calls, 0);
+    }
+
+    void callbackMayDestroyTheClient()
+    {
+        m_backend->setJsonRoute("GET", "/api/info", ok());
+        m_backend->setJsonRoute("GET", "/api/orders", ok(), 200, 300);
+        auto client = std::make_unique<QtHttpClient>(apiBase());
+        int calls = 0;
+        client->sendAsync(request(ApiRequest::Get, "orders"), nullptr, [&](ApiResult) { ++calls; });
+        client->sendAsync(request(ApiRequest::Get, "info"), nullptr, [&](ApiResult result) {
+            ++calls;
+            QVERIFY(result.isSuccess());
+            client.reset();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(!client, 5000);
+        QTest::qWait(400);
+        QCOMPARE(calls, 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_QtHttpClient)
+#include "tst_QtHttpClient.moc"
