@@ -304,8 +304,11 @@ bool writeJsonFileAtomically(const QString &path, const QJsonObject &object, QSt
             *errorMessage = QStringLiteral("无法写入文件：") + path;
         return false;
     }
-    // A failed write is remembered by QSaveFile and makes commit() fail.
-    file.write(QJsonDocument(object).toJson(QJsonDocument::Indented));
+    const QByteArray content = QJsonDocument(object).toJson(QJsonDocument::Indented);
+    // QSaveFile (Qt 6.4) neither reports a short write nor a failed flush at
+    // commit, so a full disk would replace the old file with a truncated one.
+    if (file.write(content) != content.size() || !file.flush())
+        file.cancelWriting();
     if (!file.commit()) {
         if (errorMessage)
             *errorMessage = QStringLiteral("保存文件失败：") + path;
