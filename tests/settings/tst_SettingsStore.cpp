@@ -138,6 +138,7 @@ private slots:
         SettingsStore store(m_legacy.get(), QString());
         QTest::failOnWarning(QRegularExpression(".*"));
         QCOMPARE(store.load(defaults()), defaults());
+        QCOMPARE(store.load(defaultSettings()), defaultSettings()); // this machine's own figures
         QVERIFY(!QFileInfo::exists(configPath()));
         QVERIFY(!QFileInfo::exists(legacyPath()));
     }
