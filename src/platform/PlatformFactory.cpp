@@ -1,5 +1,6 @@
 #include "PlatformFactory.h"
 
+#include "LinuxHardwareInfo.h"
 #include "LinuxProcessWatch.h"
 #include "LinuxSingleInstanceLock.h"
 
@@ -13,6 +14,11 @@ std::unique_ptr<SingleInstanceLock> createSingleInstanceLock(const QString &mute
 std::unique_ptr<ProcessWatch> createProcessWatch()
 {
     return std::make_unique<LinuxProcessWatch>();
+}
+
+std::unique_ptr<HardwareInfo> createHardwareInfo()
+{
+    return std::make_unique<LinuxHardwareInfo>();
 }
 
 } // namespace PlatformFactory

@@ -1,0 +1,318 @@
+#include "SettingsStore.h"
+
+#include "LegacySettingsMigration.h"
+#include "SettingsFields.h"
+#include "SettingsLogging.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QSaveFile>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace {
+
+QString key(const char *k)
+{
+    return QString::fromLatin1(k);
+}
+
+QUrl urlFromText(const QString &text)
+{
+    return QUrl::fromUserInput(text, QString(), QUrl::DefaultResolution);
+}
+
+// True when the file exists and opens but does not hold a JSON object.
+bool holdsDamagedJson(const QString &path)
+{
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return false;
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+    return parseError.error != QJsonParseError::NoError || !document.isObject();
+}
+
+// A damaged file may still hold the merchant's settings, readable by hand;
+// keep a copy before the first write replaces it.
+bool keepDamagedFile(const QString &path, QString *errorMessage)
+{
+    if (!holdsDamagedJson(path))
+        return true;
+    const QString stem = path + QStringLiteral(".damaged-")
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString copyPath = stem;
+    for (int n = 2; QFileInfo::exists(copyPath); ++n)
+        copyPath = stem + QLatin1Char('-') + QString::number(n);
+    if (!QFile::copy(path, copyPath)) {
+        if (errorMessage)
+            *errorMessage = QStringLiteral("无法写入文件：") + copyPath;
+        qCWarning(lcSettings).noquote() << "SettingsStore failed to keep damaged config: path:" << path
+                                        << "copy:" << copyPath;
+        return false;
+    }
+    qCWarning(lcSettings).noquote() << "SettingsStore kept damaged config: path:" << path << "copy:" << copyPath;
+    return true;
+}
+
+} // namespace
+
+SettingsStore::SettingsStore(QSettings *legacySettings, const QString &configFilePath)
+    : m_legacySettings(legacySettings)
+    , m_configFilePath(configFilePath.trimmed().isEmpty() ? settingsFilePath(legacySettings) : configFilePath)
+{
+}
+
+SettingsRecord SettingsStore::load(const SettingsRecord &defaults) const
+{
+    QString error;
+    const QJsonObject settings = readConfigFile(*this, &error);
+    if (!settings.isEmpty())
+        return settingsFromJson(settings, defaults);
+
+    if (!error.isEmpty() && QFileInfo::exists(m_configFilePath)) {
+        // The damaged file stays as it is; the next save keeps a copy of it.
+        qCWarning(lcSettings).noquote() << "SettingsStore failed to load config:" << error
+                                        << "path:" << m_configFilePath;
+        return defaults;
+    }
+
+    const SettingsRecord migrated = settingsFromLegacy(*this, defaults);
+    if (hasLegacySettings(*this)) {
+        QString writeError;
+        if (writeSettingsFile(*this, settingsToJson(migrated), &writeError)) {
+            removeLegacySettings(*this);
+        } else {
+            // The old keys stay, so the next load migrates again.
+            qCWarning(lcSettings).noquote() << "SettingsStore failed to save config:" << writeError
+                                            << "path:" << m_configFilePath;
+        }
+    }
+    return migrated;
+}
+
+bool SettingsStore::save(const SettingsRecord &settings, QString *errorMessage) const
+{
+    QString localError;
+    QString *error = errorMessage ? errorMessage : &localError;
+    if (!writeSettingsFile(*this, settingsToJson(settings), error)) {
+        qCWarning(lcSettings).noquote() << "SettingsStore failed to save config:" << *error
+                                        << "path:" << m_configFilePath;
+        return false;
+    }
+    removeLegacySettings(*this);
+    return true;
+}
+
+QString settingsFilePath(const QSettings *legacySettings)
+{
+    const QString configName = QStringLiteral("config.json");
+    if (legacySettings && legacySettings->format() == QSettings::IniFormat
+        && !legacySettings->fileName().trimmed().isEmpty()) {
+        return QFileInfo(legacySettings->fileName()).absoluteDir().filePath(configName);
+    }
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    if (dir.isEmpty())
+        dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (dir.isEmpty())
+        dir = QDir::homePath();
+    return QDir(dir).filePath(configName);
+}
+
+QJsonObject readJsonFile(const QString &path, QString *errorMessage)
+{
+    if (!QFileInfo::exists(path))
+        return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (errorMessage)
+            *errorMessage = QStringLiteral("无法读取文件：") + path;
+        return {};
+    }
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
+        if (errorMessage)
+            *errorMessage = QStringLiteral("配置文件格式不正确：") + parseError.errorString();
+        return {};
+    }
+    return document.object();
+}
+
+QJsonObject readConfigFile(const SettingsStore &store, QString *errorMessage)
+{
+    const QJsonObject root = readJsonFile(store.configFilePath(), errorMessage);
+    if (root.isEmpty())
+        return {};
+    const QJsonValue settings = root.value(QStringLiteral("settings"));
+    // A bare object of settings keys (no wrapper) is read as well.
+    return settings.isObject() ? settings.toObject() : root;
+}
+
+QString jsonStringOr(const QJsonObject &object, const QString &key, const QString &fallback)
+{
+    const auto it = object.constFind(key);
+    if (it == object.constEnd())
+        return fallback;
+    if (it->isString())
+        return it->toString();
+    return it->toVariant().toString();
+}
+
+int jsonIntOr(const QJsonObject &object, const QString &key, int fallback)
+{
+    const auto it = object.constFind(key);
+    if (it == object.constEnd())
+        return fallback;
+    bool ok = false;
+    const int value = it->toVariant().toInt(&ok);
+    return ok ? value : fallback;
+}
+
+bool jsonBoolOr(const QJsonObject &object, const QString &key, bool fallback)
+{
+    const auto it = object.constFind(key);
+    if (it == object.constEnd())
+        return fallback;
+    const QVariant value = it->toVariant();
+    return value.isValid() ? value.toBool() : fallback;
+}
+
+QString migrateAiVoiceShortcut(const QString &shortcut)
+{
+    if (shortcut.trimmed().compare(QLatin1String("Ctrl+F5"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("Ctrl+Alt+F5");
+    return shortcut;
+}
+
+QString migrateUnattendedVerifyShortcut(const QString &shortcut, bool sourceHasAiVoiceKey)
+{
+    if (!sourceHasAiVoiceKey && shortcut.trimmed().compare(QLatin1String("Ctrl+F5"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("Ctrl+F7");
+    return shortcut;
+}
+
+SettingsRecord settingsFromJson(const QJsonObject &s, const SettingsRecord &defaults)
+{
+    const SettingsValues d = defaults.values();
+    SettingsValues v = d;
+
+    for (const SettingsField &f : settingsFields()) {
+        const QString k = key(f.key);
+        switch (f.kind) {
+        case SettingsField::Kind::Text:
+            v.*f.text = jsonStringOr(s, k, d.*f.text);
+            break;
+        case SettingsField::Kind::Integer:
+            v.*f.integer = jsonIntOr(s, k, d.*f.integer);
+            break;
+        case SettingsField::Kind::Flag:
+            v.*f.flag = jsonBoolOr(s, k, d.*f.flag);
+            break;
+        case SettingsField::Kind::Address:
+            v.*f.address = urlFromText(jsonStringOr(s, k, (d.*f.address).toString()));
+            break;
+        case SettingsField::Kind::Speech:
+            break; // below
+        }
+    }
+
+    // Older files carry only the on/off flag.
+    const QString speechModeKey = key(SettingsKeys::speechMode);
+    const QString speechEnabledKey = key(SettingsKeys::speechEnabled);
+    if (s.contains(speechModeKey))
+        v.speechMode = normalizeSpeechMode(jsonStringOr(s, speechModeKey, speechModeName(d.speechMode)), d.speechMode);
+    else if (s.contains(speechEnabledKey))
+        v.speechMode = jsonBoolOr(s, speechEnabledKey, true) ? SpeechMode::Real : SpeechMode::Off;
+    else
+        v.speechMode = d.speechMode;
+
+    v.groupBuySpeechEnabled = jsonBoolOr(s, key(SettingsKeys::groupBuySpeechEnabled),
+                                         d.groupBuySpeechEnabled && d.groupBuySpeechMode != SpeechMode::Off);
+    const QString groupBuyModeKey = key(SettingsKeys::groupBuySpeechMode);
+    if (s.contains(groupBuyModeKey))
+        v.groupBuySpeechMode = normalizeSpeechMode(
+            jsonStringOr(s, groupBuyModeKey, speechModeName(d.groupBuySpeechMode)), d.groupBuySpeechMode);
+    else
+        v.groupBuySpeechMode = v.groupBuySpeechEnabled ? d.groupBuySpeechMode : SpeechMode::Off;
+
+    const QString aiVoiceKey = key(SettingsKeys::aiVoiceShortcut);
+    v.desktopUnattendedVerifyShortcut
+        = migrateUnattendedVerifyShortcut(v.desktopUnattendedVerifyShortcut, s.contains(aiVoiceKey));
+    v.desktopAiVoiceShortcut = migrateAiVoiceShortcut(v.desktopAiVoiceShortcut);
+
+    v.apiBaseUrl = d.apiBaseUrl;
+    return normalizeSettings(v);
+}
+
+QJsonObject settingsToJson(const SettingsRecord &settings)
+{
+    const SettingsValues v = settings.values();
+    QJsonObject s;
+    for (const SettingsField &f : settingsFields()) {
+        const QString k = key(f.key);
+        switch (f.kind) {
+        case SettingsField::Kind::Text:
+            s.insert(k, v.*f.text);
+            break;
+        case SettingsField::Kind::Integer:
+            s.insert(k, v.*f.integer);
+            break;
+        case SettingsField::Kind::Flag:
+            s.insert(k, v.*f.flag);
+            break;
+        case SettingsField::Kind::Address:
+            s.insert(k, (v.*f.address).toString());
+            break;
+        case SettingsField::Kind::Speech:
+            s.insert(k, speechModeName(v.*f.speech));
+            break;
+        }
+    }
+    s.insert(key(SettingsKeys::speechEnabled), settings.speechEnabled());
+    s.insert(key(SettingsKeys::groupBuySpeechEnabled),
+             v.groupBuySpeechEnabled && v.groupBuySpeechMode != SpeechMode::Off);
+    return s;
+}
+
+bool writeSettingsFile(const SettingsStore &store, const QJsonObject &settings, QString *errorMessage)
+{
+    if (!keepDamagedFile(store.configFilePath(), errorMessage))
+        return false;
+    QJsonObject root;
+    root.insert(QStringLiteral("version"), 1);
+    root.insert(QStringLiteral("updatedAt"), QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
+    root.insert(QStringLiteral("settings"), settings);
+    return writeJsonFileAtomically(store.configFilePath(), root, errorMessage);
+}
+
+bool writeJsonFileAtomically(const QString &path, const QJsonObject &object, QString *errorMessage)
+{
+    const QString directory = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(directory)) {
+        if (errorMessage)
+            *errorMessage = QStringLiteral("无法创建目录：") + directory;
+        return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        if (errorMessage)
+            *errorMessage = QStringLiteral("无法写入文件：") + path;
+        return false;
+    }
+    const QByteArray content = QJsonDocument(object).toJson(QJsonDocument::Indented);
+    // QSaveFile (Qt 6.4) neither reports a short write nor a failed flush at
+    // commit, so a full disk would replace the old file with a truncated one.
+    if (file.write(content) != content.size() || !file.flush())
+        file.cancelWriting();
+    if (!file.commit()) {
+        if (errorMessage)
+            *errorMessage = QStringLiteral("保存文件失败：") + path;
+        return false;
+    }
+    return true;
+}
