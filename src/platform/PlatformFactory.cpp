@@ -1,6 +1,7 @@
 #include "PlatformFactory.h"
 
 #include "LinuxProcessWatch.h"
+#include "LinuxSerialPortDevice.h"
 #include "LinuxSingleInstanceLock.h"
 
 namespace PlatformFactory {
@@ -13,6 +14,11 @@ std::unique_ptr<SingleInstanceLock> createSingleInstanceLock(const QString &mute
 std::unique_ptr<ProcessWatch> createProcessWatch()
 {
     return std::make_unique<LinuxProcessWatch>();
+}
+
+std::unique_ptr<SerialPortDevice> createSerialPortDevice()
+{
+    return std::make_unique<LinuxSerialPortDevice>();
 }
 
 } // namespace PlatformFactory
