@@ -591,8 +591,12 @@ void SerialScannerService::forward(const QByteArray &payload)
     m_processingSerialData = true;
     if (m_scanController) {
         const QStringList pieces = splitAfterTerminators(text);
-        for (const QString &piece : pieces)
+        for (const QString &piece : pieces) {
+            // A handler may end the scan at the first code; the rest is dropped like any late data.
+            if (m_detected && !m_listening)
+                break;
             m_scanController->inputText(piece);
+        }
     }
     m_processingSerialData = false;
 }

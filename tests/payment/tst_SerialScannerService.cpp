@@ -231,6 +231,25 @@ private slots:
         QCOMPARE(rig.scan.currentText(), QString());
     }
 
+    void scanEndedByItsFirstCodeTakesNoMore()
+    {
+        Rig rig;
+        QVERIFY(rig.start());
+        QVERIFY(rig.service->configure(rig.pair.stationPath, 9600, true, Service::CommandMode));
+        QVERIFY(rig.service->activateSmartScan(QStringLiteral("crossProgram")));
+        QStringList codes;
+        connect(&rig.scan, &ScanController::codeCompleted, this, [&](const QString &code) {
+            codes << code;
+            rig.service->deactivateSmartScan(QStringLiteral("crossProgram"));
+        });
+        rig.box->send("X1\r\nX2\r\n");
+        QTRY_COMPARE_WITH_TIMEOUT(codes, QStringList { "X1" }, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.box->frames().last() == kRelease, 2000);
+        QTest::qWait(100);
+        QCOMPARE(codes, QStringList { "X1" });
+        QVERIFY(rig.service->smartScannerReady());
+    }
+
     void characterSplitAcrossReadsIsKept()
     {
         Rig rig;
@@ -471,7 +490,6 @@ private slots:
         QVERIFY(rig.service->activateSmartScan(QStringLiteral("unattendedVerify")));
         QTRY_COMPARE_WITH_TIMEOUT(rig.box->frames().size(), 5, 2000);
         rig.box->clearReceived();
-        QSignalSpy ready(rig.service.get(), &Service::smartScannerReadyChanged);
         rig.service.reset();
         QTRY_COMPARE_WITH_TIMEOUT(rig.box->frames(), Frames { kRelease }, 2000);
     }
