@@ -35,10 +35,10 @@ const char *boolText(bool value)
     return value ? "true" : "false";
 }
 
-// One piece per completed code: the scan buffer completes at most one code per call.
+// One segment per completed code: the scan buffer completes at most one code per call.
 QStringList splitAfterTerminators(const QString &text)
 {
-    QStringList pieces;
+    QStringList segments;
     qsizetype start = 0;
     qsizetype i = 0;
     while (i < text.size()) {
@@ -46,15 +46,15 @@ QStringList splitAfterTerminators(const QString &text)
         if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
             while (i < text.size() && (text.at(i) == QLatin1Char('\r') || text.at(i) == QLatin1Char('\n')))
                 ++i;
-            pieces.append(text.mid(start, i - start));
+            segments.append(text.mid(start, i - start));
             start = i;
         } else {
             ++i;
         }
     }
     if (start < text.size())
-        pieces.append(text.mid(start));
-    return pieces;
+        segments.append(text.mid(start));
+    return segments;
 }
 
 } // namespace
@@ -590,12 +590,12 @@ void SerialScannerService::forward(const QByteArray &payload)
     emit rawTextReceived(text);
     m_processingSerialData = true;
     if (m_scanController) {
-        const QStringList pieces = splitAfterTerminators(text);
-        for (const QString &piece : pieces) {
+        const QStringList segments = splitAfterTerminators(text);
+        for (const QString &segment : segments) {
             // A handler may end the scan at the first code; the rest is dropped like any late data.
             if (m_detected && !m_listening)
                 break;
-            m_scanController->inputText(piece);
+            m_scanController->inputText(segment);
         }
     }
     m_processingSerialData = false;
