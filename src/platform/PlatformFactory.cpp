@@ -2,6 +2,7 @@
 
 #include "LinuxHardwareInfo.h"
 #include "LinuxProcessWatch.h"
+#include "LinuxSerialPortDevice.h"
 #include "LinuxSingleInstanceLock.h"
 
 namespace PlatformFactory {
@@ -19,6 +20,11 @@ std::unique_ptr<ProcessWatch> createProcessWatch()
 std::unique_ptr<HardwareInfo> createHardwareInfo()
 {
     return std::make_unique<LinuxHardwareInfo>();
+}
+
+std::unique_ptr<SerialPortDevice> createSerialPortDevice()
+{
+    return std::make_unique<LinuxSerialPortDevice>();
 }
 
 } // namespace PlatformFactory

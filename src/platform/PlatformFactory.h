@@ -6,10 +6,12 @@
 class SingleInstanceLock;
 class ProcessWatch;
 class HardwareInfo;
+class SerialPortDevice;
 
 // The one place that picks the implementation of each platform layer.
 namespace PlatformFactory {
 std::unique_ptr<SingleInstanceLock> createSingleInstanceLock(const QString &mutexName);
 std::unique_ptr<ProcessWatch> createProcessWatch();
 std::unique_ptr<HardwareInfo> createHardwareInfo();
+std::unique_ptr<SerialPortDevice> createSerialPortDevice();
 }

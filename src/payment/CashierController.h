@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+// The cashier keypad: a four-function calculator on amounts in cents that holds
+// the amount about to be collected.
+class CashierController : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString amountText READ amountText NOTIFY amountTextChanged)
+    Q_PROPERTY(int amountCents READ amountCents NOTIFY amountChanged)
+    Q_PROPERTY(QString previewAmountText READ previewAmountText NOTIFY previewAmountChanged)
+    Q_PROPERTY(int previewAmountCents READ previewAmountCents NOTIFY previewAmountChanged)
+    Q_PROPERTY(bool canCollect READ canCollect NOTIFY amountChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
+public:
+    explicit CashierController(QObject *parent = nullptr);
+
+    QString amountText() const { return m_amountText; }
+    // 0 for an entry beyond the int range of cents (it cannot be collected).
+    int amountCents() const;
+    QString previewAmountText() const;
+    int previewAmountCents() const;
+    bool canCollect() const { return amountCents() > 0; }
+    QString errorMessage() const { return m_errorMessage; }
+
+    // For tests and diagnostics: the operator waiting for its second operand.
+    QString pendingOp() const { return m_pendingOp; }
+    qint64 pendingCents() const { return m_pendingCents; }
+
+    Q_INVOKABLE void pressKey(const QString &key);
+    Q_INVOKABLE void replaceAmountText(const QString &amountText);
+    Q_INVOKABLE void backspace();
+    Q_INVOKABLE void clear();
+    Q_INVOKABLE bool collect();
+
+    // Cents of an amount text ("12." is 1200, "0.5" is 50); -1 when the value
+    // does not fit the int range of cents.
+    static qint64 centsOfText(const QString &text);
+    // "%1.%2" for a value of at least 0 (150 gives "1.50").
+    static QString centsText(qint64 cents);
+
+signals:
+    void amountTextChanged();
+    void amountChanged();
+    void previewAmountChanged();
+    void errorMessageChanged();
+    void collectRequested(int amountCents);
+
+private:
+    enum class Evaluation { Done, Failed };
+
+    bool setAmountText(const QString &text);
+    void setAmountTextOrNotifyPreview(const QString &text);
+    void setErrorMessage(const QString &message);
+    Evaluation evaluatePending();
+    qint64 previewValue() const;
+    void logState(const char *what, const QString &key) const;
+
+    QString m_amountText = QStringLiteral("0.00");
+    QString m_pendingOp;
+    qint64 m_pendingCents = 0;
+    bool m_replaceNext = false;
+    QString m_errorMessage;
+};

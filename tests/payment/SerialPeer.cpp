@@ -1,0 +1,139 @@
+#include "SerialPeer.h"
+
+#include "payment/SerialScannerService.h"
+
+#include <QDeadlineTimer>
+#include <QRegularExpression>
+#include <QThread>
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+PtyPair::~PtyPair()
+{
+    unplug();
+}
+
+bool PtyPair::start()
+{
+    m_socat.setProcessChannelMode(QProcess::SeparateChannels);
+    m_socat.start(QStringLiteral("socat"),
+        { QStringLiteral("-d"), QStringLiteral("-d"), QStringLiteral("pty,raw,echo=0"),
+            QStringLiteral("pty,raw,echo=0") });
+    if (!m_socat.waitForStarted(5000))
+        return false;
+    QByteArray log;
+    const QDeadlineTimer deadline(5000);
+    while (!log.contains("starting data transfer loop") && !deadline.hasExpired()) {
+        if (!m_socat.waitForReadyRead(100) && m_socat.state() != QProcess::Running)
+            return false;
+        log += m_socat.readAllStandardError();
+    }
+    static const QRegularExpression ptyLine(QStringLiteral("PTY is (\\S+)"));
+    QStringList paths;
+    auto it = ptyLine.globalMatch(QString::fromLocal8Bit(log));
+    while (it.hasNext())
+        paths << it.next().captured(1);
+    if (paths.size() != 2)
+        return false;
+    stationPath = paths.at(0);
+    boxPath = paths.at(1);
+    return true;
+}
+
+void PtyPair::unplug()
+{
+    if (m_socat.state() != QProcess::NotRunning) {
+        m_socat.kill();
+        m_socat.waitForFinished(5000);
+    }
+}
+
+FakeScannerBox::FakeScannerBox(const QString &path, bool answerTriggers)
+    : m_answer(answerTriggers)
+{
+    m_fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (m_fd < 0)
+        return;
+    termios tio {};
+    if (::tcgetattr(m_fd, &tio) == 0) {
+        ::cfmakeraw(&tio);
+        ::tcsetattr(m_fd, TCSANOW, &tio);
+    }
+    m_thread = std::thread([this] { run(); });
+}
+
+FakeScannerBox::~FakeScannerBox()
+{
+    m_stop = true;
+    if (m_thread.joinable())
+        m_thread.join();
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void FakeScannerBox::send(const QByteArray &bytes)
+{
+    qsizetype done = 0;
+    while (m_fd >= 0 && done < bytes.size()) {
+        const ssize_t n = ::write(m_fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (n > 0)
+            done += n;
+        else
+            QThread::msleep(1);
+    }
+}
+
+QByteArray FakeScannerBox::received() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_received;
+}
+
+QList<QByteArray> FakeScannerBox::frames() const
+{
+    const QByteArray all = received();
+    QList<QByteArray> result;
+    for (qsizetype at = 0; at < all.size(); at += 9)
+        result << all.mid(at, 9);
+    return result;
+}
+
+void FakeScannerBox::clearReceived()
+{
+    std::lock_guard lock(m_mutex);
+    m_received.clear();
+    m_scannedUpTo = 0;
+}
+
+void FakeScannerBox::run()
+{
+    const QByteArray trigger = SerialScannerService::triggerFrame();
+    const QByteArray ack = SerialScannerService::acknowledgement();
+    char buffer[512];
+    while (!m_stop) {
+        pollfd pfd { m_fd, POLLIN, 0 };
+        if (::poll(&pfd, 1, 10) <= 0)
+            continue;
+        if (!(pfd.revents & POLLIN)) {
+            QThread::msleep(10); // hung up: the pair is gone
+            continue;
+        }
+        const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+        if (n <= 0)
+            continue;
+        int answers = 0;
+        {
+            std::lock_guard lock(m_mutex);
+            m_received.append(buffer, n);
+            for (qsizetype at = m_received.indexOf(trigger, m_scannedUpTo); at >= 0;
+                 at = m_received.indexOf(trigger, m_scannedUpTo)) {
+                m_scannedUpTo = at + trigger.size();
+                ++answers;
+            }
+        }
+        for (int i = 0; i < answers && m_answer; ++i)
+            send(ack);
+    }
+}

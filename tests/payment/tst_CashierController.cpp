@@ -1,0 +1,238 @@
+#include "payment/CashierController.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+const QString kTimes = QString(QChar(0x00D7));
+const QString kDivide = QString(QChar(0x00F7));
+
+// Runs one input script: "BS" backspace, "CLR" clear, "COLLECT" collect,
+// "R:<text>" replaceAmountText, anything else a key.
+void run(CashierController &c, const QStringList &script)
+{
+    for (const QString &step : script) {
+        if (step == QLatin1String("BS"))
+            c.backspace();
+        else if (step == QLatin1String("CLR"))
+            c.clear();
+        else if (step == QLatin1String("COLLECT"))
+            c.collect();
+        else if (step.startsWith(QLatin1String("R:")))
+            c.replaceAmountText(step.mid(2));
+        else
+            c.pressKey(step);
+    }
+}
+
+} // namespace
+
+class tst_CashierController : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void newControllerIsEmpty()
+    {
+        CashierController c;
+        QCOMPARE(c.amountText(), QStringLiteral("0.00"));
+        QCOMPARE(c.amountCents(), 0);
+        QVERIFY(!c.canCollect());
+        QCOMPARE(c.previewAmountText(), QStringLiteral("0.00"));
+        QCOMPARE(c.previewAmountCents(), 0);
+        QVERIFY(c.errorMessage().isEmpty());
+    }
+
+    void inputRules_data()
+    {
+        QTest::addColumn<QStringList>("script");
+        QTest::addColumn<QString>("amountText");
+        QTest::addColumn<int>("amountCents");
+        QTest::addColumn<QString>("previewText");
+        QTest::addColumn<QString>("pendingOp");
+        QTest::addColumn<qint64>("pendingCents");
+        QTest::addColumn<QString>("error");
+
+        const QString none;
+        QTest::newRow("two decimals at most")
+            << QStringList { "1", "2", "3", ".", "4", "5", "6" } << "123.45" << 12345 << "123.45" << none
+            << qint64(0) << none;
+        QTest::newRow("point on empty") << QStringList { "." } << "0." << 0 << "0.00" << none << qint64(0) << none;
+        QTest::newRow("point then digit") << QStringList { ".", "5" } << "0.5" << 50 << "0.50" << none << qint64(0)
+                                          << none;
+        QTest::newRow("second point ignored")
+            << QStringList { "1", ".", "2", "." } << "1.2" << 120 << "1.20" << none << qint64(0) << none;
+        QTest::newRow("leading zero stays") << QStringList { "0", "5" } << "05" << 500 << "5.00" << none << qint64(0)
+                                            << none;
+        QTest::newRow("add") << QStringList { "1", "2", "+", "3", "=" } << "15.00" << 1500 << "15.00" << none
+                             << qint64(0) << none;
+        QTest::newRow("multiply") << QStringList { "2", kTimes, "3", "=" } << "6.00" << 600 << "6.00" << none
+                                  << qint64(0) << none;
+        QTest::newRow("divide truncates") << QStringList { "1", "0", kDivide, "3", "=" } << "3.33" << 333 << "3.33"
+                                          << none << qint64(0) << none;
+        QTest::newRow("negative result floors at zero")
+            << QStringList { "1", "-", "5", "=" } << "0.00" << 0 << "0.00" << none << qint64(0) << none;
+        QTest::newRow("preview while typing second operand")
+            << QStringList { "1", "2", "+", "3" } << "3" << 300 << "15.00" << "+" << qint64(1200) << none;
+        QTest::newRow("operator replaces operator")
+            << QStringList { "1", "+", kTimes } << "1" << 100 << "1.00" << kTimes << qint64(100) << none;
+        QTest::newRow("chain evaluates left to right")
+            << QStringList { "1", "+", "2", kTimes } << "3.00" << 300 << "3.00" << kTimes << qint64(300) << none;
+        QTest::newRow("equals right after operator drops it")
+            << QStringList { "1", "+", "=" } << "1" << 100 << "1.00" << none << qint64(0) << none;
+        QTest::newRow("division by zero stays pending")
+            << QStringList { "5", kDivide, "0", "=" } << "0" << 0 << "0.00" << kDivide << qint64(500)
+            << QStringLiteral("不能除以 0");
+        QTest::newRow("next key clears the message")
+            << QStringList { "5", kDivide, "0", "=", "BS" } << "0.00" << 0 << "0.00" << kDivide << qint64(500) << none;
+        QTest::newRow("point starts the second operand")
+            << QStringList { "1", "2", "+", ".", "5", "=" } << "12.50" << 1250 << "12.50" << none << qint64(0) << none;
+        QTest::newRow("point after result starts anew")
+            << QStringList { "1", "+", "2", "=", "." } << "0." << 0 << "0.00" << none << qint64(0) << none;
+        QTest::newRow("digit after result starts anew")
+            << QStringList { "1", "+", "2", "=", "7" } << "7" << 700 << "7.00" << none << qint64(0) << none;
+        QTest::newRow("backspace after operator drops it")
+            << QStringList { "1", "2", "+", "BS" } << "1" << 100 << "1.00" << none << qint64(0) << none;
+        QTest::newRow("backspace on 0.5") << QStringList { ".", "5", "BS" } << "0.00" << 0 << "0.00" << none
+                                          << qint64(0) << none;
+        QTest::newRow("backspace on 0.05") << QStringList { ".", "0", "5", "BS" } << "0.0" << 0 << "0.00" << none
+                                           << qint64(0) << none;
+        QTest::newRow("backspace on empty") << QStringList { "BS" } << "0.00" << 0 << "0.00" << none << qint64(0)
+                                            << none;
+        QTest::newRow("clear key") << QStringList { "1", "+", "2", QStringLiteral("清空") } << "0.00" << 0 << "0.00"
+                                   << none << qint64(0) << none;
+        QTest::newRow("clear call") << QStringList { "1", "+", "2", "CLR" } << "0.00" << 0 << "0.00" << none
+                                    << qint64(0) << none;
+        QTest::newRow("unknown keys ignored") << QStringList { "1", "x", "%", "12", QStringLiteral("٣") } << "1" << 100
+                                              << "1.00" << none << qint64(0) << none;
+        QTest::newRow("replace strips symbols")
+            << QStringList { QStringLiteral("R:  ¥12.345元 ") } << "12.34" << 1234 << "12.34" << none << qint64(0)
+            << none;
+        QTest::newRow("replace point first") << QStringList { "R:.5" } << "0.5" << 50 << "0.50" << none << qint64(0)
+                                             << none;
+        QTest::newRow("replace keeps first point") << QStringList { "R:1.2.3" } << "1.23" << 123 << "1.23" << none
+                                                   << qint64(0) << none;
+        QTest::newRow("replace drops pending") << QStringList { "1", "+", "R:8" } << "8" << 800 << "8.00" << none
+                                               << qint64(0) << none;
+        QTest::newRow("replace with empty") << QStringList { "R:" } << "" << 0 << "0.00" << none << qint64(0) << none;
+        QTest::newRow("collect nothing") << QStringList { "COLLECT" } << "0.00" << 0 << "0.00" << none << qint64(0)
+                                         << QStringLiteral("请输入收款金额");
+        QTest::newRow("collect evaluates") << QStringList { "1", "+", "2", "COLLECT" } << "3.00" << 300 << "3.00"
+                                           << none << qint64(0) << none;
+        QTest::newRow("collect division by zero")
+            << QStringList { "5", kDivide, "0", "COLLECT" } << "0" << 0 << "0.00" << kDivide << qint64(500)
+            << QStringLiteral("不能除以 0");
+        // Beyond the int range of cents the entry takes no more digits.
+        QTest::newRow("largest entry") << QStringList { "2", "1", "4", "7", "4", "8", "3", "6", "4", "7" }
+                                       << "21474836" << 2147483600 << "21474836.00" << none << qint64(0) << none;
+        QTest::newRow("overflowing product refused")
+            << QStringList { "9", "9", "9", "9", "9", kTimes, "9", "9", "9", "9", "9", "=" } << "99999" << 9999900
+            << "9999800001.00" << kTimes << qint64(9999900) << QStringLiteral("金额超出范围");
+        QTest::newRow("overflowing paste cannot be collected")
+            << QStringList { "R:99999999999", "COLLECT" } << "99999999999" << 0 << "0.00" << none << qint64(0)
+            << QStringLiteral("金额超出范围");
+    }
+
+    void inputRules()
+    {
+        QFETCH(QStringList, script);
+        CashierController c;
+        run(c, script);
+        QTEST(c.amountText(), "amountText");
+        QTEST(c.amountCents(), "amountCents");
+        QTEST(c.previewAmountText(), "previewText");
+        QTEST(c.pendingOp(), "pendingOp");
+        QTEST(c.pendingCents(), "pendingCents");
+        QTEST(c.errorMessage(), "error");
+        QFETCH(int, amountCents);
+        QCOMPARE(c.canCollect(), amountCents > 0);
+    }
+
+    void previewCentsOfPendingSum()
+    {
+        CashierController c;
+        run(c, { "1", "2", "+", "3" });
+        QCOMPARE(c.previewAmountCents(), 1500);
+        QCOMPARE(c.amountText(), QStringLiteral("3"));
+    }
+
+    void collectEmitsAmountAndKeepsText()
+    {
+        CashierController c;
+        QSignalSpy requested(&c, &CashierController::collectRequested);
+        run(c, { "1", "+", "2" });
+        QVERIFY(c.collect());
+        QCOMPARE(requested.count(), 1);
+        QCOMPARE(requested.at(0).at(0).toInt(), 300);
+        QCOMPARE(c.amountText(), QStringLiteral("3.00"));
+    }
+
+    void failedCollectEmitsNothing()
+    {
+        CashierController c;
+        QSignalSpy requested(&c, &CashierController::collectRequested);
+        QVERIFY(!c.collect());
+        run(c, { "5", kDivide, "0" });
+        QVERIFY(!c.collect());
+        QCOMPARE(requested.count(), 0);
+    }
+
+    void textChangeSignalsInOrder()
+    {
+        CashierController c;
+        QStringList order;
+        connect(&c, &CashierController::amountTextChanged, this, [&] { order << "text"; });
+        connect(&c, &CashierController::amountChanged, this, [&] { order << "amount"; });
+        connect(&c, &CashierController::previewAmountChanged, this, [&] { order << "preview"; });
+        c.pressKey("7");
+        QCOMPARE(order, (QStringList { "text", "amount", "preview" }));
+
+        // An operator changes no text but the preview state.
+        order.clear();
+        c.pressKey("+");
+        QCOMPARE(order, QStringList { "preview" });
+
+        // Clearing an already empty entry still tells the preview it was reset.
+        c.clear();
+        order.clear();
+        c.clear();
+        QCOMPARE(order, QStringList { "preview" });
+    }
+
+    void errorMessageNotifiesOnlyOnChange()
+    {
+        CashierController c;
+        QSignalSpy errors(&c, &CashierController::errorMessageChanged);
+        c.pressKey("1");
+        QCOMPARE(errors.count(), 0);
+        c.clear();
+        QVERIFY(!c.collect());
+        QCOMPARE(errors.count(), 1);
+        c.pressKey("2");
+        QCOMPARE(errors.count(), 2);
+        QVERIFY(c.errorMessage().isEmpty());
+    }
+
+    void centsOfText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("cents");
+        QTest::newRow("trailing point") << "12." << qint64(1200);
+        QTest::newRow("one decimal") << "0.5" << qint64(50);
+        QTest::newRow("two decimals") << "12.34" << qint64(1234);
+        QTest::newRow("empty") << "" << qint64(0);
+        QTest::newRow("int max") << "21474836.47" << qint64(2147483647);
+        QTest::newRow("just beyond") << "21474836.48" << qint64(-1);
+        QTest::newRow("far beyond") << "999999999999999999999999" << qint64(-1);
+    }
+
+    void centsOfText()
+    {
+        QFETCH(QString, text);
+        QTEST(CashierController::centsOfText(text), "cents");
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_CashierController)
+#include "tst_CashierController.moc"
