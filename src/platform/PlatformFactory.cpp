@@ -1,7 +1,12 @@
 #include "PlatformFactory.h"
 
+#include "LinuxDataProtection.h"
+#include "LinuxMachineIdentity.h"
 #include "LinuxProcessWatch.h"
 #include "LinuxSingleInstanceLock.h"
+
+#include <QDir>
+#include <QStandardPaths>
 
 namespace PlatformFactory {
 
@@ -13,6 +18,17 @@ std::unique_ptr<SingleInstanceLock> createSingleInstanceLock(const QString &mute
 std::unique_ptr<ProcessWatch> createProcessWatch()
 {
     return std::make_unique<LinuxProcessWatch>();
+}
+
+std::unique_ptr<DataProtection> createDataProtection()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    return std::make_unique<LinuxDataProtection>(QDir(folder).filePath(QStringLiteral("data-protection.key")));
+}
+
+std::unique_ptr<MachineIdentity> createMachineIdentity()
+{
+    return std::make_unique<LinuxMachineIdentity>();
 }
 
 } // namespace PlatformFactory
