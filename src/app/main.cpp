@@ -24,7 +24,7 @@ namespace {
 const QString existingInstanceNotified = QStringLiteral("existing instance notified");
 
 // True when another instance already runs in this session; it has been asked to come forward.
-bool otherInstanceRuns(SingleInstanceMutex& mutex, const QString& endpointName)
+bool otherInstanceRuns(SingleInstanceMutex &mutex, const QString &endpointName)
 {
     QString error;
     if (!createSingleInstanceMutex(mutex, &error)) {
@@ -39,7 +39,7 @@ bool otherInstanceRuns(SingleInstanceMutex& mutex, const QString& endpointName)
 }
 
 // True when the endpoint showed that another instance runs and has been notified.
-bool endpointHandedOver(DesktopSingleInstanceServer& server, const QString& endpointName)
+bool endpointHandedOver(DesktopSingleInstanceServer &server, const QString &endpointName)
 {
     QString error;
     if (!server.listen(&error)) {
@@ -53,9 +53,9 @@ bool endpointHandedOver(DesktopSingleInstanceServer& server, const QString& endp
     return false;
 }
 
-void bringToFront(QObject* root)
+void bringToFront(QObject *root)
 {
-    auto* window = qobject_cast<QWindow*>(root);
+    auto *window = qobject_cast<QWindow *>(root);
     if (!window)
         return;
     qCInfo(lcCore) << "single-instance activation: main window raised";
@@ -66,7 +66,7 @@ void bringToFront(QObject* root)
 
 } // namespace
 
-int main(int argc, char* argv[])
+int main(int argc, char *argv[])
 {
     QElapsedTimer startupClock;
     startupClock.start();
@@ -96,11 +96,11 @@ int main(int argc, char* argv[])
     // Until the UI exists an activation is only remembered.
     bool activationPending = false;
     std::function<void()> activationHandler = [&activationPending] { activationPending = true; };
-    QObject::connect(
-        &singleInstanceServer, &DesktopSingleInstanceServer::activationRequested, &app, [&activationHandler] {
-            if (activationHandler)
-                activationHandler();
-        });
+    QObject::connect(&singleInstanceServer, &DesktopSingleInstanceServer::activationRequested, &app,
+                     [&activationHandler] {
+                         if (activationHandler)
+                             activationHandler();
+                     });
 
     QCoreApplication::setApplicationName(QStringLiteral("NorvalyTillmoroPro"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("NorvalyTillmoroPro"));
@@ -123,7 +123,7 @@ int main(int argc, char* argv[])
 
     activationHandler = [&engine, &activationPending] {
         activationPending = false;
-        const QList<QObject*> roots = engine.rootObjects();
+        const QList<QObject *> roots = engine.rootObjects();
         if (roots.isEmpty()) {
             activationPending = true;
             return;

@@ -10,7 +10,7 @@
 
 namespace PlatformFactory {
 
-std::unique_ptr<SingleInstanceLock> createSingleInstanceLock(const QString& mutexName)
+std::unique_ptr<SingleInstanceLock> createSingleInstanceLock(const QString &mutexName)
 {
     return std::make_unique<LinuxSingleInstanceLock>(mutexName);
 }

@@ -24,12 +24,12 @@ QString newSavedAccountId()
     return QString::fromLatin1(secureRandomBytes(16).toHex());
 }
 
-SavedAccountStore::SavedAccountStore(QSettings* settings, QObject* parent)
+SavedAccountStore::SavedAccountStore(QSettings *settings, QObject *parent)
     : SavedAccountStore(settings, ProtectionPlatform {}, parent)
 {
 }
 
-SavedAccountStore::SavedAccountStore(QSettings* settings, const ProtectionPlatform& platform, QObject* parent)
+SavedAccountStore::SavedAccountStore(QSettings *settings, const ProtectionPlatform &platform, QObject *parent)
     : QObject(parent)
     , m_settings(settings)
     , m_platform(platform)
@@ -40,10 +40,11 @@ SavedAccountStore::SavedAccountStore(QSettings* settings, const ProtectionPlatfo
 QString SavedAccountStore::accountsJson() const
 {
     QJsonArray list;
-    for (const SavedAccount& entry : m_accounts) {
-        list.append(QJsonObject { { QStringLiteral("id"), entry.id }, { QStringLiteral("account"), entry.account },
-            { QStringLiteral("remark"), entry.remark },
-            { QStringLiteral("current"), entry.id == m_currentAccountId } });
+    for (const SavedAccount &entry : m_accounts) {
+        list.append(QJsonObject { { QStringLiteral("id"), entry.id },
+                                  { QStringLiteral("account"), entry.account },
+                                  { QStringLiteral("remark"), entry.remark },
+                                  { QStringLiteral("current"), entry.id == m_currentAccountId } });
     }
     return QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
 }
@@ -66,7 +67,7 @@ void SavedAccountStore::load()
         return;
     }
 
-    const ProtectionProfile& profile = savedAccountProtectionProfile();
+    const ProtectionProfile &profile = savedAccountProtectionProfile();
     QString plain;
     // Only the two protected forms count here: a plain vault is never trusted.
     if (trimmed.startsWith(QLatin1String("dpapi:")))
@@ -91,7 +92,7 @@ void SavedAccountStore::load()
         return;
     }
     const QJsonArray list = document.object().value(QStringLiteral("accounts")).toArray();
-    for (const QJsonValue& value : list) {
+    for (const QJsonValue &value : list) {
         if (!value.isObject())
             continue;
         const QJsonObject object = value.toObject();
@@ -155,9 +156,11 @@ bool SavedAccountStore::writeVault()
         return true;
     }
     QJsonArray list;
-    for (const SavedAccount& entry : m_accounts) {
-        list.append(QJsonObject { { QStringLiteral("account"), entry.account }, { QStringLiteral("id"), entry.id },
-            { QStringLiteral("password"), entry.password }, { QStringLiteral("remark"), entry.remark } });
+    for (const SavedAccount &entry : m_accounts) {
+        list.append(QJsonObject { { QStringLiteral("account"), entry.account },
+                                  { QStringLiteral("id"), entry.id },
+                                  { QStringLiteral("password"), entry.password },
+                                  { QStringLiteral("remark"), entry.remark } });
     }
     const QJsonObject vault { { QStringLiteral("accounts"), list }, { QStringLiteral("version"), 1 } };
     const QString plain = QString::fromUtf8(QJsonDocument(vault).toJson(QJsonDocument::Compact));
@@ -196,8 +199,8 @@ void SavedAccountStore::writeRememberOptions()
     m_settings->sync();
 }
 
-QString SavedAccountStore::saveAccount(
-    const QString& account, const QString& password, const QString& remark, bool makeCurrent)
+QString SavedAccountStore::saveAccount(const QString &account, const QString &password, const QString &remark,
+                                       bool makeCurrent)
 {
     const QString name = account.trimmed();
     if (name.isEmpty()) {
@@ -211,7 +214,7 @@ QString SavedAccountStore::saveAccount(
     const QString note = remark.trimmed();
 
     QString id;
-    for (SavedAccount& entry : m_accounts) {
+    for (SavedAccount &entry : m_accounts) {
         if (entry.account.compare(name, Qt::CaseInsensitive) == 0) {
             entry.account = name;
             entry.password = password;
@@ -234,35 +237,33 @@ QString SavedAccountStore::saveAccount(
     // A failed write keeps its error: the login is remembered for this run only.
     if (writeVault())
         setErrorMessage(QString());
-    emit
-    accountsChanged();
+    emit accountsChanged();
     if (currentChanged)
-        emit
-    currentAccountChanged();
+        emit currentAccountChanged();
     return id;
 }
 
-SavedAccount SavedAccountStore::findById(const QString& id) const
+SavedAccount SavedAccountStore::findById(const QString &id) const
 {
     const QString wanted = id.trimmed();
-    for (const SavedAccount& entry : m_accounts) {
+    for (const SavedAccount &entry : m_accounts) {
         if (entry.id == wanted)
             return entry;
     }
     return {};
 }
 
-SavedAccount SavedAccountStore::findByAccount(const QString& account) const
+SavedAccount SavedAccountStore::findByAccount(const QString &account) const
 {
     const QString wanted = account.trimmed();
-    for (const SavedAccount& entry : m_accounts) {
+    for (const SavedAccount &entry : m_accounts) {
         if (entry.account.compare(wanted, Qt::CaseInsensitive) == 0)
             return entry;
     }
     return {};
 }
 
-void SavedAccountStore::rememberLogin(const QString& account, const QString& password, bool rememberPassword)
+void SavedAccountStore::rememberLogin(const QString &account, const QString &password, bool rememberPassword)
 {
     const QString name = account.trimmed();
     if (name.isEmpty())
@@ -270,37 +271,34 @@ void SavedAccountStore::rememberLogin(const QString& account, const QString& pas
     if (!m_rememberAccount && !rememberPassword) {
         m_rememberedAccount.clear();
         writeRememberOptions();
-        emit
-        loginRememberOptionsChanged();
+        emit loginRememberOptionsChanged();
         return;
     }
     m_rememberAccount = true;
     m_rememberPassword = rememberPassword;
     m_rememberedAccount = name;
     writeRememberOptions();
-    emit
-    loginRememberOptionsChanged();
+    emit loginRememberOptionsChanged();
     if (m_rememberPassword && !password.isEmpty())
         saveAccount(name, password, QString(), true);
 }
 
-bool SavedAccountStore::removeAccount(const QString& id)
+bool SavedAccountStore::removeAccount(const QString &id)
 {
     const QString wanted = id.trimmed();
     if (!wanted.isEmpty() && wanted == m_currentAccountId) {
         setErrorMessage(QStringLiteral("当前登录账号不能删除，请先切换到其他账号后再删除"));
         return false;
     }
-    const auto it = std::find_if(
-        m_accounts.begin(), m_accounts.end(), [&](const SavedAccount& entry) { return entry.id == wanted; });
+    const auto it = std::find_if(m_accounts.begin(), m_accounts.end(),
+                                 [&](const SavedAccount &entry) { return entry.id == wanted; });
     if (wanted.isEmpty() || it == m_accounts.end()) {
         setErrorMessage(QStringLiteral("未找到要删除的账号"));
         return false;
     }
     m_accounts.erase(it);
     writeVault();
-    emit
-    accountsChanged();
+    emit accountsChanged();
     return true;
 }
 
@@ -314,8 +312,7 @@ void SavedAccountStore::setRememberAccount(bool rememberAccount)
     if (!rememberAccount && m_rememberPassword) {
         m_rememberPassword = false;
         writeRememberOptions();
-        emit
-        loginRememberOptionsChanged();
+        emit loginRememberOptionsChanged();
     }
     if (rememberAccount == m_rememberAccount)
         return;
@@ -323,8 +320,7 @@ void SavedAccountStore::setRememberAccount(bool rememberAccount)
     if (!m_rememberAccount)
         m_rememberedAccount.clear();
     writeRememberOptions();
-    emit
-    loginRememberOptionsChanged();
+    emit loginRememberOptionsChanged();
 }
 
 void SavedAccountStore::setRememberPassword(bool rememberPassword)
@@ -337,15 +333,13 @@ void SavedAccountStore::setRememberPassword(bool rememberPassword)
     }
     m_rememberPassword = rememberPassword;
     writeRememberOptions();
-    emit
-    loginRememberOptionsChanged();
+    emit loginRememberOptionsChanged();
 }
 
-void SavedAccountStore::setErrorMessage(const QString& message)
+void SavedAccountStore::setErrorMessage(const QString &message)
 {
     if (m_errorMessage == message)
         return;
     m_errorMessage = message;
-    emit
-    errorMessageChanged();
+    emit errorMessageChanged();
 }

@@ -3,7 +3,8 @@
 #include <QTest>
 
 // Expected bytes were computed apart from this code (python3 hashlib, checked with openssl dgst).
-class tst_Crypto : public QObject {
+class tst_Crypto : public QObject
+{
     Q_OBJECT
 
 private slots:
