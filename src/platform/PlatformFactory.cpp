@@ -1,9 +1,14 @@
 #include "PlatformFactory.h"
 
 #include "LinuxHardwareInfo.h"
+#include "LinuxDataProtection.h"
+#include "LinuxMachineIdentity.h"
 #include "LinuxProcessWatch.h"
 #include "LinuxSerialPortDevice.h"
 #include "LinuxSingleInstanceLock.h"
+
+#include <QDir>
+#include <QStandardPaths>
 
 namespace PlatformFactory {
 
@@ -25,6 +30,17 @@ std::unique_ptr<HardwareInfo> createHardwareInfo()
 std::unique_ptr<SerialPortDevice> createSerialPortDevice()
 {
     return std::make_unique<LinuxSerialPortDevice>();
+}
+
+std::unique_ptr<DataProtection> createDataProtection()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    return std::make_unique<LinuxDataProtection>(QDir(folder).filePath(QStringLiteral("data-protection.key")));
+}
+
+std::unique_ptr<MachineIdentity> createMachineIdentity()
+{
+    return std::make_unique<LinuxMachineIdentity>();
 }
 
 } // namespace PlatformFactory

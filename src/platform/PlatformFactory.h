@@ -7,6 +7,8 @@ class SingleInstanceLock;
 class ProcessWatch;
 class HardwareInfo;
 class SerialPortDevice;
+class DataProtection;
+class MachineIdentity;
 
 // The one place that picks the implementation of each platform layer.
 namespace PlatformFactory {
@@ -14,4 +16,7 @@ std::unique_ptr<SingleInstanceLock> createSingleInstanceLock(const QString &mute
 std::unique_ptr<ProcessWatch> createProcessWatch();
 std::unique_ptr<HardwareInfo> createHardwareInfo();
 std::unique_ptr<SerialPortDevice> createSerialPortDevice();
+// Keyed per user; the key lives in the application's config folder as it is when called.
+std::unique_ptr<DataProtection> createDataProtection();
+std::unique_ptr<MachineIdentity> createMachineIdentity();
 }

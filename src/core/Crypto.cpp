@@ -1,0 +1,41 @@
+#include "Crypto.h"
+
+#include <QCryptographicHash>
+#include <QRandomGenerator>
+
+QByteArray sha256Digest(const QByteArray &data)
+{
+    return QCryptographicHash::hash(data, QCryptographicHash::Sha256);
+}
+
+QByteArray xorKeyStream(const QByteArray &data, const QByteArray &key)
+{
+    constexpr qsizetype blockSize = 32;
+    QByteArray result(data.size(), Qt::Uninitialized);
+    QByteArray block;
+    for (qsizetype i = 0; i < data.size(); ++i) {
+        if (i % blockSize == 0)
+            block = sha256Digest(key + QByteArray::number(i / blockSize));
+        result[i] = char(data.at(i) ^ block.at(i % blockSize));
+    }
+    return result;
+}
+
+QByteArray secureRandomBytes(int count)
+{
+    QByteArray bytes(qMax(count, 0), Qt::Uninitialized);
+    for (char &byte : bytes)
+        byte = char(QRandomGenerator::global()->generate() >> 24);
+    return bytes;
+}
+
+QByteArray toBase64Url(const QByteArray &data)
+{
+    return data.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+}
+
+QByteArray fromBase64Url(const QByteArray &text)
+{
+    // Qt's default decoding is the lenient one: it skips what is not in the alphabet.
+    return QByteArray::fromBase64(text, QByteArray::Base64UrlEncoding);
+}

@@ -1,0 +1,161 @@
+#include "LinuxDataProtection.h"
+
+#include "PlatformLogging.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <memory>
+
+namespace {
+
+// Blob layout: version byte, nonce, cipher text, tag.
+constexpr char blobVersion = 0x01;
+constexpr int nonceSize = 12;
+constexpr int tagSize = 16;
+
+struct CipherContextDeleter
+{
+    void operator()(EVP_CIPHER_CTX *context) const { EVP_CIPHER_CTX_free(context); }
+};
+using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextDeleter>;
+
+const unsigned char *bytes(const QByteArray &data)
+{
+    return reinterpret_cast<const unsigned char *>(data.constData());
+}
+
+unsigned char *bytes(QByteArray &data)
+{
+    return reinterpret_cast<unsigned char *>(data.data());
+}
+
+std::optional<QByteArray> encrypt(const QByteArray &key, const QByteArray &nonce, const QByteArray &plain,
+                                  const QByteArray &aad)
+{
+    CipherContext context(EVP_CIPHER_CTX_new());
+    if (!context)
+        return std::nullopt;
+    QByteArray cipher(plain.size(), Qt::Uninitialized);
+    QByteArray tag(tagSize, Qt::Uninitialized);
+    int length = 0;
+    if (EVP_EncryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1
+        || EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, nonceSize, nullptr) != 1
+        || EVP_EncryptInit_ex(context.get(), nullptr, nullptr, bytes(key), bytes(nonce)) != 1)
+        return std::nullopt;
+    if (!aad.isEmpty() && EVP_EncryptUpdate(context.get(), nullptr, &length, bytes(aad), int(aad.size())) != 1)
+        return std::nullopt;
+    if (!plain.isEmpty()
+        && EVP_EncryptUpdate(context.get(), bytes(cipher), &length, bytes(plain), int(plain.size())) != 1)
+        return std::nullopt;
+    if (EVP_EncryptFinal_ex(context.get(), bytes(cipher) + cipher.size(), &length) != 1
+        || EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, tagSize, tag.data()) != 1)
+        return std::nullopt;
+    return cipher + tag;
+}
+
+std::optional<QByteArray> decrypt(const QByteArray &key, const QByteArray &nonce, const QByteArray &cipher,
+                                  QByteArray tag, const QByteArray &aad)
+{
+    CipherContext context(EVP_CIPHER_CTX_new());
+    if (!context)
+        return std::nullopt;
+    QByteArray plain(cipher.size(), Qt::Uninitialized);
+    int length = 0;
+    if (EVP_DecryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1
+        || EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, nonceSize, nullptr) != 1
+        || EVP_DecryptInit_ex(context.get(), nullptr, nullptr, bytes(key), bytes(nonce)) != 1)
+        return std::nullopt;
+    if (!aad.isEmpty() && EVP_DecryptUpdate(context.get(), nullptr, &length, bytes(aad), int(aad.size())) != 1)
+        return std::nullopt;
+    if (!cipher.isEmpty()
+        && EVP_DecryptUpdate(context.get(), bytes(plain), &length, bytes(cipher), int(cipher.size())) != 1)
+        return std::nullopt;
+    if (EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, tagSize, tag.data()) != 1)
+        return std::nullopt;
+    // The tag check happens here: another key or other entropy ends in failure.
+    if (EVP_DecryptFinal_ex(context.get(), bytes(plain) + plain.size(), &length) != 1)
+        return std::nullopt;
+    return plain;
+}
+
+} // namespace
+
+LinuxDataProtection::LinuxDataProtection(QString keyFilePath)
+    : m_keyFilePath(std::move(keyFilePath))
+{
+}
+
+std::optional<QByteArray> LinuxDataProtection::protect(const QByteArray &plain, const QByteArray &entropy,
+                                                       const QString &description)
+{
+    // The description only labels a Windows blob; nothing here needs it.
+    Q_UNUSED(description)
+    std::optional<QByteArray> key = readKey();
+    if (!key && !QFileInfo::exists(m_keyFilePath))
+        key = createKey();
+    if (!key)
+        return std::nullopt;
+    QByteArray nonce(nonceSize, Qt::Uninitialized);
+    if (RAND_bytes(bytes(nonce), nonceSize) != 1)
+        return std::nullopt;
+    const std::optional<QByteArray> sealed = encrypt(*key, nonce, plain, entropy);
+    if (!sealed)
+        return std::nullopt;
+    return QByteArray(1, blobVersion) + nonce + *sealed;
+}
+
+std::optional<QByteArray> LinuxDataProtection::unprotect(const QByteArray &blob, const QByteArray &entropy)
+{
+    if (blob.size() < 1 + nonceSize + tagSize || blob.at(0) != blobVersion)
+        return std::nullopt;
+    const std::optional<QByteArray> key = readKey();
+    if (!key)
+        return std::nullopt;
+    const QByteArray nonce = blob.mid(1, nonceSize);
+    const QByteArray cipher = blob.mid(1 + nonceSize, blob.size() - 1 - nonceSize - tagSize);
+    return decrypt(*key, nonce, cipher, blob.right(tagSize), entropy);
+}
+
+std::optional<QByteArray> LinuxDataProtection::readKey() const
+{
+    QFile file(m_keyFilePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray key = file.read(keySize + 1);
+    if (key.size() != keySize) {
+        // Never replace a damaged key: that would make every stored secret unreadable for good.
+        qCWarning(lcPlatform) << "data protection key unusable path=" << m_keyFilePath << "size=" << key.size();
+        return std::nullopt;
+    }
+    return key;
+}
+
+std::optional<QByteArray> LinuxDataProtection::createKey() const
+{
+    const QFileInfo info(m_keyFilePath);
+    if (!QDir().mkpath(info.absolutePath()))
+        return std::nullopt;
+    QByteArray key(keySize, Qt::Uninitialized);
+    if (RAND_bytes(bytes(key), keySize) != 1)
+        return std::nullopt;
+    // Written aside (QTemporaryFile is 0600) and moved in place only whole, so a
+    // reader never sees half a key; when another process won the race, its key holds.
+    QTemporaryFile file(info.absoluteFilePath() + QStringLiteral(".XXXXXX"));
+    if (!file.open())
+        return std::nullopt;
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    if (file.write(key) != keySize || !file.flush())
+        return std::nullopt;
+    if (file.rename(info.absoluteFilePath())) {
+        file.setAutoRemove(false);
+        qCInfo(lcPlatform) << "data protection key created path=" << m_keyFilePath;
+        return key;
+    }
+    return readKey();
+}

@@ -1,0 +1,85 @@
+#include "core/Crypto.h"
+
+#include <QTest>
+
+// Expected bytes were computed apart from this code (python3 hashlib, checked with openssl dgst).
+class tst_Crypto : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void xorKeyStreamKnownAnswers_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QByteArray>("key");
+        QTest::addColumn<QByteArray>("expectedHex");
+        QByteArray counting;
+        for (int i = 0; i < 70; ++i)
+            counting.append(char(i));
+        QTest::newRow("three blocks") << counting << QByteArray("norvaly-key")
+                                      << QByteArray("f71205751c90f594c85d8ec4caac806dde6d29774e71f7dd5015e981062bc6d0"
+                                                    "307b8eaef4c758089cfb74a9629473d89f6a8b833293bf6afbb1eb6d67db685d"
+                                                    "9e2b03eafb95");
+        QTest::newRow("chinese, empty key") << QStringLiteral("收款成功 100.00元").toUtf8() << QByteArray()
+                                            << QByteArray("b9785d80537689b049b7f2f34d585c49ecebf2dc58cd");
+        QByteArray key32;
+        for (int i = 0; i < 32; ++i)
+            key32.append(char(i));
+        QTest::newRow("32-byte key") << QByteArray("hello world") << key32 << QByteArray("842a9e63ea71ab0f80c867");
+    }
+
+    void xorKeyStreamKnownAnswers()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(QByteArray, key);
+        QFETCH(QByteArray, expectedHex);
+        const QByteArray dataBefore = data;
+        const QByteArray keyBefore = key;
+        const QByteArray cipher = xorKeyStream(data, key);
+        QCOMPARE(cipher.toHex(), expectedHex);
+        QCOMPARE(data, dataBefore);
+        QCOMPARE(key, keyBefore);
+        // The same call decrypts.
+        QCOMPARE(xorKeyStream(cipher, key), data);
+    }
+
+    void xorKeyStreamOfNothingIsNothing()
+    {
+        QVERIFY(xorKeyStream(QByteArray(), QByteArray("key")).isEmpty());
+        QCOMPARE(xorKeyStream(QByteArray(1000, 'x'), QByteArray("k")).size(), 1000);
+    }
+
+    void base64UrlWritesNoPaddingAndReadsLeniently_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("plain") << QByteArray("AAECAw") << QByteArray::fromHex("00010203");
+        QTest::newRow("padding accepted") << QByteArray("AAECAw==") << QByteArray::fromHex("00010203");
+        QTest::newRow("url alphabet") << QByteArray("-_-_") << QByteArray::fromHex("fbffbf");
+        QTest::newRow("foreign characters skipped") << QByteArray("AA E*C\nAw") << QByteArray::fromHex("00010203");
+        QTest::newRow("standard alphabet skipped") << QByteArray("AA+/EC") << QByteArray::fromHex("000102");
+        QTest::newRow("empty") << QByteArray() << QByteArray();
+    }
+
+    void base64UrlWritesNoPaddingAndReadsLeniently()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, bytes);
+        QCOMPARE(fromBase64Url(text), bytes);
+        const QByteArray written = toBase64Url(bytes);
+        QVERIFY(!written.contains('='));
+        QCOMPARE(fromBase64Url(written), bytes);
+    }
+
+    void randomBytesHaveTheAskedLengthAndVary()
+    {
+        const QByteArray a = secureRandomBytes(16);
+        const QByteArray b = secureRandomBytes(16);
+        QCOMPARE(a.size(), 16);
+        QVERIFY(a != b);
+        QVERIFY(secureRandomBytes(0).isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_Crypto)
+#include "tst_Crypto.moc"

@@ -1,0 +1,286 @@
+#include "TestFolders.h"
+#include "core/LogRedaction.h"
+#include "core/PersistentLog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTest>
+#include <QThread>
+
+// The process-wide log files: line format, routing, the daily file, pruning, redaction.
+class tst_PersistentLog : public QObject
+{
+    Q_OBJECT
+
+private:
+    static QString readAll(const QString &path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll());
+    }
+
+    static bool makeFile(const QString &path, const QDateTime &modified)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        file.write("old line\n");
+        // Flushed first, or closing the file would stamp it with the current time.
+        file.flush();
+        return file.setFileTime(modified, QFileDevice::FileModificationTime);
+    }
+
+    // Logs through the real handler, then gives Qt Test its own back.
+    template<typename F>
+    void withHandler(F &&logSomething)
+    {
+        const QtMessageHandler previous = qInstallMessageHandler(installPersistentMessageHandler);
+        logSomething();
+        qInstallMessageHandler(previous);
+    }
+
+    QString freshDirectory(const QString &name)
+    {
+        const QString path = m_folders.root() + QLatin1Char('/') + name;
+        QDir(path).removeRecursively();
+        return path;
+    }
+
+    TestFolders m_folders;
+    QDateTime m_now;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_folders.isValid());
+        const QString temp = m_folders.root() + QStringLiteral("/tmp");
+        QVERIFY(QDir().mkpath(temp));
+        qputenv("TMPDIR", QFile::encodeName(temp));
+        setPersistentLogClock([this] { return m_now; });
+    }
+
+    void cleanupTestCase()
+    {
+        setPersistentLogClock({});
+        setPersistentLogDirectory(QString());
+    }
+
+    void lineFormat_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("expected");
+        const QString stamp = QStringLiteral("2024-03-05 07:08:09.012 ");
+        QTest::newRow("info") << int(QtInfoMsg) << QByteArray() << 0 << QStringLiteral("Persistent log directory: /x")
+                              << stamp + QStringLiteral("INFO Persistent log directory: /x");
+        QTest::newRow("debug") << int(QtDebugMsg) << QByteArray() << 0 << QStringLiteral("a b")
+                               << stamp + QStringLiteral("DEBUG a b");
+        QTest::newRow("warning") << int(QtWarningMsg) << QByteArray() << 0 << QStringLiteral("w")
+                                 << stamp + QStringLiteral("WARN w");
+        QTest::newRow("critical") << int(QtCriticalMsg) << QByteArray() << 0 << QStringLiteral("c")
+                                  << stamp + QStringLiteral("CRITICAL c");
+        QTest::newRow("fatal") << int(QtFatalMsg) << QByteArray() << 0 << QStringLiteral("f")
+                               << stamp + QStringLiteral("FATAL f");
+        QTest::newRow("with source") << int(QtWarningMsg) << QByteArray("PaymentController.cpp") << 118
+                                     << QStringLiteral("payment failed: code=5")
+                                     << stamp + QStringLiteral("WARN payment failed: code=5 (PaymentController.cpp:118)");
+        QTest::newRow("file without line") << int(QtInfoMsg) << QByteArray("x.cpp") << 0 << QStringLiteral("m")
+                                           << stamp + QStringLiteral("INFO m");
+        QTest::newRow("chinese") << int(QtInfoMsg) << QByteArray() << 0 << QStringLiteral("收款成功")
+                                 << stamp + QStringLiteral("INFO 收款成功");
+    }
+
+    void lineFormat()
+    {
+        QFETCH(int, type);
+        QFETCH(QByteArray, file);
+        QFETCH(int, line);
+        QFETCH(QString, message);
+        QFETCH(QString, expected);
+        const QMessageLogContext context(file.isEmpty() ? nullptr : file.constData(), line, nullptr, "cashier.core");
+        const QDateTime time(QDate(2024, 3, 5), QTime(7, 8, 9, 12));
+        QCOMPARE(formatPersistentLogLine(QtMsgType(type), context, message, time), expected);
+    }
+
+    void redaction_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("expected");
+        auto row = [](const char *name, const char *message, const char *expected) {
+            QTest::newRow(name) << QString::fromUtf8(message) << QString::fromUtf8(expected);
+        };
+        row("debug-stream token", "login ok token= abcDEF123 user= 7", "login ok token= <redacted> user= 7");
+        row("camel-case key", "accessToken=eyJhbGciOi.x-y", "accessToken=<redacted>");
+        row("quoted value", "refresh_token: \"abc def\"", "refresh_token: \"<redacted>\"");
+        row("json body", "{\"password\":\"p@ss w0rd\",\"user\":\"a\"}", "{\"password\":\"<redacted>\",\"user\":\"a\"}");
+        row("bearer header", "Authorization: Bearer abc.def", "Authorization: <redacted> <redacted>");
+        row("url user info and query", "GET https://user:pw@api.example.invalid/v1/orders?page=2&sign=abc done",
+            "GET https://api.example.invalid/v1/orders done");
+        row("protected value", "stored value localv1:AAEC:xyz", "stored value localv1:<redacted>");
+        row("payment code", "scan authCode=134567890123456789", "scan authCode=<redacted>");
+        row("milestone untouched", "Startup milestone: application-created elapsedMs= 12",
+            "Startup milestone: application-created elapsedMs= 12");
+        row("flags untouched", "session hasToken= true generation= 3", "session hasToken= true generation= 3");
+        row("chinese untouched", "设置已保存", "设置已保存");
+    }
+
+    void redaction()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, expected);
+        QCOMPARE(redactLogSecrets(message), expected);
+    }
+
+    void linesGoToStartupLogUntilTheDirectoryIsSet()
+    {
+        m_now = QDateTime(QDate(2024, 4, 1), QTime(10, 0));
+        const QString directory = freshDirectory(QStringLiteral("logs-routing"));
+        QCOMPARE(startupLogFilePath(), QDir::temp().filePath(QStringLiteral("jglszzq-neijdbx-startup.log")));
+        QVERIFY(startupLogFilePath().startsWith(m_folders.root()));
+        QFile::remove(startupLogFilePath());
+        setPersistentLogDirectory(QString());
+
+        withHandler([] { qInfo() << "before directory"; });
+        setPersistentLogDirectory(directory + QStringLiteral("/./"));
+        QCOMPARE(persistentLogDirectory(), QDir::cleanPath(directory));
+        QVERIFY(QDir(directory).exists());
+        withHandler([] { qWarning().noquote() << "after directory:" << "收银"; });
+
+        const QString startup = readAll(startupLogFilePath());
+        const QString daily = readAll(directory + QStringLiteral("/cashier-20240401.log"));
+        QCOMPARE(dailyLogFilePath(directory), directory + QStringLiteral("/cashier-20240401.log"));
+        static const QRegularExpression startupLine(
+            QStringLiteral("^2024-04-01 10:00:00\\.000 INFO before directory\n$"));
+        QVERIFY2(startupLine.match(startup).hasMatch(), qPrintable(startup));
+        QCOMPARE(daily, QStringLiteral("2024-04-01 10:00:00.000 WARN after directory: 收银\n"));
+
+        // An empty directory sends lines back to the start-up log.
+        setPersistentLogDirectory(QString());
+        withHandler([] { qInfo("back again"); });
+        QVERIFY(readAll(startupLogFilePath()).endsWith(QStringLiteral("INFO back again\n")));
+    }
+
+    void firstLineAfterMidnightOpensNewFileAndPrunesOnce()
+    {
+        const QString directory = freshDirectory(QStringLiteral("logs-midnight"));
+        m_now = QDateTime(QDate(2024, 5, 6), QTime(23, 59, 59, 500));
+        setPersistentLogDirectory(directory);
+        // Placed after today's prune: it stays until the next day's first line.
+        const QString old = directory + QStringLiteral("/cashier-20240420.log");
+        QVERIFY(makeFile(old, QDateTime(QDate(2024, 4, 20), QTime(12, 0))));
+        withHandler([] { qInfo("late"); });
+        QVERIFY(QFile::exists(old));
+
+        m_now = QDateTime(QDate(2024, 5, 7), QTime(0, 0, 0, 500));
+        withHandler([] { qInfo("early"); });
+        QVERIFY(!QFile::exists(old));
+        QCOMPARE(readAll(directory + QStringLiteral("/cashier-20240506.log")),
+                 QStringLiteral("2024-05-06 23:59:59.500 INFO late\n"));
+        QCOMPARE(readAll(directory + QStringLiteral("/cashier-20240507.log")),
+                 QStringLiteral("2024-05-07 00:00:00.500 INFO early\n"));
+
+        // Later the same day nothing is pruned again.
+        QVERIFY(makeFile(old, QDateTime(QDate(2024, 4, 20), QTime(12, 0))));
+        m_now = m_now.addSecs(3600);
+        withHandler([] { qInfo("later"); });
+        QVERIFY(QFile::exists(old));
+        setPersistentLogDirectory(QString());
+    }
+
+    void pruning_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("ageMinutes");
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<bool>("directory");
+        QTest::addColumn<bool>("removed");
+        const int day = 24 * 60;
+        QTest::newRow("7 days and 1 minute") << QStringLiteral("cashier-a.log") << 7 * day + 1 << false << false
+                                             << true;
+        QTest::newRow("6 days 23 hours") << QStringLiteral("cashier-b.log") << 7 * day - 60 << false << false
+                                         << false;
+        QTest::newRow("read-only") << QStringLiteral("cashier-c.log") << 30 * day << true << false << false;
+        QTest::newRow("not a .log file") << QStringLiteral("cashier-d.txt") << 30 * day << false << false << false;
+        QTest::newRow("backup of a log") << QStringLiteral("cashier-e.log.bak") << 30 * day << false << false
+                                         << false;
+        QTest::newRow("folder named .log") << QStringLiteral("folder.log") << 30 * day << false << true << false;
+    }
+
+    void pruning()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, ageMinutes);
+        QFETCH(bool, readOnly);
+        QFETCH(bool, directory);
+        QFETCH(bool, removed);
+        const QString folder = freshDirectory(QStringLiteral("logs-prune"));
+        QVERIFY(QDir().mkpath(folder));
+        m_now = QDateTime::currentDateTime();
+        const QString path = folder + QLatin1Char('/') + name;
+        const QDateTime modified = m_now.addSecs(-qint64(ageMinutes) * 60);
+        if (directory) {
+            QVERIFY(QDir().mkpath(path));
+        } else {
+            QVERIFY(makeFile(path, modified));
+            if (readOnly)
+                QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        }
+        pruneOldLogs(folder);
+        QCOMPARE(!QFileInfo::exists(path), removed);
+    }
+
+    void missingFolderIsNotPruned()
+    {
+        pruneOldLogs(m_folders.root() + QStringLiteral("/no-such-folder"));
+        QVERIFY(!QFileInfo::exists(m_folders.root() + QStringLiteral("/no-such-folder")));
+    }
+
+    void uncreatableDirectoryLosesLinesQuietly()
+    {
+        m_now = QDateTime(QDate(2024, 6, 1), QTime(9, 0));
+        setPersistentLogDirectory(QStringLiteral("/proc/no-such/logs"));
+        withHandler([] { qWarning("dropped line"); });
+        QVERIFY(!QFileInfo::exists(QStringLiteral("/proc/no-such/logs")));
+        appendLogLine(QStringLiteral("/proc/no-such/x.log"), QStringLiteral("x"));
+        setPersistentLogDirectory(QString());
+    }
+
+    void linesOfManyThreadsStayWhole()
+    {
+        m_now = QDateTime(QDate(2024, 7, 1), QTime(9, 0));
+        const QString directory = freshDirectory(QStringLiteral("logs-threads"));
+        setPersistentLogDirectory(directory);
+        constexpr int threadCount = 4;
+        constexpr int linesPerThread = 200;
+        const QtMessageHandler previous = qInstallMessageHandler(installPersistentMessageHandler);
+        QList<QThread *> threads;
+        for (int t = 0; t < threadCount; ++t) {
+            threads.append(QThread::create([t] {
+                for (int i = 0; i < linesPerThread; ++i)
+                    qInfo("worker line: thread=%d index=%d %s", t, i, QByteArray(100, 'x').constData());
+            }));
+            threads.last()->start();
+        }
+        for (QThread *thread : threads) {
+            QVERIFY(thread->wait(30000));
+            delete thread;
+        }
+        qInstallMessageHandler(previous);
+        setPersistentLogDirectory(QString());
+
+        const QStringList lines = readAll(dailyLogFilePath(directory)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), threadCount * linesPerThread);
+        static const QRegularExpression whole(QStringLiteral(
+            "^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} INFO worker line: thread=\\d index=\\d+ x{100}$"));
+        for (const QString &line : lines)
+            QVERIFY2(whole.match(line).hasMatch(), qPrintable(line));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_PersistentLog)
+#include "tst_PersistentLog.moc"

@@ -1,0 +1,134 @@
+#include "TestFolders.h"
+#include "platform/LinuxDataProtection.h"
+#include "platform/PlatformFactory.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The per-user data protection of this build: AES-256-GCM under a key file.
+class tst_DataProtection : public QObject
+{
+    Q_OBJECT
+
+private:
+    static QByteArray readFile(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QTemporaryDir m_dir;
+
+    QString keyPath(const QString &name) const { return m_dir.filePath(name + QStringLiteral("/data-protection.key")); }
+
+private slots:
+    void roundTrip_data()
+    {
+        QTest::addColumn<QByteArray>("plain");
+        QTest::newRow("ascii") << QByteArray("access-token.abc");
+        QTest::newRow("chinese") << QStringLiteral("收银员密码 123").toUtf8();
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("long") << QByteArray(5000, 'z');
+    }
+
+    void roundTrip()
+    {
+        QFETCH(QByteArray, plain);
+        LinuxDataProtection protection(keyPath(QStringLiteral("round")));
+        const std::optional<QByteArray> blob = protection.protect(plain, "label", QStringLiteral("desc"));
+        QVERIFY(blob);
+        if (!plain.isEmpty())
+            QVERIFY(!blob->contains(plain));
+        const std::optional<QByteArray> back = protection.unprotect(*blob, "label");
+        QVERIFY(back);
+        QCOMPARE(*back, plain);
+    }
+
+    void keyFileIsPrivateAndCreatedOnce()
+    {
+        const QString path = keyPath(QStringLiteral("private"));
+        LinuxDataProtection first(path);
+        QVERIFY(first.protect("x", {}, {}));
+        const QFileInfo info(path);
+        QVERIFY(info.exists());
+        QCOMPARE(info.size(), qint64(LinuxDataProtection::keySize));
+        QCOMPARE(info.permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+                 QFile::ReadOwner | QFile::WriteOwner);
+        const QByteArray key = readFile(path);
+
+        // A second user of the same file keeps that key.
+        LinuxDataProtection second(path);
+        const std::optional<QByteArray> blob = second.protect("y", {}, {});
+        QVERIFY(blob);
+        QCOMPARE(readFile(path), key);
+        QCOMPARE(*first.unprotect(*blob, {}), QByteArray("y"));
+        // No stray temporary files stay beside it.
+        QCOMPARE(QDir(info.absolutePath()).entryList(QDir::Files), QStringList { info.fileName() });
+    }
+
+    void foreignOrDamagedBlobsReadAsNothing()
+    {
+        LinuxDataProtection mine(keyPath(QStringLiteral("mine")));
+        LinuxDataProtection theirs(keyPath(QStringLiteral("theirs")));
+        const QByteArray blob = *mine.protect("secret", "PlomeTallyHubs.CredPods.w7", {});
+        QVERIFY(!theirs.protect("other", {}, {})->isEmpty());
+
+        QVERIFY(!theirs.unprotect(blob, "PlomeTallyHubs.CredPods.w7"));
+        QVERIFY(!mine.unprotect(blob, "PlomeTallyHubs.KeptSignins.w7"));
+        QVERIFY(!mine.unprotect(blob, {}));
+        QByteArray tampered = blob;
+        tampered[tampered.size() / 2] = char(tampered.at(tampered.size() / 2) ^ 1);
+        QVERIFY(!mine.unprotect(tampered, "PlomeTallyHubs.CredPods.w7"));
+        QVERIFY(!mine.unprotect(blob.left(blob.size() - 1), "PlomeTallyHubs.CredPods.w7"));
+        QVERIFY(!mine.unprotect(QByteArray(), {}));
+        QVERIFY(!mine.unprotect(QByteArray("garbage"), {}));
+        QCOMPARE(*mine.unprotect(blob, "PlomeTallyHubs.CredPods.w7"), QByteArray("secret"));
+    }
+
+    void sameSecretTwiceGivesDifferentBlobs()
+    {
+        LinuxDataProtection protection(keyPath(QStringLiteral("nonce")));
+        QVERIFY(*protection.protect("same", {}, {}) != *protection.protect("same", {}, {}));
+    }
+
+    void readingNeverCreatesAKey()
+    {
+        const QString path = keyPath(QStringLiteral("absent"));
+        LinuxDataProtection protection(path);
+        QVERIFY(!protection.unprotect(QByteArray(40, 'a'), {}));
+        QVERIFY(!QFileInfo::exists(path));
+    }
+
+    void damagedKeyIsNeverReplaced()
+    {
+        const QString path = keyPath(QStringLiteral("damaged"));
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("short");
+        file.close();
+        LinuxDataProtection protection(path);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("data protection key unusable")));
+        QVERIFY(!protection.protect("x", {}, {}));
+        QCOMPARE(readFile(path), QByteArray("short"));
+    }
+
+    void factoryKeysInTheConfigFolder()
+    {
+        TestFolders folders;
+        QCoreApplication::setOrganizationName(QStringLiteral("Norvaly"));
+        QCoreApplication::setApplicationName(QStringLiteral("NorvalyTillmoroPro"));
+        const std::unique_ptr<DataProtection> protection = PlatformFactory::createDataProtection();
+        const std::optional<QByteArray> blob = protection->protect("x", "l", {});
+        QVERIFY(blob);
+        QVERIFY(QFileInfo::exists(folders.configHome() + QStringLiteral("/Norvaly/NorvalyTillmoroPro/data-protection.key")));
+        QCOMPARE(*PlatformFactory::createDataProtection()->unprotect(*blob, "l"), QByteArray("x"));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_DataProtection)
+#include "tst_DataProtection.moc"

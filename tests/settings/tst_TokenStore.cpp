@@ -1,0 +1,180 @@
+#include "FakeDataProtection.h"
+#include "FakeMachineIdentity.h"
+#include "TestFolders.h"
+#include "settings/TokenStore.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The session tokens: in memory, and protected in the settings file.
+class tst_TokenStore : public QObject
+{
+    Q_OBJECT
+
+private:
+    QString iniPath() const { return m_dir.filePath(QStringLiteral("NorvalyTillmoroPro.conf")); }
+    QByteArray rawIni() const
+    {
+        QFile file(iniPath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    ProtectionPlatform platform() { return { &m_protection, &m_machine }; }
+
+    QTemporaryDir m_dir;
+    FakeDataProtection m_protection;
+    FakeMachineIdentity m_machine;
+
+private slots:
+    void init()
+    {
+        QFile::remove(iniPath());
+        m_protection.failProtect = false;
+        m_protection.protectCalls = 0;
+    }
+
+    void firstStartWritesNothing()
+    {
+        QSettings settings(iniPath(), QSettings::IniFormat);
+        TokenStore store(&settings, platform());
+        QVERIFY(store.accessToken().isEmpty());
+        QVERIFY(store.refreshToken().isEmpty());
+        QVERIFY(!store.hasRefreshToken());
+        QCOMPARE(store.generation(), 0);
+        QVERIFY(settings.allKeys().isEmpty());
+        QVERIFY(!QFile::exists(iniPath()));
+    }
+
+    void tokensSurviveARestartProtected()
+    {
+        {
+            QSettings settings(iniPath(), QSettings::IniFormat);
+            TokenStore store(&settings, platform());
+            store.setTokens(QStringLiteral("ACCESS-abc123"), QStringLiteral("REFRESH-xyz789"));
+            QCOMPARE(store.generation(), 1);
+        }
+        const QByteArray raw = rawIni();
+        QVERIFY(raw.contains("accessToken=dpapi:"));
+        QVERIFY(raw.contains("refreshToken=dpapi:"));
+        QVERIFY(!raw.contains("ACCESS-abc123"));
+        QVERIFY(!raw.contains("REFRESH-xyz789"));
+
+        QSettings again(iniPath(), QSettings::IniFormat);
+        TokenStore restored(&again, platform());
+        QCOMPARE(restored.accessToken(), QStringLiteral("ACCESS-abc123"));
+        QCOMPARE(restored.refreshToken(), QStringLiteral("REFRESH-xyz789"));
+        QCOMPARE(restored.generation(), 0);
+    }
+
+    void legacyPlainTokensAreProtectedOnLoad()
+    {
+        {
+            QSettings settings(iniPath(), QSettings::IniFormat);
+            settings.setValue(QStringLiteral("auth/accessToken"), QStringLiteral("legacy-access-1"));
+            settings.setValue(QStringLiteral("auth/refreshToken"), QStringLiteral("legacy-refresh-2"));
+        }
+        QSettings settings(iniPath(), QSettings::IniFormat);
+        TokenStore store(&settings, platform());
+        QCOMPARE(store.accessToken(), QStringLiteral("legacy-access-1"));
+        QCOMPARE(store.refreshToken(), QStringLiteral("legacy-refresh-2"));
+        const QByteArray raw = rawIni();
+        QVERIFY(!raw.contains("legacy-access-1"));
+        QVERIFY(!raw.contains("legacy-refresh-2"));
+        QVERIFY(raw.contains("accessToken=dpapi:"));
+    }
+
+    void withoutDataProtectionTheLocalFormIsUsed()
+    {
+        m_protection.failProtect = true;
+        {
+            QSettings settings(iniPath(), QSettings::IniFormat);
+            settings.setValue(QStringLiteral("auth/accessToken"), QStringLiteral("plain-old"));
+        }
+        QSettings settings(iniPath(), QSettings::IniFormat);
+        TokenStore store(&settings, platform());
+        QVERIFY(rawIni().contains("accessToken=localv1:"));
+        QVERIFY(!rawIni().contains("plain-old"));
+        QVERIFY(!settings.contains(QStringLiteral("auth/refreshToken")));
+
+        QSettings again(iniPath(), QSettings::IniFormat);
+        QCOMPARE(TokenStore(&again, platform()).accessToken(), QStringLiteral("plain-old"));
+    }
+
+    void emptyRefreshTokenRemovesItsKey()
+    {
+        QSettings settings(iniPath(), QSettings::IniFormat);
+        TokenStore store(&settings, platform());
+        store.setTokens(QStringLiteral("a1"), QStringLiteral("r1"));
+        store.setTokens(QStringLiteral("a2"), QString());
+        QVERIFY(!store.hasRefreshToken());
+        QVERIFY(settings.contains(QStringLiteral("auth/accessToken")));
+        QVERIFY(!settings.contains(QStringLiteral("auth/refreshToken")));
+        QCOMPARE(store.generation(), 2);
+    }
+
+    void generationCountsSessions()
+    {
+        QSettings settings(iniPath(), QSettings::IniFormat);
+        TokenStore store(&settings, platform());
+        store.clear();
+        QCOMPARE(store.generation(), 1);
+        store.setTokens(QStringLiteral("a"), QStringLiteral("r"));
+        store.updateTokens(QStringLiteral("a2"), QStringLiteral("r2"));
+        QCOMPARE(store.generation(), 2);
+        QCOMPARE(store.accessToken(), QStringLiteral("a2"));
+        QSettings reader(iniPath(), QSettings::IniFormat);
+        QCOMPARE(TokenStore(&reader, platform()).refreshToken(), QStringLiteral("r2"));
+        store.clear();
+        QCOMPARE(store.generation(), 3);
+        QVERIFY(store.accessToken().isEmpty());
+        QVERIFY(!settings.contains(QStringLiteral("auth/accessToken")));
+        QVERIFY(!settings.contains(QStringLiteral("auth/refreshToken")));
+    }
+
+    void unreadableValueStaysUntilTheNextSave()
+    {
+        FakeDataProtection otherUser(QByteArrayLiteral("user-b"));
+        {
+            QSettings settings(iniPath(), QSettings::IniFormat);
+            TokenStore store(&settings, { &otherUser, &m_machine });
+            store.setTokens(QStringLiteral("theirs"), QStringLiteral("theirs-r"));
+        }
+        QSettings settings(iniPath(), QSettings::IniFormat);
+        const QString stored = settings.value(QStringLiteral("auth/accessToken")).toString();
+        TokenStore store(&settings, platform());
+        QVERIFY(store.accessToken().isEmpty());
+        QVERIFY(store.refreshToken().isEmpty());
+        QCOMPARE(settings.value(QStringLiteral("auth/accessToken")).toString(), stored);
+        store.clear();
+        QVERIFY(!settings.contains(QStringLiteral("auth/accessToken")));
+    }
+
+    void withoutSettingsEverythingStaysInMemory()
+    {
+        TokenStore store(nullptr, platform());
+        store.setTokens(QStringLiteral("a"), QStringLiteral("r"));
+        QCOMPARE(store.accessToken(), QStringLiteral("a"));
+        QCOMPARE(store.generation(), 1);
+        QCOMPARE(m_protection.protectCalls, 0);
+    }
+
+    void machineOwnProtectionByDefault()
+    {
+        TestFolders folders;
+        QCoreApplication::setOrganizationName(QStringLiteral("Norvaly"));
+        QCoreApplication::setApplicationName(QStringLiteral("NorvalyTillmoroPro"));
+        {
+            QSettings settings(iniPath(), QSettings::IniFormat);
+            TokenStore(&settings).setTokens(QStringLiteral("令牌-access"), QStringLiteral("令牌-refresh"));
+        }
+        QVERIFY(QFile::exists(folders.configHome() + QStringLiteral("/Norvaly/NorvalyTillmoroPro/data-protection.key")));
+        QVERIFY(rawIni().contains("accessToken=dpapi:"));
+        QSettings settings(iniPath(), QSettings::IniFormat);
+        QCOMPARE(TokenStore(&settings).accessToken(), QStringLiteral("令牌-access"));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_TokenStore)
+#include "tst_TokenStore.moc"
