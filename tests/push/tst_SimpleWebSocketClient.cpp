@@ -647,7 +647,7 @@ void tst_SimpleWebSocketClient::invalidUrls_data()
     QTest::addColumn<QUrl>("url");
     QTest::newRow("http") << QUrl("http://127.0.0.1:1/ws");
     QTest::newRow("https") << QUrl("https://push.example/ws");
-    QTest::newRow("upper case scheme is normalised, other schemes not") << QUrl("ftp://push.example/");
+    QTest::newRow("ftp") << QUrl("ftp://push.example/");
     QTest::newRow("empty host") << QUrl("ws:///ws/main");
     QTest::newRow("empty") << QUrl();
     QTest::newRow("invalid") << QUrl("ws://exa mple:99999/");
