@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QJsonValue>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+// Money inside the station is integer cents. Yuan appear only on the wire, as
+// decimal text or JSON numbers; these helpers turn them into cents exactly,
+// rounding half a cent away from zero on the decimal digits as written, never
+// on a binary double product (which would turn 1.005 into 100 cents).
+namespace Money {
+
+// Decimal yuan text (optional sign, point, optional exponent; no group
+// separators) to cents. Trimmed first; nothing when the text is no decimal
+// number. Results beyond the 64-bit range saturate.
+std::optional<qint64> yuanTextToCents(QStringView text);
+
+// A yuan double to cents, read through its shortest decimal form, so a wire
+// value of 1.005 gives 101. NaN gives 0; infinities saturate.
+qint64 yuanToCents(double yuan);
+
+// A JSON number or decimal text holding yuan; nothing for any other value.
+std::optional<qint64> yuanValueToCents(const QJsonValue &value);
+
+// Cents as yuan text with two decimals: 5 → "0.05", -1205 → "-12.05".
+QString centsToYuanText(qint64 cents);
+
+} // namespace Money

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/JsonRead.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSet>
+#include <QString>
+
+// Readers of the loosely shaped payment, refund and order payloads the backend
+// and the store platform send. Each field is looked up under its fixed list of
+// key spellings; the defaults (0, empty text, empty object) mean "absent".
+namespace PayloadReaders {
+
+using JsonRead::containsAnyKey;
+using JsonRead::jsonObjectFromText;
+using JsonRead::Keys;
+using JsonRead::mergeJsonObject;
+using JsonRead::readDouble;
+using JsonRead::readInt64;
+using JsonRead::readNonEmptyString;
+using JsonRead::readObjectAny;
+using JsonRead::readText;
+
+// Cents keys first (numbers rounded half away from zero, integer text), then
+// yuan keys. The first cents value found is final, whatever its sign.
+qint32 readRoundedInt(const QJsonObject &object, Keys centsKeys, Keys yuanKeys);
+// readNonEmptyString, else inside the wrapper objects "payload", "order", "record", "data" and their spellings.
+QString readNestedText(const QJsonObject &object, Keys keys);
+
+QJsonArray recordsArrayFromText(const QString &text);
+// Positive ids of a comma-separated list; parts that are no positive integer are skipped.
+QSet<qint64> parseIdSet(const QString &text);
+
+qint64 roundYuanToCents(double yuan);
+QString formatCentsAsYuan(qint32 cents);
+QString trimmedUpper(const QString &text);
+// "微信", "支付宝", "银联", "数字人民币", "拉卡拉POS" for the known method codes; others trimmed.
+QString paymentMethodDisplayName(const QString &text);
+
+qint32 readAmountCents(const QJsonObject &object);
+qint32 readOrderAmountCents(const QJsonObject &object);
+qint32 readCouponAmountCents(const QJsonObject &object);
+qint64 readOrderId(const QJsonObject &object);
+qint64 readTerminalId(const QJsonObject &object);
+QString readPaymentMethodName(const QJsonObject &object);
+bool isPaidStatus(const QJsonObject &object);
+bool isRefundedStatus(const QJsonObject &object);
+QJsonObject readLatestRefundRecord(const QJsonObject &object);
+
+} // namespace PayloadReaders
