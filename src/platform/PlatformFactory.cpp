@@ -2,6 +2,8 @@
 
 #include "LinuxProcessWatch.h"
 #include "LinuxSingleInstanceLock.h"
+#include "EspeakSpeechSynthesizer.h"
+#include "UnavailableSpeechEngineLibrary.h"
 
 namespace PlatformFactory {
 
@@ -13,6 +15,16 @@ std::unique_ptr<SingleInstanceLock> createSingleInstanceLock(const QString &mute
 std::unique_ptr<ProcessWatch> createProcessWatch()
 {
     return std::make_unique<LinuxProcessWatch>();
+}
+
+std::unique_ptr<SpeechSynthesizer> createSpeechSynthesizer()
+{
+    return std::make_unique<EspeakSpeechSynthesizer>();
+}
+
+std::unique_ptr<SpeechEngineLibrary> createSpeechEngineLibrary()
+{
+    return std::make_unique<UnavailableSpeechEngineLibrary>();
 }
 
 } // namespace PlatformFactory
