@@ -1,8 +1,11 @@
 #include "FakeSpeechSynthesizer.h"
+#include "platform/EspeakSpeechSynthesizer.h"
 #include "SpeechLogCapture.h"
 #include "speech/SapiSpeechWorker.h"
 #include "speech/WindowsSapiSpeechService.h"
 
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QTest>
 
 #include <mutex>
@@ -400,6 +403,48 @@ private slots:
         worker.shutdown();
         QCOMPARE(log.snapshot(), (QStringList { QStringLiteral("+old"), QStringLiteral("+new"), QStringLiteral("-old"),
                                                 QStringLiteral("-new") }));
+    }
+
+    // Through the real synthesiser of this system, its output recorded instead of played.
+    void espeakSpeaksSelectedVoice()
+    {
+        SpeechLogCapture logs;
+        QList<QByteArray> played;
+        std::mutex playedMutex;
+        EspeakSpeechSynthesizer synthesizer(QStringLiteral("cmn"), [&](const QByteArray &pcm, int, const QByteArray &) {
+            std::lock_guard lock(playedMutex);
+            played << pcm;
+            return SpeechResult::Ok;
+        });
+        SapiSpeechWorker worker(synthesizer);
+        WindowsSapiSpeechService service(worker);
+        service.setTtsVoiceName(QStringLiteral("chinese (mandarin, LATIN as english)"));
+        QVERIFY(service.speak(QStringLiteral("微信收款 12.5 元 <测试> & \"引号\"")));
+        worker.shutdown();
+        QCOMPARE(played.size(), 1);
+        QVERIFY(played[0].size() > 22050);
+        QCOMPARE(logs.starting(QStringLiteral("SAPI5 voice selected:")),
+                 QStringList { QStringLiteral("SAPI5 voice selected: Chinese (Mandarin, latin as English)") });
+        QVERIFY(logs.starting(QStringLiteral("SAPI5 speak failed")).isEmpty());
+    }
+
+    void withoutAudioDeviceSpeechFails()
+    {
+        if (!QMediaDevices::audioOutputs().isEmpty())
+            QSKIP("this machine has an audio output");
+        SpeechLogCapture logs;
+        EspeakSpeechSynthesizer synthesizer;
+        SapiSpeechWorker worker(synthesizer);
+        WindowsSapiSpeechService service(worker);
+        HandlerLog log;
+        service.setPlaybackActiveHandler(log.handler(QStringLiteral("a")));
+        QVERIFY(service.speak(QStringLiteral("成功收款 1 元")));
+        worker.shutdown();
+        QCOMPARE(logs.starting(QStringLiteral("SAPI5 speak failed")),
+                 (QStringList { QStringLiteral("SAPI5 speak failed, resetting voice and retrying: attempt=1 error=0x80045003"),
+                                QStringLiteral("SAPI5 speak failed, resetting voice and retrying: attempt=2 error=0x80045003"),
+                                QStringLiteral("SAPI5 speak failed after retry: 成功收款 1 元") }));
+        QCOMPARE(log.snapshot(), (QStringList { QStringLiteral("+a"), QStringLiteral("-a") }));
     }
 };
 
