@@ -1,5 +1,6 @@
 #include "FakeSpeechAudioPlayer.h"
 #include "TestFolders.h"
+#include "speech/MediaSpeechAudioPlayer.h"
 #include "speech/RealVoiceSpeechService.h"
 
 #include <QPointer>
@@ -196,6 +197,27 @@ private slots:
         f.player->finishCurrent();
         QTRY_COMPARE(second, 2);
         QVERIFY(f.calls.isEmpty());
+    }
+
+    void outputDeviceMatching_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("index");
+        QTest::newRow("description ignoring case and blanks") << QStringLiteral("  usb speaker ") << 1;
+        QTest::newRow("id") << QStringLiteral("ALSA_OUTPUT.PCI-0000") << 0;
+        QTest::newRow("first of two matches") << QStringLiteral("Twin") << 2;
+        QTest::newRow("other words") << QStringLiteral("USB Speaker 2") << -1;
+        QTest::newRow("empty") << QString() << -1;
+    }
+
+    void outputDeviceMatching()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, index);
+        const QStringList descriptions { QStringLiteral("Built-in Audio"), QStringLiteral(" USB Speaker"),
+                                         QStringLiteral("Twin"), QStringLiteral("twin") };
+        const QList<QByteArray> ids { "alsa_output.pci-0000", "usb-1", " twin-a ", "twin-b" };
+        QCOMPARE(findAudioOutputIndex(descriptions, ids, name), index);
     }
 
     void destructionDropsQueueAndPlayer()
