@@ -9,6 +9,8 @@ class HardwareInfo;
 class SerialPortDevice;
 class DataProtection;
 class MachineIdentity;
+class SpeechSynthesizer;
+class SpeechEngineLibrary;
 
 // The one place that picks the implementation of each platform layer.
 namespace PlatformFactory {
@@ -19,4 +21,6 @@ std::unique_ptr<SerialPortDevice> createSerialPortDevice();
 // Keyed per user; the key lives in the application's config folder as it is when called.
 std::unique_ptr<DataProtection> createDataProtection();
 std::unique_ptr<MachineIdentity> createMachineIdentity();
+std::unique_ptr<SpeechSynthesizer> createSpeechSynthesizer();
+std::unique_ptr<SpeechEngineLibrary> createSpeechEngineLibrary();
 }

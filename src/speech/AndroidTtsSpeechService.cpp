@@ -1,0 +1,7 @@
+#include "AndroidTtsSpeechService.h"
+
+bool AndroidTtsSpeechService::speak(const QString &text)
+{
+    Q_UNUSED(text)
+    return false;
+}

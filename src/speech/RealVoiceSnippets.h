@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// Turning an announcement into the recorded snippets of ":/assets/sound/" and
+// joining them into one playable mp3 file in the cache.
+
+// Snippet file names for an announcement; empty when the recorded voice has nothing for it.
+QStringList realVoiceSnippetsForMessage(const QString &text);
+// The payment-method prefix snippet named in the text, or empty.
+QString paymentPrefixSnippet(const QString &text);
+// An amount read out in Chinese, closed by "元.mp3".
+QStringList amountSnippets(qint64 cents);
+QStringList yuanSnippets(qint64 yuan);
+// One group of up to four digits (0..9999).
+QStringList thousandsGroupSnippets(int n);
+QString digitSnippet(int digit);
+// The mp3 frames without a leading ID3v2 and a trailing ID3v1 tag.
+QByteArray stripMp3Tags(const QByteArray &bytes);
+// Joins the snippets into "sound/combined/<sha256>.mp3" under the cache folder; empty on failure.
+QString composeRealVoiceAudio(const QStringList &names);

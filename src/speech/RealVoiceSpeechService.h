@@ -1,0 +1,49 @@
+#pragma once
+
+#include "SpeechService.h"
+
+#include <QObject>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class SpeechAudioPlayer;
+
+// The default engine: announces payments in a recorded human voice by joining
+// snippet recordings and playing the joined files one after another.
+class RealVoiceSpeechService final : public QObject, public SpeechService
+{
+public:
+    using PlayerFactory = std::function<std::unique_ptr<SpeechAudioPlayer>()>;
+
+    explicit RealVoiceSpeechService(QObject *parent = nullptr);
+    // Tests hand in a factory for a recording player.
+    explicit RealVoiceSpeechService(PlayerFactory playerFactory, QObject *parent = nullptr);
+    ~RealVoiceSpeechService() override;
+
+    bool speak(const QString &text) override;
+    void setPlaybackActiveHandler(PlaybackActiveHandler handler) override;
+
+    void setVolume(int volume);
+    void setAudioOutputName(const QString &name);
+
+    int volume() const { return m_volume; }
+    QString audioOutputName() const { return m_audioOutputName; }
+    QStringList queuedFiles() const { return m_queue; }
+    bool isPlaying() const { return m_playing; }
+    bool hasPlayer() const { return m_player != nullptr; }
+
+private:
+    void ensurePlayer();
+    void playNextQueued();
+    void finishCurrent();
+    void handlePlayerIdle();
+
+    PlayerFactory m_playerFactory;
+    QStringList m_queue;
+    int m_volume = 100;
+    QString m_audioOutputName;
+    PlaybackActiveHandler m_handler;
+    bool m_playing = false;
+    std::unique_ptr<SpeechAudioPlayer> m_player;
+};

@@ -1,0 +1,206 @@
+#include "SapiSpeechWorker.h"
+
+#include "SapiSpeech.h"
+#include "SpeechLogging.h"
+#include "platform/SpeechSynthesizer.h"
+
+#include <QCoreApplication>
+
+#include <system_error>
+
+namespace {
+
+QString orDefault(const QString &name)
+{
+    return name.isEmpty() ? QStringLiteral("default") : name;
+}
+
+} // namespace
+
+SapiSpeechWorker::SapiSpeechWorker(SpeechSynthesizer &synthesizer)
+    : m_synthesizer(synthesizer)
+{
+}
+
+SapiSpeechWorker::~SapiSpeechWorker()
+{
+    shutdown();
+}
+
+SapiSpeechWorker &SapiSpeechWorker::instance()
+{
+    static SapiSpeechWorker worker(sharedSpeechSynthesizer());
+    // Drain while the application (and its audio back end) still exists.
+    static const bool drainHooked = [] {
+        if (QCoreApplication::instance())
+            qAddPostRoutine([] { SapiSpeechWorker::instance().shutdown(); });
+        return true;
+    }();
+    Q_UNUSED(drainHooked)
+    return worker;
+}
+
+bool SapiSpeechWorker::enqueue(SapiSpeechRequest request)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_stop)
+            return false;
+        if (!m_thread.joinable()) {
+            try {
+                m_thread = std::thread([this] { run(); });
+            } catch (const std::system_error &error) {
+                qCWarning(lcSpeech).noquote() << "SAPI5 worker start failed:" << QString::fromLocal8Bit(error.what());
+                return false;
+            }
+        }
+        if (request.finishedHandler)
+            request.finishedHandler(true);
+        m_queue.push_back(std::move(request));
+    }
+    m_condition.notify_one();
+    return true;
+}
+
+void SapiSpeechWorker::shutdown()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_condition.notify_all();
+    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
+        m_thread.join();
+}
+
+void SapiSpeechWorker::run()
+{
+    for (;;) {
+        std::unique_lock lock(m_mutex);
+        m_condition.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+        if (m_queue.empty()) {
+            lock.unlock();
+            releaseVoice();
+            m_voiceName.clear();
+            m_audioOutputName.clear();
+            if (m_mustUninitialize)
+                m_synthesizer.uninitializeThread();
+            m_threadInitialized = m_mustUninitialize = false;
+            return;
+        }
+        SapiSpeechRequest request = std::move(m_queue.front());
+        m_queue.pop_front();
+        lock.unlock();
+
+        if (!m_threadInitialized) {
+            const qint32 result = m_synthesizer.initializeThread();
+            if (result == SpeechResult::Ok || result == SpeechResult::False) {
+                m_threadInitialized = m_mustUninitialize = true;
+            } else if (result == SpeechResult::ChangedMode) {
+                m_threadInitialized = true;
+            } else {
+                qCWarning(lcSpeech).noquote() << "SAPI5 COM initialize failed:" << SpeechResult::hex(result);
+                qCWarning(lcSpeech).noquote() << "SAPI5 COM unavailable, speech skipped:" << request.text;
+            }
+        }
+        if (m_threadInitialized) {
+            bool spoken = false;
+            for (int attempt = 1; attempt <= 2 && !spoken; ++attempt) {
+                if (ensureVoice(request)) {
+                    const qint32 result = speakOnVoice(request);
+                    if (result >= 0) {
+                        spoken = true;
+                        break;
+                    }
+                    qCWarning(lcSpeech).noquote() << "SAPI5 speak failed, resetting voice and retrying: attempt="
+                            + QString::number(attempt) << "error=" + SpeechResult::hex(result);
+                }
+                releaseVoice();
+                m_voiceName.clear();
+                m_audioOutputName.clear();
+            }
+            if (!spoken)
+                qCWarning(lcSpeech).noquote() << "SAPI5 speak failed after retry:" << request.text;
+        }
+        if (request.finishedHandler)
+            request.finishedHandler(false);
+    }
+}
+
+bool SapiSpeechWorker::ensureVoice(const SapiSpeechRequest &request)
+{
+    const QString voiceName = request.voiceName.trimmed();
+    const QString outputName = request.audioOutputName.trimmed();
+    if (m_voice && m_voiceName == voiceName && m_audioOutputName == outputName)
+        return true;
+    releaseVoice();
+    m_voiceName.clear();
+    m_audioOutputName.clear();
+
+    const qint32 created = m_synthesizer.createVoice(&m_voice);
+    if (created < 0 || !m_voice) {
+        m_voice.reset();
+        qCWarning(lcSpeech).noquote() << "SAPI5 voice create failed:" << SpeechResult::hex(created < 0 ? created : SpeechResult::Failed);
+        return false;
+    }
+    if (!voiceName.isEmpty() && !selectVoice(voiceName))
+        qCWarning(lcSpeech).noquote() << "SAPI5 voice select failed, using default voice:" << voiceName;
+    if (!outputName.isEmpty() && !selectAudioOutput(outputName))
+        qCWarning(lcSpeech).noquote() << "SAPI5 audio output select failed, using default device:" << outputName;
+    // Remembered even after a failed selection, so the same names do not search again.
+    m_voiceName = voiceName;
+    m_audioOutputName = outputName;
+    qCInfo(lcSpeech).noquote() << "SAPI5 worker voice ready:" << orDefault(voiceName)
+                               << "audioOutput=" + orDefault(outputName);
+    return true;
+}
+
+bool SapiSpeechWorker::selectVoice(const QString &name)
+{
+    const QString wanted = name.trimmed();
+    if (wanted.isEmpty())
+        return false;
+    QList<SpeechToken> tokens;
+    if (m_synthesizer.voiceTokens(&tokens) < 0)
+        return false;
+    for (const SpeechToken &token : std::as_const(tokens)) {
+        if (!voiceTokenMatches(token, wanted))
+            continue;
+        if (m_voice->setVoice(token) < 0)
+            return false;
+        qCInfo(lcSpeech).noquote() << "SAPI5 voice selected:" << sapiTokenDisplayName(token);
+        return true;
+    }
+    return false;
+}
+
+bool SapiSpeechWorker::selectAudioOutput(const QString &name)
+{
+    const QString wanted = name.trimmed();
+    if (wanted.isEmpty())
+        return false;
+    QList<SpeechToken> tokens;
+    if (m_synthesizer.audioOutputTokens(&tokens) < 0)
+        return false;
+    for (const SpeechToken &token : std::as_const(tokens)) {
+        if (audioOutputTokenMatches(token, wanted))
+            return m_voice->setOutput(token) >= 0;
+    }
+    return false;
+}
+
+qint32 SapiSpeechWorker::speakOnVoice(const SapiSpeechRequest &request)
+{
+    m_voice->setVolume(sapiVolumeValue(request.volume));
+    m_voice->setRate(sapiScaleValue(request.speed));
+    const QString markup = sapiPitchMarkup(request.text, sapiScaleValue(request.pitch));
+    qint32 result = m_voice->speak(markup, SpeechVoice::IsXml | SpeechVoice::PurgeBeforeSpeak);
+    if (result < 0)
+        result = m_voice->speak(request.text, SpeechVoice::PurgeBeforeSpeak);
+    return result;
+}
+
+void SapiSpeechWorker::releaseVoice()
+{
+    m_voice.reset();
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "SpeechService.h"
+
+#include <QString>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class SpeechSynthesizer;
+class SpeechVoice;
+
+// One queued utterance with the settings it was requested with.
+struct SapiSpeechRequest {
+    QString text;
+    QString voiceName;
+    QString audioOutputName;
+    int volume = 100;
+    int speed = 10;
+    int pitch = 10;
+    PlaybackActiveHandler finishedHandler;
+};
+
+// Speaks queued requests one after another, each to its end, on one thread of its own,
+// so the GUI thread never waits for the synthesiser. One per process is shared by every
+// SAPI speech service; tests make their own around a scripted synthesiser.
+class SapiSpeechWorker
+{
+public:
+    explicit SapiSpeechWorker(SpeechSynthesizer &synthesizer);
+    // Speaks what is still queued, then ends the thread.
+    ~SapiSpeechWorker();
+    SapiSpeechWorker(const SapiSpeechWorker &) = delete;
+    SapiSpeechWorker &operator=(const SapiSpeechWorker &) = delete;
+
+    // The process's worker, created on first use and drained at application exit.
+    static SapiSpeechWorker &instance();
+
+    // Queues a request, starting the thread if needed; false when stopping or the thread cannot start.
+    bool enqueue(SapiSpeechRequest request);
+    // Stops taking requests, speaks those queued and joins the thread. Safe to call twice.
+    void shutdown();
+
+private:
+    void run();
+    bool ensureVoice(const SapiSpeechRequest &request);
+    bool selectVoice(const QString &name);
+    bool selectAudioOutput(const QString &name);
+    qint32 speakOnVoice(const SapiSpeechRequest &request);
+    void releaseVoice();
+
+    SpeechSynthesizer &m_synthesizer;
+    std::mutex m_mutex;
+    std::condition_variable m_condition;
+    std::deque<SapiSpeechRequest> m_queue;
+    std::thread m_thread;
+    bool m_stop = false;
+
+    // Worker thread only.
+    std::unique_ptr<SpeechVoice> m_voice;
+    QString m_voiceName;
+    QString m_audioOutputName;
+    bool m_threadInitialized = false;
+    bool m_mustUninitialize = false;
+};

@@ -1,0 +1,238 @@
+#include "FakeSpeechAudioPlayer.h"
+#include "TestFolders.h"
+#include "speech/MediaSpeechAudioPlayer.h"
+#include "speech/RealVoiceSpeechService.h"
+
+#include <QPointer>
+#include <QTest>
+
+namespace {
+
+// A service whose player is a recorder; handler calls are kept as "+" and "-".
+struct Fixture {
+    Fixture()
+        : service([this] {
+            auto made = std::make_unique<FakeSpeechAudioPlayer>();
+            player = made.get();
+            ++playersMade;
+            return made;
+        })
+    {
+        service.setPlaybackActiveHandler([this](bool active) { calls += active ? QLatin1Char('+') : QLatin1Char('-'); });
+    }
+
+    TestFolders folders;
+    FakeSpeechAudioPlayer *player = nullptr;
+    int playersMade = 0;
+    QString calls;
+    RealVoiceSpeechService service;
+};
+
+} // namespace
+
+class tst_RealVoiceSpeechService : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initialState()
+    {
+        RealVoiceSpeechService service;
+        QCOMPARE(service.volume(), 100);
+        QCOMPARE(service.audioOutputName(), QString());
+        QVERIFY(service.queuedFiles().isEmpty());
+        QVERIFY(!service.hasPlayer());
+    }
+
+    void acceptedTextPlaysAtOnce()
+    {
+        Fixture f;
+        QVERIFY(f.service.speak(QStringLiteral("微信收款 12.5 元")));
+        QCOMPARE(f.playersMade, 1);
+        QCOMPARE(f.player->playedFiles.size(), 1);
+        QVERIFY(f.player->playedFiles.first().endsWith(QStringLiteral(".mp3")));
+        QVERIFY(QFile::exists(f.player->playedFiles.first()));
+        QCOMPARE(f.calls, QStringLiteral("+"));
+        QVERIFY(f.service.isPlaying());
+        QCOMPARE(f.player->volumes, QList<float> { 1.0f });
+        QCOMPARE(f.player->outputDeviceNames, QStringList { QString() });
+
+        f.player->finishCurrent();
+        QTRY_COMPARE(f.calls, QStringLiteral("+-"));
+        QVERIFY(!f.service.isPlaying());
+    }
+
+    // Later texts wait for the file before them; none is cut off, whatever order the
+    // player reports the end of a file in.
+    void queuedTextsPlayInOrder_data()
+    {
+        QTest::addColumn<int>("ending");
+        QTest::newRow("stopped then end of media") << 0;
+        QTest::newRow("end of media then stopped") << 1;
+        QTest::newRow("playback error") << 2;
+    }
+
+    void queuedTextsPlayInOrder()
+    {
+        QFETCH(int, ending);
+        Fixture f;
+        const QStringList texts { QStringLiteral("成功收款 1 元"), QStringLiteral("成功收款 2 元"),
+                                  QStringLiteral("成功收款 3 元") };
+        for (const QString &text : texts)
+            QVERIFY(f.service.speak(text));
+        QCOMPARE(f.player->playedFiles.size(), 1);
+        QCOMPARE(f.service.queuedFiles().size(), 2);
+        QCOMPARE(f.calls, QStringLiteral("+++"));
+
+        const QStringList expectedFiles = QStringList { f.player->playedFiles.first() } + f.service.queuedFiles();
+        QCOMPARE(QSet<QString>(expectedFiles.cbegin(), expectedFiles.cend()).size(), 3);
+        for (int i = 1; i <= 3; ++i) {
+            if (ending == 2)
+                QTest::ignoreMessage(QtWarningMsg, "Real voice playback failed: error=no audio device");
+            if (ending == 0)
+                f.player->finishCurrent();
+            else if (ending == 1)
+                f.player->finishCurrentEndFirst();
+            else
+                f.player->failCurrent();
+            QTRY_COMPARE(f.calls.count(QLatin1Char('-')), i);
+            // Stale reports of the finished file must not start or skip anything.
+            QTest::qWait(5);
+            QCOMPARE(f.player->playedFiles.size(), qMin(i + 1, 3));
+            QCOMPARE(f.calls.count(QLatin1Char('-')), i);
+        }
+        QCOMPARE(f.player->playedFiles, expectedFiles);
+        QCOMPARE(f.calls, QStringLiteral("+++---"));
+        QVERIFY(!f.service.isPlaying());
+        QVERIFY(f.service.queuedFiles().isEmpty());
+    }
+
+    // A text spoken after a file ended but before the player's reports arrived.
+    void speakBetweenEndAndItsReport()
+    {
+        Fixture f;
+        QVERIFY(f.service.speak(QStringLiteral("成功收款 1 元")));
+        f.player->finishCurrent();
+        QVERIFY(f.service.speak(QStringLiteral("成功收款 2 元")));
+        QCOMPARE(f.player->playedFiles.size(), 2);
+        QCOMPARE(f.calls, QStringLiteral("++-"));
+        QTest::qWait(10);
+        QVERIFY2(f.player->isPlaying(), "the second file must not be cut off by the first file's late reports");
+        QCOMPARE(f.calls, QStringLiteral("++-"));
+        f.player->finishCurrent();
+        QTRY_COMPARE(f.calls, QStringLiteral("++--"));
+    }
+
+    void refusedTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("warnings");
+        QTest::newRow("group buy")
+            << QStringLiteral("团购券核销成功，核销数量1张")
+            << QStringList { QStringLiteral("Real voice speech ignored, no sound mapping for message: 团购券核销成功，核销数量1张") };
+        QTest::newRow("blank") << QStringLiteral("   ")
+                               << QStringList { QStringLiteral("Real voice speech ignored, no sound mapping for message:    ") };
+        QTest::newRow("no recording")
+            << QStringLiteral("收款就用Tillmoro")
+            << QStringList { QStringLiteral("Real voice sound file missing: :/assets/sound/收款就用Tillmoro.mp3"),
+                             QStringLiteral("Real voice speech failed to compose audio: message=收款就用Tillmoro "
+                                            "files=收款就用Tillmoro.mp3") };
+    }
+
+    void refusedTexts()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, warnings);
+        Fixture f;
+        for (const QString &warning : warnings)
+            QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
+        QVERIFY(!f.service.speak(text));
+        QVERIFY(f.calls.isEmpty());
+        QCOMPARE(f.playersMade, 0);
+        QVERIFY(f.service.queuedFiles().isEmpty());
+    }
+
+    void sameAnnouncementReusesFile()
+    {
+        Fixture f;
+        QVERIFY(f.service.speak(QStringLiteral("支付宝收款 100 元")));
+        QVERIFY(f.service.speak(QStringLiteral("支付宝收款 100.00 元")));
+        f.player->finishCurrent();
+        QTRY_COMPARE(f.player->playedFiles.size(), 2);
+        QCOMPARE(f.player->playedFiles.at(0), f.player->playedFiles.at(1));
+    }
+
+    void volumeAndOutputBeforeAndAfterThePlayer()
+    {
+        Fixture f;
+        f.service.setVolume(150);
+        QCOMPARE(f.service.volume(), 100);
+        f.service.setVolume(-4);
+        QCOMPARE(f.service.volume(), 0);
+        f.service.setVolume(40);
+        f.service.setAudioOutputName(QStringLiteral("  USB Speaker "));
+        QCOMPARE(f.service.audioOutputName(), QStringLiteral("USB Speaker"));
+        QVERIFY(!f.service.hasPlayer());
+
+        QVERIFY(f.service.speak(QStringLiteral("成功收款 5 元")));
+        QCOMPARE(f.player->volumes, QList<float> { 0.4f });
+        QCOMPARE(f.player->outputDeviceNames, QStringList { QStringLiteral("USB Speaker") });
+
+        f.service.setVolume(40);
+        f.service.setAudioOutputName(QStringLiteral("USB Speaker "));
+        QCOMPARE(f.player->volumes.size(), 1);
+        QCOMPARE(f.player->outputDeviceNames.size(), 1);
+        f.service.setVolume(75);
+        f.service.setAudioOutputName(QString());
+        QCOMPARE(f.player->volumes, (QList<float> { 0.4f, 0.75f }));
+        QCOMPARE(f.player->outputDeviceNames, (QStringList { QStringLiteral("USB Speaker"), QString() }));
+    }
+
+    void secondHandlerReplacesFirst()
+    {
+        Fixture f;
+        int second = 0;
+        f.service.setPlaybackActiveHandler([&second](bool) { ++second; });
+        QVERIFY(f.service.speak(QStringLiteral("成功收款 5 元")));
+        f.player->finishCurrent();
+        QTRY_COMPARE(second, 2);
+        QVERIFY(f.calls.isEmpty());
+    }
+
+    void outputDeviceMatching_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("index");
+        QTest::newRow("description ignoring case and blanks") << QStringLiteral("  usb speaker ") << 1;
+        QTest::newRow("id") << QStringLiteral("ALSA_OUTPUT.PCI-0000") << 0;
+        QTest::newRow("first of two matches") << QStringLiteral("Twin") << 2;
+        QTest::newRow("other words") << QStringLiteral("USB Speaker 2") << -1;
+        QTest::newRow("empty") << QString() << -1;
+    }
+
+    void outputDeviceMatching()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, index);
+        const QStringList descriptions { QStringLiteral("Built-in Audio"), QStringLiteral(" USB Speaker"),
+                                         QStringLiteral("Twin"), QStringLiteral("twin") };
+        const QList<QByteArray> ids { "alsa_output.pci-0000", "usb-1", " twin-a ", "twin-b" };
+        QCOMPARE(findAudioOutputIndex(descriptions, ids, name), index);
+    }
+
+    void destructionDropsQueueAndPlayer()
+    {
+        const int before = FakeSpeechAudioPlayer::destroyedCount;
+        {
+            Fixture f;
+            QVERIFY(f.service.speak(QStringLiteral("成功收款 1 元")));
+            QVERIFY(f.service.speak(QStringLiteral("成功收款 2 元")));
+            f.player->finishCurrent(); // reports still queued when the service goes
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(FakeSpeechAudioPlayer::destroyedCount, before + 1);
+    }
+};
+
+QTEST_MAIN(tst_RealVoiceSpeechService)
+#include "tst_RealVoiceSpeechService.moc"
