@@ -1,0 +1,129 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QUrl>
+
+#include <functional>
+
+class SimpleWebSocketClient;
+class TokenStore;
+
+// Keeps the station subscribed to the payment pushes of its terminals over one
+// WebSocket: logs in with the session token, subscribes, sends heartbeats,
+// acknowledges notices, drops orders already delivered, ends stalled links and
+// reconnects with back-off.
+class TransactionSubscriptionService : public QObject
+{
+    Q_OBJECT
+public:
+    // Timer intervals and back-off delays; the defaults are the product's, tests shrink them.
+    struct Timings
+    {
+        int heartbeatIntervalMs = 10000;
+        int healthCheckIntervalMs = 10000;
+        int reconnectBaseDelayMs = 1000;
+        int reconnectMaxDelayMs = 60000;
+    };
+
+    static constexpr int MaxDeliveredKeys = 500;
+    static constexpr qint64 ConnectTimeoutMs = 20000;
+    static constexpr qint64 SubscribeTimeoutMs = 60000;
+    static constexpr qint64 HeartbeatStaleMs = 30000;
+    static constexpr qint64 InboundStaleMs = 40000;
+    static constexpr qint64 StableResetMs = 60000;
+    static constexpr qint64 UnstableAfterMs = 60000;
+    static constexpr qint64 UnstableRepeatMs = 300000;
+    static constexpr qint64 AuthRejectedRepeatMs = 300000;
+
+    TransactionSubscriptionService(const QUrl &url, TokenStore *tokenStore, QObject *parent = nullptr);
+    ~TransactionSubscriptionService() override;
+
+    // Applies the ids, marks the service running and connects unless a link is up, under way or scheduled.
+    void startSubscription(const QList<qint64> &terminalIds);
+    void stopSubscription();
+    // Positive ids, each once, in the given order; a live link resubscribes at once.
+    void setTerminalIds(const QList<qint64> &terminalIds);
+    void setNetworkAvailable(bool available);
+    // One health check; the health timer runs it every interval while running.
+    void checkConnectionHealth();
+    bool isRunning() const { return m_running; }
+
+    void setTimings(const Timings &timings);
+    // Monotonic milliseconds (any origin, never going back); an elapsed timer by default.
+    void setClock(std::function<qint64()> monotonicMs);
+
+signals:
+    void paymentOrderNotified(const QJsonObject &order);
+    void groupBuyNotified(const QJsonArray &list);
+    void connectedChanged(bool connected);
+    void errorOccurred(const QString &message);
+    void authenticationRejected();
+    void connectionUnstable(const QString &message);
+    void connectionRestored(const QString &message);
+
+private:
+    qint64 now() const;
+    QString trimmedAccessToken() const;
+    bool linkIsLive() const;
+
+    void connectSubscription();
+    void onClientConnected();
+    bool sendJsonMessage(QJsonObject message);
+    void sendLogin();
+    void sendOrderSubscribe();
+    void sendHeartbeat();
+    void sendAck(const QString &type, const QString &requestId);
+    void handleTextMessage(const QString &text);
+    void handleOrderSubscribeReply(const QJsonObject &message);
+    void deliverOrderIfNew(const QJsonObject &order);
+    void updateLastNotifyId(const QJsonObject &order);
+    void endConnection(const QString &reason);
+    void closeConnection();
+    void scheduleReconnect();
+    void reportAuthenticationRejected();
+    bool handleSessionChange();
+
+    QUrl m_url;
+    TokenStore *m_tokenStore = nullptr;
+    SimpleWebSocketClient *m_client = nullptr;
+    QTimer m_heartbeatTimer;
+    QTimer m_reconnectTimer;
+    QTimer m_healthTimer;
+    QElapsedTimer m_elapsed;
+    std::function<qint64()> m_clock;
+    Timings m_timings;
+
+    QList<qint64> m_terminalIds;
+    QSet<QString> m_deliveredKeys;
+    QStringList m_deliveredKeyOrder;
+    qint64 m_lastNotifyId = 0;
+
+    // Time stamps: clock value plus one, so 0 means unset.
+    qint64 m_lastHeartbeatAt = 0;
+    qint64 m_lastInboundAt = 0;
+    qint64 m_failingSince = 0;
+    qint64 m_lastUnstableNoticeAt = 0;
+    qint64 m_lastAuthRejectedAt = 0;
+    qint64 m_connectStartedAt = 0;
+    qint64 m_subscribeSentAt = 0;
+    qint64 m_stableSince = 0;
+    qint64 m_nextConnectAt = 0;
+
+    quint64 m_connectionId = 0;
+    qint64 m_sessionGeneration = 0;
+    int m_reconnectAttempt = 0;
+    bool m_running = false;
+    bool m_loggedIn = false;
+    bool m_reconnecting = false;
+    bool m_connecting = false;
+    bool m_subscribePending = false;
+    bool m_networkAvailable = true;
+};
