@@ -65,6 +65,7 @@ FakeBackend::FakeBackend(QObject *parent)
         RecordedRequest recorded;
         recorded.method = methodName(request.method());
         recorded.path = request.url().path();
+        recorded.encodedPath = request.url().path(QUrl::FullyEncoded);
         recorded.query = request.url().query(QUrl::FullyEncoded);
         for (const auto &header : request.headers())
             recorded.headers.insert(header.first.toLower(), header.second);

@@ -23,6 +23,7 @@ struct RecordedRequest
 {
     QByteArray method; // "GET", "POST", …
     QString path;
+    QString encodedPath; // percent-encoding as on the wire
     QString query;
     QHash<QByteArray, QByteArray> headers; // names in lower case
     QByteArray body;
