@@ -3,7 +3,8 @@
 #include <QDateTime>
 
 // Where timed logic reads "now", so tests can set the time instead of waiting for it.
-class Clock {
+class Clock
+{
 public:
     virtual ~Clock() = default;
     // The current local date and time.
@@ -11,7 +12,8 @@ public:
 };
 
 // The computer's clock.
-class SystemClock final : public Clock {
+class SystemClock final : public Clock
+{
 public:
     QDateTime now() const override { return QDateTime::currentDateTime(); }
 

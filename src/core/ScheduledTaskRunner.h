@@ -12,7 +12,8 @@ class SystemShutdown;
 // Restarts or shuts the computer down every day at the time the settings name.
 // Reads "scheduledTaskEnabled", "scheduledTaskType" and "scheduledTaskTime"
 // from the settings controller on every arming, never a cached copy.
-class ScheduledTaskRunner : public QObject {
+class ScheduledTaskRunner : public QObject
+{
 public:
     // The settings object is not owned. Null clock and shutdown layer mean the
     // system's; given ones are not owned.

@@ -16,7 +16,8 @@ class SystemPrinters;
 // other controllers bind to. Every write is normalised at once; nothing
 // reaches "config.json" until save() validates the whole set, and
 // settingsSaved() is the one signal by which saved changes reach the rest.
-class SettingsController : public QObject {
+class SettingsController : public QObject
+{
     Q_OBJECT
     Q_PROPERTY(QString apiBaseUrl READ apiBaseUrl WRITE setApiBaseUrl NOTIFY apiBaseUrlChanged)
     Q_PROPERTY(QString serialScannerPortName READ serialScannerPortName WRITE setSerialScannerPortName NOTIFY
