@@ -18,7 +18,7 @@ public:
     QDateTime now() const override { return QDateTime::currentDateTime(); }
 
     // One shared instance for objects that are not given a clock.
-    static const Clock& instance()
+    static const Clock &instance()
     {
         static const SystemClock clock;
         return clock;

@@ -80,10 +80,10 @@ private slots:
     {
         m_folders = std::make_unique<TestFolders>();
         QVERIFY(m_folders->isValid());
-        m_legacy = std::make_unique<QSettings>(m_folders->configHome() + QStringLiteral("/legacy.ini"),
-                                               QSettings::IniFormat);
-        m_store = std::make_unique<SettingsStore>(m_legacy.get(),
-                                                  m_folders->configHome() + QStringLiteral("/config.json"));
+        m_legacy = std::make_unique<QSettings>(
+            m_folders->configHome() + QStringLiteral("/legacy.ini"), QSettings::IniFormat);
+        m_store
+            = std::make_unique<SettingsStore>(m_legacy.get(), m_folders->configHome() + QStringLiteral("/config.json"));
         m_settings = std::make_unique<SettingsController>(m_store.get(), m_store->load(defaultSettings()));
         m_settings->setPushEnabled(false);
         m_shutdown = FakeSystemShutdown();
@@ -141,8 +141,8 @@ private slots:
         QCOMPARE(runner.armedDelayMs(), delay);
         QCOMPARE(runner.restart(), restart);
         QCOMPARE(log.lines,
-                 QStringList { QStringLiteral("INFO Scheduled task armed: type=%1 deadline=%2")
-                                   .arg(restart ? "restart" : "shutdown", deadline.toString(Qt::ISODate)) });
+            QStringList { QStringLiteral("INFO Scheduled task armed: type=%1 deadline=%2")
+                              .arg(restart ? "restart" : "shutdown", deadline.toString(Qt::ISODate)) });
         QVERIFY(m_shutdown.actions.isEmpty());
     }
 
@@ -151,12 +151,18 @@ private slots:
         QTest::addColumn<bool>("enabled");
         QTest::addColumn<QString>("time");
         QTest::addColumn<QString>("line");
-        QTest::newRow("disabled") << false << "2330" << "INFO Scheduled task disabled";
-        QTest::newRow("empty time") << true << "" << "WARN Scheduled task enabled without time";
-        QTest::newRow("blank time") << true << "   " << "WARN Scheduled task enabled without time";
-        QTest::newRow("with colon") << true << "23:30" << "WARN Scheduled task time invalid: 23:30";
-        QTest::newRow("three digits") << true << " 930 " << "WARN Scheduled task time invalid: 930";
-        QTest::newRow("minute 60") << true << "2460" << "WARN Scheduled task time invalid: 2460";
+        QTest::newRow("disabled") << false << "2330"
+                                  << "INFO Scheduled task disabled";
+        QTest::newRow("empty time") << true << ""
+                                    << "WARN Scheduled task enabled without time";
+        QTest::newRow("blank time") << true << "   "
+                                    << "WARN Scheduled task enabled without time";
+        QTest::newRow("with colon") << true << "23:30"
+                                    << "WARN Scheduled task time invalid: 23:30";
+        QTest::newRow("three digits") << true << " 930 "
+                                      << "WARN Scheduled task time invalid: 930";
+        QTest::newRow("minute 60") << true << "2460"
+                                   << "WARN Scheduled task time invalid: 2460";
     }
 
     void nothingToArm()
@@ -196,8 +202,8 @@ private slots:
         QCOMPARE(runner.armedDelayMs(), 86400000);
         QCOMPARE(log.lines.size(), 3);
         QCOMPARE(log.lines.at(1),
-                 QStringLiteral("INFO Scheduled task executed: type=restart deadline=%1 started=true")
-                     .arg(at(12, 23, 30).toString(Qt::ISODate)));
+            QStringLiteral("INFO Scheduled task executed: type=restart deadline=%1 started=true")
+                .arg(at(12, 23, 30).toString(Qt::ISODate)));
         QVERIFY(log.lines.at(2).startsWith(QLatin1String("INFO Scheduled task armed: type=restart")));
     }
 
@@ -238,8 +244,7 @@ private slots:
         configure(true, QStringLiteral("2330"), 1);
         ScheduledTaskRunner runner(m_settings.get(), nullptr, &m_shutdown, &m_clock);
         // The start-up wiring re-arms on every save.
-        connect(m_settings.get(), &SettingsController::settingsSaved, this,
-                [&runner] { runner.armScheduledTask(); });
+        connect(m_settings.get(), &SettingsController::settingsSaved, this, [&runner] { runner.armScheduledTask(); });
         runner.armScheduledTask();
         QVERIFY(runner.isArmed());
 

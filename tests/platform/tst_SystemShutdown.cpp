@@ -1,5 +1,5 @@
-#include "platform/LinuxSystemShutdown.h"
 #include "platform/LinuxSystemPrinters.h"
+#include "platform/LinuxSystemShutdown.h"
 #include "platform/PlatformFactory.h"
 
 #include <QFile>
@@ -48,9 +48,10 @@ private slots:
         const QString script = m_dir.filePath(QStringLiteral("systemctl"));
         QFile file(script);
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '%1.tmp' && /bin/mv '%1.tmp' '%1'\n")
-                       .arg(recordPath())
-                       .toUtf8());
+        file.write(
+            QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '%1.tmp' && /bin/mv '%1.tmp' '%1'\n")
+                .arg(recordPath())
+                .toUtf8());
         file.close();
         QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 

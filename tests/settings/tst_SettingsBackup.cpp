@@ -108,8 +108,8 @@ private slots:
         // Backups go to Documents and the home folder: keep them inside the test folder.
         QVERIFY(QDir().mkpath(home()));
         qputenv("HOME", QFile::encodeName(home()));
-        m_legacy = std::make_unique<QSettings>(m_folders->configHome() + QStringLiteral("/Norvaly/legacy.ini"),
-                                               QSettings::IniFormat);
+        m_legacy = std::make_unique<QSettings>(
+            m_folders->configHome() + QStringLiteral("/Norvaly/legacy.ini"), QSettings::IniFormat);
         m_store = std::make_unique<SettingsStore>(m_legacy.get(), configPath());
     }
 
@@ -143,9 +143,9 @@ private slots:
     void fileNames()
     {
         QCOMPARE(defaultBackupFileName(QDateTime(QDate(2026, 12, 12), QTime(13, 50, 15))),
-                 QStringLiteral("jglszzq-neijdbx-backup-20261212-135015.json"));
+            QStringLiteral("jglszzq-neijdbx-backup-20261212-135015.json"));
         QCOMPARE(backupNameFilters(),
-                 (QStringList { "jglszzq-neijdbx-backup-*.json", QStringLiteral("NorvalyTillmoro备份-*.json") }));
+            (QStringList { "jglszzq-neijdbx-backup-*.json", QStringLiteral("NorvalyTillmoro备份-*.json") }));
         const QString path = m_store->defaultBackupFilePath();
         QVERIFY(QRegularExpression(QStringLiteral("^%1/jglszzq-neijdbx-backup-\\d{8}-\\d{6}\\.json$")
                                        .arg(QRegularExpression::escape(documentsBackups())))
@@ -214,13 +214,13 @@ private slots:
     {
         const QString path = m_folders->root() + QStringLiteral("/in.json");
         QVERIFY(writeFile(path,
-                          json({ { QStringLiteral("settings"),
-                                   QJsonObject { { QStringLiteral("ui/themeMode"), QStringLiteral("dark") },
-                                                 { QStringLiteral("push/secret"), QStringLiteral("leaked") } } } })));
+            json({ { QStringLiteral("settings"),
+                QJsonObject { { QStringLiteral("ui/themeMode"), QStringLiteral("dark") },
+                    { QStringLiteral("push/secret"), QStringLiteral("leaked") } } } })));
         QString error;
         QString restored;
         QVERIFY2(m_store->restoreBackup(QStringLiteral("  ") + path + QStringLiteral(" "), &restored, &error),
-                 qPrintable(error));
+            qPrintable(error));
         QCOMPARE(restored, path);
         QVERIFY(!storedSettings().contains(QStringLiteral("push/secret")));
         QCOMPARE(storedSettings().value(QStringLiteral("ui/themeMode")).toString(), QStringLiteral("dark"));
@@ -241,11 +241,16 @@ private slots:
     {
         QTest::addColumn<QString>("destination"); // %1 = test folder
         QTest::addColumn<QString>("expected"); // empty: a new file inside %1/dir
-        QTest::newRow("file URL") << "file://%1/url/backup.json" << "%1/url/backup.json";
-        QTest::newRow("file URL with blanks") << "  file://%1/url/b.json " << "%1/url/b.json";
-        QTest::newRow("no suffix") << "%1/plain/mybackup" << "%1/plain/mybackup.json";
-        QTest::newRow("other suffix kept") << "%1/plain/mybackup.txt" << "%1/plain/mybackup.txt";
-        QTest::newRow("existing folder") << "%1/dir" << "";
+        QTest::newRow("file URL") << "file://%1/url/backup.json"
+                                  << "%1/url/backup.json";
+        QTest::newRow("file URL with blanks") << "  file://%1/url/b.json "
+                                              << "%1/url/b.json";
+        QTest::newRow("no suffix") << "%1/plain/mybackup"
+                                   << "%1/plain/mybackup.json";
+        QTest::newRow("other suffix kept") << "%1/plain/mybackup.txt"
+                                           << "%1/plain/mybackup.txt";
+        QTest::newRow("existing folder") << "%1/dir"
+                                         << "";
     }
 
     void exportDestinations()
@@ -311,7 +316,7 @@ private slots:
 
     void defaultExportsNeverOverwriteEachOther()
     {
-        saveSettings([](SettingsValues &) { });
+        saveSettings([](SettingsValues &) {});
         QString first;
         QString second;
         QString error;
@@ -329,7 +334,7 @@ private slots:
         const QDateTime base(QDate(2026, 12, 12), QTime(13, 50, 15));
         const auto backupOf = [](const char *theme) {
             return json({ { QStringLiteral("settings"),
-                            QJsonObject { { QStringLiteral("ui/themeMode"), QString::fromLatin1(theme) } } } });
+                QJsonObject { { QStringLiteral("ui/themeMode"), QString::fromLatin1(theme) } } } });
         };
         const QString oldest = documentsBackups() + QStringLiteral("/jglszzq-neijdbx-backup-20261201-000000.json");
         const QString middle = homeBackups() + QStringLiteral("/jglszzq-neijdbx-backup-20261205-000000.json");
@@ -375,11 +380,13 @@ private slots:
         QTest::newRow("empty object") << QByteArray("{}") << "备份文件不存在";
         QTest::newRow("empty file") << QByteArray("") << "配置文件格式不正确：";
         QTest::newRow("not JSON") << QByteArray("settings=dark") << "配置文件格式不正确：";
-        QTest::newRow("truncated JSON") << QByteArray("{\"settings\": {\"ui/themeMode\": \"da") << "配置文件格式不正确：";
+        QTest::newRow("truncated JSON") << QByteArray("{\"settings\": {\"ui/themeMode\": \"da")
+                                        << "配置文件格式不正确：";
         QTest::newRow("array") << QByteArray("[{\"settings\":{}}]") << "配置文件格式不正确：not a JSON object";
-        QTest::newRow("no settings member") << json({ { "backupVersion", 2 }, { "app", "NorvalyTillmoro" } })
-                                            << "备份文件格式不正确";
-        QTest::newRow("settings not an object") << json({ { "settings", "ui/themeMode=dark" } }) << "备份文件格式不正确";
+        QTest::newRow("no settings member")
+            << json({ { "backupVersion", 2 }, { "app", "NorvalyTillmoro" } }) << "备份文件格式不正确";
+        QTest::newRow("settings not an object")
+            << json({ { "settings", "ui/themeMode=dark" } }) << "备份文件格式不正确";
         QTest::newRow("settings an array") << json({ { "settings", QJsonArray { 1 } } }) << "备份文件格式不正确";
         QTest::newRow("settings empty") << json({ { "settings", QJsonObject() } }) << "备份文件格式不正确";
         QTest::newRow("another program's settings")
@@ -421,18 +428,16 @@ private slots:
         saveSettings([](SettingsValues &v) { v.themeMode = QStringLiteral("light"); });
         const QString foreign = m_folders->root() + QStringLiteral("/foreign.json");
         QVERIFY(writeFile(foreign,
-                          json({ { "backupVersion", 99 },
-                                 { "app", "SomethingElse" },
-                                 { "containsAccounts", true },
-                                 { "settings", QJsonObject { { "ui/themeMode", "dark" } } } })));
+            json({ { "backupVersion", 99 }, { "app", "SomethingElse" }, { "containsAccounts", true },
+                { "settings", QJsonObject { { "ui/themeMode", "dark" } } } })));
         auto c = makeController();
         QVERIFY2(c->restoreBackup(foreign), qPrintable(c->errorMessage()));
         QCOMPARE(c->themeMode(), QStringLiteral("dark"));
 
         // A saved config.json of another station is a backup too.
         const QString config = m_folders->root() + QStringLiteral("/other/config.json");
-        QVERIFY(writeFile(config,
-                          json({ { "version", 1 }, { "settings", QJsonObject { { "ui/pageTheme", "pink" } } } })));
+        QVERIFY(
+            writeFile(config, json({ { "version", 1 }, { "settings", QJsonObject { { "ui/pageTheme", "pink" } } } })));
         QVERIFY2(c->restoreBackup(config), qPrintable(c->errorMessage()));
         QCOMPARE(c->pageTheme(), QStringLiteral("pink"));
         // Keys missing from the backup fall back to the defaults on load.

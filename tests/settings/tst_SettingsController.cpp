@@ -32,35 +32,112 @@ void clearNorvalyEnvironment()
 }
 
 const QStringList declaredProperties {
-    "apiBaseUrl", "serialScannerPortName", "serialScannerBaudRate", "smartScannerMode", "kioskModeEnabled",
-    "androidFullscreenEnabled", "touchVibrationFeedbackEnabled", "touchSoundFeedbackEnabled", "pushEnabled",
-    "pushEndpointUrl", "pushSecret", "webSocketUrl", "themeMode", "systemDarkMode", "pageTheme",
-    "desktopFloatingWindowEnabled", "desktopFloatAnimationMode", "desktopAutoStartEnabled",
-    "desktopAutoMinimizeEnabled", "aiVoicePaymentEnabled", "aiVoicePauseDuringSpeechEnabled",
-    "aiVoiceAssistantEnabled", "aiVoiceRecognitionChannel", "aiVoicePaymentWakeWord", "aiVoiceCouponWakeWord",
-    "aiVoiceWakeupProfile", "aiVoiceFarFieldEnabled", "aiVoiceSensitivity", "aiVoiceMicrophoneName",
-    "aiVoiceCustomWakeWordsEnabled", "aiVoiceCustomPaymentWakeWords", "aiVoiceCustomCouponWakeWords", "speechMode",
-    "speechEnabled", "speechKeepAliveEnabled", "speechFloatingWindowEnabled", "systemTtsVoiceName",
-    "realVoiceVolume", "skyVoiceName", "sapiVoiceName", "speechAudioOutputName", "sapiVolume", "sapiSpeed",
-    "sapiPitch", "scheduledTaskEnabled", "scheduledTaskType", "scheduledTaskTime", "groupBuySpeechEnabled",
-    "groupBuySpeechMode", "groupBuySystemTtsVoiceName", "groupBuySimpleSpeechEnabled", "groupBuyMobileRequired",
-    "voiceTerminalMode", "voiceTerminalIds", "systemPrintEnabled", "printerName", "availablePrinterNames",
-    "printMerchantName", "printHeader", "printFooter", "printCustomAdvert", "printBottomPhotoPath",
-    "printAfterPhotoText", "printLogoPath", "printPaperWidthMm", "printMerchantCopy", "printCustomerCopy",
-    "printRefundEnabled", "printNotifyEnabled", "printBarcodeEnabled", "printGroupBuyEnabled",
-    "printGroupBuyBarcodeEnabled", "printSignatureLineEnabled", "printUnattendedGroupBuyEnabled",
-    "printZelRetailMode", "suppressPaymentReceiptForZelRetail", "zelRetailSpeechEnabled", "businessDayStartTime",
-    "averageTicketExcludeAmounts", "storeOrderKeys", "smartScanEnabled", "unattendedVerifyEnabled",
-    "unattendedCouponAutoVerifyEnabled", "unattendedDefaultAmountCents", "unattendedVerifyCountMode",
-    "backgroundCouponVerifyMode", "offlineRetailModeEnabled", "scanShortcut", "desktopShowWindowShortcut",
-    "desktopGroupBuyShortcut", "desktopUnattendedVerifyShortcut", "desktopBackgroundCouponVerifyShortcut",
-    "desktopAiVoiceShortcut", "desktopRetailShortcut", "crossProgramScanShortcut", "wechatCouponsEnabled",
-    "wechatCouponsJson", "reminderTasksEnabled", "reminderSharedTasksEnabled", "lastBackupPath", "statusMessage",
+    "apiBaseUrl",
+    "serialScannerPortName",
+    "serialScannerBaudRate",
+    "smartScannerMode",
+    "kioskModeEnabled",
+    "androidFullscreenEnabled",
+    "touchVibrationFeedbackEnabled",
+    "touchSoundFeedbackEnabled",
+    "pushEnabled",
+    "pushEndpointUrl",
+    "pushSecret",
+    "webSocketUrl",
+    "themeMode",
+    "systemDarkMode",
+    "pageTheme",
+    "desktopFloatingWindowEnabled",
+    "desktopFloatAnimationMode",
+    "desktopAutoStartEnabled",
+    "desktopAutoMinimizeEnabled",
+    "aiVoicePaymentEnabled",
+    "aiVoicePauseDuringSpeechEnabled",
+    "aiVoiceAssistantEnabled",
+    "aiVoiceRecognitionChannel",
+    "aiVoicePaymentWakeWord",
+    "aiVoiceCouponWakeWord",
+    "aiVoiceWakeupProfile",
+    "aiVoiceFarFieldEnabled",
+    "aiVoiceSensitivity",
+    "aiVoiceMicrophoneName",
+    "aiVoiceCustomWakeWordsEnabled",
+    "aiVoiceCustomPaymentWakeWords",
+    "aiVoiceCustomCouponWakeWords",
+    "speechMode",
+    "speechEnabled",
+    "speechKeepAliveEnabled",
+    "speechFloatingWindowEnabled",
+    "systemTtsVoiceName",
+    "realVoiceVolume",
+    "skyVoiceName",
+    "sapiVoiceName",
+    "speechAudioOutputName",
+    "sapiVolume",
+    "sapiSpeed",
+    "sapiPitch",
+    "scheduledTaskEnabled",
+    "scheduledTaskType",
+    "scheduledTaskTime",
+    "groupBuySpeechEnabled",
+    "groupBuySpeechMode",
+    "groupBuySystemTtsVoiceName",
+    "groupBuySimpleSpeechEnabled",
+    "groupBuyMobileRequired",
+    "voiceTerminalMode",
+    "voiceTerminalIds",
+    "systemPrintEnabled",
+    "printerName",
+    "availablePrinterNames",
+    "printMerchantName",
+    "printHeader",
+    "printFooter",
+    "printCustomAdvert",
+    "printBottomPhotoPath",
+    "printAfterPhotoText",
+    "printLogoPath",
+    "printPaperWidthMm",
+    "printMerchantCopy",
+    "printCustomerCopy",
+    "printRefundEnabled",
+    "printNotifyEnabled",
+    "printBarcodeEnabled",
+    "printGroupBuyEnabled",
+    "printGroupBuyBarcodeEnabled",
+    "printSignatureLineEnabled",
+    "printUnattendedGroupBuyEnabled",
+    "printZelRetailMode",
+    "suppressPaymentReceiptForZelRetail",
+    "zelRetailSpeechEnabled",
+    "businessDayStartTime",
+    "averageTicketExcludeAmounts",
+    "storeOrderKeys",
+    "smartScanEnabled",
+    "unattendedVerifyEnabled",
+    "unattendedCouponAutoVerifyEnabled",
+    "unattendedDefaultAmountCents",
+    "unattendedVerifyCountMode",
+    "backgroundCouponVerifyMode",
+    "offlineRetailModeEnabled",
+    "scanShortcut",
+    "desktopShowWindowShortcut",
+    "desktopGroupBuyShortcut",
+    "desktopUnattendedVerifyShortcut",
+    "desktopBackgroundCouponVerifyShortcut",
+    "desktopAiVoiceShortcut",
+    "desktopRetailShortcut",
+    "crossProgramScanShortcut",
+    "wechatCouponsEnabled",
+    "wechatCouponsJson",
+    "reminderTasksEnabled",
+    "reminderSharedTasksEnabled",
+    "lastBackupPath",
+    "statusMessage",
     "errorMessage",
 };
 
 const QStringList readOnlyProperties { "systemDarkMode", "availablePrinterNames", "lastBackupPath", "statusMessage",
-                                       "errorMessage" };
+    "errorMessage" };
 
 // Counts every change signal of the controller by property name.
 class SignalCounter : public QObject
@@ -130,10 +207,7 @@ private:
         return normalizeSettings(v);
     }
 
-    static void makeSavable(SettingsController &c)
-    {
-        c.setPushEnabled(false);
-    }
+    static void makeSavable(SettingsController &c) { c.setPushEnabled(false); }
 
 private slots:
     void init()
@@ -141,8 +215,8 @@ private slots:
         clearNorvalyEnvironment();
         m_folders = std::make_unique<TestFolders>();
         QVERIFY(m_folders->isValid());
-        m_legacy = std::make_unique<QSettings>(m_folders->configHome() + QStringLiteral("/Norvaly/legacy.ini"),
-                                               QSettings::IniFormat);
+        m_legacy = std::make_unique<QSettings>(
+            m_folders->configHome() + QStringLiteral("/Norvaly/legacy.ini"), QSettings::IniFormat);
         m_store = std::make_unique<SettingsStore>(m_legacy.get(), configPath());
     }
 
@@ -172,8 +246,8 @@ private slots:
                 || name == QLatin1String("suppressPaymentReceiptForZelRetail"))
                 expected = QMetaType::Bool;
             else if (QStringList { "serialScannerBaudRate", "realVoiceVolume", "sapiVolume", "sapiSpeed", "sapiPitch",
-                                   "scheduledTaskType", "printPaperWidthMm", "printZelRetailMode",
-                                   "unattendedDefaultAmountCents" }
+                         "scheduledTaskType", "printPaperWidthMm", "printZelRetailMode",
+                         "unattendedDefaultAmountCents" }
                          .contains(name))
                 expected = QMetaType::Int;
             else if (name == QLatin1String("availablePrinterNames"))
@@ -223,8 +297,8 @@ private slots:
             candidates = { 80, 1, 0, 2, 50 };
             break;
         default:
-            for (const char *text : { "x-test", "nvda", "dark", "serial", "high", "profile2", "sherpa", "subtle", "blue",
-                                      "manual", "current", "hotkey", "掌柜收款", "猫猫团购核销" })
+            for (const char *text : { "x-test", "nvda", "dark", "serial", "high", "profile2", "sherpa", "subtle",
+                     "blue", "manual", "current", "hotkey", "掌柜收款", "猫猫团购核销" })
                 candidates.append(QString::fromUtf8(text));
         }
 
@@ -287,7 +361,8 @@ private slots:
         row("exclude amounts trimmed", "averageTicketExcludeAmounts", QStringLiteral(" 1,2 "), QStringLiteral("1,2"));
         row("header unchanged", "printHeader", QStringLiteral("  欢迎光临 "), QStringLiteral("  欢迎光临 "));
         row("secret unchanged", "pushSecret", QStringLiteral(" s3 "), QStringLiteral(" s3 "));
-        row("push url unchanged", "pushEndpointUrl", QStringLiteral(" push.example "), QStringLiteral(" push.example "));
+        row("push url unchanged", "pushEndpointUrl", QStringLiteral(" push.example "),
+            QStringLiteral(" push.example "));
         row("task time unchanged", "scheduledTaskTime", QStringLiteral("23:30"), QStringLiteral("23:30"));
         row("business start unchanged", "businessDayStartTime", QStringLiteral("0800"), QStringLiteral("0800"));
         row("terminal ids unchanged", "voiceTerminalIds", QStringLiteral(" 3, 3 "), QStringLiteral(" 3, 3 "));
@@ -305,7 +380,8 @@ private slots:
         row("scanner other", "smartScannerMode", QStringLiteral("usb"), QStringLiteral("command"));
         row("sensitivity 高", "aiVoiceSensitivity", QStringLiteral("高"), QStringLiteral("high"));
         row("payment wake word unknown", "aiVoicePaymentWakeWord", QStringLiteral("嗨"), QStringLiteral("你好小铃"));
-        row("payment wake word known", "aiVoicePaymentWakeWord", QStringLiteral(" 掌柜收款 "), QStringLiteral("掌柜收款"));
+        row("payment wake word known", "aiVoicePaymentWakeWord", QStringLiteral(" 掌柜收款 "),
+            QStringLiteral("掌柜收款"));
         row("coupon wake word unknown", "aiVoiceCouponWakeWord", QStringLiteral("x"), QStringLiteral("小铃团购核销"));
         row("speech bogus", "speechMode", QStringLiteral("bogus"), QStringLiteral("real"));
         row("speech NVDA", "speechMode", QStringLiteral(" NVDA "), QStringLiteral("nvda"));
@@ -365,8 +441,8 @@ private slots:
         QCOMPARE(counter.notified(), (QStringList { "groupBuySpeechEnabled", "groupBuySpeechMode" }));
 
         QCOMPARE(SettingsController::groupBuySpeechModeValue(QStringLiteral("nvda"), false), QStringLiteral("off"));
-        QCOMPARE(SettingsController::groupBuySpeechModeValue(QStringLiteral("skyvoice"), true),
-                 QStringLiteral("skyvoice"));
+        QCOMPARE(
+            SettingsController::groupBuySpeechModeValue(QStringLiteral("skyvoice"), true), QStringLiteral("skyvoice"));
     }
 
     void backgroundVerifyNeedsSmartScan()
@@ -468,7 +544,7 @@ private slots:
         QVERIFY(c.errorMessage().isEmpty());
         QVERIFY(c.lastBackupPath().isEmpty());
 
-        SettingsController noPrinter(m_store.get(), recordWith([](SettingsValues &) { }));
+        SettingsController noPrinter(m_store.get(), recordWith([](SettingsValues &) {}));
         QCOMPARE(noPrinter.availablePrinterNames(), QStringList());
     }
 

@@ -25,20 +25,19 @@ private slots:
 
         // Recognition channel: every spelling of each group, the fallback and case/blanks.
         const char *windows[] = { "windows", "sapi", "sapi5", "windows_speech", "windows speech", "windows语音识别",
-                                  "windows 语音识别", "系统语音识别" };
+            "windows 语音识别", "系统语音识别" };
         for (const char *s : windows)
-            row(qPrintable(QStringLiteral("channel windows %1").arg(QString::fromUtf8(s))),
-                canonicalRecognitionChannel, QString::fromUtf8(s), "windows");
+            row(qPrintable(QStringLiteral("channel windows %1").arg(QString::fromUtf8(s))), canonicalRecognitionChannel,
+                QString::fromUtf8(s), "windows");
         const char *cloud[] = { "cloud", "remote", "tencent", "baidu", "百度", "云端", "云端高速识别", "高速识别" };
         for (const char *s : cloud)
             row(qPrintable(QStringLiteral("channel cloud %1").arg(QString::fromUtf8(s))), canonicalRecognitionChannel,
                 QString::fromUtf8(s), "cloud");
-        const char *sherpa[]
-            = { "sherpa", "sherpa-onnx", "sherpa_onnx", "offline", "local_offline", "本地离线识别", "离线识别",
-                "本地高性能识别" };
+        const char *sherpa[] = { "sherpa", "sherpa-onnx", "sherpa_onnx", "offline", "local_offline", "本地离线识别",
+            "离线识别", "本地高性能识别" };
         for (const char *s : sherpa)
-            row(qPrintable(QStringLiteral("channel sherpa %1").arg(QString::fromUtf8(s))),
-                canonicalRecognitionChannel, QString::fromUtf8(s), "sherpa");
+            row(qPrintable(QStringLiteral("channel sherpa %1").arg(QString::fromUtf8(s))), canonicalRecognitionChannel,
+                QString::fromUtf8(s), "sherpa");
         row("channel capitals and blanks", canonicalRecognitionChannel, QStringLiteral("  SAPI5\t"), "windows");
         row("channel empty", canonicalRecognitionChannel, QString(), "local");
         row("channel local itself", canonicalRecognitionChannel, QStringLiteral("local"), "local");
@@ -70,8 +69,8 @@ private slots:
         row("anim empty", canonicalFloatAnimationMode, QString(), "standard");
         const char *storeOnlyAnimation[] = { "low", "lowkey", "none", "disabled", "低调动画", "关闭动画" };
         for (const char *s : storeOnlyAnimation)
-            row(qPrintable(QStringLiteral("anim store-only %1").arg(QString::fromUtf8(s))),
-                canonicalFloatAnimationMode, QString::fromUtf8(s), "standard");
+            row(qPrintable(QStringLiteral("anim store-only %1").arg(QString::fromUtf8(s))), canonicalFloatAnimationMode,
+                QString::fromUtf8(s), "standard");
 
         // Page theme.
         const char *colours[] = { "blue", "green", "pink", "yellow", "purple" };
@@ -138,27 +137,48 @@ private slots:
     {
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("H:mm") << "7:05" << "07:05";
-        QTest::newRow("HH:mm") << "23:59" << "23:59";
-        QTest::newRow("blanks") << "  08:30 " << "08:30";
-        QTest::newRow("one digit") << "9" << "09:00";
-        QTest::newRow("two digits") << "23" << "23:00";
-        QTest::newRow("zero") << "0" << "00:00";
-        QTest::newRow("three digits") << "800" << "08:00";
-        QTest::newRow("three digits minutes") << "945" << "09:45";
-        QTest::newRow("four digits") << "0800" << "08:00";
-        QTest::newRow("2330") << "2330" << "23:30";
-        QTest::newRow("hour 24") << "24" << "";
-        QTest::newRow("2400") << "2400" << "";
-        QTest::newRow("2360") << "2360" << "";
-        QTest::newRow("three digits bad minute") << "960" << "";
-        QTest::newRow("five digits") << "12345" << "";
-        QTest::newRow("dot") << "8.30" << "";
-        QTest::newRow("24:00") << "24:00" << "";
-        QTest::newRow("signed") << "+800" << "";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("blank") << "   " << "";
-        QTest::newRow("full-width digits") << "０８００" << "";
+        QTest::newRow("H:mm") << "7:05"
+                              << "07:05";
+        QTest::newRow("HH:mm") << "23:59"
+                               << "23:59";
+        QTest::newRow("blanks") << "  08:30 "
+                                << "08:30";
+        QTest::newRow("one digit") << "9"
+                                   << "09:00";
+        QTest::newRow("two digits") << "23"
+                                    << "23:00";
+        QTest::newRow("zero") << "0"
+                              << "00:00";
+        QTest::newRow("three digits") << "800"
+                                      << "08:00";
+        QTest::newRow("three digits minutes") << "945"
+                                              << "09:45";
+        QTest::newRow("four digits") << "0800"
+                                     << "08:00";
+        QTest::newRow("2330") << "2330"
+                              << "23:30";
+        QTest::newRow("hour 24") << "24"
+                                 << "";
+        QTest::newRow("2400") << "2400"
+                              << "";
+        QTest::newRow("2360") << "2360"
+                              << "";
+        QTest::newRow("three digits bad minute") << "960"
+                                                 << "";
+        QTest::newRow("five digits") << "12345"
+                                     << "";
+        QTest::newRow("dot") << "8.30"
+                             << "";
+        QTest::newRow("24:00") << "24:00"
+                               << "";
+        QTest::newRow("signed") << "+800"
+                                << "";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("blank") << "   "
+                               << "";
+        QTest::newRow("full-width digits") << "０８００"
+                                           << "";
     }
 
     void clockTime()
@@ -172,11 +192,16 @@ private slots:
     {
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("blanks after commas") << " 你好 小铃, 开始收款，  收钱 " << "你好小铃,开始收款，收钱";
-        QTest::newRow("tabs and line breaks") << "a\tb\nc\rd\ve\ff" << "abcdef";
-        QTest::newRow("ideographic space stays") << "你好\u3000小铃" << "你好\u3000小铃";
-        QTest::newRow("non-breaking space stays") << "a\u00A0b" << "a\u00A0b";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("blanks after commas") << " 你好 小铃, 开始收款，  收钱 "
+                                             << "你好小铃,开始收款，收钱";
+        QTest::newRow("tabs and line breaks") << "a\tb\nc\rd\ve\ff"
+                                              << "abcdef";
+        QTest::newRow("ideographic space stays") << "你好\u3000小铃"
+                                                 << "你好\u3000小铃";
+        QTest::newRow("non-breaking space stays") << "a\u00A0b"
+                                                  << "a\u00A0b";
     }
 
     void compactWakeWordsRule()
@@ -196,8 +221,8 @@ private slots:
         QCOMPARE(result.size(), 200);
         QCOMPARE(result, QStringLiteral("ab").repeated(100));
         // Cut in the middle of a word.
-        QCOMPARE(compactWakeWords(QStringLiteral("x") + QStringLiteral("ab").repeated(100)).right(1),
-                 QStringLiteral("a"));
+        QCOMPARE(
+            compactWakeWords(QStringLiteral("x") + QStringLiteral("ab").repeated(100)).right(1), QStringLiteral("a"));
     }
 
     // The UI's vocabularies and the store's are kept apart on purpose.
@@ -217,18 +242,16 @@ private slots:
         QTest::newRow("none") << QStringList() << QString() << QStringList();
         QTest::newRow("sorted case-insensitively")
             << QStringList { "zebra", "Alpha", "beta" } << QString() << QStringList { "Alpha", "beta", "zebra" };
-        QTest::newRow("default first")
-            << QStringList { "Alpha", "Kitchen", "beta" } << "Kitchen" << QStringList { "Kitchen", "Alpha", "beta" };
+        QTest::newRow("default first") << QStringList { "Alpha", "Kitchen", "beta" } << "Kitchen"
+                                       << QStringList { "Kitchen", "Alpha", "beta" };
         QTest::newRow("default not enumerated")
             << QStringList { "Alpha" } << " Network Printer " << QStringList { "Network Printer", "Alpha" };
         QTest::newRow("only a default") << QStringList() << "Receipt" << QStringList { "Receipt" };
-        QTest::newRow("duplicates and blanks")
-            << QStringList { "Receipt", "", "  ", " Receipt ", "Label" } << QString()
-            << QStringList { "Label", "Receipt" };
+        QTest::newRow("duplicates and blanks") << QStringList { "Receipt", "", "  ", " Receipt ", "Label" } << QString()
+                                               << QStringList { "Label", "Receipt" };
         QTest::newRow("case differs: both kept")
             << QStringList { "receipt", "Receipt" } << QString() << QStringList { "receipt", "Receipt" };
-        QTest::newRow("blank default ignored")
-            << QStringList { "b", "A" } << "   " << QStringList { "A", "b" };
+        QTest::newRow("blank default ignored") << QStringList { "b", "A" } << "   " << QStringList { "A", "b" };
     }
 
     void printerNames()

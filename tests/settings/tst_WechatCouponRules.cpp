@@ -68,10 +68,9 @@ private slots:
         QTest::newRow("element not an object") << "[1]" << false << elementMessage;
         QTest::newRow("null element") << "[null]" << false << elementMessage;
         QTest::newRow("empty object") << "[{}]" << false << ruleMessage;
-        QTest::newRow("invalid among valid")
-            << QStringLiteral("[%1,%2]").arg(listText(baseRule()).mid(1).chopped(1),
-                                              listText(with(baseRule(), QStringLiteral("tag"), QString())).mid(1).chopped(1))
-            << false << ruleMessage;
+        QTest::newRow("invalid among valid") << QStringLiteral("[%1,%2]").arg(listText(baseRule()).mid(1).chopped(1),
+            listText(with(baseRule(), QStringLiteral("tag"), QString())).mid(1).chopped(1))
+                                             << false << ruleMessage;
     }
 
     void listShape()
@@ -199,10 +198,10 @@ private slots:
         QVERIFY(validateWechatCoupons(listText(rule), &canonical));
         const QString text = QString::fromUtf8(QJsonDocument(canonical).toJson(QJsonDocument::Compact));
         QCOMPARE(text,
-                 QStringLiteral("[{\"activityEndAt\":\"\",\"activityPeriodEnabled\":false,\"activityStartAt\":\"\","
-                                "\"days\":[1,3],\"endTime\":\"\",\"mode\":\"atLeast\",\"name\":\"满十元\","
-                                "\"scheduleType\":\"week\",\"startTime\":\"08:00\",\"tag\":\"TAG_1\","
-                                "\"thresholdCents\":1000}]"));
+            QStringLiteral("[{\"activityEndAt\":\"\",\"activityPeriodEnabled\":false,\"activityStartAt\":\"\","
+                           "\"days\":[1,3],\"endTime\":\"\",\"mode\":\"atLeast\",\"name\":\"满十元\","
+                           "\"scheduleType\":\"week\",\"startTime\":\"08:00\",\"tag\":\"TAG_1\","
+                           "\"thresholdCents\":1000}]"));
         // The canonical text is a fixed point.
         QJsonArray again;
         QVERIFY(validateWechatCoupons(text, &again));
@@ -246,8 +245,8 @@ private slots:
         QTest::addColumn<bool>("active");
 
         const QJsonObject period { { QStringLiteral("activityPeriodEnabled"), true },
-                                   { QStringLiteral("activityStartAt"), QStringLiteral("2026-12-01 08:00") },
-                                   { QStringLiteral("activityEndAt"), QStringLiteral("2026-12-10 20:00") } };
+            { QStringLiteral("activityStartAt"), QStringLiteral("2026-12-01 08:00") },
+            { QStringLiteral("activityEndAt"), QStringLiteral("2026-12-10 20:00") } };
         QTest::newRow("period start included") << period << at("2026-12-01 08:00:00") << true;
         QTest::newRow("period before start") << period << at("2026-12-01 07:59:59") << false;
         QTest::newRow("period end excluded") << period << at("2026-12-10 20:00:00") << false;
@@ -261,14 +260,14 @@ private slots:
         const QJsonObject sunday { { QStringLiteral("days"), QJsonArray { 7 } } };
         QTest::newRow("Sunday is 7") << sunday << at("2026-12-20 10:00:00") << true;
         const QJsonObject monthDays { { QStringLiteral("scheduleType"), QStringLiteral("month") },
-                                      { QStringLiteral("days"), QJsonArray { 1, 31 } } };
+            { QStringLiteral("days"), QJsonArray { 1, 31 } } };
         QTest::newRow("month day 31") << monthDays << at("2026-12-31 10:00:00") << true;
         QTest::newRow("month day 14") << monthDays << at("2026-12-14 10:00:00") << false;
 
         QTest::newRow("whole day first minute") << QJsonObject() << at("2026-12-14 00:00:00") << true;
         QTest::newRow("whole day last minute") << QJsonObject() << at("2026-12-14 23:59:59") << true;
         const QJsonObject noon { { QStringLiteral("startTime"), QStringLiteral("12:00") },
-                                 { QStringLiteral("endTime"), QStringLiteral("12:00") } };
+            { QStringLiteral("endTime"), QStringLiteral("12:00") } };
         QTest::newRow("noon minute") << noon << at("2026-12-14 12:00:59") << true;
         QTest::newRow("before noon") << noon << at("2026-12-14 11:59:59") << false;
         QTest::newRow("after noon minute") << noon << at("2026-12-14 12:01:00") << false;
@@ -323,11 +322,10 @@ private slots:
     void matchingKeepsListOrderAndSkipsInactive()
     {
         const QJsonObject first = canonicalOf(with(baseRule(), QStringLiteral("name"), QStringLiteral("B")));
-        const QJsonObject closed = canonicalOf(
-            with(with(baseRule(), QStringLiteral("name"), QStringLiteral("closed")), QStringLiteral("endTime"),
-                 QStringLiteral("09:00")));
-        const QJsonObject last = canonicalOf(with(with(baseRule(), QStringLiteral("name"), QStringLiteral("A")),
-                                                  QStringLiteral("thresholdCents"), 500));
+        const QJsonObject closed = canonicalOf(with(with(baseRule(), QStringLiteral("name"), QStringLiteral("closed")),
+            QStringLiteral("endTime"), QStringLiteral("09:00")));
+        const QJsonObject last = canonicalOf(
+            with(with(baseRule(), QStringLiteral("name"), QStringLiteral("A")), QStringLiteral("thresholdCents"), 500));
         const QJsonArray result
             = matchingWechatCoupons({ first, closed, last }, 1000, false, at("2026-12-14 10:00:00"));
         QCOMPARE(result, (QJsonArray { first, last }));

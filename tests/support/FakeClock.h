@@ -6,7 +6,7 @@
 class FakeClock final : public Clock
 {
 public:
-    explicit FakeClock(const QDateTime& start = QDateTime(QDate(2026, 12, 12), QTime(12, 0)))
+    explicit FakeClock(const QDateTime &start = QDateTime(QDate(2026, 12, 12), QTime(12, 0)))
         : current(start)
     {
     }
