@@ -148,589 +148,505 @@ SettingsController::~SettingsController() = default;
 void SettingsController::setSerialScannerPortName(const QString &value)
 {
     if (assign(m_serialScannerPortName, value.trimmed()))
-        emit
-    serialScannerPortNameChanged();
+        emit serialScannerPortNameChanged();
 }
 
 void SettingsController::setSerialScannerBaudRate(int value)
 {
     if (assign(m_serialScannerBaudRate, value))
-        emit
-    serialScannerBaudRateChanged();
+        emit serialScannerBaudRateChanged();
 }
 
 void SettingsController::setSmartScannerMode(const QString &value)
 {
     if (assign(m_smartScannerMode, normalizeSmartScannerMode(value)))
-        emit
-    smartScannerModeChanged();
+        emit smartScannerModeChanged();
 }
 
 void SettingsController::setKioskModeEnabled(bool value)
 {
     if (assign(m_kioskModeEnabled, value))
-        emit
-    kioskModeEnabledChanged();
+        emit kioskModeEnabledChanged();
 }
 
 void SettingsController::setAndroidFullscreenEnabled(bool value)
 {
     if (assign(m_androidFullscreenEnabled, value))
-        emit
-    androidFullscreenEnabledChanged();
+        emit androidFullscreenEnabledChanged();
 }
 
 void SettingsController::setTouchVibrationFeedbackEnabled(bool value)
 {
     if (assign(m_touchVibrationFeedbackEnabled, value))
-        emit
-    touchVibrationFeedbackEnabledChanged();
+        emit touchVibrationFeedbackEnabledChanged();
 }
 
 void SettingsController::setTouchSoundFeedbackEnabled(bool value)
 {
     if (assign(m_touchSoundFeedbackEnabled, value))
-        emit
-    touchSoundFeedbackEnabledChanged();
+        emit touchSoundFeedbackEnabledChanged();
 }
 
 void SettingsController::setPushEnabled(bool value)
 {
     if (assign(m_pushEnabled, value))
-        emit
-    pushEnabledChanged();
+        emit pushEnabledChanged();
 }
 
 void SettingsController::setPushEndpointUrl(const QString &value)
 {
     if (assign(m_pushEndpointUrl, value))
-        emit
-    pushEndpointUrlChanged();
+        emit pushEndpointUrlChanged();
 }
 
 void SettingsController::setPushSecret(const QString &value)
 {
     if (assign(m_pushSecret, value))
-        emit
-    pushSecretChanged();
+        emit pushSecretChanged();
 }
 
 void SettingsController::setWebSocketUrl(const QString &value)
 {
     if (assign(m_webSocketUrl, value))
-        emit
-    webSocketUrlChanged();
+        emit webSocketUrlChanged();
 }
 
 void SettingsController::setThemeMode(const QString &value)
 {
     if (assign(m_themeMode, canonicalThemeMode(value)))
-        emit
-    themeModeChanged();
+        emit themeModeChanged();
 }
 
 void SettingsController::setPageTheme(const QString &value)
 {
     if (assign(m_pageTheme, canonicalPageTheme(value)))
-        emit
-    pageThemeChanged();
+        emit pageThemeChanged();
 }
 
 void SettingsController::setDesktopFloatingWindowEnabled(bool value)
 {
     if (assign(m_desktopFloatingWindowEnabled, value))
-        emit
-    desktopFloatingWindowEnabledChanged();
+        emit desktopFloatingWindowEnabledChanged();
 }
 
 void SettingsController::setDesktopFloatAnimationMode(const QString &value)
 {
     if (assign(m_desktopFloatAnimationMode, canonicalFloatAnimationMode(value)))
-        emit
-    desktopFloatAnimationModeChanged();
+        emit desktopFloatAnimationModeChanged();
 }
 
 void SettingsController::setDesktopAutoStartEnabled(bool value)
 {
     if (assign(m_desktopAutoStartEnabled, value))
-        emit
-    desktopAutoStartEnabledChanged();
+        emit desktopAutoStartEnabledChanged();
 }
 
 void SettingsController::setDesktopAutoMinimizeEnabled(bool value)
 {
     if (assign(m_desktopAutoMinimizeEnabled, value))
-        emit
-    desktopAutoMinimizeEnabledChanged();
+        emit desktopAutoMinimizeEnabledChanged();
 }
 
 void SettingsController::setAiVoicePaymentEnabled(bool value)
 {
     if (assign(m_aiVoicePaymentEnabled, value))
-        emit
-    aiVoicePaymentEnabledChanged();
+        emit aiVoicePaymentEnabledChanged();
 }
 
 void SettingsController::setAiVoicePauseDuringSpeechEnabled(bool value)
 {
     if (assign(m_aiVoicePauseDuringSpeechEnabled, value))
-        emit
-    aiVoicePauseDuringSpeechEnabledChanged();
+        emit aiVoicePauseDuringSpeechEnabledChanged();
 }
 
 void SettingsController::setAiVoiceAssistantEnabled(bool value)
 {
     if (assign(m_aiVoiceAssistantEnabled, value))
-        emit
-    aiVoiceAssistantEnabledChanged();
+        emit aiVoiceAssistantEnabledChanged();
 }
 
 void SettingsController::setAiVoiceRecognitionChannel(const QString &value)
 {
     if (assign(m_aiVoiceRecognitionChannel, canonicalRecognitionChannel(value)))
-        emit
-    aiVoiceRecognitionChannelChanged();
+        emit aiVoiceRecognitionChannelChanged();
 }
 
 void SettingsController::setAiVoicePaymentWakeWord(const QString &value)
 {
     if (assign(m_aiVoicePaymentWakeWord, normalizePaymentWakeWord(value)))
-        emit
-    aiVoicePaymentWakeWordChanged();
+        emit aiVoicePaymentWakeWordChanged();
 }
 
 void SettingsController::setAiVoiceCouponWakeWord(const QString &value)
 {
     if (assign(m_aiVoiceCouponWakeWord, normalizeCouponWakeWord(value)))
-        emit
-    aiVoiceCouponWakeWordChanged();
+        emit aiVoiceCouponWakeWordChanged();
 }
 
 void SettingsController::setAiVoiceWakeupProfile(const QString &value)
 {
     if (assign(m_aiVoiceWakeupProfile, canonicalWakeupProfile(value)))
-        emit
-    aiVoiceWakeupProfileChanged();
+        emit aiVoiceWakeupProfileChanged();
 }
 
 void SettingsController::setAiVoiceFarFieldEnabled(bool value)
 {
     if (assign(m_aiVoiceFarFieldEnabled, value))
-        emit
-    aiVoiceFarFieldEnabledChanged();
+        emit aiVoiceFarFieldEnabledChanged();
 }
 
 void SettingsController::setAiVoiceSensitivity(const QString &value)
 {
     if (assign(m_aiVoiceSensitivity, normalizeSensitivity(value)))
-        emit
-    aiVoiceSensitivityChanged();
+        emit aiVoiceSensitivityChanged();
 }
 
 void SettingsController::setAiVoiceMicrophoneName(const QString &value)
 {
     if (assign(m_aiVoiceMicrophoneName, value.trimmed()))
-        emit
-    aiVoiceMicrophoneNameChanged();
+        emit aiVoiceMicrophoneNameChanged();
 }
 
 void SettingsController::setAiVoiceCustomWakeWordsEnabled(bool value)
 {
     if (assign(m_aiVoiceCustomWakeWordsEnabled, value))
-        emit
-    aiVoiceCustomWakeWordsEnabledChanged();
+        emit aiVoiceCustomWakeWordsEnabledChanged();
 }
 
 void SettingsController::setAiVoiceCustomPaymentWakeWords(const QString &value)
 {
     if (assign(m_aiVoiceCustomPaymentWakeWords, compactWakeWords(value)))
-        emit
-    aiVoiceCustomPaymentWakeWordsChanged();
+        emit aiVoiceCustomPaymentWakeWordsChanged();
 }
 
 void SettingsController::setAiVoiceCustomCouponWakeWords(const QString &value)
 {
     if (assign(m_aiVoiceCustomCouponWakeWords, compactWakeWords(value)))
-        emit
-    aiVoiceCustomCouponWakeWordsChanged();
+        emit aiVoiceCustomCouponWakeWordsChanged();
 }
 
 void SettingsController::setSpeechKeepAliveEnabled(bool value)
 {
     if (assign(m_speechKeepAliveEnabled, value))
-        emit
-    speechKeepAliveEnabledChanged();
+        emit speechKeepAliveEnabledChanged();
 }
 
 void SettingsController::setSpeechFloatingWindowEnabled(bool value)
 {
     if (assign(m_speechFloatingWindowEnabled, value))
-        emit
-    speechFloatingWindowEnabledChanged();
+        emit speechFloatingWindowEnabledChanged();
 }
 
 void SettingsController::setSystemTtsVoiceName(const QString &value)
 {
     if (assign(m_systemTtsVoiceName, value.trimmed()))
-        emit
-    systemTtsVoiceNameChanged();
+        emit systemTtsVoiceNameChanged();
 }
 
 void SettingsController::setRealVoiceVolume(int value)
 {
     if (assign(m_realVoiceVolume, qBound(0, value, 100)))
-        emit
-    realVoiceVolumeChanged();
+        emit realVoiceVolumeChanged();
 }
 
 void SettingsController::setSkyVoiceName(const QString &value)
 {
     if (assign(m_skyVoiceName, value.trimmed()))
-        emit
-    skyVoiceNameChanged();
+        emit skyVoiceNameChanged();
 }
 
 void SettingsController::setSapiVoiceName(const QString &value)
 {
     if (assign(m_sapiVoiceName, value.trimmed()))
-        emit
-    sapiVoiceNameChanged();
+        emit sapiVoiceNameChanged();
 }
 
 void SettingsController::setSpeechAudioOutputName(const QString &value)
 {
     if (assign(m_speechAudioOutputName, value.trimmed()))
-        emit
-    speechAudioOutputNameChanged();
+        emit speechAudioOutputNameChanged();
 }
 
 void SettingsController::setSapiVolume(int value)
 {
     if (assign(m_sapiVolume, qBound(0, value, 100)))
-        emit
-    sapiVolumeChanged();
+        emit sapiVolumeChanged();
 }
 
 void SettingsController::setSapiSpeed(int value)
 {
     if (assign(m_sapiSpeed, qBound(1, value, 100)))
-        emit
-    sapiSpeedChanged();
+        emit sapiSpeedChanged();
 }
 
 void SettingsController::setSapiPitch(int value)
 {
     if (assign(m_sapiPitch, qBound(1, value, 100)))
-        emit
-    sapiPitchChanged();
+        emit sapiPitchChanged();
 }
 
 void SettingsController::setScheduledTaskEnabled(bool value)
 {
     if (assign(m_scheduledTaskEnabled, value))
-        emit
-    scheduledTaskEnabledChanged();
+        emit scheduledTaskEnabledChanged();
 }
 
 void SettingsController::setScheduledTaskType(int value)
 {
     if (assign(m_scheduledTaskType, value == 1 ? 1 : 0))
-        emit
-    scheduledTaskTypeChanged();
+        emit scheduledTaskTypeChanged();
 }
 
 void SettingsController::setScheduledTaskTime(const QString &value)
 {
     if (assign(m_scheduledTaskTime, value))
-        emit
-    scheduledTaskTimeChanged();
+        emit scheduledTaskTimeChanged();
 }
 
 void SettingsController::setGroupBuySystemTtsVoiceName(const QString &value)
 {
     if (assign(m_groupBuySystemTtsVoiceName, value.trimmed()))
-        emit
-    groupBuySystemTtsVoiceNameChanged();
+        emit groupBuySystemTtsVoiceNameChanged();
 }
 
 void SettingsController::setGroupBuySimpleSpeechEnabled(bool value)
 {
     if (assign(m_groupBuySimpleSpeechEnabled, value))
-        emit
-    groupBuySimpleSpeechEnabledChanged();
+        emit groupBuySimpleSpeechEnabledChanged();
 }
 
 void SettingsController::setGroupBuyMobileRequired(bool value)
 {
     if (assign(m_groupBuyMobileRequired, value))
-        emit
-    groupBuyMobileRequiredChanged();
+        emit groupBuyMobileRequiredChanged();
 }
 
 void SettingsController::setVoiceTerminalIds(const QString &value)
 {
     if (assign(m_voiceTerminalIds, value))
-        emit
-    voiceTerminalIdsChanged();
+        emit voiceTerminalIdsChanged();
 }
 
 void SettingsController::setSystemPrintEnabled(bool value)
 {
     if (assign(m_systemPrintEnabled, value))
-        emit
-    systemPrintEnabledChanged();
+        emit systemPrintEnabledChanged();
 }
 
 void SettingsController::setPrinterName(const QString &value)
 {
     if (assign(m_printerName, value))
-        emit
-    printerNameChanged();
+        emit printerNameChanged();
 }
 
 void SettingsController::setPrintMerchantName(const QString &value)
 {
     if (assign(m_printMerchantName, value.trimmed()))
-        emit
-    printMerchantNameChanged();
+        emit printMerchantNameChanged();
 }
 
 void SettingsController::setPrintHeader(const QString &value)
 {
     if (assign(m_printHeader, value))
-        emit
-    printHeaderChanged();
+        emit printHeaderChanged();
 }
 
 void SettingsController::setPrintFooter(const QString &value)
 {
     if (assign(m_printFooter, value))
-        emit
-    printFooterChanged();
+        emit printFooterChanged();
 }
 
 void SettingsController::setPrintCustomAdvert(const QString &value)
 {
     if (assign(m_printCustomAdvert, value))
-        emit
-    printCustomAdvertChanged();
+        emit printCustomAdvertChanged();
 }
 
 void SettingsController::setPrintBottomPhotoPath(const QString &value)
 {
     if (assign(m_printBottomPhotoPath, value))
-        emit
-    printBottomPhotoPathChanged();
+        emit printBottomPhotoPathChanged();
 }
 
 void SettingsController::setPrintAfterPhotoText(const QString &value)
 {
     if (assign(m_printAfterPhotoText, value))
-        emit
-    printAfterPhotoTextChanged();
+        emit printAfterPhotoTextChanged();
 }
 
 void SettingsController::setPrintLogoPath(const QString &value)
 {
     if (assign(m_printLogoPath, value))
-        emit
-    printLogoPathChanged();
+        emit printLogoPathChanged();
 }
 
 void SettingsController::setPrintPaperWidthMm(int value)
 {
     if (assign(m_printPaperWidthMm, value == 80 ? 80 : 58))
-        emit
-    printPaperWidthMmChanged();
+        emit printPaperWidthMmChanged();
 }
 
 void SettingsController::setPrintMerchantCopy(bool value)
 {
     if (assign(m_printMerchantCopy, value))
-        emit
-    printMerchantCopyChanged();
+        emit printMerchantCopyChanged();
 }
 
 void SettingsController::setPrintCustomerCopy(bool value)
 {
     if (assign(m_printCustomerCopy, value))
-        emit
-    printCustomerCopyChanged();
+        emit printCustomerCopyChanged();
 }
 
 void SettingsController::setPrintRefundEnabled(bool value)
 {
     if (assign(m_printRefundEnabled, value))
-        emit
-    printRefundEnabledChanged();
+        emit printRefundEnabledChanged();
 }
 
 void SettingsController::setPrintNotifyEnabled(bool value)
 {
     if (assign(m_printNotifyEnabled, value))
-        emit
-    printNotifyEnabledChanged();
+        emit printNotifyEnabledChanged();
 }
 
 void SettingsController::setPrintBarcodeEnabled(bool value)
 {
     if (assign(m_printBarcodeEnabled, value))
-        emit
-    printBarcodeEnabledChanged();
+        emit printBarcodeEnabledChanged();
 }
 
 void SettingsController::setPrintGroupBuyEnabled(bool value)
 {
     if (assign(m_printGroupBuyEnabled, value))
-        emit
-    printGroupBuyEnabledChanged();
+        emit printGroupBuyEnabledChanged();
 }
 
 void SettingsController::setPrintGroupBuyBarcodeEnabled(bool value)
 {
     if (assign(m_printGroupBuyBarcodeEnabled, value))
-        emit
-    printGroupBuyBarcodeEnabledChanged();
+        emit printGroupBuyBarcodeEnabledChanged();
 }
 
 void SettingsController::setPrintSignatureLineEnabled(bool value)
 {
     if (assign(m_printSignatureLineEnabled, value))
-        emit
-    printSignatureLineEnabledChanged();
+        emit printSignatureLineEnabledChanged();
 }
 
 void SettingsController::setPrintUnattendedGroupBuyEnabled(bool value)
 {
     if (assign(m_printUnattendedGroupBuyEnabled, value))
-        emit
-    printUnattendedGroupBuyEnabledChanged();
+        emit printUnattendedGroupBuyEnabledChanged();
 }
 
 void SettingsController::setPrintZelRetailMode(int value)
 {
     if (assign(m_printZelRetailMode, qBound(0, value, 2)))
-        emit
-    printZelRetailModeChanged();
+        emit printZelRetailModeChanged();
 }
 
 void SettingsController::setSuppressPaymentReceiptForZelRetail(bool value)
 {
     if (assign(m_suppressPaymentReceiptForZelRetail, value))
-        emit
-    suppressPaymentReceiptForZelRetailChanged();
+        emit suppressPaymentReceiptForZelRetailChanged();
 }
 
 void SettingsController::setZelRetailSpeechEnabled(bool value)
 {
     if (assign(m_zelRetailSpeechEnabled, value))
-        emit
-    zelRetailSpeechEnabledChanged();
+        emit zelRetailSpeechEnabledChanged();
 }
 
 void SettingsController::setBusinessDayStartTime(const QString &value)
 {
     if (assign(m_businessDayStartTime, value))
-        emit
-    businessDayStartTimeChanged();
+        emit businessDayStartTimeChanged();
 }
 
 void SettingsController::setAverageTicketExcludeAmounts(const QString &value)
 {
     if (assign(m_averageTicketExcludeAmounts, value.trimmed()))
-        emit
-    averageTicketExcludeAmountsChanged();
+        emit averageTicketExcludeAmountsChanged();
 }
 
 void SettingsController::setStoreOrderKeys(const QString &value)
 {
     if (assign(m_storeOrderKeys, value.trimmed()))
-        emit
-    storeOrderKeysChanged();
+        emit storeOrderKeysChanged();
 }
 
 void SettingsController::setUnattendedVerifyEnabled(bool value)
 {
     if (assign(m_unattendedVerifyEnabled, value))
-        emit
-    unattendedVerifyEnabledChanged();
+        emit unattendedVerifyEnabledChanged();
 }
 
 void SettingsController::setUnattendedCouponAutoVerifyEnabled(bool value)
 {
     if (assign(m_unattendedCouponAutoVerifyEnabled, value))
-        emit
-    unattendedCouponAutoVerifyEnabledChanged();
+        emit unattendedCouponAutoVerifyEnabledChanged();
 }
 
 void SettingsController::setUnattendedDefaultAmountCents(int value)
 {
     if (assign(m_unattendedDefaultAmountCents, qMax(0, value)))
-        emit
-    unattendedDefaultAmountCentsChanged();
+        emit unattendedDefaultAmountCentsChanged();
 }
 
 void SettingsController::setUnattendedVerifyCountMode(const QString &value)
 {
     if (assign(m_unattendedVerifyCountMode, canonicalVerifyCountMode(value)))
-        emit
-    unattendedVerifyCountModeChanged();
+        emit unattendedVerifyCountModeChanged();
 }
 
 void SettingsController::setOfflineRetailModeEnabled(bool value)
 {
     if (assign(m_offlineRetailModeEnabled, value))
-        emit
-    offlineRetailModeEnabledChanged();
+        emit offlineRetailModeEnabledChanged();
 }
 
 void SettingsController::setDesktopShowWindowShortcut(const QString &value)
 {
     if (assign(m_desktopShowWindowShortcut, value.trimmed()))
-        emit
-    desktopShowWindowShortcutChanged();
+        emit desktopShowWindowShortcutChanged();
 }
 
 void SettingsController::setDesktopGroupBuyShortcut(const QString &value)
 {
     if (assign(m_desktopGroupBuyShortcut, value.trimmed()))
-        emit
-    desktopGroupBuyShortcutChanged();
+        emit desktopGroupBuyShortcutChanged();
 }
 
 void SettingsController::setDesktopUnattendedVerifyShortcut(const QString &value)
 {
     if (assign(m_desktopUnattendedVerifyShortcut, value.trimmed()))
-        emit
-    desktopUnattendedVerifyShortcutChanged();
+        emit desktopUnattendedVerifyShortcutChanged();
 }
 
 void SettingsController::setDesktopBackgroundCouponVerifyShortcut(const QString &value)
 {
     if (assign(m_desktopBackgroundCouponVerifyShortcut, value.trimmed()))
-        emit
-    desktopBackgroundCouponVerifyShortcutChanged();
+        emit desktopBackgroundCouponVerifyShortcutChanged();
 }
 
 void SettingsController::setDesktopAiVoiceShortcut(const QString &value)
 {
     if (assign(m_desktopAiVoiceShortcut, value.trimmed()))
-        emit
-    desktopAiVoiceShortcutChanged();
+        emit desktopAiVoiceShortcutChanged();
 }
 
 void SettingsController::setDesktopRetailShortcut(const QString &value)
 {
     if (assign(m_desktopRetailShortcut, value.trimmed()))
-        emit
-    desktopRetailShortcutChanged();
+        emit desktopRetailShortcutChanged();
 }
 
 void SettingsController::setWechatCouponsEnabled(bool value)
 {
     if (assign(m_wechatCouponsEnabled, value))
-        emit
-    wechatCouponsEnabledChanged();
+        emit wechatCouponsEnabledChanged();
 }
 
 void SettingsController::setApiBaseUrl(const QString &value)
@@ -754,11 +670,9 @@ void SettingsController::assignSpeechMode(const QString &mode)
     const bool wasEnabled = speechEnabled();
     if (!assign(m_speechMode, mode))
         return;
-    emit
-    speechModeChanged();
+    emit speechModeChanged();
     if (wasEnabled != speechEnabled())
-        emit
-    speechEnabledChanged();
+        emit speechEnabledChanged();
 }
 
 QString SettingsController::groupBuySpeechModeValue(const QString &text, bool enabled)
@@ -797,11 +711,9 @@ void SettingsController::assignGroupBuySpeechMode(const QString &mode)
     const bool wasEnabled = groupBuySpeechEnabled();
     if (!assign(m_groupBuySpeechMode, mode))
         return;
-    emit
-    groupBuySpeechModeChanged();
+    emit groupBuySpeechModeChanged();
     if (wasEnabled != groupBuySpeechEnabled())
-        emit
-    groupBuySpeechEnabledChanged();
+        emit groupBuySpeechEnabledChanged();
 }
 
 void SettingsController::setVoiceTerminalMode(const QString &value)
@@ -810,16 +722,14 @@ void SettingsController::setVoiceTerminalMode(const QString &value)
     if (mode != QLatin1String("current") && mode != QLatin1String("selected"))
         mode = QStringLiteral("all");
     if (assign(m_voiceTerminalMode, mode))
-        emit
-    voiceTerminalModeChanged();
+        emit voiceTerminalModeChanged();
 }
 
 void SettingsController::setSmartScanEnabled(bool value)
 {
     if (!assign(m_smartScanEnabled, value))
         return;
-    emit
-    smartScanEnabledChanged();
+    emit smartScanEnabledChanged();
     if (!value)
         setBackgroundCouponVerifyMode(QStringLiteral("off"));
 }
@@ -829,18 +739,15 @@ void SettingsController::setBackgroundCouponVerifyMode(const QString &value)
     // Background verification reads codes through the smart scanner.
     const QString mode = m_smartScanEnabled ? normalizeBackgroundCouponVerifyMode(value) : QStringLiteral("off");
     if (assign(m_backgroundCouponVerifyMode, mode))
-        emit
-    backgroundCouponVerifyModeChanged();
+        emit backgroundCouponVerifyModeChanged();
 }
 
 void SettingsController::setScanShortcut(const QString &value)
 {
     if (!assign(m_scanShortcut, value.trimmed()))
         return;
-    emit
-    scanShortcutChanged();
-    emit
-    crossProgramScanShortcutChanged();
+    emit scanShortcutChanged();
+    emit crossProgramScanShortcutChanged();
 }
 
 void SettingsController::setCrossProgramScanShortcut(const QString &value)
@@ -854,33 +761,28 @@ void SettingsController::setWechatCouponsJson(const QString &value)
     if (text.isEmpty())
         text = QStringLiteral("[]");
     if (assign(m_wechatCouponsJson, text))
-        emit
-    wechatCouponsJsonChanged();
+        emit wechatCouponsJsonChanged();
 }
 
 void SettingsController::setReminderTasksEnabled(bool value)
 {
     if (!assign(m_reminderTasksEnabled, value))
         return;
-    emit
-    reminderTasksEnabledChanged();
+    emit reminderTasksEnabledChanged();
     if (!value && assign(m_reminderSharedTasksEnabled, false))
-        emit
-    reminderSharedTasksEnabledChanged();
+        emit reminderSharedTasksEnabledChanged();
 }
 
 void SettingsController::setReminderSharedTasksEnabled(bool value)
 {
     if (assign(m_reminderSharedTasksEnabled, value && m_reminderTasksEnabled))
-        emit
-    reminderSharedTasksEnabledChanged();
+        emit reminderSharedTasksEnabledChanged();
 }
 
 void SettingsController::setSystemDarkMode(bool value)
 {
     if (assign(m_systemDarkMode, value))
-        emit
-    systemDarkModeChanged();
+        emit systemDarkModeChanged();
 }
 
 void SettingsController::setSystemPrinters(std::unique_ptr<SystemPrinters> printers)
@@ -896,22 +798,19 @@ void SettingsController::setClock(const Clock *clock)
 void SettingsController::setErrorMessage(const QString &text)
 {
     if (assign(m_errorMessage, text))
-        emit
-    errorMessageChanged();
+        emit errorMessageChanged();
 }
 
 void SettingsController::setStatusMessage(const QString &text)
 {
     if (assign(m_statusMessage, text))
-        emit
-    statusMessageChanged();
+        emit statusMessageChanged();
 }
 
 void SettingsController::setLastBackupPath(const QString &path)
 {
     if (assign(m_lastBackupPath, path))
-        emit
-    lastBackupPathChanged();
+        emit lastBackupPathChanged();
 }
 
 SettingsRecord SettingsController::loadFromStore() const
@@ -924,8 +823,7 @@ SettingsRecord SettingsController::loadFromStore() const
 void SettingsController::applySettingsRecord(const SettingsRecord &r)
 {
     if (assign(m_apiBaseUrl, r.apiBaseUrl().toString()))
-        emit
-    apiBaseUrlChanged();
+        emit apiBaseUrlChanged();
     setSerialScannerPortName(r.serialScannerPortName());
     setSerialScannerBaudRate(r.serialScannerBaudRate());
     setSmartScannerMode(r.smartScannerMode());
@@ -1196,8 +1094,7 @@ bool SettingsController::save()
 
     setStatusMessage(QStringLiteral("设置已保存"));
     qCInfo(lcSettings) << "SettingsController saved";
-    emit
-    settingsSaved();
+    emit settingsSaved();
     return true;
 }
 
@@ -1234,8 +1131,7 @@ bool SettingsController::restoreBackup(const QString &sourcePath)
     applySettingsRecord(loadFromStore());
     setLastBackupPath(restoredPath);
     setStatusMessage(QStringLiteral("备份已还原：") + restoredPath);
-    emit
-    settingsSaved();
+    emit settingsSaved();
     return true;
 }
 
@@ -1281,8 +1177,7 @@ void SettingsController::refreshAvailablePrinterNames()
         m_printers = PlatformFactory::createSystemPrinters();
     const QStringList names = systemPrinterNames(*m_printers);
     if (assign(m_availablePrinterNames, names))
-        emit
-    availablePrinterNamesChanged();
+        emit availablePrinterNamesChanged();
 }
 
 QString SettingsController::matchingWechatCouponsJson(int amountCents, bool manual) const
