@@ -6,6 +6,8 @@
 #include "LinuxProcessWatch.h"
 #include "LinuxSerialPortDevice.h"
 #include "LinuxSingleInstanceLock.h"
+#include "LinuxSystemPrinters.h"
+#include "LinuxSystemShutdown.h"
 #include "EspeakSpeechSynthesizer.h"
 #include "UnavailableSpeechEngineLibrary.h"
 
@@ -23,5 +25,7 @@ std::unique_ptr<DataProtection> createDataProtection() { return std::make_unique
 std::unique_ptr<MachineIdentity> createMachineIdentity() { return std::make_unique<LinuxMachineIdentity>(); }
 std::unique_ptr<SpeechSynthesizer> createSpeechSynthesizer() { return std::make_unique<EspeakSpeechSynthesizer>(); }
 std::unique_ptr<SpeechEngineLibrary> createSpeechEngineLibrary() { return std::make_unique<UnavailableSpeechEngineLibrary>(); }
+std::unique_ptr<SystemPrinters> createSystemPrinters() { return std::make_unique<LinuxSystemPrinters>(); }
+std::unique_ptr<SystemShutdown> createSystemShutdown() { return std::make_unique<LinuxSystemShutdown>(); }
 
 } // namespace PlatformFactory

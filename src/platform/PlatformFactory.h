@@ -11,10 +11,12 @@ class DataProtection;
 class MachineIdentity;
 class SpeechSynthesizer;
 class SpeechEngineLibrary;
+class SystemPrinters;
+class SystemShutdown;
 
 // The one place that picks the implementation of each platform layer.
 namespace PlatformFactory {
-std::unique_ptr<SingleInstanceLock> createSingleInstanceLock(const QString &mutexName);
+std::unique_ptr<SingleInstanceLock> createSingleInstanceLock(const QString& mutexName);
 std::unique_ptr<ProcessWatch> createProcessWatch();
 std::unique_ptr<HardwareInfo> createHardwareInfo();
 std::unique_ptr<SerialPortDevice> createSerialPortDevice();
@@ -23,4 +25,6 @@ std::unique_ptr<DataProtection> createDataProtection();
 std::unique_ptr<MachineIdentity> createMachineIdentity();
 std::unique_ptr<SpeechSynthesizer> createSpeechSynthesizer();
 std::unique_ptr<SpeechEngineLibrary> createSpeechEngineLibrary();
+std::unique_ptr<SystemPrinters> createSystemPrinters();
+std::unique_ptr<SystemShutdown> createSystemShutdown();
 }

@@ -136,8 +136,11 @@ QJsonObject readJsonFile(const QString &path, QString *errorMessage)
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
+        // Valid JSON of another shape (an array, a number) has no parser message of its own.
         if (errorMessage)
-            *errorMessage = QStringLiteral("配置文件格式不正确：") + parseError.errorString();
+            *errorMessage = QStringLiteral("配置文件格式不正确：")
+                + (parseError.error != QJsonParseError::NoError ? parseError.errorString()
+                                                                : QStringLiteral("not a JSON object"));
         return {};
     }
     return document.object();

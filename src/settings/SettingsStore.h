@@ -4,6 +4,7 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 class QSettings;
 
@@ -19,6 +20,15 @@ public:
     SettingsRecord load(const SettingsRecord &defaults) const;
     // Writes the whole file; false with a Chinese message on failure.
     bool save(const SettingsRecord &settings, QString *errorMessage = nullptr) const;
+
+    // Backups of the settings file (without the push secret); failures come
+    // back as a Chinese message. See SettingsBackup.h for the file names and places.
+    bool exportBackup(const QString &destinationPath, QString *writtenPath, QString *errorMessage) const;
+    bool restoreBackup(const QString &sourcePath, QString *restoredPath, QString *errorMessage) const;
+    QString defaultBackupDirectoryPath() const;
+    QString defaultBackupFilePath() const;
+    QStringList defaultBackupFiles() const; // newest first
+    QString latestDefaultBackupFilePath() const;
 
     QString configFilePath() const { return m_configFilePath; }
     QSettings *legacySettings() const { return m_legacySettings; }

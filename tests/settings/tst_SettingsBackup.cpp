@@ -1,0 +1,461 @@
+#include "settings/SettingsBackup.h"
+#include "settings/SettingsController.h"
+#include "settings/SettingsDefaults.h"
+#include "settings/SettingsStore.h"
+
+#include "TestFolders.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+#include <QUrl>
+
+#include <memory>
+
+namespace {
+
+void clearNorvalyEnvironment()
+{
+    const QStringList names = QProcessEnvironment::systemEnvironment().keys();
+    for (const QString &name : names) {
+        if (name.startsWith(QLatin1String("NORVALY_")))
+            qunsetenv(name.toLocal8Bit().constData());
+    }
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+bool writeFile(const QString &path, const QByteArray &content, const QDateTime &modified = QDateTime())
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size())
+        return false;
+    // Flush first: writing the buffer later would set the time to now.
+    return file.flush() && (!modified.isValid() || file.setFileTime(modified, QFileDevice::FileModificationTime));
+}
+
+QByteArray json(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson();
+}
+
+const QString folderName = QStringLiteral("NorvalyTillmoro备份");
+
+} // namespace
+
+class tst_SettingsBackup : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestFolders> m_folders;
+    std::unique_ptr<QSettings> m_legacy;
+    std::unique_ptr<SettingsStore> m_store;
+    QByteArray m_savedHome;
+
+    QString home() const { return m_folders->root() + QStringLiteral("/home"); }
+    QString documentsBackups() const { return home() + QStringLiteral("/Documents/") + folderName; }
+    QString appDataBackups() const
+    {
+        return m_folders->dataHome() + QStringLiteral("/NorvalyTestOrg/NorvalyBackupTest/backups");
+    }
+    QString homeBackups() const { return home() + QLatin1Char('/') + folderName; }
+    QString configPath() const { return m_folders->configHome() + QStringLiteral("/Norvaly/config.json"); }
+
+    std::unique_ptr<SettingsController> makeController() const
+    {
+        return std::make_unique<SettingsController>(m_store.get(), m_store->load(defaultSettings()));
+    }
+
+    void saveSettings(const std::function<void(SettingsValues &)> &change) const
+    {
+        SettingsValues v = defaultSettings().values();
+        change(v);
+        QVERIFY(m_store->save(normalizeSettings(v)));
+    }
+
+    QJsonObject storedSettings() const { return readConfigFile(*m_store); }
+
+private slots:
+    void initTestCase()
+    {
+        QCoreApplication::setOrganizationName(QStringLiteral("NorvalyTestOrg"));
+        QCoreApplication::setApplicationName(QStringLiteral("NorvalyBackupTest"));
+        m_savedHome = qgetenv("HOME");
+    }
+
+    void init()
+    {
+        clearNorvalyEnvironment();
+        m_folders = std::make_unique<TestFolders>();
+        QVERIFY(m_folders->isValid());
+        // Backups go to Documents and the home folder: keep them inside the test folder.
+        QVERIFY(QDir().mkpath(home()));
+        qputenv("HOME", QFile::encodeName(home()));
+        m_legacy = std::make_unique<QSettings>(
+            m_folders->configHome() + QStringLiteral("/Norvaly/legacy.ini"), QSettings::IniFormat);
+        m_store = std::make_unique<SettingsStore>(m_legacy.get(), configPath());
+    }
+
+    void cleanup()
+    {
+        m_store.reset();
+        m_legacy.reset();
+        m_folders.reset();
+        qputenv("HOME", m_savedHome);
+    }
+
+    void candidateFoldersInOrder()
+    {
+        QCOMPARE(backupDirectoryCandidates(), (QStringList { documentsBackups(), appDataBackups(), homeBackups() }));
+        QCOMPARE(m_store->defaultBackupDirectoryPath(), documentsBackups());
+        // Listing them creates nothing.
+        QVERIFY(!QFileInfo::exists(documentsBackups()));
+        QVERIFY(!QFileInfo::exists(homeBackups()));
+    }
+
+    void uniqueCleanPaths()
+    {
+        QStringList paths;
+        appendUniqueCleanPath(paths, QStringLiteral("/a/b/../c/"));
+        appendUniqueCleanPath(paths, QStringLiteral("/a/c"));
+        appendUniqueCleanPath(paths, QStringLiteral("/A/c"));
+        appendUniqueCleanPath(paths, QString());
+        QCOMPARE(paths, (QStringList { "/a/c", "/A/c" }));
+    }
+
+    void fileNames()
+    {
+        QCOMPARE(defaultBackupFileName(QDateTime(QDate(2026, 12, 12), QTime(13, 50, 15))),
+            QStringLiteral("jglszzq-neijdbx-backup-20261212-135015.json"));
+        QCOMPARE(backupNameFilters(),
+            (QStringList { "jglszzq-neijdbx-backup-*.json", QStringLiteral("NorvalyTillmoro备份-*.json") }));
+        const QString path = m_store->defaultBackupFilePath();
+        QVERIFY(QRegularExpression(QStringLiteral("^%1/jglszzq-neijdbx-backup-\\d{8}-\\d{6}\\.json$")
+                                       .arg(QRegularExpression::escape(documentsBackups())))
+                    .match(path)
+                    .hasMatch());
+    }
+
+    void exportAndRestoreRoundTrip()
+    {
+        saveSettings([](SettingsValues &v) {
+            v.themeMode = QStringLiteral("dark");
+            v.sapiVolume = 35;
+            v.pushSecret = QStringLiteral("old-secret");
+        });
+        auto c = makeController();
+        QSignalSpy lastPath(c.get(), &SettingsController::lastBackupPathChanged);
+        QVERIFY2(c->exportBackup(), qPrintable(c->errorMessage()));
+        const QString path = c->lastBackupPath();
+        QCOMPARE(lastPath.count(), 1);
+        QCOMPARE(QFileInfo(path).absolutePath(), documentsBackups());
+        QVERIFY(QFileInfo(path).fileName().startsWith(QLatin1String("jglszzq-neijdbx-backup-")));
+        QCOMPARE(c->statusMessage(), QStringLiteral("备份已导出：") + path);
+        QVERIFY(c->errorMessage().isEmpty());
+
+        const QByteArray content = readAll(path);
+        QVERIFY(content.contains("\n    \"")); // indented
+        const QJsonObject backup = QJsonDocument::fromJson(content).object();
+        QCOMPARE(backup.value(QStringLiteral("backupVersion")).toInt(), 2);
+        QCOMPARE(backup.value(QStringLiteral("app")).toString(), QStringLiteral("NorvalyTillmoro"));
+        QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ$"))
+                    .match(backup.value(QStringLiteral("exportedAt")).toString())
+                    .hasMatch());
+        QCOMPARE(backup.value(QStringLiteral("containsAccounts")), QJsonValue(false));
+        QJsonObject expectedSettings = storedSettings();
+        QVERIFY(expectedSettings.contains(QStringLiteral("push/secret")));
+        expectedSettings.remove(QStringLiteral("push/secret"));
+        QCOMPARE(backup.value(QStringLiteral("settings")).toObject(), expectedSettings);
+        QVERIFY(!content.contains("old-secret"));
+
+        // Later the settings change, the machine gets a new secret, and an edit is pending.
+        saveSettings([](SettingsValues &v) {
+            v.themeMode = QStringLiteral("light");
+            v.pushSecret = QStringLiteral("new-secret");
+        });
+        QVERIFY(c->reload());
+        c->setPageTheme(QStringLiteral("green"));
+        m_legacy->setValue(QStringLiteral("ui/themeMode"), QStringLiteral("system"));
+        m_legacy->sync();
+
+        QSignalSpy saved(c.get(), &SettingsController::settingsSaved);
+        QVERIFY2(c->restoreBackup(path), qPrintable(c->errorMessage()));
+        QCOMPARE(saved.count(), 1);
+        QCOMPARE(c->themeMode(), QStringLiteral("dark"));
+        QCOMPARE(c->sapiVolume(), 35);
+        QCOMPARE(c->pageTheme(), QStringLiteral("orange"));
+        QCOMPARE(c->pushSecret(), QStringLiteral("new-secret"));
+        QCOMPARE(c->lastBackupPath(), path);
+        QCOMPARE(c->statusMessage(), QStringLiteral("备份已还原：") + path);
+        QVERIFY(!m_legacy->contains(QStringLiteral("ui/themeMode")));
+        const QJsonObject root = QJsonDocument::fromJson(readAll(configPath())).object();
+        QCOMPARE(root.value(QStringLiteral("version")).toInt(), 1);
+        QVERIFY(root.contains(QStringLiteral("updatedAt")));
+    }
+
+    void restoreLeavesAMachineWithoutSecretWithout()
+    {
+        const QString path = m_folders->root() + QStringLiteral("/in.json");
+        QVERIFY(writeFile(path,
+            json({ { QStringLiteral("settings"),
+                QJsonObject { { QStringLiteral("ui/themeMode"), QStringLiteral("dark") },
+                    { QStringLiteral("push/secret"), QStringLiteral("leaked") } } } })));
+        QString error;
+        QString restored;
+        QVERIFY2(m_store->restoreBackup(QStringLiteral("  ") + path + QStringLiteral(" "), &restored, &error),
+            qPrintable(error));
+        QCOMPARE(restored, path);
+        QVERIFY(!storedSettings().contains(QStringLiteral("push/secret")));
+        QCOMPARE(storedSettings().value(QStringLiteral("ui/themeMode")).toString(), QStringLiteral("dark"));
+    }
+
+    void exportBeforeAnySaveCannotBeRestored()
+    {
+        auto c = makeController();
+        QVERIFY(c->exportBackup());
+        const QJsonObject backup = QJsonDocument::fromJson(readAll(c->lastBackupPath())).object();
+        QCOMPARE(backup.value(QStringLiteral("settings")).toObject(), QJsonObject());
+        QVERIFY(!c->restoreBackup(c->lastBackupPath()));
+        QCOMPARE(c->errorMessage(), QStringLiteral("备份文件格式不正确"));
+        QVERIFY(!QFileInfo::exists(configPath()));
+    }
+
+    void exportDestinations_data()
+    {
+        QTest::addColumn<QString>("destination"); // %1 = test folder
+        QTest::addColumn<QString>("expected"); // empty: a new file inside %1/dir
+        QTest::newRow("file URL") << "file://%1/url/backup.json"
+                                  << "%1/url/backup.json";
+        QTest::newRow("file URL with blanks") << "  file://%1/url/b.json "
+                                              << "%1/url/b.json";
+        QTest::newRow("no suffix") << "%1/plain/mybackup"
+                                   << "%1/plain/mybackup.json";
+        QTest::newRow("other suffix kept") << "%1/plain/mybackup.txt"
+                                           << "%1/plain/mybackup.txt";
+        QTest::newRow("existing folder") << "%1/dir"
+                                         << "";
+    }
+
+    void exportDestinations()
+    {
+        QFETCH(QString, destination);
+        QFETCH(QString, expected);
+        saveSettings([](SettingsValues &v) { v.themeMode = QStringLiteral("dark"); });
+        const QString root = m_folders->root();
+        QVERIFY(QDir().mkpath(root + QStringLiteral("/dir")));
+        auto c = makeController();
+        QVERIFY2(c->exportBackup(destination.arg(root)), qPrintable(c->errorMessage()));
+        const QString written = c->lastBackupPath();
+        if (expected.isEmpty()) {
+            QCOMPARE(QFileInfo(written).absolutePath(), root + QStringLiteral("/dir"));
+            QVERIFY(QFileInfo(written).fileName().startsWith(QLatin1String("jglszzq-neijdbx-backup-")));
+        } else {
+            QCOMPARE(written, expected.arg(root));
+        }
+        QVERIFY(QFileInfo(written).isFile());
+        QVERIFY(!QFileInfo::exists(documentsBackups()));
+    }
+
+    void explicitDestinationFailsAtOnce()
+    {
+        const QString blocker = m_folders->root() + QStringLiteral("/file");
+        QVERIFY(writeFile(blocker, "x"));
+        auto c = makeController();
+        QVERIFY(!c->exportBackup(blocker + QStringLiteral("/sub/b.json")));
+        QCOMPARE(c->errorMessage(), QStringLiteral("无法创建目录：") + blocker + QStringLiteral("/sub"));
+        QVERIFY(c->statusMessage().isEmpty());
+        QVERIFY(c->lastBackupPath().isEmpty());
+        for (const QString &dir : backupDirectoryCandidates())
+            QVERIFY(!QFileInfo::exists(dir));
+    }
+
+    void defaultExportFallsBackToTheNextFolder()
+    {
+        // Documents is a file, so the first folder cannot be made.
+        QVERIFY(writeFile(home() + QStringLiteral("/Documents"), "not a folder"));
+        auto c = makeController();
+        QVERIFY2(c->exportBackup(QStringLiteral("  ")), qPrintable(c->errorMessage()));
+        QCOMPARE(QFileInfo(c->lastBackupPath()).absolutePath(), appDataBackups());
+    }
+
+    void defaultExportReportsTheLastFailure()
+    {
+        QVERIFY(writeFile(home() + QStringLiteral("/Documents"), "x"));
+        QVERIFY(writeFile(m_folders->dataHome() + QStringLiteral("/NorvalyTestOrg"), "x"));
+        QVERIFY(writeFile(homeBackups(), "x"));
+        auto c = makeController();
+        QVERIFY(!c->exportBackup());
+        QCOMPARE(c->errorMessage(), QStringLiteral("无法创建目录：") + homeBackups());
+    }
+
+    void exportRefusesADamagedSettingsFile()
+    {
+        QVERIFY(writeFile(configPath(), "{ damaged"));
+        auto c = makeController();
+        QVERIFY(!c->exportBackup());
+        QVERIFY2(c->errorMessage().startsWith(QStringLiteral("配置文件格式不正确：")), qPrintable(c->errorMessage()));
+        QVERIFY(!QFileInfo::exists(documentsBackups()));
+    }
+
+    void defaultExportsNeverOverwriteEachOther()
+    {
+        saveSettings([](SettingsValues &) {});
+        QString first;
+        QString second;
+        QString error;
+        QVERIFY(m_store->exportBackup(QString(), &first, &error));
+        QVERIFY(m_store->exportBackup(QString(), &second, &error));
+        QVERIFY(first != second);
+        QVERIFY(QFileInfo(first).isFile());
+        QVERIFY(QFileInfo(second).isFile());
+        QCOMPARE(m_store->defaultBackupFiles().size(), 2);
+    }
+
+    void listingAndRestoreOfTheNewest()
+    {
+        saveSettings([](SettingsValues &v) { v.themeMode = QStringLiteral("light"); });
+        const QDateTime base(QDate(2026, 12, 12), QTime(13, 50, 15));
+        const auto backupOf = [](const char *theme) {
+            return json({ { QStringLiteral("settings"),
+                QJsonObject { { QStringLiteral("ui/themeMode"), QString::fromLatin1(theme) } } } });
+        };
+        const QString oldest = documentsBackups() + QStringLiteral("/jglszzq-neijdbx-backup-20261201-000000.json");
+        const QString middle = homeBackups() + QStringLiteral("/jglszzq-neijdbx-backup-20261205-000000.json");
+        const QString newest = appDataBackups() + QStringLiteral("/NorvalyTillmoro备份-old.json");
+        QVERIFY(writeFile(oldest, backupOf("light"), base.addDays(-2)));
+        QVERIFY(writeFile(middle, backupOf("light"), base.addDays(-1)));
+        QVERIFY(writeFile(newest, backupOf("dark"), base));
+        QVERIFY(writeFile(documentsBackups() + QStringLiteral("/unrelated.json"), backupOf("light"), base.addDays(1)));
+        QVERIFY(writeFile(documentsBackups() + QStringLiteral("/jglszzq-neijdbx-backup-x.txt"), "x", base.addDays(1)));
+
+        QCOMPARE(m_store->defaultBackupFiles(), (QStringList { newest, middle, oldest }));
+        QCOMPARE(m_store->latestDefaultBackupFilePath(), newest);
+
+        auto c = makeController();
+        const QJsonArray list = QJsonDocument::fromJson(c->defaultBackupFilesJson().toUtf8()).array();
+        QCOMPARE(list.size(), 3);
+        const QJsonObject first = list.first().toObject();
+        QCOMPARE(first.value(QStringLiteral("path")).toString(), newest);
+        QCOMPARE(first.value(QStringLiteral("name")).toString(), QStringLiteral("NorvalyTillmoro备份-old.json"));
+        QCOMPARE(first.value(QStringLiteral("directory")).toString(), appDataBackups());
+        QCOMPARE(first.value(QStringLiteral("modified")).toString(), QStringLiteral("2026-12-12 13:50:15"));
+        QVERIFY(!c->defaultBackupFilesJson().contains(QLatin1Char('\n')));
+
+        QVERIFY2(c->restoreBackup(), qPrintable(c->errorMessage()));
+        QCOMPARE(c->lastBackupPath(), newest);
+        QCOMPARE(c->themeMode(), QStringLiteral("dark"));
+    }
+
+    void noBackupsAtAll()
+    {
+        auto c = makeController();
+        QCOMPARE(c->defaultBackupFilesJson(), QStringLiteral("[]"));
+        QCOMPARE(c->latestDefaultBackupFilePath(), QString());
+        QVERIFY(!c->restoreBackup(QStringLiteral("   ")));
+        QCOMPARE(c->errorMessage(), QStringLiteral("找不到备份文件，请手动选择备份文件"));
+    }
+
+    void restoreRefusesDamagedAndForeignFiles_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // null: no file at all
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing file") << QByteArray() << "备份文件不存在";
+        QTest::newRow("empty object") << QByteArray("{}") << "备份文件不存在";
+        QTest::newRow("empty file") << QByteArray("") << "配置文件格式不正确：";
+        QTest::newRow("not JSON") << QByteArray("settings=dark") << "配置文件格式不正确：";
+        QTest::newRow("truncated JSON") << QByteArray("{\"settings\": {\"ui/themeMode\": \"da")
+                                        << "配置文件格式不正确：";
+        QTest::newRow("array") << QByteArray("[{\"settings\":{}}]") << "配置文件格式不正确：not a JSON object";
+        QTest::newRow("no settings member")
+            << json({ { "backupVersion", 2 }, { "app", "NorvalyTillmoro" } }) << "备份文件格式不正确";
+        QTest::newRow("settings not an object")
+            << json({ { "settings", "ui/themeMode=dark" } }) << "备份文件格式不正确";
+        QTest::newRow("settings an array") << json({ { "settings", QJsonArray { 1 } } }) << "备份文件格式不正确";
+        QTest::newRow("settings empty") << json({ { "settings", QJsonObject() } }) << "备份文件格式不正确";
+        QTest::newRow("another program's settings")
+            << json({ { "settings", QJsonObject { { "window/width", 800 }, { "recentFiles", QJsonArray() } } } })
+            << "备份文件格式不正确";
+        QTest::newRow("only a push secret")
+            << json({ { "settings", QJsonObject { { "push/secret", "x" } } } }) << "备份文件格式不正确";
+    }
+
+    void restoreRefusesDamagedAndForeignFiles()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, message);
+        saveSettings([](SettingsValues &v) {
+            v.themeMode = QStringLiteral("dark");
+            v.pushSecret = QStringLiteral("keep");
+        });
+        const QByteArray before = readAll(configPath());
+        const QString path = m_folders->root() + QStringLiteral("/incoming.json");
+        if (!content.isNull())
+            QVERIFY(writeFile(path, content));
+
+        auto c = makeController();
+        c->setPageTheme(QStringLiteral("blue")); // an unsaved edit survives a failed restore
+        QSignalSpy saved(c.get(), &SettingsController::settingsSaved);
+        QVERIFY(!c->restoreBackup(path));
+        QVERIFY2(c->errorMessage().startsWith(message), qPrintable(c->errorMessage()));
+        if (message.endsWith(QLatin1String("：")))
+            QVERIFY(c->errorMessage().size() > message.size());
+        QVERIFY(c->statusMessage().isEmpty());
+        QCOMPARE(saved.count(), 0);
+        QVERIFY(c->lastBackupPath().isEmpty());
+        QCOMPARE(c->pageTheme(), QStringLiteral("blue"));
+        QCOMPARE(readAll(configPath()), before);
+    }
+
+    void restoreAcceptsForeignMetadataAndPlainConfigFiles()
+    {
+        saveSettings([](SettingsValues &v) { v.themeMode = QStringLiteral("light"); });
+        const QString foreign = m_folders->root() + QStringLiteral("/foreign.json");
+        QVERIFY(writeFile(foreign,
+            json({ { "backupVersion", 99 }, { "app", "SomethingElse" }, { "containsAccounts", true },
+                { "settings", QJsonObject { { "ui/themeMode", "dark" } } } })));
+        auto c = makeController();
+        QVERIFY2(c->restoreBackup(foreign), qPrintable(c->errorMessage()));
+        QCOMPARE(c->themeMode(), QStringLiteral("dark"));
+
+        // A saved config.json of another station is a backup too.
+        const QString config = m_folders->root() + QStringLiteral("/other/config.json");
+        QVERIFY(
+            writeFile(config, json({ { "version", 1 }, { "settings", QJsonObject { { "ui/pageTheme", "pink" } } } })));
+        QVERIFY2(c->restoreBackup(config), qPrintable(c->errorMessage()));
+        QCOMPARE(c->pageTheme(), QStringLiteral("pink"));
+        // Keys missing from the backup fall back to the defaults on load.
+        QCOMPARE(c->themeMode(), QStringLiteral("light"));
+    }
+
+    void restoreReportsAnUnwritableSettingsFile()
+    {
+        const QString blocker = m_folders->root() + QStringLiteral("/blocked");
+        QVERIFY(writeFile(blocker, "x"));
+        SettingsStore store(m_legacy.get(), blocker + QStringLiteral("/config.json"));
+        const QString path = m_folders->root() + QStringLiteral("/in.json");
+        QVERIFY(writeFile(path, json({ { "settings", QJsonObject { { "ui/themeMode", "dark" } } } })));
+        SettingsController c(&store, store.load(defaultSettings()));
+        QVERIFY(!c.restoreBackup(path));
+        QCOMPARE(c.errorMessage(), QStringLiteral("无法创建目录：") + blocker);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_SettingsBackup)
+#include "tst_SettingsBackup.moc"
