@@ -104,7 +104,8 @@ bool isZelVerifyEvent(const QString &type, const QJsonObject &payload)
 {
     if (isZelReversalEvent(type))
         return false;
-    if (normalizedType(type).contains(u"verify")) // also covers "verified"
+    const QString t = normalizedType(type);
+    if (t.contains(u"verify") || t.contains(u"verified"))
         return true;
     if (readVerifyNo(payload).isEmpty())
         return false;

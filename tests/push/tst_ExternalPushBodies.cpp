@@ -82,7 +82,9 @@ private slots:
         // Never exponent notation for a long numeric id.
         QTest::newRow("large id") << obj("{'id':20240501123456}") << u"20240501123456"_s;
         QTest::newRow("boolean") << obj("{'id':true}") << u"true"_s;
-        QTest::newRow("object value ignored") << obj("{'orderId':{'x':1},'orderNo':'A'}") << u"A"_s;
+        // A non-empty object is a present value, and it has no text.
+        QTest::newRow("object value counts as present") << obj("{'orderId':{'x':1},'orderNo':'A'}") << QString();
+        QTest::newRow("empty object skipped") << obj("{'orderId':{},'orderNo':'A'}") << u"A"_s;
     }
 
     void orderNumber()

@@ -238,9 +238,15 @@ private slots:
         QCOMPARE(outcome->code, expectedCode);
         if (body.isEmpty() && !dropConnection)
             QCOMPARE(outcome->message, u"Invalid JSON response"_s);
-        // A push is never retried.
+        // The service never retries. (Qt's HTTP layer itself resends once, with the same headers and
+        // nonce, when the peer closes the connection without any answer.)
         QTest::qWait(50);
-        QCOMPARE(m_backend->requests().size(), 1);
+        QCOMPARE(m_backend->requests().size(), dropConnection ? 2 : 1);
+        if (dropConnection) {
+            const QList<RecordedRequest> requests = m_backend->requests();
+            QCOMPARE(requests.at(1).header("X-LM-Nonce"), requests.at(0).header("X-LM-Nonce"));
+            QCOMPARE(requests.at(1).body, requests.at(0).body);
+        }
         QVERIFY(!m_service->isSending());
     }
 
@@ -289,12 +295,7 @@ private slots:
     {
         int calls = 0;
         m_backend->setHandler("POST", u"/hooks/api/external/payment-notice"_s, [&](const RecordedRequest &) {
-            FakeReply reply;
-            if (++calls == 1)
-                reply.closeConnection = true;
-            else
-                reply = FakeReply::json(ok());
-            return reply;
+            return ++calls == 1 ? FakeReply::json(QJsonObject { { "code", 503 } }, 503) : FakeReply::json(ok());
         });
         QStringList outcomes;
         for (int i = 0; i < 2; ++i)

@@ -123,11 +123,11 @@ private slots:
     {
         HandledKeySet keys;
         for (int i = 0; i < 600; ++i)
-            QVERIFY(markKeyHandled(keys, u"k%1"_s.arg(i)));
+            QVERIFY(::markKeyHandled(keys, u"k%1"_s.arg(i)));
         QCOMPARE(keys.size(), 500);
         QCOMPARE(keys.keys().first(), u"k100"_s);
         QVERIFY(!keys.contains(u"k99"_s));
-        QVERIFY(markKeysHandled(keys, { u"k0"_s, u"k1"_s }));
+        QVERIFY(::markKeysHandled(keys, { u"k0"_s, u"k1"_s }));
         QCOMPARE(keys.size(), 500);
         QVERIFY(!keys.contains(u"k101"_s));
     }
