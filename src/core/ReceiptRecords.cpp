@@ -1,6 +1,6 @@
 #include "ReceiptRecords.h"
 
-bool PaymentReceiptData::matchesOrderKeys(const QSet<QString> &keys) const
+bool PaymentReceiptData::matchesOrderKeys(const QSet<QString>& keys) const
 {
     if (keys.isEmpty())
         return false;
@@ -9,7 +9,7 @@ bool PaymentReceiptData::matchesOrderKeys(const QSet<QString> &keys) const
         tradeNo.trimmed().toUpper(),
         thirdPartyOrderNo.trimmed().toUpper(),
     };
-    for (const QString &key : candidates) {
+    for (const QString& key : candidates) {
         if (!key.isEmpty() && keys.contains(key))
             return true;
     }

@@ -9,64 +9,58 @@ namespace ExternalPushBodies {
 
 namespace {
 
-constexpr std::array orderNoKeys { "Id"_L1,      "id"_L1,      "ID"_L1,            "OrderId"_L1,      "orderId"_L1,
-                                   "orderNo"_L1, "OrderNo"_L1, "TransactionId"_L1, "transactionId"_L1 };
-constexpr std::array amountYuanKeys { "Amount"_L1,       "amount"_L1,       "PayAmount"_L1,  "payAmount"_L1,
-                                      "ActualAmount"_L1, "actualAmount"_L1, "PaidAmount"_L1, "paidAmount"_L1,
-                                      "money"_L1,        "Money"_L1 };
+constexpr std::array orderNoKeys { "Id"_L1, "id"_L1, "ID"_L1, "OrderId"_L1, "orderId"_L1, "orderNo"_L1, "OrderNo"_L1,
+    "TransactionId"_L1, "transactionId"_L1 };
+constexpr std::array amountYuanKeys { "Amount"_L1, "amount"_L1, "PayAmount"_L1, "payAmount"_L1, "ActualAmount"_L1,
+    "actualAmount"_L1, "PaidAmount"_L1, "paidAmount"_L1, "money"_L1, "Money"_L1 };
 constexpr std::array amountCentsKeys { "amountCents"_L1, "AmountCents"_L1, "totalFee"_L1, "TotalFee"_L1 };
-constexpr std::array methodKeys { "PaymentStr"_L1,    "paymentStr"_L1,    "PaymentMethodStr"_L1,
-                                  "paymentMethodStr"_L1, "PayTypeStr"_L1, "payTypeStr"_L1,
-                                  "ChannelStr"_L1,    "channelStr"_L1,    "paymentMethod"_L1,
-                                  "PaymentMethod"_L1, "PayType"_L1,       "payType"_L1,
-                                  "payMethod"_L1,     "PayMethod"_L1,     "channel"_L1,
-                                  "Channel"_L1,       "payChannel"_L1,    "PayChannel"_L1 };
-constexpr std::array payTimeKeys { "PayTime"_L1, "payTime"_L1,    "PayTimeStr"_L1,   "payTimeStr"_L1,  "PaidAt"_L1,
-                                   "paidAt"_L1,  "paidAtText"_L1, "OrderTimeStr"_L1, "orderTimeStr"_L1 };
-constexpr std::array payerKeys { "SubOpenId"_L1,   "subOpenId"_L1,   "sub_openid"_L1,   "openid"_L1,
-                                 "OpenId"_L1,      "openId"_L1,      "buyerUserId"_L1,  "BuyerUserId"_L1,
-                                 "alipayUserId"_L1, "AlipayUserId"_L1 };
+constexpr std::array methodKeys { "PaymentStr"_L1, "paymentStr"_L1, "PaymentMethodStr"_L1, "paymentMethodStr"_L1,
+    "PayTypeStr"_L1, "payTypeStr"_L1, "ChannelStr"_L1, "channelStr"_L1, "paymentMethod"_L1, "PaymentMethod"_L1,
+    "PayType"_L1, "payType"_L1, "payMethod"_L1, "PayMethod"_L1, "channel"_L1, "Channel"_L1, "payChannel"_L1,
+    "PayChannel"_L1 };
+constexpr std::array payTimeKeys { "PayTime"_L1, "payTime"_L1, "PayTimeStr"_L1, "payTimeStr"_L1, "PaidAt"_L1,
+    "paidAt"_L1, "paidAtText"_L1, "OrderTimeStr"_L1, "orderTimeStr"_L1 };
+constexpr std::array payerKeys { "SubOpenId"_L1, "subOpenId"_L1, "sub_openid"_L1, "openid"_L1, "OpenId"_L1, "openId"_L1,
+    "buyerUserId"_L1, "BuyerUserId"_L1, "alipayUserId"_L1, "AlipayUserId"_L1 };
 constexpr std::array couponNameKeys { "CouponName"_L1, "couponName"_L1, "coupon_name"_L1 };
-constexpr std::array discountYuanKeys { "CouponAmount"_L1,   "couponAmount"_L1,   "coupon_amount"_L1,
-                                        "DiscountAmount"_L1, "discountAmount"_L1, "discount_amount"_L1 };
+constexpr std::array discountYuanKeys { "CouponAmount"_L1, "couponAmount"_L1, "coupon_amount"_L1, "DiscountAmount"_L1,
+    "discountAmount"_L1, "discount_amount"_L1 };
 constexpr std::array discountCentsKeys { "CouponAmountCents"_L1, "couponAmountCents"_L1, "discountAmountCents"_L1,
-                                         "DiscountAmountCents"_L1 };
-constexpr std::array storeNameKeys { "ShopName"_L1,  "shopName"_L1,     "StoreName"_L1,
-                                     "storeName"_L1, "MerchantName"_L1, "merchantName"_L1 };
+    "DiscountAmountCents"_L1 };
+constexpr std::array storeNameKeys { "ShopName"_L1, "shopName"_L1, "StoreName"_L1, "storeName"_L1, "MerchantName"_L1,
+    "merchantName"_L1 };
 constexpr std::array remarkKeys { "Remark"_L1, "remark"_L1, "Remarks"_L1, "remarks"_L1 };
 
-constexpr std::array useRecordIdKeys { "Id"_L1,      "id"_L1,          "ID"_L1,         "OrderId"_L1,
-                                       "orderId"_L1, "UseRecordId"_L1, "useRecordId"_L1 };
-constexpr std::array productKeys { "DealTitle"_L1,   "dealTitle"_L1, "ProductDisplayName"_L1, "productDisplayName"_L1,
-                                   "ProductName"_L1, "productName"_L1, "GoodsName"_L1,        "goodsName"_L1,
-                                   "Title"_L1,       "title"_L1,       "Name"_L1,             "name"_L1,
-                                   "_dealTitle"_L1 };
-constexpr std::array platformTextKeys { "TypeStr"_L1,  "typeStr"_L1, "_platformText"_L1, "Platform"_L1,
-                                        "platform"_L1, "Source"_L1,  "source"_L1 };
+constexpr std::array useRecordIdKeys { "Id"_L1, "id"_L1, "ID"_L1, "OrderId"_L1, "orderId"_L1, "UseRecordId"_L1,
+    "useRecordId"_L1 };
+constexpr std::array productKeys { "DealTitle"_L1, "dealTitle"_L1, "ProductDisplayName"_L1, "productDisplayName"_L1,
+    "ProductName"_L1, "productName"_L1, "GoodsName"_L1, "goodsName"_L1, "Title"_L1, "title"_L1, "Name"_L1, "name"_L1,
+    "_dealTitle"_L1 };
+constexpr std::array platformTextKeys { "TypeStr"_L1, "typeStr"_L1, "_platformText"_L1, "Platform"_L1, "platform"_L1,
+    "Source"_L1, "source"_L1 };
 constexpr std::array platformTypeKeys { "Type"_L1, "type"_L1 };
 constexpr std::array providerKeys { "_couponProvider"_L1 };
 constexpr std::array verifyNoKeys { "verifyNo"_L1, "VerifyNo"_L1, "actionNo"_L1, "ActionNo"_L1 };
-constexpr std::array ticketKeys { "ticketCode"_L1, "TicketCode"_L1, "Code"_L1,
-                                  "code"_L1,       "CouponCode"_L1, "couponCode"_L1 };
-constexpr std::array verifyTimeKeys { "CreateTime"_L1, "createTime"_L1, "VerifyTime"_L1,
-                                      "verifyTime"_L1, "UseTime"_L1,    "useTime"_L1 };
-constexpr std::array phoneKeys { "OrderMobile"_L1, "orderMobile"_L1, "mobile"_L1,
-                                 "Mobile"_L1,      "phone"_L1,       "Phone"_L1 };
+constexpr std::array ticketKeys { "ticketCode"_L1, "TicketCode"_L1, "Code"_L1, "code"_L1, "CouponCode"_L1,
+    "couponCode"_L1 };
+constexpr std::array verifyTimeKeys { "CreateTime"_L1, "createTime"_L1, "VerifyTime"_L1, "verifyTime"_L1, "UseTime"_L1,
+    "useTime"_L1 };
+constexpr std::array phoneKeys { "OrderMobile"_L1, "orderMobile"_L1, "mobile"_L1, "Mobile"_L1, "phone"_L1, "Phone"_L1 };
 constexpr std::array groupDiscountKeys { "DiscountAmount"_L1, "discountAmount"_L1, "discount_amount"_L1 };
 constexpr std::array merchantDiscountKeys { "Mdiscount"_L1, "mdiscount"_L1, "merchantDiscount"_L1 };
 constexpr std::array platformDiscountKeys { "Pdiscount"_L1, "pdiscount"_L1, "platformDiscount"_L1 };
-constexpr std::array speechKeys { "speechText"_L1, "SpeechText"_L1,    "voiceText"_L1,
-                                  "VoiceText"_L1,  "broadcastText"_L1, "BroadcastText"_L1 };
+constexpr std::array speechKeys { "speechText"_L1, "SpeechText"_L1, "voiceText"_L1, "VoiceText"_L1, "broadcastText"_L1,
+    "BroadcastText"_L1 };
 
 const QString zelPlatform = QStringLiteral("NorvalyZelmart");
 
-QString textOf(const QJsonObject &object, Keys keys)
+QString textOf(const QJsonObject& object, Keys keys)
 {
     return pushValueText(firstPushValue(object, keys));
 }
 
 // Yuan aliases first; cent aliases (divided by 100) only when the yuan value is not above 0.
-double yuanThenCents(const QJsonObject &object, Keys yuanKeys, Keys centsKeys)
+double yuanThenCents(const QJsonObject& object, Keys yuanKeys, Keys centsKeys)
 {
     if (const double yuan = readPushNumber(object, yuanKeys); yuan > 0)
         return yuan;
@@ -75,7 +69,7 @@ double yuanThenCents(const QJsonObject &object, Keys yuanKeys, Keys centsKeys)
     return 0;
 }
 
-bool equalsAnyCaseless(const QString &text, std::initializer_list<QLatin1StringView> words)
+bool equalsAnyCaseless(const QString& text, std::initializer_list<QLatin1StringView> words)
 {
     for (QLatin1StringView word : words) {
         if (text.compare(word, Qt::CaseInsensitive) == 0)
@@ -84,7 +78,7 @@ bool equalsAnyCaseless(const QString &text, std::initializer_list<QLatin1StringV
     return false;
 }
 
-bool containsAnyCaseless(const QString &text, std::initializer_list<QStringView> parts)
+bool containsAnyCaseless(const QString& text, std::initializer_list<QStringView> parts)
 {
     for (QStringView part : parts) {
         if (text.contains(part, Qt::CaseInsensitive))
@@ -93,7 +87,7 @@ bool containsAnyCaseless(const QString &text, std::initializer_list<QStringView>
     return false;
 }
 
-qint64 readPlatformType(const QJsonObject &record)
+qint64 readPlatformType(const QJsonObject& record)
 {
     const QJsonValue value = firstPushValue(record, platformTypeKeys);
     if (value.isDouble())
@@ -103,7 +97,7 @@ qint64 readPlatformType(const QJsonObject &record)
 
 } // namespace
 
-bool isMeaningfulJsonValue(const QJsonValue &value)
+bool isMeaningfulJsonValue(const QJsonValue& value)
 {
     switch (value.type()) {
     case QJsonValue::String:
@@ -120,7 +114,7 @@ bool isMeaningfulJsonValue(const QJsonValue &value)
     }
 }
 
-QJsonValue firstPushValue(const QJsonObject &object, Keys keys, int depth)
+QJsonValue firstPushValue(const QJsonObject& object, Keys keys, int depth)
 {
     for (QLatin1StringView key : keys) {
         const QJsonValue value = object.value(key);
@@ -137,7 +131,7 @@ QJsonValue firstPushValue(const QJsonObject &object, Keys keys, int depth)
                 return found;
         } else if (member.isArray()) {
             const QJsonArray elements = member.toArray();
-            for (const QJsonValue &element : elements) {
+            for (const QJsonValue& element : elements) {
                 if (!element.isObject())
                     continue;
                 const QJsonValue found = firstPushValue(element.toObject(), keys, depth + 1);
@@ -149,7 +143,7 @@ QJsonValue firstPushValue(const QJsonObject &object, Keys keys, int depth)
     return QJsonValue::Null;
 }
 
-QString pushValueText(const QJsonValue &value)
+QString pushValueText(const QJsonValue& value)
 {
     switch (value.type()) {
     case QJsonValue::String:
@@ -169,7 +163,7 @@ QString pushValueText(const QJsonValue &value)
     }
 }
 
-double readPushNumber(const QJsonObject &object, Keys keys)
+double readPushNumber(const QJsonObject& object, Keys keys)
 {
     const QJsonValue value = firstPushValue(object, keys);
     if (value.isDouble())
@@ -177,7 +171,7 @@ double readPushNumber(const QJsonObject &object, Keys keys)
     return JsonRead::parseDecimalText(value.toString().trimmed()).value_or(0);
 }
 
-QString readPushId(const QJsonObject &object, Keys keys)
+QString readPushId(const QJsonObject& object, Keys keys)
 {
     const QString text = pushValueText(firstPushValue(object, keys)).trimmed();
     if (text.isEmpty())
@@ -187,37 +181,36 @@ QString readPushId(const QJsonObject &object, Keys keys)
     return text;
 }
 
-double readPaymentYuanAmount(const QJsonObject &payment)
+double readPaymentYuanAmount(const QJsonObject& payment)
 {
     return yuanThenCents(payment, amountYuanKeys, amountCentsKeys);
 }
 
-double readCouponDiscountYuan(const QJsonObject &payment)
+double readCouponDiscountYuan(const QJsonObject& payment)
 {
     return yuanThenCents(payment, discountYuanKeys, discountCentsKeys);
 }
 
-double readGroupBuyDiscount(const QJsonObject &record)
+double readGroupBuyDiscount(const QJsonObject& record)
 {
     if (const double discount = readPushNumber(record, groupDiscountKeys); discount > 0)
         return discount;
     return readPushNumber(record, merchantDiscountKeys) + readPushNumber(record, platformDiscountKeys);
 }
 
-QString readPayerId(const QJsonObject &payment)
+QString readPayerId(const QJsonObject& payment)
 {
     return readPushId(payment, payerKeys);
 }
 
-QString pushPaymentMethodName(const QJsonObject &payment)
+QString pushPaymentMethodName(const QJsonObject& payment)
 {
     const QString s = textOf(payment, methodKeys).trimmed();
     if (equalsAnyCaseless(s, { "wx"_L1, "wechat"_L1, "wxpay"_L1 }) || s.contains(u"微信"))
         return QStringLiteral("微信");
     if (equalsAnyCaseless(s, { "alipay"_L1, "ali"_L1 }) || s.contains(u"支付宝"))
         return QStringLiteral("支付宝");
-    if (equalsAnyCaseless(s, { "unionpay"_L1, "unpay"_L1, "union"_L1 }) || s.contains(u"银联")
-        || s.contains(u"云闪付"))
+    if (equalsAnyCaseless(s, { "unionpay"_L1, "unpay"_L1, "union"_L1 }) || s.contains(u"银联") || s.contains(u"云闪付"))
         return QStringLiteral("银联");
     if (equalsAnyCaseless(s, { "dc"_L1 }) || s.contains(u"数字"))
         return QStringLiteral("数字货币");
@@ -226,7 +219,7 @@ QString pushPaymentMethodName(const QJsonObject &payment)
     return s;
 }
 
-QString groupBuyPlatformText(const QJsonObject &record)
+QString groupBuyPlatformText(const QJsonObject& record)
 {
     const QString s = textOf(record, platformTextKeys).trimmed();
     if (containsAnyCaseless(s, { u"Zelmart", u"zel" }))
@@ -250,7 +243,7 @@ QString groupBuyPlatformText(const QJsonObject &record)
     return s;
 }
 
-QJsonObject buildPaymentNoticeBody(const QJsonObject &payment)
+QJsonObject buildPaymentNoticeBody(const QJsonObject& payment)
 {
     QJsonObject body;
     body.insert(u"orderNo"_s, textOf(payment, orderNoKeys));
@@ -271,7 +264,7 @@ QJsonObject buildPaymentNoticeBody(const QJsonObject &payment)
     return body;
 }
 
-QJsonObject buildGroupBuyNoticeBody(const QJsonArray &records)
+QJsonObject buildGroupBuyNoticeBody(const QJsonArray& records)
 {
     const QJsonObject record = records.isEmpty() ? QJsonObject() : records.first().toObject();
     const qsizetype count = records.size();
@@ -294,9 +287,10 @@ QJsonObject buildGroupBuyNoticeBody(const QJsonArray &records)
     if (const QString speech = textOf(record, speechKeys); !speech.isEmpty()) {
         body.insert(u"speechText"_s, speech);
     } else if (platform == zelPlatform) {
-        body.insert(u"speechText"_s, product.isEmpty()
-                                         ? QStringLiteral("NorvalyZelmart核销成功，核销%1份").arg(count)
-                                         : QStringLiteral("NorvalyZelmart核销成功，%1，核销%2份").arg(product, QString::number(count)));
+        body.insert(u"speechText"_s,
+            product.isEmpty()
+                ? QStringLiteral("NorvalyZelmart核销成功，核销%1份").arg(count)
+                : QStringLiteral("NorvalyZelmart核销成功，%1，核销%2份").arg(product, QString::number(count)));
     }
     return body;
 }

@@ -16,14 +16,14 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 // The same serialiser the HTTP client uses for the body it sends, so the signature covers those bytes.
-QByteArray compactBytes(const QJsonObject &body)
+QByteArray compactBytes(const QJsonObject& body)
 {
     return QJsonDocument(body).toJson(QJsonDocument::Compact);
 }
 
 } // namespace
 
-ExternalPushService::ExternalPushService(HttpClient *client, const QByteArray &secret)
+ExternalPushService::ExternalPushService(HttpClient* client, const QByteArray& secret)
     : m_client(client)
     , m_secret(secret)
 {
@@ -39,22 +39,22 @@ ExternalPushService::~ExternalPushService()
     m_queue.clear();
 }
 
-bool ExternalPushService::enqueuePaymentNotice(const QJsonObject &payment, Callback callback)
+bool ExternalPushService::enqueuePaymentNotice(const QJsonObject& payment, Callback callback)
 {
-    return enqueuePush(u"api/external/payment-notice"_s, ExternalPushBodies::buildPaymentNoticeBody(payment),
-                       std::move(callback));
+    return enqueuePush(
+        u"api/external/payment-notice"_s, ExternalPushBodies::buildPaymentNoticeBody(payment), std::move(callback));
 }
 
-bool ExternalPushService::enqueueGroupBuyNotice(const QJsonArray &records, Callback callback)
+bool ExternalPushService::enqueueGroupBuyNotice(const QJsonArray& records, Callback callback)
 {
     if (records.isEmpty() || !records.first().isObject())
         return false;
-    return enqueuePush(u"api/external/groupbuy-notice"_s, ExternalPushBodies::buildGroupBuyNoticeBody(records),
-                       std::move(callback));
+    return enqueuePush(
+        u"api/external/groupbuy-notice"_s, ExternalPushBodies::buildGroupBuyNoticeBody(records), std::move(callback));
 }
 
-QByteArray ExternalPushService::signedMessage(const QByteArray &timestamp, const QByteArray &nonce,
-                                              const QByteArray &body)
+QByteArray ExternalPushService::signedMessage(
+    const QByteArray& timestamp, const QByteArray& nonce, const QByteArray& body)
 {
     QByteArray message;
     message.reserve(timestamp.size() + nonce.size() + body.size() + 2);
@@ -62,10 +62,10 @@ QByteArray ExternalPushService::signedMessage(const QByteArray &timestamp, const
     return message;
 }
 
-bool ExternalPushService::enqueuePush(const QString &path, const QJsonObject &body, Callback callback)
+bool ExternalPushService::enqueuePush(const QString& path, const QJsonObject& body, Callback callback)
 {
-    const bool refused = m_secret.isEmpty() || m_queue.size() >= MaxQueuedNotices
-        || compactBytes(body).size() > MaxBodyBytes;
+    const bool refused
+        = m_secret.isEmpty() || m_queue.size() >= MaxQueuedNotices || compactBytes(body).size() > MaxBodyBytes;
     if (refused) {
         qCWarning(lcPush).noquote() << "External push rejected before send: queueSize=" << m_queue.size();
         return false;
@@ -105,7 +105,7 @@ void ExternalPushService::sendNext()
     });
 }
 
-ApiRequest ExternalPushService::buildSignedPushRequest(const QString &path, const QJsonObject &body) const
+ApiRequest ExternalPushService::buildSignedPushRequest(const QString& path, const QJsonObject& body) const
 {
     ApiRequest request;
     request.method = ApiRequest::Post;

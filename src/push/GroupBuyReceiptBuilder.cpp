@@ -16,47 +16,38 @@ using PayloadReaders::readRoundedInt;
 
 namespace {
 
-constexpr std::array orderIdKeys { "OrderId"_L1,     "orderId"_L1,     "order_id"_L1,      "OrderNo"_L1,
-                                   "orderNo"_L1,     "order_no"_L1,    "Id"_L1,            "id"_L1,
-                                   "ID"_L1,          "UseRecordId"_L1, "useRecordId"_L1,   "use_record_id"_L1,
-                                   "RecordId"_L1,    "recordId"_L1,    "record_id"_L1,     "VerifyId"_L1,
-                                   "verifyId"_L1,    "verify_id"_L1 };
-constexpr std::array dealTitleKeys { "DealTitle"_L1,    "dealTitle"_L1,          "deal_title"_L1,
-                                     "ProductName"_L1,  "productName"_L1,        "product_name"_L1,
-                                     "ProductDisplayName"_L1, "productDisplayName"_L1, "Title"_L1,
-                                     "title"_L1,        "Name"_L1,               "name"_L1,
-                                     "GoodsName"_L1,    "goodsName"_L1,          "goods_name"_L1,
-                                     "PackageName"_L1,  "packageName"_L1 };
+constexpr std::array orderIdKeys { "OrderId"_L1, "orderId"_L1, "order_id"_L1, "OrderNo"_L1, "orderNo"_L1, "order_no"_L1,
+    "Id"_L1, "id"_L1, "ID"_L1, "UseRecordId"_L1, "useRecordId"_L1, "use_record_id"_L1, "RecordId"_L1, "recordId"_L1,
+    "record_id"_L1, "VerifyId"_L1, "verifyId"_L1, "verify_id"_L1 };
+constexpr std::array dealTitleKeys { "DealTitle"_L1, "dealTitle"_L1, "deal_title"_L1, "ProductName"_L1,
+    "productName"_L1, "product_name"_L1, "ProductDisplayName"_L1, "productDisplayName"_L1, "Title"_L1, "title"_L1,
+    "Name"_L1, "name"_L1, "GoodsName"_L1, "goodsName"_L1, "goods_name"_L1, "PackageName"_L1, "packageName"_L1 };
 constexpr std::array countKeys { "Count"_L1, "count"_L1, "UseCount"_L1, "useCount"_L1, "num"_L1, "Num"_L1 };
 constexpr std::array verifiedCountKeys { "_verifiedCount"_L1, "verifiedQuantity"_L1, "VerifiedQuantity"_L1,
-                                         "verifiedCount"_L1,  "VerifiedCount"_L1 };
+    "verifiedCount"_L1, "VerifiedCount"_L1 };
 constexpr std::array orderCentsKeys { "OrderAmountCents"_L1, "orderAmountCents"_L1, "order_amount_cents"_L1,
-                                      "AmountCents"_L1,      "amountCents"_L1 };
-constexpr std::array orderYuanKeys { "OrderAmount"_L1, "orderAmount"_L1, "order_amount"_L1, "Amount"_L1,
-                                     "amount"_L1 };
+    "AmountCents"_L1, "amountCents"_L1 };
+constexpr std::array orderYuanKeys { "OrderAmount"_L1, "orderAmount"_L1, "order_amount"_L1, "Amount"_L1, "amount"_L1 };
 constexpr std::array merchantCentsKeys { "MdiscountCents"_L1, "mdiscountCents"_L1, "merchantDiscountCents"_L1 };
-constexpr std::array merchantYuanKeys { "Mdiscount"_L1, "mdiscount"_L1, "merchantDiscount"_L1,
-                                        "merchant_discount"_L1 };
+constexpr std::array merchantYuanKeys { "Mdiscount"_L1, "mdiscount"_L1, "merchantDiscount"_L1, "merchant_discount"_L1 };
 constexpr std::array platformCentsKeys { "PdiscountCents"_L1, "pdiscountCents"_L1, "platformDiscountCents"_L1 };
-constexpr std::array platformYuanKeys { "Pdiscount"_L1, "pdiscount"_L1, "platformDiscount"_L1,
-                                        "platform_discount"_L1 };
-constexpr std::array paidCentsKeys { "PayAmountCents"_L1,      "payAmountCents"_L1,    "ActualAmountCents"_L1,
-                                     "actualAmountCents"_L1,   "ReceivedAmountCents"_L1, "receivedAmountCents"_L1,
-                                     "RealAmountCents"_L1,     "realAmountCents"_L1 };
-constexpr std::array paidYuanKeys { "PayAmount"_L1,      "payAmount"_L1,      "pay_amount"_L1,
-                                    "ActualAmount"_L1,   "actualAmount"_L1,   "ReceivedAmount"_L1,
-                                    "receivedAmount"_L1, "RealAmount"_L1,     "realAmount"_L1 };
-constexpr std::array platformTextKeys { "_platformText"_L1, "TypeStr"_L1, "typeStr"_L1, "Platform"_L1,
-                                        "platform"_L1,      "Source"_L1,  "source"_L1 };
+constexpr std::array platformYuanKeys { "Pdiscount"_L1, "pdiscount"_L1, "platformDiscount"_L1, "platform_discount"_L1 };
+constexpr std::array paidCentsKeys { "PayAmountCents"_L1, "payAmountCents"_L1, "ActualAmountCents"_L1,
+    "actualAmountCents"_L1, "ReceivedAmountCents"_L1, "receivedAmountCents"_L1, "RealAmountCents"_L1,
+    "realAmountCents"_L1 };
+constexpr std::array paidYuanKeys { "PayAmount"_L1, "payAmount"_L1, "pay_amount"_L1, "ActualAmount"_L1,
+    "actualAmount"_L1, "ReceivedAmount"_L1, "receivedAmount"_L1, "RealAmount"_L1, "realAmount"_L1 };
+constexpr std::array platformTextKeys { "_platformText"_L1, "TypeStr"_L1, "typeStr"_L1, "Platform"_L1, "platform"_L1,
+    "Source"_L1, "source"_L1 };
 constexpr std::array platformTypeKeys { "Type"_L1, "type"_L1, "PlatformType"_L1, "platformType"_L1 };
 constexpr std::array providerKeys { "_couponProvider"_L1 };
 constexpr std::array couponCodeKeys { "Code"_L1, "code"_L1, "CouponCode"_L1, "couponCode"_L1, "coupon_code"_L1 };
-constexpr std::array useTimeKeys { "UseTime"_L1,    "useTime"_L1,    "VerifyTime"_L1, "verifyTime"_L1,
-                                   "CreateTime"_L1, "createTime"_L1, "CreatedAt"_L1,  "createdAt"_L1 };
-constexpr std::array cashierKeys { "CashierName"_L1, "cashierName"_L1, "Cashier"_L1,      "cashier"_L1,
-                                   "StaffName"_L1,   "staffName"_L1,   "OperatorName"_L1, "operatorName"_L1 };
+constexpr std::array useTimeKeys { "UseTime"_L1, "useTime"_L1, "VerifyTime"_L1, "verifyTime"_L1, "CreateTime"_L1,
+    "createTime"_L1, "CreatedAt"_L1, "createdAt"_L1 };
+constexpr std::array cashierKeys { "CashierName"_L1, "cashierName"_L1, "Cashier"_L1, "cashier"_L1, "StaffName"_L1,
+    "staffName"_L1, "OperatorName"_L1, "operatorName"_L1 };
 constexpr std::array storeNameKeys { "ShopName"_L1, "shopName"_L1, "storeName"_L1, "merchantName"_L1,
-                                     "MerchantName"_L1 };
+    "MerchantName"_L1 };
 
 const QString zelPlatform = QStringLiteral("NorvalyZelmart");
 
@@ -74,7 +65,7 @@ qint64 saturatingAdd(qint64 sum, qint64 term)
     return std::clamp<qint64>(std::clamp<qint64>(term, -bound, bound) + sum, -bound, bound);
 }
 
-bool hasAny(const QJsonObject &object, JsonRead::Keys keys)
+bool hasAny(const QJsonObject& object, JsonRead::Keys keys)
 {
     return JsonRead::containsAnyKey(object, keys);
 }
@@ -83,18 +74,18 @@ bool hasAny(const QJsonObject &object, JsonRead::Keys keys)
 
 namespace GroupBuyRecordReaders {
 
-QString readGroupBuyOrderId(const QJsonObject &record)
+QString readGroupBuyOrderId(const QJsonObject& record)
 {
     return readText(record, orderIdKeys);
 }
 
-QString readDealTitle(const QJsonObject &record)
+QString readDealTitle(const QJsonObject& record)
 {
     const QString title = readText(record, dealTitleKeys);
     return title.isEmpty() ? QStringLiteral("团购券") : title;
 }
 
-QString readPlatformText(const QJsonObject &record)
+QString readPlatformText(const QJsonObject& record)
 {
     const QString t = readText(record, platformTextKeys).trimmed().toLower();
     if (t.contains(u"zelmart") || t.contains(u"zel"))
@@ -115,7 +106,7 @@ QString readPlatformText(const QJsonObject &record)
     return {};
 }
 
-qint32 readPrintQuantity(const QJsonObject &record)
+qint32 readPrintQuantity(const QJsonObject& record)
 {
     const qint64 printQuantity = readInt64(record, { "_printQuantity"_L1 });
     if (printQuantity > 0)
@@ -124,23 +115,23 @@ qint32 readPrintQuantity(const QJsonObject &record)
     return count > 0 ? clampToInt32(count) : 1;
 }
 
-qint32 readGroupBuyOrderAmountCents(const QJsonObject &record)
+qint32 readGroupBuyOrderAmountCents(const QJsonObject& record)
 {
     return readRoundedInt(record, orderCentsKeys, orderYuanKeys);
 }
 
-qint32 readMerchantDiscountCents(const QJsonObject &record)
+qint32 readMerchantDiscountCents(const QJsonObject& record)
 {
     return readRoundedInt(record, merchantCentsKeys, merchantYuanKeys);
 }
 
-qint32 readPlatformDiscountCents(const QJsonObject &record)
+qint32 readPlatformDiscountCents(const QJsonObject& record)
 {
     return readRoundedInt(record, platformCentsKeys, platformYuanKeys);
 }
 
-qint32 readPaidAmountCents(const QJsonObject &record, qint32 orderAmountCents, qint32 merchantDiscountCents,
-                           qint32 platformDiscountCents)
+qint32 readPaidAmountCents(
+    const QJsonObject& record, qint32 orderAmountCents, qint32 merchantDiscountCents, qint32 platformDiscountCents)
 {
     if (hasAny(record, paidCentsKeys) || hasAny(record, paidYuanKeys))
         return qMax(0, readRoundedInt(record, paidCentsKeys, paidYuanKeys));
@@ -152,8 +143,8 @@ qint32 readPaidAmountCents(const QJsonObject &record, qint32 orderAmountCents, q
 
 using namespace GroupBuyRecordReaders;
 
-QJsonArray buildGroupBuyReceiptJson(const QString &couponJson, const QString &useResultJson, const QString &code,
-                                    qint32 count, qint64 useRecordId)
+QJsonArray buildGroupBuyReceiptJson(
+    const QString& couponJson, const QString& useResultJson, const QString& code, qint32 count, qint64 useRecordId)
 {
     const QJsonObject base = JsonRead::jsonObjectFromText(couponJson);
     const QJsonArray records = PayloadReaders::recordsArrayFromText(useResultJson);
@@ -172,9 +163,8 @@ QJsonArray buildGroupBuyReceiptJson(const QString &couponJson, const QString &us
                 const QJsonObject r = element.toObject();
                 JsonRead::mergeJsonObject(record, JsonRead::readObjectAny(r, { "order"_L1, "Order"_L1 }));
                 JsonRead::mergeJsonObject(record, r);
-                JsonRead::mergeJsonObject(record, JsonRead::readObjectAny(r, { "record"_L1, "Record"_L1,
-                                                                               "verifyRecord"_L1,
-                                                                               "VerifyRecord"_L1 }));
+                JsonRead::mergeJsonObject(record,
+                    JsonRead::readObjectAny(r, { "record"_L1, "Record"_L1, "verifyRecord"_L1, "VerifyRecord"_L1 }));
             }
         }
         if (!trimmedCode.isEmpty() && !hasAny(record, { "Code"_L1, "code"_L1 }))
@@ -199,7 +189,7 @@ QJsonArray buildGroupBuyReceiptJson(const QString &couponJson, const QString &us
     return result;
 }
 
-GroupBuyReceiptData buildGroupBuyReceiptData(const QJsonArray &records, const QString &storeName)
+GroupBuyReceiptData buildGroupBuyReceiptData(const QJsonArray& records, const QString& storeName)
 {
     GroupBuyReceiptData data;
     data.storeName = storeName;
@@ -211,7 +201,7 @@ GroupBuyReceiptData buildGroupBuyReceiptData(const QJsonArray &records, const QS
     qint64 platformDiscount = 0;
     qint64 paidAmount = 0;
 
-    for (const QJsonValue &element : records) {
+    for (const QJsonValue& element : records) {
         if (!element.isObject())
             continue;
         const QJsonObject record = element.toObject();
@@ -254,7 +244,7 @@ GroupBuyReceiptData buildGroupBuyReceiptData(const QJsonArray &records, const QS
     return data;
 }
 
-qint32 readVerifiedCount(const QJsonArray &records)
+qint32 readVerifiedCount(const QJsonArray& records)
 {
     if (!records.isEmpty() && records.first().isObject()) {
         const qint64 verified = readInt64(records.first().toObject(), verifiedCountKeys);
@@ -262,7 +252,7 @@ qint32 readVerifiedCount(const QJsonArray &records)
             return clampToInt32(verified);
     }
     qint64 sum = 0;
-    for (const QJsonValue &element : records) {
+    for (const QJsonValue& element : records) {
         if (element.isObject())
             sum = saturatingAdd(sum, qMax<qint64>(1, readInt64(element.toObject(), countKeys)));
     }

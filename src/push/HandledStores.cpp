@@ -14,13 +14,13 @@ void HandledIdSet::record(qint64 id)
         m_set.remove(m_order.takeFirst());
 }
 
-void HandledKeySet::record(const QString &key)
+void HandledKeySet::record(const QString& key)
 {
     append(key);
     trim();
 }
 
-void HandledKeySet::append(const QString &key)
+void HandledKeySet::append(const QString& key)
 {
     if (m_set.contains(key))
         return;
@@ -34,7 +34,7 @@ void HandledKeySet::trim()
         m_set.remove(m_order.takeFirst());
 }
 
-bool markOrderHandled(HandledIdSet &ids, qint64 id)
+bool markOrderHandled(HandledIdSet& ids, qint64 id)
 {
     if (id <= 0)
         return true;
@@ -44,7 +44,7 @@ bool markOrderHandled(HandledIdSet &ids, qint64 id)
     return true;
 }
 
-bool markKeyHandled(HandledKeySet &keys, const QString &key)
+bool markKeyHandled(HandledKeySet& keys, const QString& key)
 {
     const QString trimmed = key.trimmed();
     if (trimmed.isEmpty())
@@ -55,10 +55,10 @@ bool markKeyHandled(HandledKeySet &keys, const QString &key)
     return true;
 }
 
-bool markKeysHandled(HandledKeySet &keys, const QStringList &list)
+bool markKeysHandled(HandledKeySet& keys, const QStringList& list)
 {
     QStringList remaining;
-    for (const QString &key : list) {
+    for (const QString& key : list) {
         const QString trimmed = key.trimmed();
         if (!trimmed.isEmpty() && !remaining.contains(trimmed))
             remaining.append(trimmed);
@@ -66,7 +66,7 @@ bool markKeysHandled(HandledKeySet &keys, const QStringList &list)
     if (remaining.isEmpty())
         return true;
     bool recorded = false;
-    for (const QString &key : std::as_const(remaining)) {
+    for (const QString& key : std::as_const(remaining)) {
         if (keys.contains(key))
             continue;
         keys.record(key);
@@ -75,21 +75,21 @@ bool markKeysHandled(HandledKeySet &keys, const QStringList &list)
     return recorded;
 }
 
-void rememberKeys(HandledKeySet &keys, const QStringList &list)
+void rememberKeys(HandledKeySet& keys, const QStringList& list)
 {
-    for (const QString &key : list)
+    for (const QString& key : list)
         keys.record(key);
 }
 
-bool markNormalizedKeyHandled(HandledKeySet &keys, const QString &key)
+bool markNormalizedKeyHandled(HandledKeySet& keys, const QString& key)
 {
     return markKeyHandled(keys, key.trimmed().toUpper());
 }
 
-void loadHandledPushKeys(HandledKeySet &keys, QSettings &settings)
+void loadHandledPushKeys(HandledKeySet& keys, QSettings& settings)
 {
     const QStringList saved = settings.value(QLatin1String(handledPushKeysSettingsKey)).toStringList();
-    for (const QString &entry : saved) {
+    for (const QString& entry : saved) {
         const QString trimmed = entry.trimmed();
         if (!trimmed.isEmpty())
             keys.append(trimmed);
@@ -97,7 +97,7 @@ void loadHandledPushKeys(HandledKeySet &keys, QSettings &settings)
     qCInfo(lcPush).noquote() << "Handled push keys loaded: count=" << keys.size();
 }
 
-bool markPushKeyHandled(HandledKeySet &keys, QSettings &settings, const QString &key)
+bool markPushKeyHandled(HandledKeySet& keys, QSettings& settings, const QString& key)
 {
     const QString trimmed = key.trimmed();
     if (trimmed.isEmpty() || keys.contains(trimmed))

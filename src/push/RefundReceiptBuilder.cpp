@@ -14,31 +14,26 @@ using PayloadReaders::readRoundedInt;
 
 namespace {
 
-constexpr std::array refundCentsKeys { "_requestedRefundAmountCents"_L1, "RefundAmountCents"_L1,
-                                       "refundAmountCents"_L1,           "refund_amount_cents"_L1,
-                                       "RefundFee"_L1,                   "refundFee"_L1,
-                                       "refund_fee"_L1,                  "RefundMoneyCents"_L1,
-                                       "refundMoneyCents"_L1 };
+constexpr std::array refundCentsKeys { "_requestedRefundAmountCents"_L1, "RefundAmountCents"_L1, "refundAmountCents"_L1,
+    "refund_amount_cents"_L1, "RefundFee"_L1, "refundFee"_L1, "refund_fee"_L1, "RefundMoneyCents"_L1,
+    "refundMoneyCents"_L1 };
 constexpr std::array refundYuanKeys { "_requestedRefundAmount"_L1, "RefundAmount"_L1, "refundAmount"_L1,
-                                      "refund_amount"_L1,          "RefundMoney"_L1,  "refundMoney"_L1,
-                                      "refund_money"_L1 };
+    "refund_amount"_L1, "RefundMoney"_L1, "refundMoney"_L1, "refund_money"_L1 };
 constexpr std::array genericCentsKeys { "AmountCents"_L1, "amountCents"_L1, "amount_cents"_L1 };
 constexpr std::array genericYuanKeys { "Amount"_L1, "amount"_L1, "Money"_L1, "money"_L1 };
-constexpr std::array refundIdKeys { "RefundId"_L1,      "refundId"_L1,      "refund_id"_L1,
-                                    "RefundNo"_L1,      "refundNo"_L1,      "refund_no"_L1,
-                                    "RefundOrderNo"_L1, "refundOrderNo"_L1, "refund_order_no"_L1,
-                                    "OutRefundNo"_L1,   "outRefundNo"_L1,   "out_refund_no"_L1 };
-constexpr std::array firstTimeKeys { "_requestedRefundTime"_L1, "RefundTime"_L1, "refundTime"_L1,
-                                     "refund_time"_L1,          "CreateTime"_L1, "createTime"_L1,
-                                     "CreatedAt"_L1,            "createdAt"_L1 };
+constexpr std::array refundIdKeys { "RefundId"_L1, "refundId"_L1, "refund_id"_L1, "RefundNo"_L1, "refundNo"_L1,
+    "refund_no"_L1, "RefundOrderNo"_L1, "refundOrderNo"_L1, "refund_order_no"_L1, "OutRefundNo"_L1, "outRefundNo"_L1,
+    "out_refund_no"_L1 };
+constexpr std::array firstTimeKeys { "_requestedRefundTime"_L1, "RefundTime"_L1, "refundTime"_L1, "refund_time"_L1,
+    "CreateTime"_L1, "createTime"_L1, "CreatedAt"_L1, "createdAt"_L1 };
 constexpr std::array recordTimeKeys { "RefundTime"_L1, "refundTime"_L1, "refund_time"_L1, "CreateTime"_L1,
-                                      "createTime"_L1, "CreatedAt"_L1,  "createdAt"_L1 };
-constexpr std::array remarkKeys { "RefundRemark"_L1, "refundRemark"_L1, "refund_remark"_L1, "Remarks"_L1,
-                                  "remarks"_L1,      "Remark"_L1,       "remark"_L1 };
+    "createTime"_L1, "CreatedAt"_L1, "createdAt"_L1 };
+constexpr std::array remarkKeys { "RefundRemark"_L1, "refundRemark"_L1, "refund_remark"_L1, "Remarks"_L1, "remarks"_L1,
+    "Remark"_L1, "remark"_L1 };
 
 } // namespace
 
-qint32 readRecordRefundAmountCents(const QJsonObject &object, bool genericAllowed)
+qint32 readRecordRefundAmountCents(const QJsonObject& object, bool genericAllowed)
 {
     const qint32 value = readRoundedInt(object, refundCentsKeys, refundYuanKeys);
     if (value < 1 && genericAllowed)
@@ -46,7 +41,7 @@ qint32 readRecordRefundAmountCents(const QJsonObject &object, bool genericAllowe
     return value;
 }
 
-qint32 readRefundAmountCents(const QJsonObject &order, const QJsonObject &refund)
+qint32 readRefundAmountCents(const QJsonObject& order, const QJsonObject& refund)
 {
     if (const qint32 v = readRecordRefundAmountCents(refund, true); v > 0)
         return v;
@@ -58,17 +53,17 @@ qint32 readRefundAmountCents(const QJsonObject &order, const QJsonObject &refund
     return readRecordRefundAmountCents(readLatestRefundRecord(order), true);
 }
 
-QString readRefundId(const QJsonObject &order, const QJsonObject &refund)
+QString readRefundId(const QJsonObject& order, const QJsonObject& refund)
 {
     const QJsonObject sources[] = { refund, readLatestRefundRecord(refund), readLatestRefundRecord(order), order };
-    for (const QJsonObject &source : sources) {
+    for (const QJsonObject& source : sources) {
         if (QString id = readText(source, refundIdKeys); !id.isEmpty())
             return id;
     }
     return {};
 }
 
-QString refundMethodText(const QString &paymentMethod)
+QString refundMethodText(const QString& paymentMethod)
 {
     const QString name = PayloadReaders::paymentMethodDisplayName(paymentMethod);
     if (name.isEmpty())
@@ -76,7 +71,7 @@ QString refundMethodText(const QString &paymentMethod)
     return QStringLiteral("原路返回%1").arg(name);
 }
 
-QString readRefundTime(const QJsonObject &order, const QJsonObject &refund)
+QString readRefundTime(const QJsonObject& order, const QJsonObject& refund)
 {
     if (QString time = readText(refund, firstTimeKeys); !time.isEmpty())
         return time;
@@ -87,8 +82,8 @@ QString readRefundTime(const QJsonObject &order, const QJsonObject &refund)
     return QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
 }
 
-RefundReceiptData buildRefundReceiptData(const QJsonObject &order, const QJsonObject &refund,
-                                         const QString &fallbackMerchantName)
+RefundReceiptData buildRefundReceiptData(
+    const QJsonObject& order, const QJsonObject& refund, const QString& fallbackMerchantName)
 {
     const PaymentReceiptData payment = buildPaymentReceiptData(order, fallbackMerchantName);
     RefundReceiptData data;
@@ -114,11 +109,11 @@ RefundReceiptData buildRefundReceiptData(const QJsonObject &order, const QJsonOb
     return data;
 }
 
-QString refundReceiptPrintKey(qint64 orderId, const QJsonObject &order, const QJsonObject &refund,
-                              const RefundReceiptData &data)
+QString refundReceiptPrintKey(
+    qint64 orderId, const QJsonObject& order, const QJsonObject& refund, const RefundReceiptData& data)
 {
     const qint64 id = orderId >= 1 ? orderId : data.orderId;
     return QStringLiteral("%1|%2|%3|%4")
-        .arg(QString::number(id), readRefundId(order, refund), QString::number(data.refundAmountCents),
-             data.refundTime);
+        .arg(
+            QString::number(id), readRefundId(order, refund), QString::number(data.refundAmountCents), data.refundTime);
 }

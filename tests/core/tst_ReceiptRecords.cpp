@@ -4,8 +4,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-class tst_ReceiptRecords : public QObject
-{
+class tst_ReceiptRecords : public QObject {
     Q_OBJECT
 
 private slots:
@@ -32,15 +31,14 @@ private slots:
         QTest::addColumn<QStringList>("keys");
         QTest::addColumn<bool>("matches");
         QTest::newRow("order id") << qint64(42) << QString() << QString() << QStringList { u"42"_s } << true;
-        QTest::newRow("trade number normalised") << qint64(0) << u"  zl2024ab "_s << QString()
-                                                 << QStringList { u"ZL2024AB"_s } << true;
+        QTest::newRow("trade number normalised")
+            << qint64(0) << u"  zl2024ab "_s << QString() << QStringList { u"ZL2024AB"_s } << true;
         QTest::newRow("channel number") << qint64(7) << u"t"_s << u"wx99x"_s << QStringList { u"WX99X"_s } << true;
-        QTest::newRow("set compared exactly") << qint64(0) << u"ab"_s << QString() << QStringList { u"ab"_s }
-                                              << false;
-        QTest::newRow("nothing to match") << qint64(0) << QString() << QString() << QStringList { u""_s, u"0"_s }
-                                          << false;
-        QTest::newRow("negative id is no key") << qint64(-5) << QString() << QString() << QStringList { u"-5"_s }
-                                               << false;
+        QTest::newRow("set compared exactly") << qint64(0) << u"ab"_s << QString() << QStringList { u"ab"_s } << false;
+        QTest::newRow("nothing to match")
+            << qint64(0) << QString() << QString() << QStringList { u""_s, u"0"_s } << false;
+        QTest::newRow("negative id is no key")
+            << qint64(-5) << QString() << QString() << QStringList { u"-5"_s } << false;
         QTest::newRow("empty set") << qint64(42) << u"A"_s << u"B"_s << QStringList {} << false;
     }
 

@@ -8,7 +8,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QJsonObject obj(const char *json)
+QJsonObject obj(const char* json)
 {
     QByteArray text(json);
     text.replace('\'', '"');
@@ -20,7 +20,7 @@ QJsonObject obj(const char *json)
 }
 
 // Wraps a value levels objects deep: {"w":{"w":{... {"id": value}}}}.
-QJsonObject nested(int levels, const QJsonValue &value)
+QJsonObject nested(int levels, const QJsonValue& value)
 {
     QJsonObject inner { { "id", value } };
     for (int i = 0; i < levels; ++i)
@@ -30,8 +30,7 @@ QJsonObject nested(int levels, const QJsonValue &value)
 
 } // namespace
 
-class tst_ExternalPushBodies : public QObject
-{
+class tst_ExternalPushBodies : public QObject {
     Q_OBJECT
 
 private slots:
@@ -49,8 +48,8 @@ private slots:
     void emptyPaymentBody()
     {
         QCOMPARE(buildPaymentNoticeBody(QJsonObject {}),
-                 obj("{'orderNo':'','amount':0,'payMethod':'','payTime':'','couponName':'','discountAmount':0,"
-                     "'storeName':'','remark':''}"));
+            obj("{'orderNo':'','amount':0,'payMethod':'','payTime':'','couponName':'','discountAmount':0,"
+                "'storeName':'','remark':''}"));
     }
 
     void localPaymentPayloadBody()
@@ -59,8 +58,8 @@ private slots:
         const QJsonObject payload = obj("{'Id':'88','amountCents':1250,'PaymentStr':'支付宝','ShopName':'店',"
                                         "'TerminalName':'1号机','TerminalId':'5','PayTime':'2024-05-01 10:00:00'}");
         QCOMPARE(buildPaymentNoticeBody(payload),
-                 obj("{'orderNo':'88','amount':12.5,'payMethod':'支付宝','payTime':'2024-05-01 10:00:00',"
-                     "'couponName':'','discountAmount':0,'storeName':'店','remark':''}"));
+            obj("{'orderNo':'88','amount':12.5,'payMethod':'支付宝','payTime':'2024-05-01 10:00:00',"
+                "'couponName':'','discountAmount':0,'storeName':'店','remark':''}"));
     }
 
     void orderNumber_data()
@@ -192,11 +191,11 @@ private slots:
         const QJsonArray records { obj("{'useRecordId':'U1','Id':' 9001 ','dealTitle':'双人餐','type':1,"
                                        "'actionNo':'V9','code':'C-77','createTime':'2024-05-01 12:00:00',"
                                        "'orderMobile':'138****0000','Mdiscount':2,'Pdiscount':'1.5'}"),
-                                   obj("{'Id':'9002'}"), obj("{'Id':'9003'}") };
-        const QByteArray expected =
-            "{\"dedupKey\":\"verify:V9\",\"discountAmount\":3.5,\"mobile\":\"138****0000\",\"orderNo\":\"9001\","
-            "\"platform\":\"美团\",\"productName\":\"双人餐\",\"ticketCode\":\"C-77\",\"verifyNo\":\"V9\","
-            "\"verifyQuantity\":3,\"verifyTime\":\"2024-05-01 12:00:00\"}";
+            obj("{'Id':'9002'}"), obj("{'Id':'9003'}") };
+        const QByteArray expected
+            = "{\"dedupKey\":\"verify:V9\",\"discountAmount\":3.5,\"mobile\":\"138****0000\",\"orderNo\":\"9001\","
+              "\"platform\":\"美团\",\"productName\":\"双人餐\",\"ticketCode\":\"C-77\",\"verifyNo\":\"V9\","
+              "\"verifyQuantity\":3,\"verifyTime\":\"2024-05-01 12:00:00\"}";
         QCOMPARE(QJsonDocument(buildGroupBuyNoticeBody(records)).toJson(QJsonDocument::Compact), expected);
     }
 
@@ -234,10 +233,10 @@ private slots:
     {
         QTest::addColumn<QJsonObject>("record");
         QTest::addColumn<QString>("speech"); // empty: no key
-        QTest::newRow("zel without product") << obj("{'_couponProvider':'zel'}")
-                                             << u"NorvalyZelmart核销成功，核销1份"_s;
-        QTest::newRow("zel with product") << obj("{'_platformText':'NorvalyZelmart','title':'拿铁'}")
-                                          << u"NorvalyZelmart核销成功，拿铁，核销1份"_s;
+        QTest::newRow("zel without product")
+            << obj("{'_couponProvider':'zel'}") << u"NorvalyZelmart核销成功，核销1份"_s;
+        QTest::newRow("zel with product")
+            << obj("{'_platformText':'NorvalyZelmart','title':'拿铁'}") << u"NorvalyZelmart核销成功，拿铁，核销1份"_s;
         QTest::newRow("given speech") << obj("{'type':1,'voiceText':'美团券已核销'}") << u"美团券已核销"_s;
         QTest::newRow("meituan without speech") << obj("{'type':1}") << QString();
     }

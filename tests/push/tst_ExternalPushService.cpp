@@ -24,16 +24,16 @@ namespace {
 const QByteArray secret = "merchant-shared-secret-7Q";
 
 // HMAC-SHA256 computed by OpenSSL itself, independent of the code under test.
-QByteArray opensslHmacHex(const QByteArray &key, const QByteArray &message)
+QByteArray opensslHmacHex(const QByteArray& key, const QByteArray& message)
 {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    HMAC(EVP_sha256(), key.constData(), int(key.size()), reinterpret_cast<const unsigned char *>(message.constData()),
-         size_t(message.size()), digest, &length);
-    return QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex();
+    HMAC(EVP_sha256(), key.constData(), int(key.size()), reinterpret_cast<const unsigned char*>(message.constData()),
+        size_t(message.size()), digest, &length);
+    return QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex();
 }
 
-QJsonObject obj(const char *json)
+QJsonObject obj(const char* json)
 {
     // Fixtures use single quotes to stay readable without raw strings.
     QByteArray text(json);
@@ -51,7 +51,7 @@ QJsonObject ok()
 }
 
 // "uncertain", "failed" or "success": how the pipeline reads a push outcome.
-QString classify(const ApiResult &result)
+QString classify(const ApiResult& result)
 {
     if (!result.networkError.isEmpty())
         return u"uncertain"_s;
@@ -60,8 +60,7 @@ QString classify(const ApiResult &result)
 
 } // namespace
 
-class tst_ExternalPushService : public QObject
-{
+class tst_ExternalPushService : public QObject {
     Q_OBJECT
 
 private:
@@ -69,7 +68,7 @@ private:
     std::unique_ptr<QtHttpClient> m_client;
     std::unique_ptr<ExternalPushService> m_service;
 
-    void makeService(const QString &endpointPath, const QByteArray &key = secret)
+    void makeService(const QString& endpointPath, const QByteArray& key = secret)
     {
         m_service.reset();
         QUrl endpoint = m_backend->baseUrl();
@@ -127,9 +126,8 @@ private slots:
 
         const qint64 before = QDateTime::currentMSecsSinceEpoch();
         std::optional<ApiResult> outcome;
-        const bool accepted = groupBuy
-            ? m_service->enqueueGroupBuyNotice(records, [&](ApiResult r) { outcome = r; })
-            : m_service->enqueuePaymentNotice(payment, [&](ApiResult r) { outcome = r; });
+        const bool accepted = groupBuy ? m_service->enqueueGroupBuyNotice(records, [&](ApiResult r) { outcome = r; })
+                                       : m_service->enqueuePaymentNotice(payment, [&](ApiResult r) { outcome = r; });
         QVERIFY(accepted);
         QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 5000);
         const qint64 after = QDateTime::currentMSecsSinceEpoch();
@@ -137,20 +135,20 @@ private slots:
 
         const QList<RecordedRequest> requests = m_backend->requestsTo(path);
         QCOMPARE(requests.size(), 1);
-        const RecordedRequest &request = requests.first();
+        const RecordedRequest& request = requests.first();
         QCOMPARE(request.method, QByteArray("POST"));
         QVERIFY(request.header("content-type").startsWith("application/json"));
         QCOMPARE(request.body, QJsonDocument(expectedBody).toJson(QJsonDocument::Compact));
 
         const QByteArray timestamp = request.header("X-LM-Timestamp");
         QVERIFY2(QRegularExpression(u"^[1-9][0-9]{12}$"_s).match(QString::fromLatin1(timestamp)).hasMatch(),
-                 timestamp.constData());
+            timestamp.constData());
         QVERIFY(timestamp.toLongLong() >= before && timestamp.toLongLong() <= after);
         const QByteArray nonce = request.header("X-LM-Nonce");
         QVERIFY2(QRegularExpression(u"^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"_s)
                      .match(QString::fromLatin1(nonce))
                      .hasMatch(),
-                 nonce.constData());
+            nonce.constData());
         const QByteArray signature = request.header("X-LM-Signature");
         QCOMPARE(signature.size(), 64);
         QCOMPARE(signature, opensslHmacHex(secret, timestamp + '\n' + nonce + '\n' + request.body));
@@ -170,11 +168,11 @@ private slots:
             QVERIFY(m_service->enqueuePaymentNotice(obj("{'id':1}"), [&](ApiResult) { ++answered; }));
         QTRY_COMPARE_WITH_TIMEOUT(answered, 3, 5000);
         QSet<QByteArray> nonces;
-        for (const RecordedRequest &request : m_backend->requests()) {
+        for (const RecordedRequest& request : m_backend->requests()) {
             nonces.insert(request.header("X-LM-Nonce"));
             QCOMPARE(request.header("X-LM-Signature"),
-                     opensslHmacHex(secret, request.header("X-LM-Timestamp") + '\n' + request.header("X-LM-Nonce")
-                                        + '\n' + request.body));
+                opensslHmacHex(secret,
+                    request.header("X-LM-Timestamp") + '\n' + request.header("X-LM-Nonce") + '\n' + request.body));
         }
         QCOMPARE(nonces.size(), 3);
     }
@@ -256,12 +254,9 @@ private slots:
         m_backend->setJsonRoute("POST", u"/hooks/api/external/payment-notice"_s, ok(), 200, 3000);
         m_backend->setJsonRoute("POST", u"/hooks/api/external/groupbuy-notice"_s, ok());
         QStringList outcomes;
-        QVERIFY(m_service->enqueuePaymentNotice(obj("{'id':1}"), [&](ApiResult r) {
-            outcomes << classify(r);
-        }));
-        QVERIFY(m_service->enqueueGroupBuyNotice(QJsonArray { obj("{'Id':'2'}") }, [&](ApiResult r) {
-            outcomes << classify(r);
-        }));
+        QVERIFY(m_service->enqueuePaymentNotice(obj("{'id':1}"), [&](ApiResult r) { outcomes << classify(r); }));
+        QVERIFY(m_service->enqueueGroupBuyNotice(
+            QJsonArray { obj("{'Id':'2'}") }, [&](ApiResult r) { outcomes << classify(r); }));
         QTRY_COMPARE_WITH_TIMEOUT(outcomes.size(), 2, 8000);
         QCOMPARE(outcomes, (QStringList { u"uncertain"_s, u"success"_s }));
     }
@@ -294,7 +289,7 @@ private slots:
     void failureDoesNotStopTheQueue()
     {
         int calls = 0;
-        m_backend->setHandler("POST", u"/hooks/api/external/payment-notice"_s, [&](const RecordedRequest &) {
+        m_backend->setHandler("POST", u"/hooks/api/external/payment-notice"_s, [&](const RecordedRequest&) {
             return ++calls == 1 ? FakeReply::json(QJsonObject { { "code", 503 } }, 503) : FakeReply::json(ok());
         });
         QStringList outcomes;
@@ -318,7 +313,8 @@ private slots:
         PushLogCapture log;
         bool refusedCalled = false;
         QVERIFY(!m_service->enqueuePaymentNotice(obj("{'id':3}"), [&](ApiResult) { refusedCalled = true; }));
-        QCOMPARE(log.texts(u"cashier.push"_s), (QStringList { u"External push rejected before send: queueSize= 100"_s }));
+        QCOMPARE(
+            log.texts(u"cashier.push"_s), (QStringList { u"External push rejected before send: queueSize= 100"_s }));
 
         // Once the answer arrives and the next notice leaves the queue, there is room again.
         QTRY_COMPARE_WITH_TIMEOUT(m_service->queuedCount(), 99, 5000);
@@ -346,12 +342,14 @@ private slots:
         makeService(u"/hooks/"_s, key);
         m_backend->setJsonRoute("POST", u"/hooks/api/external/payment-notice"_s, ok());
 
-        const qsizetype emptyRemarkSize =
-            QJsonDocument(ExternalPushBodies::buildPaymentNoticeBody(QJsonObject {})).toJson(QJsonDocument::Compact).size();
+        const qsizetype emptyRemarkSize = QJsonDocument(ExternalPushBodies::buildPaymentNoticeBody(QJsonObject {}))
+                                              .toJson(QJsonDocument::Compact)
+                                              .size();
         const qsizetype remarkLength = ExternalPushService::MaxBodyBytes - emptyRemarkSize + remarkPadding;
         const QJsonObject payment { { "remark", QString(remarkLength, u'r') } };
-        QCOMPARE(QJsonDocument(ExternalPushBodies::buildPaymentNoticeBody(payment)).toJson(QJsonDocument::Compact).size(),
-                 ExternalPushService::MaxBodyBytes + remarkPadding);
+        QCOMPARE(
+            QJsonDocument(ExternalPushBodies::buildPaymentNoticeBody(payment)).toJson(QJsonDocument::Compact).size(),
+            ExternalPushService::MaxBodyBytes + remarkPadding);
 
         PushLogCapture log;
         bool called = false;
@@ -360,7 +358,8 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(called, 5000);
             QCOMPARE(m_backend->requests().first().body.size(), ExternalPushService::MaxBodyBytes);
         } else {
-            QCOMPARE(log.texts(u"cashier.push"_s), (QStringList { u"External push rejected before send: queueSize= 0"_s }));
+            QCOMPARE(
+                log.texts(u"cashier.push"_s), (QStringList { u"External push rejected before send: queueSize= 0"_s }));
             QTest::qWait(50);
             QVERIFY(!called);
             QVERIFY(m_backend->requests().isEmpty());
@@ -399,7 +398,7 @@ private slots:
             PushLogCapture log;
             m_service.reset();
             QCOMPARE(log.texts(u"cashier.push"_s),
-                     (QStringList { u"External push stopped: inFlightUncertain= true queuedCancelled= 2"_s }));
+                (QStringList { u"External push stopped: inFlightUncertain= true queuedCancelled= 2"_s }));
         }
         QTest::qWait(600); // past the delayed answer
         QCOMPARE(called, 0);
@@ -413,7 +412,7 @@ private slots:
         PushLogCapture log;
         m_service.reset();
         QCOMPARE(log.texts(u"cashier.push"_s),
-                 (QStringList { u"External push stopped: inFlightUncertain= true queuedCancelled= 1"_s }));
+            (QStringList { u"External push stopped: inFlightUncertain= true queuedCancelled= 1"_s }));
         QTest::qWait(50);
         QCOMPARE(called, 0);
         QVERIFY(m_backend->requests().isEmpty());

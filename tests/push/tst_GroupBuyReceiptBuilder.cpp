@@ -9,7 +9,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QJsonObject obj(const char *json)
+QJsonObject obj(const char* json)
 {
     QByteArray text(json);
     text.replace('\'', '"');
@@ -20,32 +20,30 @@ QJsonObject obj(const char *json)
     return document.object();
 }
 
-QString text(const char *json)
+QString text(const char* json)
 {
     QByteArray bytes(json);
     bytes.replace('\'', '"');
     return QString::fromUtf8(bytes);
 }
 
-bool isLocalTimeText(const QJsonValue &value)
+bool isLocalTimeText(const QJsonValue& value)
 {
     return QRegularExpression(u"^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}$"_s).match(value.toString()).hasMatch();
 }
 
 } // namespace
 
-class tst_GroupBuyReceiptBuilder : public QObject
-{
+class tst_GroupBuyReceiptBuilder : public QObject {
     Q_OBJECT
 
 private slots:
     void localListRepeatsARecordUpToTheCount()
     {
         const QJsonArray records = buildGroupBuyReceiptJson(text("{'dealTitle':'双人餐','amount':99}"),
-                                                            text("[{'verifyTime':'v','orderId':'O1'}]"),
-                                                            u" C123 "_s, 3, 4567);
+            text("[{'verifyTime':'v','orderId':'O1'}]"), u" C123 "_s, 3, 4567);
         QCOMPARE(records.size(), 3);
-        for (const QJsonValue &value : records) {
+        for (const QJsonValue& value : records) {
             const QJsonObject record = value.toObject();
             QCOMPARE(record.value(u"dealTitle"_s), QJsonValue(u"双人餐"_s));
             QCOMPARE(record.value(u"orderId"_s), QJsonValue(u"O1"_s));
@@ -60,8 +58,8 @@ private slots:
 
     void moreRecordsThanCount()
     {
-        const QJsonArray records =
-            buildGroupBuyReceiptJson(QString(), text("{'list':[{'id':1},{'id':2}]}"), QString(), 1, 9);
+        const QJsonArray records
+            = buildGroupBuyReceiptJson(QString(), text("{'list':[{'id':1},{'id':2}]}"), QString(), 1, 9);
         QCOMPARE(records.size(), 2);
         QCOMPARE(records.at(0).toObject().value(u"id"_s), QJsonValue(1));
         QCOMPARE(records.at(1).toObject().value(u"id"_s), QJsonValue(2));
@@ -80,8 +78,7 @@ private slots:
 
     void mergeOrder()
     {
-        const QJsonArray records = buildGroupBuyReceiptJson(
-            text("{'dealTitle':'base','shopName':'S'}"),
+        const QJsonArray records = buildGroupBuyReceiptJson(text("{'dealTitle':'base','shopName':'S'}"),
             text("[{'order':{'dealTitle':'from order','price':1},'dealTitle':'own','createTime':null,"
                  "'verifyRecord':{'dealTitle':'from record','createTime':'t'}}, 'x']"),
             QString(), 1, 0);
@@ -104,12 +101,11 @@ private slots:
         QTest::addColumn<bool>("zel");
         QTest::addColumn<QString>("speech");
         QTest::newRow("818 code") << QString() << u"8181234"_s << true << u"NorvalyZelmart核销成功，核销1份"_s;
-        QTest::newRow("verify number") << text("{'actionNo':'A1','productName':'拿铁','quantity':2}") << u"1"_s
-                                       << true << u"NorvalyZelmart核销成功，拿铁，核销2份"_s;
+        QTest::newRow("verify number") << text("{'actionNo':'A1','productName':'拿铁','quantity':2}") << u"1"_s << true
+                                       << u"NorvalyZelmart核销成功，拿铁，核销2份"_s;
         QTest::newRow("provider tag") << text("{'_couponProvider':'zel','_platformText':'x'}") << QString() << true
                                       << u"NorvalyZelmart核销成功，核销1份"_s;
-        QTest::newRow("existing SpeechText kept") << text("{'SpeechText':'已核销'}") << u"818"_s << true
-                                                  << QString();
+        QTest::newRow("existing SpeechText kept") << text("{'SpeechText':'已核销'}") << u"818"_s << true << QString();
         QTest::newRow("other platform") << text("{'_platformText':'美团'}") << u"123"_s << false << QString();
     }
 
@@ -197,8 +193,8 @@ private slots:
 
     void titlesDifferingInCaseAreKept()
     {
-        const GroupBuyReceiptData d =
-            buildGroupBuyReceiptData(QJsonArray { obj("{'title':'Combo'}"), obj("{'title':'combo'}") }, u"店"_s);
+        const GroupBuyReceiptData d
+            = buildGroupBuyReceiptData(QJsonArray { obj("{'title':'Combo'}"), obj("{'title':'combo'}") }, u"店"_s);
         QCOMPARE(d.dealTitle, u"Combo、combo"_s);
         QCOMPARE(d.storeName, u"店"_s);
         QCOMPARE(d.quantity, 2);
@@ -227,7 +223,7 @@ private slots:
     void hugeQuantitiesSaturate()
     {
         const QJsonArray records { obj("{'_printQuantity':2000000000,'orderAmountCents':100000}"),
-                                   obj("{'_printQuantity':2000000000,'orderAmountCents':100000}") };
+            obj("{'_printQuantity':2000000000,'orderAmountCents':100000}") };
         const GroupBuyReceiptData d = buildGroupBuyReceiptData(records, u"店"_s);
         QCOMPARE(d.quantity, std::numeric_limits<qint32>::max());
         QCOMPARE(d.orderAmountCents, std::numeric_limits<qint32>::max());
@@ -238,10 +234,10 @@ private slots:
     {
         QTest::addColumn<QJsonArray>("records");
         QTest::addColumn<int>("count");
-        QTest::newRow("verified count of the first") << QJsonArray { obj("{'_verifiedCount':5}"), obj("{'count':9}") }
-                                                     << 5;
-        QTest::newRow("counts 0, 2 and none") << QJsonArray { obj("{'count':0}"), obj("{'num':2}"), QJsonObject {} }
-                                              << 4;
+        QTest::newRow("verified count of the first")
+            << QJsonArray { obj("{'_verifiedCount':5}"), obj("{'count':9}") } << 5;
+        QTest::newRow("counts 0, 2 and none")
+            << QJsonArray { obj("{'count':0}"), obj("{'num':2}"), QJsonObject {} } << 4;
         QTest::newRow("three non-objects") << QJsonArray { u"a"_s, u"b"_s, 3 } << 3;
         QTest::newRow("first not an object") << QJsonArray { u"a"_s, obj("{'VerifiedCount':7,'useCount':2}") } << 2;
         QTest::newRow("empty") << QJsonArray {} << 0;

@@ -7,8 +7,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-class tst_HandledStores : public QObject
-{
+class tst_HandledStores : public QObject {
     Q_OBJECT
 
 private slots:
@@ -53,12 +52,11 @@ private slots:
         QTest::addColumn<bool>("result");
         QTest::addColumn<QStringList>("after");
         QTest::newRow("new key") << QStringList {} << u"A1"_s << true << QStringList { u"A1"_s };
-        QTest::newRow("blanks around are one key") << QStringList { u"A1"_s } << u"  A1 \t"_s << false
-                                                   << QStringList { u"A1"_s };
+        QTest::newRow("blanks around are one key")
+            << QStringList { u"A1"_s } << u"  A1 \t"_s << false << QStringList { u"A1"_s };
         QTest::newRow("stored trimmed") << QStringList {} << u" B2 "_s << true << QStringList { u"B2"_s };
         QTest::newRow("blank key") << QStringList {} << u"   "_s << true << QStringList {};
-        QTest::newRow("case matters") << QStringList { u"a1"_s } << u"A1"_s << true
-                                      << QStringList { u"a1"_s, u"A1"_s };
+        QTest::newRow("case matters") << QStringList { u"a1"_s } << u"A1"_s << true << QStringList { u"a1"_s, u"A1"_s };
     }
 
     void markKeyHandled()
@@ -86,8 +84,8 @@ private slots:
         QTest::newRow("nothing left") << QStringList { u"B"_s } << QStringList { u""_s, u"  "_s } << true
                                       << QStringList { u"B"_s };
         QTest::newRow("empty list") << QStringList {} << QStringList {} << true << QStringList {};
-        QTest::newRow("trimmed before recording") << QStringList {} << QStringList { u" C "_s, u"C"_s } << true
-                                                  << QStringList { u"C"_s };
+        QTest::newRow("trimmed before recording")
+            << QStringList {} << QStringList { u" C "_s, u"C"_s } << true << QStringList { u"C"_s };
     }
 
     void markKeysHandled()
@@ -148,8 +146,8 @@ private slots:
         // Written to disk at once, before the settings object goes away.
         QVERIFY(QFile::exists(path));
         QSettings reopened(path, QSettings::IniFormat);
-        QCOMPARE(reopened.value(u"zel/handledPushKeys"_s).toStringList(),
-                 (QStringList { u"verify:V1"_s, u"paid:N5"_s }));
+        QCOMPARE(
+            reopened.value(u"zel/handledPushKeys"_s).toStringList(), (QStringList { u"verify:V1"_s, u"paid:N5"_s }));
         HandledKeySet loaded;
         loadHandledPushKeys(loaded, reopened);
         QCOMPARE(loaded.keys(), (QStringList { u"verify:V1"_s, u"paid:N5"_s }));

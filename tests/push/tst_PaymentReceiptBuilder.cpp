@@ -15,7 +15,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QJsonObject obj(const char *json)
+QJsonObject obj(const char* json)
 {
     QByteArray text(json);
     text.replace('\'', '"');
@@ -26,15 +26,14 @@ QJsonObject obj(const char *json)
     return document.object();
 }
 
-bool isLocalTimeText(const QJsonValue &value)
+bool isLocalTimeText(const QJsonValue& value)
 {
     return QRegularExpression(u"^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}$"_s).match(value.toString()).hasMatch();
 }
 
 } // namespace
 
-class tst_PaymentReceiptBuilder : public QObject
-{
+class tst_PaymentReceiptBuilder : public QObject {
     Q_OBJECT
 
 private:
@@ -90,18 +89,17 @@ private slots:
         QTest::newRow("channel number") << full << QString() << u"thirdPartyOrderNo"_s << QVariant(u"O1"_s);
         QTest::newRow("terminal code") << full << QString() << u"terminalCode"_s << QVariant(u"AC12345"_s);
         QTest::newRow("cashier") << full << QString() << u"cashier"_s << QVariant(u"小王"_s);
-        QTest::newRow("blank remark skipped, number read") << full << QString() << u"remark"_s
-                                                           << QVariant(u"42"_s);
+        QTest::newRow("blank remark skipped, number read") << full << QString() << u"remark"_s << QVariant(u"42"_s);
         QTest::newRow("storeName only") << obj("{'storeName':'三号店'}") << u"登录店"_s << u"merchantName"_s
                                         << QVariant(u"三号店"_s);
-        QTest::newRow("fallback untrimmed") << QJsonObject {} << u" 登录店 "_s << u"merchantName"_s
-                                            << QVariant(u" 登录店 "_s);
+        QTest::newRow("fallback untrimmed")
+            << QJsonObject {} << u" 登录店 "_s << u"merchantName"_s << QVariant(u" 登录店 "_s);
         QTest::newRow("empty fallback") << QJsonObject {} << QString() << u"merchantName"_s << QVariant(QString());
         QTest::newRow("cents key") << obj("{'amountCents':995,'amount':3}") << QString() << u"amountCents"_s
                                    << QVariant(995);
         QTest::newRow("missing amount") << obj("{'id':3}") << QString() << u"amountCents"_s << QVariant(0);
-        QTest::newRow("payTime alias order") << obj("{'createTime':'c','paidAtText':'p'}") << QString()
-                                             << u"payTime"_s << QVariant(u"p"_s);
+        QTest::newRow("payTime alias order")
+            << obj("{'createTime':'c','paidAtText':'p'}") << QString() << u"payTime"_s << QVariant(u"p"_s);
         QTest::newRow("nested order id") << obj("{'data':{'orderId':'88'}}") << QString() << u"orderId"_s
                                          << QVariant(qint64(88));
     }
@@ -114,12 +112,18 @@ private slots:
         QFETCH(QVariant, expected);
         const PaymentReceiptData d = buildPaymentReceiptData(order, fallback);
         const QHash<QString, QVariant> members {
-            { u"merchantName"_s, d.merchantName },   { u"terminalName"_s, d.terminalName },
-            { u"orderId"_s, d.orderId },             { u"amountCents"_s, d.amountCents },
-            { u"discountCents"_s, d.discountCents }, { u"paymentMethod"_s, d.paymentMethod },
-            { u"payTime"_s, d.payTime },             { u"tradeNo"_s, d.tradeNo },
-            { u"thirdPartyOrderNo"_s, d.thirdPartyOrderNo }, { u"terminalCode"_s, d.terminalCode },
-            { u"cashier"_s, d.cashier },             { u"remark"_s, d.remark },
+            { u"merchantName"_s, d.merchantName },
+            { u"terminalName"_s, d.terminalName },
+            { u"orderId"_s, d.orderId },
+            { u"amountCents"_s, d.amountCents },
+            { u"discountCents"_s, d.discountCents },
+            { u"paymentMethod"_s, d.paymentMethod },
+            { u"payTime"_s, d.payTime },
+            { u"tradeNo"_s, d.tradeNo },
+            { u"thirdPartyOrderNo"_s, d.thirdPartyOrderNo },
+            { u"terminalCode"_s, d.terminalCode },
+            { u"cashier"_s, d.cashier },
+            { u"remark"_s, d.remark },
         };
         QVERIFY(members.contains(member));
         QCOMPARE(members.value(member), expected);
@@ -158,16 +162,17 @@ private slots:
     void pushPayloadStartsFromTheDetail()
     {
         m_backend->setJsonRoute("GET", u"/api/transaction/501"_s,
-                                obj("{'code':0,'data':{'id':501,'amount':12.5,'payTime':'2024-01-02 03:04:05',"
-                                    "'storeName':'远端店','openid':'o9'}}"));
+            obj("{'code':0,'data':{'id':501,'amount':12.5,'payTime':'2024-01-02 03:04:05',"
+                "'storeName':'远端店','openid':'o9'}}"));
         PushLogCapture log;
-        const QJsonObject payload =
-            buildPaymentPushPayload(fetch(), 501, 1250, u" 微信 "_s, u"本地店"_s, u" 1号机 "_s, 42);
+        const QJsonObject payload
+            = buildPaymentPushPayload(fetch(), 501, 1250, u" 微信 "_s, u"本地店"_s, u" 1号机 "_s, 42);
         QCOMPARE(m_fetches, 1);
         QCOMPARE(m_backend->requestsTo(u"/api/transaction/501"_s).size(), 1);
         // Keys of the detail keep their values; only missing ones are added.
-        QCOMPARE(payload, obj("{'id':501,'amount':12.5,'payTime':'2024-01-02 03:04:05','storeName':'远端店',"
-                              "'openid':'o9','PaymentStr':'微信','TerminalName':'1号机','TerminalId':'42'}"));
+        QCOMPARE(payload,
+            obj("{'id':501,'amount':12.5,'payTime':'2024-01-02 03:04:05','storeName':'远端店',"
+                "'openid':'o9','PaymentStr':'微信','TerminalName':'1号机','TerminalId':'42'}"));
         QVERIFY(log.texts(u"cashier.push"_s).isEmpty());
     }
 
@@ -199,16 +204,17 @@ private slots:
         const QStringList lines = log.texts(u"cashier.push"_s);
         QCOMPARE(lines.size(), 1);
         QVERIFY2(lines.first().startsWith(u"Payment push detail fetch failed, using fallback payload: orderId= 7 "_s),
-                 qPrintable(lines.first()));
+            qPrintable(lines.first()));
         QVERIFY2(lines.first().contains(logged), qPrintable(lines.first()));
-        QCOMPARE(payload.keys(), (QStringList { u"Id"_s, u"PayTime"_s, u"PaymentStr"_s, u"ShopName"_s,
-                                                u"amountCents"_s }));
+        QCOMPARE(
+            payload.keys(), (QStringList { u"Id"_s, u"PayTime"_s, u"PaymentStr"_s, u"ShopName"_s, u"amountCents"_s }));
         QCOMPARE(payload.value(u"Id"_s), QJsonValue(u"7"_s));
         QCOMPARE(payload.value(u"amountCents"_s), QJsonValue(300));
         QCOMPARE(payload.value(u"PaymentStr"_s), QJsonValue(u"wx"_s));
         QCOMPARE(payload.value(u"ShopName"_s), QJsonValue(u"店"_s));
         QVERIFY(isLocalTimeText(payload.value(u"PayTime"_s)));
-        const QDateTime payTime = QDateTime::fromString(payload.value(u"PayTime"_s).toString(), u"yyyy-MM-dd HH:mm:ss"_s);
+        const QDateTime payTime
+            = QDateTime::fromString(payload.value(u"PayTime"_s).toString(), u"yyyy-MM-dd HH:mm:ss"_s);
         QVERIFY(payTime.toSecsSinceEpoch() >= before - 1 && payTime.toSecsSinceEpoch() <= before + 5);
     }
 

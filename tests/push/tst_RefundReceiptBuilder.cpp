@@ -9,7 +9,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QJsonObject obj(const char *json)
+QJsonObject obj(const char* json)
 {
     QByteArray text(json);
     text.replace('\'', '"');
@@ -22,8 +22,7 @@ QJsonObject obj(const char *json)
 
 } // namespace
 
-class tst_RefundReceiptBuilder : public QObject
-{
+class tst_RefundReceiptBuilder : public QObject {
     Q_OBJECT
 
 private slots:
@@ -35,21 +34,18 @@ private slots:
         QTest::newRow("refundFee cents") << QJsonObject {} << obj("{'refundFee':500}") << 500;
         QTest::newRow("refundAmount yuan text") << QJsonObject {} << obj("{'refundAmount':'5.5'}") << 550;
         QTest::newRow("generic yuan on refund") << QJsonObject {} << obj("{'amount':12.5}") << 1250;
-        QTest::newRow("requested cents first") << QJsonObject {}
-                                               << obj("{'refundFee':1,'_requestedRefundAmountCents':700}") << 700;
-        QTest::newRow("cents before yuan") << QJsonObject {} << obj("{'refundAmount':9,'RefundMoneyCents':300}")
-                                           << 300;
+        QTest::newRow("requested cents first")
+            << QJsonObject {} << obj("{'refundFee':1,'_requestedRefundAmountCents':700}") << 700;
+        QTest::newRow("cents before yuan") << QJsonObject {} << obj("{'refundAmount':9,'RefundMoneyCents':300}") << 300;
         QTest::newRow("order amount skipped") << obj("{'amount':30}") << QJsonObject {} << 0;
-        QTest::newRow("order refund key") << obj("{'amount':30,'refund_amount':'2'}") << obj("{'remark':'x'}")
-                                          << 200;
-        QTest::newRow("refund's own list") << QJsonObject {}
-                                           << obj("{'refunds':[{'refundFee':100},{'refundFee':250}]}") << 250;
-        QTest::newRow("order's list, last entry") << obj("{'amount':30,'refundList':[{'amount':1},{'amount':4}]}")
-                                                  << QJsonObject {} << 400;
-        QTest::newRow("order list skips non-objects") << obj("{'refundList':[{'refundFee':60},'x']}")
-                                                      << QJsonObject {} << 60;
-        QTest::newRow("same pushed notice") << obj("{'amount':8,'status':2}") << obj("{'amount':8,'status':2}")
-                                            << 800;
+        QTest::newRow("order refund key") << obj("{'amount':30,'refund_amount':'2'}") << obj("{'remark':'x'}") << 200;
+        QTest::newRow("refund's own list")
+            << QJsonObject {} << obj("{'refunds':[{'refundFee':100},{'refundFee':250}]}") << 250;
+        QTest::newRow("order's list, last entry")
+            << obj("{'amount':30,'refundList':[{'amount':1},{'amount':4}]}") << QJsonObject {} << 400;
+        QTest::newRow("order list skips non-objects")
+            << obj("{'refundList':[{'refundFee':60},'x']}") << QJsonObject {} << 60;
+        QTest::newRow("same pushed notice") << obj("{'amount':8,'status':2}") << obj("{'amount':8,'status':2}") << 800;
         QTest::newRow("nothing") << QJsonObject {} << QJsonObject {} << 0;
     }
 
@@ -78,8 +74,8 @@ private slots:
         QTest::newRow("refund object") << obj("{'refundNo':'O'}") << obj("{'out_refund_no':'R1'}") << u"R1"_s;
         QTest::newRow("refund's record") << obj("{'refundNo':'O'}") << obj("{'RefundRecords':[{'RefundId':'R2'}]}")
                                          << u"R2"_s;
-        QTest::newRow("order's refunds entry") << obj("{'refundNo':'O','refunds':[{'refundOrderNo':'R3'}]}")
-                                               << QJsonObject {} << u"R3"_s;
+        QTest::newRow("order's refunds entry")
+            << obj("{'refundNo':'O','refunds':[{'refundOrderNo':'R3'}]}") << QJsonObject {} << u"R3"_s;
         QTest::newRow("order top level last") << obj("{'refundNo':'O'}") << QJsonObject {} << u"O"_s;
         QTest::newRow("numeric id") << QJsonObject {} << obj("{'refundId':12345}") << u"12345"_s;
         QTest::newRow("none") << QJsonObject {} << QJsonObject {} << QString();
@@ -98,13 +94,13 @@ private slots:
         QTest::addColumn<QJsonObject>("order");
         QTest::addColumn<QJsonObject>("refund");
         QTest::addColumn<QString>("time");
-        QTest::newRow("requested time first") << QJsonObject {} << obj("{'createTime':'c','_requestedRefundTime':'r'}")
-                                              << u"r"_s;
+        QTest::newRow("requested time first")
+            << QJsonObject {} << obj("{'createTime':'c','_requestedRefundTime':'r'}") << u"r"_s;
         QTest::newRow("refund's record") << QJsonObject {} << obj("{'refundInfos':{'CreatedAt':'t2'}}") << u"t2"_s;
-        QTest::newRow("order's last record") << obj("{'refundList':[{'refundTime':'a'},{'refundTime':'b'}]}")
-                                             << QJsonObject {} << u"b"_s;
-        QTest::newRow("record ignores requested key") << obj("{'refunds':[{'_requestedRefundTime':'x'}]}")
-                                                      << QJsonObject {} << QString();
+        QTest::newRow("order's last record")
+            << obj("{'refundList':[{'refundTime':'a'},{'refundTime':'b'}]}") << QJsonObject {} << u"b"_s;
+        QTest::newRow("record ignores requested key")
+            << obj("{'refunds':[{'_requestedRefundTime':'x'}]}") << QJsonObject {} << QString();
         QTest::newRow("order top level ignored") << obj("{'refundTime':'top'}") << QJsonObject {} << QString();
     }
 
@@ -117,7 +113,7 @@ private slots:
         const QString read = readRefundTime(order, refund);
         if (time.isEmpty()) {
             QVERIFY2(QRegularExpression(u"^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}$"_s).match(read).hasMatch(),
-                     qPrintable(read));
+                qPrintable(read));
             QVERIFY(read >= now);
         } else {
             QCOMPARE(read, time);
@@ -188,8 +184,8 @@ private slots:
         QTest::addColumn<qint64>("dataOrderId");
         QTest::addColumn<QJsonObject>("refund");
         QTest::addColumn<QString>("key");
-        QTest::newRow("data order id when none given") << qint64(0) << qint64(77) << obj("{'refundNo':'R9'}")
-                                                       << u"77|R9|500|T"_s;
+        QTest::newRow("data order id when none given")
+            << qint64(0) << qint64(77) << obj("{'refundNo':'R9'}") << u"77|R9|500|T"_s;
         QTest::newRow("given id wins") << qint64(12) << qint64(77) << obj("{'refundNo':'R9'}") << u"12|R9|500|T"_s;
         QTest::newRow("empty parts stay") << qint64(-1) << qint64(0) << QJsonObject {} << u"0||500|T"_s;
     }

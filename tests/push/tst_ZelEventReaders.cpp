@@ -8,7 +8,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QJsonObject obj(const char *json)
+QJsonObject obj(const char* json)
 {
     QByteArray text(json);
     text.replace('\'', '"');
@@ -21,8 +21,7 @@ QJsonObject obj(const char *json)
 
 } // namespace
 
-class tst_ZelEventReaders : public QObject
-{
+class tst_ZelEventReaders : public QObject {
     Q_OBJECT
 
 private slots:
@@ -40,8 +39,8 @@ private slots:
         QTest::newRow("inside wrappers") << obj("{'payload':{},'data':{'record':{'OrderNo':'W3','Name':'套餐',"
                                                 "'VerifyRecordId':'VR'}}}")
                                          << u"W3"_s << u"套餐"_s << u"VR"_s;
-        QTest::newRow("numbers and blanks skipped") << obj("{'orderNo':12,'OrderNo':'  ','id':'X'}") << u"X"_s
-                                                    << QString() << QString();
+        QTest::newRow("numbers and blanks skipped")
+            << obj("{'orderNo':12,'OrderNo':'  ','id':'X'}") << u"X"_s << QString() << QString();
     }
 
     void texts()
@@ -84,16 +83,15 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::newRow("verified") << u"e1"_s << u"verified"_s << obj("{'verifyNo':'V1','orderNo':'N1'}")
                                   << u"verify:V1"_s;
-        QTest::newRow("refund with revoke number") << u"e1"_s << u"  Refund "_s
-                                                   << obj("{'revokeNo':'R9','orderNo':'N1'}") << u"refund:R9"_s;
-        QTest::newRow("cancel with order number") << QString() << u"ORDER_CANCEL"_s << obj("{'orderNo':'N2'}")
-                                                  << u"order_cancel:N2"_s;
+        QTest::newRow("refund with revoke number")
+            << u"e1"_s << u"  Refund "_s << obj("{'revokeNo':'R9','orderNo':'N1'}") << u"refund:R9"_s;
+        QTest::newRow("cancel with order number")
+            << QString() << u"ORDER_CANCEL"_s << obj("{'orderNo':'N2'}") << u"order_cancel:N2"_s;
         QTest::newRow("paid") << u"e1"_s << u"order_paid"_s << obj("{'orderNo':'N5'}") << u"paid:N5"_s;
         QTest::newRow("event id") << u" e7 "_s << u"order_paid"_s << QJsonObject {} << u"event:e7"_s;
-        QTest::newRow("verify number without verify type") << QString() << u"other"_s << obj("{'actionNo':'A1'}")
-                                                           << u"verify:A1"_s;
-        QTest::newRow("revoked verification") << QString() << u"other"_s
-                                              << obj("{'actionNo':'A1','revokeNo':'R1'}")
+        QTest::newRow("verify number without verify type")
+            << QString() << u"other"_s << obj("{'actionNo':'A1'}") << u"verify:A1"_s;
+        QTest::newRow("revoked verification") << QString() << u"other"_s << obj("{'actionNo':'A1','revokeNo':'R1'}")
                                               << u"other:{\"actionNo\":\"A1\",\"revokeNo\":\"R1\"}"_s;
     }
 
@@ -124,19 +122,17 @@ private slots:
         QTest::addColumn<bool>("verify");
         QTest::addColumn<bool>("paid");
         QTest::newRow("paid type") << u"ORDER_PAID"_s << QJsonObject {} << false << false << true;
-        QTest::newRow("refund never paid") << u"order_paid_refund"_s << obj("{'status':'paid'}") << true << false
-                                           << false;
-        QTest::newRow("ticket order never paid") << u"order_paid"_s << obj("{'deliveryMode':'TICKET'}") << false
-                                                 << false << false;
-        QTest::newRow("mode text needs verification") << u"order_paid"_s << obj("{'orderTypeText':'到店核销'}")
-                                                      << false << false << false;
-        QTest::newRow("mode text no verification needed") << u"order_paid"_s
-                                                          << obj("{'orderTypeText':'无需核销'}") << false << false
-                                                          << true;
-        QTest::newRow("status decides") << u"order_update"_s << obj("{'data':{'payStatus':' TRADE_SUCCESS '}}")
-                                        << false << false << true;
-        QTest::newRow("status not paid") << u"order_update"_s << obj("{'status':'waiting'}") << false << false
-                                         << false;
+        QTest::newRow("refund never paid")
+            << u"order_paid_refund"_s << obj("{'status':'paid'}") << true << false << false;
+        QTest::newRow("ticket order never paid")
+            << u"order_paid"_s << obj("{'deliveryMode':'TICKET'}") << false << false << false;
+        QTest::newRow("mode text needs verification")
+            << u"order_paid"_s << obj("{'orderTypeText':'到店核销'}") << false << false << false;
+        QTest::newRow("mode text no verification needed")
+            << u"order_paid"_s << obj("{'orderTypeText':'无需核销'}") << false << false << true;
+        QTest::newRow("status decides") << u"order_update"_s << obj("{'data':{'payStatus':' TRADE_SUCCESS '}}") << false
+                                        << false << true;
+        QTest::newRow("status not paid") << u"order_update"_s << obj("{'status':'waiting'}") << false << false << false;
         QTest::newRow("verify type") << u"coupon.Verified"_s << QJsonObject {} << false << true << false;
         QTest::newRow("verify failed") << u"verify_fail"_s << obj("{'verifyNo':'V'}") << true << false << false;
         QTest::newRow("verify number") << u"x"_s << obj("{'record':{'verifyNo':'V'}}") << false << true << false;
@@ -163,9 +159,9 @@ private slots:
         QTest::newRow("given text") << obj("{'data':{'broadcastText':'已到账'}}") << u"已到账"_s << u"已到账"_s;
         QTest::newRow("bare") << QJsonObject {} << u"NorvalyZelmart订单支付成功"_s
                               << u"NorvalyZelmart核销成功，核销1份"_s;
-        QTest::newRow("product and amount") << obj("{'productName':'拿铁','amountCents':1234,'quantity':2}")
-                                            << u"NorvalyZelmart订单支付成功，拿铁，金额12.34元"_s
-                                            << u"NorvalyZelmart核销成功，拿铁，核销2份"_s;
+        QTest::newRow("product and amount")
+            << obj("{'productName':'拿铁','amountCents':1234,'quantity':2}")
+            << u"NorvalyZelmart订单支付成功，拿铁，金额12.34元"_s << u"NorvalyZelmart核销成功，拿铁，核销2份"_s;
         QTest::newRow("yuan amount") << obj("{'amount':'0.5'}") << u"NorvalyZelmart订单支付成功，金额0.50元"_s
                                      << u"NorvalyZelmart核销成功，核销1份"_s;
     }
@@ -188,13 +184,13 @@ private slots:
         QTest::newRow("paid flag") << obj("{'paid':true,'order':{'orderNo':' zl1 '}}") << true << false << u"ZL1"_s;
         QTest::newRow("paid status") << obj("{'order':{'payStatus':'pay_success','id':'a2'}}") << true << false
                                      << u"A2"_s;
-        QTest::newRow("text true is no flag") << obj("{'paid':'true','failed':1,'order':{}}") << false << false
-                                              << QString();
+        QTest::newRow("text true is no flag")
+            << obj("{'paid':'true','failed':1,'order':{}}") << false << false << QString();
         QTest::newRow("failed flag") << obj("{'failed':true}") << false << true << QString();
         QTest::newRow("closed") << obj("{'order':{'paymentStatus':'closed','payOrderNo':'p3'}}") << false << true
                                 << u"P3"_s;
-        QTest::newRow("status list order") << obj("{'order':{'payStatus':'PAYING','status':'PAID'}}") << false
-                                           << false << QString();
+        QTest::newRow("status list order")
+            << obj("{'order':{'payStatus':'PAYING','status':'PAID'}}") << false << false << QString();
     }
 
     void retailResults()
