@@ -1,6 +1,7 @@
 #include "Crypto.h"
 
 #include <QCryptographicHash>
+#include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 
 QByteArray sha256Digest(const QByteArray &data)
@@ -38,4 +39,9 @@ QByteArray fromBase64Url(const QByteArray &text)
 {
     // Qt's default decoding is the lenient one: it skips what is not in the alphabet.
     return QByteArray::fromBase64(text, QByteArray::Base64UrlEncoding);
+}
+
+QByteArray hmacSha256Hex(const QByteArray &key, const QByteArray &message)
+{
+    return QMessageAuthenticationCode::hash(message, key, QCryptographicHash::Sha256).toHex();
 }

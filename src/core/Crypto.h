@@ -18,3 +18,6 @@ QByteArray secureRandomBytes(int count);
 QByteArray toBase64Url(const QByteArray &data);
 // Lenient Base64url: padding is accepted and characters outside the alphabet are skipped.
 QByteArray fromBase64Url(const QByteArray &text);
+
+// HMAC-SHA256 of message under key, as 64 lower-case hexadecimal characters.
+QByteArray hmacSha256Hex(const QByteArray &key, const QByteArray &message);

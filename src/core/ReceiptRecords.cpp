@@ -1,0 +1,17 @@
+#include "ReceiptRecords.h"
+
+bool PaymentReceiptData::matchesOrderKeys(const QSet<QString>& keys) const
+{
+    if (keys.isEmpty())
+        return false;
+    const QString candidates[] = {
+        orderId > 0 ? QString::number(orderId) : QString(),
+        tradeNo.trimmed().toUpper(),
+        thirdPartyOrderNo.trimmed().toUpper(),
+    };
+    for (const QString& key : candidates) {
+        if (!key.isEmpty() && keys.contains(key))
+            return true;
+    }
+    return false;
+}

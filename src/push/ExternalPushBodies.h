@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+
+#include "core/JsonRead.h"
+
+// The JSON bodies posted to the merchant's own endpoint. Fields are looked up under ordered alias
+// lists, at the top level first and then depth first inside nested objects; amounts go out as yuan.
+namespace ExternalPushBodies {
+
+using JsonRead::Keys;
+
+// Nested objects (and objects inside arrays) are searched down to this many levels below the top.
+inline constexpr int MaxPushSearchDepth = 4;
+
+// Present: neither missing nor null; a string not blank; an array or object not empty; any number or boolean.
+bool isMeaningfulJsonValue(const QJsonValue& value);
+QJsonValue firstPushValue(const QJsonObject& object, Keys keys, int depth = 0);
+// Strings trimmed, whole numbers without a fraction, other numbers as %.15g, booleans as true/false.
+QString pushValueText(const QJsonValue& value);
+double readPushNumber(const QJsonObject& object, Keys keys);
+// The value as text; a zero number (0, 0.00) counts as no id.
+QString readPushId(const QJsonObject& object, Keys keys);
+
+double readPaymentYuanAmount(const QJsonObject& payment);
+double readCouponDiscountYuan(const QJsonObject& payment);
+double readGroupBuyDiscount(const QJsonObject& record);
+QString readPayerId(const QJsonObject& payment);
+QString pushPaymentMethodName(const QJsonObject& payment);
+QString groupBuyPlatformText(const QJsonObject& record);
+
+QJsonObject buildPaymentNoticeBody(const QJsonObject& payment);
+// Reads every field from the first record; the others only count. The list must start with an object.
+QJsonObject buildGroupBuyNoticeBody(const QJsonArray& records);
+
+} // namespace ExternalPushBodies

@@ -1,0 +1,208 @@
+#include "push/RefundReceiptBuilder.h"
+
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QJsonObject obj(const char* json)
+{
+    QByteArray text(json);
+    text.replace('\'', '"');
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+    if (error.error != QJsonParseError::NoError)
+        qFatal("bad fixture: %s", text.constData());
+    return document.object();
+}
+
+} // namespace
+
+class tst_RefundReceiptBuilder : public QObject {
+    Q_OBJECT
+
+private slots:
+    void refundAmount_data()
+    {
+        QTest::addColumn<QJsonObject>("order");
+        QTest::addColumn<QJsonObject>("refund");
+        QTest::addColumn<int>("cents");
+        QTest::newRow("refundFee cents") << QJsonObject {} << obj("{'refundFee':500}") << 500;
+        QTest::newRow("refundAmount yuan text") << QJsonObject {} << obj("{'refundAmount':'5.5'}") << 550;
+        QTest::newRow("generic yuan on refund") << QJsonObject {} << obj("{'amount':12.5}") << 1250;
+        QTest::newRow("requested cents first")
+            << QJsonObject {} << obj("{'refundFee':1,'_requestedRefundAmountCents':700}") << 700;
+        QTest::newRow("cents before yuan") << QJsonObject {} << obj("{'refundAmount':9,'RefundMoneyCents':300}") << 300;
+        QTest::newRow("order amount skipped") << obj("{'amount':30}") << QJsonObject {} << 0;
+        QTest::newRow("order refund key") << obj("{'amount':30,'refund_amount':'2'}") << obj("{'remark':'x'}") << 200;
+        QTest::newRow("refund's own list")
+            << QJsonObject {} << obj("{'refunds':[{'refundFee':100},{'refundFee':250}]}") << 250;
+        QTest::newRow("order's list, last entry")
+            << obj("{'amount':30,'refundList':[{'amount':1},{'amount':4}]}") << QJsonObject {} << 400;
+        QTest::newRow("order list skips non-objects")
+            << obj("{'refundList':[{'refundFee':60},'x']}") << QJsonObject {} << 60;
+        QTest::newRow("same pushed notice") << obj("{'amount':8,'status':2}") << obj("{'amount':8,'status':2}") << 800;
+        QTest::newRow("nothing") << QJsonObject {} << QJsonObject {} << 0;
+    }
+
+    void refundAmount()
+    {
+        QFETCH(QJsonObject, order);
+        QFETCH(QJsonObject, refund);
+        QFETCH(int, cents);
+        QCOMPARE(readRefundAmountCents(order, refund), cents);
+    }
+
+    void recordAmountGenericKeys()
+    {
+        const QJsonObject record = obj("{'Money':'3.2'}");
+        QCOMPARE(readRecordRefundAmountCents(record, true), 320);
+        QCOMPARE(readRecordRefundAmountCents(record, false), 0);
+        // A refund key reading 0 still lets the generic keys speak.
+        QCOMPARE(readRecordRefundAmountCents(obj("{'refundFee':0,'amountCents':45}"), true), 45);
+    }
+
+    void refundId_data()
+    {
+        QTest::addColumn<QJsonObject>("order");
+        QTest::addColumn<QJsonObject>("refund");
+        QTest::addColumn<QString>("id");
+        QTest::newRow("refund object") << obj("{'refundNo':'O'}") << obj("{'out_refund_no':'R1'}") << u"R1"_s;
+        QTest::newRow("refund's record") << obj("{'refundNo':'O'}") << obj("{'RefundRecords':[{'RefundId':'R2'}]}")
+                                         << u"R2"_s;
+        QTest::newRow("order's refunds entry")
+            << obj("{'refundNo':'O','refunds':[{'refundOrderNo':'R3'}]}") << QJsonObject {} << u"R3"_s;
+        QTest::newRow("order top level last") << obj("{'refundNo':'O'}") << QJsonObject {} << u"O"_s;
+        QTest::newRow("numeric id") << QJsonObject {} << obj("{'refundId':12345}") << u"12345"_s;
+        QTest::newRow("none") << QJsonObject {} << QJsonObject {} << QString();
+    }
+
+    void refundId()
+    {
+        QFETCH(QJsonObject, order);
+        QFETCH(QJsonObject, refund);
+        QFETCH(QString, id);
+        QCOMPARE(readRefundId(order, refund), id);
+    }
+
+    void refundTime_data()
+    {
+        QTest::addColumn<QJsonObject>("order");
+        QTest::addColumn<QJsonObject>("refund");
+        QTest::addColumn<QString>("time");
+        QTest::newRow("requested time first")
+            << QJsonObject {} << obj("{'createTime':'c','_requestedRefundTime':'r'}") << u"r"_s;
+        QTest::newRow("refund's record") << QJsonObject {} << obj("{'refundInfos':{'CreatedAt':'t2'}}") << u"t2"_s;
+        QTest::newRow("order's last record")
+            << obj("{'refundList':[{'refundTime':'a'},{'refundTime':'b'}]}") << QJsonObject {} << u"b"_s;
+        QTest::newRow("record ignores requested key")
+            << obj("{'refunds':[{'_requestedRefundTime':'x'}]}") << QJsonObject {} << QString();
+        QTest::newRow("order top level ignored") << obj("{'refundTime':'top'}") << QJsonObject {} << QString();
+    }
+
+    void refundTime()
+    {
+        QFETCH(QJsonObject, order);
+        QFETCH(QJsonObject, refund);
+        QFETCH(QString, time);
+        const QString now = QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
+        const QString read = readRefundTime(order, refund);
+        if (time.isEmpty()) {
+            QVERIFY2(QRegularExpression(u"^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}$"_s).match(read).hasMatch(),
+                qPrintable(read));
+            QVERIFY(read >= now);
+        } else {
+            QCOMPARE(read, time);
+        }
+    }
+
+    void refundMethod_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty") << QString() << u"原路返回"_s;
+        QTest::newRow("blank") << u"  "_s << u"原路返回"_s;
+        QTest::newRow("wechat") << u"wxpay"_s << u"原路返回微信"_s;
+        QTest::newRow("other") << u" 现金 "_s << u"原路返回现金"_s;
+    }
+
+    void refundMethod()
+    {
+        QFETCH(QString, method);
+        QFETCH(QString, text);
+        QCOMPARE(refundMethodText(method), text);
+    }
+
+    void receiptFromPushedNotice()
+    {
+        const QJsonObject notice = obj("{'Id':901,'storeName':'一号店','TerminalName':'前台','amount':20,"
+                                       "'PaymentStr':'alipay','ThirdId':'T1','NativeId':'N1','TerminalCode':'TC9',"
+                                       "'Cashier':'小李','couponAmount':3,'remark':'顾客备注',"
+                                       "'refundFee':500,'refundNo':'R7','refundTime':'2024-06-01 12:00:00'}");
+        const RefundReceiptData d = buildRefundReceiptData(notice, notice, u"登录店"_s);
+        QCOMPARE(d.merchantName, u"一号店"_s);
+        QCOMPARE(d.terminalName, u"前台"_s);
+        QCOMPARE(d.orderId, 901);
+        QCOMPARE(d.orderAmountCents, 2000);
+        QCOMPARE(d.refundAmountCents, 500);
+        QCOMPARE(d.paymentMethod, u"支付宝"_s);
+        QCOMPARE(d.refundMethod, u"原路返回支付宝"_s);
+        QCOMPARE(d.refundTime, u"2024-06-01 12:00:00"_s);
+        QCOMPARE(d.tradeNo, u"T1"_s);
+        QCOMPARE(d.thirdPartyOrderNo, u"N1"_s);
+        QCOMPARE(d.terminalCode, u"TC9"_s);
+        QCOMPARE(d.cashier, u"小李"_s);
+        // The payment remark is no refund remark; the same notice's "remark" is read as the refund's.
+        QCOMPARE(d.refundRemark, u"顾客备注"_s);
+        QCOMPARE(refundReceiptPrintKey(0, notice, notice, d), u"901|R7|500|2024-06-01 12:00:00"_s);
+    }
+
+    void receiptFromManualRefund()
+    {
+        const QJsonObject order = obj("{'orderId':'55','refundList':[{'refundFee':100,'refundRemark':'旧'},"
+                                      "{'refundFee':300,'refundId':'RX','refundTime':'t-last'}]}");
+        const QJsonObject reply = obj("{'orderAmount':'45.6','payType':'wx','refunds':{'remark':'退一份'}}");
+        const RefundReceiptData d = buildRefundReceiptData(order, reply, u"登录店"_s);
+        QCOMPARE(d.merchantName, u"登录店"_s);
+        QCOMPARE(d.orderId, 55);
+        QCOMPARE(d.orderAmountCents, 4560); // the order has no readable amount
+        QCOMPARE(d.refundAmountCents, 300);
+        QCOMPARE(d.paymentMethod, u"微信"_s);
+        QCOMPARE(d.refundMethod, u"原路返回微信"_s);
+        QCOMPARE(d.refundTime, u"t-last"_s);
+        QCOMPARE(d.refundRemark, u"退一份"_s); // from the reply's own latest record, never the order's
+        QCOMPARE(refundReceiptPrintKey(55, order, reply, d), u"55|RX|300|t-last"_s);
+    }
+
+    void printKey_data()
+    {
+        QTest::addColumn<qint64>("orderId");
+        QTest::addColumn<qint64>("dataOrderId");
+        QTest::addColumn<QJsonObject>("refund");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("data order id when none given")
+            << qint64(0) << qint64(77) << obj("{'refundNo':'R9'}") << u"77|R9|500|T"_s;
+        QTest::newRow("given id wins") << qint64(12) << qint64(77) << obj("{'refundNo':'R9'}") << u"12|R9|500|T"_s;
+        QTest::newRow("empty parts stay") << qint64(-1) << qint64(0) << QJsonObject {} << u"0||500|T"_s;
+    }
+
+    void printKey()
+    {
+        QFETCH(qint64, orderId);
+        QFETCH(qint64, dataOrderId);
+        QFETCH(QJsonObject, refund);
+        QFETCH(QString, key);
+        RefundReceiptData data;
+        data.orderId = dataOrderId;
+        data.refundAmountCents = 500;
+        data.refundTime = u"T"_s;
+        QCOMPARE(refundReceiptPrintKey(orderId, QJsonObject {}, refund, data), key);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_RefundReceiptBuilder)
+#include "tst_RefundReceiptBuilder.moc"
