@@ -64,8 +64,10 @@ ApiResult AuthRepository::login(const QString& account, const QString& password,
     }
     if (!storeTokens(result, newSession) && result.isSuccess()) {
         // A "successful" login without a token would leave the previous session's token in use
-        // under the new account name, so it is reported as the failure it is.
+        // under the new account name, so it is reported as the failure it is; the server's
+        // success message would only contradict that.
         qCWarning(lcBackend) << "Account login answer carries no token";
+        result.message.clear();
         result.networkError = QStringLiteral("登录响应缺少访问令牌，请稍后重试");
     }
     return result;

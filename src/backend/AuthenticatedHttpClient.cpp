@@ -97,9 +97,9 @@ ApiResult AuthenticatedHttpClient::sessionChangedResult()
 ApiResult AuthenticatedHttpClient::notReplayedResult()
 {
     // Made like a server answer so that callers read its message where they read the server's.
-    ApiResult result = parseApiResponse(
-        QStringLiteral("{\"code\":-102,\"errMsg\":\"登录状态已刷新，本次操作未自动重复提交，请重新操作\",\"data\":null}")
-            .toUtf8());
+    ApiResult result = parseApiResponse(QStringLiteral(
+        "{\"code\":-102,\"errMsg\":\"登录状态已刷新，本次操作未自动重复提交，请重新操作\",\"data\":null}")
+                                            .toUtf8());
     result.networkError.clear();
     result.httpStatus = 0;
     return result;

@@ -56,8 +56,7 @@ private slots:
             << QByteArray("{\"code\":0,\"data\":{\"accessToken\":\"a-3\",\"refreshToken\":\" \"}}") << "a-3"
             << "a-3" << true;
         QTest::newRow("numbers are no tokens")
-            << QByteArray("{\"code\":0,\"data\":{\"accessToken\":12,\"token\":\"t-4\",\"refreshToken\":34}}")
-            << "t-4"
+            << QByteArray("{\"code\":0,\"data\":{\"accessToken\":12,\"token\":\"t-4\",\"refreshToken\":34}}") << "t-4"
             << "t-4" << true;
         // A success without a token stores nothing and is not reported as a login.
         QTest::newRow("no token in object") << QByteArray("{\"code\":0,\"data\":{\"user\":\"demo\"}}") << ""
@@ -102,6 +101,7 @@ private slots:
         const ApiResult result = m_repository->login(QStringLiteral("other"), QStringLiteral("pw"), true);
         QVERIFY(!result.isSuccess());
         QCOMPARE(result.code, 0);
+        QVERIFY(result.message.isEmpty()); // "ok" is no text for a failed login
         QCOMPARE(result.networkError, QStringLiteral("登录响应缺少访问令牌，请稍后重试"));
         QCOMPARE(m_session->tokens->accessToken(), QStringLiteral("old-a"));
         QCOMPARE(m_repository->sessionGeneration(), quint64(1));
@@ -110,8 +110,8 @@ private slots:
     void loginSendsTheAccountWithoutCredentials()
     {
         m_session->tokens->setTokens(QStringLiteral("old-a"), QStringLiteral("old-r"));
-        m_session->backend.setJsonRoute("POST", BackendSession::apiPath("user/login/client"),
-            BackendSession::ok(QStringLiteral("new")));
+        m_session->backend.setJsonRoute(
+            "POST", BackendSession::apiPath("user/login/client"), BackendSession::ok(QStringLiteral("new")));
 
         QVERIFY(m_repository->login(QStringLiteral("cashier01"), QStringLiteral("s3cret"), true).isSuccess());
 

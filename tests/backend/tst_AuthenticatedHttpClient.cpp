@@ -27,7 +27,8 @@ private:
         return request;
     }
 
-    static ApiRequest post(const QString& path, const QJsonObject& body = {}, const QMap<QString, QString>& headers = {})
+    static ApiRequest post(
+        const QString& path, const QJsonObject& body = {}, const QMap<QString, QString>& headers = {})
     {
         ApiRequest request = get(path);
         request.method = ApiRequest::Post;
@@ -74,8 +75,8 @@ private:
             const QByteArray token = request.header("authorization");
             if (token != m_serverToken.toUtf8())
                 return FakeReply::json(BackendSession::expired());
-            return FakeReply::json(BackendSession::ok(
-                QJsonObject { { "token", QString::fromUtf8(token) }, { "method", QString::fromLatin1(request.method) } }));
+            return FakeReply::json(BackendSession::ok(QJsonObject {
+                { "token", QString::fromUtf8(token) }, { "method", QString::fromLatin1(request.method) } }));
         });
     }
 
@@ -99,7 +100,8 @@ private:
     void waitForPlainRoundTrip(int delayMs)
     {
         bool done = false;
-        backend().setJsonRoute("GET", BackendSession::apiPath(QStringLiteral("marker")), BackendSession::ok(), 200, delayMs);
+        backend().setJsonRoute(
+            "GET", BackendSession::apiPath(QStringLiteral("marker")), BackendSession::ok(), 200, delayMs);
         m_session->client->sendAsync(get(QStringLiteral("marker")), nullptr, [&done](ApiResult) { done = true; });
         QVERIFY(QTest::qWaitFor([&done] { return done; }, 10000));
     }
@@ -155,7 +157,8 @@ private slots:
         QCOMPARE(notReplayed.httpStatus, 0);
         QVERIFY(!notReplayed.isSuccess());
 
-        QCOMPARE(m_client->deferralScheduleMs(), (AuthenticatedHttpClient::DeferralSchedule { 30000, 60000, 120000, 300000 }));
+        QCOMPARE(m_client->deferralScheduleMs(),
+            (AuthenticatedHttpClient::DeferralSchedule { 30000, 60000, 120000, 300000 }));
         QCOMPARE(m_client->sessionGeneration(), quint64(tokens().generation()));
     }
 
@@ -200,10 +203,11 @@ private slots:
             request.headers.insert(QStringLiteral("Authorization"), QStringLiteral("other"));
         } else if (kind == QLatin1String("refresh")) {
             request = post(QStringLiteral("user/refresh-token"), { { "refreshToken", "x" } });
-            backend().setJsonRoute("POST", BackendSession::apiPath(QStringLiteral("user/refresh-token")),
-                BackendSession::expired());
+            backend().setJsonRoute(
+                "POST", BackendSession::apiPath(QStringLiteral("user/refresh-token")), BackendSession::expired());
         } else if (kind == QLatin1String("network")) {
-            backend().setJsonRoute("GET", BackendSession::apiPath(QStringLiteral("orders")), BackendSession::expired(), 500);
+            backend().setJsonRoute(
+                "GET", BackendSession::apiPath(QStringLiteral("orders")), BackendSession::expired(), 500);
         } else {
             expectedCode = -100;
             backend().setJsonRoute("GET", BackendSession::apiPath(QStringLiteral("orders")),
@@ -231,10 +235,10 @@ private slots:
             QTest::addRow("%s POST", mode) << async << 1 << QJsonObject { { "amount", 1.5 } } << QString() << false;
             QTest::addRow("%s PATCH", mode) << async << 2 << QJsonObject() << QString() << false;
             QTest::addRow("%s POST Idempotency-Key", mode) << async << 1 << QJsonObject() << "Idempotency-Key" << true;
-            QTest::addRow("%s PATCH X-Idempotency-Key", mode) << async << 2 << QJsonObject() << "X-Idempotency-Key"
-                                                              << true;
-            QTest::addRow("%s POST lower-case header key", mode) << async << 1 << QJsonObject() << "idempotency-key"
-                                                                 << false;
+            QTest::addRow("%s PATCH X-Idempotency-Key", mode)
+                << async << 2 << QJsonObject() << "X-Idempotency-Key" << true;
+            QTest::addRow("%s POST lower-case header key", mode)
+                << async << 1 << QJsonObject() << "idempotency-key" << false;
             QTest::addRow("%s POST requestId text", mode)
                 << async << 1 << QJsonObject { { "requestId", " r-9 " } } << QString() << true;
             QTest::addRow("%s POST requestId number", mode)
@@ -386,12 +390,13 @@ private slots:
         // Starts as a running station would: the stored tokens, the same session.
         tokens().updateTokens(QStringLiteral("t1"), withRefreshToken ? QStringLiteral("r1") : QString());
         const quint64 generation = m_client->sessionGeneration();
-        backend().setJsonRoute("POST", BackendSession::apiPath(QStringLiteral("user/refresh-token")),
-            BackendSession::expired());
+        backend().setJsonRoute(
+            "POST", BackendSession::apiPath(QStringLiteral("user/refresh-token")), BackendSession::expired());
         backend().setHandler(
             "POST", BackendSession::apiPath(QStringLiteral("user/login/client")), [this](const RecordedRequest&) {
                 m_serverToken = QStringLiteral("t3");
-                return FakeReply::json(BackendSession::ok(QJsonObject { { "accessToken", "t3" }, { "refreshToken", "r3" } }));
+                return FakeReply::json(
+                    BackendSession::ok(QJsonObject { { "accessToken", "t3" }, { "refreshToken", "r3" } }));
             });
         AuthRepository repository(m_session->client.get(), m_session->tokens.get());
         int handlerCalls = 0;
@@ -439,8 +444,8 @@ private slots:
         QFETCH(bool, async);
         QFETCH(bool, handlerInstalled);
 
-        backend().setJsonRoute("POST", BackendSession::apiPath(QStringLiteral("user/refresh-token")),
-            BackendSession::expired());
+        backend().setJsonRoute(
+            "POST", BackendSession::apiPath(QStringLiteral("user/refresh-token")), BackendSession::expired());
         int handlerCalls = 0;
         if (handlerInstalled)
             m_client->setCredentialRecoveryHandler([&] { return ++handlerCalls < 0; });
@@ -465,8 +470,8 @@ private slots:
     void deferralsGrowAndASuccessResetsThem()
     {
         m_client->setDeferralScheduleMs({ 40, 80, 120, 160 });
-        backend().setJsonRoute("POST", BackendSession::apiPath(QStringLiteral("user/refresh-token")),
-            BackendSession::expired());
+        backend().setJsonRoute(
+            "POST", BackendSession::apiPath(QStringLiteral("user/refresh-token")), BackendSession::expired());
         LogCapture log;
 
         for (int failures = 1; failures <= 5; ++failures) {
@@ -482,8 +487,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(m_client->recoverSession(), 5000);
         QCOMPARE(tokens().accessToken(), QStringLiteral("t2"));
 
-        backend().setJsonRoute("POST", BackendSession::apiPath(QStringLiteral("user/refresh-token")),
-            BackendSession::expired());
+        backend().setJsonRoute(
+            "POST", BackendSession::apiPath(QStringLiteral("user/refresh-token")), BackendSession::expired());
         QVERIFY(!m_client->recoverSession());
         QCOMPARE(backendLines(log, QStringLiteral("Session recovery deferred")).last(),
             QStringLiteral("Session recovery deferred; retryAfterMs= 40"));
@@ -593,7 +598,7 @@ private slots:
 
         tokens().clear();
         // The next send notices the logout at once and ends every waiting request.
-        m_client->sendAsync(get(QStringLiteral("ping")), nullptr, [](ApiResult) { });
+        m_client->sendAsync(get(QStringLiteral("ping")), nullptr, [](ApiResult) {});
         QTRY_VERIFY_WITH_TIMEOUT(kept->calls && noContext->calls, 1000);
         QCOMPARE(kept->result.networkError, QStringLiteral("登录会话已变更，本次请求已结束"));
         QCOMPARE(noContext->result.networkError, QStringLiteral("登录会话已变更，本次请求已结束"));
@@ -749,7 +754,8 @@ private slots:
         serveRefreshTokens(300);
         if (!whileWaiting) {
             m_serverToken = QStringLiteral("t1");
-            backend().setJsonRoute("*", BackendSession::apiPath(QStringLiteral("orders")), BackendSession::ok(), 200, 200);
+            backend().setJsonRoute(
+                "*", BackendSession::apiPath(QStringLiteral("orders")), BackendSession::ok(), 200, 200);
         }
         auto* context = new QObject;
         const auto dropped = sendAsync(post(QStringLiteral("orders"), { { "requestId", "r-4" } }), context);
@@ -780,7 +786,8 @@ private slots:
         serveRefreshTokens(200);
         if (!whileWaiting) {
             m_serverToken = QStringLiteral("t1");
-            backend().setJsonRoute("*", BackendSession::apiPath(QStringLiteral("orders")), BackendSession::ok(), 200, 200);
+            backend().setJsonRoute(
+                "*", BackendSession::apiPath(QStringLiteral("orders")), BackendSession::ok(), 200, 200);
         }
         const auto lost = sendAsync(get(QStringLiteral("orders")));
         if (whileWaiting)
