@@ -197,7 +197,10 @@ bool AuthenticatedHttpClient::runCredentialRecoveryHandler()
     qCInfo(lcBackend) << "Session credential recovery started";
     // A copy: the handler may replace itself while it runs.
     const std::function<bool()> handler = m_credentialRecoveryHandler;
+    const QPointer<QObject> guard(&m_guardObject);
     const bool restored = handler();
+    if (!guard)
+        return false; // the client went away during the blocking login
     m_inCredentialRecovery = false;
     qCInfo(lcBackend) << "Session credential recovery finished: success=" << restored;
     return restored && !m_tokens->accessToken().isEmpty();
