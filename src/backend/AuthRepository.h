@@ -1,0 +1,35 @@
+#pragma once
+
+#include "HttpClient.h"
+
+#include <QString>
+#include <QtGlobal>
+
+class TokenStore;
+
+// The account endpoints of the merchant API (login, user information, password change, token
+// refresh) and the one place where a token answer becomes the stored session.
+class AuthRepository {
+public:
+    // Works over the plain client; neither the client nor the store is owned.
+    AuthRepository(HttpClient* client, TokenStore* tokens);
+
+    // newSession: an interactive login or account switch starts a new session generation;
+    // a silent re-login or a password check renews the current one.
+    ApiResult login(const QString& account, const QString& password, bool newSession);
+    ApiResult fetchUserInfo();
+    ApiResult changePassword(const QString& currentPassword, const QString& newPassword);
+    ApiResult refreshSession();
+
+    // Stores the tokens of a successful token answer; true when there were tokens to store.
+    bool storeTokens(const ApiResult& result, bool newSession);
+    void clearSession();
+    bool hasAccessToken() const;
+    quint64 sessionGeneration() const;
+
+private:
+    ApiRequest authorizedRequest(int method, const QString& path) const;
+
+    HttpClient* m_client = nullptr;
+    TokenStore* m_tokens = nullptr;
+};

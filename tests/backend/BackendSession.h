@@ -1,0 +1,70 @@
+#pragma once
+
+#include "FakeBackend.h"
+#include "FakeDataProtection.h"
+#include "FakeMachineIdentity.h"
+#include "TestFolders.h"
+#include "backend/QtHttpClient.h"
+#include "settings/TokenStore.h"
+
+#include <QJsonObject>
+#include <QSettings>
+#include <QTest>
+
+#include <memory>
+#include <optional>
+#include <utility>
+
+// A fake merchant backend on a real socket, a plain client on its "/api/" base and a token
+// store persisted to an INI file inside temporary user folders.
+class BackendSession {
+public:
+    BackendSession()
+    {
+        m_started = backend.start();
+        settings = std::make_unique<QSettings>(iniPath(), QSettings::IniFormat);
+        tokens = std::make_unique<TokenStore>(settings.get(), platform());
+        QUrl base = backend.baseUrl();
+        base.setPath(QStringLiteral("/api/"));
+        client = std::make_unique<QtHttpClient>(base);
+    }
+
+    bool isValid() const { return m_started && folders.isValid(); }
+    QString iniPath() const { return folders.root() + QStringLiteral("/session.ini"); }
+    ProtectionPlatform platform() { return { &protection, &machine }; }
+
+    // The tokens as a fresh store reads them back from the settings file.
+    std::pair<QString, QString> persistedTokens()
+    {
+        settings->sync();
+        QSettings again(iniPath(), QSettings::IniFormat);
+        const TokenStore reread(&again, platform());
+        return { reread.accessToken(), reread.refreshToken() };
+    }
+
+    static QString apiPath(const QString& path) { return QStringLiteral("/api/") + path; }
+
+    static QJsonObject ok(const QJsonValue& data = QJsonValue::Undefined)
+    {
+        QJsonObject body { { QStringLiteral("code"), 0 }, { QStringLiteral("message"), QStringLiteral("ok") } };
+        if (!data.isUndefined())
+            body.insert(QStringLiteral("data"), data);
+        return body;
+    }
+
+    static QJsonObject expired()
+    {
+        return { { QStringLiteral("code"), -101 }, { QStringLiteral("message"), QStringLiteral("token expired") } };
+    }
+
+    TestFolders folders; // first, so every store below lives in it
+    FakeBackend backend;
+    FakeDataProtection protection;
+    FakeMachineIdentity machine;
+    std::unique_ptr<QSettings> settings;
+    std::unique_ptr<TokenStore> tokens;
+    std::unique_ptr<QtHttpClient> client;
+
+private:
+    bool m_started = false;
+};
