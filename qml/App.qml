@@ -12,6 +12,21 @@ ApplicationWindow {
     visible: true
     title: qsTr("NorvalyTillmoro 收银台")
 
+    // Set by the program when it quits, so closing skips the close-to-tray handling.
+    property bool closeAllowed: false
+
+    // Another start of the program asked this instance to come forward.
+    function showMainWindow() {
+        if (closeAllowed)
+            return
+        if (visibility === Window.Minimized || visibility === Window.Hidden)
+            showNormal()
+        else
+            show()
+        raise()
+        requestActivate()
+    }
+
     Label {
         id: welcome
 

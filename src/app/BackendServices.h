@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QByteArray>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+class AuthRepository;
+class AuthenticatedHttpClient;
+class ExternalPushService;
+class HttpClient;
+class QSettings;
+class QtHttpClient;
+class SettingsRecord;
+class SpeechService;
+class TokenStore;
+
+// The backend side of the program, built once at start-up and owning the shared
+// HTTP clients, the token store, the API modules, the external push service and
+// a speech service. Controllers get plain pointers and never own any of it, so
+// it must outlive every controller.
+class BackendServices
+{
+public:
+    BackendServices(std::unique_ptr<QtHttpClient> plainClient, std::unique_ptr<AuthenticatedHttpClient> authenticatedClient,
+                    std::unique_ptr<TokenStore> tokenStore, std::unique_ptr<AuthRepository> authRepository,
+                    std::unique_ptr<QtHttpClient> pushClient, std::unique_ptr<ExternalPushService> externalPushService,
+                    std::unique_ptr<QStringList> speechSink, std::unique_ptr<SpeechService> speechService);
+    ~BackendServices();
+    BackendServices(const BackendServices &) = delete;
+    BackendServices &operator=(const BackendServices &) = delete;
+
+    AuthRepository *authRepository() const { return m_authRepository.get(); }
+    TokenStore *tokenStore() const { return m_tokenStore.get(); }
+    // Null while external push is not configured; fetch it anew for every push.
+    ExternalPushService *externalPushService() const { return m_externalPushService.get(); }
+    SpeechService *speechServiceForTests() const { return m_speechService.get(); }
+
+    void setSessionExpiredHandler(std::function<bool()> handler);
+    // A write (non-GET) request in flight makes an account switch unsafe.
+    bool hasPendingWriteRequests() const;
+    void reconfigureExternalPush(const SettingsRecord &settings);
+
+    QtHttpClient *plainClient() const { return m_plainClient.get(); }
+    AuthenticatedHttpClient *authenticatedClient() const { return m_authenticatedClient.get(); }
+    QUrl pushEndpoint() const { return m_pushEndpoint; }
+    QByteArray pushSecret() const { return m_pushSecret; }
+
+private:
+    friend std::unique_ptr<BackendServices> createBackendServices(const SettingsRecord &, QSettings *);
+
+    // Destroyed in reverse declaration order, consumers before what they use.
+    std::unique_ptr<QtHttpClient> m_plainClient;
+    std::unique_ptr<AuthenticatedHttpClient> m_authenticatedClient;
+    std::unique_ptr<TokenStore> m_tokenStore;
+    std::unique_ptr<AuthRepository> m_authRepository;
+    std::unique_ptr<QtHttpClient> m_pushClient;
+    std::unique_ptr<ExternalPushService> m_externalPushService;
+    QUrl m_pushEndpoint;
+    QByteArray m_pushSecret;
+    std::unique_ptr<QStringList> m_speechSink;
+    std::unique_ptr<SpeechService> m_speechService;
+};
+
+std::unique_ptr<BackendServices> createBackendServices(const SettingsRecord &snapshot, QSettings *settings);
+
+// The speech engine a speech mode selects, configured from the record.
+std::unique_ptr<SpeechService> createSpeechServiceForMode(const SettingsRecord &settings, QStringList *sink);

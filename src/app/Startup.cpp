@@ -1,0 +1,275 @@
+#include "Startup.h"
+
+#include "BackendServices.h"
+#include "SmartScannerWiring.h"
+#include "backend/AuthenticatedHttpClient.h"
+#include "backend/QtHttpClient.h"
+#include "core/ColorScheme.h"
+#include "core/CoreLogging.h"
+#include "core/DesktopSingleInstanceServer.h"
+#include "core/LocalNetworkMonitor.h"
+#include "core/PersistentLog.h"
+#include "core/QmlSelfCheck.h"
+#include "core/QrCodeImageProvider.h"
+#include "core/ScheduledTaskRunner.h"
+#include "payment/CameraScanController.h"
+#include "payment/CashierController.h"
+#include "payment/FixedQrController.h"
+#include "payment/ScanController.h"
+#include "payment/SerialScannerService.h"
+#include "push/TransactionSubscriptionService.h"
+#include "settings/SavedAccountStore.h"
+#include "settings/SettingsController.h"
+#include "settings/SettingsDefaults.h"
+#include "settings/SettingsRecord.h"
+#include "settings/SettingsStore.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QMetaEnum>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(MerloAppPlugin)
+
+namespace {
+
+const QString existingInstanceNotified = QStringLiteral("existing instance notified");
+
+// True when another instance already runs in this session; it has been asked to come forward.
+bool otherInstanceRuns(SingleInstanceMutex &mutex, const QString &endpointName)
+{
+    QString error;
+    if (!createSingleInstanceMutex(mutex, &error)) {
+        qWarning().noquote() << "Desktop single instance mutex unavailable:" << error;
+        return false;
+    }
+    if (!mutex.alreadyExists)
+        return false;
+    // The first instance may still be starting; whether it answers or not, this start ends.
+    notifyRunningInstanceWithRetry(endpointName, 15, 200);
+    return true;
+}
+
+// True when the endpoint showed that another instance runs and has been notified.
+bool endpointHandedOver(DesktopSingleInstanceServer &server, const QString &endpointName)
+{
+    QString error;
+    if (!server.listen(&error)) {
+        if (error == existingInstanceNotified)
+            return true;
+        if (notifyRunningInstanceWithRetry(endpointName, 3, 150))
+            return true;
+    }
+    if (!error.isEmpty() && error != existingInstanceNotified)
+        qWarning().noquote() << "Desktop single instance server unavailable:" << error;
+    return false;
+}
+
+QString applicationStateName(Qt::ApplicationState state)
+{
+    switch (state) {
+    case Qt::ApplicationSuspended:
+        return QStringLiteral("suspended");
+    case Qt::ApplicationHidden:
+        return QStringLiteral("hidden");
+    case Qt::ApplicationInactive:
+        return QStringLiteral("inactive");
+    case Qt::ApplicationActive:
+        return QStringLiteral("active");
+    }
+    return QStringLiteral("unknown");
+}
+
+// Root functions are called by name, queued; a missing one only draws Qt's own warning.
+void invokeRoot(QQmlApplicationEngine &engine, const char *function)
+{
+    const QList<QObject *> roots = engine.rootObjects();
+    if (!roots.isEmpty())
+        QMetaObject::invokeMethod(roots.first(), function, Qt::QueuedConnection);
+}
+
+// No dialog toolkit is linked into the program: the failure goes to standard
+// error and the log, which is what a merchant's support can read.
+void reportUiLoadFailure(const QString &logDirectory)
+{
+    const QString text = QStringLiteral("Tillmoro主界面加载失败，程序无法启动。\n\n请将以下目录中的最新日志发送给技术支持：\n%1")
+                             .arg(QDir::toNativeSeparators(logDirectory));
+    qCritical().noquote() << "NorvalyTillmoro启动失败" << text;
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+}
+
+} // namespace
+
+int runCashierApplication(int argc, char *argv[])
+{
+    QElapsedTimer startupClock;
+    startupClock.start();
+    // The software scene graph needs no GPU API, so the UI runs on any counter PC.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QGuiApplication app(argc, argv);
+
+    if (QCoreApplication::arguments().contains(QStringLiteral("--check-qml"))) {
+        qputenv("QT_FORCE_STDERR_LOGGING", "1");
+        QQuickStyle::setStyle(QStringLiteral("Basic"));
+        return runQmlSelfCheck();
+    }
+
+    SingleInstanceMutex singleInstanceMutex;
+    const QString endpointName = singleInstanceServerName();
+    if (otherInstanceRuns(singleInstanceMutex, endpointName))
+        return 0;
+
+    QFile::remove(startupLogFilePath());
+    qInstallMessageHandler(installPersistentMessageHandler);
+    qInfo() << "Startup milestone: application-created elapsedMs=" << startupClock.elapsed();
+
+    auto *singleInstanceServer = new DesktopSingleInstanceServer(endpointName, &app);
+    if (endpointHandedOver(*singleInstanceServer, endpointName))
+        return 0;
+
+    // Until the UI exists an activation is only remembered.
+    bool activationPending = false;
+    std::function<void()> activationHandler = [&activationPending] { activationPending = true; };
+    QObject::connect(singleInstanceServer, &DesktopSingleInstanceServer::activationRequested, &app,
+                     [&activationHandler] {
+                         if (activationHandler)
+                             activationHandler();
+                     });
+
+    QCoreApplication::setApplicationName(QStringLiteral("NorvalyTillmoroPro"));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("NorvalyTillmoroPro"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.5.4"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Norvaly"));
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/brand/app-icon.png")));
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    QObject::connect(&app, &QGuiApplication::applicationStateChanged, &app, [](Qt::ApplicationState state) {
+        qInfo().noquote() << "Application state changed:" << applicationStateName(state);
+    });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [] {
+        qInfo().noquote() << "Application shutdown started: pid=" << QCoreApplication::applicationPid();
+    });
+
+    const QString logDirectory
+        = QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(QStringLiteral("logs"));
+    setPersistentLogDirectory(logDirectory);
+    qInfo().noquote() << "Persistent log directory:" << logDirectory;
+
+    // Settings and the start-up snapshot.
+    QSettings settings;
+    SettingsStore settingsStore(&settings, QString());
+    const SettingsRecord snapshot = settingsStore.load(defaultSettings());
+
+    std::unique_ptr<BackendServices> services = createBackendServices(snapshot, &settings);
+
+    // Controllers, in construction order; each is destroyed in reverse when this scope ends.
+    SavedAccountStore savedAccountStore(&settings);
+    LocalNetworkMonitor localNetworkMonitor;
+    CashierController cashierController;
+    QtHttpClient fixedQrHttpClient(snapshot.apiBaseUrl());
+    FixedQrController fixedQrController(&fixedQrHttpClient, services->tokenStore());
+    CameraScanController cameraScanController;
+    ScanController scanController;
+    SettingsController settingsController(&settingsStore, snapshot);
+    settingsController.setSystemDarkMode(isSystemColorSchemeDark());
+    ScheduledTaskRunner *scheduledTaskRunner = new ScheduledTaskRunner(&settingsController, &app);
+    SerialScannerService serialScannerService(&scanController);
+    TransactionSubscriptionService transactionSubscriptionService(snapshot.webSocketUrl(), services->tokenStore());
+
+    // Wiring.
+    QObject::connect(&app, &QGuiApplication::applicationStateChanged, &settingsController,
+                     [&settingsController](Qt::ApplicationState state) {
+                         if (state == Qt::ApplicationActive)
+                             settingsController.setSystemDarkMode(isSystemColorSchemeDark());
+                     });
+    QObject::connect(&settingsController, &SettingsController::settingsSaved, scheduledTaskRunner,
+                     &ScheduledTaskRunner::armScheduledTask);
+    scheduledTaskRunner->armScheduledTask();
+    QObject::connect(&settingsController, &SettingsController::settingsSaved, &app,
+                     [&settingsStore, &services] { services->reconfigureExternalPush(settingsStore.load(defaultSettings())); });
+    transactionSubscriptionService.setNetworkAvailable(localNetworkMonitor.online());
+    QObject::connect(&localNetworkMonitor, &LocalNetworkMonitor::onlineChanged, &transactionSubscriptionService,
+                     [&] { transactionSubscriptionService.setNetworkAvailable(localNetworkMonitor.online()); });
+    QObject::connect(&transactionSubscriptionService, &TransactionSubscriptionService::errorOccurred, &app,
+                     [](const QString &message) { qWarning().noquote() << "Transaction subscription error:" << message; });
+    QObject::connect(&serialScannerService, &SerialScannerService::errorOccurred, &app,
+                     [](const QString &message) { qWarning() << "Serial scanner error:" << message; });
+    SmartScannerWiring smartScannerWiring(&settingsController, &serialScannerService);
+    QObject::connect(&serialScannerService, &SerialScannerService::smartScannerReadyChanged, &smartScannerWiring,
+                     &SmartScannerWiring::onReadinessChanged);
+    QObject::connect(&settingsController, &SettingsController::settingsSaved, &smartScannerWiring,
+                     &SmartScannerWiring::onSettingsSaved);
+    smartScannerWiring.start();
+
+    // UI engine.
+    QQmlApplicationEngine engine;
+    engine.addImportPath(QString::fromLatin1(qmlImportPath));
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &engine, [&engine] {
+        for (QObject *root : engine.rootObjects())
+            root->setProperty("closeAllowed", true);
+    });
+    engine.addImageProvider(QStringLiteral("qr"), new QrCodeImageProvider);
+
+    QQmlContext *context = engine.rootContext();
+    context->setContextProperty(QStringLiteral("screenReaderTouchMode"), false);
+    context->setContextProperty(QStringLiteral("localNetworkMonitor"), &localNetworkMonitor);
+    context->setContextProperty(QStringLiteral("cashierController"), &cashierController);
+    context->setContextProperty(QStringLiteral("fixedQrController"), &fixedQrController);
+    context->setContextProperty(QStringLiteral("cameraScanController"), &cameraScanController);
+    context->setContextProperty(QStringLiteral("scanController"), &scanController);
+    context->setContextProperty(QStringLiteral("serialScannerService"), &serialScannerService);
+    context->setContextProperty(QStringLiteral("settingsController"), &settingsController);
+    context->setContextProperty(QStringLiteral("transactionSubscriptionService"), &transactionSubscriptionService);
+    context->setContextProperty(QStringLiteral("kioskModeEnabled"), snapshot.kioskModeEnabled());
+
+    QObject::connect(
+        &engine, &QQmlApplicationEngine::objectCreationFailed, &app,
+        [logDirectory] {
+            reportUiLoadFailure(logDirectory);
+            QCoreApplication::exit(-1);
+        },
+        Qt::QueuedConnection);
+
+    qInfo() << "Startup milestone: qml-load-start elapsedMs=" << startupClock.elapsed();
+    engine.load(QUrl(QString::fromLatin1(appRootQmlUrl)));
+    qInfo() << "Startup milestone: qml-load-finished elapsedMs=" << startupClock.elapsed();
+
+    if (!engine.rootObjects().isEmpty()) {
+        if (auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first())) {
+            QObject::connect(
+                window, &QQuickWindow::frameSwapped, &app,
+                [&startupClock] { qInfo() << "Startup milestone: first-frame elapsedMs=" << startupClock.elapsed(); },
+                Qt::SingleShotConnection);
+        }
+    }
+
+    const bool activationWasPending = activationPending;
+    activationHandler = [&engine, &activationPending] {
+        activationPending = false;
+        if (engine.rootObjects().isEmpty()) {
+            activationPending = true;
+            return;
+        }
+        qCInfo(lcCore) << "single-instance activation: main window raised";
+        invokeRoot(engine, "showMainWindow");
+    };
+    if (activationWasPending)
+        QTimer::singleShot(0, &app, [&activationHandler] { activationHandler(); });
+
+    const int code = QGuiApplication::exec();
+    qInfo() << "Application event loop exited: code=" << code;
+    return code;
+}
