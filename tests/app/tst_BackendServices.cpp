@@ -1,0 +1,181 @@
+#include "BackendServices.h"
+#include "FakeBackend.h"
+#include "TestFolders.h"
+#include "backend/ApiRequest.h"
+#include "backend/AuthenticatedHttpClient.h"
+#include "push/ExternalPushService.h"
+#include "settings/SettingsRecord.h"
+#include "speech/NullSpeechService.h"
+#include "speech/RealVoiceSpeechService.h"
+#include "speech/WindowsBaoyiSpeechService.h"
+#include "speech/WindowsNvdaSpeechService.h"
+#include "speech/WindowsSapiSpeechService.h"
+#include "speech/WindowsSkyVoiceSpeechService.h"
+#include "speech/WindowsZdsrSpeechService.h"
+
+#include <QGuiApplication>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+QStringList captured;
+
+void captureMessages(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    captured.append(message);
+}
+
+QStringList linesStartingWith(const QString &prefix)
+{
+    QStringList result;
+    for (const QString &line : captured) {
+        if (line.startsWith(prefix))
+            result.append(line);
+    }
+    return result;
+}
+
+SettingsRecord pushSettings(bool enabled, const QString &endpoint, const QString &secret)
+{
+    SettingsValues values;
+    values.pushEnabled = enabled;
+    values.pushEndpointUrl = QUrl(endpoint);
+    values.pushSecret = secret;
+    values.apiBaseUrl = QUrl(QStringLiteral("http://127.0.0.1:9/api/"));
+    values.speechMode = SpeechMode::Off;
+    return normalizeSettings(values);
+}
+
+} // namespace
+
+class tst_BackendServices : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestFolders> m_folders;
+    std::unique_ptr<QSettings> m_settings;
+
+private slots:
+    void init()
+    {
+        m_folders = std::make_unique<TestFolders>();
+        m_settings = std::make_unique<QSettings>(m_folders->root() + QStringLiteral("/org.ini"), QSettings::IniFormat);
+        captured.clear();
+        qInstallMessageHandler(captureMessages);
+    }
+
+    void cleanup()
+    {
+        qInstallMessageHandler(nullptr);
+        m_settings.reset();
+        m_folders.reset();
+    }
+
+    void speechEngineFollowsMode_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("engine");
+        QTest::newRow("real") << int(SpeechMode::Real) << QStringLiteral("real");
+        QTest::newRow("system") << int(SpeechMode::System) << QStringLiteral("sapi");
+        QTest::newRow("sapi5") << int(SpeechMode::Sapi5) << QStringLiteral("sapi");
+        QTest::newRow("skyvoice") << int(SpeechMode::SkyVoice) << QStringLiteral("skyvoice");
+        QTest::newRow("baoyi") << int(SpeechMode::Baoyi) << QStringLiteral("baoyi");
+        QTest::newRow("zdsr") << int(SpeechMode::Zdsr) << QStringLiteral("zdsr");
+        QTest::newRow("nvda") << int(SpeechMode::Nvda) << QStringLiteral("nvda");
+        QTest::newRow("off") << int(SpeechMode::Off) << QStringLiteral("null");
+    }
+
+    void speechEngineFollowsMode()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, engine);
+        SettingsValues values;
+        values.speechMode = SpeechMode(mode);
+        QStringList sink;
+        const std::unique_ptr<SpeechService> service = createSpeechServiceForMode(normalizeSettings(values), &sink);
+        SpeechService *s = service.get();
+        const QString made = dynamic_cast<RealVoiceSpeechService *>(s)          ? QStringLiteral("real")
+            : dynamic_cast<WindowsSapiSpeechService *>(s)                     ? QStringLiteral("sapi")
+            : dynamic_cast<WindowsSkyVoiceSpeechService *>(s)                 ? QStringLiteral("skyvoice")
+            : dynamic_cast<WindowsBaoyiSpeechService *>(s)                    ? QStringLiteral("baoyi")
+            : dynamic_cast<WindowsZdsrSpeechService *>(s)                     ? QStringLiteral("zdsr")
+            : dynamic_cast<WindowsNvdaSpeechService *>(s)                     ? QStringLiteral("nvda")
+            : dynamic_cast<NullSpeechService *>(s)                            ? QStringLiteral("null")
+                                                                              : QStringLiteral("other");
+        QCOMPARE(made, engine);
+    }
+
+    void pushWithoutSecretIsDisabled()
+    {
+        auto services = createBackendServices(pushSettings(true, QStringLiteral("https://push.example.invalid/hook"),
+                                                           QString()),
+                                              m_settings.get());
+        QVERIFY(!services->externalPushService());
+        const QStringList lines = linesStartingWith(QStringLiteral("External push service disabled:"));
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().contains(QStringLiteral("enabledSetting= true")), qPrintable(lines.first()));
+        QVERIFY(lines.first().contains(QStringLiteral("hasSecret= false")));
+    }
+
+    void reconfigureKeepsOrReplacesPush()
+    {
+        const QString endpoint = QStringLiteral("https://user:pw@push.example.invalid/hook?key=abc");
+        auto services = createBackendServices(pushSettings(true, endpoint, QStringLiteral("s1")), m_settings.get());
+        ExternalPushService *first = services->externalPushService();
+        QVERIFY(first);
+        QCOMPARE(linesStartingWith(QStringLiteral("External push service enabled:")).size(), 1);
+
+        // Same endpoint and secret: nothing changes, nothing logged.
+        captured.clear();
+        services->reconfigureExternalPush(pushSettings(true, endpoint, QStringLiteral("s1")));
+        QCOMPARE(services->externalPushService(), first);
+        QVERIFY(captured.isEmpty());
+
+        services->reconfigureExternalPush(pushSettings(true, endpoint, QStringLiteral("s2")));
+        QVERIFY(services->externalPushService());
+        QCOMPARE(services->pushSecret(), QByteArray("s2"));
+        const QStringList lines = linesStartingWith(QStringLiteral("External push service reconfigured:"));
+        QCOMPARE(lines.size(), 1);
+        // Neither credentials nor the secret reach the log.
+        QVERIFY(!lines.first().contains(QStringLiteral("pw")));
+        QVERIFY(!lines.first().contains(QStringLiteral("key=abc")));
+        QVERIFY(!lines.first().contains(QStringLiteral("s2")));
+
+        services->reconfigureExternalPush(pushSettings(false, endpoint, QStringLiteral("s2")));
+        QVERIFY(!services->externalPushService());
+        QCOMPARE(linesStartingWith(QStringLiteral("External push service cleared:")).size(), 1);
+    }
+
+    void onlyWritesInFlightBlockSwitching()
+    {
+        FakeBackend backend;
+        QVERIFY(backend.start());
+        backend.setJsonRoute("*", QStringLiteral("/api/slow"), QJsonObject { { QStringLiteral("code"), 0 } }, 200, 400);
+        SettingsValues values;
+        values.apiBaseUrl = QUrl(backend.baseUrl().toString() + QStringLiteral("/api/"));
+        values.speechMode = SpeechMode::Off;
+        auto services = createBackendServices(normalizeSettings(values), m_settings.get());
+
+        QVERIFY(!services->hasPendingWriteRequests());
+        int done = 0;
+        ApiRequest get;
+        get.method = ApiRequest::Get;
+        get.path = QStringLiteral("slow");
+        services->authenticatedClient()->sendAsync(get, this, [&done](ApiResult) { ++done; });
+        QVERIFY(!services->hasPendingWriteRequests());
+        QTRY_COMPARE(done, 1);
+
+        ApiRequest post = get;
+        post.method = ApiRequest::Post;
+        services->authenticatedClient()->sendAsync(post, this, [&done](ApiResult) { ++done; });
+        QVERIFY(services->hasPendingWriteRequests());
+        QTRY_COMPARE(done, 2);
+        QVERIFY(!services->hasPendingWriteRequests());
+    }
+};
+
+QTEST_MAIN(tst_BackendServices)
+#include "tst_BackendServices.moc"
