@@ -1,5 +1,6 @@
 #include "BackendServices.h"
 #include "FakeBackend.h"
+#include "MessageCapture.h"
 #include "TestFolders.h"
 #include "backend/ApiRequest.h"
 #include "backend/AuthenticatedHttpClient.h"
@@ -19,23 +20,6 @@
 #include <QTest>
 
 namespace {
-
-QStringList captured;
-
-void captureMessages(QtMsgType, const QMessageLogContext &, const QString &message)
-{
-    captured.append(message);
-}
-
-QStringList linesStartingWith(const QString &prefix)
-{
-    QStringList result;
-    for (const QString &line : captured) {
-        if (line.startsWith(prefix))
-            result.append(line);
-    }
-    return result;
-}
 
 SettingsRecord pushSettings(bool enabled, const QString &endpoint, const QString &secret)
 {
@@ -57,19 +41,21 @@ class tst_BackendServices : public QObject
 private:
     std::unique_ptr<TestFolders> m_folders;
     std::unique_ptr<QSettings> m_settings;
+    std::unique_ptr<MessageCapture> m_log;
+
+    QStringList linesStartingWith(const QString &prefix) const { return m_log->starting(prefix); }
 
 private slots:
     void init()
     {
         m_folders = std::make_unique<TestFolders>();
         m_settings = std::make_unique<QSettings>(m_folders->root() + QStringLiteral("/org.ini"), QSettings::IniFormat);
-        captured.clear();
-        qInstallMessageHandler(captureMessages);
+        m_log = std::make_unique<MessageCapture>();
     }
 
     void cleanup()
     {
-        qInstallMessageHandler(nullptr);
+        m_log.reset();
         m_settings.reset();
         m_folders.reset();
     }
@@ -129,10 +115,10 @@ private slots:
         QCOMPARE(linesStartingWith(QStringLiteral("External push service enabled:")).size(), 1);
 
         // Same endpoint and secret: nothing changes, nothing logged.
-        captured.clear();
+        m_log->clear();
         services->reconfigureExternalPush(pushSettings(true, endpoint, QStringLiteral("s1")));
         QCOMPARE(services->externalPushService(), first);
-        QVERIFY(captured.isEmpty());
+        QVERIFY(m_log->all().isEmpty());
 
         services->reconfigureExternalPush(pushSettings(true, endpoint, QStringLiteral("s2")));
         QVERIFY(services->externalPushService());

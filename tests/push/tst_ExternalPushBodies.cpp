@@ -3,6 +3,8 @@
 #include <QJsonDocument>
 #include <QTest>
 
+#include "JsonFixture.h"
+
 using namespace ExternalPushBodies;
 using namespace Qt::Literals::StringLiterals;
 
@@ -10,13 +12,7 @@ namespace {
 
 QJsonObject obj(const char* json)
 {
-    QByteArray text(json);
-    text.replace('\'', '"');
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
-    if (error.error != QJsonParseError::NoError)
-        qFatal("bad fixture: %s", text.constData());
-    return document.object();
+    return jsonFixture(json);
 }
 
 // Wraps a value levels objects deep: {"w":{"w":{... {"id": value}}}}.

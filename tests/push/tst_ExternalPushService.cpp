@@ -1,5 +1,5 @@
 #include "FakeBackend.h"
-#include "PushLogCapture.h"
+#include "MessageCapture.h"
 #include "backend/QtHttpClient.h"
 #include "push/ExternalPushBodies.h"
 #include "push/ExternalPushService.h"
@@ -116,7 +116,7 @@ private slots:
         QFETCH(bool, groupBuy);
         QFETCH(QString, path);
         m_backend->setJsonRoute("POST", path, ok());
-        PushLogCapture log;
+        MessageCapture log;
 
         const QJsonObject payment = obj("{'id':123,'amount':'12.50','PaymentStr':'wxpay','openid':'o-77',"
                                         "'remark':'门店 A'}");
@@ -310,7 +310,7 @@ private slots:
             QVERIFY(m_service->enqueuePaymentNotice(obj("{'id':2}"), [&](ApiResult) { ++answered; }));
         QCOMPARE(m_service->queuedCount(), 100);
 
-        PushLogCapture log;
+        MessageCapture log;
         bool refusedCalled = false;
         QVERIFY(!m_service->enqueuePaymentNotice(obj("{'id':3}"), [&](ApiResult) { refusedCalled = true; }));
         QCOMPARE(
@@ -351,7 +351,7 @@ private slots:
             QJsonDocument(ExternalPushBodies::buildPaymentNoticeBody(payment)).toJson(QJsonDocument::Compact).size(),
             ExternalPushService::MaxBodyBytes + remarkPadding);
 
-        PushLogCapture log;
+        MessageCapture log;
         bool called = false;
         QCOMPARE(m_service->enqueuePaymentNotice(payment, [&](ApiResult) { called = true; }), accepted);
         if (accepted) {
@@ -378,7 +378,7 @@ private slots:
     void groupBuyListsThatCannotBeRead()
     {
         QFETCH(QJsonArray, records);
-        PushLogCapture log;
+        MessageCapture log;
         bool called = false;
         QVERIFY(!m_service->enqueueGroupBuyNotice(records, [&](ApiResult) { called = true; }));
         QTest::qWait(20);
@@ -395,7 +395,7 @@ private slots:
             QVERIFY(m_service->enqueuePaymentNotice(obj("{'id':8}"), [&](ApiResult) { ++called; }));
         QTRY_COMPARE_WITH_TIMEOUT(m_backend->requests().size(), 1, 5000);
         {
-            PushLogCapture log;
+            MessageCapture log;
             m_service.reset();
             QCOMPARE(log.texts(u"cashier.push"_s),
                 (QStringList { u"External push stopped: inFlightUncertain= true queuedCancelled= 2"_s }));
@@ -409,7 +409,7 @@ private slots:
     {
         int called = 0;
         QVERIFY(m_service->enqueuePaymentNotice(obj("{'id':8}"), [&](ApiResult) { ++called; }));
-        PushLogCapture log;
+        MessageCapture log;
         m_service.reset();
         QCOMPARE(log.texts(u"cashier.push"_s),
             (QStringList { u"External push stopped: inFlightUncertain= true queuedCancelled= 1"_s }));
@@ -425,7 +425,7 @@ private slots:
         QVERIFY(m_service->enqueuePaymentNotice(obj("{'id':8}"), [&](ApiResult) { done = true; }));
         QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
         QTRY_VERIFY_WITH_TIMEOUT(!m_service->isSending(), 1000);
-        PushLogCapture log;
+        MessageCapture log;
         m_service.reset();
         QVERIFY(log.texts(u"cashier.push"_s).isEmpty());
     }

@@ -4,6 +4,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include "JsonFixture.h"
+
 using namespace GroupBuyRecordReaders;
 using namespace Qt::Literals::StringLiterals;
 
@@ -11,13 +13,7 @@ namespace {
 
 QJsonObject obj(const char* json)
 {
-    QByteArray text(json);
-    text.replace('\'', '"');
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
-    if (error.error != QJsonParseError::NoError)
-        qFatal("bad fixture: %s", text.constData());
-    return document.object();
+    return jsonFixture(json);
 }
 
 QString text(const char* json)

@@ -1,5 +1,5 @@
 #include "FakeBackend.h"
-#include "PushLogCapture.h"
+#include "MessageCapture.h"
 #include "backend/QtHttpClient.h"
 #include "push/PaymentReceiptBuilder.h"
 
@@ -7,6 +7,8 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QTest>
+
+#include "JsonFixture.h"
 #include <QTimer>
 
 #include <memory>
@@ -17,13 +19,7 @@ namespace {
 
 QJsonObject obj(const char* json)
 {
-    QByteArray text(json);
-    text.replace('\'', '"');
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
-    if (error.error != QJsonParseError::NoError)
-        qFatal("bad fixture: %s", text.constData());
-    return document.object();
+    return jsonFixture(json);
 }
 
 bool isLocalTimeText(const QJsonValue& value)
@@ -164,7 +160,7 @@ private slots:
         m_backend->setJsonRoute("GET", u"/api/transaction/501"_s,
             obj("{'code':0,'data':{'id':501,'amount':12.5,'payTime':'2024-01-02 03:04:05',"
                 "'storeName':'远端店','openid':'o9'}}"));
-        PushLogCapture log;
+        MessageCapture log;
         const QJsonObject payload
             = buildPaymentPushPayload(fetch(), 501, 1250, u" 微信 "_s, u"本地店"_s, u" 1号机 "_s, 42);
         QCOMPARE(m_fetches, 1);
@@ -198,7 +194,7 @@ private slots:
         fake.status = status;
         fake.body = reply;
         m_backend->setRoute("GET", u"/api/transaction/7"_s, fake);
-        PushLogCapture log;
+        MessageCapture log;
         const qint64 before = QDateTime::currentSecsSinceEpoch();
         const QJsonObject payload = buildPaymentPushPayload(fetch(), 7, 300, u"wx"_s, u" 店 "_s, u"  "_s, 0);
         const QStringList lines = log.texts(u"cashier.push"_s);
@@ -220,7 +216,7 @@ private slots:
 
     void noOrderIdFetchesNothing()
     {
-        PushLogCapture log;
+        MessageCapture log;
         const QJsonObject payload = buildPaymentPushPayload(fetch(), 0, 100, QString(), QString(), QString(), 0);
         QCOMPARE(m_fetches, 0);
         QVERIFY(m_backend->requests().isEmpty());

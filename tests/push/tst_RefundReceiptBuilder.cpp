@@ -5,19 +5,15 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include "JsonFixture.h"
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
 QJsonObject obj(const char* json)
 {
-    QByteArray text(json);
-    text.replace('\'', '"');
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
-    if (error.error != QJsonParseError::NoError)
-        qFatal("bad fixture: %s", text.constData());
-    return document.object();
+    return jsonFixture(json);
 }
 
 } // namespace
