@@ -2,6 +2,7 @@
 
 #include "AuthRepository.h"
 #include "BackendLogging.h"
+#include "core/JsonRead.h"
 #include "settings/SavedAccountStore.h"
 
 #include <QJsonArray>
@@ -28,19 +29,6 @@ bool isCleanSessionExpiry(const ApiResult& result)
     return result.networkError.isEmpty() && result.code == sessionExpiredCode;
 }
 
-QString firstNonEmptyString(const QJsonObject& object, std::initializer_list<QLatin1StringView> keys)
-{
-    for (const QLatin1StringView key : keys) {
-        const QJsonValue value = object.value(key);
-        if (!value.isString())
-            continue;
-        const QString text = value.toString().trimmed();
-        if (!text.isEmpty())
-            return text;
-    }
-    return {};
-}
-
 void collectPermissions(const QJsonValue& value, QSet<QString>& into)
 {
     if (value.isString()) {
@@ -56,7 +44,7 @@ void collectPermissions(const QJsonValue& value, QSet<QString>& into)
         for (const QJsonValue& item : items)
             collectPermissions(item, into);
     } else if (value.isObject()) {
-        const QString code = firstNonEmptyString(value.toObject(),
+        const QString code = JsonRead::readNonEmptyString(value.toObject(),
             { QLatin1StringView("permission"), QLatin1StringView("Permission"), QLatin1StringView("code"),
                 QLatin1StringView("Code"), QLatin1StringView("name"), QLatin1StringView("Name"),
                 QLatin1StringView("authority"), QLatin1StringView("Authority"), QLatin1StringView("role"),
@@ -613,7 +601,7 @@ QSet<QString> LoginController::permissionsFromUserInfo(const QJsonObject& info)
 
 QString LoginController::storeNameFromUserInfo(const QJsonObject& info)
 {
-    const QString direct = firstNonEmptyString(info,
+    const QString direct = JsonRead::readNonEmptyString(info,
         { QLatin1StringView("shopName"), QLatin1StringView("ShopName"), QLatin1StringView("storeName"),
             QLatin1StringView("StoreName"), QLatin1StringView("merchantName"), QLatin1StringView("MerchantName"),
             QLatin1StringView("mchName"), QLatin1StringView("MchName"), QLatin1StringView("companyName"),
@@ -630,7 +618,7 @@ QString LoginController::storeNameFromUserInfo(const QJsonObject& info)
         const QJsonValue wrapper = info.value(key);
         if (!wrapper.isObject())
             continue;
-        const QString name = firstNonEmptyString(wrapper.toObject(),
+        const QString name = JsonRead::readNonEmptyString(wrapper.toObject(),
             { QLatin1StringView("name"), QLatin1StringView("Name"), QLatin1StringView("title"),
                 QLatin1StringView("Title"), QLatin1StringView("shopName"), QLatin1StringView("storeName"),
                 QLatin1StringView("merchantName") });
