@@ -3,6 +3,7 @@
 #include "BackendServices.h"
 #include "SmartScannerWiring.h"
 #include "backend/AuthenticatedHttpClient.h"
+#include "backend/LoginController.h"
 #include "backend/QtHttpClient.h"
 #include "core/ColorScheme.h"
 #include "core/CoreLogging.h"
@@ -177,10 +178,18 @@ int runCashierApplication(int argc, char *argv[])
 
     // Controllers, in construction order; each is destroyed in reverse when this scope ends.
     SavedAccountStore savedAccountStore(&settings);
+    LoginController loginController(services->authRepository(), &savedAccountStore);
+    services->setSessionExpiredHandler([&loginController] { return loginController.restoreSession(); });
+    loginController.setSessionRecoveryHandler([&services] { return services->authenticatedClient()->recoverSession(); });
     LocalNetworkMonitor localNetworkMonitor;
     CashierController cashierController;
     QtHttpClient fixedQrHttpClient(snapshot.apiBaseUrl());
     FixedQrController fixedQrController(&fixedQrHttpClient, services->tokenStore());
+    QObject::connect(&loginController, &LoginController::accountChanged, &fixedQrController, &FixedQrController::reset);
+    QObject::connect(&loginController, &LoginController::authenticatedChanged, &fixedQrController,
+                     &FixedQrController::reset);
+    QObject::connect(&fixedQrController, &FixedQrController::authenticationExpired, &loginController,
+                     &LoginController::logout);
     CameraScanController cameraScanController;
     ScanController scanController;
     SettingsController settingsController(&settingsStore, snapshot);
@@ -189,7 +198,19 @@ int runCashierApplication(int argc, char *argv[])
     SerialScannerService serialScannerService(&scanController);
     TransactionSubscriptionService transactionSubscriptionService(snapshot.webSocketUrl(), services->tokenStore());
 
+    // An account switch, addition or logout must not cut a write in flight.
+    loginController.setAccountSwitchGuard([&services] { return !services->hasPendingWriteRequests(); });
+
     // Wiring.
+    const auto resetSessionState = [&] {
+        transactionSubscriptionService.stopSubscription();
+        fixedQrController.reset();
+    };
+    QObject::connect(&loginController, &LoginController::sessionIdentityChanged, &app, resetSessionState);
+    QObject::connect(&loginController, &LoginController::authenticatedChanged, &app, [&loginController, resetSessionState] {
+        if (!loginController.isAuthenticated())
+            resetSessionState();
+    });
     QObject::connect(&app, &QGuiApplication::applicationStateChanged, &settingsController,
                      [&settingsController](Qt::ApplicationState state) {
                          if (state == Qt::ApplicationActive)
@@ -225,6 +246,7 @@ int runCashierApplication(int argc, char *argv[])
 
     QQmlContext *context = engine.rootContext();
     context->setContextProperty(QStringLiteral("screenReaderTouchMode"), false);
+    context->setContextProperty(QStringLiteral("loginController"), &loginController);
     context->setContextProperty(QStringLiteral("localNetworkMonitor"), &localNetworkMonitor);
     context->setContextProperty(QStringLiteral("cashierController"), &cashierController);
     context->setContextProperty(QStringLiteral("fixedQrController"), &fixedQrController);
