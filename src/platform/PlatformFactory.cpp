@@ -10,6 +10,8 @@
 #include "LinuxSystemShutdown.h"
 #include "EspeakSpeechSynthesizer.h"
 #include "UnavailableSpeechEngineLibrary.h"
+#include "LinuxTonePlayer.h"
+#include "LinuxHiddenProcessLauncher.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -27,5 +29,7 @@ std::unique_ptr<SpeechSynthesizer> createSpeechSynthesizer() { return std::make_
 std::unique_ptr<SpeechEngineLibrary> createSpeechEngineLibrary() { return std::make_unique<UnavailableSpeechEngineLibrary>(); }
 std::unique_ptr<SystemPrinters> createSystemPrinters() { return std::make_unique<LinuxSystemPrinters>(); }
 std::unique_ptr<SystemShutdown> createSystemShutdown() { return std::make_unique<LinuxSystemShutdown>(); }
+std::unique_ptr<TonePlayer> createTonePlayer() { return std::make_unique<LinuxTonePlayer>(); }
+std::unique_ptr<HiddenProcessLauncher> createHiddenProcessLauncher() { return std::make_unique<LinuxHiddenProcessLauncher>(); }
 
 } // namespace PlatformFactory
