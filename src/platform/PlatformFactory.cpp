@@ -11,6 +11,8 @@
 #include "EspeakSpeechSynthesizer.h"
 #include "UnavailableSpeechEngineLibrary.h"
 #include "UnavailableUserVerifier.h"
+#include "LinuxTonePlayer.h"
+#include "LinuxHiddenProcessLauncher.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -29,5 +31,7 @@ std::unique_ptr<SpeechEngineLibrary> createSpeechEngineLibrary() { return std::m
 std::unique_ptr<SystemPrinters> createSystemPrinters() { return std::make_unique<LinuxSystemPrinters>(); }
 std::unique_ptr<SystemShutdown> createSystemShutdown() { return std::make_unique<LinuxSystemShutdown>(); }
 std::unique_ptr<UserVerifier> createUserVerifier() { return std::make_unique<UnavailableUserVerifier>(); }
+std::unique_ptr<TonePlayer> createTonePlayer() { return std::make_unique<LinuxTonePlayer>(); }
+std::unique_ptr<HiddenProcessLauncher> createHiddenProcessLauncher() { return std::make_unique<LinuxHiddenProcessLauncher>(); }
 
 } // namespace PlatformFactory

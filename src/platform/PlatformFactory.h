@@ -14,6 +14,8 @@ class SpeechEngineLibrary;
 class SystemPrinters;
 class SystemShutdown;
 class UserVerifier;
+class TonePlayer;
+class HiddenProcessLauncher;
 
 // The one place that picks the implementation of each platform layer.
 namespace PlatformFactory {
@@ -29,4 +31,6 @@ std::unique_ptr<SpeechEngineLibrary> createSpeechEngineLibrary();
 std::unique_ptr<SystemPrinters> createSystemPrinters();
 std::unique_ptr<SystemShutdown> createSystemShutdown();
 std::unique_ptr<UserVerifier> createUserVerifier();
+std::unique_ptr<TonePlayer> createTonePlayer();
+std::unique_ptr<HiddenProcessLauncher> createHiddenProcessLauncher();
 }
