@@ -3,6 +3,7 @@
 #include "backend/AuthRepository.h"
 #include "backend/AuthenticatedHttpClient.h"
 #include "backend/QtHttpClient.h"
+#include "backend/TransactionRepository.h"
 #include "push/ExternalPushService.h"
 #include "settings/SettingsRecord.h"
 #include "settings/TokenStore.h"
@@ -73,6 +74,7 @@ std::unique_ptr<SpeechService> createSpeechServiceForMode(const SettingsRecord &
 BackendServices::BackendServices(std::unique_ptr<QtHttpClient> plainClient,
                                  std::unique_ptr<AuthenticatedHttpClient> authenticatedClient,
                                  std::unique_ptr<TokenStore> tokenStore, std::unique_ptr<AuthRepository> authRepository,
+                                 std::unique_ptr<TransactionRepository> paymentRepository,
                                  std::unique_ptr<QtHttpClient> pushClient,
                                  std::unique_ptr<ExternalPushService> externalPushService,
                                  std::unique_ptr<QStringList> speechSink, std::unique_ptr<SpeechService> speechService)
@@ -80,6 +82,7 @@ BackendServices::BackendServices(std::unique_ptr<QtHttpClient> plainClient,
     , m_authenticatedClient(std::move(authenticatedClient))
     , m_tokenStore(std::move(tokenStore))
     , m_authRepository(std::move(authRepository))
+    , m_paymentRepository(std::move(paymentRepository))
     , m_pushClient(std::move(pushClient))
     , m_externalPushService(std::move(externalPushService))
     , m_speechSink(std::move(speechSink))
@@ -136,6 +139,7 @@ std::unique_ptr<BackendServices> createBackendServices(const SettingsRecord &sna
     auto tokenStore = std::make_unique<TokenStore>(settings);
     auto authenticatedClient = std::make_unique<AuthenticatedHttpClient>(plainClient.get(), tokenStore.get());
     auto authRepository = std::make_unique<AuthRepository>(plainClient.get(), tokenStore.get());
+    auto paymentRepository = std::make_unique<TransactionRepository>(authenticatedClient.get(), 0, false);
 
     std::unique_ptr<QtHttpClient> pushClient;
     std::unique_ptr<ExternalPushService> pushService;
@@ -156,6 +160,7 @@ std::unique_ptr<BackendServices> createBackendServices(const SettingsRecord &sna
 
     auto services = std::make_unique<BackendServices>(std::move(plainClient), std::move(authenticatedClient),
                                                       std::move(tokenStore), std::move(authRepository),
+                                                      std::move(paymentRepository),
                                                       std::move(pushClient), std::move(pushService),
                                                       std::move(speechSink), std::move(speechService));
     services->m_pushEndpoint = snapshot.pushEndpointUrl();

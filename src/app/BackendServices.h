@@ -16,6 +16,7 @@ class QtHttpClient;
 class SettingsRecord;
 class SpeechService;
 class TokenStore;
+class TransactionRepository;
 
 // The backend side of the program, built once at start-up and owning the shared
 // HTTP clients, the token store, the API modules, the external push service and
@@ -26,7 +27,7 @@ class BackendServices
 public:
     BackendServices(std::unique_ptr<QtHttpClient> plainClient, std::unique_ptr<AuthenticatedHttpClient> authenticatedClient,
                     std::unique_ptr<TokenStore> tokenStore, std::unique_ptr<AuthRepository> authRepository,
-                    std::unique_ptr<QtHttpClient> pushClient, std::unique_ptr<ExternalPushService> externalPushService,
+                    std::unique_ptr<TransactionRepository> paymentRepository, std::unique_ptr<QtHttpClient> pushClient, std::unique_ptr<ExternalPushService> externalPushService,
                     std::unique_ptr<QStringList> speechSink, std::unique_ptr<SpeechService> speechService);
     ~BackendServices();
     BackendServices(const BackendServices &) = delete;
@@ -34,6 +35,7 @@ public:
 
     AuthRepository *authRepository() const { return m_authRepository.get(); }
     TokenStore *tokenStore() const { return m_tokenStore.get(); }
+    TransactionRepository *paymentRepository() const { return m_paymentRepository.get(); }
     // Null while external push is not configured; fetch it anew for every push.
     ExternalPushService *externalPushService() const { return m_externalPushService.get(); }
     SpeechService *speechServiceForTests() const { return m_speechService.get(); }
@@ -56,6 +58,7 @@ private:
     std::unique_ptr<AuthenticatedHttpClient> m_authenticatedClient;
     std::unique_ptr<TokenStore> m_tokenStore;
     std::unique_ptr<AuthRepository> m_authRepository;
+    std::unique_ptr<TransactionRepository> m_paymentRepository;
     std::unique_ptr<QtHttpClient> m_pushClient;
     std::unique_ptr<ExternalPushService> m_externalPushService;
     QUrl m_pushEndpoint;

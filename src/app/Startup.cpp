@@ -4,6 +4,7 @@
 #include "SmartScannerWiring.h"
 #include "backend/AuthenticatedHttpClient.h"
 #include "backend/LoginController.h"
+#include "backend/SecurityController.h"
 #include "backend/QtHttpClient.h"
 #include "core/ColorScheme.h"
 #include "core/CoreLogging.h"
@@ -20,6 +21,7 @@
 #include "payment/SerialScannerService.h"
 #include "push/TransactionSubscriptionService.h"
 #include "settings/SavedAccountStore.h"
+#include "speech/FeedbackController.h"
 #include "settings/SettingsController.h"
 #include "settings/SettingsDefaults.h"
 #include "settings/SettingsRecord.h"
@@ -192,9 +194,11 @@ int runCashierApplication(int argc, char *argv[])
                      &LoginController::logout);
     CameraScanController cameraScanController;
     ScanController scanController;
+    SecurityController securityController(&settings);
     SettingsController settingsController(&settingsStore, snapshot);
     settingsController.setSystemDarkMode(isSystemColorSchemeDark());
     ScheduledTaskRunner *scheduledTaskRunner = new ScheduledTaskRunner(&settingsController, &app);
+    FeedbackController feedbackController(&settingsController);
     SerialScannerService serialScannerService(&scanController);
     TransactionSubscriptionService transactionSubscriptionService(snapshot.webSocketUrl(), services->tokenStore());
 
@@ -251,7 +255,9 @@ int runCashierApplication(int argc, char *argv[])
     context->setContextProperty(QStringLiteral("cashierController"), &cashierController);
     context->setContextProperty(QStringLiteral("fixedQrController"), &fixedQrController);
     context->setContextProperty(QStringLiteral("cameraScanController"), &cameraScanController);
+    context->setContextProperty(QStringLiteral("feedbackController"), &feedbackController);
     context->setContextProperty(QStringLiteral("scanController"), &scanController);
+    context->setContextProperty(QStringLiteral("securityController"), &securityController);
     context->setContextProperty(QStringLiteral("serialScannerService"), &serialScannerService);
     context->setContextProperty(QStringLiteral("settingsController"), &settingsController);
     context->setContextProperty(QStringLiteral("transactionSubscriptionService"), &transactionSubscriptionService);
