@@ -10,6 +10,7 @@
 #include "LinuxSystemShutdown.h"
 #include "EspeakSpeechSynthesizer.h"
 #include "UnavailableSpeechEngineLibrary.h"
+#include "UnavailableInstallerLauncher.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -27,5 +28,6 @@ std::unique_ptr<SpeechSynthesizer> createSpeechSynthesizer() { return std::make_
 std::unique_ptr<SpeechEngineLibrary> createSpeechEngineLibrary() { return std::make_unique<UnavailableSpeechEngineLibrary>(); }
 std::unique_ptr<SystemPrinters> createSystemPrinters() { return std::make_unique<LinuxSystemPrinters>(); }
 std::unique_ptr<SystemShutdown> createSystemShutdown() { return std::make_unique<LinuxSystemShutdown>(); }
+std::unique_ptr<InstallerLauncher> createInstallerLauncher() { return std::make_unique<UnavailableInstallerLauncher>(); }
 
 } // namespace PlatformFactory

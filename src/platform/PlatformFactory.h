@@ -13,6 +13,7 @@ class SpeechSynthesizer;
 class SpeechEngineLibrary;
 class SystemPrinters;
 class SystemShutdown;
+class InstallerLauncher;
 
 // The one place that picks the implementation of each platform layer.
 namespace PlatformFactory {
@@ -27,4 +28,5 @@ std::unique_ptr<SpeechSynthesizer> createSpeechSynthesizer();
 std::unique_ptr<SpeechEngineLibrary> createSpeechEngineLibrary();
 std::unique_ptr<SystemPrinters> createSystemPrinters();
 std::unique_ptr<SystemShutdown> createSystemShutdown();
+std::unique_ptr<InstallerLauncher> createInstallerLauncher();
 }
