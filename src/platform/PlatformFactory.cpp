@@ -13,6 +13,7 @@
 #include "UnavailableUserVerifier.h"
 #include "LinuxTonePlayer.h"
 #include "LinuxHiddenProcessLauncher.h"
+#include "UnavailableInstallerLauncher.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -33,5 +34,6 @@ std::unique_ptr<SystemShutdown> createSystemShutdown() { return std::make_unique
 std::unique_ptr<UserVerifier> createUserVerifier() { return std::make_unique<UnavailableUserVerifier>(); }
 std::unique_ptr<TonePlayer> createTonePlayer() { return std::make_unique<LinuxTonePlayer>(); }
 std::unique_ptr<HiddenProcessLauncher> createHiddenProcessLauncher() { return std::make_unique<LinuxHiddenProcessLauncher>(); }
+std::unique_ptr<InstallerLauncher> createInstallerLauncher() { return std::make_unique<UnavailableInstallerLauncher>(); }
 
 } // namespace PlatformFactory

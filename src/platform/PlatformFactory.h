@@ -16,6 +16,7 @@ class SystemShutdown;
 class UserVerifier;
 class TonePlayer;
 class HiddenProcessLauncher;
+class InstallerLauncher;
 
 // The one place that picks the implementation of each platform layer.
 namespace PlatformFactory {
@@ -33,4 +34,5 @@ std::unique_ptr<SystemShutdown> createSystemShutdown();
 std::unique_ptr<UserVerifier> createUserVerifier();
 std::unique_ptr<TonePlayer> createTonePlayer();
 std::unique_ptr<HiddenProcessLauncher> createHiddenProcessLauncher();
+std::unique_ptr<InstallerLauncher> createInstallerLauncher();
 }

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "InstallerLauncher.h"
+
+// Linux: the voice packages are Windows installers, so none can be started here and
+// every launch fails; the caller reports it with its own failure text.
+class UnavailableInstallerLauncher final : public InstallerLauncher
+{
+public:
+    Result launch(const QString &filePath) override;
+};
