@@ -22,6 +22,7 @@
 #include "push/TransactionSubscriptionService.h"
 #include "settings/SavedAccountStore.h"
 #include "speech/FeedbackController.h"
+#include "speech/VoicePackageController.h"
 #include "settings/SettingsController.h"
 #include "settings/SettingsDefaults.h"
 #include "settings/SettingsRecord.h"
@@ -197,6 +198,7 @@ int runCashierApplication(int argc, char *argv[])
     SecurityController securityController(&settings);
     SettingsController settingsController(&settingsStore, snapshot);
     settingsController.setSystemDarkMode(isSystemColorSchemeDark());
+    VoicePackageController voicePackageController(&settings);
     ScheduledTaskRunner *scheduledTaskRunner = new ScheduledTaskRunner(&settingsController, &app);
     FeedbackController feedbackController(&settingsController);
     SerialScannerService serialScannerService(&scanController);
@@ -260,6 +262,7 @@ int runCashierApplication(int argc, char *argv[])
     context->setContextProperty(QStringLiteral("securityController"), &securityController);
     context->setContextProperty(QStringLiteral("serialScannerService"), &serialScannerService);
     context->setContextProperty(QStringLiteral("settingsController"), &settingsController);
+    context->setContextProperty(QStringLiteral("voicePackageController"), &voicePackageController);
     context->setContextProperty(QStringLiteral("transactionSubscriptionService"), &transactionSubscriptionService);
     context->setContextProperty(QStringLiteral("kioskModeEnabled"), snapshot.kioskModeEnabled());
 
