@@ -230,6 +230,24 @@ int runCashierApplication(int argc, char *argv[])
     transactionSubscriptionService.setNetworkAvailable(localNetworkMonitor.online());
     QObject::connect(&localNetworkMonitor, &LocalNetworkMonitor::onlineChanged, &transactionSubscriptionService,
                      [&] { transactionSubscriptionService.setNetworkAvailable(localNetworkMonitor.online()); });
+    // At most one session recovery at a time; rejections arriving meanwhile are ignored.
+    bool sessionRecoveryRunning = false;
+    QObject::connect(&transactionSubscriptionService, &TransactionSubscriptionService::authenticationRejected, &app,
+                     [&sessionRecoveryRunning, &loginController] {
+                         if (sessionRecoveryRunning || !loginController.isAuthenticated())
+                             return;
+                         sessionRecoveryRunning = true;
+                         QTimer::singleShot(0, &loginController, [&sessionRecoveryRunning, &loginController] {
+                             if (!loginController.isAuthenticated()) {
+                                 sessionRecoveryRunning = false;
+                                 return;
+                             }
+                             qWarning().noquote()
+                                 << "Transaction subscription authentication rejected, recovering session";
+                             loginController.loadUserInfo();
+                             sessionRecoveryRunning = false;
+                         });
+                     });
     QObject::connect(&transactionSubscriptionService, &TransactionSubscriptionService::errorOccurred, &app,
                      [](const QString &message) { qWarning().noquote() << "Transaction subscription error:" << message; });
     QObject::connect(&serialScannerService, &SerialScannerService::errorOccurred, &app,
