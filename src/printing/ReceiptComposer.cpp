@@ -120,19 +120,19 @@ public:
     void line(const QString& text) { m_lines.append(text); }
     void dashLine() { m_lines.append(QString(m_measures.dashLength, QLatin1Char('-'))); }
 
-    // Trimmed text cut at line feeds; each piece trimmed and cut into chunks of at most W columns.
+    // Trimmed text cut at line feeds; each segment trimmed and cut into chunks of at most W columns.
     void wrappedText(const QString& text, const QString& prefix = QString())
     {
         const QString trimmed = text.trimmed();
         if (trimmed.isEmpty())
             return;
-        for (const QString& rawPiece : trimmed.split(QLatin1Char('\n'))) {
-            const QString piece = rawPiece.trimmed();
-            if (piece.isEmpty()) {
+        for (const QString& rawSegment : trimmed.split(QLatin1Char('\n'))) {
+            const QString segment = rawSegment.trimmed();
+            if (segment.isEmpty()) {
                 m_lines.append(QString());
                 continue;
             }
-            for (const QString& chunk : chunksByColumns(piece, m_measures.textWidth))
+            for (const QString& chunk : chunksByColumns(segment, m_measures.textWidth))
                 m_lines.append(prefix + chunk);
         }
     }

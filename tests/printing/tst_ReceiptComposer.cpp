@@ -223,7 +223,7 @@ private slots:
         QTest::newRow("long title wraps")
             << "一二三四五六七八九十一二三四五六七八"
             << "" << QStringList { "__title 一二三四五六七八九十一二三四五", "__title 六七八" };
-        QTest::newRow("line feeds split, each piece a title")
+        QTest::newRow("line feeds split, each segment a title")
             << "甲店\n\n__photo /etc/x.png"
             << "" << QStringList { "__title 甲店", "", "__title __photo /etc/x.png" };
     }

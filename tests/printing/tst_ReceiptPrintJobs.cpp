@@ -1,8 +1,10 @@
 #include "RecordingPrintService.h"
 #include "printing/ReceiptPrintJobs.h"
+#include "printing/SystemPrintService.h"
 #include "settings/SettingsRecord.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QMutex>
 #include <QTemporaryDir>
 #include <QTest>
@@ -165,6 +167,29 @@ private slots:
         }
         QTRY_COMPARE_WITH_TIMEOUT(background.service->printCount(), 6, 10000);
         QCOMPARE(background.service->scripts(), scripts);
+    }
+
+    // The pool thread lays a receipt out and writes it, one document per copy.
+    void backgroundSystemPrintWritesPdf()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        LogLines log;
+        const auto factory = [path = dir.path()](const QString& name, int width) {
+            auto service = std::make_unique<SystemPrintService>(name, width);
+            service->setPdfOutputDirectory(path);
+            service->setSleeper([](int) {});
+            return std::unique_ptr<PrintService>(std::move(service));
+        };
+        QVERIFY(submitReceiptPrintJob(nullptr, printSettings(true, QString(), 80),
+            QStringLiteral(
+                "__paper 80\n__title 好味小馆\n订单号：42\n__order_qr 42\n__sleep 3\n__paper 80\n订单号：42\n"),
+            QStringLiteral("subscription"), QStringLiteral("42"), factory));
+        QTRY_VERIFY_WITH_TIMEOUT(log.lines().contains(QStringLiteral(
+                                     "Background receipt print completed: source=subscription id=42 completed=true")),
+            20000);
+        QVERIFY(QFileInfo(dir.filePath(QStringLiteral("receipt-1.pdf"))).size() > 0);
+        QVERIFY(QFileInfo(dir.filePath(QStringLiteral("receipt-2.pdf"))).size() > 0);
     }
 
     // Without a factory the job prints through a real system print service; no such printer here.
