@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/ReceiptOptions.h"
+#include "core/ReceiptRecords.h"
+#include "core/ZelOrderReceiptData.h"
+
+#include <QString>
+
+// Receipt composer: turns one receipt's data and the merchant's receipt options into a print
+// script of the merchant copy, the customer copy or both. Pure text work, no input or output.
+namespace ReceiptComposer {
+
+// Whole print scripts; empty when the options ask for no copy, otherwise ending with a line feed.
+QString composePaymentReceiptScript(const PaymentReceiptData& data, const ReceiptOptions& options);
+QString composeRefundReceiptScript(const RefundReceiptData& data, const ReceiptOptions& options);
+QString composeGroupBuyReceiptScript(const GroupBuyReceiptData& data, const ReceiptOptions& options);
+QString composeZelOrderReceiptScript(const ZelOrderReceiptData& data, const ReceiptOptions& options);
+
+// One copy each, lines joined by line feeds, without a final line feed.
+QString composePaymentCopy(const PaymentReceiptData& data, const ReceiptOptions& options, bool customerCopy);
+QString composeRefundCopy(const RefundReceiptData& data, const ReceiptOptions& options, bool customerCopy);
+QString composeGroupBuyCopy(const GroupBuyReceiptData& data, const ReceiptOptions& options, bool customerCopy);
+QString composeZelOrderCopy(const ZelOrderReceiptData& data, const ReceiptOptions& options, bool customerCopy);
+
+// Printed width in columns: 1 for a code below 128, 2 for anything else (a surrogate pair is one character).
+int textColumns(const QString& text);
+// "微信订单号", "支付宝订单号", "银联订单号" or "三方支付订单号" after the payment method text.
+QString channelOrderNoLabel(const QString& paymentMethod);
+// Keeps the first and last two characters of a code longer than four, stars for the rest.
+QString maskMiddle(const QString& code);
+
+} // namespace ReceiptComposer
+
+using ReceiptComposer::composeGroupBuyReceiptScript;
+using ReceiptComposer::composePaymentReceiptScript;
+using ReceiptComposer::composeRefundReceiptScript;
+using ReceiptComposer::composeZelOrderReceiptScript;

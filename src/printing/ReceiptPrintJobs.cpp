@@ -1,0 +1,50 @@
+#include "ReceiptPrintJobs.h"
+
+#include "PrintingLogging.h"
+#include "SystemPrintService.h"
+#include "settings/SettingsRecord.h"
+
+#include <QCoreApplication>
+#include <QMutex>
+#include <QPointer>
+#include <QThreadPool>
+
+namespace ReceiptPrintJobs {
+
+QThreadPool* receiptPrintPool()
+{
+    static QMutex mutex;
+    static QPointer<QThreadPool> pool;
+    const QMutexLocker locker(&mutex);
+    if (!pool) {
+        pool = new QThreadPool(QCoreApplication::instance());
+        pool->setMaxThreadCount(1);
+        pool->setExpiryTimeout(30000);
+    }
+    return pool;
+}
+
+bool submitReceiptPrintJob(PrintService* printService, const SettingsRecord& settings, const QString& script,
+    const QString& source, const QString& id, const PrintServiceFactory& factory)
+{
+    if (script.trimmed().isEmpty())
+        return false;
+    if (!settings.systemPrintEnabled())
+        return printService && printService->print(script);
+
+    const QString printerName = settings.printerName();
+    const int paperWidthMm = settings.printPaperWidthMm();
+    const PrintServiceFactory makeService = factory ? factory : [](const QString& name, int width) {
+        return std::unique_ptr<PrintService>(new SystemPrintService(name, width));
+    };
+    receiptPrintPool()->start([script, source, id, printerName, paperWidthMm, makeService] {
+        const std::unique_ptr<PrintService> service = makeService(printerName, paperWidthMm);
+        const bool completed = service && service->print(script);
+        qCInfo(lcPrinting).noquote() << "Background receipt print completed:"
+                                     << "source=" + source << "id=" + id
+                                     << "completed=" + QString::fromLatin1(completed ? "true" : "false");
+    });
+    return true;
+}
+
+} // namespace ReceiptPrintJobs
