@@ -4,6 +4,8 @@
 #include "backend/AuthenticatedHttpClient.h"
 #include "backend/QtHttpClient.h"
 #include "backend/TransactionRepository.h"
+#include "printing/QueuedPrintService.h"
+#include "printing/SystemPrintService.h"
 #include "push/ExternalPushService.h"
 #include "settings/SettingsRecord.h"
 #include "settings/TokenStore.h"
@@ -38,6 +40,13 @@ std::unique_ptr<WindowsSapiSpeechService> configuredSapi(const SettingsRecord &s
 }
 
 } // namespace
+
+std::unique_ptr<PrintService> createPrintService(const SettingsRecord &settings, QStringList *sink)
+{
+    if (settings.systemPrintEnabled())
+        return std::make_unique<SystemPrintService>(settings.printerName(), settings.printPaperWidthMm());
+    return std::make_unique<QueuedPrintService>(sink);
+}
 
 std::unique_ptr<SpeechService> createSpeechServiceForMode(const SettingsRecord &settings, QStringList *sink)
 {
@@ -77,6 +86,7 @@ BackendServices::BackendServices(std::unique_ptr<QtHttpClient> plainClient,
                                  std::unique_ptr<TransactionRepository> paymentRepository,
                                  std::unique_ptr<QtHttpClient> pushClient,
                                  std::unique_ptr<ExternalPushService> externalPushService,
+                                 std::unique_ptr<QStringList> printSink, std::unique_ptr<PrintService> printService,
                                  std::unique_ptr<QStringList> speechSink, std::unique_ptr<SpeechService> speechService)
     : m_plainClient(std::move(plainClient))
     , m_authenticatedClient(std::move(authenticatedClient))
@@ -85,6 +95,8 @@ BackendServices::BackendServices(std::unique_ptr<QtHttpClient> plainClient,
     , m_paymentRepository(std::move(paymentRepository))
     , m_pushClient(std::move(pushClient))
     , m_externalPushService(std::move(externalPushService))
+    , m_printSink(std::move(printSink))
+    , m_printService(std::move(printService))
     , m_speechSink(std::move(speechSink))
     , m_speechService(std::move(speechService))
 {
@@ -133,6 +145,20 @@ void BackendServices::reconfigureExternalPush(const SettingsRecord &settings)
     }
 }
 
+void BackendServices::reconfigurePrintService(const SettingsRecord &settings)
+{
+    if (settings.systemPrintEnabled()) {
+        const QString printer = settings.printerName().trimmed();
+        qInfo().noquote() << "System print service reconfigured:"
+                          << "printer=" << (printer.isEmpty() ? QStringLiteral("<default>") : printer)
+                          << "paperWidthMm=" << settings.printPaperWidthMm();
+    } else {
+        qInfo().noquote() << "Queued print service reconfigured";
+    }
+    std::unique_ptr<PrintService> replacement = createPrintService(settings, m_printSink.get());
+    std::swap(m_printService, replacement);
+}
+
 std::unique_ptr<BackendServices> createBackendServices(const SettingsRecord &snapshot, QSettings *settings)
 {
     auto plainClient = std::make_unique<QtHttpClient>(snapshot.apiBaseUrl());
@@ -155,6 +181,8 @@ std::unique_ptr<BackendServices> createBackendServices(const SettingsRecord &sna
                           << "endpoint=" << endpoint << "hasSecret=" << hasSecret;
     }
 
+    auto printSink = std::make_unique<QStringList>();
+    auto printService = createPrintService(snapshot, printSink.get());
     auto speechSink = std::make_unique<QStringList>();
     auto speechService = createSpeechServiceForMode(snapshot, speechSink.get());
 
@@ -162,6 +190,7 @@ std::unique_ptr<BackendServices> createBackendServices(const SettingsRecord &sna
                                                       std::move(tokenStore), std::move(authRepository),
                                                       std::move(paymentRepository),
                                                       std::move(pushClient), std::move(pushService),
+                                                      std::move(printSink), std::move(printService),
                                                       std::move(speechSink), std::move(speechService));
     services->m_pushEndpoint = snapshot.pushEndpointUrl();
     services->m_pushSecret = snapshot.pushSecret().toUtf8();

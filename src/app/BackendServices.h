@@ -11,6 +11,7 @@ class AuthRepository;
 class AuthenticatedHttpClient;
 class ExternalPushService;
 class HttpClient;
+class PrintService;
 class QSettings;
 class QtHttpClient;
 class SettingsRecord;
@@ -28,6 +29,7 @@ public:
     BackendServices(std::unique_ptr<QtHttpClient> plainClient, std::unique_ptr<AuthenticatedHttpClient> authenticatedClient,
                     std::unique_ptr<TokenStore> tokenStore, std::unique_ptr<AuthRepository> authRepository,
                     std::unique_ptr<TransactionRepository> paymentRepository, std::unique_ptr<QtHttpClient> pushClient, std::unique_ptr<ExternalPushService> externalPushService,
+                    std::unique_ptr<QStringList> printSink, std::unique_ptr<PrintService> printService,
                     std::unique_ptr<QStringList> speechSink, std::unique_ptr<SpeechService> speechService);
     ~BackendServices();
     BackendServices(const BackendServices &) = delete;
@@ -39,11 +41,16 @@ public:
     // Null while external push is not configured; fetch it anew for every push.
     ExternalPushService *externalPushService() const { return m_externalPushService.get(); }
     SpeechService *speechServiceForTests() const { return m_speechService.get(); }
+    // Valid until the next reconfigurePrintService().
+    PrintService *printService() const { return m_printService.get(); }
+    const QStringList &printSink() const { return *m_printSink; }
 
     void setSessionExpiredHandler(std::function<bool()> handler);
     // A write (non-GET) request in flight makes an account switch unsafe.
     bool hasPendingWriteRequests() const;
     void reconfigureExternalPush(const SettingsRecord &settings);
+    // Always replaces the print service; the new one is installed before the old one goes.
+    void reconfigurePrintService(const SettingsRecord &settings);
 
     QtHttpClient *plainClient() const { return m_plainClient.get(); }
     AuthenticatedHttpClient *authenticatedClient() const { return m_authenticatedClient.get(); }
@@ -63,11 +70,16 @@ private:
     std::unique_ptr<ExternalPushService> m_externalPushService;
     QUrl m_pushEndpoint;
     QByteArray m_pushSecret;
+    std::unique_ptr<QStringList> m_printSink;
+    std::unique_ptr<PrintService> m_printService;
     std::unique_ptr<QStringList> m_speechSink;
     std::unique_ptr<SpeechService> m_speechService;
 };
 
 std::unique_ptr<BackendServices> createBackendServices(const SettingsRecord &snapshot, QSettings *settings);
+
+// A system print service when system printing is on, else a queue that only collects scripts.
+std::unique_ptr<PrintService> createPrintService(const SettingsRecord &settings, QStringList *sink);
 
 // The speech engine a speech mode selects, configured from the record.
 std::unique_ptr<SpeechService> createSpeechServiceForMode(const SettingsRecord &settings, QStringList *sink);

@@ -4,6 +4,8 @@
 #include "TestFolders.h"
 #include "backend/ApiRequest.h"
 #include "backend/AuthenticatedHttpClient.h"
+#include "printing/QueuedPrintService.h"
+#include "printing/SystemPrintService.h"
 #include "push/ExternalPushService.h"
 #include "settings/SettingsRecord.h"
 #include "speech/NullSpeechService.h"
@@ -133,6 +135,30 @@ private slots:
         services->reconfigureExternalPush(pushSettings(false, endpoint, QStringLiteral("s2")));
         QVERIFY(!services->externalPushService());
         QCOMPARE(linesStartingWith(QStringLiteral("External push service cleared:")).size(), 1);
+    }
+
+    void printServiceFollowsSettings()
+    {
+        SettingsValues values;
+        values.speechMode = SpeechMode::Off;
+        auto services = createBackendServices(normalizeSettings(values), m_settings.get());
+        QVERIFY(dynamic_cast<QueuedPrintService *>(services->printService()));
+        QVERIFY(services->printService()->print(QStringLiteral("__title 收款凭证\n金额 1.00")));
+        QCOMPARE(services->printSink().size(), 1);
+
+        values.systemPrintEnabled = true;
+        values.printerName = QStringLiteral("   ");
+        m_log->clear();
+        services->reconfigurePrintService(normalizeSettings(values));
+        QVERIFY(dynamic_cast<SystemPrintService *>(services->printService()));
+        QCOMPARE(m_log->starting(QStringLiteral("System print service reconfigured: printer= <default> paperWidthMm= 58")).size(), 1);
+
+        values.systemPrintEnabled = false;
+        services->reconfigurePrintService(normalizeSettings(values));
+        QVERIFY(dynamic_cast<QueuedPrintService *>(services->printService()));
+        QCOMPARE(m_log->starting(QStringLiteral("Queued print service reconfigured")).size(), 1);
+        // The sink outlives the services that fill it.
+        QCOMPARE(services->printSink().size(), 1);
     }
 
     void onlyWritesInFlightBlockSwitching()
