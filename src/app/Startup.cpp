@@ -222,6 +222,9 @@ int runCashierApplication(int argc, char *argv[])
                          if (state == Qt::ApplicationActive)
                              settingsController.setSystemDarkMode(isSystemColorSchemeDark());
                      });
+    // The print service follows what was saved to disk, not the controller's working copy.
+    QObject::connect(&settingsController, &SettingsController::settingsSaved, &app,
+                     [&settingsStore, &services] { services->reconfigurePrintService(settingsStore.load(defaultSettings())); });
     QObject::connect(&settingsController, &SettingsController::settingsSaved, scheduledTaskRunner,
                      &ScheduledTaskRunner::armScheduledTask);
     scheduledTaskRunner->armScheduledTask();
