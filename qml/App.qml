@@ -45,7 +45,7 @@ ApplicationWindow {
     readonly property alias closeConfirmDialog: closeConfirmDialog
     readonly property alias privacyStartupDialog: privacyStartupDialog
     readonly property alias privacyRequiredDialog: privacyRequiredDialog
-    readonly property alias trayIcon: trayIcon
+    readonly property alias trayIcon: trayIconLoader.item
     readonly property alias userInfoSyncTimer: userInfoSyncTimer
     readonly property alias startupAutoMinimizeTimer: startupAutoMinimizeTimer
 
@@ -61,6 +61,10 @@ ApplicationWindow {
     readonly property bool fullScreenWanted: hasSettingsController
                                              && ((mobilePlatform && settingsController.androidFullscreenEnabled === true)
                                                  || settingsController.kioskModeEnabled === true)
+    // The program says whether this desktop has a tray; without one, Qt Labs
+    // Platform cannot make the icon and "to the tray" becomes "to the taskbar".
+    readonly property bool trayAvailable: !mobilePlatform && typeof systemTrayAvailable !== "undefined"
+                                          && systemTrayAvailable === true
     readonly property bool loginPageShown: !authenticated && (!mobilePlatform || androidLoginRequested)
     readonly property bool cashierPageShown: authenticated || (mobilePlatform && !androidLoginRequested)
 
@@ -123,6 +127,12 @@ ApplicationWindow {
     function minimizeToTray() {
         if (closeAllowed || mobilePlatform)
             return
+        if (!trayAvailable) {
+            console.info("Main window minimized to taskbar: no system tray")
+            showMinimized()
+            ensureDesktopFloatVisible()
+            return
+        }
         console.info("Main window minimized to tray")
         hide()
         ensureDesktopFloatVisible()
@@ -299,10 +309,6 @@ ApplicationWindow {
     title: mobilePlatform ? "NorvalyTillmoro" : "NorvalyTillmoroPro"
     color: darkMode ? "#111827" : "#f6f8fb"
 
-    Overlay.modal: Rectangle {
-        color: window.mobilePlatform ? window.color : "#99000000"
-    }
-
     onFullScreenWantedChanged: {
         if (visible && visibility !== Window.Minimized)
             showWindowState()
@@ -339,6 +345,7 @@ ApplicationWindow {
 
     Connections {
         target: window.hasLoginController ? loginController : null
+        ignoreUnknownSignals: true
 
         function onAuthenticatedChanged() {
             if (window.authenticated) {
@@ -479,33 +486,40 @@ ApplicationWindow {
         onLegalLinkActivated: function (link) { window.openLegalUrl(link) }
     }
 
-    Platform.SystemTrayIcon {
-        id: trayIcon
+    Loader {
+        id: trayIconLoader
 
-        // Shown only once its icon is set, so the tray never gets an empty icon.
-        property bool ready: false
+        active: window.trayAvailable
+        sourceComponent: trayIconComponent
+    }
 
-        visible: ready && !window.mobilePlatform && !window.closeAllowed
-        icon.source: "qrc:/brand/app-icon.png"
-        tooltip: "NorvalyTillmoro"
-        onActivated: function (reason) {
-            if (reason === Platform.SystemTrayIcon.Trigger || reason === Platform.SystemTrayIcon.DoubleClick)
-                window.showMainWindow()
-        }
-        Component.onCompleted: ready = true
-        onVisibleChanged: {
-            if (!visible && window.closeAllowed)
-                console.info("System tray icon hidden for application exit")
-        }
+    Component {
+        id: trayIconComponent
 
-        menu: Platform.Menu {
-            Platform.MenuItem {
-                text: qsTr("显示主窗口")
-                onTriggered: window.showMainWindow()
+        Platform.SystemTrayIcon {
+            id: trayIcon
+
+            visible: !window.mobilePlatform && !window.closeAllowed
+            icon.source: "qrc:/brand/app-icon.png"
+            tooltip: "NorvalyTillmoro"
+            onActivated: function (reason) {
+                if (reason === Platform.SystemTrayIcon.Trigger || reason === Platform.SystemTrayIcon.DoubleClick)
+                    window.showMainWindow()
             }
-            Platform.MenuItem {
-                text: qsTr("退出系统")
-                onTriggered: window.quitApplication()
+            onVisibleChanged: {
+                if (!visible && window.closeAllowed)
+                    console.info("System tray icon hidden for application exit")
+            }
+
+            menu: Platform.Menu {
+                Platform.MenuItem {
+                    text: qsTr("显示主窗口")
+                    onTriggered: window.showMainWindow()
+                }
+                Platform.MenuItem {
+                    text: qsTr("退出系统")
+                    onTriggered: window.quitApplication()
+                }
             }
         }
     }

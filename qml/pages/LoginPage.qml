@@ -175,6 +175,7 @@ Item {
 
     Connections {
         target: page.hasLoginController ? loginController : null
+        ignoreUnknownSignals: true
 
         function onLoginFailed(message) {
             page.showLoginFeedback(message)
@@ -371,7 +372,7 @@ Item {
                 Layout.fillWidth: true
                 Layout.alignment: Qt.AlignVCenter
                 text: qsTr("我已阅读并接受") + "<a href=\"license\">" + qsTr("《NorvalyTillmoro使用许可协议》") + "</a>"
-                textFormat: Text.RichText
+                textFormat: Text.StyledText
                 font.pixelSize: 14
                 color: page.secondaryTextColor
                 linkColor: AppTheme.primary

@@ -20,8 +20,11 @@ Dialog {
     }
 
     modal: true
+    Overlay.modal: ShellModalOverlay {}
     focus: true
     closePolicy: Popup.CloseOnEscape
+    leftPadding: 20
+    rightPadding: 20
     width: Math.min((parent ? parent.width : 600) - 80, 520)
     x: parent ? Math.round((parent.width - width) / 2) : 0
     y: parent ? Math.round((parent.height - height) / 2) : 0
@@ -43,10 +46,7 @@ Dialog {
         rightPadding: 20
         topPadding: 18
         bottomPadding: 8
-        background: Rectangle {
-            color: dialog.paletteColor("surfaceColor", "#ffffff")
-            radius: 12
-        }
+        background: null
         Accessible.role: Accessible.Heading
         Accessible.name: text
     }
@@ -61,12 +61,10 @@ Dialog {
     }
 
     // The three choices in the order Windows gives a button box: accept, destructive, reject.
+    // The dialog's own background is the surface; header and footer lie on it.
     footer: Pane {
         padding: 16
-        background: Rectangle {
-            color: dialog.paletteColor("surfaceColor", "#ffffff")
-            radius: 12
-        }
+        background: null
 
         RowLayout {
             anchors.fill: parent

@@ -29,6 +29,7 @@ Popup {
     signal legalLinkActivated(string link)
 
     modal: true
+    Overlay.modal: ShellModalOverlay {}
     focus: true
     closePolicy: Popup.NoAutoClose
     padding: 18
@@ -88,7 +89,7 @@ Popup {
 
             Layout.fillWidth: true
             text: popup.linkHtml
-            textFormat: Text.RichText
+            textFormat: Text.StyledText
             font.pixelSize: 15
             color: popup.linkTextColor
             linkColor: AppTheme.primary

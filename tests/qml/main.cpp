@@ -36,8 +36,7 @@ public slots:
         const QMetaObject *meta = fakes->metaObject();
         for (int i = QObject::staticMetaObject.propertyCount(); i < meta->propertyCount(); ++i) {
             const QMetaProperty property = meta->property(i);
-            if (auto *object = property.read(fakes).value<QObject *>())
-                engine->rootContext()->setContextProperty(QString::fromLatin1(property.name()), object);
+            engine->rootContext()->setContextProperty(QString::fromLatin1(property.name()), property.read(fakes));
         }
     }
 };

@@ -20,6 +20,7 @@ Popup {
     signal acceptRequested
 
     modal: true
+    Overlay.modal: ShellModalOverlay {}
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     padding: 18

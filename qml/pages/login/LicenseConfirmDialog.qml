@@ -23,6 +23,7 @@ Popup {
     signal acceptRequested
 
     modal: true
+    Overlay.modal: ShellModalOverlay {}
     focus: true
     closePolicy: Popup.CloseOnEscape
     padding: 18
@@ -76,7 +77,7 @@ Popup {
 
             Layout.fillWidth: true
             text: "<a href=\"license\">" + qsTr("查看《NorvalyTillmoro使用许可协议》") + "</a>"
-            textFormat: Text.RichText
+            textFormat: Text.StyledText
             font.pixelSize: 15
             color: AppTheme.primary
             linkColor: AppTheme.primary
