@@ -1,39 +1,559 @@
 import QtQuick
 import QtQuick.Controls
+import Qt.labs.platform as Platform
+import MerloApp
 
-// Root window of the station. Pages and root functions arrive with their own features.
+// Root window of the station: login screen or cashier page, consent at start,
+// close to the tray, the tray menu, one exit path, and the functions that native
+// code calls by name.
+//
+// Controllers are the root-context objects the program publishes
+// (`loginController`, `settingsController`, `privacyConsentController`, ...);
+// every read is guarded so the window also loads without them. The QML tests
+// publish scripted fakes under the same names.
 ApplicationWindow {
-    id: root
+    id: window
 
-    width: 1280
-    height: 800
-    minimumWidth: 960
-    minimumHeight: 640
-    visible: true
-    title: qsTr("NorvalyTillmoro 收银台")
-
-    // Set by the program when it quits, so closing skips the close-to-tray handling.
+    // The program is quitting: closing passes, the tray icon goes, nothing shows the window again.
     property bool closeAllowed: false
+    property bool startupAutoMinimizeHandled: false
+    // When a restore of a hidden or minimised window was asked for; 0 when none is pending.
+    property double restoreRequestedAt: 0
+    property bool androidNativePlatform: AppPlatform.android
+    property bool iosPlatform: AppPlatform.ios
+    property bool macOSPlatform: AppPlatform.macos
+    property bool mobilePlatform: androidNativePlatform || iosPlatform
+    property bool androidLoginRequested: false
+    // The host of the legal pages is a deployment value the program may publish.
+    property string legalPagesBaseUrl: typeof legalPagesHostUrl !== "undefined" && legalPagesHostUrl
+                                       ? String(legalPagesHostUrl).replace(/\/+$/, "") : "https://www.norvaly.invalid"
+    property string licenseAgreementUrl: legalPagesBaseUrl + "/jglszzq-neijdbx-license-privacy.html"
+    property string privacyStatementUrl: legalPagesBaseUrl + "/jglszzq-neijdbx-privacy-policy.html"
+    property var nativeMenuBar: null
 
-    // Another start of the program asked this instance to come forward.
+    property int userInfoSyncDelayMs: 1500
+    property int startupAutoMinimizeDelayMs: 5000
+    // Tests replace the final step of quitting; the program always leaves through Qt.quit().
+    property var applicationQuitHandler: null
+    // Tests replace the browser; the program opens legal pages with the system's browser.
+    property var externalUrlOpener: null
+    // The cashier page type; tests hand in a recording stand-in.
+    property Component cashierPageComponent: defaultCashierPageComponent
+
+    readonly property alias loginPage: loginPage
+    readonly property alias cashierPage: cashierPageLoader.item
+    readonly property alias closeConfirmDialog: closeConfirmDialog
+    readonly property alias privacyStartupDialog: privacyStartupDialog
+    readonly property alias privacyRequiredDialog: privacyRequiredDialog
+    readonly property alias trayIcon: trayIconLoader.item
+    readonly property alias userInfoSyncTimer: userInfoSyncTimer
+    readonly property alias startupAutoMinimizeTimer: startupAutoMinimizeTimer
+
+    readonly property bool hasLoginController: typeof loginController !== "undefined" && loginController !== null
+    readonly property bool hasSettingsController: typeof settingsController !== "undefined" && settingsController !== null
+    readonly property bool hasPrivacyConsentController: typeof privacyConsentController !== "undefined"
+                                                        && privacyConsentController !== null
+    readonly property bool authenticated: hasLoginController && loginController.authenticated === true
+    readonly property bool darkMode: hasSettingsController && settingsController.themeMode === "dark"
+    // Without the consent controller no consent can be given or kept, so none counts as given.
+    readonly property bool licenseAccepted: hasPrivacyConsentController
+                                            && privacyConsentController.licenseAccepted === true
+    readonly property bool fullScreenWanted: hasSettingsController
+                                             && ((mobilePlatform && settingsController.androidFullscreenEnabled === true)
+                                                 || settingsController.kioskModeEnabled === true)
+    // The program says whether this desktop has a tray; without one, Qt Labs
+    // Platform cannot make the icon and "to the tray" becomes "to the taskbar".
+    readonly property bool trayAvailable: !mobilePlatform && typeof systemTrayAvailable !== "undefined"
+                                          && systemTrayAvailable === true
+    readonly property bool loginPageShown: !authenticated && (!mobilePlatform || androidLoginRequested)
+    readonly property bool cashierPageShown: authenticated || (mobilePlatform && !androidLoginRequested)
+
+    function hotkeyService() {
+        return !mobilePlatform && typeof windowsHotkeyService !== "undefined" && windowsHotkeyService
+                ? windowsHotkeyService : null
+    }
+
+    function announce(text) {
+        if (text.length > 0 && typeof accessibilityAnnouncer !== "undefined" && accessibilityAnnouncer)
+            accessibilityAnnouncer.announce(text)
+    }
+
+    function cashierPageVisible() {
+        return cashierPage !== null && cashierPage.visible
+    }
+
+    // The desktop floating window is not built yet; its callers already ask for it.
+    function ensureDesktopFloatVisible() {
+    }
+
+    function showWindowState() {
+        if (fullScreenWanted)
+            showFullScreen()
+        else
+            showNormal()
+    }
+
     function showMainWindow() {
         if (closeAllowed)
             return
-        if (visibility === Window.Minimized || visibility === Window.Hidden)
-            showNormal()
-        else
-            show()
+        const hiddenOrMinimized = !visible || visibility === Window.Hidden || visibility === Window.Minimized
+        if (hiddenOrMinimized && restoreRequestedAt <= 0)
+            restoreRequestedAt = Date.now()
+        visible = true
+        showWindowState()
         raise()
         requestActivate()
+        forceMainWindowToForeground()
+        Qt.callLater(function () {
+            window.forceMainWindowToForeground()
+            window.finishRestoreTiming()
+        })
+        ensureDesktopFloatVisible()
     }
 
-    Label {
-        id: welcome
+    function finishRestoreTiming() {
+        if (!active || restoreRequestedAt <= 0)
+            return
+        console.info("Main window restore completed elapsedMs=" + Math.round(Date.now() - restoreRequestedAt))
+        restoreRequestedAt = 0
+    }
 
-        anchors.centerIn: parent
-        text: qsTr("欢迎使用收银台")
-        font.pixelSize: 28
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
+    function forceMainWindowToForeground() {
+        const service = hotkeyService()
+        if (service)
+            service.forceApplicationWindowToForeground(title)
+    }
+
+    function minimizeToTray() {
+        if (closeAllowed || mobilePlatform)
+            return
+        if (!trayAvailable) {
+            console.info("Main window minimized to taskbar: no system tray")
+            showMinimized()
+            ensureDesktopFloatVisible()
+            return
+        }
+        console.info("Main window minimized to tray")
+        hide()
+        ensureDesktopFloatVisible()
+    }
+
+    function scheduleStartupAutoMinimize() {
+        if (startupAutoMinimizeAllowed())
+            startupAutoMinimizeTimer.restart()
+    }
+
+    function startupAutoMinimizeAllowed() {
+        return !mobilePlatform && !startupAutoMinimizeHandled && hasSettingsController
+                && settingsController.desktopAutoMinimizeEnabled === true && authenticated && licenseAccepted
+    }
+
+    function syncUserInfo() {
+        if (authenticated)
+            userInfoSyncTimer.restart()
+    }
+
+    function legalUrlFor(link) {
+        if (link === "license")
+            return licenseAgreementUrl
+        if (link === "privacy")
+            return privacyStatementUrl
+        return String(link)
+    }
+
+    function openLegalUrl(link) {
+        const url = legalUrlFor(link)
+        if (url.length === 0)
+            return
+        if (externalUrlOpener)
+            externalUrlOpener(url)
+        else
+            Qt.openUrlExternally(url)
+    }
+
+    function showStartupPrivacyDialog() {
+        if (licenseAccepted || privacyStartupDialog.opened || privacyStartupDialog.visible)
+            return
+        privacyStartupDialog.open()
+        Qt.callLater(function () {
+            privacyStartupDialog.titleItem.forceActiveFocus(Qt.OtherFocusReason)
+            window.announce(privacyStartupDialog.spokenIntroduction)
+        })
+    }
+
+    function acceptStartupPrivacy() {
+        if (hasPrivacyConsentController)
+            privacyConsentController.acceptLicense()
+        privacyStartupDialog.close()
+        privacyRequiredDialog.close()
+        scheduleStartupAutoMinimize()
+    }
+
+    function refuseStartupPrivacy() {
+        privacyStartupDialog.close()
+        privacyRequiredDialog.open()
+        Qt.callLater(function () {
+            privacyRequiredDialog.titleItem.forceActiveFocus(Qt.OtherFocusReason)
+            window.announce(privacyRequiredDialog.spokenIntroduction)
+        })
+    }
+
+    function quitForPrivacyRefusal() {
+        privacyRequiredDialog.close()
+        quitApplication("privacy-refusal")
+    }
+
+    function quitApplication(source) {
+        console.info("Application exit requested: source=" + (source ? source : "menu"))
+        closeAllowed = true
+        startupAutoMinimizeTimer.stop()
+        if (applicationQuitHandler)
+            applicationQuitHandler()
+        else
+            Qt.quit()
+    }
+
+    // Root functions called by name from native code (hotkeys, start-up prompt) and the floating window.
+    function mainWindowInForeground() {
+        if (mobilePlatform || !visible || visibility === Window.Hidden || visibility === Window.Minimized)
+            return false
+        const service = hotkeyService()
+        return service ? service.foregroundWindowBelongsToApplication() === true : active
+    }
+
+    function quickPayment() {
+        if (mainWindowInForeground())
+            minimizeToTray()
+        else
+            focusDesktopPayment()
+    }
+
+    function quickCouponVerify() {
+        if (mainWindowInForeground())
+            minimizeToTray()
+        else
+            focusDesktopCouponVerify()
+    }
+
+    function quickUnattendedVerify() {
+        showMainWindow()
+        if (cashierPageVisible())
+            cashierPage.focusDesktopUnattendedVerifyShortcut()
+    }
+
+    function quickBackgroundCouponVerify() {
+        if (cashierPageVisible())
+            cashierPage.toggleBackgroundCouponVerify("hotkey")
+    }
+
+    function quickAiVoice() {
+        if (cashierPageVisible() && cashierPage.manualVoiceCommandListeningOrPending) {
+            cashierPage.stopManualVoiceCommand(true)
+            return
+        }
+        showMainWindow()
+        if (cashierPageVisible())
+            cashierPage.toggleManualVoiceCommand()
+    }
+
+    function quickRetailCheckout() {
+        focusDesktopRetailCheckout()
+    }
+
+    function quickCrossProgramScan() {
+        if (cashierPageVisible())
+            cashierPage.focusDesktopCrossProgramScanShortcut()
+    }
+
+    function desktopStartupPromptFinished() {
+        if (cashierPage)
+            cashierPage.completeDesktopStartupPrompt()
+    }
+
+    function focusDesktopPayment() {
+        showMainWindow()
+        if (cashierPageVisible())
+            Qt.callLater(function () { window.cashierPage.focusDesktopPaymentShortcut() })
+    }
+
+    function focusDesktopCouponVerify() {
+        showMainWindow()
+        if (cashierPageVisible())
+            Qt.callLater(function () { window.cashierPage.focusDesktopCouponShortcut() })
+    }
+
+    function retailCheckoutAvailable() {
+        return cashierPageVisible() && cashierPage.offlineRetailModeActive() === true
+    }
+
+    function focusDesktopRetailCheckout() {
+        if (!retailCheckoutAvailable())
+            return
+        showMainWindow()
+        Qt.callLater(function () { window.cashierPage.focusDesktopRetailShortcut() })
+    }
+
+    function focusPaymentPage() {
+        showMainWindow()
+        if (cashierPageVisible())
+            cashierPage.activeTab = 0
+    }
+
+    width: mobilePlatform ? Screen.width
+                          : Math.min(1280, Screen.desktopAvailableWidth > 0 ? Screen.desktopAvailableWidth : Screen.width)
+    height: mobilePlatform ? Screen.height
+                           : Math.min(720, Screen.desktopAvailableHeight > 0 ? Screen.desktopAvailableHeight : Screen.height)
+    minimumWidth: Math.min(960, width)
+    minimumHeight: Math.min(640, height)
+    visible: true
+    title: mobilePlatform ? "NorvalyTillmoro" : "NorvalyTillmoroPro"
+    color: darkMode ? "#111827" : "#f6f8fb"
+
+    onFullScreenWantedChanged: {
+        if (visible && visibility !== Window.Minimized)
+            showWindowState()
+    }
+    onActiveChanged: finishRestoreTiming()
+
+    onClosing: function (close) {
+        if (mobilePlatform) {
+            if (cashierPageVisible() && cashierPage.handleAndroidBackRequest() === true)
+                close.accepted = false
+            return
+        }
+        if (closeAllowed)
+            return
+        close.accepted = false
+        if (cashierPageVisible() && cashierPage.handleDesktopCloseRequest() === true)
+            return
+        closeConfirmDialog.open()
+        closeConfirmDialog.forceActiveFocus()
+    }
+
+    Component.onCompleted: {
+        console.info("Startup milestone: App completed")
+        if (fullScreenWanted)
+            showFullScreen()
+        syncUserInfo()
+        if (!androidNativePlatform && !licenseAccepted)
+            Qt.callLater(showStartupPrivacyDialog)
+        if (!mobilePlatform)
+            scheduleStartupAutoMinimize()
+        if (macOSPlatform)
+            nativeMenuBar = macMenuBarComponent.createObject(window, { window: window })
+    }
+
+    Connections {
+        target: window.hasLoginController ? loginController : null
+        ignoreUnknownSignals: true
+
+        function onAuthenticatedChanged() {
+            if (window.authenticated) {
+                window.androidLoginRequested = false
+                window.scheduleStartupAutoMinimize()
+            } else {
+                window.startupAutoMinimizeTimer.stop()
+            }
+            window.syncUserInfo()
+        }
+    }
+
+    Timer {
+        id: userInfoSyncTimer
+
+        interval: window.userInfoSyncDelayMs
+        onTriggered: {
+            if (window.authenticated)
+                loginController.loadUserInfo()
+        }
+    }
+
+    Timer {
+        id: startupAutoMinimizeTimer
+
+        interval: window.startupAutoMinimizeDelayMs
+        onTriggered: {
+            if (!window.startupAutoMinimizeAllowed())
+                return
+            if (String(loginController.errorMessage).length > 0 || !window.cashierPageVisible())
+                return
+            window.startupAutoMinimizeHandled = true
+            window.minimizeToTray()
+        }
+    }
+
+    Timer {
+        id: androidLaunchActionTimer
+
+        interval: 500
+        repeat: true
+        running: window.androidNativePlatform
+        onTriggered: {
+            if (!window.authenticated || !window.cashierPageVisible()
+                    || typeof permissionController === "undefined" || !permissionController)
+                return
+            const action = String(permissionController.takeAndroidLaunchAction())
+            if (action.length > 0)
+                window.cashierPage.handleAndroidLaunchAction(action)
+        }
+    }
+
+    Component {
+        id: defaultCashierPageComponent
+
+        CashierPage {}
+    }
+
+    Loader {
+        id: cashierPageLoader
+
+        anchors.fill: parent
+        sourceComponent: window.cashierPageComponent
+        visible: window.cashierPageShown
+    }
+
+    Connections {
+        target: window.cashierPage
+
+        function onLoginRequired(action) {
+            if (window.mobilePlatform && !window.authenticated)
+                window.androidLoginRequested = true
+        }
+
+        function onDesktopCouponVerifyFocusRequested() {
+            window.focusDesktopCouponVerify()
+        }
+    }
+
+    LoginPage {
+        id: loginPage
+
+        anchors.fill: parent
+        visible: window.loginPageShown
+    }
+
+    CloseConfirmDialog {
+        id: closeConfirmDialog
+
+        parent: Overlay.overlay
+        pagePalette: window.cashierPage
+        onQuitRequested: window.quitApplication("close-confirm")
+        onMinimizeRequested: window.minimizeToTray()
+    }
+
+    PrivacyConsentPopup {
+        id: privacyStartupDialog
+
+        parent: Overlay.overlay
+        z: 1000
+        width: Math.min(window.width - 32, window.mobilePlatform ? 520 : 620)
+        height: Math.min(window.height - 48, window.mobilePlatform ? 360 : 340)
+        darkMode: window.darkMode
+        title: qsTr("隐私声明及软件使用协议")
+        titlePixelSize: 21
+        message: qsTr("欢迎使用NorvalyTillmoro。为向您提供收银、订单管理、收款播报、团购核销、扫码收款和问题排查等服务，我们会按照隐私声明及软件使用协议处理必要信息。当您主动粘贴输入内容或复制订单号、团购券码、支付链接等信息时，应用可能读取或写入剪贴板文本；不会后台读取、上传或保存剪贴板中的其他内容。您同意后才会初始化推送等合规 SDK。")
+        messageLineHeight: 1.18
+        linkHtml: qsTr("请阅读：") + "<a href=\"license\">" + qsTr("《NorvalyTillmoro使用许可协议》") + "</a>"
+                  + qsTr(" 和 ") + "<a href=\"privacy\">" + qsTr("《NorvalyTillmoro隐私声明》") + "</a>"
+        linkTextColor: window.darkMode ? "#d1d5db" : "#111111"
+        linkAccessibleName: qsTr("查看NorvalyTillmoro使用许可协议和隐私声明")
+        refuseAccessibleName: qsTr("不同意隐私声明及软件使用协议")
+        acceptAccessibleName: qsTr("同意隐私声明及软件使用协议并使用")
+        onRefused: window.refuseStartupPrivacy()
+        onAccepted: window.acceptStartupPrivacy()
+        onLegalLinkActivated: function (link) { window.openLegalUrl(link) }
+    }
+
+    PrivacyConsentPopup {
+        id: privacyRequiredDialog
+
+        parent: Overlay.overlay
+        z: 1001
+        width: Math.min(window.width - 32, window.mobilePlatform ? 500 : 560)
+        height: Math.min(window.height - 48, window.mobilePlatform ? 300 : 280)
+        darkMode: window.darkMode
+        title: qsTr("需要同意后使用")
+        titlePixelSize: 20
+        message: qsTr("您如需使用本软件需同意隐私声明及软件使用协议。")
+        linkHtml: "<a href=\"license\">" + qsTr("查看使用许可协议") + "</a>\u3000<a href=\"privacy\">"
+                  + qsTr("查看隐私声明") + "</a>"
+        linkTextColor: AppTheme.primary
+        linkAccessibleName: qsTr("查看使用许可协议和隐私声明")
+        refuseAccessibleName: qsTr("不同意并退出")
+        acceptAccessibleName: qsTr("同意隐私声明及软件使用协议并使用")
+        onRefused: window.quitForPrivacyRefusal()
+        onAccepted: window.acceptStartupPrivacy()
+        onLegalLinkActivated: function (link) { window.openLegalUrl(link) }
+    }
+
+    Loader {
+        id: trayIconLoader
+
+        active: window.trayAvailable
+        sourceComponent: trayIconComponent
+    }
+
+    Component {
+        id: trayIconComponent
+
+        Platform.SystemTrayIcon {
+            id: trayIcon
+
+            visible: !window.mobilePlatform && !window.closeAllowed
+            icon.source: "qrc:/brand/app-icon.png"
+            tooltip: "NorvalyTillmoro"
+            onActivated: function (reason) {
+                if (reason === Platform.SystemTrayIcon.Trigger || reason === Platform.SystemTrayIcon.DoubleClick)
+                    window.showMainWindow()
+            }
+            onVisibleChanged: {
+                if (!visible && window.closeAllowed)
+                    console.info("System tray icon hidden for application exit")
+            }
+
+            menu: Platform.Menu {
+                Platform.MenuItem {
+                    text: qsTr("显示主窗口")
+                    onTriggered: window.showMainWindow()
+                }
+                Platform.MenuItem {
+                    text: qsTr("退出系统")
+                    onTriggered: window.quitApplication()
+                }
+            }
+        }
+    }
+
+    Component {
+        id: macMenuBarComponent
+
+        Platform.MenuBar {
+            Platform.Menu {
+                title: "NorvalyTillmoroPro"
+
+                Platform.MenuItem {
+                    text: qsTr("系统设置…")
+                    role: Platform.MenuItem.PreferencesRole
+                    enabled: window.authenticated && window.cashierPageVisible()
+                    onTriggered: {
+                        window.showMainWindow()
+                        window.cashierPage.openSettingsWithSecurity("menu")
+                    }
+                }
+                Platform.MenuItem {
+                    text: qsTr("退出NorvalyTillmoroPro")
+                    role: Platform.MenuItem.QuitRole
+                    onTriggered: window.quitApplication()
+                }
+            }
+            Platform.Menu {
+                title: qsTr("窗口")
+
+                Platform.MenuItem {
+                    text: qsTr("显示主窗口")
+                    onTriggered: window.showMainWindow()
+                }
+            }
+        }
     }
 }

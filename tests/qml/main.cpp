@@ -1,3 +1,7 @@
+#include <QApplication>
+#include <QMetaProperty>
+#include <QQmlComponent>
+#include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -15,8 +19,33 @@ public slots:
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
         QQuickStyle::setStyle(QStringLiteral("Basic"));
     }
-    void qmlEngineAvailable(QQmlEngine *engine) { engine->addImportPath(QStringLiteral("qrc:/qt/qml")); }
+
+    // Each test file gets a fresh engine and fresh fakes, published under the
+    // names the program gives its controllers.
+    void qmlEngineAvailable(QQmlEngine *engine)
+    {
+        engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(engine,
+                                QUrl::fromLocalFile(QStringLiteral(CASHIER_QML_TEST_SUPPORT_DIR "/TestControllers.qml")));
+        QObject *fakes = component.create();
+        if (!fakes) {
+            qFatal("QML test fakes failed to load: %s", qPrintable(component.errorString()));
+            return;
+        }
+        fakes->setParent(engine);
+        const QMetaObject *meta = fakes->metaObject();
+        for (int i = QObject::staticMetaObject.propertyCount(); i < meta->propertyCount(); ++i) {
+            const QMetaProperty property = meta->property(i);
+            engine->rootContext()->setContextProperty(QString::fromLatin1(property.name()), property.read(fakes));
+        }
+    }
 };
 
-QUICK_TEST_MAIN_WITH_SETUP(cashier_qml, Setup)
+// A widgets application, as Qt Labs Platform's tray icon and menus need off Windows.
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    Setup setup;
+    return quick_test_main_with_setup(argc, argv, "cashier_qml", nullptr, &setup);
+}
 #include "main.moc"

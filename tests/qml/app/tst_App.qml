@@ -8,18 +8,358 @@ TestCase {
     name: "App"
     when: windowShown
 
+    property int quitCalls: 0
+    property var openedUrls: []
+
+    Component {
+        id: recordingPageComponent
+
+        RecordingCashierPage {}
+    }
+
     Component {
         id: appComponent
 
         App {
-            visible: false
+            cashierPageComponent: recordingPageComponent
+            applicationQuitHandler: function () { testCase.quitCalls += 1 }
+            externalUrlOpener: function (url) { testCase.openedUrls = testCase.openedUrls.concat([url]) }
+            userInfoSyncDelayMs: 50
+            startupAutoMinimizeDelayMs: 100
         }
     }
 
-    function test_windowHasTitleAndNamedContent() {
+    function init() {
+        AppPlatform.profile = "windows"
+        loginController.reset()
+        settingsController.reset()
+        privacyConsentController.reset()
+        accessibilityAnnouncer.reset()
+        quitCalls = 0
+        openedUrls = []
+    }
+
+    function makeApp() {
         const app = createTemporaryObject(appComponent, testCase)
         verify(app !== null, "App creates")
-        verify(app.title.length > 0)
-        verify(app.minimumWidth >= 960)
+        tryCompare(app, "visible", true)
+        // Keys go to the focus window.
+        app.requestActivate()
+        tryCompare(app, "active", true)
+        return app
+    }
+
+    // Dialog buttons are laid out on the frame after the dialog opens.
+    function clickButton(button) {
+        tryVerify(function () { return button.width > 0 && button.height > 0 })
+        tryVerify(function () { return !isPolishScheduled(button) && !isPolishScheduled(button.parent) })
+        wait(0)
+        mouseClick(button)
+    }
+
+    function test_titleAndSize() {
+        const app = makeApp()
+        compare(app.title, "NorvalyTillmoroPro")
+        verify(app.width <= 1280)
+        verify(app.height <= 720)
+        AppPlatform.profile = "android"
+        compare(app.title, "NorvalyTillmoro")
+    }
+
+    function test_pageShown_data() {
+        return [
+            { tag: "desktop logged out", profile: "windows", authenticated: false, login: true },
+            { tag: "desktop logged in", profile: "windows", authenticated: true, login: false },
+            { tag: "android guest preview", profile: "android", authenticated: false, login: false },
+            { tag: "android login asked", profile: "android", authenticated: false, asked: true, login: true },
+            { tag: "desktop ignores login request", profile: "windows", authenticated: false, asked: true,
+              login: true }
+        ]
+    }
+
+    function test_pageShown(data) {
+        AppPlatform.profile = data.profile
+        loginController.authenticated = data.authenticated
+        const app = makeApp()
+        if (data.asked)
+            app.cashierPage.loginRequired("payment")
+        compare(app.loginPage.visible, data.login)
+        compare(app.cashierPage.visible, !data.login)
+        if (data.asked && data.profile === "android") {
+            loginController.authenticated = true
+            verify(!app.androidLoginRequested, "a login ends the request")
+            verify(app.cashierPage.visible)
+        }
+    }
+
+    function test_loginAndLogoutSwitchPages() {
+        const app = makeApp()
+        verify(app.loginPage.visible)
+        loginController.authenticated = true
+        verify(app.cashierPage.visible)
+        verify(!app.loginPage.visible)
+        loginController.authenticated = false
+        verify(app.loginPage.visible)
+    }
+
+    function test_closeIsIntercepted_data() {
+        return [
+            { tag: "logged out", authenticated: false, pageHandles: false, dialog: true, pageAsked: false },
+            { tag: "page has nothing open", authenticated: true, pageHandles: false, dialog: true, pageAsked: true },
+            { tag: "page closes its overlay", authenticated: true, pageHandles: true, dialog: false, pageAsked: true }
+        ]
+    }
+
+    function test_closeIsIntercepted(data) {
+        loginController.authenticated = data.authenticated
+        const app = makeApp()
+        app.cashierPage.closeHandled = data.pageHandles
+        app.close()
+        verify(app.visible, "closing never ends the program by itself")
+        compare(app.cashierPage.calls.indexOf("close") >= 0, data.pageAsked)
+        if (data.dialog)
+            tryCompare(app.closeConfirmDialog, "opened", true)
+        else
+            verify(!app.closeConfirmDialog.visible)
+        compare(quitCalls, 0)
+    }
+
+    function test_closeDialogChoices_data() {
+        return [
+            { tag: "minimize", button: "minimize", visible: false, quits: 0 },
+            { tag: "cancel", button: "cancel", visible: true, quits: 0 },
+            { tag: "escape", button: "", visible: true, quits: 0 },
+            { tag: "quit", button: "quit", visible: true, quits: 1 }
+        ]
+    }
+
+    function test_closeDialogChoices(data) {
+        const app = makeApp()
+        app.close()
+        tryCompare(app.closeConfirmDialog, "opened", true)
+        const buttons = { minimize: app.closeConfirmDialog.minimizeButton, cancel: app.closeConfirmDialog.cancelButton,
+                          quit: app.closeConfirmDialog.quitButton }
+        if (data.button.length > 0) {
+            // The standard button key of the focused button.
+            buttons[data.button].forceActiveFocus()
+            keyClick(Qt.Key_Space)
+        } else {
+            keyClick(Qt.Key_Escape)
+        }
+        tryCompare(app.closeConfirmDialog, "visible", false)
+        compare(app.visible, data.visible)
+        compare(quitCalls, data.quits)
+        compare(app.closeAllowed, data.quits > 0)
+        compare(app.trayIcon.visible, data.quits === 0)
+    }
+
+    function test_closeDialogMinimizeByPointer() {
+        const app = makeApp()
+        app.close()
+        tryCompare(app.closeConfirmDialog, "opened", true)
+        clickButton(app.closeConfirmDialog.minimizeButton)
+        tryCompare(app, "visible", false)
+        compare(quitCalls, 0)
+    }
+
+    function test_closeDialogButtonsByKeyboard() {
+        const app = makeApp()
+        app.close()
+        tryCompare(app.closeConfirmDialog, "opened", true)
+        app.closeConfirmDialog.minimizeButton.forceActiveFocus()
+        keyClick(Qt.Key_Return)
+        tryCompare(app, "visible", false)
+    }
+
+    function test_closeAfterQuitPasses() {
+        const app = makeApp()
+        app.quitApplication("close-confirm")
+        verify(!app.trayIcon.visible)
+        app.close()
+        tryCompare(app, "visible", false)
+        verify(!app.closeConfirmDialog.visible)
+        app.showMainWindow()
+        verify(!app.visible, "showMainWindow does nothing after quitting")
+    }
+
+    function test_trayRestoresWindow() {
+        const app = makeApp()
+        verify(app.trayIcon.visible)
+        compare(String(app.trayIcon.icon.source), "qrc:/brand/app-icon.png")
+        compare(app.trayIcon.tooltip, "NorvalyTillmoro")
+        app.minimizeToTray()
+        verify(!app.visible)
+        verify(app.restoreRequestedAt === 0)
+        app.trayIcon.activated(2) // a single click
+        verify(app.visible)
+        tryCompare(app, "active", true)
+        tryCompare(app, "restoreRequestedAt", 0)
+        app.minimizeToTray()
+        app.trayIcon.activated(4) // a middle click shows nothing
+        verify(!app.visible)
+    }
+
+    function test_startupConsent() {
+        privacyConsentController.licenseAccepted = false
+        const app = makeApp()
+        tryCompare(app.privacyStartupDialog, "opened", true)
+        tryVerify(function () { return app.privacyStartupDialog.titleItem.activeFocus })
+        compare(accessibilityAnnouncer.last(), app.privacyStartupDialog.title + "。" + app.privacyStartupDialog.message)
+
+        keyClick(Qt.Key_Escape)
+        wait(50)
+        verify(app.privacyStartupDialog.visible, "Escape does not close the consent")
+
+        clickButton(app.privacyStartupDialog.refuseButton)
+        tryCompare(app.privacyRequiredDialog, "opened", true)
+        verify(!app.privacyStartupDialog.visible)
+        tryVerify(function () { return app.privacyRequiredDialog.titleItem.activeFocus })
+        compare(accessibilityAnnouncer.last(), "需要同意后使用。您如需使用本软件需同意隐私声明及软件使用协议。")
+
+        clickButton(app.privacyRequiredDialog.acceptButton)
+        compare(privacyConsentController.acceptCalls, 1)
+        tryCompare(app.privacyRequiredDialog, "visible", false)
+        verify(app.loginPage.visible)
+        compare(quitCalls, 0)
+    }
+
+    function test_secondRefusalQuits() {
+        privacyConsentController.licenseAccepted = false
+        const app = makeApp()
+        tryCompare(app.privacyStartupDialog, "opened", true)
+        app.refuseStartupPrivacy()
+        tryCompare(app.privacyRequiredDialog, "opened", true)
+        clickButton(app.privacyRequiredDialog.refuseButton)
+        compare(quitCalls, 1)
+        verify(app.closeAllowed)
+        compare(privacyConsentController.licenseAccepted, false)
+    }
+
+    function test_noConsentPopupWhenGiven() {
+        const app = makeApp()
+        wait(0)
+        wait(0)
+        verify(!app.privacyStartupDialog.visible)
+    }
+
+    function test_legalLinks_data() {
+        return [
+            { tag: "license", link: "license", path: "/jglszzq-neijdbx-license-privacy.html" },
+            { tag: "privacy", link: "privacy", path: "/jglszzq-neijdbx-privacy-policy.html" },
+            { tag: "other", link: "https://example.invalid/x", url: "https://example.invalid/x" }
+        ]
+    }
+
+    function test_legalLinks(data) {
+        const app = makeApp()
+        app.openLegalUrl(data.link)
+        compare(openedUrls.length, 1)
+        if (data.path) {
+            verify(openedUrls[0].startsWith("https://"), openedUrls[0])
+            verify(openedUrls[0].endsWith(data.path), openedUrls[0])
+        } else {
+            compare(openedUrls[0], data.url)
+        }
+    }
+
+    function test_consentLinkKeys() {
+        privacyConsentController.licenseAccepted = false
+        const app = makeApp()
+        tryCompare(app.privacyStartupDialog, "opened", true)
+        app.privacyStartupDialog.linkItem.forceActiveFocus()
+        keyClick(Qt.Key_Space)
+        compare(openedUrls.length, 1)
+        verify(openedUrls[0].endsWith("/jglszzq-neijdbx-license-privacy.html"))
+    }
+
+    function test_autoMinimize_data() {
+        return [
+            { tag: "logged in at start", enabled: true, atStart: true, error: "", hides: true },
+            { tag: "setting off", enabled: false, atStart: true, error: "", hides: false },
+            { tag: "error text present", enabled: true, atStart: true, error: "登录已过期，请重新登录",
+              hides: false },
+            { tag: "manual login arms it", enabled: true, atStart: false, error: "", hides: true }
+        ]
+    }
+
+    function test_autoMinimize(data) {
+        settingsController.desktopAutoMinimizeEnabled = data.enabled
+        loginController.authenticated = data.atStart
+        const app = makeApp()
+        if (!data.atStart) {
+            wait(200)
+            verify(app.visible, "not before a login")
+            loginController.authenticated = true
+        }
+        loginController.errorMessage = data.error
+        if (data.hides) {
+            tryCompare(app, "visible", false, 2000)
+            verify(app.startupAutoMinimizeHandled)
+            app.showMainWindow()
+            loginController.authenticated = false
+            loginController.authenticated = true
+            wait(300)
+            verify(app.visible, "only once per run")
+        } else {
+            wait(300)
+            verify(app.visible)
+            verify(!app.startupAutoMinimizeHandled)
+        }
+    }
+
+    function test_logoutStopsAutoMinimize() {
+        settingsController.desktopAutoMinimizeEnabled = true
+        loginController.authenticated = true
+        const app = makeApp()
+        loginController.authenticated = false
+        wait(300)
+        verify(app.visible)
+    }
+
+    function test_userInfoSync() {
+        loginController.authenticated = true
+        const app = makeApp()
+        tryCompare(loginController, "loadUserInfoCalls", 1)
+        loginController.authenticated = false
+        loginController.authenticated = true
+        loginController.authenticated = false
+        loginController.authenticated = true
+        tryCompare(loginController, "loadUserInfoCalls", 2)
+        wait(150)
+        compare(loginController.loadUserInfoCalls, 2, "changes close together lead to one load")
+    }
+
+    function test_noUserInfoWhileLoggedOut() {
+        makeApp()
+        wait(150)
+        compare(loginController.loadUserInfoCalls, 0)
+    }
+
+    function test_theme_data() {
+        return [
+            { tag: "light", mode: "light", color: "#f6f8fb" },
+            { tag: "system", mode: "system", color: "#f6f8fb" },
+            { tag: "dark", mode: "dark", color: "#111827" }
+        ]
+    }
+
+    function test_theme(data) {
+        settingsController.systemDarkMode = true
+        const app = makeApp()
+        settingsController.themeMode = data.mode
+        compare(String(app.color), data.color)
+        compare(String(app.loginPage.backgroundColor), data.color)
+    }
+
+    function test_kioskFollowsSetting() {
+        const app = makeApp()
+        verify(app.visibility !== Window.FullScreen)
+        settingsController.kioskModeEnabled = true
+        tryCompare(app, "visibility", Window.FullScreen)
+        app.minimizeToTray()
+        app.showMainWindow()
+        tryCompare(app, "visibility", Window.FullScreen)
+        settingsController.kioskModeEnabled = false
+        tryVerify(function () { return app.visibility !== Window.FullScreen })
     }
 }

@@ -1,0 +1,489 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import MerloApp
+
+// The login screen. It edits the fields and options that live in
+// `loginController` and the consent of `privacyConsentController`, starts the
+// login and turns failures into a bubble, an error line and an announcement.
+// It validates nothing itself: the controller does.
+Item {
+    id: page
+
+    property bool androidNativePlatform: AppPlatform.android
+    property bool iosPlatform: AppPlatform.ios
+    property bool mobilePlatform: androidNativePlatform || iosPlatform
+    readonly property bool hasLoginController: typeof loginController !== "undefined" && loginController !== null
+    readonly property bool hasPrivacyConsentController: typeof privacyConsentController !== "undefined"
+                                                        && privacyConsentController !== null
+    readonly property bool darkMode: typeof settingsController !== "undefined" && settingsController !== null
+                                     && settingsController.themeMode === "dark"
+    readonly property var shellPalette: AppTheme.shellPalette(darkMode ? "dark" : "light")
+    readonly property color backgroundColor: shellPalette.backgroundColor
+    readonly property color surfaceColor: shellPalette.surfaceColor
+    readonly property color primaryTextColor: shellPalette.primaryTextColor
+    readonly property color secondaryTextColor: shellPalette.secondaryTextColor
+    readonly property color fieldBorderColor: shellPalette.fieldBorderColor
+    readonly property color placeholderColor: shellPalette.placeholderColor
+
+    readonly property bool busy: hasLoginController && loginController.busy === true
+    readonly property string errorMessage: hasLoginController && loginController.errorMessage
+                                           ? String(loginController.errorMessage) : ""
+    // Without the consent controller no consent can be given or kept, so none counts as given.
+    readonly property bool licenseAccepted: hasPrivacyConsentController
+                                            && privacyConsentController.licenseAccepted === true
+    property string loginFeedbackMessage: ""
+    property int loginFeedbackDurationMs: 3200
+    property bool nativeLoginPageReady: false
+    property bool liveScreenReaderTouchMode: androidNativePlatform && typeof screenReaderTouchMode !== "undefined"
+                                             && screenReaderTouchMode === true
+
+    readonly property alias accountField: accountField
+    readonly property alias passwordField: passwordField
+    readonly property alias rememberAccountCheck: rememberAccountCheck
+    readonly property alias rememberPasswordCheck: rememberPasswordCheck
+    readonly property alias licenseAcceptedCheck: licenseAcceptedCheck
+    readonly property alias licenseText: licenseTextLabel
+    readonly property alias errorLine: errorLine
+    readonly property alias loginButton: loginButton
+    readonly property alias loginFeedbackBubble: loginFeedbackBubble
+    readonly property alias loginFeedbackTimer: loginFeedbackTimer
+    readonly property alias licenseConfirmDialog: licenseConfirmDialog
+    readonly property alias licenseAgreementPopup: licenseAgreementPopup
+    readonly property alias nativeInputs: nativeInputs
+
+    function announce(text) {
+        if (text.length > 0 && typeof accessibilityAnnouncer !== "undefined" && accessibilityAnnouncer)
+            accessibilityAnnouncer.announce(text)
+    }
+
+    function submitLogin() {
+        syncNativeLoginInputs()
+        if (!licenseAccepted) {
+            licenseConfirmDialog.open()
+            Qt.callLater(function () {
+                licenseConfirmDialog.titleItem.forceActiveFocus(Qt.OtherFocusReason)
+                page.announce(licenseConfirmDialog.spokenIntroduction)
+            })
+            return
+        }
+        privacyConsentController.ensureCompliantAndroidSdksStarted()
+        if (hasLoginController)
+            loginController.login()
+    }
+
+    function acceptLicenseAndLogin() {
+        if (hasPrivacyConsentController)
+            privacyConsentController.acceptLicense()
+        licenseConfirmDialog.close()
+        syncNativeLoginInputs()
+        if (hasLoginController)
+            loginController.login()
+    }
+
+    function openLicenseAgreement() {
+        licenseAgreementPopup.open()
+        Qt.callLater(function () {
+            licenseAgreementPopup.titleItem.forceActiveFocus(Qt.OtherFocusReason)
+            page.announce(licenseAgreementPopup.titleItem.text)
+        })
+    }
+
+    function showLoginFeedback(message) {
+        const text = message === undefined || message === null ? "" : String(message)
+        if (text.length === 0)
+            return
+        loginFeedbackMessage = text
+        loginFeedbackBubble.visible = true
+        loginFeedbackTimer.restart()
+        Qt.callLater(function () {
+            if (!loginFeedbackBubble.visible)
+                return
+            if (page.androidNativePlatform && page.liveScreenReaderTouchMode)
+                loginFeedbackBubble.forceActiveFocus(Qt.OtherFocusReason)
+            page.announce(text)
+        })
+    }
+
+    function showKeyboardForField(field) {
+        field.editingActivated = true
+        field.forceActiveFocus(Qt.MouseFocusReason)
+        Qt.inputMethod.reset()
+        nativeInputs.forceAsciiKeyboard()
+        Qt.callLater(function () {
+            nativeInputs.forceAsciiKeyboard()
+            if (field.activeFocus)
+                Qt.inputMethod.show()
+            Qt.callLater(nativeInputs.forceAsciiKeyboard)
+        })
+    }
+
+    function hideKeyboardForFocusOnly(field) {
+        Qt.callLater(function () {
+            if (field.activeFocus && !field.editingActivated)
+                Qt.inputMethod.hide()
+        })
+    }
+
+    function activateAccountField() {
+        if (nativeInputs.supported()) {
+            nativeInputs.update()
+            nativeInputs.focusInput("loginAccount")
+        } else {
+            showKeyboardForField(accountField)
+        }
+    }
+
+    function activatePasswordField() {
+        if (nativeInputs.supported()) {
+            nativeInputs.update()
+            nativeInputs.focusInput("loginPassword")
+        } else {
+            showKeyboardForField(passwordField)
+        }
+    }
+
+    function syncNativeLoginInputs() {
+        nativeInputs.sync()
+    }
+
+    function toggleRememberAccount() {
+        if (hasLoginController)
+            loginController.rememberAccount = !loginController.rememberAccount
+    }
+
+    function toggleRememberPassword() {
+        if (hasLoginController)
+            loginController.rememberPassword = !loginController.rememberPassword
+    }
+
+    function toggleLicenseAccepted() {
+        if (hasPrivacyConsentController)
+            privacyConsentController.licenseAccepted = !privacyConsentController.licenseAccepted
+    }
+
+    Accessible.role: Accessible.Pane
+    Accessible.name: qsTr("登录")
+
+    Component.onCompleted: {
+        nativeLoginPageReady = true
+        nativeInputs.requestUpdate()
+    }
+    onVisibleChanged: visible ? nativeInputs.requestUpdate() : nativeInputs.hide()
+    onWidthChanged: nativeInputs.requestUpdate()
+    onHeightChanged: nativeInputs.requestUpdate()
+
+    Connections {
+        target: page.hasLoginController ? loginController : null
+        ignoreUnknownSignals: true
+
+        function onLoginFailed(message) {
+            page.showLoginFeedback(message)
+        }
+
+        function onAuthenticatedChanged() {
+            if (loginController.authenticated) {
+                loginFeedbackTimer.stop()
+                loginFeedbackBubble.visible = false
+                nativeInputs.hide()
+            } else {
+                nativeInputs.requestUpdate()
+            }
+        }
+    }
+
+    LoginNativeInputs {
+        id: nativeInputs
+
+        page: page
+        accountField: accountField
+        passwordField: passwordField
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: page.backgroundColor
+    }
+
+    ColumnLayout {
+        id: column
+
+        width: Math.min(page.width - 48, 420)
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.verticalCenter: parent.verticalCenter
+        anchors.verticalCenterOffset: -36
+        spacing: 18
+
+        Image {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.preferredWidth: Math.min(360, column.width * 0.9)
+            Layout.preferredHeight: Layout.preferredWidth * 0.253
+            source: page.darkMode ? "qrc:/brand/logo-horizontal-dark-transparent.png" : "qrc:/brand/logo-horizontal.png"
+            fillMode: Image.PreserveAspectFit
+            mipmap: true
+            Accessible.ignored: true
+        }
+
+        Label {
+            Layout.fillWidth: true
+            text: qsTr("收款就用Tillmoro")
+            font.pixelSize: 28
+            font.weight: Font.DemiBold
+            color: AppTheme.primary
+            horizontalAlignment: Text.AlignHCenter
+            renderType: Text.NativeRendering
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+
+        StandardTextField {
+            id: accountField
+
+            property bool editingActivated: false
+
+            Layout.fillWidth: true
+            Layout.preferredHeight: 40
+            text: page.hasLoginController ? loginController.account : ""
+            placeholderText: qsTr("输入用户名")
+            accessibleLabel: qsTr("用户名")
+            nativeInputEnabled: false
+            readOnly: nativeInputs.active || (page.liveScreenReaderTouchMode && !editingActivated)
+            opacity: nativeInputs.active ? 0 : 1
+            Accessible.ignored: nativeInputs.active
+            inputMethodHints: Qt.ImhPreferLatin | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
+            font.pixelSize: 16
+            textColor: page.primaryTextColor
+            fieldPlaceholderColor: page.placeholderColor
+            fieldBackgroundColor: page.surfaceColor
+            fieldBorderColor: page.fieldBorderColor
+            Accessible.onPressAction: page.activateAccountField()
+            onTextEdited: {
+                if (page.hasLoginController)
+                    loginController.account = text
+            }
+            onAccepted: {
+                if (page.mobilePlatform)
+                    return
+                if (page.hasLoginController)
+                    loginController.account = text
+                passwordField.forceActiveFocus(Qt.TabFocusReason)
+            }
+            onPressed: {
+                if (page.liveScreenReaderTouchMode && !editingActivated)
+                    page.activateAccountField()
+            }
+            onActiveFocusChanged: nativeInputs.fieldFocusChanged(accountField)
+            onXChanged: nativeInputs.requestUpdate()
+            onYChanged: nativeInputs.requestUpdate()
+            onWidthChanged: nativeInputs.requestUpdate()
+            onHeightChanged: nativeInputs.requestUpdate()
+        }
+
+        StandardTextField {
+            id: passwordField
+
+            property bool editingActivated: false
+
+            Layout.fillWidth: true
+            Layout.preferredHeight: 40
+            text: page.hasLoginController ? loginController.password : ""
+            placeholderText: qsTr("输入密码")
+            accessibleLabel: qsTr("密码")
+            echoMode: TextInput.Password
+            nativeInputEnabled: false
+            readOnly: nativeInputs.active || (page.liveScreenReaderTouchMode && !editingActivated)
+            opacity: nativeInputs.active ? 0 : 1
+            Accessible.ignored: nativeInputs.active
+            inputMethodHints: Qt.ImhPreferLatin | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
+            font.pixelSize: 16
+            textColor: page.primaryTextColor
+            fieldPlaceholderColor: page.placeholderColor
+            fieldBackgroundColor: page.surfaceColor
+            fieldBorderColor: page.fieldBorderColor
+            Accessible.onPressAction: page.activatePasswordField()
+            onTextEdited: {
+                if (page.hasLoginController)
+                    loginController.password = text
+            }
+            onAccepted: {
+                if (page.mobilePlatform)
+                    return
+                if (page.hasLoginController)
+                    loginController.password = text
+                page.submitLogin()
+            }
+            onPressed: {
+                if (page.liveScreenReaderTouchMode && !editingActivated)
+                    page.activatePasswordField()
+            }
+            onActiveFocusChanged: nativeInputs.fieldFocusChanged(passwordField)
+            onXChanged: nativeInputs.requestUpdate()
+            onYChanged: nativeInputs.requestUpdate()
+            onWidthChanged: nativeInputs.requestUpdate()
+            onHeightChanged: nativeInputs.requestUpdate()
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 18
+
+            LoginRememberCheckBox {
+                id: rememberAccountCheck
+
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                text: qsTr("记住账号")
+                checked: page.hasLoginController && loginController.rememberAccount === true
+                surfaceColor: page.surfaceColor
+                fieldBorderColor: page.fieldBorderColor
+                secondaryTextColor: page.secondaryTextColor
+                onUserActivated: page.toggleRememberAccount()
+            }
+            LoginRememberCheckBox {
+                id: rememberPasswordCheck
+
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                text: qsTr("记住密码")
+                checked: page.hasLoginController && loginController.rememberPassword === true
+                surfaceColor: page.surfaceColor
+                fieldBorderColor: page.fieldBorderColor
+                secondaryTextColor: page.secondaryTextColor
+                onUserActivated: page.toggleRememberPassword()
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 8
+
+            LoginConsentCheckBox {
+                id: licenseAcceptedCheck
+
+                Layout.alignment: Qt.AlignTop
+                checked: page.licenseAccepted
+                surfaceColor: page.surfaceColor
+                fieldBorderColor: page.fieldBorderColor
+                onUserActivated: page.toggleLicenseAccepted()
+            }
+            Label {
+                id: licenseTextLabel
+
+                Layout.fillWidth: true
+                Layout.alignment: Qt.AlignVCenter
+                text: qsTr("我已阅读并接受") + "<a href=\"license\">" + qsTr("《NorvalyTillmoro使用许可协议》") + "</a>"
+                textFormat: Text.StyledText
+                font.pixelSize: 14
+                color: page.secondaryTextColor
+                linkColor: AppTheme.primary
+                wrapMode: Text.WordWrap
+                activeFocusOnTab: true
+                Accessible.role: Accessible.Button
+                Accessible.name: qsTr("我已阅读并接受NorvalyTillmoro使用许可协议，点击查看协议")
+                Accessible.focusable: true
+                Accessible.onPressAction: page.openLicenseAgreement()
+                onLinkActivated: page.openLicenseAgreement()
+                Keys.onPressed: function (event) {
+                    if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+                        event.accepted = true
+                        page.openLicenseAgreement()
+                    }
+                }
+            }
+        }
+
+        Label {
+            id: errorLine
+
+            Layout.fillWidth: true
+            visible: page.errorMessage.length > 0
+            text: page.errorMessage
+            color: AppTheme.danger
+            font.pixelSize: 16
+            wrapMode: Text.WordWrap
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+
+        PrimaryButton {
+            id: loginButton
+
+            Layout.fillWidth: true
+            text: page.busy ? qsTr("登录中") : qsTr("登录")
+            accessibleName: qsTr("登录")
+            enabled: !page.busy
+            onClicked: page.submitLogin()
+        }
+    }
+
+    Rectangle {
+        id: loginFeedbackBubble
+
+        z: 20
+        visible: false
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: Math.max(24, page.height * 0.08)
+        width: Math.min(page.width - 48, 420)
+        height: Math.max(52, feedbackLabel.implicitHeight + 24)
+        radius: AppTheme.radius
+        border.width: 1
+        border.color: AppTheme.danger
+        color: page.darkMode ? "#3b1f1f" : "#fff4ed"
+        clip: true
+        activeFocusOnTab: visible
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: qsTr("登录失败，") + page.loginFeedbackMessage
+        Accessible.focusable: visible
+
+        Label {
+            id: feedbackLabel
+
+            anchors.fill: parent
+            anchors.margins: 12
+            text: page.loginFeedbackMessage
+            font.pixelSize: 16
+            font.weight: Font.DemiBold
+            color: page.darkMode ? "#fecaca" : AppTheme.danger
+            wrapMode: Text.WordWrap
+            verticalAlignment: Text.AlignVCenter
+            Accessible.ignored: true
+        }
+    }
+
+    Timer {
+        id: loginFeedbackTimer
+
+        interval: page.loginFeedbackDurationMs
+        onTriggered: loginFeedbackBubble.visible = false
+    }
+
+    LicenseConfirmDialog {
+        id: licenseConfirmDialog
+
+        parent: page
+        busy: page.busy
+        darkMode: page.darkMode
+        surfaceColor: page.surfaceColor
+        fieldBorderColor: page.fieldBorderColor
+        primaryTextColor: page.primaryTextColor
+        secondaryTextColor: page.secondaryTextColor
+        onAgreementRequested: page.openLicenseAgreement()
+        onAcceptRequested: page.acceptLicenseAndLogin()
+    }
+
+    LicenseAgreementPopup {
+        id: licenseAgreementPopup
+
+        parent: page
+        licenseText: page.hasPrivacyConsentController ? String(privacyConsentController.licenseText) : ""
+        darkMode: page.darkMode
+        surfaceColor: page.surfaceColor
+        fieldBorderColor: page.fieldBorderColor
+        primaryTextColor: page.primaryTextColor
+        secondaryTextColor: page.secondaryTextColor
+        onAcceptRequested: {
+            if (page.hasPrivacyConsentController)
+                privacyConsentController.acceptLicense()
+        }
+    }
+}

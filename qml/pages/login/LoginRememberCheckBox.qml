@@ -1,0 +1,57 @@
+import QtQuick
+import QtQuick.Controls
+import MerloApp
+
+// A remember option of the login form. It shows the controller's value and only
+// reports the user's wish; the controller decides and the box follows.
+CheckBox {
+    id: control
+
+    property color surfaceColor: "#ffffff"
+    property color fieldBorderColor: "#eadfd6"
+    property color secondaryTextColor: "#111111"
+
+    signal userActivated
+
+    checkable: false
+    implicitHeight: 30
+    padding: 0
+    spacing: 8
+    focusPolicy: Qt.StrongFocus
+    activeFocusOnTab: enabled && visible
+
+    Accessible.role: Accessible.CheckBox
+    Accessible.name: text + (checked ? qsTr("，已勾选") : qsTr("，未勾选"))
+    Accessible.checkable: true
+    Accessible.checked: checked
+    Accessible.focusable: enabled && visible
+    Accessible.onPressAction: userActivated()
+    Accessible.onToggleAction: userActivated()
+
+    onClicked: userActivated()
+    Keys.onPressed: function (event) {
+        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+            event.accepted = true
+            control.userActivated()
+        }
+    }
+
+    indicator: LoginCheckMark {
+        x: control.leftPadding
+        anchors.verticalCenter: parent.verticalCenter
+        ticked: control.checked
+        surfaceColor: control.surfaceColor
+        fieldBorderColor: control.fieldBorderColor
+    }
+
+    contentItem: Text {
+        leftPadding: control.indicator.width + control.spacing
+        text: control.text
+        font.pixelSize: 15
+        font.weight: control.checked ? Font.DemiBold : Font.Normal
+        color: control.checked ? AppTheme.primary : control.secondaryTextColor
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
+        Accessible.ignored: true
+    }
+}

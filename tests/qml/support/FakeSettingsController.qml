@@ -1,0 +1,20 @@
+import QtQuick
+
+// The settings the window and the login page read.
+QtObject {
+    property string themeMode: "light"
+    property bool systemDarkMode: false
+    property bool kioskModeEnabled: false
+    property bool androidFullscreenEnabled: false
+    property bool desktopAutoMinimizeEnabled: false
+    property bool desktopFloatingWindowEnabled: false
+
+    function reset() {
+        themeMode = "light"
+        systemDarkMode = false
+        kioskModeEnabled = false
+        androidFullscreenEnabled = false
+        desktopAutoMinimizeEnabled = false
+        desktopFloatingWindowEnabled = false
+    }
+}

@@ -1,0 +1,12 @@
+import QtQuick
+
+// Every fake the QML tests publish; each property becomes a root-context value
+// of the same name, as the program publishes its controllers.
+QtObject {
+    // The test runner is a widgets application, so Qt Labs Platform can make a tray icon.
+    property bool systemTrayAvailable: true
+    property QtObject loginController: FakeLoginController {}
+    property QtObject settingsController: FakeSettingsController {}
+    property QtObject privacyConsentController: FakePrivacyConsentController {}
+    property QtObject accessibilityAnnouncer: FakeAccessibilityAnnouncer {}
+}
