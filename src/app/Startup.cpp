@@ -10,7 +10,9 @@
 #include "core/CoreLogging.h"
 #include "core/DesktopSingleInstanceServer.h"
 #include "core/LocalNetworkMonitor.h"
+#include "core/PermissionController.h"
 #include "core/PersistentLog.h"
+#include "core/PrivacyConsentController.h"
 #include "core/QmlSelfCheck.h"
 #include "core/QrCodeImageProvider.h"
 #include "core/ScheduledTaskRunner.h"
@@ -175,6 +177,7 @@ int runCashierApplication(int argc, char *argv[])
     // Settings and the start-up snapshot.
     QSettings settings;
     SettingsStore settingsStore(&settings, QString());
+    PrivacyConsentController privacyConsentController(&settings);
     const SettingsRecord snapshot = settingsStore.load(defaultSettings());
 
     std::unique_ptr<BackendServices> services = createBackendServices(snapshot, &settings);
@@ -194,6 +197,7 @@ int runCashierApplication(int argc, char *argv[])
     QObject::connect(&fixedQrController, &FixedQrController::authenticationExpired, &loginController,
                      &LoginController::logout);
     CameraScanController cameraScanController;
+    PermissionController permissionController;
     ScanController scanController;
     SecurityController securityController(&settings);
     SettingsController settingsController(&settingsStore, snapshot);
@@ -278,6 +282,8 @@ int runCashierApplication(int argc, char *argv[])
     context->setContextProperty(QStringLiteral("cashierController"), &cashierController);
     context->setContextProperty(QStringLiteral("fixedQrController"), &fixedQrController);
     context->setContextProperty(QStringLiteral("cameraScanController"), &cameraScanController);
+    context->setContextProperty(QStringLiteral("permissionController"), &permissionController);
+    context->setContextProperty(QStringLiteral("privacyConsentController"), &privacyConsentController);
     context->setContextProperty(QStringLiteral("feedbackController"), &feedbackController);
     context->setContextProperty(QStringLiteral("scanController"), &scanController);
     context->setContextProperty(QStringLiteral("securityController"), &securityController);
