@@ -2,7 +2,7 @@
 
 #include "JsonRead.h"
 
-qint64 jsonValueToInteger(const QJsonValue &value)
+qint64 jsonValueToInteger(const QJsonValue& value)
 {
     return JsonRead::toInt64(value).value_or(0);
 }

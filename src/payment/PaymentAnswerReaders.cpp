@@ -32,8 +32,7 @@ constexpr std::array nestedStatusKeys { "payment"_L1, "pay"_L1, "transaction"_L1
 
 constexpr qsizetype maxLogBytes = 800;
 
-template <std::size_t N>
-bool equalsAnyIgnoringCase(const QString &key, const std::array<QLatin1StringView, N> &keys)
+template <std::size_t N> bool equalsAnyIgnoringCase(const QString& key, const std::array<QLatin1StringView, N>& keys)
 {
     for (QLatin1StringView candidate : keys) {
         if (key.compare(candidate, Qt::CaseInsensitive) == 0)
@@ -42,25 +41,25 @@ bool equalsAnyIgnoringCase(const QString &key, const std::array<QLatin1StringVie
     return false;
 }
 
-bool equalsAny(const QString &text, std::initializer_list<const char16_t *> words)
+bool equalsAny(const QString& text, std::initializer_list<const char16_t*> words)
 {
-    for (const char16_t *word : words) {
+    for (const char16_t* word : words) {
         if (text == QStringView(word))
             return true;
     }
     return false;
 }
 
-bool containsAny(const QString &text, std::initializer_list<const char16_t *> words)
+bool containsAny(const QString& text, std::initializer_list<const char16_t*> words)
 {
-    for (const char16_t *word : words) {
+    for (const char16_t* word : words) {
         if (text.contains(QStringView(word)))
             return true;
     }
     return false;
 }
 
-qint64 orderIdAt(const QJsonValue &value, int depth)
+qint64 orderIdAt(const QJsonValue& value, int depth)
 {
     if (value.isDouble())
         return JsonRead::numberToInt64(value);
@@ -82,7 +81,7 @@ qint64 orderIdAt(const QJsonValue &value, int depth)
     return 0;
 }
 
-QString methodDisplayName(const QString &text)
+QString methodDisplayName(const QString& text)
 {
     const QString lower = text.toLower();
     if (equalsAny(lower, { u"wx", u"wechat", u"wxpay" }) || lower.contains(u"微信"))
@@ -98,7 +97,7 @@ QString methodDisplayName(const QString &text)
     return text;
 }
 
-QString methodAt(const QJsonValue &value, int depth)
+QString methodAt(const QJsonValue& value, int depth)
 {
     if (!value.isObject() || depth > JsonRead::MaxNestingDepth)
         return {};
@@ -115,7 +114,7 @@ QString methodAt(const QJsonValue &value, int depth)
 }
 
 // Success always wins; otherwise the first failure or cancellation stays against later ones.
-void mergeStatus(PaymentQueryStatus &result, PaymentQueryStatus status)
+void mergeStatus(PaymentQueryStatus& result, PaymentQueryStatus status)
 {
     if (status == PaymentQueryStatus::Success) {
         result = status;
@@ -125,7 +124,7 @@ void mergeStatus(PaymentQueryStatus &result, PaymentQueryStatus status)
         result = status;
 }
 
-PaymentQueryStatus classifyObjectAt(const QJsonObject &object, int depth)
+PaymentQueryStatus classifyObjectAt(const QJsonObject& object, int depth)
 {
     PaymentQueryStatus result = PaymentQueryStatus::Unknown;
     for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
@@ -161,28 +160,28 @@ PaymentQueryStatus classifyObjectAt(const QJsonObject &object, int depth)
     return result;
 }
 
-bool isRedactedKey(const QString &key)
+bool isRedactedKey(const QString& key)
 {
     const QString lower = key.toLower();
     if (lower == u"code")
         return true;
-    return containsAny(lower,
-        { u"token", u"auth", u"password", u"secret", u"qrcode", u"qr_code", u"qrimage", u"qrimg" });
+    return containsAny(
+        lower, { u"token", u"auth", u"password", u"secret", u"qrcode", u"qr_code", u"qrimage", u"qrimg" });
 }
 
 } // namespace
 
-qint64 extractPaymentOrderId(const QJsonValue &value)
+qint64 extractPaymentOrderId(const QJsonValue& value)
 {
     return orderIdAt(value, 0);
 }
 
-QString extractPaymentMethod(const QJsonValue &value)
+QString extractPaymentMethod(const QJsonValue& value)
 {
     return methodAt(value, 0);
 }
 
-QString inferMethodFromAuthCode(const QString &code)
+QString inferMethodFromAuthCode(const QString& code)
 {
     QString digits;
     for (QChar ch : code.trimmed()) {
@@ -202,23 +201,23 @@ QString inferMethodFromAuthCode(const QString &code)
     return {};
 }
 
-bool isGenericPaymentMethod(const QString &text)
+bool isGenericPaymentMethod(const QString& text)
 {
     const QString trimmed = text.trimmed();
     return trimmed.isEmpty() || equalsAny(trimmed, { u"付款码支付", u"二维码支付", u"移动支付", u"支付" });
 }
 
-PaymentQueryStatus normalizePaymentStatus(const QJsonValue &value)
+PaymentQueryStatus normalizePaymentStatus(const QJsonValue& value)
 {
     return value.isObject() ? classifyStatusObject(value.toObject()) : PaymentQueryStatus::Unknown;
 }
 
-PaymentQueryStatus classifyStatusObject(const QJsonObject &object)
+PaymentQueryStatus classifyStatusObject(const QJsonObject& object)
 {
     return classifyObjectAt(object, 0);
 }
 
-PaymentQueryStatus classifyStatusCode(const QString &key, const QJsonValue &value)
+PaymentQueryStatus classifyStatusCode(const QString& key, const QJsonValue& value)
 {
     int n = 0;
     if (value.isDouble()) {
@@ -263,13 +262,14 @@ PaymentQueryStatus classifyStatusCode(const QString &key, const QJsonValue &valu
     return PaymentQueryStatus::Unknown;
 }
 
-PaymentQueryStatus classifyStatusText(const QString &text)
+PaymentQueryStatus classifyStatusText(const QString& text)
 {
     const QString t = normalizeStatusToken(text);
     if (t.isEmpty())
         return PaymentQueryStatus::Unknown;
-    if (equalsAny(t, { u"SUCCESS", u"PAY_SUCCESS", u"PAYMENT_SUCCESS", u"TRADE_SUCCESS", u"PAID", u"FINISHED",
-                         u"FINISH", u"COMPLETED", u"COMPLETE", u"OK", u"SETTLED", u"RECEIVED" })
+    if (equalsAny(t,
+            { u"SUCCESS", u"PAY_SUCCESS", u"PAYMENT_SUCCESS", u"TRADE_SUCCESS", u"PAID", u"FINISHED", u"FINISH",
+                u"COMPLETED", u"COMPLETE", u"OK", u"SETTLED", u"RECEIVED" })
         || containsAny(t, { u"支付成功", u"收款成功", u"已支付", u"成功" }))
         return PaymentQueryStatus::Success;
     if (equalsAny(t, { u"FAILED", u"FAIL", u"PAY_FAILED", u"PAYMENT_FAILED", u"TRADE_FAILED", u"ERROR" })
@@ -278,15 +278,15 @@ PaymentQueryStatus classifyStatusText(const QString &text)
     if (equalsAny(t, { u"CANCELLED", u"CANCELED", u"CANCEL", u"CLOSED", u"CLOSE", u"TRADE_CLOSED", u"ORDER_CLOSED" })
         || containsAny(t, { u"已取消", u"已关闭", u"取消", u"关闭" }))
         return PaymentQueryStatus::Cancelled;
-    if (equalsAny(t, { u"PENDING", u"PROCESSING", u"CREATED", u"WAITING", u"WAIT_PAY", u"WAITING_PAY",
-                         u"WAIT_BUYER_PAY", u"USERPAYING", u"PAYING", u"NOTPAY", u"UNPAID", u"CONFIRMING", u"INIT",
-                         u"NEW" })
+    if (equalsAny(t,
+            { u"PENDING", u"PROCESSING", u"CREATED", u"WAITING", u"WAIT_PAY", u"WAITING_PAY", u"WAIT_BUYER_PAY",
+                u"USERPAYING", u"PAYING", u"NOTPAY", u"UNPAID", u"CONFIRMING", u"INIT", u"NEW" })
         || containsAny(t, { u"待支付", u"未支付", u"支付中", u"等待支付", u"处理中" }))
         return PaymentQueryStatus::Pending;
     return PaymentQueryStatus::Unknown;
 }
 
-QString normalizeStatusToken(const QString &text)
+QString normalizeStatusToken(const QString& text)
 {
     QString token = text.trimmed().toUpper();
     token.replace(u'-', u'_');
@@ -296,7 +296,7 @@ QString normalizeStatusToken(const QString &text)
     return token;
 }
 
-bool isTruthyJsonFlag(const QJsonValue &value)
+bool isTruthyJsonFlag(const QJsonValue& value)
 {
     if (value.isBool())
         return value.toBool();
@@ -323,11 +323,11 @@ QString paymentQueryStatusName(PaymentQueryStatus status)
     return u"unknown"_s;
 }
 
-QJsonValue redactForLog(const QJsonValue &value)
+QJsonValue redactForLog(const QJsonValue& value)
 {
     if (value.isArray()) {
         QJsonArray redacted;
-        for (const QJsonValue &element : value.toArray())
+        for (const QJsonValue& element : value.toArray())
             redacted.append(redactForLog(element));
         return redacted;
     }
@@ -346,7 +346,7 @@ QJsonValue redactForLog(const QJsonValue &value)
     return redacted;
 }
 
-QString responseDataForLog(const QJsonValue &value)
+QString responseDataForLog(const QJsonValue& value)
 {
     const QJsonValue redacted = redactForLog(value);
     QByteArray text;

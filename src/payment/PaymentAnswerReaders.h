@@ -12,24 +12,24 @@ enum class PaymentQueryStatus : int { Success = 0, Failed = 1, Cancelled = 2, Pe
 // or PaymentQueryStatus::Unknown when nothing fits.
 
 // The order id of a create answer: a number, integer text, or an id key at any wrapper level.
-qint64 extractPaymentOrderId(const QJsonValue &value);
+qint64 extractPaymentOrderId(const QJsonValue& value);
 // The display name of the payment method ("微信", "支付宝", …) or the raw method text.
-QString extractPaymentMethod(const QJsonValue &value);
+QString extractPaymentMethod(const QJsonValue& value);
 // The wallet a customer payment code belongs to, judged by its first two digits.
-QString inferMethodFromAuthCode(const QString &code);
+QString inferMethodFromAuthCode(const QString& code);
 // Texts that name no particular wallet.
-bool isGenericPaymentMethod(const QString &text);
+bool isGenericPaymentMethod(const QString& text);
 
-PaymentQueryStatus normalizePaymentStatus(const QJsonValue &value);
-PaymentQueryStatus classifyStatusObject(const QJsonObject &object);
-PaymentQueryStatus classifyStatusCode(const QString &key, const QJsonValue &value);
-PaymentQueryStatus classifyStatusText(const QString &text);
+PaymentQueryStatus normalizePaymentStatus(const QJsonValue& value);
+PaymentQueryStatus classifyStatusObject(const QJsonObject& object);
+PaymentQueryStatus classifyStatusCode(const QString& key, const QJsonValue& value);
+PaymentQueryStatus classifyStatusText(const QString& text);
 // Trimmed, upper case, "-" and blanks as single "_".
-QString normalizeStatusToken(const QString &text);
-bool isTruthyJsonFlag(const QJsonValue &value);
+QString normalizeStatusToken(const QString& text);
+bool isTruthyJsonFlag(const QJsonValue& value);
 QString paymentQueryStatusName(PaymentQueryStatus status);
 
 // Answer data for a log line: secrets and QR payloads masked, at most 800 bytes.
-QString responseDataForLog(const QJsonValue &value);
+QString responseDataForLog(const QJsonValue& value);
 // The value with codes, tokens and QR payloads replaced by "<redacted:length>".
-QJsonValue redactForLog(const QJsonValue &value);
+QJsonValue redactForLog(const QJsonValue& value);

@@ -39,24 +39,22 @@ const QString terminalIdKey = u"payment/terminalId"_s;
 const QString terminalNameKey = u"payment/terminalName"_s;
 const QString shopIdKey = u"payment/shopId"_s;
 
-struct LogField
-{
-    const char *key;
+struct LogField {
+    const char* key;
     QVariant value;
 };
 
 // "Message: key=value key=value", the form every payment log line takes.
-QString logLine(const char *message, std::initializer_list<LogField> fields)
+QString logLine(const char* message, std::initializer_list<LogField> fields)
 {
     QString line = QString::fromUtf8(message);
-    for (const LogField &field : fields)
+    for (const LogField& field : fields)
         line += u' ' + QString::fromLatin1(field.key) + u'=' + field.value.toString();
     return line;
 }
 
 // The first present key whose value reads as a non-zero integer; 0 when none.
-template <std::size_t N>
-qint64 firstNonZero(const QJsonObject &object, const std::array<QLatin1StringView, N> &keys)
+template <std::size_t N> qint64 firstNonZero(const QJsonObject& object, const std::array<QLatin1StringView, N>& keys)
 {
     for (QLatin1StringView key : keys) {
         if (!object.contains(key))
@@ -68,7 +66,7 @@ qint64 firstNonZero(const QJsonObject &object, const std::array<QLatin1StringVie
     return 0;
 }
 
-qint64 storedPositiveId(const QSettings *settings, const QString &key)
+qint64 storedPositiveId(const QSettings* settings, const QString& key)
 {
     if (!settings)
         return 0;
@@ -76,7 +74,7 @@ qint64 storedPositiveId(const QSettings *settings, const QString &key)
     return id >= 1 ? id : 0;
 }
 
-QString readTerminalName(const QJsonObject &terminal, qint64 id)
+QString readTerminalName(const QJsonObject& terminal, qint64 id)
 {
     for (QLatin1StringView key : recordNameKeys) {
         const QString name = JsonRead::trimmedString(terminal.value(key));
@@ -86,19 +84,48 @@ QString readTerminalName(const QJsonObject &terminal, qint64 id)
     return u"终端 %1"_s.arg(id);
 }
 
-QString readStoreName(const QJsonObject &terminal)
+QString readStoreName(const QJsonObject& terminal)
 {
     return firstJsonString(terminal,
         { u"shopName"_s, u"ShopName"_s, u"storeName"_s, u"StoreName"_s, u"merchantName"_s, u"MerchantName"_s });
 }
 
-QString failureText(const ApiResult &result, const QString &fallback)
+QString failureText(const ApiResult& result, const QString& fallback)
 {
     if (!result.message.isEmpty())
         return result.message;
     if (!result.networkError.isEmpty())
         return result.networkError;
     return fallback;
+}
+
+// String values with the customer's code in them, wherever the answer echoes it, masked like the
+// redacted keys.
+QJsonValue maskSecret(const QJsonValue& value, const QString& secret, int depth = 0)
+{
+    if (value.isString()) {
+        QString text = value.toString();
+        if (!text.contains(secret))
+            return value;
+        text.replace(secret, u"<redacted:%1>"_s.arg(secret.size()));
+        return text;
+    }
+    if (depth > JsonRead::MaxNestingDepth)
+        return value;
+    if (value.isArray()) {
+        QJsonArray masked;
+        for (const QJsonValue& element : value.toArray())
+            masked.append(maskSecret(element, secret, depth + 1));
+        return masked;
+    }
+    if (value.isObject()) {
+        QJsonObject masked;
+        const QJsonObject object = value.toObject();
+        for (auto it = object.constBegin(); it != object.constEnd(); ++it)
+            masked.insert(it.key(), maskSecret(it.value(), secret, depth + 1));
+        return masked;
+    }
+    return value;
 }
 
 bool isValidAmount(int amountCents)
@@ -108,10 +135,10 @@ bool isValidAmount(int amountCents)
 
 } // namespace
 
-QJsonArray buildTerminalRecords(const QJsonArray &terminals)
+QJsonArray buildTerminalRecords(const QJsonArray& terminals)
 {
     QJsonArray records;
-    for (const QJsonValue &element : terminals) {
+    for (const QJsonValue& element : terminals) {
         if (!element.isObject())
             continue;
         const QJsonObject terminal = element.toObject();
@@ -132,16 +159,16 @@ QJsonArray buildTerminalRecords(const QJsonArray &terminals)
     return records;
 }
 
-QJsonObject findTerminalRecord(const QJsonArray &records, qint64 id)
+QJsonObject findTerminalRecord(const QJsonArray& records, qint64 id)
 {
-    for (const QJsonValue &element : records) {
+    for (const QJsonValue& element : records) {
         if (element.isObject() && jsonValueToInteger(element.toObject().value(u"id"_s)) == id)
             return element.toObject();
     }
     return {};
 }
 
-PaymentController::PaymentController(TransactionRepository *repository, QSettings *settings, QObject *parent)
+PaymentController::PaymentController(TransactionRepository* repository, QSettings* settings, QObject* parent)
     : QObject(parent)
     , m_repository(repository)
     , m_settings(settings)
@@ -179,12 +206,13 @@ QString PaymentController::stateTextFor(int state)
     return u"状态未知"_s;
 }
 
-void PaymentController::setAuthCode(const QString &code)
+void PaymentController::setAuthCode(const QString& code)
 {
     if (m_authCode == code)
         return;
     m_authCode = code;
-    emit authCodeChanged();
+    emit
+    authCodeChanged();
 }
 
 QString PaymentController::qrCodeSource() const
@@ -197,20 +225,22 @@ QString PaymentController::terminalIdText() const
     return m_terminalId > 0 ? QString::number(m_terminalId) : QString();
 }
 
-void PaymentController::setErrorMessage(const QString &text)
+void PaymentController::setErrorMessage(const QString& text)
 {
     if (m_errorMessage == text)
         return;
     m_errorMessage = text;
-    emit errorMessageChanged();
+    emit
+    errorMessageChanged();
 }
 
-void PaymentController::setQrCode(const QString &code)
+void PaymentController::setQrCode(const QString& code)
 {
     if (m_qrCode == code)
         return;
     m_qrCode = code;
-    emit qrCodeChanged();
+    emit
+    qrCodeChanged();
 }
 
 void PaymentController::setAmountCents(int cents)
@@ -218,24 +248,32 @@ void PaymentController::setAmountCents(int cents)
     if (m_amountCents == cents)
         return;
     m_amountCents = cents;
-    emit amountChanged();
+    emit
+    amountChanged();
 }
 
 void PaymentController::emitAttemptChanges(int recordedState, qint64 recordedOrderId)
 {
     if (m_attempt.state != recordedState)
-        emit stateChanged();
+        emit
+    stateChanged();
     if (m_attempt.orderId != recordedOrderId)
-        emit orderIdChanged();
+        emit
+    orderIdChanged();
+}
+
+QString PaymentController::dataForLog(const QJsonValue& data) const
+{
+    return responseDataForLog(m_authCode.isEmpty() ? data : maskSecret(data, m_authCode));
 }
 
 quint64 PaymentController::sessionGeneration() const
 {
-    HttpClient *client = m_repository ? m_repository->client() : nullptr;
+    HttpClient* client = m_repository ? m_repository->client() : nullptr;
     return client ? client->sessionGeneration() : 0;
 }
 
-void PaymentController::failAttempt(const QString &message)
+void PaymentController::failAttempt(const QString& message)
 {
     const int state = m_attempt.state;
     const qint64 orderId = m_attempt.orderId;
@@ -244,7 +282,7 @@ void PaymentController::failAttempt(const QString &message)
     setErrorMessage(message);
 }
 
-void PaymentController::failCreation(const ApiResult &result, const QString &fallback)
+void PaymentController::failCreation(const ApiResult& result, const QString& fallback)
 {
     failAttempt(failureText(result, fallback));
 }
@@ -262,7 +300,7 @@ bool PaymentController::beginCreation(int amountCents)
 
 // --- payment creation -------------------------------------------------------
 
-bool PaymentController::createBarcodePayment(int amountCents, const QString &authCode, const QStringList &goodsTags)
+bool PaymentController::createBarcodePayment(int amountCents, const QString& authCode, const QStringList& goodsTags)
 {
     if (!beginCreation(amountCents))
         return false;
@@ -282,7 +320,7 @@ bool PaymentController::createBarcodePayment(int amountCents, const QString &aut
 
     ++m_paymentRequestGeneration;
     const ApiResult result = m_repository->createBarcodePayment(amountCents, code, goodsTags);
-    const QString data = responseDataForLog(result.data());
+    const QString data = dataForLog(result.data());
     if (!result.isSuccess()) {
         qCWarning(lcPayment).noquote() << logLine("Payment create barcode failed:",
             { { "amountCents", amountCents }, { "terminalId", m_terminalId }, { "apiCode", result.code },
@@ -317,7 +355,7 @@ bool PaymentController::createBarcodePayment(int amountCents, const QString &aut
     return true;
 }
 
-bool PaymentController::createQrCodePayment(int amountCents, const QStringList &goodsTags)
+bool PaymentController::createQrCodePayment(int amountCents, const QStringList& goodsTags)
 {
     if (!beginCreation(amountCents))
         return false;
@@ -328,7 +366,7 @@ bool PaymentController::createQrCodePayment(int amountCents, const QStringList &
 
     ++m_paymentRequestGeneration;
     const ApiResult result = m_repository->createQrCodePayment(amountCents, goodsTags);
-    const QString data = responseDataForLog(result.data());
+    const QString data = dataForLog(result.data());
     if (!result.isSuccess()) {
         qCWarning(lcPayment).noquote() << logLine("Payment create QR failed:",
             { { "amountCents", amountCents }, { "terminalId", m_terminalId }, { "apiCode", result.code },
@@ -414,12 +452,12 @@ bool PaymentController::createLakalaMisPayment(int amountCents, int misType)
 
     ++m_paymentRequestGeneration;
     const ApiResult result = m_repository->createLakalaMisPayment(amountCents, misType);
-    const QString data = responseDataForLog(result.data());
+    const QString data = dataForLog(result.data());
     if (!result.isSuccess()) {
         qCWarning(lcPayment).noquote() << logLine("Payment create Lakala MIS failed:",
             { { "amountCents", amountCents }, { "terminalId", m_terminalId }, { "misType", misType },
-                { "apiCode", result.code }, { "apiMessage", result.message },
-                { "networkError", result.networkError }, { "data", data } });
+                { "apiCode", result.code }, { "apiMessage", result.message }, { "networkError", result.networkError },
+                { "data", data } });
         failCreation(result, u"拉卡拉POS支付创建失败"_s);
         return false;
     }
@@ -448,11 +486,11 @@ bool PaymentController::createLakalaMisPayment(int amountCents, int misType)
 
 bool PaymentController::isStalePoll(qint64 generation, quint64 session, qint64 orderId) const
 {
-    return m_paymentRequestGeneration != generation || sessionGeneration() != session
-        || m_attempt.orderId != orderId || m_attempt.state == int(PaymentState::Succeeded);
+    return m_paymentRequestGeneration != generation || sessionGeneration() != session || m_attempt.orderId != orderId
+        || m_attempt.state == int(PaymentState::Succeeded);
 }
 
-void PaymentController::updatePaymentMethodFromResult(const QJsonValue &data)
+void PaymentController::updatePaymentMethodFromResult(const QJsonValue& data)
 {
     const QString method = extractPaymentMethod(data);
     if (!isGenericPaymentMethod(method)) {
@@ -464,7 +502,7 @@ void PaymentController::updatePaymentMethodFromResult(const QJsonValue &data)
         m_currentPaymentMethod = inferred;
 }
 
-bool PaymentController::completeFromQuery(qint64 orderId, const QJsonValue &data, const char *methodLogMessage)
+bool PaymentController::completeFromQuery(qint64 orderId, const QJsonValue& data, const char* methodLogMessage)
 {
     const QString previous = m_currentPaymentMethod;
     updatePaymentMethodFromResult(data);
@@ -492,12 +530,12 @@ bool PaymentController::pollPaymentStatus()
     if (!sync.isSuccess()) {
         qCWarning(lcPayment).noquote() << logLine("Payment poll sync failed, continuing with detail query:",
             { { "orderId", orderId }, { "apiCode", sync.code }, { "apiMessage", sync.message },
-                { "networkError", sync.networkError }, { "data", responseDataForLog(sync.data()) } });
+                { "networkError", sync.networkError }, { "data", dataForLog(sync.data()) } });
     } else {
         const PaymentQueryStatus status = normalizePaymentStatus(sync.data());
         qCInfo(lcPayment).noquote() << logLine("Payment poll sync success:",
             { { "orderId", orderId }, { "normalizedStatus", paymentQueryStatusName(status) },
-                { "data", responseDataForLog(sync.data()) } });
+                { "data", dataForLog(sync.data()) } });
         // Only a success is taken from the sync answer; the detail answer decides everything else.
         if (status == PaymentQueryStatus::Success)
             return completeFromQuery(orderId, sync.data(), "Payment poll sync success method:");
@@ -509,14 +547,14 @@ bool PaymentController::pollPaymentStatus()
     if (!detail.isSuccess()) {
         qCWarning(lcPayment).noquote() << logLine("Payment poll failed:",
             { { "orderId", orderId }, { "apiCode", detail.code }, { "apiMessage", detail.message },
-                { "networkError", detail.networkError }, { "data", responseDataForLog(detail.data()) } });
+                { "networkError", detail.networkError }, { "data", dataForLog(detail.data()) } });
         setErrorMessage(failureText(detail, u"支付状态查询失败"_s));
         return false;
     }
     const PaymentQueryStatus status = normalizePaymentStatus(detail.data());
     qCInfo(lcPayment).noquote() << logLine("Payment poll result:",
         { { "orderId", orderId }, { "normalizedStatus", paymentQueryStatusName(status) },
-            { "data", responseDataForLog(detail.data()) } });
+            { "data", dataForLog(detail.data()) } });
     switch (status) {
     case PaymentQueryStatus::Success:
         return completeFromQuery(orderId, detail.data(), "Payment poll detail success method:");
@@ -539,7 +577,7 @@ bool PaymentController::pollPaymentStatus()
     return false;
 }
 
-bool PaymentController::markPaymentSuccess(qlonglong orderId, const QString &paymentMethod)
+bool PaymentController::markPaymentSuccess(qlonglong orderId, const QString& paymentMethod)
 {
     const int state = m_attempt.state;
     const qint64 previousOrderId = m_attempt.orderId;
@@ -563,11 +601,12 @@ bool PaymentController::markPaymentSuccess(qlonglong orderId, const QString &pay
     }
     qCInfo(lcPayment).noquote() << logLine("Payment marked success:",
         { { "orderId", orderId }, { "amountCents", m_amountCents }, { "paymentMethod", m_currentPaymentMethod } });
-    emit paymentSucceeded(orderId, m_amountCents, m_currentPaymentMethod);
+    emit
+    paymentSucceeded(orderId, m_amountCents, m_currentPaymentMethod);
     return true;
 }
 
-bool PaymentController::handleOrderNotifyText(const QString &message)
+bool PaymentController::handleOrderNotifyText(const QString& message)
 {
     const OrderNotifyInfo info = parseOrderNotifyMessage(message);
     if (!info.valid || !isPaidNotifyStatus(info)) {
@@ -619,8 +658,10 @@ void PaymentController::resetPaymentController()
         m_repository->setTerminalId(0);
     ++m_paymentRequestGeneration;
     clearAttemptAndTexts();
-    emit terminalsChanged();
-    emit terminalChanged();
+    emit
+    terminalsChanged();
+    emit
+    terminalChanged();
 }
 
 // --- terminals ---------------------------------------------------------------
@@ -638,9 +679,8 @@ bool PaymentController::runTerminalLoad()
     const qint64 generation = ++m_terminalLoadGeneration;
     const quint64 session = sessionGeneration();
     // Clears the flag however the load ends, unless a newer load or a reset owns it by then.
-    struct LoadingGuard
-    {
-        PaymentController *controller;
+    struct LoadingGuard {
+        PaymentController* controller;
         qint64 generation;
         ~LoadingGuard()
         {
@@ -666,12 +706,12 @@ bool PaymentController::loadTerminalsAsync()
     const qint64 generation = ++m_terminalLoadGeneration;
     const quint64 session = sessionGeneration();
     setErrorMessage(QString());
-    m_repository->loadTerminalsAsync(
-        this, [this, generation, session](const ApiResult &result) { handleAsyncTerminals(generation, session, result); });
+    m_repository->loadTerminalsAsync(this,
+        [this, generation, session](const ApiResult& result) { handleAsyncTerminals(generation, session, result); });
     return true;
 }
 
-void PaymentController::handleAsyncTerminals(qint64 generation, quint64 session, const ApiResult &result)
+void PaymentController::handleAsyncTerminals(qint64 generation, quint64 session, const ApiResult& result)
 {
     if (m_terminalLoadGeneration != generation)
         return;
@@ -685,7 +725,7 @@ void PaymentController::handleAsyncTerminals(qint64 generation, quint64 session,
     applyTerminalListResult(result);
 }
 
-bool PaymentController::applyTerminalListResult(const ApiResult &result)
+bool PaymentController::applyTerminalListResult(const ApiResult& result)
 {
     if (!result.isSuccess()) {
         if (!result.message.isEmpty())
@@ -701,8 +741,10 @@ bool PaymentController::applyTerminalListResult(const ApiResult &result)
     if (text != m_terminalsJson) {
         m_terminals = records;
         m_terminalsJson = text;
-        emit terminalsChanged();
-        emit terminalChanged();
+        emit
+        terminalsChanged();
+        emit
+        terminalChanged();
     }
     if (records.isEmpty()) {
         applyTerminalSelection(0, QString(), 0, 0);
@@ -723,13 +765,13 @@ bool PaymentController::applyTerminalListResult(const ApiResult &result)
     return false;
 }
 
-void PaymentController::applyTerminalRecord(const QJsonObject &record)
+void PaymentController::applyTerminalRecord(const QJsonObject& record)
 {
     applyTerminalSelection(jsonValueToInteger(record.value(u"id"_s)), record.value(u"displayName"_s).toString(),
         jsonValueToInteger(record.value(u"shopId"_s)), int(jsonValueToInteger(record.value(u"paymentType"_s))));
 }
 
-void PaymentController::applyTerminalSelection(qint64 id, const QString &name, qint64 shopId, int paymentType)
+void PaymentController::applyTerminalSelection(qint64 id, const QString& name, qint64 shopId, int paymentType)
 {
     if (id == m_terminalId && name == m_terminalName && shopId == m_shopId && paymentType == m_terminalPaymentType)
         return;
@@ -740,10 +782,11 @@ void PaymentController::applyTerminalSelection(qint64 id, const QString &name, q
     if (m_repository)
         m_repository->setTerminalId(id);
     saveTerminalSelection(id, name, shopId);
-    emit terminalChanged();
+    emit
+    terminalChanged();
 }
 
-void PaymentController::saveTerminalSelection(qint64 id, const QString &name, qint64 shopId)
+void PaymentController::saveTerminalSelection(qint64 id, const QString& name, qint64 shopId)
 {
     if (!m_settings)
         return;
@@ -778,7 +821,7 @@ bool PaymentController::selectTerminal(qlonglong terminalId)
     return true;
 }
 
-bool PaymentController::selectTerminalText(const QString &terminalId)
+bool PaymentController::selectTerminalText(const QString& terminalId)
 {
     const qint64 id = JsonRead::parseInt64Text(terminalId).value_or(0);
     if (id <= 0) {
@@ -791,7 +834,7 @@ bool PaymentController::selectTerminalText(const QString &terminalId)
 QList<qint64> PaymentController::allTerminalIds() const
 {
     QList<qint64> ids;
-    for (const QJsonValue &element : m_terminals) {
+    for (const QJsonValue& element : m_terminals) {
         const qint64 id = jsonValueToInteger(element.toObject().value(u"id"_s));
         if (id > 0 && !ids.contains(id))
             ids.append(id);

@@ -15,8 +15,7 @@ struct ApiResult;
 
 // Takes one payment at a time, by customer code, QR code or POS terminal, follows it to its end
 // and keeps the merchant's collection terminals and the one chosen for collecting.
-class PaymentController : public QObject
-{
+class PaymentController : public QObject {
     Q_OBJECT
     Q_PROPERTY(PaymentState state READ state NOTIFY stateChanged)
     Q_PROPERTY(QString stateText READ stateText NOTIFY stateChanged)
@@ -48,7 +47,7 @@ public:
     Q_ENUM(PaymentState)
 
     // Neither is owned; the repository must outlive the controller, settings may be null.
-    PaymentController(TransactionRepository *repository, QSettings *settings, QObject *parent = nullptr);
+    PaymentController(TransactionRepository* repository, QSettings* settings, QObject* parent = nullptr);
 
     PaymentState state() const { return PaymentState(m_attempt.state); }
     QString stateText() const { return stateTextFor(m_attempt.state); }
@@ -56,7 +55,7 @@ public:
     int amountCents() const { return m_amountCents; }
     QString errorMessage() const { return m_errorMessage; }
     QString authCode() const { return m_authCode; }
-    void setAuthCode(const QString &code);
+    void setAuthCode(const QString& code);
     QString qrCode() const { return m_qrCode; }
     QString qrCodeSource() const;
     QString terminalsJson() const { return m_terminalsJson; }
@@ -72,13 +71,13 @@ public:
     Q_INVOKABLE bool loadTerminals();
     Q_INVOKABLE bool loadTerminalsAsync();
     Q_INVOKABLE bool selectTerminal(qlonglong terminalId);
-    Q_INVOKABLE bool selectTerminalText(const QString &terminalId);
-    Q_INVOKABLE bool createBarcodePayment(int amountCents, const QString &authCode,
-                                          const QStringList &goodsTags = QStringList());
-    Q_INVOKABLE bool createQrCodePayment(int amountCents, const QStringList &goodsTags = QStringList());
+    Q_INVOKABLE bool selectTerminalText(const QString& terminalId);
+    Q_INVOKABLE bool createBarcodePayment(
+        int amountCents, const QString& authCode, const QStringList& goodsTags = QStringList());
+    Q_INVOKABLE bool createQrCodePayment(int amountCents, const QStringList& goodsTags = QStringList());
     Q_INVOKABLE bool createLakalaMisPayment(int amountCents, int misType);
-    Q_INVOKABLE bool markPaymentSuccess(qlonglong orderId, const QString &paymentMethod = QString());
-    Q_INVOKABLE bool handleOrderNotifyText(const QString &message);
+    Q_INVOKABLE bool markPaymentSuccess(qlonglong orderId, const QString& paymentMethod = QString());
+    Q_INVOKABLE bool handleOrderNotifyText(const QString& message);
     Q_INVOKABLE bool pollPaymentStatus();
     Q_INVOKABLE void clearPaymentResult();
 
@@ -98,34 +97,36 @@ signals:
     void qrCodeChanged();
     void terminalsChanged();
     void terminalChanged();
-    void paymentSucceeded(qlonglong orderId, int amountCents, const QString &paymentMethod);
+    void paymentSucceeded(qlonglong orderId, int amountCents, const QString& paymentMethod);
 
 private:
     enum class CreationKind { Barcode, QrCode, LakalaMis };
 
-    void setErrorMessage(const QString &text);
-    void setQrCode(const QString &code);
+    void setErrorMessage(const QString& text);
+    void setQrCode(const QString& code);
     void setAmountCents(int cents);
     void emitAttemptChanges(int recordedState, qint64 recordedOrderId);
-    void failAttempt(const QString &message);
-    void failCreation(const ApiResult &result, const QString &fallback);
+    void failAttempt(const QString& message);
+    void failCreation(const ApiResult& result, const QString& fallback);
     bool beginCreation(int amountCents);
     quint64 sessionGeneration() const;
+    // Answer data for a log line, with the customer's code masked wherever it appears.
+    QString dataForLog(const QJsonValue& data) const;
 
     bool runTerminalLoad();
-    void handleAsyncTerminals(qint64 generation, quint64 session, const ApiResult &result);
-    bool applyTerminalListResult(const ApiResult &result);
-    void applyTerminalSelection(qint64 id, const QString &name, qint64 shopId, int paymentType);
-    void applyTerminalRecord(const QJsonObject &record);
-    void saveTerminalSelection(qint64 id, const QString &name, qint64 shopId);
+    void handleAsyncTerminals(qint64 generation, quint64 session, const ApiResult& result);
+    bool applyTerminalListResult(const ApiResult& result);
+    void applyTerminalSelection(qint64 id, const QString& name, qint64 shopId, int paymentType);
+    void applyTerminalRecord(const QJsonObject& record);
+    void saveTerminalSelection(qint64 id, const QString& name, qint64 shopId);
 
     bool isStalePoll(qint64 generation, quint64 session, qint64 orderId) const;
-    bool completeFromQuery(qint64 orderId, const QJsonValue &data, const char *methodLogMessage);
-    void updatePaymentMethodFromResult(const QJsonValue &data);
+    bool completeFromQuery(qint64 orderId, const QJsonValue& data, const char* methodLogMessage);
+    void updatePaymentMethodFromResult(const QJsonValue& data);
     void clearAttemptAndTexts();
 
-    TransactionRepository *m_repository = nullptr;
-    QSettings *m_settings = nullptr;
+    TransactionRepository* m_repository = nullptr;
+    QSettings* m_settings = nullptr;
     PaymentAttempt m_attempt;
     QString m_errorMessage;
     QString m_authCode;
@@ -144,6 +145,6 @@ private:
 };
 
 // Terminal records of the controller's list, built from the terminal objects of a list answer.
-QJsonArray buildTerminalRecords(const QJsonArray &terminals);
+QJsonArray buildTerminalRecords(const QJsonArray& terminals);
 // The first record whose "id" reads as the id; an empty object when none.
-QJsonObject findTerminalRecord(const QJsonArray &records, qint64 id);
+QJsonObject findTerminalRecord(const QJsonArray& records, qint64 id);

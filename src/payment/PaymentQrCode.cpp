@@ -32,12 +32,12 @@ constexpr std::array wrapperKeys { "payInfo"_L1, "PayInfo"_L1, "payment"_L1, "Pa
 constexpr int maxLinkDepth = 16;
 constexpr qsizetype minImagePayloadChars = 24;
 
-bool isImagePayload(const QString &text)
+bool isImagePayload(const QString& text)
 {
     return !detectImageMimeType(text).isEmpty();
 }
 
-QString linkAt(const QJsonValue &value, int depth)
+QString linkAt(const QJsonValue& value, int depth)
 {
     if (value.isString())
         return value.toString().trimmed();
@@ -69,14 +69,14 @@ QString linkAt(const QJsonValue &value, int depth)
     return {};
 }
 
-bool startsWithBytes(const QByteArray &bytes, const char *prefix)
+bool startsWithBytes(const QByteArray& bytes, const char* prefix)
 {
     return bytes.startsWith(QByteArray(prefix));
 }
 
 } // namespace
 
-QString extractPaymentLink(const QJsonValue &value)
+QString extractPaymentLink(const QJsonValue& value)
 {
     return linkAt(value, 0);
 }
@@ -89,7 +89,7 @@ QString paymentWebOrigin()
     return origin;
 }
 
-QString normalizePaymentLink(const QString &link)
+QString normalizePaymentLink(const QString& link)
 {
     const QString text = link.trimmed();
     if (text.startsWith(u"//"))
@@ -101,7 +101,7 @@ QString normalizePaymentLink(const QString &link)
     return text;
 }
 
-QString imagePayloadBase64(const QString &text)
+QString imagePayloadBase64(const QString& text)
 {
     QString payload = text.trimmed();
     if (payload.startsWith(u"data:image/", Qt::CaseInsensitive)) {
@@ -113,7 +113,7 @@ QString imagePayloadBase64(const QString &text)
     return payload;
 }
 
-QString detectImageMimeType(const QString &text)
+QString detectImageMimeType(const QString& text)
 {
     const QString base64 = imagePayloadBase64(text);
     if (base64.size() < minImagePayloadChars)
@@ -132,7 +132,7 @@ QString detectImageMimeType(const QString &text)
     return {};
 }
 
-QString imageFileExtension(const QString &mimeType)
+QString imageFileExtension(const QString& mimeType)
 {
     if (mimeType == u"image/png")
         return u"png"_s;
@@ -147,7 +147,7 @@ QString imageFileExtension(const QString &mimeType)
     return u"img"_s;
 }
 
-QString cacheQrImageFile(const QString &payload)
+QString cacheQrImageFile(const QString& payload)
 {
     const QString base64 = imagePayloadBase64(payload);
     if (base64.size() < minImagePayloadChars)
@@ -198,7 +198,7 @@ QString cacheQrImageFile(const QString &payload)
     return QUrl::fromLocalFile(path).toString();
 }
 
-QString qrImageSourceForLink(const QString &link)
+QString qrImageSourceForLink(const QString& link)
 {
     const QString text = link.trimmed();
     if (text.isEmpty())
@@ -211,7 +211,7 @@ QString qrImageSourceForLink(const QString &link)
     return u"image://qr/"_s + QString::fromLatin1(text.toUtf8().toPercentEncoding());
 }
 
-bool isImageReference(const QString &text)
+bool isImageReference(const QString& text)
 {
     const QString trimmed = text.trimmed();
     if (trimmed.startsWith(u"data:image/", Qt::CaseInsensitive))

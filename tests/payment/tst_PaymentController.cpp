@@ -24,7 +24,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const char *const paymentCategory = "cashier.payment";
+const char* const paymentCategory = "cashier.payment";
 const QString barcodeRoute = u"/api/transaction/barcode"_s;
 const QString qrRoute = u"/api/transaction/qrCode"_s;
 const QString lakalaRoute = u"/api/transaction/lakalaMis"_s;
@@ -32,17 +32,17 @@ const QString terminalRoute = u"/api/terminal/list/client"_s;
 const QString customerCode = u"134567890123456789"_s;
 
 // Any JSON value written with single quotes.
-QJsonValue jsonValue(const char *json)
+QJsonValue jsonValue(const char* json)
 {
     return jsonFixture(QByteArray("{'v':").append(json).append('}').constData()).value(u"v"_s);
 }
 
-QJsonObject ok(const QJsonValue &data)
+QJsonObject ok(const QJsonValue& data)
 {
     return BackendSession::ok(data);
 }
 
-QJsonObject failure(int code, const QString &message)
+QJsonObject failure(int code, const QString& message)
 {
     return { { u"code"_s, code }, { u"message"_s, message } };
 }
@@ -57,8 +57,8 @@ QString detailRoute(qint64 orderId)
     return u"/api/transaction/%1"_s.arg(orderId);
 }
 
-QJsonObject terminalObject(qint64 id, const QString &name, qint64 shopId = 0, const QString &shopName = QString(),
-                           int paymentType = 0)
+QJsonObject terminalObject(
+    qint64 id, const QString& name, qint64 shopId = 0, const QString& shopName = QString(), int paymentType = 0)
 {
     QJsonObject object { { u"id"_s, id }, { u"name"_s, name } };
     if (shopId)
@@ -92,13 +92,12 @@ Q_DECLARE_METATYPE(PaymentQueryStatus)
 // The payment controller against the fake merchant backend over real sockets, with the
 // session's authenticated client and a settings file: answer readers, creation by code, QR
 // and POS terminal, status polling, pushes, terminals and session reset.
-class tst_PaymentController : public QObject
-{
+class tst_PaymentController : public QObject {
     Q_OBJECT
 
 private:
-    FakeBackend &backend() { return m_session->backend; }
-    QSettings &settings() { return *m_session->settings; }
+    FakeBackend& backend() { return m_session->backend; }
+    QSettings& settings() { return *m_session->settings; }
 
     std::unique_ptr<PaymentController> makeController()
     {
@@ -112,14 +111,13 @@ private:
         return makeController();
     }
 
-    void serveCreate(const QString &route, const QJsonObject &answer, int delayMs = 0)
+    void serveCreate(const QString& route, const QJsonObject& answer, int delayMs = 0)
     {
         backend().setJsonRoute("POST", route, answer, 200, delayMs);
     }
 
     // A barcode payment for order 9001 that now waits for the customer.
-    bool startWaitingPayment(PaymentController &controller, qint64 orderId = 9001,
-                             const QString &code = customerCode)
+    bool startWaitingPayment(PaymentController& controller, qint64 orderId = 9001, const QString& code = customerCode)
     {
         serveCreate(barcodeRoute, ok(QJsonObject { { u"id"_s, orderId } }));
         const bool created = controller.createBarcodePayment(1234, code);
@@ -130,7 +128,7 @@ private:
     QStringList sentPaths() const
     {
         QStringList paths;
-        for (const RecordedRequest &request : m_session->backend.requests())
+        for (const RecordedRequest& request : m_session->backend.requests())
             paths.append(QString::fromLatin1(request.method) + u' ' + request.path);
         return paths;
     }
@@ -180,8 +178,8 @@ private slots:
         QTest::newRow("zero order id beside id") << QByteArray("{'orderId':0,'id':5}") << qint64(5);
         QTest::newRow("negative alone") << QByteArray("{'orderId':-3}") << qint64(0);
         QTest::newRow("top key before wrapper") << QByteArray("{'order':{'id':7},'Id':6}") << qint64(6);
-        QTest::newRow("big id keeps digits") << QByteArray("{'orderId':'9007199254740993'}")
-                                             << qint64(9007199254740993LL);
+        QTest::newRow("big id keeps digits")
+            << QByteArray("{'orderId':'9007199254740993'}") << qint64(9007199254740993LL);
     }
 
     void extractPaymentOrderId()
@@ -257,8 +255,8 @@ private slots:
         QTest::newRow("isPaid any case") << QByteArray("{'ISPAID':1}") << PaymentQueryStatus::Success;
         QTest::newRow("bool status false") << QByteArray("{'status':false}") << PaymentQueryStatus::Pending;
         QTest::newRow("chinese success") << QByteArray("{'tradeState':'支付成功'}") << PaymentQueryStatus::Success;
-        QTest::newRow("paySuccess code 0") << QByteArray("{'paySuccess':0,'tradeState':'x'}")
-                                           << PaymentQueryStatus::Unknown;
+        QTest::newRow("paySuccess code 0")
+            << QByteArray("{'paySuccess':0,'tradeState':'x'}") << PaymentQueryStatus::Unknown;
         QTest::newRow("trade code 2") << QByteArray("{'tradeState':2}") << PaymentQueryStatus::Failed;
         QTest::newRow("first failure stays")
             << QByteArray("{'orderStatus':'CLOSED','status':'FAILED'}") << PaymentQueryStatus::Cancelled;
@@ -298,8 +296,8 @@ private slots:
         QCOMPARE(object.value(u"amount"_s).toDouble(), 12.5);
         QCOMPARE(object.value(u"code"_s).toString(), u"<redacted:0>"_s);
         QCOMPARE(object.value(u"codeUrl"_s).toString(), u"https://p/x"_s);
-        QCOMPARE(object.value(u"list"_s).toArray().first().toObject().value(u"accessToken"_s).toString(),
-                 u"<redacted:3>"_s);
+        QCOMPARE(
+            object.value(u"list"_s).toArray().first().toObject().value(u"accessToken"_s).toString(), u"<redacted:3>"_s);
         QCOMPARE(object.value(u"payQrCode"_s).toString(), u"<redacted:3>"_s);
     }
 
@@ -347,17 +345,15 @@ private slots:
         QTest::newRow("text") << QJsonValue(u" https://p/1 "_s) << u"https://p/1"_s;
         QTest::newRow("codeUrl") << QJsonValue(QJsonObject { { u"codeUrl"_s, u"weixin://x"_s } }) << u"weixin://x"_s;
         QTest::newRow("picture under link key passed over")
-            << QJsonValue(QJsonObject { { u"codeUrl"_s, png }, { u"qrCode"_s, u"https://p/2"_s } })
-            << u"https://p/2"_s;
-        QTest::newRow("only pictures: first qr key")
-            << QJsonValue(QJsonObject { { u"codeUrl"_s, u"data:image/png;base64,"_s + png },
-                                        { u"qrcode"_s, png }, { u"qr"_s, jpegBase64() } })
-            << png;
+            << QJsonValue(QJsonObject { { u"codeUrl"_s, png }, { u"qrCode"_s, u"https://p/2"_s } }) << u"https://p/2"_s;
+        QTest::newRow("only pictures: first qr key") << QJsonValue(QJsonObject {
+            { u"codeUrl"_s, u"data:image/png;base64,"_s + png }, { u"qrcode"_s, png }, { u"qr"_s, jpegBase64() } })
+                                                     << png;
         QTest::newRow("payment text") << QJsonValue(QJsonObject { { u"payment"_s, u"alipays://x"_s } })
                                       << u"alipays://x"_s;
-        QTest::newRow("nested payInfo")
-            << QJsonValue(QJsonObject { { u"payInfo"_s, QJsonObject { { u"payUrl"_s, u"https://p/3"_s } } } })
-            << u"https://p/3"_s;
+        QTest::newRow("nested payInfo") << QJsonValue(
+            QJsonObject { { u"payInfo"_s, QJsonObject { { u"payUrl"_s, u"https://p/3"_s } } } })
+                                        << u"https://p/3"_s;
         QTest::newRow("number gives nothing") << QJsonValue(QJsonObject { { u"url"_s, 5 } }) << QString();
         QTest::newRow("order id text") << QJsonValue(QJsonObject { { u"order"_s, u"9001"_s } }) << u"9001"_s;
     }
@@ -400,7 +396,7 @@ private slots:
     {
         QCOMPARE(qrImageSourceForLink(u"  "_s), QString());
         QCOMPARE(qrImageSourceForLink(u" https://p.example/a b?x=1 "_s),
-                 u"image://qr/https%3A%2F%2Fp.example%2Fa%20b%3Fx%3D1"_s);
+            u"image://qr/https%3A%2F%2Fp.example%2Fa%20b%3Fx%3D1"_s);
         QCOMPARE(qrImageSourceForLink(u"a-b_c.d~中"_s), u"image://qr/a-b_c.d~%E4%B8%AD"_s);
         // A picture too short to be a payload is drawn as a QR code of its text.
         QVERIFY(qrImageSourceForLink(pngBase64().left(20)).startsWith(u"image://qr/"_s));
@@ -465,7 +461,7 @@ private slots:
     void stateTexts()
     {
         const QStringList texts { u"未支付"_s, u"创建订单中"_s, u"等待顾客支付"_s, u"确认支付中"_s, u"支付成功"_s,
-                                  u"支付失败"_s, u"已取消"_s, u"状态未知"_s, u"状态未知"_s };
+            u"支付失败"_s, u"已取消"_s, u"状态未知"_s, u"状态未知"_s };
         for (int state = 0; state < texts.size(); ++state)
             QCOMPARE(PaymentController::stateTextFor(state), texts.at(state));
         QCOMPARE(PaymentController::stateTextFor(-1), u"状态未知"_s);
@@ -473,8 +469,8 @@ private slots:
 
     void singleTerminalSelectedAndStored()
     {
-        backend().setJsonRoute("GET", terminalRoute,
-                               ok(QJsonArray { terminalObject(9, QString(), 3, u"一号店"_s, 2) }));
+        backend().setJsonRoute(
+            "GET", terminalRoute, ok(QJsonArray { terminalObject(9, QString(), 3, u"一号店"_s, 2) }));
         auto controller = makeController();
         QSignalSpy terminalChanged(controller.get(), &PaymentController::terminalChanged);
         QSignalSpy terminalsChanged(controller.get(), &PaymentController::terminalsChanged);
@@ -535,9 +531,9 @@ private slots:
     {
         settings().setValue(u"payment/terminalId"_s, 99); // no longer in the list
         backend().setJsonRoute("GET", terminalRoute,
-                               ok(QJsonObject { { u"list"_s, QJsonArray { terminalObject(5, u"前台"_s, 1),
-                                                                          terminalObject(7, u"后台"_s, 1),
-                                                                          terminalObject(5, u"前台二"_s, 1) } } }));
+            ok(QJsonObject { { u"list"_s,
+                QJsonArray { terminalObject(5, u"前台"_s, 1), terminalObject(7, u"后台"_s, 1),
+                    terminalObject(5, u"前台二"_s, 1) } } }));
         auto controller = makeController();
         QVERIFY(!controller->loadTerminals());
         QCOMPARE(controller->errorMessage(), u"请选择收款终端"_s);
@@ -573,8 +569,8 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("api message") << FakeReply::json(failure(500, u"服务繁忙"_s)) << u"服务繁忙"_s;
         QTest::newRow("no message") << FakeReply::json(QJsonObject { { u"code"_s, 7 } }) << u"终端列表加载失败"_s;
-        QTest::newRow("empty list") << FakeReply::json(ok(QJsonArray {
-                                           terminalObject(3, u"固码牌"_s) })) << u"未配置收款终端"_s;
+        QTest::newRow("empty list") << FakeReply::json(ok(QJsonArray { terminalObject(3, u"固码牌"_s) }))
+                                    << u"未配置收款终端"_s;
     }
 
     void terminalLoadFailures()
@@ -627,8 +623,8 @@ private slots:
         MessageCapture capture(paymentCategory);
         QSignalSpy terminalsChanged(controller.get(), &PaymentController::terminalsChanged);
         QVERIFY(controller->loadTerminalsAsync());
-        QTRY_VERIFY_WITH_TIMEOUT(capture.anyContains(u"Terminal list result ignored because a payment is active"_s),
-                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            capture.anyContains(u"Terminal list result ignored because a payment is active"_s), 10000);
         QCOMPARE(terminalsChanged.count(), 0);
         QCOMPARE(controller->terminalId(), qint64(5));
 
@@ -660,7 +656,10 @@ private slots:
     void barcodePaymentAsSent()
     {
         auto controller = controllerWithTerminal();
-        serveCreate(barcodeRoute, ok(QJsonObject { { u"id"_s, 9001 }, { u"payMethod"_s, u"二维码支付"_s } }));
+        // The answer echoes the code under a key no redaction rule names.
+        serveCreate(barcodeRoute,
+            ok(QJsonObject {
+                { u"id"_s, 9001 }, { u"payMethod"_s, u"二维码支付"_s }, { u"barcode"_s, u"No. "_s + customerCode } }));
         QSignalSpy state(controller.get(), &PaymentController::stateChanged);
         QSignalSpy orderId(controller.get(), &PaymentController::orderIdChanged);
         QSignalSpy amount(controller.get(), &PaymentController::amountChanged);
@@ -692,7 +691,7 @@ private slots:
 
         // The code never reaches a log line; its length does.
         const QStringList lines = capture.all();
-        for (const QString &line : lines)
+        for (const QString& line : lines)
             QVERIFY2(!line.contains(customerCode), qPrintable(line));
         const QStringList start = capture.starting(u"Payment create barcode start:"_s);
         QCOMPARE(start.size(), 1);
@@ -702,6 +701,7 @@ private slots:
         QCOMPARE(success.size(), 1);
         QVERIFY2(success.first().contains(u"orderId=9001"_s), qPrintable(success.first()));
         QVERIFY(success.first().contains(u"paymentMethod=微信"_s));
+        QVERIFY2(success.first().contains(u"\"barcode\":\"No. <redacted:18>\""_s), qPrintable(success.first()));
     }
 
     void amountsOnTheWire_data()
@@ -796,7 +796,7 @@ private slots:
         auto controller = controllerWithTerminal();
         QVERIFY(startWaitingPayment(*controller, 500));
         const int amountBefore = controller->amountCents();
-        for (const QString &route : { barcodeRoute, qrRoute, lakalaRoute })
+        for (const QString& route : { barcodeRoute, qrRoute, lakalaRoute })
             backend().setRoute("POST", route, reply);
         QSignalSpy state(controller.get(), &PaymentController::stateChanged);
         QSignalSpy orderId(controller.get(), &PaymentController::orderIdChanged);
@@ -822,7 +822,7 @@ private slots:
         if (kind == 0)
             QCOMPARE(controller->authCode(), code);
         bool warned = false;
-        for (const MessageCapture::Line &line : capture.lines())
+        for (const MessageCapture::Line& line : capture.lines())
             warned = warned || line.type == QtWarningMsg;
         QVERIFY(warned);
     }
@@ -884,8 +884,8 @@ private slots:
 
         // Several terminals without a choice stop the creation.
         backend().clearRequests();
-        backend().setJsonRoute("GET", terminalRoute,
-                               ok(QJsonArray { terminalObject(11, u"A"_s), terminalObject(12, u"B"_s) }));
+        backend().setJsonRoute(
+            "GET", terminalRoute, ok(QJsonArray { terminalObject(11, u"A"_s), terminalObject(12, u"B"_s) }));
         controller->resetPaymentController();
         QVERIFY(!controller->createBarcodePayment(100, customerCode));
         QCOMPARE(controller->errorMessage(), u"请选择收款终端"_s);
@@ -917,8 +917,7 @@ private slots:
         QVERIFY(controller->createQrCodePayment(880, { u"a"_s, u"b"_s }));
         const QString link = paymentWebOrigin() + u"/api/pay/321"_s;
         QCOMPARE(controller->qrCode(), link);
-        QCOMPARE(controller->qrCodeSource(),
-                 u"image://qr/"_s + QString::fromLatin1(QUrl::toPercentEncoding(link)));
+        QCOMPARE(controller->qrCodeSource(), u"image://qr/"_s + QString::fromLatin1(QUrl::toPercentEncoding(link)));
         QCOMPARE(qrChanged.count(), 1);
         QCOMPARE(controller->state(), PaymentController::PaymentState::WaitingForCustomer);
         const QJsonObject body = backend().requestsTo(qrRoute).first().json();
@@ -962,8 +961,8 @@ private slots:
         QByteArray png = QByteArray::fromBase64(pngBase64().toLatin1());
         png.append(QByteArray(4000, '\0'));
         const QString payload = QString::fromLatin1(png.toBase64());
-        serveCreate(qrRoute, ok(QJsonObject { { u"id"_s, 4 }, { u"qrCode"_s, payload },
-                                              { u"payType"_s, u"alipay"_s } }));
+        serveCreate(
+            qrRoute, ok(QJsonObject { { u"id"_s, 4 }, { u"qrCode"_s, payload }, { u"payType"_s, u"alipay"_s } }));
         MessageCapture capture(paymentCategory);
         QVERIFY(controller->createQrCodePayment(100));
         QCOMPARE(controller->qrCode(), payload);
@@ -994,7 +993,7 @@ private slots:
         auto controller = controllerWithTerminal();
         QVERIFY(startWaitingPayment(*controller, 9001, u"99000011"_s));
         backend().setJsonRoute("POST", syncRoute(9001),
-                               ok(QJsonObject { { u"status"_s, u"SUCCESS"_s }, { u"payChannel"_s, u"wxpay"_s } }));
+            ok(QJsonObject { { u"status"_s, u"SUCCESS"_s }, { u"payChannel"_s, u"wxpay"_s } }));
         QSignalSpy succeeded(controller.get(), &PaymentController::paymentSucceeded);
         QSignalSpy state(controller.get(), &PaymentController::stateChanged);
         QVERIFY(controller->pollPaymentStatus());
@@ -1033,8 +1032,8 @@ private slots:
         QTest::newRow("paid") << syncFailed << ok(QJsonObject { { u"paid"_s, true } }) << 4 << QString() << true;
         QTest::newRow("detail error") << syncError << failure(502, u"查询失败请重试"_s) << 2 << u"查询失败请重试"_s
                                       << false;
-        QTest::newRow("detail bare error") << syncError << QJsonObject { { u"code"_s, 9 } } << 2
-                                           << u"支付状态查询失败"_s << false;
+        QTest::newRow("detail bare error")
+            << syncError << QJsonObject { { u"code"_s, 9 } } << 2 << u"支付状态查询失败"_s << false;
     }
 
     void pollDetailDecides()
@@ -1065,7 +1064,7 @@ private slots:
         QVERIFY(startWaitingPayment(*controller, 9001, u"28001122"_s));
         int round = 0;
         backend().setJsonRoute("POST", syncRoute(9001), ok(QJsonObject { { u"status"_s, u"WAITING"_s } }));
-        backend().setHandler("GET", detailRoute(9001), [&round](const RecordedRequest &) {
+        backend().setHandler("GET", detailRoute(9001), [&round](const RecordedRequest&) {
             ++round;
             if (round == 1)
                 return FakeReply::json(failure(503, u"忙"_s));
@@ -1138,7 +1137,7 @@ private slots:
         backend().setJsonRoute("POST", syncRoute(9001), ok(QJsonObject { { u"status"_s, u"PENDING"_s } }));
         backend().setJsonRoute("GET", detailRoute(9001), ok(QJsonObject { { u"status"_s, u"FAILED"_s } }));
         bool interrupted = false;
-        connect(&backend(), &FakeBackend::requestReceived, controller.get(), [&](const RecordedRequest &request) {
+        connect(&backend(), &FakeBackend::requestReceived, controller.get(), [&](const RecordedRequest& request) {
             if (interrupted || request.path != interruptedRoute)
                 return;
             interrupted = true;
@@ -1239,9 +1238,10 @@ private slots:
         QTest::addColumn<bool>("paid");
         QTest::addColumn<QString>("logPrefix");
         QTest::addColumn<QString>("method");
-        QTest::newRow("paid with wxpay") << u"{\"_type\":\"orderNotify\",\"order\":{\"id\":9001,\"status\":\"PAY_SUCCESS\","
-                                            "\"channel\":\"wxpay\"}}"_s
-                                         << true << QString() << u"微信"_s;
+        QTest::newRow("paid with wxpay")
+            << u"{\"_type\":\"orderNotify\",\"order\":{\"id\":9001,\"status\":\"PAY_SUCCESS\","
+               "\"channel\":\"wxpay\"}}"_s
+            << true << QString() << u"微信"_s;
         QTest::newRow("numeric status") << u"{\"type\":\"orderNotify\",\"data\":{\"orderId\":\"9001\",\"Status\":1}}"_s
                                         << true << QString() << u"支付宝"_s;
         QTest::newRow("other order") << u"{\"_type\":\"orderNotify\",\"order\":{\"id\":9002,\"status\":\"PAID\"}}"_s
@@ -1286,11 +1286,11 @@ private slots:
         QVERIFY(connected.wait(10000));
         QTRY_COMPARE_WITH_TIMEOUT(backend().webSocketClientCount(), 1, 10000);
         connect(&socket, &QWebSocket::textMessageReceived, controller.get(),
-                [&controller](const QString &text) { controller->handleOrderNotifyText(text); });
+            [&controller](const QString& text) { controller->handleOrderNotifyText(text); });
         QSignalSpy succeeded(controller.get(), &PaymentController::paymentSucceeded);
         QCOMPARE(backend().pushText(u"{\"_type\":\"orderNotify\",\"order\":{\"Id\":9001,\"Status\":\"SUCCESS\","
                                     "\"PaymentStr\":\"微信支付\"}}"_s),
-                 1);
+            1);
         QVERIFY(succeeded.wait(10000));
         QCOMPARE(succeeded.first().at(0).toLongLong(), 9001);
         QCOMPARE(succeeded.first().at(2).toString(), u"微信"_s);
@@ -1372,9 +1372,9 @@ private slots:
     {
         backend().setJsonRoute("GET", terminalRoute, ok(QJsonArray { terminalObject(5, u"前台"_s) }));
         auto controller = makeController();
-        connect(&backend(), &FakeBackend::requestReceived, controller.get(),
-                [&controller](const RecordedRequest &) { controller->resetPaymentController(); },
-                Qt::SingleShotConnection);
+        connect(
+            &backend(), &FakeBackend::requestReceived, controller.get(),
+            [&controller](const RecordedRequest&) { controller->resetPaymentController(); }, Qt::SingleShotConnection);
         QVERIFY(!controller->loadTerminals());
         QCOMPARE(controller->terminalId(), qint64(0));
         QCOMPARE(controller->terminalsJson(), u"[]"_s);
@@ -1390,15 +1390,15 @@ private slots:
         QCOMPARE(controller->authCode(), u"abc"_s);
         bool created = true;
         QVERIFY(QMetaObject::invokeMethod(controller.get(), "createBarcodePayment", Q_RETURN_ARG(bool, created),
-                                          Q_ARG(int, 0), Q_ARG(QString, customerCode)));
+            Q_ARG(int, 0), Q_ARG(QString, customerCode)));
         QVERIFY(!created);
-        QVERIFY(QMetaObject::invokeMethod(controller.get(), "createQrCodePayment", Q_RETURN_ARG(bool, created),
-                                          Q_ARG(int, 0)));
-        QVERIFY(QMetaObject::invokeMethod(controller.get(), "markPaymentSuccess", Q_RETURN_ARG(bool, created),
-                                          Q_ARG(qlonglong, 3)));
+        QVERIFY(QMetaObject::invokeMethod(
+            controller.get(), "createQrCodePayment", Q_RETURN_ARG(bool, created), Q_ARG(int, 0)));
+        QVERIFY(QMetaObject::invokeMethod(
+            controller.get(), "markPaymentSuccess", Q_RETURN_ARG(bool, created), Q_ARG(qlonglong, 3)));
         QVERIFY(created);
         QCOMPARE(controller->property("state").value<PaymentController::PaymentState>(),
-                 PaymentController::PaymentState::Succeeded);
+            PaymentController::PaymentState::Succeeded);
     }
 };
 
