@@ -640,15 +640,20 @@ private slots:
         backend().setJsonRoute("GET", terminalRoute, ok(QJsonArray { terminalObject(5, u"前台"_s) }), 200, 150);
         auto controller = makeController();
         QSignalSpy terminalsChanged(controller.get(), &PaymentController::terminalsChanged);
+        MessageCapture backendLog("cashier.backend");
         QVERIFY(controller->loadTerminalsAsync());
         QTRY_COMPARE_WITH_TIMEOUT(backend().requestsTo(terminalRoute).size(), 1, 10000);
         m_session->tokens->setTokens(u"tok-other"_s, u"ref-other"_s); // another login
-        QTest::qWait(400);
+        backend().setJsonRoute("GET", terminalRoute, ok(QJsonArray { terminalObject(6, u"新账号"_s) }));
+        // The old answer arrives and is handed back; nothing of it is applied.
+        QTRY_COMPARE_WITH_TIMEOUT(backendLog.starting(u"HTTP end"_s).size(), 1, 10000);
+        QCoreApplication::processEvents();
         QCOMPARE(terminalsChanged.count(), 0);
         QCOMPARE(controller->terminalId(), qint64(0));
         // The load flag is free for the new session.
         QVERIFY(controller->loadTerminals());
-        QCOMPARE(controller->terminalId(), qint64(5));
+        QCOMPARE(controller->terminalId(), qint64(6));
+        QCOMPARE(terminalsChanged.count(), 1);
     }
 
     // --- payment creation -------------------------------------------------------
@@ -1355,17 +1360,22 @@ private slots:
     {
         backend().setJsonRoute("GET", terminalRoute, ok(QJsonArray { terminalObject(5, u"前台"_s) }), 200, 150);
         auto controller = makeController();
+        MessageCapture backendLog("cashier.backend");
         QVERIFY(controller->loadTerminalsAsync());
         QTRY_COMPARE_WITH_TIMEOUT(backend().requestsTo(terminalRoute).size(), 1, 10000);
         controller->resetPaymentController();
         QSignalSpy terminals(controller.get(), &PaymentController::terminalsChanged);
-        QTest::qWait(400);
-        QCOMPARE(terminals.count(), 0);
-        QCOMPARE(controller->terminalsJson(), u"[]"_s);
-        // The flag was released by the reset: a new load goes out and applies.
+        // The reset released the load flag: a new load goes out at once and applies.
+        backend().setJsonRoute("GET", terminalRoute, ok(QJsonArray { terminalObject(6, u"后台"_s) }));
         QVERIFY(controller->loadTerminalsAsync());
-        QTRY_COMPARE_WITH_TIMEOUT(controller->terminalId(), qint64(5), 10000);
+        QCOMPARE(backend().requestsTo(terminalRoute).size(), 1); // sent, not yet recorded
+        QTRY_COMPARE_WITH_TIMEOUT(controller->terminalId(), qint64(6), 10000);
         QCOMPARE(backend().requestsTo(terminalRoute).size(), 2);
+        // The first, late answer changes nothing.
+        QTRY_COMPARE_WITH_TIMEOUT(backendLog.starting(u"HTTP end"_s).size(), 2, 10000);
+        QCoreApplication::processEvents();
+        QCOMPARE(terminals.count(), 1);
+        QCOMPARE(controller->allTerminalIds(), QList<qint64>({ 6 }));
     }
 
     void resetDuringABlockingLoad()
