@@ -21,6 +21,8 @@ public:
     qint64 terminalId() const { return m_terminalId; }
     void setTerminalId(qint64 id) { m_terminalId = id; }
     bool needShare() const { return m_needShare; }
+    // The client the requests go through; callers read its session generation to drop late answers.
+    HttpClient* client() const { return m_client; }
 
     // Payment creation: amounts in cents, sent as yuan. Chooses the first terminal when none is set.
     ApiResult createBarcodePayment(int amountCents, const QString& code, const QStringList& goodsTags);

@@ -1,0 +1,863 @@
+#include "PaymentController.h"
+
+#include "PaymentAnswerReaders.h"
+#include "PaymentLogging.h"
+#include "PaymentQrCode.h"
+
+#include "backend/TerminalList.h"
+#include "backend/TransactionRepository.h"
+#include "core/JsonInteger.h"
+#include "core/JsonRead.h"
+#include "push/OrderNotifyParser.h"
+
+#include <QJsonDocument>
+#include <QSettings>
+#include <QVariant>
+
+#include <array>
+#include <initializer_list>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int minAmountCents = 1;
+constexpr int maxAmountCents = 100000000;
+// The most a QR code can carry in byte mode at the lowest error correction.
+constexpr qsizetype maxQrLinkBytes = 2953;
+
+constexpr std::array recordIdKeys { "id"_L1, "Id"_L1, "ID"_L1, "terminalId"_L1, "TerminalId"_L1, "terminal_id"_L1,
+    "termId"_L1, "TermId"_L1, "deviceId"_L1, "DeviceId"_L1, "value"_L1, "Value"_L1 };
+constexpr std::array recordShopIdKeys { "shopId"_L1, "ShopId"_L1, "shop_id"_L1, "storeId"_L1, "StoreId"_L1,
+    "merchantId"_L1, "MerchantId"_L1 };
+constexpr std::array recordNameKeys { "name"_L1, "Name"_L1, "terminalName"_L1, "TerminalName"_L1, "terminal_name"_L1,
+    "title"_L1, "Title"_L1, "label"_L1, "Label"_L1, "deviceName"_L1, "DeviceName"_L1, "termName"_L1, "TermName"_L1 };
+constexpr std::array recordPaymentTypeKeys { "paymentType"_L1, "PaymentType"_L1, "payType"_L1, "PayType"_L1,
+    "terminalPaymentType"_L1, "TerminalPaymentType"_L1 };
+
+const QString terminalIdKey = u"payment/terminalId"_s;
+const QString terminalNameKey = u"payment/terminalName"_s;
+const QString shopIdKey = u"payment/shopId"_s;
+
+struct LogField {
+    const char* key;
+    QVariant value;
+};
+
+// "Message: key=value key=value", the form every payment log line takes.
+QString logLine(const char* message, std::initializer_list<LogField> fields)
+{
+    QString line = QString::fromUtf8(message);
+    for (const LogField& field : fields)
+        line += u' ' + QString::fromLatin1(field.key) + u'=' + field.value.toString();
+    return line;
+}
+
+// The first present key whose value reads as a non-zero integer; 0 when none.
+template <std::size_t N> qint64 firstNonZero(const QJsonObject& object, const std::array<QLatin1StringView, N>& keys)
+{
+    for (QLatin1StringView key : keys) {
+        if (!object.contains(key))
+            continue;
+        const qint64 value = jsonValueToInteger(object.value(key));
+        if (value != 0)
+            return value;
+    }
+    return 0;
+}
+
+qint64 storedPositiveId(const QSettings* settings, const QString& key)
+{
+    if (!settings)
+        return 0;
+    const qint64 id = JsonRead::parseInt64Text(settings->value(key).toString()).value_or(0);
+    return id >= 1 ? id : 0;
+}
+
+QString readTerminalName(const QJsonObject& terminal, qint64 id)
+{
+    for (QLatin1StringView key : recordNameKeys) {
+        const QString name = JsonRead::trimmedString(terminal.value(key));
+        if (!name.isEmpty())
+            return name;
+    }
+    return u"终端 %1"_s.arg(id);
+}
+
+QString readStoreName(const QJsonObject& terminal)
+{
+    return firstJsonString(terminal,
+        { u"shopName"_s, u"ShopName"_s, u"storeName"_s, u"StoreName"_s, u"merchantName"_s, u"MerchantName"_s });
+}
+
+QString failureText(const ApiResult& result, const QString& fallback)
+{
+    if (!result.message.isEmpty())
+        return result.message;
+    if (!result.networkError.isEmpty())
+        return result.networkError;
+    return fallback;
+}
+
+// String values with the customer's code in them, wherever the answer echoes it, masked like the
+// redacted keys.
+QJsonValue maskSecret(const QJsonValue& value, const QString& secret, int depth = 0)
+{
+    if (value.isString()) {
+        QString text = value.toString();
+        if (!text.contains(secret))
+            return value;
+        text.replace(secret, u"<redacted:%1>"_s.arg(secret.size()));
+        return text;
+    }
+    if (depth > JsonRead::MaxNestingDepth)
+        return value;
+    if (value.isArray()) {
+        QJsonArray masked;
+        for (const QJsonValue& element : value.toArray())
+            masked.append(maskSecret(element, secret, depth + 1));
+        return masked;
+    }
+    if (value.isObject()) {
+        QJsonObject masked;
+        const QJsonObject object = value.toObject();
+        for (auto it = object.constBegin(); it != object.constEnd(); ++it)
+            masked.insert(it.key(), maskSecret(it.value(), secret, depth + 1));
+        return masked;
+    }
+    return value;
+}
+
+bool isValidAmount(int amountCents)
+{
+    return amountCents >= minAmountCents && amountCents <= maxAmountCents;
+}
+
+} // namespace
+
+QJsonArray buildTerminalRecords(const QJsonArray& terminals)
+{
+    QJsonArray records;
+    for (const QJsonValue& element : terminals) {
+        if (!element.isObject())
+            continue;
+        const QJsonObject terminal = element.toObject();
+        const qint64 id = firstNonZero(terminal, recordIdKeys);
+        if (id <= 0)
+            continue;
+        const QString name = readTerminalName(terminal, id);
+        const QString storeName = readStoreName(terminal);
+        records.append(QJsonObject {
+            { u"id"_s, QString::number(id) },
+            { u"shopId"_s, firstNonZero(terminal, recordShopIdKeys) },
+            { u"paymentType"_s, firstNonZero(terminal, recordPaymentTypeKeys) },
+            { u"name"_s, name },
+            { u"storeName"_s, storeName },
+            { u"displayName"_s, storeName.isEmpty() ? name : u"%1 - %2"_s.arg(storeName, name) },
+        });
+    }
+    return records;
+}
+
+QJsonObject findTerminalRecord(const QJsonArray& records, qint64 id)
+{
+    for (const QJsonValue& element : records) {
+        if (element.isObject() && jsonValueToInteger(element.toObject().value(u"id"_s)) == id)
+            return element.toObject();
+    }
+    return {};
+}
+
+PaymentController::PaymentController(TransactionRepository* repository, QSettings* settings, QObject* parent)
+    : QObject(parent)
+    , m_repository(repository)
+    , m_settings(settings)
+{
+    m_terminalId = m_repository ? m_repository->terminalId() : 0;
+    if (m_terminalId < 1)
+        m_terminalId = storedPositiveId(m_settings, terminalIdKey);
+    m_shopId = storedPositiveId(m_settings, shopIdKey);
+    if (m_settings)
+        m_terminalName = m_settings->value(terminalNameKey).toString().trimmed();
+    if (m_terminalId >= 1 && m_repository)
+        m_repository->setTerminalId(m_terminalId);
+}
+
+QString PaymentController::stateTextFor(int state)
+{
+    switch (PaymentState(state)) {
+    case PaymentState::Idle:
+        return u"未支付"_s;
+    case PaymentState::Creating:
+        return u"创建订单中"_s;
+    case PaymentState::WaitingForCustomer:
+        return u"等待顾客支付"_s;
+    case PaymentState::Confirming:
+        return u"确认支付中"_s;
+    case PaymentState::Succeeded:
+        return u"支付成功"_s;
+    case PaymentState::Failed:
+        return u"支付失败"_s;
+    case PaymentState::Cancelled:
+        return u"已取消"_s;
+    case PaymentState::Unknown:
+        break;
+    }
+    return u"状态未知"_s;
+}
+
+void PaymentController::setAuthCode(const QString& code)
+{
+    if (m_authCode == code)
+        return;
+    m_authCode = code;
+    emit
+    authCodeChanged();
+}
+
+QString PaymentController::qrCodeSource() const
+{
+    return qrImageSourceForLink(m_qrCode);
+}
+
+QString PaymentController::terminalIdText() const
+{
+    return m_terminalId > 0 ? QString::number(m_terminalId) : QString();
+}
+
+void PaymentController::setErrorMessage(const QString& text)
+{
+    if (m_errorMessage == text)
+        return;
+    m_errorMessage = text;
+    emit
+    errorMessageChanged();
+}
+
+void PaymentController::setQrCode(const QString& code)
+{
+    if (m_qrCode == code)
+        return;
+    m_qrCode = code;
+    emit
+    qrCodeChanged();
+}
+
+void PaymentController::setAmountCents(int cents)
+{
+    if (m_amountCents == cents)
+        return;
+    m_amountCents = cents;
+    emit
+    amountChanged();
+}
+
+void PaymentController::emitAttemptChanges(int recordedState, qint64 recordedOrderId)
+{
+    if (m_attempt.state != recordedState)
+        emit
+    stateChanged();
+    if (m_attempt.orderId != recordedOrderId)
+        emit
+    orderIdChanged();
+}
+
+QString PaymentController::dataForLog(const QJsonValue& data) const
+{
+    return responseDataForLog(m_authCode.isEmpty() ? data : maskSecret(data, m_authCode));
+}
+
+quint64 PaymentController::sessionGeneration() const
+{
+    HttpClient* client = m_repository ? m_repository->client() : nullptr;
+    return client ? client->sessionGeneration() : 0;
+}
+
+void PaymentController::failAttempt(const QString& message)
+{
+    const int state = m_attempt.state;
+    const qint64 orderId = m_attempt.orderId;
+    m_attempt.markFailed();
+    emitAttemptChanges(state, orderId);
+    setErrorMessage(message);
+}
+
+void PaymentController::failCreation(const ApiResult& result, const QString& fallback)
+{
+    failAttempt(failureText(result, fallback));
+}
+
+bool PaymentController::beginCreation(int amountCents)
+{
+    setErrorMessage(QString());
+    setQrCode(QString());
+    if (!isValidAmount(amountCents)) {
+        setErrorMessage(u"收款金额无效"_s);
+        return false;
+    }
+    return true;
+}
+
+// --- payment creation -------------------------------------------------------
+
+bool PaymentController::createBarcodePayment(int amountCents, const QString& authCode, const QStringList& goodsTags)
+{
+    if (!beginCreation(amountCents))
+        return false;
+    const QString code = authCode.trimmed();
+    if (code.isEmpty()) {
+        setErrorMessage(u"请输入付款码"_s);
+        return false;
+    }
+    if (!ensureTerminalSelected())
+        return false;
+    setAuthCode(code);
+    const QString inferred = inferMethodFromAuthCode(code);
+    // The code itself is a bearer credential: only its length reaches the log.
+    qCInfo(lcPayment).noquote() << logLine("Payment create barcode start:",
+        { { "amountCents", amountCents }, { "terminalId", m_terminalId }, { "authCodeLength", code.size() },
+            { "authCodeInferredMethod", inferred } });
+
+    ++m_paymentRequestGeneration;
+    const ApiResult result = m_repository->createBarcodePayment(amountCents, code, goodsTags);
+    const QString data = dataForLog(result.data());
+    if (!result.isSuccess()) {
+        qCWarning(lcPayment).noquote() << logLine("Payment create barcode failed:",
+            { { "amountCents", amountCents }, { "terminalId", m_terminalId }, { "apiCode", result.code },
+                { "apiMessage", result.message }, { "networkError", result.networkError }, { "data", data } });
+        failCreation(result, u"支付创建失败"_s);
+        return false;
+    }
+    const qint64 orderId = extractPaymentOrderId(result.data());
+    if (orderId <= 0) {
+        qCWarning(lcPayment).noquote() << logLine("Payment create barcode returned invalid order id:",
+            { { "amountCents", amountCents }, { "terminalId", m_terminalId }, { "data", data } });
+        failAttempt(u"支付订单号无效"_s);
+        return false;
+    }
+
+    setAmountCents(amountCents);
+    const QString responseMethod = extractPaymentMethod(result.data());
+    if (!isGenericPaymentMethod(responseMethod))
+        m_currentPaymentMethod = responseMethod;
+    else if (!inferred.isEmpty())
+        m_currentPaymentMethod = inferred;
+    else
+        m_currentPaymentMethod = u"付款码支付"_s;
+    const int state = m_attempt.state;
+    const qint64 previousOrderId = m_attempt.orderId;
+    m_attempt.beginWaiting(orderId);
+    emitAttemptChanges(state, previousOrderId);
+    qCInfo(lcPayment).noquote() << logLine("Payment create barcode success:",
+        { { "orderId", orderId }, { "amountCents", amountCents }, { "terminalId", m_terminalId },
+            { "paymentMethod", m_currentPaymentMethod }, { "responsePaymentMethod", responseMethod },
+            { "authCodeInferredMethod", inferred }, { "data", data } });
+    return true;
+}
+
+bool PaymentController::createQrCodePayment(int amountCents, const QStringList& goodsTags)
+{
+    if (!beginCreation(amountCents))
+        return false;
+    if (!ensureTerminalSelected())
+        return false;
+    qCInfo(lcPayment).noquote() << logLine(
+        "Payment create QR start:", { { "amountCents", amountCents }, { "terminalId", m_terminalId } });
+
+    ++m_paymentRequestGeneration;
+    const ApiResult result = m_repository->createQrCodePayment(amountCents, goodsTags);
+    const QString data = dataForLog(result.data());
+    if (!result.isSuccess()) {
+        qCWarning(lcPayment).noquote() << logLine("Payment create QR failed:",
+            { { "amountCents", amountCents }, { "terminalId", m_terminalId }, { "apiCode", result.code },
+                { "apiMessage", result.message }, { "networkError", result.networkError }, { "data", data } });
+        failCreation(result, u"支付创建失败"_s);
+        return false;
+    }
+    const qint64 orderId = extractPaymentOrderId(result.data());
+    if (orderId <= 0) {
+        qCWarning(lcPayment).noquote() << logLine("Payment create QR returned invalid order id:",
+            { { "amountCents", amountCents }, { "terminalId", m_terminalId }, { "data", data } });
+        failAttempt(u"支付订单号无效"_s);
+        return false;
+    }
+
+    QString link = normalizePaymentLink(extractPaymentLink(result.data()));
+    // A nested "order" text may hold the order id, which is no payment link.
+    if (!link.isEmpty() && link == QString::number(orderId)) {
+        qCWarning(lcPayment).noquote() << logLine("Payment create QR returned order id instead of payment link:",
+            { { "orderId", orderId }, { "amountCents", amountCents }, { "terminalId", m_terminalId },
+                { "data", data } });
+        link.clear();
+    }
+    if (link.isEmpty()) {
+        qCWarning(lcPayment).noquote() << logLine("Payment create QR returned no payment link:",
+            { { "orderId", orderId }, { "amountCents", amountCents }, { "terminalId", m_terminalId },
+                { "data", data } });
+        failAttempt(u"收款二维码链接为空"_s);
+        return false;
+    }
+    const bool serverImage = !detectImageMimeType(link).isEmpty();
+    const qsizetype qrBytes = link.toUtf8().size();
+    if (!serverImage && qrBytes > maxQrLinkBytes) {
+        qCWarning(lcPayment).noquote() << logLine("Payment create QR payment link too long:",
+            { { "orderId", orderId }, { "amountCents", amountCents }, { "terminalId", m_terminalId },
+                { "qrBytes", qrBytes } });
+        failAttempt(u"收款二维码数据过长，无法生成二维码"_s);
+        return false;
+    }
+    const QString source = qrImageSourceForLink(link);
+    if (source.isEmpty()) {
+        qCWarning(lcPayment).noquote() << logLine("Payment create QR could not build local QR source:",
+            { { "orderId", orderId }, { "amountCents", amountCents }, { "terminalId", m_terminalId },
+                { "qrBytes", qrBytes } });
+        failAttempt(u"收款二维码链接为空"_s);
+        return false;
+    }
+    const qsizetype sourceBytes = source.toUtf8().size();
+    if (serverImage) {
+        qCInfo(lcPayment).noquote() << logLine("Payment create QR using server image payload:",
+            { { "orderId", orderId }, { "amountCents", amountCents }, { "terminalId", m_terminalId },
+                { "qrBytes", qrBytes }, { "qrSourceBytes", sourceBytes } });
+    }
+
+    setQrCode(link);
+    setAmountCents(amountCents);
+    const QString responseMethod = extractPaymentMethod(result.data());
+    m_currentPaymentMethod = responseMethod.isEmpty() ? u"二维码支付"_s : responseMethod;
+    const int state = m_attempt.state;
+    const qint64 previousOrderId = m_attempt.orderId;
+    m_attempt.beginWaiting(orderId);
+    emitAttemptChanges(state, previousOrderId);
+    qCInfo(lcPayment).noquote() << logLine("Payment create QR success:",
+        { { "orderId", orderId }, { "amountCents", amountCents }, { "terminalId", m_terminalId },
+            { "paymentMethod", m_currentPaymentMethod }, { "qrBytes", qrBytes },
+            { "qrRemoteSource", isImageReference(link) }, { "qrSourceBytes", sourceBytes },
+            { "qrServerImage", serverImage }, { "data", data } });
+    return true;
+}
+
+bool PaymentController::createLakalaMisPayment(int amountCents, int misType)
+{
+    if (!beginCreation(amountCents))
+        return false;
+    if (misType != 1 && misType != 2) {
+        setErrorMessage(u"请选择有效的拉卡拉POS收款方式"_s);
+        return false;
+    }
+    if (!ensureTerminalSelected())
+        return false;
+    qCInfo(lcPayment).noquote() << logLine("Payment create Lakala MIS start:",
+        { { "amountCents", amountCents }, { "terminalId", m_terminalId }, { "misType", misType } });
+
+    ++m_paymentRequestGeneration;
+    const ApiResult result = m_repository->createLakalaMisPayment(amountCents, misType);
+    const QString data = dataForLog(result.data());
+    if (!result.isSuccess()) {
+        qCWarning(lcPayment).noquote() << logLine("Payment create Lakala MIS failed:",
+            { { "amountCents", amountCents }, { "terminalId", m_terminalId }, { "misType", misType },
+                { "apiCode", result.code }, { "apiMessage", result.message }, { "networkError", result.networkError },
+                { "data", data } });
+        failCreation(result, u"拉卡拉POS支付创建失败"_s);
+        return false;
+    }
+    const qint64 orderId = extractPaymentOrderId(result.data());
+    if (orderId <= 0) {
+        qCWarning(lcPayment).noquote() << logLine("Payment create Lakala MIS returned invalid order id:",
+            { { "amountCents", amountCents }, { "terminalId", m_terminalId }, { "misType", misType },
+                { "data", data } });
+        failAttempt(u"支付订单号无效"_s);
+        return false;
+    }
+
+    setAmountCents(amountCents);
+    m_currentPaymentMethod = u"拉卡拉POS"_s;
+    const int state = m_attempt.state;
+    const qint64 previousOrderId = m_attempt.orderId;
+    m_attempt.beginWaiting(orderId);
+    emitAttemptChanges(state, previousOrderId);
+    qCInfo(lcPayment).noquote() << logLine("Payment create Lakala MIS success:",
+        { { "orderId", orderId }, { "amountCents", amountCents }, { "terminalId", m_terminalId },
+            { "misType", misType }, { "data", data } });
+    return true;
+}
+
+// --- status and completion --------------------------------------------------
+
+bool PaymentController::isStalePoll(qint64 generation, quint64 session, qint64 orderId) const
+{
+    return m_paymentRequestGeneration != generation || sessionGeneration() != session || m_attempt.orderId != orderId
+        || m_attempt.state == int(PaymentState::Succeeded);
+}
+
+void PaymentController::updatePaymentMethodFromResult(const QJsonValue& data)
+{
+    const QString method = extractPaymentMethod(data);
+    if (!isGenericPaymentMethod(method)) {
+        m_currentPaymentMethod = method;
+        return;
+    }
+    const QString inferred = inferMethodFromAuthCode(m_authCode);
+    if (isGenericPaymentMethod(m_currentPaymentMethod) && !inferred.isEmpty())
+        m_currentPaymentMethod = inferred;
+}
+
+bool PaymentController::completeFromQuery(qint64 orderId, const QJsonValue& data, const char* methodLogMessage)
+{
+    const QString previous = m_currentPaymentMethod;
+    updatePaymentMethodFromResult(data);
+    qCInfo(lcPayment).noquote() << logLine(methodLogMessage,
+        { { "orderId", orderId }, { "previousPaymentMethod", previous },
+            { "updatedPaymentMethod", m_currentPaymentMethod } });
+    setErrorMessage(QString());
+    return markPaymentSuccess(orderId, QString());
+}
+
+bool PaymentController::pollPaymentStatus()
+{
+    const qint64 orderId = m_attempt.orderId;
+    if (orderId < 1) {
+        setErrorMessage(u"暂无可查询订单"_s);
+        return false;
+    }
+    const qint64 generation = m_paymentRequestGeneration;
+    const quint64 session = sessionGeneration();
+    qCInfo(lcPayment).noquote() << logLine("Payment poll start:", { { "orderId", orderId }, { "state", stateText() } });
+
+    const ApiResult sync = m_repository->syncTransaction(orderId);
+    if (isStalePoll(generation, session, orderId))
+        return false;
+    if (!sync.isSuccess()) {
+        qCWarning(lcPayment).noquote() << logLine("Payment poll sync failed, continuing with detail query:",
+            { { "orderId", orderId }, { "apiCode", sync.code }, { "apiMessage", sync.message },
+                { "networkError", sync.networkError }, { "data", dataForLog(sync.data()) } });
+    } else {
+        const PaymentQueryStatus status = normalizePaymentStatus(sync.data());
+        qCInfo(lcPayment).noquote() << logLine("Payment poll sync success:",
+            { { "orderId", orderId }, { "normalizedStatus", paymentQueryStatusName(status) },
+                { "data", dataForLog(sync.data()) } });
+        // Only a success is taken from the sync answer; the detail answer decides everything else.
+        if (status == PaymentQueryStatus::Success)
+            return completeFromQuery(orderId, sync.data(), "Payment poll sync success method:");
+    }
+
+    const ApiResult detail = m_repository->fetchTransaction(orderId);
+    if (isStalePoll(generation, session, orderId))
+        return false;
+    if (!detail.isSuccess()) {
+        qCWarning(lcPayment).noquote() << logLine("Payment poll failed:",
+            { { "orderId", orderId }, { "apiCode", detail.code }, { "apiMessage", detail.message },
+                { "networkError", detail.networkError }, { "data", dataForLog(detail.data()) } });
+        setErrorMessage(failureText(detail, u"支付状态查询失败"_s));
+        return false;
+    }
+    const PaymentQueryStatus status = normalizePaymentStatus(detail.data());
+    qCInfo(lcPayment).noquote() << logLine("Payment poll result:",
+        { { "orderId", orderId }, { "normalizedStatus", paymentQueryStatusName(status) },
+            { "data", dataForLog(detail.data()) } });
+    switch (status) {
+    case PaymentQueryStatus::Success:
+        return completeFromQuery(orderId, detail.data(), "Payment poll detail success method:");
+    case PaymentQueryStatus::Failed:
+        failAttempt(u"支付失败"_s);
+        return false;
+    case PaymentQueryStatus::Cancelled: {
+        const int state = m_attempt.state;
+        const qint64 previousOrderId = m_attempt.orderId;
+        m_attempt.markCancelled();
+        emitAttemptChanges(state, previousOrderId);
+        setErrorMessage(u"支付已取消"_s);
+        return false;
+    }
+    case PaymentQueryStatus::Pending:
+    case PaymentQueryStatus::Unknown:
+        break;
+    }
+    setErrorMessage(QString());
+    return false;
+}
+
+bool PaymentController::markPaymentSuccess(qlonglong orderId, const QString& paymentMethod)
+{
+    const int state = m_attempt.state;
+    const qint64 previousOrderId = m_attempt.orderId;
+    const bool marked = m_attempt.markSucceeded(orderId);
+    emitAttemptChanges(state, previousOrderId);
+    if (!marked)
+        return false;
+
+    if (!isGenericPaymentMethod(paymentMethod)) {
+        qCInfo(lcPayment).noquote() << logLine("Payment success method updated from notification:",
+            { { "orderId", orderId }, { "previousPaymentMethod", m_currentPaymentMethod },
+                { "notificationPaymentMethod", paymentMethod } });
+        m_currentPaymentMethod = paymentMethod;
+    }
+    const QString inferred = inferMethodFromAuthCode(m_authCode);
+    if (isGenericPaymentMethod(m_currentPaymentMethod) && !inferred.isEmpty()) {
+        qCInfo(lcPayment).noquote() << logLine("Payment success method inferred from auth code:",
+            { { "orderId", orderId }, { "previousPaymentMethod", m_currentPaymentMethod },
+                { "inferredPaymentMethod", inferred } });
+        m_currentPaymentMethod = inferred;
+    }
+    qCInfo(lcPayment).noquote() << logLine("Payment marked success:",
+        { { "orderId", orderId }, { "amountCents", m_amountCents }, { "paymentMethod", m_currentPaymentMethod } });
+    emit
+    paymentSucceeded(orderId, m_amountCents, m_currentPaymentMethod);
+    return true;
+}
+
+bool PaymentController::handleOrderNotifyText(const QString& message)
+{
+    const OrderNotifyInfo info = parseOrderNotifyMessage(message);
+    if (!info.valid || !isPaidNotifyStatus(info)) {
+        qCInfo(lcPayment).noquote() << logLine("Payment notify ignored:",
+            { { "valid", info.valid }, { "notifyOrderId", info.orderId }, { "notifyStatus", info.status },
+                { "currentOrderId", m_attempt.orderId } });
+        return false;
+    }
+    if (m_attempt.orderId < 1 || m_attempt.orderId != info.orderId) {
+        qCInfo(lcPayment).noquote() << logLine("Payment notify ignored for different order:",
+            { { "notifyOrderId", info.orderId }, { "notifyStatus", info.status },
+                { "currentOrderId", m_attempt.orderId } });
+        return false;
+    }
+    const QString method = extractPaymentMethod(QJsonObject { { u"paymentMethod"_s, info.paymentMethod } });
+    return markPaymentSuccess(info.orderId, method);
+}
+
+void PaymentController::clearAttemptAndTexts()
+{
+    ++m_paymentRequestGeneration;
+    const int state = m_attempt.state;
+    const qint64 orderId = m_attempt.orderId;
+    m_attempt.reset();
+    setAmountCents(0);
+    m_currentPaymentMethod.clear();
+    setAuthCode(QString());
+    setQrCode(QString());
+    setErrorMessage(QString());
+    emitAttemptChanges(state, orderId);
+}
+
+void PaymentController::clearPaymentResult()
+{
+    clearAttemptAndTexts();
+}
+
+void PaymentController::resetPaymentController()
+{
+    ++m_terminalLoadGeneration;
+    m_terminalsLoading = false;
+    m_terminals = QJsonArray();
+    m_terminalsJson = u"[]"_s;
+    m_terminalId = 0;
+    m_shopId = 0;
+    m_terminalName.clear();
+    m_terminalPaymentType = 0;
+    if (m_repository)
+        m_repository->setTerminalId(0);
+    ++m_paymentRequestGeneration;
+    clearAttemptAndTexts();
+    emit
+    terminalsChanged();
+    emit
+    terminalChanged();
+}
+
+// --- terminals ---------------------------------------------------------------
+
+bool PaymentController::loadTerminals()
+{
+    if (m_terminalsLoading)
+        return false;
+    return runTerminalLoad();
+}
+
+bool PaymentController::runTerminalLoad()
+{
+    m_terminalsLoading = true;
+    const qint64 generation = ++m_terminalLoadGeneration;
+    const quint64 session = sessionGeneration();
+    // Clears the flag however the load ends, unless a newer load or a reset owns it by then.
+    struct LoadingGuard {
+        PaymentController* controller;
+        qint64 generation;
+        ~LoadingGuard()
+        {
+            if (controller->m_terminalLoadGeneration == generation)
+                controller->m_terminalsLoading = false;
+        }
+    } guard { this, generation };
+
+    setErrorMessage(QString());
+    const ApiResult result = m_repository->loadTerminals();
+    if (m_terminalLoadGeneration != generation)
+        return false;
+    if (sessionGeneration() != session)
+        return false;
+    return applyTerminalListResult(result);
+}
+
+bool PaymentController::loadTerminalsAsync()
+{
+    if (m_terminalsLoading)
+        return true;
+    m_terminalsLoading = true;
+    const qint64 generation = ++m_terminalLoadGeneration;
+    const quint64 session = sessionGeneration();
+    setErrorMessage(QString());
+    m_repository->loadTerminalsAsync(this,
+        [this, generation, session](const ApiResult& result) { handleAsyncTerminals(generation, session, result); });
+    return true;
+}
+
+void PaymentController::handleAsyncTerminals(qint64 generation, quint64 session, const ApiResult& result)
+{
+    if (m_terminalLoadGeneration != generation)
+        return;
+    m_terminalsLoading = false;
+    if (sessionGeneration() != session)
+        return;
+    if (m_attempt.state != int(PaymentState::Idle)) {
+        qCInfo(lcPayment) << "Terminal list result ignored because a payment is active";
+        return;
+    }
+    applyTerminalListResult(result);
+}
+
+bool PaymentController::applyTerminalListResult(const ApiResult& result)
+{
+    if (!result.isSuccess()) {
+        if (!result.message.isEmpty())
+            setErrorMessage(result.message);
+        else if (result.networkError.isEmpty())
+            setErrorMessage(u"终端列表加载失败"_s);
+        else
+            setErrorMessage(result.networkError);
+        return false;
+    }
+    const QJsonArray records = buildTerminalRecords(normalizeTerminalList(result.data()));
+    const QString text = QString::fromUtf8(QJsonDocument(records).toJson(QJsonDocument::Compact));
+    if (text != m_terminalsJson) {
+        m_terminals = records;
+        m_terminalsJson = text;
+        emit
+        terminalsChanged();
+        emit
+        terminalChanged();
+    }
+    if (records.isEmpty()) {
+        applyTerminalSelection(0, QString(), 0, 0);
+        setErrorMessage(u"未配置收款终端"_s);
+        return false;
+    }
+    const QJsonObject current = m_terminalId >= 1 ? findTerminalRecord(records, m_terminalId) : QJsonObject();
+    if (!current.isEmpty()) {
+        applyTerminalRecord(current);
+        return true;
+    }
+    if (records.size() == 1) {
+        applyTerminalRecord(records.first().toObject());
+        return true;
+    }
+    applyTerminalSelection(0, QString(), 0, 0);
+    setErrorMessage(u"请选择收款终端"_s);
+    return false;
+}
+
+void PaymentController::applyTerminalRecord(const QJsonObject& record)
+{
+    applyTerminalSelection(jsonValueToInteger(record.value(u"id"_s)), record.value(u"displayName"_s).toString(),
+        jsonValueToInteger(record.value(u"shopId"_s)), int(jsonValueToInteger(record.value(u"paymentType"_s))));
+}
+
+void PaymentController::applyTerminalSelection(qint64 id, const QString& name, qint64 shopId, int paymentType)
+{
+    if (id == m_terminalId && name == m_terminalName && shopId == m_shopId && paymentType == m_terminalPaymentType)
+        return;
+    m_terminalId = id;
+    m_terminalName = name;
+    m_shopId = shopId;
+    m_terminalPaymentType = paymentType;
+    if (m_repository)
+        m_repository->setTerminalId(id);
+    saveTerminalSelection(id, name, shopId);
+    emit
+    terminalChanged();
+}
+
+void PaymentController::saveTerminalSelection(qint64 id, const QString& name, qint64 shopId)
+{
+    if (!m_settings)
+        return;
+    if (id < 1) {
+        m_settings->remove(terminalIdKey);
+        m_settings->remove(terminalNameKey);
+        m_settings->remove(shopIdKey);
+    } else {
+        m_settings->setValue(terminalIdKey, id);
+        const QString trimmedName = name.trimmed();
+        if (trimmedName.isEmpty())
+            m_settings->remove(terminalNameKey);
+        else
+            m_settings->setValue(terminalNameKey, trimmedName);
+        if (shopId < 1)
+            m_settings->remove(shopIdKey);
+        else
+            m_settings->setValue(shopIdKey, shopId);
+    }
+    m_settings->sync();
+}
+
+bool PaymentController::selectTerminal(qlonglong terminalId)
+{
+    const QJsonObject record = findTerminalRecord(m_terminals, terminalId);
+    if (record.isEmpty()) {
+        setErrorMessage(u"请选择有效的收款终端"_s);
+        return false;
+    }
+    applyTerminalRecord(record);
+    setErrorMessage(QString());
+    return true;
+}
+
+bool PaymentController::selectTerminalText(const QString& terminalId)
+{
+    const qint64 id = JsonRead::parseInt64Text(terminalId).value_or(0);
+    if (id <= 0) {
+        setErrorMessage(u"请选择有效的收款终端"_s);
+        return false;
+    }
+    return selectTerminal(id);
+}
+
+QList<qint64> PaymentController::allTerminalIds() const
+{
+    QList<qint64> ids;
+    for (const QJsonValue& element : m_terminals) {
+        const qint64 id = jsonValueToInteger(element.toObject().value(u"id"_s));
+        if (id > 0 && !ids.contains(id))
+            ids.append(id);
+    }
+    return ids;
+}
+
+bool PaymentController::ensureTerminalSelected()
+{
+    if (m_terminalId >= 1) {
+        if (m_terminals.isEmpty() || !findTerminalRecord(m_terminals, m_terminalId).isEmpty())
+            return true;
+        applyTerminalSelection(0, QString(), 0, 0);
+        setErrorMessage(u"请选择有效的收款终端"_s);
+        return false;
+    }
+    if (m_terminals.isEmpty()) {
+        if (m_terminalsLoading) {
+            setErrorMessage(u"收款终端正在加载，请稍后重试"_s);
+            return false;
+        }
+        return runTerminalLoad();
+    }
+    setErrorMessage(m_terminals.size() < 2 ? u"未配置收款终端"_s : u"请选择收款终端"_s);
+    return false;
+}

@@ -1,0 +1,150 @@
+#pragma once
+
+#include "push/PaymentAttempt.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class QSettings;
+class TransactionRepository;
+struct ApiResult;
+
+// Takes one payment at a time, by customer code, QR code or POS terminal, follows it to its end
+// and keeps the merchant's collection terminals and the one chosen for collecting.
+class PaymentController : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(PaymentState state READ state NOTIFY stateChanged)
+    Q_PROPERTY(QString stateText READ stateText NOTIFY stateChanged)
+    Q_PROPERTY(qlonglong orderId READ orderId NOTIFY orderIdChanged)
+    Q_PROPERTY(int amountCents READ amountCents NOTIFY amountChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
+    Q_PROPERTY(QString authCode READ authCode WRITE setAuthCode NOTIFY authCodeChanged)
+    Q_PROPERTY(QString qrCode READ qrCode NOTIFY qrCodeChanged)
+    Q_PROPERTY(QString qrCodeSource READ qrCodeSource NOTIFY qrCodeChanged)
+    Q_PROPERTY(QString terminalsJson READ terminalsJson NOTIFY terminalsChanged)
+    Q_PROPERTY(qlonglong terminalId READ terminalId NOTIFY terminalChanged)
+    Q_PROPERTY(QString terminalIdText READ terminalIdText NOTIFY terminalChanged)
+    Q_PROPERTY(qlonglong shopId READ shopId NOTIFY terminalChanged)
+    Q_PROPERTY(QString terminalName READ terminalName NOTIFY terminalChanged)
+    Q_PROPERTY(bool lakalaMisAvailable READ lakalaMisAvailable NOTIFY terminalChanged)
+    Q_PROPERTY(bool terminalSelectionRequired READ terminalSelectionRequired NOTIFY terminalChanged)
+
+public:
+    enum class PaymentState : int {
+        Idle = 0,
+        Creating = 1,
+        WaitingForCustomer = 2,
+        Confirming = 3,
+        Succeeded = 4,
+        Failed = 5,
+        Cancelled = 6,
+        Unknown = 7,
+    };
+    Q_ENUM(PaymentState)
+
+    // Neither is owned; the repository must outlive the controller, settings may be null.
+    PaymentController(TransactionRepository* repository, QSettings* settings, QObject* parent = nullptr);
+
+    PaymentState state() const { return PaymentState(m_attempt.state); }
+    QString stateText() const { return stateTextFor(m_attempt.state); }
+    qint64 orderId() const { return m_attempt.orderId; }
+    int amountCents() const { return m_amountCents; }
+    QString errorMessage() const { return m_errorMessage; }
+    QString authCode() const { return m_authCode; }
+    void setAuthCode(const QString& code);
+    QString qrCode() const { return m_qrCode; }
+    QString qrCodeSource() const;
+    QString terminalsJson() const { return m_terminalsJson; }
+    qint64 terminalId() const { return m_terminalId; }
+    QString terminalIdText() const;
+    qint64 shopId() const { return m_shopId; }
+    QString terminalName() const { return m_terminalName; }
+    bool lakalaMisAvailable() const { return m_terminalPaymentType == 2; }
+    bool terminalSelectionRequired() const { return m_terminalId <= 0 && m_terminals.size() >= 2; }
+
+    static QString stateTextFor(int state);
+
+    Q_INVOKABLE bool loadTerminals();
+    Q_INVOKABLE bool loadTerminalsAsync();
+    Q_INVOKABLE bool selectTerminal(qlonglong terminalId);
+    Q_INVOKABLE bool selectTerminalText(const QString& terminalId);
+    Q_INVOKABLE bool createBarcodePayment(
+        int amountCents, const QString& authCode, const QStringList& goodsTags = QStringList());
+    Q_INVOKABLE bool createQrCodePayment(int amountCents, const QStringList& goodsTags = QStringList());
+    Q_INVOKABLE bool createLakalaMisPayment(int amountCents, int misType);
+    Q_INVOKABLE bool markPaymentSuccess(qlonglong orderId, const QString& paymentMethod = QString());
+    Q_INVOKABLE bool handleOrderNotifyText(const QString& message);
+    Q_INVOKABLE bool pollPaymentStatus();
+    Q_INVOKABLE void clearPaymentResult();
+
+    // Forgets the previous login session: terminals, selection, payment and texts.
+    void resetPaymentController();
+    // The ids of the loaded terminals, each once, in list order.
+    QList<qint64> allTerminalIds() const;
+    // The precondition of every creation: a valid terminal is selected (loading the list when needed).
+    bool ensureTerminalSelected();
+
+signals:
+    void stateChanged();
+    void orderIdChanged();
+    void amountChanged();
+    void errorMessageChanged();
+    void authCodeChanged();
+    void qrCodeChanged();
+    void terminalsChanged();
+    void terminalChanged();
+    void paymentSucceeded(qlonglong orderId, int amountCents, const QString& paymentMethod);
+
+private:
+    enum class CreationKind { Barcode, QrCode, LakalaMis };
+
+    void setErrorMessage(const QString& text);
+    void setQrCode(const QString& code);
+    void setAmountCents(int cents);
+    void emitAttemptChanges(int recordedState, qint64 recordedOrderId);
+    void failAttempt(const QString& message);
+    void failCreation(const ApiResult& result, const QString& fallback);
+    bool beginCreation(int amountCents);
+    quint64 sessionGeneration() const;
+    // Answer data for a log line, with the customer's code masked wherever it appears.
+    QString dataForLog(const QJsonValue& data) const;
+
+    bool runTerminalLoad();
+    void handleAsyncTerminals(qint64 generation, quint64 session, const ApiResult& result);
+    bool applyTerminalListResult(const ApiResult& result);
+    void applyTerminalSelection(qint64 id, const QString& name, qint64 shopId, int paymentType);
+    void applyTerminalRecord(const QJsonObject& record);
+    void saveTerminalSelection(qint64 id, const QString& name, qint64 shopId);
+
+    bool isStalePoll(qint64 generation, quint64 session, qint64 orderId) const;
+    bool completeFromQuery(qint64 orderId, const QJsonValue& data, const char* methodLogMessage);
+    void updatePaymentMethodFromResult(const QJsonValue& data);
+    void clearAttemptAndTexts();
+
+    TransactionRepository* m_repository = nullptr;
+    QSettings* m_settings = nullptr;
+    PaymentAttempt m_attempt;
+    QString m_errorMessage;
+    QString m_authCode;
+    QString m_qrCode;
+    QJsonArray m_terminals;
+    QString m_terminalsJson;
+    qint64 m_terminalId = 0;
+    qint64 m_shopId = 0;
+    QString m_terminalName;
+    int m_terminalPaymentType = 0;
+    int m_amountCents = 0;
+    QString m_currentPaymentMethod;
+    bool m_terminalsLoading = false;
+    qint64 m_terminalLoadGeneration = 0;
+    qint64 m_paymentRequestGeneration = 0;
+};
+
+// Terminal records of the controller's list, built from the terminal objects of a list answer.
+QJsonArray buildTerminalRecords(const QJsonArray& terminals);
+// The first record whose "id" reads as the id; an empty object when none.
+QJsonObject findTerminalRecord(const QJsonArray& records, qint64 id);
