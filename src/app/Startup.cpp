@@ -19,6 +19,7 @@
 #include "payment/CameraScanController.h"
 #include "payment/CashierController.h"
 #include "payment/FixedQrController.h"
+#include "payment/PaymentController.h"
 #include "payment/ScanController.h"
 #include "payment/SerialScannerService.h"
 #include "push/TransactionSubscriptionService.h"
@@ -189,6 +190,7 @@ int runCashierApplication(int argc, char *argv[])
     loginController.setSessionRecoveryHandler([&services] { return services->authenticatedClient()->recoverSession(); });
     LocalNetworkMonitor localNetworkMonitor;
     CashierController cashierController;
+    PaymentController paymentController(services->paymentRepository(), &settings);
     QtHttpClient fixedQrHttpClient(snapshot.apiBaseUrl());
     FixedQrController fixedQrController(&fixedQrHttpClient, services->tokenStore());
     QObject::connect(&loginController, &LoginController::accountChanged, &fixedQrController, &FixedQrController::reset);
@@ -208,14 +210,57 @@ int runCashierApplication(int argc, char *argv[])
     SerialScannerService serialScannerService(&scanController);
     TransactionSubscriptionService transactionSubscriptionService(snapshot.webSocketUrl(), services->tokenStore());
 
-    // An account switch, addition or logout must not cut a write in flight.
-    loginController.setAccountSwitchGuard([&services] { return !services->hasPendingWriteRequests(); });
+    // An account switch, addition or logout must not cut a write in flight or a payment under way.
+    loginController.setAccountSwitchGuard([&services, &paymentController] {
+        if (services->hasPendingWriteRequests())
+            return false;
+        switch (paymentController.state()) {
+        case PaymentController::PaymentState::Idle:
+        case PaymentController::PaymentState::Succeeded:
+        case PaymentController::PaymentState::Failed:
+        case PaymentController::PaymentState::Cancelled:
+            return true;
+        default:
+            return false;
+        }
+    });
 
     // Wiring.
     const auto resetSessionState = [&] {
         transactionSubscriptionService.stopSubscription();
+        paymentController.resetPaymentController();
         fixedQrController.reset();
+        if (loginController.isAuthenticated())
+            paymentController.loadTerminalsAsync();
     };
+    // While logged in, the terminal list is reloaded every 30 s as long as it stays empty.
+    QTimer terminalReloadTimer;
+    terminalReloadTimer.setInterval(30000);
+    const auto terminalCheck = [&] {
+        if (!loginController.isAuthenticated()) {
+            terminalReloadTimer.stop();
+            return;
+        }
+        if (paymentController.allTerminalIds().isEmpty() && paymentController.terminalId() <= 0) {
+            qInfo().noquote() << "Transaction subscription terminal list empty, retrying terminal load";
+            paymentController.loadTerminalsAsync();
+        }
+    };
+    QObject::connect(&terminalReloadTimer, &QTimer::timeout, &app, terminalCheck);
+    QObject::connect(&loginController, &LoginController::authenticatedChanged, &app, [&] {
+        if (loginController.isAuthenticated()) {
+            if (!terminalReloadTimer.isActive())
+                terminalReloadTimer.start();
+            QTimer::singleShot(0, &app, terminalCheck);
+        } else {
+            terminalReloadTimer.stop();
+        }
+    });
+    if (loginController.isAuthenticated()) {
+        terminalReloadTimer.start();
+        QTimer::singleShot(0, &app, terminalCheck);
+        QTimer::singleShot(0, &paymentController, [&paymentController] { paymentController.loadTerminalsAsync(); });
+    }
     QObject::connect(&loginController, &LoginController::sessionIdentityChanged, &app, resetSessionState);
     QObject::connect(&loginController, &LoginController::authenticatedChanged, &app, [&loginController, resetSessionState] {
         if (!loginController.isAuthenticated())
@@ -280,6 +325,7 @@ int runCashierApplication(int argc, char *argv[])
     context->setContextProperty(QStringLiteral("loginController"), &loginController);
     context->setContextProperty(QStringLiteral("localNetworkMonitor"), &localNetworkMonitor);
     context->setContextProperty(QStringLiteral("cashierController"), &cashierController);
+    context->setContextProperty(QStringLiteral("paymentController"), &paymentController);
     context->setContextProperty(QStringLiteral("fixedQrController"), &fixedQrController);
     context->setContextProperty(QStringLiteral("cameraScanController"), &cameraScanController);
     context->setContextProperty(QStringLiteral("permissionController"), &permissionController);
