@@ -1,5 +1,7 @@
 #include "SettingsValueRules.h"
 
+#include "SettingsNormalizers.h"
+
 #include "platform/SystemPrinters.h"
 
 #include <QRegularExpression>
@@ -55,9 +57,8 @@ QString canonicalRecognitionChannel(const QString &text)
 
 QString canonicalWakeupProfile(const QString &text)
 {
-    if (isOneOf(inputForm(text), { u"profile2", u"2", u"方案二", u"唤醒词方案二" }))
-        return QStringLiteral("profile2");
-    return QStringLiteral("profile1");
+    // The store and the editor accept the same spellings here.
+    return normalizeWakeupProfile(text);
 }
 
 QString canonicalClockTime(const QString &text)
@@ -127,24 +128,8 @@ QString canonicalThemeMode(const QString &text)
 
 QString canonicalVerifyCountMode(const QString &text)
 {
-    const QString value = inputForm(text);
-    if (isOneOf(value, { u"all", u"manual", u"1", u"2", u"3", u"4", u"5" }))
-        return value;
-    if (isOneOf(value, { u"全部", u"全部核销" }))
-        return QStringLiteral("all");
-    if (isOneOf(value, { u"人工", u"人工确认", u"确认" }))
-        return QStringLiteral("manual");
-    if (isOneOf(value, { u"一份", u"核销一份" }))
-        return QStringLiteral("1");
-    if (isOneOf(value, { u"两份", u"二份", u"核销两份", u"核销二份" }))
-        return QStringLiteral("2");
-    if (isOneOf(value, { u"三份", u"核销三份" }))
-        return QStringLiteral("3");
-    if (isOneOf(value, { u"四份", u"核销四份" }))
-        return QStringLiteral("4");
-    if (isOneOf(value, { u"五份", u"核销五份" }))
-        return QStringLiteral("5");
-    return QStringLiteral("all");
+    // The store and the editor accept the same spellings here.
+    return normalizeUnattendedCountMode(text);
 }
 
 QStringList systemPrinterNames(const SystemPrinters &printers)
