@@ -191,6 +191,48 @@ private slots:
         QCOMPARE(NotificationPipeline::noticeSpeechText(paidNotice(1, 1, 1250, payType)), expected);
     }
 
+    void noticeArrivingOverThePushLink()
+    {
+        // The push side answers the login and the subscription like the real server.
+        QStringList types;
+        FakeBackend& backend = m_session->backend;
+        connect(&backend, &FakeBackend::webSocketTextReceived, this, [&backend, &types](const QString& text) {
+            const QJsonObject message = QJsonDocument::fromJson(text.toUtf8()).object();
+            const QString type = message.value(u"_type"_s).toString();
+            types.append(type);
+            if (type == u"login"_s || type == u"orderSubscribe"_s) {
+                const QJsonObject reply { { u"_type"_s, type }, { u"code"_s, 0 },
+                    { u"_requestId"_s, message.value(u"_requestId"_s) } };
+                backend.pushText(QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact)));
+            }
+        });
+        m_session->tokens->setTokens(u"access"_s, u"refresh"_s);
+        m_subscription = std::make_unique<TransactionSubscriptionService>(
+            QUrl(backend.webSocketUrl().toString() + u"/ws/main"_s), m_session->tokens.get());
+        build();
+        m_subscription->startSubscription({ 9 });
+        QTRY_VERIFY_WITH_TIMEOUT(types.contains(u"orderSubscribe"_s), 5000);
+
+        const auto frame = [](const QString& requestId) {
+            const QJsonObject notify { { u"_type"_s, u"orderNotify"_s }, { u"_requestId"_s, requestId },
+                { u"order"_s, paidNotice(7002, 9, 300) } };
+            return QString::fromUtf8(QJsonDocument(notify).toJson(QJsonDocument::Compact));
+        };
+        QCOMPARE(backend.pushText(frame(u"r1"_s)), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_spoken, QStringList { u"成功收款 3.00 元"_s }, 5000);
+        QCOMPARE(m_printer().printCount(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(pushes().size(), 1, 5000);
+
+        // Delivered again: acknowledged, but nothing more is said, printed or pushed.
+        QCOMPARE(backend.pushText(frame(u"r2"_s)), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(types.count(u"orderNotify"_s), 2, 5000);
+        QTest::qWait(100);
+        QCOMPARE(m_spoken.size(), 1);
+        QCOMPARE(m_printer().printCount(), 1);
+        QCOMPARE(pushes().size(), 1);
+        m_subscription->stopSubscription();
+    }
+
     void noticeSettlesTheWaitingPayment()
     {
         startWaitingPayment(9001);
