@@ -259,6 +259,39 @@ private slots:
         QCOMPARE(m_printer().printCount(), 1);
     }
 
+    void localSuccessIsSpokenThenPrintedAndPushed()
+    {
+        startWaitingPayment(9003);
+        m_session->backend.setJsonRoute("GET", u"/api/transaction/9003"_s,
+            BackendSession::ok(QJsonObject { { u"id"_s, 9003 }, { u"amount"_s, 12.34 }, { u"status"_s, 1 },
+                { u"tradeNo"_s, u"T9003"_s } }));
+        QVERIFY(m_payment->markPaymentSuccess(9003, u"微信"_s));
+        QCOMPARE(m_spoken.size(), 1);
+        QCOMPARE(m_printer().printCount(), 0); // follows a moment later
+        QTRY_COMPARE_WITH_TIMEOUT(m_printer().printCount(), 1, 5000);
+        QVERIFY(m_printer().scripts().first().contains(u"9003"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(pushes().size(), 1, 5000);
+        QVERIFY(pushes().first().body.contains("9003"));
+
+        // The notice of the same order afterwards adds nothing.
+        m_pipeline->handleSubscriptionPaymentNotice(paidNotice(9003, 5, 1234));
+        QTest::qWait(100);
+        QCOMPARE(m_spoken.size(), 1);
+        QCOMPARE(m_printer().printCount(), 1);
+        QCOMPARE(pushes().size(), 1);
+    }
+
+    void receiptOrderIdIsRememberedToo()
+    {
+        PaymentReceiptData data;
+        data.orderId = 900;
+        data.amountCents = 100;
+        QVERIFY(m_pipeline->printPaymentReceipt(901, data, u"subscription"_s));
+        PaymentReceiptData other;
+        QVERIFY(!m_pipeline->printPaymentReceipt(900, other, u"subscription"_s));
+        QCOMPARE(m_printer().printCount(), 1);
+    }
+
     void amountAndTerminalMatchOnlyAWaitingPayment()
     {
         startWaitingPayment(9002);
