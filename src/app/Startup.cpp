@@ -6,6 +6,8 @@
 #include "backend/LoginController.h"
 #include "backend/SecurityController.h"
 #include "backend/QtHttpClient.h"
+#include "backend/TransactionRepository.h"
+#include "NotificationPipeline.h"
 #include "core/ColorScheme.h"
 #include "core/CoreLogging.h"
 #include "core/DesktopSingleInstanceServer.h"
@@ -225,6 +227,34 @@ int runCashierApplication(int argc, char *argv[])
         }
     });
 
+    // The notification pipeline: its stores exist before any connection.
+    NotificationPipeline::Dependencies pipelineDependencies;
+    pipelineDependencies.payment = &paymentController;
+    pipelineDependencies.settingsController = &settingsController;
+    pipelineDependencies.settingsStore = &settingsStore;
+    pipelineDependencies.subscription = &transactionSubscriptionService;
+    pipelineDependencies.isAuthenticated = [&loginController] { return loginController.isAuthenticated(); };
+    pipelineDependencies.storeName = [&loginController] { return loginController.storeName(); };
+    pipelineDependencies.speak = [&feedbackController](const QString &text) { return feedbackController.speak(text); };
+    pipelineDependencies.speakStatus
+        = [&feedbackController](const QString &text) { return feedbackController.speakGroupBuyStatus(text); };
+    pipelineDependencies.printService = [&services] { return services->printService(); };
+    pipelineDependencies.externalPushService = [&services] { return services->externalPushService(); };
+    pipelineDependencies.fetchTransaction
+        = [&services](qint64 orderId) { return services->paymentRepository()->fetchTransaction(orderId); };
+    NotificationPipeline notificationPipeline(std::move(pipelineDependencies), PipelineStores());
+    QObject::connect(&transactionSubscriptionService, &TransactionSubscriptionService::paymentOrderNotified,
+                     &notificationPipeline, &NotificationPipeline::handleSubscriptionPaymentNotice);
+    QObject::connect(&transactionSubscriptionService, &TransactionSubscriptionService::connectionUnstable,
+                     &notificationPipeline, &NotificationPipeline::handleConnectionUnstable);
+    QObject::connect(&transactionSubscriptionService, &TransactionSubscriptionService::connectionRestored,
+                     &notificationPipeline, &NotificationPipeline::handleConnectionRestored);
+    QObject::connect(&paymentController, &PaymentController::paymentSucceeded, &notificationPipeline,
+                     [&notificationPipeline](qlonglong orderId, int amountCents, const QString &paymentMethod) {
+                         notificationPipeline.handlePaymentSuccessFeedback(orderId, amountCents, paymentMethod);
+                         notificationPipeline.schedulePaymentSuccessPush(orderId, amountCents, paymentMethod);
+                     });
+
     // Wiring.
     const auto resetSessionState = [&] {
         transactionSubscriptionService.stopSubscription();
@@ -245,6 +275,7 @@ int runCashierApplication(int argc, char *argv[])
             qInfo().noquote() << "Transaction subscription terminal list empty, retrying terminal load";
             paymentController.loadTerminalsAsync();
         }
+        notificationPipeline.syncTransactionSubscription();
     };
     QObject::connect(&terminalReloadTimer, &QTimer::timeout, &app, terminalCheck);
     QObject::connect(&loginController, &LoginController::authenticatedChanged, &app, [&] {
@@ -262,10 +293,24 @@ int runCashierApplication(int argc, char *argv[])
         QTimer::singleShot(0, &paymentController, [&paymentController] { paymentController.loadTerminalsAsync(); });
     }
     QObject::connect(&loginController, &LoginController::sessionIdentityChanged, &app, resetSessionState);
-    QObject::connect(&loginController, &LoginController::authenticatedChanged, &app, [&loginController, resetSessionState] {
-        if (!loginController.isAuthenticated())
-            resetSessionState();
-    });
+    QObject::connect(&loginController, &LoginController::authenticatedChanged, &app,
+                     [&loginController, &notificationPipeline, resetSessionState] {
+                         if (!loginController.isAuthenticated())
+                             resetSessionState();
+                         notificationPipeline.syncTransactionSubscription();
+                     });
+    const auto syncSubscription = [&notificationPipeline] { notificationPipeline.syncTransactionSubscription(); };
+    QObject::connect(&loginController, &LoginController::sessionRestored, &notificationPipeline, syncSubscription);
+    QObject::connect(&paymentController, &PaymentController::terminalsChanged, &notificationPipeline, syncSubscription);
+    QObject::connect(&paymentController, &PaymentController::terminalChanged, &notificationPipeline, syncSubscription);
+    QObject::connect(&settingsController, &SettingsController::speechKeepAliveEnabledChanged, &notificationPipeline,
+                     syncSubscription);
+    QObject::connect(&settingsController, &SettingsController::speechFloatingWindowEnabledChanged,
+                     &notificationPipeline, syncSubscription);
+    QObject::connect(&settingsController, &SettingsController::pageThemeChanged, &notificationPipeline,
+                     syncSubscription);
+    QObject::connect(&settingsController, &SettingsController::themeModeChanged, &notificationPipeline,
+                     syncSubscription);
     QObject::connect(&app, &QGuiApplication::applicationStateChanged, &settingsController,
                      [&settingsController](Qt::ApplicationState state) {
                          if (state == Qt::ApplicationActive)
@@ -285,19 +330,21 @@ int runCashierApplication(int argc, char *argv[])
     // At most one session recovery at a time; rejections arriving meanwhile are ignored.
     bool sessionRecoveryRunning = false;
     QObject::connect(&transactionSubscriptionService, &TransactionSubscriptionService::authenticationRejected, &app,
-                     [&sessionRecoveryRunning, &loginController] {
+                     [&sessionRecoveryRunning, &loginController, &notificationPipeline] {
                          if (sessionRecoveryRunning || !loginController.isAuthenticated())
                              return;
                          sessionRecoveryRunning = true;
-                         QTimer::singleShot(0, &loginController, [&sessionRecoveryRunning, &loginController] {
+                         QTimer::singleShot(0, &loginController, [&sessionRecoveryRunning, &loginController, &notificationPipeline] {
                              if (!loginController.isAuthenticated()) {
                                  sessionRecoveryRunning = false;
                                  return;
                              }
                              qWarning().noquote()
                                  << "Transaction subscription authentication rejected, recovering session";
-                             loginController.loadUserInfo();
+                             const bool reloaded = loginController.loadUserInfo();
                              sessionRecoveryRunning = false;
+                             if (reloaded)
+                                 notificationPipeline.syncTransactionSubscription();
                          });
                      });
     QObject::connect(&transactionSubscriptionService, &TransactionSubscriptionService::errorOccurred, &app,

@@ -1,0 +1,442 @@
+#include "NotificationPipeline.h"
+
+#include "payment/PaymentController.h"
+#include "printing/ReceiptComposer.h"
+#include "printing/ReceiptPrintJobs.h"
+#include "push/ExternalPushService.h"
+#include "push/PayloadReaders.h"
+#include "push/PaymentReceiptBuilder.h"
+#include "push/RefundReceiptBuilder.h"
+#include "push/TransactionSubscriptionService.h"
+#include "settings/SettingsController.h"
+#include "settings/SettingsDefaults.h"
+#include "settings/SettingsRecord.h"
+#include "settings/SettingsStore.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDebug>
+#include <QPointer>
+#include <QTimer>
+
+#include <utility>
+
+using namespace PayloadReaders;
+
+ReceiptOptions makeReceiptOptions(const SettingsRecord& settings, const QString& storeName)
+{
+    ReceiptOptions options;
+    const QString merchant = settings.printMerchantName().trimmed();
+    options.merchantName = merchant.isEmpty() ? storeName : merchant;
+    options.header = settings.printHeader();
+    options.footer = settings.printFooter();
+    options.customAdvert = settings.printCustomAdvert();
+    options.bottomPhotoPath = settings.printBottomPhotoPath();
+    options.afterPhotoText = settings.printAfterPhotoText();
+    options.logoPath = settings.printLogoPath();
+    options.paperWidthMm = settings.printPaperWidthMm();
+    options.merchantCopy = settings.printMerchantCopy();
+    options.customerCopy = settings.printCustomerCopy();
+    options.barcodeEnabled = settings.printBarcodeEnabled();
+    options.signatureLineEnabled = settings.printSignatureLineEnabled();
+    return options;
+}
+
+ReceiptOptions makeNotificationReceiptOptions(const SettingsRecord& settings, const QString& storeName)
+{
+    ReceiptOptions options = makeReceiptOptions(settings, storeName);
+    options.merchantCopy = true;
+    return options;
+}
+
+NotificationPipeline::NotificationPipeline(Dependencies dependencies, PipelineStores stores, QObject* parent)
+    : QObject(parent)
+    , m_deps(std::move(dependencies))
+    , m_stores(std::move(stores))
+{
+}
+
+SettingsRecord NotificationPipeline::loadSettings() const
+{
+    return m_deps.settingsStore ? m_deps.settingsStore->load(defaultSettings()) : defaultSettings();
+}
+
+QString NotificationPipeline::storeName() const
+{
+    return m_deps.storeName ? m_deps.storeName() : QString();
+}
+
+PrintService* NotificationPipeline::printService() const
+{
+    return m_deps.printService ? m_deps.printService() : nullptr;
+}
+
+ExternalPushService* NotificationPipeline::externalPushService() const
+{
+    return m_deps.externalPushService ? m_deps.externalPushService() : nullptr;
+}
+
+void NotificationPipeline::handleSubscriptionPaymentNotice(const QJsonObject& notice)
+{
+    const qint64 orderId = readOrderId(notice);
+    const qint64 terminalId = readTerminalId(notice);
+    const QString mode = m_deps.settingsController ? m_deps.settingsController->voiceTerminalMode() : QString();
+    const QString selectedText = m_deps.settingsController ? m_deps.settingsController->voiceTerminalIds() : QString();
+    const QSet<qint64> selectedIds = parseIdSet(selectedText);
+    const qint64 currentTerminalId = m_deps.payment ? m_deps.payment->terminalId() : 0;
+    const QString paymentMethod = readPaymentMethodName(notice);
+
+    qInfo().noquote() << "Transaction subscription payment notice received:" << "orderId=" << orderId
+                      << "terminalId=" << terminalId << "voiceTerminalMode=" << mode
+                      << "selectedVoiceTerminalIds=" << selectedText << "currentTerminalId=" << currentTerminalId
+                      << "paymentMethod=" << paymentMethod;
+
+    if (isRefundedStatus(notice)) {
+        qInfo().noquote() << "Transaction subscription refund notice received:" << "orderId=" << orderId
+                          << "terminalId=" << terminalId;
+        printRefundReceipt(orderId, notice, notice, QStringLiteral("subscription-refund"));
+        return;
+    }
+    if (!isPaidStatus(notice)) {
+        qInfo().noquote() << "Transaction subscription unpaid notice ignored for speech:" << "orderId=" << orderId
+                          << "terminalId=" << terminalId;
+        return;
+    }
+
+    sendExternalPaymentPush(orderId, terminalId, notice, QStringLiteral("subscription"));
+    const qint32 amountCents = readAmountCents(notice);
+
+    if (m_deps.payment && matchesCurrentPayment(orderId, terminalId, amountCents)) {
+        const qint64 controllerOrderId = m_deps.payment->orderId();
+        const qint64 markedOrderId = controllerOrderId >= 1 ? controllerOrderId : orderId;
+        if (orderId >= 1 && orderId != markedOrderId)
+            markOrderHandled(*m_stores.handledPaymentOrders, orderId);
+        // Emits paymentSucceeded synchronously: the announcement is the payment controller's.
+        const bool newlyMarked = m_deps.payment->markPaymentSuccess(markedOrderId, paymentMethod);
+        printPaymentReceipt(markedOrderId, buildPaymentReceiptData(notice, storeName()),
+            QStringLiteral("subscription-current"));
+        qInfo().noquote() << "Transaction subscription matched current payment order, speech handled by payment controller:"
+                          << "notifyOrderId=" << orderId << "controllerOrderId=" << m_deps.payment->orderId()
+                          << "markedOrderId=" << markedOrderId << "terminalId=" << terminalId
+                          << "amountCents=" << amountCents << "paymentMethod=" << paymentMethod
+                          << "newlyMarked=" << newlyMarked;
+        return;
+    }
+
+    // The receipt has its own dedup, so it is asked for before the announcement's.
+    printPaymentReceipt(orderId, buildPaymentReceiptData(notice, storeName()), QStringLiteral("subscription"));
+    if (!markOrderHandled(*m_stores.handledPaymentOrders, orderId)) {
+        qInfo().noquote() << "Transaction subscription duplicate payment notice skipped:" << "orderId=" << orderId
+                          << "terminalId=" << terminalId;
+    } else if (!passesVoiceTerminalFilter(mode, selectedIds, currentTerminalId, terminalId)) {
+        qInfo().noquote() << "Transaction subscription order skipped by voice terminal filter:" << "orderId="
+                          << orderId << "terminalId=" << terminalId << "mode=" << mode;
+    } else {
+        const QString message = noticeSpeechText(notice);
+        const bool accepted = m_deps.speak ? m_deps.speak(message) : false;
+        qInfo().noquote() << "Transaction subscription payment speech:" << "orderId=" << orderId
+                          << "terminalId=" << terminalId << "speechAccepted=" << accepted
+                          << "speechMessage=" << message;
+    }
+}
+
+bool NotificationPipeline::paymentInProgress() const
+{
+    if (!m_deps.payment)
+        return false;
+    using State = PaymentController::PaymentState;
+    const State state = m_deps.payment->state();
+    return m_deps.payment->orderId() >= 1 && m_deps.payment->amountCents() >= 1
+        && (state == State::Creating || state == State::WaitingForCustomer || state == State::Confirming);
+}
+
+bool NotificationPipeline::matchesCurrentPayment(qint64 orderId, qint64 terminalId, int amountCents) const
+{
+    if (!m_deps.payment)
+        return false;
+    if (orderId > 0 && orderId == m_deps.payment->orderId())
+        return true;
+    // Amount and terminal alone only identify a payment still under way.
+    return paymentInProgress() && amountCents > 0 && amountCents == m_deps.payment->amountCents() && terminalId > 0
+        && m_deps.payment->terminalId() > 0 && terminalId == m_deps.payment->terminalId();
+}
+
+bool NotificationPipeline::passesVoiceTerminalFilter(
+    const QString& mode, const QSet<qint64>& selectedIds, qint64 currentTerminalId, qint64 noticeTerminalId)
+{
+    if (noticeTerminalId <= 0)
+        return true;
+    if (mode == QLatin1String("selected"))
+        return selectedIds.contains(noticeTerminalId);
+    if (mode == QLatin1String("current"))
+        return currentTerminalId >= 1 && currentTerminalId == noticeTerminalId;
+    return true;
+}
+
+QString NotificationPipeline::noticeSpeechText(const QJsonObject& notice)
+{
+    const QString method = readPaymentMethodName(notice);
+    const QString amount = formatCentsAsYuan(readAmountCents(notice));
+    if (method.isEmpty())
+        return QStringLiteral("成功收款 %1 元").arg(amount);
+    return QStringLiteral("%1收款 %2 元").arg(method, amount);
+}
+
+void NotificationPipeline::handlePaymentSuccessFeedback(qint64 orderId, int amountCents, const QString& paymentMethod)
+{
+    const QString message = paymentSpeechText(amountCents, paymentMethod);
+    const QString speechMode = m_deps.settingsController ? m_deps.settingsController->speechMode() : QString();
+    if (markOrderHandled(*m_stores.handledPaymentOrders, orderId)) {
+        const bool accepted = m_deps.speak ? m_deps.speak(message) : false;
+        qInfo().noquote() << "Payment success feedback:" << "orderId=" << orderId << "amountCents=" << amountCents
+                          << "paymentMethod=" << paymentMethod << "speechMode=" << speechMode
+                          << "speechAccepted=" << accepted << "speechMessage=" << message;
+        if (!accepted)
+            qWarning().noquote() << "Payment success speech was not accepted by speech service:" << "orderId="
+                                 << orderId << "speechMode=" << speechMode << "speechMessage=" << message;
+    } else {
+        qInfo().noquote() << "Payment success speech skipped by shared dedup:" << "orderId=" << orderId
+                          << "amountCents=" << amountCents << "paymentMethod=" << paymentMethod
+                          << "localOrderAccepted=" << false;
+    }
+    const QString store = storeName();
+    const QString terminalName = m_deps.payment ? m_deps.payment->terminalName() : QString();
+    QPointer<NotificationPipeline> self(this);
+    QTimer::singleShot(m_followUpDelayMs, qApp, [self, orderId, amountCents, paymentMethod, store, terminalName] {
+        if (self)
+            self->printLocalSuccessReceipt(orderId, amountCents, paymentMethod, store, terminalName);
+    });
+}
+
+void NotificationPipeline::schedulePaymentSuccessPush(qint64 orderId, int amountCents, const QString& paymentMethod)
+{
+    if (!externalPushService())
+        return;
+    const QString store = storeName();
+    const QString terminalName = m_deps.payment ? m_deps.payment->terminalName() : QString();
+    const qint64 terminalId = m_deps.payment ? m_deps.payment->terminalId() : 0;
+    QPointer<NotificationPipeline> self(this);
+    QTimer::singleShot(m_followUpDelayMs, qApp,
+        [self, orderId, amountCents, paymentMethod, store, terminalName, terminalId] {
+            if (!self || !self->externalPushService())
+                return;
+            TransactionDetailFetch fetch = self->m_deps.fetchTransaction
+                ? TransactionDetailFetch(self->m_deps.fetchTransaction)
+                : TransactionDetailFetch([](qint64) {
+                      ApiResult none;
+                      none.networkError = QStringLiteral("transaction detail unavailable");
+                      return none;
+                  });
+            const QJsonObject payload
+                = buildPaymentPushPayload(fetch, orderId, amountCents, paymentMethod, store, terminalName, terminalId);
+            if (self)
+                self->sendExternalPaymentPush(orderId, terminalId, payload, QStringLiteral("local-success"));
+        });
+}
+
+void NotificationPipeline::sendExternalPaymentPush(
+    qint64 orderId, qint64 terminalId, const QJsonObject& payload, const QString& source)
+{
+    ExternalPushService* service = externalPushService();
+    if (!service) {
+        qInfo().noquote() << "External payment push unavailable:" << "source=" << source << "orderId=" << orderId
+                          << "terminalId=" << terminalId;
+        return;
+    }
+    if (!markOrderHandled(*m_stores.pushedPaymentOrders, orderId)) {
+        qInfo().noquote() << "External payment push skipped by dedup:" << "source=" << source << "orderId="
+                          << orderId << "terminalId=" << terminalId;
+        return;
+    }
+    const bool queued = service->enqueuePaymentNotice(payload, [source, orderId, terminalId](ApiResult result) {
+        const QString state = !result.networkError.isEmpty() ? QStringLiteral("uncertain")
+            : result.code == 0                               ? QStringLiteral("success")
+                                                             : QStringLiteral("failed");
+        qInfo().noquote() << "External payment push completed:" << "source=" << source << "orderId=" << orderId
+                          << "terminalId=" << terminalId << "state=" << state << "networkError=" << result.networkError
+                          << "apiError=" << result.message;
+    });
+    qInfo().noquote() << "External payment push queued:" << queued << "orderId=" << orderId;
+}
+
+void NotificationPipeline::syncTransactionSubscription()
+{
+    TransactionSubscriptionService* subscription = m_deps.subscription;
+    if (!subscription)
+        return;
+    if (!m_deps.isAuthenticated || !m_deps.isAuthenticated()) {
+        subscription->stopSubscription();
+        return;
+    }
+    QList<qint64> ids = m_deps.payment ? m_deps.payment->allTerminalIds() : QList<qint64>();
+    if (ids.isEmpty() && m_deps.payment && m_deps.payment->terminalId() > 0)
+        ids.append(m_deps.payment->terminalId());
+    if (ids.isEmpty())
+        return;
+    if (subscription->isRunning()) {
+        subscription->setTerminalIds(ids);
+        subscription->checkConnectionHealth();
+    } else {
+        subscription->startSubscription(ids);
+    }
+}
+
+void NotificationPipeline::handleSubscriptionError(const QString& message)
+{
+    qWarning().noquote() << "Transaction subscription error:" << message;
+}
+
+void NotificationPipeline::handleConnectionUnstable(const QString& message)
+{
+    const bool accepted = m_deps.speakStatus ? m_deps.speakStatus(message) : false;
+    qWarning().noquote() << "Transaction subscription unstable warning:" << "speechAccepted=" << accepted
+                         << "message=" << message;
+}
+
+void NotificationPipeline::handleConnectionRestored(const QString& message)
+{
+    const bool accepted = m_deps.speakStatus ? m_deps.speakStatus(message) : false;
+    qInfo().noquote() << "Transaction subscription restored:" << "speechAccepted=" << accepted << "message=" << message;
+}
+
+bool NotificationPipeline::printPaymentReceipt(qint64 orderId, const PaymentReceiptData& data, const QString& source)
+{
+    const SettingsRecord settings = loadSettings();
+    if (!settings.printNotifyEnabled()) {
+        qInfo().noquote() << "Payment receipt print skipped because notify printing is disabled:" << "source="
+                          << source << "orderId=" << orderId;
+        return false;
+    }
+    bool deferralPossible = false;
+    if (settings.printZelRetailMode() > 0 && settings.suppressPaymentReceiptForZelRetail()) {
+        const QStringList keys = m_stores.zelRetailOrderKeys->keys();
+        if (data.matchesOrderKeys(QSet<QString>(keys.begin(), keys.end()))) {
+            qInfo().noquote() << "Payment receipt print skipped for ZEL retail order:" << "source=" << source
+                              << "orderId=" << orderId;
+            return false;
+        }
+        deferralPossible = true;
+    }
+    if (!markOrderHandled(*m_stores.printedPaymentOrders, orderId)) {
+        qInfo().noquote() << "Payment receipt print skipped by dedup:" << "source=" << source << "orderId=" << orderId;
+        return false;
+    }
+    const qint64 receiptOrderId = data.orderId;
+    if (receiptOrderId >= 1 && receiptOrderId != orderId
+        && !markOrderHandled(*m_stores.printedPaymentOrders, receiptOrderId)) {
+        qInfo().noquote() << "Payment receipt print skipped by receipt-order dedup:" << "source=" << source
+                          << "orderId=" << orderId << "receiptOrderId=" << receiptOrderId;
+        return false;
+    }
+    if (deferralPossible && QDateTime::currentMSecsSinceEpoch() < *m_stores.zelRetailPendingUntilMs) {
+        qInfo().noquote() << "Payment receipt print deferred for ZEL retail matching:" << "source=" << source
+                          << "orderId=" << orderId << "delayMs=" << m_retailDeferralMs;
+        QPointer<NotificationPipeline> self(this);
+        QTimer::singleShot(m_retailDeferralMs, qApp, [self, orderId, data, source] {
+            if (self)
+                self->printDeferredPaymentReceipt(orderId, data, source);
+        });
+        return true;
+    }
+    return submitPaymentReceipt(orderId, data, source);
+}
+
+bool NotificationPipeline::submitPaymentReceipt(qint64 orderId, const PaymentReceiptData& data, const QString& source)
+{
+    const SettingsRecord settings = loadSettings();
+    if (!settings.printNotifyEnabled()) {
+        qInfo().noquote() << "Payment receipt print skipped because notify printing is disabled:" << "source="
+                          << source << "orderId=" << orderId;
+        return false;
+    }
+    const QString store = storeName();
+    const ReceiptOptions options = makeNotificationReceiptOptions(settings, store);
+    PaymentReceiptData record = data;
+    if (record.orderId <= 0)
+        record.orderId = orderId;
+    if (record.merchantName.trimmed().isEmpty())
+        record.merchantName = store;
+    const QString script = composePaymentReceiptScript(record, options);
+    const bool accepted
+        = submitReceiptPrintJob(printService(), settings, script, source, QString::number(orderId));
+    qInfo().noquote() << "Payment receipt print:" << "source=" << source << "orderId=" << orderId
+                      << "printAccepted=" << accepted << "customerCopy=" << options.customerCopy;
+    return accepted;
+}
+
+void NotificationPipeline::printDeferredPaymentReceipt(
+    qint64 orderId, const PaymentReceiptData& data, const QString& source)
+{
+    const SettingsRecord settings = loadSettings();
+    const QStringList keys = m_stores.zelRetailOrderKeys->keys();
+    if (settings.printZelRetailMode() > 0 && settings.suppressPaymentReceiptForZelRetail()
+        && data.matchesOrderKeys(QSet<QString>(keys.begin(), keys.end()))) {
+        qInfo().noquote() << "Deferred payment receipt print skipped for ZEL retail order:" << "source=" << source
+                          << "orderId=" << orderId;
+        return;
+    }
+    submitPaymentReceipt(orderId, data, source + QStringLiteral("-deferred"));
+}
+
+void NotificationPipeline::printLocalSuccessReceipt(qint64 orderId, int amountCents, const QString& paymentMethod,
+    const QString& storeName, const QString& terminalName)
+{
+    PaymentReceiptData record;
+    if (orderId > 0 && m_deps.fetchTransaction) {
+        const ApiResult answer = m_deps.fetchTransaction(orderId);
+        if (answer.networkError.isEmpty() && answer.code == 0 && answer.data().isObject()) {
+            record = buildPaymentReceiptData(answer.data().toObject(), storeName);
+        } else {
+            qWarning().noquote() << "Payment receipt detail fetch failed, using fallback receipt:" << "orderId="
+                                 << orderId << "networkError=" << answer.networkError << "apiError="
+                                 << answer.message;
+        }
+    }
+    if (record.orderId < 1)
+        record.orderId = orderId;
+    if (record.amountCents < 1)
+        record.amountCents = amountCents;
+    if (record.paymentMethod.trimmed().isEmpty())
+        record.paymentMethod = paymentMethod;
+    if (record.merchantName.isEmpty())
+        record.merchantName = storeName;
+    if (record.terminalName.isEmpty())
+        record.terminalName = terminalName;
+    if (record.payTime.isEmpty())
+        record.payTime = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    printPaymentReceipt(orderId, record, QStringLiteral("local-success"));
+}
+
+bool NotificationPipeline::printRefundReceipt(
+    qint64 orderId, const QJsonObject& order, const QJsonObject& refund, const QString& source)
+{
+    const SettingsRecord settings = loadSettings();
+    if (!settings.printRefundEnabled()) {
+        qInfo().noquote() << "Refund receipt print skipped because refund printing is disabled:" << "source="
+                          << source << "orderId=" << orderId;
+        return false;
+    }
+    const QString store = storeName();
+    RefundReceiptData record = buildRefundReceiptData(order, refund, store);
+    if (record.orderId <= 0)
+        record.orderId = orderId;
+    if (record.merchantName.trimmed().isEmpty())
+        record.merchantName = store;
+    const QString printKey = refundReceiptPrintKey(orderId, order, refund, record);
+    if (!markKeyHandled(*m_stores.printedRefundKeys, printKey)) {
+        qInfo().noquote() << "Refund receipt print skipped by dedup:" << "source=" << source << "orderId=" << orderId
+                          << "printKey=" << printKey;
+        return false;
+    }
+    const qint64 orderObjectId = readOrderId(order);
+    if (orderObjectId > 0 && orderObjectId != orderId)
+        qInfo().noquote() << "Refund receipt print normalized receipt order id:" << "source=" << source
+                          << "orderId=" << orderId << "receiptOrderId=" << orderObjectId;
+    const ReceiptOptions options = makeNotificationReceiptOptions(settings, store);
+    const QString script = composeRefundReceiptScript(record, options);
+    const bool accepted = submitReceiptPrintJob(printService(), settings, script, source, printKey);
+    qInfo().noquote() << "Refund receipt print:" << "source=" << source << "orderId=" << orderId
+                      << "refundAmountCents=" << record.refundAmountCents << "refundMethod=" << record.refundMethod
+                      << "printAccepted=" << accepted << "customerCopy=" << options.customerCopy;
+    return accepted;
+}

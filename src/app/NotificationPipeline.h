@@ -1,0 +1,89 @@
+#pragma once
+
+#include "backend/ApiResult.h"
+#include "core/ReceiptOptions.h"
+#include "core/ReceiptRecords.h"
+#include "push/HandledStores.h"
+
+#include <QJsonObject>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+
+class ExternalPushService;
+class PaymentController;
+class PrintService;
+class SettingsController;
+class SettingsRecord;
+class SettingsStore;
+class TransactionSubscriptionService;
+
+// The receipt print preferences of the order and group-buy screens, from the saved printing settings.
+ReceiptOptions makeReceiptOptions(const SettingsRecord& settings, const QString& storeName);
+// The pipeline's own receipts: always the merchant copy, the customer copy as configured.
+ReceiptOptions makeNotificationReceiptOptions(const SettingsRecord& settings, const QString& storeName);
+
+// Reacts to money arriving: payment and refund notices of the transaction subscription and
+// payments taken at this station. Decides what is spoken, printed and pushed, each once, marks
+// the payment waiting on the cashier screen, and keeps the subscription in step with the session.
+class NotificationPipeline : public QObject {
+    Q_OBJECT
+public:
+    // Everything the pipeline works with; none of it is owned, all of it outlives the pipeline.
+    struct Dependencies {
+        PaymentController* payment = nullptr;
+        SettingsController* settingsController = nullptr;
+        SettingsStore* settingsStore = nullptr; // decisions read the settings as last saved
+        TransactionSubscriptionService* subscription = nullptr;
+        std::function<bool()> isAuthenticated;
+        std::function<QString()> storeName;
+        std::function<bool(const QString&)> speak;       // payment announcements
+        std::function<bool(const QString&)> speakStatus; // connection status texts
+        std::function<PrintService*()> printService;     // fetched anew for every receipt
+        std::function<ExternalPushService*()> externalPushService; // null while not configured
+        std::function<ApiResult(qint64)> fetchTransaction; // blocking transaction detail
+    };
+
+    NotificationPipeline(Dependencies dependencies, PipelineStores stores, QObject* parent = nullptr);
+
+    const PipelineStores& stores() const { return m_stores; }
+    // Delay of the receipt and push that follow a local payment success.
+    void setFollowUpDelayMs(int ms) { m_followUpDelayMs = ms; }
+    void setRetailDeferralMs(int ms) { m_retailDeferralMs = ms; }
+
+    void handleSubscriptionPaymentNotice(const QJsonObject& notice);
+    void handlePaymentSuccessFeedback(qint64 orderId, int amountCents, const QString& paymentMethod);
+    void schedulePaymentSuccessPush(qint64 orderId, int amountCents, const QString& paymentMethod);
+    void syncTransactionSubscription();
+    void handleSubscriptionError(const QString& message);
+    void handleConnectionUnstable(const QString& message);
+    void handleConnectionRestored(const QString& message);
+
+    bool paymentInProgress() const;
+    bool matchesCurrentPayment(qint64 orderId, qint64 terminalId, int amountCents) const;
+    static bool passesVoiceTerminalFilter(
+        const QString& mode, const QSet<qint64>& selectedIds, qint64 currentTerminalId, qint64 noticeTerminalId);
+    static QString noticeSpeechText(const QJsonObject& notice);
+    void sendExternalPaymentPush(qint64 orderId, qint64 terminalId, const QJsonObject& payload, const QString& source);
+
+    // Receipt decisions.
+    bool printPaymentReceipt(qint64 orderId, const PaymentReceiptData& data, const QString& source);
+    bool submitPaymentReceipt(qint64 orderId, const PaymentReceiptData& data, const QString& source);
+    void printDeferredPaymentReceipt(qint64 orderId, const PaymentReceiptData& data, const QString& source);
+    void printLocalSuccessReceipt(qint64 orderId, int amountCents, const QString& paymentMethod,
+        const QString& storeName, const QString& terminalName);
+    bool printRefundReceipt(qint64 orderId, const QJsonObject& order, const QJsonObject& refund, const QString& source);
+
+private:
+    SettingsRecord loadSettings() const;
+    QString storeName() const;
+    PrintService* printService() const;
+    ExternalPushService* externalPushService() const;
+
+    Dependencies m_deps;
+    PipelineStores m_stores;
+    int m_followUpDelayMs = 100;
+    int m_retailDeferralMs = 6000;
+};
