@@ -45,12 +45,39 @@ struct LogField {
 };
 
 // "Message: key=value key=value", the form every payment log line takes.
-QString logLine(const char* message, std::initializer_list<LogField> fields)
+QString logLine(const QString& message, const QList<LogField>& fields)
 {
-    QString line = QString::fromUtf8(message);
+    QString line = message;
     for (const LogField& field : fields)
         line += u' ' + QString::fromLatin1(field.key) + u'=' + field.value.toString();
     return line;
+}
+
+QString logLine(const char* message, std::initializer_list<LogField> fields)
+{
+    return logLine(QString::fromUtf8(message), QList<LogField>(fields));
+}
+
+// The two checks every creation answer passes: success, then a usable order id.
+// Logs what failed and returns 0; creationFailed tells which check it was.
+qint64 createdOrderIdOrLog(const QString& kind, const QList<LogField>& context, const ApiResult& result,
+    const QString& data, bool* creationFailed)
+{
+    *creationFailed = !result.isSuccess();
+    if (*creationFailed) {
+        qCWarning(lcPayment).noquote() << logLine(u"Payment create "_s + kind + u" failed:"_s,
+            context
+                + QList<LogField> { { "apiCode", result.code }, { "apiMessage", result.message },
+                    { "networkError", result.networkError }, { "data", data } });
+        return 0;
+    }
+    const qint64 orderId = extractPaymentOrderId(result.data());
+    if (orderId <= 0) {
+        qCWarning(lcPayment).noquote() << logLine(
+            u"Payment create "_s + kind + u" returned invalid order id:"_s, context + QList<LogField> { { "data", data } });
+        return 0;
+    }
+    return orderId;
 }
 
 // The first present key whose value reads as a non-zero integer; 0 when none.
@@ -321,18 +348,14 @@ bool PaymentController::createBarcodePayment(int amountCents, const QString& aut
     ++m_paymentRequestGeneration;
     const ApiResult result = m_repository->createBarcodePayment(amountCents, code, goodsTags);
     const QString data = dataForLog(result.data());
-    if (!result.isSuccess()) {
-        qCWarning(lcPayment).noquote() << logLine("Payment create barcode failed:",
-            { { "amountCents", amountCents }, { "terminalId", m_terminalId }, { "apiCode", result.code },
-                { "apiMessage", result.message }, { "networkError", result.networkError }, { "data", data } });
-        failCreation(result, u"支付创建失败"_s);
-        return false;
-    }
-    const qint64 orderId = extractPaymentOrderId(result.data());
+    bool creationFailed = false;
+    const qint64 orderId = createdOrderIdOrLog(
+        u"barcode"_s, { { "amountCents", amountCents }, { "terminalId", m_terminalId } }, result, data, &creationFailed);
     if (orderId <= 0) {
-        qCWarning(lcPayment).noquote() << logLine("Payment create barcode returned invalid order id:",
-            { { "amountCents", amountCents }, { "terminalId", m_terminalId }, { "data", data } });
-        failAttempt(u"支付订单号无效"_s);
+        if (creationFailed)
+            failCreation(result, u"支付创建失败"_s);
+        else
+            failAttempt(u"支付订单号无效"_s);
         return false;
     }
 
@@ -367,18 +390,14 @@ bool PaymentController::createQrCodePayment(int amountCents, const QStringList& 
     ++m_paymentRequestGeneration;
     const ApiResult result = m_repository->createQrCodePayment(amountCents, goodsTags);
     const QString data = dataForLog(result.data());
-    if (!result.isSuccess()) {
-        qCWarning(lcPayment).noquote() << logLine("Payment create QR failed:",
-            { { "amountCents", amountCents }, { "terminalId", m_terminalId }, { "apiCode", result.code },
-                { "apiMessage", result.message }, { "networkError", result.networkError }, { "data", data } });
-        failCreation(result, u"支付创建失败"_s);
-        return false;
-    }
-    const qint64 orderId = extractPaymentOrderId(result.data());
+    bool creationFailed = false;
+    const qint64 orderId = createdOrderIdOrLog(
+        u"QR"_s, { { "amountCents", amountCents }, { "terminalId", m_terminalId } }, result, data, &creationFailed);
     if (orderId <= 0) {
-        qCWarning(lcPayment).noquote() << logLine("Payment create QR returned invalid order id:",
-            { { "amountCents", amountCents }, { "terminalId", m_terminalId }, { "data", data } });
-        failAttempt(u"支付订单号无效"_s);
+        if (creationFailed)
+            failCreation(result, u"支付创建失败"_s);
+        else
+            failAttempt(u"支付订单号无效"_s);
         return false;
     }
 
@@ -453,20 +472,14 @@ bool PaymentController::createLakalaMisPayment(int amountCents, int misType)
     ++m_paymentRequestGeneration;
     const ApiResult result = m_repository->createLakalaMisPayment(amountCents, misType);
     const QString data = dataForLog(result.data());
-    if (!result.isSuccess()) {
-        qCWarning(lcPayment).noquote() << logLine("Payment create Lakala MIS failed:",
-            { { "amountCents", amountCents }, { "terminalId", m_terminalId }, { "misType", misType },
-                { "apiCode", result.code }, { "apiMessage", result.message }, { "networkError", result.networkError },
-                { "data", data } });
-        failCreation(result, u"拉卡拉POS支付创建失败"_s);
-        return false;
-    }
-    const qint64 orderId = extractPaymentOrderId(result.data());
+    bool creationFailed = false;
+    const qint64 orderId = createdOrderIdOrLog(
+        u"Lakala MIS"_s, { { "amountCents", amountCents }, { "terminalId", m_terminalId }, { "misType", misType } }, result, data, &creationFailed);
     if (orderId <= 0) {
-        qCWarning(lcPayment).noquote() << logLine("Payment create Lakala MIS returned invalid order id:",
-            { { "amountCents", amountCents }, { "terminalId", m_terminalId }, { "misType", misType },
-                { "data", data } });
-        failAttempt(u"支付订单号无效"_s);
+        if (creationFailed)
+            failCreation(result, u"拉卡拉POS支付创建失败"_s);
+        else
+            failAttempt(u"支付订单号无效"_s);
         return false;
     }
 
