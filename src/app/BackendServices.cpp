@@ -23,12 +23,12 @@
 namespace {
 
 // Endpoints may carry credentials in user info or query; neither reaches the log.
-QString loggableUrl(const QUrl &url)
+QString loggableUrl(const QUrl& url)
 {
     return url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
 }
 
-std::unique_ptr<WindowsSapiSpeechService> configuredSapi(const SettingsRecord &settings)
+std::unique_ptr<WindowsSapiSpeechService> configuredSapi(const SettingsRecord& settings)
 {
     auto sapi = makeWindowsSapiSpeechService();
     sapi->setTtsVoiceName(settings.sapiVoiceName());
@@ -41,14 +41,14 @@ std::unique_ptr<WindowsSapiSpeechService> configuredSapi(const SettingsRecord &s
 
 } // namespace
 
-std::unique_ptr<PrintService> createPrintService(const SettingsRecord &settings, QStringList *sink)
+std::unique_ptr<PrintService> createPrintService(const SettingsRecord& settings, QStringList* sink)
 {
     if (settings.systemPrintEnabled())
         return std::make_unique<SystemPrintService>(settings.printerName(), settings.printPaperWidthMm());
     return std::make_unique<QueuedPrintService>(sink);
 }
 
-std::unique_ptr<SpeechService> createSpeechServiceForMode(const SettingsRecord &settings, QStringList *sink)
+std::unique_ptr<SpeechService> createSpeechServiceForMode(const SettingsRecord& settings, QStringList* sink)
 {
     switch (settings.speechMode()) {
     case SpeechMode::Real: {
@@ -81,13 +81,11 @@ std::unique_ptr<SpeechService> createSpeechServiceForMode(const SettingsRecord &
 }
 
 BackendServices::BackendServices(std::unique_ptr<QtHttpClient> plainClient,
-                                 std::unique_ptr<AuthenticatedHttpClient> authenticatedClient,
-                                 std::unique_ptr<TokenStore> tokenStore, std::unique_ptr<AuthRepository> authRepository,
-                                 std::unique_ptr<TransactionRepository> paymentRepository,
-                                 std::unique_ptr<QtHttpClient> pushClient,
-                                 std::unique_ptr<ExternalPushService> externalPushService,
-                                 std::unique_ptr<QStringList> printSink, std::unique_ptr<PrintService> printService,
-                                 std::unique_ptr<QStringList> speechSink, std::unique_ptr<SpeechService> speechService)
+    std::unique_ptr<AuthenticatedHttpClient> authenticatedClient, std::unique_ptr<TokenStore> tokenStore,
+    std::unique_ptr<AuthRepository> authRepository, std::unique_ptr<TransactionRepository> paymentRepository,
+    std::unique_ptr<QtHttpClient> pushClient, std::unique_ptr<ExternalPushService> externalPushService,
+    std::unique_ptr<QStringList> printSink, std::unique_ptr<PrintService> printService,
+    std::unique_ptr<QStringList> speechSink, std::unique_ptr<SpeechService> speechService)
     : m_plainClient(std::move(plainClient))
     , m_authenticatedClient(std::move(authenticatedClient))
     , m_tokenStore(std::move(tokenStore))
@@ -119,7 +117,7 @@ bool BackendServices::hasPendingWriteRequests() const
     return m_authenticatedClient->pendingWriteCount() > 0;
 }
 
-void BackendServices::reconfigureExternalPush(const SettingsRecord &settings)
+void BackendServices::reconfigureExternalPush(const SettingsRecord& settings)
 {
     const bool configured = settings.externalPushConfigured();
     const QByteArray secret = settings.pushSecret().toUtf8();
@@ -145,7 +143,7 @@ void BackendServices::reconfigureExternalPush(const SettingsRecord &settings)
     }
 }
 
-void BackendServices::reconfigurePrintService(const SettingsRecord &settings)
+void BackendServices::reconfigurePrintService(const SettingsRecord& settings)
 {
     if (settings.systemPrintEnabled()) {
         const QString printer = settings.printerName().trimmed();
@@ -159,7 +157,7 @@ void BackendServices::reconfigurePrintService(const SettingsRecord &settings)
     std::swap(m_printService, replacement);
 }
 
-std::unique_ptr<BackendServices> createBackendServices(const SettingsRecord &snapshot, QSettings *settings)
+std::unique_ptr<BackendServices> createBackendServices(const SettingsRecord& snapshot, QSettings* settings)
 {
     auto plainClient = std::make_unique<QtHttpClient>(snapshot.apiBaseUrl());
     auto tokenStore = std::make_unique<TokenStore>(settings);
@@ -172,13 +170,14 @@ std::unique_ptr<BackendServices> createBackendServices(const SettingsRecord &sna
     const QString endpoint = loggableUrl(snapshot.pushEndpointUrl());
     const bool hasSecret = !snapshot.pushSecret().isEmpty();
     if (snapshot.externalPushConfigured()) {
-        qInfo().noquote() << "External push service enabled:" << "endpoint=" << endpoint << "hasSecret=" << hasSecret;
+        qInfo().noquote() << "External push service enabled:"
+                          << "endpoint=" << endpoint << "hasSecret=" << hasSecret;
         pushClient = std::make_unique<QtHttpClient>(snapshot.pushEndpointUrl());
         pushService = std::make_unique<ExternalPushService>(pushClient.get(), snapshot.pushSecret().toUtf8());
     } else {
         qInfo().noquote() << "External push service disabled:"
-                          << "enabledSetting=" << snapshot.pushEnabled()
-                          << "endpoint=" << endpoint << "hasSecret=" << hasSecret;
+                          << "enabledSetting=" << snapshot.pushEnabled() << "endpoint=" << endpoint
+                          << "hasSecret=" << hasSecret;
     }
 
     auto printSink = std::make_unique<QStringList>();
@@ -187,11 +186,9 @@ std::unique_ptr<BackendServices> createBackendServices(const SettingsRecord &sna
     auto speechService = createSpeechServiceForMode(snapshot, speechSink.get());
 
     auto services = std::make_unique<BackendServices>(std::move(plainClient), std::move(authenticatedClient),
-                                                      std::move(tokenStore), std::move(authRepository),
-                                                      std::move(paymentRepository),
-                                                      std::move(pushClient), std::move(pushService),
-                                                      std::move(printSink), std::move(printService),
-                                                      std::move(speechSink), std::move(speechService));
+        std::move(tokenStore), std::move(authRepository), std::move(paymentRepository), std::move(pushClient),
+        std::move(pushService), std::move(printSink), std::move(printService), std::move(speechSink),
+        std::move(speechService));
     services->m_pushEndpoint = snapshot.pushEndpointUrl();
     services->m_pushSecret = snapshot.pushSecret().toUtf8();
     return services;

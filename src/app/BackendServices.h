@@ -23,42 +23,42 @@ class TransactionRepository;
 // HTTP clients, the token store, the API modules, the external push service and
 // a speech service. Controllers get plain pointers and never own any of it, so
 // it must outlive every controller.
-class BackendServices
-{
+class BackendServices {
 public:
-    BackendServices(std::unique_ptr<QtHttpClient> plainClient, std::unique_ptr<AuthenticatedHttpClient> authenticatedClient,
-                    std::unique_ptr<TokenStore> tokenStore, std::unique_ptr<AuthRepository> authRepository,
-                    std::unique_ptr<TransactionRepository> paymentRepository, std::unique_ptr<QtHttpClient> pushClient, std::unique_ptr<ExternalPushService> externalPushService,
-                    std::unique_ptr<QStringList> printSink, std::unique_ptr<PrintService> printService,
-                    std::unique_ptr<QStringList> speechSink, std::unique_ptr<SpeechService> speechService);
+    BackendServices(std::unique_ptr<QtHttpClient> plainClient,
+        std::unique_ptr<AuthenticatedHttpClient> authenticatedClient, std::unique_ptr<TokenStore> tokenStore,
+        std::unique_ptr<AuthRepository> authRepository, std::unique_ptr<TransactionRepository> paymentRepository,
+        std::unique_ptr<QtHttpClient> pushClient, std::unique_ptr<ExternalPushService> externalPushService,
+        std::unique_ptr<QStringList> printSink, std::unique_ptr<PrintService> printService,
+        std::unique_ptr<QStringList> speechSink, std::unique_ptr<SpeechService> speechService);
     ~BackendServices();
-    BackendServices(const BackendServices &) = delete;
-    BackendServices &operator=(const BackendServices &) = delete;
+    BackendServices(const BackendServices&) = delete;
+    BackendServices& operator=(const BackendServices&) = delete;
 
-    AuthRepository *authRepository() const { return m_authRepository.get(); }
-    TokenStore *tokenStore() const { return m_tokenStore.get(); }
-    TransactionRepository *paymentRepository() const { return m_paymentRepository.get(); }
+    AuthRepository* authRepository() const { return m_authRepository.get(); }
+    TokenStore* tokenStore() const { return m_tokenStore.get(); }
+    TransactionRepository* paymentRepository() const { return m_paymentRepository.get(); }
     // Null while external push is not configured; fetch it anew for every push.
-    ExternalPushService *externalPushService() const { return m_externalPushService.get(); }
-    SpeechService *speechServiceForTests() const { return m_speechService.get(); }
+    ExternalPushService* externalPushService() const { return m_externalPushService.get(); }
+    SpeechService* speechServiceForTests() const { return m_speechService.get(); }
     // Valid until the next reconfigurePrintService().
-    PrintService *printService() const { return m_printService.get(); }
-    const QStringList &printSink() const { return *m_printSink; }
+    PrintService* printService() const { return m_printService.get(); }
+    const QStringList& printSink() const { return *m_printSink; }
 
     void setSessionExpiredHandler(std::function<bool()> handler);
     // A write (non-GET) request in flight makes an account switch unsafe.
     bool hasPendingWriteRequests() const;
-    void reconfigureExternalPush(const SettingsRecord &settings);
+    void reconfigureExternalPush(const SettingsRecord& settings);
     // Always replaces the print service; the new one is installed before the old one goes.
-    void reconfigurePrintService(const SettingsRecord &settings);
+    void reconfigurePrintService(const SettingsRecord& settings);
 
-    QtHttpClient *plainClient() const { return m_plainClient.get(); }
-    AuthenticatedHttpClient *authenticatedClient() const { return m_authenticatedClient.get(); }
+    QtHttpClient* plainClient() const { return m_plainClient.get(); }
+    AuthenticatedHttpClient* authenticatedClient() const { return m_authenticatedClient.get(); }
     QUrl pushEndpoint() const { return m_pushEndpoint; }
     QByteArray pushSecret() const { return m_pushSecret; }
 
 private:
-    friend std::unique_ptr<BackendServices> createBackendServices(const SettingsRecord &, QSettings *);
+    friend std::unique_ptr<BackendServices> createBackendServices(const SettingsRecord&, QSettings*);
 
     // Destroyed in reverse declaration order, consumers before what they use.
     std::unique_ptr<QtHttpClient> m_plainClient;
@@ -76,10 +76,10 @@ private:
     std::unique_ptr<SpeechService> m_speechService;
 };
 
-std::unique_ptr<BackendServices> createBackendServices(const SettingsRecord &snapshot, QSettings *settings);
+std::unique_ptr<BackendServices> createBackendServices(const SettingsRecord& snapshot, QSettings* settings);
 
 // A system print service when system printing is on, else a queue that only collects scripts.
-std::unique_ptr<PrintService> createPrintService(const SettingsRecord &settings, QStringList *sink);
+std::unique_ptr<PrintService> createPrintService(const SettingsRecord& settings, QStringList* sink);
 
 // The speech engine a speech mode selects, configured from the record.
-std::unique_ptr<SpeechService> createSpeechServiceForMode(const SettingsRecord &settings, QStringList *sink);
+std::unique_ptr<SpeechService> createSpeechServiceForMode(const SettingsRecord& settings, QStringList* sink);

@@ -86,20 +86,20 @@ void NotificationPipeline::handleSubscriptionPaymentNotice(const QJsonObject& no
     const qint64 currentTerminalId = m_deps.payment ? m_deps.payment->terminalId() : 0;
     const QString paymentMethod = readPaymentMethodName(notice);
 
-    qInfo().noquote() << "Transaction subscription payment notice received:" << "orderId=" << orderId
-                      << "terminalId=" << terminalId << "voiceTerminalMode=" << mode
+    qInfo().noquote() << "Transaction subscription payment notice received:"
+                      << "orderId=" << orderId << "terminalId=" << terminalId << "voiceTerminalMode=" << mode
                       << "selectedVoiceTerminalIds=" << selectedText << "currentTerminalId=" << currentTerminalId
                       << "paymentMethod=" << paymentMethod;
 
     if (isRefundedStatus(notice)) {
-        qInfo().noquote() << "Transaction subscription refund notice received:" << "orderId=" << orderId
-                          << "terminalId=" << terminalId;
+        qInfo().noquote() << "Transaction subscription refund notice received:"
+                          << "orderId=" << orderId << "terminalId=" << terminalId;
         printRefundReceipt(orderId, notice, notice, QStringLiteral("subscription-refund"));
         return;
     }
     if (!isPaidStatus(notice)) {
-        qInfo().noquote() << "Transaction subscription unpaid notice ignored for speech:" << "orderId=" << orderId
-                          << "terminalId=" << terminalId;
+        qInfo().noquote() << "Transaction subscription unpaid notice ignored for speech:"
+                          << "orderId=" << orderId << "terminalId=" << terminalId;
         return;
     }
 
@@ -113,29 +113,29 @@ void NotificationPipeline::handleSubscriptionPaymentNotice(const QJsonObject& no
             markOrderHandled(*m_stores.handledPaymentOrders, orderId);
         // Emits paymentSucceeded synchronously: the announcement is the payment controller's.
         const bool newlyMarked = m_deps.payment->markPaymentSuccess(markedOrderId, paymentMethod);
-        printPaymentReceipt(markedOrderId, buildPaymentReceiptData(notice, storeName()),
-            QStringLiteral("subscription-current"));
-        qInfo().noquote() << "Transaction subscription matched current payment order, speech handled by payment controller:"
-                          << "notifyOrderId=" << orderId << "controllerOrderId=" << m_deps.payment->orderId()
-                          << "markedOrderId=" << markedOrderId << "terminalId=" << terminalId
-                          << "amountCents=" << amountCents << "paymentMethod=" << paymentMethod
-                          << "newlyMarked=" << newlyMarked;
+        printPaymentReceipt(
+            markedOrderId, buildPaymentReceiptData(notice, storeName()), QStringLiteral("subscription-current"));
+        qInfo().noquote()
+            << "Transaction subscription matched current payment order, speech handled by payment controller:"
+            << "notifyOrderId=" << orderId << "controllerOrderId=" << m_deps.payment->orderId()
+            << "markedOrderId=" << markedOrderId << "terminalId=" << terminalId << "amountCents=" << amountCents
+            << "paymentMethod=" << paymentMethod << "newlyMarked=" << newlyMarked;
         return;
     }
 
     // The receipt has its own dedup, so it is asked for before the announcement's.
     printPaymentReceipt(orderId, buildPaymentReceiptData(notice, storeName()), QStringLiteral("subscription"));
     if (!markOrderHandled(*m_stores.handledPaymentOrders, orderId)) {
-        qInfo().noquote() << "Transaction subscription duplicate payment notice skipped:" << "orderId=" << orderId
-                          << "terminalId=" << terminalId;
+        qInfo().noquote() << "Transaction subscription duplicate payment notice skipped:"
+                          << "orderId=" << orderId << "terminalId=" << terminalId;
     } else if (!passesVoiceTerminalFilter(mode, selectedIds, currentTerminalId, terminalId)) {
-        qInfo().noquote() << "Transaction subscription order skipped by voice terminal filter:" << "orderId="
-                          << orderId << "terminalId=" << terminalId << "mode=" << mode;
+        qInfo().noquote() << "Transaction subscription order skipped by voice terminal filter:"
+                          << "orderId=" << orderId << "terminalId=" << terminalId << "mode=" << mode;
     } else {
         const QString message = noticeSpeechText(notice);
         const bool accepted = m_deps.speak ? m_deps.speak(message) : false;
-        qInfo().noquote() << "Transaction subscription payment speech:" << "orderId=" << orderId
-                          << "terminalId=" << terminalId << "speechAccepted=" << accepted
+        qInfo().noquote() << "Transaction subscription payment speech:"
+                          << "orderId=" << orderId << "terminalId=" << terminalId << "speechAccepted=" << accepted
                           << "speechMessage=" << message;
     }
 }
@@ -188,15 +188,16 @@ void NotificationPipeline::handlePaymentSuccessFeedback(qint64 orderId, int amou
     const QString speechMode = m_deps.settingsController ? m_deps.settingsController->speechMode() : QString();
     if (markOrderHandled(*m_stores.handledPaymentOrders, orderId)) {
         const bool accepted = m_deps.speak ? m_deps.speak(message) : false;
-        qInfo().noquote() << "Payment success feedback:" << "orderId=" << orderId << "amountCents=" << amountCents
-                          << "paymentMethod=" << paymentMethod << "speechMode=" << speechMode
-                          << "speechAccepted=" << accepted << "speechMessage=" << message;
+        qInfo().noquote() << "Payment success feedback:"
+                          << "orderId=" << orderId << "amountCents=" << amountCents << "paymentMethod=" << paymentMethod
+                          << "speechMode=" << speechMode << "speechAccepted=" << accepted
+                          << "speechMessage=" << message;
         if (!accepted)
-            qWarning().noquote() << "Payment success speech was not accepted by speech service:" << "orderId="
-                                 << orderId << "speechMode=" << speechMode << "speechMessage=" << message;
+            qWarning().noquote() << "Payment success speech was not accepted by speech service:"
+                                 << "orderId=" << orderId << "speechMode=" << speechMode << "speechMessage=" << message;
     } else {
-        qInfo().noquote() << "Payment success speech skipped by shared dedup:" << "orderId=" << orderId
-                          << "amountCents=" << amountCents << "paymentMethod=" << paymentMethod
+        qInfo().noquote() << "Payment success speech skipped by shared dedup:"
+                          << "orderId=" << orderId << "amountCents=" << amountCents << "paymentMethod=" << paymentMethod
                           << "localOrderAccepted=" << false;
     }
     const QString store = storeName();
@@ -216,8 +217,8 @@ void NotificationPipeline::schedulePaymentSuccessPush(qint64 orderId, int amount
     const QString terminalName = m_deps.payment ? m_deps.payment->terminalName() : QString();
     const qint64 terminalId = m_deps.payment ? m_deps.payment->terminalId() : 0;
     QPointer<NotificationPipeline> self(this);
-    QTimer::singleShot(m_followUpDelayMs, qApp,
-        [self, orderId, amountCents, paymentMethod, store, terminalName, terminalId] {
+    QTimer::singleShot(
+        m_followUpDelayMs, qApp, [self, orderId, amountCents, paymentMethod, store, terminalName, terminalId] {
             if (!self || !self->externalPushService())
                 return;
             TransactionDetailFetch fetch = self->m_deps.fetchTransaction
@@ -239,21 +240,22 @@ void NotificationPipeline::sendExternalPaymentPush(
 {
     ExternalPushService* service = externalPushService();
     if (!service) {
-        qInfo().noquote() << "External payment push unavailable:" << "source=" << source << "orderId=" << orderId
-                          << "terminalId=" << terminalId;
+        qInfo().noquote() << "External payment push unavailable:"
+                          << "source=" << source << "orderId=" << orderId << "terminalId=" << terminalId;
         return;
     }
     if (!markOrderHandled(*m_stores.pushedPaymentOrders, orderId)) {
-        qInfo().noquote() << "External payment push skipped by dedup:" << "source=" << source << "orderId="
-                          << orderId << "terminalId=" << terminalId;
+        qInfo().noquote() << "External payment push skipped by dedup:"
+                          << "source=" << source << "orderId=" << orderId << "terminalId=" << terminalId;
         return;
     }
     const bool queued = service->enqueuePaymentNotice(payload, [source, orderId, terminalId](ApiResult result) {
         const QString state = !result.networkError.isEmpty() ? QStringLiteral("uncertain")
             : result.code == 0                               ? QStringLiteral("success")
                                                              : QStringLiteral("failed");
-        qInfo().noquote() << "External payment push completed:" << "source=" << source << "orderId=" << orderId
-                          << "terminalId=" << terminalId << "state=" << state << "networkError=" << result.networkError
+        qInfo().noquote() << "External payment push completed:"
+                          << "source=" << source << "orderId=" << orderId << "terminalId=" << terminalId
+                          << "state=" << state << "networkError=" << result.networkError
                           << "apiError=" << result.message;
     });
     qInfo().noquote() << "External payment push queued:" << queued << "orderId=" << orderId;
@@ -289,48 +291,50 @@ void NotificationPipeline::handleSubscriptionError(const QString& message)
 void NotificationPipeline::handleConnectionUnstable(const QString& message)
 {
     const bool accepted = m_deps.speakStatus ? m_deps.speakStatus(message) : false;
-    qWarning().noquote() << "Transaction subscription unstable warning:" << "speechAccepted=" << accepted
-                         << "message=" << message;
+    qWarning().noquote() << "Transaction subscription unstable warning:"
+                         << "speechAccepted=" << accepted << "message=" << message;
 }
 
 void NotificationPipeline::handleConnectionRestored(const QString& message)
 {
     const bool accepted = m_deps.speakStatus ? m_deps.speakStatus(message) : false;
-    qInfo().noquote() << "Transaction subscription restored:" << "speechAccepted=" << accepted << "message=" << message;
+    qInfo().noquote() << "Transaction subscription restored:"
+                      << "speechAccepted=" << accepted << "message=" << message;
 }
 
 bool NotificationPipeline::printPaymentReceipt(qint64 orderId, const PaymentReceiptData& data, const QString& source)
 {
     const SettingsRecord settings = loadSettings();
     if (!settings.printNotifyEnabled()) {
-        qInfo().noquote() << "Payment receipt print skipped because notify printing is disabled:" << "source="
-                          << source << "orderId=" << orderId;
+        qInfo().noquote() << "Payment receipt print skipped because notify printing is disabled:"
+                          << "source=" << source << "orderId=" << orderId;
         return false;
     }
     bool deferralPossible = false;
     if (settings.printZelRetailMode() > 0 && settings.suppressPaymentReceiptForZelRetail()) {
         const QStringList keys = m_stores.zelRetailOrderKeys->keys();
         if (data.matchesOrderKeys(QSet<QString>(keys.begin(), keys.end()))) {
-            qInfo().noquote() << "Payment receipt print skipped for ZEL retail order:" << "source=" << source
-                              << "orderId=" << orderId;
+            qInfo().noquote() << "Payment receipt print skipped for ZEL retail order:"
+                              << "source=" << source << "orderId=" << orderId;
             return false;
         }
         deferralPossible = true;
     }
     if (!markOrderHandled(*m_stores.printedPaymentOrders, orderId)) {
-        qInfo().noquote() << "Payment receipt print skipped by dedup:" << "source=" << source << "orderId=" << orderId;
+        qInfo().noquote() << "Payment receipt print skipped by dedup:"
+                          << "source=" << source << "orderId=" << orderId;
         return false;
     }
     const qint64 receiptOrderId = data.orderId;
     if (receiptOrderId >= 1 && receiptOrderId != orderId
         && !markOrderHandled(*m_stores.printedPaymentOrders, receiptOrderId)) {
-        qInfo().noquote() << "Payment receipt print skipped by receipt-order dedup:" << "source=" << source
-                          << "orderId=" << orderId << "receiptOrderId=" << receiptOrderId;
+        qInfo().noquote() << "Payment receipt print skipped by receipt-order dedup:"
+                          << "source=" << source << "orderId=" << orderId << "receiptOrderId=" << receiptOrderId;
         return false;
     }
     if (deferralPossible && QDateTime::currentMSecsSinceEpoch() < *m_stores.zelRetailPendingUntilMs) {
-        qInfo().noquote() << "Payment receipt print deferred for ZEL retail matching:" << "source=" << source
-                          << "orderId=" << orderId << "delayMs=" << m_retailDeferralMs;
+        qInfo().noquote() << "Payment receipt print deferred for ZEL retail matching:"
+                          << "source=" << source << "orderId=" << orderId << "delayMs=" << m_retailDeferralMs;
         QPointer<NotificationPipeline> self(this);
         QTimer::singleShot(m_retailDeferralMs, qApp, [self, orderId, data, source] {
             if (self)
@@ -345,8 +349,8 @@ bool NotificationPipeline::submitPaymentReceipt(qint64 orderId, const PaymentRec
 {
     const SettingsRecord settings = loadSettings();
     if (!settings.printNotifyEnabled()) {
-        qInfo().noquote() << "Payment receipt print skipped because notify printing is disabled:" << "source="
-                          << source << "orderId=" << orderId;
+        qInfo().noquote() << "Payment receipt print skipped because notify printing is disabled:"
+                          << "source=" << source << "orderId=" << orderId;
         return false;
     }
     const QString store = storeName();
@@ -357,10 +361,10 @@ bool NotificationPipeline::submitPaymentReceipt(qint64 orderId, const PaymentRec
     if (record.merchantName.trimmed().isEmpty())
         record.merchantName = store;
     const QString script = composePaymentReceiptScript(record, options);
-    const bool accepted
-        = submitReceiptPrintJob(printService(), settings, script, source, QString::number(orderId));
-    qInfo().noquote() << "Payment receipt print:" << "source=" << source << "orderId=" << orderId
-                      << "printAccepted=" << accepted << "customerCopy=" << options.customerCopy;
+    const bool accepted = submitReceiptPrintJob(printService(), settings, script, source, QString::number(orderId));
+    qInfo().noquote() << "Payment receipt print:"
+                      << "source=" << source << "orderId=" << orderId << "printAccepted=" << accepted
+                      << "customerCopy=" << options.customerCopy;
     return accepted;
 }
 
@@ -371,8 +375,8 @@ void NotificationPipeline::printDeferredPaymentReceipt(
     const QStringList keys = m_stores.zelRetailOrderKeys->keys();
     if (settings.printZelRetailMode() > 0 && settings.suppressPaymentReceiptForZelRetail()
         && data.matchesOrderKeys(QSet<QString>(keys.begin(), keys.end()))) {
-        qInfo().noquote() << "Deferred payment receipt print skipped for ZEL retail order:" << "source=" << source
-                          << "orderId=" << orderId;
+        qInfo().noquote() << "Deferred payment receipt print skipped for ZEL retail order:"
+                          << "source=" << source << "orderId=" << orderId;
         return;
     }
     submitPaymentReceipt(orderId, data, source + QStringLiteral("-deferred"));
@@ -387,9 +391,9 @@ void NotificationPipeline::printLocalSuccessReceipt(qint64 orderId, int amountCe
         if (answer.networkError.isEmpty() && answer.code == 0 && answer.data().isObject()) {
             record = buildPaymentReceiptData(answer.data().toObject(), storeName);
         } else {
-            qWarning().noquote() << "Payment receipt detail fetch failed, using fallback receipt:" << "orderId="
-                                 << orderId << "networkError=" << answer.networkError << "apiError="
-                                 << answer.message;
+            qWarning().noquote() << "Payment receipt detail fetch failed, using fallback receipt:"
+                                 << "orderId=" << orderId << "networkError=" << answer.networkError
+                                 << "apiError=" << answer.message;
         }
     }
     if (record.orderId < 1)
@@ -412,8 +416,8 @@ bool NotificationPipeline::printRefundReceipt(
 {
     const SettingsRecord settings = loadSettings();
     if (!settings.printRefundEnabled()) {
-        qInfo().noquote() << "Refund receipt print skipped because refund printing is disabled:" << "source="
-                          << source << "orderId=" << orderId;
+        qInfo().noquote() << "Refund receipt print skipped because refund printing is disabled:"
+                          << "source=" << source << "orderId=" << orderId;
         return false;
     }
     const QString store = storeName();
@@ -424,18 +428,19 @@ bool NotificationPipeline::printRefundReceipt(
         record.merchantName = store;
     const QString printKey = refundReceiptPrintKey(orderId, order, refund, record);
     if (!markKeyHandled(*m_stores.printedRefundKeys, printKey)) {
-        qInfo().noquote() << "Refund receipt print skipped by dedup:" << "source=" << source << "orderId=" << orderId
-                          << "printKey=" << printKey;
+        qInfo().noquote() << "Refund receipt print skipped by dedup:"
+                          << "source=" << source << "orderId=" << orderId << "printKey=" << printKey;
         return false;
     }
     const qint64 orderObjectId = readOrderId(order);
     if (orderObjectId > 0 && orderObjectId != orderId)
-        qInfo().noquote() << "Refund receipt print normalized receipt order id:" << "source=" << source
-                          << "orderId=" << orderId << "receiptOrderId=" << orderObjectId;
+        qInfo().noquote() << "Refund receipt print normalized receipt order id:"
+                          << "source=" << source << "orderId=" << orderId << "receiptOrderId=" << orderObjectId;
     const ReceiptOptions options = makeNotificationReceiptOptions(settings, store);
     const QString script = composeRefundReceiptScript(record, options);
     const bool accepted = submitReceiptPrintJob(printService(), settings, script, source, printKey);
-    qInfo().noquote() << "Refund receipt print:" << "source=" << source << "orderId=" << orderId
+    qInfo().noquote() << "Refund receipt print:"
+                      << "source=" << source << "orderId=" << orderId
                       << "refundAmountCents=" << record.refundAmountCents << "refundMethod=" << record.refundMethod
                       << "printAccepted=" << accepted << "customerCopy=" << options.customerCopy;
     return accepted;

@@ -39,9 +39,9 @@ public:
         TransactionSubscriptionService* subscription = nullptr;
         std::function<bool()> isAuthenticated;
         std::function<QString()> storeName;
-        std::function<bool(const QString&)> speak;       // payment announcements
+        std::function<bool(const QString&)> speak; // payment announcements
         std::function<bool(const QString&)> speakStatus; // connection status texts
-        std::function<PrintService*()> printService;     // fetched anew for every receipt
+        std::function<PrintService*()> printService; // fetched anew for every receipt
         std::function<ExternalPushService*()> externalPushService; // null while not configured
         std::function<ApiResult(qint64)> fetchTransaction; // blocking transaction detail
     };

@@ -5,7 +5,7 @@
 
 #include <QDebug>
 
-SmartScannerWiring::SmartScannerWiring(SettingsController *settings, SerialScannerService *scanner, QObject *parent)
+SmartScannerWiring::SmartScannerWiring(SettingsController* settings, SerialScannerService* scanner, QObject* parent)
     : QObject(parent)
     , m_settings(settings)
     , m_scanner(scanner)
@@ -18,7 +18,7 @@ SmartScannerWiring::SmartScannerWiring(SettingsController *settings, SerialScann
 SmartScannerWiring::Applied SmartScannerWiring::current() const
 {
     return { m_settings->smartScanEnabled(), m_settings->smartScannerMode(),
-             m_settings->serialScannerPortName().trimmed(), m_settings->serialScannerBaudRate() };
+        m_settings->serialScannerPortName().trimmed(), m_settings->serialScannerBaudRate() };
 }
 
 void SmartScannerWiring::apply()

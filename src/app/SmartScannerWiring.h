@@ -9,11 +9,10 @@ class SettingsController;
 
 // Keeps the serial scanner in line with the saved settings and retries the
 // smart-scanner detection every 10 s while it is switched on but not found.
-class SmartScannerWiring : public QObject
-{
+class SmartScannerWiring : public QObject {
     Q_OBJECT
 public:
-    SmartScannerWiring(SettingsController *settings, SerialScannerService *scanner, QObject *parent = nullptr);
+    SmartScannerWiring(SettingsController* settings, SerialScannerService* scanner, QObject* parent = nullptr);
 
     // First apply at start-up; afterwards only settings saves and readiness changes drive it.
     void start();
@@ -27,20 +26,19 @@ public:
     int applyCount() const { return m_applyCount; }
 
 private:
-    struct Applied
-    {
+    struct Applied {
         bool smartScanEnabled = false;
         QString mode;
         QString portName;
         int baudRate = 0;
-        bool operator==(const Applied &) const = default;
+        bool operator==(const Applied&) const = default;
     };
     Applied current() const;
     void apply();
     void restartRetryIfNeeded();
 
-    SettingsController *m_settings;
-    SerialScannerService *m_scanner;
+    SettingsController* m_settings;
+    SerialScannerService* m_scanner;
     QTimer m_retryTimer;
     Applied m_lastApplied;
     int m_retryCount = 0;

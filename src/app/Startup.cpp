@@ -1,13 +1,13 @@
 #include "Startup.h"
 
 #include "BackendServices.h"
+#include "NotificationPipeline.h"
 #include "SmartScannerWiring.h"
 #include "backend/AuthenticatedHttpClient.h"
 #include "backend/LoginController.h"
-#include "backend/SecurityController.h"
 #include "backend/QtHttpClient.h"
+#include "backend/SecurityController.h"
 #include "backend/TransactionRepository.h"
-#include "NotificationPipeline.h"
 #include "core/ColorScheme.h"
 #include "core/CoreLogging.h"
 #include "core/DesktopSingleInstanceServer.h"
@@ -26,12 +26,12 @@
 #include "payment/SerialScannerService.h"
 #include "push/TransactionSubscriptionService.h"
 #include "settings/SavedAccountStore.h"
-#include "speech/FeedbackController.h"
-#include "speech/VoicePackageController.h"
 #include "settings/SettingsController.h"
 #include "settings/SettingsDefaults.h"
 #include "settings/SettingsRecord.h"
 #include "settings/SettingsStore.h"
+#include "speech/FeedbackController.h"
+#include "speech/VoicePackageController.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -59,7 +59,7 @@ namespace {
 const QString existingInstanceNotified = QStringLiteral("existing instance notified");
 
 // True when another instance already runs in this session; it has been asked to come forward.
-bool otherInstanceRuns(SingleInstanceMutex &mutex, const QString &endpointName)
+bool otherInstanceRuns(SingleInstanceMutex& mutex, const QString& endpointName)
 {
     QString error;
     if (!createSingleInstanceMutex(mutex, &error)) {
@@ -74,7 +74,7 @@ bool otherInstanceRuns(SingleInstanceMutex &mutex, const QString &endpointName)
 }
 
 // True when the endpoint showed that another instance runs and has been notified.
-bool endpointHandedOver(DesktopSingleInstanceServer &server, const QString &endpointName)
+bool endpointHandedOver(DesktopSingleInstanceServer& server, const QString& endpointName)
 {
     QString error;
     if (!server.listen(&error)) {
@@ -104,26 +104,27 @@ QString applicationStateName(Qt::ApplicationState state)
 }
 
 // Root functions are called by name, queued; a missing one only draws Qt's own warning.
-void invokeRoot(QQmlApplicationEngine &engine, const char *function)
+void invokeRoot(QQmlApplicationEngine& engine, const char* function)
 {
-    const QList<QObject *> roots = engine.rootObjects();
+    const QList<QObject*> roots = engine.rootObjects();
     if (!roots.isEmpty())
         QMetaObject::invokeMethod(roots.first(), function, Qt::QueuedConnection);
 }
 
 // No dialog toolkit is linked into the program: the failure goes to standard
 // error and the log, which is what a merchant's support can read.
-void reportUiLoadFailure(const QString &logDirectory)
+void reportUiLoadFailure(const QString& logDirectory)
 {
-    const QString text = QStringLiteral("Tillmoro主界面加载失败，程序无法启动。\n\n请将以下目录中的最新日志发送给技术支持：\n%1")
-                             .arg(QDir::toNativeSeparators(logDirectory));
+    const QString text
+        = QStringLiteral("Tillmoro主界面加载失败，程序无法启动。\n\n请将以下目录中的最新日志发送给技术支持：\n%1")
+              .arg(QDir::toNativeSeparators(logDirectory));
     qCritical().noquote() << "NorvalyTillmoro启动失败" << text;
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
 }
 
 } // namespace
 
-int runCashierApplication(int argc, char *argv[])
+int runCashierApplication(int argc, char* argv[])
 {
     QElapsedTimer startupClock;
     startupClock.start();
@@ -146,18 +147,18 @@ int runCashierApplication(int argc, char *argv[])
     qInstallMessageHandler(installPersistentMessageHandler);
     qInfo() << "Startup milestone: application-created elapsedMs=" << startupClock.elapsed();
 
-    auto *singleInstanceServer = new DesktopSingleInstanceServer(endpointName, &app);
+    auto* singleInstanceServer = new DesktopSingleInstanceServer(endpointName, &app);
     if (endpointHandedOver(*singleInstanceServer, endpointName))
         return 0;
 
     // Until the UI exists an activation is only remembered.
     bool activationPending = false;
     std::function<void()> activationHandler = [&activationPending] { activationPending = true; };
-    QObject::connect(singleInstanceServer, &DesktopSingleInstanceServer::activationRequested, &app,
-                     [&activationHandler] {
-                         if (activationHandler)
-                             activationHandler();
-                     });
+    QObject::connect(
+        singleInstanceServer, &DesktopSingleInstanceServer::activationRequested, &app, [&activationHandler] {
+            if (activationHandler)
+                activationHandler();
+        });
 
     QCoreApplication::setApplicationName(QStringLiteral("NorvalyTillmoroPro"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("NorvalyTillmoroPro"));
@@ -168,9 +169,8 @@ int runCashierApplication(int argc, char *argv[])
     QObject::connect(&app, &QGuiApplication::applicationStateChanged, &app, [](Qt::ApplicationState state) {
         qInfo().noquote() << "Application state changed:" << applicationStateName(state);
     });
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [] {
-        qInfo().noquote() << "Application shutdown started: pid=" << QCoreApplication::applicationPid();
-    });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &app,
+        [] { qInfo().noquote() << "Application shutdown started: pid=" << QCoreApplication::applicationPid(); });
 
     const QString logDirectory
         = QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(QStringLiteral("logs"));
@@ -189,17 +189,18 @@ int runCashierApplication(int argc, char *argv[])
     SavedAccountStore savedAccountStore(&settings);
     LoginController loginController(services->authRepository(), &savedAccountStore);
     services->setSessionExpiredHandler([&loginController] { return loginController.restoreSession(); });
-    loginController.setSessionRecoveryHandler([&services] { return services->authenticatedClient()->recoverSession(); });
+    loginController.setSessionRecoveryHandler(
+        [&services] { return services->authenticatedClient()->recoverSession(); });
     LocalNetworkMonitor localNetworkMonitor;
     CashierController cashierController;
     PaymentController paymentController(services->paymentRepository(), &settings);
     QtHttpClient fixedQrHttpClient(snapshot.apiBaseUrl());
     FixedQrController fixedQrController(&fixedQrHttpClient, services->tokenStore());
     QObject::connect(&loginController, &LoginController::accountChanged, &fixedQrController, &FixedQrController::reset);
-    QObject::connect(&loginController, &LoginController::authenticatedChanged, &fixedQrController,
-                     &FixedQrController::reset);
-    QObject::connect(&fixedQrController, &FixedQrController::authenticationExpired, &loginController,
-                     &LoginController::logout);
+    QObject::connect(
+        &loginController, &LoginController::authenticatedChanged, &fixedQrController, &FixedQrController::reset);
+    QObject::connect(
+        &fixedQrController, &FixedQrController::authenticationExpired, &loginController, &LoginController::logout);
     CameraScanController cameraScanController;
     PermissionController permissionController;
     ScanController scanController;
@@ -207,7 +208,7 @@ int runCashierApplication(int argc, char *argv[])
     SettingsController settingsController(&settingsStore, snapshot);
     settingsController.setSystemDarkMode(isSystemColorSchemeDark());
     VoicePackageController voicePackageController(&settings);
-    ScheduledTaskRunner *scheduledTaskRunner = new ScheduledTaskRunner(&settingsController, &app);
+    ScheduledTaskRunner* scheduledTaskRunner = new ScheduledTaskRunner(&settingsController, &app);
     FeedbackController feedbackController(&settingsController);
     SerialScannerService serialScannerService(&scanController);
     TransactionSubscriptionService transactionSubscriptionService(snapshot.webSocketUrl(), services->tokenStore());
@@ -235,25 +236,25 @@ int runCashierApplication(int argc, char *argv[])
     pipelineDependencies.subscription = &transactionSubscriptionService;
     pipelineDependencies.isAuthenticated = [&loginController] { return loginController.isAuthenticated(); };
     pipelineDependencies.storeName = [&loginController] { return loginController.storeName(); };
-    pipelineDependencies.speak = [&feedbackController](const QString &text) { return feedbackController.speak(text); };
+    pipelineDependencies.speak = [&feedbackController](const QString& text) { return feedbackController.speak(text); };
     pipelineDependencies.speakStatus
-        = [&feedbackController](const QString &text) { return feedbackController.speakGroupBuyStatus(text); };
+        = [&feedbackController](const QString& text) { return feedbackController.speakGroupBuyStatus(text); };
     pipelineDependencies.printService = [&services] { return services->printService(); };
     pipelineDependencies.externalPushService = [&services] { return services->externalPushService(); };
     pipelineDependencies.fetchTransaction
         = [&services](qint64 orderId) { return services->paymentRepository()->fetchTransaction(orderId); };
     NotificationPipeline notificationPipeline(std::move(pipelineDependencies), PipelineStores());
     QObject::connect(&transactionSubscriptionService, &TransactionSubscriptionService::paymentOrderNotified,
-                     &notificationPipeline, &NotificationPipeline::handleSubscriptionPaymentNotice);
+        &notificationPipeline, &NotificationPipeline::handleSubscriptionPaymentNotice);
     QObject::connect(&transactionSubscriptionService, &TransactionSubscriptionService::connectionUnstable,
-                     &notificationPipeline, &NotificationPipeline::handleConnectionUnstable);
+        &notificationPipeline, &NotificationPipeline::handleConnectionUnstable);
     QObject::connect(&transactionSubscriptionService, &TransactionSubscriptionService::connectionRestored,
-                     &notificationPipeline, &NotificationPipeline::handleConnectionRestored);
+        &notificationPipeline, &NotificationPipeline::handleConnectionRestored);
     QObject::connect(&paymentController, &PaymentController::paymentSucceeded, &notificationPipeline,
-                     [&notificationPipeline](qlonglong orderId, int amountCents, const QString &paymentMethod) {
-                         notificationPipeline.handlePaymentSuccessFeedback(orderId, amountCents, paymentMethod);
-                         notificationPipeline.schedulePaymentSuccessPush(orderId, amountCents, paymentMethod);
-                     });
+        [&notificationPipeline](qlonglong orderId, int amountCents, const QString& paymentMethod) {
+            notificationPipeline.handlePaymentSuccessFeedback(orderId, amountCents, paymentMethod);
+            notificationPipeline.schedulePaymentSuccessPush(orderId, amountCents, paymentMethod);
+        });
 
     // Wiring.
     const auto resetSessionState = [&] {
@@ -294,80 +295,79 @@ int runCashierApplication(int argc, char *argv[])
     }
     QObject::connect(&loginController, &LoginController::sessionIdentityChanged, &app, resetSessionState);
     QObject::connect(&loginController, &LoginController::authenticatedChanged, &app,
-                     [&loginController, &notificationPipeline, resetSessionState] {
-                         if (!loginController.isAuthenticated())
-                             resetSessionState();
-                         notificationPipeline.syncTransactionSubscription();
-                     });
+        [&loginController, &notificationPipeline, resetSessionState] {
+            if (!loginController.isAuthenticated())
+                resetSessionState();
+            notificationPipeline.syncTransactionSubscription();
+        });
     const auto syncSubscription = [&notificationPipeline] { notificationPipeline.syncTransactionSubscription(); };
     QObject::connect(&loginController, &LoginController::sessionRestored, &notificationPipeline, syncSubscription);
     QObject::connect(&paymentController, &PaymentController::terminalsChanged, &notificationPipeline, syncSubscription);
     QObject::connect(&paymentController, &PaymentController::terminalChanged, &notificationPipeline, syncSubscription);
     QObject::connect(&settingsController, &SettingsController::speechKeepAliveEnabledChanged, &notificationPipeline,
-                     syncSubscription);
+        syncSubscription);
     QObject::connect(&settingsController, &SettingsController::speechFloatingWindowEnabledChanged,
-                     &notificationPipeline, syncSubscription);
-    QObject::connect(&settingsController, &SettingsController::pageThemeChanged, &notificationPipeline,
-                     syncSubscription);
-    QObject::connect(&settingsController, &SettingsController::themeModeChanged, &notificationPipeline,
-                     syncSubscription);
+        &notificationPipeline, syncSubscription);
+    QObject::connect(
+        &settingsController, &SettingsController::pageThemeChanged, &notificationPipeline, syncSubscription);
+    QObject::connect(
+        &settingsController, &SettingsController::themeModeChanged, &notificationPipeline, syncSubscription);
     QObject::connect(&app, &QGuiApplication::applicationStateChanged, &settingsController,
-                     [&settingsController](Qt::ApplicationState state) {
-                         if (state == Qt::ApplicationActive)
-                             settingsController.setSystemDarkMode(isSystemColorSchemeDark());
-                     });
+        [&settingsController](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive)
+                settingsController.setSystemDarkMode(isSystemColorSchemeDark());
+        });
     // The print service follows what was saved to disk, not the controller's working copy.
     QObject::connect(&settingsController, &SettingsController::settingsSaved, &app,
-                     [&settingsStore, &services] { services->reconfigurePrintService(settingsStore.load(defaultSettings())); });
+        [&settingsStore, &services] { services->reconfigurePrintService(settingsStore.load(defaultSettings())); });
     QObject::connect(&settingsController, &SettingsController::settingsSaved, scheduledTaskRunner,
-                     &ScheduledTaskRunner::armScheduledTask);
+        &ScheduledTaskRunner::armScheduledTask);
     scheduledTaskRunner->armScheduledTask();
     QObject::connect(&settingsController, &SettingsController::settingsSaved, &app,
-                     [&settingsStore, &services] { services->reconfigureExternalPush(settingsStore.load(defaultSettings())); });
+        [&settingsStore, &services] { services->reconfigureExternalPush(settingsStore.load(defaultSettings())); });
     transactionSubscriptionService.setNetworkAvailable(localNetworkMonitor.online());
     QObject::connect(&localNetworkMonitor, &LocalNetworkMonitor::onlineChanged, &transactionSubscriptionService,
-                     [&] { transactionSubscriptionService.setNetworkAvailable(localNetworkMonitor.online()); });
+        [&] { transactionSubscriptionService.setNetworkAvailable(localNetworkMonitor.online()); });
     // At most one session recovery at a time; rejections arriving meanwhile are ignored.
     bool sessionRecoveryRunning = false;
     QObject::connect(&transactionSubscriptionService, &TransactionSubscriptionService::authenticationRejected, &app,
-                     [&sessionRecoveryRunning, &loginController, &notificationPipeline] {
-                         if (sessionRecoveryRunning || !loginController.isAuthenticated())
-                             return;
-                         sessionRecoveryRunning = true;
-                         QTimer::singleShot(0, &loginController, [&sessionRecoveryRunning, &loginController, &notificationPipeline] {
-                             if (!loginController.isAuthenticated()) {
-                                 sessionRecoveryRunning = false;
-                                 return;
-                             }
-                             qWarning().noquote()
-                                 << "Transaction subscription authentication rejected, recovering session";
-                             const bool reloaded = loginController.loadUserInfo();
-                             sessionRecoveryRunning = false;
-                             if (reloaded)
-                                 notificationPipeline.syncTransactionSubscription();
-                         });
-                     });
+        [&sessionRecoveryRunning, &loginController, &notificationPipeline] {
+            if (sessionRecoveryRunning || !loginController.isAuthenticated())
+                return;
+            sessionRecoveryRunning = true;
+            QTimer::singleShot(0, &loginController, [&sessionRecoveryRunning, &loginController, &notificationPipeline] {
+                if (!loginController.isAuthenticated()) {
+                    sessionRecoveryRunning = false;
+                    return;
+                }
+                qWarning().noquote() << "Transaction subscription authentication rejected, recovering session";
+                const bool reloaded = loginController.loadUserInfo();
+                sessionRecoveryRunning = false;
+                if (reloaded)
+                    notificationPipeline.syncTransactionSubscription();
+            });
+        });
     QObject::connect(&transactionSubscriptionService, &TransactionSubscriptionService::errorOccurred, &app,
-                     [](const QString &message) { qWarning().noquote() << "Transaction subscription error:" << message; });
+        [](const QString& message) { qWarning().noquote() << "Transaction subscription error:" << message; });
     QObject::connect(&serialScannerService, &SerialScannerService::errorOccurred, &app,
-                     [](const QString &message) { qWarning() << "Serial scanner error:" << message; });
+        [](const QString& message) { qWarning() << "Serial scanner error:" << message; });
     SmartScannerWiring smartScannerWiring(&settingsController, &serialScannerService);
     QObject::connect(&serialScannerService, &SerialScannerService::smartScannerReadyChanged, &smartScannerWiring,
-                     &SmartScannerWiring::onReadinessChanged);
+        &SmartScannerWiring::onReadinessChanged);
     QObject::connect(&settingsController, &SettingsController::settingsSaved, &smartScannerWiring,
-                     &SmartScannerWiring::onSettingsSaved);
+        &SmartScannerWiring::onSettingsSaved);
     smartScannerWiring.start();
 
     // UI engine.
     QQmlApplicationEngine engine;
     engine.addImportPath(QString::fromLatin1(qmlImportPath));
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &engine, [&engine] {
-        for (QObject *root : engine.rootObjects())
+        for (QObject* root : engine.rootObjects())
             root->setProperty("closeAllowed", true);
     });
     engine.addImageProvider(QStringLiteral("qr"), new QrCodeImageProvider);
 
-    QQmlContext *context = engine.rootContext();
+    QQmlContext* context = engine.rootContext();
     context->setContextProperty(QStringLiteral("screenReaderTouchMode"), false);
     context->setContextProperty(QStringLiteral("loginController"), &loginController);
     context->setContextProperty(QStringLiteral("localNetworkMonitor"), &localNetworkMonitor);
@@ -399,7 +399,7 @@ int runCashierApplication(int argc, char *argv[])
     qInfo() << "Startup milestone: qml-load-finished elapsedMs=" << startupClock.elapsed();
 
     if (!engine.rootObjects().isEmpty()) {
-        if (auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first())) {
+        if (auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first())) {
             QObject::connect(
                 window, &QQuickWindow::frameSwapped, &app,
                 [&startupClock] { qInfo() << "Startup milestone: first-frame elapsedMs=" << startupClock.elapsed(); },

@@ -1,6 +1,6 @@
 #include "Startup.h"
 
-int main(int argc, char *argv[])
+int main(int argc, char* argv[])
 {
     return runCashierApplication(argc, argv);
 }

@@ -85,8 +85,7 @@ void LoginController::setAccount(const QString& account)
     if (m_account == account)
         return;
     m_account = account;
-    emit
-    accountChanged();
+    emit accountChanged();
 }
 
 void LoginController::setPassword(const QString& password)
@@ -94,8 +93,7 @@ void LoginController::setPassword(const QString& password)
     if (m_password == password)
         return;
     m_password = password;
-    emit
-    passwordChanged();
+    emit passwordChanged();
 }
 
 QString LoginController::permissionsJson() const
@@ -138,8 +136,7 @@ void LoginController::applyRememberAccount(bool remember)
     m_rememberAccount = remember;
     if (m_savedAccounts)
         m_savedAccounts->setRememberAccount(remember);
-    emit
-    rememberAccountChanged();
+    emit rememberAccountChanged();
 }
 
 void LoginController::applyRememberPassword(bool remember)
@@ -149,8 +146,7 @@ void LoginController::applyRememberPassword(bool remember)
     m_rememberPassword = remember;
     if (m_savedAccounts)
         m_savedAccounts->setRememberPassword(remember);
-    emit
-    rememberPasswordChanged();
+    emit rememberPasswordChanged();
 }
 
 void LoginController::copyRememberOptionsFromStore()
@@ -159,13 +155,11 @@ void LoginController::copyRememberOptionsFromStore()
     const bool rememberPassword = m_savedAccounts->rememberPassword();
     if (m_rememberAccount != rememberAccount) {
         m_rememberAccount = rememberAccount;
-        emit
-        rememberAccountChanged();
+        emit rememberAccountChanged();
     }
     if (m_rememberPassword != rememberPassword) {
         m_rememberPassword = rememberPassword;
-        emit
-        rememberPasswordChanged();
+        emit rememberPasswordChanged();
     }
 }
 
@@ -327,8 +321,7 @@ bool LoginController::applyLoginResult(const ApiResult& result, const QString& n
         // Another account took over a running station: what was read for the old one is stale.
         setStoreName(QString());
         setPermissions({});
-        emit
-        sessionIdentityChanged();
+        emit sessionIdentityChanged();
     }
     setAuthenticated(true);
     qCInfo(lcBackend, "Login succeeded identityChanged=%s savedAccount=%s", boolText(wasAuthenticated),
@@ -345,8 +338,7 @@ bool LoginController::failLogin(const QString& message)
     setAuthenticated(false);
     setErrorMessage(message);
     setAccountActionMessage(message);
-    emit
-    loginFailed(message);
+    emit loginFailed(message);
     return false;
 }
 
@@ -420,8 +412,7 @@ bool LoginController::loadUserInfo()
         setPermissions(permissionsFromUserInfo(info));
     }
     if (restored)
-        emit
-    sessionRestored();
+        emit sessionRestored();
     return true;
 }
 
@@ -480,8 +471,7 @@ void LoginController::logout()
     }
     m_repository->clearSession();
     m_password.clear();
-    emit
-    passwordChanged();
+    emit passwordChanged();
     setStoreName(QString());
     setPermissions({});
     setErrorMessage(QString());
@@ -651,8 +641,7 @@ void LoginController::setAuthenticated(bool authenticated)
     if (m_authenticated == authenticated)
         return;
     m_authenticated = authenticated;
-    emit
-    authenticatedChanged();
+    emit authenticatedChanged();
 }
 
 void LoginController::setErrorMessage(const QString& message)
@@ -660,8 +649,7 @@ void LoginController::setErrorMessage(const QString& message)
     if (m_errorMessage == message)
         return;
     m_errorMessage = message;
-    emit
-    errorMessageChanged();
+    emit errorMessageChanged();
 }
 
 void LoginController::setAccountActionMessage(const QString& message)
@@ -669,8 +657,7 @@ void LoginController::setAccountActionMessage(const QString& message)
     if (m_accountActionMessage == message)
         return;
     m_accountActionMessage = message;
-    emit
-    accountActionMessageChanged();
+    emit accountActionMessageChanged();
 }
 
 void LoginController::setBusy(bool busy)
@@ -678,8 +665,7 @@ void LoginController::setBusy(bool busy)
     if (m_busy == busy)
         return;
     m_busy = busy;
-    emit
-    busyChanged();
+    emit busyChanged();
 }
 
 void LoginController::setStoreName(const QString& name)
@@ -687,8 +673,7 @@ void LoginController::setStoreName(const QString& name)
     if (m_storeName == name)
         return;
     m_storeName = name;
-    emit
-    storeNameChanged();
+    emit storeNameChanged();
 }
 
 void LoginController::setPermissions(const QSet<QString>& permissions)
@@ -696,6 +681,5 @@ void LoginController::setPermissions(const QSet<QString>& permissions)
     if (m_permissions == permissions)
         return;
     m_permissions = permissions;
-    emit
-    permissionsChanged();
+    emit permissionsChanged();
 }

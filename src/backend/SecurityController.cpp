@@ -80,8 +80,7 @@ void SecurityController::setBiometricEnabled(bool enabled)
         m_settings->setValue(enabledKey, enabled);
         m_settings->sync();
     }
-    emit
-    biometricEnabledChanged();
+    emit biometricEnabledChanged();
 }
 
 bool SecurityController::biometricAvailable() const
@@ -202,8 +201,7 @@ void SecurityController::finishBiometricRequest(
         setAccountBiometricEnabled(accountName, true);
     setErrorMessage(message);
     setBiometricBusy(false);
-    emit
-    biometricRequestFinished(operation, success, message);
+    emit biometricRequestFinished(operation, success, message);
 }
 
 void SecurityController::disableBiometricForAccount(const QString& accountName)
@@ -214,8 +212,7 @@ void SecurityController::disableBiometricForAccount(const QString& accountName)
 
 void SecurityController::refreshAvailability()
 {
-    emit
-    availabilityChanged();
+    emit availabilityChanged();
 }
 
 void SecurityController::setAccountBiometricEnabled(const QString& accountName, bool enabled)
@@ -233,8 +230,7 @@ void SecurityController::setAccountBiometricEnabled(const QString& accountName, 
     }
     if (enabled != m_biometricEnabled) {
         m_biometricEnabled = enabled;
-        emit
-        biometricEnabledChanged();
+        emit biometricEnabledChanged();
     }
 }
 
@@ -243,8 +239,7 @@ void SecurityController::setErrorMessage(const QString& message)
     if (message == m_errorMessage)
         return;
     m_errorMessage = message;
-    emit
-    errorMessageChanged();
+    emit errorMessageChanged();
 }
 
 void SecurityController::setBiometricBusy(bool busy)
@@ -252,6 +247,5 @@ void SecurityController::setBiometricBusy(bool busy)
     if (busy == m_biometricBusy)
         return;
     m_biometricBusy = busy;
-    emit
-    biometricBusyChanged();
+    emit biometricBusyChanged();
 }

@@ -3,8 +3,7 @@
 #include <QDateTime>
 
 // Where timed logic reads "now", so tests can set the time instead of waiting for it.
-class Clock
-{
+class Clock {
 public:
     virtual ~Clock() = default;
     // The current local date and time.
@@ -12,13 +11,12 @@ public:
 };
 
 // The computer's clock.
-class SystemClock final : public Clock
-{
+class SystemClock final : public Clock {
 public:
     QDateTime now() const override { return QDateTime::currentDateTime(); }
 
     // One shared instance for objects that are not given a clock.
-    static const Clock &instance()
+    static const Clock& instance()
     {
         static const SystemClock clock;
         return clock;

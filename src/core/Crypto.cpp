@@ -4,12 +4,12 @@
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 
-QByteArray sha256Digest(const QByteArray &data)
+QByteArray sha256Digest(const QByteArray& data)
 {
     return QCryptographicHash::hash(data, QCryptographicHash::Sha256);
 }
 
-QByteArray xorKeyStream(const QByteArray &data, const QByteArray &key)
+QByteArray xorKeyStream(const QByteArray& data, const QByteArray& key)
 {
     constexpr qsizetype blockSize = 32;
     QByteArray result(data.size(), Qt::Uninitialized);
@@ -25,23 +25,23 @@ QByteArray xorKeyStream(const QByteArray &data, const QByteArray &key)
 QByteArray secureRandomBytes(int count)
 {
     QByteArray bytes(qMax(count, 0), Qt::Uninitialized);
-    for (char &byte : bytes)
+    for (char& byte : bytes)
         byte = char(QRandomGenerator::global()->generate() >> 24);
     return bytes;
 }
 
-QByteArray toBase64Url(const QByteArray &data)
+QByteArray toBase64Url(const QByteArray& data)
 {
     return data.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
 }
 
-QByteArray fromBase64Url(const QByteArray &text)
+QByteArray fromBase64Url(const QByteArray& text)
 {
     // Qt's default decoding is the lenient one: it skips what is not in the alphabet.
     return QByteArray::fromBase64(text, QByteArray::Base64UrlEncoding);
 }
 
-QByteArray hmacSha256Hex(const QByteArray &key, const QByteArray &message)
+QByteArray hmacSha256Hex(const QByteArray& key, const QByteArray& message)
 {
     return QMessageAuthenticationCode::hash(message, key, QCryptographicHash::Sha256).toHex();
 }

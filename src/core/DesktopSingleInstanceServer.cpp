@@ -20,7 +20,7 @@ QString singleInstanceServerName()
     return QStringLiteral("NorvalyCashierPro.SingleInstance");
 }
 
-bool createSingleInstanceMutex(SingleInstanceMutex &mutex, QString *error)
+bool createSingleInstanceMutex(SingleInstanceMutex& mutex, QString* error)
 {
     if (!mutex.handle)
         mutex.handle = PlatformFactory::createSingleInstanceLock(QString::fromLatin1(singleInstanceMutexName));
@@ -33,7 +33,7 @@ bool createSingleInstanceMutex(SingleInstanceMutex &mutex, QString *error)
     return false;
 }
 
-bool notifyRunningInstance(const QString &name)
+bool notifyRunningInstance(const QString& name)
 {
     if (name.trimmed().isEmpty())
         return false;
@@ -48,7 +48,7 @@ bool notifyRunningInstance(const QString &name)
     return true;
 }
 
-bool notifyRunningInstanceWithRetry(const QString &name, int attempts, int delayMs)
+bool notifyRunningInstanceWithRetry(const QString& name, int attempts, int delayMs)
 {
     for (int attempt = 0; attempt < attempts; ++attempt) {
         if (notifyRunningInstance(name))
@@ -58,7 +58,7 @@ bool notifyRunningInstanceWithRetry(const QString &name, int attempts, int delay
     return false;
 }
 
-DesktopSingleInstanceServer::DesktopSingleInstanceServer(const QString &name, QObject *parent)
+DesktopSingleInstanceServer::DesktopSingleInstanceServer(const QString& name, QObject* parent)
     : QObject(parent)
     , m_name(name)
     , m_server(std::make_unique<QLocalServer>())
@@ -75,7 +75,7 @@ QString DesktopSingleInstanceServer::fullServerName() const
     return m_server->isListening() ? m_server->fullServerName() : QString();
 }
 
-bool DesktopSingleInstanceServer::listen(QString *error)
+bool DesktopSingleInstanceServer::listen(QString* error)
 {
     if (m_name.trimmed().isEmpty())
         return true;
@@ -102,7 +102,7 @@ bool DesktopSingleInstanceServer::listen(QString *error)
     return false;
 }
 
-bool DesktopSingleInstanceServer::listenOnce(const QString &path, QString *error)
+bool DesktopSingleInstanceServer::listenOnce(const QString& path, QString* error)
 {
     // With access options Qt binds aside and renames over the path, which would
     // silently take the endpoint from a running instance; an existing path is in use.
@@ -120,7 +120,7 @@ bool DesktopSingleInstanceServer::listenOnce(const QString &path, QString *error
 void DesktopSingleInstanceServer::acceptPendingConnections()
 {
     while (m_server->hasPendingConnections()) {
-        QLocalSocket *socket = m_server->nextPendingConnection();
+        QLocalSocket* socket = m_server->nextPendingConnection();
         if (!socket)
             break;
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
@@ -130,7 +130,7 @@ void DesktopSingleInstanceServer::acceptPendingConnections()
     }
 }
 
-void DesktopSingleInstanceServer::consumeActivation(QLocalSocket *socket)
+void DesktopSingleInstanceServer::consumeActivation(QLocalSocket* socket)
 {
     // Whatever arrived counts as one request; the content is never parsed.
     socket->readAll();

@@ -2,9 +2,9 @@
 
 #include <QJsonValue>
 
-QString firstNonEmptyJsonString(const QJsonObject &object, const QStringList &keys)
+QString firstNonEmptyJsonString(const QJsonObject& object, const QStringList& keys)
 {
-    for (const QString &key : keys) {
+    for (const QString& key : keys) {
         const QJsonValue value = object.value(key);
         if (value.isString()) {
             const QString text = value.toString().trimmed();

@@ -15,7 +15,7 @@ bool isAsciiDigit(QChar c)
     return c >= u'0' && c <= u'9';
 }
 
-QString nestedText(const QJsonObject &object, Keys keys, Keys wrappers, int depth)
+QString nestedText(const QJsonObject& object, Keys keys, Keys wrappers, int depth)
 {
     QString text = readNonEmptyString(object, keys);
     if (!text.isEmpty() || depth >= MaxNestingDepth)
@@ -116,7 +116,7 @@ qint64 truncateToInt64(double value)
     return static_cast<qint64>(value);
 }
 
-qint64 numberToInt64(const QJsonValue &value)
+qint64 numberToInt64(const QJsonValue& value)
 {
     const double asDouble = value.toDouble();
     // Integers parsed from the text are held exactly; toInteger keeps digits a double would lose.
@@ -125,7 +125,7 @@ qint64 numberToInt64(const QJsonValue &value)
     return truncateToInt64(asDouble);
 }
 
-std::optional<qint64> toInt64(const QJsonValue &value)
+std::optional<qint64> toInt64(const QJsonValue& value)
 {
     if (value.isDouble())
         return numberToInt64(value);
@@ -134,7 +134,7 @@ std::optional<qint64> toInt64(const QJsonValue &value)
     return std::nullopt;
 }
 
-std::optional<double> toDouble(const QJsonValue &value)
+std::optional<double> toDouble(const QJsonValue& value)
 {
     if (value.isDouble())
         return value.toDouble();
@@ -143,7 +143,7 @@ std::optional<double> toDouble(const QJsonValue &value)
     return std::nullopt;
 }
 
-std::optional<bool> toBool(const QJsonValue &value)
+std::optional<bool> toBool(const QJsonValue& value)
 {
     if (value.isBool())
         return value.toBool();
@@ -165,27 +165,27 @@ std::optional<bool> toBool(const QJsonValue &value)
     return std::nullopt;
 }
 
-QString trimmedString(const QJsonValue &value)
+QString trimmedString(const QJsonValue& value)
 {
     return value.isString() ? value.toString().trimmed() : QString();
 }
 
-qint64 readInt64(const QJsonObject &object, Keys keys)
+qint64 readInt64(const QJsonObject& object, Keys keys)
 {
-    return firstAccepted(object, keys, [](const QJsonValue &value) { return toInt64(value); }).value_or(0);
+    return firstAccepted(object, keys, [](const QJsonValue& value) { return toInt64(value); }).value_or(0);
 }
 
-double readDouble(const QJsonObject &object, Keys keys)
+double readDouble(const QJsonObject& object, Keys keys)
 {
-    return firstAccepted(object, keys, [](const QJsonValue &value) { return toDouble(value); }).value_or(0.0);
+    return firstAccepted(object, keys, [](const QJsonValue& value) { return toDouble(value); }).value_or(0.0);
 }
 
-bool readBool(const QJsonObject &object, Keys keys, bool fallback)
+bool readBool(const QJsonObject& object, Keys keys, bool fallback)
 {
-    return firstAccepted(object, keys, [](const QJsonValue &value) { return toBool(value); }).value_or(fallback);
+    return firstAccepted(object, keys, [](const QJsonValue& value) { return toBool(value); }).value_or(fallback);
 }
 
-QString readNonEmptyString(const QJsonObject &object, Keys keys)
+QString readNonEmptyString(const QJsonObject& object, Keys keys)
 {
     for (QLatin1StringView key : keys) {
         QString text = trimmedString(object.value(key));
@@ -195,7 +195,7 @@ QString readNonEmptyString(const QJsonObject &object, Keys keys)
     return {};
 }
 
-QString readText(const QJsonObject &object, Keys keys)
+QString readText(const QJsonObject& object, Keys keys)
 {
     for (QLatin1StringView key : keys) {
         const QJsonValue value = object.value(key);
@@ -208,7 +208,7 @@ QString readText(const QJsonObject &object, Keys keys)
     return {};
 }
 
-QJsonObject readObjectAny(const QJsonObject &object, Keys keys)
+QJsonObject readObjectAny(const QJsonObject& object, Keys keys)
 {
     for (QLatin1StringView key : keys) {
         const QJsonValue value = object.value(key);
@@ -218,7 +218,7 @@ QJsonObject readObjectAny(const QJsonObject &object, Keys keys)
     return {};
 }
 
-bool containsAnyKey(const QJsonObject &object, Keys keys)
+bool containsAnyKey(const QJsonObject& object, Keys keys)
 {
     for (QLatin1StringView key : keys) {
         if (object.contains(key))
@@ -227,12 +227,12 @@ bool containsAnyKey(const QJsonObject &object, Keys keys)
     return false;
 }
 
-QString readNestedText(const QJsonObject &object, Keys keys, Keys wrappers)
+QString readNestedText(const QJsonObject& object, Keys keys, Keys wrappers)
 {
     return nestedText(object, keys, wrappers, 0);
 }
 
-QJsonObject jsonObjectFromText(const QString &text)
+QJsonObject jsonObjectFromText(const QString& text)
 {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(text.trimmed().toUtf8(), &error);
@@ -241,7 +241,7 @@ QJsonObject jsonObjectFromText(const QString &text)
     return document.object();
 }
 
-void mergeJsonObject(QJsonObject &target, const QJsonObject &source)
+void mergeJsonObject(QJsonObject& target, const QJsonObject& source)
 {
     for (auto it = source.constBegin(); it != source.constEnd(); ++it) {
         if (it.value().isUndefined() || it.value().isNull())

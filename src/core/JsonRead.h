@@ -19,8 +19,7 @@ namespace JsonRead {
 
 // An ordered list of alias keys. Built from a braced list (lives until the end
 // of the full expression) or from a static std::array table.
-class Keys
-{
+class Keys {
 public:
     // Keys views the braced list without owning it; the list outlives every call that takes Keys by value.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -36,17 +35,26 @@ public:
 #pragma GCC diagnostic pop
 #endif
     template <std::size_t N>
-    constexpr Keys(const std::array<QLatin1StringView, N> &keys) noexcept
+    constexpr Keys(const std::array<QLatin1StringView, N>& keys) noexcept
         : m_begin(keys.data())
         , m_size(N)
     {
     }
-    constexpr const QLatin1StringView *begin() const noexcept { return m_begin; }
-    constexpr const QLatin1StringView *end() const noexcept { return m_begin + m_size; }
-    constexpr std::size_t size() const noexcept { return m_size; }
+    constexpr const QLatin1StringView* begin() const noexcept
+    {
+        return m_begin;
+    }
+    constexpr const QLatin1StringView* end() const noexcept
+    {
+        return m_begin + m_size;
+    }
+    constexpr std::size_t size() const noexcept
+    {
+        return m_size;
+    }
 
 private:
-    const QLatin1StringView *m_begin;
+    const QLatin1StringView* m_begin;
     std::size_t m_size;
 };
 
@@ -65,22 +73,22 @@ std::optional<double> parseDecimalText(QStringView text);
 // A double truncated toward zero, saturated to the 64-bit range; NaN gives 0.
 qint64 truncateToInt64(double value);
 // A JSON number truncated toward zero; integers beyond 2^53 keep every digit.
-qint64 numberToInt64(const QJsonValue &value);
+qint64 numberToInt64(const QJsonValue& value);
 
 // A number (truncated) or integer text; nothing for any other value.
-std::optional<qint64> toInt64(const QJsonValue &value);
+std::optional<qint64> toInt64(const QJsonValue& value);
 // A number or decimal text; nothing for any other value.
-std::optional<double> toDouble(const QJsonValue &value);
+std::optional<double> toDouble(const QJsonValue& value);
 // A boolean, the numbers 0 and 1, or the texts true/false (any case), 1 and 0.
-std::optional<bool> toBool(const QJsonValue &value);
+std::optional<bool> toBool(const QJsonValue& value);
 // The trimmed string of a string value; empty for every other kind.
-QString trimmedString(const QJsonValue &value);
+QString trimmedString(const QJsonValue& value);
 
 // --- alias lookups ---------------------------------------------------------
 
 // The first converted value that the converter accepts (returns an engaged optional).
 template <typename Convert>
-auto firstAccepted(const QJsonObject &object, Keys keys, Convert convert) -> decltype(convert(QJsonValue()))
+auto firstAccepted(const QJsonObject& object, Keys keys, Convert convert) -> decltype(convert(QJsonValue()))
 {
     for (QLatin1StringView key : keys) {
         const QJsonValue value = object.value(key);
@@ -93,27 +101,27 @@ auto firstAccepted(const QJsonObject &object, Keys keys, Convert convert) -> dec
 }
 
 // First number (truncated) or integer text; 0 when none.
-qint64 readInt64(const QJsonObject &object, Keys keys);
+qint64 readInt64(const QJsonObject& object, Keys keys);
 // First number or decimal text; 0.0 when none.
-double readDouble(const QJsonObject &object, Keys keys);
+double readDouble(const QJsonObject& object, Keys keys);
 // First boolean-like value; fallback when none.
-bool readBool(const QJsonObject &object, Keys keys, bool fallback = false);
+bool readBool(const QJsonObject& object, Keys keys, bool fallback = false);
 // First string that is not blank, trimmed; numbers and other kinds count as empty.
-QString readNonEmptyString(const QJsonObject &object, Keys keys);
+QString readNonEmptyString(const QJsonObject& object, Keys keys);
 // Like readNonEmptyString, but a number also counts, written as its truncated integer.
-QString readText(const QJsonObject &object, Keys keys);
+QString readText(const QJsonObject& object, Keys keys);
 // First value that is an object; an empty object when none.
-QJsonObject readObjectAny(const QJsonObject &object, Keys keys);
+QJsonObject readObjectAny(const QJsonObject& object, Keys keys);
 // Whether any alias is present, whatever its value (null included).
-bool containsAnyKey(const QJsonObject &object, Keys keys);
+bool containsAnyKey(const QJsonObject& object, Keys keys);
 // readNonEmptyString, else the same search inside each wrapper object in order (depth first).
-QString readNestedText(const QJsonObject &object, Keys keys, Keys wrappers);
+QString readNestedText(const QJsonObject& object, Keys keys, Keys wrappers);
 
 // --- documents -------------------------------------------------------------
 
 // The object of a JSON text; an empty object for anything else.
-QJsonObject jsonObjectFromText(const QString &text);
+QJsonObject jsonObjectFromText(const QString& text);
 // Copies every source value that is neither missing nor null into the target.
-void mergeJsonObject(QJsonObject &target, const QJsonObject &source);
+void mergeJsonObject(QJsonObject& target, const QJsonObject& source);
 
 } // namespace JsonRead

@@ -4,7 +4,7 @@
 
 namespace {
 
-QNetworkInformation *defaultNetworkInformation()
+QNetworkInformation* defaultNetworkInformation()
 {
     if (!QNetworkInformation::instance())
         QNetworkInformation::loadDefaultBackend();
@@ -13,19 +13,19 @@ QNetworkInformation *defaultNetworkInformation()
 
 } // namespace
 
-LocalNetworkMonitor::LocalNetworkMonitor(QObject *parent)
+LocalNetworkMonitor::LocalNetworkMonitor(QObject* parent)
     : QObject(parent)
 {
     attach(defaultNetworkInformation());
 }
 
-LocalNetworkMonitor::LocalNetworkMonitor(QNetworkInformation *information, QObject *parent)
+LocalNetworkMonitor::LocalNetworkMonitor(QNetworkInformation* information, QObject* parent)
     : QObject(parent)
 {
     attach(information);
 }
 
-void LocalNetworkMonitor::attach(QNetworkInformation *information)
+void LocalNetworkMonitor::attach(QNetworkInformation* information)
 {
     m_information = information;
     if (!m_information) {
@@ -33,8 +33,7 @@ void LocalNetworkMonitor::attach(QNetworkInformation *information)
         return;
     }
     applyReachability(m_information->reachability());
-    connect(m_information, &QNetworkInformation::reachabilityChanged, this,
-            &LocalNetworkMonitor::applyReachability);
+    connect(m_information, &QNetworkInformation::reachabilityChanged, this, &LocalNetworkMonitor::applyReachability);
 }
 
 void LocalNetworkMonitor::applyReachability(QNetworkInformation::Reachability reachability)

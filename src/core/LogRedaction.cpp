@@ -8,8 +8,8 @@ namespace {
 
 const QString redacted = QStringLiteral("<redacted>");
 
-QString replaceEach(const QString &text, const QRegularExpression &pattern,
-                    const std::function<QString(const QRegularExpressionMatch &)> &replacement)
+QString replaceEach(const QString& text, const QRegularExpression& pattern,
+    const std::function<QString(const QRegularExpressionMatch&)>& replacement)
 {
     QString result;
     qsizetype last = 0;
@@ -26,12 +26,12 @@ QString replaceEach(const QString &text, const QRegularExpression &pattern,
 
 } // namespace
 
-QString redactLogSecrets(const QString &message)
+QString redactLogSecrets(const QString& message)
 {
     static const QRegularExpression userInfo(QStringLiteral(R"(\b([a-zA-Z][a-zA-Z0-9+.-]*://)[^/\s@?#]+@)"));
     static const QRegularExpression query(QStringLiteral(R"(\b([a-zA-Z][a-zA-Z0-9+.-]*://[^\s?#"]*)\?[^\s#"]*)"));
-    static const QRegularExpression bearer(QStringLiteral(R"(\b(Bearer|Basic)\s+[A-Za-z0-9._~+/=-]+)"),
-                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression bearer(
+        QStringLiteral(R"(\b(Bearer|Basic)\s+[A-Za-z0-9._~+/=-]+)"), QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression protectedValue(QStringLiteral(R"(\b(dpapi|localv1):[A-Za-z0-9_=:-]+)"));
     static const QRegularExpression keyValue(
         QStringLiteral(R"(\b((?:access|refresh|auth|id|bearer)?[_-]?token|password|passwd|pwd|secret|)"
@@ -46,7 +46,7 @@ QString redactLogSecrets(const QString &message)
     text.replace(query, QStringLiteral("\\1"));
     text.replace(bearer, QStringLiteral("\\1 ") + redacted);
     text.replace(protectedValue, QStringLiteral("\\1:") + redacted);
-    return replaceEach(text, keyValue, [](const QRegularExpressionMatch &match) {
+    return replaceEach(text, keyValue, [](const QRegularExpressionMatch& match) {
         const bool quoted = match.captured(3).startsWith(QLatin1Char('"'));
         return match.captured(1) + match.captured(2)
             + (quoted ? QLatin1Char('"') + redacted + QLatin1Char('"') : redacted);

@@ -29,7 +29,7 @@ qint64 applySign(quint64 magnitude, bool negative)
 }
 
 // Decimal digits to a magnitude; false when it does not fit into 64 bits.
-bool digitsToMagnitude(QStringView digits, quint64 &result)
+bool digitsToMagnitude(QStringView digits, quint64& result)
 {
     result = 0;
     for (QChar c : digits) {
@@ -128,7 +128,7 @@ qint64 yuanToCents(double yuan)
     return yuanTextToCents(QString::number(yuan, 'g', QLocale::FloatingPointShortest)).value_or(0);
 }
 
-std::optional<qint64> yuanValueToCents(const QJsonValue &value)
+std::optional<qint64> yuanValueToCents(const QJsonValue& value)
 {
     if (value.isDouble())
         return yuanToCents(value.toDouble());

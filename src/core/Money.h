@@ -22,7 +22,7 @@ std::optional<qint64> yuanTextToCents(QStringView text);
 qint64 yuanToCents(double yuan);
 
 // A JSON number or decimal text holding yuan; nothing for any other value.
-std::optional<qint64> yuanValueToCents(const QJsonValue &value);
+std::optional<qint64> yuanValueToCents(const QJsonValue& value);
 
 // Cents as yuan text with two decimals: 5 → "0.05", -1205 → "-12.05".
 QString centsToYuanText(qint64 cents);

@@ -1,6 +1,6 @@
 #include "PermissionController.h"
 
-PermissionController::PermissionController(QObject *parent)
+PermissionController::PermissionController(QObject* parent)
     : QObject(parent)
 {
 }

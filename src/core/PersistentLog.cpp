@@ -13,15 +13,14 @@ namespace {
 
 // Everything below lives for the whole process. Nothing that runs under the
 // lock may log through Qt, or the handler would deadlock on it.
-struct LogState
-{
+struct LogState {
     QMutex lock;
     QString directory;
     QDate lastPruneDate;
     std::function<QDateTime()> clock;
 };
 
-LogState &state()
+LogState& state()
 {
     static LogState instance;
     return instance;
@@ -30,11 +29,11 @@ LogState &state()
 QDateTime now()
 {
     // Read without the lock: tests set the clock before any logging they check.
-    const auto &clock = state().clock;
+    const auto& clock = state().clock;
     return clock ? clock() : QDateTime::currentDateTime();
 }
 
-const char *levelWord(QtMsgType type)
+const char* levelWord(QtMsgType type)
 {
     switch (type) {
     case QtDebugMsg:
@@ -51,7 +50,7 @@ const char *levelWord(QtMsgType type)
     return "INFO";
 }
 
-void pruneLogsOncePerDayLocked(const QString &directory)
+void pruneLogsOncePerDayLocked(const QString& directory)
 {
     const QDate today = now().date();
     if (state().lastPruneDate == today)
@@ -62,8 +61,8 @@ void pruneLogsOncePerDayLocked(const QString &directory)
 
 } // namespace
 
-QString formatPersistentLogLine(QtMsgType type, const QMessageLogContext &context, const QString &message,
-                                const QDateTime &time)
+QString formatPersistentLogLine(
+    QtMsgType type, const QMessageLogContext& context, const QString& message, const QDateTime& time)
 {
     QString line = time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) + QLatin1Char(' ')
         + QLatin1String(levelWord(type)) + QLatin1Char(' ') + redactLogSecrets(message);
@@ -72,7 +71,7 @@ QString formatPersistentLogLine(QtMsgType type, const QMessageLogContext &contex
     return line;
 }
 
-void installPersistentMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+void installPersistentMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     const QString line = formatPersistentLogLine(type, context, message, now());
     QMutexLocker locker(&state().lock);
@@ -85,7 +84,7 @@ void installPersistentMessageHandler(QtMsgType type, const QMessageLogContext &c
     pruneLogsOncePerDayLocked(directory);
 }
 
-void setPersistentLogDirectory(const QString &path)
+void setPersistentLogDirectory(const QString& path)
 {
     QMutexLocker locker(&state().lock);
     state().directory = QDir::cleanPath(path);
@@ -101,7 +100,7 @@ QString persistentLogDirectory()
     return state().directory;
 }
 
-void appendLogLine(const QString &filePath, const QString &line)
+void appendLogLine(const QString& filePath, const QString& line)
 {
     const QString folder = QFileInfo(filePath).absolutePath();
     if (!QDir(folder).exists() && !QDir().mkpath(folder))
@@ -116,7 +115,7 @@ void appendLogLine(const QString &filePath, const QString &line)
     file.close();
 }
 
-QString dailyLogFilePath(const QString &directory)
+QString dailyLogFilePath(const QString& directory)
 {
     return QDir(directory).filePath(
         QStringLiteral("cashier-%1.log").arg(now().date().toString(QStringLiteral("yyyyMMdd"))));
@@ -127,13 +126,13 @@ QString startupLogFilePath()
     return QDir::temp().filePath(QStringLiteral("jglszzq-neijdbx-startup.log"));
 }
 
-void pruneLogsOncePerDay(const QString &directory)
+void pruneLogsOncePerDay(const QString& directory)
 {
     QMutexLocker locker(&state().lock);
     pruneLogsOncePerDayLocked(directory);
 }
 
-void pruneOldLogs(const QString &directory)
+void pruneOldLogs(const QString& directory)
 {
     const QDir dir(directory);
     if (directory.isEmpty() || !dir.exists())
@@ -141,7 +140,7 @@ void pruneOldLogs(const QString &directory)
     const QDateTime cutOff = now().addDays(-7);
     const QFileInfoList entries
         = dir.entryInfoList({ QStringLiteral("*.log") }, QDir::Files | QDir::Writable, QDir::NoSort);
-    for (const QFileInfo &entry : entries) {
+    for (const QFileInfo& entry : entries) {
         // A file without any write bit counts as read-only even where the user
         // (root) could write it anyway, like the Windows read-only attribute.
         if (!(entry.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther)))

@@ -9,23 +9,23 @@
 // (until the log directory is known) or of today's "cashier-yyyyMMdd.log".
 
 // The message handler itself; install it with qInstallMessageHandler.
-void installPersistentMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message);
+void installPersistentMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message);
 
 // Sends further lines to the daily files of path (an empty path: back to the start-up log).
-void setPersistentLogDirectory(const QString &path);
+void setPersistentLogDirectory(const QString& path);
 QString persistentLogDirectory();
 
-void appendLogLine(const QString &filePath, const QString &line);
-QString dailyLogFilePath(const QString &directory);
+void appendLogLine(const QString& filePath, const QString& line);
+QString dailyLogFilePath(const QString& directory);
 QString startupLogFilePath();
 
-void pruneLogsOncePerDay(const QString &directory);
+void pruneLogsOncePerDay(const QString& directory);
 // Removes writable "*.log" files last modified more than 7 days ago.
-void pruneOldLogs(const QString &directory);
+void pruneOldLogs(const QString& directory);
 
 // One file line for a message at the given local time, secrets already redacted.
-QString formatPersistentLogLine(QtMsgType type, const QMessageLogContext &context, const QString &message,
-                                const QDateTime &now);
+QString formatPersistentLogLine(
+    QtMsgType type, const QMessageLogContext& context, const QString& message, const QDateTime& now);
 
 // Replaces the clock of the log files (tests); an empty function restores the system clock.
 void setPersistentLogClock(std::function<QDateTime()> clock);

@@ -6,7 +6,7 @@ namespace {
 const QString licenseKey = QStringLiteral("privacy/licenseAccepted");
 }
 
-PrivacyConsentController::PrivacyConsentController(QSettings *settings, QObject *parent)
+PrivacyConsentController::PrivacyConsentController(QSettings* settings, QObject* parent)
     : QObject(parent)
     , m_settings(settings)
     , m_licenseAccepted(settings && settings->value(licenseKey, false).toBool())
@@ -36,16 +36,19 @@ QString PrivacyConsentController::licenseText() const
         "联系方式：请通过您的商户管理员联系我们\n"
         "\n"
         "一、服务说明\n"
-        "NorvalyTillmoro是供商户收银员使用的收款与到账播报工具，用于收款、到账语音播报、打印小票、团购券核销、订单查询与导出等经营活动。您应当在法律法规允许的范围内使用本工具，不得用于任何违法用途。\n"
+        "NorvalyTillmoro是供商户收银员使用的收款与到账播报工具，用于收款、到账语音播报、打印小票、团购券核销、订单查询"
+        "与导出等经营活动。您应当在法律法规允许的范围内使用本工具，不得用于任何违法用途。\n"
         "\n"
         "二、账号使用\n"
-        "登录账号由您所在商户开通和分配。请妥善保管账号和密码，不要将其告知他人；因账号或密码保管不善造成的损失由账号持有人承担。\n"
+        "登录账号由您所在商户开通和分配。请妥善保管账号和密码，不要将其告知他人；因账号或密码保管不善造成的损失由账号持"
+        "有人承担。\n"
         "\n"
         "三、账号注销\n"
         "如需注销账号，请联系您所在商户的管理员办理；注销后该账号将无法再登录本工具。\n"
         "\n"
         "四、我们收集和使用的信息\n"
-        "为完成收款、播报、打印和订单查询，本工具会处理账号、门店、终端、订单与收款金额等经营信息。您选择记住的密码仅以加密形式保存在本机。本工具仅在您主动粘贴或复制时使用剪贴板。\n"
+        "为完成收款、播报、打印和订单查询，本工具会处理账号、门店、终端、订单与收款金额等经营信息。您选择记住的密码仅以"
+        "加密形式保存在本机。本工具仅在您主动粘贴或复制时使用剪贴板。\n"
         "\n"
         "五、权限说明\n"
         "网络：连接商户后台，接收到账推送与提交收款。\n"

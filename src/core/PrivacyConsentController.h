@@ -7,14 +7,13 @@ class QSettings;
 
 // Whether the user accepted the usage and privacy agreement, kept in the
 // organisation-scope settings so the consent dialog shows only until then.
-class PrivacyConsentController : public QObject
-{
+class PrivacyConsentController : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool licenseAccepted READ licenseAccepted WRITE setLicenseAccepted NOTIFY licenseAcceptedChanged)
     Q_PROPERTY(QString licenseText READ licenseText CONSTANT)
 public:
     // The settings are not owned and may be null: consent then lives in memory only.
-    explicit PrivacyConsentController(QSettings *settings, QObject *parent = nullptr);
+    explicit PrivacyConsentController(QSettings* settings, QObject* parent = nullptr);
 
     bool licenseAccepted() const { return m_licenseAccepted; }
     QString licenseText() const;
@@ -28,6 +27,6 @@ signals:
     void licenseAcceptedChanged();
 
 private:
-    QSettings *m_settings = nullptr;
+    QSettings* m_settings = nullptr;
     bool m_licenseAccepted = false;
 };

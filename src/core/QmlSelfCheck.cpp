@@ -3,7 +3,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 
-int runQmlSelfCheck(const QUrl &rootUrl)
+int runQmlSelfCheck(const QUrl& rootUrl)
 {
     QQmlEngine engine;
     engine.addImportPath(QString::fromLatin1(qmlImportPath));

@@ -10,7 +10,7 @@ namespace {
 constexpr int minimumSide = 160;
 constexpr int quietZone = 4;
 
-QImage embeddedImage(const QString &text)
+QImage embeddedImage(const QString& text)
 {
     QString data = text.trimmed();
     if (data.startsWith(QLatin1String("data:image/"), Qt::CaseInsensitive)) {
@@ -27,7 +27,7 @@ QImage embeddedImage(const QString &text)
     return image;
 }
 
-void drawTooLong(QImage &canvas, int side)
+void drawTooLong(QImage& canvas, int side)
 {
     QPainter painter(&canvas);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
@@ -36,8 +36,8 @@ void drawTooLong(QImage &canvas, int side)
     font.setPixelSize(qMax(14, side / 13));
     font.setWeight(QFont::Bold);
     painter.setFont(font);
-    painter.drawText(canvas.rect().adjusted(16, 16, -16, -16), Qt::AlignCenter | Qt::TextWordWrap,
-                     QStringLiteral("二维码数据过长"));
+    painter.drawText(
+        canvas.rect().adjusted(16, 16, -16, -16), Qt::AlignCenter | Qt::TextWordWrap, QStringLiteral("二维码数据过长"));
 }
 
 } // namespace
@@ -47,7 +47,7 @@ QrCodeImageProvider::QrCodeImageProvider()
 {
 }
 
-QImage QrCodeImageProvider::requestImage(const QString &id, QSize *size, const QSize &requestedSize)
+QImage QrCodeImageProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize)
 {
     const QString text = QUrl::fromPercentEncoding(id.toUtf8());
     int side = qMax(requestedSize.width(), requestedSize.height());
@@ -87,13 +87,13 @@ QImage QrCodeImageProvider::requestImage(const QString &id, QSize *size, const Q
         for (int row = 0; row < modules; ++row) {
             for (int column = 0; column < modules; ++column) {
                 if (code.getModule(column, row))
-                    painter.drawRect(offset + moduleSize * (column + quietZone), offset + moduleSize * (row + quietZone),
-                                     moduleSize, moduleSize);
+                    painter.drawRect(offset + moduleSize * (column + quietZone),
+                        offset + moduleSize * (row + quietZone), moduleSize, moduleSize);
             }
         }
         painter.end();
         return finish(canvas);
-    } catch (const qrcodegen::data_too_long &) {
+    } catch (const qrcodegen::data_too_long&) {
         QImage canvas(side, side, QImage::Format_ARGB32);
         canvas.fill(Qt::white);
         drawTooLong(canvas, side);

@@ -20,7 +20,7 @@ QString typeName(bool restart)
 } // namespace
 
 ScheduledTaskRunner::ScheduledTaskRunner(
-    QObject *settings, QObject *parent, SystemShutdown *shutdown, const Clock *clock)
+    QObject* settings, QObject* parent, SystemShutdown* shutdown, const Clock* clock)
     : QObject(parent)
     , m_settings(settings)
     , m_shutdown(shutdown)

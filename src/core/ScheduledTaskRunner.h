@@ -12,13 +12,12 @@ class SystemShutdown;
 // Restarts or shuts the computer down every day at the time the settings name.
 // Reads "scheduledTaskEnabled", "scheduledTaskType" and "scheduledTaskTime"
 // from the settings controller on every arming, never a cached copy.
-class ScheduledTaskRunner : public QObject
-{
+class ScheduledTaskRunner : public QObject {
 public:
     // The settings object is not owned. Null clock and shutdown layer mean the
     // system's; given ones are not owned.
     explicit ScheduledTaskRunner(
-        QObject *settings, QObject *parent = nullptr, SystemShutdown *shutdown = nullptr, const Clock *clock = nullptr);
+        QObject* settings, QObject* parent = nullptr, SystemShutdown* shutdown = nullptr, const Clock* clock = nullptr);
     ~ScheduledTaskRunner() override;
 
     // Stops any armed timer and arms it anew from the current settings.
@@ -33,10 +32,10 @@ public:
     int armedDelayMs() const { return m_timer.interval(); }
 
 private:
-    QObject *m_settings = nullptr;
+    QObject* m_settings = nullptr;
     std::unique_ptr<SystemShutdown> m_ownShutdown;
-    SystemShutdown *m_shutdown = nullptr;
-    const Clock *m_clock = nullptr;
+    SystemShutdown* m_shutdown = nullptr;
+    const Clock* m_clock = nullptr;
     QTimer m_timer;
     bool m_restart = false;
     QDateTime m_deadline;

@@ -22,7 +22,7 @@ qint64 monotonicMs()
 
 } // namespace
 
-CameraScanController::CameraScanController(QObject *parent)
+CameraScanController::CameraScanController(QObject* parent)
     : QObject(parent)
     , m_nowMs(monotonicMs)
 {
@@ -44,12 +44,12 @@ void CameraScanController::setActive(bool active)
     emit activeChanged();
 }
 
-QVideoSink *CameraScanController::videoSink() const
+QVideoSink* CameraScanController::videoSink() const
 {
     return m_videoSink.data();
 }
 
-void CameraScanController::setVideoSink(QVideoSink *sink)
+void CameraScanController::setVideoSink(QVideoSink* sink)
 {
     if (sink == m_videoSink.data())
         return;
@@ -62,7 +62,7 @@ void CameraScanController::setVideoSink(QVideoSink *sink)
     emit videoSinkChanged();
 }
 
-void CameraScanController::handleFrame(const QVideoFrame &frame)
+void CameraScanController::handleFrame(const QVideoFrame& frame)
 {
     if (!m_active)
         return;
@@ -81,7 +81,7 @@ void CameraScanController::handleFrame(const QVideoFrame &frame)
     emit codeDetected(code);
 }
 
-QImage CameraScanController::decodingImage(const QImage &image)
+QImage CameraScanController::decodingImage(const QImage& image)
 {
     if (image.isNull())
         return {};
@@ -91,7 +91,7 @@ QImage CameraScanController::decodingImage(const QImage &image)
     return copy.convertToFormat(QImage::Format_Grayscale8);
 }
 
-QString CameraScanController::decodeImage(const QImage &image)
+QString CameraScanController::decodeImage(const QImage& image)
 {
     const QImage gray = decodingImage(image);
     if (gray.isNull() || gray.constBits() == nullptr || gray.width() <= 0 || gray.height() <= 0
@@ -105,12 +105,12 @@ QString CameraScanController::decodeImage(const QImage &image)
     try {
         const CodeReader::ReadResult result = CodeReader::readBarcode(view);
         return result.isValid() ? result.text.trimmed() : QString();
-    } catch (const std::exception &) {
+    } catch (const std::exception&) {
         return {};
     }
 }
 
-bool CameraScanController::decodeImageUrl(const QUrl &imageUrl)
+bool CameraScanController::decodeImageUrl(const QUrl& imageUrl)
 {
     setErrorMessage(QString());
     if (!imageUrl.isValid() || imageUrl.toString().trimmed().isEmpty())
@@ -150,7 +150,7 @@ QString CameraScanController::takeImagePickerResult()
     return {};
 }
 
-bool CameraScanController::openNativeScanner(const QString &purpose)
+bool CameraScanController::openNativeScanner(const QString& purpose)
 {
     Q_UNUSED(purpose)
     setErrorMessage(QStringLiteral("当前平台不支持安卓原生扫码"));
@@ -162,7 +162,7 @@ QString CameraScanController::takeNativeScannerResult()
     return {};
 }
 
-void CameraScanController::setLastCode(const QString &code)
+void CameraScanController::setLastCode(const QString& code)
 {
     if (code == m_lastCode)
         return;
@@ -170,7 +170,7 @@ void CameraScanController::setLastCode(const QString &code)
     emit lastCodeChanged();
 }
 
-void CameraScanController::setErrorMessage(const QString &message)
+void CameraScanController::setErrorMessage(const QString& message)
 {
     if (message == m_errorMessage)
         return;
@@ -178,7 +178,7 @@ void CameraScanController::setErrorMessage(const QString &message)
     emit errorMessageChanged();
 }
 
-bool CameraScanController::fail(const QString &message)
+bool CameraScanController::fail(const QString& message)
 {
     setErrorMessage(message);
     emit decodeFailed(message);

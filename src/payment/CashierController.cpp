@@ -11,20 +11,19 @@ const QChar kTimes(0x00D7);
 const QChar kDivide(0x00F7);
 constexpr qint64 kMaxCents = std::numeric_limits<int>::max();
 
-const QString &divideByZeroMessage()
+const QString& divideByZeroMessage()
 {
     static const QString text = QStringLiteral("不能除以 0");
     return text;
 }
 
-bool isOperator(const QString &key)
+bool isOperator(const QString& key)
 {
-    return key == QLatin1String("+") || key == QLatin1String("-") || key == QString(kTimes)
-        || key == QString(kDivide);
+    return key == QLatin1String("+") || key == QLatin1String("-") || key == QString(kTimes) || key == QString(kDivide);
 }
 
 // Applies a pending operator; false only on division by zero.
-bool applyOperator(const QString &op, qint64 a, qint64 b, qint64 *result)
+bool applyOperator(const QString& op, qint64 a, qint64 b, qint64* result)
 {
     if (op == QLatin1String("+"))
         *result = a + b;
@@ -41,7 +40,7 @@ bool applyOperator(const QString &op, qint64 a, qint64 b, qint64 *result)
     return true;
 }
 
-int decimalsAfterPoint(const QString &text)
+int decimalsAfterPoint(const QString& text)
 {
     const qsizetype point = text.indexOf(QLatin1Char('.'));
     return point < 0 ? -1 : static_cast<int>(text.size() - point - 1);
@@ -49,12 +48,12 @@ int decimalsAfterPoint(const QString &text)
 
 } // namespace
 
-CashierController::CashierController(QObject *parent)
+CashierController::CashierController(QObject* parent)
     : QObject(parent)
 {
 }
 
-qint64 CashierController::centsOfText(const QString &text)
+qint64 CashierController::centsOfText(const QString& text)
 {
     const QStringList parts = text.split(QLatin1Char('.'), Qt::KeepEmptyParts);
     const QString integerPart = parts.value(0);
@@ -117,7 +116,7 @@ int CashierController::previewAmountCents() const
     return static_cast<int>(std::min(previewValue(), kMaxCents));
 }
 
-void CashierController::logState(const char *what, const QString &key) const
+void CashierController::logState(const char* what, const QString& key) const
 {
     QString line = QString::fromLatin1(what);
     if (!key.isNull())
@@ -128,7 +127,7 @@ void CashierController::logState(const char *what, const QString &key) const
     qCInfo(lcPayment).noquote() << line;
 }
 
-void CashierController::pressKey(const QString &key)
+void CashierController::pressKey(const QString& key)
 {
     logState("Cashier pressKey key=", key);
     setErrorMessage(QString());
@@ -187,7 +186,7 @@ void CashierController::pressKey(const QString &key)
     }
 }
 
-void CashierController::replaceAmountText(const QString &amountText)
+void CashierController::replaceAmountText(const QString& amountText)
 {
     setErrorMessage(QString());
     QString text;
@@ -288,7 +287,7 @@ CashierController::Evaluation CashierController::evaluatePending()
     return Evaluation::Done;
 }
 
-bool CashierController::setAmountText(const QString &text)
+bool CashierController::setAmountText(const QString& text)
 {
     if (text == m_amountText)
         return false;
@@ -300,13 +299,13 @@ bool CashierController::setAmountText(const QString &text)
     return true;
 }
 
-void CashierController::setAmountTextOrNotifyPreview(const QString &text)
+void CashierController::setAmountTextOrNotifyPreview(const QString& text)
 {
     if (!setAmountText(text))
         emit previewAmountChanged();
 }
 
-void CashierController::setErrorMessage(const QString &message)
+void CashierController::setErrorMessage(const QString& message)
 {
     if (message == m_errorMessage)
         return;

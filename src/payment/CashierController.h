@@ -5,8 +5,7 @@
 
 // The cashier keypad: a four-function calculator on amounts in cents that holds
 // the amount about to be collected.
-class CashierController : public QObject
-{
+class CashierController : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString amountText READ amountText NOTIFY amountTextChanged)
     Q_PROPERTY(int amountCents READ amountCents NOTIFY amountChanged)
@@ -15,7 +14,7 @@ class CashierController : public QObject
     Q_PROPERTY(bool canCollect READ canCollect NOTIFY amountChanged)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
 public:
-    explicit CashierController(QObject *parent = nullptr);
+    explicit CashierController(QObject* parent = nullptr);
 
     QString amountText() const { return m_amountText; }
     // 0 for an entry beyond the int range of cents (it cannot be collected).
@@ -29,15 +28,15 @@ public:
     QString pendingOp() const { return m_pendingOp; }
     qint64 pendingCents() const { return m_pendingCents; }
 
-    Q_INVOKABLE void pressKey(const QString &key);
-    Q_INVOKABLE void replaceAmountText(const QString &amountText);
+    Q_INVOKABLE void pressKey(const QString& key);
+    Q_INVOKABLE void replaceAmountText(const QString& amountText);
     Q_INVOKABLE void backspace();
     Q_INVOKABLE void clear();
     Q_INVOKABLE bool collect();
 
     // Cents of an amount text ("12." is 1200, "0.5" is 50); -1 when the value
     // does not fit the int range of cents.
-    static qint64 centsOfText(const QString &text);
+    static qint64 centsOfText(const QString& text);
     // "%1.%2" for a value of at least 0 (150 gives "1.50").
     static QString centsText(qint64 cents);
 
@@ -51,12 +50,12 @@ signals:
 private:
     enum class Evaluation { Done, Failed };
 
-    bool setAmountText(const QString &text);
-    void setAmountTextOrNotifyPreview(const QString &text);
-    void setErrorMessage(const QString &message);
+    bool setAmountText(const QString& text);
+    void setAmountTextOrNotifyPreview(const QString& text);
+    void setErrorMessage(const QString& message);
     Evaluation evaluatePending();
     qint64 previewValue() const;
-    void logState(const char *what, const QString &key) const;
+    void logState(const char* what, const QString& key) const;
 
     QString m_amountText = QStringLiteral("0.00");
     QString m_pendingOp;

@@ -6,7 +6,7 @@
 
 namespace CodeReader {
 
-ReadResult readBarcode(const LuminanceView &view, const ReaderOptions &)
+ReadResult readBarcode(const LuminanceView& view, const ReaderOptions&)
 {
     const ZXing::ImageView image(view.data, view.width, view.height, ZXing::ImageFormat::Lum, view.rowStride, 1);
     const ZXing::DecodeHints hints;

@@ -9,15 +9,14 @@ namespace CodeReader {
 
 // 8-bit luminance pixels, pixel stride 1.
 struct LuminanceView {
-    const std::uint8_t *data = nullptr;
+    const std::uint8_t* data = nullptr;
     int width = 0;
     int height = 0;
     int rowStride = 0;
 };
 
 // Every linear and matrix format, the library's default effort.
-struct ReaderOptions {
-};
+struct ReaderOptions { };
 
 struct ReadResult {
     bool valid = false;
@@ -27,6 +26,6 @@ struct ReadResult {
 };
 
 // Reads one code. May throw the library's standard exceptions.
-ReadResult readBarcode(const LuminanceView &view, const ReaderOptions &options = {});
+ReadResult readBarcode(const LuminanceView& view, const ReaderOptions& options = {});
 
 } // namespace CodeReader

@@ -143,8 +143,7 @@ FixedQrController::Snapshot FixedQrController::snapshot() const
 void FixedQrController::notifyChanged(const Snapshot& before)
 {
     if (!(snapshot() == before))
-        emit
-    changed();
+        emit changed();
 }
 
 QString FixedQrController::currentToken() const
@@ -178,8 +177,7 @@ void FixedQrController::fail(const Snapshot& before, const QString& message)
     m_submitting = false;
     m_errorMessage = message;
     notifyChanged(before);
-    emit
-    failed();
+    emit failed();
 }
 
 void FixedQrController::lookup(const QString& link)
@@ -240,8 +238,7 @@ bool FixedQrController::checkReply(const Snapshot& before, const ApiResult& resu
     if (message.isEmpty()) {
         if (result.code == -101) {
             fail(before, QStringLiteral("登录已失效，请重新登录"));
-            emit
-            authenticationExpired();
+            emit authenticationExpired();
             return false;
         }
         if (plateCodes == PlateCodes::Read && result.code == 1)
@@ -335,8 +332,7 @@ void FixedQrController::handleTerminalList(const ApiResult& result, qint64 gener
     qCInfo(lcPayment).nospace() << "Fixed QR lookup succeeded: shops=" << m_shops.size()
                                 << " bindableTerminals=" << bindable;
     notifyChanged(before);
-    emit
-    lookupSucceeded();
+    emit lookupSucceeded();
 }
 
 QVariantList FixedQrController::terminalsForShop(const QString& shopId) const
@@ -434,6 +430,5 @@ void FixedQrController::handleBinding(const ApiResult& result, qint64 generation
     clearState();
     notifyChanged(before);
     qCInfo(lcPayment) << "Fixed QR binding succeeded";
-    emit
-    bound();
+    emit bound();
 }

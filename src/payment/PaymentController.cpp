@@ -73,8 +73,8 @@ qint64 createdOrderIdOrLog(const QString& kind, const QList<LogField>& context, 
     }
     const qint64 orderId = extractPaymentOrderId(result.data());
     if (orderId <= 0) {
-        qCWarning(lcPayment).noquote() << logLine(
-            u"Payment create "_s + kind + u" returned invalid order id:"_s, context + QList<LogField> { { "data", data } });
+        qCWarning(lcPayment).noquote() << logLine(u"Payment create "_s + kind + u" returned invalid order id:"_s,
+            context + QList<LogField> { { "data", data } });
         return 0;
     }
     return orderId;
@@ -238,8 +238,7 @@ void PaymentController::setAuthCode(const QString& code)
     if (m_authCode == code)
         return;
     m_authCode = code;
-    emit
-    authCodeChanged();
+    emit authCodeChanged();
 }
 
 QString PaymentController::qrCodeSource() const
@@ -257,8 +256,7 @@ void PaymentController::setErrorMessage(const QString& text)
     if (m_errorMessage == text)
         return;
     m_errorMessage = text;
-    emit
-    errorMessageChanged();
+    emit errorMessageChanged();
 }
 
 void PaymentController::setQrCode(const QString& code)
@@ -266,8 +264,7 @@ void PaymentController::setQrCode(const QString& code)
     if (m_qrCode == code)
         return;
     m_qrCode = code;
-    emit
-    qrCodeChanged();
+    emit qrCodeChanged();
 }
 
 void PaymentController::setAmountCents(int cents)
@@ -275,18 +272,15 @@ void PaymentController::setAmountCents(int cents)
     if (m_amountCents == cents)
         return;
     m_amountCents = cents;
-    emit
-    amountChanged();
+    emit amountChanged();
 }
 
 void PaymentController::emitAttemptChanges(int recordedState, qint64 recordedOrderId)
 {
     if (m_attempt.state != recordedState)
-        emit
-    stateChanged();
+        emit stateChanged();
     if (m_attempt.orderId != recordedOrderId)
-        emit
-    orderIdChanged();
+        emit orderIdChanged();
 }
 
 QString PaymentController::dataForLog(const QJsonValue& data) const
@@ -349,8 +343,8 @@ bool PaymentController::createBarcodePayment(int amountCents, const QString& aut
     const ApiResult result = m_repository->createBarcodePayment(amountCents, code, goodsTags);
     const QString data = dataForLog(result.data());
     bool creationFailed = false;
-    const qint64 orderId = createdOrderIdOrLog(
-        u"barcode"_s, { { "amountCents", amountCents }, { "terminalId", m_terminalId } }, result, data, &creationFailed);
+    const qint64 orderId = createdOrderIdOrLog(u"barcode"_s,
+        { { "amountCents", amountCents }, { "terminalId", m_terminalId } }, result, data, &creationFailed);
     if (orderId <= 0) {
         if (creationFailed)
             failCreation(result, u"支付创建失败"_s);
@@ -473,8 +467,9 @@ bool PaymentController::createLakalaMisPayment(int amountCents, int misType)
     const ApiResult result = m_repository->createLakalaMisPayment(amountCents, misType);
     const QString data = dataForLog(result.data());
     bool creationFailed = false;
-    const qint64 orderId = createdOrderIdOrLog(
-        u"Lakala MIS"_s, { { "amountCents", amountCents }, { "terminalId", m_terminalId }, { "misType", misType } }, result, data, &creationFailed);
+    const qint64 orderId = createdOrderIdOrLog(u"Lakala MIS"_s,
+        { { "amountCents", amountCents }, { "terminalId", m_terminalId }, { "misType", misType } }, result, data,
+        &creationFailed);
     if (orderId <= 0) {
         if (creationFailed)
             failCreation(result, u"拉卡拉POS支付创建失败"_s);
@@ -614,8 +609,7 @@ bool PaymentController::markPaymentSuccess(qlonglong orderId, const QString& pay
     }
     qCInfo(lcPayment).noquote() << logLine("Payment marked success:",
         { { "orderId", orderId }, { "amountCents", m_amountCents }, { "paymentMethod", m_currentPaymentMethod } });
-    emit
-    paymentSucceeded(orderId, m_amountCents, m_currentPaymentMethod);
+    emit paymentSucceeded(orderId, m_amountCents, m_currentPaymentMethod);
     return true;
 }
 
@@ -671,10 +665,8 @@ void PaymentController::resetPaymentController()
         m_repository->setTerminalId(0);
     ++m_paymentRequestGeneration;
     clearAttemptAndTexts();
-    emit
-    terminalsChanged();
-    emit
-    terminalChanged();
+    emit terminalsChanged();
+    emit terminalChanged();
 }
 
 // --- terminals ---------------------------------------------------------------
@@ -754,10 +746,8 @@ bool PaymentController::applyTerminalListResult(const ApiResult& result)
     if (text != m_terminalsJson) {
         m_terminals = records;
         m_terminalsJson = text;
-        emit
-        terminalsChanged();
-        emit
-        terminalChanged();
+        emit terminalsChanged();
+        emit terminalChanged();
     }
     if (records.isEmpty()) {
         applyTerminalSelection(0, QString(), 0, 0);
@@ -795,8 +785,7 @@ void PaymentController::applyTerminalSelection(qint64 id, const QString& name, q
     if (m_repository)
         m_repository->setTerminalId(id);
     saveTerminalSelection(id, name, shopId);
-    emit
-    terminalChanged();
+    emit terminalChanged();
 }
 
 void PaymentController::saveTerminalSelection(qint64 id, const QString& name, qint64 shopId)

@@ -7,7 +7,7 @@ bool isTerminator(QChar c)
     return c == QLatin1Char('\r') || c == QLatin1Char('\n');
 }
 
-qsizetype firstTerminator(const QString &text)
+qsizetype firstTerminator(const QString& text)
 {
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (isTerminator(text.at(i)))
@@ -16,7 +16,7 @@ qsizetype firstTerminator(const QString &text)
     return -1;
 }
 
-qsizetype afterTerminatorRun(const QString &text, qsizetype from)
+qsizetype afterTerminatorRun(const QString& text, qsizetype from)
 {
     while (from < text.size() && isTerminator(text.at(from)))
         ++from;
@@ -25,12 +25,12 @@ qsizetype afterTerminatorRun(const QString &text, qsizetype from)
 
 } // namespace
 
-ScanController::ScanController(QObject *parent)
+ScanController::ScanController(QObject* parent)
     : QObject(parent)
 {
 }
 
-bool ScanController::inputText(const QString &text)
+bool ScanController::inputText(const QString& text)
 {
     const QString previousText = m_currentText;
     const QString previousCode = m_completedCode;

@@ -20,23 +20,23 @@ int effectiveBaud(int baudRate)
     return baudRate < 1 ? kDefaultBaud : baudRate;
 }
 
-QByteArray frameFromHex(const char *hex)
+QByteArray frameFromHex(const char* hex)
 {
     return QByteArray::fromHex(QByteArray(hex));
 }
 
-QString hexText(const QByteArray &bytes)
+QString hexText(const QByteArray& bytes)
 {
     return QString::fromLatin1(bytes.toHex(' '));
 }
 
-const char *boolText(bool value)
+const char* boolText(bool value)
 {
     return value ? "true" : "false";
 }
 
 // One segment per completed code: the scan buffer completes at most one code per call.
-QStringList splitAfterTerminators(const QString &text)
+QStringList splitAfterTerminators(const QString& text)
 {
     QStringList segments;
     qsizetype start = 0;
@@ -61,10 +61,9 @@ QStringList splitAfterTerminators(const QString &text)
 
 // Readiness is announced once, when an operation ends, so passing through
 // "not ready" inside one operation is never reported.
-class SerialScannerService::ReadinessHold
-{
+class SerialScannerService::ReadinessHold {
 public:
-    explicit ReadinessHold(SerialScannerService *service)
+    explicit ReadinessHold(SerialScannerService* service)
         : m_service(service)
     {
         ++m_service->m_readinessHold;
@@ -74,20 +73,20 @@ public:
         --m_service->m_readinessHold;
         m_service->notifyReadiness();
     }
-    ReadinessHold(const ReadinessHold &) = delete;
-    ReadinessHold &operator=(const ReadinessHold &) = delete;
+    ReadinessHold(const ReadinessHold&) = delete;
+    ReadinessHold& operator=(const ReadinessHold&) = delete;
 
 private:
-    SerialScannerService *m_service;
+    SerialScannerService* m_service;
 };
 
-SerialScannerService::SerialScannerService(ScanController *scanController, QObject *parent)
+SerialScannerService::SerialScannerService(ScanController* scanController, QObject* parent)
     : SerialScannerService(scanController, PlatformFactory::createSerialPortDevice(), parent)
 {
 }
 
 SerialScannerService::SerialScannerService(
-    ScanController *scanController, std::unique_ptr<SerialPortDevice> device, QObject *parent)
+    ScanController* scanController, std::unique_ptr<SerialPortDevice> device, QObject* parent)
     : QObject(parent)
     , m_scanController(scanController)
     , m_device(std::move(device))
@@ -130,7 +129,7 @@ QByteArray SerialScannerService::acknowledgement()
     return frameFromHex("02000001003331");
 }
 
-QByteArray SerialScannerService::stripAcknowledgements(QByteArray *held, const QByteArray &bytes)
+QByteArray SerialScannerService::stripAcknowledgements(QByteArray* held, const QByteArray& bytes)
 {
     const QByteArray ack = acknowledgement();
     QByteArray buffer = *held + bytes;
@@ -148,7 +147,7 @@ QByteArray SerialScannerService::stripAcknowledgements(QByteArray *held, const Q
     return buffer;
 }
 
-void SerialScannerService::setTimings(const Timings &timings)
+void SerialScannerService::setTimings(const Timings& timings)
 {
     m_timings = timings;
     m_pollTimer.setInterval(m_timings.pollIntervalMs);
@@ -170,7 +169,7 @@ bool SerialScannerService::portOpen() const
     return m_device && m_device->isOpen();
 }
 
-bool SerialScannerService::configure(const QString &portName, int baudRate, bool smartScanEnabled, int mode)
+bool SerialScannerService::configure(const QString& portName, int baudRate, bool smartScanEnabled, int mode)
 {
     const ReadinessHold hold(this);
     m_requestedPortName = portName.trimmed();
@@ -185,10 +184,10 @@ void SerialScannerService::refreshAvailablePortNames()
     setAvailablePortNames(m_device ? m_device->enumeratePortNames() : QStringList());
 }
 
-void SerialScannerService::setAvailablePortNames(const QStringList &names)
+void SerialScannerService::setAvailablePortNames(const QStringList& names)
 {
     QStringList cleaned;
-    for (const QString &name : names) {
+    for (const QString& name : names) {
         if (!name.isEmpty() && !cleaned.contains(name))
             cleaned.append(name);
     }
@@ -198,7 +197,7 @@ void SerialScannerService::setAvailablePortNames(const QStringList &names)
     emit availablePortNamesChanged();
 }
 
-bool SerialScannerService::startScanning(const QString &portName, int baudRate, bool smartScanEnabled, int mode)
+bool SerialScannerService::startScanning(const QString& portName, int baudRate, bool smartScanEnabled, int mode)
 {
     closePort();
     setErrorMessage(QString());
@@ -216,11 +215,11 @@ bool SerialScannerService::startScanning(const QString &portName, int baudRate, 
     else
         candidates = QStringList { requested };
 
-    qCInfo(lcPayment).noquote().nospace() << "Windows serial scanner start: smart=" << boolText(smartScanEnabled)
-                                          << " mode=" << (mode == SerialMode ? "serial" : "command")
-                                          << " baud=" << baud << " requestedPort="
-                                          << (requested.isEmpty() ? QStringLiteral("<auto>") : requested)
-                                          << " candidates=" << candidates.join(QLatin1Char(','));
+    qCInfo(lcPayment).noquote().nospace()
+        << "Windows serial scanner start: smart=" << boolText(smartScanEnabled)
+        << " mode=" << (mode == SerialMode ? "serial" : "command") << " baud=" << baud
+        << " requestedPort=" << (requested.isEmpty() ? QStringLiteral("<auto>") : requested)
+        << " candidates=" << candidates.join(QLatin1Char(','));
 
     if (candidates.isEmpty() || candidates.first().trimmed().isEmpty()) {
         setErrorMessage(QStringLiteral("串口名称不能为空"));
@@ -228,7 +227,7 @@ bool SerialScannerService::startScanning(const QString &portName, int baudRate, 
     }
 
     if (commandDetection) {
-        for (const QString &candidate : std::as_const(candidates)) {
+        for (const QString& candidate : std::as_const(candidates)) {
             qCInfo(lcPayment).noquote() << "Windows serial scanner trying:" << candidate;
             if (!initCommandMode(candidate, baud)) {
                 qCWarning(lcPayment).noquote()
@@ -260,7 +259,7 @@ bool SerialScannerService::startScanning(const QString &portName, int baudRate, 
         return false;
     }
 
-    for (const QString &candidate : std::as_const(candidates)) {
+    for (const QString& candidate : std::as_const(candidates)) {
         qCInfo(lcPayment).noquote() << "Windows serial scanner trying:" << candidate;
         if (serialSmart) {
             if (!switchToSensingMode(candidate, baud)) {
@@ -278,7 +277,7 @@ bool SerialScannerService::startScanning(const QString &portName, int baudRate, 
             setErrorMessage(QString());
             qCInfo(lcPayment).noquote() << (serialSmart ? "Smart scanner serial mode ready:" : "Serial scanner ready:")
                                         << candidate;
-            
+
             return true;
         }
         qCWarning(lcPayment).noquote() << "Windows serial scanner open failed:" << candidate
@@ -298,7 +297,7 @@ bool SerialScannerService::startScanning(const QString &portName, int baudRate, 
     return false;
 }
 
-bool SerialScannerService::openPort(const QString &portName, int baudRate)
+bool SerialScannerService::openPort(const QString& portName, int baudRate)
 {
     const QString name = portName.trimmed();
     if (name.isEmpty() || !m_device)
@@ -331,7 +330,7 @@ bool SerialScannerService::openPort(const QString &portName, int baudRate)
     return true;
 }
 
-QString SerialScannerService::describeLastError(const QString &prefix) const
+QString SerialScannerService::describeLastError(const QString& prefix) const
 {
     const SerialPortDevice::SystemError error = m_device ? m_device->lastError() : SerialPortDevice::SystemError {};
     QString text = error.text.trimmed();
@@ -358,7 +357,7 @@ void SerialScannerService::dropPort(bool withRelease)
     notifyReadiness();
 }
 
-bool SerialScannerService::sendCommand(const QByteArray &frame)
+bool SerialScannerService::sendCommand(const QByteArray& frame)
 {
     if (m_effectiveMode == SerialMode || frame.isEmpty() || !portOpen())
         return false;
@@ -400,7 +399,7 @@ bool SerialScannerService::verifySmartScanner()
     return false;
 }
 
-bool SerialScannerService::initCommandMode(const QString &portName, int baudRate)
+bool SerialScannerService::initCommandMode(const QString& portName, int baudRate)
 {
     if (!openPort(portName, baudRate))
         return false;
@@ -429,7 +428,7 @@ bool SerialScannerService::sendSensingModeCommand()
     return ok;
 }
 
-bool SerialScannerService::switchToSensingMode(const QString &portName, int baudRate)
+bool SerialScannerService::switchToSensingMode(const QString& portName, int baudRate)
 {
     m_effectiveMode = CommandMode;
     if (!openPort(portName, baudRate))
@@ -447,7 +446,7 @@ bool SerialScannerService::switchToSensingMode(const QString &portName, int baud
     return false;
 }
 
-bool SerialScannerService::activateSmartScan(const QString &purpose)
+bool SerialScannerService::activateSmartScan(const QString& purpose)
 {
     const ReadinessHold hold(this);
     const QString trimmedPurpose = purpose.trimmed();
@@ -463,9 +462,8 @@ bool SerialScannerService::activateSmartScan(const QString &purpose)
             port = m_runningPortName.trimmed();
         }
         if (port.isEmpty() || !m_detected) {
-            qCWarning(lcPayment).noquote().nospace()
-                << "Smart scanner activation rejected: purpose=" << trimmedPurpose
-                << " runningPort=<none> error=" << m_errorMessage;
+            qCWarning(lcPayment).noquote().nospace() << "Smart scanner activation rejected: purpose=" << trimmedPurpose
+                                                     << " runningPort=<none> error=" << m_errorMessage;
             return false;
         }
         if (!portOpen()) {
@@ -482,9 +480,9 @@ bool SerialScannerService::activateSmartScan(const QString &purpose)
             if (!ok) {
                 setDetected(false);
                 setRunningPortName(QString());
-                qCWarning(lcPayment).noquote().nospace() << "Smart scanner activation open failed: purpose="
-                                                         << trimmedPurpose << " port=" << port
-                                                         << " error=" << m_errorMessage;
+                qCWarning(lcPayment).noquote().nospace()
+                    << "Smart scanner activation open failed: purpose=" << trimmedPurpose << " port=" << port
+                    << " error=" << m_errorMessage;
                 return false;
             }
         }
@@ -522,7 +520,7 @@ bool SerialScannerService::activateSmartScan(const QString &purpose)
     return false;
 }
 
-void SerialScannerService::deactivateSmartScan(const QString &purpose)
+void SerialScannerService::deactivateSmartScan(const QString& purpose)
 {
     const ReadinessHold hold(this);
     if (!m_detected || !portOpen() || !m_listening)
@@ -581,7 +579,7 @@ void SerialScannerService::pollTick()
         forward(payload);
 }
 
-void SerialScannerService::forward(const QByteArray &payload)
+void SerialScannerService::forward(const QByteArray& payload)
 {
     // Stateful decoding: a character split across two reads is joined, not mangled.
     const QString text = m_decoder.decode(payload);
@@ -591,7 +589,7 @@ void SerialScannerService::forward(const QByteArray &payload)
     m_processingSerialData = true;
     if (m_scanController) {
         const QStringList segments = splitAfterTerminators(text);
-        for (const QString &segment : segments) {
+        for (const QString& segment : segments) {
             // A handler may end the scan at the first code; the rest is dropped like any late data.
             if (m_detected && !m_listening)
                 break;
@@ -618,8 +616,7 @@ bool SerialScannerService::retrySmartScannerDetection()
     }
     qCInfo(lcPayment).noquote().nospace()
         << "Smart scanner manual retry: port="
-        << (m_requestedPortName.isEmpty() ? QStringLiteral("<auto>") : m_requestedPortName)
-        << " baud=" << m_baudRate;
+        << (m_requestedPortName.isEmpty() ? QStringLiteral("<auto>") : m_requestedPortName) << " baud=" << m_baudRate;
     return startScanning(m_requestedPortName, m_baudRate, true, m_configuredMode);
 }
 
@@ -641,7 +638,7 @@ bool SerialScannerService::resetSmartScanner()
     return ok;
 }
 
-void SerialScannerService::setRunningPortName(const QString &name)
+void SerialScannerService::setRunningPortName(const QString& name)
 {
     const QString trimmed = name.trimmed();
     if (trimmed != m_runningPortName) {
@@ -668,7 +665,7 @@ void SerialScannerService::notifyReadiness()
     }
 }
 
-void SerialScannerService::setErrorMessage(const QString &message)
+void SerialScannerService::setErrorMessage(const QString& message)
 {
     if (message == m_errorMessage)
         return;

@@ -16,8 +16,7 @@ class SerialPortDevice;
 // itself, or a smart scanner box that answers command frames, either triggered
 // by the station (command mode) or switched into self-sensing (serial mode).
 // Everything read goes to the scan buffer.
-class SerialScannerService : public QObject
-{
+class SerialScannerService : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString runningPortName READ runningPortName NOTIFY runningPortNameChanged)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
@@ -40,9 +39,9 @@ public:
         int sensingResendMs = 1000;
     };
 
-    SerialScannerService(ScanController *scanController, QObject *parent = nullptr);
-    SerialScannerService(ScanController *scanController, std::unique_ptr<SerialPortDevice> device,
-        QObject *parent = nullptr);
+    SerialScannerService(ScanController* scanController, QObject* parent = nullptr);
+    SerialScannerService(
+        ScanController* scanController, std::unique_ptr<SerialPortDevice> device, QObject* parent = nullptr);
     ~SerialScannerService() override;
 
     QString runningPortName() const { return m_runningPortName; }
@@ -51,17 +50,17 @@ public:
     QStringList availablePortNames() const { return m_availablePortNames; }
 
     // Start-up: applies the scanner settings; called only with a port name or smart scanning on.
-    bool configure(const QString &portName, int baudRate, bool smartScanEnabled, int mode);
+    bool configure(const QString& portName, int baudRate, bool smartScanEnabled, int mode);
     void closePort();
 
-    Q_INVOKABLE bool activateSmartScan(const QString &purpose = QString());
-    Q_INVOKABLE void deactivateSmartScan(const QString &purpose = QString());
+    Q_INVOKABLE bool activateSmartScan(const QString& purpose = QString());
+    Q_INVOKABLE void deactivateSmartScan(const QString& purpose = QString());
     Q_INVOKABLE bool retrySmartScannerDetection();
     Q_INVOKABLE bool resetSmartScanner();
     Q_INVOKABLE bool processingSerialData() const { return m_processingSerialData; }
     Q_INVOKABLE void refreshAvailablePortNames();
 
-    void setTimings(const Timings &timings);
+    void setTimings(const Timings& timings);
     Timings timings() const { return m_timings; }
     // Wall-clock milliseconds since the epoch, for the sensing-mode resend rule.
     void setClock(std::function<qint64()> nowMs);
@@ -74,11 +73,11 @@ public:
     static QByteArray acknowledgement();
     // Removes every acknowledgement from held + bytes; a tail that may begin one
     // stays in held for the next read.
-    static QByteArray stripAcknowledgements(QByteArray *held, const QByteArray &bytes);
+    static QByteArray stripAcknowledgements(QByteArray* held, const QByteArray& bytes);
 
 signals:
-    void errorOccurred(const QString &message);
-    void rawTextReceived(const QString &text);
+    void errorOccurred(const QString& message);
+    void rawTextReceived(const QString& text);
     void runningPortNameChanged();
     void errorMessageChanged();
     void smartScannerReadyChanged();
@@ -87,29 +86,29 @@ signals:
 private:
     class ReadinessHold;
 
-    bool startScanning(const QString &portName, int baudRate, bool smartScanEnabled, int mode);
-    bool openPort(const QString &portName, int baudRate);
+    bool startScanning(const QString& portName, int baudRate, bool smartScanEnabled, int mode);
+    bool openPort(const QString& portName, int baudRate);
     void dropPort(bool withRelease);
-    bool sendCommand(const QByteArray &frame);
+    bool sendCommand(const QByteArray& frame);
     QByteArray readAvailable();
     bool verifySmartScanner();
-    bool initCommandMode(const QString &portName, int baudRate);
+    bool initCommandMode(const QString& portName, int baudRate);
     bool sendSensingModeCommand();
-    bool switchToSensingMode(const QString &portName, int baudRate);
+    bool switchToSensingMode(const QString& portName, int baudRate);
     void pollTick();
     void retriggerTick();
-    void forward(const QByteArray &payload);
+    void forward(const QByteArray& payload);
 
     bool portOpen() const;
-    void setRunningPortName(const QString &name);
-    void setErrorMessage(const QString &message);
+    void setRunningPortName(const QString& name);
+    void setErrorMessage(const QString& message);
     void setDetected(bool detected);
-    void setAvailablePortNames(const QStringList &names);
+    void setAvailablePortNames(const QStringList& names);
     void notifyReadiness();
-    QString describeLastError(const QString &prefix) const;
+    QString describeLastError(const QString& prefix) const;
     void sleepMs(int ms);
 
-    ScanController *m_scanController = nullptr;
+    ScanController* m_scanController = nullptr;
     std::unique_ptr<SerialPortDevice> m_device;
     qint64 m_lastSensingCommandMs = 0;
     QTimer m_pollTimer;

@@ -7,16 +7,15 @@
 // Protects small secrets for the current user (the Windows build uses the
 // system's data protection): only the same user can read them back, and only
 // with the same entropy.
-class DataProtection
-{
+class DataProtection {
 public:
     virtual ~DataProtection() = default;
 
     // An opaque blob, or nothing when the secret cannot be protected now.
-    virtual std::optional<QByteArray> protect(const QByteArray &plain, const QByteArray &entropy,
-                                              const QString &description)
+    virtual std::optional<QByteArray> protect(
+        const QByteArray& plain, const QByteArray& entropy, const QString& description)
         = 0;
     // The plain bytes, or nothing when the blob is damaged, belongs to another
     // user or key, or was protected with other entropy.
-    virtual std::optional<QByteArray> unprotect(const QByteArray &blob, const QByteArray &entropy) = 0;
+    virtual std::optional<QByteArray> unprotect(const QByteArray& blob, const QByteArray& entropy) = 0;
 };

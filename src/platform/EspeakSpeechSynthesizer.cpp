@@ -23,10 +23,10 @@ std::mutex espeakMutex;
 int espeakSampleRate = 0;
 thread_local int threadInitDepth = 0;
 
-int collectSamples(short *wav, int count, espeak_EVENT *events)
+int collectSamples(short* wav, int count, espeak_EVENT* events)
 {
     if (wav && count > 0 && events && events->user_data)
-        static_cast<QByteArray *>(events->user_data)->append(reinterpret_cast<const char *>(wav), count * 2);
+        static_cast<QByteArray*>(events->user_data)->append(reinterpret_cast<const char*>(wav), count * 2);
     return 0;
 }
 
@@ -52,7 +52,7 @@ struct Segment {
 
 // Reads the synthesiser markup: pitch elements set the pitch of their content, other
 // elements are passed over with their content spoken.
-bool parseMarkup(const QString &markup, int basePitch, QList<Segment> *segments)
+bool parseMarkup(const QString& markup, int basePitch, QList<Segment>* segments)
 {
     QXmlStreamReader reader(QStringLiteral("<speak>") + markup + QStringLiteral("</speak>"));
     QList<int> pitches { basePitch };
@@ -87,11 +87,11 @@ bool parseMarkup(const QString &markup, int basePitch, QList<Segment> *segments)
     return !reader.hasError();
 }
 
-QAudioDevice findOutput(const QByteArray &deviceId)
+QAudioDevice findOutput(const QByteArray& deviceId)
 {
     if (!deviceId.isEmpty()) {
         const QList<QAudioDevice> devices = QMediaDevices::audioOutputs();
-        for (const QAudioDevice &device : devices) {
+        for (const QAudioDevice& device : devices) {
             if (device.id() == deviceId)
                 return device;
         }
@@ -100,16 +100,15 @@ QAudioDevice findOutput(const QByteArray &deviceId)
 }
 
 // Holds the voice's settings; speaks through the shared espeak-ng state.
-class EspeakSpeechVoice final : public SpeechVoice
-{
+class EspeakSpeechVoice final : public SpeechVoice {
 public:
-    explicit EspeakSpeechVoice(EspeakSpeechSynthesizer &synthesizer)
+    explicit EspeakSpeechVoice(EspeakSpeechSynthesizer& synthesizer)
         : m_synthesizer(synthesizer)
     {
         m_prosody.voiceId = synthesizer.defaultVoiceId();
     }
 
-    qint32 setVoice(const SpeechToken &voice) override
+    qint32 setVoice(const SpeechToken& voice) override
     {
         std::lock_guard lock(espeakMutex);
         if (!ensureEspeakLocked())
@@ -120,7 +119,7 @@ public:
         return SpeechResult::Ok;
     }
 
-    qint32 setOutput(const SpeechToken &output) override
+    qint32 setOutput(const SpeechToken& output) override
     {
         m_deviceId = output.id.toUtf8();
         return SpeechResult::Ok;
@@ -138,7 +137,7 @@ public:
         return SpeechResult::Ok;
     }
 
-    qint32 speak(const QString &text, quint32 flags) override
+    qint32 speak(const QString& text, quint32 flags) override
     {
         QByteArray pcm;
         int sampleRate = 0;
@@ -149,14 +148,14 @@ public:
     }
 
 private:
-    EspeakSpeechSynthesizer &m_synthesizer;
+    EspeakSpeechSynthesizer& m_synthesizer;
     EspeakSpeechSynthesizer::Prosody m_prosody;
     QByteArray m_deviceId;
 };
 
 } // namespace
 
-EspeakSpeechSynthesizer::EspeakSpeechSynthesizer(const QString &defaultVoiceId, PcmPlayer player)
+EspeakSpeechSynthesizer::EspeakSpeechSynthesizer(const QString& defaultVoiceId, PcmPlayer player)
     : m_defaultVoiceId(defaultVoiceId)
     , m_player(std::move(player))
 {
@@ -180,7 +179,7 @@ void EspeakSpeechSynthesizer::uninitializeThread()
         --threadInitDepth;
 }
 
-qint32 EspeakSpeechSynthesizer::createVoice(std::unique_ptr<SpeechVoice> *voice)
+qint32 EspeakSpeechSynthesizer::createVoice(std::unique_ptr<SpeechVoice>* voice)
 {
     {
         std::lock_guard lock(espeakMutex);
@@ -191,31 +190,32 @@ qint32 EspeakSpeechSynthesizer::createVoice(std::unique_ptr<SpeechVoice> *voice)
     return SpeechResult::Ok;
 }
 
-qint32 EspeakSpeechSynthesizer::voiceTokens(QList<SpeechToken> *tokens)
+qint32 EspeakSpeechSynthesizer::voiceTokens(QList<SpeechToken>* tokens)
 {
     tokens->clear();
     std::lock_guard lock(espeakMutex);
     if (!ensureEspeakLocked())
         return SpeechResult::Failed;
-    const espeak_VOICE **voices = espeak_ListVoices(nullptr);
+    const espeak_VOICE** voices = espeak_ListVoices(nullptr);
     for (int i = 0; voices && voices[i]; ++i) {
         const QString name = QString::fromUtf8(voices[i]->name);
-        tokens->append({ QString::fromUtf8(voices[i]->identifier), name, QString(name).replace(QLatin1Char('_'), QLatin1Char(' ')) });
+        tokens->append({ QString::fromUtf8(voices[i]->identifier), name,
+            QString(name).replace(QLatin1Char('_'), QLatin1Char(' ')) });
     }
     return SpeechResult::Ok;
 }
 
-qint32 EspeakSpeechSynthesizer::audioOutputTokens(QList<SpeechToken> *tokens)
+qint32 EspeakSpeechSynthesizer::audioOutputTokens(QList<SpeechToken>* tokens)
 {
     tokens->clear();
     const QList<QAudioDevice> devices = QMediaDevices::audioOutputs();
-    for (const QAudioDevice &device : devices)
+    for (const QAudioDevice& device : devices)
         tokens->append({ QString::fromUtf8(device.id()), device.description(), device.description() });
     return SpeechResult::Ok;
 }
 
-qint32 EspeakSpeechSynthesizer::synthesize(const QString &text, quint32 flags, const Prosody &prosody, QByteArray *pcm,
-                                           int *sampleRate)
+qint32 EspeakSpeechSynthesizer::synthesize(
+    const QString& text, quint32 flags, const Prosody& prosody, QByteArray* pcm, int* sampleRate)
 {
     QList<Segment> segments;
     if (flags & SpeechVoice::IsXml) {
@@ -236,11 +236,11 @@ qint32 EspeakSpeechSynthesizer::synthesize(const QString &text, quint32 flags, c
     espeak_SetParameter(espeakRATE, wordsPerMinute, 0);
     espeak_SetParameter(espeakVOLUME, qBound(0, prosody.volume, 100), 0);
     pcm->clear();
-    for (const Segment &segment : std::as_const(segments)) {
+    for (const Segment& segment : std::as_const(segments)) {
         espeak_SetParameter(espeakPITCH, qBound(0, 50 + segment.pitch * 5, 100), 0);
         const QByteArray utf8 = segment.text.toUtf8();
-        const espeak_ERROR error = espeak_Synth(utf8.constData(), size_t(utf8.size()) + 1, 0, POS_CHARACTER, 0,
-                                                espeakCHARS_UTF8, nullptr, pcm);
+        const espeak_ERROR error = espeak_Synth(
+            utf8.constData(), size_t(utf8.size()) + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, pcm);
         if (error != EE_OK)
             return SpeechResult::Failed;
     }
@@ -248,14 +248,14 @@ qint32 EspeakSpeechSynthesizer::synthesize(const QString &text, quint32 flags, c
     return SpeechResult::Ok;
 }
 
-qint32 EspeakSpeechSynthesizer::play(const QByteArray &pcm, int sampleRate, const QByteArray &deviceId) const
+qint32 EspeakSpeechSynthesizer::play(const QByteArray& pcm, int sampleRate, const QByteArray& deviceId) const
 {
     if (pcm.isEmpty())
         return SpeechResult::Ok;
     return m_player(pcm, sampleRate, deviceId);
 }
 
-qint32 EspeakSpeechSynthesizer::playOnAudioOutput(const QByteArray &pcm, int sampleRate, const QByteArray &deviceId)
+qint32 EspeakSpeechSynthesizer::playOnAudioOutput(const QByteArray& pcm, int sampleRate, const QByteArray& deviceId)
 {
     const QAudioDevice device = findOutput(deviceId);
     if (device.isNull())

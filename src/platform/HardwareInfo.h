@@ -5,8 +5,7 @@
 // The machine's processor and memory figures that pick performance-dependent
 // defaults (the Windows build asks GetLogicalProcessorInformationEx and
 // GlobalMemoryStatusEx).
-class HardwareInfo
-{
+class HardwareInfo {
 public:
     virtual ~HardwareInfo() = default;
 

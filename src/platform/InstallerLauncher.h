@@ -4,8 +4,7 @@
 
 // Starts a downloaded installer through the system shell without waiting for it
 // (the Windows build uses ShellExecuteExW with the verb "open").
-class InstallerLauncher
-{
+class InstallerLauncher {
 public:
     enum class Result {
         Started,
@@ -16,5 +15,5 @@ public:
     virtual ~InstallerLauncher() = default;
 
     // filePath is absolute; the installer runs in its own folder.
-    virtual Result launch(const QString &filePath) = 0;
+    virtual Result launch(const QString& filePath) = 0;
 };

@@ -19,24 +19,23 @@ constexpr char blobVersion = 0x01;
 constexpr int nonceSize = 12;
 constexpr int tagSize = 16;
 
-struct CipherContextDeleter
-{
-    void operator()(EVP_CIPHER_CTX *context) const { EVP_CIPHER_CTX_free(context); }
+struct CipherContextDeleter {
+    void operator()(EVP_CIPHER_CTX* context) const { EVP_CIPHER_CTX_free(context); }
 };
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextDeleter>;
 
-const unsigned char *bytes(const QByteArray &data)
+const unsigned char* bytes(const QByteArray& data)
 {
-    return reinterpret_cast<const unsigned char *>(data.constData());
+    return reinterpret_cast<const unsigned char*>(data.constData());
 }
 
-unsigned char *bytes(QByteArray &data)
+unsigned char* bytes(QByteArray& data)
 {
-    return reinterpret_cast<unsigned char *>(data.data());
+    return reinterpret_cast<unsigned char*>(data.data());
 }
 
-std::optional<QByteArray> encrypt(const QByteArray &key, const QByteArray &nonce, const QByteArray &plain,
-                                  const QByteArray &aad)
+std::optional<QByteArray> encrypt(
+    const QByteArray& key, const QByteArray& nonce, const QByteArray& plain, const QByteArray& aad)
 {
     CipherContext context(EVP_CIPHER_CTX_new());
     if (!context)
@@ -59,8 +58,8 @@ std::optional<QByteArray> encrypt(const QByteArray &key, const QByteArray &nonce
     return cipher + tag;
 }
 
-std::optional<QByteArray> decrypt(const QByteArray &key, const QByteArray &nonce, const QByteArray &cipher,
-                                  QByteArray tag, const QByteArray &aad)
+std::optional<QByteArray> decrypt(
+    const QByteArray& key, const QByteArray& nonce, const QByteArray& cipher, QByteArray tag, const QByteArray& aad)
 {
     CipherContext context(EVP_CIPHER_CTX_new());
     if (!context)
@@ -91,8 +90,8 @@ LinuxDataProtection::LinuxDataProtection(QString keyFilePath)
 {
 }
 
-std::optional<QByteArray> LinuxDataProtection::protect(const QByteArray &plain, const QByteArray &entropy,
-                                                       const QString &description)
+std::optional<QByteArray> LinuxDataProtection::protect(
+    const QByteArray& plain, const QByteArray& entropy, const QString& description)
 {
     // The description only labels a Windows blob; nothing here needs it.
     Q_UNUSED(description)
@@ -110,7 +109,7 @@ std::optional<QByteArray> LinuxDataProtection::protect(const QByteArray &plain, 
     return QByteArray(1, blobVersion) + nonce + *sealed;
 }
 
-std::optional<QByteArray> LinuxDataProtection::unprotect(const QByteArray &blob, const QByteArray &entropy)
+std::optional<QByteArray> LinuxDataProtection::unprotect(const QByteArray& blob, const QByteArray& entropy)
 {
     if (blob.size() < 1 + nonceSize + tagSize || blob.at(0) != blobVersion)
         return std::nullopt;

@@ -7,7 +7,7 @@
 
 #include <sys/sysinfo.h>
 
-LinuxHardwareInfo::LinuxHardwareInfo(const QString &cpuInfoPath)
+LinuxHardwareInfo::LinuxHardwareInfo(const QString& cpuInfoPath)
     : m_cpuInfoPath(cpuInfoPath)
 {
 }
@@ -25,14 +25,14 @@ int LinuxHardwareInfo::physicalCoreCount() const
 
 quint64 LinuxHardwareInfo::totalPhysicalMemoryBytes() const
 {
-    struct sysinfo info {};
+    struct sysinfo info { };
     if (::sysinfo(&info) != 0)
         return 0;
     const quint64 unit = info.mem_unit == 0 ? 1 : info.mem_unit;
     return quint64(info.totalram) * unit;
 }
 
-int LinuxHardwareInfo::countPhysicalCores(const QByteArray &cpuInfo)
+int LinuxHardwareInfo::countPhysicalCores(const QByteArray& cpuInfo)
 {
     // Each logical processor is one block of "key : value" lines; hyper-threads
     // of one core share both the physical id and the core id.
@@ -46,7 +46,7 @@ int LinuxHardwareInfo::countPhysicalCores(const QByteArray &cpuInfo)
         coreId.clear();
     };
     const QList<QByteArray> lines = cpuInfo.split('\n');
-    for (const QByteArray &line : lines) {
+    for (const QByteArray& line : lines) {
         const int colon = line.indexOf(':');
         if (line.trimmed().isEmpty()) {
             finishBlock();

@@ -4,7 +4,7 @@
 
 #include <QProcess>
 
-bool LinuxHiddenProcessLauncher::startDetached(const QString &program, const QStringList &arguments)
+bool LinuxHiddenProcessLauncher::startDetached(const QString& program, const QStringList& arguments)
 {
     QProcess process;
     process.setProgram(program);

@@ -3,8 +3,7 @@
 #include "HiddenProcessLauncher.h"
 
 // Linux has no console windows to hide: a plain detached start.
-class LinuxHiddenProcessLauncher final : public HiddenProcessLauncher
-{
+class LinuxHiddenProcessLauncher final : public HiddenProcessLauncher {
 public:
-    bool startDetached(const QString &program, const QStringList &arguments) override;
+    bool startDetached(const QString& program, const QStringList& arguments) override;
 };

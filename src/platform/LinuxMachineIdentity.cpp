@@ -9,7 +9,7 @@ LinuxMachineIdentity::LinuxMachineIdentity(QStringList files)
 
 QByteArray LinuxMachineIdentity::machineId() const
 {
-    for (const QString &path : m_files) {
+    for (const QString& path : m_files) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             continue;

@@ -5,8 +5,7 @@
 #include <QStringList>
 
 // Reads the systemd/D-Bus machine id, as Qt's machineUniqueId() does on Linux.
-class LinuxMachineIdentity final : public MachineIdentity
-{
+class LinuxMachineIdentity final : public MachineIdentity {
 public:
     // Files tried in order; the first with content wins.
     explicit LinuxMachineIdentity(

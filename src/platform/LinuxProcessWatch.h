@@ -3,13 +3,12 @@
 #include "ProcessWatch.h"
 
 // Holds a pidfd, so a recycled pid can never be mistaken for the parent.
-class LinuxProcessWatch final : public ProcessWatch
-{
+class LinuxProcessWatch final : public ProcessWatch {
 public:
     LinuxProcessWatch() = default;
     ~LinuxProcessWatch() override;
-    LinuxProcessWatch(const LinuxProcessWatch &) = delete;
-    LinuxProcessWatch &operator=(const LinuxProcessWatch &) = delete;
+    LinuxProcessWatch(const LinuxProcessWatch&) = delete;
+    LinuxProcessWatch& operator=(const LinuxProcessWatch&) = delete;
 
     bool open(qint64 pid) override;
     bool hasEnded() override;

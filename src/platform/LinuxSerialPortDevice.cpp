@@ -14,7 +14,7 @@ struct NameKey {
     qint64 number = -1;
 };
 
-NameKey nameKey(const QString &name)
+NameKey nameKey(const QString& name)
 {
     qsizetype digits = name.size();
     while (digits > 0 && name.at(digits - 1).isDigit())
@@ -36,15 +36,15 @@ LinuxSerialPortDevice::~LinuxSerialPortDevice()
     close();
 }
 
-QStringList LinuxSerialPortDevice::sortedPortNames(const QStringList &names)
+QStringList LinuxSerialPortDevice::sortedPortNames(const QStringList& names)
 {
     QStringList result;
-    for (const QString &raw : names) {
+    for (const QString& raw : names) {
         const QString name = raw.trimmed();
         if (!name.isEmpty() && !result.contains(name))
             result.append(name);
     }
-    std::sort(result.begin(), result.end(), [](const QString &a, const QString &b) {
+    std::sort(result.begin(), result.end(), [](const QString& a, const QString& b) {
         const NameKey ka = nameKey(a);
         const NameKey kb = nameKey(b);
         if (ka.prefix != kb.prefix)
@@ -60,12 +60,12 @@ QStringList LinuxSerialPortDevice::enumeratePortNames()
 {
     QStringList names;
     const auto ports = QSerialPortInfo::availablePorts();
-    for (const QSerialPortInfo &info : ports)
+    for (const QSerialPortInfo& info : ports)
         names.append(info.portName());
     return sortedPortNames(names);
 }
 
-SerialPortDevice::OpenResult LinuxSerialPortDevice::open(const QString &portName, int baudRate)
+SerialPortDevice::OpenResult LinuxSerialPortDevice::open(const QString& portName, int baudRate)
 {
     close();
     m_lastError = {};
@@ -103,7 +103,7 @@ void LinuxSerialPortDevice::close()
     m_port.clearError();
 }
 
-qint64 LinuxSerialPortDevice::write(const QByteArray &bytes)
+qint64 LinuxSerialPortDevice::write(const QByteArray& bytes)
 {
     if (!m_port.isOpen())
         return -1;
@@ -122,7 +122,7 @@ qint64 LinuxSerialPortDevice::write(const QByteArray &bytes)
     return queued;
 }
 
-bool LinuxSerialPortDevice::queuedInputBytes(qint64 *count)
+bool LinuxSerialPortDevice::queuedInputBytes(qint64* count)
 {
     if (!m_port.isOpen() || m_port.error() == QSerialPort::ResourceError) {
         if (m_port.error() == QSerialPort::ResourceError)

@@ -27,7 +27,7 @@ QString lockFileName(QString name)
 
 } // namespace
 
-QString userLocalEndpointName(const QString &name)
+QString userLocalEndpointName(const QString& name)
 {
     if (name.trimmed().isEmpty())
         return name;
@@ -35,7 +35,7 @@ QString userLocalEndpointName(const QString &name)
     return QDir(userRuntimeDirectory()).filePath(name);
 }
 
-LinuxSingleInstanceLock::LinuxSingleInstanceLock(const QString &mutexName, const QString &directory)
+LinuxSingleInstanceLock::LinuxSingleInstanceLock(const QString& mutexName, const QString& directory)
     : m_path(QDir(directory.isEmpty() ? userRuntimeDirectory() : directory).filePath(lockFileName(mutexName)))
 {
 }
@@ -45,7 +45,7 @@ LinuxSingleInstanceLock::~LinuxSingleInstanceLock()
     release();
 }
 
-bool LinuxSingleInstanceLock::create(QString *error)
+bool LinuxSingleInstanceLock::create(QString* error)
 {
     release();
     auto lock = std::make_unique<QLockFile>(m_path);

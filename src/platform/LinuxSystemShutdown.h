@@ -3,8 +3,7 @@
 #include "SystemShutdown.h"
 
 // Starts "systemctl poweroff" or "systemctl reboot" detached.
-class LinuxSystemShutdown final : public SystemShutdown
-{
+class LinuxSystemShutdown final : public SystemShutdown {
 public:
     bool start(Action action) override;
 };

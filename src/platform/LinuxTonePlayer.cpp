@@ -3,8 +3,8 @@
 #include "EspeakSpeechSynthesizer.h"
 #include "PlatformLogging.h"
 
-#include <QMediaDevices>
 #include <QAudioDevice>
+#include <QMediaDevices>
 
 #include <cmath>
 #include <numbers>
@@ -13,7 +13,7 @@
 
 namespace {
 
-void appendSample(QByteArray &pcm, qint16 sample)
+void appendSample(QByteArray& pcm, qint16 sample)
 {
     pcm.append(char(sample & 0xff));
     pcm.append(char((sample >> 8) & 0xff));
@@ -21,14 +21,14 @@ void appendSample(QByteArray &pcm, qint16 sample)
 
 } // namespace
 
-QByteArray LinuxTonePlayer::renderTones(const QList<Tone> &tones, int pauseMs)
+QByteArray LinuxTonePlayer::renderTones(const QList<Tone>& tones, int pauseMs)
 {
     QByteArray pcm;
     // A few milliseconds of fade keep the speaker from clicking at the edges.
     const int fadeSamples = kSampleRate * 4 / 1000;
     const int pauseSamples = kSampleRate * qMax(0, pauseMs) / 1000;
     for (qsizetype index = 0; index < tones.size(); ++index) {
-        const Tone &tone = tones.at(index);
+        const Tone& tone = tones.at(index);
         const int samples = kSampleRate * qMax(0, tone.durationMs) / 1000;
         for (int i = 0; i < samples; ++i) {
             double gain = 0.5;
@@ -47,7 +47,7 @@ QByteArray LinuxTonePlayer::renderTones(const QList<Tone> &tones, int pauseMs)
     return pcm;
 }
 
-bool LinuxTonePlayer::playTones(const QList<Tone> &tones, int pauseMs)
+bool LinuxTonePlayer::playTones(const QList<Tone>& tones, int pauseMs)
 {
     const QByteArray pcm = renderTones(tones, pauseMs);
     if (pcm.isEmpty())
@@ -58,7 +58,7 @@ bool LinuxTonePlayer::playTones(const QList<Tone> &tones, int pauseMs)
     }
     try {
         std::thread([pcm] { EspeakSpeechSynthesizer::playOnAudioOutput(pcm, kSampleRate, QByteArray()); }).detach();
-    } catch (const std::system_error &error) {
+    } catch (const std::system_error& error) {
         qCWarning(lcPlatform) << "tone player thread failed error=" << error.what();
         return false;
     }

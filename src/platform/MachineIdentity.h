@@ -3,8 +3,7 @@
 #include <QByteArray>
 
 // The machine's stable identifier (the Windows build reads the machine GUID).
-class MachineIdentity
-{
+class MachineIdentity {
 public:
     virtual ~MachineIdentity() = default;
 

@@ -4,8 +4,7 @@
 
 // Watches another process (the worker's parent) for its end, like a Windows
 // process handle opened with the synchronize right only.
-class ProcessWatch
-{
+class ProcessWatch {
 public:
     virtual ~ProcessWatch() = default;
 

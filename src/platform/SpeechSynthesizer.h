@@ -25,41 +25,39 @@ inline QString hex(qint32 result)
 
 // One installed voice or audio output as the synthesiser lists it.
 struct SpeechToken {
-    QString id;          // the token id
-    QString nameValue;   // the "Name" value stored on the token
+    QString id; // the token id
+    QString nameValue; // the "Name" value stored on the token
     QString description; // the token's description
 };
 
 // One voice object of the system synthesiser: a chosen voice and output, speaking synchronously.
-class SpeechVoice
-{
+class SpeechVoice {
 public:
     enum SpeakFlag : quint32 { PurgeBeforeSpeak = 2, IsXml = 8 };
 
     virtual ~SpeechVoice() = default;
 
-    virtual qint32 setVoice(const SpeechToken &voice) = 0;
+    virtual qint32 setVoice(const SpeechToken& voice) = 0;
     // Format changes allowed.
-    virtual qint32 setOutput(const SpeechToken &output) = 0;
+    virtual qint32 setOutput(const SpeechToken& output) = 0;
     // 0..100.
     virtual qint32 setVolume(int volume) = 0;
     // -10..10, 0 the voice's normal rate.
     virtual qint32 setRate(int rate) = 0;
     // Speaks to the end before returning. With IsXml the text is the synthesiser's markup,
     // where a pitch element's absmiddle attribute (-10..10) sets the pitch.
-    virtual qint32 speak(const QString &text, quint32 flags) = 0;
+    virtual qint32 speak(const QString& text, quint32 flags) = 0;
 };
 
 // The system speech synthesiser (SAPI 5 on Windows). Safe to use from several threads.
-class SpeechSynthesizer
-{
+class SpeechSynthesizer {
 public:
     virtual ~SpeechSynthesizer() = default;
 
     // Readies the calling thread; Ok or False must be balanced by uninitializeThread().
     virtual qint32 initializeThread() = 0;
     virtual void uninitializeThread() = 0;
-    virtual qint32 createVoice(std::unique_ptr<SpeechVoice> *voice) = 0;
-    virtual qint32 voiceTokens(QList<SpeechToken> *tokens) = 0;
-    virtual qint32 audioOutputTokens(QList<SpeechToken> *tokens) = 0;
+    virtual qint32 createVoice(std::unique_ptr<SpeechVoice>* voice) = 0;
+    virtual qint32 voiceTokens(QList<SpeechToken>* tokens) = 0;
+    virtual qint32 audioOutputTokens(QList<SpeechToken>* tokens) = 0;
 };

@@ -5,8 +5,7 @@
 
 // The installed local and connected printers as the print spooler reports
 // them (the Windows build asks EnumPrintersW and the default-printer query).
-class SystemPrinters
-{
+class SystemPrinters {
 public:
     virtual ~SystemPrinters() = default;
 

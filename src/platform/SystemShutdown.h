@@ -2,8 +2,7 @@
 
 // Shuts the computer down or restarts it at once, closing running programs
 // (the Windows build starts "shutdown /s|/r /f /t 0").
-class SystemShutdown
-{
+class SystemShutdown {
 public:
     enum class Action { Shutdown, Restart };
 

@@ -9,11 +9,10 @@ struct Tone {
 };
 
 // Short cue beeps (the system beep on Windows); plays without holding up the caller.
-class TonePlayer
-{
+class TonePlayer {
 public:
     virtual ~TonePlayer() = default;
 
     // Starts playing the tones one after another with a pause between them; true once started.
-    virtual bool playTones(const QList<Tone> &tones, int pauseMs) = 0;
+    virtual bool playTones(const QList<Tone>& tones, int pauseMs) = 0;
 };

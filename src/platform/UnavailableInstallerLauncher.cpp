@@ -4,7 +4,7 @@
 
 #include <QFileInfo>
 
-InstallerLauncher::Result UnavailableInstallerLauncher::launch(const QString &filePath)
+InstallerLauncher::Result UnavailableInstallerLauncher::launch(const QString& filePath)
 {
     qCWarning(lcPlatform).noquote() << "installer launch unavailable file=" + QFileInfo(filePath).fileName();
     return Result::Failed;

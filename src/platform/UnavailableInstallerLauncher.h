@@ -4,8 +4,7 @@
 
 // Linux: the voice packages are Windows installers, so none can be started here and
 // every launch fails; the caller reports it with its own failure text.
-class UnavailableInstallerLauncher final : public InstallerLauncher
-{
+class UnavailableInstallerLauncher final : public InstallerLauncher {
 public:
-    Result launch(const QString &filePath) override;
+    Result launch(const QString& filePath) override;
 };

@@ -1,6 +1,6 @@
 #include "UnavailableSpeechEngineLibrary.h"
 
-bool UnavailableSpeechEngineLibrary::load(const QString &fileName, QString *errorText)
+bool UnavailableSpeechEngineLibrary::load(const QString& fileName, QString* errorText)
 {
     if (errorText)
         *errorText = QStringLiteral("Cannot load library %1: Windows speech libraries are not available on this system")
@@ -8,7 +8,7 @@ bool UnavailableSpeechEngineLibrary::load(const QString &fileName, QString *erro
     return false;
 }
 
-QFunctionPointer UnavailableSpeechEngineLibrary::resolve(const char *symbol)
+QFunctionPointer UnavailableSpeechEngineLibrary::resolve(const char* symbol)
 {
     Q_UNUSED(symbol)
     return nullptr;

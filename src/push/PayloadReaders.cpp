@@ -20,51 +20,44 @@ namespace {
 constexpr std::array wrappersA { "payload"_L1, "order"_L1, "Order"_L1, "record"_L1, "Record"_L1, "data"_L1, "Data"_L1 };
 // Wrapper objects searched for order and terminal ids.
 constexpr std::array wrappersC { "payInfo"_L1, "PayInfo"_L1, "payment"_L1, "Payment"_L1, "transaction"_L1,
-                                 "Transaction"_L1, "order"_L1, "Order"_L1, "record"_L1, "Record"_L1,
-                                 "detail"_L1, "Detail"_L1, "result"_L1, "Result"_L1, "data"_L1,
-                                 "Data"_L1, "payload"_L1, "Payload"_L1 };
+    "Transaction"_L1, "order"_L1, "Order"_L1, "record"_L1, "Record"_L1, "detail"_L1, "Detail"_L1, "result"_L1,
+    "Result"_L1, "data"_L1, "Data"_L1, "payload"_L1, "Payload"_L1 };
 // Wrapper objects searched for the payment method: list C without the payload keys.
 constexpr std::array wrappersD { "payInfo"_L1, "PayInfo"_L1, "payment"_L1, "Payment"_L1, "transaction"_L1,
-                                 "Transaction"_L1, "order"_L1, "Order"_L1, "record"_L1, "Record"_L1,
-                                 "detail"_L1, "Detail"_L1, "result"_L1, "Result"_L1, "data"_L1, "Data"_L1 };
+    "Transaction"_L1, "order"_L1, "Order"_L1, "record"_L1, "Record"_L1, "detail"_L1, "Detail"_L1, "result"_L1,
+    "Result"_L1, "data"_L1, "Data"_L1 };
 
 constexpr std::array numericStatusKeys { "Status"_L1, "status"_L1, "payStatus"_L1, "PayStatus"_L1 };
-constexpr std::array textStatusKeys { "Status"_L1, "status"_L1, "payStatus"_L1, "PayStatus"_L1, "state"_L1, "State"_L1 };
+constexpr std::array textStatusKeys { "Status"_L1, "status"_L1, "payStatus"_L1, "PayStatus"_L1, "state"_L1,
+    "State"_L1 };
 
 constexpr std::array amountCentsKeys { "amountCents"_L1, "AmountCents"_L1, "totalFee"_L1, "TotalFee"_L1 };
-constexpr std::array amountYuanKeys { "Amount"_L1, "amount"_L1, "actualAmount"_L1, "ActualAmount"_L1,
-                                      "paidAmount"_L1, "PaidAmount"_L1, "money"_L1, "Money"_L1 };
-constexpr std::array couponCentsKeys { "couponAmountCents"_L1, "CouponAmountCents"_L1, "couponFee"_L1,
-                                       "CouponFee"_L1 };
-constexpr std::array couponYuanKeys { "CouponAmount"_L1, "couponAmount"_L1, "coupon_amount"_L1,
-                                      "discountAmount"_L1, "DiscountAmount"_L1 };
+constexpr std::array amountYuanKeys { "Amount"_L1, "amount"_L1, "actualAmount"_L1, "ActualAmount"_L1, "paidAmount"_L1,
+    "PaidAmount"_L1, "money"_L1, "Money"_L1 };
+constexpr std::array couponCentsKeys { "couponAmountCents"_L1, "CouponAmountCents"_L1, "couponFee"_L1, "CouponFee"_L1 };
+constexpr std::array couponYuanKeys { "CouponAmount"_L1, "couponAmount"_L1, "coupon_amount"_L1, "discountAmount"_L1,
+    "DiscountAmount"_L1 };
 constexpr std::array orderCentsKeys { "OrderAmountCents"_L1, "orderAmountCents"_L1, "order_amount_cents"_L1,
-                                      "OriginalAmountCents"_L1, "originalAmountCents"_L1, "PayAmountCents"_L1,
-                                      "payAmountCents"_L1 };
+    "OriginalAmountCents"_L1, "originalAmountCents"_L1, "PayAmountCents"_L1, "payAmountCents"_L1 };
 constexpr std::array orderYuanKeys { "OrderAmount"_L1, "orderAmount"_L1, "order_amount"_L1, "OriginalAmount"_L1,
-                                     "originalAmount"_L1, "PayAmount"_L1, "payAmount"_L1 };
+    "originalAmount"_L1, "PayAmount"_L1, "payAmount"_L1 };
 
 constexpr std::array orderIdKeys { "Id"_L1, "id"_L1, "OrderId"_L1, "orderId"_L1, "order_id"_L1, "PayOrderId"_L1,
-                                   "payOrderId"_L1, "pay_order_id"_L1, "PaymentId"_L1, "paymentId"_L1,
-                                   "payment_id"_L1, "PayId"_L1, "payId"_L1, "TransactionId"_L1,
-                                   "transactionId"_L1, "transaction_id"_L1, "TransactionOrderId"_L1,
-                                   "transactionOrderId"_L1, "transaction_order_id"_L1, "TradeId"_L1,
-                                   "tradeId"_L1, "trade_id"_L1 };
-constexpr std::array terminalIdKeys { "TerminalId"_L1, "terminalId"_L1, "terminal_id"_L1, "TermId"_L1,
-                                      "termId"_L1, "DeviceId"_L1, "deviceId"_L1 };
-constexpr std::array paymentMethodKeys { "PaymentStr"_L1, "paymentStr"_L1, "PaymentMethodStr"_L1,
-                                         "paymentMethodStr"_L1, "PayTypeStr"_L1, "payTypeStr"_L1,
-                                         "ChannelStr"_L1, "channelStr"_L1, "paymentMethod"_L1,
-                                         "PaymentMethod"_L1, "PayType"_L1, "payType"_L1, "payMethod"_L1,
-                                         "PayMethod"_L1, "channel"_L1, "Channel"_L1, "payChannel"_L1,
-                                         "PayChannel"_L1 };
+    "payOrderId"_L1, "pay_order_id"_L1, "PaymentId"_L1, "paymentId"_L1, "payment_id"_L1, "PayId"_L1, "payId"_L1,
+    "TransactionId"_L1, "transactionId"_L1, "transaction_id"_L1, "TransactionOrderId"_L1, "transactionOrderId"_L1,
+    "transaction_order_id"_L1, "TradeId"_L1, "tradeId"_L1, "trade_id"_L1 };
+constexpr std::array terminalIdKeys { "TerminalId"_L1, "terminalId"_L1, "terminal_id"_L1, "TermId"_L1, "termId"_L1,
+    "DeviceId"_L1, "deviceId"_L1 };
+constexpr std::array paymentMethodKeys { "PaymentStr"_L1, "paymentStr"_L1, "PaymentMethodStr"_L1, "paymentMethodStr"_L1,
+    "PayTypeStr"_L1, "payTypeStr"_L1, "ChannelStr"_L1, "channelStr"_L1, "paymentMethod"_L1, "PaymentMethod"_L1,
+    "PayType"_L1, "payType"_L1, "payMethod"_L1, "PayMethod"_L1, "channel"_L1, "Channel"_L1, "payChannel"_L1,
+    "PayChannel"_L1 };
 
-constexpr std::array recordListKeys { "records"_L1, "list"_L1, "items"_L1, "rows"_L1, "Records"_L1,
-                                      "List"_L1, "Items"_L1, "Rows"_L1, "data"_L1, "Data"_L1 };
-constexpr std::array refundListKeys { "RefundList"_L1, "refundList"_L1, "refund_list"_L1, "Refunds"_L1,
-                                      "refunds"_L1, "RefundRecords"_L1, "refundRecords"_L1,
-                                      "refund_records"_L1, "RefundInfos"_L1, "refundInfos"_L1,
-                                      "refund_infos"_L1 };
+constexpr std::array recordListKeys { "records"_L1, "list"_L1, "items"_L1, "rows"_L1, "Records"_L1, "List"_L1,
+    "Items"_L1, "Rows"_L1, "data"_L1, "Data"_L1 };
+constexpr std::array refundListKeys { "RefundList"_L1, "refundList"_L1, "refund_list"_L1, "Refunds"_L1, "refunds"_L1,
+    "RefundRecords"_L1, "refundRecords"_L1, "refund_records"_L1, "RefundInfos"_L1, "refundInfos"_L1,
+    "refund_infos"_L1 };
 
 qint32 clampToInt32(qint64 value)
 {
@@ -73,14 +66,14 @@ qint32 clampToInt32(qint64 value)
 }
 
 // Yuan keys in order: the first number or decimal text, as cents; 0 when none.
-qint64 readYuanAsCents(const QJsonObject &object, Keys yuanKeys)
+qint64 readYuanAsCents(const QJsonObject& object, Keys yuanKeys)
 {
-    return JsonRead::firstAccepted(object, yuanKeys, [](const QJsonValue &value) {
-               return Money::yuanValueToCents(value);
-           }).value_or(0);
+    return JsonRead::firstAccepted(object, yuanKeys, [](const QJsonValue& value) {
+        return Money::yuanValueToCents(value);
+    }).value_or(0);
 }
 
-qint64 orderIdAt(const QJsonObject &object, int depth)
+qint64 orderIdAt(const QJsonObject& object, int depth)
 {
     const qint64 direct = readInt64(object, orderIdKeys);
     if (direct >= 1)
@@ -100,7 +93,7 @@ qint64 orderIdAt(const QJsonObject &object, int depth)
     return 0;
 }
 
-qint64 terminalIdAt(const QJsonObject &object, int depth)
+qint64 terminalIdAt(const QJsonObject& object, int depth)
 {
     const qint64 direct = readInt64(object, terminalIdKeys);
     if (direct >= 1)
@@ -117,7 +110,7 @@ qint64 terminalIdAt(const QJsonObject &object, int depth)
     return 0;
 }
 
-QString paymentMethodAt(const QJsonObject &object, int depth)
+QString paymentMethodAt(const QJsonObject& object, int depth)
 {
     QString name = paymentMethodDisplayName(readNonEmptyString(object, paymentMethodKeys));
     if (!name.isEmpty() || depth >= JsonRead::MaxNestingDepth)
@@ -135,27 +128,27 @@ QString paymentMethodAt(const QJsonObject &object, int depth)
 
 } // namespace
 
-qint32 readRoundedInt(const QJsonObject &object, Keys centsKeys, Keys yuanKeys)
+qint32 readRoundedInt(const QJsonObject& object, Keys centsKeys, Keys yuanKeys)
 {
-    const std::optional<qint64> cents = JsonRead::firstAccepted(
-        object, centsKeys, [](const QJsonValue &value) -> std::optional<qint64> {
-            if (value.isDouble())
-                return JsonRead::truncateToInt64(std::round(value.toDouble())); // std::round: half away from zero
-            if (const std::optional<qint32> parsed = JsonRead::parseInt32Text(value.toString()))
-                return *parsed;
-            return std::nullopt;
-        });
+    const std::optional<qint64> cents
+        = JsonRead::firstAccepted(object, centsKeys, [](const QJsonValue& value) -> std::optional<qint64> {
+              if (value.isDouble())
+                  return JsonRead::truncateToInt64(std::round(value.toDouble())); // std::round: half away from zero
+              if (const std::optional<qint32> parsed = JsonRead::parseInt32Text(value.toString()))
+                  return *parsed;
+              return std::nullopt;
+          });
     if (cents)
         return clampToInt32(*cents);
     return clampToInt32(readYuanAsCents(object, yuanKeys));
 }
 
-QString readNestedText(const QJsonObject &object, Keys keys)
+QString readNestedText(const QJsonObject& object, Keys keys)
 {
     return JsonRead::readNestedText(object, keys, wrappersA);
 }
 
-QJsonArray recordsArrayFromText(const QString &text)
+QJsonArray recordsArrayFromText(const QString& text)
 {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(text.trimmed().toUtf8(), &error);
@@ -176,11 +169,11 @@ QJsonArray recordsArrayFromText(const QString &text)
     return QJsonArray { object };
 }
 
-QSet<qint64> parseIdSet(const QString &text)
+QSet<qint64> parseIdSet(const QString& text)
 {
     QSet<qint64> ids;
     const QStringList parts = text.split(u',', Qt::SkipEmptyParts);
-    for (const QString &part : parts) {
+    for (const QString& part : parts) {
         const std::optional<qint64> id = JsonRead::parseInt64Text(part);
         if (id && *id > 0)
             ids.insert(*id);
@@ -198,12 +191,12 @@ QString formatCentsAsYuan(qint32 cents)
     return Money::centsToYuanText(cents);
 }
 
-QString trimmedUpper(const QString &text)
+QString trimmedUpper(const QString& text)
 {
     return text.trimmed().toUpper();
 }
 
-QString paymentMethodDisplayName(const QString &text)
+QString paymentMethodDisplayName(const QString& text)
 {
     const QString trimmed = text.trimmed();
     const QString s = trimmed.toLower();
@@ -220,7 +213,7 @@ QString paymentMethodDisplayName(const QString &text)
     return trimmed;
 }
 
-qint32 readAmountCents(const QJsonObject &object)
+qint32 readAmountCents(const QJsonObject& object)
 {
     const qint64 cents = readInt64(object, amountCentsKeys);
     if (cents > 0)
@@ -228,12 +221,12 @@ qint32 readAmountCents(const QJsonObject &object)
     return clampToInt32(readYuanAsCents(object, amountYuanKeys));
 }
 
-qint32 readOrderAmountCents(const QJsonObject &object)
+qint32 readOrderAmountCents(const QJsonObject& object)
 {
     return readRoundedInt(object, orderCentsKeys, orderYuanKeys);
 }
 
-qint32 readCouponAmountCents(const QJsonObject &object)
+qint32 readCouponAmountCents(const QJsonObject& object)
 {
     const qint64 cents = readInt64(object, couponCentsKeys);
     if (cents > 0)
@@ -241,22 +234,22 @@ qint32 readCouponAmountCents(const QJsonObject &object)
     return clampToInt32(readYuanAsCents(object, couponYuanKeys));
 }
 
-qint64 readOrderId(const QJsonObject &object)
+qint64 readOrderId(const QJsonObject& object)
 {
     return orderIdAt(object, 0);
 }
 
-qint64 readTerminalId(const QJsonObject &object)
+qint64 readTerminalId(const QJsonObject& object)
 {
     return terminalIdAt(object, 0);
 }
 
-QString readPaymentMethodName(const QJsonObject &object)
+QString readPaymentMethodName(const QJsonObject& object)
 {
     return paymentMethodAt(object, 0);
 }
 
-bool isPaidStatus(const QJsonObject &object)
+bool isPaidStatus(const QJsonObject& object)
 {
     if (readInt64(object, numericStatusKeys) == 1)
         return true;
@@ -264,12 +257,12 @@ bool isPaidStatus(const QJsonObject &object)
     return status == u"SUCCESS" || status == u"PAY_SUCCESS" || status == u"PAID" || status == u"TRADE_SUCCESS";
 }
 
-bool isRefundedStatus(const QJsonObject &object)
+bool isRefundedStatus(const QJsonObject& object)
 {
     return readInt64(object, numericStatusKeys) == 2;
 }
 
-QJsonObject readLatestRefundRecord(const QJsonObject &object)
+QJsonObject readLatestRefundRecord(const QJsonObject& object)
 {
     for (QLatin1StringView key : refundListKeys) {
         const QJsonValue value = object.value(key);

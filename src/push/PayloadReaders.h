@@ -24,28 +24,28 @@ using JsonRead::readText;
 
 // Cents keys first (numbers rounded half away from zero, integer text), then
 // yuan keys. The first cents value found is final, whatever its sign.
-qint32 readRoundedInt(const QJsonObject &object, Keys centsKeys, Keys yuanKeys);
+qint32 readRoundedInt(const QJsonObject& object, Keys centsKeys, Keys yuanKeys);
 // readNonEmptyString, else inside the wrapper objects "payload", "order", "record", "data" and their spellings.
-QString readNestedText(const QJsonObject &object, Keys keys);
+QString readNestedText(const QJsonObject& object, Keys keys);
 
-QJsonArray recordsArrayFromText(const QString &text);
+QJsonArray recordsArrayFromText(const QString& text);
 // Positive ids of a comma-separated list; parts that are no positive integer are skipped.
-QSet<qint64> parseIdSet(const QString &text);
+QSet<qint64> parseIdSet(const QString& text);
 
 qint64 roundYuanToCents(double yuan);
 QString formatCentsAsYuan(qint32 cents);
-QString trimmedUpper(const QString &text);
+QString trimmedUpper(const QString& text);
 // "微信", "支付宝", "银联", "数字人民币", "拉卡拉POS" for the known method codes; others trimmed.
-QString paymentMethodDisplayName(const QString &text);
+QString paymentMethodDisplayName(const QString& text);
 
-qint32 readAmountCents(const QJsonObject &object);
-qint32 readOrderAmountCents(const QJsonObject &object);
-qint32 readCouponAmountCents(const QJsonObject &object);
-qint64 readOrderId(const QJsonObject &object);
-qint64 readTerminalId(const QJsonObject &object);
-QString readPaymentMethodName(const QJsonObject &object);
-bool isPaidStatus(const QJsonObject &object);
-bool isRefundedStatus(const QJsonObject &object);
-QJsonObject readLatestRefundRecord(const QJsonObject &object);
+qint32 readAmountCents(const QJsonObject& object);
+qint32 readOrderAmountCents(const QJsonObject& object);
+qint32 readCouponAmountCents(const QJsonObject& object);
+qint64 readOrderId(const QJsonObject& object);
+qint64 readTerminalId(const QJsonObject& object);
+QString readPaymentMethodName(const QJsonObject& object);
+bool isPaidStatus(const QJsonObject& object);
+bool isRefundedStatus(const QJsonObject& object);
+QJsonObject readLatestRefundRecord(const QJsonObject& object);
 
 } // namespace PayloadReaders

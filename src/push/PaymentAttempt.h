@@ -5,8 +5,7 @@
 // The payment the cashier screen is following, with guarded transitions so a
 // payment is reported successful once however many notices and polls confirm it.
 // `state` holds a PaymentController::PaymentState value.
-struct PaymentAttempt
-{
+struct PaymentAttempt {
     int state = 0;
     qint64 orderId = 0;
 

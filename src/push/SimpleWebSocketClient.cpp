@@ -21,14 +21,14 @@ constexpr quint8 OpPong = 0xA;
 // One random byte: the top 8 bits of a 32-bit draw from the process-wide generator.
 quint8 randomByte()
 {
-    QRandomGenerator *generator = QRandomGenerator64::global();
+    QRandomGenerator* generator = QRandomGenerator64::global();
     return static_cast<quint8>(generator->generate() >> 24);
 }
 
-QByteArray headerValue(const QList<QByteArray> &lines, const QByteArray &name)
+QByteArray headerValue(const QList<QByteArray>& lines, const QByteArray& name)
 {
     const QByteArray prefix = name.toLower() + ':';
-    for (const QByteArray &line : lines) {
+    for (const QByteArray& line : lines) {
         if (line.toLower().startsWith(prefix))
             return line.mid(prefix.size()).trimmed();
     }
@@ -37,7 +37,7 @@ QByteArray headerValue(const QList<QByteArray> &lines, const QByteArray &name)
 
 } // namespace
 
-SimpleWebSocketClient::SimpleWebSocketClient(QObject *parent)
+SimpleWebSocketClient::SimpleWebSocketClient(QObject* parent)
     : QObject(parent)
 {
 }
@@ -71,7 +71,7 @@ void SimpleWebSocketClient::abortConnection()
     }
 }
 
-void SimpleWebSocketClient::openWebSocket(const QUrl &url)
+void SimpleWebSocketClient::openWebSocket(const QUrl& url)
 {
     abortConnection();
     m_url = url;
@@ -85,9 +85,9 @@ void SimpleWebSocketClient::openWebSocket(const QUrl &url)
 
     const quint64 generation = m_generation;
     const bool secure = scheme == u"wss";
-    QAbstractSocket *socket = nullptr;
+    QAbstractSocket* socket = nullptr;
     if (secure) {
-        auto *sslSocket = new QSslSocket(this);
+        auto* sslSocket = new QSslSocket(this);
         connect(sslSocket, &QSslSocket::encrypted, this, [this, generation] {
             if (generation == m_generation)
                 sendHandshake();
@@ -116,13 +116,13 @@ void SimpleWebSocketClient::openWebSocket(const QUrl &url)
 
     const quint16 port = static_cast<quint16>(url.port(secure ? 443 : 80));
     if (secure)
-        static_cast<QSslSocket *>(socket)->connectToHostEncrypted(host, port, QIODevice::ReadWrite,
-                                                                  QAbstractSocket::AnyIPProtocol);
+        static_cast<QSslSocket*>(socket)->connectToHostEncrypted(
+            host, port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
     else
         socket->connectToHost(host, port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
 }
 
-bool SimpleWebSocketClient::sendTextMessage(const QString &text)
+bool SimpleWebSocketClient::sendTextMessage(const QString& text)
 {
     if (!isOpen())
         return false;
@@ -133,18 +133,18 @@ bool SimpleWebSocketClient::sendTextMessage(const QString &text)
 QByteArray SimpleWebSocketClient::makeHandshakeKey()
 {
     QByteArray bytes(16, Qt::Uninitialized);
-    for (char &byte : bytes)
+    for (char& byte : bytes)
         byte = static_cast<char>(randomByte());
     return bytes.toBase64();
 }
 
-QByteArray SimpleWebSocketClient::expectedAcceptKey(const QByteArray &handshakeKey)
+QByteArray SimpleWebSocketClient::expectedAcceptKey(const QByteArray& handshakeKey)
 {
     return QCryptographicHash::hash(handshakeKey + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11", QCryptographicHash::Sha1)
         .toBase64();
 }
 
-QByteArray SimpleWebSocketClient::handshakeRequest(const QUrl &url, const QByteArray &handshakeKey)
+QByteArray SimpleWebSocketClient::handshakeRequest(const QUrl& url, const QByteArray& handshakeKey)
 {
     QByteArray version = QCoreApplication::applicationVersion().toLatin1();
     version.replace('\r', QByteArray()).replace('\n', QByteArray());
@@ -168,8 +168,7 @@ QByteArray SimpleWebSocketClient::handshakeRequest(const QUrl &url, const QByteA
     QByteArray request;
     request += "GET " + target + " HTTP/1.1\r\n";
     request += "Host: " + host.toLatin1() + "\r\n";
-    request += "User-Agent: NorvalyCashier/" + version + " (" + QSysInfo::kernelType().toLatin1()
-        + "; Qt/6.11.0)\r\n";
+    request += "User-Agent: NorvalyCashier/" + version + " (" + QSysInfo::kernelType().toLatin1() + "; Qt/6.11.0)\r\n";
     request += "Upgrade: websocket\r\n";
     request += "Connection: Upgrade\r\n";
     request += "Sec-WebSocket-Key: " + handshakeKey + "\r\n";
@@ -233,7 +232,7 @@ void SimpleWebSocketClient::handleHandshakeResponse()
     }
 }
 
-WebSocketFrame SimpleWebSocketClient::parseFrame(const QByteArray &buffer)
+WebSocketFrame SimpleWebSocketClient::parseFrame(const QByteArray& buffer)
 {
     WebSocketFrame frame;
     if (buffer.size() < 2)
@@ -284,7 +283,7 @@ WebSocketFrame SimpleWebSocketClient::parseFrame(const QByteArray &buffer)
 
     frame.payload = buffer.mid(header, qsizetype(length));
     if (masked) {
-        char *data = frame.payload.data();
+        char* data = frame.payload.data();
         for (qsizetype i = 0; i < frame.payload.size(); ++i)
             data[i] = char(data[i] ^ mask[i % 4]);
     }
@@ -312,7 +311,7 @@ WebSocketFrame SimpleWebSocketClient::parseFrame(const QByteArray &buffer)
     return frame;
 }
 
-QByteArray SimpleWebSocketClient::encodeFrame(quint8 opcode, const QByteArray &payload, bool masked)
+QByteArray SimpleWebSocketClient::encodeFrame(quint8 opcode, const QByteArray& payload, bool masked)
 {
     QByteArray frame;
     frame.reserve(payload.size() + 14);
@@ -334,12 +333,12 @@ QByteArray SimpleWebSocketClient::encodeFrame(quint8 opcode, const QByteArray &p
         return frame + payload;
 
     char mask[4];
-    for (char &byte : mask)
+    for (char& byte : mask)
         byte = char(randomByte());
     frame.append(mask, 4);
     const qsizetype start = frame.size();
     frame.append(payload);
-    char *data = frame.data() + start;
+    char* data = frame.data() + start;
     for (qsizetype i = 0; i < payload.size(); ++i)
         data[i] = char(data[i] ^ mask[i % 4]);
     return frame;
@@ -371,8 +370,8 @@ void SimpleWebSocketClient::processFrames()
                 break;
             const QByteArray message = std::exchange(m_messageBuffer, QByteArray());
             // Keep a leading byte-order mark: it is part of the message.
-            QStringDecoder decoder(QStringDecoder::Utf8,
-                                   QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+            QStringDecoder decoder(
+                QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
             const QString text = decoder.decode(message);
             if (decoder.hasError()) {
                 failWith(QStringLiteral("WebSocket 消息编码无效"));
@@ -413,14 +412,14 @@ void SimpleWebSocketClient::onSocketError(QAbstractSocket::SocketError error)
     emit errorOccurred(socketErrorText(error, errorString, m_url.host()));
 }
 
-void SimpleWebSocketClient::failWith(const QString &message)
+void SimpleWebSocketClient::failWith(const QString& message)
 {
     abortConnection();
     emit errorOccurred(message);
 }
 
-QString SimpleWebSocketClient::socketErrorText(QAbstractSocket::SocketError error, const QString &errorString,
-                                               const QString &host)
+QString SimpleWebSocketClient::socketErrorText(
+    QAbstractSocket::SocketError error, const QString& errorString, const QString& host)
 {
     switch (error) {
     case QAbstractSocket::ConnectionRefusedError:

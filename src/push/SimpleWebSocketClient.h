@@ -18,8 +18,7 @@ enum class FrameKind {
 };
 
 // The front of the receive buffer, parsed.
-struct WebSocketFrame
-{
+struct WebSocketFrame {
     FrameKind kind = FrameKind::Incomplete;
     QByteArray payload; // unmasked
     qint64 consumed = 0; // header, mask and payload bytes; 0 unless complete and valid
@@ -32,38 +31,36 @@ struct WebSocketFrame
 // pings and sends masked text frames. It never retries and keeps no timers;
 // whoever owns it decides when to open, abort and reopen. Every failure closes
 // the connection before it is reported, so a receiver may reopen at once.
-class SimpleWebSocketClient : public QObject
-{
+class SimpleWebSocketClient : public QObject {
     Q_OBJECT
 public:
     static constexpr qint64 MaxPayloadBytes = 16 * 1024 * 1024;
 
-    explicit SimpleWebSocketClient(QObject *parent = nullptr);
+    explicit SimpleWebSocketClient(QObject* parent = nullptr);
     ~SimpleWebSocketClient() override;
 
     // Aborts any current connection and connects to a "ws" or "wss" URL; the outcome arrives by signal.
-    void openWebSocket(const QUrl &url);
+    void openWebSocket(const QUrl& url);
     // One masked text frame; true only when open and the socket took every byte.
-    bool sendTextMessage(const QString &text);
+    bool sendTextMessage(const QString& text);
     bool isOpen() const;
     // Ends the connection at once, without a close frame and without a signal.
     void abortConnection();
 
     // Building blocks, public for the tests.
-    static WebSocketFrame parseFrame(const QByteArray &buffer);
-    static QByteArray encodeFrame(quint8 opcode, const QByteArray &payload, bool masked);
+    static WebSocketFrame parseFrame(const QByteArray& buffer);
+    static QByteArray encodeFrame(quint8 opcode, const QByteArray& payload, bool masked);
     static QByteArray makeHandshakeKey();
-    static QByteArray expectedAcceptKey(const QByteArray &handshakeKey);
-    static QByteArray handshakeRequest(const QUrl &url, const QByteArray &handshakeKey);
-    static QString socketErrorText(QAbstractSocket::SocketError error, const QString &errorString,
-                                   const QString &host);
+    static QByteArray expectedAcceptKey(const QByteArray& handshakeKey);
+    static QByteArray handshakeRequest(const QUrl& url, const QByteArray& handshakeKey);
+    static QString socketErrorText(QAbstractSocket::SocketError error, const QString& errorString, const QString& host);
 
 signals:
     void connected();
     void disconnected();
     void activityReceived();
-    void textMessageReceived(const QString &message);
-    void errorOccurred(const QString &message);
+    void textMessageReceived(const QString& message);
+    void errorOccurred(const QString& message);
 
 private:
     void sendHandshake();
@@ -72,7 +69,7 @@ private:
     void processFrames();
     void onSocketDisconnected();
     void onSocketError(QAbstractSocket::SocketError error);
-    void failWith(const QString &message);
+    void failWith(const QString& message);
 
     QPointer<QAbstractSocket> m_socket;
     QUrl m_url;

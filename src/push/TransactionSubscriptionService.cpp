@@ -26,13 +26,13 @@ const QString RestoredMessage = QStringLiteral("服务器连接成功");
 constexpr std::array typeKeys { "_type"_L1, "type"_L1 };
 constexpr std::array notifyIdKeys { "notifyId"_L1, "NotifyId"_L1, "lastId"_L1, "LastId"_L1 };
 constexpr std::array orderIdKeys { "id"_L1, "Id"_L1, "orderId"_L1, "OrderId"_L1, "transactionId"_L1,
-                                   "TransactionId"_L1 };
+    "TransactionId"_L1 };
 constexpr std::array noticeOrderKeys { "order"_L1, "Order"_L1, "data"_L1, "Data"_L1, "payload"_L1, "Payload"_L1 };
 constexpr std::array innerOrderKeys { "order"_L1, "Order"_L1 };
 constexpr std::array backlogKeys { "orderList"_L1, "OrderList"_L1, "data"_L1, "Data"_L1, "payload"_L1, "Payload"_L1 };
 constexpr std::array groupBuyListKeys { "list"_L1, "List"_L1, "data"_L1, "Data"_L1, "payload"_L1, "Payload"_L1 };
-constexpr std::array nestedListKeys { "orderList"_L1, "OrderList"_L1, "list"_L1, "List"_L1, "rows"_L1,
-                                      "Rows"_L1, "items"_L1, "Items"_L1 };
+constexpr std::array nestedListKeys { "orderList"_L1, "OrderList"_L1, "list"_L1, "List"_L1, "rows"_L1, "Rows"_L1,
+    "items"_L1, "Items"_L1 };
 
 QString freshId()
 {
@@ -44,18 +44,18 @@ qint64 wallClockMs()
     return QDateTime::currentMSecsSinceEpoch();
 }
 
-QString messageType(const QJsonObject &message)
+QString messageType(const QJsonObject& message)
 {
     return JsonRead::readNonEmptyString(message, typeKeys);
 }
 
-QString messageRequestId(const QJsonObject &message)
+QString messageRequestId(const QJsonObject& message)
 {
     return JsonRead::trimmedString(message.value("_requestId"_L1));
 }
 
 // Only a JSON number holding a whole value counts; text, fractions and the rest are "absent".
-std::optional<qint64> messageCode(const QJsonObject &message)
+std::optional<qint64> messageCode(const QJsonObject& message)
 {
     const QJsonValue value = message.value("code"_L1);
     if (!value.isDouble())
@@ -66,7 +66,7 @@ std::optional<qint64> messageCode(const QJsonObject &message)
     return JsonRead::numberToInt64(value);
 }
 
-QJsonObject findOrderObject(const QJsonObject &object, JsonRead::Keys keys)
+QJsonObject findOrderObject(const QJsonObject& object, JsonRead::Keys keys)
 {
     for (QLatin1StringView key : keys) {
         const QJsonValue value = object.value(key);
@@ -79,7 +79,7 @@ QJsonObject findOrderObject(const QJsonObject &object, JsonRead::Keys keys)
     return {};
 }
 
-QJsonArray findOrderArray(const QJsonObject &object, JsonRead::Keys keys)
+QJsonArray findOrderArray(const QJsonObject& object, JsonRead::Keys keys)
 {
     for (QLatin1StringView key : keys) {
         const QJsonValue value = object.value(key);
@@ -94,7 +94,7 @@ QJsonArray findOrderArray(const QJsonObject &object, JsonRead::Keys keys)
     return {};
 }
 
-QString notificationDedupKey(const QJsonObject &order)
+QString notificationDedupKey(const QJsonObject& order)
 {
     const qint64 notifyId = JsonRead::readInt64(order, notifyIdKeys);
     if (notifyId >= 1)
@@ -105,15 +105,14 @@ QString notificationDedupKey(const QJsonObject &order)
     return {};
 }
 
-QString urlForLog(const QUrl &url)
+QString urlForLog(const QUrl& url)
 {
     return url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
 }
 
 } // namespace
 
-TransactionSubscriptionService::TransactionSubscriptionService(const QUrl &url, TokenStore *tokenStore,
-                                                               QObject *parent)
+TransactionSubscriptionService::TransactionSubscriptionService(const QUrl& url, TokenStore* tokenStore, QObject* parent)
     : QObject(parent)
     , m_url(url)
     , m_tokenStore(tokenStore)
@@ -134,11 +133,11 @@ TransactionSubscriptionService::TransactionSubscriptionService(const QUrl &url, 
 
     connect(m_client, &SimpleWebSocketClient::connected, this, &TransactionSubscriptionService::onClientConnected);
     connect(m_client, &SimpleWebSocketClient::disconnected, this,
-            [this] { endConnection(QStringLiteral("socket disconnected")); });
+        [this] { endConnection(QStringLiteral("socket disconnected")); });
     connect(m_client, &SimpleWebSocketClient::activityReceived, this, [this] { m_lastInboundAt = now(); });
     connect(m_client, &SimpleWebSocketClient::textMessageReceived, this,
-            &TransactionSubscriptionService::handleTextMessage);
-    connect(m_client, &SimpleWebSocketClient::errorOccurred, this, [this](const QString &message) {
+        &TransactionSubscriptionService::handleTextMessage);
+    connect(m_client, &SimpleWebSocketClient::errorOccurred, this, [this](const QString& message) {
         if (!m_running)
             return;
         endConnection(message);
@@ -153,7 +152,7 @@ TransactionSubscriptionService::~TransactionSubscriptionService()
     m_client->abortConnection();
 }
 
-void TransactionSubscriptionService::setTimings(const Timings &timings)
+void TransactionSubscriptionService::setTimings(const Timings& timings)
 {
     m_timings = timings;
     m_heartbeatTimer.setInterval(timings.heartbeatIntervalMs);
@@ -235,8 +234,7 @@ bool TransactionSubscriptionService::sendJsonMessage(QJsonObject message)
 void TransactionSubscriptionService::sendLogin()
 {
     const QJsonObject login { { "_type"_L1, "login"_L1 },
-                              { "token"_L1, m_tokenStore ? m_tokenStore->accessToken() : QString() },
-                              { "id"_L1, freshId() } };
+        { "token"_L1, m_tokenStore ? m_tokenStore->accessToken() : QString() }, { "id"_L1, freshId() } };
     if (!sendJsonMessage(login))
         endConnection(QStringLiteral("login send failed"));
 }
@@ -256,9 +254,8 @@ void TransactionSubscriptionService::sendOrderSubscribe()
         if (id > 0)
             terminals.append(id);
     }
-    const QJsonObject subscribe { { "_type"_L1, "orderSubscribe"_L1 },
-                                  { "lastId"_L1, m_lastNotifyId },
-                                  { "terminalList"_L1, terminals } };
+    const QJsonObject subscribe { { "_type"_L1, "orderSubscribe"_L1 }, { "lastId"_L1, m_lastNotifyId },
+        { "terminalList"_L1, terminals } };
     if (!sendJsonMessage(subscribe))
         endConnection(QStringLiteral("subscription send failed"));
 }
@@ -277,7 +274,7 @@ void TransactionSubscriptionService::sendHeartbeat()
         endConnection(QStringLiteral("heartbeat send failed"));
 }
 
-void TransactionSubscriptionService::sendAck(const QString &type, const QString &requestId)
+void TransactionSubscriptionService::sendAck(const QString& type, const QString& requestId)
 {
     QJsonObject ack { { "_type"_L1, type }, { "code"_L1, 0 } };
     if (!requestId.isEmpty())
@@ -285,7 +282,7 @@ void TransactionSubscriptionService::sendAck(const QString &type, const QString 
     sendJsonMessage(ack);
 }
 
-void TransactionSubscriptionService::handleTextMessage(const QString &text)
+void TransactionSubscriptionService::handleTextMessage(const QString& text)
 {
     if (handleSessionChange() || !m_running || (!m_connecting && !m_loggedIn))
         return;
@@ -373,7 +370,7 @@ void TransactionSubscriptionService::handleTextMessage(const QString &text)
     qCInfo(lcPush).noquote() << "Transaction subscription ignored websocket message type:" << type;
 }
 
-void TransactionSubscriptionService::handleOrderSubscribeReply(const QJsonObject &message)
+void TransactionSubscriptionService::handleOrderSubscribeReply(const QJsonObject& message)
 {
     const qint64 current = now();
     m_subscribePending = false;
@@ -391,13 +388,13 @@ void TransactionSubscriptionService::handleOrderSubscribeReply(const QJsonObject
     // A receiver may stop the service meanwhile; the backlog of this reply is still delivered to its end.
     const QJsonArray backlog = findOrderArray(message, backlogKeys);
     qCInfo(lcPush).noquote() << "Transaction subscription subscribe order count:" << backlog.size();
-    for (const QJsonValue &element : backlog) {
+    for (const QJsonValue& element : backlog) {
         if (element.isObject())
             deliverOrderIfNew(element.toObject());
     }
 }
 
-void TransactionSubscriptionService::deliverOrderIfNew(const QJsonObject &order)
+void TransactionSubscriptionService::deliverOrderIfNew(const QJsonObject& order)
 {
     if (order.isEmpty())
         return;
@@ -417,14 +414,14 @@ void TransactionSubscriptionService::deliverOrderIfNew(const QJsonObject &order)
     emit paymentOrderNotified(order);
 }
 
-void TransactionSubscriptionService::updateLastNotifyId(const QJsonObject &order)
+void TransactionSubscriptionService::updateLastNotifyId(const QJsonObject& order)
 {
     const qint64 notifyId = JsonRead::readInt64(order, notifyIdKeys);
     if (notifyId > m_lastNotifyId)
         m_lastNotifyId = notifyId;
 }
 
-void TransactionSubscriptionService::endConnection(const QString &reason)
+void TransactionSubscriptionService::endConnection(const QString& reason)
 {
     if (!m_running)
         return;
@@ -474,7 +471,7 @@ void TransactionSubscriptionService::scheduleReconnect()
     const qint64 exponential = qint64(base) << std::min(m_reconnectAttempt, 6);
     const int delay = int(std::min<qint64>(exponential, std::max(m_timings.reconnectMaxDelayMs, base)));
     // Jitter of up to a tenth, so that many stations do not reconnect in step.
-    QRandomGenerator *generator = QRandomGenerator64::global();
+    QRandomGenerator* generator = QRandomGenerator64::global();
     const quint64 draw = generator->generate(); // 32 bits, scaled into 0 .. delay / 10
     const int jitter = int((draw * quint64(delay / 10 + 1)) >> 32);
     const int total = delay + jitter;
@@ -574,7 +571,7 @@ void TransactionSubscriptionService::setNetworkAvailable(bool available)
         m_failingSince = now();
 }
 
-void TransactionSubscriptionService::setTerminalIds(const QList<qint64> &terminalIds)
+void TransactionSubscriptionService::setTerminalIds(const QList<qint64>& terminalIds)
 {
     const bool changed = handleSessionChange();
     QList<qint64> ids;
@@ -591,7 +588,7 @@ void TransactionSubscriptionService::setTerminalIds(const QList<qint64> &termina
         connectSubscription();
 }
 
-void TransactionSubscriptionService::startSubscription(const QList<qint64> &terminalIds)
+void TransactionSubscriptionService::startSubscription(const QList<qint64>& terminalIds)
 {
     setTerminalIds(terminalIds);
     const bool wasRunning = m_running;

@@ -20,13 +20,11 @@ class TokenStore;
 // WebSocket: logs in with the session token, subscribes, sends heartbeats,
 // acknowledges notices, drops orders already delivered, ends stalled links and
 // reconnects with back-off.
-class TransactionSubscriptionService : public QObject
-{
+class TransactionSubscriptionService : public QObject {
     Q_OBJECT
 public:
     // Timer intervals and back-off delays; the defaults are the product's, tests shrink them.
-    struct Timings
-    {
+    struct Timings {
         int heartbeatIntervalMs = 10000;
         int healthCheckIntervalMs = 10000;
         int reconnectBaseDelayMs = 1000;
@@ -43,31 +41,31 @@ public:
     static constexpr qint64 UnstableRepeatMs = 300000;
     static constexpr qint64 AuthRejectedRepeatMs = 300000;
 
-    TransactionSubscriptionService(const QUrl &url, TokenStore *tokenStore, QObject *parent = nullptr);
+    TransactionSubscriptionService(const QUrl& url, TokenStore* tokenStore, QObject* parent = nullptr);
     ~TransactionSubscriptionService() override;
 
     // Applies the ids, marks the service running and connects unless a link is up, under way or scheduled.
-    void startSubscription(const QList<qint64> &terminalIds);
+    void startSubscription(const QList<qint64>& terminalIds);
     void stopSubscription();
     // Positive ids, each once, in the given order; a live link resubscribes at once.
-    void setTerminalIds(const QList<qint64> &terminalIds);
+    void setTerminalIds(const QList<qint64>& terminalIds);
     void setNetworkAvailable(bool available);
     // One health check; the health timer runs it every interval while running.
     void checkConnectionHealth();
     bool isRunning() const { return m_running; }
 
-    void setTimings(const Timings &timings);
+    void setTimings(const Timings& timings);
     // Monotonic milliseconds (any origin, never going back); an elapsed timer by default.
     void setClock(std::function<qint64()> monotonicMs);
 
 signals:
-    void paymentOrderNotified(const QJsonObject &order);
-    void groupBuyNotified(const QJsonArray &list);
+    void paymentOrderNotified(const QJsonObject& order);
+    void groupBuyNotified(const QJsonArray& list);
     void connectedChanged(bool connected);
-    void errorOccurred(const QString &message);
+    void errorOccurred(const QString& message);
     void authenticationRejected();
-    void connectionUnstable(const QString &message);
-    void connectionRestored(const QString &message);
+    void connectionUnstable(const QString& message);
+    void connectionRestored(const QString& message);
 
 private:
     qint64 now() const;
@@ -80,20 +78,20 @@ private:
     void sendLogin();
     void sendOrderSubscribe();
     void sendHeartbeat();
-    void sendAck(const QString &type, const QString &requestId);
-    void handleTextMessage(const QString &text);
-    void handleOrderSubscribeReply(const QJsonObject &message);
-    void deliverOrderIfNew(const QJsonObject &order);
-    void updateLastNotifyId(const QJsonObject &order);
-    void endConnection(const QString &reason);
+    void sendAck(const QString& type, const QString& requestId);
+    void handleTextMessage(const QString& text);
+    void handleOrderSubscribeReply(const QJsonObject& message);
+    void deliverOrderIfNew(const QJsonObject& order);
+    void updateLastNotifyId(const QJsonObject& order);
+    void endConnection(const QString& reason);
     void closeConnection();
     void scheduleReconnect();
     void reportAuthenticationRejected();
     bool handleSessionChange();
 
     QUrl m_url;
-    TokenStore *m_tokenStore = nullptr;
-    SimpleWebSocketClient *m_client = nullptr;
+    TokenStore* m_tokenStore = nullptr;
+    SimpleWebSocketClient* m_client = nullptr;
     QTimer m_heartbeatTimer;
     QTimer m_reconnectTimer;
     QTimer m_healthTimer;

@@ -8,14 +8,14 @@
 
 namespace {
 
-QString key(const char *k)
+QString key(const char* k)
 {
     return QString::fromLatin1(k);
 }
 
 // An old value that is not a number keeps the default: 0 would silence a
 // volume or zero a baud rate.
-int legacyInt(const QSettings &legacy, const QString &k, int fallback)
+int legacyInt(const QSettings& legacy, const QString& k, int fallback)
 {
     bool ok = false;
     const int value = legacy.value(k, fallback).toInt(&ok);
@@ -24,11 +24,11 @@ int legacyInt(const QSettings &legacy, const QString &k, int fallback)
 
 } // namespace
 
-const QStringList &knownSettingsKeys()
+const QStringList& knownSettingsKeys()
 {
     static const QStringList keys = [] {
         QStringList list;
-        for (const SettingsField &f : settingsFields())
+        for (const SettingsField& f : settingsFields())
             list.append(key(f.key));
         list.append(key(SettingsKeys::speechEnabled));
         return list;
@@ -36,15 +36,15 @@ const QStringList &knownSettingsKeys()
     return keys;
 }
 
-SettingsRecord settingsFromLegacy(const SettingsStore &store, const SettingsRecord &defaults)
+SettingsRecord settingsFromLegacy(const SettingsStore& store, const SettingsRecord& defaults)
 {
-    const QSettings *legacy = store.legacySettings();
+    const QSettings* legacy = store.legacySettings();
     if (!legacy)
         return defaults;
     const SettingsValues d = defaults.values();
     SettingsValues v = d;
 
-    for (const SettingsField &f : settingsFields()) {
+    for (const SettingsField& f : settingsFields()) {
         const QString k = key(f.key);
         switch (f.kind) {
         case SettingsField::Kind::Text:
@@ -57,8 +57,8 @@ SettingsRecord settingsFromLegacy(const SettingsStore &store, const SettingsReco
             v.*f.flag = legacy->value(k, d.*f.flag).toBool();
             break;
         case SettingsField::Kind::Address:
-            v.*f.address = QUrl::fromUserInput(legacy->value(k, (d.*f.address).toString()).toString(), QString(),
-                                               QUrl::DefaultResolution);
+            v.*f.address = QUrl::fromUserInput(
+                legacy->value(k, (d.*f.address).toString()).toString(), QString(), QUrl::DefaultResolution);
             break;
         case SettingsField::Kind::Speech:
             break; // below
@@ -74,8 +74,9 @@ SettingsRecord settingsFromLegacy(const SettingsStore &store, const SettingsReco
     else
         v.speechMode = d.speechMode;
 
-    v.groupBuySpeechEnabled = legacy->value(key(SettingsKeys::groupBuySpeechEnabled),
-                                            d.groupBuySpeechEnabled && d.groupBuySpeechMode != SpeechMode::Off)
+    v.groupBuySpeechEnabled = legacy
+                                  ->value(key(SettingsKeys::groupBuySpeechEnabled),
+                                      d.groupBuySpeechEnabled && d.groupBuySpeechMode != SpeechMode::Off)
                                   .toBool();
     const QString groupBuyModeKey = key(SettingsKeys::groupBuySpeechMode);
     if (legacy->contains(groupBuyModeKey))
@@ -92,27 +93,27 @@ SettingsRecord settingsFromLegacy(const SettingsStore &store, const SettingsReco
     return normalizeSettings(v);
 }
 
-bool hasLegacySettings(const SettingsStore &store)
+bool hasLegacySettings(const SettingsStore& store)
 {
-    const QSettings *legacy = store.legacySettings();
+    const QSettings* legacy = store.legacySettings();
     if (!legacy)
         return false;
     if (legacy->contains(key(SettingsKeys::apiBaseUrl)))
         return true;
-    for (const QString &k : knownSettingsKeys()) {
+    for (const QString& k : knownSettingsKeys()) {
         if (legacy->contains(k))
             return true;
     }
     return false;
 }
 
-void removeLegacySettings(const SettingsStore &store)
+void removeLegacySettings(const SettingsStore& store)
 {
-    QSettings *legacy = store.legacySettings();
+    QSettings* legacy = store.legacySettings();
     if (!legacy)
         return;
     legacy->remove(key(SettingsKeys::apiBaseUrl));
-    for (const QString &k : knownSettingsKeys())
+    for (const QString& k : knownSettingsKeys())
         legacy->remove(k);
     legacy->sync();
 }

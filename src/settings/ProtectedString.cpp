@@ -16,8 +16,7 @@ const QString localPrefix = QStringLiteral("localv1:");
 constexpr int saltSize = 16;
 
 // Calls f with the platform's data protection, or this machine's own for the call.
-template<typename F>
-auto withDataProtection(const ProtectionPlatform &platform, F &&f)
+template <typename F> auto withDataProtection(const ProtectionPlatform& platform, F&& f)
 {
     if (platform.dataProtection)
         return f(*platform.dataProtection);
@@ -25,7 +24,7 @@ auto withDataProtection(const ProtectionPlatform &platform, F &&f)
     return f(*own);
 }
 
-QByteArray machineId(const ProtectionPlatform &platform)
+QByteArray machineId(const ProtectionPlatform& platform)
 {
     if (platform.machineIdentity)
         return platform.machineIdentity->machineId();
@@ -34,24 +33,21 @@ QByteArray machineId(const ProtectionPlatform &platform)
 
 } // namespace
 
-const ProtectionProfile &tokenProtectionProfile()
+const ProtectionProfile& tokenProtectionProfile()
 {
     static const ProtectionProfile profile { QStringLiteral("NorvalyCashier token"),
-                                             QByteArrayLiteral("PlomeTallyHubs.CredPods.w7"),
-                                             QByteArrayLiteral("plome-tallyhub-vault-credit-pod") };
+        QByteArrayLiteral("PlomeTallyHubs.CredPods.w7"), QByteArrayLiteral("plome-tallyhub-vault-credit-pod") };
     return profile;
 }
 
-const ProtectionProfile &savedAccountProtectionProfile()
+const ProtectionProfile& savedAccountProtectionProfile()
 {
     static const ProtectionProfile profile { QStringLiteral("NorvalyCashier saved accounts"),
-                                             QByteArrayLiteral("PlomeTallyHubs.KeptSignins.w7"),
-                                             QByteArrayLiteral("plome-tallyhub-vault-kept-sign-ons") };
+        QByteArrayLiteral("PlomeTallyHubs.KeptSignins.w7"), QByteArrayLiteral("plome-tallyhub-vault-kept-sign-ons") };
     return profile;
 }
 
-QByteArray deriveLocalKey(const ProtectionProfile &profile, const QByteArray &salt,
-                          const ProtectionPlatform &platform)
+QByteArray deriveLocalKey(const ProtectionProfile& profile, const QByteArray& salt, const ProtectionPlatform& platform)
 {
     QByteArray id = machineId(platform);
     if (id.isEmpty())
@@ -59,10 +55,10 @@ QByteArray deriveLocalKey(const ProtectionProfile &profile, const QByteArray &sa
     return sha256Digest(id + profile.label + salt);
 }
 
-ProtectedString protectWithDpapi(const ProtectionProfile &profile, const QString &plain,
-                                 const ProtectionPlatform &platform)
+ProtectedString protectWithDpapi(
+    const ProtectionProfile& profile, const QString& plain, const ProtectionPlatform& platform)
 {
-    const std::optional<QByteArray> blob = withDataProtection(platform, [&](DataProtection &protection) {
+    const std::optional<QByteArray> blob = withDataProtection(platform, [&](DataProtection& protection) {
         return protection.protect(plain.toUtf8(), profile.label, profile.description);
     });
     if (!blob)
@@ -70,22 +66,22 @@ ProtectedString protectWithDpapi(const ProtectionProfile &profile, const QString
     return dpapiPrefix + QString::fromLatin1(toBase64Url(*blob));
 }
 
-ProtectedString encodeLocalV1(const ProtectionProfile &profile, const QString &plain, const QByteArray &salt,
-                              const ProtectionPlatform &platform)
+ProtectedString encodeLocalV1(
+    const ProtectionProfile& profile, const QString& plain, const QByteArray& salt, const ProtectionPlatform& platform)
 {
     const QByteArray cipher = xorKeyStream(plain.toUtf8(), deriveLocalKey(profile, salt, platform));
     return localPrefix + QString::fromLatin1(toBase64Url(salt)) + QLatin1Char(':')
         + QString::fromLatin1(toBase64Url(cipher));
 }
 
-ProtectedString protectLocalV1(const ProtectionProfile &profile, const QString &plain,
-                               const ProtectionPlatform &platform)
+ProtectedString protectLocalV1(
+    const ProtectionProfile& profile, const QString& plain, const ProtectionPlatform& platform)
 {
     return encodeLocalV1(profile, plain, secureRandomBytes(saltSize), platform);
 }
 
-ProtectedString protectStoredValue(const ProtectionProfile &profile, const QString &plain,
-                                   const ProtectionPlatform &platform)
+ProtectedString protectStoredValue(
+    const ProtectionProfile& profile, const QString& plain, const ProtectionPlatform& platform)
 {
     if (plain.isEmpty())
         return {};
@@ -93,8 +89,8 @@ ProtectedString protectStoredValue(const ProtectionProfile &profile, const QStri
     return protectedText.isEmpty() ? protectLocalV1(profile, plain, platform) : protectedText;
 }
 
-QString unprotectDpapi(const ProtectionProfile &profile, const ProtectedString &stored,
-                       const ProtectionPlatform &platform)
+QString unprotectDpapi(
+    const ProtectionProfile& profile, const ProtectedString& stored, const ProtectionPlatform& platform)
 {
     if (!stored.startsWith(dpapiPrefix))
         return {};
@@ -102,12 +98,12 @@ QString unprotectDpapi(const ProtectionProfile &profile, const ProtectedString &
     if (blob.isEmpty())
         return {};
     const std::optional<QByteArray> plain = withDataProtection(
-        platform, [&](DataProtection &protection) { return protection.unprotect(blob, profile.label); });
+        platform, [&](DataProtection& protection) { return protection.unprotect(blob, profile.label); });
     return plain ? QString::fromUtf8(*plain) : QString();
 }
 
-QString unprotectLocalV1(const ProtectionProfile &profile, const ProtectedString &stored,
-                         const ProtectionPlatform &platform)
+QString unprotectLocalV1(
+    const ProtectionProfile& profile, const ProtectedString& stored, const ProtectionPlatform& platform)
 {
     if (!stored.startsWith(localPrefix))
         return {};
@@ -121,8 +117,8 @@ QString unprotectLocalV1(const ProtectionProfile &profile, const ProtectedString
     return QString::fromUtf8(xorKeyStream(cipher, deriveLocalKey(profile, salt, platform)));
 }
 
-UnprotectedValue unprotectStoredValue(const ProtectionProfile &profile, const ProtectedString &stored,
-                                      const ProtectionPlatform &platform)
+UnprotectedValue unprotectStoredValue(
+    const ProtectionProfile& profile, const ProtectedString& stored, const ProtectionPlatform& platform)
 {
     const QString text = stored.trimmed();
     if (text.isEmpty())

@@ -24,12 +24,12 @@ QString newSavedAccountId()
     return QString::fromLatin1(secureRandomBytes(16).toHex());
 }
 
-SavedAccountStore::SavedAccountStore(QSettings *settings, QObject *parent)
+SavedAccountStore::SavedAccountStore(QSettings* settings, QObject* parent)
     : SavedAccountStore(settings, ProtectionPlatform {}, parent)
 {
 }
 
-SavedAccountStore::SavedAccountStore(QSettings *settings, const ProtectionPlatform &platform, QObject *parent)
+SavedAccountStore::SavedAccountStore(QSettings* settings, const ProtectionPlatform& platform, QObject* parent)
     : QObject(parent)
     , m_settings(settings)
     , m_platform(platform)
@@ -40,11 +40,10 @@ SavedAccountStore::SavedAccountStore(QSettings *settings, const ProtectionPlatfo
 QString SavedAccountStore::accountsJson() const
 {
     QJsonArray list;
-    for (const SavedAccount &entry : m_accounts) {
-        list.append(QJsonObject { { QStringLiteral("id"), entry.id },
-                                  { QStringLiteral("account"), entry.account },
-                                  { QStringLiteral("remark"), entry.remark },
-                                  { QStringLiteral("current"), entry.id == m_currentAccountId } });
+    for (const SavedAccount& entry : m_accounts) {
+        list.append(QJsonObject { { QStringLiteral("id"), entry.id }, { QStringLiteral("account"), entry.account },
+            { QStringLiteral("remark"), entry.remark },
+            { QStringLiteral("current"), entry.id == m_currentAccountId } });
     }
     return QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
 }
@@ -67,7 +66,7 @@ void SavedAccountStore::load()
         return;
     }
 
-    const ProtectionProfile &profile = savedAccountProtectionProfile();
+    const ProtectionProfile& profile = savedAccountProtectionProfile();
     QString plain;
     // Only the two protected forms count here: a plain vault is never trusted.
     if (trimmed.startsWith(QLatin1String("dpapi:")))
@@ -92,7 +91,7 @@ void SavedAccountStore::load()
         return;
     }
     const QJsonArray list = document.object().value(QStringLiteral("accounts")).toArray();
-    for (const QJsonValue &value : list) {
+    for (const QJsonValue& value : list) {
         if (!value.isObject())
             continue;
         const QJsonObject object = value.toObject();
@@ -156,11 +155,9 @@ bool SavedAccountStore::writeVault()
         return true;
     }
     QJsonArray list;
-    for (const SavedAccount &entry : m_accounts) {
-        list.append(QJsonObject { { QStringLiteral("account"), entry.account },
-                                  { QStringLiteral("id"), entry.id },
-                                  { QStringLiteral("password"), entry.password },
-                                  { QStringLiteral("remark"), entry.remark } });
+    for (const SavedAccount& entry : m_accounts) {
+        list.append(QJsonObject { { QStringLiteral("account"), entry.account }, { QStringLiteral("id"), entry.id },
+            { QStringLiteral("password"), entry.password }, { QStringLiteral("remark"), entry.remark } });
     }
     const QJsonObject vault { { QStringLiteral("accounts"), list }, { QStringLiteral("version"), 1 } };
     const QString plain = QString::fromUtf8(QJsonDocument(vault).toJson(QJsonDocument::Compact));
@@ -199,8 +196,8 @@ void SavedAccountStore::writeRememberOptions()
     m_settings->sync();
 }
 
-QString SavedAccountStore::saveAccount(const QString &account, const QString &password, const QString &remark,
-                                       bool makeCurrent)
+QString SavedAccountStore::saveAccount(
+    const QString& account, const QString& password, const QString& remark, bool makeCurrent)
 {
     const QString name = account.trimmed();
     if (name.isEmpty()) {
@@ -214,7 +211,7 @@ QString SavedAccountStore::saveAccount(const QString &account, const QString &pa
     const QString note = remark.trimmed();
 
     QString id;
-    for (SavedAccount &entry : m_accounts) {
+    for (SavedAccount& entry : m_accounts) {
         if (entry.account.compare(name, Qt::CaseInsensitive) == 0) {
             entry.account = name;
             entry.password = password;
@@ -243,27 +240,27 @@ QString SavedAccountStore::saveAccount(const QString &account, const QString &pa
     return id;
 }
 
-SavedAccount SavedAccountStore::findById(const QString &id) const
+SavedAccount SavedAccountStore::findById(const QString& id) const
 {
     const QString wanted = id.trimmed();
-    for (const SavedAccount &entry : m_accounts) {
+    for (const SavedAccount& entry : m_accounts) {
         if (entry.id == wanted)
             return entry;
     }
     return {};
 }
 
-SavedAccount SavedAccountStore::findByAccount(const QString &account) const
+SavedAccount SavedAccountStore::findByAccount(const QString& account) const
 {
     const QString wanted = account.trimmed();
-    for (const SavedAccount &entry : m_accounts) {
+    for (const SavedAccount& entry : m_accounts) {
         if (entry.account.compare(wanted, Qt::CaseInsensitive) == 0)
             return entry;
     }
     return {};
 }
 
-void SavedAccountStore::rememberLogin(const QString &account, const QString &password, bool rememberPassword)
+void SavedAccountStore::rememberLogin(const QString& account, const QString& password, bool rememberPassword)
 {
     const QString name = account.trimmed();
     if (name.isEmpty())
@@ -283,15 +280,15 @@ void SavedAccountStore::rememberLogin(const QString &account, const QString &pas
         saveAccount(name, password, QString(), true);
 }
 
-bool SavedAccountStore::removeAccount(const QString &id)
+bool SavedAccountStore::removeAccount(const QString& id)
 {
     const QString wanted = id.trimmed();
     if (!wanted.isEmpty() && wanted == m_currentAccountId) {
         setErrorMessage(QStringLiteral("当前登录账号不能删除，请先切换到其他账号后再删除"));
         return false;
     }
-    const auto it = std::find_if(m_accounts.begin(), m_accounts.end(),
-                                 [&](const SavedAccount &entry) { return entry.id == wanted; });
+    const auto it = std::find_if(
+        m_accounts.begin(), m_accounts.end(), [&](const SavedAccount& entry) { return entry.id == wanted; });
     if (wanted.isEmpty() || it == m_accounts.end()) {
         setErrorMessage(QStringLiteral("未找到要删除的账号"));
         return false;
@@ -336,7 +333,7 @@ void SavedAccountStore::setRememberPassword(bool rememberPassword)
     emit loginRememberOptionsChanged();
 }
 
-void SavedAccountStore::setErrorMessage(const QString &message)
+void SavedAccountStore::setErrorMessage(const QString& message)
 {
     if (m_errorMessage == message)
         return;

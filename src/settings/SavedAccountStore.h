@@ -9,8 +9,7 @@
 class QSettings;
 
 // One remembered login; the password is plain in memory only.
-struct SavedAccount
-{
+struct SavedAccount {
     QString id;
     QString account;
     QString password;
@@ -22,16 +21,15 @@ QString newSavedAccountId();
 
 // The logins the cashier chose to remember on this station, kept as one
 // protected vault in the settings, and the login page's remember options.
-class SavedAccountStore : public QObject
-{
+class SavedAccountStore : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString accountsJson READ accountsJson NOTIFY accountsChanged)
     Q_PROPERTY(QString currentAccountId READ currentAccountId NOTIFY currentAccountChanged)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
 
 public:
-    explicit SavedAccountStore(QSettings *settings, QObject *parent = nullptr);
-    SavedAccountStore(QSettings *settings, const ProtectionPlatform &platform, QObject *parent = nullptr);
+    explicit SavedAccountStore(QSettings* settings, QObject* parent = nullptr);
+    SavedAccountStore(QSettings* settings, const ProtectionPlatform& platform, QObject* parent = nullptr);
 
     // Compact JSON array of {id, account, remark, current}; never a password.
     QString accountsJson() const;
@@ -39,16 +37,16 @@ public:
     QString errorMessage() const { return m_errorMessage; }
 
     Q_INVOKABLE bool hasAccounts() const { return !m_accounts.isEmpty(); }
-    Q_INVOKABLE bool removeAccount(const QString &id);
+    Q_INVOKABLE bool removeAccount(const QString& id);
     Q_INVOKABLE void clearError();
     Q_INVOKABLE void setRememberAccount(bool rememberAccount);
     Q_INVOKABLE void setRememberPassword(bool rememberPassword);
-    Q_INVOKABLE void rememberLogin(const QString &account, const QString &password, bool rememberPassword);
+    Q_INVOKABLE void rememberLogin(const QString& account, const QString& password, bool rememberPassword);
 
     // The id of the saved or updated entry; empty when the input is incomplete.
-    QString saveAccount(const QString &account, const QString &password, const QString &remark, bool makeCurrent);
-    SavedAccount findById(const QString &id) const;
-    SavedAccount findByAccount(const QString &account) const;
+    QString saveAccount(const QString& account, const QString& password, const QString& remark, bool makeCurrent);
+    SavedAccount findById(const QString& id) const;
+    SavedAccount findByAccount(const QString& account) const;
     bool rememberAccount() const { return m_rememberAccount; }
     bool rememberPassword() const { return m_rememberPassword; }
     QString rememberedAccount() const { return m_rememberedAccount; }
@@ -65,9 +63,9 @@ private:
     // False when the vault could not be protected; the stored one is then kept.
     bool writeVault();
     void writeRememberOptions();
-    void setErrorMessage(const QString &message);
+    void setErrorMessage(const QString& message);
 
-    QSettings *m_settings = nullptr;
+    QSettings* m_settings = nullptr;
     ProtectionPlatform m_platform;
     QList<SavedAccount> m_accounts;
     QString m_currentAccountId;

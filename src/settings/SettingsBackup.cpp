@@ -18,7 +18,7 @@ const QString backupFolderName = QStringLiteral("NorvalyTillmoro备份");
 const QString pushSecretKey = QStringLiteral("push/secret");
 
 // A new name in the folder; two exports within one second must not overwrite each other.
-QString newBackupFilePath(const QString &directory)
+QString newBackupFilePath(const QString& directory)
 {
     const QDir dir(directory);
     const QString name = defaultBackupFileName();
@@ -37,11 +37,11 @@ QString firstBackupDirectory()
 
 // A file of some other program may hold a "settings" object too; restoring
 // one without any of our keys would silently reset every setting.
-bool holdsKnownSettings(const QJsonObject &settings)
+bool holdsKnownSettings(const QJsonObject& settings)
 {
-    const QStringList &known = knownSettingsKeys();
+    const QStringList& known = knownSettingsKeys();
     return std::any_of(known.cbegin(), known.cend(),
-        [&settings](const QString &key) { return key != pushSecretKey && settings.contains(key); });
+        [&settings](const QString& key) { return key != pushSecretKey && settings.contains(key); });
 }
 
 } // namespace
@@ -63,14 +63,14 @@ QStringList backupDirectoryCandidates()
     return paths;
 }
 
-void appendUniqueCleanPath(QStringList &paths, const QString &path)
+void appendUniqueCleanPath(QStringList& paths, const QString& path)
 {
     const QString cleaned = QDir::cleanPath(path);
     if (!cleaned.isEmpty() && !paths.contains(cleaned, Qt::CaseSensitive))
         paths.append(cleaned);
 }
 
-QString defaultBackupFileName(const QDateTime &now)
+QString defaultBackupFileName(const QDateTime& now)
 {
     return QStringLiteral("%1%2.json")
         .arg(QStringLiteral("jglszzq-neijdbx-backup-"), now.toString(QStringLiteral("yyyyMMdd-HHmmss")));
@@ -86,10 +86,10 @@ QFileInfoList listBackupFiles()
     QFileInfoList files;
     QStringList seen;
     const QStringList directories = backupDirectoryCandidates();
-    for (const QString &directory : directories) {
+    for (const QString& directory : directories) {
         const QFileInfoList entries
             = QDir(directory).entryInfoList(backupNameFilters(), QDir::Files | QDir::Readable, QDir::NoSort);
-        for (const QFileInfo &entry : entries) {
+        for (const QFileInfo& entry : entries) {
             const QString path = QDir::cleanPath(entry.absoluteFilePath());
             if (seen.contains(path, Qt::CaseSensitive))
                 continue;
@@ -98,11 +98,11 @@ QFileInfoList listBackupFiles()
         }
     }
     std::stable_sort(files.begin(), files.end(),
-        [](const QFileInfo &a, const QFileInfo &b) { return a.lastModified() > b.lastModified(); });
+        [](const QFileInfo& a, const QFileInfo& b) { return a.lastModified() > b.lastModified(); });
     return files;
 }
 
-QString resolveBackupExportPath(const QString &destinationPath)
+QString resolveBackupExportPath(const QString& destinationPath)
 {
     QString path = destinationPath.trimmed();
     if (path.isEmpty())
@@ -117,7 +117,7 @@ QString resolveBackupExportPath(const QString &destinationPath)
     return path;
 }
 
-bool SettingsStore::exportBackup(const QString &destinationPath, QString *writtenPath, QString *errorMessage) const
+bool SettingsStore::exportBackup(const QString& destinationPath, QString* writtenPath, QString* errorMessage) const
 {
     QString readError;
     QJsonObject settings = readConfigFile(*this, &readError);
@@ -163,9 +163,9 @@ bool SettingsStore::exportBackup(const QString &destinationPath, QString *writte
     return true;
 }
 
-bool SettingsStore::restoreBackup(const QString &sourcePath, QString *restoredPath, QString *errorMessage) const
+bool SettingsStore::restoreBackup(const QString& sourcePath, QString* restoredPath, QString* errorMessage) const
 {
-    const auto fail = [errorMessage](const QString &message) {
+    const auto fail = [errorMessage](const QString& message) {
         if (errorMessage)
             *errorMessage = message;
         qCWarning(lcSettings).noquote() << "SettingsBackup restore failed: reason:" << message;
@@ -220,7 +220,7 @@ QStringList SettingsStore::defaultBackupFiles() const
 {
     QStringList paths;
     const QFileInfoList files = listBackupFiles();
-    for (const QFileInfo &file : files)
+    for (const QFileInfo& file : files)
         paths.append(file.absoluteFilePath());
     return paths;
 }

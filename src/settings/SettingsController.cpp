@@ -21,7 +21,7 @@
 namespace {
 
 // Stores the value and reports whether it changed; texts compare exactly.
-template <typename T> bool assign(T &member, const T &value)
+template <typename T> bool assign(T& member, const T& value)
 {
     if (member == value)
         return false;
@@ -29,7 +29,7 @@ template <typename T> bool assign(T &member, const T &value)
     return true;
 }
 
-bool isWebSocketUrl(const QUrl &url)
+bool isWebSocketUrl(const QUrl& url)
 {
     const QString scheme = url.scheme().toLower();
     return url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("ws") || scheme == QLatin1String("wss"));
@@ -37,12 +37,12 @@ bool isWebSocketUrl(const QUrl &url)
 
 } // namespace
 
-SettingsController::SettingsController(SettingsStore *store, const SettingsRecord &settings, QObject *parent)
+SettingsController::SettingsController(SettingsStore* store, const SettingsRecord& settings, QObject* parent)
     : QObject(parent)
     , m_store(store)
     , m_clock(&SystemClock::instance())
 {
-    const SettingsRecord &r = settings;
+    const SettingsRecord& r = settings;
     m_apiBaseUrl = r.apiBaseUrl().toString();
     m_serialScannerPortName = r.serialScannerPortName();
     m_serialScannerBaudRate = r.serialScannerBaudRate();
@@ -145,7 +145,7 @@ SettingsController::SettingsController(SettingsStore *store, const SettingsRecor
 
 SettingsController::~SettingsController() = default;
 
-void SettingsController::setSerialScannerPortName(const QString &value)
+void SettingsController::setSerialScannerPortName(const QString& value)
 {
     if (assign(m_serialScannerPortName, value.trimmed()))
         emit serialScannerPortNameChanged();
@@ -157,7 +157,7 @@ void SettingsController::setSerialScannerBaudRate(int value)
         emit serialScannerBaudRateChanged();
 }
 
-void SettingsController::setSmartScannerMode(const QString &value)
+void SettingsController::setSmartScannerMode(const QString& value)
 {
     if (assign(m_smartScannerMode, normalizeSmartScannerMode(value)))
         emit smartScannerModeChanged();
@@ -193,31 +193,31 @@ void SettingsController::setPushEnabled(bool value)
         emit pushEnabledChanged();
 }
 
-void SettingsController::setPushEndpointUrl(const QString &value)
+void SettingsController::setPushEndpointUrl(const QString& value)
 {
     if (assign(m_pushEndpointUrl, value))
         emit pushEndpointUrlChanged();
 }
 
-void SettingsController::setPushSecret(const QString &value)
+void SettingsController::setPushSecret(const QString& value)
 {
     if (assign(m_pushSecret, value))
         emit pushSecretChanged();
 }
 
-void SettingsController::setWebSocketUrl(const QString &value)
+void SettingsController::setWebSocketUrl(const QString& value)
 {
     if (assign(m_webSocketUrl, value))
         emit webSocketUrlChanged();
 }
 
-void SettingsController::setThemeMode(const QString &value)
+void SettingsController::setThemeMode(const QString& value)
 {
     if (assign(m_themeMode, canonicalThemeMode(value)))
         emit themeModeChanged();
 }
 
-void SettingsController::setPageTheme(const QString &value)
+void SettingsController::setPageTheme(const QString& value)
 {
     if (assign(m_pageTheme, canonicalPageTheme(value)))
         emit pageThemeChanged();
@@ -229,7 +229,7 @@ void SettingsController::setDesktopFloatingWindowEnabled(bool value)
         emit desktopFloatingWindowEnabledChanged();
 }
 
-void SettingsController::setDesktopFloatAnimationMode(const QString &value)
+void SettingsController::setDesktopFloatAnimationMode(const QString& value)
 {
     if (assign(m_desktopFloatAnimationMode, canonicalFloatAnimationMode(value)))
         emit desktopFloatAnimationModeChanged();
@@ -265,25 +265,25 @@ void SettingsController::setAiVoiceAssistantEnabled(bool value)
         emit aiVoiceAssistantEnabledChanged();
 }
 
-void SettingsController::setAiVoiceRecognitionChannel(const QString &value)
+void SettingsController::setAiVoiceRecognitionChannel(const QString& value)
 {
     if (assign(m_aiVoiceRecognitionChannel, canonicalRecognitionChannel(value)))
         emit aiVoiceRecognitionChannelChanged();
 }
 
-void SettingsController::setAiVoicePaymentWakeWord(const QString &value)
+void SettingsController::setAiVoicePaymentWakeWord(const QString& value)
 {
     if (assign(m_aiVoicePaymentWakeWord, normalizePaymentWakeWord(value)))
         emit aiVoicePaymentWakeWordChanged();
 }
 
-void SettingsController::setAiVoiceCouponWakeWord(const QString &value)
+void SettingsController::setAiVoiceCouponWakeWord(const QString& value)
 {
     if (assign(m_aiVoiceCouponWakeWord, normalizeCouponWakeWord(value)))
         emit aiVoiceCouponWakeWordChanged();
 }
 
-void SettingsController::setAiVoiceWakeupProfile(const QString &value)
+void SettingsController::setAiVoiceWakeupProfile(const QString& value)
 {
     if (assign(m_aiVoiceWakeupProfile, canonicalWakeupProfile(value)))
         emit aiVoiceWakeupProfileChanged();
@@ -295,13 +295,13 @@ void SettingsController::setAiVoiceFarFieldEnabled(bool value)
         emit aiVoiceFarFieldEnabledChanged();
 }
 
-void SettingsController::setAiVoiceSensitivity(const QString &value)
+void SettingsController::setAiVoiceSensitivity(const QString& value)
 {
     if (assign(m_aiVoiceSensitivity, normalizeSensitivity(value)))
         emit aiVoiceSensitivityChanged();
 }
 
-void SettingsController::setAiVoiceMicrophoneName(const QString &value)
+void SettingsController::setAiVoiceMicrophoneName(const QString& value)
 {
     if (assign(m_aiVoiceMicrophoneName, value.trimmed()))
         emit aiVoiceMicrophoneNameChanged();
@@ -313,13 +313,13 @@ void SettingsController::setAiVoiceCustomWakeWordsEnabled(bool value)
         emit aiVoiceCustomWakeWordsEnabledChanged();
 }
 
-void SettingsController::setAiVoiceCustomPaymentWakeWords(const QString &value)
+void SettingsController::setAiVoiceCustomPaymentWakeWords(const QString& value)
 {
     if (assign(m_aiVoiceCustomPaymentWakeWords, compactWakeWords(value)))
         emit aiVoiceCustomPaymentWakeWordsChanged();
 }
 
-void SettingsController::setAiVoiceCustomCouponWakeWords(const QString &value)
+void SettingsController::setAiVoiceCustomCouponWakeWords(const QString& value)
 {
     if (assign(m_aiVoiceCustomCouponWakeWords, compactWakeWords(value)))
         emit aiVoiceCustomCouponWakeWordsChanged();
@@ -337,7 +337,7 @@ void SettingsController::setSpeechFloatingWindowEnabled(bool value)
         emit speechFloatingWindowEnabledChanged();
 }
 
-void SettingsController::setSystemTtsVoiceName(const QString &value)
+void SettingsController::setSystemTtsVoiceName(const QString& value)
 {
     if (assign(m_systemTtsVoiceName, value.trimmed()))
         emit systemTtsVoiceNameChanged();
@@ -349,19 +349,19 @@ void SettingsController::setRealVoiceVolume(int value)
         emit realVoiceVolumeChanged();
 }
 
-void SettingsController::setSkyVoiceName(const QString &value)
+void SettingsController::setSkyVoiceName(const QString& value)
 {
     if (assign(m_skyVoiceName, value.trimmed()))
         emit skyVoiceNameChanged();
 }
 
-void SettingsController::setSapiVoiceName(const QString &value)
+void SettingsController::setSapiVoiceName(const QString& value)
 {
     if (assign(m_sapiVoiceName, value.trimmed()))
         emit sapiVoiceNameChanged();
 }
 
-void SettingsController::setSpeechAudioOutputName(const QString &value)
+void SettingsController::setSpeechAudioOutputName(const QString& value)
 {
     if (assign(m_speechAudioOutputName, value.trimmed()))
         emit speechAudioOutputNameChanged();
@@ -397,13 +397,13 @@ void SettingsController::setScheduledTaskType(int value)
         emit scheduledTaskTypeChanged();
 }
 
-void SettingsController::setScheduledTaskTime(const QString &value)
+void SettingsController::setScheduledTaskTime(const QString& value)
 {
     if (assign(m_scheduledTaskTime, value))
         emit scheduledTaskTimeChanged();
 }
 
-void SettingsController::setGroupBuySystemTtsVoiceName(const QString &value)
+void SettingsController::setGroupBuySystemTtsVoiceName(const QString& value)
 {
     if (assign(m_groupBuySystemTtsVoiceName, value.trimmed()))
         emit groupBuySystemTtsVoiceNameChanged();
@@ -421,7 +421,7 @@ void SettingsController::setGroupBuyMobileRequired(bool value)
         emit groupBuyMobileRequiredChanged();
 }
 
-void SettingsController::setVoiceTerminalIds(const QString &value)
+void SettingsController::setVoiceTerminalIds(const QString& value)
 {
     if (assign(m_voiceTerminalIds, value))
         emit voiceTerminalIdsChanged();
@@ -433,49 +433,49 @@ void SettingsController::setSystemPrintEnabled(bool value)
         emit systemPrintEnabledChanged();
 }
 
-void SettingsController::setPrinterName(const QString &value)
+void SettingsController::setPrinterName(const QString& value)
 {
     if (assign(m_printerName, value))
         emit printerNameChanged();
 }
 
-void SettingsController::setPrintMerchantName(const QString &value)
+void SettingsController::setPrintMerchantName(const QString& value)
 {
     if (assign(m_printMerchantName, value.trimmed()))
         emit printMerchantNameChanged();
 }
 
-void SettingsController::setPrintHeader(const QString &value)
+void SettingsController::setPrintHeader(const QString& value)
 {
     if (assign(m_printHeader, value))
         emit printHeaderChanged();
 }
 
-void SettingsController::setPrintFooter(const QString &value)
+void SettingsController::setPrintFooter(const QString& value)
 {
     if (assign(m_printFooter, value))
         emit printFooterChanged();
 }
 
-void SettingsController::setPrintCustomAdvert(const QString &value)
+void SettingsController::setPrintCustomAdvert(const QString& value)
 {
     if (assign(m_printCustomAdvert, value))
         emit printCustomAdvertChanged();
 }
 
-void SettingsController::setPrintBottomPhotoPath(const QString &value)
+void SettingsController::setPrintBottomPhotoPath(const QString& value)
 {
     if (assign(m_printBottomPhotoPath, value))
         emit printBottomPhotoPathChanged();
 }
 
-void SettingsController::setPrintAfterPhotoText(const QString &value)
+void SettingsController::setPrintAfterPhotoText(const QString& value)
 {
     if (assign(m_printAfterPhotoText, value))
         emit printAfterPhotoTextChanged();
 }
 
-void SettingsController::setPrintLogoPath(const QString &value)
+void SettingsController::setPrintLogoPath(const QString& value)
 {
     if (assign(m_printLogoPath, value))
         emit printLogoPathChanged();
@@ -559,19 +559,19 @@ void SettingsController::setZelRetailSpeechEnabled(bool value)
         emit zelRetailSpeechEnabledChanged();
 }
 
-void SettingsController::setBusinessDayStartTime(const QString &value)
+void SettingsController::setBusinessDayStartTime(const QString& value)
 {
     if (assign(m_businessDayStartTime, value))
         emit businessDayStartTimeChanged();
 }
 
-void SettingsController::setAverageTicketExcludeAmounts(const QString &value)
+void SettingsController::setAverageTicketExcludeAmounts(const QString& value)
 {
     if (assign(m_averageTicketExcludeAmounts, value.trimmed()))
         emit averageTicketExcludeAmountsChanged();
 }
 
-void SettingsController::setStoreOrderKeys(const QString &value)
+void SettingsController::setStoreOrderKeys(const QString& value)
 {
     if (assign(m_storeOrderKeys, value.trimmed()))
         emit storeOrderKeysChanged();
@@ -595,7 +595,7 @@ void SettingsController::setUnattendedDefaultAmountCents(int value)
         emit unattendedDefaultAmountCentsChanged();
 }
 
-void SettingsController::setUnattendedVerifyCountMode(const QString &value)
+void SettingsController::setUnattendedVerifyCountMode(const QString& value)
 {
     if (assign(m_unattendedVerifyCountMode, canonicalVerifyCountMode(value)))
         emit unattendedVerifyCountModeChanged();
@@ -607,37 +607,37 @@ void SettingsController::setOfflineRetailModeEnabled(bool value)
         emit offlineRetailModeEnabledChanged();
 }
 
-void SettingsController::setDesktopShowWindowShortcut(const QString &value)
+void SettingsController::setDesktopShowWindowShortcut(const QString& value)
 {
     if (assign(m_desktopShowWindowShortcut, value.trimmed()))
         emit desktopShowWindowShortcutChanged();
 }
 
-void SettingsController::setDesktopGroupBuyShortcut(const QString &value)
+void SettingsController::setDesktopGroupBuyShortcut(const QString& value)
 {
     if (assign(m_desktopGroupBuyShortcut, value.trimmed()))
         emit desktopGroupBuyShortcutChanged();
 }
 
-void SettingsController::setDesktopUnattendedVerifyShortcut(const QString &value)
+void SettingsController::setDesktopUnattendedVerifyShortcut(const QString& value)
 {
     if (assign(m_desktopUnattendedVerifyShortcut, value.trimmed()))
         emit desktopUnattendedVerifyShortcutChanged();
 }
 
-void SettingsController::setDesktopBackgroundCouponVerifyShortcut(const QString &value)
+void SettingsController::setDesktopBackgroundCouponVerifyShortcut(const QString& value)
 {
     if (assign(m_desktopBackgroundCouponVerifyShortcut, value.trimmed()))
         emit desktopBackgroundCouponVerifyShortcutChanged();
 }
 
-void SettingsController::setDesktopAiVoiceShortcut(const QString &value)
+void SettingsController::setDesktopAiVoiceShortcut(const QString& value)
 {
     if (assign(m_desktopAiVoiceShortcut, value.trimmed()))
         emit desktopAiVoiceShortcutChanged();
 }
 
-void SettingsController::setDesktopRetailShortcut(const QString &value)
+void SettingsController::setDesktopRetailShortcut(const QString& value)
 {
     if (assign(m_desktopRetailShortcut, value.trimmed()))
         emit desktopRetailShortcutChanged();
@@ -649,13 +649,13 @@ void SettingsController::setWechatCouponsEnabled(bool value)
         emit wechatCouponsEnabledChanged();
 }
 
-void SettingsController::setApiBaseUrl(const QString &value)
+void SettingsController::setApiBaseUrl(const QString& value)
 {
     // The API address follows the environment and the built-in default; only a load changes it.
     Q_UNUSED(value)
 }
 
-void SettingsController::setSpeechMode(const QString &value)
+void SettingsController::setSpeechMode(const QString& value)
 {
     assignSpeechMode(speechModeName(normalizeSpeechMode(value, SpeechMode::Real)));
 }
@@ -665,7 +665,7 @@ void SettingsController::setSpeechEnabled(bool value)
     setSpeechMode(value ? QStringLiteral("real") : QStringLiteral("off"));
 }
 
-void SettingsController::assignSpeechMode(const QString &mode)
+void SettingsController::assignSpeechMode(const QString& mode)
 {
     const bool wasEnabled = speechEnabled();
     if (!assign(m_speechMode, mode))
@@ -675,7 +675,7 @@ void SettingsController::assignSpeechMode(const QString &mode)
         emit speechEnabledChanged();
 }
 
-QString SettingsController::groupBuySpeechModeValue(const QString &text, bool enabled)
+QString SettingsController::groupBuySpeechModeValue(const QString& text, bool enabled)
 {
     if (!enabled)
         return QStringLiteral("off");
@@ -696,7 +696,7 @@ QString SettingsController::groupBuySpeechModeValue(const QString &text, bool en
     return QStringLiteral("sapi5");
 }
 
-void SettingsController::setGroupBuySpeechMode(const QString &value)
+void SettingsController::setGroupBuySpeechMode(const QString& value)
 {
     assignGroupBuySpeechMode(groupBuySpeechModeValue(value, true));
 }
@@ -706,7 +706,7 @@ void SettingsController::setGroupBuySpeechEnabled(bool value)
     setGroupBuySpeechMode(value ? QStringLiteral("system") : QStringLiteral("off"));
 }
 
-void SettingsController::assignGroupBuySpeechMode(const QString &mode)
+void SettingsController::assignGroupBuySpeechMode(const QString& mode)
 {
     const bool wasEnabled = groupBuySpeechEnabled();
     if (!assign(m_groupBuySpeechMode, mode))
@@ -716,7 +716,7 @@ void SettingsController::assignGroupBuySpeechMode(const QString &mode)
         emit groupBuySpeechEnabledChanged();
 }
 
-void SettingsController::setVoiceTerminalMode(const QString &value)
+void SettingsController::setVoiceTerminalMode(const QString& value)
 {
     QString mode = value.trimmed().toLower();
     if (mode != QLatin1String("current") && mode != QLatin1String("selected"))
@@ -734,7 +734,7 @@ void SettingsController::setSmartScanEnabled(bool value)
         setBackgroundCouponVerifyMode(QStringLiteral("off"));
 }
 
-void SettingsController::setBackgroundCouponVerifyMode(const QString &value)
+void SettingsController::setBackgroundCouponVerifyMode(const QString& value)
 {
     // Background verification reads codes through the smart scanner.
     const QString mode = m_smartScanEnabled ? normalizeBackgroundCouponVerifyMode(value) : QStringLiteral("off");
@@ -742,7 +742,7 @@ void SettingsController::setBackgroundCouponVerifyMode(const QString &value)
         emit backgroundCouponVerifyModeChanged();
 }
 
-void SettingsController::setScanShortcut(const QString &value)
+void SettingsController::setScanShortcut(const QString& value)
 {
     if (!assign(m_scanShortcut, value.trimmed()))
         return;
@@ -750,12 +750,12 @@ void SettingsController::setScanShortcut(const QString &value)
     emit crossProgramScanShortcutChanged();
 }
 
-void SettingsController::setCrossProgramScanShortcut(const QString &value)
+void SettingsController::setCrossProgramScanShortcut(const QString& value)
 {
     setScanShortcut(value);
 }
 
-void SettingsController::setWechatCouponsJson(const QString &value)
+void SettingsController::setWechatCouponsJson(const QString& value)
 {
     QString text = value.trimmed();
     if (text.isEmpty())
@@ -790,24 +790,24 @@ void SettingsController::setSystemPrinters(std::unique_ptr<SystemPrinters> print
     m_printers = std::move(printers);
 }
 
-void SettingsController::setClock(const Clock *clock)
+void SettingsController::setClock(const Clock* clock)
 {
     m_clock = clock ? clock : &SystemClock::instance();
 }
 
-void SettingsController::setErrorMessage(const QString &text)
+void SettingsController::setErrorMessage(const QString& text)
 {
     if (assign(m_errorMessage, text))
         emit errorMessageChanged();
 }
 
-void SettingsController::setStatusMessage(const QString &text)
+void SettingsController::setStatusMessage(const QString& text)
 {
     if (assign(m_statusMessage, text))
         emit statusMessageChanged();
 }
 
-void SettingsController::setLastBackupPath(const QString &path)
+void SettingsController::setLastBackupPath(const QString& path)
 {
     if (assign(m_lastBackupPath, path))
         emit lastBackupPathChanged();
@@ -820,7 +820,7 @@ SettingsRecord SettingsController::loadFromStore() const
 
 // Declaration order: the smart-scan switch is settled before the background
 // mode, the reminder tasks before the shared tasks.
-void SettingsController::applySettingsRecord(const SettingsRecord &r)
+void SettingsController::applySettingsRecord(const SettingsRecord& r)
 {
     if (assign(m_apiBaseUrl, r.apiBaseUrl().toString()))
         emit apiBaseUrlChanged();
@@ -940,7 +940,7 @@ bool SettingsController::save()
 {
     setErrorMessage(QString());
     setStatusMessage(QString());
-    const auto fail = [this](const QString &message) {
+    const auto fail = [this](const QString& message) {
         setErrorMessage(message);
         qCInfo(lcSettings).noquote() << "SettingsController save rejected:" << message;
         return false;
@@ -1098,7 +1098,7 @@ bool SettingsController::save()
     return true;
 }
 
-bool SettingsController::exportBackup(const QString &destinationPath)
+bool SettingsController::exportBackup(const QString& destinationPath)
 {
     setErrorMessage(QString());
     setStatusMessage(QString());
@@ -1118,7 +1118,7 @@ bool SettingsController::exportBackup()
     return exportBackup(QString());
 }
 
-bool SettingsController::restoreBackup(const QString &sourcePath)
+bool SettingsController::restoreBackup(const QString& sourcePath)
 {
     setErrorMessage(QString());
     setStatusMessage(QString());
@@ -1154,7 +1154,7 @@ QString SettingsController::defaultBackupFilesJson() const
 {
     QJsonArray entries;
     const QStringList files = m_store ? m_store->defaultBackupFiles() : QStringList();
-    for (const QString &path : files) {
+    for (const QString& path : files) {
         const QFileInfo info(path);
         entries.append(QJsonObject {
             { QStringLiteral("path"), info.absoluteFilePath() },

@@ -16,8 +16,7 @@ class SystemPrinters;
 // other controllers bind to. Every write is normalised at once; nothing
 // reaches "config.json" until save() validates the whole set, and
 // settingsSaved() is the one signal by which saved changes reach the rest.
-class SettingsController : public QObject
-{
+class SettingsController : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString apiBaseUrl READ apiBaseUrl WRITE setApiBaseUrl NOTIFY apiBaseUrlChanged)
     Q_PROPERTY(QString serialScannerPortName READ serialScannerPortName WRITE setSerialScannerPortName NOTIFY
@@ -192,7 +191,7 @@ class SettingsController : public QObject
 
 public:
     // The store is not owned and must outlive the controller.
-    SettingsController(SettingsStore *store, const SettingsRecord &settings, QObject *parent = nullptr);
+    SettingsController(SettingsStore* store, const SettingsRecord& settings, QObject* parent = nullptr);
     ~SettingsController() override;
 
     QString apiBaseUrl() const { return m_apiBaseUrl; }
@@ -298,68 +297,68 @@ public:
     QString statusMessage() const { return m_statusMessage; }
     QString errorMessage() const { return m_errorMessage; }
 
-    void setApiBaseUrl(const QString &value);
-    void setSerialScannerPortName(const QString &value);
+    void setApiBaseUrl(const QString& value);
+    void setSerialScannerPortName(const QString& value);
     void setSerialScannerBaudRate(int value);
-    void setSmartScannerMode(const QString &value);
+    void setSmartScannerMode(const QString& value);
     void setKioskModeEnabled(bool value);
     void setAndroidFullscreenEnabled(bool value);
     void setTouchVibrationFeedbackEnabled(bool value);
     void setTouchSoundFeedbackEnabled(bool value);
     void setPushEnabled(bool value);
-    void setPushEndpointUrl(const QString &value);
-    void setPushSecret(const QString &value);
-    void setWebSocketUrl(const QString &value);
-    void setThemeMode(const QString &value);
-    void setPageTheme(const QString &value);
+    void setPushEndpointUrl(const QString& value);
+    void setPushSecret(const QString& value);
+    void setWebSocketUrl(const QString& value);
+    void setThemeMode(const QString& value);
+    void setPageTheme(const QString& value);
     void setDesktopFloatingWindowEnabled(bool value);
-    void setDesktopFloatAnimationMode(const QString &value);
+    void setDesktopFloatAnimationMode(const QString& value);
     void setDesktopAutoStartEnabled(bool value);
     void setDesktopAutoMinimizeEnabled(bool value);
     void setAiVoicePaymentEnabled(bool value);
     void setAiVoicePauseDuringSpeechEnabled(bool value);
     void setAiVoiceAssistantEnabled(bool value);
-    void setAiVoiceRecognitionChannel(const QString &value);
-    void setAiVoicePaymentWakeWord(const QString &value);
-    void setAiVoiceCouponWakeWord(const QString &value);
-    void setAiVoiceWakeupProfile(const QString &value);
+    void setAiVoiceRecognitionChannel(const QString& value);
+    void setAiVoicePaymentWakeWord(const QString& value);
+    void setAiVoiceCouponWakeWord(const QString& value);
+    void setAiVoiceWakeupProfile(const QString& value);
     void setAiVoiceFarFieldEnabled(bool value);
-    void setAiVoiceSensitivity(const QString &value);
-    void setAiVoiceMicrophoneName(const QString &value);
+    void setAiVoiceSensitivity(const QString& value);
+    void setAiVoiceMicrophoneName(const QString& value);
     void setAiVoiceCustomWakeWordsEnabled(bool value);
-    void setAiVoiceCustomPaymentWakeWords(const QString &value);
-    void setAiVoiceCustomCouponWakeWords(const QString &value);
-    void setSpeechMode(const QString &value);
+    void setAiVoiceCustomPaymentWakeWords(const QString& value);
+    void setAiVoiceCustomCouponWakeWords(const QString& value);
+    void setSpeechMode(const QString& value);
     void setSpeechEnabled(bool value);
     void setSpeechKeepAliveEnabled(bool value);
     void setSpeechFloatingWindowEnabled(bool value);
-    void setSystemTtsVoiceName(const QString &value);
+    void setSystemTtsVoiceName(const QString& value);
     void setRealVoiceVolume(int value);
-    void setSkyVoiceName(const QString &value);
-    void setSapiVoiceName(const QString &value);
-    void setSpeechAudioOutputName(const QString &value);
+    void setSkyVoiceName(const QString& value);
+    void setSapiVoiceName(const QString& value);
+    void setSpeechAudioOutputName(const QString& value);
     void setSapiVolume(int value);
     void setSapiSpeed(int value);
     void setSapiPitch(int value);
     void setScheduledTaskEnabled(bool value);
     void setScheduledTaskType(int value);
-    void setScheduledTaskTime(const QString &value);
+    void setScheduledTaskTime(const QString& value);
     void setGroupBuySpeechEnabled(bool value);
-    void setGroupBuySpeechMode(const QString &value);
-    void setGroupBuySystemTtsVoiceName(const QString &value);
+    void setGroupBuySpeechMode(const QString& value);
+    void setGroupBuySystemTtsVoiceName(const QString& value);
     void setGroupBuySimpleSpeechEnabled(bool value);
     void setGroupBuyMobileRequired(bool value);
-    void setVoiceTerminalMode(const QString &value);
-    void setVoiceTerminalIds(const QString &value);
+    void setVoiceTerminalMode(const QString& value);
+    void setVoiceTerminalIds(const QString& value);
     void setSystemPrintEnabled(bool value);
-    void setPrinterName(const QString &value);
-    void setPrintMerchantName(const QString &value);
-    void setPrintHeader(const QString &value);
-    void setPrintFooter(const QString &value);
-    void setPrintCustomAdvert(const QString &value);
-    void setPrintBottomPhotoPath(const QString &value);
-    void setPrintAfterPhotoText(const QString &value);
-    void setPrintLogoPath(const QString &value);
+    void setPrinterName(const QString& value);
+    void setPrintMerchantName(const QString& value);
+    void setPrintHeader(const QString& value);
+    void setPrintFooter(const QString& value);
+    void setPrintCustomAdvert(const QString& value);
+    void setPrintBottomPhotoPath(const QString& value);
+    void setPrintAfterPhotoText(const QString& value);
+    void setPrintLogoPath(const QString& value);
     void setPrintPaperWidthMm(int value);
     void setPrintMerchantCopy(bool value);
     void setPrintCustomerCopy(bool value);
@@ -373,26 +372,26 @@ public:
     void setPrintZelRetailMode(int value);
     void setSuppressPaymentReceiptForZelRetail(bool value);
     void setZelRetailSpeechEnabled(bool value);
-    void setBusinessDayStartTime(const QString &value);
-    void setAverageTicketExcludeAmounts(const QString &value);
-    void setStoreOrderKeys(const QString &value);
+    void setBusinessDayStartTime(const QString& value);
+    void setAverageTicketExcludeAmounts(const QString& value);
+    void setStoreOrderKeys(const QString& value);
     void setSmartScanEnabled(bool value);
     void setUnattendedVerifyEnabled(bool value);
     void setUnattendedCouponAutoVerifyEnabled(bool value);
     void setUnattendedDefaultAmountCents(int value);
-    void setUnattendedVerifyCountMode(const QString &value);
-    void setBackgroundCouponVerifyMode(const QString &value);
+    void setUnattendedVerifyCountMode(const QString& value);
+    void setBackgroundCouponVerifyMode(const QString& value);
     void setOfflineRetailModeEnabled(bool value);
-    void setScanShortcut(const QString &value);
-    void setDesktopShowWindowShortcut(const QString &value);
-    void setDesktopGroupBuyShortcut(const QString &value);
-    void setDesktopUnattendedVerifyShortcut(const QString &value);
-    void setDesktopBackgroundCouponVerifyShortcut(const QString &value);
-    void setDesktopAiVoiceShortcut(const QString &value);
-    void setDesktopRetailShortcut(const QString &value);
-    void setCrossProgramScanShortcut(const QString &value);
+    void setScanShortcut(const QString& value);
+    void setDesktopShowWindowShortcut(const QString& value);
+    void setDesktopGroupBuyShortcut(const QString& value);
+    void setDesktopUnattendedVerifyShortcut(const QString& value);
+    void setDesktopBackgroundCouponVerifyShortcut(const QString& value);
+    void setDesktopAiVoiceShortcut(const QString& value);
+    void setDesktopRetailShortcut(const QString& value);
+    void setCrossProgramScanShortcut(const QString& value);
     void setWechatCouponsEnabled(bool value);
-    void setWechatCouponsJson(const QString &value);
+    void setWechatCouponsJson(const QString& value);
     void setReminderTasksEnabled(bool value);
     void setReminderSharedTasksEnabled(bool value);
 
@@ -402,14 +401,14 @@ public:
     // Where the printer list comes from (the platform's spooler by default).
     void setSystemPrinters(std::unique_ptr<SystemPrinters> printers);
     // Where the coupon matching reads the time (the system clock by default); not owned.
-    void setClock(const Clock *clock);
+    void setClock(const Clock* clock);
 
     Q_INVOKABLE bool save();
     Q_INVOKABLE bool discardChanges();
     Q_INVOKABLE bool reload();
-    Q_INVOKABLE bool exportBackup(const QString &destinationPath);
+    Q_INVOKABLE bool exportBackup(const QString& destinationPath);
     Q_INVOKABLE bool exportBackup();
-    Q_INVOKABLE bool restoreBackup(const QString &sourcePath);
+    Q_INVOKABLE bool restoreBackup(const QString& sourcePath);
     Q_INVOKABLE bool restoreBackup();
     Q_INVOKABLE QString defaultBackupDirectoryPath() const;
     Q_INVOKABLE QString defaultBackupFilePath() const;
@@ -419,7 +418,7 @@ public:
     Q_INVOKABLE QString matchingWechatCouponsJson(int amountCents, bool manual) const;
 
     // The value space of groupBuySpeechMode: "off" when disabled, never "real" or "system".
-    static QString groupBuySpeechModeValue(const QString &text, bool enabled);
+    static QString groupBuySpeechModeValue(const QString& text, bool enabled);
 
 signals:
     void apiBaseUrlChanged();
@@ -527,17 +526,17 @@ signals:
     void settingsSaved();
 
 private:
-    void setErrorMessage(const QString &text);
-    void setStatusMessage(const QString &text);
-    void setLastBackupPath(const QString &path);
-    void applySettingsRecord(const SettingsRecord &r);
-    void assignSpeechMode(const QString &mode);
-    void assignGroupBuySpeechMode(const QString &mode);
+    void setErrorMessage(const QString& text);
+    void setStatusMessage(const QString& text);
+    void setLastBackupPath(const QString& path);
+    void applySettingsRecord(const SettingsRecord& r);
+    void assignSpeechMode(const QString& mode);
+    void assignGroupBuySpeechMode(const QString& mode);
     SettingsRecord loadFromStore() const;
 
-    SettingsStore *m_store = nullptr; // not owned
+    SettingsStore* m_store = nullptr; // not owned
     std::unique_ptr<SystemPrinters> m_printers;
-    const Clock *m_clock = nullptr; // not owned
+    const Clock* m_clock = nullptr; // not owned
 
     QString m_apiBaseUrl;
     QString m_serialScannerPortName;

@@ -12,31 +12,31 @@
 
 namespace {
 
-QString envText(const char *name)
+QString envText(const char* name)
 {
     return QString::fromUtf8(qgetenv(name));
 }
 
-bool envIsSet(const char *name)
+bool envIsSet(const char* name)
 {
     return !qgetenv(name).isEmpty();
 }
 
 // For members whose default is false: anything but a true word is false.
-bool envFlag(const char *name)
+bool envFlag(const char* name)
 {
     return envBool(qgetenv(name));
 }
 
 // For members whose default is true: only an unset variable keeps it.
-bool envFlagDefaultTrue(const char *name)
+bool envFlagDefaultTrue(const char* name)
 {
     const QByteArray raw = qgetenv(name);
     return raw.isEmpty() ? true : envBool(raw);
 }
 
 // Unset or unusable (no scheme or host) gives the fallback.
-QUrl envUrl(const char *name, const QUrl &fallback = QUrl())
+QUrl envUrl(const char* name, const QUrl& fallback = QUrl())
 {
     const QString text = envText(name);
     if (text.isEmpty())
@@ -45,7 +45,7 @@ QUrl envUrl(const char *name, const QUrl &fallback = QUrl())
     return hasSchemeAndHost(url) ? url : fallback;
 }
 
-void setTextFromEnv(QString &member, const char *name)
+void setTextFromEnv(QString& member, const char* name)
 {
     if (envIsSet(name))
         member = envText(name);
@@ -64,7 +64,7 @@ SettingsRecord defaultSettings()
     return defaultSettings(*hardware);
 }
 
-SettingsRecord defaultSettings(const HardwareInfo &hardware)
+SettingsRecord defaultSettings(const HardwareInfo& hardware)
 {
     SettingsValues v; // built-in defaults
 
@@ -165,7 +165,7 @@ QString defaultFloatAnimationMode()
     return defaultFloatAnimationMode(*hardware);
 }
 
-QString defaultFloatAnimationMode(const HardwareInfo &hardware)
+QString defaultFloatAnimationMode(const HardwareInfo& hardware)
 {
     int cores = hardware.physicalCoreCount();
     if (cores < 1)

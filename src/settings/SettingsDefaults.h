@@ -10,8 +10,8 @@ QUrl builtInApiBaseUrl();
 // Built-in defaults with the "NORVALY_" environment overrides, read afresh on
 // every call. The overload takes the machine figures for tests.
 SettingsRecord defaultSettings();
-SettingsRecord defaultSettings(const HardwareInfo &hardware);
+SettingsRecord defaultSettings(const HardwareInfo& hardware);
 
 // "subtle" on small machines (1-2 cores, at most 4 GiB), else "standard".
 QString defaultFloatAnimationMode();
-QString defaultFloatAnimationMode(const HardwareInfo &hardware);
+QString defaultFloatAnimationMode(const HardwareInfo& hardware);

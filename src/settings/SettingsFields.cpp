@@ -2,7 +2,7 @@
 
 namespace {
 
-SettingsField field(const char *key, QString SettingsValues::*member)
+SettingsField field(const char* key, QString SettingsValues::*member)
 {
     SettingsField f;
     f.key = key;
@@ -11,7 +11,7 @@ SettingsField field(const char *key, QString SettingsValues::*member)
     return f;
 }
 
-SettingsField field(const char *key, int SettingsValues::*member)
+SettingsField field(const char* key, int SettingsValues::*member)
 {
     SettingsField f;
     f.key = key;
@@ -20,7 +20,7 @@ SettingsField field(const char *key, int SettingsValues::*member)
     return f;
 }
 
-SettingsField field(const char *key, bool SettingsValues::*member)
+SettingsField field(const char* key, bool SettingsValues::*member)
 {
     SettingsField f;
     f.key = key;
@@ -29,7 +29,7 @@ SettingsField field(const char *key, bool SettingsValues::*member)
     return f;
 }
 
-SettingsField field(const char *key, QUrl SettingsValues::*member)
+SettingsField field(const char* key, QUrl SettingsValues::*member)
 {
     SettingsField f;
     f.key = key;
@@ -38,7 +38,7 @@ SettingsField field(const char *key, QUrl SettingsValues::*member)
     return f;
 }
 
-SettingsField field(const char *key, SpeechMode SettingsValues::*member)
+SettingsField field(const char* key, SpeechMode SettingsValues::*member)
 {
     SettingsField f;
     f.key = key;
@@ -49,7 +49,7 @@ SettingsField field(const char *key, SpeechMode SettingsValues::*member)
 
 } // namespace
 
-const QList<SettingsField> &settingsFields()
+const QList<SettingsField>& settingsFields()
 {
     static const QList<SettingsField> fields {
         field("scanner/serialPort", &SettingsValues::serialScannerPortName),

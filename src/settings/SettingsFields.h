@@ -6,11 +6,10 @@
 
 // One persisted member of the settings record and its key in "config.json"
 // (and in the old QSettings store). Exactly one member pointer is set.
-struct SettingsField
-{
+struct SettingsField {
     enum class Kind { Text, Integer, Flag, Address, Speech };
 
-    const char *key = nullptr;
+    const char* key = nullptr;
     Kind kind = Kind::Text;
     QString SettingsValues::*text = nullptr;
     int SettingsValues::*integer = nullptr;
@@ -21,7 +20,7 @@ struct SettingsField
 
 // The 94 persisted members (every member but the API base address), in the
 // order the settings writer builds its object.
-const QList<SettingsField> &settingsFields();
+const QList<SettingsField>& settingsFields();
 
 namespace SettingsKeys {
 inline constexpr char apiBaseUrl[] = "network/apiBaseUrl";

@@ -12,14 +12,14 @@
 
 namespace {
 
-QString canonical(const QString &text)
+QString canonical(const QString& text)
 {
     return text.trimmed().toLower();
 }
 
-bool isOneOf(const QString &value, std::initializer_list<const char16_t *> forms)
+bool isOneOf(const QString& value, std::initializer_list<const char16_t*> forms)
 {
-    for (const char16_t *form : forms) {
+    for (const char16_t* form : forms) {
         if (value == QStringView(form))
             return true;
     }
@@ -44,23 +44,23 @@ QString backendDomain()
 
 } // namespace
 
-QString normalizeRecognitionChannel(const QString &text)
+QString normalizeRecognitionChannel(const QString& text)
 {
     const QString value = canonical(text);
     if (isOneOf(value,
-                { u"windows", u"sapi", u"sapi5", u"windows_speech", u"windows speech", u"windows语音识别",
-                  u"windows 语音识别", u"系统语音识别" }))
+            { u"windows", u"sapi", u"sapi5", u"windows_speech", u"windows speech", u"windows语音识别",
+                u"windows 语音识别", u"系统语音识别" }))
         return QStringLiteral("windows");
     if (isOneOf(value, { u"cloud", u"remote", u"tencent", u"baidu", u"百度", u"云端", u"云端高速识别", u"高速识别" }))
         return QStringLiteral("cloud");
     if (isOneOf(value,
-                { u"sherpa", u"sherpa-onnx", u"sherpa_onnx", u"offline", u"local_offline", u"本地离线识别",
-                  u"离线识别", u"本地高性能识别" }))
+            { u"sherpa", u"sherpa-onnx", u"sherpa_onnx", u"offline", u"local_offline", u"本地离线识别", u"离线识别",
+                u"本地高性能识别" }))
         return QStringLiteral("sherpa");
     return QStringLiteral("local");
 }
 
-QString normalizeUnattendedCountMode(const QString &text)
+QString normalizeUnattendedCountMode(const QString& text)
 {
     const QString value = canonical(text);
     if (isOneOf(value, { u"all", u"manual", u"1", u"2", u"3", u"4", u"5" }))
@@ -82,7 +82,7 @@ QString normalizeUnattendedCountMode(const QString &text)
     return QStringLiteral("all");
 }
 
-QString normalizeVoiceTerminalMode(const QString &text)
+QString normalizeVoiceTerminalMode(const QString& text)
 {
     const QString value = canonical(text);
     if (isOneOf(value, { u"current", u"当前", u"当前终端" }))
@@ -92,7 +92,7 @@ QString normalizeVoiceTerminalMode(const QString &text)
     return QStringLiteral("all");
 }
 
-QString normalizeThemeMode(const QString &text)
+QString normalizeThemeMode(const QString& text)
 {
     const QString value = canonical(text);
     if (isOneOf(value, { u"system", u"auto", u"follow_system", u"跟随系统", u"跟随手机系统" }))
@@ -102,7 +102,7 @@ QString normalizeThemeMode(const QString &text)
     return QStringLiteral("light");
 }
 
-QString normalizePageTheme(const QString &text)
+QString normalizePageTheme(const QString& text)
 {
     const QString value = canonical(text);
     if (isOneOf(value, { u"blue", u"蓝色" }))
@@ -118,7 +118,7 @@ QString normalizePageTheme(const QString &text)
     return QStringLiteral("orange");
 }
 
-QString normalizeFloatAnimationMode(const QString &text)
+QString normalizeFloatAnimationMode(const QString& text)
 {
     const QString value = canonical(text);
     if (isOneOf(value, { u"subtle", u"low", u"lowkey", u"低调", u"低调动画" }))
@@ -128,7 +128,7 @@ QString normalizeFloatAnimationMode(const QString &text)
     return QStringLiteral("standard");
 }
 
-QString normalizeBackgroundCouponVerifyMode(const QString &text)
+QString normalizeBackgroundCouponVerifyMode(const QString& text)
 {
     const QString value = canonical(text);
     if (isOneOf(value, { u"hotkey", u"system" }))
@@ -136,28 +136,28 @@ QString normalizeBackgroundCouponVerifyMode(const QString &text)
     return QStringLiteral("off");
 }
 
-QString normalizeSmartScannerMode(const QString &text)
+QString normalizeSmartScannerMode(const QString& text)
 {
     if (text.trimmed().compare(QLatin1String("serial"), Qt::CaseInsensitive) == 0)
         return QStringLiteral("serial");
     return QStringLiteral("command");
 }
 
-QString normalizeSensitivity(const QString &text)
+QString normalizeSensitivity(const QString& text)
 {
     if (isOneOf(canonical(text), { u"high", u"高", u"高灵敏" }))
         return QStringLiteral("high");
     return QStringLiteral("normal");
 }
 
-QString normalizeWakeupProfile(const QString &text)
+QString normalizeWakeupProfile(const QString& text)
 {
     if (isOneOf(canonical(text), { u"profile2", u"2", u"方案二", u"唤醒词方案二" }))
         return QStringLiteral("profile2");
     return QStringLiteral("profile1");
 }
 
-QString normalizePaymentWakeWord(const QString &text)
+QString normalizePaymentWakeWord(const QString& text)
 {
     const QString value = text.trimmed();
     if (isOneOf(value, { u"你好小铃", u"掌柜收款", u"掌柜收银" }))
@@ -165,7 +165,7 @@ QString normalizePaymentWakeWord(const QString &text)
     return QStringLiteral("你好小铃");
 }
 
-QString normalizeCouponWakeWord(const QString &text)
+QString normalizeCouponWakeWord(const QString& text)
 {
     const QString value = text.trimmed();
     if (isOneOf(value, { u"猫猫团购核销", u"招财猫团购核销" }))
@@ -173,12 +173,12 @@ QString normalizeCouponWakeWord(const QString &text)
     return QStringLiteral("小铃团购核销");
 }
 
-int parseScheduledTaskType(const QString &text)
+int parseScheduledTaskType(const QString& text)
 {
     return isOneOf(canonical(text), { u"1", u"restart", u"reboot", u"定时重启", u"重启" }) ? 1 : 0;
 }
 
-QString normalizeBusinessDayStartTime(const QString &text)
+QString normalizeBusinessDayStartTime(const QString& text)
 {
     const QString value = text.trimmed();
     QTime time = QTime::fromString(value, QStringLiteral("H:mm"));
@@ -187,7 +187,7 @@ QString normalizeBusinessDayStartTime(const QString &text)
     return time.isValid() ? time.toString(QStringLiteral("HH:mm")) : QStringLiteral("06:00");
 }
 
-QString normalizeScheduledTaskTime(const QString &text)
+QString normalizeScheduledTaskTime(const QString& text)
 {
     const QString value = text.trimmed();
     QTime time = QTime::fromString(value, QStringLiteral("HHmm"));
@@ -198,13 +198,13 @@ QString normalizeScheduledTaskTime(const QString &text)
     return time.isValid() ? time.toString(QStringLiteral("HHmm")) : QString();
 }
 
-QString parseIdList(const QString &text)
+QString parseIdList(const QString& text)
 {
     static const QRegularExpression separators(QStringLiteral("[,;\\s]+"));
     QStringList kept;
     QSet<qint64> seen;
     const QStringList parts = text.split(separators, Qt::SkipEmptyParts);
-    for (const QString &part : parts) {
+    for (const QString& part : parts) {
         bool ok = false;
         const qint64 id = part.trimmed().toLongLong(&ok, 10);
         if (!ok || id <= 0 || seen.contains(id))
@@ -215,12 +215,12 @@ QString parseIdList(const QString &text)
     return kept.join(QLatin1Char(','));
 }
 
-bool envBool(const QByteArray &raw)
+bool envBool(const QByteArray& raw)
 {
     return isOneOf(canonical(QString::fromUtf8(raw)), { u"1", u"true", u"yes", u"on" });
 }
 
-int envInt(const char *name, int fallback)
+int envInt(const char* name, int fallback)
 {
     const QByteArray raw = qgetenv(name);
     if (raw.isEmpty())
@@ -230,12 +230,12 @@ int envInt(const char *name, int fallback)
     return ok ? value : fallback;
 }
 
-bool hasSchemeAndHost(const QUrl &url)
+bool hasSchemeAndHost(const QUrl& url)
 {
     return url.isValid() && !url.scheme().isEmpty() && !url.host(QUrl::FullyDecoded).isEmpty();
 }
 
-bool isBackendHost(const QString &host)
+bool isBackendHost(const QString& host)
 {
     const QString value = canonical(host);
     const QString domain = backendDomain();
@@ -244,7 +244,7 @@ bool isBackendHost(const QString &host)
     return value == domain || value.endsWith(QLatin1Char('.') + domain);
 }
 
-QUrl normalizeApiBaseUrl(const QUrl &url)
+QUrl normalizeApiBaseUrl(const QUrl& url)
 {
     QUrl result = url;
     if (isBackendHost(result.host()) && result.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0)
@@ -255,7 +255,7 @@ QUrl normalizeApiBaseUrl(const QUrl &url)
     return result;
 }
 
-QUrl websocketUrlFromApiBase(const QUrl &apiBase)
+QUrl websocketUrlFromApiBase(const QUrl& apiBase)
 {
     QUrl result = apiBase;
     const bool secure = apiBase.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;

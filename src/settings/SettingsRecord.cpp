@@ -21,7 +21,7 @@ bool SettingsRecord::externalPushConfigured() const
     return m_values.pushEnabled && m_values.pushEndpointUrl.isValid() && !m_values.pushSecret.isEmpty();
 }
 
-SettingsRecord normalizeSettings(const SettingsValues &given)
+SettingsRecord normalizeSettings(const SettingsValues& given)
 {
     SettingsValues v = given;
 
@@ -29,9 +29,9 @@ SettingsRecord normalizeSettings(const SettingsValues &given)
     v.apiBaseUrl = normalizeApiBaseUrl(given.apiBaseUrl);
     if (!hasSchemeAndHost(given.webSocketUrl))
         v.webSocketUrl = websocketUrlFromApiBase(v.apiBaseUrl);
-    v.backgroundCouponVerifyMode
-        = given.smartScanEnabled ? normalizeBackgroundCouponVerifyMode(given.backgroundCouponVerifyMode)
-                                 : QStringLiteral("off");
+    v.backgroundCouponVerifyMode = given.smartScanEnabled
+        ? normalizeBackgroundCouponVerifyMode(given.backgroundCouponVerifyMode)
+        : QStringLiteral("off");
     v.groupBuySpeechEnabled = given.groupBuySpeechEnabled && given.groupBuySpeechMode != SpeechMode::Off;
     v.groupBuySpeechMode = given.groupBuySpeechEnabled ? given.groupBuySpeechMode : SpeechMode::Off;
     v.reminderSharedTasksEnabled = given.reminderSharedTasksEnabled && given.reminderTasksEnabled;

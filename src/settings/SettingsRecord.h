@@ -7,8 +7,7 @@
 
 // The raw value of every setting before normalisation, initialised to the
 // built-in defaults. Fill it, then build a record with normalizeSettings().
-struct SettingsValues
-{
+struct SettingsValues {
     QUrl apiBaseUrl;
     QString serialScannerPortName;
     int serialScannerBaudRate = 9600;
@@ -105,18 +104,17 @@ struct SettingsValues
     bool reminderTasksEnabled = false;
     bool reminderSharedTasksEnabled = false;
 
-    bool operator==(const SettingsValues &) const = default;
+    bool operator==(const SettingsValues&) const = default;
 };
 
 class SettingsRecord;
 
 // The only way to build a record: applies every value rule and derives the
 // dependent members (WebSocket address, group-buy speech pair, reminders).
-SettingsRecord normalizeSettings(const SettingsValues &values);
+SettingsRecord normalizeSettings(const SettingsValues& values);
 
 // Immutable snapshot of every application setting, handed around by value.
-class SettingsRecord
-{
+class SettingsRecord {
 public:
     // The built-in values without environment overrides, normalised.
     SettingsRecord();
@@ -224,14 +222,12 @@ public:
     // A copy to edit and hand back to normalizeSettings().
     SettingsValues values() const { return m_values; }
 
-    bool operator==(const SettingsRecord &other) const { return m_values == other.m_values; }
+    bool operator==(const SettingsRecord& other) const { return m_values == other.m_values; }
 
 private:
-    friend SettingsRecord normalizeSettings(const SettingsValues &values);
-    struct Normalized
-    {
-    };
-    SettingsRecord(Normalized, const SettingsValues &values)
+    friend SettingsRecord normalizeSettings(const SettingsValues& values);
+    struct Normalized { };
+    SettingsRecord(Normalized, const SettingsValues& values)
         : m_values(values)
     {
     }

@@ -16,18 +16,18 @@
 
 namespace {
 
-QString key(const char *k)
+QString key(const char* k)
 {
     return QString::fromLatin1(k);
 }
 
-QUrl urlFromText(const QString &text)
+QUrl urlFromText(const QString& text)
 {
     return QUrl::fromUserInput(text, QString(), QUrl::DefaultResolution);
 }
 
 // True when the file exists and opens but does not hold a JSON object.
-bool holdsDamagedJson(const QString &path)
+bool holdsDamagedJson(const QString& path)
 {
     QFile file(path);
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
@@ -39,12 +39,12 @@ bool holdsDamagedJson(const QString &path)
 
 // A damaged file may still hold the merchant's settings, readable by hand;
 // keep a copy before the first write replaces it.
-bool keepDamagedFile(const QString &path, QString *errorMessage)
+bool keepDamagedFile(const QString& path, QString* errorMessage)
 {
     if (!holdsDamagedJson(path))
         return true;
-    const QString stem = path + QStringLiteral(".damaged-")
-        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString stem
+        = path + QStringLiteral(".damaged-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString copyPath = stem;
     for (int n = 2; QFileInfo::exists(copyPath); ++n)
         copyPath = stem + QLatin1Char('-') + QString::number(n);
@@ -61,13 +61,13 @@ bool keepDamagedFile(const QString &path, QString *errorMessage)
 
 } // namespace
 
-SettingsStore::SettingsStore(QSettings *legacySettings, const QString &configFilePath)
+SettingsStore::SettingsStore(QSettings* legacySettings, const QString& configFilePath)
     : m_legacySettings(legacySettings)
     , m_configFilePath(configFilePath.trimmed().isEmpty() ? settingsFilePath(legacySettings) : configFilePath)
 {
 }
 
-SettingsRecord SettingsStore::load(const SettingsRecord &defaults) const
+SettingsRecord SettingsStore::load(const SettingsRecord& defaults) const
 {
     QString error;
     const QJsonObject settings = readConfigFile(*this, &error);
@@ -88,17 +88,17 @@ SettingsRecord SettingsStore::load(const SettingsRecord &defaults) const
             removeLegacySettings(*this);
         } else {
             // The old keys stay, so the next load migrates again.
-            qCWarning(lcSettings).noquote() << "SettingsStore failed to save config:" << writeError
-                                            << "path:" << m_configFilePath;
+            qCWarning(lcSettings).noquote()
+                << "SettingsStore failed to save config:" << writeError << "path:" << m_configFilePath;
         }
     }
     return migrated;
 }
 
-bool SettingsStore::save(const SettingsRecord &settings, QString *errorMessage) const
+bool SettingsStore::save(const SettingsRecord& settings, QString* errorMessage) const
 {
     QString localError;
-    QString *error = errorMessage ? errorMessage : &localError;
+    QString* error = errorMessage ? errorMessage : &localError;
     if (!writeSettingsFile(*this, settingsToJson(settings), error)) {
         qCWarning(lcSettings).noquote() << "SettingsStore failed to save config:" << *error
                                         << "path:" << m_configFilePath;
@@ -108,7 +108,7 @@ bool SettingsStore::save(const SettingsRecord &settings, QString *errorMessage) 
     return true;
 }
 
-QString settingsFilePath(const QSettings *legacySettings)
+QString settingsFilePath(const QSettings* legacySettings)
 {
     const QString configName = QStringLiteral("config.json");
     if (legacySettings && legacySettings->format() == QSettings::IniFormat
@@ -123,7 +123,7 @@ QString settingsFilePath(const QSettings *legacySettings)
     return QDir(dir).filePath(configName);
 }
 
-QJsonObject readJsonFile(const QString &path, QString *errorMessage)
+QJsonObject readJsonFile(const QString& path, QString* errorMessage)
 {
     if (!QFileInfo::exists(path))
         return {};
@@ -146,7 +146,7 @@ QJsonObject readJsonFile(const QString &path, QString *errorMessage)
     return document.object();
 }
 
-QJsonObject readConfigFile(const SettingsStore &store, QString *errorMessage)
+QJsonObject readConfigFile(const SettingsStore& store, QString* errorMessage)
 {
     const QJsonObject root = readJsonFile(store.configFilePath(), errorMessage);
     if (root.isEmpty())
@@ -156,7 +156,7 @@ QJsonObject readConfigFile(const SettingsStore &store, QString *errorMessage)
     return settings.isObject() ? settings.toObject() : root;
 }
 
-QString jsonStringOr(const QJsonObject &object, const QString &key, const QString &fallback)
+QString jsonStringOr(const QJsonObject& object, const QString& key, const QString& fallback)
 {
     const auto it = object.constFind(key);
     if (it == object.constEnd())
@@ -166,7 +166,7 @@ QString jsonStringOr(const QJsonObject &object, const QString &key, const QStrin
     return it->toVariant().toString();
 }
 
-int jsonIntOr(const QJsonObject &object, const QString &key, int fallback)
+int jsonIntOr(const QJsonObject& object, const QString& key, int fallback)
 {
     const auto it = object.constFind(key);
     if (it == object.constEnd())
@@ -176,7 +176,7 @@ int jsonIntOr(const QJsonObject &object, const QString &key, int fallback)
     return ok ? value : fallback;
 }
 
-bool jsonBoolOr(const QJsonObject &object, const QString &key, bool fallback)
+bool jsonBoolOr(const QJsonObject& object, const QString& key, bool fallback)
 {
     const auto it = object.constFind(key);
     if (it == object.constEnd())
@@ -185,26 +185,26 @@ bool jsonBoolOr(const QJsonObject &object, const QString &key, bool fallback)
     return value.isValid() ? value.toBool() : fallback;
 }
 
-QString migrateAiVoiceShortcut(const QString &shortcut)
+QString migrateAiVoiceShortcut(const QString& shortcut)
 {
     if (shortcut.trimmed().compare(QLatin1String("Ctrl+F5"), Qt::CaseInsensitive) == 0)
         return QStringLiteral("Ctrl+Alt+F5");
     return shortcut;
 }
 
-QString migrateUnattendedVerifyShortcut(const QString &shortcut, bool sourceHasAiVoiceKey)
+QString migrateUnattendedVerifyShortcut(const QString& shortcut, bool sourceHasAiVoiceKey)
 {
     if (!sourceHasAiVoiceKey && shortcut.trimmed().compare(QLatin1String("Ctrl+F5"), Qt::CaseInsensitive) == 0)
         return QStringLiteral("Ctrl+F7");
     return shortcut;
 }
 
-SettingsRecord settingsFromJson(const QJsonObject &s, const SettingsRecord &defaults)
+SettingsRecord settingsFromJson(const QJsonObject& s, const SettingsRecord& defaults)
 {
     const SettingsValues d = defaults.values();
     SettingsValues v = d;
 
-    for (const SettingsField &f : settingsFields()) {
+    for (const SettingsField& f : settingsFields()) {
         const QString k = key(f.key);
         switch (f.kind) {
         case SettingsField::Kind::Text:
@@ -235,7 +235,7 @@ SettingsRecord settingsFromJson(const QJsonObject &s, const SettingsRecord &defa
         v.speechMode = d.speechMode;
 
     v.groupBuySpeechEnabled = jsonBoolOr(s, key(SettingsKeys::groupBuySpeechEnabled),
-                                         d.groupBuySpeechEnabled && d.groupBuySpeechMode != SpeechMode::Off);
+        d.groupBuySpeechEnabled && d.groupBuySpeechMode != SpeechMode::Off);
     const QString groupBuyModeKey = key(SettingsKeys::groupBuySpeechMode);
     if (s.contains(groupBuyModeKey))
         v.groupBuySpeechMode = normalizeSpeechMode(
@@ -252,11 +252,11 @@ SettingsRecord settingsFromJson(const QJsonObject &s, const SettingsRecord &defa
     return normalizeSettings(v);
 }
 
-QJsonObject settingsToJson(const SettingsRecord &settings)
+QJsonObject settingsToJson(const SettingsRecord& settings)
 {
     const SettingsValues v = settings.values();
     QJsonObject s;
-    for (const SettingsField &f : settingsFields()) {
+    for (const SettingsField& f : settingsFields()) {
         const QString k = key(f.key);
         switch (f.kind) {
         case SettingsField::Kind::Text:
@@ -277,12 +277,12 @@ QJsonObject settingsToJson(const SettingsRecord &settings)
         }
     }
     s.insert(key(SettingsKeys::speechEnabled), settings.speechEnabled());
-    s.insert(key(SettingsKeys::groupBuySpeechEnabled),
-             v.groupBuySpeechEnabled && v.groupBuySpeechMode != SpeechMode::Off);
+    s.insert(
+        key(SettingsKeys::groupBuySpeechEnabled), v.groupBuySpeechEnabled && v.groupBuySpeechMode != SpeechMode::Off);
     return s;
 }
 
-bool writeSettingsFile(const SettingsStore &store, const QJsonObject &settings, QString *errorMessage)
+bool writeSettingsFile(const SettingsStore& store, const QJsonObject& settings, QString* errorMessage)
 {
     if (!keepDamagedFile(store.configFilePath(), errorMessage))
         return false;
@@ -293,7 +293,7 @@ bool writeSettingsFile(const SettingsStore &store, const QJsonObject &settings, 
     return writeJsonFileAtomically(store.configFilePath(), root, errorMessage);
 }
 
-bool writeJsonFileAtomically(const QString &path, const QJsonObject &object, QString *errorMessage)
+bool writeJsonFileAtomically(const QString& path, const QJsonObject& object, QString* errorMessage)
 {
     const QString directory = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(directory)) {

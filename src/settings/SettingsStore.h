@@ -10,57 +10,56 @@ class QSettings;
 
 // Keeps the settings record in "config.json" and reads it back over the
 // defaults handed in; migrates the old QSettings keys once. Holds no record.
-class SettingsStore
-{
+class SettingsStore {
 public:
     // An empty (blank) path means settingsFilePath(legacySettings).
-    SettingsStore(QSettings *legacySettings, const QString &configFilePath);
+    SettingsStore(QSettings* legacySettings, const QString& configFilePath);
 
     // Never fails: the file over the defaults, the migrated old keys, or the defaults.
-    SettingsRecord load(const SettingsRecord &defaults) const;
+    SettingsRecord load(const SettingsRecord& defaults) const;
     // Writes the whole file; false with a Chinese message on failure.
-    bool save(const SettingsRecord &settings, QString *errorMessage = nullptr) const;
+    bool save(const SettingsRecord& settings, QString* errorMessage = nullptr) const;
 
     // Backups of the settings file (without the push secret); failures come
     // back as a Chinese message. See SettingsBackup.h for the file names and places.
-    bool exportBackup(const QString &destinationPath, QString *writtenPath, QString *errorMessage) const;
-    bool restoreBackup(const QString &sourcePath, QString *restoredPath, QString *errorMessage) const;
+    bool exportBackup(const QString& destinationPath, QString* writtenPath, QString* errorMessage) const;
+    bool restoreBackup(const QString& sourcePath, QString* restoredPath, QString* errorMessage) const;
     QString defaultBackupDirectoryPath() const;
     QString defaultBackupFilePath() const;
     QStringList defaultBackupFiles() const; // newest first
     QString latestDefaultBackupFilePath() const;
 
     QString configFilePath() const { return m_configFilePath; }
-    QSettings *legacySettings() const { return m_legacySettings; }
+    QSettings* legacySettings() const { return m_legacySettings; }
 
 private:
-    QSettings *m_legacySettings = nullptr; // not owned, outlives the store
+    QSettings* m_legacySettings = nullptr; // not owned, outlives the store
     QString m_configFilePath;
 };
 
 // Default location of "config.json": beside an INI settings file, else the
 // application's config folder (data folder, home as last resort).
-QString settingsFilePath(const QSettings *legacySettings);
+QString settingsFilePath(const QSettings* legacySettings);
 
 // Top-level object of a JSON file; empty when missing, unreadable or malformed
 // (the last two with a message).
-QJsonObject readJsonFile(const QString &path, QString *errorMessage = nullptr);
+QJsonObject readJsonFile(const QString& path, QString* errorMessage = nullptr);
 // The "settings" object of the store's file (or the whole object when it has none).
-QJsonObject readConfigFile(const SettingsStore &store, QString *errorMessage = nullptr);
+QJsonObject readConfigFile(const SettingsStore& store, QString* errorMessage = nullptr);
 
-SettingsRecord settingsFromJson(const QJsonObject &settings, const SettingsRecord &defaults);
+SettingsRecord settingsFromJson(const QJsonObject& settings, const SettingsRecord& defaults);
 // The "settings" object: exactly the 95 persisted keys.
-QJsonObject settingsToJson(const SettingsRecord &settings);
+QJsonObject settingsToJson(const SettingsRecord& settings);
 
 // Wraps the object with "version" and "updatedAt" and replaces the store's
 // file atomically. A damaged file it would replace is first kept beside it.
-bool writeSettingsFile(const SettingsStore &store, const QJsonObject &settings, QString *errorMessage = nullptr);
-bool writeJsonFileAtomically(const QString &path, const QJsonObject &object, QString *errorMessage = nullptr);
+bool writeSettingsFile(const SettingsStore& store, const QJsonObject& settings, QString* errorMessage = nullptr);
+bool writeJsonFileAtomically(const QString& path, const QJsonObject& object, QString* errorMessage = nullptr);
 
-QString jsonStringOr(const QJsonObject &object, const QString &key, const QString &fallback);
-int jsonIntOr(const QJsonObject &object, const QString &key, int fallback);
-bool jsonBoolOr(const QJsonObject &object, const QString &key, bool fallback);
+QString jsonStringOr(const QJsonObject& object, const QString& key, const QString& fallback);
+int jsonIntOr(const QJsonObject& object, const QString& key, int fallback);
+bool jsonBoolOr(const QJsonObject& object, const QString& key, bool fallback);
 
 // Older builds used Ctrl+F5 for the unattended hotkey before the voice hotkey existed.
-QString migrateAiVoiceShortcut(const QString &shortcut);
-QString migrateUnattendedVerifyShortcut(const QString &shortcut, bool sourceHasAiVoiceKey);
+QString migrateAiVoiceShortcut(const QString& shortcut);
+QString migrateUnattendedVerifyShortcut(const QString& shortcut, bool sourceHasAiVoiceKey);

@@ -12,25 +12,25 @@
 
 namespace {
 
-QString inputForm(const QString &text)
+QString inputForm(const QString& text)
 {
     return text.trimmed().toLower();
 }
 
-bool isOneOf(const QString &value, std::initializer_list<const char16_t *> spellings)
+bool isOneOf(const QString& value, std::initializer_list<const char16_t*> spellings)
 {
     return std::any_of(spellings.begin(), spellings.end(),
-        [&value](const char16_t *spelling) { return value == QStringView(spelling); });
+        [&value](const char16_t* spelling) { return value == QStringView(spelling); });
 }
 
-bool isAllDigits(const QString &text)
+bool isAllDigits(const QString& text)
 {
     return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
 } // namespace
 
-QString compactWakeWords(const QString &text)
+QString compactWakeWords(const QString& text)
 {
     // ASCII white space only: an ideographic space inside a wake word is kept.
     static const QRegularExpression whiteSpace(QStringLiteral("[ \\t\\n\\v\\f\\r]+"));
@@ -39,7 +39,7 @@ QString compactWakeWords(const QString &text)
     return result.left(200);
 }
 
-QString canonicalRecognitionChannel(const QString &text)
+QString canonicalRecognitionChannel(const QString& text)
 {
     const QString value = inputForm(text);
     if (isOneOf(value,
@@ -55,13 +55,13 @@ QString canonicalRecognitionChannel(const QString &text)
     return QStringLiteral("local");
 }
 
-QString canonicalWakeupProfile(const QString &text)
+QString canonicalWakeupProfile(const QString& text)
 {
     // The store and the editor accept the same spellings here.
     return normalizeWakeupProfile(text);
 }
 
-QString canonicalClockTime(const QString &text)
+QString canonicalClockTime(const QString& text)
 {
     const QString value = text.trimmed();
     QTime time = QTime::fromString(value, QStringLiteral("H:mm"));
@@ -92,13 +92,13 @@ QString canonicalClockTime(const QString &text)
     return time.isValid() ? time.toString(QStringLiteral("HH:mm")) : QString();
 }
 
-QString canonicalBusinessDayStart(const QString &text)
+QString canonicalBusinessDayStart(const QString& text)
 {
     const QString time = canonicalClockTime(text);
     return time.isEmpty() ? QStringLiteral("06:00") : time;
 }
 
-QString canonicalFloatAnimationMode(const QString &text)
+QString canonicalFloatAnimationMode(const QString& text)
 {
     const QString value = inputForm(text);
     if (isOneOf(value, { u"subtle", u"低调" }))
@@ -108,7 +108,7 @@ QString canonicalFloatAnimationMode(const QString &text)
     return QStringLiteral("standard");
 }
 
-QString canonicalPageTheme(const QString &text)
+QString canonicalPageTheme(const QString& text)
 {
     const QString value = inputForm(text);
     if (isOneOf(value, { u"blue", u"green", u"pink", u"yellow", u"purple" }))
@@ -116,7 +116,7 @@ QString canonicalPageTheme(const QString &text)
     return QStringLiteral("orange");
 }
 
-QString canonicalThemeMode(const QString &text)
+QString canonicalThemeMode(const QString& text)
 {
     const QString value = inputForm(text);
     if (isOneOf(value, { u"system", u"auto", u"follow_system", u"跟随系统", u"跟随手机系统" }))
@@ -126,24 +126,24 @@ QString canonicalThemeMode(const QString &text)
     return QStringLiteral("light");
 }
 
-QString canonicalVerifyCountMode(const QString &text)
+QString canonicalVerifyCountMode(const QString& text)
 {
     // The store and the editor accept the same spellings here.
     return normalizeUnattendedCountMode(text);
 }
 
-QStringList systemPrinterNames(const SystemPrinters &printers)
+QStringList systemPrinterNames(const SystemPrinters& printers)
 {
     QStringList names;
     const QStringList reported = printers.printerNames();
-    for (const QString &name : reported) {
+    for (const QString& name : reported) {
         const QString trimmed = name.trimmed();
         if (!trimmed.isEmpty())
             names.append(trimmed);
     }
     names.removeDuplicates();
     std::stable_sort(names.begin(), names.end(),
-        [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+        [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
 
     const QString defaultName = printers.defaultPrinterName().trimmed();
     if (!defaultName.isEmpty()) {

@@ -16,6 +16,6 @@ enum class SpeechMode : qint32 {
 
 // The mode named by text (English or Chinese, any case, surrounding blanks
 // ignored); fallback when the text names none.
-SpeechMode normalizeSpeechMode(const QString &text, SpeechMode fallback);
+SpeechMode normalizeSpeechMode(const QString& text, SpeechMode fallback);
 // Canonical text of a mode: "real", "system" ... "off"; out-of-range values give "real".
 QString speechModeName(SpeechMode mode);

@@ -7,13 +7,13 @@ const QString accessTokenKey = QStringLiteral("auth/accessToken");
 const QString refreshTokenKey = QStringLiteral("auth/refreshToken");
 }
 
-TokenStore::TokenStore(QSettings *settings, const ProtectionPlatform &platform)
+TokenStore::TokenStore(QSettings* settings, const ProtectionPlatform& platform)
     : m_settings(settings)
     , m_platform(platform)
 {
     if (!m_settings)
         return;
-    const ProtectionProfile &profile = tokenProtectionProfile();
+    const ProtectionProfile& profile = tokenProtectionProfile();
     const UnprotectedValue access
         = unprotectStoredValue(profile, m_settings->value(accessTokenKey).toString(), m_platform);
     const UnprotectedValue refresh
@@ -25,7 +25,7 @@ TokenStore::TokenStore(QSettings *settings, const ProtectionPlatform &platform)
         save();
 }
 
-void TokenStore::setTokens(const QString &accessToken, const QString &refreshToken)
+void TokenStore::setTokens(const QString& accessToken, const QString& refreshToken)
 {
     ++m_generation;
     m_accessToken = accessToken;
@@ -33,7 +33,7 @@ void TokenStore::setTokens(const QString &accessToken, const QString &refreshTok
     save();
 }
 
-void TokenStore::updateTokens(const QString &accessToken, const QString &refreshToken)
+void TokenStore::updateTokens(const QString& accessToken, const QString& refreshToken)
 {
     m_accessToken = accessToken;
     m_refreshToken = refreshToken;
@@ -57,7 +57,7 @@ void TokenStore::save()
     m_settings->sync();
 }
 
-void TokenStore::saveToken(const QString &key, const QString &token)
+void TokenStore::saveToken(const QString& key, const QString& token)
 {
     if (token.isEmpty())
         m_settings->remove(key);

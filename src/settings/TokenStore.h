@@ -8,10 +8,9 @@ class QSettings;
 
 // The login session's tokens: kept in memory for fast reads and, protected,
 // in the application's settings so that a session survives a restart.
-class TokenStore
-{
+class TokenStore {
 public:
-    explicit TokenStore(QSettings *settings, const ProtectionPlatform &platform = {});
+    explicit TokenStore(QSettings* settings, const ProtectionPlatform& platform = {});
 
     QString accessToken() const { return m_accessToken; }
     QString refreshToken() const { return m_refreshToken; }
@@ -20,17 +19,17 @@ public:
     qint64 generation() const { return m_generation; }
 
     // A new session (after a login).
-    void setTokens(const QString &accessToken, const QString &refreshToken);
+    void setTokens(const QString& accessToken, const QString& refreshToken);
     // The same session renewed (after a token refresh).
-    void updateTokens(const QString &accessToken, const QString &refreshToken);
+    void updateTokens(const QString& accessToken, const QString& refreshToken);
     // The session ends (logout).
     void clear();
 
 private:
     void save();
-    void saveToken(const QString &key, const QString &token);
+    void saveToken(const QString& key, const QString& token);
 
-    QSettings *m_settings = nullptr;
+    QSettings* m_settings = nullptr;
     QString m_accessToken;
     QString m_refreshToken;
     qint64 m_generation = 0;

@@ -16,13 +16,13 @@ namespace {
 
 const QString invalidRuleMessage = QStringLiteral("微信优惠券名称、优惠标记、门槛金额、使用日期、时间或活动有效期无效");
 
-QString trimmedString(const QJsonObject &object, const QString &key)
+QString trimmedString(const QJsonObject& object, const QString& key)
 {
     return object.value(key).toString().trimmed();
 }
 
 // Whole numbers only: a fractional amount of cents is not an amount.
-qint64 thresholdFrom(const QJsonValue &value)
+qint64 thresholdFrom(const QJsonValue& value)
 {
     if (value.isDouble()) {
         const double number = value.toDouble();
@@ -38,7 +38,7 @@ qint64 thresholdFrom(const QJsonValue &value)
     return 0;
 }
 
-int dayFrom(const QJsonValue &value)
+int dayFrom(const QJsonValue& value)
 {
     if (!value.isDouble())
         return 0;
@@ -48,7 +48,7 @@ int dayFrom(const QJsonValue &value)
     return static_cast<int>(number);
 }
 
-int minutesOf(const QString &canonicalTime, int fallback)
+int minutesOf(const QString& canonicalTime, int fallback)
 {
     if (canonicalTime.isEmpty())
         return fallback;
@@ -56,14 +56,14 @@ int minutesOf(const QString &canonicalTime, int fallback)
     return time.isValid() ? time.hour() * 60 + time.minute() : fallback;
 }
 
-const QRegularExpression &tagPattern()
+const QRegularExpression& tagPattern()
 {
     static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_-]{1,32}(\\|[A-Za-z0-9_-]{1,32})*$"));
     return pattern;
 }
 
 // The canonical rule, or an empty object when the rule is invalid.
-QJsonObject canonicalRule(const QJsonObject &rule)
+QJsonObject canonicalRule(const QJsonObject& rule)
 {
     const QString name = trimmedString(rule, QStringLiteral("name"));
     const QString tag = trimmedString(rule, QStringLiteral("tag"));
@@ -86,7 +86,7 @@ QJsonObject canonicalRule(const QJsonObject &rule)
         } else {
             const int limit = scheduleType == QLatin1String("month") ? 31 : 7;
             const QJsonArray given = daysIt->toArray();
-            for (const QJsonValue &element : given) {
+            for (const QJsonValue& element : given) {
                 const int day = dayFrom(element);
                 if (day < 1 || day > limit)
                     valid = false;
@@ -145,7 +145,7 @@ QJsonObject canonicalRule(const QJsonObject &rule)
 
 } // namespace
 
-bool validateWechatCoupons(const QString &text, QJsonArray *canonical, QString *message)
+bool validateWechatCoupons(const QString& text, QJsonArray* canonical, QString* message)
 {
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(text.trimmed().toUtf8(), &parseError);
@@ -157,7 +157,7 @@ bool validateWechatCoupons(const QString &text, QJsonArray *canonical, QString *
 
     QJsonArray rules;
     const QJsonArray given = document.array();
-    for (const QJsonValue &element : given) {
+    for (const QJsonValue& element : given) {
         if (!element.isObject()) {
             if (message)
                 *message = QStringLiteral("微信优惠券配置包含无效数据");
@@ -176,7 +176,7 @@ bool validateWechatCoupons(const QString &text, QJsonArray *canonical, QString *
     return true;
 }
 
-QDateTime parseActivityDateTime(const QString &text)
+QDateTime parseActivityDateTime(const QString& text)
 {
     static const QRegularExpression pattern(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2}) (\\d{2}):(\\d{2})$"));
     const QRegularExpressionMatch match = pattern.match(text.trimmed());
@@ -192,7 +192,7 @@ QDateTime parseActivityDateTime(const QString &text)
     return QDateTime(date, QTime(hour, minute));
 }
 
-bool isWechatCouponActiveAt(const WechatCouponRule &rule, const QDateTime &now)
+bool isWechatCouponActiveAt(const WechatCouponRule& rule, const QDateTime& now)
 {
     if (rule.value(QStringLiteral("activityPeriodEnabled")).toBool()) {
         const QDateTime start = parseActivityDateTime(rule.value(QStringLiteral("activityStartAt")).toString());
@@ -205,7 +205,7 @@ bool isWechatCouponActiveAt(const WechatCouponRule &rule, const QDateTime &now)
     const int today = monthly ? now.date().day() : now.date().dayOfWeek();
     const QJsonArray days = rule.value(QStringLiteral("days")).toArray();
     if (!days.isEmpty()
-        && std::none_of(days.begin(), days.end(), [today](const QJsonValue &day) { return day.toInt() == today; }))
+        && std::none_of(days.begin(), days.end(), [today](const QJsonValue& day) { return day.toInt() == today; }))
         return false;
 
     const int start = minutesOf(rule.value(QStringLiteral("startTime")).toString(), 0);
@@ -214,12 +214,12 @@ bool isWechatCouponActiveAt(const WechatCouponRule &rule, const QDateTime &now)
     return start <= minute && minute <= end;
 }
 
-QJsonArray matchingWechatCoupons(const QJsonArray &rules, qint64 amountCents, bool manual, const QDateTime &now)
+QJsonArray matchingWechatCoupons(const QJsonArray& rules, qint64 amountCents, bool manual, const QDateTime& now)
 {
     QJsonArray matching;
     if (amountCents <= 0)
         return matching;
-    for (const QJsonValue &value : rules) {
+    for (const QJsonValue& value : rules) {
         const QJsonObject rule = value.toObject();
         const qint64 threshold = rule.value(QStringLiteral("thresholdCents")).toInteger();
         const QString mode = rule.value(QStringLiteral("mode")).toString();

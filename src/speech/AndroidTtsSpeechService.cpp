@@ -1,6 +1,6 @@
 #include "AndroidTtsSpeechService.h"
 
-bool AndroidTtsSpeechService::speak(const QString &text)
+bool AndroidTtsSpeechService::speak(const QString& text)
 {
     Q_UNUSED(text)
     return false;

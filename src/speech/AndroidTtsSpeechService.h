@@ -3,8 +3,7 @@
 #include "SpeechService.h"
 
 // The Android system voice; the desktop program has none and refuses every text.
-class AndroidTtsSpeechService final : public SpeechService
-{
+class AndroidTtsSpeechService final : public SpeechService {
 public:
-    bool speak(const QString &text) override;
+    bool speak(const QString& text) override;
 };

@@ -35,13 +35,13 @@ constexpr int kToneGapMs = 35;
 constexpr int kSecondToneMs = 130;
 
 // One pair per process, shared by every controller, as the system beeps are.
-std::atomic<qint64> &lastWakeupCueTick()
+std::atomic<qint64>& lastWakeupCueTick()
 {
     static std::atomic<qint64> tick { 0 };
     return tick;
 }
 
-std::atomic<qint64> &lastStopCueTick()
+std::atomic<qint64>& lastStopCueTick()
 {
     static std::atomic<qint64> tick { 0 };
     return tick;
@@ -89,7 +89,7 @@ FeedbackEngines withDefaults(FeedbackEngines engines)
 
 } // namespace
 
-QString normalizeSpokenAmountText(const QString &text)
+QString normalizeSpokenAmountText(const QString& text)
 {
     static const QRegularExpression trailingZeros(QStringLiteral("([+-]?\\d+\\.\\d*?[1-9])0+(?=\\s*元)"));
     static const QRegularExpression zeroFraction(QStringLiteral("([+-]?\\d+)\\.0+(?=\\s*元)"));
@@ -99,12 +99,12 @@ QString normalizeSpokenAmountText(const QString &text)
     return out;
 }
 
-FeedbackController::FeedbackController(SettingsController *settings, QObject *parent)
+FeedbackController::FeedbackController(SettingsController* settings, QObject* parent)
     : FeedbackController(settings, FeedbackEngines(), parent)
 {
 }
 
-FeedbackController::FeedbackController(SettingsController *settings, FeedbackEngines engines, QObject *parent)
+FeedbackController::FeedbackController(SettingsController* settings, FeedbackEngines engines, QObject* parent)
     : QObject(parent)
     , m_settings(settings)
     , m_engines(withDefaults(std::move(engines)))
@@ -127,18 +127,19 @@ FeedbackController::~FeedbackController()
     m_realVoice.reset();
 }
 
-bool FeedbackController::speak(const QString &message)
+bool FeedbackController::speak(const QString& message)
 {
     const QString text = normalizeSpokenAmountText(message);
     if (text.isEmpty())
         return false;
     const bool accepted = speakWithRealVoiceFallback(currentSpeechService(), text);
-    qCInfo(lcSpeech).noquote() << "Feedback speech requested: mode=" + (m_settings ? m_settings->speechMode() : QString())
+    qCInfo(lcSpeech).noquote() << "Feedback speech requested: mode="
+            + (m_settings ? m_settings->speechMode() : QString())
                                << "accepted=" + boolText(accepted) << "message=" + text;
     return accepted;
 }
 
-bool FeedbackController::speakGroupBuy(const QString &message)
+bool FeedbackController::speakGroupBuy(const QString& message)
 {
     const QString text = normalizeSpokenAmountText(message);
     const bool enabled = m_settings && m_settings->groupBuySpeechEnabled();
@@ -155,7 +156,7 @@ bool FeedbackController::speakGroupBuy(const QString &message)
     return accepted;
 }
 
-bool FeedbackController::speakGroupBuyStatus(const QString &message)
+bool FeedbackController::speakGroupBuyStatus(const QString& message)
 {
     const QString text = normalizeSpokenAmountText(message);
     if (text.isEmpty() || !m_settings || !m_settings->groupBuySpeechEnabled())
@@ -167,15 +168,14 @@ bool FeedbackController::speakGroupBuyStatus(const QString &message)
     // A separate process, so that a status notice never waits behind queued announcements.
     const QString voice = m_settings->sapiVoiceName();
     const QStringList arguments = buildSapiPowerShellArguments(text, voice, m_settings->sapiVolume(),
-                                                               m_settings->sapiSpeed(), m_settings->sapiPitch(),
-                                                               m_settings->speechAudioOutputName());
+        m_settings->sapiSpeed(), m_settings->sapiPitch(), m_settings->speechAudioOutputName());
     const bool started = m_engines.processLauncher->startDetached(QStringLiteral("powershell.exe"), arguments);
     qCInfo(lcSpeech).noquote() << "Isolated group-buy status speech requested: mode=" + m_settings->groupBuySpeechMode()
                                << "voice=" + voice << "started=" + boolText(started) << "message=" + text;
     return started;
 }
 
-bool FeedbackController::speakSystem(const QString &message)
+bool FeedbackController::speakSystem(const QString& message)
 {
     const QString text = normalizeSpokenAmountText(message);
     if (text.isEmpty())
@@ -188,7 +188,7 @@ bool FeedbackController::speakSystem(const QString &message)
 
 bool FeedbackController::playReminderSound()
 {
-    RealVoiceSpeechService &service = realVoiceService();
+    RealVoiceSpeechService& service = realVoiceService();
     configurePlaybackTracking(service);
     if (m_settings) {
         service.setVolume(m_settings->realVoiceVolume());
@@ -256,7 +256,7 @@ QString FeedbackController::availableAudioOutputsJson() const
     return m_engines.sapiAudioOutputsJson();
 }
 
-bool FeedbackController::playCue(std::atomic<qint64> &lastPlay, int firstHz, int secondHz)
+bool FeedbackController::playCue(std::atomic<qint64>& lastPlay, int firstHz, int secondHz)
 {
     const qint64 now = m_engines.tickCount();
     qint64 last = lastPlay.load();
@@ -267,12 +267,12 @@ bool FeedbackController::playCue(std::atomic<qint64> &lastPlay, int firstHz, int
     return m_engines.tonePlayer->playTones({ { firstHz, kFirstToneMs }, { secondHz, kSecondToneMs } }, kToneGapMs);
 }
 
-SpeechService &FeedbackController::serviceForSpeechMode(SpeechMode mode)
+SpeechService& FeedbackController::serviceForSpeechMode(SpeechMode mode)
 {
-    SpeechService *service = nullptr;
+    SpeechService* service = nullptr;
     switch (mode) {
     case SpeechMode::Real: {
-        RealVoiceSpeechService &realVoice = realVoiceService();
+        RealVoiceSpeechService& realVoice = realVoiceService();
         if (m_settings) {
             realVoice.setVolume(m_settings->realVoiceVolume());
             realVoice.setAudioOutputName(m_settings->speechAudioOutputName());
@@ -282,7 +282,7 @@ SpeechService &FeedbackController::serviceForSpeechMode(SpeechMode mode)
     }
     case SpeechMode::System:
     case SpeechMode::Sapi5: {
-        WindowsSapiSpeechService &sapi = sapiService();
+        WindowsSapiSpeechService& sapi = sapiService();
         if (m_settings) {
             sapi.setTtsVoiceName(m_settings->sapiVoiceName());
             sapi.setAudioOutputName(m_settings->speechAudioOutputName());
@@ -331,32 +331,32 @@ SpeechService &FeedbackController::serviceForSpeechMode(SpeechMode mode)
     return *service;
 }
 
-SpeechService &FeedbackController::currentSpeechService()
+SpeechService& FeedbackController::currentSpeechService()
 {
     const QString stored = m_settings ? m_settings->speechMode() : QString();
     return serviceForSpeechMode(normalizeSpeechMode(stored, SpeechMode::Real));
 }
 
-RealVoiceSpeechService &FeedbackController::realVoiceService()
+RealVoiceSpeechService& FeedbackController::realVoiceService()
 {
     if (!m_realVoice)
         m_realVoice = m_engines.makeRealVoice();
     return *m_realVoice;
 }
 
-WindowsSapiSpeechService &FeedbackController::sapiService()
+WindowsSapiSpeechService& FeedbackController::sapiService()
 {
     if (!m_sapi)
         m_sapi = m_engines.makeSapi();
     return *m_sapi;
 }
 
-bool FeedbackController::speakWithRealVoiceFallback(SpeechService &service, const QString &text)
+bool FeedbackController::speakWithRealVoiceFallback(SpeechService& service, const QString& text)
 {
     const bool accepted = service.speak(text);
-    if (accepted || &service != static_cast<SpeechService *>(m_realVoice.get()))
+    if (accepted || &service != static_cast<SpeechService*>(m_realVoice.get()))
         return accepted;
-    SpeechService &system = serviceForSpeechMode(SpeechMode::System);
+    SpeechService& system = serviceForSpeechMode(SpeechMode::System);
     if (&system == &service) {
         qCWarning(lcSpeech).noquote() << "Real voice TTS fallback unavailable: message=" + text;
         return false;
@@ -367,12 +367,12 @@ bool FeedbackController::speakWithRealVoiceFallback(SpeechService &service, cons
     return fallbackAccepted;
 }
 
-void FeedbackController::configurePlaybackTracking(SpeechService &service)
+void FeedbackController::configurePlaybackTracking(SpeechService& service)
 {
     if (m_configuredServices.contains(&service))
         return;
     m_configuredServices.insert(&service);
-    QCoreApplication *app = QCoreApplication::instance();
+    QCoreApplication* app = QCoreApplication::instance();
     std::shared_ptr<std::atomic_bool> alive = m_alive;
     service.setPlaybackActiveHandler([this, alive, app](bool active) {
         if (!alive->load() || !app)

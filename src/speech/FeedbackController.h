@@ -43,13 +43,12 @@ struct FeedbackEngines {
 };
 
 // Drops trailing decimal zeros of amounts said with 元 ("12.50 元" -> "12.5 元", "12.00元" -> "12元").
-QString normalizeSpokenAmountText(const QString &text);
+QString normalizeSpokenAmountText(const QString& text);
 
 // The single front door of spoken feedback: picks the engine of the chosen speech
 // mode, speaks payment, group-buy and status texts, plays the cue tones and the
 // reminder sound, and tells listeners while the station is speaking.
-class FeedbackController : public QObject
-{
+class FeedbackController : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool speechPlaybackActive READ speechPlaybackActive NOTIFY speechPlaybackActiveChanged)
 
@@ -57,16 +56,16 @@ public:
     static constexpr int kCueToneMinimumGapMs = 260;
 
     // The settings controller is not owned and must outlive this controller.
-    explicit FeedbackController(SettingsController *settings, QObject *parent = nullptr);
-    FeedbackController(SettingsController *settings, FeedbackEngines engines, QObject *parent = nullptr);
+    explicit FeedbackController(SettingsController* settings, QObject* parent = nullptr);
+    FeedbackController(SettingsController* settings, FeedbackEngines engines, QObject* parent = nullptr);
     ~FeedbackController() override;
 
     bool speechPlaybackActive() const { return m_playbackCount > 0; }
 
-    Q_INVOKABLE bool speak(const QString &message);
-    Q_INVOKABLE bool speakGroupBuy(const QString &message);
+    Q_INVOKABLE bool speak(const QString& message);
+    Q_INVOKABLE bool speakGroupBuy(const QString& message);
     Q_INVOKABLE bool playReminderSound();
-    Q_INVOKABLE bool speakSystem(const QString &message);
+    Q_INVOKABLE bool speakSystem(const QString& message);
     Q_INVOKABLE bool testSpeech();
     Q_INVOKABLE bool testGroupBuySpeech();
     Q_INVOKABLE bool playScanSuccessCue();
@@ -80,7 +79,7 @@ public:
 
     // The push channel's "subscription unstable / restored" notices, spoken apart from
     // the SAPI queue when the group-buy voice is the system one.
-    bool speakGroupBuyStatus(const QString &message);
+    bool speakGroupBuyStatus(const QString& message);
 
 signals:
     void speechPlaybackActiveChanged();
@@ -88,16 +87,16 @@ signals:
 private:
     friend class tst_FeedbackController; // reports stray playback ends directly
 
-    SpeechService &serviceForSpeechMode(SpeechMode mode);
-    SpeechService &currentSpeechService();
-    RealVoiceSpeechService &realVoiceService();
-    WindowsSapiSpeechService &sapiService();
-    bool speakWithRealVoiceFallback(SpeechService &service, const QString &text);
-    void configurePlaybackTracking(SpeechService &service);
+    SpeechService& serviceForSpeechMode(SpeechMode mode);
+    SpeechService& currentSpeechService();
+    RealVoiceSpeechService& realVoiceService();
+    WindowsSapiSpeechService& sapiService();
+    bool speakWithRealVoiceFallback(SpeechService& service, const QString& text);
+    void configurePlaybackTracking(SpeechService& service);
     void setSpeechPlaybackActive(bool active);
-    bool playCue(std::atomic<qint64> &lastPlay, int firstHz, int secondHz);
+    bool playCue(std::atomic<qint64>& lastPlay, int firstHz, int secondHz);
 
-    SettingsController *m_settings = nullptr;
+    SettingsController* m_settings = nullptr;
     FeedbackEngines m_engines;
     std::unique_ptr<RealVoiceSpeechService> m_realVoice;
     std::unique_ptr<WindowsSapiSpeechService> m_sapi;
@@ -106,7 +105,7 @@ private:
     std::unique_ptr<WindowsZdsrSpeechService> m_zdsr;
     std::unique_ptr<WindowsNvdaSpeechService> m_nvda;
     std::unique_ptr<NullSpeechService> m_off;
-    QSet<SpeechService *> m_configuredServices;
+    QSet<SpeechService*> m_configuredServices;
     int m_playbackCount = 0;
     std::shared_ptr<std::atomic_bool> m_alive;
 };

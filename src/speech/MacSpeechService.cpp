@@ -2,7 +2,7 @@
 
 #include <QProcess>
 
-MacSpeechService::MacSpeechService(QObject *parent)
+MacSpeechService::MacSpeechService(QObject* parent)
     : QObject(parent)
     , m_process(new QProcess(this))
 {
@@ -19,7 +19,7 @@ MacSpeechService::~MacSpeechService()
     m_process->disconnect(this);
 }
 
-bool MacSpeechService::speak(const QString &text)
+bool MacSpeechService::speak(const QString& text)
 {
     // Only the macOS build speaks through "say".
     Q_UNUSED(text)

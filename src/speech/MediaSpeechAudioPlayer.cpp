@@ -8,7 +8,7 @@
 #include <QMediaPlayer>
 #include <QUrl>
 
-int findAudioOutputIndex(const QStringList &descriptions, const QList<QByteArray> &ids, const QString &name)
+int findAudioOutputIndex(const QStringList& descriptions, const QList<QByteArray>& ids, const QString& name)
 {
     const QString wanted = name.trimmed();
     if (wanted.isEmpty())
@@ -22,7 +22,7 @@ int findAudioOutputIndex(const QStringList &descriptions, const QList<QByteArray
     return -1;
 }
 
-MediaSpeechAudioPlayer::MediaSpeechAudioPlayer(QObject *parent)
+MediaSpeechAudioPlayer::MediaSpeechAudioPlayer(QObject* parent)
     : SpeechAudioPlayer(parent)
     , m_output(new QAudioOutput(this))
     , m_player(new QMediaPlayer(this))
@@ -37,7 +37,7 @@ MediaSpeechAudioPlayer::MediaSpeechAudioPlayer(QObject *parent)
             emit stopped();
     });
     connect(m_player, &QMediaPlayer::errorOccurred, this,
-            [this](QMediaPlayer::Error, const QString &message) { emit failed(message); });
+        [this](QMediaPlayer::Error, const QString& message) { emit failed(message); });
 }
 
 MediaSpeechAudioPlayer::~MediaSpeechAudioPlayer()
@@ -53,7 +53,7 @@ bool MediaSpeechAudioPlayer::isPlaying() const
     return m_player->playbackState() == QMediaPlayer::PlayingState;
 }
 
-void MediaSpeechAudioPlayer::playFile(const QString &path)
+void MediaSpeechAudioPlayer::playFile(const QString& path)
 {
     m_player->setSource(QUrl::fromLocalFile(path));
     m_player->play();
@@ -64,7 +64,7 @@ void MediaSpeechAudioPlayer::setVolume(float volume)
     m_output->setVolume(volume);
 }
 
-void MediaSpeechAudioPlayer::setOutputDeviceName(const QString &name)
+void MediaSpeechAudioPlayer::setOutputDeviceName(const QString& name)
 {
     if (name.trimmed().isEmpty()) {
         m_output->setDevice(QMediaDevices::defaultAudioOutput());
@@ -73,7 +73,7 @@ void MediaSpeechAudioPlayer::setOutputDeviceName(const QString &name)
     const QList<QAudioDevice> devices = QMediaDevices::audioOutputs();
     QStringList descriptions;
     QList<QByteArray> ids;
-    for (const QAudioDevice &device : devices) {
+    for (const QAudioDevice& device : devices) {
         descriptions << device.description();
         ids << device.id();
     }

@@ -1,6 +1,6 @@
 #include "NullSpeechService.h"
 
-bool NullSpeechService::speak(const QString &text)
+bool NullSpeechService::speak(const QString& text)
 {
     Q_UNUSED(text)
     return false;

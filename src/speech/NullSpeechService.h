@@ -3,8 +3,7 @@
 #include "SpeechService.h"
 
 // Speech switched off: refuses every text.
-class NullSpeechService final : public SpeechService
-{
+class NullSpeechService final : public SpeechService {
 public:
-    bool speak(const QString &text) override;
+    bool speak(const QString& text) override;
 };

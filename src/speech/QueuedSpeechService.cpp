@@ -1,11 +1,11 @@
 #include "QueuedSpeechService.h"
 
-QueuedSpeechService::QueuedSpeechService(QStringList *sink)
+QueuedSpeechService::QueuedSpeechService(QStringList* sink)
     : m_sink(sink)
 {
 }
 
-bool QueuedSpeechService::speak(const QString &text)
+bool QueuedSpeechService::speak(const QString& text)
 {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty() || !m_sink)

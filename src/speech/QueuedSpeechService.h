@@ -5,14 +5,13 @@
 #include <QStringList>
 
 // Collects texts in a caller-owned list where no engine fits.
-class QueuedSpeechService final : public SpeechService
-{
+class QueuedSpeechService final : public SpeechService {
 public:
     // The sink must outlive the service.
-    explicit QueuedSpeechService(QStringList *sink);
+    explicit QueuedSpeechService(QStringList* sink);
 
-    bool speak(const QString &text) override;
+    bool speak(const QString& text) override;
 
 private:
-    QStringList *m_sink = nullptr;
+    QStringList* m_sink = nullptr;
 };

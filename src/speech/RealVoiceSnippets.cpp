@@ -17,9 +17,9 @@ namespace {
 const QString kResourceFolder = QStringLiteral(":/assets/sound/");
 const QString kMp3 = QStringLiteral(".mp3");
 
-bool containsAny(const QString &text, std::initializer_list<const char16_t *> words)
+bool containsAny(const QString& text, std::initializer_list<const char16_t*> words)
 {
-    for (const char16_t *word : words) {
+    for (const char16_t* word : words) {
         if (text.contains(QString::fromUtf16(word)))
             return true;
     }
@@ -27,7 +27,7 @@ bool containsAny(const QString &text, std::initializer_list<const char16_t *> wo
 }
 
 // -1 when the text holds no amount or one outside the 32-bit cent range.
-qint64 amountCentsInText(const QString &text)
+qint64 amountCentsInText(const QString& text)
 {
     static const QRegularExpression amountPattern(QStringLiteral("(\\d+(?:\\.\\d{1,2})?)"));
     const QRegularExpressionMatch match = amountPattern.match(text);
@@ -109,7 +109,7 @@ QStringList amountSnippets(qint64 cents)
     return out;
 }
 
-QString paymentPrefixSnippet(const QString &text)
+QString paymentPrefixSnippet(const QString& text)
 {
     if (containsAny(text, { u"微信" }))
         return QStringLiteral("微信收款.mp3");
@@ -124,7 +124,7 @@ QString paymentPrefixSnippet(const QString &text)
     return {};
 }
 
-QStringList realVoiceSnippetsForMessage(const QString &message)
+QStringList realVoiceSnippetsForMessage(const QString& message)
 {
     const QString text = message.trimmed();
     if (text.isEmpty() || text.contains(QStringLiteral("核销")))
@@ -156,7 +156,7 @@ QStringList realVoiceSnippetsForMessage(const QString &message)
     return { text + kMp3 };
 }
 
-QByteArray stripMp3Tags(const QByteArray &bytes)
+QByteArray stripMp3Tags(const QByteArray& bytes)
 {
     const qsizetype size = bytes.size();
     qsizetype start = 0;
@@ -175,10 +175,10 @@ QByteArray stripMp3Tags(const QByteArray &bytes)
     return bytes.mid(start, end - start);
 }
 
-QString composeRealVoiceAudio(const QStringList &names)
+QString composeRealVoiceAudio(const QStringList& names)
 {
     QByteArray joined;
-    for (const QString &name : names) {
+    for (const QString& name : names) {
         const QString path = kResourceFolder + name;
         QFile file(path);
         if (!file.exists() || !file.open(QIODevice::ReadOnly)) {
@@ -207,7 +207,8 @@ QString composeRealVoiceAudio(const QStringList &names)
         qCWarning(lcSpeech).noquote() << "Real voice cache directory unavailable:" << root;
         return {};
     }
-    const QString name = QString::fromLatin1(QCryptographicHash::hash(joined, QCryptographicHash::Sha256).toHex()) + kMp3;
+    const QString name
+        = QString::fromLatin1(QCryptographicHash::hash(joined, QCryptographicHash::Sha256).toHex()) + kMp3;
     const QString path = folder.filePath(name);
     const QFileInfo existing(path);
     if (existing.isFile() && existing.size() == joined.size())

@@ -8,9 +8,9 @@
 // joining them into one playable mp3 file in the cache.
 
 // Snippet file names for an announcement; empty when the recorded voice has nothing for it.
-QStringList realVoiceSnippetsForMessage(const QString &text);
+QStringList realVoiceSnippetsForMessage(const QString& text);
 // The payment-method prefix snippet named in the text, or empty.
-QString paymentPrefixSnippet(const QString &text);
+QString paymentPrefixSnippet(const QString& text);
 // An amount read out in Chinese, closed by "元.mp3".
 QStringList amountSnippets(qint64 cents);
 QStringList yuanSnippets(qint64 yuan);
@@ -18,6 +18,6 @@ QStringList yuanSnippets(qint64 yuan);
 QStringList thousandsGroupSnippets(int n);
 QString digitSnippet(int digit);
 // The mp3 frames without a leading ID3v2 and a trailing ID3v1 tag.
-QByteArray stripMp3Tags(const QByteArray &bytes);
+QByteArray stripMp3Tags(const QByteArray& bytes);
 // Joins the snippets into "sound/combined/<sha256>.mp3" under the cache folder; empty on failure.
-QString composeRealVoiceAudio(const QStringList &names);
+QString composeRealVoiceAudio(const QStringList& names);

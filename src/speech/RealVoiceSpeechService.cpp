@@ -6,12 +6,12 @@
 
 #include <QCoreApplication>
 
-RealVoiceSpeechService::RealVoiceSpeechService(QObject *parent)
+RealVoiceSpeechService::RealVoiceSpeechService(QObject* parent)
     : RealVoiceSpeechService(PlayerFactory(), parent)
 {
 }
 
-RealVoiceSpeechService::RealVoiceSpeechService(PlayerFactory playerFactory, QObject *parent)
+RealVoiceSpeechService::RealVoiceSpeechService(PlayerFactory playerFactory, QObject* parent)
     : QObject(parent)
     , m_playerFactory(std::move(playerFactory))
 {
@@ -26,7 +26,7 @@ RealVoiceSpeechService::~RealVoiceSpeechService()
     m_player.reset();
 }
 
-bool RealVoiceSpeechService::speak(const QString &text)
+bool RealVoiceSpeechService::speak(const QString& text)
 {
     const QStringList names = realVoiceSnippetsForMessage(text);
     if (names.isEmpty()) {
@@ -43,7 +43,7 @@ bool RealVoiceSpeechService::speak(const QString &text)
                                << "parts=" + names.join(QLatin1Char(','));
     m_queue.append(path);
 
-    const QCoreApplication *app = QCoreApplication::instance();
+    const QCoreApplication* app = QCoreApplication::instance();
     if (app && app->inherits("QGuiApplication")) {
         if (m_handler)
             m_handler(true);
@@ -69,7 +69,7 @@ void RealVoiceSpeechService::setVolume(int volume)
         m_player->setVolume(float(m_volume) / 100.0f);
 }
 
-void RealVoiceSpeechService::setAudioOutputName(const QString &name)
+void RealVoiceSpeechService::setAudioOutputName(const QString& name)
 {
     const QString trimmed = name.trimmed();
     if (trimmed == m_audioOutputName)
@@ -89,12 +89,13 @@ void RealVoiceSpeechService::ensurePlayer()
     // Queued: the player reports end, stop and errors in different orders and sometimes
     // from inside setSource(); acting on them later, against the player's state at that
     // moment, keeps a stale report from cutting off the next file.
-    connect(m_player.get(), &SpeechAudioPlayer::mediaEnded, this, [this] { handlePlayerIdle(); },
-            Qt::QueuedConnection);
-    connect(m_player.get(), &SpeechAudioPlayer::stopped, this, [this] { handlePlayerIdle(); }, Qt::QueuedConnection);
+    connect(
+        m_player.get(), &SpeechAudioPlayer::mediaEnded, this, [this] { handlePlayerIdle(); }, Qt::QueuedConnection);
+    connect(
+        m_player.get(), &SpeechAudioPlayer::stopped, this, [this] { handlePlayerIdle(); }, Qt::QueuedConnection);
     connect(
         m_player.get(), &SpeechAudioPlayer::failed, this,
-        [this](const QString &message) {
+        [this](const QString& message) {
             qCWarning(lcSpeech).noquote() << "Real voice playback failed: error=" + message;
             handlePlayerIdle();
         },

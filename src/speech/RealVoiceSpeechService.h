@@ -11,21 +11,20 @@ class SpeechAudioPlayer;
 
 // The default engine: announces payments in a recorded human voice by joining
 // snippet recordings and playing the joined files one after another.
-class RealVoiceSpeechService final : public QObject, public SpeechService
-{
+class RealVoiceSpeechService final : public QObject, public SpeechService {
 public:
     using PlayerFactory = std::function<std::unique_ptr<SpeechAudioPlayer>()>;
 
-    explicit RealVoiceSpeechService(QObject *parent = nullptr);
+    explicit RealVoiceSpeechService(QObject* parent = nullptr);
     // Tests hand in a factory for a recording player.
-    explicit RealVoiceSpeechService(PlayerFactory playerFactory, QObject *parent = nullptr);
+    explicit RealVoiceSpeechService(PlayerFactory playerFactory, QObject* parent = nullptr);
     ~RealVoiceSpeechService() override;
 
-    bool speak(const QString &text) override;
+    bool speak(const QString& text) override;
     void setPlaybackActiveHandler(PlaybackActiveHandler handler) override;
 
     void setVolume(int volume);
-    void setAudioOutputName(const QString &name);
+    void setAudioOutputName(const QString& name);
 
     int volume() const { return m_volume; }
     QString audioOutputName() const { return m_audioOutputName; }

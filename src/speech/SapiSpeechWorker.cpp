@@ -10,14 +10,14 @@
 
 namespace {
 
-QString orDefault(const QString &name)
+QString orDefault(const QString& name)
 {
     return name.isEmpty() ? QStringLiteral("default") : name;
 }
 
 } // namespace
 
-SapiSpeechWorker::SapiSpeechWorker(SpeechSynthesizer &synthesizer)
+SapiSpeechWorker::SapiSpeechWorker(SpeechSynthesizer& synthesizer)
     : m_synthesizer(synthesizer)
 {
 }
@@ -27,7 +27,7 @@ SapiSpeechWorker::~SapiSpeechWorker()
     shutdown();
 }
 
-SapiSpeechWorker &SapiSpeechWorker::instance()
+SapiSpeechWorker& SapiSpeechWorker::instance()
 {
     static SapiSpeechWorker worker(sharedSpeechSynthesizer());
     // Drain while the application (and its audio back end) still exists.
@@ -49,7 +49,7 @@ bool SapiSpeechWorker::enqueue(SapiSpeechRequest request)
         if (!m_thread.joinable()) {
             try {
                 m_thread = std::thread([this] { run(); });
-            } catch (const std::system_error &error) {
+            } catch (const std::system_error& error) {
                 qCWarning(lcSpeech).noquote() << "SAPI5 worker start failed:" << QString::fromLocal8Bit(error.what());
                 return false;
             }
@@ -112,8 +112,9 @@ void SapiSpeechWorker::run()
                         spoken = true;
                         break;
                     }
-                    qCWarning(lcSpeech).noquote() << "SAPI5 speak failed, resetting voice and retrying: attempt="
-                            + QString::number(attempt) << "error=" + SpeechResult::hex(result);
+                    qCWarning(lcSpeech).noquote()
+                        << "SAPI5 speak failed, resetting voice and retrying: attempt=" + QString::number(attempt)
+                        << "error=" + SpeechResult::hex(result);
                 }
                 releaseVoice();
                 m_voiceName.clear();
@@ -127,7 +128,7 @@ void SapiSpeechWorker::run()
     }
 }
 
-bool SapiSpeechWorker::ensureVoice(const SapiSpeechRequest &request)
+bool SapiSpeechWorker::ensureVoice(const SapiSpeechRequest& request)
 {
     const QString voiceName = request.voiceName.trimmed();
     const QString outputName = request.audioOutputName.trimmed();
@@ -140,7 +141,8 @@ bool SapiSpeechWorker::ensureVoice(const SapiSpeechRequest &request)
     const qint32 created = m_synthesizer.createVoice(&m_voice);
     if (created < 0 || !m_voice) {
         m_voice.reset();
-        qCWarning(lcSpeech).noquote() << "SAPI5 voice create failed:" << SpeechResult::hex(created < 0 ? created : SpeechResult::Failed);
+        qCWarning(lcSpeech).noquote() << "SAPI5 voice create failed:"
+                                      << SpeechResult::hex(created < 0 ? created : SpeechResult::Failed);
         return false;
     }
     if (!voiceName.isEmpty() && !selectVoice(voiceName))
@@ -155,7 +157,7 @@ bool SapiSpeechWorker::ensureVoice(const SapiSpeechRequest &request)
     return true;
 }
 
-bool SapiSpeechWorker::selectVoice(const QString &name)
+bool SapiSpeechWorker::selectVoice(const QString& name)
 {
     const QString wanted = name.trimmed();
     if (wanted.isEmpty())
@@ -163,7 +165,7 @@ bool SapiSpeechWorker::selectVoice(const QString &name)
     QList<SpeechToken> tokens;
     if (m_synthesizer.voiceTokens(&tokens) < 0)
         return false;
-    for (const SpeechToken &token : std::as_const(tokens)) {
+    for (const SpeechToken& token : std::as_const(tokens)) {
         if (!voiceTokenMatches(token, wanted))
             continue;
         if (m_voice->setVoice(token) < 0)
@@ -174,7 +176,7 @@ bool SapiSpeechWorker::selectVoice(const QString &name)
     return false;
 }
 
-bool SapiSpeechWorker::selectAudioOutput(const QString &name)
+bool SapiSpeechWorker::selectAudioOutput(const QString& name)
 {
     const QString wanted = name.trimmed();
     if (wanted.isEmpty())
@@ -182,14 +184,14 @@ bool SapiSpeechWorker::selectAudioOutput(const QString &name)
     QList<SpeechToken> tokens;
     if (m_synthesizer.audioOutputTokens(&tokens) < 0)
         return false;
-    for (const SpeechToken &token : std::as_const(tokens)) {
+    for (const SpeechToken& token : std::as_const(tokens)) {
         if (audioOutputTokenMatches(token, wanted))
             return m_voice->setOutput(token) >= 0;
     }
     return false;
 }
 
-qint32 SapiSpeechWorker::speakOnVoice(const SapiSpeechRequest &request)
+qint32 SapiSpeechWorker::speakOnVoice(const SapiSpeechRequest& request)
 {
     m_voice->setVolume(sapiVolumeValue(request.volume));
     m_voice->setRate(sapiScaleValue(request.speed));

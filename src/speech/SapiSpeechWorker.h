@@ -26,17 +26,16 @@ struct SapiSpeechRequest {
 // Speaks queued requests one after another, each to its end, on one thread of its own,
 // so the GUI thread never waits for the synthesiser. One per process is shared by every
 // SAPI speech service; tests make their own around a scripted synthesiser.
-class SapiSpeechWorker
-{
+class SapiSpeechWorker {
 public:
-    explicit SapiSpeechWorker(SpeechSynthesizer &synthesizer);
+    explicit SapiSpeechWorker(SpeechSynthesizer& synthesizer);
     // Speaks what is still queued, then ends the thread.
     ~SapiSpeechWorker();
-    SapiSpeechWorker(const SapiSpeechWorker &) = delete;
-    SapiSpeechWorker &operator=(const SapiSpeechWorker &) = delete;
+    SapiSpeechWorker(const SapiSpeechWorker&) = delete;
+    SapiSpeechWorker& operator=(const SapiSpeechWorker&) = delete;
 
     // The process's worker, created on first use and drained at application exit.
-    static SapiSpeechWorker &instance();
+    static SapiSpeechWorker& instance();
 
     // Queues a request, starting the thread if needed; false when stopping or the thread cannot start.
     bool enqueue(SapiSpeechRequest request);
@@ -45,13 +44,13 @@ public:
 
 private:
     void run();
-    bool ensureVoice(const SapiSpeechRequest &request);
-    bool selectVoice(const QString &name);
-    bool selectAudioOutput(const QString &name);
-    qint32 speakOnVoice(const SapiSpeechRequest &request);
+    bool ensureVoice(const SapiSpeechRequest& request);
+    bool selectVoice(const QString& name);
+    bool selectAudioOutput(const QString& name);
+    qint32 speakOnVoice(const SapiSpeechRequest& request);
     void releaseVoice();
 
-    SpeechSynthesizer &m_synthesizer;
+    SpeechSynthesizer& m_synthesizer;
     std::mutex m_mutex;
     std::condition_variable m_condition;
     std::deque<SapiSpeechRequest> m_queue;

@@ -6,13 +6,12 @@
 
 namespace {
 
-const char16_t *wide(const QString &text)
+const char16_t* wide(const QString& text)
 {
-    return reinterpret_cast<const char16_t *>(text.utf16());
+    return reinterpret_cast<const char16_t*>(text.utf16());
 }
 
-template<typename T>
-T entryPoint(SpeechEngineLibrary &library, const char *symbol)
+template <typename T> T entryPoint(SpeechEngineLibrary& library, const char* symbol)
 {
     return reinterpret_cast<T>(library.resolve(symbol));
 }
@@ -28,7 +27,7 @@ BaoyiEngine::BaoyiEngine(std::unique_ptr<SpeechEngineLibrary> library)
 
 BaoyiEngine::~BaoyiEngine() = default;
 
-BaoyiEngine &BaoyiEngine::instance()
+BaoyiEngine& BaoyiEngine::instance()
 {
     static BaoyiEngine engine(PlatformFactory::createSpeechEngineLibrary());
     return engine;
@@ -43,7 +42,8 @@ bool BaoyiEngine::ensureReady()
         return false;
     m_tried = true;
     enterSpeechProgramDirectory();
-    if (!loadSpeechLibrary(*m_library, speechLibraryCandidates(QStringLiteral("byctrl-x64.dll")), QStringLiteral("保益"))) {
+    if (!loadSpeechLibrary(
+            *m_library, speechLibraryCandidates(QStringLiteral("byctrl-x64.dll")), QStringLiteral("保益"))) {
         qCWarning(lcSpeech).noquote() << "保益语音初始化失败，未找到 byctrl 接口 DLL";
         return false;
     }
@@ -65,7 +65,7 @@ bool BaoyiEngine::ensureReady()
     return true;
 }
 
-bool BaoyiEngine::speak(const QString &text)
+bool BaoyiEngine::speak(const QString& text)
 {
     if (!m_ready)
         return false;
@@ -84,7 +84,7 @@ NvdaEngine::NvdaEngine(std::unique_ptr<SpeechEngineLibrary> library)
 
 NvdaEngine::~NvdaEngine() = default;
 
-NvdaEngine &NvdaEngine::instance()
+NvdaEngine& NvdaEngine::instance()
 {
     static NvdaEngine engine(PlatformFactory::createSpeechEngineLibrary());
     return engine;
@@ -99,8 +99,9 @@ bool NvdaEngine::ensureReady()
         return false;
     m_tried = true;
     enterSpeechProgramDirectory();
-    if (!loadSpeechLibrary(*m_library, speechLibraryCandidates(QStringLiteral("nvdaControllerClient%1.dll").arg(QStringLiteral("_x64"))),
-                           QStringLiteral("NVDA"))) {
+    if (!loadSpeechLibrary(*m_library,
+            speechLibraryCandidates(QStringLiteral("nvdaControllerClient%1.dll").arg(QStringLiteral("_x64"))),
+            QStringLiteral("NVDA"))) {
         qCWarning(lcSpeech).noquote() << "NVDA读屏初始化失败，未找到 nvdaControllerClient 接口 DLL";
         return false;
     }
@@ -115,7 +116,7 @@ bool NvdaEngine::ensureReady()
     return true;
 }
 
-bool NvdaEngine::speak(const QString &text)
+bool NvdaEngine::speak(const QString& text)
 {
     if (!m_ready)
         return false;
@@ -139,7 +140,7 @@ ZdsrEngine::ZdsrEngine(std::unique_ptr<SpeechEngineLibrary> library)
 
 ZdsrEngine::~ZdsrEngine() = default;
 
-ZdsrEngine &ZdsrEngine::instance()
+ZdsrEngine& ZdsrEngine::instance()
 {
     static ZdsrEngine engine(PlatformFactory::createSpeechEngineLibrary());
     return engine;
@@ -154,8 +155,9 @@ bool ZdsrEngine::ensureReady()
         return false;
     m_tried = true;
     enterSpeechProgramDirectory();
-    if (!loadSpeechLibrary(*m_library, zdsrLibraryCandidates(QStringLiteral("ZDSRAPI%1.dll").arg(QStringLiteral("_x64"))),
-                           QStringLiteral("争渡"))) {
+    if (!loadSpeechLibrary(*m_library,
+            zdsrLibraryCandidates(QStringLiteral("ZDSRAPI%1.dll").arg(QStringLiteral("_x64"))),
+            QStringLiteral("争渡"))) {
         qCWarning(lcSpeech).noquote() << "争渡语音初始化失败，未找到 ZDSRAPI 接口 DLL";
         return false;
     }
@@ -174,7 +176,7 @@ bool ZdsrEngine::ensureReady()
     return true;
 }
 
-bool ZdsrEngine::speak(const QString &text)
+bool ZdsrEngine::speak(const QString& text)
 {
     if (!m_ready)
         return false;

@@ -9,17 +9,16 @@
 class SpeechEngineLibrary;
 
 // The Baoyi screen reader's client library, loaded and initialised once per process.
-class BaoyiEngine
-{
+class BaoyiEngine {
 public:
     explicit BaoyiEngine(std::unique_ptr<SpeechEngineLibrary> library);
     ~BaoyiEngine();
-    static BaoyiEngine &instance();
+    static BaoyiEngine& instance();
 
     // False for the rest of the process once an attempt failed.
     bool ensureReady();
     // The engine must be ready.
-    bool speak(const QString &text);
+    bool speak(const QString& text);
 
 private:
     std::mutex m_mutex;
@@ -32,16 +31,15 @@ private:
 };
 
 // The NVDA screen reader's controller client.
-class NvdaEngine
-{
+class NvdaEngine {
 public:
     explicit NvdaEngine(std::unique_ptr<SpeechEngineLibrary> library);
     ~NvdaEngine();
-    static NvdaEngine &instance();
+    static NvdaEngine& instance();
 
     bool ensureReady();
     // Asks whether NVDA runs on every call.
-    bool speak(const QString &text);
+    bool speak(const QString& text);
 
 private:
     std::mutex m_mutex;
@@ -53,15 +51,14 @@ private:
 };
 
 // The ZDSR screen reader's API library.
-class ZdsrEngine
-{
+class ZdsrEngine {
 public:
     explicit ZdsrEngine(std::unique_ptr<SpeechEngineLibrary> library);
     ~ZdsrEngine();
-    static ZdsrEngine &instance();
+    static ZdsrEngine& instance();
 
     bool ensureReady();
-    bool speak(const QString &text);
+    bool speak(const QString& text);
 
 private:
     std::mutex m_mutex;

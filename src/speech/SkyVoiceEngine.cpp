@@ -13,13 +13,12 @@
 
 namespace {
 
-template<typename T>
-T entryPoint(SpeechEngineLibrary &library, const char *symbol)
+template <typename T> T entryPoint(SpeechEngineLibrary& library, const char* symbol)
 {
     return reinterpret_cast<T>(library.resolve(symbol));
 }
 
-QString fixedText(const char *bytes)
+QString fixedText(const char* bytes)
 {
     return QString::fromLocal8Bit(bytes, qsizetype(strnlen(bytes, 256))).trimmed();
 }
@@ -33,7 +32,7 @@ SkyVoiceEngine::SkyVoiceEngine(std::unique_ptr<SpeechEngineLibrary> library)
 
 SkyVoiceEngine::~SkyVoiceEngine() = default;
 
-SkyVoiceEngine &SkyVoiceEngine::instance()
+SkyVoiceEngine& SkyVoiceEngine::instance()
 {
     static SkyVoiceEngine engine(PlatformFactory::createSpeechEngineLibrary());
     return engine;
@@ -47,7 +46,8 @@ bool SkyVoiceEngine::ensureReady()
     if (m_tried)
         return false;
     m_tried = true;
-    if (!loadSpeechLibrary(*m_library, speechLibraryCandidates(QStringLiteral("SkyVoice.dll")), QStringLiteral("朗声"))) {
+    if (!loadSpeechLibrary(
+            *m_library, speechLibraryCandidates(QStringLiteral("SkyVoice.dll")), QStringLiteral("朗声"))) {
         qCWarning(lcSpeech).noquote() << "朗声语音初始化失败，未找到 SkyVoice.dll";
         return false;
     }
@@ -94,8 +94,8 @@ QJsonArray SkyVoiceEngine::voiceList()
         if (name.isEmpty())
             continue;
         const QString label = fixedText(block->labels[i]);
-        voices.append(QJsonObject { { QStringLiteral("name"), name },
-                                    { QStringLiteral("label"), label.isEmpty() ? name : label } });
+        voices.append(QJsonObject {
+            { QStringLiteral("name"), name }, { QStringLiteral("label"), label.isEmpty() ? name : label } });
     }
     return voices;
 }
@@ -111,12 +111,12 @@ QStringList SkyVoiceEngine::voiceNames()
 {
     QStringList names;
     const QJsonArray voices = voiceList();
-    for (const QJsonValue &voice : voices)
+    for (const QJsonValue& voice : voices)
         names << voice.toObject().value(QStringLiteral("name")).toString();
     return names;
 }
 
-void SkyVoiceEngine::applySettings(const QString &voiceName, int volume, int speed, int pitch)
+void SkyVoiceEngine::applySettings(const QString& voiceName, int volume, int speed, int pitch)
 {
     if (!m_ready)
         return;
@@ -140,7 +140,7 @@ void SkyVoiceEngine::applySettings(const QString &voiceName, int volume, int spe
         m_setPitch(float(qBound(1, pitch, 100)) * 0.1f);
 }
 
-bool SkyVoiceEngine::play(const QString &text)
+bool SkyVoiceEngine::play(const QString& text)
 {
     if (!m_ready)
         return false;
@@ -159,6 +159,6 @@ QString skyVoiceVoicesJson()
 
 QStringList skyVoiceVoiceNames()
 {
-    SkyVoiceEngine &engine = SkyVoiceEngine::instance();
+    SkyVoiceEngine& engine = SkyVoiceEngine::instance();
     return engine.ensureReady() ? engine.voiceNames() : QStringList();
 }

@@ -11,17 +11,16 @@ class SpeechEngineLibrary;
 
 // The SkyVoice text-to-speech engine ("SkyVoice.dll" with "SkyVoice.ini"), loaded and
 // initialised once per process.
-class SkyVoiceEngine
-{
+class SkyVoiceEngine {
 public:
     explicit SkyVoiceEngine(std::unique_ptr<SpeechEngineLibrary> library);
     ~SkyVoiceEngine();
-    static SkyVoiceEngine &instance();
+    static SkyVoiceEngine& instance();
 
     bool ensureReady();
     // Voice, volume 0..100, speed and pitch 1..100, applied before each text.
-    void applySettings(const QString &voiceName, int volume, int speed, int pitch);
-    bool play(const QString &text);
+    void applySettings(const QString& voiceName, int volume, int speed, int pitch);
+    bool play(const QString& text);
 
     // [{"name", "label"}] in the engine's order; "[]" when the engine cannot start.
     QString voicesJson();

@@ -9,7 +9,7 @@
 
 namespace {
 
-void appendUnique(QStringList &list, const QString &item)
+void appendUnique(QStringList& list, const QString& item)
 {
     if (!list.contains(item))
         list << item;
@@ -27,7 +27,7 @@ void enterSpeechProgramDirectory()
     QDir::setCurrent(speechProgramDirectory());
 }
 
-QStringList speechLibraryCandidates(const QString &fileName)
+QStringList speechLibraryCandidates(const QString& fileName)
 {
     QStringList candidates;
     appendUnique(candidates, QDir(speechProgramDirectory()).filePath(fileName));
@@ -36,10 +36,10 @@ QStringList speechLibraryCandidates(const QString &fileName)
     return candidates;
 }
 
-QStringList zdsrLibraryCandidates(const QString &fileName)
+QStringList zdsrLibraryCandidates(const QString& fileName)
 {
     QStringList candidates = speechLibraryCandidates(fileName);
-    for (const char *variable : { "ProgramFiles(x86)", "ProgramFiles" }) {
+    for (const char* variable : { "ProgramFiles(x86)", "ProgramFiles" }) {
         const QString folder = qEnvironmentVariable(variable);
         if (!folder.isEmpty())
             appendUnique(candidates, QDir(folder).filePath(QStringLiteral("zdsr/zdsr/") + fileName));
@@ -47,11 +47,11 @@ QStringList zdsrLibraryCandidates(const QString &fileName)
     return candidates;
 }
 
-bool loadSpeechLibrary(SpeechEngineLibrary &library, const QStringList &candidates, const QString &label)
+bool loadSpeechLibrary(SpeechEngineLibrary& library, const QStringList& candidates, const QString& label)
 {
     if (library.isLoaded())
         return true;
-    for (const QString &candidate : candidates) {
+    for (const QString& candidate : candidates) {
         const bool bare = QFileInfo(candidate).fileName() == candidate;
         if (!bare && !QFileInfo::exists(candidate))
             continue;

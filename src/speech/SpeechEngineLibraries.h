@@ -9,24 +9,24 @@ class SpeechEngineLibrary;
 // Wide texts are UTF-16 ending in a zero character; 8-bit texts use the local code page.
 
 // The file name in the program's folder, in the current folder, and bare (duplicates removed).
-QStringList speechLibraryCandidates(const QString &fileName);
+QStringList speechLibraryCandidates(const QString& fileName);
 // As above, then "zdsr/zdsr/<file>" under the ProgramFiles(x86) and ProgramFiles folders.
-QStringList zdsrLibraryCandidates(const QString &fileName);
+QStringList zdsrLibraryCandidates(const QString& fileName);
 // Tries the candidates in order: a bare name always, a path only when the file exists.
-bool loadSpeechLibrary(SpeechEngineLibrary &library, const QStringList &candidates, const QString &label);
+bool loadSpeechLibrary(SpeechEngineLibrary& library, const QStringList& candidates, const QString& label);
 // The program's folder, made the current folder before some engines load or start.
 QString speechProgramDirectory();
 void enterSpeechProgramDirectory();
 
 namespace SpeechEntryPoints {
-using BoyCtrlInitialize = int (*)(const char16_t *logPath);
-using BoyCtrlSpeak2 = int (*)(const char16_t *text, bool withSlave, const char16_t *appName, bool allowBreak,
-                              bool queueing, void *callback);
+using BoyCtrlInitialize = int (*)(const char16_t* logPath);
+using BoyCtrlSpeak2 = int (*)(
+    const char16_t* text, bool withSlave, const char16_t* appName, bool allowBreak, bool queueing, void* callback);
 using BoyCtrlIsReaderRunning = bool (*)();
 using NvdaTestIfRunning = int (*)();
-using NvdaSpeakText = int (*)(const char16_t *text);
-using ZdsrInitTts = int (*)(int type, const char16_t *channelName, int keyDownInterrupt);
-using ZdsrSpeak = int (*)(const char16_t *text, int interrupt);
+using NvdaSpeakText = int (*)(const char16_t* text);
+using ZdsrInitTts = int (*)(int type, const char16_t* channelName, int keyDownInterrupt);
+using ZdsrSpeak = int (*)(const char16_t* text, int interrupt);
 
 // The voice list the SkyVoice engine fills in: up to 10 voices, texts of 256 bytes each.
 struct SkyVoiceInfoBlock {
@@ -34,9 +34,9 @@ struct SkyVoiceInfoBlock {
     char labels[10][256];
     char names[10][256];
 };
-using TtsInitial = int (*)(const char *iniPath);
-using TtsGetAudLibInfoList = int (*)(int reserved, SkyVoiceInfoBlock *block);
-using TtsSetAudLib = int (*)(int reserved, const char *voiceName);
-using TtsPlay = int (*)(int reserved, const char *text);
+using TtsInitial = int (*)(const char* iniPath);
+using TtsGetAudLibInfoList = int (*)(int reserved, SkyVoiceInfoBlock* block);
+using TtsSetAudLib = int (*)(int reserved, const char* voiceName);
+using TtsPlay = int (*)(int reserved, const char* text);
 using TtsSetValue = void (*)(float value);
 }

@@ -8,13 +8,12 @@
 using PlaybackActiveHandler = std::function<void(bool active)>;
 
 // The one door through which every spoken output leaves the station.
-class SpeechService
-{
+class SpeechService {
 public:
     virtual ~SpeechService() = default;
 
     // True when the text was accepted (queued, started or handed to the engine).
-    virtual bool speak(const QString &text) = 0;
+    virtual bool speak(const QString& text) = 0;
     // Replaces any earlier handler. Services that cannot observe their playback drop it.
     virtual void setPlaybackActiveHandler(PlaybackActiveHandler handler) { Q_UNUSED(handler) }
 };

@@ -26,7 +26,7 @@ namespace {
 constexpr int StallTicksBeforeAbort = 4;
 constexpr qint64 HashBlockSize = 1048576;
 
-QString safeUrlForLog(const QString &url)
+QString safeUrlForLog(const QString& url)
 {
     return QUrl(url).adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
 }
@@ -39,13 +39,13 @@ QString defaultInstallerFileName(int kind)
 
 } // namespace
 
-VoicePackageController::VoicePackageController(QSettings *settings, QObject *parent)
+VoicePackageController::VoicePackageController(QSettings* settings, QObject* parent)
     : VoicePackageController(settings, PlatformFactory::createInstallerLauncher(), parent)
 {
 }
 
-VoicePackageController::VoicePackageController(QSettings *settings, std::unique_ptr<InstallerLauncher> launcher,
-                                               QObject *parent)
+VoicePackageController::VoicePackageController(
+    QSettings* settings, std::unique_ptr<InstallerLauncher> launcher, QObject* parent)
     : QObject(parent)
     , m_settings(settings)
     , m_network(new QNetworkAccessManager(this))
@@ -113,26 +113,27 @@ QString VoicePackageController::packageKindTitle(int kind)
                                                   : QStringLiteral("SAPI5语音资源包");
 }
 
-QJsonObject VoicePackageController::selectPackageSection(const QJsonObject &manifest, int kind)
+QJsonObject VoicePackageController::selectPackageSection(const QJsonObject& manifest, int kind)
 {
     const QJsonObject voicePackages = manifest.value(QStringLiteral("voicePackages")).toObject();
     const QJsonObject resources = manifest.value(QStringLiteral("resources")).toObject();
     QStringList packageKeys;
     QStringList resourceKeys;
     if (kind == VoicePackageKind::OfflineVoice) {
-        packageKeys = { QStringLiteral("offlineVoice"), QStringLiteral("sherpaOnnxVoice"), QStringLiteral("sherpaOnnx") };
+        packageKeys
+            = { QStringLiteral("offlineVoice"), QStringLiteral("sherpaOnnxVoice"), QStringLiteral("sherpaOnnx") };
         resourceKeys = { QStringLiteral("offlineVoicePackage"), QStringLiteral("sherpaOnnxVoicePackage"),
-                         QStringLiteral("sherpaOnnxVoice"), QStringLiteral("sherpaOnnx") };
+            QStringLiteral("sherpaOnnxVoice"), QStringLiteral("sherpaOnnx") };
     } else {
         packageKeys = { QStringLiteral("sapi5") };
         resourceKeys = { QStringLiteral("sapi5VoicePackage"), QStringLiteral("sapi5") };
     }
-    for (const QString &key : packageKeys) {
+    for (const QString& key : packageKeys) {
         const QJsonValue value = voicePackages.value(key);
         if (value.isObject())
             return value.toObject();
     }
-    for (const QString &key : resourceKeys) {
+    for (const QString& key : resourceKeys) {
         const QJsonValue value = resources.value(key);
         if (value.isObject())
             return value.toObject();
@@ -140,21 +141,22 @@ QJsonObject VoicePackageController::selectPackageSection(const QJsonObject &mani
     return {};
 }
 
-VoicePackageInfo VoicePackageController::readPackageInfo(const QJsonObject &section)
+VoicePackageInfo VoicePackageController::readPackageInfo(const QJsonObject& section)
 {
     VoicePackageInfo info;
-    info.title = firstNonEmptyJsonString(section, { QStringLiteral("title"), QStringLiteral("name"), QStringLiteral("label") });
+    info.title = firstNonEmptyJsonString(
+        section, { QStringLiteral("title"), QStringLiteral("name"), QStringLiteral("label") });
     info.version = firstNonEmptyJsonString(section, { QStringLiteral("version"), QStringLiteral("versionName") });
     info.downloadUrl = normalizedHttpUrl(firstNonEmptyJsonString(
         section, { QStringLiteral("downloadUrl"), QStringLiteral("url"), QStringLiteral("installerUrl") }));
-    info.sha256 = normalizedSha256(
-        firstNonEmptyJsonString(section, { QStringLiteral("sha256"), QStringLiteral("sha256sum"), QStringLiteral("hash") }));
+    info.sha256 = normalizedSha256(firstNonEmptyJsonString(
+        section, { QStringLiteral("sha256"), QStringLiteral("sha256sum"), QStringLiteral("hash") }));
     info.fileName = firstNonEmptyJsonString(
         section, { QStringLiteral("fileName"), QStringLiteral("filename"), QStringLiteral("nameOnDisk") });
     return info;
 }
 
-QString VoicePackageController::normalizedHttpUrl(const QString &text)
+QString VoicePackageController::normalizedHttpUrl(const QString& text)
 {
     const QString trimmed = text.trimmed();
     const QUrl url(trimmed, QUrl::TolerantMode);
@@ -166,7 +168,7 @@ QString VoicePackageController::normalizedHttpUrl(const QString &text)
     return trimmed;
 }
 
-QString VoicePackageController::normalizedSha256(const QString &text)
+QString VoicePackageController::normalizedSha256(const QString& text)
 {
     QString hex;
     hex.reserve(text.size());
@@ -178,10 +180,10 @@ QString VoicePackageController::normalizedSha256(const QString &text)
     return hex;
 }
 
-QString VoicePackageController::sanitizeFileName(const QString &name)
+QString VoicePackageController::sanitizeFileName(const QString& name)
 {
     QString result = name.trimmed();
-    for (QChar &c : result) {
+    for (QChar& c : result) {
         // The characters Windows refuses in a file name; control characters included so
         // that a hostile name cannot carry a NUL or a line break into a path.
         switch (c.unicode()) {
@@ -205,7 +207,7 @@ QString VoicePackageController::sanitizeFileName(const QString &name)
     return result;
 }
 
-QString VoicePackageController::installerFileName(int kind, const QUrl &url, const QString &manifestFileName)
+QString VoicePackageController::installerFileName(int kind, const QUrl& url, const QString& manifestFileName)
 {
     QString name = sanitizeFileName(manifestFileName);
     if (name.isEmpty())
@@ -228,7 +230,7 @@ QString VoicePackageController::voicePackageDownloadDirectory()
     return QDir(base).filePath(QStringLiteral("voice-packages"));
 }
 
-bool VoicePackageController::isWindowsExecutable(const QString &path)
+bool VoicePackageController::isWindowsExecutable(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -236,7 +238,7 @@ bool VoicePackageController::isWindowsExecutable(const QString &path)
     return file.read(2) == QByteArrayLiteral("MZ");
 }
 
-bool VoicePackageController::verifyFileSha256(const QString &path, const QString &expected)
+bool VoicePackageController::verifyFileSha256(const QString& path, const QString& expected)
 {
     const QString expectedHex = normalizedSha256(expected);
     // An installer is only ever started against a published digest; without one nothing passes.
@@ -257,12 +259,12 @@ bool VoicePackageController::verifyFileSha256(const QString &path, const QString
     return QString::fromLatin1(hash.result().toHex()) == expectedHex;
 }
 
-QNetworkReply *VoicePackageController::sendGet(const QString &url, const QByteArray &userAgentTag)
+QNetworkReply* VoicePackageController::sendGet(const QString& url, const QByteArray& userAgentTag)
 {
     QNetworkRequest request { QUrl(url) };
     request.setHeader(QNetworkRequest::UserAgentHeader,
-                      QStringLiteral("NorvalyCashier/%1 (%2)")
-                          .arg(QCoreApplication::applicationVersion(), QString::fromLatin1(userAgentTag)));
+        QStringLiteral("NorvalyCashier/%1 (%2)")
+            .arg(QCoreApplication::applicationVersion(), QString::fromLatin1(userAgentTag)));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     request.setTransferTimeout(m_transferTimeoutMs);
@@ -298,15 +300,14 @@ void VoicePackageController::fetchPackageInfo(int kind, bool installAfterFetch)
     setChecking(true);
     setMessage(QStringLiteral("正在获取%1信息").arg(title));
 
-    qCInfo(lcSpeech).noquote() << QStringLiteral("voicepackage manifest fetch kind=%1 url=%2")
-                                      .arg(kind)
-                                      .arg(safeUrlForLog(url));
-    QNetworkReply *reply = sendGet(url, QByteArrayLiteral("voice-package"));
+    qCInfo(lcSpeech).noquote()
+        << QStringLiteral("voicepackage manifest fetch kind=%1 url=%2").arg(kind).arg(safeUrlForLog(url));
+    QNetworkReply* reply = sendGet(url, QByteArrayLiteral("voice-package"));
     m_manifestReply = reply;
     connect(reply, &QNetworkReply::finished, this, [this, reply] { onManifestFinished(reply); });
 }
 
-void VoicePackageController::onManifestFinished(QNetworkReply *reply)
+void VoicePackageController::onManifestFinished(QNetworkReply* reply)
 {
     reply->deleteLater();
     if (reply != m_manifestReply)
@@ -317,9 +318,8 @@ void VoicePackageController::onManifestFinished(QNetworkReply *reply)
     const int kind = m_manifestKind;
     const QString title = packageKindTitle(kind);
     if (reply->error() != QNetworkReply::NoError) {
-        qCWarning(lcSpeech).noquote() << QStringLiteral("voicepackage manifest failed kind=%1 error=%2")
-                                             .arg(kind)
-                                             .arg(int(reply->error()));
+        qCWarning(lcSpeech).noquote()
+            << QStringLiteral("voicepackage manifest failed kind=%1 error=%2").arg(kind).arg(int(reply->error()));
         m_installAfterFetch = false;
         reportNotice(QStringLiteral("获取%1信息失败：%2").arg(title, reply->errorString()));
         return;
@@ -352,7 +352,7 @@ void VoicePackageController::onManifestFinished(QNetworkReply *reply)
     }
 }
 
-void VoicePackageController::setPackageInfo(int kind, const VoicePackageInfo &info)
+void VoicePackageController::setPackageInfo(int kind, const VoicePackageInfo& info)
 {
     VoicePackageInfo next;
     next.title = info.title.trimmed();
@@ -360,7 +360,7 @@ void VoicePackageController::setPackageInfo(int kind, const VoicePackageInfo &in
     next.downloadUrl = info.downloadUrl.trimmed();
     next.sha256 = normalizedSha256(info.sha256.trimmed());
     next.fileName = info.fileName.trimmed();
-    VoicePackageInfo &stored = kind == VoicePackageKind::OfflineVoice ? m_offlineVoice : m_sapi5;
+    VoicePackageInfo& stored = kind == VoicePackageKind::OfflineVoice ? m_offlineVoice : m_sapi5;
     if (stored == next)
         return;
     stored = next;
@@ -427,7 +427,7 @@ void VoicePackageController::startPackageDownload(int kind)
     qCInfo(lcSpeech).noquote() << QStringLiteral("voicepackage download start kind=%1 url=%2 file=%3")
                                       .arg(kind)
                                       .arg(safeUrlForLog(url), QFileInfo(m_installerPath).fileName());
-    QNetworkReply *reply = sendGet(url, QByteArrayLiteral("voice-package-download"));
+    QNetworkReply* reply = sendGet(url, QByteArrayLiteral("voice-package-download"));
     m_downloadReply = reply;
     setDownloading(true);
     setMessage(QStringLiteral("正在下载%1 0%").arg(title));
@@ -484,13 +484,14 @@ void VoicePackageController::checkDownloadStall()
         return;
     }
     if (++m_stallTicks >= StallTicksBeforeAbort) {
-        qCWarning(lcSpeech).nospace() << "voicepackage download stalled kind=" << m_downloadKind << " bytes=" << m_highestBytes;
+        qCWarning(lcSpeech).nospace() << "voicepackage download stalled kind=" << m_downloadKind
+                                      << " bytes=" << m_highestBytes;
         m_stalled = true;
         m_downloadReply->abort();
     }
 }
 
-void VoicePackageController::failDownload(const QString &notice)
+void VoicePackageController::failDownload(const QString& notice)
 {
     QFile::remove(m_downloadPath);
     setDownloading(false);
@@ -498,7 +499,7 @@ void VoicePackageController::failDownload(const QString &notice)
     reportNotice(notice);
 }
 
-void VoicePackageController::onDownloadFinished(QNetworkReply *reply)
+void VoicePackageController::onDownloadFinished(QNetworkReply* reply)
 {
     reply->deleteLater();
     if (reply != m_downloadReply)
@@ -592,7 +593,7 @@ void VoicePackageController::abortDownload()
     setDownloading(false);
 }
 
-bool VoicePackageController::launchVoicePackageInstaller(const QString &path, int kind)
+bool VoicePackageController::launchVoicePackageInstaller(const QString& path, int kind)
 {
     const QString title = packageKindTitle(kind);
     const QFileInfo file(path);
@@ -605,9 +606,8 @@ bool VoicePackageController::launchVoicePackageInstaller(const QString &path, in
     else if (!verifyFileSha256(path, packageInfo(kind).sha256))
         refusal = QStringLiteral("%1校验不通过，请重新下载").arg(title);
     if (!refusal.isEmpty()) {
-        qCWarning(lcSpeech).noquote() << QStringLiteral("voicepackage launch refused kind=%1 file=%2")
-                                             .arg(kind)
-                                             .arg(file.fileName());
+        qCWarning(lcSpeech).noquote()
+            << QStringLiteral("voicepackage launch refused kind=%1 file=%2").arg(kind).arg(file.fileName());
         // Forget it, so that the next install request downloads a fresh copy as the notice asks.
         if (path == m_lastVerifiedInstaller)
             m_lastVerifiedInstaller.clear();
@@ -625,8 +625,8 @@ bool VoicePackageController::launchVoicePackageInstaller(const QString &path, in
     switch (result) {
     case InstallerLauncher::Result::Started:
         reportNotice(kind == VoicePackageKind::OfflineVoice
-                         ? QStringLiteral("已启动本地离线语音资源安装程序，安装完成后会重启主程序")
-                         : QStringLiteral("已启动SAPI5语音资源包安装程序，安装完成后请刷新语音列表"));
+                ? QStringLiteral("已启动本地离线语音资源安装程序，安装完成后会重启主程序")
+                : QStringLiteral("已启动SAPI5语音资源包安装程序，安装完成后请刷新语音列表"));
         return true;
     case InstallerLauncher::Result::Cancelled:
         reportNotice(QStringLiteral("已取消%1安装").arg(title));
@@ -638,7 +638,7 @@ bool VoicePackageController::launchVoicePackageInstaller(const QString &path, in
     return false;
 }
 
-void VoicePackageController::setMessage(const QString &text)
+void VoicePackageController::setMessage(const QString& text)
 {
     if (m_message == text)
         return;
@@ -646,7 +646,7 @@ void VoicePackageController::setMessage(const QString &text)
     emit messageChanged();
 }
 
-void VoicePackageController::reportNotice(const QString &text)
+void VoicePackageController::reportNotice(const QString& text)
 {
     setMessage(text);
     const QString trimmed = text.trimmed();

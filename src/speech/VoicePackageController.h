@@ -24,21 +24,19 @@ enum Value : int {
 }
 
 // One package entry of the update manifest, all fields trimmed; sha256 in lower-case hex only.
-struct VoicePackageInfo
-{
+struct VoicePackageInfo {
     QString title;
     QString version;
     QString downloadUrl;
     QString sha256;
     QString fileName;
 
-    bool operator==(const VoicePackageInfo &) const = default;
+    bool operator==(const VoicePackageInfo&) const = default;
 };
 
 // Fetches the optional voice packages named in the update manifest, downloads their
 // installers, refuses any that fail the checks, and starts the verified installer.
-class VoicePackageController : public QObject
-{
+class VoicePackageController : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool checking READ checking NOTIFY checkingChanged)
     Q_PROPERTY(bool downloading READ downloading NOTIFY downloadingChanged)
@@ -49,15 +47,13 @@ class VoicePackageController : public QObject
     Q_PROPERTY(QString sapi5PackageVersion READ sapi5PackageVersion NOTIFY sapi5PackageInfoChanged)
     Q_PROPERTY(QString sapi5PackageTitle READ sapi5PackageTitle NOTIFY sapi5PackageInfoChanged)
     Q_PROPERTY(QString offlineVoiceDownloadUrl READ offlineVoiceDownloadUrl NOTIFY offlineVoicePackageInfoChanged)
-    Q_PROPERTY(
-        QString offlineVoicePackageVersion READ offlineVoicePackageVersion NOTIFY offlineVoicePackageInfoChanged)
+    Q_PROPERTY(QString offlineVoicePackageVersion READ offlineVoicePackageVersion NOTIFY offlineVoicePackageInfoChanged)
     Q_PROPERTY(QString offlineVoicePackageTitle READ offlineVoicePackageTitle NOTIFY offlineVoicePackageInfoChanged)
 
 public:
     // settings: the organisation-scope settings (not owned), read once here for the manifest address.
-    explicit VoicePackageController(QSettings *settings, QObject *parent = nullptr);
-    VoicePackageController(QSettings *settings, std::unique_ptr<InstallerLauncher> launcher,
-                           QObject *parent = nullptr);
+    explicit VoicePackageController(QSettings* settings, QObject* parent = nullptr);
+    VoicePackageController(QSettings* settings, std::unique_ptr<InstallerLauncher> launcher, QObject* parent = nullptr);
     ~VoicePackageController() override;
 
     bool checking() const { return m_checking; }
@@ -73,7 +69,10 @@ public:
     QString offlineVoicePackageTitle() const { return m_offlineVoice.title; }
 
     QString manifestUrl() const { return m_manifestUrl; }
-    VoicePackageInfo packageInfo(int kind) const { return kind == VoicePackageKind::OfflineVoice ? m_offlineVoice : m_sapi5; }
+    VoicePackageInfo packageInfo(int kind) const
+    {
+        return kind == VoicePackageKind::OfflineVoice ? m_offlineVoice : m_sapi5;
+    }
 
     // Timing knobs for tests: the stall watch's tick and the transfer time-out of each request.
     void setStallCheckInterval(int ms) { m_stallTimer.setInterval(ms); }
@@ -86,16 +85,16 @@ public:
 
     static QString packageKindTitle(int kind);
     // The kind's entry of a manifest, empty when it has none.
-    static QJsonObject selectPackageSection(const QJsonObject &manifest, int kind);
-    static VoicePackageInfo readPackageInfo(const QJsonObject &section);
+    static QJsonObject selectPackageSection(const QJsonObject& manifest, int kind);
+    static VoicePackageInfo readPackageInfo(const QJsonObject& section);
     // The trimmed text when it is a valid http(s) URL, else empty.
-    static QString normalizedHttpUrl(const QString &text);
-    static QString normalizedSha256(const QString &text);
-    static QString sanitizeFileName(const QString &name);
-    static QString installerFileName(int kind, const QUrl &url, const QString &manifestFileName);
+    static QString normalizedHttpUrl(const QString& text);
+    static QString normalizedSha256(const QString& text);
+    static QString sanitizeFileName(const QString& name);
+    static QString installerFileName(int kind, const QUrl& url, const QString& manifestFileName);
     static QString voicePackageDownloadDirectory();
-    static bool isWindowsExecutable(const QString &path);
-    static bool verifyFileSha256(const QString &path, const QString &expected);
+    static bool isWindowsExecutable(const QString& path);
+    static bool verifyFileSha256(const QString& path, const QString& expected);
 
 signals:
     void checkingChanged();
@@ -104,31 +103,31 @@ signals:
     void messageChanged();
     void sapi5PackageInfoChanged();
     void offlineVoicePackageInfoChanged();
-    void userNoticeRequested(const QString &message);
+    void userNoticeRequested(const QString& message);
 
 private:
     void fetchPackageInfo(int kind, bool installAfterFetch);
-    void onManifestFinished(QNetworkReply *reply);
-    void setPackageInfo(int kind, const VoicePackageInfo &info);
+    void onManifestFinished(QNetworkReply* reply);
+    void setPackageInfo(int kind, const VoicePackageInfo& info);
     bool installPackage(int kind);
     void startPackageDownload(int kind);
     void onDownloadReadyRead();
     void onDownloadProgress(qint64 received, qint64 total);
     void checkDownloadStall();
-    void onDownloadFinished(QNetworkReply *reply);
-    void failDownload(const QString &notice);
+    void onDownloadFinished(QNetworkReply* reply);
+    void failDownload(const QString& notice);
     void abortDownload();
-    bool launchVoicePackageInstaller(const QString &path, int kind);
-    QNetworkReply *sendGet(const QString &url, const QByteArray &userAgentTag);
+    bool launchVoicePackageInstaller(const QString& path, int kind);
+    QNetworkReply* sendGet(const QString& url, const QByteArray& userAgentTag);
 
-    void setMessage(const QString &text);
-    void reportNotice(const QString &text);
+    void setMessage(const QString& text);
+    void reportNotice(const QString& text);
     void setChecking(bool checking);
     void setDownloading(bool downloading);
     void setDownloadProgress(int progress);
 
-    QSettings *m_settings = nullptr;
-    QNetworkAccessManager *m_network = nullptr;
+    QSettings* m_settings = nullptr;
+    QNetworkAccessManager* m_network = nullptr;
     std::unique_ptr<InstallerLauncher> m_launcher;
     QPointer<QNetworkReply> m_manifestReply;
     QPointer<QNetworkReply> m_downloadReply;

@@ -2,16 +2,16 @@
 
 #include "ScreenReaderEngines.h"
 
-WindowsBaoyiSpeechService::WindowsBaoyiSpeechService(BaoyiEngine *engine)
+WindowsBaoyiSpeechService::WindowsBaoyiSpeechService(BaoyiEngine* engine)
     : m_engine(engine)
 {
 }
 
-bool WindowsBaoyiSpeechService::speak(const QString &text)
+bool WindowsBaoyiSpeechService::speak(const QString& text)
 {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return false;
-    BaoyiEngine &engine = m_engine ? *m_engine : BaoyiEngine::instance();
+    BaoyiEngine& engine = m_engine ? *m_engine : BaoyiEngine::instance();
     return engine.ensureReady() && engine.speak(trimmed);
 }

@@ -6,13 +6,12 @@ class BaoyiEngine;
 
 // Passes texts to the Baoyi screen reader, which speaks them in its own voice.
 // The engine is the process's own unless a test hands one in.
-class WindowsBaoyiSpeechService final : public SpeechService
-{
+class WindowsBaoyiSpeechService final : public SpeechService {
 public:
-    explicit WindowsBaoyiSpeechService(BaoyiEngine *engine = nullptr);
+    explicit WindowsBaoyiSpeechService(BaoyiEngine* engine = nullptr);
 
-    bool speak(const QString &text) override;
+    bool speak(const QString& text) override;
 
 private:
-    BaoyiEngine *m_engine = nullptr;
+    BaoyiEngine* m_engine = nullptr;
 };

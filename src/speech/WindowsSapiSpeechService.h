@@ -9,18 +9,17 @@ class SapiSpeechWorker;
 
 // Speaks through the system synthesiser (SAPI 5 on Windows, espeak-ng here) by handing
 // each text with the current settings to the process's speech worker.
-class WindowsSapiSpeechService final : public SpeechService
-{
+class WindowsSapiSpeechService final : public SpeechService {
 public:
     // Uses the process's worker, created on the first speak.
     WindowsSapiSpeechService() = default;
-    explicit WindowsSapiSpeechService(SapiSpeechWorker &worker);
+    explicit WindowsSapiSpeechService(SapiSpeechWorker& worker);
 
-    bool speak(const QString &message) override;
+    bool speak(const QString& message) override;
     void setPlaybackActiveHandler(PlaybackActiveHandler handler) override;
 
-    void setTtsVoiceName(const QString &name);
-    void setAudioOutputName(const QString &name);
+    void setTtsVoiceName(const QString& name);
+    void setAudioOutputName(const QString& name);
     void setVolume(int volume);
     void setSpeed(int speed);
     void setPitch(int pitch);
@@ -32,7 +31,7 @@ public:
     int pitch() const { return m_pitch; }
 
 private:
-    SapiSpeechWorker *m_worker = nullptr;
+    SapiSpeechWorker* m_worker = nullptr;
     QString m_voiceName;
     QString m_audioOutputName;
     int m_volume = 100;

@@ -2,24 +2,24 @@
 
 #include "SkyVoiceEngine.h"
 
-WindowsSkyVoiceSpeechService::WindowsSkyVoiceSpeechService(SkyVoiceEngine *engine)
+WindowsSkyVoiceSpeechService::WindowsSkyVoiceSpeechService(SkyVoiceEngine* engine)
     : m_engine(engine)
 {
 }
 
-bool WindowsSkyVoiceSpeechService::speak(const QString &text)
+bool WindowsSkyVoiceSpeechService::speak(const QString& text)
 {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return false;
-    SkyVoiceEngine &engine = m_engine ? *m_engine : SkyVoiceEngine::instance();
+    SkyVoiceEngine& engine = m_engine ? *m_engine : SkyVoiceEngine::instance();
     if (!engine.ensureReady())
         return false;
     engine.applySettings(m_voiceName, m_volume, m_speed, m_pitch);
     return engine.play(trimmed);
 }
 
-void WindowsSkyVoiceSpeechService::setTtsVoiceName(const QString &name)
+void WindowsSkyVoiceSpeechService::setTtsVoiceName(const QString& name)
 {
     m_voiceName = name.trimmed();
 }

@@ -7,15 +7,14 @@
 class SkyVoiceEngine;
 
 // Speaks through the SkyVoice engine with the chosen voice, volume, speed and pitch.
-class WindowsSkyVoiceSpeechService final : public SpeechService
-{
+class WindowsSkyVoiceSpeechService final : public SpeechService {
 public:
     // The engine is the process's own unless a test hands one in.
-    explicit WindowsSkyVoiceSpeechService(SkyVoiceEngine *engine = nullptr);
+    explicit WindowsSkyVoiceSpeechService(SkyVoiceEngine* engine = nullptr);
 
-    bool speak(const QString &text) override;
+    bool speak(const QString& text) override;
 
-    void setTtsVoiceName(const QString &name);
+    void setTtsVoiceName(const QString& name);
     void setVolume(int volume);
     void setSpeed(int speed);
     void setPitch(int pitch);
@@ -26,7 +25,7 @@ public:
     int pitch() const { return m_pitch; }
 
 private:
-    SkyVoiceEngine *m_engine = nullptr;
+    SkyVoiceEngine* m_engine = nullptr;
     QString m_voiceName;
     int m_volume = 100;
     int m_speed = 10;

@@ -2,16 +2,16 @@
 
 #include "ScreenReaderEngines.h"
 
-WindowsZdsrSpeechService::WindowsZdsrSpeechService(ZdsrEngine *engine)
+WindowsZdsrSpeechService::WindowsZdsrSpeechService(ZdsrEngine* engine)
     : m_engine(engine)
 {
 }
 
-bool WindowsZdsrSpeechService::speak(const QString &text)
+bool WindowsZdsrSpeechService::speak(const QString& text)
 {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return false;
-    ZdsrEngine &engine = m_engine ? *m_engine : ZdsrEngine::instance();
+    ZdsrEngine& engine = m_engine ? *m_engine : ZdsrEngine::instance();
     return engine.ensureReady() && engine.speak(trimmed);
 }

@@ -11,7 +11,7 @@
 
 namespace {
 
-int fail(const char *text, int code)
+int fail(const char* text, int code)
 {
     std::fputs(text, stderr);
     std::fflush(stderr);
@@ -20,19 +20,19 @@ int fail(const char *text, int code)
 
 } // namespace
 
-int main(int argc, char *argv[])
+int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("rorod_sherpa_voice_worker"));
 
     QCommandLineParser parser;
     parser.addHelpOption();
-    const QCommandLineOption modeOption(QStringLiteral("mode"), QStringLiteral("Worker mode: continuous or manual."),
-                                        QStringLiteral("mode"));
-    const QCommandLineOption settingsOption(QStringLiteral("settings"), QStringLiteral("Base64Url JSON voice settings."),
-                                            QStringLiteral("json"));
-    const QCommandLineOption parentOption(QStringLiteral("parent-pid"),
-                                          QStringLiteral("Parent cashier process identifier."), QStringLiteral("pid"));
+    const QCommandLineOption modeOption(
+        QStringLiteral("mode"), QStringLiteral("Worker mode: continuous or manual."), QStringLiteral("mode"));
+    const QCommandLineOption settingsOption(
+        QStringLiteral("settings"), QStringLiteral("Base64Url JSON voice settings."), QStringLiteral("json"));
+    const QCommandLineOption parentOption(
+        QStringLiteral("parent-pid"), QStringLiteral("Parent cashier process identifier."), QStringLiteral("pid"));
     parser.addOption(modeOption);
     parser.addOption(settingsOption);
     parser.addOption(parentOption);

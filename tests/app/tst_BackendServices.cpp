@@ -23,7 +23,7 @@
 
 namespace {
 
-SettingsRecord pushSettings(bool enabled, const QString &endpoint, const QString &secret)
+SettingsRecord pushSettings(bool enabled, const QString& endpoint, const QString& secret)
 {
     SettingsValues values;
     values.pushEnabled = enabled;
@@ -36,8 +36,7 @@ SettingsRecord pushSettings(bool enabled, const QString &endpoint, const QString
 
 } // namespace
 
-class tst_BackendServices : public QObject
-{
+class tst_BackendServices : public QObject {
     Q_OBJECT
 
 private:
@@ -45,7 +44,7 @@ private:
     std::unique_ptr<QSettings> m_settings;
     std::unique_ptr<MessageCapture> m_log;
 
-    QStringList linesStartingWith(const QString &prefix) const { return m_log->starting(prefix); }
+    QStringList linesStartingWith(const QString& prefix) const { return m_log->starting(prefix); }
 
 private slots:
     void init()
@@ -84,23 +83,22 @@ private slots:
         values.speechMode = SpeechMode(mode);
         QStringList sink;
         const std::unique_ptr<SpeechService> service = createSpeechServiceForMode(normalizeSettings(values), &sink);
-        SpeechService *s = service.get();
-        const QString made = dynamic_cast<RealVoiceSpeechService *>(s)          ? QStringLiteral("real")
-            : dynamic_cast<WindowsSapiSpeechService *>(s)                     ? QStringLiteral("sapi")
-            : dynamic_cast<WindowsSkyVoiceSpeechService *>(s)                 ? QStringLiteral("skyvoice")
-            : dynamic_cast<WindowsBaoyiSpeechService *>(s)                    ? QStringLiteral("baoyi")
-            : dynamic_cast<WindowsZdsrSpeechService *>(s)                     ? QStringLiteral("zdsr")
-            : dynamic_cast<WindowsNvdaSpeechService *>(s)                     ? QStringLiteral("nvda")
-            : dynamic_cast<NullSpeechService *>(s)                            ? QStringLiteral("null")
-                                                                              : QStringLiteral("other");
+        SpeechService* s = service.get();
+        const QString made = dynamic_cast<RealVoiceSpeechService*>(s) ? QStringLiteral("real")
+            : dynamic_cast<WindowsSapiSpeechService*>(s)              ? QStringLiteral("sapi")
+            : dynamic_cast<WindowsSkyVoiceSpeechService*>(s)          ? QStringLiteral("skyvoice")
+            : dynamic_cast<WindowsBaoyiSpeechService*>(s)             ? QStringLiteral("baoyi")
+            : dynamic_cast<WindowsZdsrSpeechService*>(s)              ? QStringLiteral("zdsr")
+            : dynamic_cast<WindowsNvdaSpeechService*>(s)              ? QStringLiteral("nvda")
+            : dynamic_cast<NullSpeechService*>(s)                     ? QStringLiteral("null")
+                                                                      : QStringLiteral("other");
         QCOMPARE(made, engine);
     }
 
     void pushWithoutSecretIsDisabled()
     {
-        auto services = createBackendServices(pushSettings(true, QStringLiteral("https://push.example.invalid/hook"),
-                                                           QString()),
-                                              m_settings.get());
+        auto services = createBackendServices(
+            pushSettings(true, QStringLiteral("https://push.example.invalid/hook"), QString()), m_settings.get());
         QVERIFY(!services->externalPushService());
         const QStringList lines = linesStartingWith(QStringLiteral("External push service disabled:"));
         QCOMPARE(lines.size(), 1);
@@ -112,7 +110,7 @@ private slots:
     {
         const QString endpoint = QStringLiteral("https://user:pw@push.example.invalid/hook?key=abc");
         auto services = createBackendServices(pushSettings(true, endpoint, QStringLiteral("s1")), m_settings.get());
-        ExternalPushService *first = services->externalPushService();
+        ExternalPushService* first = services->externalPushService();
         QVERIFY(first);
         QCOMPARE(linesStartingWith(QStringLiteral("External push service enabled:")).size(), 1);
 
@@ -142,7 +140,7 @@ private slots:
         SettingsValues values;
         values.speechMode = SpeechMode::Off;
         auto services = createBackendServices(normalizeSettings(values), m_settings.get());
-        QVERIFY(dynamic_cast<QueuedPrintService *>(services->printService()));
+        QVERIFY(dynamic_cast<QueuedPrintService*>(services->printService()));
         QVERIFY(services->printService()->print(QStringLiteral("__title 收款凭证\n金额 1.00")));
         QCOMPARE(services->printSink().size(), 1);
 
@@ -150,12 +148,15 @@ private slots:
         values.printerName = QStringLiteral("   ");
         m_log->clear();
         services->reconfigurePrintService(normalizeSettings(values));
-        QVERIFY(dynamic_cast<SystemPrintService *>(services->printService()));
-        QCOMPARE(m_log->starting(QStringLiteral("System print service reconfigured: printer= <default> paperWidthMm= 58")).size(), 1);
+        QVERIFY(dynamic_cast<SystemPrintService*>(services->printService()));
+        QCOMPARE(
+            m_log->starting(QStringLiteral("System print service reconfigured: printer= <default> paperWidthMm= 58"))
+                .size(),
+            1);
 
         values.systemPrintEnabled = false;
         services->reconfigurePrintService(normalizeSettings(values));
-        QVERIFY(dynamic_cast<QueuedPrintService *>(services->printService()));
+        QVERIFY(dynamic_cast<QueuedPrintService*>(services->printService()));
         QCOMPARE(m_log->starting(QStringLiteral("Queued print service reconfigured")).size(), 1);
         // The sink outlives the services that fill it.
         QCOMPARE(services->printSink().size(), 1);

@@ -24,14 +24,13 @@ Q_IMPORT_QML_PLUGIN(MerloAppPlugin)
 // The real login screen, the real login controller and the fake merchant
 // backend over sockets: a cashier accepts the agreement, logs in and reaches
 // the cashier page.
-class tst_LoginEndToEnd : public QObject
-{
+class tst_LoginEndToEnd : public QObject {
     Q_OBJECT
 
 private:
-    static QQuickItem *findByType(QObject *root, const char *typePrefix)
+    static QQuickItem* findByType(QObject* root, const char* typePrefix)
     {
-        for (QQuickItem *item : root->findChildren<QQuickItem *>()) {
+        for (QQuickItem* item : root->findChildren<QQuickItem*>()) {
             if (QString::fromLatin1(item->metaObject()->className()).startsWith(QLatin1String(typePrefix)))
                 return item;
         }
@@ -77,9 +76,9 @@ private slots:
         engine.rootContext()->setContextProperty(QStringLiteral("privacyConsentController"), &consent);
         engine.load(QUrl(QString::fromLatin1(appRootQmlUrl)));
         QCOMPARE(engine.rootObjects().size(), 1);
-        QObject *root = engine.rootObjects().first();
+        QObject* root = engine.rootObjects().first();
 
-        QQuickItem *loginPage = findByType(root, "LoginPage");
+        QQuickItem* loginPage = findByType(root, "LoginPage");
         QVERIFY(loginPage);
         QTRY_VERIFY(loginPage->isVisible());
 
@@ -99,7 +98,7 @@ private slots:
         if (reachesCashierPage) {
             QTRY_VERIFY_WITH_TIMEOUT(login.isAuthenticated(), 10000);
             QTRY_VERIFY(!loginPage->isVisible());
-            QVERIFY(root->property("cashierPage").value<QObject *>());
+            QVERIFY(root->property("cashierPage").value<QObject*>());
             QVERIFY(!tokens.accessToken().isEmpty());
         } else {
             QTRY_VERIFY_WITH_TIMEOUT(!login.errorMessage().isEmpty(), 10000);

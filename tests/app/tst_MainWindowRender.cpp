@@ -13,12 +13,11 @@
 Q_IMPORT_QML_PLUGIN(MerloAppPlugin)
 
 // The main window renders, and Chinese text comes out as glyphs, not boxes.
-class tst_MainWindowRender : public QObject
-{
+class tst_MainWindowRender : public QObject {
     Q_OBJECT
 
 private:
-    static QImage renderGlyph(const QString &text)
+    static QImage renderGlyph(const QString& text)
     {
         QImage image(48, 48, QImage::Format_RGB32);
         image.fill(Qt::white);
@@ -41,7 +40,7 @@ private slots:
     void chineseGlyphsAreDistinct()
     {
         QVERIFY2(!QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty(),
-                 "no Simplified Chinese font installed");
+            "no Simplified Chinese font installed");
         // Missing glyphs all draw the same box; real ones differ.
         const QImage a = renderGlyph(QStringLiteral("收"));
         const QImage b = renderGlyph(QStringLiteral("款"));
@@ -55,7 +54,7 @@ private slots:
         engine.addImportPath(QString::fromLatin1(qmlImportPath));
         engine.load(QUrl(QString::fromLatin1(appRootQmlUrl)));
         QCOMPARE(engine.rootObjects().size(), 1);
-        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+        auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
         QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowExposed(window));
 

@@ -107,8 +107,7 @@ class tst_NotificationPipeline : public QObject {
         serveTerminals(QJsonArray { QJsonObject { { u"id"_s, 5 }, { u"name"_s, u"一号"_s } } });
         QVERIFY(m_payment->loadTerminals());
         QCOMPARE(m_payment->terminalId(), 5);
-        m_session->backend.setJsonRoute(
-            "POST", barcodeRoute, BackendSession::ok(QJsonObject { { u"id"_s, orderId } }));
+        m_session->backend.setJsonRoute("POST", barcodeRoute, BackendSession::ok(QJsonObject { { u"id"_s, orderId } }));
         QVERIFY(m_payment->createBarcodePayment(1234, u"134567890123456789"_s));
         QCOMPARE(m_payment->orderId(), orderId);
     }
@@ -122,8 +121,8 @@ private slots:
     {
         m_session = std::make_unique<BackendSession>();
         QVERIFY(m_session->isValid());
-        m_store = std::make_unique<SettingsStore>(
-            m_session->settings.get(), m_session->folders.root() + u"/config.json"_s);
+        m_store
+            = std::make_unique<SettingsStore>(m_session->settings.get(), m_session->folders.root() + u"/config.json"_s);
         saveSettings(true, true);
         m_repository = std::make_unique<TransactionRepository>(m_session->client.get(), 0, false);
         m_payment = std::make_unique<PaymentController>(m_repository.get(), m_session->settings.get());
@@ -263,8 +262,8 @@ private slots:
     {
         startWaitingPayment(9003);
         m_session->backend.setJsonRoute("GET", u"/api/transaction/9003"_s,
-            BackendSession::ok(QJsonObject { { u"id"_s, 9003 }, { u"amount"_s, 12.34 }, { u"status"_s, 1 },
-                { u"tradeNo"_s, u"T9003"_s } }));
+            BackendSession::ok(QJsonObject {
+                { u"id"_s, 9003 }, { u"amount"_s, 12.34 }, { u"status"_s, 1 }, { u"tradeNo"_s, u"T9003"_s } }));
         QVERIFY(m_payment->markPaymentSuccess(9003, u"微信"_s));
         QCOMPARE(m_spoken.size(), 1);
         QCOMPARE(m_printer().printCount(), 0); // follows a moment later

@@ -2,8 +2,7 @@
 #include <QTest>
 
 // The shipped GUI program answers "--check-qml" from its compiled-in UI module.
-class tst_SelfCheckProgram : public QObject
-{
+class tst_SelfCheckProgram : public QObject {
     Q_OBJECT
 
 private slots:
@@ -12,7 +11,7 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::newRow("alone") << QStringList { QStringLiteral("--check-qml") };
         QTest::newRow("among others") << QStringList { QStringLiteral("--verbose"), QStringLiteral("--check-qml"),
-                                                       QStringLiteral("x") };
+            QStringLiteral("x") };
     }
 
     void checkQmlPasses()

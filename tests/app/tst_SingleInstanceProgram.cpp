@@ -9,20 +9,16 @@
 
 // Real starts of the shipped GUI program: one instance per user, later starts
 // bring it forward, and a killed instance does not block the next start.
-class tst_SingleInstanceProgram : public QObject
-{
+class tst_SingleInstanceProgram : public QObject {
     Q_OBJECT
 
 private:
     static QString program() { return QStringLiteral(CASHIER_BINARY_DIR "/bin/NorvalyCashierPro"); }
 
-    QString logDirectory() const
-    {
-        return m_folders.dataHome() + QStringLiteral("/Norvaly/NorvalyTillmoroPro/logs");
-    }
+    QString logDirectory() const { return m_folders.dataHome() + QStringLiteral("/Norvaly/NorvalyTillmoroPro/logs"); }
     QString startupLog() const { return m_temp + QStringLiteral("/jglszzq-neijdbx-startup.log"); }
 
-    static QString readAll(const QString &path)
+    static QString readAll(const QString& path)
     {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
@@ -33,15 +29,15 @@ private:
     {
         QString text;
         const QDir dir(logDirectory());
-        for (const QString &name : dir.entryList({ QStringLiteral("cashier-*.log") }, QDir::Files, QDir::Name))
+        for (const QString& name : dir.entryList({ QStringLiteral("cashier-*.log") }, QDir::Files, QDir::Name))
             text += readAll(dir.filePath(name));
         return text;
     }
-    int dailyCount(const QString &needle) const { return int(dailyLogs().count(needle)); }
+    int dailyCount(const QString& needle) const { return int(dailyLogs().count(needle)); }
     int activations() const { return dailyCount(QStringLiteral("single-instance activation: main window raised")); }
     int startsCompleted() const { return dailyCount(QStringLiteral("Persistent log directory:")); }
 
-    void start(QProcess &process, const QStringList &arguments = {})
+    void start(QProcess& process, const QStringList& arguments = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -51,7 +47,7 @@ private:
     }
 
     // Runs a later start to its end and gives its exit code (-100 when it hangs or crashes).
-    int runToEnd(const QStringList &arguments = {}, QByteArray *errors = nullptr)
+    int runToEnd(const QStringList& arguments = {}, QByteArray* errors = nullptr)
     {
         QProcess process;
         start(process, arguments);
@@ -62,7 +58,7 @@ private:
         return process.exitCode();
     }
 
-    void stop(QProcess &process)
+    void stop(QProcess& process)
     {
         if (process.state() == QProcess::NotRunning)
             return;
@@ -91,7 +87,8 @@ private slots:
         QVERIFY2(errors.contains("Cashier startup UI check passed"), errors.constData());
         QVERIFY(!QFileInfo::exists(startupLog()));
         QVERIFY(!QFileInfo::exists(logDirectory()));
-        QVERIFY(QDir(m_folders.runtimeDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).isEmpty());
+        QVERIFY(
+            QDir(m_folders.runtimeDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).isEmpty());
     }
 
     void secondStartBringsTheFirstForward()
@@ -102,14 +99,15 @@ private slots:
         QCOMPARE(first.state(), QProcess::Running);
 
         // Lines before the log directory is known went to the start-up log.
-        static const QRegularExpression milestone(QStringLiteral(
-            "^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} INFO Startup milestone: application-created elapsedMs= \\d+$"),
+        static const QRegularExpression milestone(
+            QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} INFO Startup milestone: "
+                           "application-created elapsedMs= \\d+$"),
             QRegularExpression::MultilineOption);
         const QString startup = readAll(startupLog());
         QVERIFY2(milestone.match(startup).hasMatch(), qPrintable(startup));
         QVERIFY2(startup.contains(QStringLiteral(" INFO Desktop single instance server listening: "
                                                  "NorvalyCashierPro.SingleInstance")),
-                 qPrintable(startup));
+            qPrintable(startup));
 
         QCOMPARE(runToEnd(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(activations(), 1, 15000);
@@ -125,14 +123,16 @@ private slots:
         first.kill();
         QVERIFY(first.waitForFinished(10000));
         QVERIFY(QFileInfo::exists(m_folders.runtimeDir() + QStringLiteral("/NorvalyCashierPro.SingleInstance")));
-        QVERIFY(QFileInfo::exists(m_folders.runtimeDir() + QStringLiteral("/NorvalyCashierPro.SingleInstance.Mutex.lock")));
+        QVERIFY(
+            QFileInfo::exists(m_folders.runtimeDir() + QStringLiteral("/NorvalyCashierPro.SingleInstance.Mutex.lock")));
 
         QProcess next;
         start(next);
         QTRY_COMPARE_WITH_TIMEOUT(startsCompleted(), 2, 30000);
         QCOMPARE(next.state(), QProcess::Running);
-        QVERIFY(readAll(startupLog()).contains(
-            QStringLiteral("Desktop single instance server recovered stale endpoint: NorvalyCashierPro.SingleInstance")));
+        QVERIFY(readAll(startupLog())
+                    .contains(QStringLiteral(
+                        "Desktop single instance server recovered stale endpoint: NorvalyCashierPro.SingleInstance")));
 
         QCOMPARE(runToEnd(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(activations(), 3, 15000);
@@ -140,11 +140,11 @@ private slots:
         stop(next);
 
         // Nothing secret and nothing unformatted reached the daily file.
-        static const QRegularExpression line(QStringLiteral(
-            "^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} (DEBUG|INFO|WARN|CRITICAL|FATAL) .*$"));
+        static const QRegularExpression line(
+            QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} (DEBUG|INFO|WARN|CRITICAL|FATAL) .*$"));
         const QStringList lines = dailyLogs().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QVERIFY(!lines.isEmpty());
-        for (const QString &each : lines)
+        for (const QString& each : lines)
             QVERIFY2(line.match(each).hasMatch(), qPrintable(each));
     }
 };

@@ -13,15 +13,14 @@
 namespace {
 
 // A machine without serial ports: every open fails, so the smart scanner is never ready.
-class NoPortsDevice final : public SerialPortDevice
-{
+class NoPortsDevice final : public SerialPortDevice {
 public:
     QStringList enumeratePortNames() override { return {}; }
-    OpenResult open(const QString &, int) override { return OpenResult::OpenFailed; }
+    OpenResult open(const QString&, int) override { return OpenResult::OpenFailed; }
     bool isOpen() const override { return false; }
     void close() override { }
-    qint64 write(const QByteArray &) override { return -1; }
-    bool queuedInputBytes(qint64 *) override { return false; }
+    qint64 write(const QByteArray&) override { return -1; }
+    bool queuedInputBytes(qint64*) override { return false; }
     QByteArray read(qint64) override { return {}; }
     void purgeInput() override { }
     void waitForInput(int) override { }
@@ -30,8 +29,7 @@ public:
 
 } // namespace
 
-class tst_SmartScannerWiring : public QObject
-{
+class tst_SmartScannerWiring : public QObject {
     Q_OBJECT
 
 private:
@@ -42,7 +40,7 @@ private:
     std::unique_ptr<ScanController> m_scan;
     std::unique_ptr<SerialScannerService> m_scanner;
 
-    void saveWith(const std::function<void(SettingsController &)> &edit)
+    void saveWith(const std::function<void(SettingsController&)>& edit)
     {
         edit(*m_settings);
         QVERIFY2(m_settings->save(), qPrintable(m_settings->errorMessage()));
@@ -53,7 +51,8 @@ private slots:
     {
         m_folders = std::make_unique<TestFolders>();
         m_qsettings = std::make_unique<QSettings>(m_folders->root() + QStringLiteral("/org.ini"), QSettings::IniFormat);
-        m_store = std::make_unique<SettingsStore>(m_qsettings.get(), m_folders->root() + QStringLiteral("/config.json"));
+        m_store
+            = std::make_unique<SettingsStore>(m_qsettings.get(), m_folders->root() + QStringLiteral("/config.json"));
         m_settings = std::make_unique<SettingsController>(m_store.get(), m_store->load(defaultSettings()));
         m_settings->setPushEnabled(false);
         m_scan = std::make_unique<ScanController>();
@@ -80,7 +79,7 @@ private slots:
 
     void retriesWhileNotReadyAndLogsFirstAndEveryTwentieth()
     {
-        saveWith([](SettingsController &s) { s.setSmartScanEnabled(true); });
+        saveWith([](SettingsController& s) { s.setSmartScanEnabled(true); });
         SmartScannerWiring wiring(m_settings.get(), m_scanner.get());
         wiring.start();
         QVERIFY(wiring.retryTimerActive());
@@ -96,29 +95,29 @@ private slots:
 
     void unrelatedSaveDoesNotReopenThePort()
     {
-        saveWith([](SettingsController &s) { s.setSmartScanEnabled(true); });
+        saveWith([](SettingsController& s) { s.setSmartScanEnabled(true); });
         SmartScannerWiring wiring(m_settings.get(), m_scanner.get());
         wiring.start();
         QCOMPARE(wiring.applyCount(), 1);
-        saveWith([](SettingsController &s) { s.setPrintMerchantName(QStringLiteral("一号店")); });
+        saveWith([](SettingsController& s) { s.setPrintMerchantName(QStringLiteral("一号店")); });
         wiring.onSettingsSaved();
         QCOMPARE(wiring.applyCount(), 1);
     }
 
     void switchingSmartScanStopsAndRestartsRetries()
     {
-        saveWith([](SettingsController &s) { s.setSmartScanEnabled(true); });
+        saveWith([](SettingsController& s) { s.setSmartScanEnabled(true); });
         SmartScannerWiring wiring(m_settings.get(), m_scanner.get());
         wiring.start();
         wiring.retry();
         QCOMPARE(wiring.retryCount(), 1);
 
-        saveWith([](SettingsController &s) { s.setSmartScanEnabled(false); });
+        saveWith([](SettingsController& s) { s.setSmartScanEnabled(false); });
         wiring.onSettingsSaved();
         QVERIFY(!wiring.retryTimerActive());
         QCOMPARE(wiring.applyCount(), 2);
 
-        saveWith([](SettingsController &s) { s.setSmartScanEnabled(true); });
+        saveWith([](SettingsController& s) { s.setSmartScanEnabled(true); });
         wiring.onSettingsSaved();
         QVERIFY(wiring.retryTimerActive());
         QCOMPARE(wiring.retryCount(), 0);
@@ -129,7 +128,7 @@ private slots:
 
     void timerDrivesRetries()
     {
-        saveWith([](SettingsController &s) { s.setSmartScanEnabled(true); });
+        saveWith([](SettingsController& s) { s.setSmartScanEnabled(true); });
         SmartScannerWiring wiring(m_settings.get(), m_scanner.get());
         wiring.setRetryIntervalMs(20);
         QTest::ignoreMessage(QtInfoMsg, "Smart scanner retry: 1");

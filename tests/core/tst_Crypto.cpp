@@ -3,8 +3,7 @@
 #include <QTest>
 
 // Expected bytes were computed apart from this code (python3 hashlib, checked with openssl dgst).
-class tst_Crypto : public QObject
-{
+class tst_Crypto : public QObject {
     Q_OBJECT
 
 private slots:
@@ -87,12 +86,15 @@ private slots:
         QTest::addColumn<QByteArray>("hex");
         // RFC 4231 test cases 1 and 2, and a key longer than the block size (test case 6).
         QTest::newRow("rfc4231 case 1") << QByteArray(20, '\x0b') << QByteArray("Hi There")
-                                        << QByteArray("b0344c61d8db38535ca8afceaf0bf12b881dc200c9833da726e9376c2e32cff7");
+                                        << QByteArray(
+                                               "b0344c61d8db38535ca8afceaf0bf12b881dc200c9833da726e9376c2e32cff7");
         QTest::newRow("rfc4231 case 2") << QByteArray("Jefe") << QByteArray("what do ya want for nothing?")
-                                        << QByteArray("5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843");
+                                        << QByteArray(
+                                               "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843");
         QTest::newRow("rfc4231 case 6") << QByteArray(131, '\xaa')
                                         << QByteArray("Test Using Larger Than Block-Size Key - Hash Key First")
-                                        << QByteArray("60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54");
+                                        << QByteArray(
+                                               "60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54");
     }
 
     void hmacSha256KnownAnswers()

@@ -14,13 +14,12 @@
 #include <unistd.h>
 
 // The local endpoint that turns later starts into activation requests.
-class tst_DesktopSingleInstanceServer : public QObject
-{
+class tst_DesktopSingleInstanceServer : public QObject {
     Q_OBJECT
 
 private:
     // A bound socket file nobody listens on, as a killed instance leaves it.
-    static bool leaveStaleSocket(const QString &path)
+    static bool leaveStaleSocket(const QString& path)
     {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
         if (fd < 0)
@@ -31,7 +30,7 @@ private:
         if (size_t(encoded.size()) >= sizeof(address.sun_path))
             return false;
         memcpy(address.sun_path, encoded.constData(), size_t(encoded.size()));
-        const bool bound = ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0;
+        const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
         ::close(fd);
         return bound && QFileInfo::exists(path);
     }
@@ -46,14 +45,15 @@ private slots:
     {
         QCOMPARE(singleInstanceServerName(), QStringLiteral("NorvalyCashierPro.SingleInstance"));
         QCOMPARE(QString::fromLatin1(singleInstanceMutexName),
-                 QStringLiteral("Local\\NorvalyCashierPro.SingleInstance.Mutex"));
+            QStringLiteral("Local\\NorvalyCashierPro.SingleInstance.Mutex"));
     }
 
     void secondStartActivatesFirstOnce()
     {
         const QString name = uniqueName();
         DesktopSingleInstanceServer server(name, nullptr);
-        QTest::ignoreMessage(QtInfoMsg, qPrintable(QStringLiteral("Desktop single instance server listening: ") + name));
+        QTest::ignoreMessage(
+            QtInfoMsg, qPrintable(QStringLiteral("Desktop single instance server listening: ") + name));
         QString error;
         QVERIFY(server.listen(&error));
         QVERIFY(error.isEmpty());
@@ -150,8 +150,8 @@ private slots:
         QVERIFY(!notifyRunningInstance(name));
 
         DesktopSingleInstanceServer server(name, nullptr);
-        QTest::ignoreMessage(QtInfoMsg,
-                             qPrintable(QStringLiteral("Desktop single instance server recovered stale endpoint: ") + name));
+        QTest::ignoreMessage(
+            QtInfoMsg, qPrintable(QStringLiteral("Desktop single instance server recovered stale endpoint: ") + name));
         QString error;
         QVERIFY(server.listen(&error));
         QVERIFY(error.isEmpty());

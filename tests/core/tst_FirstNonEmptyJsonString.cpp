@@ -4,8 +4,7 @@
 #include <QJsonDocument>
 #include <QTest>
 
-class tst_FirstNonEmptyJsonString : public QObject
-{
+class tst_FirstNonEmptyJsonString : public QObject {
     Q_OBJECT
 
 private slots:
@@ -38,7 +37,7 @@ private slots:
         QFETCH(QString, expected);
         const QJsonObject object = QJsonDocument::fromJson(json).object();
         QCOMPARE(firstNonEmptyJsonString(object, { QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c") }),
-                 expected);
+            expected);
     }
 
     void noKeys() { QCOMPARE(firstNonEmptyJsonString(QJsonObject { { "a", "x" } }, {}), QString()); }

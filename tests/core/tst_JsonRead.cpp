@@ -10,7 +10,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QJsonObject obj(const char *json)
+QJsonObject obj(const char* json)
 {
     return QJsonDocument::fromJson(QByteArray(json)).object();
 }
@@ -21,8 +21,7 @@ constexpr std::array<QLatin1StringView, 3> wrapperKeys { "payload"_L1, "order"_L
 
 } // namespace
 
-class tst_JsonRead : public QObject
-{
+class tst_JsonRead : public QObject {
     Q_OBJECT
 private slots:
     void parseInt64Text_data();
@@ -198,8 +197,8 @@ void tst_JsonRead::readBool_data()
     QTest::newRow("text TRUE") << QByteArray(R"({"enabled":" TRUE "})") << false << true;
     QTest::newRow("text 0") << QByteArray(R"({"enabled":"0"})") << true << false;
     QTest::newRow("other number falls through") << QByteArray(R"({"enabled":2,"Enabled":true})") << false << true;
-    QTest::newRow("other text falls through") << QByteArray(R"({"enabled":"yes please","Enabled":"false"})") << true
-                                              << false;
+    QTest::newRow("other text falls through")
+        << QByteArray(R"({"enabled":"yes please","Enabled":"false"})") << true << false;
     QTest::newRow("fallback") << QByteArray(R"({"enabled":null})") << true << true;
 }
 
@@ -208,9 +207,9 @@ void tst_JsonRead::readBool()
     QFETCH(QByteArray, json);
     QFETCH(bool, fallback);
     QFETCH(bool, value);
-    QCOMPARE(JsonRead::readBool(QJsonDocument::fromJson(json).object(),
-                                { "enabled"_L1, "Enabled"_L1, "is_enabled"_L1 }, fallback),
-             value);
+    QCOMPARE(JsonRead::readBool(
+                 QJsonDocument::fromJson(json).object(), { "enabled"_L1, "Enabled"_L1, "is_enabled"_L1 }, fallback),
+        value);
 }
 
 void tst_JsonRead::readNonEmptyString_data()
@@ -222,8 +221,8 @@ void tst_JsonRead::readNonEmptyString_data()
     QTest::newRow("number counts as empty") << QByteArray(R"({"payAmount":12,"pay_amount":"C"})") << "C";
     QTest::newRow("bool counts as empty") << QByteArray(R"({"payAmount":true})") << "";
     QTest::newRow("array counts as empty") << QByteArray(R"({"payAmount":["x"]})") << "";
-    QTest::newRow("unicode blanks trimmed") << QByteArray("{\"payAmount\":\"\xE3\x80\x80\xE5\xBE\xAE\xE4\xBF\xA1\"}")
-                                            << QStringLiteral("微信");
+    QTest::newRow("unicode blanks trimmed")
+        << QByteArray("{\"payAmount\":\"\xE3\x80\x80\xE5\xBE\xAE\xE4\xBF\xA1\"}") << QStringLiteral("微信");
 }
 
 void tst_JsonRead::readNonEmptyString()
@@ -271,8 +270,9 @@ void tst_JsonRead::readNestedText_data()
     QTest::newRow("blank top level goes nested") << QByteArray(R"({"orderNo":" ","order":{"orderNo":"A1"}})") << "A1";
     QTest::newRow("number skipped") << QByteArray(R"({"orderNo":12,"data":{"order_no":"B2"}})") << "B2";
     QTest::newRow("wrapper order") << QByteArray(R"({"data":{"orderNo":"D"},"payload":{"orderNo":"P"}})") << "P";
-    QTest::newRow("depth first")
-        << QByteArray(R"({"payload":{"order":{"orderNo":"deep"}},"order":{"orderNo":"shallow"}})") << "deep";
+    QTest::newRow("depth first") << QByteArray(
+        R"({"payload":{"order":{"orderNo":"deep"}},"order":{"orderNo":"shallow"}})")
+                                 << "deep";
     QTest::newRow("wrapper not an object") << QByteArray(R"({"payload":"x","data":{"OrderNo":"C"}})") << "C";
     QTest::newRow("none") << QByteArray(R"({"order":{"id":1}})") << "";
 }
@@ -281,9 +281,9 @@ void tst_JsonRead::readNestedText()
 {
     QFETCH(QByteArray, json);
     QFETCH(QString, value);
-    QCOMPARE(JsonRead::readNestedText(QJsonDocument::fromJson(json).object(),
-                                      { "orderNo"_L1, "OrderNo"_L1, "order_no"_L1 }, wrapperKeys),
-             value);
+    QCOMPARE(JsonRead::readNestedText(
+                 QJsonDocument::fromJson(json).object(), { "orderNo"_L1, "OrderNo"_L1, "order_no"_L1 }, wrapperKeys),
+        value);
 }
 
 void tst_JsonRead::nestedSearchStopsAtDepthLimit()

@@ -6,8 +6,7 @@
 using Reachability = QNetworkInformation::Reachability;
 Q_DECLARE_METATYPE(QList<Reachability>)
 
-class tst_LocalNetworkMonitor : public QObject
-{
+class tst_LocalNetworkMonitor : public QObject {
     Q_OBJECT
 
 private slots:
@@ -24,14 +23,13 @@ private slots:
         QTest::addColumn<QList<bool>>("states");
         QTest::addColumn<int>("signalCount");
 
-        QTest::newRow("local stays online") << QList<Reachability> { Reachability::Online, Reachability::Local }
-                                            << QList<bool> { true, true } << 0;
+        QTest::newRow("local stays online")
+            << QList<Reachability> { Reachability::Online, Reachability::Local } << QList<bool> { true, true } << 0;
         QTest::newRow("down and up") << QList<Reachability> { Reachability::Disconnected, Reachability::Online }
                                      << QList<bool> { false, true } << 2;
-        QTest::newRow("repeats are quiet")
-            << QList<Reachability> { Reachability::Disconnected, Reachability::Disconnected, Reachability::Unknown,
-                                     Reachability::Site }
-            << QList<bool> { false, false, true, true } << 2;
+        QTest::newRow("repeats are quiet") << QList<Reachability> { Reachability::Disconnected,
+            Reachability::Disconnected, Reachability::Unknown, Reachability::Site }
+                                           << QList<bool> { false, false, true, true } << 2;
     }
 
     void reachabilitySequences()
@@ -47,8 +45,8 @@ private slots:
             const bool before = monitor.online();
             const bool after = states.at(i);
             if (before != after)
-                QTest::ignoreMessage(QtInfoMsg, after ? "Local network availability changed: true"
-                                                      : "Local network availability changed: false");
+                QTest::ignoreMessage(QtInfoMsg,
+                    after ? "Local network availability changed: true" : "Local network availability changed: false");
             monitor.applyReachability(reports.at(i));
             QCOMPARE(monitor.online(), after);
         }

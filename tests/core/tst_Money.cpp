@@ -6,8 +6,7 @@
 
 #include <limits>
 
-class tst_Money : public QObject
-{
+class tst_Money : public QObject {
     Q_OBJECT
 private slots:
     void yuanTextToCents_data();

@@ -9,12 +9,11 @@
 #include <QThread>
 
 // The process-wide log files: line format, routing, the daily file, pruning, redaction.
-class tst_PersistentLog : public QObject
-{
+class tst_PersistentLog : public QObject {
     Q_OBJECT
 
 private:
-    static QString readAll(const QString &path)
+    static QString readAll(const QString& path)
     {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
@@ -22,7 +21,7 @@ private:
         return QString::fromUtf8(file.readAll());
     }
 
-    static bool makeFile(const QString &path, const QDateTime &modified)
+    static bool makeFile(const QString& path, const QDateTime& modified)
     {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly))
@@ -34,15 +33,14 @@ private:
     }
 
     // Logs through the real handler, then gives Qt Test its own back.
-    template<typename F>
-    void withHandler(F &&logSomething)
+    template <typename F> void withHandler(F&& logSomething)
     {
         const QtMessageHandler previous = qInstallMessageHandler(installPersistentMessageHandler);
         logSomething();
         qInstallMessageHandler(previous);
     }
 
-    QString freshDirectory(const QString &name)
+    QString freshDirectory(const QString& name)
     {
         const QString path = m_folders.root() + QLatin1Char('/') + name;
         QDir(path).removeRecursively();
@@ -88,9 +86,10 @@ private slots:
                                << stamp + QStringLiteral("FATAL f");
         QTest::newRow("with source") << int(QtWarningMsg) << QByteArray("PaymentController.cpp") << 118
                                      << QStringLiteral("payment failed: code=5")
-                                     << stamp + QStringLiteral("WARN payment failed: code=5 (PaymentController.cpp:118)");
-        QTest::newRow("file without line") << int(QtInfoMsg) << QByteArray("x.cpp") << 0 << QStringLiteral("m")
-                                           << stamp + QStringLiteral("INFO m");
+                                     << stamp
+                + QStringLiteral("WARN payment failed: code=5 (PaymentController.cpp:118)");
+        QTest::newRow("file without line")
+            << int(QtInfoMsg) << QByteArray("x.cpp") << 0 << QStringLiteral("m") << stamp + QStringLiteral("INFO m");
         QTest::newRow("chinese") << int(QtInfoMsg) << QByteArray() << 0 << QStringLiteral("收款成功")
                                  << stamp + QStringLiteral("INFO 收款成功");
     }
@@ -111,7 +110,7 @@ private slots:
     {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("expected");
-        auto row = [](const char *name, const char *message, const char *expected) {
+        auto row = [](const char* name, const char* message, const char* expected) {
             QTest::newRow(name) << QString::fromUtf8(message) << QString::fromUtf8(expected);
         };
         row("debug-stream token", "login ok token= abcDEF123 user= 7", "login ok token= <redacted> user= 7");
@@ -149,7 +148,10 @@ private slots:
         setPersistentLogDirectory(directory + QStringLiteral("/./"));
         QCOMPARE(persistentLogDirectory(), QDir::cleanPath(directory));
         QVERIFY(QDir(directory).exists());
-        withHandler([] { qWarning().noquote() << "after directory:" << "收银"; });
+        withHandler([] {
+            qWarning().noquote() << "after directory:"
+                                 << "收银";
+        });
 
         const QString startup = readAll(startupLogFilePath());
         const QString daily = readAll(directory + QStringLiteral("/cashier-20240401.log"));
@@ -180,9 +182,9 @@ private slots:
         withHandler([] { qInfo("early"); });
         QVERIFY(!QFile::exists(old));
         QCOMPARE(readAll(directory + QStringLiteral("/cashier-20240506.log")),
-                 QStringLiteral("2024-05-06 23:59:59.500 INFO late\n"));
+            QStringLiteral("2024-05-06 23:59:59.500 INFO late\n"));
         QCOMPARE(readAll(directory + QStringLiteral("/cashier-20240507.log")),
-                 QStringLiteral("2024-05-07 00:00:00.500 INFO early\n"));
+            QStringLiteral("2024-05-07 00:00:00.500 INFO early\n"));
 
         // Later the same day nothing is pruned again.
         QVERIFY(makeFile(old, QDateTime(QDate(2024, 4, 20), QTime(12, 0))));
@@ -200,14 +202,12 @@ private slots:
         QTest::addColumn<bool>("directory");
         QTest::addColumn<bool>("removed");
         const int day = 24 * 60;
-        QTest::newRow("7 days and 1 minute") << QStringLiteral("cashier-a.log") << 7 * day + 1 << false << false
-                                             << true;
-        QTest::newRow("6 days 23 hours") << QStringLiteral("cashier-b.log") << 7 * day - 60 << false << false
-                                         << false;
+        QTest::newRow("7 days and 1 minute")
+            << QStringLiteral("cashier-a.log") << 7 * day + 1 << false << false << true;
+        QTest::newRow("6 days 23 hours") << QStringLiteral("cashier-b.log") << 7 * day - 60 << false << false << false;
         QTest::newRow("read-only") << QStringLiteral("cashier-c.log") << 30 * day << true << false << false;
         QTest::newRow("not a .log file") << QStringLiteral("cashier-d.txt") << 30 * day << false << false << false;
-        QTest::newRow("backup of a log") << QStringLiteral("cashier-e.log.bak") << 30 * day << false << false
-                                         << false;
+        QTest::newRow("backup of a log") << QStringLiteral("cashier-e.log.bak") << 30 * day << false << false << false;
         QTest::newRow("folder named .log") << QStringLiteral("folder.log") << 30 * day << false << true << false;
     }
 
@@ -258,7 +258,7 @@ private slots:
         constexpr int threadCount = 4;
         constexpr int linesPerThread = 200;
         const QtMessageHandler previous = qInstallMessageHandler(installPersistentMessageHandler);
-        QList<QThread *> threads;
+        QList<QThread*> threads;
         for (int t = 0; t < threadCount; ++t) {
             threads.append(QThread::create([t] {
                 for (int i = 0; i < linesPerThread; ++i)
@@ -266,7 +266,7 @@ private slots:
             }));
             threads.last()->start();
         }
-        for (QThread *thread : threads) {
+        for (QThread* thread : threads) {
             QVERIFY(thread->wait(30000));
             delete thread;
         }
@@ -277,7 +277,7 @@ private slots:
         QCOMPARE(lines.size(), threadCount * linesPerThread);
         static const QRegularExpression whole(QStringLiteral(
             "^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} INFO worker line: thread=\\d index=\\d+ x{100}$"));
-        for (const QString &line : lines)
+        for (const QString& line : lines)
             QVERIFY2(whole.match(line).hasMatch(), qPrintable(line));
     }
 };

@@ -7,8 +7,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-class tst_PrivacyConsentController : public QObject
-{
+class tst_PrivacyConsentController : public QObject {
     Q_OBJECT
 
 private slots:
@@ -49,8 +48,8 @@ private slots:
     {
         const QStringList lines = PrivacyConsentController(nullptr).licenseText().split(QLatin1Char('\n'));
         QCOMPARE(lines.first(), QStringLiteral("《NorvalyTillmoro使用许可协议及权限与隐私声明》"));
-        for (const char *heading : { "一、服务说明", "二、账号使用", "三、账号注销", "四、我们收集和使用的信息", "五、权限说明",
-                                     "六、第三方 SDK", "七、信息共享", "八、数据保存与安全", "九、协议更新" })
+        for (const char* heading : { "一、服务说明", "二、账号使用", "三、账号注销", "四、我们收集和使用的信息",
+                 "五、权限说明", "六、第三方 SDK", "七、信息共享", "八、数据保存与安全", "九、协议更新" })
             QVERIFY2(lines.contains(QString::fromUtf8(heading)), heading);
         QVERIFY(lines.last().startsWith(QStringLiteral("参考依据：")));
     }

@@ -4,8 +4,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-class tst_QmlSelfCheck : public QObject
-{
+class tst_QmlSelfCheck : public QObject {
     Q_OBJECT
 
 private slots:
@@ -29,7 +28,8 @@ private slots:
         file.write(qml);
         file.close();
         if (exitCode != 0)
-            QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("^Cashier startup UI check failed: ")));
+            QTest::ignoreMessage(
+                QtCriticalMsg, QRegularExpression(QStringLiteral("^Cashier startup UI check failed: ")));
         else
             QTest::ignoreMessage(QtInfoMsg, "Cashier startup UI check passed");
         QCOMPARE(runQmlSelfCheck(QUrl::fromLocalFile(file.fileName())), exitCode);

@@ -9,24 +9,23 @@
 
 namespace {
 
-QString decode(const QImage &image)
+QString decode(const QImage& image)
 {
     const QImage rgb = image.convertToFormat(QImage::Format_ARGB32);
-    const ZXing::ImageView view(rgb.constBits(), rgb.width(), rgb.height(), ZXing::ImageFormat::BGRX,
-                                int(rgb.bytesPerLine()));
+    const ZXing::ImageView view(
+        rgb.constBits(), rgb.width(), rgb.height(), ZXing::ImageFormat::BGRX, int(rgb.bytesPerLine()));
     const ZXing::Result result = ZXing::ReadBarcode(view);
     return result.isValid() ? QString::fromStdString(result.text()) : QString();
 }
 
-QString encodedId(const QString &text)
+QString encodedId(const QString& text)
 {
     return QString::fromLatin1(QUrl::toPercentEncoding(text));
 }
 
 } // namespace
 
-class tst_QrCodeImageProvider : public QObject
-{
+class tst_QrCodeImageProvider : public QObject {
     Q_OBJECT
 
 private slots:

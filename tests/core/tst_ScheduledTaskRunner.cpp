@@ -15,8 +15,7 @@
 namespace {
 
 // Keeps the core module's log lines while it exists.
-class CoreLog
-{
+class CoreLog {
 public:
     CoreLog()
     {
@@ -28,16 +27,16 @@ public:
         qInstallMessageHandler(m_previous);
         s_current = nullptr;
     }
-    CoreLog(const CoreLog &) = delete;
-    CoreLog &operator=(const CoreLog &) = delete;
+    CoreLog(const CoreLog&) = delete;
+    CoreLog& operator=(const CoreLog&) = delete;
 
     QStringList lines;
 
 private:
-    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
     {
         if (s_current && qstrcmp(context.category, "cashier.core") == 0) {
-            const char *level = type == QtWarningMsg ? "WARN " : type == QtInfoMsg ? "INFO " : "OTHER ";
+            const char* level = type == QtWarningMsg ? "WARN " : type == QtInfoMsg ? "INFO " : "OTHER ";
             s_current->lines.append(QString::fromLatin1(level) + message);
             return;
         }
@@ -45,7 +44,7 @@ private:
             s_current->m_previous(type, context, message);
     }
 
-    static inline CoreLog *s_current = nullptr;
+    static inline CoreLog* s_current = nullptr;
     QtMessageHandler m_previous = nullptr;
 };
 
@@ -56,8 +55,7 @@ QDateTime at(int day, int hour, int minute, int second = 0, int ms = 0)
 
 } // namespace
 
-class tst_ScheduledTaskRunner : public QObject
-{
+class tst_ScheduledTaskRunner : public QObject {
     Q_OBJECT
 
 private:
@@ -68,7 +66,7 @@ private:
     FakeClock m_clock;
     FakeSystemShutdown m_shutdown;
 
-    void configure(bool enabled, const QString &time, int type)
+    void configure(bool enabled, const QString& time, int type)
     {
         m_settings->setScheduledTaskEnabled(enabled);
         m_settings->setScheduledTaskTime(time);

@@ -50,7 +50,7 @@ void PtyPair::unplug()
     }
 }
 
-FakeScannerBox::FakeScannerBox(const QString &path, bool answerTriggers)
+FakeScannerBox::FakeScannerBox(const QString& path, bool answerTriggers)
     : m_answer(answerTriggers)
 {
     m_fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
@@ -73,7 +73,7 @@ FakeScannerBox::~FakeScannerBox()
         ::close(m_fd);
 }
 
-void FakeScannerBox::send(const QByteArray &bytes)
+void FakeScannerBox::send(const QByteArray& bytes)
 {
     qsizetype done = 0;
     while (m_fd >= 0 && done < bytes.size()) {

@@ -9,8 +9,7 @@
 #include <thread>
 
 // A socat pseudo-terminal pair: the station opens stationPath, the box sits on boxPath.
-class PtyPair
-{
+class PtyPair {
 public:
     ~PtyPair();
     bool start();
@@ -27,17 +26,16 @@ private:
 // The scanner box at the far end of a pair. A thread of its own records every byte
 // the station writes and answers trigger frames with the acknowledgement, because
 // the station blocks its own thread while it waits for that answer.
-class FakeScannerBox
-{
+class FakeScannerBox {
 public:
-    explicit FakeScannerBox(const QString &path, bool answerTriggers = true);
+    explicit FakeScannerBox(const QString& path, bool answerTriggers = true);
     ~FakeScannerBox();
-    FakeScannerBox(const FakeScannerBox &) = delete;
-    FakeScannerBox &operator=(const FakeScannerBox &) = delete;
+    FakeScannerBox(const FakeScannerBox&) = delete;
+    FakeScannerBox& operator=(const FakeScannerBox&) = delete;
 
     bool isOpen() const { return m_fd >= 0; }
     void setAnswerTriggers(bool answer) { m_answer = answer; }
-    void send(const QByteArray &bytes);
+    void send(const QByteArray& bytes);
 
     QByteArray received() const;
     // What the station wrote, cut into 9-byte command frames.

@@ -20,7 +20,7 @@
 namespace {
 
 // Black modules with a four-module quiet zone on white.
-QImage qrImage(const QString &text, int moduleSize)
+QImage qrImage(const QString& text, int moduleSize)
 {
     const QByteArray utf8 = text.toUtf8();
     const qrcodegen::QrCode qr = qrcodegen::QrCode::encodeText(utf8.constData(), qrcodegen::QrCode::Ecc::MEDIUM);
@@ -37,7 +37,7 @@ QImage qrImage(const QString &text, int moduleSize)
     return image;
 }
 
-QImage code128Image(const QString &text)
+QImage code128Image(const QString& text)
 {
     ZXing::MultiFormatWriter writer(ZXing::BarcodeFormat::Code128);
     writer.setMargin(20);
@@ -51,7 +51,7 @@ QImage code128Image(const QString &text)
 }
 
 // A picture on a larger white canvas, turned by the given angle.
-QImage placed(const QImage &code, qreal angle, const QSize &canvas)
+QImage placed(const QImage& code, qreal angle, const QSize& canvas)
 {
     QImage out(canvas, QImage::Format_RGB32);
     out.fill(Qt::white);
@@ -65,7 +65,7 @@ QImage placed(const QImage &code, qreal angle, const QSize &canvas)
     return out;
 }
 
-QVideoFrame videoFrameOf(const QImage &image)
+QVideoFrame videoFrameOf(const QImage& image)
 {
     const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
     const QVideoFrameFormat format(argb.size(), QVideoFrameFormat::pixelFormatFromImageFormat(argb.format()));
@@ -81,15 +81,11 @@ QVideoFrame videoFrameOf(const QImage &image)
 
 } // namespace
 
-class tst_CameraScanController : public QObject
-{
+class tst_CameraScanController : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_dir.isValid());
-    }
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
 
     void decodesPictures_data()
     {
@@ -104,8 +100,8 @@ private slots:
         QTest::newRow("small qr scaled up") << qrImage(coupon, 2).scaled(640, 640) << coupon;
         QTest::newRow("utf-8 text") << qrImage(QStringLiteral("团购券 A1"), 6) << QStringLiteral("团购券 A1");
         QTest::newRow("blanks trimmed") << qrImage(QStringLiteral("  77 "), 6) << QStringLiteral("77");
-        QTest::newRow("code 128 barcode") << code128Image(QStringLiteral("6901234567892"))
-                                          << QStringLiteral("6901234567892");
+        QTest::newRow("code 128 barcode")
+            << code128Image(QStringLiteral("6901234567892")) << QStringLiteral("6901234567892");
     }
 
     void decodesPictures()
@@ -156,8 +152,8 @@ private slots:
         QTest::newRow("web address") << QUrl(QStringLiteral("https://example.invalid/a.png")) << unreadable;
         QTest::newRow("missing file") << QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("gone.png"))) << unreadable;
         QTest::newRow("not a picture") << QUrl::fromLocalFile(notAPicture) << unreadable;
-        QTest::newRow("no code in picture") << QUrl::fromLocalFile(blank)
-                                            << QStringLiteral("未识别到团购券码，请换一张更清晰的图片");
+        QTest::newRow("no code in picture")
+            << QUrl::fromLocalFile(blank) << QStringLiteral("未识别到团购券码，请换一张更清晰的图片");
     }
 
     void pictureFailures()
@@ -326,7 +322,7 @@ private slots:
         first.setVideoFrame(videoFrameOf(qrImage(QStringLiteral("X-9"), 5)));
         QCOMPARE(detected.count(), 0);
 
-        auto *second = new QVideoSink;
+        auto* second = new QVideoSink;
         scanner.setVideoSink(second);
         delete second;
         QCOMPARE(scanner.videoSink(), nullptr);

@@ -10,9 +10,9 @@ const QString kDivide = QString(QChar(0x00F7));
 
 // Runs one input script: "BS" backspace, "CLR" clear, "COLLECT" collect,
 // "R:<text>" replaceAmountText, anything else a key.
-void run(CashierController &c, const QStringList &script)
+void run(CashierController& c, const QStringList& script)
 {
-    for (const QString &step : script) {
+    for (const QString& step : script) {
         if (step == QLatin1String("BS"))
             c.backspace();
         else if (step == QLatin1String("CLR"))
@@ -28,8 +28,7 @@ void run(CashierController &c, const QStringList &script)
 
 } // namespace
 
-class tst_CashierController : public QObject
-{
+class tst_CashierController : public QObject {
     Q_OBJECT
 
 private slots:
@@ -55,35 +54,34 @@ private slots:
         QTest::addColumn<QString>("error");
 
         const QString none;
-        QTest::newRow("two decimals at most")
-            << QStringList { "1", "2", "3", ".", "4", "5", "6" } << "123.45" << 12345 << "123.45" << none
-            << qint64(0) << none;
+        QTest::newRow("two decimals at most") << QStringList { "1", "2", "3", ".", "4", "5", "6" } << "123.45" << 12345
+                                              << "123.45" << none << qint64(0) << none;
         QTest::newRow("point on empty") << QStringList { "." } << "0." << 0 << "0.00" << none << qint64(0) << none;
-        QTest::newRow("point then digit") << QStringList { ".", "5" } << "0.5" << 50 << "0.50" << none << qint64(0)
-                                          << none;
+        QTest::newRow("point then digit")
+            << QStringList { ".", "5" } << "0.5" << 50 << "0.50" << none << qint64(0) << none;
         QTest::newRow("second point ignored")
             << QStringList { "1", ".", "2", "." } << "1.2" << 120 << "1.20" << none << qint64(0) << none;
-        QTest::newRow("leading zero stays") << QStringList { "0", "5" } << "05" << 500 << "5.00" << none << qint64(0)
-                                            << none;
+        QTest::newRow("leading zero stays")
+            << QStringList { "0", "5" } << "05" << 500 << "5.00" << none << qint64(0) << none;
         QTest::newRow("add") << QStringList { "1", "2", "+", "3", "=" } << "15.00" << 1500 << "15.00" << none
                              << qint64(0) << none;
         QTest::newRow("multiply") << QStringList { "2", kTimes, "3", "=" } << "6.00" << 600 << "6.00" << none
                                   << qint64(0) << none;
-        QTest::newRow("divide truncates") << QStringList { "1", "0", kDivide, "3", "=" } << "3.33" << 333 << "3.33"
-                                          << none << qint64(0) << none;
+        QTest::newRow("divide truncates")
+            << QStringList { "1", "0", kDivide, "3", "=" } << "3.33" << 333 << "3.33" << none << qint64(0) << none;
         QTest::newRow("negative result floors at zero")
             << QStringList { "1", "-", "5", "=" } << "0.00" << 0 << "0.00" << none << qint64(0) << none;
         QTest::newRow("preview while typing second operand")
-            << QStringList { "1", "2", "+", "3" } << "3" << 300 << "15.00" << "+" << qint64(1200) << none;
+            << QStringList { "1", "2", "+", "3" } << "3" << 300 << "15.00"
+            << "+" << qint64(1200) << none;
         QTest::newRow("operator replaces operator")
             << QStringList { "1", "+", kTimes } << "1" << 100 << "1.00" << kTimes << qint64(100) << none;
         QTest::newRow("chain evaluates left to right")
             << QStringList { "1", "+", "2", kTimes } << "3.00" << 300 << "3.00" << kTimes << qint64(300) << none;
         QTest::newRow("equals right after operator drops it")
             << QStringList { "1", "+", "=" } << "1" << 100 << "1.00" << none << qint64(0) << none;
-        QTest::newRow("division by zero stays pending")
-            << QStringList { "5", kDivide, "0", "=" } << "0" << 0 << "0.00" << kDivide << qint64(500)
-            << QStringLiteral("不能除以 0");
+        QTest::newRow("division by zero stays pending") << QStringList { "5", kDivide, "0", "=" } << "0" << 0 << "0.00"
+                                                        << kDivide << qint64(500) << QStringLiteral("不能除以 0");
         QTest::newRow("next key clears the message")
             << QStringList { "5", kDivide, "0", "=", "BS" } << "0.00" << 0 << "0.00" << kDivide << qint64(500) << none;
         QTest::newRow("point starts the second operand")
@@ -94,38 +92,36 @@ private slots:
             << QStringList { "1", "+", "2", "=", "7" } << "7" << 700 << "7.00" << none << qint64(0) << none;
         QTest::newRow("backspace after operator drops it")
             << QStringList { "1", "2", "+", "BS" } << "1" << 100 << "1.00" << none << qint64(0) << none;
-        QTest::newRow("backspace on 0.5") << QStringList { ".", "5", "BS" } << "0.00" << 0 << "0.00" << none
-                                          << qint64(0) << none;
-        QTest::newRow("backspace on 0.05") << QStringList { ".", "0", "5", "BS" } << "0.0" << 0 << "0.00" << none
-                                           << qint64(0) << none;
-        QTest::newRow("backspace on empty") << QStringList { "BS" } << "0.00" << 0 << "0.00" << none << qint64(0)
-                                            << none;
+        QTest::newRow("backspace on 0.5")
+            << QStringList { ".", "5", "BS" } << "0.00" << 0 << "0.00" << none << qint64(0) << none;
+        QTest::newRow("backspace on 0.05")
+            << QStringList { ".", "0", "5", "BS" } << "0.0" << 0 << "0.00" << none << qint64(0) << none;
+        QTest::newRow("backspace on empty")
+            << QStringList { "BS" } << "0.00" << 0 << "0.00" << none << qint64(0) << none;
         QTest::newRow("clear key") << QStringList { "1", "+", "2", QStringLiteral("清空") } << "0.00" << 0 << "0.00"
                                    << none << qint64(0) << none;
         QTest::newRow("clear call") << QStringList { "1", "+", "2", "CLR" } << "0.00" << 0 << "0.00" << none
                                     << qint64(0) << none;
         QTest::newRow("unknown keys ignored") << QStringList { "1", "x", "%", "12", QStringLiteral("٣") } << "1" << 100
                                               << "1.00" << none << qint64(0) << none;
-        QTest::newRow("replace strips symbols")
-            << QStringList { QStringLiteral("R:  ¥12.345元 ") } << "12.34" << 1234 << "12.34" << none << qint64(0)
-            << none;
-        QTest::newRow("replace point first") << QStringList { "R:.5" } << "0.5" << 50 << "0.50" << none << qint64(0)
-                                             << none;
-        QTest::newRow("replace keeps first point") << QStringList { "R:1.2.3" } << "1.23" << 123 << "1.23" << none
-                                                   << qint64(0) << none;
-        QTest::newRow("replace drops pending") << QStringList { "1", "+", "R:8" } << "8" << 800 << "8.00" << none
-                                               << qint64(0) << none;
+        QTest::newRow("replace strips symbols") << QStringList { QStringLiteral("R:  ¥12.345元 ") } << "12.34" << 1234
+                                                << "12.34" << none << qint64(0) << none;
+        QTest::newRow("replace point first")
+            << QStringList { "R:.5" } << "0.5" << 50 << "0.50" << none << qint64(0) << none;
+        QTest::newRow("replace keeps first point")
+            << QStringList { "R:1.2.3" } << "1.23" << 123 << "1.23" << none << qint64(0) << none;
+        QTest::newRow("replace drops pending")
+            << QStringList { "1", "+", "R:8" } << "8" << 800 << "8.00" << none << qint64(0) << none;
         QTest::newRow("replace with empty") << QStringList { "R:" } << "" << 0 << "0.00" << none << qint64(0) << none;
         QTest::newRow("collect nothing") << QStringList { "COLLECT" } << "0.00" << 0 << "0.00" << none << qint64(0)
                                          << QStringLiteral("请输入收款金额");
-        QTest::newRow("collect evaluates") << QStringList { "1", "+", "2", "COLLECT" } << "3.00" << 300 << "3.00"
-                                           << none << qint64(0) << none;
-        QTest::newRow("collect division by zero")
-            << QStringList { "5", kDivide, "0", "COLLECT" } << "0" << 0 << "0.00" << kDivide << qint64(500)
-            << QStringLiteral("不能除以 0");
+        QTest::newRow("collect evaluates")
+            << QStringList { "1", "+", "2", "COLLECT" } << "3.00" << 300 << "3.00" << none << qint64(0) << none;
+        QTest::newRow("collect division by zero") << QStringList { "5", kDivide, "0", "COLLECT" } << "0" << 0 << "0.00"
+                                                  << kDivide << qint64(500) << QStringLiteral("不能除以 0");
         // Beyond the int range of cents the entry takes no more digits.
-        QTest::newRow("largest entry") << QStringList { "2", "1", "4", "7", "4", "8", "3", "6", "4", "7" }
-                                       << "21474836" << 2147483600 << "21474836.00" << none << qint64(0) << none;
+        QTest::newRow("largest entry") << QStringList { "2", "1", "4", "7", "4", "8", "3", "6", "4", "7" } << "21474836"
+                                       << 2147483600 << "21474836.00" << none << qint64(0) << none;
         QTest::newRow("overflowing product refused")
             << QStringList { "9", "9", "9", "9", "9", kTimes, "9", "9", "9", "9", "9", "=" } << "99999" << 9999900
             << "9999800001.00" << kTimes << qint64(9999900) << QStringLiteral("金额超出范围");

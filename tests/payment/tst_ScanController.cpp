@@ -3,8 +3,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-class tst_ScanController : public QObject
-{
+class tst_ScanController : public QObject {
     Q_OBJECT
 
 private slots:
@@ -14,7 +13,7 @@ private slots:
         QSignalSpy text(&scan, &ScanController::currentTextChanged);
         QSignalSpy code(&scan, &ScanController::completedCodeChanged);
         QSignalSpy completed(&scan, &ScanController::codeCompleted);
-        for (const char *key : { "1", "2", "3", "4", "5" }) {
+        for (const char* key : { "1", "2", "3", "4", "5" }) {
             QVERIFY(!scan.inputText(QString::fromLatin1(key)));
         }
         QCOMPARE(text.count(), 5);
@@ -36,7 +35,7 @@ private slots:
         QStringList order;
         connect(&scan, &ScanController::currentTextChanged, this, [&] { order << "text"; });
         connect(&scan, &ScanController::completedCodeChanged, this, [&] { order << "code"; });
-        connect(&scan, &ScanController::codeCompleted, this, [&](const QString &c) { order << "completed:" + c; });
+        connect(&scan, &ScanController::codeCompleted, this, [&](const QString& c) { order << "completed:" + c; });
         scan.inputText(QStringLiteral("AB"));
         order.clear();
         scan.inputText(QStringLiteral("C\r\n"));
@@ -50,22 +49,32 @@ private slots:
         QTest::addColumn<QString>("currentText");
         QTest::addColumn<QString>("completedCode");
 
-        QTest::newRow("blanks trimmed") << QStringList { " 123 \r\n" } << QStringList { "123" } << "" << "123";
-        QTest::newRow("lone CR") << QStringList { "12\r" } << QStringList { "12" } << "" << "12";
-        QTest::newRow("lone LF") << QStringList { "12\n" } << QStringList { "12" } << "" << "12";
-        QTest::newRow("LF CR one run") << QStringList { "12\n\r" } << QStringList { "12" } << "" << "12";
-        QTest::newRow("rest stays") << QStringList { "AB\r\nCD" } << QStringList { "AB" } << "CD" << "AB";
+        QTest::newRow("blanks trimmed") << QStringList { " 123 \r\n" } << QStringList { "123" } << ""
+                                        << "123";
+        QTest::newRow("lone CR") << QStringList { "12\r" } << QStringList { "12" } << ""
+                                 << "12";
+        QTest::newRow("lone LF") << QStringList { "12\n" } << QStringList { "12" } << ""
+                                 << "12";
+        QTest::newRow("LF CR one run") << QStringList { "12\n\r" } << QStringList { "12" } << ""
+                                       << "12";
+        QTest::newRow("rest stays") << QStringList { "AB\r\nCD" } << QStringList { "AB" } << "CD"
+                                    << "AB";
         QTest::newRow("second code held with its terminator")
-            << QStringList { "A\r\nB\r\n" } << QStringList { "A" } << "B\r\n" << "A";
+            << QStringList { "A\r\nB\r\n" } << QStringList { "A" } << "B\r\n"
+            << "A";
         // The held-back code completes first instead of being glued to the next scan.
         QTest::newRow("held code completes on the next call")
-            << QStringList { "A\r\nB\r\n", "C" } << QStringList { "A", "B" } << "C" << "B";
+            << QStringList { "A\r\nB\r\n", "C" } << QStringList { "A", "B" } << "C"
+            << "B";
         QTest::newRow("held code then next scan")
-            << QStringList { "A\r\nB\r\n", "C\n", "" } << QStringList { "A", "B", "C" } << "" << "C";
+            << QStringList { "A\r\nB\r\n", "C\n", "" } << QStringList { "A", "B", "C" } << ""
+            << "C";
         QTest::newRow("split across chunks") << QStringList { "12", "34\r", "\n" } << QStringList { "1234" } << ""
                                              << "";
-        QTest::newRow("same code twice") << QStringList { "9\n", "9\n" } << QStringList { "9", "9" } << "" << "9";
-        QTest::newRow("no time-out for a partial code") << QStringList { "12", "3" } << QStringList {} << "123" << "";
+        QTest::newRow("same code twice") << QStringList { "9\n", "9\n" } << QStringList { "9", "9" } << ""
+                                         << "9";
+        QTest::newRow("no time-out for a partial code") << QStringList { "12", "3" } << QStringList {} << "123"
+                                                        << "";
     }
 
     void chunks()
@@ -73,10 +82,10 @@ private slots:
         QFETCH(QStringList, chunks);
         ScanController scan;
         QSignalSpy completed(&scan, &ScanController::codeCompleted);
-        for (const QString &chunk : chunks)
+        for (const QString& chunk : chunks)
             scan.inputText(chunk);
         QStringList codes;
-        for (const QList<QVariant> &args : std::as_const(completed))
+        for (const QList<QVariant>& args : std::as_const(completed))
             codes << args.at(0).toString();
         QTEST(codes, "codes");
         QTEST(scan.currentText(), "currentText");

@@ -11,14 +11,13 @@ namespace {
 
 using Service = SerialScannerService;
 
-QByteArray hex(const char *text)
+QByteArray hex(const char* text)
 {
     return QByteArray::fromHex(text);
 }
 
 // The real port layer with a scripted port list and failures the pty cannot produce.
-class ScriptedPortDevice : public LinuxSerialPortDevice
-{
+class ScriptedPortDevice : public LinuxSerialPortDevice {
 public:
     QStringList portNames;
     QByteArray failingFrame;
@@ -26,13 +25,13 @@ public:
     QString forcedErrorText;
 
     QStringList enumeratePortNames() override { return portNames; }
-    OpenResult open(const QString &portName, int baudRate) override
+    OpenResult open(const QString& portName, int baudRate) override
     {
         if (forcedOpenResult != OpenResult::Opened)
             return forcedOpenResult;
         return LinuxSerialPortDevice::open(portName, baudRate);
     }
-    qint64 write(const QByteArray &bytes) override
+    qint64 write(const QByteArray& bytes) override
     {
         if (!failingFrame.isEmpty() && bytes == failingFrame)
             return -1;
@@ -67,7 +66,7 @@ struct Rig {
     PtyPair pair;
     std::unique_ptr<FakeScannerBox> box;
     ScanController scan;
-    ScriptedPortDevice *device = nullptr;
+    ScriptedPortDevice* device = nullptr;
     std::unique_ptr<Service> service;
     qint64 now = 1'700'000'000'000;
 
@@ -95,8 +94,7 @@ using Frames = QList<QByteArray>;
 
 } // namespace
 
-class tst_SerialScannerService : public QObject
-{
+class tst_SerialScannerService : public QObject {
     Q_OBJECT
 
 private slots:
@@ -124,15 +122,14 @@ private slots:
         QTest::addColumn<QByteArray>("payload");
         QTest::addColumn<QByteArray>("heldAfter");
 
-        QTest::newRow("ack inside a code") << QByteArray() << "12345" + kAck + "\r\n" << QByteArray("12345\r\n")
-                                           << QByteArray();
+        QTest::newRow("ack inside a code") << QByteArray() << "12345" + kAck + "\r\n"
+                                           << QByteArray("12345\r\n") << QByteArray();
         QTest::newRow("two acks") << QByteArray() << kAck + "A" + kAck << QByteArray("A") << QByteArray();
-        QTest::newRow("ack beginning held back") << QByteArray() << "123" + hex("0200") << QByteArray("123")
-                                                 << hex("0200");
-        QTest::newRow("held beginning completed") << hex("0200") << hex("0001003331") + "AB" << QByteArray("AB")
-                                                  << QByteArray();
-        QTest::newRow("held beginning refuted") << hex("0200") << QByteArray("X") << hex("0200") + "X"
-                                                << QByteArray();
+        QTest::newRow("ack beginning held back")
+            << QByteArray() << "123" + hex("0200") << QByteArray("123") << hex("0200");
+        QTest::newRow("held beginning completed")
+            << hex("0200") << hex("0001003331") + "AB" << QByteArray("AB") << QByteArray();
+        QTest::newRow("held beginning refuted") << hex("0200") << QByteArray("X") << hex("0200") + "X" << QByteArray();
         QTest::newRow("six of seven held") << QByteArray() << "9" + kAck.left(6) << QByteArray("9") << kAck.left(6);
         QTest::newRow("lone 02 held") << QByteArray() << "7" + hex("02") << QByteArray("7") << hex("02");
         QTest::newRow("plain data") << QByteArray() << QByteArray("hello\r\n") << QByteArray("hello\r\n")
@@ -174,7 +171,7 @@ private slots:
 
         QStringList codes;
         bool fromSerial = false;
-        connect(&rig.scan, &ScanController::codeCompleted, this, [&](const QString &code) {
+        connect(&rig.scan, &ScanController::codeCompleted, this, [&](const QString& code) {
             codes << code;
             fromSerial = rig.service->processingSerialData();
         });
@@ -225,7 +222,7 @@ private slots:
         QVERIFY(rig.start());
         QVERIFY(rig.service->configure(rig.pair.stationPath, 9600, false, Service::CommandMode));
         QStringList codes;
-        connect(&rig.scan, &ScanController::codeCompleted, this, [&](const QString &code) { codes << code; });
+        connect(&rig.scan, &ScanController::codeCompleted, this, [&](const QString& code) { codes << code; });
         rig.box->send("A1\r\nB2\r\nC3\r\n");
         QTRY_COMPARE_WITH_TIMEOUT(codes, (QStringList { "A1", "B2", "C3" }), 2000);
         QCOMPARE(rig.scan.currentText(), QString());
@@ -238,7 +235,7 @@ private slots:
         QVERIFY(rig.service->configure(rig.pair.stationPath, 9600, true, Service::CommandMode));
         QVERIFY(rig.service->activateSmartScan(QStringLiteral("crossProgram")));
         QStringList codes;
-        connect(&rig.scan, &ScanController::codeCompleted, this, [&](const QString &code) {
+        connect(&rig.scan, &ScanController::codeCompleted, this, [&](const QString& code) {
             codes << code;
             rig.service->deactivateSmartScan(QStringLiteral("crossProgram"));
         });
@@ -342,7 +339,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(rig.box->frames(), Frames { kSensing }, 2000);
 
         QStringList codes;
-        connect(&rig.scan, &ScanController::codeCompleted, this, [&](const QString &code) { codes << code; });
+        connect(&rig.scan, &ScanController::codeCompleted, this, [&](const QString& code) { codes << code; });
         QSignalSpy raw(rig.service.get(), &Service::rawTextReceived);
 
         // Nobody asked for a code: read and dropped.
@@ -391,7 +388,7 @@ private slots:
         QVERIFY(!rig.service->smartScannerReady());
         QCOMPARE(rig.service->runningPortName(), rig.pair.stationPath);
         QStringList codes;
-        connect(&rig.scan, &ScanController::codeCompleted, this, [&](const QString &code) { codes << code; });
+        connect(&rig.scan, &ScanController::codeCompleted, this, [&](const QString& code) { codes << code; });
         rig.box->send("ABC\r\n");
         QTRY_COMPARE_WITH_TIMEOUT(codes, QStringList { "ABC" }, 2000);
         QVERIFY(!rig.service->activateSmartScan(QStringLiteral("desktopCoupon")));
@@ -428,11 +425,10 @@ private slots:
         const QString missing = QStringLiteral("/dev/pts/does-not-exist");
         QTest::newRow("command mode") << missing << true << int(Service::CommandMode)
                                       << QStringLiteral("没有找到智能扫码盒");
-        QTest::newRow("serial mode")
-            << missing << true << int(Service::SerialMode)
-            << QStringLiteral("智能扫码盒串口 %1 连接失败：打开串口 %1 失败：").arg(missing);
-        QTest::newRow("serial mode without port") << QString() << true << int(Service::SerialMode)
-                                                  << QStringLiteral("串口名称不能为空");
+        QTest::newRow("serial mode") << missing << true << int(Service::SerialMode)
+                                     << QStringLiteral("智能扫码盒串口 %1 连接失败：打开串口 %1 失败：").arg(missing);
+        QTest::newRow("serial mode without port")
+            << QString() << true << int(Service::SerialMode) << QStringLiteral("串口名称不能为空");
         QTest::newRow("plain scanner") << missing << false << int(Service::CommandMode)
                                        << QStringLiteral("串口打开失败");
     }
@@ -465,8 +461,8 @@ private slots:
                                        << QStringLiteral("智能扫码盒串口 COM3 连接失败：读取串口配置失败：Device busy");
         QTest::newRow("write settings") << int(R::WriteSettingsFailed) << "  Bad rate "
                                         << QStringLiteral("智能扫码盒串口 COM3 连接失败：设置串口配置失败：Bad rate");
-        QTest::newRow("timeouts without text") << int(R::TimeoutsFailed) << ""
-                                               << QStringLiteral("智能扫码盒串口 COM3 连接失败：设置串口超时失败：错误码 7");
+        QTest::newRow("timeouts without text") << int(
+            R::TimeoutsFailed) << "" << QStringLiteral("智能扫码盒串口 COM3 连接失败：设置串口超时失败：错误码 7");
     }
 
     void openStageFailuresAreDescribed()

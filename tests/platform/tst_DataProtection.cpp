@@ -10,12 +10,11 @@
 #include <QTest>
 
 // The per-user data protection of this build: AES-256-GCM under a key file.
-class tst_DataProtection : public QObject
-{
+class tst_DataProtection : public QObject {
     Q_OBJECT
 
 private:
-    static QByteArray readFile(const QString &path)
+    static QByteArray readFile(const QString& path)
     {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -23,7 +22,7 @@ private:
 
     QTemporaryDir m_dir;
 
-    QString keyPath(const QString &name) const { return m_dir.filePath(name + QStringLiteral("/data-protection.key")); }
+    QString keyPath(const QString& name) const { return m_dir.filePath(name + QStringLiteral("/data-protection.key")); }
 
 private slots:
     void roundTrip_data()
@@ -56,8 +55,7 @@ private slots:
         const QFileInfo info(path);
         QVERIFY(info.exists());
         QCOMPARE(info.size(), qint64(LinuxDataProtection::keySize));
-        QCOMPARE(info.permissions() & ~(QFile::ReadUser | QFile::WriteUser),
-                 QFile::ReadOwner | QFile::WriteOwner);
+        QCOMPARE(info.permissions() & ~(QFile::ReadUser | QFile::WriteUser), QFile::ReadOwner | QFile::WriteOwner);
         const QByteArray key = readFile(path);
 
         // A second user of the same file keeps that key.
@@ -125,7 +123,8 @@ private slots:
         const std::unique_ptr<DataProtection> protection = PlatformFactory::createDataProtection();
         const std::optional<QByteArray> blob = protection->protect("x", "l", {});
         QVERIFY(blob);
-        QVERIFY(QFileInfo::exists(folders.configHome() + QStringLiteral("/Norvaly/NorvalyTillmoroPro/data-protection.key")));
+        QVERIFY(QFileInfo::exists(
+            folders.configHome() + QStringLiteral("/Norvaly/NorvalyTillmoroPro/data-protection.key")));
         QCOMPARE(*PlatformFactory::createDataProtection()->unprotect(*blob, "l"), QByteArray("x"));
     }
 };

@@ -6,9 +6,9 @@
 
 namespace {
 
-bool allSilent(const QByteArray &pcm)
+bool allSilent(const QByteArray& pcm)
 {
-    const auto *samples = reinterpret_cast<const qint16 *>(pcm.constData());
+    const auto* samples = reinterpret_cast<const qint16*>(pcm.constData());
     for (qsizetype i = 0; i < pcm.size() / 2; ++i) {
         if (samples[i] != 0)
             return false;
@@ -16,8 +16,8 @@ bool allSilent(const QByteArray &pcm)
     return true;
 }
 
-QByteArray render(EspeakSpeechSynthesizer &synthesizer, const QString &text, quint32 flags,
-                  const EspeakSpeechSynthesizer::Prosody &prosody = {}, qint32 *result = nullptr)
+QByteArray render(EspeakSpeechSynthesizer& synthesizer, const QString& text, quint32 flags,
+    const EspeakSpeechSynthesizer::Prosody& prosody = {}, qint32* result = nullptr)
 {
     QByteArray pcm;
     int rate = 0;
@@ -29,8 +29,7 @@ QByteArray render(EspeakSpeechSynthesizer &synthesizer, const QString &text, qui
 
 } // namespace
 
-class tst_EspeakSpeechSynthesizer : public QObject
-{
+class tst_EspeakSpeechSynthesizer : public QObject {
     Q_OBJECT
 
 private slots:
@@ -50,8 +49,8 @@ private slots:
         EspeakSpeechSynthesizer synthesizer;
         QList<SpeechToken> tokens;
         QCOMPARE(synthesizer.voiceTokens(&tokens), SpeechResult::Ok);
-        const auto it = std::find_if(tokens.cbegin(), tokens.cend(),
-                                     [](const SpeechToken &t) { return t.id == QLatin1String("sit/cmn"); });
+        const auto it = std::find_if(
+            tokens.cbegin(), tokens.cend(), [](const SpeechToken& t) { return t.id == QLatin1String("sit/cmn"); });
         QVERIFY(it != tokens.cend());
         QVERIFY(it->description.startsWith(QStringLiteral("Chinese (Mandarin")));
     }
@@ -90,14 +89,15 @@ private slots:
         QTest::addColumn<quint32>("flags");
         QTest::addColumn<qint32>("result");
         const quint32 xml = SpeechVoice::IsXml | SpeechVoice::PurgeBeforeSpeak;
-        QTest::newRow("pitch element") << QStringLiteral("<pitch absmiddle=\"-3\">收款</pitch>") << xml << SpeechResult::Ok;
-        QTest::newRow("escaped characters") << QStringLiteral("<pitch absmiddle=\"0\">a &lt; b &amp; c</pitch>") << xml
-                                            << SpeechResult::Ok;
+        QTest::newRow("pitch element") << QStringLiteral("<pitch absmiddle=\"-3\">收款</pitch>") << xml
+                                       << SpeechResult::Ok;
+        QTest::newRow("escaped characters")
+            << QStringLiteral("<pitch absmiddle=\"0\">a &lt; b &amp; c</pitch>") << xml << SpeechResult::Ok;
         QTest::newRow("bad pitch value") << QStringLiteral("<pitch absmiddle=\"high\">收款</pitch>") << xml
                                          << SpeechResult::InvalidMarkup;
         QTest::newRow("unescaped markup character") << QStringLiteral("a < b") << xml << SpeechResult::InvalidMarkup;
-        QTest::newRow("same text as plain") << QStringLiteral("a < b") << quint32(SpeechVoice::PurgeBeforeSpeak)
-                                            << SpeechResult::Ok;
+        QTest::newRow("same text as plain")
+            << QStringLiteral("a < b") << quint32(SpeechVoice::PurgeBeforeSpeak) << SpeechResult::Ok;
     }
 
     void markup()
@@ -116,17 +116,19 @@ private slots:
     void voiceObjectPlaysOnItsOutput()
     {
         QList<QPair<int, QByteArray>> played;
-        EspeakSpeechSynthesizer synthesizer(QStringLiteral("cmn"), [&played](const QByteArray &pcm, int, const QByteArray &device) {
-            played.append({ int(pcm.size()), device });
-            return SpeechResult::Ok;
-        });
+        EspeakSpeechSynthesizer synthesizer(
+            QStringLiteral("cmn"), [&played](const QByteArray& pcm, int, const QByteArray& device) {
+                played.append({ int(pcm.size()), device });
+                return SpeechResult::Ok;
+            });
         std::unique_ptr<SpeechVoice> voice;
         QCOMPARE(synthesizer.createVoice(&voice), SpeechResult::Ok);
         QVERIFY(voice);
         QCOMPARE(voice->setVoice({ QStringLiteral("no/such-voice"), {}, {} }), SpeechResult::NoSuchToken);
         QCOMPARE(voice->setVoice({ QStringLiteral("sit/cmn"), {}, {} }), SpeechResult::Ok);
         QCOMPARE(voice->setOutput({ QStringLiteral("usb-device"), {}, {} }), SpeechResult::Ok);
-        QCOMPARE(voice->speak(QStringLiteral("<pitch absmiddle=\"0\">收款</pitch>"), SpeechVoice::IsXml), SpeechResult::Ok);
+        QCOMPARE(
+            voice->speak(QStringLiteral("<pitch absmiddle=\"0\">收款</pitch>"), SpeechVoice::IsXml), SpeechResult::Ok);
         QCOMPARE(played.size(), 1);
         QVERIFY(played[0].first > 0);
         QCOMPARE(played[0].second, QByteArray("usb-device"));
@@ -136,7 +138,8 @@ private slots:
     {
         if (!QMediaDevices::audioOutputs().isEmpty())
             QSKIP("this machine has an audio output");
-        QCOMPARE(EspeakSpeechSynthesizer::playOnAudioOutput(QByteArray(4410, '\0'), 22050, {}), SpeechResult::NoAudioOutput);
+        QCOMPARE(
+            EspeakSpeechSynthesizer::playOnAudioOutput(QByteArray(4410, '\0'), 22050, {}), SpeechResult::NoAudioOutput);
         EspeakSpeechSynthesizer synthesizer;
         std::unique_ptr<SpeechVoice> voice;
         QCOMPARE(synthesizer.createVoice(&voice), SpeechResult::Ok);

@@ -18,8 +18,7 @@ QByteArray processor(int index, int package, int core)
 
 } // namespace
 
-class tst_HardwareInfo : public QObject
-{
+class tst_HardwareInfo : public QObject {
     Q_OBJECT
 
 private slots:
@@ -27,9 +26,8 @@ private slots:
     {
         QTest::addColumn<QByteArray>("cpuInfo");
         QTest::addColumn<int>("cores");
-        QTest::newRow("2 cores, 4 threads") << processor(0, 0, 0) + processor(1, 0, 1) + processor(2, 0, 0)
-                + processor(3, 0, 1)
-                                            << 2;
+        QTest::newRow("2 cores, 4 threads")
+            << processor(0, 0, 0) + processor(1, 0, 1) + processor(2, 0, 0) + processor(3, 0, 1) << 2;
         QTest::newRow("2 packages, same core ids") << processor(0, 0, 0) + processor(1, 1, 0) << 2;
         QTest::newRow("single core") << processor(0, 0, 0) << 1;
         QTest::newRow("no topology (some ARM kernels)")

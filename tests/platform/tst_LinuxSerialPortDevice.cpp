@@ -2,8 +2,7 @@
 
 #include <QTest>
 
-class tst_LinuxSerialPortDevice : public QObject
-{
+class tst_LinuxSerialPortDevice : public QObject {
     Q_OBJECT
 
 private slots:
@@ -11,14 +10,14 @@ private slots:
     {
         QTest::addColumn<QStringList>("names");
         QTest::addColumn<QStringList>("sorted");
-        QTest::newRow("by number, not text") << QStringList { "ttyS10", "ttyS2", "ttyS1" }
-                                             << QStringList { "ttyS1", "ttyS2", "ttyS10" };
+        QTest::newRow("by number, not text")
+            << QStringList { "ttyS10", "ttyS2", "ttyS1" } << QStringList { "ttyS1", "ttyS2", "ttyS10" };
         QTest::newRow("grouped by prefix") << QStringList { "ttyUSB0", "ttyACM1", "ttyS0", "ttyACM0" }
                                            << QStringList { "ttyACM0", "ttyACM1", "ttyS0", "ttyUSB0" };
-        QTest::newRow("empty and duplicates dropped") << QStringList { "ttyS3", "", " ttyS3 ", "ttyS3" }
-                                                      << QStringList { "ttyS3" };
-        QTest::newRow("name without number first") << QStringList { "ttyS1", "ttyS" }
-                                                   << QStringList { "ttyS", "ttyS1" };
+        QTest::newRow("empty and duplicates dropped")
+            << QStringList { "ttyS3", "", " ttyS3 ", "ttyS3" } << QStringList { "ttyS3" };
+        QTest::newRow("name without number first")
+            << QStringList { "ttyS1", "ttyS" } << QStringList { "ttyS", "ttyS1" };
     }
 
     void sortedPortNames()

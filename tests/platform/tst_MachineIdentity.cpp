@@ -6,8 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-class tst_MachineIdentity : public QObject
-{
+class tst_MachineIdentity : public QObject {
     Q_OBJECT
 
 private slots:
@@ -31,7 +30,7 @@ private slots:
         QTemporaryDir dir;
         const QString a = dir.filePath(QStringLiteral("machine-id"));
         const QString b = dir.filePath(QStringLiteral("dbus-machine-id"));
-        for (const auto &[path, content] : { std::pair { a, first }, std::pair { b, second } }) {
+        for (const auto& [path, content] : { std::pair { a, first }, std::pair { b, second } }) {
             if (content.isNull())
                 continue;
             QFile file(path);

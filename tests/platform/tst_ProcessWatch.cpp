@@ -4,8 +4,7 @@
 #include <QProcess>
 #include <QTest>
 
-class tst_ProcessWatch : public QObject
-{
+class tst_ProcessWatch : public QObject {
     Q_OBJECT
 
 private slots:

@@ -9,8 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-class tst_SingleInstanceLock : public QObject
-{
+class tst_SingleInstanceLock : public QObject {
     Q_OBJECT
 
 private slots:
@@ -23,8 +22,8 @@ private slots:
         QVERIFY(!first.alreadyExists());
         QVERIFY(error.isEmpty());
         // The session prefix is not part of the file name.
-        QCOMPARE(QFileInfo(first.lockFilePath()).fileName(),
-                 QStringLiteral("NorvalyCashierPro.SingleInstance.Mutex.lock"));
+        QCOMPARE(
+            QFileInfo(first.lockFilePath()).fileName(), QStringLiteral("NorvalyCashierPro.SingleInstance.Mutex.lock"));
 
         LinuxSingleInstanceLock second(QStringLiteral("Local\\NorvalyCashierPro.SingleInstance.Mutex"), dir.path());
         QVERIFY(second.create(&error));
@@ -48,7 +47,7 @@ private slots:
         QFile file(lock.lockFilePath());
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(QByteArray::number(deadPid) + '\n' + QCoreApplication::applicationName().toUtf8() + '\n'
-                   + QSysInfo::machineHostName().toUtf8() + '\n');
+            + QSysInfo::machineHostName().toUtf8() + '\n');
         file.close();
 
         QString error;

@@ -8,8 +8,7 @@
 
 // The system commands run against a stand-in "systemctl" that only records its
 // arguments: PATH holds nothing else, so the real one can never be reached.
-class tst_SystemShutdown : public QObject
-{
+class tst_SystemShutdown : public QObject {
     Q_OBJECT
 
 private:

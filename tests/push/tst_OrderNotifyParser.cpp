@@ -5,8 +5,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-class tst_OrderNotifyParser : public QObject
-{
+class tst_OrderNotifyParser : public QObject {
     Q_OBJECT
 private slots:
     void parse_data();
@@ -30,68 +29,92 @@ void tst_OrderNotifyParser::parse_data()
     QTest::addColumn<QString>("method");
 
     // Not an order notice at all: the empty result.
-    QTest::newRow("not json") << "orderNotify" << false << qint64(0) << "" << "";
+    QTest::newRow("not json") << "orderNotify" << false << qint64(0) << ""
+                              << "";
     QTest::newRow("array") << R"([{"_type":"orderNotify","id":1,"status":"SUCCESS"}])" << false << qint64(0) << ""
                            << "";
     QTest::newRow("type case differs") << R"({"_type":"ordernotify","id":1,"status":"SUCCESS"})" << false << qint64(0)
-                                       << "" << "";
+                                       << ""
+                                       << "";
     QTest::newRow("type trailing blank") << R"({"_type":"orderNotify ","id":1,"status":"SUCCESS"})" << false
-                                         << qint64(0) << "" << "";
+                                         << qint64(0) << ""
+                                         << "";
     QTest::newRow("other type") << R"({"_type":"heartbeat","id":1,"status":"SUCCESS"})" << false << qint64(0) << ""
                                 << "";
-    QTest::newRow("no type") << R"({"id":1,"status":"SUCCESS"})" << false << qint64(0) << "" << "";
+    QTest::newRow("no type") << R"({"id":1,"status":"SUCCESS"})" << false << qint64(0) << ""
+                             << "";
 
     // The type's other spellings.
-    QTest::newRow("type") << R"({"type":"orderNotify","id":3,"status":"1"})" << true << qint64(3) << "1" << "";
-    QTest::newRow("msgType") << R"({"msgType":"orderNotify","id":3,"status":"1"})" << true << qint64(3) << "1" << "";
-    QTest::newRow("event") << R"({"event":"orderNotify","id":3,"status":"1"})" << true << qint64(3) << "1" << "";
-    QTest::newRow("action") << R"({"action":"orderNotify","id":3,"status":"1"})" << true << qint64(3) << "1" << "";
-    QTest::newRow("empty _type passes to type") << R"({"_type":"","type":"orderNotify","id":3,"status":"1"})" << true
-                                                << qint64(3) << "1" << "";
+    QTest::newRow("type") << R"({"type":"orderNotify","id":3,"status":"1"})" << true << qint64(3) << "1"
+                          << "";
+    QTest::newRow("msgType") << R"({"msgType":"orderNotify","id":3,"status":"1"})" << true << qint64(3) << "1"
+                             << "";
+    QTest::newRow("event") << R"({"event":"orderNotify","id":3,"status":"1"})" << true << qint64(3) << "1"
+                           << "";
+    QTest::newRow("action") << R"({"action":"orderNotify","id":3,"status":"1"})" << true << qint64(3) << "1"
+                            << "";
+    QTest::newRow("empty _type passes to type")
+        << R"({"_type":"","type":"orderNotify","id":3,"status":"1"})" << true << qint64(3) << "1"
+        << "";
 
     // Where the fields come from.
     QTest::newRow("order object") << R"({"_type":"orderNotify","order":{"id":"123","status":"SUCCESS"}})" << true
-                                  << qint64(123) << "SUCCESS" << "";
+                                  << qint64(123) << "SUCCESS"
+                                  << "";
     QTest::newRow("top fields beside order object not read")
         << R"({"_type":"orderNotify","id":9,"status":"SUCCESS","order":{"payType":"wx"}})" << false << qint64(0) << ""
         << "wx";
     QTest::newRow("data object") << R"({"_type":"orderNotify","data":{"Id":7,"State":"PAID"}})" << true << qint64(7)
-                                 << "PAID" << "";
+                                 << "PAID"
+                                 << "";
     QTest::newRow("payload object") << R"({"_type":"orderNotify","payload":{"TransactionId":"8","payStatus":1}})"
-                                    << true << qint64(8) << "1" << "";
-    QTest::newRow("order before data") << R"({"_type":"orderNotify","data":{"id":2,"status":"1"},"order":{"id":1,"status":"1"}})"
-                                       << true << qint64(1) << "1" << "";
-    QTest::newRow("order not an object") << R"({"_type":"orderNotify","order":5,"data":{"id":2,"status":"1"}})"
-                                         << true << qint64(2) << "1" << "";
+                                    << true << qint64(8) << "1"
+                                    << "";
+    QTest::newRow("order before data")
+        << R"({"_type":"orderNotify","data":{"id":2,"status":"1"},"order":{"id":1,"status":"1"}})" << true << qint64(1)
+        << "1"
+        << "";
+    QTest::newRow("order not an object") << R"({"_type":"orderNotify","order":5,"data":{"id":2,"status":"1"}})" << true
+                                         << qint64(2) << "1"
+                                         << "";
     QTest::newRow("one level only") << R"({"_type":"orderNotify","data":{"order":{"id":2,"status":"1"}}})" << false
-                                    << qint64(0) << "" << "";
+                                    << qint64(0) << ""
+                                    << "";
 
     // Order id rules.
-    QTest::newRow("bad text then number") << R"({"_type":"orderNotify","Id":"abc","orderId":55,"status":"1"})" << true
-                                          << qint64(55) << "1" << "";
-    QTest::newRow("number 0 ends the search") << R"({"_type":"orderNotify","Id":0,"orderId":55,"status":"1"})"
-                                              << false << qint64(0) << "1" << "";
+    QTest::newRow("bad text then number")
+        << R"({"_type":"orderNotify","Id":"abc","orderId":55,"status":"1"})" << true << qint64(55) << "1"
+        << "";
+    QTest::newRow("number 0 ends the search")
+        << R"({"_type":"orderNotify","Id":0,"orderId":55,"status":"1"})" << false << qint64(0) << "1"
+        << "";
     QTest::newRow("number truncated") << R"({"_type":"orderNotify","id":12.9,"status":"1"})" << true << qint64(12)
-                                      << "1" << "";
-    QTest::newRow("negative text") << R"({"_type":"orderNotify","id":"-4","status":"1"})" << false << qint64(-4)
-                                   << "1" << "";
+                                      << "1"
+                                      << "";
+    QTest::newRow("negative text") << R"({"_type":"orderNotify","id":"-4","status":"1"})" << false << qint64(-4) << "1"
+                                   << "";
     QTest::newRow("large id exact") << R"({"_type":"orderNotify","id":9007199254740993,"status":"1"})" << true
-                                    << qint64(9007199254740993) << "1" << "";
-    QTest::newRow("bool id skipped") << R"({"_type":"orderNotify","Id":true,"transactionId":"6","status":"1"})"
-                                     << true << qint64(6) << "1" << "";
+                                    << qint64(9007199254740993) << "1"
+                                    << "";
+    QTest::newRow("bool id skipped") << R"({"_type":"orderNotify","Id":true,"transactionId":"6","status":"1"})" << true
+                                     << qint64(6) << "1"
+                                     << "";
 
     // Status rules.
     QTest::newRow("status untrimmed") << R"({"_type":"orderNotify","id":1,"status":" SUCCESS "})" << true << qint64(1)
-                                      << " SUCCESS " << "";
-    QTest::newRow("empty status not valid") << R"({"_type":"orderNotify","id":1,"status":""})" << false << qint64(1)
-                                            << "" << "";
+                                      << " SUCCESS "
+                                      << "";
+    QTest::newRow("empty status not valid")
+        << R"({"_type":"orderNotify","id":1,"status":""})" << false << qint64(1) << ""
+        << "";
     QTest::newRow("numeric status") << R"({"_type":"orderNotify","id":1,"Status":2})" << true << qint64(1) << "2"
                                     << "";
-    QTest::newRow("payment method number") << R"({"_type":"orderNotify","id":1,"status":"1","payType":3})" << true
-                                           << qint64(1) << "1" << "3";
+    QTest::newRow("payment method number")
+        << R"({"_type":"orderNotify","id":1,"status":"1","payType":3})" << true << qint64(1) << "1"
+        << "3";
     QTest::newRow("payment method earlier key wins")
-        << R"({"_type":"orderNotify","id":1,"status":"1","payType":3,"PaymentStr":"微信"})" << true << qint64(1)
-        << "1" << "微信";
+        << R"({"_type":"orderNotify","id":1,"status":"1","payType":3,"PaymentStr":"微信"})" << true << qint64(1) << "1"
+        << "微信";
 }
 
 void tst_OrderNotifyParser::parse()
@@ -111,12 +134,11 @@ void tst_OrderNotifyParser::parse()
 void tst_OrderNotifyParser::paymentMethodAliases_data()
 {
     const QStringList aliases { "PaymentStr", "paymentStr", "PaymentMethodStr", "paymentMethodStr", "PayTypeStr",
-                                "payTypeStr", "ChannelStr", "channelStr", "paymentMethod", "PaymentMethod",
-                                "payMethod", "PayMethod", "payType", "PayType", "channel", "Channel",
-                                "payChannel", "PayChannel" };
+        "payTypeStr", "ChannelStr", "channelStr", "paymentMethod", "PaymentMethod", "payMethod", "PayMethod", "payType",
+        "PayType", "channel", "Channel", "payChannel", "PayChannel" };
     QTest::addColumn<QJsonObject>("order");
     QTest::addColumn<QString>("method");
-    for (const QString &alias : aliases)
+    for (const QString& alias : aliases)
         QTest::addRow("%s", qPrintable(alias)) << QJsonObject { { alias, " wx " } } << " wx ";
     for (qsizetype i = 0; i + 1 < aliases.size(); ++i)
         QTest::addRow("%s before %s", qPrintable(aliases.at(i)), qPrintable(aliases.at(i + 1)))
@@ -188,8 +210,8 @@ void tst_OrderNotifyParser::unwrapNotifyPayload_data()
     QTest::newRow("data") << QByteArray(R"({"order":[1],"data":{"k":2},"payload":{"k":3}})")
                           << QByteArray(R"({"k":2})");
     QTest::newRow("payload") << QByteArray(R"({"payload":{"k":3}})") << QByteArray(R"({"k":3})");
-    QTest::newRow("upper case not looked at") << QByteArray(R"({"Order":{"k":1}})")
-                                              << QByteArray(R"({"Order":{"k":1}})");
+    QTest::newRow("upper case not looked at")
+        << QByteArray(R"({"Order":{"k":1}})") << QByteArray(R"({"Order":{"k":1}})");
     QTest::newRow("message itself") << QByteArray(R"({"k":4})") << QByteArray(R"({"k":4})");
 }
 

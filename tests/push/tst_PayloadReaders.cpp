@@ -12,7 +12,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QJsonObject obj(const QByteArray &json)
+QJsonObject obj(const QByteArray& json)
 {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
@@ -23,45 +23,39 @@ QJsonObject obj(const QByteArray &json)
 
 // The wire contract: every spelling each reader must accept, in priority order.
 const QStringList amountCentsAliases { "amountCents", "AmountCents", "totalFee", "TotalFee" };
-const QStringList amountYuanAliases { "Amount", "amount", "actualAmount", "ActualAmount",
-                                      "paidAmount", "PaidAmount", "money", "Money" };
+const QStringList amountYuanAliases { "Amount", "amount", "actualAmount", "ActualAmount", "paidAmount", "PaidAmount",
+    "money", "Money" };
 const QStringList couponCentsAliases { "couponAmountCents", "CouponAmountCents", "couponFee", "CouponFee" };
 const QStringList couponYuanAliases { "CouponAmount", "couponAmount", "coupon_amount", "discountAmount",
-                                      "DiscountAmount" };
+    "DiscountAmount" };
 const QStringList orderCentsAliases { "OrderAmountCents", "orderAmountCents", "order_amount_cents",
-                                      "OriginalAmountCents", "originalAmountCents", "PayAmountCents",
-                                      "payAmountCents" };
-const QStringList orderYuanAliases { "OrderAmount", "orderAmount", "order_amount", "OriginalAmount",
-                                     "originalAmount", "PayAmount", "payAmount" };
+    "OriginalAmountCents", "originalAmountCents", "PayAmountCents", "payAmountCents" };
+const QStringList orderYuanAliases { "OrderAmount", "orderAmount", "order_amount", "OriginalAmount", "originalAmount",
+    "PayAmount", "payAmount" };
 const QStringList orderIdAliases { "Id", "id", "OrderId", "orderId", "order_id", "PayOrderId", "payOrderId",
-                                   "pay_order_id", "PaymentId", "paymentId", "payment_id", "PayId", "payId",
-                                   "TransactionId", "transactionId", "transaction_id", "TransactionOrderId",
-                                   "transactionOrderId", "transaction_order_id", "TradeId", "tradeId",
-                                   "trade_id" };
+    "pay_order_id", "PaymentId", "paymentId", "payment_id", "PayId", "payId", "TransactionId", "transactionId",
+    "transaction_id", "TransactionOrderId", "transactionOrderId", "transaction_order_id", "TradeId", "tradeId",
+    "trade_id" };
 const QStringList terminalIdAliases { "TerminalId", "terminalId", "terminal_id", "TermId", "termId", "DeviceId",
-                                      "deviceId" };
+    "deviceId" };
 const QStringList paymentMethodAliases { "PaymentStr", "paymentStr", "PaymentMethodStr", "paymentMethodStr",
-                                         "PayTypeStr", "payTypeStr", "ChannelStr", "channelStr",
-                                         "paymentMethod", "PaymentMethod", "PayType", "payType", "payMethod",
-                                         "PayMethod", "channel", "Channel", "payChannel", "PayChannel" };
-const QStringList wrapperC { "payInfo", "PayInfo", "payment", "Payment", "transaction", "Transaction",
-                             "order", "Order", "record", "Record", "detail", "Detail", "result", "Result",
-                             "data", "Data", "payload", "Payload" };
+    "PayTypeStr", "payTypeStr", "ChannelStr", "channelStr", "paymentMethod", "PaymentMethod", "PayType", "payType",
+    "payMethod", "PayMethod", "channel", "Channel", "payChannel", "PayChannel" };
+const QStringList wrapperC { "payInfo", "PayInfo", "payment", "Payment", "transaction", "Transaction", "order", "Order",
+    "record", "Record", "detail", "Detail", "result", "Result", "data", "Data", "payload", "Payload" };
 const QStringList wrapperA { "payload", "order", "Order", "record", "Record", "data", "Data" };
-const QStringList refundListAliases { "RefundList", "refundList", "refund_list", "Refunds", "refunds",
-                                      "RefundRecords", "refundRecords", "refund_records", "RefundInfos",
-                                      "refundInfos", "refund_infos" };
-const QStringList recordListAliases { "records", "list", "items", "rows", "Records", "List", "Items", "Rows",
-                                      "data", "Data" };
+const QStringList refundListAliases { "RefundList", "refundList", "refund_list", "Refunds", "refunds", "RefundRecords",
+    "refundRecords", "refund_records", "RefundInfos", "refundInfos", "refund_infos" };
+const QStringList recordListAliases { "records", "list", "items", "rows", "Records", "List", "Items", "Rows", "data",
+    "Data" };
 
-using IntReader = std::function<qint64(const QJsonObject &)>;
+using IntReader = std::function<qint64(const QJsonObject&)>;
 
 } // namespace
 
 Q_DECLARE_METATYPE(IntReader)
 
-class tst_PayloadReaders : public QObject
-{
+class tst_PayloadReaders : public QObject {
     Q_OBJECT
 private slots:
     void everyAliasIsRead_data();
@@ -115,9 +109,9 @@ void tst_PayloadReaders::everyAliasIsRead_data()
     QTest::addColumn<QJsonObject>("payload");
     QTest::addColumn<qint64>("expected");
 
-    const auto addRows = [](const char *name, const IntReader &reader, const QStringList &aliases,
-                            const QJsonValue &value, qint64 expected) {
-        for (const QString &alias : aliases)
+    const auto addRows = [](const char* name, const IntReader& reader, const QStringList& aliases,
+                             const QJsonValue& value, qint64 expected) {
+        for (const QString& alias : aliases)
             QTest::addRow("%s %s", name, qPrintable(alias)) << reader << QJsonObject { { alias, value } } << expected;
     };
     addRows("amount cents", PayloadReaders::readAmountCents, amountCentsAliases, 1250, 1250);
@@ -149,7 +143,7 @@ void tst_PayloadReaders::aliasOrderDecides_data()
     QTest::addColumn<qint64>("expected");
 
     // Every alias is present with a distinct value; the earlier alias of each adjacent pair must win.
-    const auto addRows = [](const char *name, const IntReader &reader, const QStringList &aliases, qint64 base) {
+    const auto addRows = [](const char* name, const IntReader& reader, const QStringList& aliases, qint64 base) {
         for (qsizetype i = 0; i + 1 < aliases.size(); ++i) {
             QJsonObject payload;
             payload.insert(aliases.at(i), base + i);
@@ -165,7 +159,7 @@ void tst_PayloadReaders::aliasOrderDecides_data()
     addRows("terminal id", PayloadReaders::readTerminalId, terminalIdAliases, 10);
 
     // Yuan aliases: values in yuan, compared in cents.
-    const auto addYuanRows = [](const char *name, const IntReader &reader, const QStringList &aliases) {
+    const auto addYuanRows = [](const char* name, const IntReader& reader, const QStringList& aliases) {
         for (qsizetype i = 0; i + 1 < aliases.size(); ++i) {
             QJsonObject payload;
             payload.insert(aliases.at(i), double(i + 1));
@@ -223,8 +217,7 @@ void tst_PayloadReaders::readCouponAmountCents_data()
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<int>("cents");
     QTest::newRow("cents") << QByteArray(R"({"couponFee":300})") << 300;
-    QTest::newRow("zero cents falls to yuan") << QByteArray(R"({"couponAmountCents":0,"discountAmount":"2.5"})")
-                                              << 250;
+    QTest::newRow("zero cents falls to yuan") << QByteArray(R"({"couponAmountCents":0,"discountAmount":"2.5"})") << 250;
     QTest::newRow("yuan snake case") << QByteArray(R"({"coupon_amount":0.1})") << 10;
     QTest::newRow("none") << QByteArray(R"({"amount":3})") << 0;
 }
@@ -340,7 +333,7 @@ void tst_PayloadReaders::orderIdUnderEveryWrapper_data()
     QTest::addColumn<QJsonObject>("payload");
     QTest::addColumn<qint64>("orderId");
     QTest::addColumn<qint64>("terminalId");
-    for (const QString &wrapper : wrapperC) {
+    for (const QString& wrapper : wrapperC) {
         QTest::addRow("object %s", qPrintable(wrapper))
             << QJsonObject { { wrapper, QJsonObject { { "orderId", 31 }, { "terminalId", 4 } } } } << qint64(31)
             << qint64(4);
@@ -380,27 +373,48 @@ void tst_PayloadReaders::paymentMethodDisplayName_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("name");
-    QTest::newRow("WXPay") << " WXPay " << "微信";
-    QTest::newRow("wx") << "wx" << "微信";
-    QTest::newRow("WeChat") << "WeChat" << "微信";
-    QTest::newRow("微信支付") << "微信支付" << "微信";
-    QTest::newRow("alipay") << "AliPay" << "支付宝";
-    QTest::newRow("ali") << "ali" << "支付宝";
-    QTest::newRow("支付宝扫码") << "支付宝扫码" << "支付宝";
-    QTest::newRow("unionpay") << "UnionPay" << "银联";
-    QTest::newRow("unpay") << "unpay" << "银联";
-    QTest::newRow("union") << "union" << "银联";
-    QTest::newRow("云闪付") << "云闪付" << "银联";
-    QTest::newRow("银联卡") << "银联卡" << "银联";
-    QTest::newRow("DC") << "DC" << "数字人民币";
-    QTest::newRow("数字货币") << "数字货币" << "数字人民币";
-    QTest::newRow("LAKALA_MIS_SCAN") << "LAKALA_MIS_SCAN" << "拉卡拉POS";
-    QTest::newRow("lakala_mis_card") << "lakala_mis_card" << "拉卡拉POS";
-    QTest::newRow("拉卡拉刷卡") << "拉卡拉刷卡" << "拉卡拉POS";
-    QTest::newRow("Cash kept") << "  Cash " << "Cash";
-    QTest::newRow("wxpay-ish kept") << "wxpay2" << "wxpay2";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("blank") << "   " << "";
+    QTest::newRow("WXPay") << " WXPay "
+                           << "微信";
+    QTest::newRow("wx") << "wx"
+                        << "微信";
+    QTest::newRow("WeChat") << "WeChat"
+                            << "微信";
+    QTest::newRow("微信支付") << "微信支付"
+                              << "微信";
+    QTest::newRow("alipay") << "AliPay"
+                            << "支付宝";
+    QTest::newRow("ali") << "ali"
+                         << "支付宝";
+    QTest::newRow("支付宝扫码") << "支付宝扫码"
+                                << "支付宝";
+    QTest::newRow("unionpay") << "UnionPay"
+                              << "银联";
+    QTest::newRow("unpay") << "unpay"
+                           << "银联";
+    QTest::newRow("union") << "union"
+                           << "银联";
+    QTest::newRow("云闪付") << "云闪付"
+                            << "银联";
+    QTest::newRow("银联卡") << "银联卡"
+                            << "银联";
+    QTest::newRow("DC") << "DC"
+                        << "数字人民币";
+    QTest::newRow("数字货币") << "数字货币"
+                              << "数字人民币";
+    QTest::newRow("LAKALA_MIS_SCAN") << "LAKALA_MIS_SCAN"
+                                     << "拉卡拉POS";
+    QTest::newRow("lakala_mis_card") << "lakala_mis_card"
+                                     << "拉卡拉POS";
+    QTest::newRow("拉卡拉刷卡") << "拉卡拉刷卡"
+                                << "拉卡拉POS";
+    QTest::newRow("Cash kept") << "  Cash "
+                               << "Cash";
+    QTest::newRow("wxpay-ish kept") << "wxpay2"
+                                    << "wxpay2";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("blank") << "   "
+                           << "";
 }
 
 void tst_PayloadReaders::paymentMethodDisplayName()
@@ -414,23 +428,25 @@ void tst_PayloadReaders::readPaymentMethodName_data()
 {
     QTest::addColumn<QJsonObject>("payload");
     QTest::addColumn<QString>("name");
-    for (const QString &alias : paymentMethodAliases)
+    for (const QString& alias : paymentMethodAliases)
         QTest::addRow("alias %s", qPrintable(alias)) << QJsonObject { { alias, "alipay" } } << "支付宝";
     for (qsizetype i = 0; i + 1 < paymentMethodAliases.size(); ++i) {
-        QTest::addRow("%s before %s", qPrintable(paymentMethodAliases.at(i)),
-                      qPrintable(paymentMethodAliases.at(i + 1)))
+        QTest::addRow(
+            "%s before %s", qPrintable(paymentMethodAliases.at(i)), qPrintable(paymentMethodAliases.at(i + 1)))
             << QJsonObject { { paymentMethodAliases.at(i), "wx" }, { paymentMethodAliases.at(i + 1), "ali" } }
             << "微信";
     }
-    for (const QString &wrapper : wrapperC) {
+    for (const QString& wrapper : wrapperC) {
         const bool searched = !wrapper.startsWith(u"payload", Qt::CaseInsensitive);
         QTest::addRow("under %s", qPrintable(wrapper))
             << QJsonObject { { wrapper, QJsonObject { { "payType", "dc" } } } }
             << (searched ? QStringLiteral("数字人民币") : QString());
     }
-    QTest::newRow("number code skipped")
-        << QJsonObject { { "payType", 1 }, { "data", QJsonObject { { "channel", "Cash" } } } } << "Cash";
-    QTest::newRow("blank then nested") << QJsonObject { { "PaymentStr", " " }, { "order", QJsonObject { { "payType", "wx" } } } }
+    QTest::newRow("number code skipped") << QJsonObject { { "payType", 1 },
+        { "data", QJsonObject { { "channel", "Cash" } } } }
+                                         << "Cash";
+    QTest::newRow("blank then nested") << QJsonObject { { "PaymentStr", " " },
+        { "order", QJsonObject { { "payType", "wx" } } } }
                                        << "微信";
     QTest::newRow("none") << QJsonObject { { "status", 1 } } << "";
 }
@@ -458,8 +474,8 @@ void tst_PayloadReaders::status_data()
     QTest::newRow("status text 2 refunded") << QByteArray(R"({"payStatus":"2"})") << false << true;
     QTest::newRow("status 0") << QByteArray(R"({"status":0})") << false << false;
     QTest::newRow("numeric state not read") << QByteArray(R"({"state":1})") << false << false;
-    QTest::newRow("status 2 with text success later") << QByteArray(R"({"Status":2,"payStatus":"SUCCESS"})") << true
-                                                      << true;
+    QTest::newRow("status 2 with text success later")
+        << QByteArray(R"({"Status":2,"payStatus":"SUCCESS"})") << true << true;
     QTest::newRow("failed text") << QByteArray(R"({"status":"FAILED"})") << false << false;
     QTest::newRow("none") << QByteArray(R"({})") << false << false;
 }
@@ -480,8 +496,8 @@ void tst_PayloadReaders::readNestedText_data()
     QTest::newRow("blank top, nested order") << QByteArray(R"({"orderNo":" ","order":{"orderNo":"A1"}})") << "A1";
     QTest::newRow("number skipped") << QByteArray(R"({"orderNo":12,"data":{"orderNo":"B2"}})") << "B2";
     QTest::newRow("top first") << QByteArray(R"({"orderNo":"T","data":{"orderNo":"B2"}})") << "T";
-    QTest::newRow("payload before order") << QByteArray(R"({"order":{"orderNo":"O"},"payload":{"orderNo":"P"}})")
-                                          << "P";
+    QTest::newRow("payload before order")
+        << QByteArray(R"({"order":{"orderNo":"O"},"payload":{"orderNo":"P"}})") << "P";
     QTest::newRow("detail is not a text wrapper") << QByteArray(R"({"detail":{"orderNo":"D"}})") << "";
 }
 
@@ -495,7 +511,7 @@ void tst_PayloadReaders::readNestedText()
 void tst_PayloadReaders::nestedTextUnderEveryWrapper_data()
 {
     QTest::addColumn<QString>("wrapper");
-    for (const QString &wrapper : wrapperA)
+    for (const QString& wrapper : wrapperA)
         QTest::addRow("%s", qPrintable(wrapper)) << wrapper;
 }
 
@@ -529,8 +545,8 @@ void tst_PayloadReaders::recordsArrayFromText_data()
     QTest::newRow("empty array under key") << R"({"rows":[],"data":[1]})" << QByteArray("[]");
     QTest::newRow("list key not an array") << R"({"list":{"id":1},"Data":[2]})" << QByteArray("[2]");
     QTest::newRow("object as single record") << R"({"id":5})" << QByteArray(R"([{"id":5}])");
-    QTest::newRow("data object not unwrapped") << R"({"data":{"records":[1]}})"
-                                               << QByteArray(R"([{"data":{"records":[1]}}])");
+    QTest::newRow("data object not unwrapped")
+        << R"({"data":{"records":[1]}})" << QByteArray(R"([{"data":{"records":[1]}}])");
     QTest::newRow("empty object") << "{}" << QByteArray("[]");
     QTest::newRow("not json") << "nope" << QByteArray("[]");
     QTest::newRow("scalar") << "12" << QByteArray("[]");
@@ -546,7 +562,7 @@ void tst_PayloadReaders::recordsArrayFromText()
 
 void tst_PayloadReaders::recordsUnderEveryListKey()
 {
-    for (const QString &key : recordListAliases) {
+    for (const QString& key : recordListAliases) {
         const QString text = QStringLiteral(R"({"%1":[{"k":"%1"}]})").arg(key);
         const QJsonArray records = PayloadReaders::recordsArrayFromText(text);
         QCOMPARE(records.size(), 1);
@@ -577,7 +593,7 @@ void tst_PayloadReaders::readLatestRefundRecord()
 
 void tst_PayloadReaders::refundRecordUnderEveryKey()
 {
-    for (const QString &key : refundListAliases) {
+    for (const QString& key : refundListAliases) {
         const QJsonObject payload { { key, QJsonArray { QJsonObject { { "k", key } } } } };
         QCOMPARE(PayloadReaders::readLatestRefundRecord(payload).value("k"_L1).toString(), key);
     }

@@ -28,7 +28,7 @@ const QString Unsupported = QStringLiteral("WebSocket 收到不支持的帧");
 const QString ServerTrouble = QStringLiteral("服务器连接异常，请稍后重试");
 
 // A frame as a server writes it, built here independently of the client's encoder.
-QByteArray rawFrame(quint8 firstByte, const QByteArray &payload, bool masked = false)
+QByteArray rawFrame(quint8 firstByte, const QByteArray& payload, bool masked = false)
 {
     QByteArray frame;
     frame.append(char(firstByte));
@@ -53,42 +53,39 @@ QByteArray rawFrame(quint8 firstByte, const QByteArray &payload, bool masked = f
     return frame;
 }
 
-QByteArray text(const QByteArray &payload, bool fin = true)
+QByteArray text(const QByteArray& payload, bool fin = true)
 {
     return rawFrame(fin ? 0x81 : 0x01, payload);
 }
 
-QByteArray continuation(const QByteArray &payload, bool fin = true)
+QByteArray continuation(const QByteArray& payload, bool fin = true)
 {
     return rawFrame(fin ? 0x80 : 0x00, payload);
 }
 
 // Records every signal of a client as one readable event list.
-struct Recorder
-{
+struct Recorder {
     QStringList events;
     int activity = 0;
     QStringList messages;
 
-    void attach(SimpleWebSocketClient &client)
+    void attach(SimpleWebSocketClient& client)
     {
         QObject::connect(&client, &SimpleWebSocketClient::connected, &client, [this] { events << "connected"; });
-        QObject::connect(&client, &SimpleWebSocketClient::disconnected, &client,
-                         [this] { events << "disconnected"; });
+        QObject::connect(&client, &SimpleWebSocketClient::disconnected, &client, [this] { events << "disconnected"; });
         QObject::connect(&client, &SimpleWebSocketClient::activityReceived, &client, [this] { ++activity; });
-        QObject::connect(&client, &SimpleWebSocketClient::textMessageReceived, &client, [this](const QString &m) {
+        QObject::connect(&client, &SimpleWebSocketClient::textMessageReceived, &client, [this](const QString& m) {
             messages << m;
             events << (m.size() > 64 ? QStringLiteral("text:<%1 chars>").arg(m.size()) : QStringLiteral("text:") + m);
         });
         QObject::connect(&client, &SimpleWebSocketClient::errorOccurred, &client,
-                         [this](const QString &m) { events << QStringLiteral("error:") + m; });
+            [this](const QString& m) { events << QStringLiteral("error:") + m; });
     }
 };
 
 // A bare TCP peer that plays the server by hand: it records the opening request,
 // answers it (or not), and writes whatever bytes a test scripts, good or bad.
-class RawPeer
-{
+class RawPeer {
 public:
     RawPeer()
     {
@@ -105,7 +102,7 @@ public:
         });
     }
 
-    QUrl url(const QString &pathAndQuery = QStringLiteral("/ws/main")) const
+    QUrl url(const QString& pathAndQuery = QStringLiteral("/ws/main")) const
     {
         return QUrl(QStringLiteral("ws://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(pathAndQuery));
     }
@@ -113,7 +110,7 @@ public:
 
     QByteArray key() const
     {
-        for (const QByteArray &line : request.split('\n')) {
+        for (const QByteArray& line : request.split('\n')) {
             if (line.startsWith("Sec-WebSocket-Key:"))
                 return line.mid(18).trimmed();
         }
@@ -130,7 +127,7 @@ public:
                "Sec-WebSocket-Accept: "
             + acceptValue() + "\r\n\r\n";
     }
-    void write(const QByteArray &bytes)
+    void write(const QByteArray& bytes)
     {
         socket->write(bytes);
         socket->flush();
@@ -169,8 +166,7 @@ private:
 
 } // namespace
 
-class tst_SimpleWebSocketClient : public QObject
-{
+class tst_SimpleWebSocketClient : public QObject {
     Q_OBJECT
 private slots:
     // Building blocks.
@@ -242,8 +238,8 @@ void tst_SimpleWebSocketClient::parseFrame_data()
     QTest::newRow("one byte") << QByteArray("\x81") << FrameKind::Incomplete << QByteArray() << qint64(0) << true
                               << false;
     QTest::newRow("text") << text("hi") << FrameKind::Data << QByteArray("hi") << qint64(4) << true << false;
-    QTest::newRow("text with trailing bytes") << text("hi") + "\x81" << FrameKind::Data << QByteArray("hi")
-                                              << qint64(4) << true << false;
+    QTest::newRow("text with trailing bytes")
+        << text("hi") + "\x81" << FrameKind::Data << QByteArray("hi") << qint64(4) << true << false;
     QTest::newRow("payload incomplete") << text("hello").left(5) << FrameKind::Incomplete << QByteArray() << qint64(0)
                                         << true << false;
     QTest::newRow("masked text") << rawFrame(0x81, "abcdef", true) << FrameKind::Data << QByteArray("abcdef")
@@ -251,10 +247,10 @@ void tst_SimpleWebSocketClient::parseFrame_data()
     QTest::newRow("mask incomplete") << rawFrame(0x81, "abc", true).left(4) << FrameKind::Incomplete << QByteArray()
                                      << qint64(0) << true << false;
     QTest::newRow("16-bit length") << text(big) << FrameKind::Data << big << qint64(304) << true << false;
-    QTest::newRow("16-bit length header incomplete") << text(big).left(3) << FrameKind::Incomplete << QByteArray()
-                                                     << qint64(0) << true << false;
-    QTest::newRow("64-bit length header incomplete") << text(QByteArray(70000, 'c')).left(9) << FrameKind::Incomplete
-                                                     << QByteArray() << qint64(0) << true << false;
+    QTest::newRow("16-bit length header incomplete")
+        << text(big).left(3) << FrameKind::Incomplete << QByteArray() << qint64(0) << true << false;
+    QTest::newRow("64-bit length header incomplete")
+        << text(QByteArray(70000, 'c')).left(9) << FrameKind::Incomplete << QByteArray() << qint64(0) << true << false;
     QTest::newRow("first fragment") << text("a", false) << FrameKind::Data << QByteArray("a") << qint64(3) << false
                                     << false;
     QTest::newRow("continuation") << continuation("b") << FrameKind::Data << QByteArray("b") << qint64(3) << true
@@ -271,12 +267,12 @@ void tst_SimpleWebSocketClient::parseFrame_data()
                                  << false;
     QTest::newRow("rsv1") << rawFrame(0xC1, "x") << FrameKind::Invalid << QByteArray() << qint64(0) << true << false;
     QTest::newRow("rsv3") << rawFrame(0x91, "x") << FrameKind::Invalid << QByteArray() << qint64(0) << true << false;
-    QTest::newRow("fragmented binary") << rawFrame(0x02, "x") << FrameKind::Invalid << QByteArray() << qint64(0)
-                                       << true << false;
+    QTest::newRow("fragmented binary") << rawFrame(0x02, "x") << FrameKind::Invalid << QByteArray() << qint64(0) << true
+                                       << false;
     QTest::newRow("fragmented ping") << rawFrame(0x09, "x") << FrameKind::Invalid << QByteArray() << qint64(0) << true
                                      << false;
-    QTest::newRow("ping length code 126") << QByteArray("\x89\x7E\x00\x7E", 4) << FrameKind::Invalid << QByteArray()
-                                          << qint64(0) << true << false;
+    QTest::newRow("ping length code 126")
+        << QByteArray("\x89\x7E\x00\x7E", 4) << FrameKind::Invalid << QByteArray() << qint64(0) << true << false;
     QTest::newRow("length above limit") << QByteArray("\x81\x7F\x00\x00\x00\x00\x01\x00\x00\x01", 10)
                                         << FrameKind::Invalid << QByteArray() << qint64(0) << true << false;
     QTest::newRow("length with top bit") << QByteArray("\x81\x7F\x80\x00\x00\x00\x00\x00\x00\x05", 10)
@@ -310,7 +306,7 @@ void tst_SimpleWebSocketClient::encodeFrameRoundTrips_data()
     QTest::addColumn<int>("headerBytes");
     for (bool masked : { false, true }) {
         const int mask = masked ? 4 : 0;
-        const char *m = masked ? "masked" : "plain";
+        const char* m = masked ? "masked" : "plain";
         QTest::addRow("%s 0", m) << 0 << masked << 2 + mask;
         QTest::addRow("%s 125", m) << 125 << masked << 2 + mask;
         QTest::addRow("%s 126", m) << 126 << masked << 4 + mask;
@@ -342,7 +338,7 @@ void tst_SimpleWebSocketClient::encodeFrameRoundTrips()
 void tst_SimpleWebSocketClient::acceptKeyOfRfcSample()
 {
     QCOMPARE(SimpleWebSocketClient::expectedAcceptKey("dGhlIHNhbXBsZSBub25jZQ=="),
-             QByteArray("s3pPLMBiTxaQ9kYGzzhZRbK+xOo="));
+        QByteArray("s3pPLMBiTxaQ9kYGzzhZRbK+xOo="));
 }
 
 void tst_SimpleWebSocketClient::handshakeKeysAreFreshBase64()
@@ -370,13 +366,13 @@ void tst_SimpleWebSocketClient::handshakeRequest_data()
                                       << QByteArray("Host: push.example");
     QTest::newRow("encoded query kept") << QUrl("ws://h:81/p?token=a%20b&x=%26")
                                         << QByteArray("GET /p?token=a%20b&x=%26 HTTP/1.1") << QByteArray("Host: h:81");
-    QTest::newRow("space in path stays encoded") << QUrl("ws://h/a%20b") << QByteArray("GET /a%20b HTTP/1.1")
-                                                 << QByteArray("Host: h");
+    QTest::newRow("space in path stays encoded")
+        << QUrl("ws://h/a%20b") << QByteArray("GET /a%20b HTTP/1.1") << QByteArray("Host: h");
     QTest::newRow("line break in path stays encoded")
         << QUrl("ws://h/x%0D%0AX-Injected:%201") << QByteArray("GET /x%0D%0AX-Injected:%201 HTTP/1.1")
         << QByteArray("Host: h");
-    QTest::newRow("non-ASCII path") << QUrl(QStringLiteral("ws://h/推送")) << QByteArray("GET /%E6%8E%A8%E9%80%81 HTTP/1.1")
-                                    << QByteArray("Host: h");
+    QTest::newRow("non-ASCII path") << QUrl(QStringLiteral("ws://h/推送"))
+                                    << QByteArray("GET /%E6%8E%A8%E9%80%81 HTTP/1.1") << QByteArray("Host: h");
     QTest::newRow("IPv6 literal") << QUrl("ws://[::1]:9000/") << QByteArray("GET / HTTP/1.1")
                                   << QByteArray("Host: [::1]:9000");
     QTest::newRow("international host") << QUrl(QStringLiteral("ws://推送.example/")) << QByteArray("GET / HTTP/1.1")
@@ -393,7 +389,7 @@ void tst_SimpleWebSocketClient::handshakeRequest()
     QList<QByteArray> lines = request.chopped(2).split('\n');
     QCOMPARE(lines.takeLast(), QByteArray());
     QCOMPARE(lines.size(), 7);
-    for (const QByteArray &line : lines)
+    for (const QByteArray& line : lines)
         QVERIFY2(line.endsWith('\r'), line.constData());
     QCOMPARE(lines.at(0).chopped(1), requestLine);
     QCOMPARE(lines.at(1).chopped(1), hostLine);
@@ -422,8 +418,8 @@ void tst_SimpleWebSocketClient::userAgentVersion()
     QCoreApplication::setApplicationVersion(version);
     const QByteArray request = SimpleWebSocketClient::handshakeRequest(QUrl("ws://h/"), "k");
     QCoreApplication::setApplicationVersion(saved);
-    const QByteArray expected = "\r\nUser-Agent: NorvalyCashier/" + sent + " (" + QSysInfo::kernelType().toLatin1()
-        + "; Qt/6.11.0)\r\n";
+    const QByteArray expected
+        = "\r\nUser-Agent: NorvalyCashier/" + sent + " (" + QSysInfo::kernelType().toLatin1() + "; Qt/6.11.0)\r\n";
     QVERIFY2(request.contains(expected), request.constData());
 }
 
@@ -612,7 +608,7 @@ void tst_SimpleWebSocketClient::pingIsAnsweredWithPong()
 {
     QWebSocketServer server(QStringLiteral("ping-test"), QWebSocketServer::NonSecureMode);
     QVERIFY(server.listen(QHostAddress::LocalHost));
-    QWebSocket *peer = nullptr;
+    QWebSocket* peer = nullptr;
     connect(&server, &QWebSocketServer::newConnection, this, [&] { peer = server.nextPendingConnection(); });
 
     SimpleWebSocketClient client;
@@ -662,7 +658,7 @@ void tst_SimpleWebSocketClient::invalidUrls()
     client.openWebSocket(url);
     // Reported at once, and no socket was ever made.
     QCOMPARE(recorder.events, QStringList { QStringLiteral("error:WebSocket 地址无效") });
-    QVERIFY(client.findChildren<QAbstractSocket *>().isEmpty());
+    QVERIFY(client.findChildren<QAbstractSocket*>().isEmpty());
     QVERIFY(!client.isOpen());
 }
 
@@ -678,8 +674,8 @@ void tst_SimpleWebSocketClient::handshakeRequestOnTheWire()
     const QByteArray key = peer.key();
     QCOMPARE(QByteArray::fromBase64(key).size(), 16);
     QCOMPARE(peer.request, SimpleWebSocketClient::handshakeRequest(peer.url(QStringLiteral("/ws/main?a=1")), key));
-    QVERIFY(peer.request.startsWith("GET /ws/main?a=1 HTTP/1.1\r\nHost: 127.0.0.1:"
-                                    + QByteArray::number(peer.port()) + "\r\n"));
+    QVERIFY(peer.request.startsWith(
+        "GET /ws/main?a=1 HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(peer.port()) + "\r\n"));
     QVERIFY(!peer.request.contains("Origin"));
     QVERIFY(!peer.request.contains("Sec-WebSocket-Protocol"));
     QVERIFY(!peer.request.contains("Sec-WebSocket-Extensions"));
@@ -697,11 +693,11 @@ void tst_SimpleWebSocketClient::handshakeFailures_data()
     QTest::newRow("not HTTP") << QByteArray("ICY 101 OK\r\nSec-WebSocket-Accept: ACCEPT\r\n\r\n") << status.arg("101");
     QTest::newRow("long status") << QByteArray("HTTP/1.1 1010 Odd\r\n\r\n") << status.arg("101");
     QTest::newRow("missing accept") << QByteArray("HTTP/1.1 101 Switching Protocols\r\n\r\n") << check;
-    QTest::newRow("wrong accept")
-        << QByteArray("HTTP/1.1 101 Switching Protocols\r\nSec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n\r\n")
-        << check;
-    QTest::newRow("accept with extra byte") << QByteArray("HTTP/1.1 101 OK\r\nSec-WebSocket-Accept: ACCEPTx\r\n\r\n")
-                                            << check;
+    QTest::newRow("wrong accept") << QByteArray(
+        "HTTP/1.1 101 Switching Protocols\r\nSec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n\r\n")
+                                  << check;
+    QTest::newRow("accept with extra byte")
+        << QByteArray("HTTP/1.1 101 OK\r\nSec-WebSocket-Accept: ACCEPTx\r\n\r\n") << check;
 }
 
 void tst_SimpleWebSocketClient::handshakeFailures()
@@ -741,7 +737,7 @@ void tst_SimpleWebSocketClient::acceptHeaderInAnyCase()
     client.openWebSocket(peer.url());
     QTRY_VERIFY_WITH_TIMEOUT(peer.requestDone, WaitMs);
     peer.write("HTTP/1.1 101 Switching Protocols\r\nX-Other: 1\r\n" + headerLine.replace("{KEY}", peer.acceptValue())
-               + "\r\n\r\n");
+        + "\r\n\r\n");
     QTRY_COMPARE_WITH_TIMEOUT(recorder.events, QStringList { "connected" }, WaitMs);
 }
 
@@ -757,8 +753,8 @@ void tst_SimpleWebSocketClient::responseSplitAcrossReads()
 
     const QByteArray response = peer.acceptResponse();
     const QList<QByteArray> pieces { response.left(10), response.mid(10, response.size() - 12),
-                                     response.right(2) + text("hi") };
-    for (const QByteArray &piece : pieces) {
+        response.right(2) + text("hi") };
+    for (const QByteArray& piece : pieces) {
         const int before = recorder.activity;
         peer.write(piece);
         QTRY_VERIFY_WITH_TIMEOUT(recorder.activity > before, WaitMs);
@@ -789,7 +785,7 @@ void tst_SimpleWebSocketClient::frameSplitAcrossReads()
     QTRY_VERIFY_WITH_TIMEOUT(client.isOpen(), WaitMs);
 
     const QByteArray frame = text(QByteArray(300, 's')); // 16-bit length: split inside the header too
-    for (const QByteArray &piece : { frame.left(1), frame.mid(1, 2), frame.mid(3, 100), frame.mid(103) }) {
+    for (const QByteArray& piece : { frame.left(1), frame.mid(1, 2), frame.mid(3, 100), frame.mid(103) }) {
         const int before = recorder.activity;
         peer.write(piece);
         QTRY_VERIFY_WITH_TIMEOUT(recorder.activity > before, WaitMs);
@@ -887,7 +883,7 @@ void tst_SimpleWebSocketClient::pingBetweenFragments()
     QTRY_VERIFY_WITH_TIMEOUT(client.isOpen(), WaitMs);
 
     peer.write(text("Hel", false) + rawFrame(0x89, "p1") + rawFrame(0x8A, "unsolicited") + continuation("l", false)
-               + continuation("o"));
+        + continuation("o"));
     QTRY_COMPARE_WITH_TIMEOUT(recorder.events, (QStringList { "connected", "text:Hello" }), WaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(!peer.received.isEmpty(), WaitMs);
     QCOMPARE(quint8(peer.received.at(0)), quint8(0x8A));
@@ -998,8 +994,8 @@ void tst_SimpleWebSocketClient::receiverMayReopenOnError()
     QTRY_VERIFY_WITH_TIMEOUT(client.isOpen(), WaitMs);
 
     bad.write(rawFrame(0x82, "binary") + text("dropped"));
-    QTRY_COMPARE_WITH_TIMEOUT(recorder.events, (QStringList { "connected", "error:" + Unsupported, "connected" }),
-                              WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        recorder.events, (QStringList { "connected", "error:" + Unsupported, "connected" }), WaitMs);
     QVERIFY(closedWhenReported);
     QTRY_COMPARE_WITH_TIMEOUT(backend.webSocketClientCount(), 1, WaitMs);
     QVERIFY(client.sendTextMessage(QStringLiteral("on the new link")));
@@ -1050,8 +1046,8 @@ void tst_SimpleWebSocketClient::tlsCertificateFailure()
     const QString certPath = dir.filePath(QStringLiteral("cert.pem"));
     QProcess openssl;
     openssl.start(QStringLiteral("openssl"),
-                  { "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-                    "-keyout", keyPath, "-out", certPath, "-days", "1", "-subj", "/CN=127.0.0.1" });
+        { "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", keyPath,
+            "-out", certPath, "-days", "1", "-subj", "/CN=127.0.0.1" });
     if (!openssl.waitForStarted(WaitMs))
         QSKIP("openssl is not installed");
     QVERIFY(openssl.waitForFinished(WaitMs));
@@ -1071,8 +1067,8 @@ void tst_SimpleWebSocketClient::tlsCertificateFailure()
     Recorder recorder;
     recorder.attach(client);
     client.openWebSocket(QUrl(QStringLiteral("wss://127.0.0.1:%1/ws/main").arg(server.serverPort())));
-    QTRY_COMPARE_WITH_TIMEOUT(recorder.events,
-                              QStringList { QStringLiteral("error:安全连接失败，请检查系统时间和网络后重试") }, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        recorder.events, QStringList { QStringLiteral("error:安全连接失败，请检查系统时间和网络后重试") }, WaitMs);
     QVERIFY(!client.isOpen());
 }
 

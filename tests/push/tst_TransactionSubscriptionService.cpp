@@ -31,19 +31,18 @@ const QString UnstableText = QStringLiteral("当前网络不太好，服务连�
 const QString RestoredText = QStringLiteral("服务器连接成功");
 const QRegularExpression UuidPattern(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
 
-QJsonObject parse(const QString &text)
+QJsonObject parse(const QString& text)
 {
     return QJsonDocument::fromJson(text.toUtf8()).object();
 }
 
-QString compact(const QJsonObject &object)
+QString compact(const QJsonObject& object)
 {
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
 // Collects the push module's log lines while it exists.
-class PushLog
-{
+class PushLog {
 public:
     PushLog()
     {
@@ -55,33 +54,32 @@ public:
         qInstallMessageHandler(m_previous);
         s_current = nullptr;
     }
-    PushLog(const PushLog &) = delete;
-    PushLog &operator=(const PushLog &) = delete;
+    PushLog(const PushLog&) = delete;
+    PushLog& operator=(const PushLog&) = delete;
 
     QStringList lines;
 
-    bool contains(const QString &part) const
+    bool contains(const QString& part) const
     {
-        for (const QString &line : lines) {
+        for (const QString& line : lines) {
             if (line.contains(part))
                 return true;
         }
         return false;
     }
-    int count(const QString &part) const
+    int count(const QString& part) const
     {
         int n = 0;
-        for (const QString &line : lines)
+        for (const QString& line : lines)
             n += line.contains(part) ? 1 : 0;
         return n;
     }
     // The delays of "reconnect scheduled" lines, in order, with their attempt numbers.
     QList<QPair<int, int>> scheduledDelays() const
     {
-        static const QRegularExpression pattern(
-            QStringLiteral("reconnect scheduled in ms: (\\d+) attempt= (\\d+)$"));
+        static const QRegularExpression pattern(QStringLiteral("reconnect scheduled in ms: (\\d+) attempt= (\\d+)$"));
         QList<QPair<int, int>> result;
-        for (const QString &line : lines) {
+        for (const QString& line : lines) {
             const QRegularExpressionMatch match = pattern.match(line);
             if (match.hasMatch())
                 result.append({ match.captured(1).toInt(), match.captured(2).toInt() });
@@ -90,7 +88,7 @@ public:
     }
 
 private:
-    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
     {
         if (s_current && qstrcmp(context.category, "cashier.push") == 0)
             s_current->lines.append(message);
@@ -98,13 +96,12 @@ private:
             s_current->m_previous(type, context, message);
     }
 
-    static inline PushLog *s_current = nullptr;
+    static inline PushLog* s_current = nullptr;
     QtMessageHandler m_previous = nullptr;
 };
 
 // Real time that a test can jump forward, so time-outs of minutes pass at once.
-struct JumpClock
-{
+struct JumpClock {
     JumpClock() { timer.start(); }
     qint64 now() const { return timer.elapsed() + offset; }
     void jump(qint64 ms) { offset += ms; }
@@ -114,18 +111,17 @@ struct JumpClock
 };
 
 // The push side of the fake backend with a scripted answer for each message it receives.
-class PushServer : public QObject
-{
+class PushServer : public QObject {
 public:
-    using Answer = std::function<QString(const QJsonObject &)>;
+    using Answer = std::function<QString(const QJsonObject&)>;
 
     PushServer()
     {
-        connect(&backend, &FakeBackend::webSocketConnected, this, [this](const QUrl &url) {
+        connect(&backend, &FakeBackend::webSocketConnected, this, [this](const QUrl& url) {
             ++connections;
             urls.append(url);
         });
-        connect(&backend, &FakeBackend::webSocketTextReceived, this, [this](const QString &text) {
+        connect(&backend, &FakeBackend::webSocketTextReceived, this, [this](const QString& text) {
             raw.append(text);
             const QJsonObject message = parse(text);
             received.append(message);
@@ -139,7 +135,7 @@ public:
     QUrl url() const { return QUrl(backend.webSocketUrl().toString() + QStringLiteral("/ws/main")); }
 
     // The default server: accepts every login and subscription, answering with the same request id.
-    QString defaultAnswer(const QJsonObject &message) const
+    QString defaultAnswer(const QJsonObject& message) const
     {
         const QString type = message.value(QStringLiteral("_type")).toString();
         const QJsonValue id = message.value(QStringLiteral("_requestId"));
@@ -158,19 +154,19 @@ public:
         return {};
     }
 
-    QList<QJsonObject> ofType(const QString &type) const
+    QList<QJsonObject> ofType(const QString& type) const
     {
         QList<QJsonObject> result;
-        for (const QJsonObject &message : received) {
+        for (const QJsonObject& message : received) {
             if (message.value(QStringLiteral("_type")).toString() == type)
                 result.append(message);
         }
         return result;
     }
-    int countOf(const QString &type) const { return int(ofType(type).size()); }
+    int countOf(const QString& type) const { return int(ofType(type).size()); }
 
     FakeBackend backend;
-    Answer answer = [this](const QJsonObject &message) { return defaultAnswer(message); };
+    Answer answer = [this](const QJsonObject& message) { return defaultAnswer(message); };
     QJsonObject subscribeReply; // extra keys of the orderSubscribe reply (a backlog, another code)
     bool answerHeartbeats = false;
     QList<QJsonObject> received;
@@ -181,8 +177,7 @@ public:
 
 // A TCP peer that misbehaves: closes at once, stays silent, or completes the
 // opening handshake and then writes bytes of the test's choosing.
-class RawPeer
-{
+class RawPeer {
 public:
     enum class Mode { CloseAtOnce, Silent, HandshakeThenBytes };
 
@@ -193,7 +188,7 @@ public:
         clock.start();
         m_server.listen(QHostAddress::LocalHost);
         QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
-            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
                 acceptedAt.append(clock.elapsed());
                 if (m_mode == Mode::CloseAtOnce) {
                     socket->abort();
@@ -212,15 +207,15 @@ public:
     QList<qint64> acceptedAt;
 
 private:
-    void onRead(QTcpSocket *socket)
+    void onRead(QTcpSocket* socket)
     {
-        QByteArray &buffer = m_buffers[socket];
+        QByteArray& buffer = m_buffers[socket];
         buffer += socket->readAll();
         if (m_mode != Mode::HandshakeThenBytes || !buffer.contains("\r\n\r\n") || m_answered.contains(socket))
             return;
         m_answered.insert(socket);
         QByteArray key;
-        for (const QByteArray &line : buffer.split('\n')) {
+        for (const QByteArray& line : buffer.split('\n')) {
             if (line.startsWith("Sec-WebSocket-Key:"))
                 key = line.mid(18).trimmed();
         }
@@ -229,15 +224,15 @@ private:
                   .toBase64();
         socket->write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
                       "Sec-WebSocket-Accept: "
-                      + accept + "\r\n\r\n");
+            + accept + "\r\n\r\n");
         socket->write(m_afterHandshake);
     }
 
     Mode m_mode;
     QByteArray m_afterHandshake;
     QTcpServer m_server;
-    QHash<QTcpSocket *, QByteArray> m_buffers;
-    QSet<QTcpSocket *> m_answered;
+    QHash<QTcpSocket*, QByteArray> m_buffers;
+    QSet<QTcpSocket*> m_answered;
 };
 
 QJsonObject order(qint64 notifyId, qint64 orderId, int amountCents = 100)
@@ -250,7 +245,7 @@ QJsonObject order(qint64 notifyId, qint64 orderId, int amountCents = 100)
     return object;
 }
 
-QString notice(const QJsonObject &orderObject, const QString &requestId = QStringLiteral("req-1"))
+QString notice(const QJsonObject& orderObject, const QString& requestId = QStringLiteral("req-1"))
 {
     QJsonObject message { { "_type", "orderNotify" }, { "order", orderObject } };
     if (!requestId.isEmpty())
@@ -261,12 +256,11 @@ QString notice(const QJsonObject &orderObject, const QString &requestId = QStrin
 } // namespace
 
 // The payment push subscription against a real WebSocket server and misbehaving TCP peers.
-class tst_TransactionSubscriptionService : public QObject
-{
+class tst_TransactionSubscriptionService : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TransactionSubscriptionService> makeService(const QUrl &url)
+    std::unique_ptr<TransactionSubscriptionService> makeService(const QUrl& url)
     {
         auto service = std::make_unique<TransactionSubscriptionService>(url, m_tokens.get());
         TransactionSubscriptionService::Timings timings;
@@ -280,7 +274,7 @@ private:
     }
 
     // Starts the fixture's service and waits until its subscription is answered.
-    void startSubscribed(const QList<qint64> &ids = { 5, 7 })
+    void startSubscribed(const QList<qint64>& ids = { 5, 7 })
     {
         const int replies = m_log->count(QStringLiteral("subscribe order count:"));
         m_service->startSubscription(ids);
@@ -288,7 +282,7 @@ private:
     }
 
     // A frame from the server, then a round trip that proves the client has read it.
-    void pushAndSettle(const QString &text)
+    void pushAndSettle(const QString& text)
     {
         QCOMPARE(m_server->backend.pushText(text), 1);
         const int before = m_server->countOf(QStringLiteral("orderNotify"));
@@ -365,7 +359,7 @@ private slots:
         QCOMPARE(connected.size(), 1);
         QCOMPARE(connected.first().first().toBool(), true);
         QVERIFY(m_service->isRunning());
-        for (const QString &line : std::as_const(m_log->lines))
+        for (const QString& line : std::as_const(m_log->lines))
             QVERIFY2(!line.contains(Token), qPrintable(line));
         QVERIFY(m_log->contains(QStringLiteral("Transaction subscription connecting: ws://127.0.0.1:%1/ws/main "
                                                "connection= 1 terminalCount= 2")
@@ -379,7 +373,7 @@ private slots:
         m_service->setTerminalIds({ 7, 5 });
         QTRY_COMPARE_WITH_TIMEOUT(m_server->countOf(QStringLiteral("orderSubscribe")), 2, WaitMs);
         QCOMPARE(m_server->ofType(QStringLiteral("orderSubscribe")).last().value("terminalList").toArray(),
-                 QJsonArray({ 7, 5 }));
+            QJsonArray({ 7, 5 }));
         QCOMPARE(m_server->connections, 1);
         QCOMPARE(m_server->countOf(QStringLiteral("login")), 1);
     }
@@ -391,12 +385,12 @@ private slots:
         QVERIFY(connected.wait(WaitMs));
         QCOMPARE(connected.first().first().toBool(), true);
         m_service->checkConnectionHealth();
-        QVERIFY(m_log->contains(
-            QStringLiteral("Transaction subscription health check skipped: terminal list is empty")));
+        QVERIFY(
+            m_log->contains(QStringLiteral("Transaction subscription health check skipped: terminal list is empty")));
         m_service->setTerminalIds({ 9 });
         QTRY_COMPARE_WITH_TIMEOUT(m_server->countOf(QStringLiteral("orderSubscribe")), 1, WaitMs);
         QCOMPARE(m_server->ofType(QStringLiteral("orderSubscribe")).first().value("terminalList").toArray(),
-                 QJsonArray({ 9 }));
+            QJsonArray({ 9 }));
     }
 
     void orderNotifyIsAcknowledgedAndDelivered_data()
@@ -412,7 +406,7 @@ private slots:
         startSubscribed();
         QSignalSpy notified(m_service.get(), &TransactionSubscriptionService::paymentOrderNotified);
         const QJsonObject payment { { "notifyId", 8000000000000LL }, { "orderId", 42 }, { "amountCents", 1234 },
-                                    { "terminalId", 5 } };
+            { "terminalId", 5 } };
         QCOMPARE(m_server->backend.pushText(notice(payment, requestId)), 1);
         QVERIFY(notified.wait(WaitMs));
         QCOMPARE(notified.first().first().toJsonObject(), payment);
@@ -429,8 +423,8 @@ private slots:
         // The newest notify id goes out with the next subscription.
         m_service->setTerminalIds({ 7 });
         QTRY_COMPARE_WITH_TIMEOUT(m_server->countOf(QStringLiteral("orderSubscribe")), 2, WaitMs);
-        QCOMPARE(m_server->ofType(QStringLiteral("orderSubscribe")).last().value("lastId").toInteger(),
-                 8000000000000LL);
+        QCOMPARE(
+            m_server->ofType(QStringLiteral("orderSubscribe")).last().value("lastId").toInteger(), 8000000000000LL);
     }
 
     void noticePayloadShapes_data()
@@ -441,21 +435,19 @@ private slots:
         const QJsonObject inner { { "notifyId", 9000000000001LL }, { "orderId", 1 } };
         QTest::newRow("order") << compact({ { "_type", "orderNotify" }, { "_requestId", "r" }, { "order", inner } })
                                << inner;
-        QTest::newRow("data with inner order")
-            << compact({ { "_type", "orderNotify" }, { "_requestId", "r" },
-                         { "data", QJsonObject { { "order", inner }, { "extra", 1 } } } })
-            << inner;
+        QTest::newRow("data with inner order") << compact({ { "_type", "orderNotify" }, { "_requestId", "r" },
+            { "data", QJsonObject { { "order", inner }, { "extra", 1 } } } })
+                                               << inner;
         const QJsonObject plain { { "orderId", 77 }, { "amountCents", 5 } };
         QTest::newRow("data is the order")
             << compact({ { "_type", "orderNotify" }, { "_requestId", "r" }, { "data", plain } }) << plain;
-        QTest::newRow("nested order order")
-            << compact({ { "_type", "orderNotify" }, { "_requestId", "r" },
-                         { "Payload", QJsonObject { { "order", QJsonObject { { "Order", inner } } } } } })
-            << inner;
-        QTest::newRow("type alias") << compact({ { "type", " orderNotify " }, { "_requestId", "r" }, { "order", inner } })
-                                    << inner;
-        QTest::newRow("no payload") << compact({ { "_type", "orderNotify" }, { "_requestId", "r" },
-                                                 { "order", QJsonArray { 1 } }, { "data", "text" } })
+        QTest::newRow("nested order order") << compact({ { "_type", "orderNotify" }, { "_requestId", "r" },
+            { "Payload", QJsonObject { { "order", QJsonObject { { "Order", inner } } } } } })
+                                            << inner;
+        QTest::newRow("type alias") << compact({ { "type", " orderNotify " }, { "_requestId", "r" },
+            { "order", inner } }) << inner;
+        QTest::newRow("no payload") << compact(
+            { { "_type", "orderNotify" }, { "_requestId", "r" }, { "order", QJsonArray { 1 } }, { "data", "text" } })
                                     << QJsonObject();
     }
 
@@ -468,7 +460,7 @@ private slots:
         QCOMPARE(m_server->backend.pushText(frame), 1);
         QTRY_COMPARE_WITH_TIMEOUT(m_server->countOf(QStringLiteral("orderNotify")), 1, WaitMs);
         QCOMPARE(m_server->ofType(QStringLiteral("orderNotify")).first().value("_requestId").toString(),
-                 QStringLiteral("r"));
+            QStringLiteral("r"));
         if (expected.isEmpty()) {
             QCOMPARE(notified.size(), 0);
             QVERIFY(m_log->contains(QStringLiteral("orderNotify missing order payload: size=")));
@@ -504,7 +496,7 @@ private slots:
         QSignalSpy notified(m_service.get(), &TransactionSubscriptionService::paymentOrderNotified);
         startSubscribed();
         QList<qint64> ids;
-        for (const QList<QVariant> &args : std::as_const(notified))
+        for (const QList<QVariant>& args : std::as_const(notified))
             ids.append(args.first().toJsonObject().value("orderId").toInteger());
         QCOMPARE(ids, deliveredOrderIds);
     }
@@ -525,10 +517,11 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(notified.size(), 4, WaitMs);
         QCOMPARE(notified.last().first().toJsonObject(), order(0, 0, 7));
         QStringList acked;
-        for (const QJsonObject &ack : m_server->ofType(QStringLiteral("orderNotify")))
+        for (const QJsonObject& ack : m_server->ofType(QStringLiteral("orderNotify")))
             acked.append(ack.value("_requestId").toString());
         QCOMPARE(acked, QStringList({ "a", "b", "c" }));
-        QVERIFY(m_log->contains(QStringLiteral("Transaction subscription duplicate order ignored: \"notify:9100000000000\"")));
+        QVERIFY(m_log->contains(
+            QStringLiteral("Transaction subscription duplicate order ignored: \"notify:9100000000000\"")));
         QVERIFY(m_log->contains(QStringLiteral("Transaction subscription duplicate order ignored: \"order:42\"")));
     }
 
@@ -555,11 +548,12 @@ private slots:
         startSubscribed();
         QSignalSpy groupBuy(m_service.get(), &TransactionSubscriptionService::groupBuyNotified);
         const QJsonArray list { QJsonObject { { "code", "C1" } } };
-        const QString frame = compact({ { "_type", "gdpkNotify" }, { "_requestId", "g1" },
-                                        { "data", QJsonObject { { "list", list } } } });
+        const QString frame = compact(
+            { { "_type", "gdpkNotify" }, { "_requestId", "g1" }, { "data", QJsonObject { { "list", list } } } });
         m_server->backend.pushText(frame);
         m_server->backend.pushText(frame);
-        m_server->backend.pushText(compact({ { "_type", "gdpkNotify" }, { "_requestId", "g2" }, { "list", QJsonArray() } }));
+        m_server->backend.pushText(
+            compact({ { "_type", "gdpkNotify" }, { "_requestId", "g2" }, { "list", QJsonArray() } }));
         QTRY_COMPARE_WITH_TIMEOUT(m_server->countOf(QStringLiteral("gdpkNotify")), 3, WaitMs);
         QCOMPARE(groupBuy.size(), 2);
         QCOMPARE(groupBuy.first().first().toJsonArray(), list);
@@ -571,12 +565,15 @@ private slots:
     {
         QTest::addColumn<QString>("frame");
         QTest::addColumn<QString>("logged");
-        QTest::newRow("not json") << QStringLiteral("{not json") << QStringLiteral("ignored invalid websocket message: size= 9");
-        QTest::newRow("array") << QStringLiteral("[1,2]") << QStringLiteral("ignored invalid websocket message: size= 5");
+        QTest::newRow("not json") << QStringLiteral("{not json")
+                                  << QStringLiteral("ignored invalid websocket message: size= 9");
+        QTest::newRow("array") << QStringLiteral("[1,2]")
+                               << QStringLiteral("ignored invalid websocket message: size= 5");
         QTest::newRow("unknown type") << QStringLiteral("{\"_type\":\"promo\"}")
                                       << QStringLiteral("ignored websocket message type: promo");
-        QTest::newRow("type case differs") << notice(order(1, 1)).replace(QStringLiteral("orderNotify"), QStringLiteral("OrderNotify"))
-                                           << QStringLiteral("ignored websocket message type: OrderNotify");
+        QTest::newRow("type case differs")
+            << notice(order(1, 1)).replace(QStringLiteral("orderNotify"), QStringLiteral("OrderNotify"))
+            << QStringLiteral("ignored websocket message type: OrderNotify");
         QTest::newRow("code as text") << QStringLiteral("{\"code\":\"-101\"}")
                                       << QStringLiteral("ignored websocket message type: ");
         QTest::newRow("late login reply") << QStringLiteral("{\"_type\":\"login\",\"code\":5}") << QString();
@@ -627,22 +624,25 @@ private slots:
 
         QTest::newRow("login code -1") << QStringLiteral("{\"_type\":\"login\",\"code\":-1}") << QString()
                                        << QStringLiteral("login response code=-1") << 1;
-        QTest::newRow("login without code") << QStringLiteral("{\"_type\":\"login\"}") << QString()
-                                            << QStringLiteral("login response code=-1") << 0;
+        QTest::newRow("login without code")
+            << QStringLiteral("{\"_type\":\"login\"}") << QString() << QStringLiteral("login response code=-1") << 0;
         QTest::newRow("login code 500") << QStringLiteral("{\"_type\":\"login\",\"code\":500}") << QString()
                                         << QStringLiteral("login response code=500") << 0;
         QTest::newRow("untyped -1 while logging in") << QStringLiteral("{\"code\":-1,\"msg\":\"bad\"}") << QString()
                                                      << QStringLiteral("untyped response code=-1") << 1;
-        QTest::newRow("untyped 7 while logging in") << QStringLiteral("{\"code\":7}") << QString()
-                                                    << QStringLiteral("untyped response code=7") << 0;
+        QTest::newRow("untyped 7 while logging in")
+            << QStringLiteral("{\"code\":7}") << QString() << QStringLiteral("untyped response code=7") << 0;
         QTest::newRow("heartbeat -101") << QString() << QStringLiteral("{\"_type\":\"heartbeat\",\"code\":-101}")
                                         << QStringLiteral("authentication expired") << 1;
-        QTest::newRow("orderNotify -101") << QString() << notice(order(1, 1)).replace(QStringLiteral("{\"_requestId"), QStringLiteral("{\"code\":-101,\"_requestId"))
-                                          << QStringLiteral("authentication expired") << 1;
-        QTest::newRow("untyped -1 when logged in") << QString() << QStringLiteral("{\"code\":-1}")
-                                                   << QStringLiteral("untyped response code=-1") << 0;
-        QTest::newRow("subscription refused") << QString() << QString()
-                                              << QStringLiteral("subscription response code=3") << 0;
+        QTest::newRow("orderNotify -101")
+            << QString()
+            << notice(order(1, 1))
+                   .replace(QStringLiteral("{\"_requestId"), QStringLiteral("{\"code\":-101,\"_requestId"))
+            << QStringLiteral("authentication expired") << 1;
+        QTest::newRow("untyped -1 when logged in")
+            << QString() << QStringLiteral("{\"code\":-1}") << QStringLiteral("untyped response code=-1") << 0;
+        QTest::newRow("subscription refused")
+            << QString() << QString() << QStringLiteral("subscription response code=3") << 0;
     }
 
     void sessionRejection()
@@ -652,7 +652,7 @@ private slots:
         QFETCH(QString, reason);
         QFETCH(int, rejections);
         if (!loginReply.isEmpty()) {
-            m_server->answer = [this, loginReply](const QJsonObject &message) {
+            m_server->answer = [this, loginReply](const QJsonObject& message) {
                 return message.value("_type") == QStringLiteral("login") ? loginReply
                                                                          : m_server->defaultAnswer(message);
             };
@@ -670,8 +670,8 @@ private slots:
         const QString ended = QStringLiteral("connection ended: connection= 1 reason= ") + reason;
         QTRY_VERIFY2_WITH_TIMEOUT(m_log->contains(ended), qPrintable(m_log->lines.join(u'\n')), WaitMs);
         QCOMPARE(rejected.size(), rejections);
-        const auto down = std::find_if(connected.cbegin(), connected.cend(),
-                                       [](const QList<QVariant> &args) { return !args.first().toBool(); });
+        const auto down = std::find_if(
+            connected.cbegin(), connected.cend(), [](const QList<QVariant>& args) { return !args.first().toBool(); });
         QVERIFY(down != connected.cend());
         // Every ending is followed by another attempt.
         QTRY_VERIFY_WITH_TIMEOUT(m_server->connections >= 2, WaitMs);
@@ -712,7 +712,7 @@ private slots:
             const int base = 20 << i;
             QCOMPARE(delays.at(i).second, i + 1);
             QVERIFY2(delays.at(i).first >= base && delays.at(i).first <= base + base / 10,
-                     qPrintable(QString::number(delays.at(i).first)));
+                qPrintable(QString::number(delays.at(i).first)));
             // The peer saw each attempt no earlier than its delay allowed.
             QVERIFY(peer.acceptedAt.at(i + 1) - peer.acceptedAt.at(i) >= base - 2);
         }
@@ -838,14 +838,14 @@ private slots:
 
         QTest::newRow("silent peer") << QStringLiteral("silent") << qint64(20000)
                                      << QStringLiteral("connection or login timed out");
-        QTest::newRow("login unanswered") << QStringLiteral("no login reply") << qint64(20000)
-                                          << QStringLiteral("connection or login timed out");
-        QTest::newRow("subscription unanswered") << QStringLiteral("no subscribe reply") << qint64(60000)
-                                                 << QStringLiteral("subscription timed out");
-        QTest::newRow("no heartbeats written") << QStringLiteral("subscribed") << qint64(30001)
-                                               << QStringLiteral("heartbeat timer stale");
-        QTest::newRow("nothing received") << QStringLiteral("heartbeats unanswered") << qint64(40001)
-                                          << QStringLiteral("inbound messages stale");
+        QTest::newRow("login unanswered")
+            << QStringLiteral("no login reply") << qint64(20000) << QStringLiteral("connection or login timed out");
+        QTest::newRow("subscription unanswered")
+            << QStringLiteral("no subscribe reply") << qint64(60000) << QStringLiteral("subscription timed out");
+        QTest::newRow("no heartbeats written")
+            << QStringLiteral("subscribed") << qint64(30001) << QStringLiteral("heartbeat timer stale");
+        QTest::newRow("nothing received")
+            << QStringLiteral("heartbeats unanswered") << qint64(40001) << QStringLiteral("inbound messages stale");
     }
 
     void healthCheckEndsStalledLinks()
@@ -855,7 +855,7 @@ private slots:
         QFETCH(QString, reason);
 
         std::unique_ptr<RawPeer> peer;
-        TransactionSubscriptionService *service = m_service.get();
+        TransactionSubscriptionService* service = m_service.get();
         std::unique_ptr<TransactionSubscriptionService> own;
         if (scenario == u"silent") {
             peer = std::make_unique<RawPeer>(RawPeer::Mode::Silent);
@@ -863,9 +863,9 @@ private slots:
             service = own.get();
         }
         if (scenario == u"no login reply")
-            m_server->answer = [](const QJsonObject &) { return QString(); };
+            m_server->answer = [](const QJsonObject&) { return QString(); };
         if (scenario == u"no subscribe reply") {
-            m_server->answer = [this](const QJsonObject &message) {
+            m_server->answer = [this](const QJsonObject& message) {
                 return message.value("_type") == QStringLiteral("orderSubscribe") ? QString()
                                                                                   : m_server->defaultAnswer(message);
             };
@@ -909,7 +909,7 @@ private slots:
             return;
         service->checkConnectionHealth();
         QVERIFY2(m_log->contains(QStringLiteral("connection ended: connection= 1 reason= ") + reason),
-                 qPrintable(m_log->lines.join(u'\n')));
+            qPrintable(m_log->lines.join(u'\n')));
         QCOMPARE(connected.last().first().toBool(), false);
         if (peer)
             QTRY_VERIFY_WITH_TIMEOUT(peer->connections() >= 2, WaitMs);
@@ -925,7 +925,7 @@ private slots:
         timings.healthCheckIntervalMs = 3600000;
         timings.reconnectBaseDelayMs = 20;
         m_service->setTimings(timings);
-        m_server->answer = [](const QJsonObject &) { return QString(); }; // the login is never answered
+        m_server->answer = [](const QJsonObject&) { return QString(); }; // the login is never answered
         m_service->startSubscription({ 5 });
         QTRY_VERIFY_WITH_TIMEOUT(m_server->countOf(QStringLiteral("heartbeat")) >= 2, WaitMs);
         const QJsonObject heartbeat = m_server->ofType(QStringLiteral("heartbeat")).first();
@@ -955,9 +955,9 @@ private slots:
         auto service = makeService(QUrl(QStringLiteral("http://127.0.0.1/ws/main")));
         QStringList events;
         connect(service.get(), &TransactionSubscriptionService::connectedChanged, this,
-                [&events](bool up) { events << (up ? QStringLiteral("connected:1") : QStringLiteral("connected:0")); });
+            [&events](bool up) { events << (up ? QStringLiteral("connected:1") : QStringLiteral("connected:0")); });
         connect(service.get(), &TransactionSubscriptionService::errorOccurred, this,
-                [&events](const QString &message) { events << QStringLiteral("error:") + message; });
+            [&events](const QString& message) { events << QStringLiteral("error:") + message; });
         service->startSubscription({ 5 });
         QCOMPARE(events, QStringList({ "connected:0", "error:WebSocket 地址无效" }));
         QVERIFY(m_log->contains(QStringLiteral("reason= WebSocket 地址无效")));
@@ -985,8 +985,8 @@ private slots:
         m_service->setTerminalIds({ 5 });
         m_service->checkConnectionHealth();
         QTRY_COMPARE_WITH_TIMEOUT(m_log->count(QStringLiteral("subscribe order count:")), 2, WaitMs);
-        QCOMPARE(m_server->ofType(QStringLiteral("login")).last().value("token").toString(),
-                 QStringLiteral("token-second"));
+        QCOMPARE(
+            m_server->ofType(QStringLiteral("login")).last().value("token").toString(), QStringLiteral("token-second"));
         const QJsonObject subscribe = m_server->ofType(QStringLiteral("orderSubscribe")).last();
         QVERIFY(subscribe.value("lastId").toInteger() >= beforeWallMs);
         QVERIFY(subscribe.value("lastId").toInteger() < 9200000000000LL);
@@ -1029,13 +1029,14 @@ private slots:
 
     void receiverMayStopTheServiceDuringTheBacklog()
     {
-        m_server->subscribeReply = QJsonObject { { "orderList", QJsonArray { order(0, 1), order(0, 2), order(0, 3) } } };
+        m_server->subscribeReply
+            = QJsonObject { { "orderList", QJsonArray { order(0, 1), order(0, 2), order(0, 3) } } };
         QList<qint64> seen;
         connect(m_service.get(), &TransactionSubscriptionService::paymentOrderNotified, this,
-                [this, &seen](const QJsonObject &o) {
-                    seen.append(o.value("orderId").toInteger());
-                    m_service->stopSubscription();
-                });
+            [this, &seen](const QJsonObject& o) {
+                seen.append(o.value("orderId").toInteger());
+                m_service->stopSubscription();
+            });
         startSubscribed();
         QCOMPARE(seen, QList<qint64>({ 1, 2, 3 }));
         QVERIFY(!m_service->isRunning());

@@ -10,8 +10,7 @@
 
 Q_IMPORT_QML_PLUGIN(MerloAppPlugin)
 
-class Setup : public QObject
-{
+class Setup : public QObject {
     Q_OBJECT
 public slots:
     void applicationAvailable()
@@ -22,18 +21,18 @@ public slots:
 
     // Each test file gets a fresh engine and fresh fakes, published under the
     // names the program gives its controllers.
-    void qmlEngineAvailable(QQmlEngine *engine)
+    void qmlEngineAvailable(QQmlEngine* engine)
     {
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        QQmlComponent component(engine,
-                                QUrl::fromLocalFile(QStringLiteral(CASHIER_QML_TEST_SUPPORT_DIR "/TestControllers.qml")));
-        QObject *fakes = component.create();
+        QQmlComponent component(
+            engine, QUrl::fromLocalFile(QStringLiteral(CASHIER_QML_TEST_SUPPORT_DIR "/TestControllers.qml")));
+        QObject* fakes = component.create();
         if (!fakes) {
             qFatal("QML test fakes failed to load: %s", qPrintable(component.errorString()));
             return;
         }
         fakes->setParent(engine);
-        const QMetaObject *meta = fakes->metaObject();
+        const QMetaObject* meta = fakes->metaObject();
         for (int i = QObject::staticMetaObject.propertyCount(); i < meta->propertyCount(); ++i) {
             const QMetaProperty property = meta->property(i);
             engine->rootContext()->setContextProperty(QString::fromLatin1(property.name()), property.read(fakes));
@@ -42,7 +41,7 @@ public slots:
 };
 
 // A widgets application, as Qt Labs Platform's tray icon and menus need off Windows.
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     Setup setup;

@@ -13,8 +13,7 @@ Q_IMPORT_QML_PLUGIN(MerloAppPlugin)
 
 // The window's screens render in both shell themes, with the Chinese texts drawn;
 // the grabs land in build/screenshots for a look by eye.
-class tst_ShellRender : public QObject
-{
+class tst_ShellRender : public QObject {
     Q_OBJECT
 
 private slots:
@@ -35,16 +34,24 @@ private slots:
 
         const QRgb light = qRgb(0xf6, 0xf8, 0xfb);
         const QRgb dark = qRgb(0x11, 0x18, 0x27);
-        QTest::newRow("login-light") << "light" << true << false << "" << "" << light;
-        QTest::newRow("login-dark") << "dark" << true << false << "" << "" << dark;
-        QTest::newRow("login-error-light") << "light" << true << false << "" << QStringLiteral("用户名或密码错误") << light;
-        QTest::newRow("login-system-stays-light") << "system" << true << false << "" << "" << light;
+        QTest::newRow("login-light") << "light" << true << false << ""
+                                     << "" << light;
+        QTest::newRow("login-dark") << "dark" << true << false << ""
+                                    << "" << dark;
+        QTest::newRow("login-error-light")
+            << "light" << true << false << "" << QStringLiteral("用户名或密码错误") << light;
+        QTest::newRow("login-system-stays-light") << "system" << true << false << ""
+                                                  << "" << light;
         // Modal popups lay a 60 % black veil over the window.
         const QRgb lightVeiled = qRgb(0x62, 0x63, 0x64);
-        QTest::newRow("consent-light") << "light" << false << false << "" << "" << lightVeiled;
-        QTest::newRow("consent-dark") << "dark" << false << false << "" << "" << qRgb(0x07, 0x0a, 0x10);
-        QTest::newRow("close-dialog-dark") << "dark" << true << true << "close" << "" << qRgb(0x07, 0x06, 0x05);
-        QTest::newRow("license-agreement-light") << "light" << true << false << "license" << "" << lightVeiled;
+        QTest::newRow("consent-light") << "light" << false << false << ""
+                                       << "" << lightVeiled;
+        QTest::newRow("consent-dark") << "dark" << false << false << ""
+                                      << "" << qRgb(0x07, 0x0a, 0x10);
+        QTest::newRow("close-dialog-dark") << "dark" << true << true << "close"
+                                           << "" << qRgb(0x07, 0x06, 0x05);
+        QTest::newRow("license-agreement-light") << "light" << true << false << "license"
+                                                 << "" << lightVeiled;
     }
 
     void screens()
@@ -70,7 +77,7 @@ private slots:
         QQmlPropertyMap privacy;
         privacy.insert(QStringLiteral("licenseAccepted"), consent);
         privacy.insert(QStringLiteral("licenseText"),
-                       QStringLiteral("NorvalyTillmoro使用许可协议\n\n一、总则：本协议是您与软件提供方之间的约定。"));
+            QStringLiteral("NorvalyTillmoro使用许可协议\n\n一、总则：本协议是您与软件提供方之间的约定。"));
 
         QQmlApplicationEngine engine;
         engine.addImportPath(QString::fromLatin1(qmlImportPath));
@@ -79,19 +86,19 @@ private slots:
         engine.rootContext()->setContextProperty(QStringLiteral("privacyConsentController"), &privacy);
         engine.load(QUrl(QString::fromLatin1(appRootQmlUrl)));
         QCOMPARE(engine.rootObjects().size(), 1);
-        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+        auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
         QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowExposed(window));
 
         if (action == QLatin1String("close")) {
             window->close();
-            QTRY_VERIFY(window->property("closeConfirmDialog").value<QObject *>()->property("opened").toBool());
+            QTRY_VERIFY(window->property("closeConfirmDialog").value<QObject*>()->property("opened").toBool());
         } else if (action == QLatin1String("license")) {
-            auto *page = window->property("loginPage").value<QObject *>();
+            auto* page = window->property("loginPage").value<QObject*>();
             QMetaObject::invokeMethod(page, "openLicenseAgreement");
-            QTRY_VERIFY(page->property("licenseAgreementPopup").value<QObject *>()->property("opened").toBool());
+            QTRY_VERIFY(page->property("licenseAgreementPopup").value<QObject*>()->property("opened").toBool());
         } else if (!consent) {
-            QTRY_VERIFY(window->property("privacyStartupDialog").value<QObject *>()->property("opened").toBool());
+            QTRY_VERIFY(window->property("privacyStartupDialog").value<QObject*>()->property("opened").toBool());
         }
         // Popups lay out and fade in over a few frames.
         QTest::qWait(300);
@@ -105,8 +112,8 @@ private slots:
         const QRgb corner = shot.pixel(3, 3);
         const auto near = [](int a, int b) { return qAbs(a - b) <= 3; };
         QVERIFY2(near(qRed(corner), qRed(background)) && near(qGreen(corner), qGreen(background))
-                     && near(qBlue(corner), qBlue(background)),
-                 qPrintable(QColor(corner).name()));
+                && near(qBlue(corner), qBlue(background)),
+            qPrintable(QColor(corner).name()));
 
         int inked = 0;
         for (int y = shot.height() / 4; y < shot.height() * 3 / 4; ++y)
@@ -122,10 +129,10 @@ private slots:
         engine.addImportPath(QString::fromLatin1(qmlImportPath));
         engine.load(QUrl(QString::fromLatin1(appRootQmlUrl)));
         QCOMPARE(engine.rootObjects().size(), 1);
-        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+        auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
         QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        QVERIFY(!window->property("trayIcon").value<QObject *>());
+        QVERIFY(!window->property("trayIcon").value<QObject*>());
         QMetaObject::invokeMethod(window, "minimizeToTray");
         QTRY_COMPARE(window->visibility(), QWindow::Minimized);
         QVERIFY(window->isVisible());

@@ -19,13 +19,13 @@ namespace {
 void clearNorvalyEnvironment()
 {
     const QStringList names = QProcessEnvironment::systemEnvironment().keys();
-    for (const QString &name : names) {
+    for (const QString& name : names) {
         if (name.startsWith(QLatin1String("NORVALY_")))
             qunsetenv(name.toLocal8Bit().constData());
     }
 }
 
-QJsonObject storedSettings(const QString &path)
+QJsonObject storedSettings(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -35,8 +35,7 @@ QJsonObject storedSettings(const QString &path)
 
 } // namespace
 
-class tst_LegacySettingsMigration : public QObject
-{
+class tst_LegacySettingsMigration : public QObject {
     Q_OBJECT
 
 private:
@@ -48,7 +47,7 @@ private:
     SettingsRecord defaults() const { return defaultSettings(m_hardware); }
 
     // What an older build left behind, written to disk as a real INI file.
-    void writeLegacy(const QVariantHash &values)
+    void writeLegacy(const QVariantHash& values)
     {
         QSettings ini(iniPath(), QSettings::IniFormat);
         for (auto it = values.cbegin(); it != values.cend(); ++it)
@@ -137,15 +136,16 @@ private slots:
         QCOMPARE(stored.value("printing/paperWidthMm"), QJsonValue(80));
         QVERIFY(!stored.contains("network/apiBaseUrl"));
 
-        QCOMPARE(keysOnDisk(), QStringList({ "auth/accessToken", "printing/lastPrinterProbe",
-                                             "privacy/licenseAccepted", "ui/desktopFloatPositionSaved" }));
+        QCOMPARE(keysOnDisk(),
+            QStringList({ "auth/accessToken", "printing/lastPrinterProbe", "privacy/licenseAccepted",
+                "ui/desktopFloatPositionSaved" }));
 
         // Later loads read the file; old keys written again are not looked at.
         writeLegacy({ { "printing/header", "Stale" } });
         legacy.sync();
         QCOMPARE(store.load(defaults()), migrated);
-        QCOMPARE(QSettings(iniPath(), QSettings::IniFormat).value("printing/header").toString(),
-                 QStringLiteral("Stale"));
+        QCOMPARE(
+            QSettings(iniPath(), QSettings::IniFormat).value("printing/header").toString(), QStringLiteral("Stale"));
         // ... and the next save removes them.
         QVERIFY(store.save(migrated));
         QVERIFY(!keysOnDisk().contains("printing/header"));
@@ -181,16 +181,16 @@ private slots:
         QTest::addColumn<QJsonValue>("expected");
 
         // A volume that is not a number keeps its default rather than falling silent.
-        QTest::newRow("volume not a number") << QVariantHash { { "feedback/sapiVolume", "loud" } }
-                                             << "feedback/sapiVolume" << QJsonValue(100);
-        QTest::newRow("real volume not a number") << QVariantHash { { "feedback/realVoiceVolume", "" } }
-                                                  << "feedback/realVoiceVolume" << QJsonValue(100);
-        QTest::newRow("baud not a number") << QVariantHash { { "scanner/serialBaud", "fast" } }
-                                           << "scanner/serialBaud" << QJsonValue(9600);
+        QTest::newRow("volume not a number")
+            << QVariantHash { { "feedback/sapiVolume", "loud" } } << "feedback/sapiVolume" << QJsonValue(100);
+        QTest::newRow("real volume not a number")
+            << QVariantHash { { "feedback/realVoiceVolume", "" } } << "feedback/realVoiceVolume" << QJsonValue(100);
+        QTest::newRow("baud not a number")
+            << QVariantHash { { "scanner/serialBaud", "fast" } } << "scanner/serialBaud" << QJsonValue(9600);
         QTest::newRow("volume 0 kept") << QVariantHash { { "feedback/sapiVolume", "0" } } << "feedback/sapiVolume"
                                        << QJsonValue(0);
-        QTest::newRow("zel mode clamped") << QVariantHash { { "printing/zelRetailMode", 9 } }
-                                          << "printing/zelRetailMode" << QJsonValue(2);
+        QTest::newRow("zel mode clamped")
+            << QVariantHash { { "printing/zelRetailMode", 9 } } << "printing/zelRetailMode" << QJsonValue(2);
         QTest::newRow("speech mode text") << QVariantHash { { "feedback/speechMode", "NVDA读屏播报" } }
                                           << "feedback/speechMode" << QJsonValue("nvda");
         QTest::newRow("speech mode beats flag")
@@ -200,21 +200,20 @@ private slots:
                                         << "feedback/speechMode" << QJsonValue("real");
         QTest::newRow("group-buy off") << QVariantHash { { "feedback/groupBuySpeechEnabled", false } }
                                        << "feedback/groupBuySpeechMode" << QJsonValue("off");
-        QTest::newRow("group-buy mode")
-            << QVariantHash { { "feedback/groupBuySpeechMode", "保益语音" } } << "feedback/groupBuySpeechMode"
-            << QJsonValue("baoyi");
+        QTest::newRow("group-buy mode") << QVariantHash { { "feedback/groupBuySpeechMode", "保益语音" } }
+                                        << "feedback/groupBuySpeechMode" << QJsonValue("baoyi");
         QTest::newRow("unattended with ai key")
             << QVariantHash { { "hotkeys/unattendedVerify", "Ctrl+F5" }, { "hotkeys/aiVoice", "Ctrl+Alt+F5" } }
             << "hotkeys/unattendedVerify" << QJsonValue("Ctrl+F5");
-        QTest::newRow("ai voice old hotkey") << QVariantHash { { "hotkeys/aiVoice", "ctrl+f5" } } << "hotkeys/aiVoice"
-                                             << QJsonValue("Ctrl+Alt+F5");
+        QTest::newRow("ai voice old hotkey")
+            << QVariantHash { { "hotkeys/aiVoice", "ctrl+f5" } } << "hotkeys/aiVoice" << QJsonValue("Ctrl+Alt+F5");
         QTest::newRow("smart scan with mode")
             << QVariantHash { { "scanner/smartScanEnabled", true }, { "backgroundCouponVerify/mode", "Hotkey" } }
             << "backgroundCouponVerify/mode" << QJsonValue("hotkey");
         QTest::newRow("shared reminders alone") << QVariantHash { { "customerReminders/includeShared", true } }
                                                 << "customerReminders/includeShared" << QJsonValue(false);
-        QTest::newRow("wechat items blank") << QVariantHash { { "wechatCoupons/items", "  " } }
-                                            << "wechatCoupons/items" << QJsonValue("[]");
+        QTest::newRow("wechat items blank")
+            << QVariantHash { { "wechatCoupons/items", "  " } } << "wechatCoupons/items" << QJsonValue("[]");
         QTest::newRow("websocket url") << QVariantHash { { "websocket/url", "wss://push.example.com/a" } }
                                        << "websocket/url" << QJsonValue("wss://push.example.com/a");
     }
@@ -250,8 +249,8 @@ private slots:
         SettingsStore store(&legacy, blocker + QStringLiteral("/config.json"));
 
         for (int attempt = 0; attempt < 2; ++attempt) {
-            QTest::ignoreMessage(QtWarningMsg,
-                                 QRegularExpression("^SettingsStore failed to save config: 无法创建目录：.* path: "));
+            QTest::ignoreMessage(
+                QtWarningMsg, QRegularExpression("^SettingsStore failed to save config: 无法创建目录：.* path: "));
             QCOMPARE(store.load(defaults()).printHeader(), QStringLiteral("Old header"));
             QCOMPARE(keysOnDisk(), QStringList({ "auth/accessToken", "printing/header" }));
         }

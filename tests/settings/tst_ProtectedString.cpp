@@ -10,17 +10,16 @@
 namespace {
 const QByteArray fixedSalt = QByteArray::fromHex("000102030405060708090a0b0c0d0e0f");
 const QByteArray fixedMachineId = "0123456789abcdef0123456789abcdef";
-const char *pinnedToken = "localv1:AAECAwQFBgcICQoLDA0ODw:bKRKFSgshnQncgnoIVI0RGAbUHw4N7I";
-const char *pinnedTokenPlain = "收款员 token-ABC.123";
-const char *pinnedVaultNoMachineId
+const char* pinnedToken = "localv1:AAECAwQFBgcICQoLDA0ODw:bKRKFSgshnQncgnoIVI0RGAbUHw4N7I";
+const char* pinnedTokenPlain = "收款员 token-ABC.123";
+const char* pinnedVaultNoMachineId
     = "localv1:AAECAwQFBgcICQoLDA0ODw:Hw7F9UIFxY1JcbbHqai4JHy5taZ8GAHrhLTj2x-xgKttVSW7MgZiNW6BvPt_GjKH3JpQiirVbUc5xe2t_"
       "mCrg1u92TFDEuGfzkLN3J1n8F5EUf43rbY2pjVIWeflzvb44eOzn0VhfzSlfdc2WRmu1no1QbefdYocS0hOh35HrhiiMQ";
-const char *pinnedVaultPlain = "{\"accounts\":[{\"account\":\"alice\",\"id\":\"0123456789abcdef0123456789abcdef\","
+const char* pinnedVaultPlain = "{\"accounts\":[{\"account\":\"alice\",\"id\":\"0123456789abcdef0123456789abcdef\","
                                "\"password\":\"päss 密码\",\"remark\":\"前台\"}],\"version\":1}";
 }
 
-class tst_ProtectedString : public QObject
-{
+class tst_ProtectedString : public QObject {
     Q_OBJECT
 
 private:
@@ -42,29 +41,31 @@ private slots:
     void localKeyKnownAnswer()
     {
         QCOMPARE(deriveLocalKey(tokenProtectionProfile(), fixedSalt, platform()).toHex(),
-                 QByteArray("d492c1f6c5da9910af1ab7020bdd43c79d277372c92a991b931aeefa077a7f63"));
+            QByteArray("d492c1f6c5da9910af1ab7020bdd43c79d277372c92a991b931aeefa077a7f63"));
         FakeMachineIdentity none { QByteArray() };
         QCOMPARE(deriveLocalKey(savedAccountProtectionProfile(), fixedSalt, { &m_protection, &none }).toHex(),
-                 QByteArray("310a50825d6ec4a89f2de81b08dc70a4d4cd8a124107ad44e51a7e9aec430328"));
+            QByteArray("310a50825d6ec4a89f2de81b08dc70a4d4cd8a124107ad44e51a7e9aec430328"));
     }
 
     void localFormKnownAnswers()
     {
         const QString plain = QString::fromUtf8(pinnedTokenPlain);
-        QCOMPARE(encodeLocalV1(tokenProtectionProfile(), plain, fixedSalt, platform()), QString::fromLatin1(pinnedToken));
+        QCOMPARE(
+            encodeLocalV1(tokenProtectionProfile(), plain, fixedSalt, platform()), QString::fromLatin1(pinnedToken));
         QCOMPARE(unprotectLocalV1(tokenProtectionProfile(), QString::fromLatin1(pinnedToken), platform()), plain);
 
         FakeMachineIdentity none { QByteArray() };
         const ProtectionPlatform noId { &m_protection, &none };
         QCOMPARE(encodeLocalV1(savedAccountProtectionProfile(), QString::fromUtf8(pinnedVaultPlain), fixedSalt, noId),
-                 QString::fromLatin1(pinnedVaultNoMachineId));
+            QString::fromLatin1(pinnedVaultNoMachineId));
         const UnprotectedValue value
             = unprotectStoredValue(savedAccountProtectionProfile(), QString::fromLatin1(pinnedVaultNoMachineId), noId);
         QCOMPARE(value.text, QString::fromUtf8(pinnedVaultPlain));
         QVERIFY(!value.legacy);
         // Readable only while the id stays empty: the fallback is part of the key.
-        QVERIFY(unprotectLocalV1(savedAccountProtectionProfile(), QString::fromLatin1(pinnedVaultNoMachineId), platform())
-                != QString::fromUtf8(pinnedVaultPlain));
+        QVERIFY(
+            unprotectLocalV1(savedAccountProtectionProfile(), QString::fromLatin1(pinnedVaultNoMachineId), platform())
+            != QString::fromUtf8(pinnedVaultPlain));
     }
 
     void localFormReadsLeniently_data()
@@ -72,7 +73,8 @@ private slots:
         QTest::addColumn<QString>("stored");
         const QString pinned = QString::fromLatin1(pinnedToken);
         QTest::newRow("padding") << QString(pinned).replace(QStringLiteral(":bKRK"), QStringLiteral("==:bKRK"));
-        QTest::newRow("foreign characters") << QString(pinned).replace(QStringLiteral("AAEC"), QStringLiteral("A*A.EC"));
+        QTest::newRow("foreign characters")
+            << QString(pinned).replace(QStringLiteral("AAEC"), QStringLiteral("A*A.EC"));
         QTest::newRow("blanks around") << QStringLiteral("  ") + pinned + QStringLiteral("\n");
     }
 
@@ -99,8 +101,8 @@ private slots:
         QTemporaryDir dir;
         LinuxDataProtection real(dir.filePath(QStringLiteral("key")));
         const ProtectionPlatform realPlatform { &real, &m_machine };
-        for (const ProtectionProfile *each : { &tokenProtectionProfile(), &savedAccountProtectionProfile() }) {
-            const ProtectionProfile &profile = *each;
+        for (const ProtectionProfile* each : { &tokenProtectionProfile(), &savedAccountProtectionProfile() }) {
+            const ProtectionProfile& profile = *each;
             const QString dpapi = protectWithDpapi(profile, plain, realPlatform);
             QVERIFY(dpapi.startsWith(QStringLiteral("dpapi:")));
             QVERIFY(!dpapi.contains(QLatin1Char('=')));
@@ -113,7 +115,7 @@ private slots:
             QCOMPARE(parts.size(), 2);
             QCOMPARE(parts.at(0).size(), 22);
             QCOMPARE(QByteArray::fromBase64(parts.at(1).toLatin1(), QByteArray::Base64UrlEncoding).size(),
-                     plain.toUtf8().size());
+                plain.toUtf8().size());
             QCOMPARE(unprotectStoredValue(profile, local, realPlatform).text, plain);
         }
     }

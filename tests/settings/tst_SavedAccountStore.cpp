@@ -14,7 +14,7 @@
 
 namespace {
 // A vault in the local form, made apart from this code (python3) on a machine without an id.
-const char *pinnedLocalVault
+const char* pinnedLocalVault
     = "localv1:AAECAwQFBgcICQoLDA0ODw:Hw7F9UIFxY1JcbbHqai4JHy5taZ8GAHrhLTj2x-xgKttVSW7MgZiNW6BvPt_GjKH3JpQiirVbUc5xe2t_"
       "mCrg1u92TFDEuGfzkLN3J1n8F5EUf43rbY2pjVIWeflzvb44eOzn0VhfzSlfdc2WRmu1no1QbefdYocS0hOh35HrhiiMQ";
 
@@ -24,8 +24,7 @@ const QString protectMessage = QStringLiteral("账号记录加密失败");
 }
 
 // The remembered logins and the login page's remember options.
-class tst_SavedAccountStore : public QObject
-{
+class tst_SavedAccountStore : public QObject {
     Q_OBJECT
 
 private:
@@ -36,17 +35,14 @@ private:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
     ProtectionPlatform platform() { return { &m_protection, &m_machine }; }
-    std::unique_ptr<QSettings> openSettings()
-    {
-        return std::make_unique<QSettings>(iniPath(), QSettings::IniFormat);
-    }
-    void store(const QString &key, const QVariant &value)
+    std::unique_ptr<QSettings> openSettings() { return std::make_unique<QSettings>(iniPath(), QSettings::IniFormat); }
+    void store(const QString& key, const QVariant& value)
     {
         QSettings settings(iniPath(), QSettings::IniFormat);
         settings.setValue(key, value);
     }
     // The plain vault inside the fake's blob.
-    QByteArray vaultDocument(QSettings &settings)
+    QByteArray vaultDocument(QSettings& settings)
     {
         const QString stored = settings.value(QStringLiteral("accounts/vault")).toString();
         if (!stored.startsWith(QStringLiteral("dpapi:")))
@@ -54,10 +50,10 @@ private:
         const QByteArray blob = QByteArray::fromBase64(stored.mid(6).toLatin1(), QByteArray::Base64UrlEncoding);
         return *m_protection.unprotect(blob, savedAccountProtectionProfile().label);
     }
-    void storeVault(const QByteArray &json)
+    void storeVault(const QByteArray& json)
     {
         store(QStringLiteral("accounts/vault"),
-              protectWithDpapi(savedAccountProtectionProfile(), QString::fromUtf8(json), platform()));
+            protectWithDpapi(savedAccountProtectionProfile(), QString::fromUtf8(json), platform()));
     }
 
     QTemporaryDir m_dir;
@@ -78,8 +74,8 @@ private slots:
         {
             auto settings = openSettings();
             SavedAccountStore accounts(settings.get(), platform());
-            aliceId = accounts.saveAccount(QStringLiteral(" alice "), QStringLiteral("p@ss-alice-1"),
-                                           QStringLiteral(" 前台 "), true);
+            aliceId = accounts.saveAccount(
+                QStringLiteral(" alice "), QStringLiteral("p@ss-alice-1"), QStringLiteral(" 前台 "), true);
             QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(aliceId).hasMatch());
             QVERIFY(!accounts.saveAccount(QStringLiteral("bob"), QStringLiteral("收银密码-bob"), QString(), false)
                          .isEmpty());
@@ -108,10 +104,11 @@ private slots:
     {
         auto settings = openSettings();
         SavedAccountStore accounts(settings.get(), platform());
-        const QString id = accounts.saveAccount(QStringLiteral("alice"), QStringLiteral(" pw "), QStringLiteral("r"), true);
+        const QString id
+            = accounts.saveAccount(QStringLiteral("alice"), QStringLiteral(" pw "), QStringLiteral("r"), true);
         QCOMPARE(vaultDocument(*settings),
-                 QByteArray("{\"accounts\":[{\"account\":\"alice\",\"id\":\"") + id.toLatin1()
-                     + QByteArray("\",\"password\":\" pw \",\"remark\":\"r\"}],\"version\":1}"));
+            QByteArray("{\"accounts\":[{\"account\":\"alice\",\"id\":\"") + id.toLatin1()
+                + QByteArray("\",\"password\":\" pw \",\"remark\":\"r\"}],\"version\":1}"));
         QCOMPARE(settings->value(QStringLiteral("accounts/currentId")).toString(), id);
     }
 
@@ -121,8 +118,8 @@ private slots:
         FakeDataProtection otherUser(QByteArrayLiteral("user-b"));
         QTest::newRow("plain json") << QStringLiteral(
             "{\"accounts\":[{\"account\":\"a\",\"id\":\"1\",\"password\":\"p\",\"remark\":\"\"}],\"version\":1}");
-        QTest::newRow("another user") << protectWithDpapi(savedAccountProtectionProfile(), QStringLiteral("{}"),
-                                                          { &otherUser, &m_machine });
+        QTest::newRow("another user") << protectWithDpapi(
+            savedAccountProtectionProfile(), QStringLiteral("{}"), { &otherUser, &m_machine });
         QTest::newRow("damaged") << QStringLiteral("dpapi:ZGFtYWdlZA");
         QTest::newRow("upper-case prefix") << QStringLiteral("DPAPI:abc");
         QTest::newRow("local form cut short") << QStringLiteral("localv1:AAECAwQFBgcICQoLDA0ODw");
@@ -232,7 +229,8 @@ private slots:
         SavedAccountStore accounts(settings.get(), platform());
         QSignalSpy changed(&accounts, &SavedAccountStore::accountsChanged);
         QSignalSpy current(&accounts, &SavedAccountStore::currentAccountChanged);
-        const QString id = accounts.saveAccount(QStringLiteral("alice"), QStringLiteral("p1"), QStringLiteral("前台"), true);
+        const QString id
+            = accounts.saveAccount(QStringLiteral("alice"), QStringLiteral("p1"), QStringLiteral("前台"), true);
         QCOMPARE(current.size(), 1);
         QCOMPARE(accounts.saveAccount(QStringLiteral("ALICE"), QStringLiteral("p2"), QString(), true), id);
         QCOMPARE(current.size(), 1);
@@ -274,7 +272,8 @@ private slots:
     {
         auto settings = openSettings();
         SavedAccountStore accounts(settings.get(), platform());
-        const QString a = accounts.saveAccount(QStringLiteral("alice"), QStringLiteral("secret-a"), QStringLiteral("x"), true);
+        const QString a
+            = accounts.saveAccount(QStringLiteral("alice"), QStringLiteral("secret-a"), QStringLiteral("x"), true);
         const QString b = accounts.saveAccount(QStringLiteral("bob"), QStringLiteral("secret-b"), QString(), false);
         const QString json = accounts.accountsJson();
         QVERIFY(!json.contains(QStringLiteral("secret")));
@@ -282,10 +281,9 @@ private slots:
         QVERIFY(!json.contains(QLatin1Char(' ')));
         const QJsonArray list = QJsonDocument::fromJson(json.toUtf8()).array();
         QCOMPARE(list.size(), 2);
-        QCOMPARE(list.at(0).toObject(), (QJsonObject { { QStringLiteral("id"), a },
-                                                       { QStringLiteral("account"), QStringLiteral("alice") },
-                                                       { QStringLiteral("remark"), QStringLiteral("x") },
-                                                       { QStringLiteral("current"), true } }));
+        QCOMPARE(list.at(0).toObject(),
+            (QJsonObject { { QStringLiteral("id"), a }, { QStringLiteral("account"), QStringLiteral("alice") },
+                { QStringLiteral("remark"), QStringLiteral("x") }, { QStringLiteral("current"), true } }));
         QCOMPARE(list.at(1).toObject().value(QStringLiteral("id")).toString(), b);
         QCOMPARE(list.at(1).toObject().value(QStringLiteral("current")).toBool(), false);
     }

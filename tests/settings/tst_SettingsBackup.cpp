@@ -26,13 +26,13 @@ namespace {
 void clearNorvalyEnvironment()
 {
     const QStringList names = QProcessEnvironment::systemEnvironment().keys();
-    for (const QString &name : names) {
+    for (const QString& name : names) {
         if (name.startsWith(QLatin1String("NORVALY_")))
             qunsetenv(name.toLocal8Bit().constData());
     }
 }
 
-QByteArray readAll(const QString &path)
+QByteArray readAll(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -40,7 +40,7 @@ QByteArray readAll(const QString &path)
     return file.readAll();
 }
 
-bool writeFile(const QString &path, const QByteArray &content, const QDateTime &modified = QDateTime())
+bool writeFile(const QString& path, const QByteArray& content, const QDateTime& modified = QDateTime())
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
@@ -50,7 +50,7 @@ bool writeFile(const QString &path, const QByteArray &content, const QDateTime &
     return file.flush() && (!modified.isValid() || file.setFileTime(modified, QFileDevice::FileModificationTime));
 }
 
-QByteArray json(const QJsonObject &object)
+QByteArray json(const QJsonObject& object)
 {
     return QJsonDocument(object).toJson();
 }
@@ -59,8 +59,7 @@ const QString folderName = QStringLiteral("NorvalyTillmoro备份");
 
 } // namespace
 
-class tst_SettingsBackup : public QObject
-{
+class tst_SettingsBackup : public QObject {
     Q_OBJECT
 
 private:
@@ -83,7 +82,7 @@ private:
         return std::make_unique<SettingsController>(m_store.get(), m_store->load(defaultSettings()));
     }
 
-    void saveSettings(const std::function<void(SettingsValues &)> &change) const
+    void saveSettings(const std::function<void(SettingsValues&)>& change) const
     {
         SettingsValues v = defaultSettings().values();
         change(v);
@@ -155,7 +154,7 @@ private slots:
 
     void exportAndRestoreRoundTrip()
     {
-        saveSettings([](SettingsValues &v) {
+        saveSettings([](SettingsValues& v) {
             v.themeMode = QStringLiteral("dark");
             v.sapiVolume = 35;
             v.pushSecret = QStringLiteral("old-secret");
@@ -186,7 +185,7 @@ private slots:
         QVERIFY(!content.contains("old-secret"));
 
         // Later the settings change, the machine gets a new secret, and an edit is pending.
-        saveSettings([](SettingsValues &v) {
+        saveSettings([](SettingsValues& v) {
             v.themeMode = QStringLiteral("light");
             v.pushSecret = QStringLiteral("new-secret");
         });
@@ -257,7 +256,7 @@ private slots:
     {
         QFETCH(QString, destination);
         QFETCH(QString, expected);
-        saveSettings([](SettingsValues &v) { v.themeMode = QStringLiteral("dark"); });
+        saveSettings([](SettingsValues& v) { v.themeMode = QStringLiteral("dark"); });
         const QString root = m_folders->root();
         QVERIFY(QDir().mkpath(root + QStringLiteral("/dir")));
         auto c = makeController();
@@ -282,7 +281,7 @@ private slots:
         QCOMPARE(c->errorMessage(), QStringLiteral("无法创建目录：") + blocker + QStringLiteral("/sub"));
         QVERIFY(c->statusMessage().isEmpty());
         QVERIFY(c->lastBackupPath().isEmpty());
-        for (const QString &dir : backupDirectoryCandidates())
+        for (const QString& dir : backupDirectoryCandidates())
             QVERIFY(!QFileInfo::exists(dir));
     }
 
@@ -316,7 +315,7 @@ private slots:
 
     void defaultExportsNeverOverwriteEachOther()
     {
-        saveSettings([](SettingsValues &) {});
+        saveSettings([](SettingsValues&) {});
         QString first;
         QString second;
         QString error;
@@ -330,9 +329,9 @@ private slots:
 
     void listingAndRestoreOfTheNewest()
     {
-        saveSettings([](SettingsValues &v) { v.themeMode = QStringLiteral("light"); });
+        saveSettings([](SettingsValues& v) { v.themeMode = QStringLiteral("light"); });
         const QDateTime base(QDate(2026, 12, 12), QTime(13, 50, 15));
-        const auto backupOf = [](const char *theme) {
+        const auto backupOf = [](const char* theme) {
             return json({ { QStringLiteral("settings"),
                 QJsonObject { { QStringLiteral("ui/themeMode"), QString::fromLatin1(theme) } } } });
         };
@@ -400,7 +399,7 @@ private slots:
     {
         QFETCH(QByteArray, content);
         QFETCH(QString, message);
-        saveSettings([](SettingsValues &v) {
+        saveSettings([](SettingsValues& v) {
             v.themeMode = QStringLiteral("dark");
             v.pushSecret = QStringLiteral("keep");
         });
@@ -425,7 +424,7 @@ private slots:
 
     void restoreAcceptsForeignMetadataAndPlainConfigFiles()
     {
-        saveSettings([](SettingsValues &v) { v.themeMode = QStringLiteral("light"); });
+        saveSettings([](SettingsValues& v) { v.themeMode = QStringLiteral("light"); });
         const QString foreign = m_folders->root() + QStringLiteral("/foreign.json");
         QVERIFY(writeFile(foreign,
             json({ { "backupVersion", 99 }, { "app", "SomethingElse" }, { "containsAccounts", true },

@@ -25,7 +25,7 @@ namespace {
 void clearNorvalyEnvironment()
 {
     const QStringList names = QProcessEnvironment::systemEnvironment().keys();
-    for (const QString &name : names) {
+    for (const QString& name : names) {
         if (name.startsWith(QLatin1String("NORVALY_")))
             qunsetenv(name.toLocal8Bit().constData());
     }
@@ -140,12 +140,11 @@ const QStringList readOnlyProperties { "systemDarkMode", "availablePrinterNames"
     "errorMessage" };
 
 // Counts every change signal of the controller by property name.
-class SignalCounter : public QObject
-{
+class SignalCounter : public QObject {
 public:
-    explicit SignalCounter(QObject *target)
+    explicit SignalCounter(QObject* target)
     {
-        const QMetaObject *mo = target->metaObject();
+        const QMetaObject* mo = target->metaObject();
         for (int i = mo->propertyOffset(); i < mo->propertyCount(); ++i) {
             const QMetaProperty property = mo->property(i);
             auto spy = std::make_shared<QSignalSpy>(target, property.notifySignal());
@@ -153,13 +152,13 @@ public:
         }
         m_saved = std::make_shared<QSignalSpy>(target, SIGNAL(settingsSaved()));
     }
-    int count(const QString &property) const { return int(m_spies.value(property)->count()); }
+    int count(const QString& property) const { return int(m_spies.value(property)->count()); }
     int saved() const { return int(m_saved->count()); }
     // Names of the properties that notified, in declaration order.
     QStringList notified() const
     {
         QStringList names;
-        for (const QString &name : declaredProperties) {
+        for (const QString& name : declaredProperties) {
             if (m_spies.contains(name) && m_spies.value(name)->count() > 0)
                 names.append(name);
         }
@@ -167,7 +166,7 @@ public:
     }
     void clear()
     {
-        for (const auto &spy : std::as_const(m_spies))
+        for (const auto& spy : std::as_const(m_spies))
             spy->clear();
         m_saved->clear();
     }
@@ -177,14 +176,13 @@ private:
     std::shared_ptr<QSignalSpy> m_saved;
 };
 
-using Edit = std::function<void(SettingsController &)>;
+using Edit = std::function<void(SettingsController&)>;
 
 } // namespace
 
 Q_DECLARE_METATYPE(Edit)
 
-class tst_SettingsController : public QObject
-{
+class tst_SettingsController : public QObject {
     Q_OBJECT
 
 private:
@@ -200,14 +198,14 @@ private:
     }
 
     // A record over the defaults with a few members changed.
-    SettingsRecord recordWith(const std::function<void(SettingsValues &)> &change) const
+    SettingsRecord recordWith(const std::function<void(SettingsValues&)>& change) const
     {
         SettingsValues v = defaultSettings().values();
         change(v);
         return normalizeSettings(v);
     }
 
-    static void makeSavable(SettingsController &c) { c.setPushEnabled(false); }
+    static void makeSavable(SettingsController& c) { c.setPushEnabled(false); }
 
 private slots:
     void init()
@@ -229,7 +227,7 @@ private slots:
 
     void propertiesAndSignalsFollowTheContract()
     {
-        const QMetaObject &mo = SettingsController::staticMetaObject;
+        const QMetaObject& mo = SettingsController::staticMetaObject;
         QStringList names;
         for (int i = mo.propertyOffset(); i < mo.propertyCount(); ++i) {
             const QMetaProperty property = mo.property(i);
@@ -272,7 +270,7 @@ private slots:
     void everyWritablePropertyNotifiesOnlyOnRealChange_data()
     {
         QTest::addColumn<QString>("name");
-        for (const QString &name : declaredProperties) {
+        for (const QString& name : declaredProperties) {
             if (!readOnlyProperties.contains(name) && name != QLatin1String("apiBaseUrl"))
                 QTest::newRow(qPrintable(name)) << name;
         }
@@ -297,14 +295,14 @@ private slots:
             candidates = { 80, 1, 0, 2, 50 };
             break;
         default:
-            for (const char *text : { "x-test", "nvda", "dark", "serial", "high", "profile2", "sherpa", "subtle",
+            for (const char* text : { "x-test", "nvda", "dark", "serial", "high", "profile2", "sherpa", "subtle",
                      "blue", "manual", "current", "hotkey", "掌柜收款", "猫猫团购核销" })
                 candidates.append(QString::fromUtf8(text));
         }
 
         SignalCounter counter(controller.get());
         bool changed = false;
-        for (const QVariant &candidate : std::as_const(candidates)) {
+        for (const QVariant& candidate : std::as_const(candidates)) {
             counter.clear();
             QVERIFY(controller->setProperty(key.constData(), candidate));
             if (controller->property(key.constData()) != original) {
@@ -329,7 +327,7 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QVariant>("written");
         QTest::addColumn<QVariant>("expected");
-        const auto row = [](const char *label, const char *name, const QVariant &written, const QVariant &expected) {
+        const auto row = [](const char* label, const char* name, const QVariant& written, const QVariant& expected) {
             QTest::newRow(label) << QString::fromLatin1(name) << written << expected;
         };
         row("paper 100", "printPaperWidthMm", 100, 58);
@@ -519,7 +517,7 @@ private slots:
 
     void constructionTakesTheRecordSilently()
     {
-        const SettingsRecord record = recordWith([](SettingsValues &v) {
+        const SettingsRecord record = recordWith([](SettingsValues& v) {
             v.aiVoiceCustomPaymentWakeWords = QStringLiteral("开始 收款");
             v.groupBuySpeechMode = SpeechMode::Real;
             v.groupBuySpeechEnabled = true;
@@ -544,14 +542,14 @@ private slots:
         QVERIFY(c.errorMessage().isEmpty());
         QVERIFY(c.lastBackupPath().isEmpty());
 
-        SettingsController noPrinter(m_store.get(), recordWith([](SettingsValues &) {}));
+        SettingsController noPrinter(m_store.get(), recordWith([](SettingsValues&) {}));
         QCOMPARE(noPrinter.availablePrinterNames(), QStringList());
     }
 
     void reloadNotifiesOnlyWhatChangedInTheFile()
     {
         auto c = makeController();
-        QVERIFY(m_store->save(recordWith([](SettingsValues &v) {
+        QVERIFY(m_store->save(recordWith([](SettingsValues& v) {
             v.themeMode = QStringLiteral("dark");
             v.sapiVolume = 40;
         })));
@@ -570,7 +568,7 @@ private slots:
         c->setBackgroundCouponVerifyMode(QStringLiteral("hotkey"));
         c->setReminderTasksEnabled(true);
         c->setReminderSharedTasksEnabled(true);
-        QVERIFY(m_store->save(recordWith([](SettingsValues &v) {
+        QVERIFY(m_store->save(recordWith([](SettingsValues& v) {
             v.smartScanEnabled = true;
             v.backgroundCouponVerifyMode = QStringLiteral("system");
             v.reminderTasksEnabled = true;
@@ -609,50 +607,50 @@ private slots:
         QTest::addColumn<Edit>("edit");
         QTest::addColumn<QString>("message");
 
-        QTest::newRow("serial scanner without port") << Edit([](SettingsController &c) {
+        QTest::newRow("serial scanner without port") << Edit([](SettingsController& c) {
             c.setSmartScanEnabled(true);
             c.setSmartScannerMode(QStringLiteral("serial"));
             c.setSerialScannerPortName(QStringLiteral("  "));
         }) << QStringLiteral("串口模式下请选择智能扫码盒COM口");
-        QTest::newRow("push without endpoint") << Edit([](SettingsController &c) {
+        QTest::newRow("push without endpoint") << Edit([](SettingsController& c) {
             c.setPushEnabled(true);
             c.setPushEndpointUrl(QStringLiteral("   "));
             c.setPushSecret(QStringLiteral("s"));
         }) << QStringLiteral("请先输入推送地址");
-        QTest::newRow("push endpoint invalid") << Edit([](SettingsController &c) {
+        QTest::newRow("push endpoint invalid") << Edit([](SettingsController& c) {
             c.setPushEnabled(true);
             c.setPushEndpointUrl(QStringLiteral("http://"));
             c.setPushSecret(QStringLiteral("s"));
         }) << QStringLiteral("推送地址无效");
-        QTest::newRow("push without secret") << Edit([](SettingsController &c) {
+        QTest::newRow("push without secret") << Edit([](SettingsController& c) {
             c.setPushEnabled(true);
             c.setPushEndpointUrl(QStringLiteral("push.example.com"));
             c.setPushSecret(QStringLiteral("  "));
         }) << QStringLiteral("请先输入推送密钥");
-        QTest::newRow("order subscription over https") << Edit([](SettingsController &c) {
+        QTest::newRow("order subscription over https") << Edit([](SettingsController& c) {
             makeSavable(c);
             c.setWebSocketUrl(QStringLiteral("https://api.example/ws"));
         }) << QStringLiteral("订单订阅地址无效，请使用 ws:// 或 wss:// 地址");
-        QTest::newRow("order subscription empty") << Edit([](SettingsController &c) {
+        QTest::newRow("order subscription empty") << Edit([](SettingsController& c) {
             makeSavable(c);
             c.setWebSocketUrl(QString());
         }) << QStringLiteral("订单订阅地址无效，请使用 ws:// 或 wss:// 地址");
-        QTest::newRow("scheduled time unreadable") << Edit([](SettingsController &c) {
+        QTest::newRow("scheduled time unreadable") << Edit([](SettingsController& c) {
             makeSavable(c);
             c.setScheduledTaskEnabled(true);
             c.setScheduledTaskTime(QStringLiteral("25:99"));
         }) << QStringLiteral("时间格式输入不正确，请使用 2330 这样的 HHmm 格式");
-        QTest::newRow("coupon list not JSON") << Edit([](SettingsController &c) {
+        QTest::newRow("coupon list not JSON") << Edit([](SettingsController& c) {
             makeSavable(c);
             c.setWechatCouponsJson(QStringLiteral("[{"));
         }) << QStringLiteral("微信优惠券配置格式不正确");
-        QTest::newRow("coupon rule invalid (feature off)") << Edit([](SettingsController &c) {
+        QTest::newRow("coupon rule invalid (feature off)") << Edit([](SettingsController& c) {
             makeSavable(c);
             c.setWechatCouponsEnabled(false);
             c.setWechatCouponsJson(QStringLiteral("[{\"name\":\"a\",\"tag\":\"a b\",\"thresholdCents\":1,"
                                                   "\"mode\":\"exact\"}]"));
         }) << QStringLiteral("微信优惠券名称、优惠标记、门槛金额、使用日期、时间或活动有效期无效");
-        QTest::newRow("first failing check wins") << Edit([](SettingsController &c) {
+        QTest::newRow("first failing check wins") << Edit([](SettingsController& c) {
             c.setSmartScanEnabled(true);
             c.setSmartScannerMode(QStringLiteral("serial"));
             c.setPushEnabled(true);
@@ -669,7 +667,7 @@ private slots:
         edit(*c);
         const QVariantMap before = [&c] {
             QVariantMap values;
-            for (const QString &name : declaredProperties)
+            for (const QString& name : declaredProperties)
                 values.insert(name, c->property(name.toLatin1().constData()));
             return values;
         }();
@@ -680,7 +678,7 @@ private slots:
         QCOMPARE(counter.saved(), 0);
         QVERIFY(!QFile::exists(configPath()));
         // The user's edits stay for correcting.
-        for (const QString &name : declaredProperties) {
+        for (const QString& name : declaredProperties) {
             if (name != QLatin1String("errorMessage"))
                 QCOMPARE(c->property(name.toLatin1().constData()), before.value(name));
         }
@@ -688,7 +686,7 @@ private slots:
 
     void saveRejectsAnInvalidApiAddress()
     {
-        SettingsController c(m_store.get(), recordWith([](SettingsValues &v) {
+        SettingsController c(m_store.get(), recordWith([](SettingsValues& v) {
             v.apiBaseUrl = QUrl();
             v.pushEnabled = false;
         }));
@@ -788,7 +786,7 @@ private slots:
         auto c = makeController();
         c->setPrinterName(QStringLiteral("Gone"));
         auto printers = std::make_unique<FakeSystemPrinters>();
-        FakeSystemPrinters *fake = printers.get();
+        FakeSystemPrinters* fake = printers.get();
         fake->names = { QStringLiteral("b"), QStringLiteral("A"), QStringLiteral("b") };
         fake->defaultName = QStringLiteral("Kitchen");
         c->setSystemPrinters(std::move(printers));

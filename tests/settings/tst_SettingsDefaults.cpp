@@ -13,14 +13,14 @@ namespace {
 void clearNorvalyEnvironment()
 {
     const QStringList names = QProcessEnvironment::systemEnvironment().keys();
-    for (const QString &name : names) {
+    for (const QString& name : names) {
         if (name.startsWith(QLatin1String("NORVALY_")))
             qunsetenv(name.toLocal8Bit().constData());
     }
 }
 
 // Every member of the record as text, to compare one member by name.
-QString memberText(const SettingsRecord &r, const QString &member)
+QString memberText(const SettingsRecord& r, const QString& member)
 {
     const SettingsValues v = r.values();
     const QHash<QString, QString> all {
@@ -70,8 +70,7 @@ QString memberText(const SettingsRecord &r, const QString &member)
 
 } // namespace
 
-class tst_SettingsDefaults : public QObject
-{
+class tst_SettingsDefaults : public QObject {
     Q_OBJECT
 
 private slots:
@@ -139,39 +138,53 @@ private slots:
         // Flags.
         QTest::newRow("push enabled 0") << QByteArray("NORVALY_PUSH_ENABLED") << QByteArray("0") << "pushEnabled"
                                         << "false";
-        QTest::newRow("push enabled maybe") << QByteArray("NORVALY_PUSH_ENABLED") << QByteArray("maybe")
-                                            << "pushEnabled" << "false";
+        QTest::newRow("push enabled maybe")
+            << QByteArray("NORVALY_PUSH_ENABLED") << QByteArray("maybe") << "pushEnabled"
+            << "false";
         QTest::newRow("push enabled blank") << QByteArray("NORVALY_PUSH_ENABLED") << QByteArray(" ") << "pushEnabled"
                                             << "false";
-        QTest::newRow("kiosk YES blanks") << QByteArray("NORVALY_KIOSK_MODE") << QByteArray("  YES ")
-                                          << "kioskModeEnabled" << "true";
+        QTest::newRow("kiosk YES blanks")
+            << QByteArray("NORVALY_KIOSK_MODE") << QByteArray("  YES ") << "kioskModeEnabled"
+            << "true";
         QTest::newRow("kiosk no") << QByteArray("NORVALY_KIOSK_MODE") << QByteArray("no") << "kioskModeEnabled"
                                   << "false";
         QTest::newRow("barcode off") << QByteArray("NORVALY_PRINT_BARCODE_ENABLED") << QByteArray("off")
-                                     << "printBarcodeEnabled" << "false";
+                                     << "printBarcodeEnabled"
+                                     << "false";
         QTest::newRow("group-buy barcode true") << QByteArray("NORVALY_PRINT_GROUP_BUY_BARCODE_ENABLED")
-                                                << QByteArray("true") << "printGroupBuyBarcodeEnabled" << "true";
-        QTest::newRow("floating window 0") << QByteArray("NORVALY_DESKTOP_FLOATING_WINDOW_ENABLED")
-                                           << QByteArray("0") << "desktopFloatingWindowEnabled" << "false";
+                                                << QByteArray("true") << "printGroupBuyBarcodeEnabled"
+                                                << "true";
+        QTest::newRow("floating window 0") << QByteArray("NORVALY_DESKTOP_FLOATING_WINDOW_ENABLED") << QByteArray("0")
+                                           << "desktopFloatingWindowEnabled"
+                                           << "false";
         QTest::newRow("vibration false") << QByteArray("NORVALY_TOUCH_VIBRATION_FEEDBACK_ENABLED")
-                                         << QByteArray("false") << "touchVibrationFeedbackEnabled" << "false";
+                                         << QByteArray("false") << "touchVibrationFeedbackEnabled"
+                                         << "false";
         QTest::newRow("touch sound on") << QByteArray("NORVALY_TOUCH_SOUND_FEEDBACK_ENABLED") << QByteArray("on")
-                                        << "touchSoundFeedbackEnabled" << "true";
-        QTest::newRow("offline retail 1") << QByteArray("NORVALY_OFFLINE_RETAIL_MODE_ENABLED") << QByteArray("1")
-                                          << "offlineRetailModeEnabled" << "true";
+                                        << "touchSoundFeedbackEnabled"
+                                        << "true";
+        QTest::newRow("offline retail 1")
+            << QByteArray("NORVALY_OFFLINE_RETAIL_MODE_ENABLED") << QByteArray("1") << "offlineRetailModeEnabled"
+            << "true";
 
         // Integers.
         QTest::newRow("baud abc") << QByteArray("NORVALY_SERIAL_SCANNER_BAUD") << QByteArray("abc")
-                                  << "serialScannerBaudRate" << "9600";
+                                  << "serialScannerBaudRate"
+                                  << "9600";
         QTest::newRow("baud 0") << QByteArray("NORVALY_SERIAL_SCANNER_BAUD") << QByteArray("0")
-                                << "serialScannerBaudRate" << "9600";
+                                << "serialScannerBaudRate"
+                                << "9600";
         QTest::newRow("baud 115200") << QByteArray("NORVALY_SERIAL_SCANNER_BAUD") << QByteArray("115200")
-                                     << "serialScannerBaudRate" << "115200";
+                                     << "serialScannerBaudRate"
+                                     << "115200";
         QTest::newRow("paper 76") << QByteArray("NORVALY_PRINT_PAPER_WIDTH_MM") << QByteArray("76")
-                                  << "printPaperWidthMm" << "58";
+                                  << "printPaperWidthMm"
+                                  << "58";
         QTest::newRow("paper 80") << QByteArray("NORVALY_PRINT_PAPER_WIDTH_MM") << QByteArray("80")
-                                  << "printPaperWidthMm" << "80";
-        QTest::newRow("sapi speed 0") << QByteArray("NORVALY_SAPI_SPEED") << QByteArray("0") << "sapiSpeed" << "10";
+                                  << "printPaperWidthMm"
+                                  << "80";
+        QTest::newRow("sapi speed 0") << QByteArray("NORVALY_SAPI_SPEED") << QByteArray("0") << "sapiSpeed"
+                                      << "10";
         QTest::newRow("sapi speed abc") << QByteArray("NORVALY_SAPI_SPEED") << QByteArray("abc") << "sapiSpeed"
                                         << "10";
         QTest::newRow("sapi speed 55") << QByteArray("NORVALY_SAPI_SPEED") << QByteArray("55") << "sapiSpeed"
@@ -181,95 +194,125 @@ private slots:
         QTest::newRow("sapi volume 0") << QByteArray("NORVALY_SAPI_VOLUME") << QByteArray("0") << "sapiVolume"
                                        << "0";
         QTest::newRow("real volume -20") << QByteArray("NORVALY_REAL_VOICE_VOLUME") << QByteArray("-20")
-                                         << "realVoiceVolume" << "100";
+                                         << "realVoiceVolume"
+                                         << "100";
         QTest::newRow("real volume 40") << QByteArray("NORVALY_REAL_VOICE_VOLUME") << QByteArray("40")
-                                        << "realVoiceVolume" << "40";
+                                        << "realVoiceVolume"
+                                        << "40";
         QTest::newRow("amount -1") << QByteArray("NORVALY_UNATTENDED_DEFAULT_AMOUNT_CENTS") << QByteArray("-1")
-                                   << "unattendedDefaultAmountCents" << "0";
+                                   << "unattendedDefaultAmountCents"
+                                   << "0";
         QTest::newRow("amount 990") << QByteArray("NORVALY_UNATTENDED_DEFAULT_AMOUNT_CENTS") << QByteArray("990")
-                                    << "unattendedDefaultAmountCents" << "990";
-        QTest::newRow("task type reboot") << QByteArray("NORVALY_SCHEDULED_TASK_TYPE") << QByteArray("reboot")
-                                          << "scheduledTaskType" << "1";
-        QTest::newRow("task type shutdown") << QByteArray("NORVALY_SCHEDULED_TASK_TYPE") << QByteArray("shutdown")
-                                            << "scheduledTaskType" << "0";
+                                    << "unattendedDefaultAmountCents"
+                                    << "990";
+        QTest::newRow("task type reboot")
+            << QByteArray("NORVALY_SCHEDULED_TASK_TYPE") << QByteArray("reboot") << "scheduledTaskType"
+            << "1";
+        QTest::newRow("task type shutdown")
+            << QByteArray("NORVALY_SCHEDULED_TASK_TYPE") << QByteArray("shutdown") << "scheduledTaskType"
+            << "0";
 
         // Texts.
         QTest::newRow("header trimmed") << QByteArray("NORVALY_PRINT_HEADER") << QByteArray("  Welcome ")
-                                        << "printHeader" << "Welcome";
+                                        << "printHeader"
+                                        << "Welcome";
         QTest::newRow("business 7:05") << QByteArray("NORVALY_BUSINESS_DAY_START_TIME") << QByteArray("7:05")
-                                       << "businessDayStartTime" << "07:05";
+                                       << "businessDayStartTime"
+                                       << "07:05";
         QTest::newRow("business bad") << QByteArray("NORVALY_BUSINESS_DAY_START_TIME") << QByteArray("24:30")
-                                      << "businessDayStartTime" << "06:00";
+                                      << "businessDayStartTime"
+                                      << "06:00";
         QTest::newRow("task time 2:05") << QByteArray("NORVALY_SCHEDULED_TASK_TIME") << QByteArray("2:05")
-                                        << "scheduledTaskTime" << "0205";
+                                        << "scheduledTaskTime"
+                                        << "0205";
         QTest::newRow("terminal ids") << QByteArray("NORVALY_VOICE_TERMINAL_IDS") << QByteArray("5 05;9")
-                                      << "voiceTerminalIds" << "5,9";
-        QTest::newRow("terminal mode 指定") << QByteArray("NORVALY_VOICE_TERMINAL_MODE") << QByteArray("指定")
-                                            << "voiceTerminalMode" << "selected";
+                                      << "voiceTerminalIds"
+                                      << "5,9";
+        QTest::newRow("terminal mode 指定")
+            << QByteArray("NORVALY_VOICE_TERMINAL_MODE") << QByteArray("指定") << "voiceTerminalMode"
+            << "selected";
         QTest::newRow("count 三份") << QByteArray("NORVALY_UNATTENDED_VERIFY_COUNT_MODE") << QByteArray("三份")
-                                    << "unattendedVerifyCountMode" << "3";
+                                    << "unattendedVerifyCountMode"
+                                    << "3";
         QTest::newRow("theme 深色") << QByteArray("NORVALY_THEME_MODE") << QByteArray("深色") << "themeMode"
                                     << "dark";
         QTest::newRow("page theme bad") << QByteArray("NORVALY_PAGE_THEME") << QByteArray("teal") << "pageTheme"
                                         << "orange";
         QTest::newRow("ai shortcut") << QByteArray("NORVALY_DESKTOP_AI_VOICE_SHORTCUT") << QByteArray(" Ctrl+F11 ")
-                                     << "desktopAiVoiceShortcut" << "Ctrl+F11";
+                                     << "desktopAiVoiceShortcut"
+                                     << "Ctrl+F11";
         QTest::newRow("channel 离线识别") << QByteArray("NORVALY_AI_VOICE_RECOGNITION_CHANNEL")
-                                          << QByteArray("离线识别") << "aiVoiceRecognitionChannel" << "sherpa";
-        QTest::newRow("payment wake word") << QByteArray("NORVALY_AI_VOICE_PAYMENT_WAKE_WORD")
-                                           << QByteArray("掌柜收银") << "aiVoicePaymentWakeWord" << "掌柜收银";
-        QTest::newRow("payment wake word bad") << QByteArray("NORVALY_AI_VOICE_PAYMENT_WAKE_WORD")
-                                               << QByteArray("hello") << "aiVoicePaymentWakeWord" << "你好小铃";
-        QTest::newRow("coupon wake word") << QByteArray("NORVALY_AI_VOICE_COUPON_WAKE_WORD")
-                                          << QByteArray("猫猫团购核销") << "aiVoiceCouponWakeWord" << "猫猫团购核销";
+                                          << QByteArray("离线识别") << "aiVoiceRecognitionChannel"
+                                          << "sherpa";
+        QTest::newRow("payment wake word")
+            << QByteArray("NORVALY_AI_VOICE_PAYMENT_WAKE_WORD") << QByteArray("掌柜收银") << "aiVoicePaymentWakeWord"
+            << "掌柜收银";
+        QTest::newRow("payment wake word bad")
+            << QByteArray("NORVALY_AI_VOICE_PAYMENT_WAKE_WORD") << QByteArray("hello") << "aiVoicePaymentWakeWord"
+            << "你好小铃";
+        QTest::newRow("coupon wake word")
+            << QByteArray("NORVALY_AI_VOICE_COUPON_WAKE_WORD") << QByteArray("猫猫团购核销") << "aiVoiceCouponWakeWord"
+            << "猫猫团购核销";
         QTest::newRow("profile 方案二") << QByteArray("NORVALY_AI_VOICE_WAKEUP_PROFILE") << QByteArray("方案二")
-                                        << "aiVoiceWakeupProfile" << "profile2";
+                                        << "aiVoiceWakeupProfile"
+                                        << "profile2";
         QTest::newRow("sensitivity 高") << QByteArray("NORVALY_AI_VOICE_SENSITIVITY") << QByteArray("高")
-                                        << "aiVoiceSensitivity" << "high";
-        QTest::newRow("microphone trimmed") << QByteArray("NORVALY_AI_VOICE_MICROPHONE_NAME")
-                                            << QByteArray(" USB Mic ") << "aiVoiceMicrophoneName" << "USB Mic";
+                                        << "aiVoiceSensitivity"
+                                        << "high";
+        QTest::newRow("microphone trimmed")
+            << QByteArray("NORVALY_AI_VOICE_MICROPHONE_NAME") << QByteArray(" USB Mic ") << "aiVoiceMicrophoneName"
+            << "USB Mic";
 
         // Addresses.
-        QTest::newRow("push url") << QByteArray("NORVALY_PUSH_ENDPOINT_URL")
-                                  << QByteArray("https://hook.example.com/n") << "pushEndpointUrl"
+        QTest::newRow("push url") << QByteArray("NORVALY_PUSH_ENDPOINT_URL") << QByteArray("https://hook.example.com/n")
+                                  << "pushEndpointUrl"
                                   << "https://hook.example.com/n";
-        QTest::newRow("push url without host") << QByteArray("NORVALY_PUSH_ENDPOINT_URL") << QByteArray("https://")
-                                               << "pushEndpointUrl" << "";
+        QTest::newRow("push url without host")
+            << QByteArray("NORVALY_PUSH_ENDPOINT_URL") << QByteArray("https://") << "pushEndpointUrl"
+            << "";
         QTest::newRow("websocket url") << QByteArray("NORVALY_WEBSOCKET_URL") << QByteArray("wss://ws.example.com/x")
-                                       << "webSocketUrl" << "wss://ws.example.com/x";
-        QTest::newRow("api bare host with path") << QByteArray("NORVALY_API_BASE_URL")
-                                                 << QByteArray("pay.example.com/api") << "apiBaseUrl"
-                                                 << "http://pay.example.com/api/";
+                                       << "webSocketUrl"
+                                       << "wss://ws.example.com/x";
+        QTest::newRow("api bare host with path")
+            << QByteArray("NORVALY_API_BASE_URL") << QByteArray("pay.example.com/api") << "apiBaseUrl"
+            << "http://pay.example.com/api/";
         QTest::newRow("api http local") << QByteArray("NORVALY_API_BASE_URL") << QByteArray("http://127.0.0.1:8080")
-                                        << "apiBaseUrl" << "http://127.0.0.1:8080/";
-        QTest::newRow("websocket follows api") << QByteArray("NORVALY_API_BASE_URL")
-                                               << QByteArray("https://pay.example.com/api") << "webSocketUrl"
-                                               << "wss://pay.example.com/ws/main";
-        QTest::newRow("websocket follows plain api") << QByteArray("NORVALY_API_BASE_URL")
-                                                     << QByteArray("http://127.0.0.1:8080/") << "webSocketUrl"
-                                                     << "ws://127.0.0.1:8080/ws/main";
+                                        << "apiBaseUrl"
+                                        << "http://127.0.0.1:8080/";
+        QTest::newRow("websocket follows api")
+            << QByteArray("NORVALY_API_BASE_URL") << QByteArray("https://pay.example.com/api") << "webSocketUrl"
+            << "wss://pay.example.com/ws/main";
+        QTest::newRow("websocket follows plain api")
+            << QByteArray("NORVALY_API_BASE_URL") << QByteArray("http://127.0.0.1:8080/") << "webSocketUrl"
+            << "ws://127.0.0.1:8080/ws/main";
 
         // Speech modes.
-        QTest::newRow("speech langsheng") << QByteArray("NORVALY_SPEECH_MODE") << QByteArray("langsheng")
-                                          << "speechMode" << "skyvoice";
-        QTest::newRow("speech 争渡语音") << QByteArray("NORVALY_SPEECH_MODE") << QByteArray("争渡语音")
-                                         << "speechMode" << "zdsr";
+        QTest::newRow("speech langsheng")
+            << QByteArray("NORVALY_SPEECH_MODE") << QByteArray("langsheng") << "speechMode"
+            << "skyvoice";
+        QTest::newRow("speech 争渡语音") << QByteArray("NORVALY_SPEECH_MODE") << QByteArray("争渡语音") << "speechMode"
+                                         << "zdsr";
         QTest::newRow("speech 关闭") << QByteArray("NORVALY_SPEECH_MODE") << QByteArray("关闭") << "speechMode"
                                      << "off";
         QTest::newRow("speech unknown") << QByteArray("NORVALY_SPEECH_MODE") << QByteArray("robot") << "speechMode"
                                         << "real";
-        QTest::newRow("speech enabled false") << QByteArray("NORVALY_SPEECH_ENABLED") << QByteArray("false")
-                                              << "speechMode" << "off";
-        QTest::newRow("speech enabled yes") << QByteArray("NORVALY_SPEECH_ENABLED") << QByteArray("yes")
-                                            << "speechMode" << "real";
-        QTest::newRow("group-buy mode 保益") << QByteArray("NORVALY_GROUPBUY_SPEECH_MODE") << QByteArray("保益")
-                                             << "groupBuySpeechMode" << "baoyi";
-        QTest::newRow("group-buy mode unknown") << QByteArray("NORVALY_GROUPBUY_SPEECH_MODE") << QByteArray("x")
-                                                << "groupBuySpeechMode" << "system";
-        QTest::newRow("group-buy mode off") << QByteArray("NORVALY_GROUPBUY_SPEECH_MODE") << QByteArray("off")
-                                            << "groupBuySpeechEnabled" << "false";
-        QTest::newRow("group-buy disabled") << QByteArray("NORVALY_GROUPBUY_SPEECH_ENABLED") << QByteArray("0")
-                                            << "groupBuySpeechMode" << "off";
+        QTest::newRow("speech enabled false")
+            << QByteArray("NORVALY_SPEECH_ENABLED") << QByteArray("false") << "speechMode"
+            << "off";
+        QTest::newRow("speech enabled yes") << QByteArray("NORVALY_SPEECH_ENABLED") << QByteArray("yes") << "speechMode"
+                                            << "real";
+        QTest::newRow("group-buy mode 保益")
+            << QByteArray("NORVALY_GROUPBUY_SPEECH_MODE") << QByteArray("保益") << "groupBuySpeechMode"
+            << "baoyi";
+        QTest::newRow("group-buy mode unknown")
+            << QByteArray("NORVALY_GROUPBUY_SPEECH_MODE") << QByteArray("x") << "groupBuySpeechMode"
+            << "system";
+        QTest::newRow("group-buy mode off")
+            << QByteArray("NORVALY_GROUPBUY_SPEECH_MODE") << QByteArray("off") << "groupBuySpeechEnabled"
+            << "false";
+        QTest::newRow("group-buy disabled")
+            << QByteArray("NORVALY_GROUPBUY_SPEECH_ENABLED") << QByteArray("0") << "groupBuySpeechMode"
+            << "off";
     }
 
     void environmentOverrides()

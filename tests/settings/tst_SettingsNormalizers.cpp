@@ -3,12 +3,11 @@
 
 #include <QTest>
 
-using TextRule = QString (*)(const QString &);
+using TextRule = QString (*)(const QString&);
 Q_DECLARE_METATYPE(TextRule)
 Q_DECLARE_METATYPE(SpeechMode)
 
-class tst_SettingsNormalizers : public QObject
-{
+class tst_SettingsNormalizers : public QObject {
     Q_OBJECT
 
 private slots:
@@ -65,22 +64,32 @@ private slots:
         QTest::addColumn<QString>("expected");
 
         const TextRule channel = normalizeRecognitionChannel;
-        QTest::newRow("channel Windows Speech") << channel << "Windows Speech" << "windows";
+        QTest::newRow("channel Windows Speech") << channel << "Windows Speech"
+                                                << "windows";
         QTest::newRow("channel 系统语音识别") << channel << QStringLiteral("系统语音识别") << "windows";
-        QTest::newRow("channel baidu") << channel << " Baidu " << "cloud";
+        QTest::newRow("channel baidu") << channel << " Baidu "
+                                       << "cloud";
         QTest::newRow("channel 云端高速识别") << channel << QStringLiteral("云端高速识别") << "cloud";
-        QTest::newRow("channel offline") << channel << "offline" << "sherpa";
-        QTest::newRow("channel sherpa-onnx") << channel << "sherpa-onnx" << "sherpa";
-        QTest::newRow("channel local") << channel << "local" << "local";
-        QTest::newRow("channel empty") << channel << "" << "local";
-        QTest::newRow("channel unknown") << channel << "google" << "local";
+        QTest::newRow("channel offline") << channel << "offline"
+                                         << "sherpa";
+        QTest::newRow("channel sherpa-onnx") << channel << "sherpa-onnx"
+                                             << "sherpa";
+        QTest::newRow("channel local") << channel << "local"
+                                       << "local";
+        QTest::newRow("channel empty") << channel << ""
+                                       << "local";
+        QTest::newRow("channel unknown") << channel << "google"
+                                         << "local";
 
         const TextRule count = normalizeUnattendedCountMode;
         QTest::newRow("count 核销二份") << count << QStringLiteral("核销二份") << "2";
         QTest::newRow("count 两份") << count << QStringLiteral("两份") << "2";
-        QTest::newRow("count 5") << count << "5" << "5";
-        QTest::newRow("count 6") << count << "6" << "all";
-        QTest::newRow("count Manual blanks") << count << " Manual " << "manual";
+        QTest::newRow("count 5") << count << "5"
+                                 << "5";
+        QTest::newRow("count 6") << count << "6"
+                                 << "all";
+        QTest::newRow("count Manual blanks") << count << " Manual "
+                                             << "manual";
         QTest::newRow("count 人工确认") << count << QStringLiteral("人工确认") << "manual";
         QTest::newRow("count 全部核销") << count << QStringLiteral("全部核销") << "all";
         QTest::newRow("count 核销一份") << count << QStringLiteral("核销一份") << "1";
@@ -90,52 +99,73 @@ private slots:
 
         const TextRule terminal = normalizeVoiceTerminalMode;
         QTest::newRow("terminal 指定终端") << terminal << QStringLiteral("指定终端") << "selected";
-        QTest::newRow("terminal Current") << terminal << "Current" << "current";
+        QTest::newRow("terminal Current") << terminal << "Current"
+                                          << "current";
         QTest::newRow("terminal 当前") << terminal << QStringLiteral("当前") << "current";
         QTest::newRow("terminal 全部") << terminal << QStringLiteral("全部") << "all";
-        QTest::newRow("terminal other") << terminal << "some" << "all";
+        QTest::newRow("terminal other") << terminal << "some"
+                                        << "all";
 
         const TextRule theme = normalizeThemeMode;
-        QTest::newRow("theme follow_system") << theme << "follow_system" << "system";
+        QTest::newRow("theme follow_system") << theme << "follow_system"
+                                             << "system";
         QTest::newRow("theme 跟随手机系统") << theme << QStringLiteral("跟随手机系统") << "system";
-        QTest::newRow("theme DARK") << theme << "DARK" << "dark";
+        QTest::newRow("theme DARK") << theme << "DARK"
+                                    << "dark";
         QTest::newRow("theme 深色模式") << theme << QStringLiteral("深色模式") << "dark";
-        QTest::newRow("theme other") << theme << "night" << "light";
+        QTest::newRow("theme other") << theme << "night"
+                                     << "light";
 
         const TextRule page = normalizePageTheme;
         QTest::newRow("page 蓝色") << page << QStringLiteral("蓝色") << "blue";
-        QTest::newRow("page Green") << page << "Green" << "green";
+        QTest::newRow("page Green") << page << "Green"
+                                    << "green";
         QTest::newRow("page 粉色") << page << QStringLiteral("粉色") << "pink";
-        QTest::newRow("page yellow") << page << "yellow" << "yellow";
+        QTest::newRow("page yellow") << page << "yellow"
+                                     << "yellow";
         QTest::newRow("page 浅紫色") << page << QStringLiteral("浅紫色") << "purple";
-        QTest::newRow("page red") << page << "red" << "orange";
+        QTest::newRow("page red") << page << "red"
+                                  << "orange";
 
         const TextRule animation = normalizeFloatAnimationMode;
-        QTest::newRow("animation lowkey") << animation << "lowkey" << "subtle";
+        QTest::newRow("animation lowkey") << animation << "lowkey"
+                                          << "subtle";
         QTest::newRow("animation 低调动画") << animation << QStringLiteral("低调动画") << "subtle";
         QTest::newRow("animation 关闭动画") << animation << QStringLiteral("关闭动画") << "off";
-        QTest::newRow("animation Disabled") << animation << "Disabled" << "off";
-        QTest::newRow("animation other") << animation << "fancy" << "standard";
+        QTest::newRow("animation Disabled") << animation << "Disabled"
+                                            << "off";
+        QTest::newRow("animation other") << animation << "fancy"
+                                         << "standard";
 
         const TextRule background = normalizeBackgroundCouponVerifyMode;
-        QTest::newRow("background System blanks") << background << " System " << "system";
-        QTest::newRow("background hotkey") << background << "HOTKEY" << "hotkey";
-        QTest::newRow("background other") << background << "always" << "off";
+        QTest::newRow("background System blanks") << background << " System "
+                                                  << "system";
+        QTest::newRow("background hotkey") << background << "HOTKEY"
+                                           << "hotkey";
+        QTest::newRow("background other") << background << "always"
+                                          << "off";
 
         const TextRule scanner = normalizeSmartScannerMode;
-        QTest::newRow("scanner SERIAL") << scanner << "SERIAL" << "serial";
-        QTest::newRow("scanner blanks") << scanner << " serial\t" << "serial";
-        QTest::newRow("scanner other") << scanner << "usb" << "command";
+        QTest::newRow("scanner SERIAL") << scanner << "SERIAL"
+                                        << "serial";
+        QTest::newRow("scanner blanks") << scanner << " serial\t"
+                                        << "serial";
+        QTest::newRow("scanner other") << scanner << "usb"
+                                       << "command";
 
         const TextRule sensitivity = normalizeSensitivity;
         QTest::newRow("sensitivity 高灵敏") << sensitivity << QStringLiteral("高灵敏") << "high";
-        QTest::newRow("sensitivity HIGH") << sensitivity << "HIGH" << "high";
-        QTest::newRow("sensitivity low") << sensitivity << "low" << "normal";
+        QTest::newRow("sensitivity HIGH") << sensitivity << "HIGH"
+                                          << "high";
+        QTest::newRow("sensitivity low") << sensitivity << "low"
+                                         << "normal";
 
         const TextRule profile = normalizeWakeupProfile;
-        QTest::newRow("profile 2") << profile << "2" << "profile2";
+        QTest::newRow("profile 2") << profile << "2"
+                                   << "profile2";
         QTest::newRow("profile 唤醒词方案二") << profile << QStringLiteral("唤醒词方案二") << "profile2";
-        QTest::newRow("profile other") << profile << "3" << "profile1";
+        QTest::newRow("profile other") << profile << "3"
+                                       << "profile1";
 
         const TextRule payment = normalizePaymentWakeWord;
         QTest::newRow("payment 掌柜收款 blanks")
@@ -149,22 +179,34 @@ private slots:
         QTest::newRow("coupon other") << coupon << QStringLiteral("核销") << QStringLiteral("小铃团购核销");
 
         const TextRule business = normalizeBusinessDayStartTime;
-        QTest::newRow("business 6:30") << business << "6:30" << "06:30";
-        QTest::newRow("business 23:59") << business << " 23:59 " << "23:59";
-        QTest::newRow("business 25:00") << business << "25:00" << "06:00";
-        QTest::newRow("business word") << business << "dawn" << "06:00";
+        QTest::newRow("business 6:30") << business << "6:30"
+                                       << "06:30";
+        QTest::newRow("business 23:59") << business << " 23:59 "
+                                        << "23:59";
+        QTest::newRow("business 25:00") << business << "25:00"
+                                        << "06:00";
+        QTest::newRow("business word") << business << "dawn"
+                                       << "06:00";
 
         const TextRule taskTime = normalizeScheduledTaskTime;
-        QTest::newRow("task 2:05") << taskTime << "2:05" << "0205";
-        QTest::newRow("task 0205") << taskTime << "0205" << "0205";
-        QTest::newRow("task 22:30") << taskTime << "22:30" << "2230";
-        QTest::newRow("task 2460") << taskTime << "2460" << "";
-        QTest::newRow("task word") << taskTime << "noon" << "";
+        QTest::newRow("task 2:05") << taskTime << "2:05"
+                                   << "0205";
+        QTest::newRow("task 0205") << taskTime << "0205"
+                                   << "0205";
+        QTest::newRow("task 22:30") << taskTime << "22:30"
+                                    << "2230";
+        QTest::newRow("task 2460") << taskTime << "2460"
+                                   << "";
+        QTest::newRow("task word") << taskTime << "noon"
+                                   << "";
 
         const TextRule ids = parseIdList;
-        QTest::newRow("ids mixed separators") << ids << "12, 007;12 -3,,x ;45" << "12,7,45";
-        QTest::newRow("ids blanks only") << ids << "  ,; " << "";
-        QTest::newRow("ids zero dropped") << ids << "0,+8" << "8";
+        QTest::newRow("ids mixed separators") << ids << "12, 007;12 -3,,x ;45"
+                                              << "12,7,45";
+        QTest::newRow("ids blanks only") << ids << "  ,; "
+                                         << "";
+        QTest::newRow("ids zero dropped") << ids << "0,+8"
+                                          << "8";
     }
 
     void textRules()
@@ -252,8 +294,8 @@ private slots:
         QCOMPARE(normalizeApiBaseUrl(QUrl("https://pay.example.com")), QUrl("https://pay.example.com/"));
         QCOMPARE(normalizeApiBaseUrl(QUrl("https://pay.example.com/v1/")), QUrl("https://pay.example.com/v1/"));
 
-        QCOMPARE(websocketUrlFromApiBase(QUrl("http://127.0.0.1:8080/api/?x=1#top")),
-                 QUrl("ws://127.0.0.1:8080/ws/main"));
+        QCOMPARE(
+            websocketUrlFromApiBase(QUrl("http://127.0.0.1:8080/api/?x=1#top")), QUrl("ws://127.0.0.1:8080/ws/main"));
         QCOMPARE(websocketUrlFromApiBase(QUrl("HTTPS://pay.example.com/api/")), QUrl("wss://pay.example.com/ws/main"));
     }
 };

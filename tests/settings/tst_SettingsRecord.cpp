@@ -8,7 +8,7 @@ Q_DECLARE_METATYPE(IntMember)
 
 namespace {
 
-SettingsValues withApi(const char *api)
+SettingsValues withApi(const char* api)
 {
     SettingsValues v;
     v.apiBaseUrl = QUrl(QString::fromLatin1(api));
@@ -17,8 +17,7 @@ SettingsValues withApi(const char *api)
 
 } // namespace
 
-class tst_SettingsRecord : public QObject
-{
+class tst_SettingsRecord : public QObject {
     Q_OBJECT
 
 private slots:
@@ -127,19 +126,17 @@ private slots:
         QTest::addColumn<QUrl>("webSocket");
         QTest::addColumn<QUrl>("expectedApi");
         QTest::addColumn<QUrl>("expectedWebSocket");
-        QTest::newRow("empty, https /api") << QUrl("https://pay.example.com/api") << QUrl()
-                                           << QUrl("https://pay.example.com/api/")
-                                           << QUrl("wss://pay.example.com/ws/main");
-        QTest::newRow("scheme without host") << QUrl("https://pay.example.com/api") << QUrl("wss:")
-                                             << QUrl("https://pay.example.com/api/")
-                                             << QUrl("wss://pay.example.com/ws/main");
-        QTest::newRow("plain http with port") << QUrl("http://10.0.0.2:8080") << QUrl()
-                                              << QUrl("http://10.0.0.2:8080/")
+        QTest::newRow("empty, https /api")
+            << QUrl("https://pay.example.com/api") << QUrl() << QUrl("https://pay.example.com/api/")
+            << QUrl("wss://pay.example.com/ws/main");
+        QTest::newRow("scheme without host")
+            << QUrl("https://pay.example.com/api") << QUrl("wss:") << QUrl("https://pay.example.com/api/")
+            << QUrl("wss://pay.example.com/ws/main");
+        QTest::newRow("plain http with port") << QUrl("http://10.0.0.2:8080") << QUrl() << QUrl("http://10.0.0.2:8080/")
                                               << QUrl("ws://10.0.0.2:8080/ws/main");
-        QTest::newRow("given address kept") << QUrl("https://pay.example.com/api/")
-                                            << QUrl("wss://push.example.com/socket")
-                                            << QUrl("https://pay.example.com/api/")
-                                            << QUrl("wss://push.example.com/socket");
+        QTest::newRow("given address kept")
+            << QUrl("https://pay.example.com/api/") << QUrl("wss://push.example.com/socket")
+            << QUrl("https://pay.example.com/api/") << QUrl("wss://push.example.com/socket");
     }
 
     void webSocketFollowsApiBase()

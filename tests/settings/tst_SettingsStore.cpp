@@ -24,13 +24,13 @@ namespace {
 void clearNorvalyEnvironment()
 {
     const QStringList names = QProcessEnvironment::systemEnvironment().keys();
-    for (const QString &name : names) {
+    for (const QString& name : names) {
         if (name.startsWith(QLatin1String("NORVALY_")))
             qunsetenv(name.toLocal8Bit().constData());
     }
 }
 
-QByteArray readAll(const QString &path)
+QByteArray readAll(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -38,7 +38,7 @@ QByteArray readAll(const QString &path)
     return file.readAll();
 }
 
-void writeFile(const QString &path, const QByteArray &content)
+void writeFile(const QString& path, const QByteArray& content)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
@@ -46,20 +46,19 @@ void writeFile(const QString &path, const QByteArray &content)
     QCOMPARE(file.write(content), content.size());
 }
 
-QJsonObject readObject(const QString &path)
+QJsonObject readObject(const QString& path)
 {
     return QJsonDocument::fromJson(readAll(path)).object();
 }
 
-QStringList damagedCopies(const QString &configPath)
+QStringList damagedCopies(const QString& configPath)
 {
     const QFileInfo info(configPath);
     return info.absoluteDir().entryList({ info.fileName() + QStringLiteral(".damaged-*") }, QDir::Files);
 }
 
 // Lowers the file size limit for this process; writes past it fail even for root.
-class FileSizeLimit
-{
+class FileSizeLimit {
 public:
     explicit FileSizeLimit(rlim_t bytes)
     {
@@ -84,8 +83,7 @@ private:
 
 } // namespace
 
-class tst_SettingsStore : public QObject
-{
+class tst_SettingsStore : public QObject {
     Q_OBJECT
 
 private:
@@ -171,7 +169,7 @@ private slots:
         // Keys stand in ascending order in the file itself, indented.
         QVERIFY(raw.contains("\n    \"settings\": {\n"));
         qsizetype last = -1;
-        for (const QString &key : std::as_const(keys)) {
+        for (const QString& key : std::as_const(keys)) {
             const qsizetype at = raw.indexOf(QByteArray("\"") + key.toUtf8() + "\":");
             QVERIFY2(at > last, qPrintable(key));
             last = at;
@@ -217,7 +215,9 @@ private slots:
 
     void fileValueBeatsEnvironment()
     {
-        writeFile(configPath(), "{\"settings\": {\"feedback/realVoiceVolume\": 30, \"printing/paperWidthMm\": 58, \"network/apiBaseUrl\": \"https://stale.example.com/\"}}");
+        writeFile(configPath(),
+            "{\"settings\": {\"feedback/realVoiceVolume\": 30, \"printing/paperWidthMm\": 58, \"network/apiBaseUrl\": "
+            "\"https://stale.example.com/\"}}");
         qputenv("NORVALY_REAL_VOICE_VOLUME", "70");
         qputenv("NORVALY_PRINT_PAPER_WIDTH_MM", "80");
         qputenv("NORVALY_PRINT_HEADER", "From environment");
@@ -252,8 +252,8 @@ private slots:
                                      << QJsonValue(80);
         QTest::newRow("int not a number keeps default")
             << QByteArray("{\"feedback/sapiVolume\": \"loud\"}") << "feedback/sapiVolume" << QJsonValue(100);
-        QTest::newRow("int out of range") << QByteArray("{\"feedback/realVoiceVolume\": -1}")
-                                          << "feedback/realVoiceVolume" << QJsonValue(100);
+        QTest::newRow("int out of range")
+            << QByteArray("{\"feedback/realVoiceVolume\": -1}") << "feedback/realVoiceVolume" << QJsonValue(100);
         QTest::newRow("flag text false") << QByteArray("{\"printing/barcodeEnabled\": \"false\"}")
                                          << "printing/barcodeEnabled" << QJsonValue(false);
         QTest::newRow("flag text FALSE") << QByteArray("{\"printing/barcodeEnabled\": \"FALSE\"}")
@@ -263,20 +263,20 @@ private slots:
         QTest::newRow("flag number 2") << QByteArray("{\"ui/kioskMode\": 2}") << "ui/kioskMode" << QJsonValue(true);
         QTest::newRow("text as number") << QByteArray("{\"printing/header\": 123}") << "printing/header"
                                         << QJsonValue("123");
-        QTest::newRow("text null is empty") << QByteArray("{\"scanner/scanShortcut\": null}")
-                                            << "scanner/scanShortcut" << QJsonValue("");
+        QTest::newRow("text null is empty")
+            << QByteArray("{\"scanner/scanShortcut\": null}") << "scanner/scanShortcut" << QJsonValue("");
         QTest::newRow("text trimmed") << QByteArray("{\"printing/footer\": \"  Thanks  \"}") << "printing/footer"
                                       << QJsonValue("Thanks");
-        QTest::newRow("theme in Chinese") << QByteArray("{\"ui/themeMode\": \"跟随系统\"}") << "ui/themeMode"
-                                          << QJsonValue("system");
+        QTest::newRow("theme in Chinese")
+            << QByteArray("{\"ui/themeMode\": \"跟随系统\"}") << "ui/themeMode" << QJsonValue("system");
         QTest::newRow("speech mode in Chinese") << QByteArray("{\"feedback/speechMode\": \"争渡语音合成播报\"}")
                                                 << "feedback/speechMode" << QJsonValue("zdsr");
-        QTest::newRow("speech mode unknown") << QByteArray("{\"feedback/speechMode\": \"?\"}") << "feedback/speechMode"
-                                             << QJsonValue("real");
-        QTest::newRow("old file speech on") << QByteArray("{\"feedback/speechEnabled\": true}")
-                                            << "feedback/speechMode" << QJsonValue("real");
-        QTest::newRow("old file speech off") << QByteArray("{\"feedback/speechEnabled\": false}")
-                                             << "feedback/speechMode" << QJsonValue("off");
+        QTest::newRow("speech mode unknown")
+            << QByteArray("{\"feedback/speechMode\": \"?\"}") << "feedback/speechMode" << QJsonValue("real");
+        QTest::newRow("old file speech on")
+            << QByteArray("{\"feedback/speechEnabled\": true}") << "feedback/speechMode" << QJsonValue("real");
+        QTest::newRow("old file speech off")
+            << QByteArray("{\"feedback/speechEnabled\": false}") << "feedback/speechMode" << QJsonValue("off");
         QTest::newRow("mode beats speechEnabled")
             << QByteArray("{\"feedback/speechEnabled\": false, \"feedback/speechMode\": \"tts\"}")
             << "feedback/speechMode" << QJsonValue("system");
@@ -287,23 +287,21 @@ private slots:
         QTest::newRow("group-buy flag with mode off")
             << QByteArray("{\"feedback/groupBuySpeechEnabled\": true, \"feedback/groupBuySpeechMode\": \"off\"}")
             << "feedback/groupBuySpeechEnabled" << QJsonValue(false);
-        QTest::newRow("unattended Ctrl+F5 without ai key")
-            << QByteArray("{\"hotkeys/unattendedVerify\": \"ctrl+f5\"}") << "hotkeys/unattendedVerify"
-            << QJsonValue("Ctrl+F7");
+        QTest::newRow("unattended Ctrl+F5 without ai key") << QByteArray("{\"hotkeys/unattendedVerify\": \"ctrl+f5\"}")
+                                                           << "hotkeys/unattendedVerify" << QJsonValue("Ctrl+F7");
         QTest::newRow("unattended Ctrl+F5 with ai key")
             << QByteArray("{\"hotkeys/unattendedVerify\": \"Ctrl+F5\", \"hotkeys/aiVoice\": \"Ctrl+F10\"}")
             << "hotkeys/unattendedVerify" << QJsonValue("Ctrl+F5");
-        QTest::newRow("ai voice Ctrl+F5 blanks") << QByteArray("{\"hotkeys/aiVoice\": \"  Ctrl+F5 \"}")
-                                                 << "hotkeys/aiVoice" << QJsonValue("Ctrl+Alt+F5");
+        QTest::newRow("ai voice Ctrl+F5 blanks")
+            << QByteArray("{\"hotkeys/aiVoice\": \"  Ctrl+F5 \"}") << "hotkeys/aiVoice" << QJsonValue("Ctrl+Alt+F5");
         QTest::newRow("websocket without scheme") << QByteArray("{\"websocket/url\": \"push.example.com/ws\"}")
                                                   << "websocket/url" << QJsonValue("http://push.example.com/ws");
-        QTest::newRow("websocket empty follows api") << QByteArray("{\"websocket/url\": \"\"}") << "websocket/url"
-                                                     << QJsonValue("ws://127.0.0.1:8181/ws/main");
-        QTest::newRow("background mode needs smart scan")
-            << QByteArray("{\"backgroundCouponVerify/mode\": \"hotkey\"}") << "backgroundCouponVerify/mode"
-            << QJsonValue("off");
-        QTest::newRow("wrapper not an object") << QByteArray("{\"version\": 1, \"settings\": [1]}")
-                                               << "printing/paperWidthMm" << QJsonValue(58);
+        QTest::newRow("websocket empty follows api")
+            << QByteArray("{\"websocket/url\": \"\"}") << "websocket/url" << QJsonValue("ws://127.0.0.1:8181/ws/main");
+        QTest::newRow("background mode needs smart scan") << QByteArray("{\"backgroundCouponVerify/mode\": \"hotkey\"}")
+                                                          << "backgroundCouponVerify/mode" << QJsonValue("off");
+        QTest::newRow("wrapper not an object")
+            << QByteArray("{\"version\": 1, \"settings\": [1]}") << "printing/paperWidthMm" << QJsonValue(58);
     }
 
     void readingRules()
@@ -313,9 +311,8 @@ private slots:
         QFETCH(QJsonValue, expected);
         qputenv("NORVALY_API_BASE_URL", "http://127.0.0.1:8181/");
         // Both the wrapped and the bare form are read.
-        const QByteArray wrapped = settings.startsWith("{\"version\"") ? settings
-                                                                        : "{\"settings\": " + settings + "}";
-        for (const QByteArray &content : { wrapped, settings }) {
+        const QByteArray wrapped = settings.startsWith("{\"version\"") ? settings : "{\"settings\": " + settings + "}";
+        for (const QByteArray& content : { wrapped, settings }) {
             writeFile(configPath(), content);
             SettingsStore store(m_legacy.get(), QString());
             QTest::failOnWarning(QRegularExpression(".*"));
@@ -378,9 +375,9 @@ private slots:
         m_legacy->sync();
 
         QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression(QStringLiteral("^SettingsStore failed to load config: 配置文件格式不正确："
-                                                               ".* path: ")
-                                                + QRegularExpression::escape(configPath()) + "$"));
+            QRegularExpression(QStringLiteral("^SettingsStore failed to load config: 配置文件格式不正确："
+                                              ".* path: ")
+                + QRegularExpression::escape(configPath()) + "$"));
         QCOMPARE(store.load(defaults()), defaults());
         QCOMPARE(readAll(configPath()), content);
         QVERIFY(damagedCopies(configPath()).isEmpty());
@@ -421,8 +418,8 @@ private slots:
         m_legacy->sync();
 
         QString error;
-        QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression("^SettingsStore failed to save config: 无法创建目录：.* path: "));
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression("^SettingsStore failed to save config: 无法创建目录：.* path: "));
         QVERIFY(!store.save(defaults(), &error));
         QCOMPARE(error, QStringLiteral("无法创建目录：") + blocker);
         QVERIFY(m_legacy->contains("ui/kioskMode")); // legacy keys go only after a successful write
@@ -447,23 +444,23 @@ private slots:
         {
             FileSizeLimit limit(1024);
             QVERIFY(limit.active());
-            QTest::ignoreMessage(QtWarningMsg,
-                                 QRegularExpression("^SettingsStore failed to save config: 保存文件失败："));
+            QTest::ignoreMessage(
+                QtWarningMsg, QRegularExpression("^SettingsStore failed to save config: 保存文件失败："));
             QVERIFY(!store.save(bigger, &error));
         }
         QCOMPARE(error, QStringLiteral("保存文件失败：") + configPath());
         QCOMPARE(readAll(configPath()), before);
         // No half-written temporary file is left beside it.
         QCOMPARE(QFileInfo(configPath()).absoluteDir().entryList({ "config.json*" }, QDir::Files),
-                 QStringList({ "config.json" }));
+            QStringList({ "config.json" }));
         QVERIFY(store.save(bigger));
         QCOMPARE(store.load(defaults()).printHeader(), v.printHeader);
     }
 
     void helpersReadTolerantly()
     {
-        const QJsonObject o = QJsonDocument::fromJson("{\"t\": \"abc\", \"n\": 12, \"b\": true, \"z\": null, \"s\": \"7\"}")
-                                  .object();
+        const QJsonObject o
+            = QJsonDocument::fromJson("{\"t\": \"abc\", \"n\": 12, \"b\": true, \"z\": null, \"s\": \"7\"}").object();
         QCOMPARE(jsonStringOr(o, "t", "fb"), QStringLiteral("abc"));
         QCOMPARE(jsonStringOr(o, "n", "fb"), QStringLiteral("12"));
         QCOMPARE(jsonStringOr(o, "b", "fb"), QStringLiteral("true"));

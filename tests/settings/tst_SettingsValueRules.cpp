@@ -5,11 +5,10 @@
 
 #include <QTest>
 
-using Rule = QString (*)(const QString &);
+using Rule = QString (*)(const QString&);
 Q_DECLARE_METATYPE(Rule)
 
-class tst_SettingsValueRules : public QObject
-{
+class tst_SettingsValueRules : public QObject {
     Q_OBJECT
 
 private slots:
@@ -19,23 +18,23 @@ private slots:
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("expected");
 
-        const auto row = [](const char *name, Rule rule, const QString &input, const char *expected) {
+        const auto row = [](const char* name, Rule rule, const QString& input, const char* expected) {
             QTest::newRow(name) << rule << input << QString::fromUtf8(expected);
         };
 
         // Recognition channel: every spelling of each group, the fallback and case/blanks.
-        const char *windows[] = { "windows", "sapi", "sapi5", "windows_speech", "windows speech", "windows语音识别",
+        const char* windows[] = { "windows", "sapi", "sapi5", "windows_speech", "windows speech", "windows语音识别",
             "windows 语音识别", "系统语音识别" };
-        for (const char *s : windows)
+        for (const char* s : windows)
             row(qPrintable(QStringLiteral("channel windows %1").arg(QString::fromUtf8(s))), canonicalRecognitionChannel,
                 QString::fromUtf8(s), "windows");
-        const char *cloud[] = { "cloud", "remote", "tencent", "baidu", "百度", "云端", "云端高速识别", "高速识别" };
-        for (const char *s : cloud)
+        const char* cloud[] = { "cloud", "remote", "tencent", "baidu", "百度", "云端", "云端高速识别", "高速识别" };
+        for (const char* s : cloud)
             row(qPrintable(QStringLiteral("channel cloud %1").arg(QString::fromUtf8(s))), canonicalRecognitionChannel,
                 QString::fromUtf8(s), "cloud");
-        const char *sherpa[] = { "sherpa", "sherpa-onnx", "sherpa_onnx", "offline", "local_offline", "本地离线识别",
+        const char* sherpa[] = { "sherpa", "sherpa-onnx", "sherpa_onnx", "offline", "local_offline", "本地离线识别",
             "离线识别", "本地高性能识别" };
-        for (const char *s : sherpa)
+        for (const char* s : sherpa)
             row(qPrintable(QStringLiteral("channel sherpa %1").arg(QString::fromUtf8(s))), canonicalRecognitionChannel,
                 QString::fromUtf8(s), "sherpa");
         row("channel capitals and blanks", canonicalRecognitionChannel, QStringLiteral("  SAPI5\t"), "windows");
@@ -45,8 +44,8 @@ private slots:
         row("channel inner blank differs", canonicalRecognitionChannel, QStringLiteral("windows  speech"), "local");
 
         // Wake-up profile.
-        const char *profile2[] = { "profile2", "2", "方案二", "唤醒词方案二" };
-        for (const char *s : profile2)
+        const char* profile2[] = { "profile2", "2", "方案二", "唤醒词方案二" };
+        for (const char* s : profile2)
             row(qPrintable(QStringLiteral("profile2 %1").arg(QString::fromUtf8(s))), canonicalWakeupProfile,
                 QString::fromUtf8(s), "profile2");
         row("profile PROFILE2", canonicalWakeupProfile, QStringLiteral(" PROFILE2 "), "profile2");
@@ -67,14 +66,14 @@ private slots:
         row("anim off", canonicalFloatAnimationMode, QStringLiteral(" OFF "), "off");
         row("anim 关闭", canonicalFloatAnimationMode, QStringLiteral("关闭"), "off");
         row("anim empty", canonicalFloatAnimationMode, QString(), "standard");
-        const char *storeOnlyAnimation[] = { "low", "lowkey", "none", "disabled", "低调动画", "关闭动画" };
-        for (const char *s : storeOnlyAnimation)
+        const char* storeOnlyAnimation[] = { "low", "lowkey", "none", "disabled", "低调动画", "关闭动画" };
+        for (const char* s : storeOnlyAnimation)
             row(qPrintable(QStringLiteral("anim store-only %1").arg(QString::fromUtf8(s))), canonicalFloatAnimationMode,
                 QString::fromUtf8(s), "standard");
 
         // Page theme.
-        const char *colours[] = { "blue", "green", "pink", "yellow", "purple" };
-        for (const char *s : colours)
+        const char* colours[] = { "blue", "green", "pink", "yellow", "purple" };
+        for (const char* s : colours)
             row(qPrintable(QStringLiteral("theme %1").arg(QString::fromUtf8(s))), canonicalPageTheme,
                 QString::fromUtf8(s), s);
         row("theme PURPLE", canonicalPageTheme, QStringLiteral("PURPLE"), "purple");
@@ -83,8 +82,8 @@ private slots:
         row("theme 蓝色 store-only", canonicalPageTheme, QStringLiteral("蓝色"), "orange");
 
         // Theme mode.
-        const char *system[] = { "system", "auto", "follow_system", "跟随系统", "跟随手机系统" };
-        for (const char *s : system)
+        const char* system[] = { "system", "auto", "follow_system", "跟随系统", "跟随手机系统" };
+        for (const char* s : system)
             row(qPrintable(QStringLiteral("mode system %1").arg(QString::fromUtf8(s))), canonicalThemeMode,
                 QString::fromUtf8(s), "system");
         row("mode Dark with blanks", canonicalThemeMode, QStringLiteral("  Dark "), "dark");
@@ -93,11 +92,11 @@ private slots:
         row("mode empty", canonicalThemeMode, QString(), "light");
 
         // Verify count mode.
-        const char *verbatim[] = { "all", "manual", "1", "2", "3", "4", "5" };
-        for (const char *s : verbatim)
+        const char* verbatim[] = { "all", "manual", "1", "2", "3", "4", "5" };
+        for (const char* s : verbatim)
             row(qPrintable(QStringLiteral("count %1").arg(QString::fromUtf8(s))), canonicalVerifyCountMode,
                 QString::fromUtf8(s), s);
-        const std::pair<const char *, const char *> counts[] = {
+        const std::pair<const char*, const char*> counts[] = {
             { "全部", "all" },
             { "全部核销", "all" },
             { "人工", "manual" },
@@ -116,7 +115,7 @@ private slots:
             { "五份", "5" },
             { "核销五份", "5" },
         };
-        for (const auto &[input, expected] : counts)
+        for (const auto& [input, expected] : counts)
             row(qPrintable(QStringLiteral("count %1").arg(QString::fromUtf8(input))), canonicalVerifyCountMode,
                 QString::fromUtf8(input), expected);
         row("count MANUAL", canonicalVerifyCountMode, QStringLiteral(" MANUAL "), "manual");

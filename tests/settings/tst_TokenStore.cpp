@@ -10,8 +10,7 @@
 #include <QTest>
 
 // The session tokens: in memory, and protected in the settings file.
-class tst_TokenStore : public QObject
-{
+class tst_TokenStore : public QObject {
     Q_OBJECT
 
 private:
@@ -169,7 +168,8 @@ private slots:
             QSettings settings(iniPath(), QSettings::IniFormat);
             TokenStore(&settings).setTokens(QStringLiteral("令牌-access"), QStringLiteral("令牌-refresh"));
         }
-        QVERIFY(QFile::exists(folders.configHome() + QStringLiteral("/Norvaly/NorvalyTillmoroPro/data-protection.key")));
+        QVERIFY(
+            QFile::exists(folders.configHome() + QStringLiteral("/Norvaly/NorvalyTillmoroPro/data-protection.key")));
         QVERIFY(rawIni().contains("accessToken=dpapi:"));
         QSettings settings(iniPath(), QSettings::IniFormat);
         QCOMPARE(TokenStore(&settings).accessToken(), QStringLiteral("令牌-access"));

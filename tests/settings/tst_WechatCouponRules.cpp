@@ -20,12 +20,12 @@ QJsonObject baseRule()
     };
 }
 
-QString listText(const QJsonObject &rule)
+QString listText(const QJsonObject& rule)
 {
     return QString::fromUtf8(QJsonDocument(QJsonArray { rule }).toJson(QJsonDocument::Compact));
 }
 
-QJsonObject with(QJsonObject rule, const QString &key, const QJsonValue &value)
+QJsonObject with(QJsonObject rule, const QString& key, const QJsonValue& value)
 {
     if (value.isUndefined())
         rule.remove(key);
@@ -34,7 +34,7 @@ QJsonObject with(QJsonObject rule, const QString &key, const QJsonValue &value)
     return rule;
 }
 
-QJsonObject canonicalOf(const QJsonObject &rule)
+QJsonObject canonicalOf(const QJsonObject& rule)
 {
     QJsonArray canonical;
     if (!validateWechatCoupons(listText(rule), &canonical))
@@ -42,15 +42,14 @@ QJsonObject canonicalOf(const QJsonObject &rule)
     return canonical.first().toObject();
 }
 
-QDateTime at(const char *text)
+QDateTime at(const char* text)
 {
     return QDateTime::fromString(QString::fromLatin1(text), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 } // namespace
 
-class tst_WechatCouponRules : public QObject
-{
+class tst_WechatCouponRules : public QObject {
     Q_OBJECT
 
 private slots:
@@ -96,7 +95,7 @@ private slots:
         QTest::addColumn<QJsonValue>("value");
         QTest::addColumn<bool>("valid");
 
-        const auto row = [](const char *name, const char *key, const QJsonValue &value, bool valid) {
+        const auto row = [](const char* name, const char* key, const QJsonValue& value, bool valid) {
             QTest::newRow(name) << QString::fromLatin1(key) << value << valid;
         };
         row("name blank", "name", QStringLiteral("   "), false);

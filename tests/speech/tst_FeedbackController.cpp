@@ -36,7 +36,7 @@ namespace {
 void clearNorvalyEnvironment()
 {
     const QStringList names = QProcessEnvironment::systemEnvironment().keys();
-    for (const QString &name : names) {
+    for (const QString& name : names) {
         if (name.startsWith(QLatin1String("NORVALY_")))
             qunsetenv(name.toLocal8Bit().constData());
     }
@@ -119,8 +119,9 @@ struct Rig {
         if (!logs.starting(QStringLiteral("SAPI5 speech requested: accepted=true")).isEmpty())
             out << QStringLiteral("sapi");
         const QStringList calls = FakeSpeechEngineScript::current().calls;
-        const auto called = [&calls](const QString &prefix) {
-            return std::any_of(calls.begin(), calls.end(), [&prefix](const QString &c) { return c.startsWith(prefix); });
+        const auto called = [&calls](const QString& prefix) {
+            return std::any_of(
+                calls.begin(), calls.end(), [&prefix](const QString& c) { return c.startsWith(prefix); });
         };
         if (called(QStringLiteral("ttsPlay(")))
             out << QStringLiteral("sky");
@@ -134,7 +135,7 @@ struct Rig {
     }
 
     // What the synthesiser was given for a text at the default pitch.
-    static QString sapiMarkup(const QString &text, int pitch = 10)
+    static QString sapiMarkup(const QString& text, int pitch = 10)
     {
         return sapiPitchMarkup(text, sapiScaleValue(pitch));
     }
@@ -154,7 +155,7 @@ struct Rig {
     std::shared_ptr<FakeHiddenProcessLauncher> launcher;
     qint64 ticks = 0;
     QHash<QString, int> made;
-    FakeSpeechAudioPlayer *player = nullptr;
+    FakeSpeechAudioPlayer* player = nullptr;
     // Last, so that it goes first: the services it owns still see their engines.
     std::unique_ptr<FeedbackController> controller;
 };
@@ -168,8 +169,7 @@ void scriptAllEnginesLoadable()
 
 } // namespace
 
-class tst_FeedbackController : public QObject
-{
+class tst_FeedbackController : public QObject {
     Q_OBJECT
 
 private slots:
@@ -181,7 +181,7 @@ private slots:
 
     void uiMembersFollowTheContract()
     {
-        const QMetaObject &mo = FeedbackController::staticMetaObject;
+        const QMetaObject& mo = FeedbackController::staticMetaObject;
         const QMetaProperty property = mo.property(mo.indexOfProperty("speechPlaybackActive"));
         QVERIFY(property.isValid());
         QVERIFY(!property.isWritable());
@@ -190,14 +190,13 @@ private slots:
         for (int i = mo.methodOffset(); i < mo.methodCount(); ++i)
             methods << QString::fromLatin1(mo.method(i).methodSignature());
         const QStringList expected { QStringLiteral("speechPlaybackActiveChanged()"), QStringLiteral("speak(QString)"),
-                                     QStringLiteral("speakGroupBuy(QString)"), QStringLiteral("playReminderSound()"),
-                                     QStringLiteral("speakSystem(QString)"), QStringLiteral("testSpeech()"),
-                                     QStringLiteral("testGroupBuySpeech()"), QStringLiteral("playScanSuccessCue()"),
-                                     QStringLiteral("playVoiceWakeupCue(bool)"), QStringLiteral("playVoiceWakeupCue()"),
-                                     QStringLiteral("playVoiceStopCue()"), QStringLiteral("playClickFeedback()"),
-                                     QStringLiteral("availableSkyVoiceVoicesJson()"),
-                                     QStringLiteral("availableSapiVoicesJson()"),
-                                     QStringLiteral("availableAudioOutputsJson()") };
+            QStringLiteral("speakGroupBuy(QString)"), QStringLiteral("playReminderSound()"),
+            QStringLiteral("speakSystem(QString)"), QStringLiteral("testSpeech()"),
+            QStringLiteral("testGroupBuySpeech()"), QStringLiteral("playScanSuccessCue()"),
+            QStringLiteral("playVoiceWakeupCue(bool)"), QStringLiteral("playVoiceWakeupCue()"),
+            QStringLiteral("playVoiceStopCue()"), QStringLiteral("playClickFeedback()"),
+            QStringLiteral("availableSkyVoiceVoicesJson()"), QStringLiteral("availableSapiVoicesJson()"),
+            QStringLiteral("availableAudioOutputsJson()") };
         QCOMPARE(methods, expected);
         QVERIFY(mo.indexOfMethod("speakGroupBuyStatus(QString)") < 0);
     }
@@ -215,8 +214,8 @@ private slots:
         QTest::newRow("ten stays ten") << QStringLiteral("10.00元") << QStringLiteral("10元");
         QTest::newRow("no yuan after it") << QStringLiteral("成功收款 12.50") << QStringLiteral("成功收款 12.50");
         QTest::newRow("other unit") << QStringLiteral("共 2.50 件") << QStringLiteral("共 2.50 件");
-        QTest::newRow("two amounts")
-            << QStringLiteral("微信收款 8.80 元，优惠 1.00 元") << QStringLiteral("微信收款 8.8 元，优惠 1 元");
+        QTest::newRow("two amounts") << QStringLiteral("微信收款 8.80 元，优惠 1.00 元")
+                                     << QStringLiteral("微信收款 8.8 元，优惠 1 元");
         QTest::newRow("trimmed") << QStringLiteral("  支付宝收款 0.50元 \n") << QStringLiteral("支付宝收款 0.5元");
     }
 
@@ -233,8 +232,10 @@ private slots:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("engine");
         QTest::newRow("real") << QStringLiteral("real") << QStringLiteral("real") << QStringLiteral("real");
-        QTest::newRow("real, Chinese") << QStringLiteral("真人语音") << QStringLiteral("real") << QStringLiteral("real");
-        QTest::newRow("unknown falls to real") << QStringLiteral("robot") << QStringLiteral("real") << QStringLiteral("real");
+        QTest::newRow("real, Chinese") << QStringLiteral("真人语音") << QStringLiteral("real")
+                                       << QStringLiteral("real");
+        QTest::newRow("unknown falls to real")
+            << QStringLiteral("robot") << QStringLiteral("real") << QStringLiteral("real");
         QTest::newRow("system") << QStringLiteral("system") << QStringLiteral("system") << QStringLiteral("sapi");
         QTest::newRow("sapi5") << QStringLiteral("SAPI5") << QStringLiteral("sapi5") << QStringLiteral("sapi");
         QTest::newRow("skyvoice") << QStringLiteral("朗声") << QStringLiteral("skyvoice") << QStringLiteral("sky");
@@ -259,11 +260,12 @@ private slots:
         QCOMPARE(accepted, !engine.isEmpty());
         QCOMPARE(rig.enginesThatSpoke(), engine.isEmpty() ? QStringList() : QStringList { engine });
         QCOMPARE(rig.logs.starting(QStringLiteral("Feedback speech requested:")),
-                 QStringList { QStringLiteral("Feedback speech requested: mode=%1 accepted=%2 message=微信收款 12.5 元")
-                                   .arg(stored, accepted ? QStringLiteral("true") : QStringLiteral("false")) });
+            QStringList { QStringLiteral("Feedback speech requested: mode=%1 accepted=%2 message=微信收款 12.5 元")
+                              .arg(stored, accepted ? QStringLiteral("true") : QStringLiteral("false")) });
         QVERIFY(rig.logs.starting(QStringLiteral("Real voice TTS fallback")).isEmpty());
         if (engine == QLatin1String("sapi"))
-            QTRY_COMPARE(rig.synthesizer.spokenTexts(), QStringList { Rig::sapiMarkup(QStringLiteral("微信收款 12.5 元")) });
+            QTRY_COMPARE(
+                rig.synthesizer.spokenTexts(), QStringList { Rig::sapiMarkup(QStringLiteral("微信收款 12.5 元")) });
         else if (!engine.isEmpty() && engine != QLatin1String("real"))
             QCOMPARE(FakeSpeechEngineScript::current().spokenTexts, QStringList { QStringLiteral("微信收款 12.5 元") });
         // Only the chosen mode's service came into being.
@@ -276,7 +278,8 @@ private slots:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("engine");
         QTest::newRow("system") << QStringLiteral("system") << QStringLiteral("sapi5") << QStringLiteral("sapi");
-        QTest::newRow("real becomes sapi5") << QStringLiteral("real") << QStringLiteral("sapi5") << QStringLiteral("sapi");
+        QTest::newRow("real becomes sapi5")
+            << QStringLiteral("real") << QStringLiteral("sapi5") << QStringLiteral("sapi");
         QTest::newRow("sapi5") << QStringLiteral("sapi5") << QStringLiteral("sapi5") << QStringLiteral("sapi");
         QTest::newRow("skyvoice") << QStringLiteral("skyvoice") << QStringLiteral("skyvoice") << QStringLiteral("sky");
         QTest::newRow("baoyi") << QStringLiteral("保益") << QStringLiteral("baoyi") << QStringLiteral("baoyi");
@@ -302,9 +305,9 @@ private slots:
         const QString text = QStringLiteral("美团券核销成功，核销数量2张，共 30 元");
         QCOMPARE(rig.enginesThatSpoke(), QStringList { engine });
         QCOMPARE(rig.logs.starting(QStringLiteral("Group buy speech requested:")),
-                 QStringList { QStringLiteral("Group buy speech requested: mode=%1 accepted=true systemVoice=Huihui "
-                                              "message=%2")
-                                   .arg(stored, text) });
+            QStringList { QStringLiteral("Group buy speech requested: mode=%1 accepted=true systemVoice=Huihui "
+                                         "message=%2")
+                              .arg(stored, text) });
         if (engine == QLatin1String("sapi"))
             QTRY_COMPARE(rig.synthesizer.spokenTexts(), QStringList { Rig::sapiMarkup(text) });
         else
@@ -323,8 +326,9 @@ private slots:
         QVERIFY(!rig.controller->speakGroupBuyStatus(QStringLiteral("团购推送连接不稳定")));
 
         QCOMPARE(rig.logs.starting(QStringLiteral("Group buy speech skipped:")),
-                 (QStringList { QStringLiteral("Group buy speech skipped: enabled=false message=团购券核销成功，核销数量1张"),
-                                QStringLiteral("Group buy speech skipped: enabled=false message=团购券核销成功，核销数量1张") }));
+            (QStringList {
+                QStringLiteral("Group buy speech skipped: enabled=false message=团购券核销成功，核销数量1张"),
+                QStringLiteral("Group buy speech skipped: enabled=false message=团购券核销成功，核销数量1张") }));
         // The status notice is refused without a line of its own.
         QCOMPARE(rig.logs.all().size(), 2);
         QVERIFY(rig.launcher->calls.isEmpty());
@@ -337,9 +341,10 @@ private slots:
         QTest::addColumn<QString>("engine");
         QTest::addColumn<QString>("spoken");
         QTest::newRow("payment") << QStringLiteral("成功收款 12.50 元") << QStringLiteral("real") << QString();
-        QTest::newRow("payment by method") << QStringLiteral("支付宝收款 8.00 元") << QStringLiteral("real") << QString();
-        QTest::newRow("customer feedback notice") << QStringLiteral("您收到一条客户反馈信息，请及时处理并联系客户")
-                                                  << QStringLiteral("real") << QString();
+        QTest::newRow("payment by method")
+            << QStringLiteral("支付宝收款 8.00 元") << QStringLiteral("real") << QString();
+        QTest::newRow("customer feedback notice")
+            << QStringLiteral("您收到一条客户反馈信息，请及时处理并联系客户") << QStringLiteral("real") << QString();
         QTest::newRow("refund without a recording")
             << QStringLiteral("退款成功 12.50 元") << QStringLiteral("sapi") << QStringLiteral("退款成功 12.5 元");
         QTest::newRow("group-buy through speak")
@@ -365,7 +370,7 @@ private slots:
             QVERIFY(rig.logs.starting(QStringLiteral("Real voice TTS fallback")).isEmpty());
         } else {
             QCOMPARE(rig.logs.starting(QStringLiteral("Real voice TTS fallback requested:")),
-                     QStringList { QStringLiteral("Real voice TTS fallback requested: accepted=true message=") + spoken });
+                QStringList { QStringLiteral("Real voice TTS fallback requested: accepted=true message=") + spoken });
             QTRY_COMPARE(rig.synthesizer.spokenTexts(), QStringList { Rig::sapiMarkup(spoken) });
         }
     }
@@ -380,8 +385,8 @@ private slots:
         QVERIFY(rig.controller->testGroupBuySpeech());
 
         QTRY_COMPARE(rig.synthesizer.spokenTexts(),
-                     (QStringList { Rig::sapiMarkup(QStringLiteral("收款就用Tillmoro")),
-                                    Rig::sapiMarkup(QStringLiteral("团购券核销成功，核销数量1张")) }));
+            (QStringList { Rig::sapiMarkup(QStringLiteral("收款就用Tillmoro")),
+                Rig::sapiMarkup(QStringLiteral("团购券核销成功，核销数量1张")) }));
         QCOMPARE(rig.logs.starting(QStringLiteral("Real voice TTS fallback requested:")).size(), 1);
         QVERIFY(!rig.player || rig.player->playedFiles.isEmpty());
     }
@@ -396,7 +401,7 @@ private slots:
 
         QCOMPARE(rig.enginesThatSpoke(), QStringList { QStringLiteral("sapi") });
         QCOMPARE(rig.logs.starting(QStringLiteral("System fallback speech requested:")),
-                 QStringList { QStringLiteral("System fallback speech requested: accepted=true message=成功收款 1.5 元") });
+            QStringList { QStringLiteral("System fallback speech requested: accepted=true message=成功收款 1.5 元") });
         QTRY_COMPARE(rig.synthesizer.spokenTexts(), QStringList { Rig::sapiMarkup(QStringLiteral("成功收款 1.5 元")) });
 
         // No fallback: a system voice that cannot take the text is the answer.
@@ -430,8 +435,9 @@ private slots:
 
         QCOMPARE(rig.logs.starting(QStringLiteral("Feedback speech requested:")).size(), logged ? 1 : 0);
         if (logged)
-            QVERIFY(rig.logs.starting(QStringLiteral("Feedback speech requested:")).first().contains(
-                QStringLiteral(" accepted=false ")));
+            QVERIFY(rig.logs.starting(QStringLiteral("Feedback speech requested:"))
+                        .first()
+                        .contains(QStringLiteral(" accepted=false ")));
         QVERIFY(rig.logs.starting(QStringLiteral("Real voice TTS fallback")).isEmpty());
         QVERIFY(rig.enginesThatSpoke().isEmpty());
         QVERIFY(!rig.controller->speechPlaybackActive());
@@ -446,9 +452,10 @@ private slots:
         QVERIFY(!rig.controller->speak(QStringLiteral("退款成功 3.00 元")));
 
         QCOMPARE(rig.logs.starting(QStringLiteral("Real voice TTS fallback requested:")),
-                 QStringList { QStringLiteral("Real voice TTS fallback requested: accepted=false message=退款成功 3 元") });
+            QStringList { QStringLiteral("Real voice TTS fallback requested: accepted=false message=退款成功 3 元") });
         QCOMPARE(rig.logs.starting(QStringLiteral("Feedback speech requested:")),
-                 QStringList { QStringLiteral("Feedback speech requested: mode=real accepted=false message=退款成功 3 元") });
+            QStringList {
+                QStringLiteral("Feedback speech requested: mode=real accepted=false message=退款成功 3 元") });
         QVERIFY(!rig.controller->speechPlaybackActive());
     }
 
@@ -456,8 +463,9 @@ private slots:
     void settingsApplyToTheNextRequest()
     {
         Rig rig;
-        rig.synthesizer.setVoices({ { QStringLiteral("sit/cmn"), QStringLiteral("Chinese"), QStringLiteral("Chinese (Mandarin)") },
-                                    { QStringLiteral("gmw/en"), QStringLiteral("English"), QStringLiteral("English") } });
+        rig.synthesizer.setVoices(
+            { { QStringLiteral("sit/cmn"), QStringLiteral("Chinese"), QStringLiteral("Chinese (Mandarin)") },
+                { QStringLiteral("gmw/en"), QStringLiteral("English"), QStringLiteral("English") } });
         rig.settings.setSpeechMode(QStringLiteral("sapi5"));
         QVERIFY(rig.controller->speak(QStringLiteral("成功收款 1 元")));
         QTRY_COMPARE(rig.synthesizer.speakCalls().size(), 1);
@@ -515,7 +523,7 @@ private slots:
         rig.settings.setSkyVoiceName(QStringLiteral("xiaoyan"));
         rig.settings.setSapiVolume(50);
         QVERIFY(rig.controller->speak(QStringLiteral("成功收款 3 元")));
-        FakeSpeechEngineScript &script = FakeSpeechEngineScript::current();
+        FakeSpeechEngineScript& script = FakeSpeechEngineScript::current();
         QVERIFY(script.calls.contains(QStringLiteral("ttsSetAudLib(0,xiaoyan)")));
         QVERIFY(!script.skyVolumes.isEmpty());
         QCOMPARE(script.skyVolumes.last(), 50 * 0.04f);
@@ -544,8 +552,8 @@ private slots:
         QTRY_VERIFY(!rig.controller->speechPlaybackActive());
         QCOMPARE(changed.size(), 2);
         QCOMPARE(rig.logs.starting(QStringLiteral("Application speech playback active:")),
-                 (QStringList { QStringLiteral("Application speech playback active: true"),
-                                QStringLiteral("Application speech playback active: false") }));
+            (QStringList { QStringLiteral("Application speech playback active: true"),
+                QStringLiteral("Application speech playback active: false") }));
     }
 
     // SAPI reports the end of playback from its worker thread.
@@ -620,7 +628,7 @@ private slots:
         QCOMPARE(rig.enginesThatSpoke(), QStringList { QStringLiteral("real") });
         QCOMPARE(rig.player->volumes, QList<float> { 0.3f });
         QCOMPARE(rig.logs.starting(QStringLiteral("Customer reminder sound requested:")),
-                 QStringList { QStringLiteral("Customer reminder sound requested: file=Reminder.mp3 accepted=true") });
+            QStringList { QStringLiteral("Customer reminder sound requested: file=Reminder.mp3 accepted=true") });
         QVERIFY(rig.controller->speechPlaybackActive());
         QCOMPARE(changed.size(), 1);
         rig.player->finishCurrent();
@@ -675,12 +683,12 @@ private slots:
         QCOMPARE(rig.launcher->calls.size(), 1);
         QCOMPARE(rig.launcher->calls.first().program, QStringLiteral("powershell.exe"));
         QCOMPARE(rig.launcher->calls.first().arguments,
-                 buildSapiPowerShellArguments(QStringLiteral("团购推送已恢复"), QStringLiteral("Huihui"), 80, 12, 9,
-                                              QStringLiteral("USB Speaker")));
+            buildSapiPowerShellArguments(
+                QStringLiteral("团购推送已恢复"), QStringLiteral("Huihui"), 80, 12, 9, QStringLiteral("USB Speaker")));
         QCOMPARE(rig.logs.starting(QStringLiteral("Isolated group-buy status speech requested:")),
-                 QStringList { QStringLiteral("Isolated group-buy status speech requested: mode=sapi5 voice=Huihui "
-                                              "started=%1 message=团购推送已恢复")
-                                   .arg(starts ? QStringLiteral("true") : QStringLiteral("false")) });
+            QStringList { QStringLiteral("Isolated group-buy status speech requested: mode=sapi5 voice=Huihui "
+                                         "started=%1 message=团购推送已恢复")
+                              .arg(starts ? QStringLiteral("true") : QStringLiteral("false")) });
         // Apart from the speech services: none was made, nothing is reported as playing.
         QVERIFY(rig.made.isEmpty());
         QVERIFY(!rig.controller->speechPlaybackActive());
@@ -732,10 +740,10 @@ private slots:
         QVERIFY(!rig.controller->playVoiceStopCue());
         QCOMPARE(rig.tones->calls.size(), 3);
         QCOMPARE(rig.logs.starting(QStringLiteral("Voice wakeup cue requested:")),
-                 (QStringList { QStringLiteral("Voice wakeup cue requested: desktop wakeup tone accepted=true"),
-                                QStringLiteral("Voice wakeup cue requested: desktop wakeup tone accepted=false"),
-                                QStringLiteral("Voice wakeup cue requested: desktop wakeup tone accepted=true"),
-                                QStringLiteral("Voice wakeup cue requested: desktop wakeup tone accepted=false") }));
+            (QStringList { QStringLiteral("Voice wakeup cue requested: desktop wakeup tone accepted=true"),
+                QStringLiteral("Voice wakeup cue requested: desktop wakeup tone accepted=false"),
+                QStringLiteral("Voice wakeup cue requested: desktop wakeup tone accepted=true"),
+                QStringLiteral("Voice wakeup cue requested: desktop wakeup tone accepted=false") }));
     }
 
     void cueToneWithoutAudioIsFalse()
@@ -744,7 +752,7 @@ private slots:
         rig.tones->accept = false;
         QVERIFY(!rig.controller->playVoiceStopCue());
         QCOMPARE(rig.logs.starting(QStringLiteral("Voice stop cue requested:")),
-                 QStringList { QStringLiteral("Voice stop cue requested: desktop stop tone accepted=false") });
+            QStringList { QStringLiteral("Voice stop cue requested: desktop stop tone accepted=false") });
     }
 
     void unsupportedCuesAreFalse()
@@ -761,8 +769,10 @@ private slots:
         FakeSpeechEngineScript::current().loadableFileNames << QStringLiteral("SkyVoice.dll");
         FakeSpeechEngineScript::current().skyVoices = { { "晓燕", "xiaoyan" } };
         Rig rig;
-        rig.synthesizer.setVoices({ { QStringLiteral("sit/cmn"), QStringLiteral("Chinese"), QStringLiteral("Chinese (zh-CN)") } });
-        rig.synthesizer.setAudioOutputs({ { QStringLiteral("dev1"), QStringLiteral("USB"), QStringLiteral("USB Speaker") } });
+        rig.synthesizer.setVoices(
+            { { QStringLiteral("sit/cmn"), QStringLiteral("Chinese"), QStringLiteral("Chinese (zh-CN)") } });
+        rig.synthesizer.setAudioOutputs(
+            { { QStringLiteral("dev1"), QStringLiteral("USB"), QStringLiteral("USB Speaker") } });
 
         const QJsonArray sky = QJsonDocument::fromJson(rig.controller->availableSkyVoiceVoicesJson().toUtf8()).array();
         QCOMPARE(sky.size(), 1);
@@ -773,7 +783,8 @@ private slots:
         QCOMPARE(voices.at(0).toObject().value(QStringLiteral("name")).toString(), QStringLiteral("sit/cmn"));
         QCOMPARE(voices.at(0).toObject().value(QStringLiteral("label")).toString(), QStringLiteral("Chinese"));
 
-        const QJsonArray outputs = QJsonDocument::fromJson(rig.controller->availableAudioOutputsJson().toUtf8()).array();
+        const QJsonArray outputs
+            = QJsonDocument::fromJson(rig.controller->availableAudioOutputsJson().toUtf8()).array();
         QCOMPARE(outputs.size(), 2);
         QCOMPARE(outputs.at(0).toObject().value(QStringLiteral("label")).toString(), QStringLiteral("系统默认声卡"));
         QCOMPARE(outputs.at(1).toObject().value(QStringLiteral("name")).toString(), QStringLiteral("USB Speaker"));

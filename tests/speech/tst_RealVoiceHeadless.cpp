@@ -5,8 +5,7 @@
 #include <QTest>
 
 // Without a GUI application the recorded voice queues texts but never plays them.
-class tst_RealVoiceHeadless : public QObject
-{
+class tst_RealVoiceHeadless : public QObject {
     Q_OBJECT
 
 private slots:

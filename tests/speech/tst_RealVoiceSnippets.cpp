@@ -13,27 +13,27 @@
 
 namespace {
 
-QStringList mp3(const QStringList &names)
+QStringList mp3(const QStringList& names)
 {
     QStringList out;
-    for (const QString &name : names)
+    for (const QString& name : names)
         out << name + QStringLiteral(".mp3");
     return out;
 }
 
-QStringList words(const char *spaceSeparated)
+QStringList words(const char* spaceSeparated)
 {
     return mp3(QString::fromUtf8(spaceSeparated).split(QLatin1Char(' '), Qt::SkipEmptyParts));
 }
 
-QByteArray readResource(const QString &name)
+QByteArray readResource(const QString& name)
 {
     QFile file(QStringLiteral(":/assets/sound/") + name);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // Decoded sample frames of an mp3 file, -1 on a decoder error.
-qint64 decodedFrames(const QString &path)
+qint64 decodedFrames(const QString& path)
 {
     QAudioDecoder decoder;
     qint64 frames = 0;
@@ -50,8 +50,7 @@ qint64 decodedFrames(const QString &path)
 
 } // namespace
 
-class tst_RealVoiceSnippets : public QObject
-{
+class tst_RealVoiceSnippets : public QObject {
     Q_OBJECT
 
 private slots:
@@ -71,20 +70,21 @@ private slots:
         QTest::newRow("20000") << QStringLiteral("成功收款 20000 元") << words("成功收款 2 万 元");
         QTest::newRow("unionpay quickpass 0") << QStringLiteral("云闪付收款 0 元") << words("银联收款 0 元");
         QTest::newRow("no number") << QStringLiteral("微信收款") << words("微信收款");
-        QTest::newRow("amount due") << QStringLiteral("本次消费 8 元，请展示付款码") << words("本次消费 8 元 请展示付款码");
+        QTest::newRow("amount due") << QStringLiteral("本次消费 8 元，请展示付款码")
+                                    << words("本次消费 8 元 请展示付款码");
         QTest::newRow("amount due without code") << QStringLiteral("本次消费 8.80 元") << words("本次消费 8 点 8 元");
-        QTest::newRow("amount due no amount") << QStringLiteral("本次消费，请展示付款码") << words("本次消费 请展示付款码");
+        QTest::newRow("amount due no amount")
+            << QStringLiteral("本次消费，请展示付款码") << words("本次消费 请展示付款码");
         QTest::newRow("reminder") << QStringLiteral("Reminder") << words("Reminder");
         QTest::newRow("group buy refused") << QStringLiteral("团购券核销成功，核销数量1张") << QStringList();
-        QTest::newRow("group buy sentence refused")
-            << QStringLiteral("无人值守核销团购券启动成功") << QStringList();
+        QTest::newRow("group buy sentence refused") << QStringLiteral("无人值守核销团购券启动成功") << QStringList();
         QTest::newRow("empty") << QString() << QStringList();
         QTest::newRow("blanks") << QStringLiteral("  \t ") << QStringList();
         QTest::newRow("trimmed whole sentence") << QStringLiteral("  请扫码支付 ") << words("请扫码支付");
         QTest::newRow("confirm on phone")
             << QStringLiteral("请顾客在手机上确认密码或指纹 12 元") << words("请在手机上确认密码或指纹");
-        QTest::newRow("two of three confirm words") << QStringLiteral("请输入密码确认")
-                                                    << QStringList { QStringLiteral("请输入密码确认.mp3") };
+        QTest::newRow("two of three confirm words")
+            << QStringLiteral("请输入密码确认") << QStringList { QStringLiteral("请输入密码确认.mp3") };
         // The first number in the text is the one announced.
         QTest::newRow("first number wins") << QStringLiteral("3号机微信收款 12 元") << words("微信收款 3 元");
         QTest::newRow("rounding half up") << QStringLiteral("微信收款 0.005 元") << words("微信收款 0 元");
@@ -220,7 +220,8 @@ private slots:
         QTest::newRow("both") << v2 + body + v1 << body;
         QTest::newRow("footer flag") << v2Footer + body << body;
         QTest::newRow("tag only") << v2 << QByteArray();
-        QTest::newRow("tag larger than file") << QByteArray("ID3\x03\x00\x00\x7f\x7f\x7f\x7f", 10) + body << QByteArray();
+        QTest::newRow("tag larger than file")
+            << QByteArray("ID3\x03\x00\x00\x7f\x7f\x7f\x7f", 10) + body << QByteArray();
         QTest::newRow("short id3 text") << QByteArray("ID3abc") << QByteArray("ID3abc");
         QTest::newRow("v1 without room") << QByteArray(100, 'F') + v1.left(28) << QByteArray(100, 'F') + v1.left(28);
         QTest::newRow("empty") << QByteArray() << QByteArray();
@@ -243,7 +244,7 @@ private slots:
                        "请在手机上确认密码或指纹 Reminder tip 请扫码支付 感谢使用移动支付欢迎下次光临 "
                        "感谢使用移动支付请欢迎下次光临 您收到一条客户反馈信息，请及时处理并联系客户 "
                        "有新的商户投诉单，请查看并反馈给商户处理 欢迎使用NorvalyTillmoro，祝老板生意兴隆");
-        for (const QString &name : std::as_const(names)) {
+        for (const QString& name : std::as_const(names)) {
             const QByteArray bytes = readResource(name);
             QVERIFY2(!stripMp3Tags(bytes).isEmpty(), qPrintable(name));
         }
@@ -254,7 +255,7 @@ private slots:
         TestFolders folders;
         const QStringList names = words("成功收款 1 千 0 5 元");
         QByteArray expected;
-        for (const QString &name : names)
+        for (const QString& name : names)
             expected += stripMp3Tags(readResource(name));
 
         const QString path = composeRealVoiceAudio(names);
@@ -267,7 +268,7 @@ private slots:
         QCOMPARE(bytes, expected);
         QVERIFY(!bytes.contains("ID3"));
         QCOMPARE(QFileInfo(path).fileName(),
-                 QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()) + ".mp3");
+            QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()) + ".mp3");
         joined.close();
 
         // A second call reuses the file as it is.
@@ -291,7 +292,7 @@ private slots:
         TestFolders folders;
         const QStringList names = words("微信收款 十 2 点 5 元");
         qint64 partsFrames = 0;
-        for (const QString &name : names) {
+        for (const QString& name : names) {
             const QString single = composeRealVoiceAudio({ name });
             QVERIFY(!single.isEmpty());
             const qint64 frames = decodedFrames(single);
@@ -301,7 +302,7 @@ private slots:
         const qint64 joinedFrames = decodedFrames(composeRealVoiceAudio(names));
         QVERIFY(joinedFrames > 0);
         QVERIFY2(qAbs(joinedFrames - partsFrames) < partsFrames / 20,
-                 qPrintable(QStringLiteral("joined %1 parts %2").arg(joinedFrames).arg(partsFrames)));
+            qPrintable(QStringLiteral("joined %1 parts %2").arg(joinedFrames).arg(partsFrames)));
     }
 
     void composeFailures()
@@ -310,7 +311,8 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, "Real voice sound file missing: :/assets/sound/没有这个.mp3");
         QVERIFY(composeRealVoiceAudio(words("成功收款 没有这个")).isEmpty());
 
-        QTest::ignoreMessage(QtWarningMsg, "Real voice sound file has no playable mp3 frames: :/assets/sound/tags-only.mp3");
+        QTest::ignoreMessage(
+            QtWarningMsg, "Real voice sound file has no playable mp3 frames: :/assets/sound/tags-only.mp3");
         QVERIFY(composeRealVoiceAudio({ QStringLiteral("1.mp3"), QStringLiteral("tags-only.mp3") }).isEmpty());
 
         QVERIFY(composeRealVoiceAudio({}).isEmpty());
@@ -327,7 +329,8 @@ private slots:
         QFile blocker(root);
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
-        QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("Real voice cache directory unavailable: ") + root));
+        QTest::ignoreMessage(
+            QtWarningMsg, qPrintable(QStringLiteral("Real voice cache directory unavailable: ") + root));
         QVERIFY(composeRealVoiceAudio(words("1")).isEmpty());
     }
 
@@ -338,7 +341,8 @@ private slots:
         QVERIFY(QFile::remove(first));
         // A folder in place of the file.
         QVERIFY(QDir().mkpath(first));
-        QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("Real voice combined file cannot be written: ") + first));
+        QTest::ignoreMessage(
+            QtWarningMsg, qPrintable(QStringLiteral("Real voice combined file cannot be written: ") + first));
         QVERIFY(composeRealVoiceAudio(words("1")).isEmpty());
     }
 };

@@ -18,11 +18,12 @@ struct Fixture {
             return made;
         })
     {
-        service.setPlaybackActiveHandler([this](bool active) { calls += active ? QLatin1Char('+') : QLatin1Char('-'); });
+        service.setPlaybackActiveHandler(
+            [this](bool active) { calls += active ? QLatin1Char('+') : QLatin1Char('-'); });
     }
 
     TestFolders folders;
-    FakeSpeechAudioPlayer *player = nullptr;
+    FakeSpeechAudioPlayer* player = nullptr;
     int playersMade = 0;
     QString calls;
     RealVoiceSpeechService service;
@@ -30,8 +31,7 @@ struct Fixture {
 
 } // namespace
 
-class tst_RealVoiceSpeechService : public QObject
-{
+class tst_RealVoiceSpeechService : public QObject {
     Q_OBJECT
 
 private slots:
@@ -77,8 +77,8 @@ private slots:
         QFETCH(int, ending);
         Fixture f;
         const QStringList texts { QStringLiteral("成功收款 1 元"), QStringLiteral("成功收款 2 元"),
-                                  QStringLiteral("成功收款 3 元") };
-        for (const QString &text : texts)
+            QStringLiteral("成功收款 3 元") };
+        for (const QString& text : texts)
             QVERIFY(f.service.speak(text));
         QCOMPARE(f.player->playedFiles.size(), 1);
         QCOMPARE(f.service.queuedFiles().size(), 2);
@@ -129,14 +129,15 @@ private slots:
         QTest::addColumn<QStringList>("warnings");
         QTest::newRow("group buy")
             << QStringLiteral("团购券核销成功，核销数量1张")
-            << QStringList { QStringLiteral("Real voice speech ignored, no sound mapping for message: 团购券核销成功，核销数量1张") };
-        QTest::newRow("blank") << QStringLiteral("   ")
-                               << QStringList { QStringLiteral("Real voice speech ignored, no sound mapping for message:    ") };
+            << QStringList { QStringLiteral(
+                   "Real voice speech ignored, no sound mapping for message: 团购券核销成功，核销数量1张") };
+        QTest::newRow("blank") << QStringLiteral(
+            "   ") << QStringList { QStringLiteral("Real voice speech ignored, no sound mapping for message:    ") };
         QTest::newRow("no recording")
             << QStringLiteral("收款就用Tillmoro")
             << QStringList { QStringLiteral("Real voice sound file missing: :/assets/sound/收款就用Tillmoro.mp3"),
-                             QStringLiteral("Real voice speech failed to compose audio: message=收款就用Tillmoro "
-                                            "files=收款就用Tillmoro.mp3") };
+                   QStringLiteral("Real voice speech failed to compose audio: message=收款就用Tillmoro "
+                                  "files=收款就用Tillmoro.mp3") };
     }
 
     void refusedTexts()
@@ -144,7 +145,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QStringList, warnings);
         Fixture f;
-        for (const QString &warning : warnings)
+        for (const QString& warning : warnings)
             QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
         QVERIFY(!f.service.speak(text));
         QVERIFY(f.calls.isEmpty());
@@ -215,7 +216,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(int, index);
         const QStringList descriptions { QStringLiteral("Built-in Audio"), QStringLiteral(" USB Speaker"),
-                                         QStringLiteral("Twin"), QStringLiteral("twin") };
+            QStringLiteral("Twin"), QStringLiteral("twin") };
         const QList<QByteArray> ids { "alsa_output.pci-0000", "usb-1", " twin-a ", "twin-b" };
         QCOMPARE(findAudioOutputIndex(descriptions, ids, name), index);
     }

@@ -19,10 +19,10 @@ std::unique_ptr<SpeechEngineLibrary> fakeLibrary()
 }
 
 // Warnings and failure lines of the engines, without the per-candidate load lines.
-QStringList engineLines(const SpeechLogCapture &logs)
+QStringList engineLines(const SpeechLogCapture& logs)
 {
     QStringList out;
-    for (const QString &line : logs.all()) {
+    for (const QString& line : logs.all()) {
         if (!line.contains(QStringLiteral("speech library")))
             out << line;
     }
@@ -31,8 +31,7 @@ QStringList engineLines(const SpeechLogCapture &logs)
 
 } // namespace
 
-class tst_ScreenReaderEngines : public QObject
-{
+class tst_ScreenReaderEngines : public QObject {
     Q_OBJECT
 
 private slots:
@@ -58,13 +57,13 @@ private slots:
         WindowsBaoyiSpeechService baoyiService(&baoyi);
         WindowsNvdaSpeechService nvdaService(&nvda);
         WindowsZdsrSpeechService zdsrService(&zdsr);
-        SpeechService *services[] = { &baoyiService, &nvdaService, &zdsrService };
+        SpeechService* services[] = { &baoyiService, &nvdaService, &zdsrService };
 
         QVERIFY(!services[engine]->speak(QStringLiteral("成功收款 1 元")));
         QCOMPARE(engineLines(logs), QStringList { warning });
         QVERIFY(!logs.starting(QStringLiteral("保益 speech library failed:")).isEmpty()
-                || !logs.starting(QStringLiteral("NVDA speech library failed:")).isEmpty()
-                || !logs.starting(QStringLiteral("争渡 speech library failed:")).isEmpty());
+            || !logs.starting(QStringLiteral("NVDA speech library failed:")).isEmpty()
+            || !logs.starting(QStringLiteral("争渡 speech library failed:")).isEmpty());
         const int attempts = int(FakeSpeechEngineScript::current().loadAttempts.size());
         QVERIFY(attempts >= 1);
         const int lines = int(logs.all().size());
@@ -90,7 +89,7 @@ private slots:
     void baoyiSpeaks()
     {
         SpeechLogCapture logs;
-        auto &script = FakeSpeechEngineScript::current();
+        auto& script = FakeSpeechEngineScript::current();
         script.loadableFileNames << QStringLiteral("byctrl-x64.dll");
         script.baoyiReaderRunning = false;
         BaoyiEngine engine(fakeLibrary());
@@ -99,11 +98,12 @@ private slots:
         service.setPlaybackActiveHandler([&handlerCalls](bool) { ++handlerCalls; });
 
         QVERIFY(service.speak(QStringLiteral(" 微信收款 5 元 ")));
-        QCOMPARE(script.calls, (QStringList { QStringLiteral("BoyCtrlInitialize(<null>)"),
-                                              QStringLiteral("BoyCtrlIsReaderRunning()"),
-                                              QStringLiteral("BoyCtrlSpeak2(微信收款 5 元,1,Cashier,1,1,<null>)") }));
-        QCOMPARE(engineLines(logs), (QStringList { QStringLiteral("保益语音初始化完成，但保益悦听未运行"),
-                                                   QStringLiteral("保益语音初始化完成") }));
+        QCOMPARE(script.calls,
+            (QStringList { QStringLiteral("BoyCtrlInitialize(<null>)"), QStringLiteral("BoyCtrlIsReaderRunning()"),
+                QStringLiteral("BoyCtrlSpeak2(微信收款 5 元,1,Cashier,1,1,<null>)") }));
+        QCOMPARE(engineLines(logs),
+            (QStringList {
+                QStringLiteral("保益语音初始化完成，但保益悦听未运行"), QStringLiteral("保益语音初始化完成") }));
         QCOMPARE(handlerCalls, 0);
 
         script.baoyiSpeakResult = 7;
@@ -119,9 +119,10 @@ private slots:
         QTest::addColumn<QByteArray>("missing");
         QTest::addColumn<int>("initializeResult");
         QTest::addColumn<QString>("warning");
-        QTest::newRow("no speak entry") << QByteArray("BoyCtrlSpeak2") << 0 << QStringLiteral("保益语音初始化失败，DLL 缺少必要接口");
-        QTest::newRow("no initialise entry") << QByteArray("BoyCtrlInitialize") << 0
-                                             << QStringLiteral("保益语音初始化失败，DLL 缺少必要接口");
+        QTest::newRow("no speak entry") << QByteArray("BoyCtrlSpeak2") << 0
+                                        << QStringLiteral("保益语音初始化失败，DLL 缺少必要接口");
+        QTest::newRow("no initialise entry")
+            << QByteArray("BoyCtrlInitialize") << 0 << QStringLiteral("保益语音初始化失败，DLL 缺少必要接口");
         QTest::newRow("initialise refused") << QByteArray() << 2 << QStringLiteral("保益语音初始化失败");
     }
 
@@ -131,7 +132,7 @@ private slots:
         QFETCH(int, initializeResult);
         QFETCH(QString, warning);
         SpeechLogCapture logs;
-        auto &script = FakeSpeechEngineScript::current();
+        auto& script = FakeSpeechEngineScript::current();
         script.loadableFileNames << QStringLiteral("byctrl-x64.dll");
         if (!missing.isEmpty())
             script.missingSymbols << missing;
@@ -147,7 +148,7 @@ private slots:
     void optionalReaderCheckMayBeMissing()
     {
         SpeechLogCapture logs;
-        auto &script = FakeSpeechEngineScript::current();
+        auto& script = FakeSpeechEngineScript::current();
         script.loadableFileNames << QStringLiteral("byctrl-x64.dll");
         script.missingSymbols << "BoyCtrlIsReaderRunning";
         BaoyiEngine engine(fakeLibrary());
@@ -159,7 +160,7 @@ private slots:
     void nvdaFollowsTheReader()
     {
         SpeechLogCapture logs;
-        auto &script = FakeSpeechEngineScript::current();
+        auto& script = FakeSpeechEngineScript::current();
         script.loadableFileNames << QStringLiteral("nvdaControllerClient_x64.dll");
         script.nvdaRunningResult = 1717;
         NvdaEngine engine(fakeLibrary());
@@ -167,8 +168,8 @@ private slots:
         QVERIFY(!service.speak(QStringLiteral("一")));
         QVERIFY(!service.speak(QStringLiteral("二")));
         QCOMPARE(logs.starting(QStringLiteral("NVDA读屏未运行")),
-                 (QStringList { QStringLiteral("NVDA读屏未运行或不可用，错误码：1717"),
-                                QStringLiteral("NVDA读屏未运行或不可用，错误码：1717") }));
+            (QStringList { QStringLiteral("NVDA读屏未运行或不可用，错误码：1717"),
+                QStringLiteral("NVDA读屏未运行或不可用，错误码：1717") }));
         script.nvdaRunningResult = 0;
         QVERIFY(service.speak(QStringLiteral("三")));
         QCOMPARE(script.spokenTexts, QStringList { QStringLiteral("三") });
@@ -181,7 +182,7 @@ private slots:
     void nvdaNeedsBothEntries()
     {
         SpeechLogCapture logs;
-        auto &script = FakeSpeechEngineScript::current();
+        auto& script = FakeSpeechEngineScript::current();
         script.loadableFileNames << QStringLiteral("nvdaControllerClient_x64.dll");
         script.missingSymbols << "nvdaController_testIfRunning";
         NvdaEngine engine(fakeLibrary());
@@ -192,12 +193,13 @@ private slots:
     void zdsrSpeaks()
     {
         SpeechLogCapture logs;
-        auto &script = FakeSpeechEngineScript::current();
+        auto& script = FakeSpeechEngineScript::current();
         script.loadableFileNames << QStringLiteral("ZDSRAPI_x64.dll");
         ZdsrEngine engine(fakeLibrary());
         WindowsZdsrSpeechService service(&engine);
         QVERIFY(service.speak(QStringLiteral("支付宝收款 3 元")));
-        QCOMPARE(script.calls, (QStringList { QStringLiteral("InitTTS(1,Cashier,0)"), QStringLiteral("Speak(支付宝收款 3 元,0)") }));
+        QCOMPARE(script.calls,
+            (QStringList { QStringLiteral("InitTTS(1,Cashier,0)"), QStringLiteral("Speak(支付宝收款 3 元,0)") }));
         script.zdsrSpeakResult = 9;
         QVERIFY(!service.speak(QStringLiteral("失败")));
         QCOMPARE(logs.all().last(), QStringLiteral("争渡语音播报失败，错误码：9"));
@@ -206,7 +208,7 @@ private slots:
     void zdsrInitialisationRefused()
     {
         SpeechLogCapture logs;
-        auto &script = FakeSpeechEngineScript::current();
+        auto& script = FakeSpeechEngineScript::current();
         script.loadableFileNames << QStringLiteral("ZDSRAPI_x64.dll");
         script.zdsrInitResult = 3;
         ZdsrEngine engine(fakeLibrary());
@@ -226,7 +228,7 @@ private slots:
         file.close();
         const QByteArray saved = qgetenv("ProgramFiles");
         qputenv("ProgramFiles", QFile::encodeName(programFiles.path()));
-        auto &script = FakeSpeechEngineScript::current();
+        auto& script = FakeSpeechEngineScript::current();
         script.loadableFileNames << path;
         ZdsrEngine engine(fakeLibrary());
         const bool spoken = WindowsZdsrSpeechService(&engine).speak(QStringLiteral("一"));
@@ -234,7 +236,7 @@ private slots:
         QVERIFY(spoken);
         QCOMPARE(script.loadAttempts, (QStringList { QStringLiteral("ZDSRAPI_x64.dll"), path }));
         QCOMPARE(logs.starting(QStringLiteral("争渡 speech library loaded:")),
-                 QStringList { QStringLiteral("争渡 speech library loaded: ") + path });
+            QStringList { QStringLiteral("争渡 speech library loaded: ") + path });
     }
 };
 

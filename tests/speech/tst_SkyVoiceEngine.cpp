@@ -14,10 +14,10 @@ std::unique_ptr<SpeechEngineLibrary> fakeLibrary()
     return std::make_unique<FakeSpeechEngineLibrary>();
 }
 
-QStringList engineLines(const SpeechLogCapture &logs)
+QStringList engineLines(const SpeechLogCapture& logs)
 {
     QStringList out;
-    for (const QString &line : logs.all()) {
+    for (const QString& line : logs.all()) {
         if (!line.contains(QStringLiteral("speech library")))
             out << line;
     }
@@ -31,8 +31,7 @@ void scriptLoadable()
 
 } // namespace
 
-class tst_SkyVoiceEngine : public QObject
-{
+class tst_SkyVoiceEngine : public QObject {
     Q_OBJECT
 
 private slots:
@@ -61,14 +60,15 @@ private slots:
         QTest::addColumn<QByteArray>("missing");
         QTest::addColumn<int>("initialResult");
         QTest::addColumn<QString>("warning");
-        QTest::newRow("no library") << false << QByteArray() << 0 << QStringLiteral("朗声语音初始化失败，未找到 SkyVoice.dll");
+        QTest::newRow("no library") << false << QByteArray() << 0
+                                    << QStringLiteral("朗声语音初始化失败，未找到 SkyVoice.dll");
         QTest::newRow("no play entry") << true << QByteArray("ttsPlay") << 0
                                        << QStringLiteral("朗声语音初始化失败，SkyVoice.dll 缺少必要接口");
-        QTest::newRow("no initial entry") << true << QByteArray("ttsInitial") << 0
-                                          << QStringLiteral("朗声语音初始化失败，SkyVoice.dll 缺少必要接口");
+        QTest::newRow("no initial entry")
+            << true << QByteArray("ttsInitial") << 0 << QStringLiteral("朗声语音初始化失败，SkyVoice.dll 缺少必要接口");
         QTest::newRow("initial refused") << true << QByteArray() << -1
                                          << QStringLiteral("朗声语音初始化失败，SkyVoice.ini=")
-                    + QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("SkyVoice.ini"));
+                + QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("SkyVoice.ini"));
     }
 
     void initialisationFailures()
@@ -80,7 +80,7 @@ private slots:
         SpeechLogCapture logs;
         if (loadable)
             scriptLoadable();
-        auto &script = FakeSpeechEngineScript::current();
+        auto& script = FakeSpeechEngineScript::current();
         if (!missing.isEmpty())
             script.missingSymbols << missing;
         script.skyInitialResult = initialResult;
@@ -98,13 +98,15 @@ private slots:
     {
         SpeechLogCapture logs;
         scriptLoadable();
-        auto &script = FakeSpeechEngineScript::current();
-        script.missingSymbols << "ttsGetAudLibInfoList" << "ttsSetAudLib";
+        auto& script = FakeSpeechEngineScript::current();
+        script.missingSymbols << "ttsGetAudLibInfoList"
+                              << "ttsSetAudLib";
         SkyVoiceEngine engine(fakeLibrary());
         QVERIFY(engine.ensureReady());
         QCOMPARE(script.calls,
-                 QStringList { QStringLiteral("ttsInitial(%1)")
-                                   .arg(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("SkyVoice.ini"))) });
+            QStringList {
+                QStringLiteral("ttsInitial(%1)")
+                    .arg(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("SkyVoice.ini"))) });
         QCOMPARE(script.skyVolumes, QList<float> { 2.0f });
         QCOMPARE(script.skySpeeds, QList<float> { 5.0f });
         QCOMPARE(script.skyPitches, QList<float> { 5.0f });
@@ -117,9 +119,10 @@ private slots:
     void voiceList()
     {
         scriptLoadable();
-        auto &script = FakeSpeechEngineScript::current();
+        auto& script = FakeSpeechEngineScript::current();
         for (int i = 0; i < 11; ++i)
-            script.skyVoices.append({ QByteArray("Label ") + QByteArray::number(i), QByteArray("voice") + QByteArray::number(i) });
+            script.skyVoices.append(
+                { QByteArray("Label ") + QByteArray::number(i), QByteArray("voice") + QByteArray::number(i) });
         script.skyVoices[1] = { QByteArray("  "), QByteArray(" 小燕 ") };
         script.skyVoices[2] = { QByteArray("Nameless"), QByteArray("   ") };
         script.skyVoices[3] = { QByteArray(300, 'L'), QByteArray(255, 'n') };
@@ -149,13 +152,14 @@ private slots:
         QTest::addColumn<float>("engineVolume");
         QTest::addColumn<float>("engineSpeed");
         QTest::addColumn<float>("enginePitch");
-        QTest::newRow("listed voice, maxima") << QStringLiteral("xiaoyan") << 100 << 100 << 100 << QStringLiteral("xiaoyan")
-                                              << 4.0f << 10.0f << 10.0f;
-        QTest::newRow("unknown voice takes the last, minima") << QStringLiteral("nobody") << 0 << 0 << 0
-                                                              << QStringLiteral("xiaofeng") << 0.0f << 0.1f << 0.1f;
-        QTest::newRow("case matters") << QStringLiteral("XIAOYAN") << 50 << 10 << 10 << QStringLiteral("xiaofeng") << 2.0f
-                                      << 1.0f << 1.0f;
-        QTest::newRow("empty takes the last") << QString() << 25 << 20 << 30 << QStringLiteral("xiaofeng") << 1.0f << 2.0f << 3.0f;
+        QTest::newRow("listed voice, maxima")
+            << QStringLiteral("xiaoyan") << 100 << 100 << 100 << QStringLiteral("xiaoyan") << 4.0f << 10.0f << 10.0f;
+        QTest::newRow("unknown voice takes the last, minima")
+            << QStringLiteral("nobody") << 0 << 0 << 0 << QStringLiteral("xiaofeng") << 0.0f << 0.1f << 0.1f;
+        QTest::newRow("case matters") << QStringLiteral("XIAOYAN") << 50 << 10 << 10 << QStringLiteral("xiaofeng")
+                                      << 2.0f << 1.0f << 1.0f;
+        QTest::newRow("empty takes the last")
+            << QString() << 25 << 20 << 30 << QStringLiteral("xiaofeng") << 1.0f << 2.0f << 3.0f;
     }
 
     void settingsAppliedBeforeEachText()
@@ -169,7 +173,7 @@ private slots:
         QFETCH(float, engineSpeed);
         QFETCH(float, enginePitch);
         scriptLoadable();
-        auto &script = FakeSpeechEngineScript::current();
+        auto& script = FakeSpeechEngineScript::current();
         script.skyVoices = { { "晓燕", "xiaoyan" }, { "晓峰", "xiaofeng" } };
         SkyVoiceEngine engine(fakeLibrary());
         WindowsSkyVoiceSpeechService service(&engine);
@@ -178,7 +182,8 @@ private slots:
         service.setSpeed(speed);
         service.setPitch(pitch);
         QVERIFY(service.speak(QStringLiteral(" 微信收款 8 元 ")));
-        QCOMPARE(script.calls.filter(QStringLiteral("ttsSetAudLib")), QStringList { QStringLiteral("ttsSetAudLib(0,%1)").arg(selected) });
+        QCOMPARE(script.calls.filter(QStringLiteral("ttsSetAudLib")),
+            QStringList { QStringLiteral("ttsSetAudLib(0,%1)").arg(selected) });
         QCOMPARE(script.calls.last(), QStringLiteral("ttsPlay(0,微信收款 8 元)"));
         QCOMPARE(script.skyVolumes.last(), engineVolume);
         QVERIFY(qFuzzyCompare(script.skySpeeds.last(), engineSpeed));
@@ -199,15 +204,16 @@ private slots:
     {
         SpeechLogCapture logs;
         scriptLoadable();
-        auto &script = FakeSpeechEngineScript::current();
+        auto& script = FakeSpeechEngineScript::current();
         script.skyVoices = { { "晓燕", "xiaoyan" } };
         script.skySetVoiceResult = 12;
         script.skyPlayResult = 3;
         SkyVoiceEngine engine(fakeLibrary());
         WindowsSkyVoiceSpeechService service(&engine);
         QVERIFY(!service.speak(QStringLiteral("收款")));
-        QCOMPARE(engineLines(logs).mid(1), (QStringList { QStringLiteral("朗声音色设置失败: xiaoyan error=12"),
-                                                          QStringLiteral("朗声语音播报失败，错误码：3") }));
+        QCOMPARE(engineLines(logs).mid(1),
+            (QStringList {
+                QStringLiteral("朗声音色设置失败: xiaoyan error=12"), QStringLiteral("朗声语音播报失败，错误码：3") }));
         script.skyPlayResult = 0;
         QVERIFY(service.speak(QStringLiteral("收款")));
         QCOMPARE(script.spokenTexts, QStringList { QStringLiteral("收款") });

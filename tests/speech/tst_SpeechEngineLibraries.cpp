@@ -11,8 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-class tst_SpeechEngineLibraries : public QObject
-{
+class tst_SpeechEngineLibraries : public QObject {
     Q_OBJECT
 
 private slots:
@@ -22,11 +21,11 @@ private slots:
         const QString appDir = QCoreApplication::applicationDirPath();
         QVERIFY(QDir::setCurrent(elsewhere.path()));
         QCOMPARE(speechLibraryCandidates(QStringLiteral("SkyVoice.dll")),
-                 (QStringList { appDir + QStringLiteral("/SkyVoice.dll"), elsewhere.path() + QStringLiteral("/SkyVoice.dll"),
-                                QStringLiteral("SkyVoice.dll") }));
+            (QStringList { appDir + QStringLiteral("/SkyVoice.dll"), elsewhere.path() + QStringLiteral("/SkyVoice.dll"),
+                QStringLiteral("SkyVoice.dll") }));
         QVERIFY(QDir::setCurrent(appDir));
         QCOMPARE(speechLibraryCandidates(QStringLiteral("a.dll")),
-                 (QStringList { appDir + QStringLiteral("/a.dll"), QStringLiteral("a.dll") }));
+            (QStringList { appDir + QStringLiteral("/a.dll"), QStringLiteral("a.dll") }));
 
         const QByteArray savedX86 = qgetenv("ProgramFiles(x86)");
         const QByteArray saved = qgetenv("ProgramFiles");
@@ -35,8 +34,9 @@ private slots:
         const QStringList zdsr = zdsrLibraryCandidates(QStringLiteral("ZDSRAPI_x64.dll"));
         qputenv("ProgramFiles(x86)", savedX86);
         qputenv("ProgramFiles", saved);
-        QCOMPARE(zdsr, (QStringList { appDir + QStringLiteral("/ZDSRAPI_x64.dll"), QStringLiteral("ZDSRAPI_x64.dll"),
-                                      QStringLiteral("/pf86/zdsr/zdsr/ZDSRAPI_x64.dll") }));
+        QCOMPARE(zdsr,
+            (QStringList { appDir + QStringLiteral("/ZDSRAPI_x64.dll"), QStringLiteral("ZDSRAPI_x64.dll"),
+                QStringLiteral("/pf86/zdsr/zdsr/ZDSRAPI_x64.dll") }));
     }
 
     // On this system the engines' libraries never load: each service refuses, warns
@@ -57,15 +57,17 @@ private slots:
         QCOMPARE(skyVoiceVoicesJson(), QStringLiteral("[]"));
         QCOMPARE(skyVoiceVoiceNames(), QStringList());
         QStringList warnings;
-        for (const QString &line : logs.all()) {
+        for (const QString& line : logs.all()) {
             if (!line.contains(QStringLiteral("speech library failed:")))
                 warnings << line;
         }
-        QCOMPARE(warnings, (QStringList { QStringLiteral("保益语音初始化失败，未找到 byctrl 接口 DLL"),
-                                          QStringLiteral("NVDA读屏初始化失败，未找到 nvdaControllerClient 接口 DLL"),
-                                          QStringLiteral("争渡语音初始化失败，未找到 ZDSRAPI 接口 DLL"),
-                                          QStringLiteral("朗声语音初始化失败，未找到 SkyVoice.dll") }));
-        QVERIFY(logs.starting(QStringLiteral("朗声 speech library failed: SkyVoice.dll Cannot load library")).size() == 1);
+        QCOMPARE(warnings,
+            (QStringList { QStringLiteral("保益语音初始化失败，未找到 byctrl 接口 DLL"),
+                QStringLiteral("NVDA读屏初始化失败，未找到 nvdaControllerClient 接口 DLL"),
+                QStringLiteral("争渡语音初始化失败，未找到 ZDSRAPI 接口 DLL"),
+                QStringLiteral("朗声语音初始化失败，未找到 SkyVoice.dll") }));
+        QVERIFY(
+            logs.starting(QStringLiteral("朗声 speech library failed: SkyVoice.dll Cannot load library")).size() == 1);
     }
 };
 

@@ -10,8 +10,7 @@
 #include <memory>
 
 // The interface's handler contract and the services used where no engine fits.
-class tst_SpeechService : public QObject
-{
+class tst_SpeechService : public QObject {
     Q_OBJECT
 
 private slots:
@@ -23,7 +22,8 @@ private slots:
         QVERIFY(!service.speak(QStringLiteral(" \t ")));
         QVERIFY(!service.speak(QString()));
         QVERIFY(service.speak(QStringLiteral("二")));
-        QCOMPARE(sink, (QStringList { QStringLiteral("earlier"), QStringLiteral("成功收款 5 元"), QStringLiteral("二") }));
+        QCOMPARE(
+            sink, (QStringList { QStringLiteral("earlier"), QStringLiteral("成功收款 5 元"), QStringLiteral("二") }));
     }
 
     void refusingServices_data()
@@ -43,8 +43,8 @@ private slots:
         QVERIFY(!null.speak(text));
         QVERIFY(!android.speak(text));
         QVERIFY(!mac.speak(text));
-        QVERIFY(mac.findChild<QProcess *>());
-        QCOMPARE(mac.findChild<QProcess *>()->state(), QProcess::NotRunning);
+        QVERIFY(mac.findChild<QProcess*>());
+        QCOMPARE(mac.findChild<QProcess*>()->state(), QProcess::NotRunning);
     }
 
     // A handler given to a service that cannot observe playback is dropped at once.
@@ -55,7 +55,7 @@ private slots:
         QStringList sink;
         QueuedSpeechService queued(&sink);
         AndroidTtsSpeechService android;
-        for (SpeechService *service : std::initializer_list<SpeechService *> { &null, &queued, &android }) {
+        for (SpeechService* service : std::initializer_list<SpeechService*> { &null, &queued, &android }) {
             auto held = std::make_shared<int>(0);
             service->setPlaybackActiveHandler([held, &calls](bool) { ++calls; });
             QCOMPARE(held.use_count(), 1); // the service kept no copy
@@ -78,7 +78,8 @@ private slots:
     {
         RecordingSpeechService service;
         QString calls;
-        service.setPlaybackActiveHandler([&calls](bool active) { calls += active ? QLatin1Char('+') : QLatin1Char('-'); });
+        service.setPlaybackActiveHandler(
+            [&calls](bool active) { calls += active ? QLatin1Char('+') : QLatin1Char('-'); });
         service.reportPlayback = true;
         QVERIFY(service.speak(QStringLiteral("一")));
         service.accept = false;

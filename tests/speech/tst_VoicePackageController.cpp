@@ -1,7 +1,7 @@
+#include "BuildConfig.h"
 #include "FakeBackend.h"
 #include "FakeInstallerLauncher.h"
 #include "TestFolders.h"
-#include "BuildConfig.h"
 #include "speech/VoicePackageController.h"
 
 #include <QCoreApplication>
@@ -36,12 +36,12 @@ QByteArray installerBytes(int size, char fill = 'x')
     return bytes;
 }
 
-QString sha256Hex(const QByteArray &bytes)
+QString sha256Hex(const QByteArray& bytes)
 {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 
-FakeReply rawReply(const QByteArray &body, int status = 200, int delayMs = 0)
+FakeReply rawReply(const QByteArray& body, int status = 200, int delayMs = 0)
 {
     FakeReply reply;
     reply.status = status;
@@ -51,7 +51,7 @@ FakeReply rawReply(const QByteArray &body, int status = 200, int delayMs = 0)
     return reply;
 }
 
-QByteArray readFile(const QString &path)
+QByteArray readFile(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -59,18 +59,18 @@ QByteArray readFile(const QString &path)
     return file.readAll();
 }
 
-bool writeFile(const QString &path, const QByteArray &bytes)
+bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
 // Every file below a folder, relative to it, symlinks included.
-QStringList filesBelow(const QString &root)
+QStringList filesBelow(const QString& root)
 {
     QStringList files;
-    QDirIterator it(root, QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
+    QDirIterator it(
+        root, QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext())
         files << QDir(root).relativeFilePath(it.next());
     files.sort();
@@ -79,15 +79,14 @@ QStringList filesBelow(const QString &root)
 
 } // namespace
 
-class tst_VoicePackageController : public QObject
-{
+class tst_VoicePackageController : public QObject {
     Q_OBJECT
 
 private:
     std::unique_ptr<TestFolders> m_folders;
     std::unique_ptr<FakeBackend> m_backend;
     std::unique_ptr<QSettings> m_settings;
-    FakeInstallerLauncher *m_launcher = nullptr; // owned by the controller
+    FakeInstallerLauncher* m_launcher = nullptr; // owned by the controller
 
     std::unique_ptr<VoicePackageController> makeController()
     {
@@ -96,30 +95,28 @@ private:
         return std::make_unique<VoicePackageController>(m_settings.get(), std::move(launcher));
     }
 
-    QString url(const QString &path) const { return m_backend->baseUrl().toString() + path; }
+    QString url(const QString& path) const { return m_backend->baseUrl().toString() + path; }
 
-    void serveManifest(const QJsonObject &manifest, int delayMs = 0)
+    void serveManifest(const QJsonObject& manifest, int delayMs = 0)
     {
         m_backend->setJsonRoute("GET", ManifestPath, manifest, 200, delayMs);
     }
 
     // A manifest whose kind entry points at the given download path with the payload's digest.
-    void servePackage(int kind, const QString &downloadPath, const QByteArray &payload, int delayMs = 0,
-                      const QJsonObject &extra = {})
+    void servePackage(int kind, const QString& downloadPath, const QByteArray& payload, int delayMs = 0,
+        const QJsonObject& extra = {})
     {
-        QJsonObject entry { { "title", "Voice" },
-                            { "version", "2.0" },
-                            { "downloadUrl", url(downloadPath) },
-                            { "sha256", sha256Hex(payload) } };
+        QJsonObject entry { { "title", "Voice" }, { "version", "2.0" }, { "downloadUrl", url(downloadPath) },
+            { "sha256", sha256Hex(payload) } };
         for (auto it = extra.begin(); it != extra.end(); ++it)
             entry.insert(it.key(), it.value());
-        const QString key = kind == VoicePackageKind::OfflineVoice ? QStringLiteral("offlineVoice")
-                                                                     : QStringLiteral("sapi5");
+        const QString key
+            = kind == VoicePackageKind::OfflineVoice ? QStringLiteral("offlineVoice") : QStringLiteral("sapi5");
         serveManifest(QJsonObject { { "voicePackages", QJsonObject { { key, entry } } } });
         m_backend->setRoute("GET", downloadPath, rawReply(payload, 200, delayMs));
     }
 
-    static bool install(VoicePackageController &controller, int kind)
+    static bool install(VoicePackageController& controller, int kind)
     {
         return kind == VoicePackageKind::OfflineVoice ? controller.installOfflineVoicePackage()
                                                       : controller.installSapi5Package();
@@ -142,8 +139,8 @@ private slots:
         QVERIFY(m_folders->isValid());
         m_backend = std::make_unique<FakeBackend>();
         QVERIFY(m_backend->start());
-        m_settings = std::make_unique<QSettings>(m_folders->root() + QStringLiteral("/organisation.ini"),
-                                                 QSettings::IniFormat);
+        m_settings = std::make_unique<QSettings>(
+            m_folders->root() + QStringLiteral("/organisation.ini"), QSettings::IniFormat);
         m_settings->setValue(QStringLiteral("updates/manifestUrl"), url(ManifestPath));
     }
 
@@ -165,7 +162,8 @@ private slots:
         QTest::newRow("environment first") << " https://env.example.invalid/m.json "
                                            << "https://settings.example.invalid/m.json"
                                            << "https://env.example.invalid/m.json";
-        QTest::newRow("blank environment, settings") << "   " << " https://settings.example.invalid/m.json"
+        QTest::newRow("blank environment, settings") << "   "
+                                                     << " https://settings.example.invalid/m.json"
                                                      << "https://settings.example.invalid/m.json";
         QTest::newRow("blank setting, built-in") << QString() << "   " << builtIn;
         QTest::newRow("nothing set, built-in") << QString() << QString() << builtIn;
@@ -193,7 +191,8 @@ private slots:
 
     void invalidManifestAddressSendsNothing()
     {
-        m_settings->setValue(QStringLiteral("updates/manifestUrl"), QStringLiteral("ftp://files.example.invalid/m.json"));
+        m_settings->setValue(
+            QStringLiteral("updates/manifestUrl"), QStringLiteral("ftp://files.example.invalid/m.json"));
         auto controller = makeController();
         QSignalSpy notices(controller.get(), &VoicePackageController::userNoticeRequested);
         controller->refreshSapi5PackageInfo();
@@ -218,20 +217,23 @@ private slots:
         const QString none0 = QStringLiteral("清单里没有配置SAPI5语音资源包下载地址");
         const QString none1 = QStringLiteral("清单里没有配置本地离线语音资源包下载地址");
 
-        QTest::newRow("first keys")
-            << QByteArray("{\"voicePackages\":{\"sapi5\":{\"title\":\" Voices \",\"version\":\"1.2\","
-                          "\"downloadUrl\":\" https://cdn.example.invalid/v.exe \",\"sha256\":\"ABCDEF01\","
-                          "\"fileName\":\"voices.exe\"}}}")
-            << 0 << QStringList { "Voices", "1.2", "https://cdn.example.invalid/v.exe", "abcdef01", "voices.exe" }
-            << got0;
-        QTest::newRow("second keys")
-            << QByteArray("{\"voicePackages\":{\"sapi5\":{\"name\":\"N\",\"versionName\":\"v3\","
-                          "\"url\":\"http://cdn.example.invalid/a\",\"sha256sum\":\"12 34:ab-CD\",\"filename\":\"f\"}}}")
-            << 0 << QStringList { "N", "v3", "http://cdn.example.invalid/a", "1234abcd", "f" } << got0;
-        QTest::newRow("third keys")
-            << QByteArray("{\"voicePackages\":{\"sapi5\":{\"label\":\"L\",\"installerUrl\":\"https://h.invalid/i\","
-                          "\"hash\":\"sha256:FF\",\"nameOnDisk\":\"d.exe\"}}}")
-            << 0 << QStringList { "L", "", "https://h.invalid/i", "a256ff", "d.exe" } << got0;
+        QTest::newRow("first keys") << QByteArray(
+            "{\"voicePackages\":{\"sapi5\":{\"title\":\" Voices \",\"version\":\"1.2\","
+            "\"downloadUrl\":\" https://cdn.example.invalid/v.exe \",\"sha256\":\"ABCDEF01\","
+            "\"fileName\":\"voices.exe\"}}}")
+                                    << 0
+                                    << QStringList { "Voices", "1.2", "https://cdn.example.invalid/v.exe", "abcdef01",
+                                           "voices.exe" }
+                                    << got0;
+        QTest::newRow("second keys") << QByteArray(
+            "{\"voicePackages\":{\"sapi5\":{\"name\":\"N\",\"versionName\":\"v3\","
+            "\"url\":\"http://cdn.example.invalid/a\",\"sha256sum\":\"12 34:ab-CD\",\"filename\":\"f\"}}}")
+                                     << 0 << QStringList { "N", "v3", "http://cdn.example.invalid/a", "1234abcd", "f" }
+                                     << got0;
+        QTest::newRow("third keys") << QByteArray(
+            "{\"voicePackages\":{\"sapi5\":{\"label\":\"L\",\"installerUrl\":\"https://h.invalid/i\","
+            "\"hash\":\"sha256:FF\",\"nameOnDisk\":\"d.exe\"}}}")
+                                    << 0 << QStringList { "L", "", "https://h.invalid/i", "a256ff", "d.exe" } << got0;
         QTest::newRow("blank values move on")
             << QByteArray("{\"voicePackages\":{\"sapi5\":{\"title\":\"  \",\"name\":\"Second\",\"downloadUrl\":\"\","
                           "\"url\":\"https://h.invalid/u\"}}}")
@@ -297,7 +299,8 @@ private slots:
         else
             controller->refreshSapi5PackageInfo();
         QCOMPARE(controller->checking(), true);
-        QCOMPARE(controller->message(), QStringLiteral("正在获取%1信息").arg(VoicePackageController::packageKindTitle(kind)));
+        QCOMPARE(controller->message(),
+            QStringLiteral("正在获取%1信息").arg(VoicePackageController::packageKindTitle(kind)));
         QTRY_COMPARE_WITH_TIMEOUT(controller->checking(), false, 5000);
         QCOMPARE(checking.size(), 2);
 
@@ -392,11 +395,11 @@ private slots:
     {
         const QByteArray payload = installerBytes(2048);
         servePackage(VoicePackageKind::Sapi5, QStringLiteral("/files/voices.exe"), payload);
-        serveManifest(QJsonObject { { "voicePackages",
-                                      QJsonObject { { "sapi5",
-                                                      QJsonObject { { "url", url("/files/voices.exe") },
-                                                                    { "sha256", sha256Hex(payload) } } } } } },
-                      300);
+        serveManifest(
+            QJsonObject { { "voicePackages",
+                QJsonObject { { "sapi5",
+                    QJsonObject { { "url", url("/files/voices.exe") }, { "sha256", sha256Hex(payload) } } } } } },
+            300);
         auto controller = makeController();
         controller->refreshSapi5PackageInfo();
         controller->refreshSapi5PackageInfo();
@@ -417,11 +420,10 @@ private slots:
     {
         const QByteArray payload = installerBytes(128);
         const QJsonObject manifest { { "voicePackages",
-                                       QJsonObject { { "sapi5", QJsonObject { { "url", url("/s.exe") },
-                                                                              { "sha256", sha256Hex(payload) } } },
-                                                     { "offlineVoice",
-                                                       QJsonObject { { "title", "Offline" }, { "url", url("/o.exe") },
-                                                                     { "sha256", sha256Hex(payload) } } } } } };
+            QJsonObject { { "sapi5", QJsonObject { { "url", url("/s.exe") }, { "sha256", sha256Hex(payload) } } },
+                { "offlineVoice",
+                    QJsonObject {
+                        { "title", "Offline" }, { "url", url("/o.exe") }, { "sha256", sha256Hex(payload) } } } } } };
         serveManifest(manifest, 300);
         m_backend->setRoute("GET", QStringLiteral("/s.exe"), rawReply(payload));
         m_backend->setRoute("GET", QStringLiteral("/o.exe"), rawReply(payload));
@@ -449,14 +451,14 @@ private slots:
         QTest::addColumn<QString>("expectedName");
         QTest::addColumn<QString>("startedNotice");
 
-        QTest::newRow("sapi5, name from url") << 0 << "/pkg/Voices-2.0.exe" << QString() << "Voices-2.0.exe"
-                                              << SapiStarted;
-        QTest::newRow("sapi5, generic url name") << 0 << "/download" << QString() << "Quarnel_Setup.exe"
-                                                 << SapiStarted;
-        QTest::newRow("offline, manifest name") << 1 << "/attach_files" << "offline-voice" << "offline-voice.exe"
-                                                << OfflineStarted;
-        QTest::newRow("offline, generic url name") << 1 << "/files/ATTACH_FILES" << QString()
-                                                   << "NorvalyCashierPro-OfflineVoice-Setup.exe" << OfflineStarted;
+        QTest::newRow("sapi5, name from url")
+            << 0 << "/pkg/Voices-2.0.exe" << QString() << "Voices-2.0.exe" << SapiStarted;
+        QTest::newRow("sapi5, generic url name") << 0 << "/download" << QString() << "Quarnel_Setup.exe" << SapiStarted;
+        QTest::newRow("offline, manifest name") << 1 << "/attach_files"
+                                                << "offline-voice"
+                                                << "offline-voice.exe" << OfflineStarted;
+        QTest::newRow("offline, generic url name")
+            << 1 << "/files/ATTACH_FILES" << QString() << "NorvalyCashierPro-OfflineVoice-Setup.exe" << OfflineStarted;
     }
 
     void successfulInstall()
@@ -483,7 +485,7 @@ private slots:
             progressTexts << controller->downloadProgressText();
         });
         connect(controller.get(), &VoicePackageController::messageChanged, this,
-                [&] { messages << controller->message(); });
+            [&] { messages << controller->message(); });
 
         QVERIFY(install(*controller, kind));
         QTRY_COMPARE_WITH_TIMEOUT(notices.size(), 1, 10000);
@@ -494,8 +496,8 @@ private slots:
         QCOMPARE(m_launcher->launched, QStringList { installer });
         QVERIFY(downloadFolder().startsWith(m_folders->dataHome()));
         QCOMPARE(readFile(installer), payload);
-        QCOMPARE(filesBelow(m_folders->dataHome()),
-                 QStringList { QDir(m_folders->dataHome()).relativeFilePath(installer) });
+        QCOMPARE(
+            filesBelow(m_folders->dataHome()), QStringList { QDir(m_folders->dataHome()).relativeFilePath(installer) });
 
         QCOMPARE(downloading.size(), 2);
         QCOMPARE(controller->downloading(), false);
@@ -510,7 +512,7 @@ private slots:
         QVERIFY(messages.contains(QStringLiteral("正在下载%1 0%").arg(title)));
         QVERIFY(messages.contains(QStringLiteral("%1下载完成，正在启动安装程序").arg(title)));
         QCOMPARE(messages.last(), startedNotice);
-        for (const QString &message : messages) {
+        for (const QString& message : messages) {
             if (message.startsWith(QStringLiteral("正在下载")))
                 QVERIFY2(message.endsWith(QLatin1Char('%')), qPrintable(message));
         }
@@ -548,8 +550,8 @@ private slots:
         QTest::addColumn<QString>("notice");
 
         QTest::newRow("started") << int(InstallerLauncher::Result::Started) << true << SapiStarted;
-        QTest::newRow("elevation declined") << int(InstallerLauncher::Result::Cancelled) << false
-                                            << QStringLiteral("已取消SAPI5语音资源包安装");
+        QTest::newRow("elevation declined")
+            << int(InstallerLauncher::Result::Cancelled) << false << QStringLiteral("已取消SAPI5语音资源包安装");
         QTest::newRow("shell failed") << int(InstallerLauncher::Result::Failed) << false
                                       << QStringLiteral("无法启动SAPI5语音资源包安装程序");
     }
@@ -592,16 +594,17 @@ private slots:
         QTest::addColumn<QString>("notice");
 
         const QByteArray good = installerBytes(5000, 'g');
-        QTest::newRow("empty file") << QByteArray() << sha256Hex(good) << QStringLiteral("下载SAPI5语音资源包失败：文件为空");
+        QTest::newRow("empty file") << QByteArray() << sha256Hex(good)
+                                    << QStringLiteral("下载SAPI5语音资源包失败：文件为空");
         QTest::newRow("not an executable")
             << QByteArray("<html>login required</html>") << sha256Hex("<html>login required</html>")
             << QStringLiteral("下载SAPI5语音资源包失败：服务器返回的不是安装程序");
         QTest::newRow("digest mismatch") << installerBytes(5000, 'e') << sha256Hex(good)
                                          << QStringLiteral("下载SAPI5语音资源包失败：文件校验不通过");
-        QTest::newRow("truncated digest") << good << sha256Hex(good).left(63)
-                                          << QStringLiteral("下载SAPI5语音资源包失败：文件校验不通过");
-        QTest::newRow("no digest published") << good << QString()
-                                             << QStringLiteral("下载SAPI5语音资源包失败：文件校验不通过");
+        QTest::newRow("truncated digest")
+            << good << sha256Hex(good).left(63) << QStringLiteral("下载SAPI5语音资源包失败：文件校验不通过");
+        QTest::newRow("no digest published")
+            << good << QString() << QStringLiteral("下载SAPI5语音资源包失败：文件校验不通过");
     }
 
     void refusedDownloadKeepsPreviousInstaller()
@@ -616,8 +619,8 @@ private slots:
         const QByteArray previous = installerBytes(700, 'p');
         QVERIFY(writeFile(installer, previous));
 
-        servePackage(VoicePackageKind::Sapi5, QStringLiteral("/download"), served, 0,
-                     QJsonObject { { "sha256", sha256 } });
+        servePackage(
+            VoicePackageKind::Sapi5, QStringLiteral("/download"), served, 0, QJsonObject { { "sha256", sha256 } });
         auto controller = makeController();
         QSignalSpy notices(controller.get(), &VoicePackageController::userNoticeRequested);
         QVERIFY(controller->installSapi5Package());
@@ -646,24 +649,50 @@ private slots:
         QTest::addColumn<QString>("manifestName");
         QTest::addColumn<QString>("expected");
 
-        QTest::newRow("manifest name") << 0 << "https://h.invalid/a.exe" << " Voices.EXE " << "Voices.EXE";
-        QTest::newRow("extension added") << 0 << "https://h.invalid/a.exe" << "voices.msi" << "voices.msi.exe";
-        QTest::newRow("url name") << 1 << "https://h.invalid/dl/Offline%20Voice.exe?x=1" << "" << "Offline Voice.exe";
-        QTest::newRow("url without name") << 1 << "https://h.invalid/" << "" << "NorvalyCashierPro-OfflineVoice-Setup.exe";
-        QTest::newRow("download") << 0 << "https://h.invalid/x/Download" << "" << "Quarnel_Setup.exe";
-        QTest::newRow("manifest download") << 1 << "https://h.invalid/x.exe" << "download"
+        QTest::newRow("manifest name") << 0 << "https://h.invalid/a.exe"
+                                       << " Voices.EXE "
+                                       << "Voices.EXE";
+        QTest::newRow("extension added") << 0 << "https://h.invalid/a.exe"
+                                         << "voices.msi"
+                                         << "voices.msi.exe";
+        QTest::newRow("url name") << 1 << "https://h.invalid/dl/Offline%20Voice.exe?x=1"
+                                  << ""
+                                  << "Offline Voice.exe";
+        QTest::newRow("url without name") << 1 << "https://h.invalid/"
+                                          << ""
+                                          << "NorvalyCashierPro-OfflineVoice-Setup.exe";
+        QTest::newRow("download") << 0 << "https://h.invalid/x/Download"
+                                  << ""
+                                  << "Quarnel_Setup.exe";
+        QTest::newRow("manifest download") << 1 << "https://h.invalid/x.exe"
+                                           << "download"
                                            << "NorvalyCashierPro-OfflineVoice-Setup.exe";
-        QTest::newRow("parent path") << 0 << "" << "../../escape.exe" << ".._.._escape.exe";
-        QTest::newRow("windows parent path") << 0 << "" << "..\\..\\escape.exe" << ".._.._escape.exe";
-        QTest::newRow("absolute path") << 0 << "" << "/etc/cron.d/job" << "_etc_cron.d_job.exe";
-        QTest::newRow("drive path") << 0 << "" << "C:\\Windows\\evil.exe" << "C__Windows_evil.exe";
-        QTest::newRow("dot dot alone") << 0 << "" << ".." << "...exe";
-        QTest::newRow("reserved characters") << 0 << "" << "a*b?c\"d<e>f|g" << "a_b_c_d_e_f_g.exe";
-        QTest::newRow("control characters") << 0 << "" << QStringLiteral("a\nb") + QChar(0) + QStringLiteral("c")
-                                            << "a_b_c.exe";
-        QTest::newRow("encoded slashes in url") << 0 << "https://h.invalid/dl/..%2F..%2Fevil.exe" << "" << "evil.exe";
-        QTest::newRow("encoded backslashes in url")
-            << 0 << "https://h.invalid/dl/..%5C..%5Cevil.exe" << "" << ".._.._evil.exe";
+        QTest::newRow("parent path") << 0 << ""
+                                     << "../../escape.exe"
+                                     << ".._.._escape.exe";
+        QTest::newRow("windows parent path") << 0 << ""
+                                             << "..\\..\\escape.exe"
+                                             << ".._.._escape.exe";
+        QTest::newRow("absolute path") << 0 << ""
+                                       << "/etc/cron.d/job"
+                                       << "_etc_cron.d_job.exe";
+        QTest::newRow("drive path") << 0 << ""
+                                    << "C:\\Windows\\evil.exe"
+                                    << "C__Windows_evil.exe";
+        QTest::newRow("dot dot alone") << 0 << ""
+                                       << ".."
+                                       << "...exe";
+        QTest::newRow("reserved characters") << 0 << ""
+                                             << "a*b?c\"d<e>f|g"
+                                             << "a_b_c_d_e_f_g.exe";
+        QTest::newRow("control characters")
+            << 0 << "" << QStringLiteral("a\nb") + QChar(0) + QStringLiteral("c") << "a_b_c.exe";
+        QTest::newRow("encoded slashes in url") << 0 << "https://h.invalid/dl/..%2F..%2Fevil.exe"
+                                                << ""
+                                                << "evil.exe";
+        QTest::newRow("encoded backslashes in url") << 0 << "https://h.invalid/dl/..%5C..%5Cevil.exe"
+                                                    << ""
+                                                    << ".._.._evil.exe";
     }
 
     void installerFileNames()
@@ -682,9 +711,15 @@ private slots:
         QTest::addColumn<QString>("manifestName");
         QTest::addColumn<QString>("expectedName");
 
-        QTest::newRow("parent path") << "/pkg.exe" << "../../../escape.exe" << ".._.._.._escape.exe";
-        QTest::newRow("absolute path") << "/pkg.exe" << "/tmp/outside-voice.exe" << "_tmp_outside-voice.exe";
-        QTest::newRow("encoded url path") << "/dl/..%2F..%2F..%2Fescape.exe" << "" << "escape.exe";
+        QTest::newRow("parent path") << "/pkg.exe"
+                                     << "../../../escape.exe"
+                                     << ".._.._.._escape.exe";
+        QTest::newRow("absolute path") << "/pkg.exe"
+                                       << "/tmp/outside-voice.exe"
+                                       << "_tmp_outside-voice.exe";
+        QTest::newRow("encoded url path") << "/dl/..%2F..%2F..%2Fescape.exe"
+                                          << ""
+                                          << "escape.exe";
     }
 
     void downloadStaysInFolder()
@@ -695,8 +730,7 @@ private slots:
 
         const QByteArray payload = installerBytes(900);
         servePackage(VoicePackageKind::Sapi5, QUrl(downloadPath).path(), payload, 0,
-                     QJsonObject { { "fileName", manifestName },
-                                   { "downloadUrl", url(downloadPath) } });
+            QJsonObject { { "fileName", manifestName }, { "downloadUrl", url(downloadPath) } });
         const QStringList before = filesBelow(m_folders->root());
         auto controller = makeController();
         QSignalSpy notices(controller.get(), &VoicePackageController::userNoticeRequested);
@@ -794,7 +828,8 @@ private slots:
         QVERIFY(controller->installSapi5Package());
         QTRY_COMPARE_WITH_TIMEOUT(controller->downloading(), true, 5000);
         QTRY_COMPARE_WITH_TIMEOUT(notices.size(), 1, 5000);
-        QCOMPARE(notices.at(0).at(0).toString(), QStringLiteral("下载SAPI5语音资源包长时间没有收到数据，已停止，请重试"));
+        QCOMPARE(
+            notices.at(0).at(0).toString(), QStringLiteral("下载SAPI5语音资源包长时间没有收到数据，已停止，请重试"));
         QCOMPARE(controller->downloading(), false);
         QCOMPARE(controller->downloadProgressText(), QString());
         QCOMPARE(filesBelow(downloadFolder()), QStringList());
@@ -849,7 +884,7 @@ private slots:
         QVERIFY(controller->installSapi5Package());
         QTRY_COMPARE_WITH_TIMEOUT(notices.size(), 1, 5000);
         QCOMPARE(notices.at(0).at(0).toString(),
-                 QStringLiteral("无法保存SAPI5语音资源包：%1").arg(QDir(downloadFolder()).filePath("v.exe.part")));
+            QStringLiteral("无法保存SAPI5语音资源包：%1").arg(QDir(downloadFolder()).filePath("v.exe.part")));
         QCOMPARE(m_backend->requestsTo(QStringLiteral("/v.exe")).size(), 0);
     }
 

@@ -1,6 +1,6 @@
 #include "FakeSpeechSynthesizer.h"
-#include "platform/EspeakSpeechSynthesizer.h"
 #include "SpeechLogCapture.h"
+#include "platform/EspeakSpeechSynthesizer.h"
 #include "speech/SapiSpeechWorker.h"
 #include "speech/WindowsSapiSpeechService.h"
 
@@ -15,7 +15,7 @@ namespace {
 
 // Handler calls of several services, in the order they happened, with their threads.
 struct HandlerLog {
-    PlaybackActiveHandler handler(const QString &tag)
+    PlaybackActiveHandler handler(const QString& tag)
     {
         return [this, tag](bool active) {
             std::lock_guard lock(mutex);
@@ -40,20 +40,21 @@ struct HandlerLog {
 
 const QList<SpeechToken> kVoices {
     { QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Speech\\Voices\\Tokens\\TTS_MS_ZH-CN_HUIHUI_11.0"),
-      QStringLiteral("Microsoft Huihui"), QStringLiteral("Microsoft Huihui Desktop") },
-    { QStringLiteral("TTS_KANGKANG"), QStringLiteral("Kangkang"), QStringLiteral("Microsoft Kangkang Desktop Chinese") },
+        QStringLiteral("Microsoft Huihui"), QStringLiteral("Microsoft Huihui Desktop") },
+    { QStringLiteral("TTS_KANGKANG"), QStringLiteral("Kangkang"),
+        QStringLiteral("Microsoft Kangkang Desktop Chinese") },
     { QStringLiteral("TTS_ZIRA"), QStringLiteral("Zira"), QStringLiteral("Microsoft Zira Desktop") },
 };
 
 const QList<SpeechToken> kOutputs {
-    { QStringLiteral("{0.0.0.00000000}.{aaaa}"), QStringLiteral("Speakers"), QStringLiteral("Speakers (Realtek Audio)") },
+    { QStringLiteral("{0.0.0.00000000}.{aaaa}"), QStringLiteral("Speakers"),
+        QStringLiteral("Speakers (Realtek Audio)") },
     { QStringLiteral("{0.0.0.00000000}.{bbbb}"), QStringLiteral("USB"), QStringLiteral("USB Speaker") },
 };
 
 } // namespace
 
-class tst_WindowsSapiSpeechService : public QObject
-{
+class tst_WindowsSapiSpeechService : public QObject {
     Q_OBJECT
 
 private slots:
@@ -114,8 +115,8 @@ private slots:
         QCOMPARE(log.snapshot().value(0), QStringLiteral("+a"));
         QCOMPARE(log.thread(0), std::this_thread::get_id());
         QCOMPARE(logs.starting(QStringLiteral("SAPI5 speech requested:")),
-                 QStringList { QStringLiteral("SAPI5 speech requested: accepted=true voice= audioOutput=default "
-                                              "volume=80 speed=14 pitch=9 message=成功收款 12 元") });
+            QStringList { QStringLiteral("SAPI5 speech requested: accepted=true voice= audioOutput=default "
+                                         "volume=80 speed=14 pitch=9 message=成功收款 12 元") });
 
         QTRY_COMPARE(log.snapshot(), (QStringList { QStringLiteral("+a"), QStringLiteral("-a") }));
         QVERIFY(log.thread(1) != std::this_thread::get_id());
@@ -138,7 +139,8 @@ private slots:
         QVERIFY(service.speak(QStringLiteral("a<b & \"c\" 'd'>")));
         worker.shutdown();
         QCOMPARE(synthesizer.spokenTexts(),
-                 QStringList { QStringLiteral("<pitch absmiddle=\"0\">a&lt;b &amp; &quot;c&quot; &apos;d&apos;&gt;</pitch>") });
+            QStringList {
+                QStringLiteral("<pitch absmiddle=\"0\">a&lt;b &amp; &quot;c&quot; &apos;d&apos;&gt;</pitch>") });
     }
 
     void refusedMarkupFallsBackToPlainText()
@@ -177,10 +179,11 @@ private slots:
         QCOMPARE(log.snapshot(), (QStringList { QStringLiteral("+1"), QStringLiteral("+2") }));
         synthesizer.releaseSpeaking();
         QTRY_COMPARE(log.snapshot().size(), 4);
-        QCOMPARE(log.snapshot(), (QStringList { QStringLiteral("+1"), QStringLiteral("+2"), QStringLiteral("-1"),
-                                                QStringLiteral("-2") }));
-        QCOMPARE(synthesizer.spokenTexts(), (QStringList { QStringLiteral("<pitch absmiddle=\"0\">第一</pitch>"),
-                                                           QStringLiteral("<pitch absmiddle=\"0\">第二</pitch>") }));
+        QCOMPARE(log.snapshot(),
+            (QStringList { QStringLiteral("+1"), QStringLiteral("+2"), QStringLiteral("-1"), QStringLiteral("-2") }));
+        QCOMPARE(synthesizer.spokenTexts(),
+            (QStringList { QStringLiteral("<pitch absmiddle=\"0\">第一</pitch>"),
+                QStringLiteral("<pitch absmiddle=\"0\">第二</pitch>") }));
     }
 
     void laterSettingsOnlyAffectLaterRequests()
@@ -210,18 +213,22 @@ private slots:
         QTest::addColumn<QStringList>("warnings");
         QTest::newRow("defaults") << QString() << QString() << QString() << QString() << QStringList();
         QTest::newRow("description with ascii language tag")
-            << QStringLiteral("Microsoft Huihui Desktop (zh-CN)") << QString() << kVoices[0].id << QString() << QStringList();
-        QTest::newRow("full-width tag, case and spacing")
-            << QStringLiteral("  microsoft   HUIHUI desktop（ZH-cn） ") << QString() << kVoices[0].id << QString()
+            << QStringLiteral("Microsoft Huihui Desktop (zh-CN)") << QString() << kVoices[0].id << QString()
             << QStringList();
-        QTest::newRow("token id") << QStringLiteral("tts_zira") << QString() << kVoices[2].id << QString() << QStringList();
-        QTest::newRow("name value") << QStringLiteral("Kangkang") << QString() << kVoices[1].id << QString() << QStringList();
+        QTest::newRow("full-width tag, case and spacing") << QStringLiteral("  microsoft   HUIHUI desktop（ZH-cn） ")
+                                                          << QString() << kVoices[0].id << QString() << QStringList();
+        QTest::newRow("token id") << QStringLiteral("tts_zira") << QString() << kVoices[2].id << QString()
+                                  << QStringList();
+        QTest::newRow("name value") << QStringLiteral("Kangkang") << QString() << kVoices[1].id << QString()
+                                    << QStringList();
         QTest::newRow("other words are not the voice")
             << QStringLiteral("Microsoft Huihui Mobile (zh-CN)") << QString() << QString() << QString()
-            << QStringList { QStringLiteral("SAPI5 voice select failed, using default voice: Microsoft Huihui Mobile (zh-CN)") };
-        QTest::newRow("output differing in case") << QString() << QStringLiteral("usb speaker") << QString() << kOutputs[1].id
-                                                  << QStringList();
-        QTest::newRow("output by id") << QString() << kOutputs[0].id.toUpper() << QString() << kOutputs[0].id << QStringList();
+            << QStringList { QStringLiteral(
+                   "SAPI5 voice select failed, using default voice: Microsoft Huihui Mobile (zh-CN)") };
+        QTest::newRow("output differing in case")
+            << QString() << QStringLiteral("usb speaker") << QString() << kOutputs[1].id << QStringList();
+        QTest::newRow("output by id") << QString() << kOutputs[0].id.toUpper() << QString() << kOutputs[0].id
+                                      << QStringList();
         QTest::newRow("output with other words")
             << QString() << QStringLiteral("USB Speaker 2") << QString() << QString()
             << QStringList { QStringLiteral("SAPI5 audio output select failed, using default device: USB Speaker 2") };
@@ -249,8 +256,8 @@ private slots:
         QCOMPARE(calls[0].voiceId, voiceId);
         QCOMPARE(calls[0].outputId, outputId);
         QCOMPARE(logs.starting(QStringLiteral("SAPI5 voice select failed"))
-                     + logs.starting(QStringLiteral("SAPI5 audio output select failed")),
-                 warnings);
+                + logs.starting(QStringLiteral("SAPI5 audio output select failed")),
+            warnings);
         QCOMPARE(logs.starting(QStringLiteral("SAPI5 worker voice ready:")).size(), 1);
     }
 
@@ -295,7 +302,8 @@ private slots:
         QCOMPARE(synthesizer.voicesCreated(), 2);
         QCOMPARE(synthesizer.speakCalls().size(), 3);
         QCOMPARE(logs.starting(QStringLiteral("SAPI5 speak failed")),
-                 QStringList { QStringLiteral("SAPI5 speak failed, resetting voice and retrying: attempt=1 error=0x80004005") });
+            QStringList {
+                QStringLiteral("SAPI5 speak failed, resetting voice and retrying: attempt=1 error=0x80004005") });
         QCOMPARE(log.snapshot(), (QStringList { QStringLiteral("+a"), QStringLiteral("-a") }));
     }
 
@@ -313,12 +321,13 @@ private slots:
         QVERIFY(service.speak(QStringLiteral("下一条")));
         worker.shutdown();
         QCOMPARE(logs.starting(QStringLiteral("SAPI5 voice create failed:")),
-                 QStringList { QStringLiteral("SAPI5 voice create failed: 0x80004005") });
+            QStringList { QStringLiteral("SAPI5 voice create failed: 0x80004005") });
         QCOMPARE(logs.starting(QStringLiteral("SAPI5 speak failed")),
-                 (QStringList { QStringLiteral("SAPI5 speak failed, resetting voice and retrying: attempt=2 error=0x80045003"),
-                                QStringLiteral("SAPI5 speak failed after retry: 没有声卡") }));
-        QCOMPARE(log.snapshot(), (QStringList { QStringLiteral("+a"), QStringLiteral("+a"), QStringLiteral("-a"),
-                                                QStringLiteral("-a") }));
+            (QStringList {
+                QStringLiteral("SAPI5 speak failed, resetting voice and retrying: attempt=2 error=0x80045003"),
+                QStringLiteral("SAPI5 speak failed after retry: 没有声卡") }));
+        QCOMPARE(log.snapshot(),
+            (QStringList { QStringLiteral("+a"), QStringLiteral("+a"), QStringLiteral("-a"), QStringLiteral("-a") }));
         // The next request is tried afresh.
         QCOMPARE(synthesizer.spokenTexts().last(), QStringLiteral("<pitch absmiddle=\"0\">下一条</pitch>"));
     }
@@ -336,8 +345,8 @@ private slots:
         QVERIFY(service.speak(QStringLiteral("说出")));
         worker.shutdown();
         QCOMPARE(logs.starting(QStringLiteral("SAPI5 COM")),
-                 (QStringList { QStringLiteral("SAPI5 COM initialize failed: 0x80004005"),
-                                QStringLiteral("SAPI5 COM unavailable, speech skipped: 跳过") }));
+            (QStringList { QStringLiteral("SAPI5 COM initialize failed: 0x80004005"),
+                QStringLiteral("SAPI5 COM unavailable, speech skipped: 跳过") }));
         QCOMPARE(synthesizer.spokenTexts(), QStringList { QStringLiteral("<pitch absmiddle=\"0\">说出</pitch>") });
         QCOMPARE(synthesizer.initializeCalls(), 2);
         QCOMPARE(synthesizer.uninitializeCalls(), 1);
@@ -368,7 +377,7 @@ private slots:
         HandlerLog log;
         service.setPlaybackActiveHandler(log.handler(QStringLiteral("a")));
         synthesizer.holdSpeaking();
-        for (const char *text : { "一", "二", "三" })
+        for (const char* text : { "一", "二", "三" })
             QVERIFY(service.speak(QString::fromUtf8(text)));
         QTRY_COMPARE(synthesizer.speakingStarted(), 1);
         std::thread releaser([&synthesizer] {
@@ -401,8 +410,9 @@ private slots:
         } // the service goes; its requests are still spoken and reported
         synthesizer.releaseSpeaking();
         worker.shutdown();
-        QCOMPARE(log.snapshot(), (QStringList { QStringLiteral("+old"), QStringLiteral("+new"), QStringLiteral("-old"),
-                                                QStringLiteral("-new") }));
+        QCOMPARE(log.snapshot(),
+            (QStringList {
+                QStringLiteral("+old"), QStringLiteral("+new"), QStringLiteral("-old"), QStringLiteral("-new") }));
     }
 
     // Through the real synthesiser of this system, its output recorded instead of played.
@@ -411,7 +421,7 @@ private slots:
         SpeechLogCapture logs;
         QList<QByteArray> played;
         std::mutex playedMutex;
-        EspeakSpeechSynthesizer synthesizer(QStringLiteral("cmn"), [&](const QByteArray &pcm, int, const QByteArray &) {
+        EspeakSpeechSynthesizer synthesizer(QStringLiteral("cmn"), [&](const QByteArray& pcm, int, const QByteArray&) {
             std::lock_guard lock(playedMutex);
             played << pcm;
             return SpeechResult::Ok;
@@ -424,7 +434,7 @@ private slots:
         QCOMPARE(played.size(), 1);
         QVERIFY(played[0].size() > 22050);
         QCOMPARE(logs.starting(QStringLiteral("SAPI5 voice selected:")),
-                 QStringList { QStringLiteral("SAPI5 voice selected: Chinese (Mandarin, latin as English)") });
+            QStringList { QStringLiteral("SAPI5 voice selected: Chinese (Mandarin, latin as English)") });
         QVERIFY(logs.starting(QStringLiteral("SAPI5 speak failed")).isEmpty());
     }
 
@@ -441,9 +451,10 @@ private slots:
         QVERIFY(service.speak(QStringLiteral("成功收款 1 元")));
         worker.shutdown();
         QCOMPARE(logs.starting(QStringLiteral("SAPI5 speak failed")),
-                 (QStringList { QStringLiteral("SAPI5 speak failed, resetting voice and retrying: attempt=1 error=0x80045003"),
-                                QStringLiteral("SAPI5 speak failed, resetting voice and retrying: attempt=2 error=0x80045003"),
-                                QStringLiteral("SAPI5 speak failed after retry: 成功收款 1 元") }));
+            (QStringList {
+                QStringLiteral("SAPI5 speak failed, resetting voice and retrying: attempt=1 error=0x80045003"),
+                QStringLiteral("SAPI5 speak failed, resetting voice and retrying: attempt=2 error=0x80045003"),
+                QStringLiteral("SAPI5 speak failed after retry: 成功收款 1 元") }));
         QCOMPARE(log.snapshot(), (QStringList { QStringLiteral("+a"), QStringLiteral("-a") }));
     }
 };

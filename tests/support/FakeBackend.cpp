@@ -1,9 +1,9 @@
 #include "FakeBackend.h"
 
 #include <QHttpServer>
-#include <QJsonArray>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
+#include <QJsonArray>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QWebSocket>
@@ -11,7 +11,7 @@
 
 namespace {
 
-QString routeKey(const QByteArray &method, const QString &path)
+QString routeKey(const QByteArray& method, const QString& path)
 {
     return QString::fromLatin1(method.toUpper()) + QLatin1Char(' ') + path;
 }
@@ -40,7 +40,7 @@ QByteArray methodName(QHttpServerRequest::Method method)
 
 } // namespace
 
-FakeReply FakeReply::json(const QJsonValue &value, int status, int delayMs)
+FakeReply FakeReply::json(const QJsonValue& value, int status, int delayMs)
 {
     FakeReply reply;
     reply.status = status;
@@ -54,42 +54,41 @@ FakeReply FakeReply::json(const QJsonValue &value, int status, int delayMs)
     return reply;
 }
 
-FakeBackend::FakeBackend(QObject *parent)
+FakeBackend::FakeBackend(QObject* parent)
     : QObject(parent)
     , m_http(std::make_unique<QHttpServer>())
-    , m_webSocketServer(std::make_unique<QWebSocketServer>(QStringLiteral("fake-backend"),
-                                                           QWebSocketServer::NonSecureMode))
+    , m_webSocketServer(
+          std::make_unique<QWebSocketServer>(QStringLiteral("fake-backend"), QWebSocketServer::NonSecureMode))
 {
     // Every request goes through one catch-all so that it is recorded whatever its path.
-    m_http->setMissingHandler([this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+    m_http->setMissingHandler([this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
         RecordedRequest recorded;
         recorded.method = methodName(request.method());
         recorded.path = request.url().path();
         recorded.encodedPath = request.url().path(QUrl::FullyEncoded);
         recorded.query = request.url().query(QUrl::FullyEncoded);
-        for (const auto &header : request.headers())
+        for (const auto& header : request.headers())
             recorded.headers.insert(header.first.toLower(), header.second);
         recorded.body = request.body();
         auto shared = std::make_shared<QHttpServerResponder>(std::move(responder));
         QPointer<QTcpSocket> socket = shared->socket();
-        handle(recorded, [shared, socket](const FakeReply &reply) {
+        handle(recorded, [shared, socket](const FakeReply& reply) {
             if (!socket || socket->state() != QAbstractSocket::ConnectedState)
                 return; // the client gave up while the reply was delayed
             if (reply.closeConnection) {
                 socket->abort();
                 return;
             }
-            shared->write(reply.body, reply.contentType,
-                          static_cast<QHttpServerResponder::StatusCode>(reply.status));
+            shared->write(reply.body, reply.contentType, static_cast<QHttpServerResponder::StatusCode>(reply.status));
         });
     });
 
     connect(m_webSocketServer.get(), &QWebSocketServer::newConnection, this, [this] {
-        while (QWebSocket *client = m_webSocketServer->nextPendingConnection()) {
+        while (QWebSocket* client = m_webSocketServer->nextPendingConnection()) {
             client->setParent(this);
             m_clients.append(client);
             m_webSocketUrls.append(client->requestUrl());
-            connect(client, &QWebSocket::textMessageReceived, this, [this](const QString &text) {
+            connect(client, &QWebSocket::textMessageReceived, this, [this](const QString& text) {
                 m_webSocketMessages.append(text);
                 emit webSocketTextReceived(text);
             });
@@ -125,38 +124,38 @@ QUrl FakeBackend::webSocketUrl() const
     return QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(m_webSocketPort));
 }
 
-void FakeBackend::setRoute(const QByteArray &method, const QString &path, const FakeReply &reply)
+void FakeBackend::setRoute(const QByteArray& method, const QString& path, const FakeReply& reply)
 {
-    setHandler(method, path, [reply](const RecordedRequest &) { return reply; });
+    setHandler(method, path, [reply](const RecordedRequest&) { return reply; });
 }
 
-void FakeBackend::setJsonRoute(const QByteArray &method, const QString &path, const QJsonValue &body, int status,
-                               int delayMs)
+void FakeBackend::setJsonRoute(
+    const QByteArray& method, const QString& path, const QJsonValue& body, int status, int delayMs)
 {
     setRoute(method, path, FakeReply::json(body, status, delayMs));
 }
 
-void FakeBackend::setHandler(const QByteArray &method, const QString &path, Handler handler)
+void FakeBackend::setHandler(const QByteArray& method, const QString& path, Handler handler)
 {
     m_routes.insert(routeKey(method, path), std::move(handler));
 }
 
-void FakeBackend::removeRoute(const QByteArray &method, const QString &path)
+void FakeBackend::removeRoute(const QByteArray& method, const QString& path)
 {
     m_routes.remove(routeKey(method, path));
 }
 
-QList<RecordedRequest> FakeBackend::requestsTo(const QString &path) const
+QList<RecordedRequest> FakeBackend::requestsTo(const QString& path) const
 {
     QList<RecordedRequest> result;
-    for (const RecordedRequest &request : m_requests) {
+    for (const RecordedRequest& request : m_requests) {
         if (request.path == path)
             result.append(request);
     }
     return result;
 }
 
-FakeBackend::Handler FakeBackend::findHandler(const QByteArray &method, const QString &path) const
+FakeBackend::Handler FakeBackend::findHandler(const QByteArray& method, const QString& path) const
 {
     if (auto it = m_routes.constFind(routeKey(method, path)); it != m_routes.constEnd())
         return it.value();
@@ -165,17 +164,16 @@ FakeBackend::Handler FakeBackend::findHandler(const QByteArray &method, const QS
     return {};
 }
 
-void FakeBackend::handle(const RecordedRequest &request, std::function<void(const FakeReply &)> respond)
+void FakeBackend::handle(const RecordedRequest& request, std::function<void(const FakeReply&)> respond)
 {
     m_requests.append(request);
     emit requestReceived(request);
 
     const Handler handler = findHandler(request.method, request.path);
-    const FakeReply reply = handler
-        ? handler(request)
-        : FakeReply::json(QJsonObject { { QStringLiteral("code"), 404 },
-                                        { QStringLiteral("message"), QStringLiteral("no route") } },
-                          404);
+    const FakeReply reply = handler ? handler(request)
+                                    : FakeReply::json(QJsonObject { { QStringLiteral("code"), 404 },
+                                                          { QStringLiteral("message"), QStringLiteral("no route") } },
+                                        404);
     if (reply.delayMs > 0)
         QTimer::singleShot(reply.delayMs, this, [respond, reply] { respond(reply); });
     else
@@ -185,17 +183,17 @@ void FakeBackend::handle(const RecordedRequest &request, std::function<void(cons
 int FakeBackend::webSocketClientCount() const
 {
     int count = 0;
-    for (const auto &client : m_clients) {
+    for (const auto& client : m_clients) {
         if (client && client->state() == QAbstractSocket::ConnectedState)
             ++count;
     }
     return count;
 }
 
-int FakeBackend::pushText(const QString &text)
+int FakeBackend::pushText(const QString& text)
 {
     int sent = 0;
-    for (const auto &client : m_clients) {
+    for (const auto& client : m_clients) {
         if (client && client->state() == QAbstractSocket::ConnectedState) {
             client->sendTextMessage(text);
             ++sent;
@@ -206,7 +204,7 @@ int FakeBackend::pushText(const QString &text)
 
 void FakeBackend::closeWebSocketClients()
 {
-    for (const auto &client : m_clients) {
+    for (const auto& client : m_clients) {
         if (client)
             client->close();
     }
@@ -215,11 +213,11 @@ void FakeBackend::closeWebSocketClients()
 
 void FakeBackend::enableAdminRoutes()
 {
-    setHandler("POST", QStringLiteral("/__admin/push"), [this](const RecordedRequest &request) {
+    setHandler("POST", QStringLiteral("/__admin/push"), [this](const RecordedRequest& request) {
         const QString frame = QString::fromUtf8(request.body).trimmed();
         const int sent = frame.isEmpty() ? 0 : pushText(frame);
         return FakeReply::json(QJsonObject { { QStringLiteral("code"), frame.isEmpty() ? 400 : 0 },
-                                             { QStringLiteral("delivered"), sent } },
-                               frame.isEmpty() ? 400 : 200);
+                                   { QStringLiteral("delivered"), sent } },
+            frame.isEmpty() ? 400 : 200);
     });
 }

@@ -19,8 +19,7 @@ class QWebSocket;
 class QWebSocketServer;
 
 // One HTTP request as the fake backend saw it.
-struct RecordedRequest
-{
+struct RecordedRequest {
     QByteArray method; // "GET", "POST", …
     QString path;
     QString encodedPath; // percent-encoding as on the wire
@@ -28,51 +27,49 @@ struct RecordedRequest
     QHash<QByteArray, QByteArray> headers; // names in lower case
     QByteArray body;
 
-    QByteArray header(const QByteArray &name) const { return headers.value(name.toLower()); }
+    QByteArray header(const QByteArray& name) const { return headers.value(name.toLower()); }
     QJsonObject json() const { return QJsonDocument::fromJson(body).object(); }
 };
 
 // A scripted answer of one route.
-struct FakeReply
-{
+struct FakeReply {
     int status = 200;
     QByteArray body;
     QByteArray contentType = "application/json";
     int delayMs = 0;
     bool closeConnection = false; // drops the connection instead of answering
 
-    static FakeReply json(const QJsonValue &value, int status = 200, int delayMs = 0);
+    static FakeReply json(const QJsonValue& value, int status = 200, int delayMs = 0);
 };
 
 // The merchant backend of the tests and of the local demo: a JSON API on
 // QHttpServer and a push endpoint on QWebSocketServer, both on 127.0.0.1 with
 // free ports. Routes are scripted per test, every request is recorded.
-class FakeBackend : public QObject
-{
+class FakeBackend : public QObject {
     Q_OBJECT
 public:
-    using Handler = std::function<FakeReply(const RecordedRequest &)>;
+    using Handler = std::function<FakeReply(const RecordedRequest&)>;
 
-    explicit FakeBackend(QObject *parent = nullptr);
+    explicit FakeBackend(QObject* parent = nullptr);
     ~FakeBackend() override;
 
     // Listens on the given ports (0: any free one). False when either fails.
     bool start(quint16 httpPort = 0, quint16 webSocketPort = 0);
 
-    QUrl baseUrl() const;      // http://127.0.0.1:<port>
+    QUrl baseUrl() const; // http://127.0.0.1:<port>
     QUrl webSocketUrl() const; // ws://127.0.0.1:<port>
     quint16 httpPort() const { return m_httpPort; }
     quint16 webSocketPort() const { return m_webSocketPort; }
 
     // method "*" matches every method. A later script for the same route replaces the earlier one.
-    void setRoute(const QByteArray &method, const QString &path, const FakeReply &reply);
-    void setJsonRoute(const QByteArray &method, const QString &path, const QJsonValue &body, int status = 200,
-                      int delayMs = 0);
-    void setHandler(const QByteArray &method, const QString &path, Handler handler);
-    void removeRoute(const QByteArray &method, const QString &path);
+    void setRoute(const QByteArray& method, const QString& path, const FakeReply& reply);
+    void setJsonRoute(
+        const QByteArray& method, const QString& path, const QJsonValue& body, int status = 200, int delayMs = 0);
+    void setHandler(const QByteArray& method, const QString& path, Handler handler);
+    void removeRoute(const QByteArray& method, const QString& path);
 
     QList<RecordedRequest> requests() const { return m_requests; }
-    QList<RecordedRequest> requestsTo(const QString &path) const;
+    QList<RecordedRequest> requestsTo(const QString& path) const;
     void clearRequests() { m_requests.clear(); }
 
     // Push side.
@@ -80,20 +77,20 @@ public:
     QList<QUrl> webSocketRequestUrls() const { return m_webSocketUrls; }
     QStringList receivedWebSocketMessages() const { return m_webSocketMessages; }
     // Sends a text frame to every connected client; returns how many got it.
-    int pushText(const QString &text);
+    int pushText(const QString& text);
     void closeWebSocketClients();
 
     // Adds "POST /__admin/push" (body: the frame to push) for a person driving the demo.
     void enableAdminRoutes();
 
 signals:
-    void requestReceived(const RecordedRequest &request);
-    void webSocketConnected(const QUrl &requestUrl);
-    void webSocketTextReceived(const QString &text);
+    void requestReceived(const RecordedRequest& request);
+    void webSocketConnected(const QUrl& requestUrl);
+    void webSocketTextReceived(const QString& text);
 
 private:
-    void handle(const RecordedRequest &request, std::function<void(const FakeReply &)> respond);
-    Handler findHandler(const QByteArray &method, const QString &path) const;
+    void handle(const RecordedRequest& request, std::function<void(const FakeReply&)> respond);
+    Handler findHandler(const QByteArray& method, const QString& path) const;
 
     std::unique_ptr<QHttpServer> m_http;
     std::unique_ptr<QWebSocketServer> m_webSocketServer;

@@ -2,8 +2,8 @@
 
 #include <QList>
 
-std::optional<QByteArray> FakeDataProtection::protect(const QByteArray &plain, const QByteArray &entropy,
-                                                      const QString &description)
+std::optional<QByteArray> FakeDataProtection::protect(
+    const QByteArray& plain, const QByteArray& entropy, const QString& description)
 {
     ++protectCalls;
     lastDescription = description;
@@ -12,7 +12,7 @@ std::optional<QByteArray> FakeDataProtection::protect(const QByteArray &plain, c
     return QByteArrayLiteral("fake|") + m_owner + '|' + entropy.toHex() + '|' + plain.toHex();
 }
 
-std::optional<QByteArray> FakeDataProtection::unprotect(const QByteArray &blob, const QByteArray &entropy)
+std::optional<QByteArray> FakeDataProtection::unprotect(const QByteArray& blob, const QByteArray& entropy)
 {
     ++unprotectCalls;
     const QList<QByteArray> parts = blob.split('|');

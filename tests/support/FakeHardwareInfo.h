@@ -3,8 +3,7 @@
 #include "platform/HardwareInfo.h"
 
 // Scripted processor and memory figures; 0 plays a query that failed.
-class FakeHardwareInfo final : public HardwareInfo
-{
+class FakeHardwareInfo final : public HardwareInfo {
 public:
     FakeHardwareInfo(int cores = 4, quint64 memoryBytes = 8ULL << 30)
         : cores(cores)

@@ -7,10 +7,9 @@
 #include <functional>
 
 // Records every installer the code under test asks to start and answers as scripted.
-class FakeInstallerLauncher final : public InstallerLauncher
-{
+class FakeInstallerLauncher final : public InstallerLauncher {
 public:
-    Result launch(const QString &filePath) override
+    Result launch(const QString& filePath) override
     {
         launched.append(filePath);
         if (onLaunch)
@@ -20,5 +19,5 @@ public:
 
     QStringList launched;
     Result result = Result::Started;
-    std::function<void(const QString &)> onLaunch;
+    std::function<void(const QString&)> onLaunch;
 };

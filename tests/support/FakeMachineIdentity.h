@@ -3,8 +3,7 @@
 #include "platform/MachineIdentity.h"
 
 // A machine id the test chooses (empty for a machine without one).
-class FakeMachineIdentity final : public MachineIdentity
-{
+class FakeMachineIdentity final : public MachineIdentity {
 public:
     explicit FakeMachineIdentity(QByteArray id = QByteArrayLiteral("0123456789abcdef0123456789abcdef"))
         : id(std::move(id))

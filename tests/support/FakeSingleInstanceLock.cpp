@@ -1,6 +1,6 @@
 #include "FakeSingleInstanceLock.h"
 
-bool FakeSingleInstanceLock::create(QString *error)
+bool FakeSingleInstanceLock::create(QString* error)
 {
     ++createCalls;
     if (m_script == Script::Fails) {

@@ -3,8 +3,7 @@
 #include "platform/SingleInstanceLock.h"
 
 // Scripted single-instance lock: first or second instance, or a lock that cannot be made.
-class FakeSingleInstanceLock final : public SingleInstanceLock
-{
+class FakeSingleInstanceLock final : public SingleInstanceLock {
 public:
     enum class Script { First, AlreadyRunning, Fails };
 
@@ -13,7 +12,7 @@ public:
     {
     }
 
-    bool create(QString *error) override;
+    bool create(QString* error) override;
     bool alreadyExists() const override { return m_alreadyExists; }
     void release() override { m_alreadyExists = false; }
 

@@ -2,7 +2,7 @@
 
 int FakeSpeechAudioPlayer::destroyedCount = 0;
 
-FakeSpeechAudioPlayer::FakeSpeechAudioPlayer(QObject *parent)
+FakeSpeechAudioPlayer::FakeSpeechAudioPlayer(QObject* parent)
     : SpeechAudioPlayer(parent)
 {
 }
@@ -12,7 +12,7 @@ FakeSpeechAudioPlayer::~FakeSpeechAudioPlayer()
     ++destroyedCount;
 }
 
-void FakeSpeechAudioPlayer::playFile(const QString &path)
+void FakeSpeechAudioPlayer::playFile(const QString& path)
 {
     playedFiles << path;
     m_playing = true;
@@ -32,7 +32,7 @@ void FakeSpeechAudioPlayer::finishCurrentEndFirst()
     emit stopped();
 }
 
-void FakeSpeechAudioPlayer::failCurrent(const QString &message)
+void FakeSpeechAudioPlayer::failCurrent(const QString& message)
 {
     m_playing = false;
     emit failed(message);

@@ -10,9 +10,9 @@
 
 namespace {
 
-FakeSpeechEngineScript *script = nullptr;
+FakeSpeechEngineScript* script = nullptr;
 
-QString fromWide(const char16_t *text)
+QString fromWide(const char16_t* text)
 {
     return text ? QString::fromUtf16(text) : QStringLiteral("<null>");
 }
@@ -22,20 +22,20 @@ QString flag(bool value)
     return value ? QStringLiteral("1") : QStringLiteral("0");
 }
 
-int boyCtrlInitialize(const char16_t *logPath)
+int boyCtrlInitialize(const char16_t* logPath)
 {
-    auto &s = FakeSpeechEngineScript::current();
+    auto& s = FakeSpeechEngineScript::current();
     s.calls << QStringLiteral("BoyCtrlInitialize(%1)").arg(fromWide(logPath));
     return s.baoyiInitializeResult;
 }
 
-int boyCtrlSpeak2(const char16_t *text, bool withSlave, const char16_t *appName, bool allowBreak, bool queueing,
-                  void *callback)
+int boyCtrlSpeak2(
+    const char16_t* text, bool withSlave, const char16_t* appName, bool allowBreak, bool queueing, void* callback)
 {
-    auto &s = FakeSpeechEngineScript::current();
+    auto& s = FakeSpeechEngineScript::current();
     s.calls << QStringLiteral("BoyCtrlSpeak2(%1,%2,%3,%4,%5,%6)")
                    .arg(fromWide(text), flag(withSlave), fromWide(appName), flag(allowBreak), flag(queueing),
-                        callback ? QStringLiteral("callback") : QStringLiteral("<null>"));
+                       callback ? QStringLiteral("callback") : QStringLiteral("<null>"));
     if (s.baoyiSpeakResult == 0)
         s.spokenTexts << fromWide(text);
     return s.baoyiSpeakResult;
@@ -43,53 +43,53 @@ int boyCtrlSpeak2(const char16_t *text, bool withSlave, const char16_t *appName,
 
 bool boyCtrlIsReaderRunning()
 {
-    auto &s = FakeSpeechEngineScript::current();
+    auto& s = FakeSpeechEngineScript::current();
     s.calls << QStringLiteral("BoyCtrlIsReaderRunning()");
     return s.baoyiReaderRunning;
 }
 
 int nvdaTestIfRunning()
 {
-    auto &s = FakeSpeechEngineScript::current();
+    auto& s = FakeSpeechEngineScript::current();
     s.calls << QStringLiteral("nvdaController_testIfRunning()");
     return s.nvdaRunningResult;
 }
 
-int nvdaSpeakText(const char16_t *text)
+int nvdaSpeakText(const char16_t* text)
 {
-    auto &s = FakeSpeechEngineScript::current();
+    auto& s = FakeSpeechEngineScript::current();
     s.calls << QStringLiteral("nvdaController_speakText(%1)").arg(fromWide(text));
     if (s.nvdaSpeakResult == 0)
         s.spokenTexts << fromWide(text);
     return s.nvdaSpeakResult;
 }
 
-int zdsrInitTts(int type, const char16_t *channelName, int keyDownInterrupt)
+int zdsrInitTts(int type, const char16_t* channelName, int keyDownInterrupt)
 {
-    auto &s = FakeSpeechEngineScript::current();
+    auto& s = FakeSpeechEngineScript::current();
     s.calls << QStringLiteral("InitTTS(%1,%2,%3)").arg(type).arg(fromWide(channelName)).arg(keyDownInterrupt);
     return s.zdsrInitResult;
 }
 
-int zdsrSpeak(const char16_t *text, int interrupt)
+int zdsrSpeak(const char16_t* text, int interrupt)
 {
-    auto &s = FakeSpeechEngineScript::current();
+    auto& s = FakeSpeechEngineScript::current();
     s.calls << QStringLiteral("Speak(%1,%2)").arg(fromWide(text)).arg(interrupt);
     if (s.zdsrSpeakResult == 0)
         s.spokenTexts << fromWide(text);
     return s.zdsrSpeakResult;
 }
 
-int ttsInitial(const char *iniPath)
+int ttsInitial(const char* iniPath)
 {
-    auto &s = FakeSpeechEngineScript::current();
+    auto& s = FakeSpeechEngineScript::current();
     s.calls << QStringLiteral("ttsInitial(%1)").arg(QFile::decodeName(iniPath));
     return s.skyInitialResult;
 }
 
-int ttsGetAudLibInfoList(int reserved, SpeechEntryPoints::SkyVoiceInfoBlock *block)
+int ttsGetAudLibInfoList(int reserved, SpeechEntryPoints::SkyVoiceInfoBlock* block)
 {
-    auto &s = FakeSpeechEngineScript::current();
+    auto& s = FakeSpeechEngineScript::current();
     s.calls << QStringLiteral("ttsGetAudLibInfoList(%1)").arg(reserved);
     if (s.skyListResult != 0)
         return s.skyListResult;
@@ -102,16 +102,16 @@ int ttsGetAudLibInfoList(int reserved, SpeechEntryPoints::SkyVoiceInfoBlock *blo
     return 0;
 }
 
-int ttsSetAudLib(int reserved, const char *voiceName)
+int ttsSetAudLib(int reserved, const char* voiceName)
 {
-    auto &s = FakeSpeechEngineScript::current();
+    auto& s = FakeSpeechEngineScript::current();
     s.calls << QStringLiteral("ttsSetAudLib(%1,%2)").arg(reserved).arg(QString::fromLocal8Bit(voiceName));
     return s.skySetVoiceResult;
 }
 
-int ttsPlay(int reserved, const char *text)
+int ttsPlay(int reserved, const char* text)
 {
-    auto &s = FakeSpeechEngineScript::current();
+    auto& s = FakeSpeechEngineScript::current();
     s.calls << QStringLiteral("ttsPlay(%1,%2)").arg(reserved).arg(QString::fromLocal8Bit(text));
     if (s.skyPlayResult == 0)
         s.spokenTexts << QString::fromLocal8Bit(text);
@@ -133,7 +133,7 @@ void ttsSetPitchRatio(float value)
     FakeSpeechEngineScript::current().skyPitches << value;
 }
 
-const QHash<QByteArray, QFunctionPointer> &entryPoints()
+const QHash<QByteArray, QFunctionPointer>& entryPoints()
 {
     static const QHash<QByteArray, QFunctionPointer> table {
         { "BoyCtrlInitialize", reinterpret_cast<QFunctionPointer>(&boyCtrlInitialize) },
@@ -156,7 +156,7 @@ const QHash<QByteArray, QFunctionPointer> &entryPoints()
 
 } // namespace
 
-FakeSpeechEngineScript &FakeSpeechEngineScript::current()
+FakeSpeechEngineScript& FakeSpeechEngineScript::current()
 {
     if (!script)
         script = new FakeSpeechEngineScript;
@@ -168,14 +168,14 @@ void FakeSpeechEngineScript::reset()
     current() = FakeSpeechEngineScript();
 }
 
-bool FakeSpeechEngineLibrary::load(const QString &fileName, QString *errorText)
+bool FakeSpeechEngineLibrary::load(const QString& fileName, QString* errorText)
 {
-    auto &s = FakeSpeechEngineScript::current();
+    auto& s = FakeSpeechEngineScript::current();
     s.loadAttempts << fileName;
     const QString bare = QFileInfo(fileName).fileName();
     const bool loadable = s.loadableFileNames.contains(fileName)
         || std::any_of(s.loadableFileNames.cbegin(), s.loadableFileNames.cend(),
-                       [&bare](const QString &name) { return !name.contains(QLatin1Char('/')) && name == bare; });
+            [&bare](const QString& name) { return !name.contains(QLatin1Char('/')) && name == bare; });
     if (!loadable) {
         if (errorText)
             *errorText = QStringLiteral("Cannot load library %1: not scripted").arg(fileName);
@@ -185,9 +185,9 @@ bool FakeSpeechEngineLibrary::load(const QString &fileName, QString *errorText)
     return true;
 }
 
-QFunctionPointer FakeSpeechEngineLibrary::resolve(const char *symbol)
+QFunctionPointer FakeSpeechEngineLibrary::resolve(const char* symbol)
 {
-    const auto &s = FakeSpeechEngineScript::current();
+    const auto& s = FakeSpeechEngineScript::current();
     if (!m_loaded || s.missingSymbols.contains(symbol))
         return nullptr;
     return entryPoints().value(symbol);

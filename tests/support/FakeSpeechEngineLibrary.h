@@ -11,10 +11,10 @@
 // What the fake speech engines do and what they were asked; one per test process,
 // since the entry points are plain functions. reset() before each test.
 struct FakeSpeechEngineScript {
-    static FakeSpeechEngineScript &current();
+    static FakeSpeechEngineScript& current();
     static void reset();
 
-    QStringList loadableFileNames;  // bare file names (load from anywhere) or full paths that load
+    QStringList loadableFileNames; // bare file names (load from anywhere) or full paths that load
     QSet<QByteArray> missingSymbols;
 
     int baoyiInitializeResult = 0;
@@ -28,11 +28,11 @@ struct FakeSpeechEngineScript {
     int skyListResult = 0;
     int skySetVoiceResult = 0;
     int skyPlayResult = 0;
-    int skyReportedCount = -1;                   // -1: the number of voices below
+    int skyReportedCount = -1; // -1: the number of voices below
     QList<QPair<QByteArray, QByteArray>> skyVoices; // (label, name) in the local 8-bit code page
 
     QStringList loadAttempts;
-    QStringList calls;        // "Entry(arguments)" in call order
+    QStringList calls; // "Entry(arguments)" in call order
     QStringList spokenTexts;
     QList<float> skyVolumes;
     QList<float> skySpeeds;
@@ -41,12 +41,11 @@ struct FakeSpeechEngineScript {
 
 // A library that loads when its file name is scripted as loadable and resolves the
 // fake engines' entry points, except those scripted as missing.
-class FakeSpeechEngineLibrary final : public SpeechEngineLibrary
-{
+class FakeSpeechEngineLibrary final : public SpeechEngineLibrary {
 public:
     bool isLoaded() const override { return m_loaded; }
-    bool load(const QString &fileName, QString *errorText) override;
-    QFunctionPointer resolve(const char *symbol) override;
+    bool load(const QString& fileName, QString* errorText) override;
+    QFunctionPointer resolve(const char* symbol) override;
 
 private:
     bool m_loaded = false;

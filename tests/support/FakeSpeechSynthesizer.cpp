@@ -2,21 +2,20 @@
 
 #include <QStringList>
 
-class FakeSpeechVoice final : public SpeechVoice
-{
+class FakeSpeechVoice final : public SpeechVoice {
 public:
-    FakeSpeechVoice(FakeSpeechSynthesizer &owner, int serial)
+    FakeSpeechVoice(FakeSpeechSynthesizer& owner, int serial)
         : m_owner(owner)
         , m_serial(serial)
     {
     }
 
-    qint32 setVoice(const SpeechToken &voice) override
+    qint32 setVoice(const SpeechToken& voice) override
     {
         m_voiceId = voice.id;
         return SpeechResult::Ok;
     }
-    qint32 setOutput(const SpeechToken &output) override
+    qint32 setOutput(const SpeechToken& output) override
     {
         m_outputId = output.id;
         return SpeechResult::Ok;
@@ -31,13 +30,14 @@ public:
         m_rate = rate;
         return SpeechResult::Ok;
     }
-    qint32 speak(const QString &text, quint32 flags) override
+    qint32 speak(const QString& text, quint32 flags) override
     {
-        return m_owner.speakOn({ m_serial, m_voiceId, m_outputId, m_volume, m_rate, text, flags, std::this_thread::get_id() });
+        return m_owner.speakOn(
+            { m_serial, m_voiceId, m_outputId, m_volume, m_rate, text, flags, std::this_thread::get_id() });
     }
 
 private:
-    FakeSpeechSynthesizer &m_owner;
+    FakeSpeechSynthesizer& m_owner;
     int m_serial;
     QString m_voiceId;
     QString m_outputId;
@@ -45,7 +45,7 @@ private:
     int m_rate = -99;
 };
 
-qint32 FakeSpeechSynthesizer::take(QList<qint32> &script)
+qint32 FakeSpeechSynthesizer::take(QList<qint32>& script)
 {
     return script.isEmpty() ? SpeechResult::Ok : script.takeFirst();
 }
@@ -63,7 +63,7 @@ void FakeSpeechSynthesizer::uninitializeThread()
     ++m_uninitializeCalls;
 }
 
-qint32 FakeSpeechSynthesizer::createVoice(std::unique_ptr<SpeechVoice> *voice)
+qint32 FakeSpeechSynthesizer::createVoice(std::unique_ptr<SpeechVoice>* voice)
 {
     std::lock_guard lock(m_mutex);
     const qint32 result = take(m_createScript);
@@ -73,14 +73,14 @@ qint32 FakeSpeechSynthesizer::createVoice(std::unique_ptr<SpeechVoice> *voice)
     return result;
 }
 
-qint32 FakeSpeechSynthesizer::voiceTokens(QList<SpeechToken> *tokens)
+qint32 FakeSpeechSynthesizer::voiceTokens(QList<SpeechToken>* tokens)
 {
     std::lock_guard lock(m_mutex);
     *tokens = m_voiceListResult < 0 ? QList<SpeechToken>() : m_voices;
     return m_voiceListResult;
 }
 
-qint32 FakeSpeechSynthesizer::audioOutputTokens(QList<SpeechToken> *tokens)
+qint32 FakeSpeechSynthesizer::audioOutputTokens(QList<SpeechToken>* tokens)
 {
     std::lock_guard lock(m_mutex);
     *tokens = m_outputListResult < 0 ? QList<SpeechToken>() : m_outputs;
@@ -98,13 +98,13 @@ qint32 FakeSpeechSynthesizer::speakOn(SpeakCall call)
     return take(m_speakScript);
 }
 
-void FakeSpeechSynthesizer::setVoices(const QList<SpeechToken> &tokens)
+void FakeSpeechSynthesizer::setVoices(const QList<SpeechToken>& tokens)
 {
     std::lock_guard lock(m_mutex);
     m_voices = tokens;
 }
 
-void FakeSpeechSynthesizer::setAudioOutputs(const QList<SpeechToken> &tokens)
+void FakeSpeechSynthesizer::setAudioOutputs(const QList<SpeechToken>& tokens)
 {
     std::lock_guard lock(m_mutex);
     m_outputs = tokens;
@@ -166,7 +166,7 @@ QStringList FakeSpeechSynthesizer::spokenTexts() const
 {
     std::lock_guard lock(m_mutex);
     QStringList texts;
-    for (const SpeakCall &call : m_calls)
+    for (const SpeakCall& call : m_calls)
         texts << call.text;
     return texts;
 }

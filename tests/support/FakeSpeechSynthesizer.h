@@ -10,13 +10,12 @@
 // Scripted system synthesiser: lists the tokens it is given, answers each call with
 // the next scripted result (success once the script runs out), records every speak
 // call, and can hold speaking until released. Safe to use from the worker thread.
-class FakeSpeechSynthesizer final : public SpeechSynthesizer
-{
+class FakeSpeechSynthesizer final : public SpeechSynthesizer {
 public:
     struct SpeakCall {
         int voiceSerial = 0; // which voice object spoke (1 = the first created)
-        QString voiceId;     // token set with setVoice, empty for the default voice
-        QString outputId;    // token set with setOutput, empty for the default device
+        QString voiceId; // token set with setVoice, empty for the default voice
+        QString outputId; // token set with setOutput, empty for the default device
         int volume = -1;
         int rate = -99;
         QString text;
@@ -26,13 +25,13 @@ public:
 
     qint32 initializeThread() override;
     void uninitializeThread() override;
-    qint32 createVoice(std::unique_ptr<SpeechVoice> *voice) override;
-    qint32 voiceTokens(QList<SpeechToken> *tokens) override;
-    qint32 audioOutputTokens(QList<SpeechToken> *tokens) override;
+    qint32 createVoice(std::unique_ptr<SpeechVoice>* voice) override;
+    qint32 voiceTokens(QList<SpeechToken>* tokens) override;
+    qint32 audioOutputTokens(QList<SpeechToken>* tokens) override;
 
     // Scripts; set them before the calls they answer.
-    void setVoices(const QList<SpeechToken> &tokens);
-    void setAudioOutputs(const QList<SpeechToken> &tokens);
+    void setVoices(const QList<SpeechToken>& tokens);
+    void setAudioOutputs(const QList<SpeechToken>& tokens);
     void scriptInitialize(QList<qint32> results);
     void scriptCreateVoice(QList<qint32> results);
     void scriptSpeak(QList<qint32> results);
@@ -55,7 +54,7 @@ public:
 private:
     friend class FakeSpeechVoice;
     qint32 speakOn(SpeakCall call);
-    static qint32 take(QList<qint32> &script);
+    static qint32 take(QList<qint32>& script);
 
     mutable std::mutex m_mutex;
     std::condition_variable m_released;

@@ -3,8 +3,7 @@
 #include "platform/SystemPrinters.h"
 
 // Scripted spooler answers.
-class FakeSystemPrinters final : public SystemPrinters
-{
+class FakeSystemPrinters final : public SystemPrinters {
 public:
     QStringList printerNames() const override
     {

@@ -7,8 +7,7 @@
 #include <functional>
 
 // Records every requested shutdown or restart instead of running one.
-class FakeSystemShutdown final : public SystemShutdown
-{
+class FakeSystemShutdown final : public SystemShutdown {
 public:
     bool start(Action action) override
     {

@@ -5,15 +5,14 @@
 #include <QList>
 
 // Records the cue beeps it is asked to play and answers as scripted.
-class FakeTonePlayer final : public TonePlayer
-{
+class FakeTonePlayer final : public TonePlayer {
 public:
     struct Call {
         QList<Tone> tones;
         int pauseMs = 0;
     };
 
-    bool playTones(const QList<Tone> &tones, int pauseMs) override
+    bool playTones(const QList<Tone>& tones, int pauseMs) override
     {
         calls.append({ tones, pauseMs });
         return accept;

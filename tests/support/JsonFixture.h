@@ -6,7 +6,7 @@
 #include <QtGlobal>
 
 // A JSON object written with single quotes, so fixtures read well inside C++ strings.
-inline QJsonObject jsonFixture(const char *json)
+inline QJsonObject jsonFixture(const char* json)
 {
     QByteArray text(json);
     text.replace('\'', '"');

@@ -11,17 +11,15 @@
 // Collects log lines from any thread while it lives, so tests can check what
 // was and was not written. With a category, only that category is collected
 // and everything else goes on to the previous handler.
-class MessageCapture
-{
+class MessageCapture {
 public:
-    struct Line
-    {
+    struct Line {
         QtMsgType type;
         QString category;
         QString text;
     };
 
-    explicit MessageCapture(const char *category = nullptr)
+    explicit MessageCapture(const char* category = nullptr)
         : m_category(category)
     {
         std::lock_guard lock(s_mutex);
@@ -34,8 +32,8 @@ public:
         qInstallMessageHandler(m_previous);
         s_current = nullptr;
     }
-    MessageCapture(const MessageCapture &) = delete;
-    MessageCapture &operator=(const MessageCapture &) = delete;
+    MessageCapture(const MessageCapture&) = delete;
+    MessageCapture& operator=(const MessageCapture&) = delete;
 
     QList<Line> lines() const
     {
@@ -45,31 +43,31 @@ public:
     QStringList all() const
     {
         QStringList result;
-        for (const Line &line : lines())
+        for (const Line& line : lines())
             result.append(line.text);
         return result;
     }
-    QStringList texts(const QString &category) const
+    QStringList texts(const QString& category) const
     {
         QStringList result;
-        for (const Line &line : lines()) {
+        for (const Line& line : lines()) {
             if (line.category == category)
                 result.append(line.text);
         }
         return result;
     }
-    QStringList starting(const QString &prefix) const
+    QStringList starting(const QString& prefix) const
     {
         QStringList result;
-        for (const QString &text : all()) {
+        for (const QString& text : all()) {
             if (text.startsWith(prefix))
                 result.append(text);
         }
         return result;
     }
-    bool anyContains(const QString &needle) const
+    bool anyContains(const QString& needle) const
     {
-        for (const QString &text : all()) {
+        for (const QString& text : all()) {
             if (text.contains(needle))
                 return true;
         }
@@ -82,12 +80,12 @@ public:
     }
 
 private:
-    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
     {
         QtMessageHandler forward = nullptr;
         {
             std::lock_guard lock(s_mutex);
-            MessageCapture *self = s_current;
+            MessageCapture* self = s_current;
             if (!self)
                 return;
             if (!self->m_category || (context.category && qstrcmp(context.category, self->m_category) == 0)) {
@@ -101,8 +99,8 @@ private:
     }
 
     static inline std::mutex s_mutex;
-    static inline MessageCapture *s_current = nullptr;
-    const char *m_category = nullptr;
+    static inline MessageCapture* s_current = nullptr;
+    const char* m_category = nullptr;
     QtMessageHandler m_previous = nullptr;
     QList<Line> m_lines;
 };

@@ -1,6 +1,6 @@
 #include "RecordingSpeechService.h"
 
-bool RecordingSpeechService::speak(const QString &text)
+bool RecordingSpeechService::speak(const QString& text)
 {
     spokenTexts << text;
     if (!accept || text.trimmed().isEmpty())

@@ -7,13 +7,12 @@
 // Points every per-user folder the station uses (config, data, cache, runtime)
 // into one temporary directory for the lifetime of the object, so tests never
 // touch the real user's files and can run in parallel.
-class TestFolders
-{
+class TestFolders {
 public:
     TestFolders();
     ~TestFolders();
-    TestFolders(const TestFolders &) = delete;
-    TestFolders &operator=(const TestFolders &) = delete;
+    TestFolders(const TestFolders&) = delete;
+    TestFolders& operator=(const TestFolders&) = delete;
 
     bool isValid() const { return m_dir.isValid(); }
     QString root() const { return m_dir.path(); }

@@ -8,7 +8,7 @@
 #include <QFile>
 #include <QTextStream>
 
-int main(int argc, char *argv[])
+int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("fake_backend"));
@@ -17,12 +17,11 @@ int main(int argc, char *argv[])
     parser.setApplicationDescription(QStringLiteral("Local fake merchant backend for trying the station."));
     parser.addHelpOption();
     const QCommandLineOption httpPort(QStringLiteral("http-port"), QStringLiteral("HTTP port (0: any free)."),
-                                      QStringLiteral("port"), QStringLiteral("0"));
+        QStringLiteral("port"), QStringLiteral("0"));
     const QCommandLineOption wsPort(QStringLiteral("ws-port"), QStringLiteral("WebSocket port (0: any free)."),
-                                    QStringLiteral("port"), QStringLiteral("0"));
+        QStringLiteral("port"), QStringLiteral("0"));
     const QCommandLineOption envFile(QStringLiteral("env-file"),
-                                     QStringLiteral("Write the station's environment variables to this file."),
-                                     QStringLiteral("path"));
+        QStringLiteral("Write the station's environment variables to this file."), QStringLiteral("path"));
     parser.addOptions({ httpPort, wsPort, envFile });
     parser.process(app);
 
@@ -51,7 +50,7 @@ int main(int argc, char *argv[])
         << "    curl -X POST " << api << "__admin/push -d '<push frame JSON>'\n";
     out.flush();
 
-    QObject::connect(&backend, &FakeBackend::requestReceived, &app, [](const RecordedRequest &request) {
+    QObject::connect(&backend, &FakeBackend::requestReceived, &app, [](const RecordedRequest& request) {
         QTextStream(stdout) << "fake_backend: " << request.method << ' ' << request.path << '\n';
     });
     return app.exec();

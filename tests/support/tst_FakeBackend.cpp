@@ -8,12 +8,11 @@
 #include <QWebSocket>
 
 // The fixture every backend test leans on: it must really speak HTTP and WebSocket.
-class tst_FakeBackend : public QObject
-{
+class tst_FakeBackend : public QObject {
     Q_OBJECT
 
 private:
-    QNetworkReply *send(const QByteArray &method, const QString &path, const QByteArray &body = {})
+    QNetworkReply* send(const QByteArray& method, const QString& path, const QByteArray& body = {})
     {
         QNetworkRequest request(m_backend->baseUrl().resolved(QUrl(path)));
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
@@ -21,7 +20,7 @@ private:
         return m_nam.sendCustomRequest(request, method, body);
     }
 
-    static bool finish(QNetworkReply *reply, int timeoutMs = 5000)
+    static bool finish(QNetworkReply* reply, int timeoutMs = 5000)
     {
         if (reply->isFinished())
             return true;
@@ -51,8 +50,8 @@ private slots:
         QTest::newRow("post ok") << QByteArray("POST") << QStringLiteral("/user/login/client") << 200
                                  << QByteArray(R"({"username":"u","password":"p"})");
         QTest::newRow("get server error") << QByteArray("GET") << QStringLiteral("/trade/list") << 500 << QByteArray();
-        QTest::newRow("patch unicode") << QByteArray("PATCH") << QStringLiteral("/order/1")
-                                       << 200 << QByteArray(R"({"remark":"收款"})");
+        QTest::newRow("patch unicode") << QByteArray("PATCH") << QStringLiteral("/order/1") << 200
+                                       << QByteArray(R"({"remark":"收款"})");
     }
 
     void scriptedRouteAnswersAndIsRecorded()
@@ -62,10 +61,9 @@ private slots:
         QFETCH(int, status);
         QFETCH(QByteArray, body);
 
-        m_backend->setJsonRoute(method, path, QJsonObject { { QStringLiteral("code"), 0 },
-                                                            { QStringLiteral("msg"), QStringLiteral("好") } },
-                                status);
-        QNetworkReply *reply = send(method, path + QStringLiteral("?page=2"), body);
+        m_backend->setJsonRoute(method, path,
+            QJsonObject { { QStringLiteral("code"), 0 }, { QStringLiteral("msg"), QStringLiteral("好") } }, status);
+        QNetworkReply* reply = send(method, path + QStringLiteral("?page=2"), body);
         QVERIFY(finish(reply));
         QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), status);
         const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
@@ -82,7 +80,7 @@ private slots:
 
     void unscriptedRouteIsRecordedAs404()
     {
-        QNetworkReply *reply = send("GET", QStringLiteral("/nowhere"));
+        QNetworkReply* reply = send("GET", QStringLiteral("/nowhere"));
         QVERIFY(finish(reply));
         QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 404);
         QCOMPARE(m_backend->requests().size(), 1);
@@ -93,7 +91,7 @@ private slots:
     {
         m_backend->setJsonRoute("GET", QStringLiteral("/x"), QJsonObject { { QStringLiteral("code"), 1 } });
         m_backend->setJsonRoute("POST", QStringLiteral("/x"), QJsonObject { { QStringLiteral("code"), 2 } });
-        QNetworkReply *reply = send("POST", QStringLiteral("/x"), "{}");
+        QNetworkReply* reply = send("POST", QStringLiteral("/x"), "{}");
         QVERIFY(finish(reply));
         QCOMPARE(QJsonDocument::fromJson(reply->readAll()).object().value(QStringLiteral("code")).toInt(), 2);
         reply->deleteLater();
@@ -101,11 +99,11 @@ private slots:
 
     void delayedRouteDelays()
     {
-        m_backend->setJsonRoute("GET", QStringLiteral("/slow"), QJsonObject { { QStringLiteral("code"), 0 } }, 200,
-                                600);
+        m_backend->setJsonRoute(
+            "GET", QStringLiteral("/slow"), QJsonObject { { QStringLiteral("code"), 0 } }, 200, 600);
         QElapsedTimer clock;
         clock.start();
-        QNetworkReply *reply = send("GET", QStringLiteral("/slow"));
+        QNetworkReply* reply = send("GET", QStringLiteral("/slow"));
         QVERIFY(finish(reply));
         QVERIFY2(clock.elapsed() >= 550, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(reply->error(), QNetworkReply::NoError);
@@ -117,12 +115,12 @@ private slots:
     void clientGivingUpOnDelayedRouteIsHarmless()
     {
         m_backend->setJsonRoute("GET", QStringLiteral("/slow"), QJsonObject {}, 200, 300);
-        QNetworkReply *reply = send("GET", QStringLiteral("/slow"));
+        QNetworkReply* reply = send("GET", QStringLiteral("/slow"));
         QTRY_COMPARE(m_backend->requests().size(), 1);
         reply->abort();
         reply->deleteLater();
         QTest::qWait(400); // the delayed answer fires into a closed socket
-        QNetworkReply *next = send("GET", QStringLiteral("/nowhere"));
+        QNetworkReply* next = send("GET", QStringLiteral("/nowhere"));
         QVERIFY(finish(next));
         QCOMPARE(next->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 404);
         next->deleteLater();
@@ -162,13 +160,13 @@ private slots:
         QVERIFY(connected.wait(5000));
         QTRY_COMPARE(m_backend->webSocketClientCount(), 1);
 
-        QNetworkReply *reply = send("POST", QStringLiteral("/__admin/push"), R"({"_type":"orderNotify"})");
+        QNetworkReply* reply = send("POST", QStringLiteral("/__admin/push"), R"({"_type":"orderNotify"})");
         QVERIFY(finish(reply));
         QCOMPARE(QJsonDocument::fromJson(reply->readAll()).object().value(QStringLiteral("delivered")).toInt(), 1);
         reply->deleteLater();
         QTRY_COMPARE(received.size(), 1);
 
-        QNetworkReply *empty = send("POST", QStringLiteral("/__admin/push"), "  ");
+        QNetworkReply* empty = send("POST", QStringLiteral("/__admin/push"), "  ");
         QVERIFY(finish(empty));
         QCOMPARE(empty->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 400);
         empty->deleteLater();

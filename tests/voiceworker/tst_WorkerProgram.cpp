@@ -6,19 +6,17 @@
 #include <QTest>
 
 // The worker program as its parent sees it: arguments in, exit code and lines out.
-class tst_WorkerProgram : public QObject
-{
+class tst_WorkerProgram : public QObject {
     Q_OBJECT
 
 private:
-    struct Run
-    {
+    struct Run {
         int exitCode = -1;
         QByteArray out;
         QByteArray err;
     };
 
-    static Run runWorker(const QStringList &arguments)
+    static Run runWorker(const QStringList& arguments)
     {
         QProcess process;
         process.start(QStringLiteral(CASHIER_BINARY_DIR "/bin/rorod_sherpa_voice_worker"), arguments);
@@ -55,12 +53,12 @@ private slots:
         QTest::newRow("pid zero") << QStringList { QStringLiteral("--parent-pid"), QStringLiteral("0") } << 3
                                   << invalid;
         QTest::newRow("pid negative") << QStringList { QStringLiteral("--parent-pid=-12") } << 3 << invalid;
-        QTest::newRow("pid above range")
-            << QStringList { QStringLiteral("--parent-pid"), QStringLiteral("4294967296") } << 3 << invalid;
+        QTest::newRow("pid above range") << QStringList { QStringLiteral("--parent-pid"), QStringLiteral("4294967296") }
+                                         << 3 << invalid;
         QTest::newRow("pid letters") << QStringList { QStringLiteral("--parent-pid"), QStringLiteral("abc") } << 3
                                      << invalid;
-        QTest::newRow("pid gone") << QStringList { QStringLiteral("--parent-pid"), QString::number(endedPid()) }
-                                  << 3 << QByteArray("Parent process is no longer available.\n");
+        QTest::newRow("pid gone") << QStringList { QStringLiteral("--parent-pid"), QString::number(endedPid()) } << 3
+                                  << QByteArray("Parent process is no longer available.\n");
     }
 
     void commandLineOutcomes()
@@ -92,7 +90,7 @@ private slots:
         QTest::newRow("no options") << QStringList {};
         QTest::newRow("live parent and extra positional")
             << QStringList { QStringLiteral("--parent-pid"), QString::number(QCoreApplication::applicationPid()),
-                             QStringLiteral("--mode"), QStringLiteral("manual"), QStringLiteral("stray") };
+                   QStringLiteral("--mode"), QStringLiteral("manual"), QStringLiteral("stray") };
     }
 
     void startFailureWritesExactlyOneFatalLine()
@@ -113,7 +111,7 @@ private slots:
         QTest::addColumn<QString>("value");
         QTest::addColumn<QJsonObject>("expected");
         QJsonObject settings { { QStringLiteral("wakeWords"), QStringLiteral("小收小收") },
-                               { QStringLiteral("threshold"), 0.25 } };
+            { QStringLiteral("threshold"), 0.25 } };
         QByteArray json = QJsonDocument(settings).toJson(QJsonDocument::Compact);
         // Make sure the standard encoding needs padding.
         if (json.size() % 3 == 0) {
