@@ -8,6 +8,9 @@ build="${CASHIER_BUILD_DIR:-$here/build}"
 
 bash "$here/scripts/setup.sh"
 
+# The code keeps one format: a diff from clang-format fails the run, as a failing test does.
+bash "$here/scripts/check-format.sh"
+
 launcher=()
 if command -v ccache >/dev/null 2>&1; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
