@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// What every benchmark program shares: its options and the table it prints.
+namespace bench {
+
+struct Options {
+    bool quick = false; // a tiny size, for ctest
+    int repetitions = 5;
+};
+
+// Reads --quick and --repetitions N (at least 5 in a full run).
+Options parseOptions(int argc, char** argv);
+
+// One measured figure: samples of one repetition each.
+struct Figure {
+    QString label;
+    QString unit;
+    QList<double> samples;
+    bool higherIsBetter = true;
+
+    double min() const;
+    double median() const;
+    double max() const;
+};
+
+// Runs fn once per repetition and records what it returns.
+Figure measure(const QString& label, const QString& unit, bool higherIsBetter, int repetitions,
+    const std::function<double()>& fn);
+
+// Prints one table: the project's figure, its peer's, and the ratio of the medians
+// (oriented so that a ratio above 1 means the project does better), plus the goal.
+void printTable(const QString& title, const Figure& ours, const Figure& peer, const QString& goal);
+
+// Prints extra figures of the same program below its table, one line each.
+void printNote(const QString& text);
+
+// Wall-clock seconds with nanosecond resolution.
+double nowSeconds();
+
+} // namespace bench
