@@ -18,7 +18,7 @@ packages=(
   libespeak-ng-dev espeak-ng espeak-ng-data
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
   fonts-wqy-microhei fonts-noto-cjk
-  xvfb xauth xdotool socat poppler-utils sqlite3 python3 python3-openpyxl
+  xvfb xauth xdotool trayer libxcb1-dev socat poppler-utils sqlite3 python3 python3-openpyxl
   nodejs
 )
 

@@ -33,11 +33,12 @@
 #include "speech/FeedbackController.h"
 #include "speech/VoicePackageController.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QGuiApplication>
 #include <QIcon>
+#include <QMessageBox>
 #include <QMetaEnum>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
@@ -45,6 +46,7 @@
 #include <QQuickWindow>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -111,26 +113,33 @@ void invokeRoot(QQmlApplicationEngine& engine, const char* function)
         QMetaObject::invokeMethod(roots.first(), function, Qt::QueuedConnection);
 }
 
-// No dialog toolkit is linked into the program: the failure goes to standard
-// error and the log, which is what a merchant's support can read.
+// The merchant sees the failure in a message box; support reads the same text in the log.
+// Closing the box ends the program.
 void reportUiLoadFailure(const QString& logDirectory)
 {
+    const QString title = QStringLiteral("NorvalyTillmoro启动失败");
     const QString text
         = QStringLiteral("Tillmoro主界面加载失败，程序无法启动。\n\n请将以下目录中的最新日志发送给技术支持：\n%1")
               .arg(QDir::toNativeSeparators(logDirectory));
-    qCritical().noquote() << "NorvalyTillmoro启动失败" << text;
+    qCritical().noquote() << title << text;
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    box.raise();
+    box.activateWindow();
+    box.exec();
 }
 
 } // namespace
 
-int runCashierApplication(int argc, char* argv[])
+int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
 {
     QElapsedTimer startupClock;
     startupClock.start();
     // The software scene graph needs no GPU API, so the UI runs on any counter PC.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QGuiApplication app(argc, argv);
+    // A widgets application: the tray icon and its menu, and the start-up failure box, are widgets on Linux.
+    QApplication app(argc, argv);
 
     if (QCoreApplication::arguments().contains(QStringLiteral("--check-qml"))) {
         qputenv("QT_FORCE_STDERR_LOGGING", "1");
@@ -385,6 +394,10 @@ int runCashierApplication(int argc, char* argv[])
     context->setContextProperty(QStringLiteral("voicePackageController"), &voicePackageController);
     context->setContextProperty(QStringLiteral("transactionSubscriptionService"), &transactionSubscriptionService);
     context->setContextProperty(QStringLiteral("kioskModeEnabled"), snapshot.kioskModeEnabled());
+    // Without a tray host the window minimises to the taskbar instead of vanishing.
+    const bool systemTrayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
+    qInfo().noquote() << "System tray available:" << systemTrayAvailable;
+    context->setContextProperty(QStringLiteral("systemTrayAvailable"), systemTrayAvailable);
 
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app,
@@ -395,7 +408,7 @@ int runCashierApplication(int argc, char* argv[])
         Qt::QueuedConnection);
 
     qInfo() << "Startup milestone: qml-load-start elapsedMs=" << startupClock.elapsed();
-    engine.load(QUrl(QString::fromLatin1(appRootQmlUrl)));
+    engine.load(QUrl(QString::fromLatin1(rootQmlUrl ? rootQmlUrl : appRootQmlUrl)));
     qInfo() << "Startup milestone: qml-load-finished elapsedMs=" << startupClock.elapsed();
 
     if (!engine.rootObjects().isEmpty()) {
@@ -420,7 +433,7 @@ int runCashierApplication(int argc, char* argv[])
     if (activationWasPending)
         QTimer::singleShot(0, &app, [&activationHandler] { activationHandler(); });
 
-    const int code = QGuiApplication::exec();
+    const int code = QApplication::exec();
     qInfo() << "Application event loop exited: code=" << code;
     return code;
 }

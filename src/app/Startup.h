@@ -2,4 +2,5 @@
 
 // The GUI program's entry: builds the whole running system in one scope, in a
 // fixed order, runs the event loop and tears everything down in reverse.
-int runCashierApplication(int argc, char* argv[]);
+// rootQmlUrl is the window's QML; a test program hands in a broken one to see the failure path.
+int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl = nullptr);

@@ -1,0 +1,265 @@
+#include "TestFolders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QSettings>
+#include <QTest>
+
+#include <xcb/xcb.h>
+
+#include <memory>
+
+// The real program on an X display with a tray host: the tray icon, "to the tray" and back
+// through the tray menu, and the message box of a start-up whose window cannot load.
+class tst_DesktopShellProgram : public QObject {
+    Q_OBJECT
+
+private:
+    struct XcbDeleter {
+        void operator()(xcb_connection_t* c) const { xcb_disconnect(c); }
+    };
+    std::unique_ptr<xcb_connection_t, XcbDeleter> m_x;
+    xcb_window_t m_root = 0;
+    TestFolders m_folders;
+    QString m_temp;
+    QString m_screenshots;
+    QProcess m_trayHost;
+    QProcess m_station;
+
+    static QString binary(const char* name) { return QStringLiteral(CASHIER_BINARY_DIR "/bin/") + QLatin1String(name); }
+
+    xcb_atom_t atom(const char* name) const
+    {
+        auto cookie = xcb_intern_atom(m_x.get(), 0, uint16_t(qstrlen(name)), name);
+        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> reply(
+            xcb_intern_atom_reply(m_x.get(), cookie, nullptr), &free);
+        return reply ? reply->atom : XCB_ATOM_NONE;
+    }
+
+    bool trayHostRuns() const
+    {
+        auto cookie = xcb_get_selection_owner(m_x.get(), atom("_NET_SYSTEM_TRAY_S0"));
+        std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&free)> reply(
+            xcb_get_selection_owner_reply(m_x.get(), cookie, nullptr), &free);
+        return reply && reply->owner != XCB_WINDOW_NONE;
+    }
+
+    bool viewable(xcb_window_t window) const
+    {
+        auto cookie = xcb_get_window_attributes(m_x.get(), window);
+        std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&free)> reply(
+            xcb_get_window_attributes_reply(m_x.get(), cookie, nullptr), &free);
+        return reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+    }
+
+    QRect geometry(xcb_window_t window) const
+    {
+        auto cookie = xcb_translate_coordinates(m_x.get(), window, m_root, 0, 0);
+        std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&free)> at(
+            xcb_translate_coordinates_reply(m_x.get(), cookie, nullptr), &free);
+        auto gcookie = xcb_get_geometry(m_x.get(), window);
+        std::unique_ptr<xcb_get_geometry_reply_t, decltype(&free)> size(
+            xcb_get_geometry_reply(m_x.get(), gcookie, nullptr), &free);
+        if (!at || !size)
+            return {};
+        return QRect(at->dst_x, at->dst_y, size->width, size->height);
+    }
+
+    // xdotool finds windows by name or by the owning process.
+    static QList<xcb_window_t> xdotoolSearch(const QStringList& arguments)
+    {
+        QProcess xdotool;
+        xdotool.start(QStringLiteral("xdotool"), QStringList { QStringLiteral("search") } + arguments);
+        xdotool.waitForFinished(10000);
+        QList<xcb_window_t> windows;
+        const QList<QByteArray> lines = xdotool.readAllStandardOutput().split('\n');
+        for (const QByteArray& line : lines) {
+            bool ok = false;
+            const uint id = line.trimmed().toUInt(&ok);
+            if (ok)
+                windows.append(id);
+        }
+        return windows;
+    }
+
+    static void xdotool(const QStringList& arguments)
+    {
+        QProcess process;
+        process.start(QStringLiteral("xdotool"), arguments);
+        process.waitForFinished(10000);
+    }
+
+    // What a window manager sends when the user clicks the title bar's close button.
+    void requestClose(xcb_window_t window) const
+    {
+        xcb_client_message_event_t event {};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = window;
+        event.type = atom("WM_PROTOCOLS");
+        event.data.data32[0] = atom("WM_DELETE_WINDOW");
+        event.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(m_x.get(), 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+        xcb_flush(m_x.get());
+    }
+
+    void grab(const QString& name) const
+    {
+        const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
+        QVERIFY(!shot.isNull());
+        QVERIFY(shot.save(m_screenshots + QLatin1Char('/') + name));
+    }
+
+    static QImage screen(const QRect& area)
+    {
+        return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+    }
+
+    QString dailyLogs() const
+    {
+        QString text;
+        const QDir dir(m_folders.dataHome() + QStringLiteral("/Norvaly/NorvalyTillmoroPro/logs"));
+        for (const QString& name : dir.entryList({ QStringLiteral("cashier-*.log") }, QDir::Files, QDir::Name)) {
+            QFile file(dir.filePath(name));
+            if (file.open(QIODevice::ReadOnly))
+                text += QString::fromUtf8(file.readAll());
+        }
+        return text;
+    }
+
+    void start(QProcess& process, const char* program)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("TMPDIR"), m_temp);
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(binary(program));
+        QVERIFY(process.waitForStarted(10000));
+    }
+
+    static void stop(QProcess& process)
+    {
+        if (process.state() == QProcess::NotRunning)
+            return;
+        process.terminate();
+        if (!process.waitForFinished(10000)) {
+            process.kill();
+            process.waitForFinished(10000);
+        }
+    }
+
+    // The station's own top-level window: the viewable one of its process that is larger than a tray icon.
+    xcb_window_t mainWindow(qint64 pid) const
+    {
+        for (xcb_window_t w : xdotoolSearch({ QStringLiteral("--pid"), QString::number(pid),
+                 QStringLiteral("--name"), QStringLiteral("^NorvalyTillmoroPro$") })) {
+            if (geometry(w).width() > 200)
+                return w;
+        }
+        return 0;
+    }
+
+    // The tray icon: a small viewable window of the station's process, embedded in the tray host.
+    xcb_window_t trayIconWindow(qint64 pid) const
+    {
+        for (xcb_window_t w : xdotoolSearch({ QStringLiteral("--pid"), QString::number(pid) })) {
+            const QRect r = geometry(w);
+            if (viewable(w) && r.width() > 0 && r.width() <= 64 && r.height() <= 64)
+                return w;
+        }
+        return 0;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            QSKIP("needs an X display (the test runs under xvfb-run)");
+        QVERIFY(m_folders.isValid());
+        m_temp = m_folders.root() + QStringLiteral("/tmp");
+        QVERIFY(QDir().mkpath(m_temp));
+        m_screenshots = QStringLiteral(CASHIER_BINARY_DIR "/screenshots");
+        QVERIFY(QDir().mkpath(m_screenshots));
+        int screen = 0;
+        m_x.reset(xcb_connect(nullptr, &screen));
+        QVERIFY(m_x && !xcb_connection_has_error(m_x.get()));
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_x.get())).data->root;
+
+        // Consent given before, so the window opens on the login screen.
+        QSettings settings(m_folders.configHome() + QStringLiteral("/Norvaly/NorvalyTillmoroPro.conf"),
+            QSettings::IniFormat);
+        settings.setValue(QStringLiteral("privacy/licenseAccepted"), true);
+        settings.sync();
+    }
+
+    void cleanup() { stop(m_station); }
+    void cleanupTestCase() { stop(m_trayHost); }
+
+    void trayIconHidesAndBringsBackTheWindow()
+    {
+        m_trayHost.start(QStringLiteral("trayer"),
+            { QStringLiteral("--edge"), QStringLiteral("bottom"), QStringLiteral("--align"), QStringLiteral("right"),
+                QStringLiteral("--widthtype"), QStringLiteral("pixel"), QStringLiteral("--width"),
+                QStringLiteral("120"), QStringLiteral("--height"), QStringLiteral("32"),
+                QStringLiteral("--transparent"), QStringLiteral("false") });
+        QVERIFY2(m_trayHost.waitForStarted(10000), "trayer is missing (scripts/setup.sh installs it)");
+        QTRY_VERIFY_WITH_TIMEOUT(trayHostRuns(), 15000);
+
+        QProcess& station = m_station;
+        start(station, "NorvalyCashierPro");
+        QTRY_VERIFY_WITH_TIMEOUT(dailyLogs().contains(QStringLiteral("System tray available: true")), 30000);
+        xcb_window_t window = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((window = mainWindow(station.processId())) != 0 && viewable(window), 30000);
+        xcb_window_t icon = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((icon = trayIconWindow(station.processId())) != 0, 15000);
+
+        // Closing asks first; its default choice puts the station in the tray.
+        const QImage before = screen(geometry(window));
+        requestClose(window);
+        QTRY_VERIFY_WITH_TIMEOUT(screen(geometry(window)) != before, 15000);
+        QTest::qWait(300); // the dialog's opening transition
+        grab(QStringLiteral("close-dialog-xvfb.png"));
+        xdotool({ QStringLiteral("key"), QStringLiteral("--window"), QString::number(window), QStringLiteral("Return") });
+        QTRY_VERIFY_WITH_TIMEOUT(dailyLogs().contains(QStringLiteral("Main window minimized to tray")), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!viewable(window), 15000);
+        QVERIFY(viewable(icon));
+
+        // The tray menu's first entry shows the window again.
+        const QRect at = geometry(icon);
+        xdotool({ QStringLiteral("mousemove"), QString::number(at.center().x()), QString::number(at.center().y()) });
+        xdotool({ QStringLiteral("click"), QStringLiteral("3") });
+        QTest::qWait(500);
+        grab(QStringLiteral("tray-menu.png"));
+        xdotool({ QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Return") });
+        QTRY_VERIFY_WITH_TIMEOUT(viewable(window), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(dailyLogs().contains(QStringLiteral("Main window restore completed")), 15000);
+    }
+
+    void brokenWindowShowsAMessageBoxAndExitsWithMinusOne()
+    {
+        QProcess& station = m_station;
+        start(station, "broken_ui_station");
+        QList<xcb_window_t> boxes;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !(boxes = xdotoolSearch({ QStringLiteral("--name"), QStringLiteral("NorvalyTillmoro启动失败") })).isEmpty(),
+            30000);
+        QVERIFY(station.state() == QProcess::Running); // the box waits for the merchant
+        QTest::qWait(200);
+        grab(QStringLiteral("ui-load-failure.png"));
+        xdotool({ QStringLiteral("key"), QStringLiteral("--window"), QString::number(boxes.first()),
+            QStringLiteral("Return") });
+        QVERIFY(station.waitForFinished(15000));
+        QCOMPARE(station.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(qint8(station.exitCode()), qint8(-1));
+        QVERIFY(dailyLogs().contains(QStringLiteral("Tillmoro主界面加载失败，程序无法启动。")));
+    }
+};
+
+QTEST_MAIN(tst_DesktopShellProgram)
+#include "tst_DesktopShellProgram.moc"
