@@ -51,7 +51,8 @@ double commandLineFirstByteMs()
 {
     QProcess process;
     const double start = bench::nowSeconds();
-    process.start(QStringLiteral("espeak-ng"), { QStringLiteral("-v"), QStringLiteral("cmn"), QStringLiteral("--stdout"), kText });
+    process.start(QStringLiteral("espeak-ng"),
+        { QStringLiteral("-v"), QStringLiteral("cmn"), QStringLiteral("--stdout"), kText });
     if (!process.waitForReadyRead(10000))
         qFatal("espeak-ng gave no output");
     const double first = bench::nowSeconds();
