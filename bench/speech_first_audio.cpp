@@ -98,6 +98,29 @@ int main(int argc, char** argv)
     bench::printTable(QStringLiteral("speech first audio: \"%1\"").arg(kText), ours, peer,
         QStringLiteral("<= 1.1x the command line"));
 
+    // What the first audio waited for before streaming: the whole sentence, and the voice
+    // loaded again on every call.
+    EspeakSpeechSynthesizer whole(QStringLiteral("cmn"));
+    QByteArray pcm;
+    int rate = 0;
+    const bench::Figure wholeSentence
+        = bench::measure(QStringLiteral("whole"), QStringLiteral("ms"), false, options.repetitions, [&] {
+              const double start = bench::nowSeconds();
+              whole.synthesize(kText, 0, {}, &pcm, &rate);
+              return (bench::nowSeconds() - start) * 1000.0;
+          });
+    const bench::Figure voiceLoad
+        = bench::measure(QStringLiteral("voice"), QStringLiteral("ms"), false, options.repetitions, [&] {
+              whole.prepare(QStringLiteral("en"));
+              const double start = bench::nowSeconds();
+              whole.prepare(QStringLiteral("cmn"));
+              return (bench::nowSeconds() - start) * 1000.0;
+          });
+    bench::printNote(
+        QStringLiteral("espeak-ng layer: whole sentence rendered in %1 ms, loading the voice %2 ms (medians)")
+            .arg(wholeSentence.median(), 0, 'f', 2)
+            .arg(voiceLoad.median(), 0, 'f', 2));
+
     TestFolders folders;
     const int distinct = options.quick ? 20 : 200;
     QList<QStringList> misses;
