@@ -433,6 +433,7 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     if (activationWasPending)
         QTimer::singleShot(0, &app, [&activationHandler] { activationHandler(); });
 
+    QTimer::singleShot(0, &feedbackController, &FeedbackController::warmUp); // window is up: ready the speech engine
     const int code = QApplication::exec();
     qInfo() << "Application event loop exited: code=" << code;
     return code;

@@ -13,6 +13,7 @@
 
 #include <espeak-ng/speak_lib.h>
 
+#include <atomic>
 #include <cmath>
 #include <mutex>
 
@@ -20,14 +21,29 @@ namespace {
 
 // espeak-ng keeps one global state: every call goes through this lock.
 std::mutex espeakMutex;
-int espeakSampleRate = 0;
+std::atomic<int> espeakSampleRate { 0 };
+// The voice the library has loaded; loading one reads its dictionary, so it is only
+// done when the wanted voice changes. Guarded by espeakMutex.
+QByteArray espeakVoice;
 thread_local int threadInitDepth = 0;
 
-int collectSamples(short* wav, int count, espeak_EVENT* events)
+// Where one synthesis call sends its samples.
+struct ChunkTarget {
+    const EspeakSpeechSynthesizer::PcmChunkHandler* handler = nullptr;
+    bool stopped = false;
+};
+
+int forwardSamples(short* wav, int count, espeak_EVENT* events)
 {
-    if (wav && count > 0 && events && events->user_data)
-        static_cast<QByteArray*>(events->user_data)->append(reinterpret_cast<const char*>(wav), count * 2);
-    return 0;
+    if (!wav || count <= 0 || !events || !events->user_data)
+        return 0;
+    auto* target = static_cast<ChunkTarget*>(events->user_data);
+    if (target->stopped)
+        return 1;
+    // A copy: the library reuses its buffer for the next chunk.
+    if (!(*target->handler)(QByteArray(reinterpret_cast<const char*>(wav), count * 2)))
+        target->stopped = true;
+    return target->stopped ? 1 : 0;
 }
 
 // Caller holds espeakMutex.
@@ -40,8 +56,21 @@ bool ensureEspeakLocked()
         qCWarning(lcPlatform) << "espeak initialize failed result=" << rate;
         return false;
     }
-    espeak_SetSynthCallback(collectSamples);
+    espeak_SetSynthCallback(forwardSamples);
     espeakSampleRate = rate;
+    return true;
+}
+
+// Caller holds espeakMutex and has loaded the library.
+bool selectVoiceLocked(const QByteArray& voiceId)
+{
+    if (voiceId == espeakVoice)
+        return true;
+    if (espeak_SetVoiceByName(voiceId.constData()) != EE_OK) {
+        espeakVoice.clear();
+        return false;
+    }
+    espeakVoice = voiceId;
     return true;
 }
 
@@ -113,7 +142,7 @@ public:
         std::lock_guard lock(espeakMutex);
         if (!ensureEspeakLocked())
             return SpeechResult::Failed;
-        if (espeak_SetVoiceByName(voice.id.toUtf8().constData()) != EE_OK)
+        if (!selectVoiceLocked(voice.id.toUtf8()))
             return SpeechResult::NoSuchToken;
         m_prosody.voiceId = voice.id;
         return SpeechResult::Ok;
@@ -139,13 +168,10 @@ public:
 
     qint32 speak(const QString& text, quint32 flags) override
     {
-        QByteArray pcm;
-        int sampleRate = 0;
-        const qint32 result = m_synthesizer.synthesize(text, flags, m_prosody, &pcm, &sampleRate);
-        if (result < 0)
-            return result;
-        return m_synthesizer.play(pcm, sampleRate, m_deviceId);
+        return m_synthesizer.speak(text, flags, m_prosody, m_deviceId);
     }
+
+    qint32 prepare() override { return m_synthesizer.prepare(m_prosody.voiceId); }
 
 private:
     EspeakSpeechSynthesizer& m_synthesizer;
@@ -153,14 +179,140 @@ private:
     QByteArray m_deviceId;
 };
 
+// Hands the whole text to a player at the end.
+class WholeTextStream final : public PcmStream {
+public:
+    WholeTextStream(EspeakSpeechSynthesizer::PcmPlayer player, int sampleRate, QByteArray deviceId)
+        : m_player(std::move(player))
+        , m_sampleRate(sampleRate)
+        , m_deviceId(std::move(deviceId))
+    {
+    }
+
+    bool write(const QByteArray& chunk) override
+    {
+        m_pcm += chunk;
+        return true;
+    }
+
+    qint32 finish() override { return m_pcm.isEmpty() ? SpeechResult::Ok : m_player(m_pcm, m_sampleRate, m_deviceId); }
+
+private:
+    EspeakSpeechSynthesizer::PcmPlayer m_player;
+    int m_sampleRate = 0;
+    QByteArray m_deviceId;
+    QByteArray m_pcm;
+};
+
+QAudioFormat pcmFormat(int sampleRate)
+{
+    QAudioFormat format;
+    format.setSampleRate(sampleRate);
+    format.setChannelCount(1);
+    format.setSampleFormat(QAudioFormat::Int16);
+    return format;
+}
+
+// A push-mode audio sink fed while rendering goes on; what the device cannot take yet
+// waits and is written out in finish().
+class AudioSinkStream final : public PcmStream {
+public:
+    AudioSinkStream(const QAudioDevice& device, int sampleRate)
+        : m_sink(device, pcmFormat(sampleRate))
+        , m_sampleRate(sampleRate)
+    {
+        m_io = m_sink.start();
+    }
+
+    bool isOpen() const { return m_io && m_sink.error() == QAudio::NoError && m_sink.state() != QAudio::StoppedState; }
+
+    bool write(const QByteArray& chunk) override
+    {
+        m_pending += chunk;
+        m_total += chunk.size();
+        return push();
+    }
+
+    qint32 finish() override
+    {
+        const qint64 durationMs = m_total / 2 * 1000 / qMax(1, m_sampleRate);
+        QEventLoop loop;
+        QTimer poll;
+        bool failed = false;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (!push()) {
+                failed = true;
+                loop.quit();
+            } else if (m_pending.isEmpty() && m_sink.state() == QAudio::IdleState) {
+                loop.quit();
+            }
+        });
+        poll.start(10);
+        QTimer::singleShot(int(qMin<qint64>(durationMs + 3000, 600000)), &loop, &QEventLoop::quit);
+        loop.exec();
+        const bool complete = !failed && m_pending.isEmpty() && m_sink.state() == QAudio::IdleState
+            && m_sink.error() != QAudio::IOError;
+        m_sink.stop();
+        return complete ? SpeechResult::Ok : SpeechResult::Failed;
+    }
+
+private:
+    bool push()
+    {
+        if (!m_io || m_sink.state() == QAudio::StoppedState)
+            return false;
+        const qint64 room = qMin<qint64>(m_sink.bytesFree(), m_pending.size());
+        if (room > 0) {
+            const qint64 written = m_io->write(m_pending.constData(), room);
+            if (written < 0)
+                return false;
+            m_pending.remove(0, written);
+        }
+        return true;
+    }
+
+    QAudioSink m_sink;
+    QIODevice* m_io = nullptr;
+    int m_sampleRate = 0;
+    QByteArray m_pending;
+    qint64 m_total = 0;
+};
+
+// Parses the text into the parts said at their own pitch.
+qint32 segmentsOf(const QString& text, quint32 flags, int pitch, QList<Segment>* segments)
+{
+    if (flags & SpeechVoice::IsXml) {
+        if (!parseMarkup(text, pitch, segments))
+            return SpeechResult::InvalidMarkup;
+    } else if (!text.trimmed().isEmpty()) {
+        segments->append({ text, pitch });
+    }
+    return SpeechResult::Ok;
+}
+
 } // namespace
 
 EspeakSpeechSynthesizer::EspeakSpeechSynthesizer(const QString& defaultVoiceId, PcmPlayer player)
     : m_defaultVoiceId(defaultVoiceId)
-    , m_player(std::move(player))
 {
-    if (!m_player)
-        m_player = &EspeakSpeechSynthesizer::playOnAudioOutput;
+    if (player) {
+        m_opener = [player](int sampleRate, const QByteArray& deviceId, qint32*) {
+            return std::make_unique<WholeTextStream>(player, sampleRate, deviceId);
+        };
+    } else {
+        m_opener = &EspeakSpeechSynthesizer::openAudioOutput;
+    }
+}
+
+EspeakSpeechSynthesizer::EspeakSpeechSynthesizer(const QString& defaultVoiceId, PcmStreamOpener opener)
+    : m_defaultVoiceId(defaultVoiceId)
+    , m_opener(opener ? std::move(opener) : PcmStreamOpener(&EspeakSpeechSynthesizer::openAudioOutput))
+{
+}
+
+int EspeakSpeechSynthesizer::sampleRate()
+{
+    return espeakSampleRate.load();
 }
 
 qint32 EspeakSpeechSynthesizer::initializeThread()
@@ -217,42 +369,102 @@ qint32 EspeakSpeechSynthesizer::audioOutputTokens(QList<SpeechToken>* tokens)
 qint32 EspeakSpeechSynthesizer::synthesize(
     const QString& text, quint32 flags, const Prosody& prosody, QByteArray* pcm, int* sampleRate)
 {
+    pcm->clear();
+    const PcmChunkHandler collect = [pcm](const QByteArray& chunk) {
+        pcm->append(chunk);
+        return true;
+    };
+    const qint32 result = synthesize(text, flags, prosody, collect);
+    if (result >= 0)
+        *sampleRate = espeakSampleRate.load();
+    return result;
+}
+
+qint32 EspeakSpeechSynthesizer::synthesize(
+    const QString& text, quint32 flags, const Prosody& prosody, const PcmChunkHandler& onChunk)
+{
     QList<Segment> segments;
-    if (flags & SpeechVoice::IsXml) {
-        if (!parseMarkup(text, prosody.pitch, &segments))
-            return SpeechResult::InvalidMarkup;
-    } else if (!text.trimmed().isEmpty()) {
-        segments.append({ text, prosody.pitch });
-    }
+    const qint32 parsed = segmentsOf(text, flags, prosody.pitch, &segments);
+    if (parsed < 0)
+        return parsed;
 
     std::lock_guard lock(espeakMutex);
     if (!ensureEspeakLocked())
         return SpeechResult::Failed;
-    const QByteArray voiceId = (prosody.voiceId.isEmpty() ? m_defaultVoiceId : prosody.voiceId).toUtf8();
-    if (espeak_SetVoiceByName(voiceId.constData()) != EE_OK)
+    if (!selectVoiceLocked((prosody.voiceId.isEmpty() ? m_defaultVoiceId : prosody.voiceId).toUtf8()))
         return SpeechResult::NoSuchToken;
     // Rate steps of the SAPI scale: 10 steps triple or third the speed.
     const int wordsPerMinute = qBound(80, int(std::lround(175.0 * std::pow(3.0, prosody.rate / 10.0))), 450);
     espeak_SetParameter(espeakRATE, wordsPerMinute, 0);
     espeak_SetParameter(espeakVOLUME, qBound(0, prosody.volume, 100), 0);
-    pcm->clear();
+    ChunkTarget target { &onChunk, false };
     for (const Segment& segment : std::as_const(segments)) {
         espeak_SetParameter(espeakPITCH, qBound(0, 50 + segment.pitch * 5, 100), 0);
         const QByteArray utf8 = segment.text.toUtf8();
         const espeak_ERROR error = espeak_Synth(
-            utf8.constData(), size_t(utf8.size()) + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, pcm);
+            utf8.constData(), size_t(utf8.size()) + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, &target);
         if (error != EE_OK)
             return SpeechResult::Failed;
+        if (target.stopped)
+            break;
     }
-    *sampleRate = espeakSampleRate;
     return SpeechResult::Ok;
 }
 
-qint32 EspeakSpeechSynthesizer::play(const QByteArray& pcm, int sampleRate, const QByteArray& deviceId) const
+qint32 EspeakSpeechSynthesizer::prepare(const QString& voiceId)
 {
-    if (pcm.isEmpty())
+    std::lock_guard lock(espeakMutex);
+    if (!ensureEspeakLocked())
+        return SpeechResult::Failed;
+    return selectVoiceLocked((voiceId.isEmpty() ? m_defaultVoiceId : voiceId).toUtf8()) ? SpeechResult::Ok
+                                                                                        : SpeechResult::NoSuchToken;
+}
+
+qint32 EspeakSpeechSynthesizer::speak(
+    const QString& text, quint32 flags, const Prosody& prosody, const QByteArray& deviceId)
+{
+    QList<Segment> segments;
+    const qint32 parsed = segmentsOf(text, flags, prosody.pitch, &segments);
+    if (parsed < 0)
+        return parsed;
+    if (segments.isEmpty())
         return SpeechResult::Ok;
-    return m_player(pcm, sampleRate, deviceId);
+    {
+        std::lock_guard lock(espeakMutex);
+        if (!ensureEspeakLocked())
+            return SpeechResult::Failed;
+    }
+    // Opened before rendering, so the first chunk goes out the moment it exists.
+    qint32 opened = SpeechResult::Failed;
+    const std::unique_ptr<PcmStream> stream = m_opener(espeakSampleRate.load(), deviceId, &opened);
+    if (!stream)
+        return opened < 0 ? opened : SpeechResult::Failed;
+    bool deviceFailed = false;
+    const qint32 rendered = synthesize(text, flags, prosody, [&](const QByteArray& chunk) {
+        deviceFailed = !stream->write(chunk);
+        return !deviceFailed;
+    });
+    const qint32 played = stream->finish();
+    if (rendered < 0)
+        return rendered;
+    return deviceFailed ? SpeechResult::Failed : played;
+}
+
+std::unique_ptr<PcmStream> EspeakSpeechSynthesizer::openAudioOutput(
+    int sampleRate, const QByteArray& deviceId, qint32* result)
+{
+    const QAudioDevice device = findOutput(deviceId);
+    if (device.isNull()) {
+        *result = SpeechResult::NoAudioOutput;
+        return nullptr;
+    }
+    auto stream = std::make_unique<AudioSinkStream>(device, sampleRate);
+    if (!stream->isOpen()) {
+        *result = SpeechResult::NoAudioOutput;
+        return nullptr;
+    }
+    *result = SpeechResult::Ok;
+    return stream;
 }
 
 qint32 EspeakSpeechSynthesizer::playOnAudioOutput(const QByteArray& pcm, int sampleRate, const QByteArray& deviceId)

@@ -4,6 +4,18 @@
 
 #include <QByteArray>
 #include <functional>
+#include <memory>
+
+// Plays 16-bit mono PCM while it is still being rendered: chunks arrive in order as the
+// synthesiser makes them, so sound starts with the first one.
+class PcmStream {
+public:
+    virtual ~PcmStream() = default;
+    // False when the device failed; rendering stops then.
+    virtual bool write(const QByteArray& chunk) = 0;
+    // No more chunks: plays out what is buffered and returns a result code.
+    virtual qint32 finish() = 0;
+};
 
 // The system synthesiser on Linux: espeak-ng renders the speech, Qt Multimedia plays it.
 // Voice tokens are espeak-ng's voices (id = voice identifier such as "sit/cmn"), output
@@ -12,6 +24,11 @@ class EspeakSpeechSynthesizer final : public SpeechSynthesizer {
 public:
     // Plays 16-bit mono PCM synchronously on the device (empty id: default device); returns a result code.
     using PcmPlayer = std::function<qint32(const QByteArray& pcm, int sampleRate, const QByteArray& deviceId)>;
+    // Opens a stream on the device; null with *result set when there is none.
+    using PcmStreamOpener
+        = std::function<std::unique_ptr<PcmStream>(int sampleRate, const QByteArray& deviceId, qint32* result)>;
+    // Takes each rendered chunk as soon as it exists; false stops rendering.
+    using PcmChunkHandler = std::function<bool(const QByteArray& chunk)>;
 
     struct Prosody {
         QString voiceId; // empty: the default voice
@@ -20,7 +37,9 @@ public:
         int pitch = 0;
     };
 
+    // Without a player the speech streams to Qt Multimedia; a player gets each text whole.
     explicit EspeakSpeechSynthesizer(const QString& defaultVoiceId = QStringLiteral("cmn"), PcmPlayer player = {});
+    EspeakSpeechSynthesizer(const QString& defaultVoiceId, PcmStreamOpener opener);
 
     qint32 initializeThread() override;
     void uninitializeThread() override;
@@ -30,13 +49,21 @@ public:
 
     // Renders text (or markup) to PCM without playing it.
     qint32 synthesize(const QString& text, quint32 flags, const Prosody& prosody, QByteArray* pcm, int* sampleRate);
-    qint32 play(const QByteArray& pcm, int sampleRate, const QByteArray& deviceId) const;
+    // Renders text (or markup), handing over each chunk as it is made.
+    qint32 synthesize(const QString& text, quint32 flags, const Prosody& prosody, const PcmChunkHandler& onChunk);
+    // Loads the library and the voice ahead of the first text.
+    qint32 prepare(const QString& voiceId);
+    // Renders and plays, the first chunk reaching the output before the rest is rendered.
+    qint32 speak(const QString& text, quint32 flags, const Prosody& prosody, const QByteArray& deviceId);
     QString defaultVoiceId() const { return m_defaultVoiceId; }
+    // The library's output rate, 0 before it is loaded.
+    static int sampleRate();
 
     // Qt Multimedia playback, used when no player is given.
     static qint32 playOnAudioOutput(const QByteArray& pcm, int sampleRate, const QByteArray& deviceId);
+    static std::unique_ptr<PcmStream> openAudioOutput(int sampleRate, const QByteArray& deviceId, qint32* result);
 
 private:
     QString m_defaultVoiceId;
-    PcmPlayer m_player;
+    PcmStreamOpener m_opener;
 };

@@ -47,6 +47,8 @@ public:
     // Speaks to the end before returning. With IsXml the text is the synthesiser's markup,
     // where a pitch element's absmiddle attribute (-10..10) sets the pitch.
     virtual qint32 speak(const QString& text, quint32 flags) = 0;
+    // Loads what speaking with the chosen voice needs, so the first text starts at once.
+    virtual qint32 prepare() { return SpeechResult::Ok; }
 };
 
 // The system speech synthesiser (SAPI 5 on Windows). Safe to use from several threads.

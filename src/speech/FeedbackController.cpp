@@ -3,6 +3,7 @@
 #include "NullSpeechService.h"
 #include "RealVoiceSpeechService.h"
 #include "SapiSpeech.h"
+#include "SapiSpeechWorker.h"
 #include "SkyVoiceEngine.h"
 #include "SpeechLogging.h"
 #include "WindowsBaoyiSpeechService.h"
@@ -11,7 +12,6 @@
 #include "WindowsSkyVoiceSpeechService.h"
 #include "WindowsZdsrSpeechService.h"
 
-#include "platform/HiddenProcessLauncher.h"
 #include "platform/PlatformFactory.h"
 #include "platform/TonePlayer.h"
 #include "settings/SettingsController.h"
@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <chrono>
 
@@ -80,8 +81,8 @@ FeedbackEngines withDefaults(FeedbackEngines engines)
         engines.sapiAudioOutputsJson = [] { return listSapiAudioOutputsJson(); };
     if (!engines.tonePlayer)
         engines.tonePlayer = PlatformFactory::createTonePlayer();
-    if (!engines.processLauncher)
-        engines.processLauncher = PlatformFactory::createHiddenProcessLauncher();
+    if (!engines.statusSpeechWorker)
+        engines.statusSpeechWorker = []() -> SapiSpeechWorker& { return SapiSpeechWorker::isolatedInstance(); };
     if (!engines.tickCount)
         engines.tickCount = systemTickCount;
     return engines;
@@ -165,14 +166,35 @@ bool FeedbackController::speakGroupBuyStatus(const QString& message)
     if (mode != SpeechMode::System && mode != SpeechMode::Sapi5)
         return speakGroupBuy(text);
 
-    // A separate process, so that a status notice never waits behind queued announcements.
+    // Its own worker, so that a status notice never waits behind queued announcements;
+    // nothing reports its playback, as with a separate process.
     const QString voice = m_settings->sapiVoiceName();
-    const QStringList arguments = buildSapiPowerShellArguments(text, voice, m_settings->sapiVolume(),
-        m_settings->sapiSpeed(), m_settings->sapiPitch(), m_settings->speechAudioOutputName());
-    const bool started = m_engines.processLauncher->startDetached(QStringLiteral("powershell.exe"), arguments);
+    SapiSpeechRequest request { text, voice, m_settings->speechAudioOutputName(), m_settings->sapiVolume(),
+        m_settings->sapiSpeed(), m_settings->sapiPitch(), {} };
+    const bool started = m_engines.statusSpeechWorker().enqueue(std::move(request));
     qCInfo(lcSpeech).noquote() << "Isolated group-buy status speech requested: mode=" + m_settings->groupBuySpeechMode()
                                << "voice=" + voice << "started=" + boolText(started) << "message=" + text;
     return started;
+}
+
+void FeedbackController::warmUp()
+{
+    const QString stored = m_settings ? m_settings->speechMode() : QString();
+    const SpeechMode mode = normalizeSpeechMode(stored, SpeechMode::Real);
+    qCInfo(lcSpeech).noquote() << "Feedback speech warm-up requested: mode=" + stored;
+    if (mode == SpeechMode::System || mode == SpeechMode::Sapi5) {
+        auto& sapi = static_cast<WindowsSapiSpeechService&>(serviceForSpeechMode(mode));
+        sapi.warmUp();
+        return;
+    }
+    if (mode != SpeechMode::Real)
+        return;
+    // The player is a GUI-thread object; making it on a later turn lets the caller's
+    // own work (showing the window) finish first.
+    QTimer::singleShot(0, this, [this] {
+        auto& realVoice = static_cast<RealVoiceSpeechService&>(serviceForSpeechMode(SpeechMode::Real));
+        realVoice.warmUp();
+    });
 }
 
 bool FeedbackController::speakSystem(const QString& message)
@@ -353,11 +375,19 @@ WindowsSapiSpeechService& FeedbackController::sapiService()
 
 bool FeedbackController::speakWithRealVoiceFallback(SpeechService& service, const QString& text)
 {
-    const bool accepted = service.speak(text);
-    if (accepted || &service != static_cast<SpeechService*>(m_realVoice.get()))
-        return accepted;
+    if (&service != static_cast<SpeechService*>(m_realVoice.get()))
+        return service.speak(text);
+    // A text the player later fails to sound is a failed announcement too: it is said
+    // by the system voice then.
+    if (m_realVoice->speakWithFallback(text, [this, text] { speakRefusedRealVoiceText(text); }))
+        return true;
+    return speakRefusedRealVoiceText(text);
+}
+
+bool FeedbackController::speakRefusedRealVoiceText(const QString& text)
+{
     SpeechService& system = serviceForSpeechMode(SpeechMode::System);
-    if (&system == &service) {
+    if (&system == static_cast<SpeechService*>(m_realVoice.get())) {
         qCWarning(lcSpeech).noquote() << "Real voice TTS fallback unavailable: message=" + text;
         return false;
     }

@@ -11,9 +11,9 @@
 #include <functional>
 #include <memory>
 
-class HiddenProcessLauncher;
 class NullSpeechService;
 class RealVoiceSpeechService;
+class SapiSpeechWorker;
 class SettingsController;
 class SpeechService;
 class TonePlayer;
@@ -24,8 +24,8 @@ class WindowsSkyVoiceSpeechService;
 class WindowsZdsrSpeechService;
 
 // The engines and outside effects behind the feedback controller. Members left empty
-// take the station's own: the process-wide engines, the platform's tone player and
-// process launcher, and the system's millisecond tick count.
+// take the station's own: the process-wide engines, the platform's tone player and the
+// system's millisecond tick count.
 struct FeedbackEngines {
     std::function<std::unique_ptr<RealVoiceSpeechService>()> makeRealVoice;
     std::function<std::unique_ptr<WindowsSapiSpeechService>()> makeSapi;
@@ -37,7 +37,8 @@ struct FeedbackEngines {
     std::function<QString()> sapiVoicesJson;
     std::function<QString()> sapiAudioOutputsJson;
     std::shared_ptr<TonePlayer> tonePlayer;
-    std::shared_ptr<HiddenProcessLauncher> processLauncher;
+    // Speaks the status notices apart from the announcement queue.
+    std::function<SapiSpeechWorker&()> statusSpeechWorker;
     // Milliseconds since system start; never goes back.
     std::function<qint64()> tickCount;
 };
@@ -61,6 +62,12 @@ public:
     ~FeedbackController() override;
 
     bool speechPlaybackActive() const { return m_playbackCount > 0; }
+
+    // Starts the engine of the current speech mode ahead of the first announcement and
+    // returns at once: the system voice readies on its worker thread, the recorded
+    // voice's player is made on a later turn of the event loop. Start-up calls it once
+    // the window is shown.
+    void warmUp();
 
     Q_INVOKABLE bool speak(const QString& message);
     Q_INVOKABLE bool speakGroupBuy(const QString& message);
@@ -92,6 +99,7 @@ private:
     RealVoiceSpeechService& realVoiceService();
     WindowsSapiSpeechService& sapiService();
     bool speakWithRealVoiceFallback(SpeechService& service, const QString& text);
+    bool speakRefusedRealVoiceText(const QString& text);
     void configurePlaybackTracking(SpeechService& service);
     void setSpeechPlaybackActive(bool active);
     bool playCue(std::atomic<qint64>& lastPlay, int firstHz, int secondHz);

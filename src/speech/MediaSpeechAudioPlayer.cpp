@@ -55,6 +55,11 @@ bool MediaSpeechAudioPlayer::isPlaying() const
 
 void MediaSpeechAudioPlayer::playFile(const QString& path)
 {
+    // Without a sound card the player would report the file as played in silence.
+    if (m_output->device().isNull() && QMediaDevices::defaultAudioOutput().isNull()) {
+        emit failed(QStringLiteral("no audio output device"));
+        return;
+    }
     m_player->setSource(QUrl::fromLocalFile(path));
     m_player->play();
 }

@@ -3,14 +3,18 @@
 #include "SpeechLogging.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <mutex>
 
 namespace {
 
@@ -175,8 +179,99 @@ QByteArray stripMp3Tags(const QByteArray& bytes)
     return bytes.mid(start, end - start);
 }
 
-QString composeRealVoiceAudio(const QStringList& names)
+namespace {
+
+// The joined file a snippet list made in this process, so a repeated announcement needs
+// neither the snippets nor their hash again.
+struct JoinedFile {
+    QString path;
+    qint64 size = 0;
+};
+
+std::mutex joinedIndexMutex;
+QHash<QString, JoinedFile>& joinedIndex()
 {
+    static QHash<QString, JoinedFile> index;
+    return index;
+}
+
+QString cacheRoot()
+{
+    const QString root = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    return root.isEmpty() ? QDir::tempPath() : root;
+}
+
+QString joinedIndexKey(const QString& root, const QStringList& names)
+{
+    return root + QLatin1Char('\n') + names.join(QLatin1Char('\n'));
+}
+
+bool isJoinedFileName(const QString& name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[0-9a-f]{64}\\.mp3$"));
+    return pattern.match(name).hasMatch();
+}
+
+// The access time is the file's last use: set on every reuse, so pruning drops the
+// amounts not said for the longest.
+void markUsed(const QString& path)
+{
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly))
+        file.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileAccessTime);
+}
+
+} // namespace
+
+void pruneRealVoiceCache(const QString& folder, const RealVoiceCacheLimits& limits, const QString& keep)
+{
+    QFileInfoList files;
+    qint64 total = 0;
+    const QFileInfoList entries = QDir(folder).entryInfoList({ QStringLiteral("*.mp3") }, QDir::Files);
+    for (const QFileInfo& info : entries) {
+        if (!isJoinedFileName(info.fileName()))
+            continue;
+        files << info;
+        total += info.size();
+    }
+    if (files.size() <= limits.maxFiles && total <= limits.maxBytes)
+        return;
+    std::sort(files.begin(), files.end(), [](const QFileInfo& a, const QFileInfo& b) {
+        const QDateTime usedA = a.lastRead();
+        const QDateTime usedB = b.lastRead();
+        return usedA != usedB ? usedA < usedB : a.fileName() < b.fileName();
+    });
+    qsizetype count = files.size();
+    int removed = 0;
+    for (const QFileInfo& info : std::as_const(files)) {
+        if (count <= limits.maxFiles && total <= limits.maxBytes)
+            break;
+        if (info.fileName() == keep || !QFile::remove(info.filePath()))
+            continue;
+        --count;
+        total -= info.size();
+        ++removed;
+    }
+    qCInfo(lcSpeech).noquote() << "Real voice cache pruned: removed=" + QString::number(removed)
+                               << "files=" + QString::number(count) << "bytes=" + QString::number(total);
+}
+
+QString composeRealVoiceAudio(const QStringList& names, const RealVoiceCacheLimits& limits)
+{
+    const QString root = cacheRoot();
+    const QString key = joinedIndexKey(root, names);
+    {
+        std::lock_guard lock(joinedIndexMutex);
+        const auto known = joinedIndex().constFind(key);
+        if (known != joinedIndex().cend()) {
+            const QFileInfo existing(known->path);
+            if (existing.isFile() && existing.size() == known->size) {
+                markUsed(known->path);
+                return known->path;
+            }
+        }
+    }
+
     QByteArray joined;
     for (const QString& name : names) {
         const QString path = kResourceFolder + name;
@@ -195,9 +290,6 @@ QString composeRealVoiceAudio(const QStringList& names)
     if (joined.isEmpty())
         return {};
 
-    QString root = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    if (root.isEmpty())
-        root = QDir::tempPath();
     if (root.isEmpty()) {
         qCWarning(lcSpeech) << "Real voice cache path unavailable";
         return {};
@@ -210,9 +302,19 @@ QString composeRealVoiceAudio(const QStringList& names)
     const QString name
         = QString::fromLatin1(QCryptographicHash::hash(joined, QCryptographicHash::Sha256).toHex()) + kMp3;
     const QString path = folder.filePath(name);
+    const auto remember = [&] {
+        std::lock_guard lock(joinedIndexMutex);
+        // Bounded like the folder it describes.
+        if (joinedIndex().size() >= 2 * qMax(1, limits.maxFiles))
+            joinedIndex().clear();
+        joinedIndex().insert(key, { path, joined.size() });
+    };
     const QFileInfo existing(path);
-    if (existing.isFile() && existing.size() == joined.size())
+    if (existing.isFile() && existing.size() == joined.size()) {
+        markUsed(path);
+        remember();
         return path;
+    }
 
     QFile out(path);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -226,5 +328,7 @@ QString composeRealVoiceAudio(const QStringList& names)
         return {};
     }
     out.close();
+    remember();
+    pruneRealVoiceCache(folder.path(), limits, name);
     return path;
 }

@@ -19,5 +19,16 @@ QStringList thousandsGroupSnippets(int n);
 QString digitSnippet(int digit);
 // The mp3 frames without a leading ID3v2 and a trailing ID3v1 tag.
 QByteArray stripMp3Tags(const QByteArray& bytes);
-// Joins the snippets into "sound/combined/<sha256>.mp3" under the cache folder; empty on failure.
-QString composeRealVoiceAudio(const QStringList& names);
+// How much the joined-file cache may hold. Every distinct amount makes a file, so without
+// a cap months of takings would fill the disk.
+struct RealVoiceCacheLimits {
+    int maxFiles = 400;
+    qint64 maxBytes = 12 * 1024 * 1024;
+};
+
+// Joins the snippets into "sound/combined/<sha256>.mp3" under the cache folder; empty on
+// failure. Snippet lists joined before in this process are found without rereading them.
+QString composeRealVoiceAudio(const QStringList& names, const RealVoiceCacheLimits& limits = {});
+// Deletes the least recently used joined files of the folder until it is within the
+// limits; the file named by keep stays.
+void pruneRealVoiceCache(const QString& folder, const RealVoiceCacheLimits& limits, const QString& keep = {});

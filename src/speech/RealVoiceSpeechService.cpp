@@ -28,6 +28,11 @@ RealVoiceSpeechService::~RealVoiceSpeechService()
 
 bool RealVoiceSpeechService::speak(const QString& text)
 {
+    return speakWithFallback(text, {});
+}
+
+bool RealVoiceSpeechService::speakWithFallback(const QString& text, std::function<void()> onPlaybackFailed)
+{
     const QStringList names = realVoiceSnippetsForMessage(text);
     if (names.isEmpty()) {
         qCWarning(lcSpeech).noquote() << "Real voice speech ignored, no sound mapping for message:" << text;
@@ -41,7 +46,7 @@ bool RealVoiceSpeechService::speak(const QString& text)
     }
     qCInfo(lcSpeech).noquote() << "Real voice speech queued: message=" + text << "file=" + path
                                << "parts=" + names.join(QLatin1Char(','));
-    m_queue.append(path);
+    m_queue.append({ path, text, std::move(onPlaybackFailed) });
 
     const QCoreApplication* app = QCoreApplication::instance();
     if (app && app->inherits("QGuiApplication")) {
@@ -52,6 +57,21 @@ bool RealVoiceSpeechService::speak(const QString& text)
             playNextQueued();
     }
     return true;
+}
+
+void RealVoiceSpeechService::warmUp()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (app && app->inherits("QGuiApplication"))
+        ensurePlayer();
+}
+
+QStringList RealVoiceSpeechService::queuedFiles() const
+{
+    QStringList paths;
+    for (const Announcement& announcement : m_queue)
+        paths << announcement.path;
+    return paths;
 }
 
 void RealVoiceSpeechService::setPlaybackActiveHandler(PlaybackActiveHandler handler)
@@ -95,11 +115,7 @@ void RealVoiceSpeechService::ensurePlayer()
         m_player.get(), &SpeechAudioPlayer::stopped, this, [this] { handlePlayerIdle(); }, Qt::QueuedConnection);
     connect(
         m_player.get(), &SpeechAudioPlayer::failed, this,
-        [this](const QString& message) {
-            qCWarning(lcSpeech).noquote() << "Real voice playback failed: error=" + message;
-            handlePlayerIdle();
-        },
-        Qt::QueuedConnection);
+        [this](const QString& message) { handlePlayerFailed(message); }, Qt::QueuedConnection);
 }
 
 void RealVoiceSpeechService::handlePlayerIdle()
@@ -110,11 +126,31 @@ void RealVoiceSpeechService::handlePlayerIdle()
     playNextQueued();
 }
 
+void RealVoiceSpeechService::handlePlayerFailed(const QString& message)
+{
+    qCWarning(lcSpeech).noquote() << "Real voice playback failed: error=" + message;
+    if (!m_playing) {
+        handlePlayerIdle();
+        return;
+    }
+    // A text the player could not sound was not announced.
+    std::function<void()> fallback = std::move(m_current.onPlaybackFailed);
+    qCWarning(lcSpeech).noquote() << "Real voice speech failed: message=" + m_current.text
+                                  << "fallback=" + QString::fromLatin1(fallback ? "true" : "false");
+    m_current = {};
+    finishCurrent();
+    if (fallback)
+        fallback();
+    if (m_player && !m_player->isPlaying())
+        playNextQueued();
+}
+
 void RealVoiceSpeechService::finishCurrent()
 {
     if (!m_playing)
         return;
     m_playing = false;
+    m_current = {};
     if (m_handler)
         m_handler(false);
 }
@@ -125,8 +161,8 @@ void RealVoiceSpeechService::playNextQueued()
         return;
     // Starting a file ends whatever the player had before, reported or not.
     finishCurrent();
-    const QString path = m_queue.takeFirst();
+    m_current = m_queue.takeFirst();
     m_playing = true;
-    qCInfo(lcSpeech).noquote() << "Real voice speech play file:" << path;
-    m_player->playFile(path);
+    qCInfo(lcSpeech).noquote() << "Real voice speech play file:" << m_current.path;
+    m_player->playFile(m_current.path);
 }

@@ -21,6 +21,11 @@ public:
     ~RealVoiceSpeechService() override;
 
     bool speak(const QString& text) override;
+    // As speak(); onPlaybackFailed runs (on this thread) when the player cannot play the
+    // text, so the caller can say it another way.
+    bool speakWithFallback(const QString& text, std::function<void()> onPlaybackFailed);
+    // Makes the player ahead of the first text, so that text does not wait for it.
+    void warmUp();
     void setPlaybackActiveHandler(PlaybackActiveHandler handler) override;
 
     void setVolume(int volume);
@@ -28,7 +33,7 @@ public:
 
     int volume() const { return m_volume; }
     QString audioOutputName() const { return m_audioOutputName; }
-    QStringList queuedFiles() const { return m_queue; }
+    QStringList queuedFiles() const;
     bool isPlaying() const { return m_playing; }
     bool hasPlayer() const { return m_player != nullptr; }
 
@@ -37,9 +42,17 @@ private:
     void playNextQueued();
     void finishCurrent();
     void handlePlayerIdle();
+    void handlePlayerFailed(const QString& message);
+
+    struct Announcement {
+        QString path;
+        QString text;
+        std::function<void()> onPlaybackFailed;
+    };
 
     PlayerFactory m_playerFactory;
-    QStringList m_queue;
+    QList<Announcement> m_queue;
+    Announcement m_current;
     int m_volume = 100;
     QString m_audioOutputName;
     PlaybackActiveHandler m_handler;

@@ -40,6 +40,18 @@ SapiSpeechWorker& SapiSpeechWorker::instance()
     return worker;
 }
 
+SapiSpeechWorker& SapiSpeechWorker::isolatedInstance()
+{
+    static SapiSpeechWorker worker(sharedSpeechSynthesizer());
+    static const bool drainHooked = [] {
+        if (QCoreApplication::instance())
+            qAddPostRoutine([] { SapiSpeechWorker::isolatedInstance().shutdown(); });
+        return true;
+    }();
+    Q_UNUSED(drainHooked)
+    return worker;
+}
+
 bool SapiSpeechWorker::enqueue(SapiSpeechRequest request)
 {
     {
@@ -103,7 +115,13 @@ void SapiSpeechWorker::run()
                 qCWarning(lcSpeech).noquote() << "SAPI5 COM unavailable, speech skipped:" << request.text;
             }
         }
-        if (m_threadInitialized) {
+        if (m_threadInitialized && request.prepareOnly) {
+            if (ensureVoice(request)) {
+                const qint32 result = m_voice->prepare();
+                if (result < 0)
+                    qCWarning(lcSpeech).noquote() << "SAPI5 voice warm-up failed:" << SpeechResult::hex(result);
+            }
+        } else if (m_threadInitialized) {
             bool spoken = false;
             for (int attempt = 1; attempt <= 2 && !spoken; ++attempt) {
                 if (ensureVoice(request)) {

@@ -21,6 +21,8 @@ struct SapiSpeechRequest {
     int speed = 10;
     int pitch = 10;
     PlaybackActiveHandler finishedHandler;
+    // Readies the thread and the voice of these settings without saying anything.
+    bool prepareOnly = false;
 };
 
 // Speaks queued requests one after another, each to its end, on one thread of its own,
@@ -36,6 +38,9 @@ public:
 
     // The process's worker, created on first use and drained at application exit.
     static SapiSpeechWorker& instance();
+    // A second worker of the process for status notices, which must not wait behind
+    // queued announcements.
+    static SapiSpeechWorker& isolatedInstance();
 
     // Queues a request, starting the thread if needed; false when stopping or the thread cannot start.
     bool enqueue(SapiSpeechRequest request);

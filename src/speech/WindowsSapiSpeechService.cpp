@@ -27,6 +27,15 @@ bool WindowsSapiSpeechService::speak(const QString& message)
     return true;
 }
 
+void WindowsSapiSpeechService::warmUp()
+{
+    SapiSpeechRequest request { {}, m_voiceName, m_audioOutputName, m_volume, m_speed, m_pitch, {} };
+    request.prepareOnly = true;
+    SapiSpeechWorker& worker = m_worker ? *m_worker : SapiSpeechWorker::instance();
+    if (!worker.enqueue(std::move(request)))
+        qCWarning(lcSpeech) << "SAPI5 speech worker warm-up enqueue failed";
+}
+
 void WindowsSapiSpeechService::setPlaybackActiveHandler(PlaybackActiveHandler handler)
 {
     m_handler = std::move(handler);

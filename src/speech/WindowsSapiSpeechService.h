@@ -17,6 +17,9 @@ public:
 
     bool speak(const QString& message) override;
     void setPlaybackActiveHandler(PlaybackActiveHandler handler) override;
+    // Starts the worker and readies the synthesiser and voice of the current settings on
+    // its thread; returns at once.
+    void warmUp();
 
     void setTtsVoiceName(const QString& name);
     void setAudioOutputName(const QString& name);

@@ -27,6 +27,48 @@ QByteArray render(EspeakSpeechSynthesizer& synthesizer, const QString& text, qui
     return pcm;
 }
 
+// Records what reaches the output, chunk by chunk; refuses chunks after the first refuseAfter.
+struct RecordedStream {
+    QList<QByteArray> chunks;
+    QByteArray deviceId;
+    int sampleRate = 0;
+    bool finished = false;
+    int refuseAfter = -1;
+};
+
+class RecordingStream final : public PcmStream {
+public:
+    explicit RecordingStream(RecordedStream& record)
+        : m_record(record)
+    {
+    }
+    bool write(const QByteArray& chunk) override
+    {
+        if (m_record.refuseAfter >= 0 && m_record.chunks.size() >= m_record.refuseAfter)
+            return false;
+        m_record.chunks << chunk;
+        return true;
+    }
+    qint32 finish() override
+    {
+        m_record.finished = true;
+        return SpeechResult::Ok;
+    }
+
+private:
+    RecordedStream& m_record;
+};
+
+EspeakSpeechSynthesizer::PcmStreamOpener recordInto(RecordedStream& record)
+{
+    return [&record](int sampleRate, const QByteArray& deviceId, qint32* result) {
+        record.sampleRate = sampleRate;
+        record.deviceId = deviceId;
+        *result = SpeechResult::Ok;
+        return std::make_unique<RecordingStream>(record);
+    };
+}
+
 } // namespace
 
 class tst_EspeakSpeechSynthesizer : public QObject {
@@ -132,6 +174,54 @@ private slots:
         QCOMPARE(played.size(), 1);
         QVERIFY(played[0].first > 0);
         QCOMPARE(played[0].second, QByteArray("usb-device"));
+    }
+
+    // The output gets the speech in pieces as it is rendered, not once the sentence is done.
+    void speechStreamsToTheOutput()
+    {
+        RecordedStream record;
+        EspeakSpeechSynthesizer synthesizer(QStringLiteral("cmn"), recordInto(record));
+        std::unique_ptr<SpeechVoice> voice;
+        QCOMPARE(synthesizer.createVoice(&voice), SpeechResult::Ok);
+        QCOMPARE(voice->prepare(), SpeechResult::Ok);
+        QCOMPARE(voice->setOutput({ QStringLiteral("usb-device"), {}, {} }), SpeechResult::Ok);
+
+        QCOMPARE(voice->speak(QStringLiteral("微信收款 12.34 元"), 0), SpeechResult::Ok);
+
+        QVERIFY2(record.chunks.size() > 3, qPrintable(QString::number(record.chunks.size())));
+        QVERIFY(record.finished);
+        QCOMPARE(record.sampleRate, 22050);
+        QCOMPARE(record.deviceId, QByteArray("usb-device"));
+        // As long as the sentence rendered whole, and not silence.
+        const QByteArray streamed = record.chunks.join();
+        const qsizetype whole = render(synthesizer, QStringLiteral("微信收款 12.34 元"), 0).size();
+        QVERIFY2(qAbs(streamed.size() - whole) < whole / 20,
+            qPrintable(QStringLiteral("%1 %2").arg(streamed.size()).arg(whole)));
+        QVERIFY(!allSilent(streamed));
+    }
+
+    // A device that fails mid-way stops the rendering.
+    void failingOutputStopsRendering()
+    {
+        RecordedStream record;
+        record.refuseAfter = 1;
+        EspeakSpeechSynthesizer synthesizer(QStringLiteral("cmn"), recordInto(record));
+        std::unique_ptr<SpeechVoice> voice;
+        QCOMPARE(synthesizer.createVoice(&voice), SpeechResult::Ok);
+        QCOMPARE(voice->speak(QStringLiteral("微信收款 12.34 元，支付宝收款 56.78 元"), 0), SpeechResult::Failed);
+        QCOMPARE(record.chunks.size(), 1);
+        QVERIFY(record.finished);
+    }
+
+    void unknownVoiceCannotBePrepared()
+    {
+        EspeakSpeechSynthesizer synthesizer(QStringLiteral("no/such-voice"));
+        QCOMPARE(synthesizer.prepare({}), SpeechResult::NoSuchToken);
+        QCOMPARE(synthesizer.prepare(QStringLiteral("sit/cmn")), SpeechResult::Ok);
+        // A failed choice leaves no stale voice behind: the default is asked for again.
+        qint32 result = SpeechResult::Ok;
+        QVERIFY(render(synthesizer, QStringLiteral("收款"), 0, {}, &result).isEmpty());
+        QCOMPARE(result, SpeechResult::NoSuchToken);
     }
 
     void noAudioDeviceIsAFailedOutput()

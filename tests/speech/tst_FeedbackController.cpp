@@ -1,10 +1,10 @@
-#include "FakeHiddenProcessLauncher.h"
 #include "FakeSpeechAudioPlayer.h"
 #include "FakeSpeechEngineLibrary.h"
 #include "FakeSpeechSynthesizer.h"
 #include "FakeTonePlayer.h"
 #include "SpeechLogCapture.h"
 #include "TestFolders.h"
+#include "platform/EspeakSpeechSynthesizer.h"
 #include "settings/SettingsController.h"
 #include "settings/SettingsDefaults.h"
 #include "settings/SettingsStore.h"
@@ -30,6 +30,7 @@
 #include <QTest>
 
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -63,12 +64,12 @@ struct Rig {
         : store(&legacy, folders.configHome() + QStringLiteral("/Norvaly/config.json"))
         , settings(&store, store.load(defaultSettings()))
         , worker(synthesizer)
+        , statusWorker(statusSynthesizer)
         , sky(fakeLibrary())
         , baoyi(fakeLibrary())
         , zdsr(fakeLibrary())
         , nvda(fakeLibrary())
         , tones(std::make_shared<FakeTonePlayer>())
-        , launcher(std::make_shared<FakeHiddenProcessLauncher>())
         , ticks(nextTickBase())
     {
         FeedbackEngines engines;
@@ -104,7 +105,7 @@ struct Rig {
         engines.sapiVoicesJson = [this] { return listSapiVoicesJson(synthesizer); };
         engines.sapiAudioOutputsJson = [this] { return listSapiAudioOutputsJson(synthesizer); };
         engines.tonePlayer = tones;
-        engines.processLauncher = launcher;
+        engines.statusSpeechWorker = [this]() -> SapiSpeechWorker& { return statusWorker; };
         engines.tickCount = [this] { return ticks; };
         controller = std::make_unique<FeedbackController>(&settings, std::move(engines));
     }
@@ -147,12 +148,14 @@ struct Rig {
     SettingsController settings;
     FakeSpeechSynthesizer synthesizer;
     SapiSpeechWorker worker;
+    // The status notices' own worker, on a synthesiser of its own so tests can tell them apart.
+    FakeSpeechSynthesizer statusSynthesizer;
+    SapiSpeechWorker statusWorker;
     SkyVoiceEngine sky;
     BaoyiEngine baoyi;
     ZdsrEngine zdsr;
     NvdaEngine nvda;
     std::shared_ptr<FakeTonePlayer> tones;
-    std::shared_ptr<FakeHiddenProcessLauncher> launcher;
     qint64 ticks = 0;
     QHash<QString, int> made;
     FakeSpeechAudioPlayer* player = nullptr;
@@ -331,7 +334,8 @@ private slots:
                 QStringLiteral("Group buy speech skipped: enabled=false message=团购券核销成功，核销数量1张") }));
         // The status notice is refused without a line of its own.
         QCOMPARE(rig.logs.all().size(), 2);
-        QVERIFY(rig.launcher->calls.isEmpty());
+        rig.statusWorker.shutdown();
+        QVERIFY(rig.statusSynthesizer.speakCalls().isEmpty());
         QVERIFY(rig.made.isEmpty());
     }
 
@@ -659,18 +663,94 @@ private slots:
         QCOMPARE(changed.size(), 2);
     }
 
-    void statusNoticeRunsAnIsolatedProcess_data()
+    // A player error (no sound card) is a failed announcement; the reminder sound has no fallback.
+    void recordedVoicePlayerErrorFallsBackToTheSystemVoice_data()
+    {
+        QTest::addColumn<bool>("reminder");
+        QTest::newRow("announcement") << false;
+        QTest::newRow("reminder sound") << true;
+    }
+
+    void recordedVoicePlayerErrorFallsBackToTheSystemVoice()
+    {
+        QFETCH(bool, reminder);
+        Rig rig;
+        rig.settings.setSpeechMode(QStringLiteral("real"));
+        const QString text = QStringLiteral("微信收款 12.5 元");
+        QVERIFY(reminder ? rig.controller->playReminderSound()
+                         : rig.controller->speak(QStringLiteral("微信收款 12.50 元")));
+        QCOMPARE(rig.player->playedFiles.size(), 1);
+
+        rig.player->failCurrent();
+
+        const QString said = reminder ? QStringLiteral("Reminder") : text;
+        QTRY_COMPARE(rig.logs.starting(QStringLiteral("Real voice speech failed:")),
+            QStringList { QStringLiteral("Real voice speech failed: message=%1 fallback=%2")
+                              .arg(said, reminder ? QStringLiteral("false") : QStringLiteral("true")) });
+        rig.worker.shutdown();
+        QCOMPARE(rig.synthesizer.spokenTexts(), reminder ? QStringList() : QStringList { Rig::sapiMarkup(text) });
+        QCOMPARE(rig.logs.starting(QStringLiteral("Real voice TTS fallback requested:")),
+            reminder
+                ? QStringList()
+                : QStringList { QStringLiteral("Real voice TTS fallback requested: accepted=true message=") + text });
+        QTRY_VERIFY(!rig.controller->speechPlaybackActive());
+        QCOMPARE(rig.player->playedFiles.size(), 1);
+    }
+
+    void warmUpReadiesTheSystemVoiceOnItsWorker()
+    {
+        Rig rig;
+        rig.settings.setSpeechMode(QStringLiteral("sapi5"));
+
+        rig.controller->warmUp();
+
+        QTRY_COMPARE(rig.synthesizer.voicesCreated(), 1);
+        QCOMPARE(rig.synthesizer.initializeCalls(), 1);
+        QVERIFY(rig.synthesizer.speakCalls().isEmpty());
+        QVERIFY(!rig.controller->speechPlaybackActive());
+        QVERIFY(rig.controller->speak(QStringLiteral("成功收款 1 元")));
+        rig.worker.shutdown();
+        QCOMPARE(rig.synthesizer.spokenTexts(), QStringList { Rig::sapiMarkup(QStringLiteral("成功收款 1 元")) });
+        QCOMPARE(rig.synthesizer.voicesCreated(), 1);
+        QCOMPARE(rig.made.value(QStringLiteral("sapi")), 1);
+    }
+
+    // The player is made after warmUp() has returned, and the first text plays on it.
+    void warmUpMakesTheRecordedVoicePlayerLater()
+    {
+        Rig rig;
+        rig.settings.setSpeechMode(QStringLiteral("real"));
+
+        rig.controller->warmUp();
+        QVERIFY(!rig.player);
+
+        QTRY_VERIFY(rig.player);
+        QVERIFY(rig.player->playedFiles.isEmpty());
+        QVERIFY(!rig.controller->speechPlaybackActive());
+        FakeSpeechAudioPlayer* warmed = rig.player;
+        QVERIFY(rig.controller->speak(QStringLiteral("成功收款 1 元")));
+        QCOMPARE(rig.player, warmed);
+        QCOMPARE(rig.player->playedFiles.size(), 1);
+        QCOMPARE(rig.made.value(QStringLiteral("real")), 1);
+    }
+
+    void statusNoticeIsSpokenOnItsOwnWorker_data()
     {
         QTest::addColumn<bool>("starts");
         QTest::newRow("started") << true;
-        QTest::newRow("not started") << false;
+        QTest::newRow("worker stopped") << false;
     }
 
-    void statusNoticeRunsAnIsolatedProcess()
+    void statusNoticeIsSpokenOnItsOwnWorker()
     {
         QFETCH(bool, starts);
         Rig rig;
-        rig.launcher->accept = starts;
+        if (!starts)
+            rig.statusWorker.shutdown();
+        rig.statusSynthesizer.setVoices(
+            { { QStringLiteral("sit/cmn"), QStringLiteral("Huihui"), QStringLiteral("Chinese (Mandarin)") } });
+        rig.statusSynthesizer.setAudioOutputs(
+            { { QStringLiteral("dev1"), QStringLiteral("USB"), QStringLiteral("USB Speaker") } });
         rig.settings.setGroupBuySpeechMode(QStringLiteral("system"));
         rig.settings.setSapiVoiceName(QStringLiteral("Huihui"));
         rig.settings.setSapiVolume(80);
@@ -680,11 +760,6 @@ private slots:
 
         QCOMPARE(rig.controller->speakGroupBuyStatus(QStringLiteral(" 团购推送已恢复 ")), starts);
 
-        QCOMPARE(rig.launcher->calls.size(), 1);
-        QCOMPARE(rig.launcher->calls.first().program, QStringLiteral("powershell.exe"));
-        QCOMPARE(rig.launcher->calls.first().arguments,
-            buildSapiPowerShellArguments(
-                QStringLiteral("团购推送已恢复"), QStringLiteral("Huihui"), 80, 12, 9, QStringLiteral("USB Speaker")));
         QCOMPARE(rig.logs.starting(QStringLiteral("Isolated group-buy status speech requested:")),
             QStringList { QStringLiteral("Isolated group-buy status speech requested: mode=sapi5 voice=Huihui "
                                          "started=%1 message=团购推送已恢复")
@@ -693,7 +768,66 @@ private slots:
         QVERIFY(rig.made.isEmpty());
         QVERIFY(!rig.controller->speechPlaybackActive());
         QVERIFY(!rig.controller->speakGroupBuyStatus(QStringLiteral("  ")));
-        QCOMPARE(rig.launcher->calls.size(), 1);
+        rig.statusWorker.shutdown();
+        const QList<FakeSpeechSynthesizer::SpeakCall> calls = rig.statusSynthesizer.speakCalls();
+        QCOMPARE(calls.size(), starts ? 1 : 0);
+        if (starts) {
+            QCOMPARE(calls.first().text, Rig::sapiMarkup(QStringLiteral("团购推送已恢复"), 9));
+            QCOMPARE(calls.first().voiceId, QStringLiteral("sit/cmn"));
+            QCOMPARE(calls.first().outputId, QStringLiteral("dev1"));
+            QCOMPARE(calls.first().volume, 80);
+            QCOMPARE(calls.first().rate, sapiScaleValue(12));
+        }
+        QVERIFY(rig.synthesizer.speakCalls().isEmpty());
+    }
+
+    // A notice is heard while a long announcement still holds the system voice.
+    void statusNoticeDoesNotWaitBehindAnnouncements()
+    {
+        Rig rig;
+        rig.settings.setSpeechMode(QStringLiteral("sapi5"));
+        rig.settings.setGroupBuySpeechMode(QStringLiteral("sapi5"));
+        rig.synthesizer.holdSpeaking();
+        QVERIFY(rig.controller->speak(QStringLiteral("成功收款 1 元")));
+        QVERIFY(rig.controller->speak(QStringLiteral("成功收款 2 元")));
+        QTRY_COMPARE(rig.synthesizer.speakingStarted(), 1);
+
+        QVERIFY(rig.controller->speakGroupBuyStatus(QStringLiteral("团购推送连接不稳定")));
+        QTRY_COMPARE(rig.statusSynthesizer.spokenTexts().size(), 1);
+        QCOMPARE(rig.synthesizer.speakingStarted(), 1);
+        rig.synthesizer.releaseSpeaking();
+    }
+
+    // Through this system's synthesiser layer, its audio recorded instead of played.
+    void statusNoticeReachesTheSynthesizer()
+    {
+        SpeechLogCapture logs;
+        TestFolders folders;
+        QSettings legacy { folders.configHome() + QStringLiteral("/Norvaly/legacy.ini"), QSettings::IniFormat };
+        SettingsStore store(&legacy, folders.configHome() + QStringLiteral("/Norvaly/config.json"));
+        SettingsController settings(&store, store.load(defaultSettings()));
+        settings.setGroupBuySpeechMode(QStringLiteral("system"));
+        std::mutex playedMutex;
+        QByteArray played;
+        EspeakSpeechSynthesizer synthesizer(QStringLiteral("cmn"), [&](const QByteArray& pcm, int, const QByteArray&) {
+            std::lock_guard lock(playedMutex);
+            played += pcm;
+            return SpeechResult::Ok;
+        });
+        SapiSpeechWorker statusWorker(synthesizer);
+        FeedbackEngines engines;
+        engines.statusSpeechWorker = [&statusWorker]() -> SapiSpeechWorker& { return statusWorker; };
+        engines.tonePlayer = std::make_shared<FakeTonePlayer>();
+        FeedbackController controller(&settings, std::move(engines));
+
+        QVERIFY(controller.speakGroupBuyStatus(QStringLiteral("团购推送连接不稳定")));
+        statusWorker.shutdown();
+
+        std::lock_guard lock(playedMutex);
+        // Over half a second of 22.05 kHz sound, not silence.
+        QVERIFY2(played.size() / 2 > 11025, qPrintable(QString::number(played.size())));
+        QVERIFY(played.count('\0') < played.size());
+        QVERIFY(logs.starting(QStringLiteral("SAPI5 speak failed")).isEmpty());
     }
 
     void statusNoticeOfOtherModesGoesThroughGroupBuySpeech()
@@ -704,7 +838,8 @@ private slots:
 
         QVERIFY(rig.controller->speakGroupBuyStatus(QStringLiteral("团购推送连接不稳定")));
 
-        QVERIFY(rig.launcher->calls.isEmpty());
+        rig.statusWorker.shutdown();
+        QVERIFY(rig.statusSynthesizer.speakCalls().isEmpty());
         QCOMPARE(rig.enginesThatSpoke(), QStringList { QStringLiteral("nvda") });
         QCOMPARE(rig.logs.starting(QStringLiteral("Group buy speech requested:")).size(), 1);
     }

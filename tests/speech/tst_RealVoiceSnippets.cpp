@@ -3,6 +3,7 @@
 
 #include <QAudioBuffer>
 #include <QAudioDecoder>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -332,6 +333,64 @@ private slots:
         QTest::ignoreMessage(
             QtWarningMsg, qPrintable(QStringLiteral("Real voice cache directory unavailable: ") + root));
         QVERIFY(composeRealVoiceAudio(words("1")).isEmpty());
+    }
+
+    // The joined-file cache stays within its limits, dropping what was used longest ago;
+    // reusing a file counts as a use, and files that are not joined files stay.
+    void cacheDropsTheLeastRecentlyUsed_data()
+    {
+        QTest::addColumn<bool>("byBytes");
+        QTest::newRow("file count") << false;
+        QTest::newRow("bytes") << true;
+    }
+
+    void cacheDropsTheLeastRecentlyUsed()
+    {
+        QFETCH(bool, byBytes);
+        TestFolders folders;
+        const QList<QStringList> amounts { words("成功收款 1 元"), words("成功收款 2 元"), words("成功收款 3 元"),
+            words("成功收款 4 元") };
+        RealVoiceCacheLimits unlimited;
+        unlimited.maxFiles = 100;
+        const auto joinedSize = [](const QStringList& names) {
+            qint64 size = 0;
+            for (const QString& name : names)
+                size += stripMp3Tags(readResource(name)).size();
+            return size;
+        };
+        QStringList paths;
+        for (qsizetype i = 0; i < 3; ++i) {
+            paths << composeRealVoiceAudio(amounts.at(i), unlimited);
+            QVERIFY(!paths.last().isEmpty());
+            // Used a minute apart, the first longest ago.
+            QFile file(paths.last());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY(
+                file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-180 + 60 * i), QFileDevice::FileAccessTime));
+        }
+        const QString folder = QFileInfo(paths.first()).path();
+        QFile foreign(folder + QStringLiteral("/notes.mp3"));
+        QVERIFY(foreign.open(QIODevice::WriteOnly));
+        foreign.close();
+
+        // The oldest is said again, so the second is now the least recently used.
+        QCOMPARE(composeRealVoiceAudio(amounts.at(0), unlimited), paths.at(0));
+        RealVoiceCacheLimits limits;
+        limits.maxFiles = byBytes ? 100 : 3;
+        // Room for all but the second.
+        limits.maxBytes = byBytes ? joinedSize(amounts.at(0)) + joinedSize(amounts.at(2)) + joinedSize(amounts.at(3))
+                                  : qint64(1) << 40;
+        const QString fourth = composeRealVoiceAudio(amounts.at(3), limits);
+        QVERIFY(!fourth.isEmpty());
+
+        QVERIFY(QFile::exists(paths.at(0)));
+        QVERIFY(!QFile::exists(paths.at(1)));
+        QVERIFY(QFile::exists(paths.at(2)));
+        QVERIFY(QFile::exists(fourth));
+        QVERIFY(foreign.exists());
+        // Said again after it was dropped, it is joined anew.
+        QCOMPARE(composeRealVoiceAudio(amounts.at(1), unlimited), paths.at(1));
+        QVERIFY(QFile::exists(paths.at(1)));
     }
 
     void combinedFileCannotBeWritten()

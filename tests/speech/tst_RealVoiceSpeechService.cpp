@@ -3,6 +3,8 @@
 #include "speech/MediaSpeechAudioPlayer.h"
 #include "speech/RealVoiceSpeechService.h"
 
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QPointer>
 #include <QTest>
 
@@ -108,6 +110,44 @@ private slots:
     }
 
     // A text spoken after a file ended but before the player's reports arrived.
+    // A file the player cannot sound is a failed announcement: that text's fallback runs,
+    // the next text still plays, and a text that plays never falls back.
+    void playerErrorRunsTheFallbackOfThatText()
+    {
+        Fixture f;
+        QStringList fellBack;
+        QVERIFY(f.service.speakWithFallback(
+            QStringLiteral("成功收款 1 元"), [&fellBack] { fellBack << QStringLiteral("1"); }));
+        QVERIFY(f.service.speakWithFallback(
+            QStringLiteral("成功收款 2 元"), [&fellBack] { fellBack << QStringLiteral("2"); }));
+
+        f.player->failCurrent();
+        QTRY_COMPARE(f.player->playedFiles.size(), 2);
+        QCOMPARE(fellBack, QStringList { QStringLiteral("1") });
+        QCOMPARE(f.calls, QStringLiteral("++-"));
+
+        f.player->finishCurrent();
+        QTRY_COMPARE(f.calls, QStringLiteral("++--"));
+        QCoreApplication::processEvents();
+        QCOMPARE(fellBack, QStringList { QStringLiteral("1") });
+    }
+
+    // The Qt Multimedia player on a machine without a sound card.
+    void withoutAudioDeviceTheTextFails()
+    {
+        if (!QMediaDevices::audioOutputs().isEmpty())
+            QSKIP("this machine has an audio output");
+        TestFolders folders;
+        RealVoiceSpeechService service;
+        QString calls;
+        service.setPlaybackActiveHandler(
+            [&calls](bool active) { calls += active ? QLatin1Char('+') : QLatin1Char('-'); });
+        bool fellBack = false;
+        QVERIFY(service.speakWithFallback(QStringLiteral("微信收款 12.5 元"), [&fellBack] { fellBack = true; }));
+        QTRY_VERIFY(fellBack);
+        QCOMPARE(calls, QStringLiteral("+-"));
+    }
+
     void speakBetweenEndAndItsReport()
     {
         Fixture f;
