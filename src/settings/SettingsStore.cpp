@@ -1,6 +1,7 @@
 #include "SettingsStore.h"
 
 #include "LegacySettingsMigration.h"
+#include "OwnerOnlyFiles.h"
 #include "SettingsFields.h"
 #include "SettingsLogging.h"
 
@@ -48,7 +49,8 @@ bool keepDamagedFile(const QString& path, QString* errorMessage)
     QString copyPath = stem;
     for (int n = 2; QFileInfo::exists(copyPath); ++n)
         copyPath = stem + QLatin1Char('-') + QString::number(n);
-    if (!QFile::copy(path, copyPath)) {
+    // The copy holds the push secret like the file itself.
+    if (!QFile::copy(path, copyPath) || !restrictToOwner(copyPath)) {
         if (errorMessage)
             *errorMessage = QStringLiteral("无法写入文件：") + copyPath;
         qCWarning(lcSettings).noquote() << "SettingsStore failed to keep damaged config: path:" << path
@@ -307,6 +309,8 @@ bool writeJsonFileAtomically(const QString& path, const QJsonObject& object, QSt
             *errorMessage = QStringLiteral("无法写入文件：") + path;
         return false;
     }
+    // Set on the new file, so that an older file with a wider mode is narrowed too.
+    file.setPermissions(ownerOnlyPermissions);
     const QByteArray content = QJsonDocument(object).toJson(QJsonDocument::Indented);
     // QSaveFile (Qt 6.4) neither reports a short write nor a failed flush at
     // commit, so a full disk would replace the old file with a truncated one.

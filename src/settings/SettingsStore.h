@@ -52,8 +52,10 @@ SettingsRecord settingsFromJson(const QJsonObject& settings, const SettingsRecor
 QJsonObject settingsToJson(const SettingsRecord& settings);
 
 // Wraps the object with "version" and "updatedAt" and replaces the store's
-// file atomically. A damaged file it would replace is first kept beside it.
+// file atomically. A damaged file it would replace is first kept beside it
+// (owner-only, like every file written here).
 bool writeSettingsFile(const SettingsStore& store, const QJsonObject& settings, QString* errorMessage = nullptr);
+// Replaces the file whole, owner-only (it may hold the push secret) whatever mode an older file had.
 bool writeJsonFileAtomically(const QString& path, const QJsonObject& object, QString* errorMessage = nullptr);
 
 QString jsonStringOr(const QJsonObject& object, const QString& key, const QString& fallback);

@@ -4,6 +4,7 @@
 #include "settings/SettingsStore.h"
 
 #include "FakeHardwareInfo.h"
+#include "FileModes.h"
 #include "TestFolders.h"
 
 #include <QCoreApplication>
@@ -455,6 +456,39 @@ private slots:
             QStringList({ "config.json" }));
         QVERIFY(store.save(bigger));
         QCOMPARE(store.load(defaults()).printHeader(), v.printHeader);
+    }
+
+    void writtenFilesAreOwnerOnly_data()
+    {
+        QTest::addColumn<QByteArray>("existing"); // empty: no file yet
+        QTest::addColumn<int>("existingMode");
+        QTest::newRow("new file") << QByteArray() << 0;
+        QTest::newRow("readable file of an older build") << QByteArray("{\"settings\": {}}") << 0644;
+        QTest::newRow("world-writable file") << QByteArray("{\"settings\": {}}") << 0666;
+        QTest::newRow("damaged file, copy kept") << QByteArray("{\"push/secret\": \"s3") << 0644;
+    }
+
+    void writtenFilesAreOwnerOnly()
+    {
+        QFETCH(QByteArray, existing);
+        QFETCH(int, existingMode);
+        const ScopedUmask umask(022);
+        if (!existing.isEmpty()) {
+            writeFile(configPath(), existing);
+            QVERIFY(::chmod(QFile::encodeName(configPath()).constData(), mode_t(existingMode)) == 0);
+            QCOMPARE(fileMode(configPath()), existingMode);
+        }
+        SettingsValues v = defaults().values();
+        v.pushSecret = QStringLiteral("push-secret-1");
+        SettingsStore store(m_legacy.get(), QString());
+        const bool damaged = !existing.isEmpty() && !existing.endsWith('}');
+        if (damaged)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^SettingsStore kept damaged config: "));
+        QVERIFY(store.save(normalizeSettings(v)));
+        QCOMPARE(fileMode(configPath()), 0600);
+        QCOMPARE(damagedCopies(configPath()).size(), damaged ? 1 : 0);
+        for (const QString& copy : damagedCopies(configPath()))
+            QCOMPARE(fileMode(QFileInfo(configPath()).absoluteDir().filePath(copy)), 0600);
     }
 
     void helpersReadTolerantly()
