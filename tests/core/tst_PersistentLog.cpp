@@ -126,6 +126,15 @@ private slots:
             "Startup milestone: application-created elapsedMs= 12");
         row("flags untouched", "session hasToken= true generation= 3", "session hasToken= true generation= 3");
         row("chinese untouched", "设置已保存", "设置已保存");
+        row("request log markers kept",
+            "HTTP begin: {\"body\":{\"password\":\"<redacted:chars=8>\",\"token\":\"<redacted>\"},"
+            "\"secret\":\"<object:keys=2>\",\"auth_code\":\"<array:count=3>\"}",
+            "HTTP begin: {\"body\":{\"password\":\"<redacted:chars=8>\",\"token\":\"<redacted>\"},"
+            "\"secret\":\"<object:keys=2>\",\"auth_code\":\"<array:count=3>\"}");
+        row("answer reader marker kept", "Payment data: authCode=<redacted:18> amount=100",
+            "Payment data: authCode=<redacted:18> amount=100");
+        row("secret behind a marker", "password=<redacted:8>hunter2 token=\"<redacted>x\"",
+            "password=<redacted> token=\"<redacted>\"");
     }
 
     void redaction()
