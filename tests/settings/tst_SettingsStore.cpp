@@ -17,7 +17,9 @@
 #include <QSettings>
 #include <QTest>
 
+#include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <sys/resource.h>
 
 namespace {
@@ -489,6 +491,58 @@ private slots:
         QCOMPARE(damagedCopies(configPath()).size(), damaged ? 1 : 0);
         for (const QString& copy : damagedCopies(configPath()))
             QCOMPARE(fileMode(QFileInfo(configPath()).absoluteDir().filePath(copy)), 0600);
+    }
+
+    void loadFollowsTheFile_data()
+    {
+        QTest::addColumn<bool>("settled"); // the file was last written long ago
+        QTest::addColumn<bool>("otherStore"); // else a raw write in place
+        QTest::addColumn<QString>("newHeader");
+        QTest::addColumn<bool>("keepTime"); // the write leaves the old modification time
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("another store saves") << true << true << "BBBB" << false << "BBBB";
+        QTest::newRow("raw write of the same size") << true << false << "BBBB" << false << "BBBB";
+        QTest::newRow("raw write of another size, same time") << true << false << "BBBBB" << true << "BBBBB";
+        QTest::newRow("same size and time count as unchanged") << true << false << "BBBB" << true << "AAAA";
+        QTest::newRow("a recent file is read again whatever its stamp") << false << false << "BBBB" << true << "BBBB";
+    }
+
+    void loadFollowsTheFile()
+    {
+        QFETCH(bool, settled);
+        QFETCH(bool, otherStore);
+        QFETCH(QString, newHeader);
+        QFETCH(bool, keepTime);
+        QFETCH(QString, expected);
+        using namespace std::chrono_literals;
+        const std::filesystem::path file(configPath().toStdString());
+        SettingsValues v = defaults().values();
+        v.printHeader = QStringLiteral("AAAA");
+        SettingsStore store(m_legacy.get(), QString());
+        QVERIFY(store.save(normalizeSettings(v)));
+        if (settled)
+            std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() - 1h);
+        const auto firstTime = std::filesystem::last_write_time(file);
+        QCOMPARE(store.load(defaults()).printHeader(), QStringLiteral("AAAA"));
+
+        if (otherStore) {
+            v.printHeader = newHeader;
+            QVERIFY(SettingsStore(m_legacy.get(), QString()).save(normalizeSettings(v)));
+        } else {
+            writeFile(configPath(), readAll(configPath()).replace("\"AAAA\"", "\"" + newHeader.toUtf8() + "\""));
+        }
+        if (keepTime)
+            std::filesystem::last_write_time(file, firstTime);
+        QCOMPARE(store.load(defaults()).printHeader(), expected);
+
+        // The defaults still count at every load: the API address always comes from them.
+        SettingsValues other = defaults().values();
+        other.apiBaseUrl = QUrl(QStringLiteral("https://other.example.invalid"));
+        const SettingsRecord otherDefaults = normalizeSettings(other);
+        QVERIFY(otherDefaults.apiBaseUrl() != defaults().apiBaseUrl());
+        QCOMPARE(store.load(otherDefaults).apiBaseUrl(), otherDefaults.apiBaseUrl());
+        QCOMPARE(store.load(defaults()).apiBaseUrl(), defaults().apiBaseUrl());
+        QCOMPARE(store.load(defaults()).printHeader(), expected);
     }
 
     void helpersReadTolerantly()
