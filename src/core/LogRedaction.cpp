@@ -46,7 +46,13 @@ QString redactLogSecrets(const QString& message)
     text.replace(query, QStringLiteral("\\1"));
     text.replace(bearer, QStringLiteral("\\1 ") + redacted);
     text.replace(protectedValue, QStringLiteral("\\1:") + redacted);
-    return replaceEach(text, keyValue, [](const QRegularExpressionMatch& match) {
+    // Markers that other code put there already (the request log's "<redacted:chars=8>",
+    // "<array:count=3>") carry no secret, only useful sizes: they stay as they are.
+    static const QRegularExpression marker(
+        QStringLiteral(R"(^"?<(?:redacted(?::(?:chars=)?\d+)?|array:count=\d+|object:keys=\d+)>"?$)"));
+    return replaceEach(text, keyValue, [](const QRegularExpressionMatch& match) -> QString {
+        if (marker.match(match.captured(3)).hasMatch())
+            return match.captured(0);
         const bool quoted = match.captured(3).startsWith(QLatin1Char('"'));
         return match.captured(1) + match.captured(2)
             + (quoted ? QLatin1Char('"') + redacted + QLatin1Char('"') : redacted);

@@ -7,9 +7,15 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QTextStream>
+
+#include <csignal>
+#include <cstdio>
+#include <mutex>
 
 namespace {
+
+// A busy day writes a few MiB; a runaway loop must not fill the disk.
+constexpr qint64 defaultSizeLimit = 32LL * 1024 * 1024;
 
 // Everything below lives for the whole process. Nothing that runs under the
 // lock may log through Qt, or the handler would deadlock on it.
@@ -18,6 +24,12 @@ struct LogState {
     QString directory;
     QDate lastPruneDate;
     std::function<QDateTime()> clock;
+    // The file of the last line, kept open: opening and closing it for every
+    // line cost more than the rest of the logging together.
+    QFile file;
+    qint64 fileSize = 0;
+    qint64 sizeLimit = defaultSizeLimit;
+    bool failureReported = false;
 };
 
 LogState& state()
@@ -59,6 +71,90 @@ void pruneLogsOncePerDayLocked(const QString& directory)
     pruneOldLogs(directory);
 }
 
+// A file-size limit (ulimit -f) would otherwise end the whole station with
+// SIGXFSZ at the first write past it; ignored, the write just fails.
+void ignoreFileSizeSignal()
+{
+#ifdef SIGXFSZ
+    static std::once_flag once;
+    std::call_once(once, [] { std::signal(SIGXFSZ, SIG_IGN); });
+#endif
+}
+
+// Lines are lost when the disk is full or the folder is gone; say so once on
+// the console (the log itself cannot carry it) until a line gets through again.
+void reportFailureLocked(const QString& filePath, const QString& reason)
+{
+    LogState& s = state();
+    if (s.failureReported)
+        return;
+    s.failureReported = true;
+    std::fprintf(stderr, "persistent log write failed path=%s reason=%s\n", QFile::encodeName(filePath).constData(),
+        reason.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+bool openLocked(const QString& filePath)
+{
+    LogState& s = state();
+    // Reopened when the day (or the folder) changes, and when the file was
+    // removed or moved away while open.
+    if (s.file.isOpen() && s.file.fileName() == filePath && QFileInfo::exists(filePath))
+        return true;
+    s.file.close();
+    const QString folder = QFileInfo(filePath).absolutePath();
+    if (!QDir(folder).exists() && !QDir().mkpath(folder)) {
+        reportFailureLocked(filePath, QStringLiteral("cannot create folder"));
+        return false;
+    }
+    ignoreFileSizeSignal();
+    s.file.setFileName(filePath);
+    // Unbuffered: every line reaches the file at once, as if flushed.
+    if (!s.file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text | QIODevice::Unbuffered)) {
+        reportFailureLocked(filePath, s.file.errorString());
+        return false;
+    }
+    s.fileSize = s.file.size();
+    return true;
+}
+
+// Today's file grew past the limit: it becomes the spill file ("-1" before
+// ".log", replacing an older spill) and a new file starts, so a day keeps at
+// most twice the limit and the newest lines.
+void rotateLocked(const QString& filePath)
+{
+    LogState& s = state();
+    s.file.close();
+    const QFileInfo info(filePath);
+    const QString spill = info.dir().filePath(info.completeBaseName() + QStringLiteral("-1.") + info.suffix());
+    QFile::remove(spill);
+    QFile::rename(filePath, spill);
+}
+
+void appendLineLocked(const QString& filePath, const QString& line)
+{
+    LogState& s = state();
+    if (!openLocked(filePath))
+        return;
+    const QByteArray bytes = line.toUtf8() + '\n';
+    if (s.fileSize > 0 && s.fileSize + bytes.size() > s.sizeLimit) {
+        rotateLocked(filePath);
+        if (!openLocked(filePath))
+            return;
+    }
+    const qint64 written = s.file.write(bytes);
+    if (written != bytes.size()) {
+        reportFailureLocked(filePath, s.file.errorString());
+        // Cut a partial line away, so the next one starts on a line of its own.
+        if (written > 0)
+            s.file.resize(s.fileSize);
+        s.file.close();
+        return;
+    }
+    s.fileSize += written;
+    s.failureReported = false;
+}
+
 } // namespace
 
 QString formatPersistentLogLine(
@@ -77,10 +173,10 @@ void installPersistentMessageHandler(QtMsgType type, const QMessageLogContext& c
     QMutexLocker locker(&state().lock);
     const QString directory = state().directory;
     if (directory.isEmpty()) {
-        appendLogLine(startupLogFilePath(), line);
+        appendLineLocked(startupLogFilePath(), line);
         return;
     }
-    appendLogLine(dailyLogFilePath(directory), line);
+    appendLineLocked(dailyLogFilePath(directory), line);
     pruneLogsOncePerDayLocked(directory);
 }
 
@@ -102,17 +198,8 @@ QString persistentLogDirectory()
 
 void appendLogLine(const QString& filePath, const QString& line)
 {
-    const QString folder = QFileInfo(filePath).absolutePath();
-    if (!QDir(folder).exists() && !QDir().mkpath(folder))
-        return;
-    QFile file(filePath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
-        return;
-    QTextStream stream(&file);
-    stream.setEncoding(QStringConverter::Utf8);
-    stream << line << '\n';
-    stream.flush();
-    file.close();
+    QMutexLocker locker(&state().lock);
+    appendLineLocked(filePath, line);
 }
 
 QString dailyLogFilePath(const QString& directory)
@@ -154,4 +241,10 @@ void setPersistentLogClock(std::function<QDateTime()> clock)
 {
     QMutexLocker locker(&state().lock);
     state().clock = std::move(clock);
+}
+
+void setPersistentLogSizeLimit(qint64 bytes)
+{
+    QMutexLocker locker(&state().lock);
+    state().sizeLimit = bytes > 0 ? bytes : defaultSizeLimit;
 }

@@ -15,6 +15,9 @@ void installPersistentMessageHandler(QtMsgType type, const QMessageLogContext& c
 void setPersistentLogDirectory(const QString& path);
 QString persistentLogDirectory();
 
+// Appends one line; the file stays open for the next line to the same path.
+// A file past the size limit moves to its spill file first; the first failed
+// write is reported once on standard error. Lines are never split.
 void appendLogLine(const QString& filePath, const QString& line);
 QString dailyLogFilePath(const QString& directory);
 QString startupLogFilePath();
@@ -29,3 +32,5 @@ QString formatPersistentLogLine(
 
 // Replaces the clock of the log files (tests); an empty function restores the system clock.
 void setPersistentLogClock(std::function<QDateTime()> clock);
+// The size at which a log file moves to its spill file (tests); 0 restores the default.
+void setPersistentLogSizeLimit(qint64 bytes);

@@ -2,6 +2,7 @@
 
 #include "PlatformLogging.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -95,9 +96,7 @@ std::optional<QByteArray> LinuxDataProtection::protect(
 {
     // The description only labels a Windows blob; nothing here needs it.
     Q_UNUSED(description)
-    std::optional<QByteArray> key = readKey();
-    if (!key && !QFileInfo::exists(m_keyFilePath))
-        key = createKey();
+    const std::optional<QByteArray> key = usableKey();
     if (!key)
         return std::nullopt;
     QByteArray nonce(nonceSize, Qt::Uninitialized);
@@ -113,7 +112,8 @@ std::optional<QByteArray> LinuxDataProtection::unprotect(const QByteArray& blob,
 {
     if (blob.size() < 1 + nonceSize + tagSize || blob.at(0) != blobVersion)
         return std::nullopt;
-    const std::optional<QByteArray> key = readKey();
+    // Reading never replaces a key: a blob of a damaged or missing key reads as nothing.
+    const std::optional<QByteArray> key = readKey().key;
     if (!key)
         return std::nullopt;
     const QByteArray nonce = blob.mid(1, nonceSize);
@@ -121,18 +121,54 @@ std::optional<QByteArray> LinuxDataProtection::unprotect(const QByteArray& blob,
     return decrypt(*key, nonce, cipher, blob.right(tagSize), entropy);
 }
 
-std::optional<QByteArray> LinuxDataProtection::readKey() const
+LinuxDataProtection::KeyRead LinuxDataProtection::readKey() const
 {
+    const QFileInfo info(m_keyFilePath);
+    if (!info.exists() && !info.isSymLink())
+        return { std::nullopt, false };
     QFile file(m_keyFilePath);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCWarning(lcPlatform) << "data protection key unreadable path=" << m_keyFilePath;
+        return { std::nullopt, true };
+    }
     const QByteArray key = file.read(keySize + 1);
     if (key.size() != keySize) {
-        // Never replace a damaged key: that would make every stored secret unreadable for good.
         qCWarning(lcPlatform) << "data protection key unusable path=" << m_keyFilePath << "size=" << key.size();
-        return std::nullopt;
+        return { std::nullopt, true };
     }
-    return key;
+    return { key, false };
+}
+
+std::optional<QByteArray> LinuxDataProtection::usableKey() const
+{
+    const KeyRead read = readKey();
+    if (read.key)
+        return read.key;
+    // A damaged key protects nothing any more. Without a key of our own the
+    // callers would fall back to the machine-bound form that every local user
+    // can derive, so the damaged one goes aside (for recovery by hand) and a
+    // new key takes its place; values of the old key then read as empty.
+    if (read.damaged && !keepDamagedKeyAside())
+        return std::nullopt;
+    return createKey();
+}
+
+bool LinuxDataProtection::keepDamagedKeyAside() const
+{
+    const QString stem = m_keyFilePath + QStringLiteral(".damaged-")
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = stem;
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+        aside = stem + QLatin1Char('-') + QString::number(n);
+    if (QDir().rename(m_keyFilePath, aside)) {
+        qCWarning(lcPlatform) << "data protection key replaced path=" << m_keyFilePath << "damaged=" << aside;
+        return true;
+    }
+    // Another process may have moved it first; then its new key (or ours) follows.
+    if (!QFileInfo::exists(m_keyFilePath))
+        return true;
+    qCWarning(lcPlatform) << "data protection key not replaced path=" << m_keyFilePath;
+    return false;
 }
 
 std::optional<QByteArray> LinuxDataProtection::createKey() const
@@ -156,5 +192,5 @@ std::optional<QByteArray> LinuxDataProtection::createKey() const
         qCInfo(lcPlatform) << "data protection key created path=" << m_keyFilePath;
         return key;
     }
-    return readKey();
+    return readKey().key;
 }

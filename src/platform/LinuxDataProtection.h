@@ -4,7 +4,8 @@
 
 // AES-256-GCM under a random per-user key kept in a 0600 file; the entropy is
 // the associated data, so a blob opened with another key or entropy fails its
-// tag check and reads as nothing rather than as garbage.
+// tag check and reads as nothing rather than as garbage. A damaged key file is
+// moved aside and replaced when the next secret is protected.
 class LinuxDataProtection final : public DataProtection {
 public:
     explicit LinuxDataProtection(QString keyFilePath);
@@ -18,7 +19,14 @@ public:
     static constexpr int keySize = 32;
 
 private:
-    std::optional<QByteArray> readKey() const;
+    struct KeyRead {
+        std::optional<QByteArray> key;
+        bool damaged = false; // a file is there but holds no usable key
+    };
+    KeyRead readKey() const;
+    // The key for new blobs: the stored one, else a new one (a damaged one is kept aside first).
+    std::optional<QByteArray> usableKey() const;
+    bool keepDamagedKeyAside() const;
     std::optional<QByteArray> createKey() const;
 
     QString m_keyFilePath;

@@ -14,6 +14,18 @@ LinuxHardwareInfo::LinuxHardwareInfo(const QString& cpuInfoPath)
 
 int LinuxHardwareInfo::physicalCoreCount() const
 {
+    std::call_once(m_coresRead, [this] { m_cores = readPhysicalCoreCount(); });
+    return m_cores;
+}
+
+quint64 LinuxHardwareInfo::totalPhysicalMemoryBytes() const
+{
+    std::call_once(m_memoryRead, [this] { m_memory = readTotalPhysicalMemoryBytes(); });
+    return m_memory;
+}
+
+int LinuxHardwareInfo::readPhysicalCoreCount() const
+{
     QFile file(m_cpuInfoPath);
     // /proc files report size 0, so read until the end rather than by size.
     if (!file.open(QIODevice::ReadOnly)) {
@@ -23,7 +35,7 @@ int LinuxHardwareInfo::physicalCoreCount() const
     return countPhysicalCores(file.readAll());
 }
 
-quint64 LinuxHardwareInfo::totalPhysicalMemoryBytes() const
+quint64 LinuxHardwareInfo::readTotalPhysicalMemoryBytes() const
 {
     struct sysinfo info { };
     if (::sysinfo(&info) != 0)

@@ -1,5 +1,7 @@
 #include "SavedAccountStore.h"
 
+#include "OwnerOnlyFiles.h"
+
 #include "core/Crypto.h"
 
 #include <QJsonArray>
@@ -77,7 +79,7 @@ void SavedAccountStore::load()
         m_settings->remove(vaultKey);
         m_settings->remove(currentIdKey);
         m_settings->setValue(rememberPasswordKey, false);
-        m_settings->sync();
+        syncOwnerOnly(*m_settings);
         m_currentAccountId.clear();
         setErrorMessage(QStringLiteral("已清理失效的记住密码记录，请重新登录后保存"));
         loadRememberOptions();
@@ -151,7 +153,7 @@ bool SavedAccountStore::writeVault()
     if (m_accounts.isEmpty()) {
         m_settings->remove(vaultKey);
         m_settings->remove(currentIdKey);
-        m_settings->sync();
+        syncOwnerOnly(*m_settings);
         return true;
     }
     QJsonArray list;
@@ -173,7 +175,7 @@ bool SavedAccountStore::writeVault()
         m_settings->remove(currentIdKey);
     else
         m_settings->setValue(currentIdKey, m_currentAccountId);
-    m_settings->sync();
+    syncOwnerOnly(*m_settings);
     return true;
 }
 
@@ -193,7 +195,7 @@ void SavedAccountStore::writeRememberOptions()
         m_settings->remove(rememberedAccountKey);
     else
         m_settings->setValue(rememberedAccountKey, m_rememberedAccount);
-    m_settings->sync();
+    syncOwnerOnly(*m_settings);
 }
 
 QString SavedAccountStore::saveAccount(

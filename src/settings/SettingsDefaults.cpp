@@ -51,6 +51,14 @@ void setTextFromEnv(QString& member, const char* name)
         member = envText(name);
 }
 
+// The machine does not change while the program runs, and the settings are
+// rebuilt for every notice: its figures are read once per process.
+const HardwareInfo& machineHardware()
+{
+    static const std::unique_ptr<HardwareInfo> hardware = PlatformFactory::createHardwareInfo();
+    return *hardware;
+}
+
 } // namespace
 
 QUrl builtInApiBaseUrl()
@@ -60,8 +68,7 @@ QUrl builtInApiBaseUrl()
 
 SettingsRecord defaultSettings()
 {
-    const std::unique_ptr<HardwareInfo> hardware = PlatformFactory::createHardwareInfo();
-    return defaultSettings(*hardware);
+    return defaultSettings(machineHardware());
 }
 
 SettingsRecord defaultSettings(const HardwareInfo& hardware)
@@ -161,8 +168,7 @@ SettingsRecord defaultSettings(const HardwareInfo& hardware)
 
 QString defaultFloatAnimationMode()
 {
-    const std::unique_ptr<HardwareInfo> hardware = PlatformFactory::createHardwareInfo();
-    return defaultFloatAnimationMode(*hardware);
+    return defaultFloatAnimationMode(machineHardware());
 }
 
 QString defaultFloatAnimationMode(const HardwareInfo& hardware)

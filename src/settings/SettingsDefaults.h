@@ -8,7 +8,8 @@ class HardwareInfo;
 QUrl builtInApiBaseUrl();
 
 // Built-in defaults with the "NORVALY_" environment overrides, read afresh on
-// every call. The overload takes the machine figures for tests.
+// every call; the machine figures are read once per process. The overload
+// takes the machine figures for tests.
 SettingsRecord defaultSettings();
 SettingsRecord defaultSettings(const HardwareInfo& hardware);
 

@@ -1,6 +1,7 @@
 #include "SettingsStore.h"
 
 #include "LegacySettingsMigration.h"
+#include "OwnerOnlyFiles.h"
 #include "SettingsFields.h"
 #include "SettingsLogging.h"
 
@@ -10,9 +11,15 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -48,7 +55,8 @@ bool keepDamagedFile(const QString& path, QString* errorMessage)
     QString copyPath = stem;
     for (int n = 2; QFileInfo::exists(copyPath); ++n)
         copyPath = stem + QLatin1Char('-') + QString::number(n);
-    if (!QFile::copy(path, copyPath)) {
+    // The copy holds the push secret like the file itself.
+    if (!QFile::copy(path, copyPath) || !restrictToOwner(copyPath)) {
         if (errorMessage)
             *errorMessage = QStringLiteral("无法写入文件：") + copyPath;
         qCWarning(lcSettings).noquote() << "SettingsStore failed to keep damaged config: path:" << path
@@ -59,20 +67,87 @@ bool keepDamagedFile(const QString& path, QString* errorMessage)
     return true;
 }
 
+// Size and modification time of a file; a file that was not there has no stamp.
+struct FileStamp {
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type modified;
+    bool operator==(const FileStamp&) const = default;
+};
+
+std::optional<FileStamp> fileStamp(const QString& path)
+{
+    const std::filesystem::path file(path.toStdU16String());
+    std::error_code error;
+    FileStamp stamp;
+    stamp.size = std::filesystem::file_size(file, error);
+    if (error)
+        return std::nullopt;
+    stamp.modified = std::filesystem::last_write_time(file, error);
+    if (error)
+        return std::nullopt;
+    return stamp;
+}
+
+// File times are coarse (a kernel tick; two seconds on FAT): two writes within
+// one tick can leave the same size and time. A file changed that recently is
+// therefore not trusted to be unchanged later; only an older one is kept.
+bool settled(const FileStamp& stamp)
+{
+    using namespace std::chrono_literals;
+    return stamp.modified < std::filesystem::file_time_type::clock::now() - 2s;
+}
+
 } // namespace
+
+// The notification path loads the settings several times per notice; reading
+// and parsing an unchanged file each time was most of its cost.
+struct SettingsStore::LoadCache {
+    QMutex lock;
+    std::optional<FileStamp> stamp; // of the file the object was read from
+    QJsonObject settings;
+    std::optional<SettingsRecord> defaults; // of the record built last
+    SettingsRecord record;
+};
 
 SettingsStore::SettingsStore(QSettings* legacySettings, const QString& configFilePath)
     : m_legacySettings(legacySettings)
     , m_configFilePath(configFilePath.trimmed().isEmpty() ? settingsFilePath(legacySettings) : configFilePath)
+    , m_cache(std::make_unique<LoadCache>())
 {
 }
 
+SettingsStore::~SettingsStore() = default;
+
 SettingsRecord SettingsStore::load(const SettingsRecord& defaults) const
 {
+    // Taken before reading: a change during the read leaves a stamp that no longer matches.
+    const std::optional<FileStamp> stamp = fileStamp(m_configFilePath);
+    if (stamp) {
+        QMutexLocker locker(&m_cache->lock);
+        if (m_cache->stamp == stamp) {
+            if (m_cache->defaults != defaults) {
+                m_cache->record = settingsFromJson(m_cache->settings, defaults);
+                m_cache->defaults = defaults;
+            }
+            return m_cache->record;
+        }
+    }
+
     QString error;
     const QJsonObject settings = readConfigFile(*this, &error);
-    if (!settings.isEmpty())
-        return settingsFromJson(settings, defaults);
+    if (!settings.isEmpty()) {
+        const SettingsRecord record = settingsFromJson(settings, defaults);
+        QMutexLocker locker(&m_cache->lock);
+        if (stamp && settled(*stamp)) {
+            m_cache->stamp = stamp;
+            m_cache->settings = settings;
+            m_cache->defaults = defaults;
+            m_cache->record = record;
+        } else {
+            m_cache->stamp.reset();
+        }
+        return record;
+    }
 
     if (!error.isEmpty() && QFileInfo::exists(m_configFilePath)) {
         // The damaged file stays as it is; the next save keeps a copy of it.
@@ -307,6 +382,8 @@ bool writeJsonFileAtomically(const QString& path, const QJsonObject& object, QSt
             *errorMessage = QStringLiteral("无法写入文件：") + path;
         return false;
     }
+    // Set on the new file, so that an older file with a wider mode is narrowed too.
+    file.setPermissions(ownerOnlyPermissions);
     const QByteArray content = QJsonDocument(object).toJson(QJsonDocument::Indented);
     // QSaveFile (Qt 6.4) neither reports a short write nor a failed flush at
     // commit, so a full disk would replace the old file with a truncated one.

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class QSettings;
 
 // Keeps the settings record in "config.json" and reads it back over the
@@ -14,8 +16,11 @@ class SettingsStore {
 public:
     // An empty (blank) path means settingsFilePath(legacySettings).
     SettingsStore(QSettings* legacySettings, const QString& configFilePath);
+    ~SettingsStore();
 
     // Never fails: the file over the defaults, the migrated old keys, or the defaults.
+    // The file is read again only when its size or time changed, so a value
+    // saved by another process or store applies at the next load.
     SettingsRecord load(const SettingsRecord& defaults) const;
     // Writes the whole file; false with a Chinese message on failure.
     bool save(const SettingsRecord& settings, QString* errorMessage = nullptr) const;
@@ -33,8 +38,11 @@ public:
     QSettings* legacySettings() const { return m_legacySettings; }
 
 private:
+    struct LoadCache;
+
     QSettings* m_legacySettings = nullptr; // not owned, outlives the store
     QString m_configFilePath;
+    std::unique_ptr<LoadCache> m_cache;
 };
 
 // Default location of "config.json": beside an INI settings file, else the
@@ -52,8 +60,10 @@ SettingsRecord settingsFromJson(const QJsonObject& settings, const SettingsRecor
 QJsonObject settingsToJson(const SettingsRecord& settings);
 
 // Wraps the object with "version" and "updatedAt" and replaces the store's
-// file atomically. A damaged file it would replace is first kept beside it.
+// file atomically. A damaged file it would replace is first kept beside it
+// (owner-only, like every file written here).
 bool writeSettingsFile(const SettingsStore& store, const QJsonObject& settings, QString* errorMessage = nullptr);
+// Replaces the file whole, owner-only (it may hold the push secret) whatever mode an older file had.
 bool writeJsonFileAtomically(const QString& path, const QJsonObject& object, QString* errorMessage = nullptr);
 
 QString jsonStringOr(const QJsonObject& object, const QString& key, const QString& fallback);

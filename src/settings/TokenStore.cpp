@@ -1,5 +1,7 @@
 #include "TokenStore.h"
 
+#include "OwnerOnlyFiles.h"
+
 #include <QSettings>
 
 namespace {
@@ -54,7 +56,7 @@ void TokenStore::save()
         return;
     saveToken(accessTokenKey, m_accessToken);
     saveToken(refreshTokenKey, m_refreshToken);
-    m_settings->sync();
+    syncOwnerOnly(*m_settings);
 }
 
 void TokenStore::saveToken(const QString& key, const QString& token)

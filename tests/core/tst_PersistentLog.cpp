@@ -5,8 +5,88 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QThread>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+// Sends this process's standard error into a file while it lives.
+class StderrCapture {
+public:
+    explicit StderrCapture(const QString& path)
+    {
+        std::fflush(stderr);
+        m_saved = ::dup(STDERR_FILENO);
+        m_file.setFileName(path);
+        if (m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            ::dup2(m_file.handle(), STDERR_FILENO);
+    }
+    ~StderrCapture() { restore(); }
+    QByteArray text()
+    {
+        restore();
+        QFile file(m_file.fileName());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+        m_saved = -1;
+        m_file.close();
+    }
+    QFile m_file;
+    int m_saved = -1;
+};
+
+// Lowers the file size limit for this process (root included); the signal it
+// raises is left as the code under test set it.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_saved);
+        rlimit lowered = m_saved;
+        lowered.rlim_cur = bytes;
+        m_active = ::setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+    }
+    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &m_saved); }
+    bool active() const { return m_active; }
+
+private:
+    rlimit m_saved {};
+    bool m_active = false;
+};
+
+bool fileSizeSignalIgnored()
+{
+    struct sigaction current { };
+    return ::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
+
+// True when this process holds the file open.
+bool heldOpen(const QString& path)
+{
+    const QString wanted = QFileInfo(path).canonicalFilePath();
+    const QFileInfoList fds = QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files);
+    for (const QFileInfo& fd : fds) {
+        if (fd.symLinkTarget() == wanted)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
 
 // The process-wide log files: line format, routing, the daily file, pruning, redaction.
 class tst_PersistentLog : public QObject {
@@ -126,6 +206,15 @@ private slots:
             "Startup milestone: application-created elapsedMs= 12");
         row("flags untouched", "session hasToken= true generation= 3", "session hasToken= true generation= 3");
         row("chinese untouched", "设置已保存", "设置已保存");
+        row("request log markers kept",
+            "HTTP begin: {\"body\":{\"password\":\"<redacted:chars=8>\",\"token\":\"<redacted>\"},"
+            "\"secret\":\"<object:keys=2>\",\"auth_code\":\"<array:count=3>\"}",
+            "HTTP begin: {\"body\":{\"password\":\"<redacted:chars=8>\",\"token\":\"<redacted>\"},"
+            "\"secret\":\"<object:keys=2>\",\"auth_code\":\"<array:count=3>\"}");
+        row("answer reader marker kept", "Payment data: authCode=<redacted:18> amount=100",
+            "Payment data: authCode=<redacted:18> amount=100");
+        row("secret behind a marker", "password=<redacted:8>hunter2 token=\"<redacted>x\"",
+            "password=<redacted> token=\"<redacted>\"");
     }
 
     void redaction()
@@ -248,6 +337,89 @@ private slots:
         QVERIFY(!QFileInfo::exists(QStringLiteral("/proc/no-such/logs")));
         appendLogLine(QStringLiteral("/proc/no-such/x.log"), QStringLiteral("x"));
         setPersistentLogDirectory(QString());
+    }
+
+    void dailyFileStaysOpenAndComesBackWhenRemoved()
+    {
+        m_now = QDateTime(QDate(2024, 8, 1), QTime(9, 0));
+        const QString directory = freshDirectory(QStringLiteral("logs-open"));
+        setPersistentLogDirectory(directory);
+        const QString path = dailyLogFilePath(directory);
+        withHandler([] { qInfo("first"); });
+        QVERIFY(heldOpen(path));
+        QVERIFY(QFile::remove(path));
+        withHandler([] { qInfo("second"); });
+        QCOMPARE(readAll(path), QStringLiteral("2024-08-01 09:00:00.000 INFO second\n"));
+        setPersistentLogDirectory(QString());
+        withHandler([] { qInfo("to the start-up log"); });
+        QVERIFY(!heldOpen(path));
+    }
+
+    void fullFileMovesToItsSpillFile()
+    {
+        m_now = QDateTime(QDate(2024, 8, 2), QTime(9, 0));
+        const QString directory = freshDirectory(QStringLiteral("logs-cap"));
+        QVERIFY(QDir().mkpath(directory));
+        const QString daily = directory + QStringLiteral("/cashier-20240802.log");
+        const QString spill = directory + QStringLiteral("/cashier-20240802-1.log");
+        // A file of an earlier run that is already over the limit moves at the first line.
+        QVERIFY(makeFile(daily, m_now));
+        QVERIFY(QFile::resize(daily, 2000));
+        setPersistentLogSizeLimit(1000);
+        setPersistentLogDirectory(directory);
+        withHandler([] {
+            for (int i = 0; i < 40; ++i)
+                qInfo("line index=%02d %s", i, QByteArray(40, 'x').constData());
+        });
+        setPersistentLogSizeLimit(0);
+        setPersistentLogDirectory(QString());
+
+        QVERIFY(QFileInfo(daily).size() <= 1000);
+        QVERIFY(QFileInfo(spill).size() <= 1000);
+        // The newest lines survive, in order, spill first; nothing else is created.
+        const QStringList lines = (readAll(spill) + readAll(daily)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY(lines.size() >= 15);
+        for (int k = 0; k < lines.size(); ++k) {
+            const int index = 40 - lines.size() + k;
+            QVERIFY2(lines.at(k).contains(QStringLiteral("line index=%1 ").arg(index, 2, 10, QLatin1Char('0'))),
+                qPrintable(lines.at(k)));
+        }
+        QCOMPARE(
+            QDir(directory).entryList(QDir::Files), QStringList({ "cashier-20240802-1.log", "cashier-20240802.log" }));
+    }
+
+    void failedWritesAreReportedOnceAndNeverKill()
+    {
+        m_now = QDateTime(QDate(2024, 8, 3), QTime(9, 0));
+        const QString directory = freshDirectory(QStringLiteral("logs-full"));
+        setPersistentLogDirectory(directory);
+        const QString path = dailyLogFilePath(directory);
+        withHandler([] { qInfo("before the limit"); });
+        QVERIFY(fileSizeSignalIgnored());
+        const qint64 before = QFileInfo(path).size();
+        QByteArray reported;
+        {
+            StderrCapture capture(m_folders.root() + QStringLiteral("/stderr.txt"));
+            FileSizeLimit limit(rlim_t(before + 100));
+            QVERIFY(limit.active());
+            // Past the limit the kernel sends SIGXFSZ, which would end the process.
+            withHandler([] {
+                for (int i = 0; i < 5; ++i)
+                    qInfo("over the limit %d %s", i, QByteArray(60, 'y').constData());
+            });
+            reported = capture.text();
+        }
+        QCOMPARE(reported.count("persistent log write failed"), 1);
+        QVERIFY2(reported.contains(QFile::encodeName(path)), reported.constData());
+
+        // Room again: lines go on, whole.
+        withHandler([] { qInfo("after the limit"); });
+        setPersistentLogDirectory(QString());
+        const QStringList lines = readAll(path).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY(lines.first().endsWith(QStringLiteral("INFO before the limit")));
+        QVERIFY(lines.last().endsWith(QStringLiteral("INFO after the limit")));
+        for (const QString& line : lines)
+            QVERIFY2(line.startsWith(QStringLiteral("2024-08-03 09:00:00.000 INFO ")), qPrintable(line));
     }
 
     void linesOfManyThreadsStayWhole()

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -101,18 +102,56 @@ private slots:
         QVERIFY(!QFileInfo::exists(path));
     }
 
-    void damagedKeyIsNeverReplaced()
+    void damagedKeyIsKeptAsideAndReplaced_data()
     {
-        const QString path = keyPath(QStringLiteral("damaged"));
-        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("short");
-        file.close();
+        QTest::addColumn<QByteArray>("damage"); // the key file's new content
+        QTest::addColumn<bool>("folder"); // a folder takes the file's place instead
+        QTest::newRow("cut short") << QByteArray("short") << false;
+        QTest::newRow("too long") << QByteArray(LinuxDataProtection::keySize + 1, 'k') << false;
+        QTest::newRow("emptied") << QByteArray() << false;
+        QTest::newRow("folder in its place") << QByteArray() << true;
+    }
+
+    void damagedKeyIsKeptAsideAndReplaced()
+    {
+        QFETCH(QByteArray, damage);
+        QFETCH(bool, folder);
+        const QString path = keyPath(QStringLiteral("damaged-") + QString::fromLatin1(QTest::currentDataTag()));
         LinuxDataProtection protection(path);
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("data protection key unusable")));
-        QVERIFY(!protection.protect("x", {}, {}));
-        QCOMPARE(readFile(path), QByteArray("short"));
+        const QByteArray oldBlob = *protection.protect("old secret", "label", {});
+        QVERIFY(QFile::remove(path));
+        if (folder) {
+            QVERIFY(QDir().mkpath(path));
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(damage);
+        }
+        const QRegularExpression damagedLine(QStringLiteral("data protection key (unusable|unreadable) path="));
+
+        // Reading changes nothing.
+        QTest::ignoreMessage(QtWarningMsg, damagedLine);
+        QVERIFY(!protection.unprotect(oldBlob, "label"));
+        QCOMPARE(QFileInfo(path).isDir(), folder);
+
+        // Protecting keeps the damaged key aside and starts a new one.
+        QTest::ignoreMessage(QtWarningMsg, damagedLine);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("data protection key replaced path=")));
+        const std::optional<QByteArray> blob = protection.protect("new secret", "label", {});
+        QVERIFY(blob);
+        QCOMPARE(*protection.unprotect(*blob, "label"), QByteArray("new secret"));
+        QVERIFY(!protection.unprotect(oldBlob, "label")); // sign in again, never garbage
+        const QFileInfo key(path);
+        QVERIFY(key.isFile());
+        QCOMPARE(key.size(), qint64(LinuxDataProtection::keySize));
+        QCOMPARE(key.permissions() & ~(QFile::ReadUser | QFile::WriteUser), QFile::ReadOwner | QFile::WriteOwner);
+
+        const QStringList aside = QDir(key.absolutePath())
+                                      .entryList({ key.fileName() + QStringLiteral(".damaged-*") },
+                                          QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+        QCOMPARE(aside.size(), 1);
+        if (!folder)
+            QCOMPARE(readFile(key.absolutePath() + QLatin1Char('/') + aside.first()), damage);
     }
 
     void factoryKeysInTheConfigFolder()

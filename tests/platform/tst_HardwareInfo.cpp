@@ -54,6 +54,26 @@ private slots:
         QCOMPARE(LinuxHardwareInfo(path).physicalCoreCount(), cores);
     }
 
+    void figuresAreReadOnce()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("cpuinfo"));
+        const auto writeCpuInfo = [&path](const QByteArray& text) {
+            QFile file(path);
+            return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
+        };
+        QVERIFY(writeCpuInfo(processor(0, 0, 0) + processor(1, 0, 1)));
+        const LinuxHardwareInfo info(path);
+        QCOMPARE(info.physicalCoreCount(), 2);
+        const quint64 memory = info.totalPhysicalMemoryBytes();
+
+        QVERIFY(writeCpuInfo(processor(0, 0, 0)));
+        QCOMPARE(info.physicalCoreCount(), 2);
+        QCOMPARE(info.totalPhysicalMemoryBytes(), memory);
+        QCOMPARE(LinuxHardwareInfo(path).physicalCoreCount(), 1);
+    }
+
     void missingFileCountsNothing()
     {
         QCOMPARE(LinuxHardwareInfo(QStringLiteral("/nonexistent/cpuinfo")).physicalCoreCount(), 0);

@@ -1,8 +1,12 @@
 #include "FakeDataProtection.h"
 #include "FakeMachineIdentity.h"
+#include "FileModes.h"
+#include "platform/LinuxDataProtection.h"
 #include "settings/SavedAccountStore.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -446,6 +450,42 @@ private slots:
         accounts.clearError();
         QCOMPARE(errors.size(), 2);
         QVERIFY(accounts.errorMessage().isEmpty());
+    }
+
+    void vaultFileIsOwnerOnly()
+    {
+        const ScopedUmask umask(022);
+        store(QStringLiteral("login/rememberAccount"), true);
+        QCOMPARE(fileMode(iniPath()), 0644);
+        auto settings = openSettings();
+        SavedAccountStore accounts(settings.get(), platform());
+        QVERIFY(!accounts.saveAccount(QStringLiteral("cashier1"), QStringLiteral("pw-1"), {}, true).isEmpty());
+        QCOMPARE(fileMode(iniPath()), 0600);
+    }
+
+    void damagedKeyFileStillRemembersThePassword()
+    {
+        const QString keyPath = m_dir.filePath(QStringLiteral("keys/data-protection.key"));
+        QVERIFY(QDir().mkpath(QFileInfo(keyPath).absolutePath()));
+        {
+            QFile key(keyPath);
+            QVERIFY(key.open(QIODevice::WriteOnly));
+            key.write(QByteArray(40, 'x'));
+        }
+        LinuxDataProtection protection(keyPath);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("data protection key unusable")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("data protection key replaced")));
+        {
+            auto settings = openSettings();
+            SavedAccountStore accounts(settings.get(), { &protection, &m_machine });
+            accounts.rememberLogin(QStringLiteral("cashier1"), QStringLiteral("pw-1"), true);
+            QVERIFY(accounts.errorMessage().isEmpty());
+        }
+        QVERIFY(rawIni().contains("vault=dpapi:"));
+        auto settings = openSettings();
+        SavedAccountStore again(settings.get(), { &protection, &m_machine });
+        QVERIFY(again.hasAccounts());
+        QVERIFY(again.rememberPassword());
     }
 
     void withoutSettingsEverythingStaysInMemory()

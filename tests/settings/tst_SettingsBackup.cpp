@@ -3,6 +3,7 @@
 #include "settings/SettingsDefaults.h"
 #include "settings/SettingsStore.h"
 
+#include "FileModes.h"
 #include "TestFolders.h"
 
 #include <QCoreApplication>
@@ -270,6 +271,36 @@ private slots:
         }
         QVERIFY(QFileInfo(written).isFile());
         QVERIFY(!QFileInfo::exists(documentsBackups()));
+    }
+
+    void backupsAreOwnerOnly_data()
+    {
+        QTest::addColumn<QString>("destination"); // %1 = test folder
+        QTest::addColumn<bool>("existingReadable"); // a readable file is already there
+        QTest::newRow("default place") << QString() << false;
+        QTest::newRow("over a readable file") << "%1/out/backup.json" << true;
+    }
+
+    void backupsAreOwnerOnly()
+    {
+        QFETCH(QString, destination);
+        QFETCH(bool, existingReadable);
+        const ScopedUmask umask(022);
+        saveSettings([](SettingsValues& v) { v.pushSecret = QStringLiteral("s-1"); });
+        const QString target = destination.arg(m_folders->root());
+        if (existingReadable) {
+            QVERIFY(writeFile(target, "{}"));
+            QCOMPARE(fileMode(target), 0644);
+        }
+        QString written;
+        QString error;
+        QVERIFY2(m_store->exportBackup(target, &written, &error), qPrintable(error));
+        QCOMPARE(fileMode(written), 0600);
+
+        // A restore rewrites the settings file owner-only as well.
+        QVERIFY(::chmod(QFile::encodeName(configPath()).constData(), 0644) == 0);
+        QVERIFY2(m_store->restoreBackup(written, nullptr, &error), qPrintable(error));
+        QCOMPARE(fileMode(configPath()), 0600);
     }
 
     void explicitDestinationFailsAtOnce()

@@ -4,6 +4,7 @@
 #include "settings/SettingsStore.h"
 
 #include "FakeHardwareInfo.h"
+#include "FileModes.h"
 #include "TestFolders.h"
 
 #include <QCoreApplication>
@@ -16,7 +17,9 @@
 #include <QSettings>
 #include <QTest>
 
+#include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <sys/resource.h>
 
 namespace {
@@ -455,6 +458,91 @@ private slots:
             QStringList({ "config.json" }));
         QVERIFY(store.save(bigger));
         QCOMPARE(store.load(defaults()).printHeader(), v.printHeader);
+    }
+
+    void writtenFilesAreOwnerOnly_data()
+    {
+        QTest::addColumn<QByteArray>("existing"); // empty: no file yet
+        QTest::addColumn<int>("existingMode");
+        QTest::newRow("new file") << QByteArray() << 0;
+        QTest::newRow("readable file of an older build") << QByteArray("{\"settings\": {}}") << 0644;
+        QTest::newRow("world-writable file") << QByteArray("{\"settings\": {}}") << 0666;
+        QTest::newRow("damaged file, copy kept") << QByteArray("{\"push/secret\": \"s3") << 0644;
+    }
+
+    void writtenFilesAreOwnerOnly()
+    {
+        QFETCH(QByteArray, existing);
+        QFETCH(int, existingMode);
+        const ScopedUmask umask(022);
+        if (!existing.isEmpty()) {
+            writeFile(configPath(), existing);
+            QVERIFY(::chmod(QFile::encodeName(configPath()).constData(), mode_t(existingMode)) == 0);
+            QCOMPARE(fileMode(configPath()), existingMode);
+        }
+        SettingsValues v = defaults().values();
+        v.pushSecret = QStringLiteral("push-secret-1");
+        SettingsStore store(m_legacy.get(), QString());
+        const bool damaged = !existing.isEmpty() && !existing.endsWith('}');
+        if (damaged)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^SettingsStore kept damaged config: "));
+        QVERIFY(store.save(normalizeSettings(v)));
+        QCOMPARE(fileMode(configPath()), 0600);
+        QCOMPARE(damagedCopies(configPath()).size(), damaged ? 1 : 0);
+        for (const QString& copy : damagedCopies(configPath()))
+            QCOMPARE(fileMode(QFileInfo(configPath()).absoluteDir().filePath(copy)), 0600);
+    }
+
+    void loadFollowsTheFile_data()
+    {
+        QTest::addColumn<bool>("settled"); // the file was last written long ago
+        QTest::addColumn<bool>("otherStore"); // else a raw write in place
+        QTest::addColumn<QString>("newHeader");
+        QTest::addColumn<bool>("keepTime"); // the write leaves the old modification time
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("another store saves") << true << true << "BBBB" << false << "BBBB";
+        QTest::newRow("raw write of the same size") << true << false << "BBBB" << false << "BBBB";
+        QTest::newRow("raw write of another size, same time") << true << false << "BBBBB" << true << "BBBBB";
+        QTest::newRow("same size and time count as unchanged") << true << false << "BBBB" << true << "AAAA";
+        QTest::newRow("a recent file is read again whatever its stamp") << false << false << "BBBB" << true << "BBBB";
+    }
+
+    void loadFollowsTheFile()
+    {
+        QFETCH(bool, settled);
+        QFETCH(bool, otherStore);
+        QFETCH(QString, newHeader);
+        QFETCH(bool, keepTime);
+        QFETCH(QString, expected);
+        using namespace std::chrono_literals;
+        const std::filesystem::path file(configPath().toStdString());
+        SettingsValues v = defaults().values();
+        v.printHeader = QStringLiteral("AAAA");
+        SettingsStore store(m_legacy.get(), QString());
+        QVERIFY(store.save(normalizeSettings(v)));
+        if (settled)
+            std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() - 1h);
+        const auto firstTime = std::filesystem::last_write_time(file);
+        QCOMPARE(store.load(defaults()).printHeader(), QStringLiteral("AAAA"));
+
+        if (otherStore) {
+            v.printHeader = newHeader;
+            QVERIFY(SettingsStore(m_legacy.get(), QString()).save(normalizeSettings(v)));
+        } else {
+            writeFile(configPath(), readAll(configPath()).replace("\"AAAA\"", "\"" + newHeader.toUtf8() + "\""));
+        }
+        if (keepTime)
+            std::filesystem::last_write_time(file, firstTime);
+        QCOMPARE(store.load(defaults()).printHeader(), expected);
+
+        // The defaults still count at every load: the API address always comes from them.
+        SettingsValues other = defaults().values();
+        other.apiBaseUrl = QUrl(QStringLiteral("https://other.example.invalid"));
+        const SettingsRecord otherDefaults = normalizeSettings(other);
+        QVERIFY(otherDefaults.apiBaseUrl() != defaults().apiBaseUrl());
+        QCOMPARE(store.load(otherDefaults).apiBaseUrl(), otherDefaults.apiBaseUrl());
+        QCOMPARE(store.load(defaults()).apiBaseUrl(), defaults().apiBaseUrl());
+        QCOMPARE(store.load(defaults()).printHeader(), expected);
     }
 
     void helpersReadTolerantly()

@@ -1,10 +1,14 @@
 #include "FakeDataProtection.h"
 #include "FakeMachineIdentity.h"
+#include "FileModes.h"
 #include "TestFolders.h"
+#include "platform/LinuxDataProtection.h"
 #include "settings/TokenStore.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -148,6 +152,60 @@ private slots:
         QCOMPARE(settings.value(QStringLiteral("auth/accessToken")).toString(), stored);
         store.clear();
         QVERIFY(!settings.contains(QStringLiteral("auth/accessToken")));
+    }
+
+    void settingsFileIsOwnerOnly_data()
+    {
+        QTest::addColumn<int>("existingMode"); // 0: no file yet
+        QTest::newRow("new file") << 0;
+        QTest::newRow("readable file of an older build") << 0644;
+    }
+
+    void settingsFileIsOwnerOnly()
+    {
+        QFETCH(int, existingMode);
+        const ScopedUmask umask(022);
+        if (existingMode != 0) {
+            {
+                QSettings settings(iniPath(), QSettings::IniFormat);
+                settings.setValue(QStringLiteral("ui/firstRun"), false);
+            }
+            QCOMPARE(fileMode(iniPath()), existingMode);
+        }
+        QSettings settings(iniPath(), QSettings::IniFormat);
+        TokenStore store(&settings, platform());
+        store.setTokens(QStringLiteral("a1"), QStringLiteral("r1"));
+        QCOMPARE(fileMode(iniPath()), 0600);
+
+        // Other writers of the same file keep its mode.
+        QSettings other(iniPath(), QSettings::IniFormat);
+        other.setValue(QStringLiteral("payment/terminalId"), 7);
+        other.sync();
+        QCOMPARE(fileMode(iniPath()), 0600);
+        QVERIFY(rawIni().contains("terminalId=7"));
+        QVERIFY(rawIni().contains("accessToken=dpapi:"));
+    }
+
+    void damagedKeyFileNeverFallsBackToTheMachineKey()
+    {
+        const QString keyPath = m_dir.filePath(QStringLiteral("keys/data-protection.key"));
+        QVERIFY(QDir().mkpath(QFileInfo(keyPath).absolutePath()));
+        {
+            QFile key(keyPath);
+            QVERIFY(key.open(QIODevice::WriteOnly));
+            key.write("cut");
+        }
+        LinuxDataProtection protection(keyPath);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("data protection key unusable")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("data protection key replaced")));
+        {
+            QSettings settings(iniPath(), QSettings::IniFormat);
+            TokenStore(&settings, { &protection, &m_machine }).setTokens(QStringLiteral("A-1"), QStringLiteral("R-1"));
+        }
+        QVERIFY(rawIni().contains("accessToken=dpapi:"));
+        QVERIFY(!rawIni().contains("localv1:"));
+        QSettings settings(iniPath(), QSettings::IniFormat);
+        QCOMPARE(TokenStore(&settings, { &protection, &m_machine }).refreshToken(), QStringLiteral("R-1"));
     }
 
     void withoutSettingsEverythingStaysInMemory()
