@@ -244,8 +244,22 @@ private slots:
         QTest::newRow("status 0") << QByteArray("{'status':0}") << PaymentQueryStatus::Pending;
         QTest::newRow("status 9") << QByteArray("{'status':9}") << PaymentQueryStatus::Failed;
         QTest::newRow("status text 1") << QByteArray("{'status':' 1 '}") << PaymentQueryStatus::Success;
-        QTest::newRow("paid flag text beats failure")
-            << QByteArray("{'tradeStatus':'FAILED','paid':'yes'}") << PaymentQueryStatus::Success;
+        QTest::newRow("failure beats paid flag text")
+            << QByteArray("{'tradeStatus':'FAILED','paid':'yes'}") << PaymentQueryStatus::Failed;
+        QTest::newRow("waiting beats success flag")
+            << QByteArray("{'success':true,'status':'WAIT_BUYER_PAY'}") << PaymentQueryStatus::Pending;
+        QTest::newRow("waiting beats paid flag")
+            << QByteArray("{'paid':true,'status':'WAIT_BUYER_PAY'}") << PaymentQueryStatus::Pending;
+        QTest::newRow("waiting beats nested paid flag")
+            << QByteArray("{'status':'PAYING','payment':{'isPaid':1}}") << PaymentQueryStatus::Pending;
+        QTest::newRow("bare success flag only confirms the call")
+            << QByteArray("{'success':true}") << PaymentQueryStatus::Unknown;
+        QTest::newRow("not successful") << QByteArray("{'status':'未成功'}") << PaymentQueryStatus::Failed;
+        QTest::newRow("payment not successful")
+            << QByteArray("{'payStatus':'支付未成功'}") << PaymentQueryStatus::Failed;
+        QTest::newRow("payment unsuccessful")
+            << QByteArray("{'tradeState':'支付不成功'}") << PaymentQueryStatus::Failed;
+        QTest::newRow("not paid successfully") << QByteArray("{'status':'未支付成功'}") << PaymentQueryStatus::Pending;
         QTest::newRow("closed beats paying")
             << QByteArray("{'orderStatus':'已关闭','payStatus':'PAYING'}") << PaymentQueryStatus::Cancelled;
         QTest::newRow("nested success wins")
