@@ -12,12 +12,16 @@ struct ApiResult {
     QString message;
     QString networkError; // empty when the exchange completed
     int httpStatus = 0; // 0 when no HTTP response arrived
+    bool requestSent = false; // the request was written to the peer
+
+    bool isSuccess() const { return networkError.isEmpty() && code == 0; }
+    // The request went out but no answer came back (connection dropped, timed out): the peer may
+    // have acted on it, so the outcome is unknown rather than failed.
+    bool isAnswerLost() const { return requestSent && httpStatus == 0 && !networkError.isEmpty(); }
 
     // The envelope's "data": null when no JSON object was read, undefined when it had no "data".
     QJsonValue data() const { return m_data; }
     void setData(const QJsonValue& value) { m_data = value; }
-
-    bool isSuccess() const { return networkError.isEmpty() && code == 0; }
 
 private:
     QJsonValue m_data; // null

@@ -12,6 +12,7 @@
 namespace {
 
 const char timedOutProperty[] = "cashierTimedOut";
+const char sentProperty[] = "cashierRequestSent";
 
 QString invalidPathText()
 {
@@ -175,6 +176,8 @@ ApiResult QtHttpClient::send(const ApiRequest& request)
     const QNetworkRequest networkRequest = buildRequest(request);
     QNetworkReply* reply = start(request, networkRequest);
     bool timedOut = false;
+    bool sent = false;
+    QObject::connect(reply, &QNetworkReply::requestSent, reply, [&sent] { sent = true; });
     QTimer timer;
     timer.setSingleShot(true);
     QEventLoop loop;
@@ -190,6 +193,7 @@ ApiResult QtHttpClient::send(const ApiRequest& request)
         loop.exec();
 
     QByteArray body;
+    result.requestSent = sent;
     readReply(reply, timedOut, networkRequest.url(), result, body);
     log.finish(result, reply, timedOut, body);
     reply->deleteLater();
@@ -224,9 +228,11 @@ void QtHttpClient::sendAsync(const ApiRequest& request, QObject* context, Callba
             reply->abort();
     });
     QObject::connect(reply, &QNetworkReply::finished, timer, &QTimer::stop);
+    QObject::connect(reply, &QNetworkReply::requestSent, reply, [reply] { reply->setProperty(sentProperty, true); });
     QObject::connect(reply, &QNetworkReply::finished, reply,
         [reply, networkRequest, log, weakContext, contextGiven, callback = std::move(callback)] {
             ApiResult result;
+            result.requestSent = reply->property(sentProperty).toBool();
             const bool timedOut = reply->property(timedOutProperty).toBool();
             QByteArray body;
             readReply(reply, timedOut, networkRequest.url(), result, body);

@@ -23,7 +23,8 @@ constexpr std::array methodKeys { "PaymentStr"_L1, "paymentStr"_L1, "PaymentMeth
     "PayTypeStr"_L1, "payTypeStr"_L1, "ChannelStr"_L1, "channelStr"_L1, "paymentMethod"_L1, "PaymentMethod"_L1,
     "payMethod"_L1, "PayMethod"_L1, "payType"_L1, "PayType"_L1, "channel"_L1, "Channel"_L1, "payChannel"_L1,
     "PayChannel"_L1, "tradeType"_L1, "TradeType"_L1 };
-constexpr std::array flagKeys { "paid"_L1, "isPaid"_L1, "paySuccess"_L1, "paymentSuccess"_L1, "success"_L1 };
+// Flags that say the payment itself was made. A bare "success" only says the call went through.
+constexpr std::array flagKeys { "paid"_L1, "isPaid"_L1, "paySuccess"_L1, "paymentSuccess"_L1 };
 constexpr std::array statusKeys { "status"_L1, "state"_L1, "payStatus"_L1, "payState"_L1, "paymentStatus"_L1,
     "paymentState"_L1, "tradeStatus"_L1, "tradeState"_L1, "transactionStatus"_L1, "transactionState"_L1,
     "orderStatus"_L1, "orderState"_L1, "resultStatus"_L1, "payResult"_L1 };
@@ -124,14 +125,23 @@ void mergeStatus(PaymentQueryStatus& result, PaymentQueryStatus status)
         result = status;
 }
 
-PaymentQueryStatus classifyObjectAt(const QJsonObject& object, int depth)
+// What the status members of an object and its nested records say, and whether a paid flag was
+// seen anywhere among them.
+struct StatusReading {
+    PaymentQueryStatus status = PaymentQueryStatus::Unknown;
+    bool paidFlag = false;
+};
+
+StatusReading readStatusAt(const QJsonObject& object, int depth)
 {
-    PaymentQueryStatus result = PaymentQueryStatus::Unknown;
+    StatusReading reading;
     for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
         const QString key = it.key();
         const QJsonValue value = it.value();
-        if (equalsAnyIgnoringCase(key, flagKeys) && isTruthyJsonFlag(value))
-            return PaymentQueryStatus::Success;
+        if (equalsAnyIgnoringCase(key, flagKeys) && isTruthyJsonFlag(value)) {
+            reading.paidFlag = true;
+            continue;
+        }
         if (!equalsAnyIgnoringCase(key, statusKeys))
             continue;
         PaymentQueryStatus status = PaymentQueryStatus::Unknown;
@@ -145,19 +155,20 @@ PaymentQueryStatus classifyObjectAt(const QJsonObject& object, int depth)
             status = value.toBool() ? PaymentQueryStatus::Success : PaymentQueryStatus::Pending;
         }
         if (status != PaymentQueryStatus::Unknown)
-            mergeStatus(result, status);
+            mergeStatus(reading.status, status);
     }
     if (depth >= JsonRead::MaxNestingDepth)
-        return result;
+        return reading;
     for (QLatin1StringView key : nestedStatusKeys) {
         const QJsonValue nested = object.value(key);
         if (!nested.isObject())
             continue;
-        const PaymentQueryStatus status = classifyObjectAt(nested.toObject(), depth + 1);
-        if (status != PaymentQueryStatus::Unknown)
-            mergeStatus(result, status);
+        const StatusReading inner = readStatusAt(nested.toObject(), depth + 1);
+        reading.paidFlag = reading.paidFlag || inner.paidFlag;
+        if (inner.status != PaymentQueryStatus::Unknown)
+            mergeStatus(reading.status, inner.status);
     }
-    return result;
+    return reading;
 }
 
 bool isRedactedKey(const QString& key)
@@ -214,7 +225,12 @@ PaymentQueryStatus normalizePaymentStatus(const QJsonValue& value)
 
 PaymentQueryStatus classifyStatusObject(const QJsonObject& object)
 {
-    return classifyObjectAt(object, 0);
+    // A paid flag decides only when no status member says otherwise: a flag beside a waiting or
+    // failed status must not announce money that never arrived.
+    const StatusReading reading = readStatusAt(object, 0);
+    if (reading.status == PaymentQueryStatus::Unknown && reading.paidFlag)
+        return PaymentQueryStatus::Success;
+    return reading.status;
 }
 
 PaymentQueryStatus classifyStatusCode(const QString& key, const QJsonValue& value)
@@ -269,20 +285,25 @@ PaymentQueryStatus classifyStatusText(const QString& text)
         return PaymentQueryStatus::Unknown;
     if (equalsAny(t,
             { u"SUCCESS", u"PAY_SUCCESS", u"PAYMENT_SUCCESS", u"TRADE_SUCCESS", u"PAID", u"FINISHED", u"FINISH",
-                u"COMPLETED", u"COMPLETE", u"OK", u"SETTLED", u"RECEIVED" })
-        || containsAny(t, { u"支付成功", u"收款成功", u"已支付", u"成功" }))
+                u"COMPLETED", u"COMPLETE", u"OK", u"SETTLED", u"RECEIVED" }))
         return PaymentQueryStatus::Success;
-    if (equalsAny(t, { u"FAILED", u"FAIL", u"PAY_FAILED", u"PAYMENT_FAILED", u"TRADE_FAILED", u"ERROR" })
-        || containsAny(t, { u"支付失败", u"失败" }))
+    if (equalsAny(t, { u"FAILED", u"FAIL", u"PAY_FAILED", u"PAYMENT_FAILED", u"TRADE_FAILED", u"ERROR" }))
         return PaymentQueryStatus::Failed;
-    if (equalsAny(t, { u"CANCELLED", u"CANCELED", u"CANCEL", u"CLOSED", u"CLOSE", u"TRADE_CLOSED", u"ORDER_CLOSED" })
-        || containsAny(t, { u"已取消", u"已关闭", u"取消", u"关闭" }))
+    if (equalsAny(t, { u"CANCELLED", u"CANCELED", u"CANCEL", u"CLOSED", u"CLOSE", u"TRADE_CLOSED", u"ORDER_CLOSED" }))
         return PaymentQueryStatus::Cancelled;
     if (equalsAny(t,
             { u"PENDING", u"PROCESSING", u"CREATED", u"WAITING", u"WAIT_PAY", u"WAITING_PAY", u"WAIT_BUYER_PAY",
-                u"USERPAYING", u"PAYING", u"NOTPAY", u"UNPAID", u"CONFIRMING", u"INIT", u"NEW" })
-        || containsAny(t, { u"待支付", u"未支付", u"支付中", u"等待支付", u"处理中" }))
+                u"USERPAYING", u"PAYING", u"NOTPAY", u"UNPAID", u"CONFIRMING", u"INIT", u"NEW" }))
         return PaymentQueryStatus::Pending;
+    // Phrases are read negative first: "未成功" and "未支付成功" contain "成功" but say the opposite.
+    if (containsAny(t, { u"支付失败", u"失败", u"未成功", u"不成功" }))
+        return PaymentQueryStatus::Failed;
+    if (containsAny(t, { u"已取消", u"已关闭", u"取消", u"关闭" }))
+        return PaymentQueryStatus::Cancelled;
+    if (containsAny(t, { u"待支付", u"未支付", u"支付中", u"等待支付", u"处理中" }))
+        return PaymentQueryStatus::Pending;
+    if (containsAny(t, { u"支付成功", u"收款成功", u"已支付", u"成功" }))
+        return PaymentQueryStatus::Success;
     return PaymentQueryStatus::Unknown;
 }
 

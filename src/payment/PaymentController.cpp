@@ -11,6 +11,7 @@
 #include "push/OrderNotifyParser.h"
 
 #include <QJsonDocument>
+#include <QScopedValueRollback>
 #include <QSettings>
 #include <QVariant>
 
@@ -56,28 +57,6 @@ QString logLine(const QString& message, const QList<LogField>& fields)
 QString logLine(const char* message, std::initializer_list<LogField> fields)
 {
     return logLine(QString::fromUtf8(message), QList<LogField>(fields));
-}
-
-// The two checks every creation answer passes: success, then a usable order id.
-// Logs what failed and returns 0; creationFailed tells which check it was.
-qint64 createdOrderIdOrLog(const QString& kind, const QList<LogField>& context, const ApiResult& result,
-    const QString& data, bool* creationFailed)
-{
-    *creationFailed = !result.isSuccess();
-    if (*creationFailed) {
-        qCWarning(lcPayment).noquote() << logLine(u"Payment create "_s + kind + u" failed:"_s,
-            context
-                + QList<LogField> { { "apiCode", result.code }, { "apiMessage", result.message },
-                    { "networkError", result.networkError }, { "data", data } });
-        return 0;
-    }
-    const qint64 orderId = extractPaymentOrderId(result.data());
-    if (orderId <= 0) {
-        qCWarning(lcPayment).noquote() << logLine(u"Payment create "_s + kind + u" returned invalid order id:"_s,
-            context + QList<LogField> { { "data", data } });
-        return 0;
-    }
-    return orderId;
 }
 
 // The first present key whose value reads as a non-zero integer; 0 when none.
@@ -130,6 +109,8 @@ QString failureText(const ApiResult& result, const QString& fallback)
 // redacted keys.
 QJsonValue maskSecret(const QJsonValue& value, const QString& secret, int depth = 0)
 {
+    if (secret.isEmpty())
+        return value;
     if (value.isString()) {
         QString text = value.toString();
         if (!text.contains(secret))
@@ -285,7 +266,7 @@ void PaymentController::emitAttemptChanges(int recordedState, qint64 recordedOrd
 
 QString PaymentController::dataForLog(const QJsonValue& data) const
 {
-    return responseDataForLog(m_authCode.isEmpty() ? data : maskSecret(data, m_authCode));
+    return responseDataForLog(maskSecret(data, m_authCode));
 }
 
 quint64 PaymentController::sessionGeneration() const
@@ -303,99 +284,225 @@ void PaymentController::failAttempt(const QString& message)
     setErrorMessage(message);
 }
 
-void PaymentController::failCreation(const ApiResult& result, const QString& fallback)
+void PaymentController::replaceAttempt(PaymentState state, const QString& message)
 {
-    failAttempt(failureText(result, fallback));
-}
-
-bool PaymentController::beginCreation(int amountCents)
-{
-    setErrorMessage(QString());
-    setQrCode(QString());
-    if (!isValidAmount(amountCents)) {
-        setErrorMessage(u"收款金额无效"_s);
-        return false;
-    }
-    return true;
+    const int recordedState = m_attempt.state;
+    const qint64 recordedOrderId = m_attempt.orderId;
+    // The previous order is over for this screen: a late push for it must not settle this attempt.
+    m_attempt.reset();
+    m_attempt.state = int(state);
+    emitAttemptChanges(recordedState, recordedOrderId);
+    setErrorMessage(message);
 }
 
 // --- payment creation -------------------------------------------------------
 
+// One creation: the amount, the kind's own values, and what the kind's steps add to its success line.
+struct PaymentController::CreationRequest {
+    CreationKind kind = CreationKind::Barcode;
+    int amountCents = 0;
+    QString code; // trimmed customer code
+    QStringList goodsTags;
+    int misType = 0;
+    QList<LogField> successFields;
+
+    QString name() const
+    {
+        switch (kind) {
+        case CreationKind::Barcode:
+            return u"barcode"_s;
+        case CreationKind::QrCode:
+            return u"QR"_s;
+        case CreationKind::LakalaMis:
+            break;
+        }
+        return u"Lakala MIS"_s;
+    }
+
+    QString failureFallback() const
+    {
+        return kind == CreationKind::LakalaMis ? u"拉卡拉POS支付创建失败"_s : u"支付创建失败"_s;
+    }
+
+    QList<LogField> context(qint64 terminalId) const
+    {
+        QList<LogField> fields { { "amountCents", amountCents }, { "terminalId", terminalId } };
+        if (kind == CreationKind::LakalaMis)
+            fields.append({ "misType", misType });
+        return fields;
+    }
+
+    QString logMessage(const char* event) const
+    {
+        return u"Payment create "_s + name() + u' ' + QString::fromUtf8(event);
+    }
+};
+
 bool PaymentController::createBarcodePayment(int amountCents, const QString& authCode, const QStringList& goodsTags)
 {
-    if (!beginCreation(amountCents))
-        return false;
-    const QString code = authCode.trimmed();
-    if (code.isEmpty()) {
-        setErrorMessage(u"请输入付款码"_s);
-        return false;
-    }
-    if (!ensureTerminalSelected())
-        return false;
-    setAuthCode(code);
-    const QString inferred = inferMethodFromAuthCode(code);
-    // The code itself is a bearer credential: only its length reaches the log.
-    qCInfo(lcPayment).noquote() << logLine("Payment create barcode start:",
-        { { "amountCents", amountCents }, { "terminalId", m_terminalId }, { "authCodeLength", code.size() },
-            { "authCodeInferredMethod", inferred } });
-
-    ++m_paymentRequestGeneration;
-    const ApiResult result = m_repository->createBarcodePayment(amountCents, code, goodsTags);
-    const QString data = dataForLog(result.data());
-    bool creationFailed = false;
-    const qint64 orderId = createdOrderIdOrLog(u"barcode"_s,
-        { { "amountCents", amountCents }, { "terminalId", m_terminalId } }, result, data, &creationFailed);
-    if (orderId <= 0) {
-        if (creationFailed)
-            failCreation(result, u"支付创建失败"_s);
-        else
-            failAttempt(u"支付订单号无效"_s);
-        return false;
-    }
-
-    setAmountCents(amountCents);
-    const QString responseMethod = extractPaymentMethod(result.data());
-    if (!isGenericPaymentMethod(responseMethod))
-        m_currentPaymentMethod = responseMethod;
-    else if (!inferred.isEmpty())
-        m_currentPaymentMethod = inferred;
-    else
-        m_currentPaymentMethod = u"付款码支付"_s;
-    const int state = m_attempt.state;
-    const qint64 previousOrderId = m_attempt.orderId;
-    m_attempt.beginWaiting(orderId);
-    emitAttemptChanges(state, previousOrderId);
-    qCInfo(lcPayment).noquote() << logLine("Payment create barcode success:",
-        { { "orderId", orderId }, { "amountCents", amountCents }, { "terminalId", m_terminalId },
-            { "paymentMethod", m_currentPaymentMethod }, { "responsePaymentMethod", responseMethod },
-            { "authCodeInferredMethod", inferred }, { "data", data } });
-    return true;
+    CreationRequest request { CreationKind::Barcode, amountCents, authCode.trimmed(), goodsTags, 0, {} };
+    return runCreation(request);
 }
 
 bool PaymentController::createQrCodePayment(int amountCents, const QStringList& goodsTags)
 {
-    if (!beginCreation(amountCents))
+    CreationRequest request { CreationKind::QrCode, amountCents, QString(), goodsTags, 0, {} };
+    return runCreation(request);
+}
+
+bool PaymentController::createLakalaMisPayment(int amountCents, int misType)
+{
+    CreationRequest request { CreationKind::LakalaMis, amountCents, QString(), QStringList(), misType, {} };
+    return runCreation(request);
+}
+
+QString PaymentController::creationRefusal(const CreationRequest& request) const
+{
+    if (!isValidAmount(request.amountCents))
+        return u"收款金额无效"_s;
+    if (request.kind == CreationKind::Barcode && request.code.isEmpty())
+        return u"请输入付款码"_s;
+    if (request.kind == CreationKind::LakalaMis && request.misType != 1 && request.misType != 2)
+        return u"请选择有效的拉卡拉POS收款方式"_s;
+    return {};
+}
+
+ApiResult PaymentController::sendCreation(const CreationRequest& request)
+{
+    switch (request.kind) {
+    case CreationKind::Barcode:
+        return m_repository->createBarcodePayment(request.amountCents, request.code, request.goodsTags);
+    case CreationKind::QrCode:
+        return m_repository->createQrCodePayment(request.amountCents, request.goodsTags);
+    case CreationKind::LakalaMis:
+        break;
+    }
+    return m_repository->createLakalaMisPayment(request.amountCents, request.misType);
+}
+
+bool PaymentController::runCreation(CreationRequest& request)
+{
+    // The client serves one blocking request at a time; a second creation meanwhile would only be
+    // refused by it and must not disturb the one under way (its code, its QR code, its outcome).
+    if (m_creating) {
+        qCInfo(lcPayment).noquote() << logLine(
+            request.logMessage("refused, another creation is in progress:"), request.context(m_terminalId));
+        setErrorMessage(u"请求正在处理中，请稍后再试"_s);
         return false;
+    }
+    setErrorMessage(QString());
+    setQrCode(QString());
+    const QString refusal = creationRefusal(request);
+    if (!refusal.isEmpty()) {
+        setErrorMessage(refusal);
+        return false;
+    }
+    const QScopedValueRollback<bool> creating(m_creating, true);
     if (!ensureTerminalSelected())
         return false;
-    qCInfo(lcPayment).noquote() << logLine(
-        "Payment create QR start:", { { "amountCents", amountCents }, { "terminalId", m_terminalId } });
 
-    ++m_paymentRequestGeneration;
-    const ApiResult result = m_repository->createQrCodePayment(amountCents, goodsTags);
-    const QString data = dataForLog(result.data());
-    bool creationFailed = false;
-    const qint64 orderId = createdOrderIdOrLog(
-        u"QR"_s, { { "amountCents", amountCents }, { "terminalId", m_terminalId } }, result, data, &creationFailed);
-    if (orderId <= 0) {
-        if (creationFailed)
-            failCreation(result, u"支付创建失败"_s);
-        else
-            failAttempt(u"支付订单号无效"_s);
+    QList<LogField> startFields = request.context(m_terminalId);
+    if (request.kind == CreationKind::Barcode) {
+        setAuthCode(request.code);
+        // The code itself is a bearer credential: only its length reaches the log.
+        startFields.append({ { "authCodeLength", request.code.size() },
+            { "authCodeInferredMethod", inferMethodFromAuthCode(request.code) } });
+    }
+    qCInfo(lcPayment).noquote() << logLine(request.logMessage("start:"), startFields);
+
+    const qint64 generation = ++m_paymentRequestGeneration;
+    const quint64 session = sessionGeneration();
+    const ApiResult result = sendCreation(request);
+    const QString data = responseDataForLog(maskSecret(result.data(), request.code));
+    const QList<LogField> context = request.context(m_terminalId);
+
+    // Cleared, reset or logged out while the request was out: the order belongs to nobody here now.
+    if (m_paymentRequestGeneration != generation || sessionGeneration() != session) {
+        qCWarning(lcPayment).noquote() << logLine(request.logMessage("answer dropped, payment cleared meanwhile:"),
+            context
+                + QList<LogField> { { "orderId", extractPaymentOrderId(result.data()) }, { "apiCode", result.code },
+                    { "networkError", result.networkError } });
         return false;
     }
 
-    QString link = normalizePaymentLink(extractPaymentLink(result.data()));
+    if (!result.isSuccess()) {
+        qCWarning(lcPayment).noquote() << logLine(request.logMessage("failed:"),
+            context
+                + QList<LogField> { { "apiCode", result.code }, { "apiMessage", result.message },
+                    { "networkError", result.networkError }, { "data", data } });
+        if (request.kind == CreationKind::Barcode && result.isAnswerLost())
+            enterUnknownAfterLostAnswer(request);
+        else
+            replaceAttempt(PaymentState::Failed, failureText(result, request.failureFallback()));
+        return false;
+    }
+    const qint64 orderId = extractPaymentOrderId(result.data());
+    if (orderId <= 0) {
+        qCWarning(lcPayment).noquote() << logLine(
+            request.logMessage("returned invalid order id:"), context + QList<LogField> { { "data", data } });
+        replaceAttempt(PaymentState::Failed, u"支付订单号无效"_s);
+        return false;
+    }
+    if (!takeCreatedOrder(request, orderId, result.data(), data))
+        return false;
+
+    const int state = m_attempt.state;
+    const qint64 previousOrderId = m_attempt.orderId;
+    m_attempt.beginWaiting(orderId);
+    emitAttemptChanges(state, previousOrderId);
+    // A creation refused while this one was out has left its text; the customer now pays this order.
+    setErrorMessage(QString());
+    qCInfo(lcPayment).noquote() << logLine(request.logMessage("success:"),
+        QList<LogField> { { "orderId", orderId } } + context + request.successFields
+            + QList<LogField> { { "data", data } });
+    return true;
+}
+
+void PaymentController::enterUnknownAfterLostAnswer(const CreationRequest& request)
+{
+    // The backend may have created and charged the order. The amount and method stay with the
+    // attempt so that a push for this amount and terminal can still settle it.
+    setAmountCents(request.amountCents);
+    const QString inferred = inferMethodFromAuthCode(request.code);
+    m_currentPaymentMethod = inferred.isEmpty() ? u"付款码支付"_s : inferred;
+    replaceAttempt(PaymentState::Unknown, u"网络中断，支付结果未知：请先核实顾客是否已扣款，再决定是否重新收款"_s);
+    qCWarning(lcPayment).noquote() << logLine(request.logMessage("answer lost, outcome unknown:"),
+        request.context(m_terminalId) + QList<LogField> { { "paymentMethod", m_currentPaymentMethod } });
+}
+
+bool PaymentController::takeCreatedOrder(
+    CreationRequest& request, qint64 orderId, const QJsonValue& answer, const QString& data)
+{
+    switch (request.kind) {
+    case CreationKind::Barcode: {
+        setAmountCents(request.amountCents);
+        const QString responseMethod = extractPaymentMethod(answer);
+        const QString inferred = inferMethodFromAuthCode(request.code);
+        if (!isGenericPaymentMethod(responseMethod))
+            m_currentPaymentMethod = responseMethod;
+        else if (!inferred.isEmpty())
+            m_currentPaymentMethod = inferred;
+        else
+            m_currentPaymentMethod = u"付款码支付"_s;
+        request.successFields = { { "paymentMethod", m_currentPaymentMethod },
+            { "responsePaymentMethod", responseMethod }, { "authCodeInferredMethod", inferred } };
+        return true;
+    }
+    case CreationKind::QrCode:
+        return takeCreatedQrOrder(request, orderId, answer, data);
+    case CreationKind::LakalaMis:
+        break;
+    }
+    setAmountCents(request.amountCents);
+    m_currentPaymentMethod = u"拉卡拉POS"_s;
+    return true;
+}
+
+bool PaymentController::takeCreatedQrOrder(
+    CreationRequest& request, qint64 orderId, const QJsonValue& answer, const QString& data)
+{
+    const int amountCents = request.amountCents;
+    QString link = normalizePaymentLink(extractPaymentLink(answer));
     // A nested "order" text may hold the order id, which is no payment link.
     if (!link.isEmpty() && link == QString::number(orderId)) {
         qCWarning(lcPayment).noquote() << logLine("Payment create QR returned order id instead of payment link:",
@@ -407,7 +514,7 @@ bool PaymentController::createQrCodePayment(int amountCents, const QStringList& 
         qCWarning(lcPayment).noquote() << logLine("Payment create QR returned no payment link:",
             { { "orderId", orderId }, { "amountCents", amountCents }, { "terminalId", m_terminalId },
                 { "data", data } });
-        failAttempt(u"收款二维码链接为空"_s);
+        replaceAttempt(PaymentState::Failed, u"收款二维码链接为空"_s);
         return false;
     }
     const bool serverImage = !detectImageMimeType(link).isEmpty();
@@ -416,7 +523,7 @@ bool PaymentController::createQrCodePayment(int amountCents, const QStringList& 
         qCWarning(lcPayment).noquote() << logLine("Payment create QR payment link too long:",
             { { "orderId", orderId }, { "amountCents", amountCents }, { "terminalId", m_terminalId },
                 { "qrBytes", qrBytes } });
-        failAttempt(u"收款二维码数据过长，无法生成二维码"_s);
+        replaceAttempt(PaymentState::Failed, u"收款二维码数据过长，无法生成二维码"_s);
         return false;
     }
     const QString source = qrImageSourceForLink(link);
@@ -424,7 +531,7 @@ bool PaymentController::createQrCodePayment(int amountCents, const QStringList& 
         qCWarning(lcPayment).noquote() << logLine("Payment create QR could not build local QR source:",
             { { "orderId", orderId }, { "amountCents", amountCents }, { "terminalId", m_terminalId },
                 { "qrBytes", qrBytes } });
-        failAttempt(u"收款二维码链接为空"_s);
+        replaceAttempt(PaymentState::Failed, u"收款二维码链接为空"_s);
         return false;
     }
     const qsizetype sourceBytes = source.toUtf8().size();
@@ -436,57 +543,11 @@ bool PaymentController::createQrCodePayment(int amountCents, const QStringList& 
 
     setQrCode(link);
     setAmountCents(amountCents);
-    const QString responseMethod = extractPaymentMethod(result.data());
+    const QString responseMethod = extractPaymentMethod(answer);
     m_currentPaymentMethod = responseMethod.isEmpty() ? u"二维码支付"_s : responseMethod;
-    const int state = m_attempt.state;
-    const qint64 previousOrderId = m_attempt.orderId;
-    m_attempt.beginWaiting(orderId);
-    emitAttemptChanges(state, previousOrderId);
-    qCInfo(lcPayment).noquote() << logLine("Payment create QR success:",
-        { { "orderId", orderId }, { "amountCents", amountCents }, { "terminalId", m_terminalId },
-            { "paymentMethod", m_currentPaymentMethod }, { "qrBytes", qrBytes },
-            { "qrRemoteSource", isImageReference(link) }, { "qrSourceBytes", sourceBytes },
-            { "qrServerImage", serverImage }, { "data", data } });
-    return true;
-}
-
-bool PaymentController::createLakalaMisPayment(int amountCents, int misType)
-{
-    if (!beginCreation(amountCents))
-        return false;
-    if (misType != 1 && misType != 2) {
-        setErrorMessage(u"请选择有效的拉卡拉POS收款方式"_s);
-        return false;
-    }
-    if (!ensureTerminalSelected())
-        return false;
-    qCInfo(lcPayment).noquote() << logLine("Payment create Lakala MIS start:",
-        { { "amountCents", amountCents }, { "terminalId", m_terminalId }, { "misType", misType } });
-
-    ++m_paymentRequestGeneration;
-    const ApiResult result = m_repository->createLakalaMisPayment(amountCents, misType);
-    const QString data = dataForLog(result.data());
-    bool creationFailed = false;
-    const qint64 orderId = createdOrderIdOrLog(u"Lakala MIS"_s,
-        { { "amountCents", amountCents }, { "terminalId", m_terminalId }, { "misType", misType } }, result, data,
-        &creationFailed);
-    if (orderId <= 0) {
-        if (creationFailed)
-            failCreation(result, u"拉卡拉POS支付创建失败"_s);
-        else
-            failAttempt(u"支付订单号无效"_s);
-        return false;
-    }
-
-    setAmountCents(amountCents);
-    m_currentPaymentMethod = u"拉卡拉POS"_s;
-    const int state = m_attempt.state;
-    const qint64 previousOrderId = m_attempt.orderId;
-    m_attempt.beginWaiting(orderId);
-    emitAttemptChanges(state, previousOrderId);
-    qCInfo(lcPayment).noquote() << logLine("Payment create Lakala MIS success:",
-        { { "orderId", orderId }, { "amountCents", amountCents }, { "terminalId", m_terminalId },
-            { "misType", misType }, { "data", data } });
+    request.successFields = { { "paymentMethod", m_currentPaymentMethod }, { "qrBytes", qrBytes },
+        { "qrRemoteSource", isImageReference(link) }, { "qrSourceBytes", sourceBytes },
+        { "qrServerImage", serverImage } };
     return true;
 }
 

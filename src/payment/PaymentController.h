@@ -101,14 +101,24 @@ signals:
 
 private:
     enum class CreationKind { Barcode, QrCode, LakalaMis };
+    struct CreationRequest;
 
     void setErrorMessage(const QString& text);
     void setQrCode(const QString& code);
     void setAmountCents(int cents);
     void emitAttemptChanges(int recordedState, qint64 recordedOrderId);
     void failAttempt(const QString& message);
-    void failCreation(const ApiResult& result, const QString& fallback);
-    bool beginCreation(int amountCents);
+    // A new attempt in the given state, without an order, in place of the current one.
+    void replaceAttempt(PaymentState state, const QString& message);
+
+    // The one course of every creation; the kind decides the checks, the request and the success steps.
+    bool runCreation(CreationRequest& request);
+    QString creationRefusal(const CreationRequest& request) const;
+    ApiResult sendCreation(const CreationRequest& request);
+    // The kind's steps once the order exists; false when its answer is unusable (the attempt has failed).
+    bool takeCreatedOrder(CreationRequest& request, qint64 orderId, const QJsonValue& answer, const QString& data);
+    bool takeCreatedQrOrder(CreationRequest& request, qint64 orderId, const QJsonValue& answer, const QString& data);
+    void enterUnknownAfterLostAnswer(const CreationRequest& request);
     quint64 sessionGeneration() const;
     // Answer data for a log line, with the customer's code masked wherever it appears.
     QString dataForLog(const QJsonValue& data) const;
@@ -140,6 +150,7 @@ private:
     int m_amountCents = 0;
     QString m_currentPaymentMethod;
     bool m_terminalsLoading = false;
+    bool m_creating = false; // a creation request is out
     qint64 m_terminalLoadGeneration = 0;
     qint64 m_paymentRequestGeneration = 0;
 };

@@ -145,6 +145,32 @@ private slots:
         QCOMPARE(copy.httpStatus, 500);
         QVERIFY(!copy.isSuccess()); // a network error fails the call whatever the code
     }
+
+    void answerLost_data()
+    {
+        QTest::addColumn<bool>("sent");
+        QTest::addColumn<int>("httpStatus");
+        QTest::addColumn<QString>("networkError");
+        QTest::addColumn<bool>("lost");
+        const QString dropped = QStringLiteral("connection closed");
+        QTest::newRow("sent, then dropped") << true << 0 << dropped << true;
+        QTest::newRow("never sent") << false << 0 << dropped << false;
+        QTest::newRow("sent, error status answered") << true << 502 << dropped << false;
+        QTest::newRow("sent and answered") << true << 200 << QString() << false;
+    }
+
+    void answerLost()
+    {
+        QFETCH(bool, sent);
+        QFETCH(int, httpStatus);
+        QFETCH(QString, networkError);
+        QFETCH(bool, lost);
+        ApiResult result;
+        result.requestSent = sent;
+        result.httpStatus = httpStatus;
+        result.networkError = networkError;
+        QCOMPARE(result.isAnswerLost(), lost);
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_ApiResult)

@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
 #include <QUrl>
 #include <QWebSocket>
@@ -244,8 +245,22 @@ private slots:
         QTest::newRow("status 0") << QByteArray("{'status':0}") << PaymentQueryStatus::Pending;
         QTest::newRow("status 9") << QByteArray("{'status':9}") << PaymentQueryStatus::Failed;
         QTest::newRow("status text 1") << QByteArray("{'status':' 1 '}") << PaymentQueryStatus::Success;
-        QTest::newRow("paid flag text beats failure")
-            << QByteArray("{'tradeStatus':'FAILED','paid':'yes'}") << PaymentQueryStatus::Success;
+        QTest::newRow("failure beats paid flag text")
+            << QByteArray("{'tradeStatus':'FAILED','paid':'yes'}") << PaymentQueryStatus::Failed;
+        QTest::newRow("waiting beats success flag")
+            << QByteArray("{'success':true,'status':'WAIT_BUYER_PAY'}") << PaymentQueryStatus::Pending;
+        QTest::newRow("waiting beats paid flag")
+            << QByteArray("{'paid':true,'status':'WAIT_BUYER_PAY'}") << PaymentQueryStatus::Pending;
+        QTest::newRow("waiting beats nested paid flag")
+            << QByteArray("{'status':'PAYING','payment':{'isPaid':1}}") << PaymentQueryStatus::Pending;
+        QTest::newRow("bare success flag only confirms the call")
+            << QByteArray("{'success':true}") << PaymentQueryStatus::Unknown;
+        QTest::newRow("not successful") << QByteArray("{'status':'未成功'}") << PaymentQueryStatus::Failed;
+        QTest::newRow("payment not successful")
+            << QByteArray("{'payStatus':'支付未成功'}") << PaymentQueryStatus::Failed;
+        QTest::newRow("payment unsuccessful")
+            << QByteArray("{'tradeState':'支付不成功'}") << PaymentQueryStatus::Failed;
+        QTest::newRow("not paid successfully") << QByteArray("{'status':'未支付成功'}") << PaymentQueryStatus::Pending;
         QTest::newRow("closed beats paying")
             << QByteArray("{'orderStatus':'已关闭','payStatus':'PAYING'}") << PaymentQueryStatus::Cancelled;
         QTest::newRow("nested success wins")
@@ -819,9 +834,9 @@ private slots:
         QCOMPARE(controller->errorMessage(), expected);
         QCOMPARE(controller->state(), PaymentController::PaymentState::Failed);
         QCOMPARE(controller->stateText(), u"支付失败"_s);
-        QCOMPARE(controller->orderId(), qint64(500)); // the previous order id is kept
+        QCOMPARE(controller->orderId(), qint64(0)); // nothing of the previous order is left
         QCOMPARE(state.count(), 1);
-        QCOMPARE(orderId.count(), 0);
+        QCOMPARE(orderId.count(), 1);
         QCOMPARE(controller->amountCents(), amountBefore);
         QCOMPARE(controller->qrCode(), QString());
         if (kind == 0)
@@ -832,14 +847,197 @@ private slots:
         QVERIFY(warned);
     }
 
+    void createNetworkFailure_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("reachable");
+        QTest::addColumn<PaymentController::PaymentState>("expected");
+        // Only a customer code may have been charged once its request went out.
+        QTest::newRow("code answer lost") << 0 << true << PaymentController::PaymentState::Unknown;
+        QTest::newRow("qr answer lost") << 1 << true << PaymentController::PaymentState::Failed;
+        QTest::newRow("code never sent") << 0 << false << PaymentController::PaymentState::Failed;
+    }
+
     void createNetworkFailure()
     {
+        QFETCH(int, kind);
+        QFETCH(bool, reachable);
+        QFETCH(PaymentController::PaymentState, expected);
+        const FakeReply dropped { 200, QByteArray(), "application/json", 0, true };
+        backend().setRoute("POST", barcodeRoute, dropped);
+        backend().setRoute("POST", qrRoute, dropped);
+
+        // A port nobody listens on any more refuses the connection: the request never leaves.
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        QtHttpClient refusing(QUrl(u"http://127.0.0.1:%1/api/"_s.arg(closed.serverPort())));
+        closed.close();
+        TransactionRepository refusingRepository(&refusing, 5, false);
+        m_repository->setTerminalId(5);
+        PaymentController controller(reachable ? m_repository.get() : &refusingRepository, nullptr);
+
+        const bool created
+            = kind == 0 ? controller.createBarcodePayment(700, customerCode) : controller.createQrCodePayment(700);
+        QVERIFY(!created);
+        QCOMPARE(controller.state(), expected);
+        QCOMPARE(controller.orderId(), qint64(0));
+        QVERIFY(!controller.errorMessage().isEmpty());
+        QVERIFY(controller.errorMessage() != u"支付创建失败"_s); // the transport's reason is shown
+        // Reached the backend or not; the transport may resend once on a dropped connection.
+        QCOMPARE(!backend().requestsTo(kind == 0 ? barcodeRoute : qrRoute).isEmpty(), reachable);
+    }
+
+    void lostCodeAnswerEndsUnknownUntilAPushSettlesIt()
+    {
         auto controller = controllerWithTerminal();
+        QVERIFY(startWaitingPayment(*controller, 500));
         backend().setRoute("POST", barcodeRoute, FakeReply { 200, QByteArray(), "application/json", 0, true });
-        QVERIFY(!controller->createBarcodePayment(100, customerCode));
+        QSignalSpy succeeded(controller.get(), &PaymentController::paymentSucceeded);
+        MessageCapture capture(paymentCategory);
+
+        QVERIFY(!controller->createBarcodePayment(2500, u"2812345678"_s));
+        QCOMPARE(controller->state(), PaymentController::PaymentState::Unknown);
+        QCOMPARE(controller->stateText(), u"状态未知"_s);
+        QVERIFY2(controller->errorMessage().contains(u"核实"_s), qPrintable(controller->errorMessage()));
+        // What a push for this amount and terminal is matched against.
+        QCOMPARE(controller->orderId(), qint64(0));
+        QCOMPARE(controller->amountCents(), 2500);
+        QCOMPARE(controller->terminalId(), qint64(5));
+        QCOMPARE(capture.starting(u"Payment create barcode answer lost, outcome unknown:"_s).size(), 1);
+        // The earlier order's push no longer settles anything here.
+        QVERIFY(!controller->handleOrderNotifyText(
+            u"{\"_type\":\"orderNotify\",\"order\":{\"id\":500,\"status\":\"PAID\"}}"_s));
+        QCOMPARE(succeeded.count(), 0);
+
+        // The notification pipeline marks the matched push's order paid.
+        QVERIFY(controller->markPaymentSuccess(9100, QString()));
+        QCOMPARE(controller->state(), PaymentController::PaymentState::Succeeded);
+        QCOMPARE(controller->orderId(), qint64(9100));
+        QCOMPARE(succeeded.count(), 1);
+        QCOMPARE(succeeded.first().at(0).toLongLong(), 9100);
+        QCOMPARE(succeeded.first().at(1).toInt(), 2500);
+        QCOMPARE(succeeded.first().at(2).toString(), u"支付宝"_s); // inferred from the code
+    }
+
+    void failedCreationForgetsThePreviousOrder_data()
+    {
+        QTest::addColumn<bool>("previousPaid");
+        QTest::newRow("previous order waiting") << false;
+        QTest::newRow("previous order paid") << true;
+    }
+
+    void failedCreationForgetsThePreviousOrder()
+    {
+        QFETCH(bool, previousPaid);
+        auto controller = controllerWithTerminal();
+        QVERIFY(startWaitingPayment(*controller, 500));
+        if (previousPaid)
+            QVERIFY(controller->markPaymentSuccess(500));
+        backend().setJsonRoute("POST", barcodeRoute, failure(40001, u"付款码已过期"_s));
+        QVERIFY(!controller->createBarcodePayment(300, u"99887766"_s));
         QCOMPARE(controller->state(), PaymentController::PaymentState::Failed);
-        QVERIFY(!controller->errorMessage().isEmpty());
-        QVERIFY(controller->errorMessage() != u"支付创建失败"_s); // the network error text is shown
+        QCOMPARE(controller->orderId(), qint64(0));
+        QCOMPARE(controller->errorMessage(), u"付款码已过期"_s);
+
+        // A late push for the old order is not this attempt's success.
+        QSignalSpy succeeded(controller.get(), &PaymentController::paymentSucceeded);
+        QVERIFY(!controller->handleOrderNotifyText(
+            u"{\"_type\":\"orderNotify\",\"order\":{\"id\":500,\"status\":\"PAID\"}}"_s));
+        QCOMPARE(controller->state(), PaymentController::PaymentState::Failed);
+        QCOMPARE(controller->stateText(), u"支付失败"_s);
+        QCOMPARE(succeeded.count(), 0);
+        // Nor does polling go on asking about it.
+        backend().clearRequests();
+        QVERIFY(!controller->pollPaymentStatus());
+        QCOMPARE(controller->errorMessage(), u"暂无可查询订单"_s);
+        QCOMPARE(backend().requests().size(), 0);
+    }
+
+    void creationDuringACreationIsRefused_data()
+    {
+        QTest::addColumn<int>("secondKind");
+        QTest::newRow("code during code") << 0;
+        QTest::newRow("qr during code") << 1;
+        QTest::newRow("pos during code") << 2;
+    }
+
+    void creationDuringACreationIsRefused()
+    {
+        QFETCH(int, secondKind);
+        auto controller = controllerWithTerminal();
+        serveCreate(barcodeRoute, ok(QJsonObject { { u"id"_s, 9001 } }), 150);
+        serveCreate(qrRoute, ok(QJsonObject { { u"id"_s, 9002 }, { u"codeUrl"_s, u"weixin://x"_s } }));
+        serveCreate(lakalaRoute, ok(QJsonObject { { u"id"_s, 9003 } }));
+        QSignalSpy state(controller.get(), &PaymentController::stateChanged);
+        QSignalSpy authCode(controller.get(), &PaymentController::authCodeChanged);
+        bool secondRefused = false;
+        QString secondError;
+        int statesBeforeAnswer = -1;
+        connect(&backend(), &FakeBackend::requestReceived, controller.get(), [&](const RecordedRequest& request) {
+            if (request.path != barcodeRoute || statesBeforeAnswer >= 0)
+                return;
+            if (secondKind == 0)
+                secondRefused = !controller->createBarcodePayment(800, u"2899990000"_s);
+            else if (secondKind == 1)
+                secondRefused = !controller->createQrCodePayment(800);
+            else
+                secondRefused = !controller->createLakalaMisPayment(800, 1);
+            secondError = controller->errorMessage();
+            statesBeforeAnswer = state.count();
+        });
+
+        QVERIFY(controller->createBarcodePayment(1234, customerCode));
+        QVERIFY(secondRefused);
+        QCOMPARE(secondError, u"请求正在处理中，请稍后再试"_s);
+        QCOMPARE(statesBeforeAnswer, 0); // no flip to failed and back
+        QCOMPARE(state.count(), 1);
+        QCOMPARE(controller->state(), PaymentController::PaymentState::WaitingForCustomer);
+        QCOMPARE(controller->orderId(), qint64(9001));
+        QCOMPARE(controller->amountCents(), 1234);
+        QCOMPARE(controller->authCode(), customerCode);
+        QCOMPARE(authCode.count(), 1);
+        QCOMPARE(controller->errorMessage(), QString()); // no stale refusal while the customer pays
+        QCOMPARE(sentPaths(), QStringList({ u"POST "_s + barcodeRoute }));
+    }
+
+    void creationAnswerAfterResetIsDropped_data()
+    {
+        QTest::addColumn<int>("interruption"); // 0 reset, 1 clear, 2 new login
+        QTest::newRow("reset") << 0;
+        QTest::newRow("clear") << 1;
+        QTest::newRow("new login") << 2;
+    }
+
+    void creationAnswerAfterResetIsDropped()
+    {
+        QFETCH(int, interruption);
+        auto controller = controllerWithTerminal();
+        serveCreate(barcodeRoute, ok(QJsonObject { { u"id"_s, 9001 } }), 150);
+        bool interrupted = false;
+        connect(&backend(), &FakeBackend::requestReceived, controller.get(), [&](const RecordedRequest& request) {
+            if (interrupted || request.path != barcodeRoute)
+                return;
+            interrupted = true;
+            if (interruption == 0)
+                controller->resetPaymentController();
+            else if (interruption == 1)
+                controller->clearPaymentResult();
+            else
+                m_session->tokens->setTokens(u"tok-new"_s, u"ref-new"_s);
+        });
+        QSignalSpy state(controller.get(), &PaymentController::stateChanged);
+        QSignalSpy orderId(controller.get(), &PaymentController::orderIdChanged);
+        MessageCapture capture(paymentCategory);
+
+        QVERIFY(!controller->createBarcodePayment(1234, customerCode));
+        QVERIFY(interrupted);
+        QCOMPARE(controller->state(), PaymentController::PaymentState::Idle);
+        QCOMPARE(controller->orderId(), qint64(0));
+        QCOMPARE(state.count(), 0);
+        QCOMPARE(orderId.count(), 0);
+        QCOMPARE(controller->errorMessage(), QString());
+        QCOMPARE(capture.starting(u"Payment create barcode answer dropped, payment cleared meanwhile:"_s).size(), 1);
+        QVERIFY(capture.starting(u"Payment create barcode success:"_s).isEmpty());
     }
 
     void orderIdShapes_data()
