@@ -7,10 +7,12 @@
 #include "NotificationPipeline.h"
 #include "printing/PrintService.h"
 #include "push/TransactionSubscriptionService.h"
+#include "settings/SettingsController.h"
 #include "settings/SettingsDefaults.h"
 #include "settings/SettingsRecord.h"
 #include "settings/SettingsStore.h"
 #include "settings/TokenStore.h"
+#include "speech/FeedbackController.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -20,7 +22,10 @@
 #include <QJsonObject>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QWebSocket>
+
+#include <atomic>
 
 #include <algorithm>
 #include <cstdio>
@@ -220,6 +225,91 @@ public:
     int received = 0;
 };
 
+// The first acknowledgement of a fresh station, with the speech of the default mode: the server
+// runs on its own thread, so it takes the acknowledgement while the GUI thread is in speak().
+struct FirstAck {
+    double ackMs = -1;
+    double firstSpeakCallMs = -1;
+    QString speechMode;
+};
+
+FirstAck measureFirstAckWithDefaultSpeech()
+{
+    FirstAck result;
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath(u"station.ini"_s), QSettings::IniFormat);
+    SettingsStore store(&settings, dir.filePath(u"config.json"_s));
+    SettingsValues values = store.load(defaultSettings()).values();
+    values.systemPrintEnabled = false; // receipts go to the stamping printer, never a real queue
+    store.save(normalizeSettings(values));
+    StampingPrintService printer;
+    SettingsController settingsController(&store, store.load(defaultSettings()));
+    result.speechMode = settingsController.speechMode();
+    FeedbackController feedback(&settingsController);
+    TokenStore tokens(&settings);
+    tokens.setTokens(u"bench-access"_s, u"bench-refresh"_s);
+
+    QThread serverThread;
+    serverThread.start();
+    QObject home;
+    home.moveToThread(&serverThread);
+    FakeBackend* server = nullptr;
+    std::atomic<double> ackAt { 0 };
+    std::atomic<int> subscribed { 0 };
+    QMetaObject::invokeMethod(
+        &home,
+        [&] {
+            server = new FakeBackend;
+            server->start();
+            QObject::connect(server, &FakeBackend::webSocketTextReceived, server, [&](const QString& text) {
+                const QJsonObject message = QJsonDocument::fromJson(text.toUtf8()).object();
+                const QString type = message.value(u"_type"_s).toString();
+                if (type == u"orderNotify"_s && ackAt.load() == 0) {
+                    ackAt.store(bench::nowSeconds());
+                } else if (type == u"login"_s || type == u"orderSubscribe"_s) {
+                    server->pushText(compact({ { u"_type"_s, type }, { u"code"_s, 0 },
+                        { u"_requestId"_s, message.value(u"_requestId"_s) } }));
+                    if (type == u"orderSubscribe"_s)
+                        subscribed.store(1);
+                }
+            });
+        },
+        Qt::BlockingQueuedConnection);
+
+    TransactionSubscriptionService subscription(QUrl(server->webSocketUrl().toString() + u"/ws/main"_s), &tokens);
+    NotificationPipeline::Dependencies deps;
+    deps.settingsStore = &store;
+    deps.settingsController = &settingsController;
+    deps.subscription = &subscription;
+    deps.isAuthenticated = [] { return true; };
+    deps.printService = [&printer] { return &printer; };
+    bool spoken = false;
+    deps.speak = [&](const QString& text) {
+        const double started = bench::nowSeconds();
+        const bool accepted = feedback.speak(text);
+        result.firstSpeakCallMs = (bench::nowSeconds() - started) * 1000.0;
+        spoken = true;
+        return accepted;
+    };
+    NotificationPipeline pipeline(std::move(deps), PipelineStores());
+    QObject::connect(&subscription, &TransactionSubscriptionService::paymentOrderNotified, &pipeline,
+        &NotificationPipeline::handleSubscriptionPaymentNotice);
+    subscription.startSubscription({ 9 });
+    if (spinUntil([&] { return subscribed.load() == 1; })) {
+        const double sent = bench::nowSeconds();
+        QMetaObject::invokeMethod(server, [server] { server->pushText(noticeFrame(42)); });
+        spinUntil([&] { return spoken && ackAt.load() != 0; });
+        if (ackAt.load() != 0)
+            result.ackMs = (ackAt.load() - sent) * 1000.0;
+    }
+    subscription.stopSubscription();
+    QMetaObject::invokeMethod(
+        &home, [&] { delete server; }, Qt::BlockingQueuedConnection);
+    serverThread.quit();
+    serverThread.wait();
+    return result;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -228,6 +318,9 @@ int main(int argc, char** argv)
     const bench::Options options = bench::parseOptions(argc, argv);
     const int notices = options.quick ? 100 : 1000;
     const int backlogSize = options.quick ? 100 : 500;
+
+    // First, before anything has started a speech engine in this process.
+    const FirstAck firstAck = measureFirstAckWithDefaultSpeech();
 
     Station station;
     Floor floor;
@@ -284,8 +377,11 @@ int main(int argc, char** argv)
           });
     bench::printTable(
         u"Backlog of %1 notices drained"_s.arg(backlogSize), drainOurs, drainFloor, u"<= 5x floor (ratio >= 0.2)"_s);
-    bench::printNote(u"first acknowledgement of a fresh link (push sent -> ack at the server): %1 ms, with the "
-                     u"recording speech service (the speech engine's own start is not part of this program)"_s.arg(
-                         firstAckMs, 0, 'f', 3));
+    bench::printNote(u"first acknowledgement, speech mode \"%1\" (push sent -> ack at a server thread): %2 ms; "
+                     u"the first speak() call itself took %3 ms"_s.arg(firstAck.speechMode)
+                         .arg(firstAck.ackMs, 0, 'f', 3)
+                         .arg(firstAck.firstSpeakCallMs, 0, 'f', 3));
+    bench::printNote(u"first acknowledgement, recording speech (push sent -> ack at the server): %1 ms"_s.arg(
+        firstAckMs, 0, 'f', 3));
     return 0;
 }
