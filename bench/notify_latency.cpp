@@ -312,9 +312,15 @@ FirstAck measureFirstAckWithDefaultSpeech()
 
 } // namespace
 
+// The pipeline's log lines are formatted as in the program, then dropped instead of flooding the table.
+static void dropMessage(QtMsgType, const QMessageLogContext&, const QString&)
+{
+}
+
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
+    qInstallMessageHandler(dropMessage);
     const bench::Options options = bench::parseOptions(argc, argv);
     const int notices = options.quick ? 100 : 1000;
     const int backlogSize = options.quick ? 100 : 500;
