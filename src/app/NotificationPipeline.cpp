@@ -91,10 +91,12 @@ void NotificationPipeline::handleSubscriptionPaymentNotice(const QJsonObject& no
                       << "selectedVoiceTerminalIds=" << selectedText << "currentTerminalId=" << currentTerminalId
                       << "paymentMethod=" << paymentMethod;
 
+    // One read of the saved settings serves every decision about this notice.
+    const SettingsRecord settings = loadSettings();
     if (isRefundedStatus(notice)) {
         qInfo().noquote() << "Transaction subscription refund notice received:"
                           << "orderId=" << orderId << "terminalId=" << terminalId;
-        printRefundReceipt(orderId, notice, notice, QStringLiteral("subscription-refund"));
+        printRefundReceipt(settings, orderId, notice, notice, QStringLiteral("subscription-refund"));
         return;
     }
     if (!isPaidStatus(notice)) {
@@ -113,8 +115,8 @@ void NotificationPipeline::handleSubscriptionPaymentNotice(const QJsonObject& no
             markOrderHandled(*m_stores.handledPaymentOrders, orderId);
         // Emits paymentSucceeded synchronously: the announcement is the payment controller's.
         const bool newlyMarked = m_deps.payment->markPaymentSuccess(markedOrderId, paymentMethod);
-        printPaymentReceipt(
-            markedOrderId, buildPaymentReceiptData(notice, storeName()), QStringLiteral("subscription-current"));
+        printPaymentReceipt(settings, markedOrderId, buildPaymentReceiptData(notice, storeName()),
+            QStringLiteral("subscription-current"));
         qInfo().noquote()
             << "Transaction subscription matched current payment order, speech handled by payment controller:"
             << "notifyOrderId=" << orderId << "controllerOrderId=" << m_deps.payment->orderId()
@@ -124,7 +126,8 @@ void NotificationPipeline::handleSubscriptionPaymentNotice(const QJsonObject& no
     }
 
     // The receipt has its own dedup, so it is asked for before the announcement's.
-    printPaymentReceipt(orderId, buildPaymentReceiptData(notice, storeName()), QStringLiteral("subscription"));
+    printPaymentReceipt(
+        settings, orderId, buildPaymentReceiptData(notice, storeName()), QStringLiteral("subscription"));
     if (!markOrderHandled(*m_stores.handledPaymentOrders, orderId)) {
         qInfo().noquote() << "Transaction subscription duplicate payment notice skipped:"
                           << "orderId=" << orderId << "terminalId=" << terminalId;
@@ -154,9 +157,10 @@ bool NotificationPipeline::matchesCurrentPayment(qint64 orderId, qint64 terminal
 {
     if (!m_deps.payment)
         return false;
-    if (orderId > 0 && orderId == m_deps.payment->orderId())
-        return true;
-    // Amount and terminal alone only identify a payment still under way.
+    const qint64 currentOrderId = m_deps.payment->orderId();
+    if (orderId > 0 && currentOrderId > 0)
+        return orderId == currentOrderId;
+    // Amount and terminal decide only when one side has no order id, and only for a payment still under way.
     return paymentInProgress() && amountCents > 0 && amountCents == m_deps.payment->amountCents() && terminalId > 0
         && m_deps.payment->terminalId() > 0 && terminalId == m_deps.payment->terminalId();
 }
@@ -200,39 +204,86 @@ void NotificationPipeline::handlePaymentSuccessFeedback(qint64 orderId, int amou
                           << "orderId=" << orderId << "amountCents=" << amountCents << "paymentMethod=" << paymentMethod
                           << "localOrderAccepted=" << false;
     }
-    const QString store = storeName();
-    const QString terminalName = m_deps.payment ? m_deps.payment->terminalName() : QString();
-    QPointer<NotificationPipeline> self(this);
-    QTimer::singleShot(m_followUpDelayMs, qApp, [self, orderId, amountCents, paymentMethod, store, terminalName] {
-        if (self)
-            self->printLocalSuccessReceipt(orderId, amountCents, paymentMethod, store, terminalName);
-    });
+    const std::shared_ptr<FollowUp> followUp = followUpFor(orderId, amountCents, paymentMethod);
+    followUp->receipt = true;
+    followUp->storeName = storeName();
+    followUp->terminalName = m_deps.payment ? m_deps.payment->terminalName() : QString();
 }
 
 void NotificationPipeline::schedulePaymentSuccessPush(qint64 orderId, int amountCents, const QString& paymentMethod)
 {
     if (!externalPushService())
         return;
-    const QString store = storeName();
-    const QString terminalName = m_deps.payment ? m_deps.payment->terminalName() : QString();
-    const qint64 terminalId = m_deps.payment ? m_deps.payment->terminalId() : 0;
+    const std::shared_ptr<FollowUp> followUp = followUpFor(orderId, amountCents, paymentMethod);
+    followUp->push = true;
+    followUp->storeName = storeName();
+    followUp->terminalName = m_deps.payment ? m_deps.payment->terminalName() : QString();
+    followUp->terminalId = m_deps.payment ? m_deps.payment->terminalId() : 0;
+}
+
+std::shared_ptr<NotificationPipeline::FollowUp> NotificationPipeline::followUpFor(
+    qint64 orderId, int amountCents, const QString& paymentMethod)
+{
+    // The two handlers of one success join the follow-up the first of them scheduled.
+    if (std::shared_ptr<FollowUp> open = m_openFollowUp.lock()) {
+        if (open->orderId == orderId && open->amountCents == amountCents && open->paymentMethod == paymentMethod)
+            return open;
+    }
+    auto followUp = std::make_shared<FollowUp>();
+    followUp->orderId = orderId;
+    followUp->amountCents = amountCents;
+    followUp->paymentMethod = paymentMethod;
+    m_openFollowUp = followUp;
     QPointer<NotificationPipeline> self(this);
-    QTimer::singleShot(
-        m_followUpDelayMs, qApp, [self, orderId, amountCents, paymentMethod, store, terminalName, terminalId] {
-            if (!self || !self->externalPushService())
-                return;
-            TransactionDetailFetch fetch = self->m_deps.fetchTransaction
-                ? TransactionDetailFetch(self->m_deps.fetchTransaction)
-                : TransactionDetailFetch([](qint64) {
-                      ApiResult none;
-                      none.networkError = QStringLiteral("transaction detail unavailable");
-                      return none;
-                  });
-            const QJsonObject payload
-                = buildPaymentPushPayload(fetch, orderId, amountCents, paymentMethod, store, terminalName, terminalId);
-            if (self)
-                self->sendExternalPaymentPush(orderId, terminalId, payload, QStringLiteral("local-success"));
-        });
+    QTimer::singleShot(m_followUpDelayMs, qApp, [self, followUp] {
+        if (!self)
+            return;
+        self->m_dueFollowUps.append(followUp);
+        self->runFollowUps();
+    });
+    return followUp;
+}
+
+void NotificationPipeline::runFollowUps()
+{
+    // The detail fetch blocks in a nested event loop; a follow-up falling due meanwhile waits its
+    // turn instead of finding the backend client busy.
+    if (m_followUpsRunning)
+        return;
+    m_followUpsRunning = true;
+    QPointer<NotificationPipeline> self(this);
+    while (self && !m_dueFollowUps.isEmpty()) {
+        const std::shared_ptr<FollowUp> followUp = m_dueFollowUps.takeFirst();
+        runFollowUp(*followUp);
+    }
+    if (self)
+        m_followUpsRunning = false;
+}
+
+void NotificationPipeline::runFollowUp(const FollowUp& followUp)
+{
+    const bool push = followUp.push && externalPushService();
+    if (!followUp.receipt && !push)
+        return;
+    ApiResult detail;
+    if (followUp.orderId > 0 && m_deps.fetchTransaction) {
+        QPointer<NotificationPipeline> self(this);
+        detail = m_deps.fetchTransaction(followUp.orderId);
+        if (!self)
+            return;
+    } else {
+        detail.networkError = QStringLiteral("transaction detail unavailable");
+    }
+    if (followUp.receipt) {
+        printLocalSuccessReceipt(followUp.orderId, followUp.amountCents, followUp.paymentMethod, followUp.storeName,
+            followUp.terminalName, detail);
+    }
+    if (push && externalPushService()) {
+        const QJsonObject payload
+            = buildPaymentPushPayload([detail](qint64) { return detail; }, followUp.orderId, followUp.amountCents,
+                followUp.paymentMethod, followUp.storeName, followUp.terminalName, followUp.terminalId);
+        sendExternalPaymentPush(followUp.orderId, followUp.terminalId, payload, QStringLiteral("local-success"));
+    }
 }
 
 void NotificationPipeline::sendExternalPaymentPush(
@@ -304,7 +355,12 @@ void NotificationPipeline::handleConnectionRestored(const QString& message)
 
 bool NotificationPipeline::printPaymentReceipt(qint64 orderId, const PaymentReceiptData& data, const QString& source)
 {
-    const SettingsRecord settings = loadSettings();
+    return printPaymentReceipt(loadSettings(), orderId, data, source);
+}
+
+bool NotificationPipeline::printPaymentReceipt(
+    const SettingsRecord& settings, qint64 orderId, const PaymentReceiptData& data, const QString& source)
+{
     if (!settings.printNotifyEnabled()) {
         qInfo().noquote() << "Payment receipt print skipped because notify printing is disabled:"
                           << "source=" << source << "orderId=" << orderId;
@@ -342,12 +398,12 @@ bool NotificationPipeline::printPaymentReceipt(qint64 orderId, const PaymentRece
         });
         return true;
     }
-    return submitPaymentReceipt(orderId, data, source);
+    return submitPaymentReceipt(settings, orderId, data, source);
 }
 
-bool NotificationPipeline::submitPaymentReceipt(qint64 orderId, const PaymentReceiptData& data, const QString& source)
+bool NotificationPipeline::submitPaymentReceipt(
+    const SettingsRecord& settings, qint64 orderId, const PaymentReceiptData& data, const QString& source)
 {
-    const SettingsRecord settings = loadSettings();
     if (!settings.printNotifyEnabled()) {
         qInfo().noquote() << "Payment receipt print skipped because notify printing is disabled:"
                           << "source=" << source << "orderId=" << orderId;
@@ -379,21 +435,20 @@ void NotificationPipeline::printDeferredPaymentReceipt(
                           << "source=" << source << "orderId=" << orderId;
         return;
     }
-    submitPaymentReceipt(orderId, data, source + QStringLiteral("-deferred"));
+    submitPaymentReceipt(settings, orderId, data, source + QStringLiteral("-deferred"));
 }
 
 void NotificationPipeline::printLocalSuccessReceipt(qint64 orderId, int amountCents, const QString& paymentMethod,
-    const QString& storeName, const QString& terminalName)
+    const QString& storeName, const QString& terminalName, const ApiResult& detail)
 {
     PaymentReceiptData record;
-    if (orderId > 0 && m_deps.fetchTransaction) {
-        const ApiResult answer = m_deps.fetchTransaction(orderId);
-        if (answer.networkError.isEmpty() && answer.code == 0 && answer.data().isObject()) {
-            record = buildPaymentReceiptData(answer.data().toObject(), storeName);
+    if (orderId > 0) {
+        if (detail.isSuccess() && detail.data().isObject()) {
+            record = buildPaymentReceiptData(detail.data().toObject(), storeName);
         } else {
             qWarning().noquote() << "Payment receipt detail fetch failed, using fallback receipt:"
-                                 << "orderId=" << orderId << "networkError=" << answer.networkError
-                                 << "apiError=" << answer.message;
+                                 << "orderId=" << orderId << "networkError=" << detail.networkError
+                                 << "apiError=" << detail.message;
         }
     }
     if (record.orderId < 1)
@@ -414,7 +469,12 @@ void NotificationPipeline::printLocalSuccessReceipt(qint64 orderId, int amountCe
 bool NotificationPipeline::printRefundReceipt(
     qint64 orderId, const QJsonObject& order, const QJsonObject& refund, const QString& source)
 {
-    const SettingsRecord settings = loadSettings();
+    return printRefundReceipt(loadSettings(), orderId, order, refund, source);
+}
+
+bool NotificationPipeline::printRefundReceipt(const SettingsRecord& settings, qint64 orderId, const QJsonObject& order,
+    const QJsonObject& refund, const QString& source)
+{
     if (!settings.printRefundEnabled()) {
         qInfo().noquote() << "Refund receipt print skipped because refund printing is disabled:"
                           << "source=" << source << "orderId=" << orderId;

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class ExternalPushService;
 class PaymentController;
@@ -68,15 +69,36 @@ public:
     static QString noticeSpeechText(const QJsonObject& notice);
     void sendExternalPaymentPush(qint64 orderId, qint64 terminalId, const QJsonObject& payload, const QString& source);
 
-    // Receipt decisions.
+    // Receipt decisions; each reads the saved settings once.
     bool printPaymentReceipt(qint64 orderId, const PaymentReceiptData& data, const QString& source);
-    bool submitPaymentReceipt(qint64 orderId, const PaymentReceiptData& data, const QString& source);
     void printDeferredPaymentReceipt(qint64 orderId, const PaymentReceiptData& data, const QString& source);
+    // The receipt of a payment taken here, from its fetched transaction detail (or the local values).
     void printLocalSuccessReceipt(qint64 orderId, int amountCents, const QString& paymentMethod,
-        const QString& storeName, const QString& terminalName);
+        const QString& storeName, const QString& terminalName, const ApiResult& detail);
     bool printRefundReceipt(qint64 orderId, const QJsonObject& order, const QJsonObject& refund, const QString& source);
 
 private:
+    // The receipt and the push that follow one local payment success share one detail fetch.
+    struct FollowUp {
+        qint64 orderId = 0;
+        int amountCents = 0;
+        QString paymentMethod;
+        QString storeName;
+        QString terminalName;
+        qint64 terminalId = 0;
+        bool receipt = false;
+        bool push = false;
+    };
+
+    std::shared_ptr<FollowUp> followUpFor(qint64 orderId, int amountCents, const QString& paymentMethod);
+    void runFollowUps();
+    void runFollowUp(const FollowUp& followUp);
+    bool printPaymentReceipt(
+        const SettingsRecord& settings, qint64 orderId, const PaymentReceiptData& data, const QString& source);
+    bool submitPaymentReceipt(
+        const SettingsRecord& settings, qint64 orderId, const PaymentReceiptData& data, const QString& source);
+    bool printRefundReceipt(const SettingsRecord& settings, qint64 orderId, const QJsonObject& order,
+        const QJsonObject& refund, const QString& source);
     SettingsRecord loadSettings() const;
     QString storeName() const;
     PrintService* printService() const;
@@ -84,6 +106,9 @@ private:
 
     Dependencies m_deps;
     PipelineStores m_stores;
+    std::weak_ptr<FollowUp> m_openFollowUp; // scheduled, its timer not yet run
+    QList<std::shared_ptr<FollowUp>> m_dueFollowUps;
+    bool m_followUpsRunning = false;
     int m_followUpDelayMs = 100;
     int m_retailDeferralMs = 6000;
 };

@@ -2,6 +2,7 @@
 
 #include "BackendServices.h"
 #include "NotificationPipeline.h"
+#include "SessionWiring.h"
 #include "SmartScannerWiring.h"
 #include "backend/AuthenticatedHttpClient.h"
 #include "backend/LoginController.h"
@@ -253,74 +254,11 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     pipelineDependencies.fetchTransaction
         = [&services](qint64 orderId) { return services->paymentRepository()->fetchTransaction(orderId); };
     NotificationPipeline notificationPipeline(std::move(pipelineDependencies), PipelineStores());
-    QObject::connect(&transactionSubscriptionService, &TransactionSubscriptionService::paymentOrderNotified,
-        &notificationPipeline, &NotificationPipeline::handleSubscriptionPaymentNotice);
-    QObject::connect(&transactionSubscriptionService, &TransactionSubscriptionService::connectionUnstable,
-        &notificationPipeline, &NotificationPipeline::handleConnectionUnstable);
-    QObject::connect(&transactionSubscriptionService, &TransactionSubscriptionService::connectionRestored,
-        &notificationPipeline, &NotificationPipeline::handleConnectionRestored);
-    QObject::connect(&paymentController, &PaymentController::paymentSucceeded, &notificationPipeline,
-        [&notificationPipeline](qlonglong orderId, int amountCents, const QString& paymentMethod) {
-            notificationPipeline.handlePaymentSuccessFeedback(orderId, amountCents, paymentMethod);
-            notificationPipeline.schedulePaymentSuccessPush(orderId, amountCents, paymentMethod);
-        });
 
-    // Wiring.
-    const auto resetSessionState = [&] {
-        transactionSubscriptionService.stopSubscription();
-        paymentController.resetPaymentController();
-        fixedQrController.reset();
-        if (loginController.isAuthenticated())
-            paymentController.loadTerminalsAsync();
-    };
-    // While logged in, the terminal list is reloaded every 30 s as long as it stays empty.
-    QTimer terminalReloadTimer;
-    terminalReloadTimer.setInterval(30000);
-    const auto terminalCheck = [&] {
-        if (!loginController.isAuthenticated()) {
-            terminalReloadTimer.stop();
-            return;
-        }
-        if (paymentController.allTerminalIds().isEmpty() && paymentController.terminalId() <= 0) {
-            qInfo().noquote() << "Transaction subscription terminal list empty, retrying terminal load";
-            paymentController.loadTerminalsAsync();
-        }
-        notificationPipeline.syncTransactionSubscription();
-    };
-    QObject::connect(&terminalReloadTimer, &QTimer::timeout, &app, terminalCheck);
-    QObject::connect(&loginController, &LoginController::authenticatedChanged, &app, [&] {
-        if (loginController.isAuthenticated()) {
-            if (!terminalReloadTimer.isActive())
-                terminalReloadTimer.start();
-            QTimer::singleShot(0, &app, terminalCheck);
-        } else {
-            terminalReloadTimer.stop();
-        }
-    });
-    if (loginController.isAuthenticated()) {
-        terminalReloadTimer.start();
-        QTimer::singleShot(0, &app, terminalCheck);
-        QTimer::singleShot(0, &paymentController, [&paymentController] { paymentController.loadTerminalsAsync(); });
-    }
-    QObject::connect(&loginController, &LoginController::sessionIdentityChanged, &app, resetSessionState);
-    QObject::connect(&loginController, &LoginController::authenticatedChanged, &app,
-        [&loginController, &notificationPipeline, resetSessionState] {
-            if (!loginController.isAuthenticated())
-                resetSessionState();
-            notificationPipeline.syncTransactionSubscription();
-        });
-    const auto syncSubscription = [&notificationPipeline] { notificationPipeline.syncTransactionSubscription(); };
-    QObject::connect(&loginController, &LoginController::sessionRestored, &notificationPipeline, syncSubscription);
-    QObject::connect(&paymentController, &PaymentController::terminalsChanged, &notificationPipeline, syncSubscription);
-    QObject::connect(&paymentController, &PaymentController::terminalChanged, &notificationPipeline, syncSubscription);
-    QObject::connect(&settingsController, &SettingsController::speechKeepAliveEnabledChanged, &notificationPipeline,
-        syncSubscription);
-    QObject::connect(&settingsController, &SettingsController::speechFloatingWindowEnabledChanged,
-        &notificationPipeline, syncSubscription);
-    QObject::connect(
-        &settingsController, &SettingsController::pageThemeChanged, &notificationPipeline, syncSubscription);
-    QObject::connect(
-        &settingsController, &SettingsController::themeModeChanged, &notificationPipeline, syncSubscription);
+    // Wiring: session resets, subscription sync, the 30 s terminal check and session recovery.
+    SessionWiring sessionWiring(loginController, paymentController, fixedQrController, settingsController,
+        transactionSubscriptionService, notificationPipeline);
+    sessionWiring.start();
     QObject::connect(&app, &QGuiApplication::applicationStateChanged, &settingsController,
         [&settingsController](Qt::ApplicationState state) {
             if (state == Qt::ApplicationActive)
@@ -337,27 +275,6 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     transactionSubscriptionService.setNetworkAvailable(localNetworkMonitor.online());
     QObject::connect(&localNetworkMonitor, &LocalNetworkMonitor::onlineChanged, &transactionSubscriptionService,
         [&] { transactionSubscriptionService.setNetworkAvailable(localNetworkMonitor.online()); });
-    // At most one session recovery at a time; rejections arriving meanwhile are ignored.
-    bool sessionRecoveryRunning = false;
-    QObject::connect(&transactionSubscriptionService, &TransactionSubscriptionService::authenticationRejected, &app,
-        [&sessionRecoveryRunning, &loginController, &notificationPipeline] {
-            if (sessionRecoveryRunning || !loginController.isAuthenticated())
-                return;
-            sessionRecoveryRunning = true;
-            QTimer::singleShot(0, &loginController, [&sessionRecoveryRunning, &loginController, &notificationPipeline] {
-                if (!loginController.isAuthenticated()) {
-                    sessionRecoveryRunning = false;
-                    return;
-                }
-                qWarning().noquote() << "Transaction subscription authentication rejected, recovering session";
-                const bool reloaded = loginController.loadUserInfo();
-                sessionRecoveryRunning = false;
-                if (reloaded)
-                    notificationPipeline.syncTransactionSubscription();
-            });
-        });
-    QObject::connect(&transactionSubscriptionService, &TransactionSubscriptionService::errorOccurred, &app,
-        [](const QString& message) { qWarning().noquote() << "Transaction subscription error:" << message; });
     QObject::connect(&serialScannerService, &SerialScannerService::errorOccurred, &app,
         [](const QString& message) { qWarning() << "Serial scanner error:" << message; });
     SmartScannerWiring smartScannerWiring(&settingsController, &serialScannerService);

@@ -153,6 +153,9 @@ QString pushValueText(const QJsonValue& value)
     case QJsonValue::Double: {
         const double v = value.toDouble();
         const double t = std::trunc(v);
+        // Whole numbers are written from the parsed integer, so order numbers beyond 2^53 keep every digit.
+        if (v == t && std::abs(v) < 9.2e18)
+            return QString::number(JsonRead::numberToInt64(value));
         // A whole number up to rounding noise is written without its fraction.
         if (std::abs((v + 1) - (t + 1)) * 1e12 <= qMin(std::abs(v + 1), std::abs(t + 1)))
             return t == 0 ? u"0"_s : QString::number(t, 'f', 0);

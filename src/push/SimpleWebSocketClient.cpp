@@ -127,7 +127,10 @@ bool SimpleWebSocketClient::sendTextMessage(const QString& text)
     if (!isOpen())
         return false;
     const QByteArray frame = encodeFrame(OpText, text.toUtf8(), true);
-    return m_socket->write(frame) == frame.size();
+    const bool taken = m_socket->write(frame) == frame.size();
+    // Out at once: the receiver of the next signal may hold the event loop (a speech engine starting).
+    m_socket->flush();
+    return taken;
 }
 
 QByteArray SimpleWebSocketClient::makeHandshakeKey()

@@ -1,5 +1,6 @@
 #include "TransactionSubscriptionService.h"
 
+#include "PayloadReaders.h"
 #include "PushLogging.h"
 #include "SimpleWebSocketClient.h"
 #include "core/JsonRead.h"
@@ -100,9 +101,14 @@ QString notificationDedupKey(const QJsonObject& order)
     if (notifyId >= 1)
         return QStringLiteral("notify:%1").arg(notifyId);
     const qint64 orderId = JsonRead::readInt64(order, orderIdKeys);
-    if (orderId >= 1)
-        return QStringLiteral("order:%1").arg(orderId);
-    return {};
+    if (orderId < 1)
+        return {};
+    // Without notify ids a payment and the later refund of the same order are still two notices.
+    if (PayloadReaders::isRefundedStatus(order))
+        return QStringLiteral("order:%1:refunded").arg(orderId);
+    if (PayloadReaders::isPaidStatus(order))
+        return QStringLiteral("order:%1:paid").arg(orderId);
+    return QStringLiteral("order:%1").arg(orderId);
 }
 
 QString urlForLog(const QUrl& url)
@@ -126,7 +132,10 @@ TransactionSubscriptionService::TransactionSubscriptionService(const QUrl& url, 
     m_reconnectTimer.setSingleShot(true);
     m_reconnectTimer.setTimerType(Qt::PreciseTimer);
     m_healthTimer.setInterval(m_timings.healthCheckIntervalMs);
+    m_backlogTimer.setSingleShot(true);
+    m_backlogTimer.setInterval(0);
 
+    connect(&m_backlogTimer, &QTimer::timeout, this, &TransactionSubscriptionService::deliverBacklogBatch);
     connect(&m_heartbeatTimer, &QTimer::timeout, this, &TransactionSubscriptionService::sendHeartbeat);
     connect(&m_reconnectTimer, &QTimer::timeout, this, &TransactionSubscriptionService::connectSubscription);
     connect(&m_healthTimer, &QTimer::timeout, this, &TransactionSubscriptionService::checkConnectionHealth);
@@ -389,9 +398,27 @@ void TransactionSubscriptionService::handleOrderSubscribeReply(const QJsonObject
     const QJsonArray backlog = findOrderArray(message, backlogKeys);
     qCInfo(lcPush).noquote() << "Transaction subscription subscribe order count:" << backlog.size();
     for (const QJsonValue& element : backlog) {
-        if (element.isObject())
-            deliverOrderIfNew(element.toObject());
+        if (!element.isObject())
+            continue;
+        // The next subscription asks from the newest id even while part of this backlog waits.
+        updateLastNotifyId(element.toObject());
+        m_pendingBacklog.append(element.toObject());
     }
+    deliverBacklogBatch();
+}
+
+void TransactionSubscriptionService::deliverBacklogBatch()
+{
+    // A long backlog goes out in batches with event-loop turns between them, so that
+    // acknowledgements, heartbeats and the window are not held up behind hundreds of orders.
+    int delivered = 0;
+    while (!m_pendingBacklog.isEmpty() && delivered < BacklogBatchSize) {
+        const QJsonObject order = m_pendingBacklog.takeFirst();
+        deliverOrderIfNew(order);
+        ++delivered;
+    }
+    if (!m_pendingBacklog.isEmpty())
+        m_backlogTimer.start();
 }
 
 void TransactionSubscriptionService::deliverOrderIfNew(const QJsonObject& order)
@@ -549,6 +576,9 @@ bool TransactionSubscriptionService::handleSessionChange()
     m_reconnectAttempt = 0;
     m_lastAuthRejectedAt = 0;
     m_lastNotifyId = wallClockMs();
+    // Orders of the previous session's backlog are not delivered into the new one.
+    m_pendingBacklog.clear();
+    m_backlogTimer.stop();
     m_deliveredKeys.clear();
     m_deliveredKeyOrder.clear();
     m_terminalIds.clear();

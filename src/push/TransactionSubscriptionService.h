@@ -32,6 +32,8 @@ public:
     };
 
     static constexpr int MaxDeliveredKeys = 500;
+    // Backlog orders delivered per event-loop turn.
+    static constexpr int BacklogBatchSize = 50;
     static constexpr qint64 ConnectTimeoutMs = 20000;
     static constexpr qint64 SubscribeTimeoutMs = 60000;
     static constexpr qint64 HeartbeatStaleMs = 30000;
@@ -81,6 +83,7 @@ private:
     void sendAck(const QString& type, const QString& requestId);
     void handleTextMessage(const QString& text);
     void handleOrderSubscribeReply(const QJsonObject& message);
+    void deliverBacklogBatch();
     void deliverOrderIfNew(const QJsonObject& order);
     void updateLastNotifyId(const QJsonObject& order);
     void endConnection(const QString& reason);
@@ -95,11 +98,13 @@ private:
     QTimer m_heartbeatTimer;
     QTimer m_reconnectTimer;
     QTimer m_healthTimer;
+    QTimer m_backlogTimer;
     QElapsedTimer m_elapsed;
     std::function<qint64()> m_clock;
     Timings m_timings;
 
     QList<qint64> m_terminalIds;
+    QList<QJsonObject> m_pendingBacklog;
     QSet<QString> m_deliveredKeys;
     QStringList m_deliveredKeyOrder;
     qint64 m_lastNotifyId = 0;

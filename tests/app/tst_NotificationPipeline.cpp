@@ -112,6 +112,36 @@ class tst_NotificationPipeline : public QObject {
         QCOMPARE(m_payment->orderId(), orderId);
     }
 
+    // A subscription over the fake backend's push link, which answers the login and the
+    // subscription like the real server; the types of what the station sent are recorded.
+    void connectPushLink(QStringList& types)
+    {
+        FakeBackend& backend = m_session->backend;
+        connect(&backend, &FakeBackend::webSocketTextReceived, this, [&backend, &types](const QString& text) {
+            const QJsonObject message = QJsonDocument::fromJson(text.toUtf8()).object();
+            const QString type = message.value(u"_type"_s).toString();
+            types.append(type);
+            if (type == u"login"_s || type == u"orderSubscribe"_s) {
+                const QJsonObject reply { { u"_type"_s, type }, { u"code"_s, 0 },
+                    { u"_requestId"_s, message.value(u"_requestId"_s) } };
+                backend.pushText(QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact)));
+            }
+        });
+        m_session->tokens->setTokens(u"access"_s, u"refresh"_s);
+        m_subscription = std::make_unique<TransactionSubscriptionService>(
+            QUrl(backend.webSocketUrl().toString() + u"/ws/main"_s), m_session->tokens.get());
+        build();
+        m_subscription->startSubscription({ 9 });
+        QTRY_VERIFY_WITH_TIMEOUT(types.contains(u"orderSubscribe"_s), 5000);
+    }
+
+    static QString notifyFrame(const QString& requestId, const QJsonObject& order)
+    {
+        const QJsonObject notify { { u"_type"_s, u"orderNotify"_s }, { u"_requestId"_s, requestId },
+            { u"order"_s, order } };
+        return QString::fromUtf8(QJsonDocument(notify).toJson(QJsonDocument::Compact));
+    }
+
     RecordingPrintService& m_printer() { return *m_printerOwner; }
 
     QList<RecordedRequest> pushes() const { return m_session->backend.requestsTo(pushPath); }
@@ -192,31 +222,10 @@ private slots:
 
     void noticeArrivingOverThePushLink()
     {
-        // The push side answers the login and the subscription like the real server.
         QStringList types;
+        connectPushLink(types);
         FakeBackend& backend = m_session->backend;
-        connect(&backend, &FakeBackend::webSocketTextReceived, this, [&backend, &types](const QString& text) {
-            const QJsonObject message = QJsonDocument::fromJson(text.toUtf8()).object();
-            const QString type = message.value(u"_type"_s).toString();
-            types.append(type);
-            if (type == u"login"_s || type == u"orderSubscribe"_s) {
-                const QJsonObject reply { { u"_type"_s, type }, { u"code"_s, 0 },
-                    { u"_requestId"_s, message.value(u"_requestId"_s) } };
-                backend.pushText(QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact)));
-            }
-        });
-        m_session->tokens->setTokens(u"access"_s, u"refresh"_s);
-        m_subscription = std::make_unique<TransactionSubscriptionService>(
-            QUrl(backend.webSocketUrl().toString() + u"/ws/main"_s), m_session->tokens.get());
-        build();
-        m_subscription->startSubscription({ 9 });
-        QTRY_VERIFY_WITH_TIMEOUT(types.contains(u"orderSubscribe"_s), 5000);
-
-        const auto frame = [](const QString& requestId) {
-            const QJsonObject notify { { u"_type"_s, u"orderNotify"_s }, { u"_requestId"_s, requestId },
-                { u"order"_s, paidNotice(7002, 9, 300) } };
-            return QString::fromUtf8(QJsonDocument(notify).toJson(QJsonDocument::Compact));
-        };
+        const auto frame = [](const QString& requestId) { return notifyFrame(requestId, paidNotice(7002, 9, 300)); };
         QCOMPARE(backend.pushText(frame(u"r1"_s)), 1);
         QTRY_COMPARE_WITH_TIMEOUT(m_spoken, QStringList { u"成功收款 3.00 元"_s }, 5000);
         QCOMPARE(m_printer().printCount(), 1);
@@ -280,6 +289,76 @@ private slots:
         QCOMPARE(pushes().size(), 1);
     }
 
+    void noticeOfAnotherOrderLeavesTheWaitingPaymentAlone()
+    {
+        startWaitingPayment(9006);
+        QSignalSpy succeeded(m_payment.get(), &PaymentController::paymentSucceeded);
+        // Same amount, same terminal, another order.
+        m_pipeline->handleSubscriptionPaymentNotice(paidNotice(7777, 5, 1234));
+
+        QCOMPARE(succeeded.size(), 0);
+        QCOMPARE(m_payment->state(), PaymentController::PaymentState::WaitingForCustomer);
+        QCOMPARE(m_payment->orderId(), 9006);
+        // The notice is a payment of its own: announced, and its receipt names its order.
+        QCOMPARE(m_spoken, QStringList { u"成功收款 12.34 元"_s });
+        QCOMPARE(m_printer().printCount(), 1);
+        QVERIFY(m_printer().scripts().first().contains(u"7777"_s));
+        QVERIFY(!m_printer().scripts().first().contains(u"9006"_s));
+    }
+
+    void localSuccessFetchesTheDetailOnceForReceiptAndPush()
+    {
+        startWaitingPayment(9008);
+        const QString detailPath = u"/api/transaction/9008"_s;
+        m_session->backend.setJsonRoute("GET", detailPath,
+            BackendSession::ok(QJsonObject { { u"id"_s, 9008 }, { u"amount"_s, 12.34 }, { u"status"_s, 1 },
+                { u"PayType"_s, u"wechat"_s }, { u"tradeNo"_s, u"T9008"_s }, { u"PayTime"_s, u"2024-05-01 10:00:00"_s },
+                { u"SubOpenId"_s, u"oPayer9008"_s } }));
+        QVERIFY(m_payment->markPaymentSuccess(9008, u"付款码支付"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(pushes().size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_printer().printCount(), 1, 5000);
+        QCOMPARE(m_session->backend.requestsTo(detailPath).size(), 1);
+        QVERIFY(m_printer().scripts().first().contains(u"T9008"_s));
+
+        // The merchant's webhook gets the detail's own fields, not the local fallback.
+        const QJsonObject body = QJsonDocument::fromJson(pushes().first().body).object();
+        QCOMPARE(body.value(u"orderNo"_s).toString(), u"9008"_s);
+        QCOMPARE(body.value(u"payTime"_s).toString(), u"2024-05-01 10:00:00"_s);
+        QCOMPARE(body.value(u"payMethod"_s).toString(), u"微信"_s);
+        QCOMPARE(body.value(u"subOpenId"_s).toString(), u"oPayer9008"_s);
+    }
+
+    void webhookKeepsOrderNumbersBeyondDoublePrecision()
+    {
+        // As the push link parses it: an integer beyond 2^53.
+        const QJsonObject notice
+            = QJsonDocument::fromJson(R"({"id":1790000000000000001,"terminalId":9,"status":1,"amount":1.0})").object();
+        m_pipeline->handleSubscriptionPaymentNotice(notice);
+        QTRY_COMPARE_WITH_TIMEOUT(pushes().size(), 1, 5000);
+        const QJsonObject body = QJsonDocument::fromJson(pushes().first().body).object();
+        QCOMPARE(body.value(u"orderNo"_s).toString(), u"1790000000000000001"_s);
+    }
+
+    void paymentThenRefundWithoutNotifyIdsAreBothHandled()
+    {
+        QStringList types;
+        connectPushLink(types);
+        FakeBackend& backend = m_session->backend;
+        QJsonObject paid = paidNotice(7010, 9, 600);
+        QJsonObject refund = paid;
+        refund.insert(u"status"_s, 2);
+        refund.insert(u"refundAmount"_s, 6.0);
+
+        QCOMPARE(backend.pushText(notifyFrame(u"p"_s, paid)), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_spoken, QStringList { u"成功收款 6.00 元"_s }, 5000);
+        QCOMPARE(m_printer().printCount(), 1);
+        QCOMPARE(backend.pushText(notifyFrame(u"r"_s, refund)), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_printer().printCount(), 2, 5000);
+        QVERIFY(m_printer().scripts().last().contains(u"退款"_s));
+        QCOMPARE(m_spoken.size(), 1);
+        m_subscription->stopSubscription();
+    }
+
     void receiptOrderIdIsRememberedToo()
     {
         PaymentReceiptData data;
@@ -297,6 +376,9 @@ private slots:
         QVERIFY(m_pipeline->matchesCurrentPayment(0, 5, 1234));
         QVERIFY(!m_pipeline->matchesCurrentPayment(0, 6, 1234));
         QVERIFY(!m_pipeline->matchesCurrentPayment(0, 5, 1235));
+        // Both sides know an order id: only the same id matches, whatever the amount and terminal.
+        QVERIFY(!m_pipeline->matchesCurrentPayment(7777, 5, 1234));
+        QVERIFY(m_pipeline->matchesCurrentPayment(9002, 6, 1));
         QVERIFY(m_payment->markPaymentSuccess(9002));
         QVERIFY(!m_pipeline->matchesCurrentPayment(0, 5, 1234));
         QVERIFY(m_pipeline->matchesCurrentPayment(9002, 0, 0));

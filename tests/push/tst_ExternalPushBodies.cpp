@@ -76,6 +76,10 @@ private slots:
         QTest::newRow("tenth") << obj("{'id':0.1}") << u"0.1"_s;
         // Never exponent notation for a long numeric id.
         QTest::newRow("large id") << obj("{'id':20240501123456}") << u"20240501123456"_s;
+        // Beyond 2^53 a double would turn this into ...000.
+        QTest::newRow("id beyond 2^53") << obj("{'id':1790000000000000001}") << u"1790000000000000001"_s;
+        QTest::newRow("nested id beyond 2^53")
+            << obj("{'data':{'orderId':-9007199254740993}}") << u"-9007199254740993"_s;
         QTest::newRow("boolean") << obj("{'id':true}") << u"true"_s;
         // A non-empty object is a present value, and it has no text.
         QTest::newRow("object value counts as present") << obj("{'orderId':{'x':1},'orderNo':'A'}") << QString();
@@ -272,6 +276,7 @@ private slots:
         QTest::newRow("rounding noise") << QJsonValue(0.1 + 0.2 - 0.3 + 7) << u"7"_s;
         QTest::newRow("negative fraction") << QJsonValue(-2.5) << u"-2.5"_s;
         QTest::newRow("negative whole") << QJsonValue(-3.0) << u"-3"_s;
+        QTest::newRow("64-bit integer") << QJsonValue(qint64(1790000000000000001)) << u"1790000000000000001"_s;
         QTest::newRow("15 digits") << QJsonValue(1.0 / 3) << u"0.333333333333333"_s;
         QTest::newRow("false") << QJsonValue(false) << u"false"_s;
         QTest::newRow("null") << QJsonValue() << QString();

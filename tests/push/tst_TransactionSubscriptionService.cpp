@@ -1,3 +1,4 @@
+#include "push/SimpleWebSocketClient.h"
 #include "push/TransactionSubscriptionService.h"
 
 #include "FakeBackend.h"
@@ -12,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
@@ -190,6 +192,7 @@ public:
         QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
             while (QTcpSocket* socket = m_server.nextPendingConnection()) {
                 acceptedAt.append(clock.elapsed());
+                lastSocket = socket;
                 if (m_mode == Mode::CloseAtOnce) {
                     socket->abort();
                     socket->deleteLater();
@@ -203,8 +206,30 @@ public:
     QUrl url() const { return QUrl(QStringLiteral("ws://127.0.0.1:%1/ws/main").arg(m_server.serverPort())); }
     int connections() const { return int(acceptedAt.size()); }
 
+    // The text frames the client has written so far, read straight off the socket without
+    // the event loop; waits up to the bound for the first one containing the part.
+    bool blockingReadTextContaining(const QByteArray& part, int boundMs)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (lastSocket && waited.elapsed() < boundMs) {
+            m_clientBytes += lastSocket->readAll();
+            for (WebSocketFrame frame = SimpleWebSocketClient::parseFrame(m_clientBytes);
+                 frame.kind != FrameKind::Incomplete; frame = SimpleWebSocketClient::parseFrame(m_clientBytes)) {
+                if (frame.consumed == 0)
+                    return false;
+                m_clientBytes.remove(0, frame.consumed);
+                if (frame.kind == FrameKind::Data && frame.payload.contains(part))
+                    return true;
+            }
+            lastSocket->waitForReadyRead(int(qMax<qint64>(boundMs - waited.elapsed(), 1)));
+        }
+        return false;
+    }
+
     QElapsedTimer clock;
     QList<qint64> acceptedAt;
+    QPointer<QTcpSocket> lastSocket;
 
 private:
     void onRead(QTcpSocket* socket)
@@ -226,7 +251,11 @@ private:
                       "Sec-WebSocket-Accept: "
             + accept + "\r\n\r\n");
         socket->write(m_afterHandshake);
+        // What the client sends after the handshake is left for blockingReadTextContaining.
+        QObject::disconnect(socket, &QTcpSocket::readyRead, nullptr, nullptr);
     }
+
+    QByteArray m_clientBytes;
 
     Mode m_mode;
     QByteArray m_afterHandshake;
@@ -533,7 +562,7 @@ private slots:
         m_server->subscribeReply = QJsonObject { { "orderList", backlog } };
         QSignalSpy notified(m_service.get(), &TransactionSubscriptionService::paymentOrderNotified);
         startSubscribed();
-        QCOMPARE(notified.size(), 501);
+        QTRY_COMPARE_WITH_TIMEOUT(notified.size(), 501, WaitMs);
 
         m_server->backend.pushText(notice(order(0, 2), QStringLiteral("kept")));
         m_server->backend.pushText(notice(order(0, 1), QStringLiteral("forgotten")));
@@ -1025,6 +1054,69 @@ private slots:
         m_service->startSubscription({ 5, 7 });
         QTRY_COMPARE_WITH_TIMEOUT(m_log->count(QStringLiteral("subscribe order count:")), 2, WaitMs);
         QCOMPARE(m_log->scheduledDelays().size(), 0);
+    }
+
+    void paymentAndRefundWithoutNotifyIdsAreTwoNotices()
+    {
+        startSubscribed();
+        QSignalSpy notified(m_service.get(), &TransactionSubscriptionService::paymentOrderNotified);
+        QJsonObject paid = order(0, 77, 500);
+        paid.insert(QStringLiteral("status"), 1);
+        QJsonObject refunded = paid;
+        refunded.insert(QStringLiteral("status"), 2);
+        m_server->backend.pushText(notice(paid, QStringLiteral("p1")));
+        m_server->backend.pushText(notice(refunded, QStringLiteral("r1")));
+        // Each delivered again: still one of each.
+        m_server->backend.pushText(notice(paid, QStringLiteral("p2")));
+        m_server->backend.pushText(notice(refunded, QStringLiteral("r2")));
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->countOf(QStringLiteral("orderNotify")), 4, WaitMs);
+        QCOMPARE(notified.size(), 2);
+        QCOMPARE(notified.at(0).first().toJsonObject(), paid);
+        QCOMPARE(notified.at(1).first().toJsonObject(), refunded);
+        QVERIFY(m_log->contains(QStringLiteral("duplicate order ignored: \"order:77:paid\"")));
+        QVERIFY(m_log->contains(QStringLiteral("duplicate order ignored: \"order:77:refunded\"")));
+    }
+
+    void acknowledgementIsOnTheWireBeforeTheNoticeIsHandedOn()
+    {
+        const QByteArray frame = SimpleWebSocketClient::encodeFrame(
+            0x1, notice(order(0, 61, 300), QStringLiteral("ack-me")).toUtf8(), false);
+        RawPeer peer(RawPeer::Mode::HandshakeThenBytes, frame);
+        auto service = makeService(peer.url());
+        // A receiver that holds the event loop, as a speech engine starting for the first time does.
+        bool ackSeenByPeer = false;
+        int delivered = 0;
+        connect(service.get(), &TransactionSubscriptionService::paymentOrderNotified, this, [&] {
+            ++delivered;
+            ackSeenByPeer = peer.blockingReadTextContaining("\"ack-me\"", 2000);
+        });
+        service->startSubscription({ 5 });
+        QTRY_COMPARE_WITH_TIMEOUT(delivered, 1, WaitMs);
+        QVERIFY(ackSeenByPeer);
+        service->stopSubscription();
+    }
+
+    void longBacklogYieldsToTheEventLoop()
+    {
+        const int total = 3 * TransactionSubscriptionService::BacklogBatchSize + 7;
+        QJsonArray backlog;
+        for (int i = 1; i <= total; ++i)
+            backlog.append(order(0, i));
+        m_server->subscribeReply = QJsonObject { { "orderList", backlog } };
+        QList<qint64> ids;
+        int deliveredBeforeNextTurn = -1;
+        connect(
+            m_service.get(), &TransactionSubscriptionService::paymentOrderNotified, this, [&](const QJsonObject& o) {
+                ids.append(o.value("orderId").toInteger());
+                if (ids.size() == 1)
+                    QTimer::singleShot(0, this, [&] { deliveredBeforeNextTurn = int(ids.size()); });
+            });
+        startSubscribed();
+        QTRY_COMPARE_WITH_TIMEOUT(int(ids.size()), total, WaitMs);
+        QVERIFY2(deliveredBeforeNextTurn > 0 && deliveredBeforeNextTurn < total,
+            qPrintable(QString::number(deliveredBeforeNextTurn)));
+        for (int i = 0; i < total; ++i)
+            QCOMPARE(ids.at(i), qint64(i + 1));
     }
 
     void receiverMayStopTheServiceDuringTheBacklog()

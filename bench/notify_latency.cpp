@@ -1,0 +1,393 @@
+// Payment push to announcement and receipt: a local WebSocket server sends order notices to the
+// real subscription service and notification pipeline (recording speech and print services);
+// the floor is a bare QWebSocket client that reads and JSON-parses the same frames.
+
+#include "BenchTable.h"
+#include "FakeBackend.h"
+#include "NotificationPipeline.h"
+#include "printing/PrintService.h"
+#include "push/TransactionSubscriptionService.h"
+#include "settings/SettingsController.h"
+#include "settings/SettingsDefaults.h"
+#include "settings/SettingsRecord.h"
+#include "settings/SettingsStore.h"
+#include "settings/TokenStore.h"
+#include "speech/FeedbackController.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QWebSocket>
+
+#include <atomic>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString compact(const QJsonObject& object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+QJsonObject paidOrder(qint64 id)
+{
+    return QJsonObject { { u"notifyId"_s, id }, { u"id"_s, id }, { u"terminalId"_s, 9 }, { u"status"_s, 1 },
+        { u"amount"_s, 12.34 }, { u"payType"_s, u"wechat"_s }, { u"tradeNo"_s, u"T%1"_s.arg(id) },
+        { u"PayTime"_s, u"2024-05-01 10:00:00"_s } };
+}
+
+QString noticeFrame(qint64 id)
+{
+    return compact(
+        { { u"_type"_s, u"orderNotify"_s }, { u"_requestId"_s, u"r%1"_s.arg(id) }, { u"order"_s, paidOrder(id) } });
+}
+
+// Runs the event loop until the condition holds or the bound passes.
+bool spinUntil(const std::function<bool()>& done, int boundMs = 10000)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+        if (waited.elapsed() > boundMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+double percentile(QList<double> values, double p)
+{
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const qsizetype index = std::min<qsizetype>(values.size() - 1, qsizetype(p * double(values.size() - 1) + 0.5));
+    return values.at(index);
+}
+
+// Notes the moment each receipt is handed in.
+class StampingPrintService final : public PrintService {
+public:
+    bool print(const QString&) override
+    {
+        stamps.append(bench::nowSeconds());
+        return true;
+    }
+    QList<double> stamps;
+};
+
+// The station side: real subscription and pipeline on a live link to a local server.
+class Station {
+public:
+    Station()
+    {
+        settings = std::make_unique<QSettings>(dir.filePath(u"station.ini"_s), QSettings::IniFormat);
+        store = std::make_unique<SettingsStore>(settings.get(), dir.filePath(u"config.json"_s));
+        SettingsValues values = store->load(defaultSettings()).values();
+        values.printNotifyEnabled = true;
+        values.systemPrintEnabled = false;
+        store->save(normalizeSettings(values));
+        tokens = std::make_unique<TokenStore>(settings.get());
+        tokens->setTokens(u"bench-access"_s, u"bench-refresh"_s);
+
+        server.start();
+        QObject::connect(&server, &FakeBackend::webSocketTextReceived, &server, [this](const QString& text) {
+            const QJsonObject message = QJsonDocument::fromJson(text.toUtf8()).object();
+            const QString type = message.value(u"_type"_s).toString();
+            if (type == u"orderNotify"_s) {
+                ackStamps.append(bench::nowSeconds());
+                return;
+            }
+            if (type != u"login"_s && type != u"orderSubscribe"_s)
+                return;
+            QJsonObject reply { { u"_type"_s, type }, { u"code"_s, 0 },
+                { u"_requestId"_s, message.value(u"_requestId"_s) } };
+            if (type == u"orderSubscribe"_s) {
+                reply.insert(u"orderList"_s, backlog);
+                backlog = QJsonArray();
+                ++subscribeReplies;
+            }
+            server.pushText(compact(reply));
+        });
+
+        subscription = std::make_unique<TransactionSubscriptionService>(
+            QUrl(server.webSocketUrl().toString() + u"/ws/main"_s), tokens.get());
+        NotificationPipeline::Dependencies deps;
+        deps.settingsStore = store.get();
+        deps.subscription = subscription.get();
+        deps.isAuthenticated = [] { return true; };
+        deps.storeName = [] { return u"Bench store"_s; };
+        deps.speak = [this](const QString&) {
+            speechStamps.append(bench::nowSeconds());
+            return true;
+        };
+        deps.printService = [this] { return &printer; };
+        pipeline = std::make_unique<NotificationPipeline>(std::move(deps), PipelineStores());
+        QObject::connect(subscription.get(), &TransactionSubscriptionService::paymentOrderNotified, pipeline.get(),
+            &NotificationPipeline::handleSubscriptionPaymentNotice);
+        subscription->startSubscription({ 9 });
+        spinUntil([this] { return subscribeReplies == 1; });
+    }
+
+    // Frame sent -> speak() and -> print submission, in milliseconds.
+    void measureOne(qint64 id, QList<double>& toSpeech, QList<double>& toPrint)
+    {
+        const qsizetype spoken = speechStamps.size();
+        const qsizetype printed = printer.stamps.size();
+        const double sent = bench::nowSeconds();
+        server.pushText(noticeFrame(id));
+        spinUntil([&] { return speechStamps.size() > spoken && printer.stamps.size() > printed; });
+        toSpeech.append((speechStamps.last() - sent) * 1000.0);
+        toPrint.append((printer.stamps.last() - sent) * 1000.0);
+    }
+
+    // A resubscription whose answer carries a backlog of count new orders; ms until the last is spoken.
+    double drainBacklog(qint64 firstId, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            backlog.append(paidOrder(firstId + i));
+        const qsizetype spoken = speechStamps.size();
+        const double started = bench::nowSeconds();
+        // A changed terminal list resubscribes on the live link.
+        terminalToggle = !terminalToggle;
+        subscription->setTerminalIds(terminalToggle ? QList<qint64> { 9, 10 } : QList<qint64> { 9 });
+        spinUntil([&] { return speechStamps.size() >= spoken + count; }, 60000);
+        return (bench::nowSeconds() - started) * 1000.0;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<QSettings> settings;
+    std::unique_ptr<SettingsStore> store;
+    std::unique_ptr<TokenStore> tokens;
+    FakeBackend server;
+    StampingPrintService printer;
+    std::unique_ptr<TransactionSubscriptionService> subscription;
+    std::unique_ptr<NotificationPipeline> pipeline;
+    QJsonArray backlog;
+    QList<double> speechStamps;
+    QList<double> ackStamps;
+    int subscribeReplies = 0;
+    bool terminalToggle = false;
+};
+
+// The floor: a bare client that reads each frame and parses its JSON.
+class Floor {
+public:
+    Floor()
+    {
+        server.start();
+        QObject::connect(&client, &QWebSocket::textMessageReceived, &client, [this](const QString& text) {
+            const QJsonObject message = QJsonDocument::fromJson(text.toUtf8()).object();
+            const QJsonArray list = message.value(u"orderList"_s).toArray();
+            received += list.isEmpty() ? 1 : int(list.size());
+            stamps.append(bench::nowSeconds());
+        });
+        client.open(QUrl(server.webSocketUrl().toString() + u"/ws/floor"_s));
+        spinUntil(
+            [this] { return client.state() == QAbstractSocket::ConnectedState && server.webSocketClientCount() == 1; });
+    }
+
+    double measureOne(qint64 id)
+    {
+        const qsizetype before = stamps.size();
+        const double sent = bench::nowSeconds();
+        server.pushText(noticeFrame(id));
+        spinUntil([&] { return stamps.size() > before; });
+        return (stamps.last() - sent) * 1000.0;
+    }
+
+    double drainBacklog(qint64 firstId, int count)
+    {
+        QJsonArray orders;
+        for (int i = 0; i < count; ++i)
+            orders.append(paidOrder(firstId + i));
+        const int before = received;
+        const double started = bench::nowSeconds();
+        server.pushText(compact({ { u"_type"_s, u"orderSubscribe"_s }, { u"code"_s, 0 }, { u"orderList"_s, orders } }));
+        spinUntil([&] { return received >= before + count; });
+        return (bench::nowSeconds() - started) * 1000.0;
+    }
+
+    FakeBackend server;
+    QWebSocket client;
+    QList<double> stamps;
+    int received = 0;
+};
+
+// The first acknowledgement of a fresh station, with the speech of the default mode: the server
+// runs on its own thread, so it takes the acknowledgement while the GUI thread is in speak().
+struct FirstAck {
+    double ackMs = -1;
+    double firstSpeakCallMs = -1;
+    QString speechMode;
+};
+
+FirstAck measureFirstAckWithDefaultSpeech()
+{
+    FirstAck result;
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath(u"station.ini"_s), QSettings::IniFormat);
+    SettingsStore store(&settings, dir.filePath(u"config.json"_s));
+    SettingsValues values = store.load(defaultSettings()).values();
+    values.systemPrintEnabled = false; // receipts go to the stamping printer, never a real queue
+    store.save(normalizeSettings(values));
+    StampingPrintService printer;
+    SettingsController settingsController(&store, store.load(defaultSettings()));
+    result.speechMode = settingsController.speechMode();
+    FeedbackController feedback(&settingsController);
+    TokenStore tokens(&settings);
+    tokens.setTokens(u"bench-access"_s, u"bench-refresh"_s);
+
+    QThread serverThread;
+    serverThread.start();
+    QObject home;
+    home.moveToThread(&serverThread);
+    FakeBackend* server = nullptr;
+    std::atomic<double> ackAt { 0 };
+    std::atomic<int> subscribed { 0 };
+    QMetaObject::invokeMethod(
+        &home,
+        [&] {
+            server = new FakeBackend;
+            server->start();
+            QObject::connect(server, &FakeBackend::webSocketTextReceived, server, [&](const QString& text) {
+                const QJsonObject message = QJsonDocument::fromJson(text.toUtf8()).object();
+                const QString type = message.value(u"_type"_s).toString();
+                if (type == u"orderNotify"_s && ackAt.load() == 0) {
+                    ackAt.store(bench::nowSeconds());
+                } else if (type == u"login"_s || type == u"orderSubscribe"_s) {
+                    server->pushText(compact({ { u"_type"_s, type }, { u"code"_s, 0 },
+                        { u"_requestId"_s, message.value(u"_requestId"_s) } }));
+                    if (type == u"orderSubscribe"_s)
+                        subscribed.store(1);
+                }
+            });
+        },
+        Qt::BlockingQueuedConnection);
+
+    TransactionSubscriptionService subscription(QUrl(server->webSocketUrl().toString() + u"/ws/main"_s), &tokens);
+    NotificationPipeline::Dependencies deps;
+    deps.settingsStore = &store;
+    deps.settingsController = &settingsController;
+    deps.subscription = &subscription;
+    deps.isAuthenticated = [] { return true; };
+    deps.printService = [&printer] { return &printer; };
+    bool spoken = false;
+    deps.speak = [&](const QString& text) {
+        const double started = bench::nowSeconds();
+        const bool accepted = feedback.speak(text);
+        result.firstSpeakCallMs = (bench::nowSeconds() - started) * 1000.0;
+        spoken = true;
+        return accepted;
+    };
+    NotificationPipeline pipeline(std::move(deps), PipelineStores());
+    QObject::connect(&subscription, &TransactionSubscriptionService::paymentOrderNotified, &pipeline,
+        &NotificationPipeline::handleSubscriptionPaymentNotice);
+    subscription.startSubscription({ 9 });
+    if (spinUntil([&] { return subscribed.load() == 1; })) {
+        const double sent = bench::nowSeconds();
+        QMetaObject::invokeMethod(server, [server] { server->pushText(noticeFrame(42)); });
+        spinUntil([&] { return spoken && ackAt.load() != 0; });
+        if (ackAt.load() != 0)
+            result.ackMs = (ackAt.load() - sent) * 1000.0;
+    }
+    subscription.stopSubscription();
+    QMetaObject::invokeMethod(
+        &home, [&] { delete server; }, Qt::BlockingQueuedConnection);
+    serverThread.quit();
+    serverThread.wait();
+    return result;
+}
+
+} // namespace
+
+// The pipeline's log lines are formatted as in the program, then dropped instead of flooding the table.
+static void dropMessage(QtMsgType, const QMessageLogContext&, const QString&)
+{
+}
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    qInstallMessageHandler(dropMessage);
+    const bench::Options options = bench::parseOptions(argc, argv);
+    const int notices = options.quick ? 100 : 1000;
+    const int backlogSize = options.quick ? 100 : 500;
+
+    // First, before anything has started a speech engine in this process.
+    const FirstAck firstAck = measureFirstAckWithDefaultSpeech();
+
+    Station station;
+    Floor floor;
+    qint64 nextId = 1790000000000000001LL; // beyond 2^53, as real order numbers can be
+
+    // First acknowledgement of a fresh link: push sent -> ack received by the server.
+    const qsizetype acksBefore = station.ackStamps.size();
+    const double firstSent = bench::nowSeconds();
+    QList<double> warmSpeech;
+    QList<double> warmPrint;
+    station.measureOne(nextId++, warmSpeech, warmPrint);
+    spinUntil([&] { return station.ackStamps.size() > acksBefore; });
+    const double firstAckMs = (station.ackStamps.value(acksBefore, firstSent) - firstSent) * 1000.0;
+
+    QList<double> toSpeech;
+    QList<double> toPrint;
+    QList<double> floorLatency;
+    const bench::Figure p99Speech = bench::measure(u"push -> speak() p99"_s, u"ms"_s, false, options.repetitions, [&] {
+        QList<double> speech;
+        QList<double> print;
+        for (int i = 0; i < notices; ++i)
+            station.measureOne(nextId++, speech, print);
+        toSpeech += speech;
+        toPrint += print;
+        return percentile(speech, 0.99);
+    });
+    const bench::Figure p99Floor = bench::measure(u"frame -> parsed p99"_s, u"ms"_s, false, options.repetitions, [&] {
+        QList<double> latency;
+        for (int i = 0; i < notices; ++i)
+            latency.append(floor.measureOne(nextId++));
+        floorLatency += latency;
+        return percentile(latency, 0.99);
+    });
+    bench::printTable(
+        u"Push notice latency over %1 notices (p99)"_s.arg(notices), p99Speech, p99Floor, u"p99 < 5 ms"_s);
+    bench::printNote(u"push -> speak(): p50 %1 ms, p99 %2 ms; push -> print submission: p50 %3 ms, p99 %4 ms"_s
+                         .arg(percentile(toSpeech, 0.5), 0, 'f', 3)
+                         .arg(percentile(toSpeech, 0.99), 0, 'f', 3)
+                         .arg(percentile(toPrint, 0.5), 0, 'f', 3)
+                         .arg(percentile(toPrint, 0.99), 0, 'f', 3));
+    bench::printNote(u"floor frame -> parsed: p50 %1 ms, p99 %2 ms"_s.arg(percentile(floorLatency, 0.5), 0, 'f', 3)
+                         .arg(percentile(floorLatency, 0.99), 0, 'f', 3));
+
+    const bench::Figure drainOurs = bench::measure(u"backlog drain"_s, u"ms"_s, false, options.repetitions, [&] {
+        const double ms = station.drainBacklog(nextId, backlogSize);
+        nextId += backlogSize;
+        return ms;
+    });
+    const bench::Figure drainFloor
+        = bench::measure(u"backlog read + parse"_s, u"ms"_s, false, options.repetitions, [&] {
+              const double ms = floor.drainBacklog(nextId, backlogSize);
+              nextId += backlogSize;
+              return ms;
+          });
+    bench::printTable(
+        u"Backlog of %1 notices drained"_s.arg(backlogSize), drainOurs, drainFloor, u"<= 5x floor (ratio >= 0.2)"_s);
+    bench::printNote(u"first acknowledgement, speech mode \"%1\" (push sent -> ack at a server thread): %2 ms; "
+                     u"the first speak() call itself took %3 ms"_s.arg(firstAck.speechMode)
+                         .arg(firstAck.ackMs, 0, 'f', 3)
+                         .arg(firstAck.firstSpeakCallMs, 0, 'f', 3));
+    bench::printNote(u"first acknowledgement, recording speech (push sent -> ack at the server): %1 ms"_s.arg(
+        firstAckMs, 0, 'f', 3));
+    return 0;
+}

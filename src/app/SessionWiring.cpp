@@ -1,0 +1,124 @@
+#include "SessionWiring.h"
+
+#include "NotificationPipeline.h"
+#include "backend/LoginController.h"
+#include "payment/FixedQrController.h"
+#include "payment/PaymentController.h"
+#include "push/TransactionSubscriptionService.h"
+#include "settings/SettingsController.h"
+
+#include <QDebug>
+
+SessionWiring::SessionWiring(LoginController& login, PaymentController& payment, FixedQrController& fixedQr,
+    SettingsController& settings, TransactionSubscriptionService& subscription, NotificationPipeline& pipeline,
+    QObject* parent)
+    : QObject(parent)
+    , m_login(login)
+    , m_payment(payment)
+    , m_fixedQr(fixedQr)
+    , m_subscription(subscription)
+    , m_pipeline(pipeline)
+{
+    m_terminalCheckTimer.setInterval(TerminalCheckIntervalMs);
+    connect(&m_terminalCheckTimer, &QTimer::timeout, this, &SessionWiring::runTerminalCheck);
+
+    connect(&login, &LoginController::sessionIdentityChanged, this, &SessionWiring::resetSessionState);
+    connect(&login, &LoginController::authenticatedChanged, this, &SessionWiring::onAuthenticatedChanged);
+    connect(&login, &LoginController::sessionRestored, &pipeline, &NotificationPipeline::syncTransactionSubscription);
+    connect(
+        &payment, &PaymentController::terminalsChanged, &pipeline, &NotificationPipeline::syncTransactionSubscription);
+    connect(
+        &payment, &PaymentController::terminalChanged, &pipeline, &NotificationPipeline::syncTransactionSubscription);
+    connect(&settings, &SettingsController::speechKeepAliveEnabledChanged, &pipeline,
+        &NotificationPipeline::syncTransactionSubscription);
+    connect(&settings, &SettingsController::speechFloatingWindowEnabledChanged, &pipeline,
+        &NotificationPipeline::syncTransactionSubscription);
+    connect(&settings, &SettingsController::pageThemeChanged, &pipeline,
+        &NotificationPipeline::syncTransactionSubscription);
+    connect(&settings, &SettingsController::themeModeChanged, &pipeline,
+        &NotificationPipeline::syncTransactionSubscription);
+
+    connect(&subscription, &TransactionSubscriptionService::authenticationRejected, this,
+        &SessionWiring::recoverRejectedSession);
+    connect(&subscription, &TransactionSubscriptionService::errorOccurred, &pipeline,
+        &NotificationPipeline::handleSubscriptionError);
+    // Status speech never runs inside the subscription's own reconnect step.
+    connect(&subscription, &TransactionSubscriptionService::connectionUnstable, &pipeline,
+        &NotificationPipeline::handleConnectionUnstable, Qt::QueuedConnection);
+    connect(&subscription, &TransactionSubscriptionService::connectionRestored, &pipeline,
+        &NotificationPipeline::handleConnectionRestored, Qt::QueuedConnection);
+    connect(&subscription, &TransactionSubscriptionService::paymentOrderNotified, &pipeline,
+        &NotificationPipeline::handleSubscriptionPaymentNotice);
+    connect(&payment, &PaymentController::paymentSucceeded, &pipeline,
+        [&pipeline](qlonglong orderId, int amountCents, const QString& paymentMethod) {
+            pipeline.handlePaymentSuccessFeedback(orderId, amountCents, paymentMethod);
+            pipeline.schedulePaymentSuccessPush(orderId, amountCents, paymentMethod);
+        });
+}
+
+void SessionWiring::start()
+{
+    if (!m_login.isAuthenticated())
+        return;
+    startTerminalCheck();
+    QTimer::singleShot(0, &m_payment, [this] { m_payment.loadTerminalsAsync(); });
+}
+
+void SessionWiring::resetSessionState()
+{
+    m_subscription.stopSubscription();
+    m_payment.resetPaymentController();
+    m_fixedQr.reset();
+    if (m_login.isAuthenticated())
+        m_payment.loadTerminalsAsync();
+}
+
+void SessionWiring::onAuthenticatedChanged()
+{
+    if (!m_login.isAuthenticated())
+        resetSessionState();
+    m_pipeline.syncTransactionSubscription();
+    if (m_login.isAuthenticated())
+        startTerminalCheck();
+    else
+        m_terminalCheckTimer.stop();
+}
+
+void SessionWiring::startTerminalCheck()
+{
+    if (!m_terminalCheckTimer.isActive())
+        m_terminalCheckTimer.start();
+    QTimer::singleShot(0, this, &SessionWiring::runTerminalCheck);
+}
+
+void SessionWiring::runTerminalCheck()
+{
+    if (!m_login.isAuthenticated()) {
+        m_terminalCheckTimer.stop();
+        return;
+    }
+    if (m_payment.allTerminalIds().isEmpty() && m_payment.terminalId() <= 0) {
+        qInfo().noquote() << "Transaction subscription terminal list empty, retrying terminal load";
+        m_payment.loadTerminalsAsync();
+    }
+    m_pipeline.syncTransactionSubscription();
+}
+
+void SessionWiring::recoverRejectedSession()
+{
+    // At most one recovery at a time; rejections arriving meanwhile are ignored.
+    if (m_sessionRecoveryRunning || !m_login.isAuthenticated())
+        return;
+    m_sessionRecoveryRunning = true;
+    QTimer::singleShot(0, &m_login, [this] {
+        if (!m_login.isAuthenticated()) {
+            m_sessionRecoveryRunning = false;
+            return;
+        }
+        qWarning().noquote() << "Transaction subscription authentication rejected, recovering session";
+        const bool reloaded = m_login.loadUserInfo();
+        m_sessionRecoveryRunning = false;
+        if (reloaded)
+            m_pipeline.syncTransactionSubscription();
+    });
+}

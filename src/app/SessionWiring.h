@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+class FixedQrController;
+class LoginController;
+class NotificationPipeline;
+class PaymentController;
+class SettingsController;
+class TransactionSubscriptionService;
+
+// Joins the login session, the payment controller and the transaction subscription through the
+// notification pipeline: resets the session-bound controllers when the identity changes, keeps
+// the subscription in step, retries an empty terminal list every 30 s while logged in and runs
+// at most one session recovery when the push channel rejects the session.
+class SessionWiring : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int TerminalCheckIntervalMs = 30000;
+
+    // None of these is owned; all outlive the wiring. The connections are made here.
+    SessionWiring(LoginController& login, PaymentController& payment, FixedQrController& fixedQr,
+        SettingsController& settings, TransactionSubscriptionService& subscription, NotificationPipeline& pipeline,
+        QObject* parent = nullptr);
+
+    // What a start with a session already restored needs: the terminal check and a terminal load.
+    void start();
+
+    void resetSessionState();
+    void runTerminalCheck();
+    void recoverRejectedSession();
+
+    void setTerminalCheckIntervalMs(int ms) { m_terminalCheckTimer.setInterval(ms); }
+    bool terminalCheckActive() const { return m_terminalCheckTimer.isActive(); }
+
+private:
+    void onAuthenticatedChanged();
+    void startTerminalCheck();
+
+    LoginController& m_login;
+    PaymentController& m_payment;
+    FixedQrController& m_fixedQr;
+    TransactionSubscriptionService& m_subscription;
+    NotificationPipeline& m_pipeline;
+    QTimer m_terminalCheckTimer;
+    bool m_sessionRecoveryRunning = false;
+};

@@ -1,0 +1,209 @@
+#include "../backend/BackendSession.h"
+#include "MessageCapture.h"
+#include "NotificationPipeline.h"
+#include "SessionWiring.h"
+#include "backend/AuthRepository.h"
+#include "backend/LoginController.h"
+#include "backend/TransactionRepository.h"
+#include "payment/FixedQrController.h"
+#include "payment/PaymentController.h"
+#include "push/TransactionSubscriptionService.h"
+#include "settings/SettingsController.h"
+#include "settings/SettingsDefaults.h"
+#include "settings/SettingsRecord.h"
+#include "settings/SettingsStore.h"
+
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString terminalsPath = u"/api/terminal/list/client"_s;
+const QString userInfoPath = u"/api/user/info/client"_s;
+const QString emptyListLine = u"Transaction subscription terminal list empty, retrying terminal load"_s;
+
+} // namespace
+
+// The session wiring over real controllers talking to the fake backend: login, logout,
+// terminal retries, push-channel rejections and connection status speech.
+class tst_SessionWiring : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<BackendSession> m_session;
+    std::unique_ptr<AuthRepository> m_auth;
+    std::unique_ptr<LoginController> m_login;
+    std::unique_ptr<TransactionRepository> m_repository;
+    std::unique_ptr<PaymentController> m_payment;
+    std::unique_ptr<FixedQrController> m_fixedQr;
+    std::unique_ptr<SettingsStore> m_store;
+    std::unique_ptr<SettingsController> m_settings;
+    std::unique_ptr<TransactionSubscriptionService> m_subscription;
+    std::unique_ptr<NotificationPipeline> m_pipeline;
+    std::unique_ptr<SessionWiring> m_wiring;
+    QStringList m_statusSpoken;
+
+    void serveTerminals(const QJsonArray& terminals)
+    {
+        m_session->backend.setJsonRoute("GET", terminalsPath, BackendSession::ok(terminals));
+    }
+
+    void logIn()
+    {
+        m_login->setAccount(u"demo"_s);
+        m_login->setPassword(u"demo1234"_s);
+        QVERIFY(m_login->login());
+        QVERIFY(m_login->isAuthenticated());
+    }
+
+private slots:
+    void init()
+    {
+        m_session = std::make_unique<BackendSession>();
+        QVERIFY(m_session->isValid());
+        FakeBackend& backend = m_session->backend;
+        backend.setJsonRoute("POST", u"/api/user/login/client"_s,
+            BackendSession::ok(
+                QJsonObject { { u"accessToken"_s, u"access-1"_s }, { u"refreshToken"_s, u"refresh-1"_s } }));
+        backend.setJsonRoute("GET", userInfoPath, BackendSession::ok(QJsonObject { { u"username"_s, u"demo"_s } }));
+        serveTerminals(QJsonArray());
+
+        m_auth = std::make_unique<AuthRepository>(m_session->client.get(), m_session->tokens.get());
+        m_login = std::make_unique<LoginController>(m_auth.get());
+        m_repository = std::make_unique<TransactionRepository>(m_session->client.get(), 0, false);
+        m_payment = std::make_unique<PaymentController>(m_repository.get(), m_session->settings.get());
+        m_fixedQr = std::make_unique<FixedQrController>(m_session->client.get(), m_session->tokens.get());
+        m_store
+            = std::make_unique<SettingsStore>(m_session->settings.get(), m_session->folders.root() + u"/config.json"_s);
+        m_settings = std::make_unique<SettingsController>(m_store.get(), m_store->load(defaultSettings()));
+        m_subscription = std::make_unique<TransactionSubscriptionService>(
+            QUrl(backend.webSocketUrl().toString() + u"/ws/main"_s), m_session->tokens.get());
+
+        NotificationPipeline::Dependencies deps;
+        deps.payment = m_payment.get();
+        deps.settingsController = m_settings.get();
+        deps.settingsStore = m_store.get();
+        deps.subscription = m_subscription.get();
+        deps.isAuthenticated = [this] { return m_login->isAuthenticated(); };
+        deps.speakStatus = [this](const QString& text) {
+            m_statusSpoken.append(text);
+            return true;
+        };
+        m_pipeline = std::make_unique<NotificationPipeline>(std::move(deps), PipelineStores());
+        m_statusSpoken.clear();
+        m_wiring = std::make_unique<SessionWiring>(
+            *m_login, *m_payment, *m_fixedQr, *m_settings, *m_subscription, *m_pipeline);
+        m_wiring->start();
+    }
+
+    void cleanup()
+    {
+        m_wiring.reset();
+        m_pipeline.reset();
+        m_subscription.reset();
+        m_settings.reset();
+        m_store.reset();
+        m_fixedQr.reset();
+        m_payment.reset();
+        m_repository.reset();
+        m_login.reset();
+        m_auth.reset();
+        m_session.reset();
+    }
+
+    void terminalCheckRunsAtOnceOnLoginAndStopsAtLogout()
+    {
+        MessageCapture capture;
+        QVERIFY(!m_wiring->terminalCheckActive());
+        logIn();
+        QVERIFY(m_wiring->terminalCheckActive());
+        // One immediate run; the next one is 30 s away.
+        QTRY_COMPARE_WITH_TIMEOUT(capture.all().count(emptyListLine), 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_session->backend.requestsTo(terminalsPath).isEmpty(), 5000);
+
+        // While the list stays empty every tick retries the load.
+        m_wiring->setTerminalCheckIntervalMs(20);
+        QTRY_VERIFY_WITH_TIMEOUT(capture.all().count(emptyListLine) >= 3, 5000);
+
+        // Terminals arrive: the check brings the subscription up and stops retrying.
+        serveTerminals(QJsonArray { QJsonObject { { u"id"_s, 5 }, { u"name"_s, u"一号"_s } } });
+        QTRY_VERIFY_WITH_TIMEOUT(m_subscription->isRunning(), 5000);
+        QCOMPARE(m_payment->terminalId(), 5);
+
+        m_login->logout();
+        QVERIFY(!m_wiring->terminalCheckActive());
+        QVERIFY(!m_subscription->isRunning());
+    }
+
+    void logoutResetsTheSessionInOrder()
+    {
+        serveTerminals(QJsonArray { QJsonObject { { u"id"_s, 5 }, { u"name"_s, u"一号"_s } } });
+        logIn();
+        QTRY_VERIFY_WITH_TIMEOUT(m_subscription->isRunning(), 5000);
+        m_fixedQr->lookup(QString());
+        QVERIFY(!m_fixedQr->errorMessage().isEmpty());
+
+        // Each step sees the one before it done: subscription stopped, then payment reset, then fixed QR.
+        QStringList steps;
+        connect(m_payment.get(), &PaymentController::terminalsChanged, this,
+            [&] { steps.append(m_subscription->isRunning() ? u"payment before subscription stop"_s : u"payment"_s); });
+        connect(m_fixedQr.get(), &FixedQrController::changed, this, [&] {
+            steps.append(m_payment->allTerminalIds().isEmpty() ? u"fixed QR"_s : u"fixed QR before payment"_s);
+        });
+        const qsizetype loadsBefore = m_session->backend.requestsTo(terminalsPath).size();
+        m_login->logout();
+
+        QVERIFY(steps.size() >= 2);
+        QCOMPARE(steps.mid(0, 2), (QStringList { u"payment"_s, u"fixed QR"_s }));
+        QVERIFY(!m_subscription->isRunning());
+        QCOMPARE(m_payment->terminalId(), 0);
+        QVERIFY(m_fixedQr->errorMessage().isEmpty());
+        // Logged out: no terminal load is asked for.
+        QTest::qWait(50);
+        QCOMPARE(m_session->backend.requestsTo(terminalsPath).size(), loadsBefore);
+    }
+
+    void rejectionsWhileRecoveringGiveOneUserInfoLoad()
+    {
+        logIn();
+        const qsizetype loadsBefore = m_session->backend.requestsTo(userInfoPath).size();
+        MessageCapture capture;
+        emit m_subscription->authenticationRejected();
+        emit m_subscription->authenticationRejected();
+        const QString recovering = u"Transaction subscription authentication rejected, recovering session"_s;
+        QTRY_COMPARE_WITH_TIMEOUT(capture.all().count(recovering), 1, 5000);
+        QCOMPARE(m_session->backend.requestsTo(userInfoPath).size(), loadsBefore + 1);
+
+        // Once the recovery is over, the next rejection starts a new one.
+        emit m_subscription->authenticationRejected();
+        QTRY_COMPARE_WITH_TIMEOUT(capture.all().count(recovering), 2, 5000);
+        QCOMPARE(m_session->backend.requestsTo(userInfoPath).size(), loadsBefore + 2);
+    }
+
+    void rejectionWhileLoggedOutIsIgnored()
+    {
+        MessageCapture capture;
+        emit m_subscription->authenticationRejected();
+        QCoreApplication::processEvents();
+        QVERIFY(m_session->backend.requestsTo(userInfoPath).isEmpty());
+    }
+
+    void connectionStatusIsSpokenAfterTheEmittingStep()
+    {
+        emit m_subscription->connectionRestored(u"服务器连接成功"_s);
+        // Not inside the subscription's own step...
+        QVERIFY(m_statusSpoken.isEmpty());
+        // ...but right after it, from the event loop.
+        QTRY_COMPARE_WITH_TIMEOUT(m_statusSpoken, QStringList { u"服务器连接成功"_s }, 5000);
+        emit m_subscription->connectionUnstable(u"unstable"_s);
+        QCOMPARE(m_statusSpoken.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_statusSpoken.size(), 2, 5000);
+    }
+};
+
+QTEST_MAIN(tst_SessionWiring)
+#include "tst_SessionWiring.moc"
