@@ -85,8 +85,7 @@ private:
     }
     QStringList outputFiles() const
     {
-        return QDir(outputFolder())
-            .entryList({ QStringLiteral("*-job_%1.pdf").arg(m_jobId) }, QDir::Files, QDir::Name);
+        return QDir(outputFolder()).entryList({ QStringLiteral("*-job_%1.pdf").arg(m_jobId) }, QDir::Files, QDir::Name);
     }
 
     void stopCupsd()
@@ -113,7 +112,8 @@ private slots:
     {
         const QString cupsd = QStandardPaths::findExecutable(QStringLiteral("cupsd"), { "/usr/sbin", "/sbin" });
         const QString lpadmin = QStandardPaths::findExecutable(QStringLiteral("lpadmin"), { "/usr/sbin", "/sbin" });
-        if (cupsd.isEmpty() || lpadmin.isEmpty() || !QFileInfo::exists(cupsPdfBackend) || !QFileInfo::exists(cupsPdfPpd))
+        if (cupsd.isEmpty() || lpadmin.isEmpty() || !QFileInfo::exists(cupsPdfBackend)
+            || !QFileInfo::exists(cupsPdfPpd))
             QSKIP("cupsd, lpadmin or cups-pdf is not installed (packages cups, printer-driver-cups-pdf)");
         if (geteuid() != 0)
             QSKIP("the cups-pdf backend runs only under a cupsd started as root");
@@ -121,7 +121,8 @@ private slots:
 
         // Filters run as the unprivileged lp user and must reach the spool files.
         const QString root = m_dir.path();
-        QFile::setPermissions(root, QFile::permissions(root) | QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup);
+        QFile::setPermissions(
+            root, QFile::permissions(root) | QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup);
         for (const char* sub : { "conf/ppd", "spool/tmp", "cache", "state", "log" })
             QVERIFY(QDir().mkpath(root + QLatin1Char('/') + QLatin1String(sub)));
         const QString socket = root + QStringLiteral("/cups.sock");

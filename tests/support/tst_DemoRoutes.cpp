@@ -74,7 +74,8 @@ private slots:
         QVERIFY(connected.wait(5000));
         QCOMPARE(connected.first().first().toBool(), true);
         // The subscription is answered; the station then only sends heartbeats and acknowledgements.
-        QTRY_VERIFY_WITH_TIMEOUT(m_backend->receivedWebSocketMessages().join(QLatin1Char('\n'))
+        QTRY_VERIFY_WITH_TIMEOUT(m_backend->receivedWebSocketMessages()
+                                     .join(QLatin1Char('\n'))
                                      .contains(QLatin1String("\"_type\":\"orderSubscribe\"")),
             5000);
 
