@@ -100,8 +100,8 @@ private slots:
         QProcess backend;
         ProgramGuard backendGuard { backend };
         const QString envFile = m_folders.root() + QStringLiteral("/backend.env");
-        backend.start(QStringLiteral(CASHIER_BINARY_DIR "/bin/fake_backend"),
-            { QStringLiteral("--env-file"), envFile });
+        backend.start(
+            QStringLiteral(CASHIER_BINARY_DIR "/bin/fake_backend"), { QStringLiteral("--env-file"), envFile });
         QVERIFY(backend.waitForStarted(10000));
         QTRY_VERIFY_WITH_TIMEOUT(!readAll(envFile).isEmpty(), 10000);
 
@@ -127,7 +127,8 @@ private slots:
         QVERIFY(station.waitForStarted(10000));
 
         // Restored session, terminal list, push login and subscription, all without the UI.
-        QTRY_VERIFY_WITH_TIMEOUT(logCount(QStringLiteral("Transaction subscription subscribe order count:")) == 1, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            logCount(QStringLiteral("Transaction subscription subscribe order count:")) == 1, 60000);
         QVERIFY(logText().contains(QStringLiteral("Transaction subscription login response: 0")));
 
         const QString output = pushDemo({ QStringLiteral("12.50") });
@@ -151,7 +152,8 @@ private slots:
 
         // The same order again: acknowledged and dropped, nothing announced or printed.
         QVERIFY(!pushDemo({ QStringLiteral("12.50"), order.captured(1) }).isNull());
-        QTRY_COMPARE_WITH_TIMEOUT(logCount(QStringLiteral("Transaction subscription duplicate order ignored:")), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            logCount(QStringLiteral("Transaction subscription duplicate order ignored:")), 1, 30000);
         QCOMPARE(logCount(announcement), 1);
         QCOMPARE(receipts().size(), 1);
         QCOMPARE(station.state(), QProcess::Running);
