@@ -1,10 +1,32 @@
 #!/usr/bin/env bash
 # Builds the station and starts it. Without NORVALY_API_BASE_URL it first starts
-# the local fake merchant backend and points the station at it.
+# the local fake merchant backend (the demo) and points the station at it; the
+# demo prints a receipt for every payment notice, as PDF files when this machine
+# has no printer queue. A second run while a station runs starts nothing new.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${CASHIER_BUILD_DIR:-$here/build}"
+station="$build/bin/NorvalyCashierPro"
+data="${XDG_DATA_HOME:-$HOME/.local/share}/Norvaly/NorvalyTillmoroPro"
+config="${XDG_CONFIG_HOME:-$HOME/.config}/Norvaly"
+
+# The station's single-instance lock lives in the user's runtime folder, as Qt picks it.
+runtime="${XDG_RUNTIME_DIR:-}"
+if [ -z "$runtime" ]; then
+  if [ -d "/run/user/$(id -u)" ]; then runtime="/run/user/$(id -u)"; else runtime="${TMPDIR:-/tmp}/runtime-$(id -un)"; fi
+fi
+lock="$runtime/NorvalyCashierPro.SingleInstance.Mutex.lock"
+if [ -f "$lock" ]; then
+  pid="$(head -n 1 "$lock" 2>/dev/null || true)"
+  if [[ "$pid" =~ ^[0-9]+$ ]] && kill -0 "$pid" 2>/dev/null \
+    && [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = "NorvalyCashierP" ]; then
+    echo "run: a station is already running (pid $pid); its window is brought to the front, nothing new is started"
+    # The station's own single-instance rule raises the first window and ends this start at once.
+    if [ -x "$station" ]; then "$station" "$@" || true; fi
+    exit 0
+  fi
+fi
 
 bash "$here/scripts/setup.sh"
 launcher=()
@@ -17,16 +39,48 @@ cleanup() { if [ -n "$backend_pid" ]; then kill "$backend_pid" 2>/dev/null || tr
 trap cleanup EXIT
 
 if [ -z "${NORVALY_API_BASE_URL:-}" ]; then
+  mkdir -p "$data"
+  port="${NORVALY_DEMO_PORT:-47180}"
   env_file="$(mktemp)"
-  "$build/bin/fake_backend" --env-file "$env_file" &
+  "$build/bin/fake_backend" --http-port "$port" --ws-port "$((port + 1))" --env-file "$env_file" \
+    >"$data/fake_backend.log" 2>&1 &
   backend_pid=$!
-  for _ in $(seq 50); do [ -s "$env_file" ] && break; sleep 0.1; done
+  for _ in $(seq 50); do
+    [ -s "$env_file" ] && break
+    kill -0 "$backend_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if [ ! -s "$env_file" ]; then
+    rm -f "$env_file"
+    echo "run: the fake backend did not start (port $port or $((port + 1)) taken?); see $data/fake_backend.log" >&2
+    exit 1
+  fi
   set -a
   # shellcheck disable=SC1090
   . "$env_file"
   set +a
   rm -f "$env_file"
-  echo "run: station uses the local fake backend at $NORVALY_API_BASE_URL"
-fi
 
-"$build/bin/NorvalyCashierPro" "$@"
+  # The demo prints every payment notice; settings saved in the station still win.
+  export NORVALY_PRINT_NOTIFY_ENABLED="${NORVALY_PRINT_NOTIFY_ENABLED:-1}"
+  export NORVALY_SYSTEM_PRINT_ENABLED="${NORVALY_SYSTEM_PRINT_ENABLED:-1}"
+  queue="${NORVALY_PRINTER_NAME:-}"
+  if [ -z "$queue" ] && command -v lpstat >/dev/null 2>&1; then
+    queue="$(lpstat -d 2>/dev/null | sed -n 's/^system default destination: //p')"
+  fi
+  if [ -n "${CASHIER_PRINT_PDF_DIR:-}" ] || [ -z "$queue" ]; then
+    export CASHIER_PRINT_PDF_DIR="${CASHIER_PRINT_PDF_DIR:-$data/receipts}"
+    receipts="PDF files in $CASHIER_PRINT_PDF_DIR"
+  else
+    receipts="the printer queue $queue"
+  fi
+
+  echo "run: station uses the local fake backend at $NORVALY_API_BASE_URL"
+  echo "run:   demo account: demo / demo1234 (accept the agreement, then log in)"
+  echo "run:   test payment: scripts/push-demo.sh 12.50   (posts to http://127.0.0.1:$port/__admin/push)"
+  echo "run:   receipts:     $receipts"
+fi
+echo "run: log in $data/logs; settings in $config/NorvalyTillmoroPro/config.json;"
+echo "run:   saved session and accounts in $config/NorvalyTillmoroPro.conf (delete it to start over)"
+
+"$station" "$@"

@@ -5,7 +5,7 @@
 #include "backend/QtHttpClient.h"
 #include "backend/TransactionRepository.h"
 #include "printing/QueuedPrintService.h"
-#include "printing/SystemPrintService.h"
+#include "printing/ReceiptPrintJobs.h"
 #include "push/ExternalPushService.h"
 #include "settings/SettingsRecord.h"
 #include "settings/TokenStore.h"
@@ -44,7 +44,7 @@ std::unique_ptr<WindowsSapiSpeechService> configuredSapi(const SettingsRecord& s
 std::unique_ptr<PrintService> createPrintService(const SettingsRecord& settings, QStringList* sink)
 {
     if (settings.systemPrintEnabled())
-        return std::make_unique<SystemPrintService>(settings.printerName(), settings.printPaperWidthMm());
+        return makeReceiptPrinter(settings.printerName(), settings.printPaperWidthMm());
     return std::make_unique<QueuedPrintService>(sink);
 }
 

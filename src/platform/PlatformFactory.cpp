@@ -79,5 +79,10 @@ std::unique_ptr<InstallerLauncher> createInstallerLauncher()
 {
     return std::make_unique<UnavailableInstallerLauncher>();
 }
+QString receiptPdfFolder()
+{
+    const QString folder = QString::fromLocal8Bit(qgetenv("CASHIER_PRINT_PDF_DIR")).trimmed();
+    return folder.isEmpty() ? QString() : QDir::cleanPath(QDir(folder).absolutePath());
+}
 
 } // namespace PlatformFactory

@@ -35,4 +35,7 @@ std::unique_ptr<UserVerifier> createUserVerifier();
 std::unique_ptr<TonePlayer> createTonePlayer();
 std::unique_ptr<HiddenProcessLauncher> createHiddenProcessLauncher();
 std::unique_ptr<InstallerLauncher> createInstallerLauncher();
+// A folder that takes the place of the receipt printer (receipts become PDF files in it), or empty
+// for the real printer. This Linux build reads CASHIER_PRINT_PDF_DIR; the Windows build has none.
+QString receiptPdfFolder();
 }

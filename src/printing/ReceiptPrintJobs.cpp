@@ -1,7 +1,9 @@
 #include "ReceiptPrintJobs.h"
 
+#include "PdfFolderPrintService.h"
 #include "PrintingLogging.h"
 #include "SystemPrintService.h"
+#include "platform/PlatformFactory.h"
 #include "settings/SettingsRecord.h"
 
 #include <QCoreApplication>
@@ -10,6 +12,19 @@
 #include <QThreadPool>
 
 namespace ReceiptPrintJobs {
+
+std::unique_ptr<PrintService> makeReceiptPrinter(const QString& printerName, int paperWidthMm)
+{
+    static const QString pdfFolder = [] {
+        const QString folder = PlatformFactory::receiptPdfFolder();
+        if (!folder.isEmpty())
+            qCInfo(lcPrinting).noquote() << "Receipt printer replaced by PDF folder: folder=" << folder;
+        return folder;
+    }();
+    if (!pdfFolder.isEmpty())
+        return std::make_unique<PdfFolderPrintService>(pdfFolder, paperWidthMm);
+    return std::make_unique<SystemPrintService>(printerName, paperWidthMm);
+}
 
 QThreadPool* receiptPrintPool()
 {
@@ -34,9 +49,7 @@ bool submitReceiptPrintJob(PrintService* printService, const SettingsRecord& set
 
     const QString printerName = settings.printerName();
     const int paperWidthMm = settings.printPaperWidthMm();
-    const PrintServiceFactory makeService = factory ? factory : [](const QString& name, int width) {
-        return std::unique_ptr<PrintService>(new SystemPrintService(name, width));
-    };
+    const PrintServiceFactory makeService = factory ? factory : PrintServiceFactory(makeReceiptPrinter);
     receiptPrintPool()->start([script, source, id, printerName, paperWidthMm, makeService] {
         const std::unique_ptr<PrintService> service = makeService(printerName, paperWidthMm);
         const bool completed = service && service->print(script);

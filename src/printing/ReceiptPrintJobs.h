@@ -14,8 +14,12 @@ class SettingsRecord;
 // the printer one after another in the order they were submitted.
 namespace ReceiptPrintJobs {
 
-// Builds the print service a background job prints with (a SystemPrintService unless replaced).
+// Builds the print service a background job prints with (makeReceiptPrinter unless replaced).
 using PrintServiceFactory = std::function<std::unique_ptr<PrintService>(const QString& printerName, int paperWidthMm)>;
+
+// The receipt printer of this platform: the named (or default) system printer, or, where the
+// platform sets a PDF folder in its place, PDF files in that folder (read once, logged once).
+std::unique_ptr<PrintService> makeReceiptPrinter(const QString& printerName, int paperWidthMm);
 
 // Created on first use as a child of the application object: at most one thread, idle expiry 30 s.
 QThreadPool* receiptPrintPool();
@@ -28,4 +32,5 @@ bool submitReceiptPrintJob(PrintService* printService, const SettingsRecord& set
 
 } // namespace ReceiptPrintJobs
 
+using ReceiptPrintJobs::makeReceiptPrinter;
 using ReceiptPrintJobs::submitReceiptPrintJob;

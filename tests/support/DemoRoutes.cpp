@@ -2,9 +2,39 @@
 
 #include "FakeBackend.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 
 namespace DemoRoutes {
+
+namespace {
+
+// Every answer names the message it answers by its type and request id.
+QJsonObject pushAnswer(const QJsonObject& message)
+{
+    const QString type = message.value(QStringLiteral("_type")).toString();
+    QJsonObject answer { { QStringLiteral("_type"), type },
+        { QStringLiteral("_requestId"), message.value(QStringLiteral("_requestId")) } };
+    if (type == QLatin1String("login")) {
+        const bool known = message.value(QStringLiteral("token")).toString() == QLatin1String(accessToken);
+        answer.insert(QStringLiteral("code"), known ? 0 : -1);
+        answer.insert(QStringLiteral("msg"), known ? QStringLiteral("ok") : QStringLiteral("登录已失效"));
+        return answer;
+    }
+    if (type == QLatin1String("orderSubscribe")) {
+        // Nothing is kept back for a station that was away: the backlog is always empty.
+        answer.insert(QStringLiteral("code"), 0);
+        answer.insert(QStringLiteral("data"), QJsonObject { { QStringLiteral("orderList"), QJsonArray() } });
+        return answer;
+    }
+    if (type == QLatin1String("heartbeat")) {
+        answer.insert(QStringLiteral("code"), 0);
+        return answer;
+    }
+    return {}; // acknowledgements of notices and anything else need no answer
+}
+
+} // namespace
 
 void install(FakeBackend& backend)
 {
@@ -19,14 +49,21 @@ void install(FakeBackend& backend)
         return FakeReply::json(
             QJsonObject { { QStringLiteral("code"), 0 }, { QStringLiteral("msg"), QStringLiteral("ok") },
                 { QStringLiteral("data"),
-                    QJsonObject { { QStringLiteral("accessToken"), QStringLiteral("demo-access-token") },
-                        { QStringLiteral("refreshToken"), QStringLiteral("demo-refresh-token") } } } });
+                    QJsonObject { { QStringLiteral("accessToken"), QLatin1String(accessToken) },
+                        { QStringLiteral("refreshToken"), QLatin1String(refreshToken) } } } });
     });
     backend.setJsonRoute("GET", QStringLiteral("/user/info/client"),
         QJsonObject { { QStringLiteral("code"), 0 },
             { QStringLiteral("data"),
                 QJsonObject { { QStringLiteral("username"), QLatin1String(account) },
                     { QStringLiteral("nickname"), QStringLiteral("演示商户") } } } });
+    backend.setJsonRoute("GET", QStringLiteral("/terminal/list/client"),
+        QJsonObject { { QStringLiteral("code"), 0 },
+            { QStringLiteral("data"),
+                QJsonArray { QJsonObject { { QStringLiteral("id"), terminalId },
+                    { QStringLiteral("name"), QStringLiteral("演示收银台") }, { QStringLiteral("shopId"), 1 },
+                    { QStringLiteral("shopName"), QStringLiteral("演示门店") } } } } });
+    backend.setPushAnswer(pushAnswer);
 }
 
 } // namespace DemoRoutes

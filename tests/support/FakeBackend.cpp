@@ -88,9 +88,10 @@ FakeBackend::FakeBackend(QObject* parent)
             client->setParent(this);
             m_clients.append(client);
             m_webSocketUrls.append(client->requestUrl());
-            connect(client, &QWebSocket::textMessageReceived, this, [this](const QString& text) {
+            connect(client, &QWebSocket::textMessageReceived, this, [this, client](const QString& text) {
                 m_webSocketMessages.append(text);
                 emit webSocketTextReceived(text);
+                answerPushMessage(client, text);
             });
             connect(client, &QWebSocket::disconnected, client, &QObject::deleteLater);
             emit webSocketConnected(client->requestUrl());
@@ -220,4 +221,16 @@ void FakeBackend::enableAdminRoutes()
                                    { QStringLiteral("delivered"), sent } },
             frame.isEmpty() ? 400 : 200);
     });
+}
+
+void FakeBackend::answerPushMessage(QWebSocket* client, const QString& text)
+{
+    if (!m_pushAnswer)
+        return;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
+    if (!document.isObject())
+        return;
+    const QJsonObject answer = m_pushAnswer(document.object());
+    if (!answer.isEmpty() && client->state() == QAbstractSocket::ConnectedState)
+        client->sendTextMessage(QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact)));
 }

@@ -49,6 +49,8 @@ class FakeBackend : public QObject {
     Q_OBJECT
 public:
     using Handler = std::function<FakeReply(const RecordedRequest&)>;
+    // The answer to one push-channel message, sent back to its client only; an empty object sends nothing.
+    using PushAnswer = std::function<QJsonObject(const QJsonObject& message)>;
 
     explicit FakeBackend(QObject* parent = nullptr);
     ~FakeBackend() override;
@@ -79,6 +81,8 @@ public:
     // Sends a text frame to every connected client; returns how many got it.
     int pushText(const QString& text);
     void closeWebSocketClients();
+    // Answers every JSON object message of a push client (none is answered by default).
+    void setPushAnswer(PushAnswer answer) { m_pushAnswer = std::move(answer); }
 
     // Adds "POST /__admin/push" (body: the frame to push) for a person driving the demo.
     void enableAdminRoutes();
@@ -91,11 +95,13 @@ signals:
 private:
     void handle(const RecordedRequest& request, std::function<void(const FakeReply&)> respond);
     Handler findHandler(const QByteArray& method, const QString& path) const;
+    void answerPushMessage(QWebSocket* client, const QString& text);
 
     std::unique_ptr<QHttpServer> m_http;
     std::unique_ptr<QWebSocketServer> m_webSocketServer;
     QList<QPointer<QWebSocket>> m_clients;
     QHash<QString, Handler> m_routes; // "METHOD path"
+    PushAnswer m_pushAnswer;
     QList<RecordedRequest> m_requests;
     QList<QUrl> m_webSocketUrls;
     QStringList m_webSocketMessages;

@@ -46,7 +46,8 @@ int main(int argc, char* argv[])
         << "  API:        " << api << "\n"
         << "  WebSocket:  " << ws << "\n"
         << "  Account:    " << DemoRoutes::account << "  password: " << DemoRoutes::password << "\n"
-        << "  Push a test payment:\n"
+        << "  Terminal:   " << DemoRoutes::terminalId << "\n"
+        << "  Push a test payment (scripts/push-demo.sh builds the frame):\n"
         << "    curl -X POST " << api << "__admin/push -d '<push frame JSON>'\n";
     out.flush();
 

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Sends one test payment notice through the local fake backend that scripts/run.sh
+# started; the backend forwards it on the push channel to the subscribed station.
+#   scripts/push-demo.sh [amount] [order-id]
+# amount in yuan (default 12.50); without an order id a fresh one is made. Sending
+# the same order id again shows that the station announces and prints it once.
+set -euo pipefail
+
+amount="${1:-12.50}"
+order_id="${2:-}"
+port="${NORVALY_DEMO_PORT:-47180}"
+
+if ! [[ "$amount" =~ ^[0-9]{1,9}(\.[0-9]{1,2})?$ ]]; then
+  echo "push-demo: amount must be yuan like 12.50, got '$amount'" >&2
+  exit 2
+fi
+if [ -z "$order_id" ]; then
+  order_id="$(date +%s%3N)"
+elif ! [[ "$order_id" =~ ^[1-9][0-9]{0,17}$ ]]; then
+  echo "push-demo: order id must be a positive whole number, got '$order_id'" >&2
+  exit 2
+fi
+
+body=$(
+  cat <<JSON
+{"_type":"orderNotify","_requestId":"demo-$order_id-$RANDOM","data":{"id":$order_id,"notifyId":$order_id,"terminalId":1001,"amount":$amount,"paymentMethod":"wechat","status":1,"payTime":"$(date '+%Y-%m-%d %H:%M:%S')"}}
+JSON
+)
+
+if ! answer="$(curl -sS --max-time 10 -X POST -H 'Content-Type: application/json' \
+  --data-binary "$body" "http://127.0.0.1:$port/__admin/push")"; then
+  echo "push-demo: no fake backend on 127.0.0.1:$port (start one with scripts/run.sh)" >&2
+  exit 1
+fi
+delivered="$(sed -n 's/.*"delivered":\([0-9]*\).*/\1/p' <<<"$answer")"
+echo "push-demo: order $order_id amount $amount delivered to ${delivered:-0} station(s)"
+if [ "${delivered:-0}" = "0" ]; then
+  echo "push-demo: no station is subscribed yet (log in with the demo account first)" >&2
+  exit 1
+fi
+echo "push-demo: send the same order again with: scripts/push-demo.sh $amount $order_id"
