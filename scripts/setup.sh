@@ -19,6 +19,7 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
   fonts-wqy-microhei fonts-noto-cjk
   xvfb xauth xdotool socat poppler-utils sqlite3 python3 python3-openpyxl
+  dbus at-spi2-core python3-pyatspi
   nodejs
 )
 
