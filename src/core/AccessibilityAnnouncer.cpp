@@ -45,7 +45,8 @@ AccessibilityAnnouncer::AccessibilityAnnouncer(QQmlEngine& engine, QObject* pare
                 showNotice(text);
         }
     });
-    m_noticeComponent.setData(QByteArray(kNoticeQml), QUrl(QStringLiteral("qrc:/cashier/core/AccessibilityNotice.qml")));
+    m_noticeComponent.setData(
+        QByteArray(kNoticeQml), QUrl(QStringLiteral("qrc:/cashier/core/AccessibilityNotice.qml")));
 }
 
 AccessibilityAnnouncer::~AccessibilityAnnouncer()
