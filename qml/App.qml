@@ -327,7 +327,6 @@ ApplicationWindow {
         if (cashierPageVisible() && cashierPage.handleDesktopCloseRequest() === true)
             return
         closeConfirmDialog.open()
-        closeConfirmDialog.forceActiveFocus()
     }
 
     Component.onCompleted: {
@@ -439,6 +438,7 @@ ApplicationWindow {
         pagePalette: window.cashierPage
         onQuitRequested: window.quitApplication("close-confirm")
         onMinimizeRequested: window.minimizeToTray()
+        onShown: window.announce(closeConfirmDialog.spokenIntroduction)
     }
 
     PrivacyConsentPopup {

@@ -20,6 +20,7 @@ packages=(
   fonts-wqy-microhei fonts-noto-cjk
   xvfb xauth xdotool trayer libxcb1-dev socat poppler-utils sqlite3 python3 python3-openpyxl
   curl cups printer-driver-cups-pdf
+  dbus at-spi2-core python3-pyatspi
   nodejs
 )
 

@@ -7,6 +7,8 @@ Button {
     id: control
 
     required property string accessibleName
+    // The surface the button sits on, for the focus ring's colour.
+    property color focusBackdrop: AppTheme.background
 
     function activate() {
         if (control.enabled && control.visible)
@@ -42,6 +44,11 @@ Button {
         radius: AppTheme.radius
         border.width: 0
         color: control.down ? AppTheme.primaryPressed : AppTheme.primary
+    }
+
+    FocusRing {
+        backdrop: control.focusBackdrop
+        ownerRadius: AppTheme.radius
     }
 
     contentItem: Text {

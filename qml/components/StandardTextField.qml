@@ -18,6 +18,8 @@ TextField {
     property string accessibleLabel: placeholderText
     property bool accessibleExposeText: echoMode !== TextInput.Password
     property bool accessibleNameIncludesText: true
+    // The surface around the field, for the focus ring's colour.
+    property color focusBackdrop: AppTheme.background
 
     // Native overlay state (used only where the platform offers one).
     property bool nativeInputEnabled: AppPlatform.android
@@ -157,6 +159,11 @@ TextField {
         color: field.fieldBackgroundColor
         border.color: field.activeFocus ? field.focusBorderColor : field.fieldBorderColor
         border.width: field.activeFocus ? 2 : 1
+    }
+
+    FocusRing {
+        backdrop: field.focusBackdrop
+        ownerRadius: field.fieldRadius
     }
 
     Component.onCompleted: requestNativeUpdate()

@@ -45,6 +45,8 @@ Item {
     readonly property alias licenseAcceptedCheck: licenseAcceptedCheck
     readonly property alias licenseText: licenseTextLabel
     readonly property alias errorLine: errorLine
+    readonly property alias logo: logo
+    readonly property alias slogan: slogan
     readonly property alias loginButton: loginButton
     readonly property alias loginFeedbackBubble: loginFeedbackBubble
     readonly property alias loginFeedbackTimer: loginFeedbackTimer
@@ -205,16 +207,22 @@ Item {
         color: page.backgroundColor
     }
 
+    // The alert bubble has its own band above the form, so it never covers the logo.
+    readonly property real feedbackBubbleTop: Math.max(24, page.height * 0.08)
+    readonly property int feedbackBubbleMinHeight: 52
+
     ColumnLayout {
         id: column
 
         width: Math.min(page.width - 48, 420)
         anchors.horizontalCenter: parent.horizontalCenter
-        anchors.verticalCenter: parent.verticalCenter
-        anchors.verticalCenterOffset: -36
+        y: Math.max(page.feedbackBubbleTop + page.feedbackBubbleMinHeight + 16,
+                    Math.round((page.height - height) / 2) - 36)
         spacing: 18
 
         Image {
+            id: logo
+
             Layout.alignment: Qt.AlignHCenter
             Layout.preferredWidth: Math.min(360, column.width * 0.9)
             Layout.preferredHeight: Layout.preferredWidth * 0.253
@@ -225,11 +233,15 @@ Item {
         }
 
         Label {
+            id: slogan
+
             Layout.fillWidth: true
             text: qsTr("收款就用Tillmoro")
             font.pixelSize: 28
             font.weight: Font.DemiBold
             color: AppTheme.primary
+            // One family for the Chinese and the Latin letters; else each script falls back apart.
+            font.family: AppTheme.displayFontFamily
             horizontalAlignment: Text.AlignHCenter
             renderType: Text.NativeRendering
             Accessible.role: Accessible.StaticText
@@ -256,6 +268,7 @@ Item {
             fieldPlaceholderColor: page.placeholderColor
             fieldBackgroundColor: page.surfaceColor
             fieldBorderColor: page.fieldBorderColor
+            focusBackdrop: page.backgroundColor
             Accessible.onPressAction: page.activateAccountField()
             onTextEdited: {
                 if (page.hasLoginController)
@@ -300,6 +313,7 @@ Item {
             fieldPlaceholderColor: page.placeholderColor
             fieldBackgroundColor: page.surfaceColor
             fieldBorderColor: page.fieldBorderColor
+            focusBackdrop: page.backgroundColor
             Accessible.onPressAction: page.activatePasswordField()
             onTextEdited: {
                 if (page.hasLoginController)
@@ -366,43 +380,45 @@ Item {
                 fieldBorderColor: page.fieldBorderColor
                 onUserActivated: page.toggleLicenseAccepted()
             }
-            Label {
+            LinkText {
                 id: licenseTextLabel
 
                 Layout.fillWidth: true
                 Layout.alignment: Qt.AlignVCenter
                 text: qsTr("我已阅读并接受") + "<a href=\"license\">" + qsTr("《NorvalyTillmoro使用许可协议》") + "</a>"
-                textFormat: Text.StyledText
                 font.pixelSize: 14
                 color: page.secondaryTextColor
                 linkColor: AppTheme.primary
-                wrapMode: Text.WordWrap
-                activeFocusOnTab: true
-                Accessible.role: Accessible.Button
-                Accessible.name: qsTr("我已阅读并接受NorvalyTillmoro使用许可协议，点击查看协议")
-                Accessible.focusable: true
-                Accessible.onPressAction: page.openLicenseAgreement()
+                focusBackdrop: page.backgroundColor
+                accessibleName: qsTr("我已阅读并接受NorvalyTillmoro使用许可协议，点击查看协议")
+                onTriggered: page.openLicenseAgreement()
                 onLinkActivated: page.openLicenseAgreement()
-                Keys.onPressed: function (event) {
-                    if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
-                        event.accepted = true
-                        page.openLicenseAgreement()
-                    }
-                }
             }
         }
 
-        Label {
-            id: errorLine
-
+        // The error line keeps its place while empty, so the form does not move when it appears.
+        Item {
             Layout.fillWidth: true
-            visible: page.errorMessage.length > 0
-            text: page.errorMessage
-            color: AppTheme.danger
-            font.pixelSize: 16
-            wrapMode: Text.WordWrap
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
+            Layout.preferredHeight: Math.max(errorMetrics.height, errorLine.visible ? errorLine.implicitHeight : 0)
+
+            FontMetrics {
+                id: errorMetrics
+
+                font: errorLine.font
+            }
+
+            Label {
+                id: errorLine
+
+                width: parent.width
+                visible: page.errorMessage.length > 0
+                text: page.errorMessage
+                color: AppTheme.danger
+                font.pixelSize: 16
+                wrapMode: Text.WordWrap
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
         }
 
         PrimaryButton {
@@ -411,6 +427,7 @@ Item {
             Layout.fillWidth: true
             text: page.busy ? qsTr("登录中") : qsTr("登录")
             accessibleName: qsTr("登录")
+            focusBackdrop: page.backgroundColor
             enabled: !page.busy
             onClicked: page.submitLogin()
         }
@@ -422,9 +439,9 @@ Item {
         z: 20
         visible: false
         anchors.horizontalCenter: parent.horizontalCenter
-        y: Math.max(24, page.height * 0.08)
+        y: page.feedbackBubbleTop
         width: Math.min(page.width - 48, 420)
-        height: Math.max(52, feedbackLabel.implicitHeight + 24)
+        height: Math.max(page.feedbackBubbleMinHeight, feedbackLabel.implicitHeight + 24)
         radius: AppTheme.radius
         border.width: 1
         border.color: AppTheme.danger
@@ -448,6 +465,12 @@ Item {
             verticalAlignment: Text.AlignVCenter
             Accessible.ignored: true
         }
+
+        FocusRing {
+            inside: true
+            backdrop: loginFeedbackBubble.color
+            ownerRadius: AppTheme.radius
+        }
     }
 
     Timer {
@@ -461,6 +484,8 @@ Item {
         id: licenseConfirmDialog
 
         parent: page
+        // A modal popup under the agreement would swallow the wheel meant for the agreement's text.
+        modal: !licenseAgreementPopup.visible
         busy: page.busy
         darkMode: page.darkMode
         surfaceColor: page.surfaceColor

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import MerloApp
 
 // Asks what closing the window should do: a closed program announces no payments.
 Dialog {
@@ -11,14 +12,30 @@ Dialog {
     readonly property alias quitButton: quitButton
     readonly property alias minimizeButton: minimizeButton
     readonly property alias cancelButton: cancelButton
+    readonly property string message: qsTr("关闭Tillmoro会导致订单播报无效，建议最小化到后台。")
+    readonly property string spokenIntroduction: title + "。" + message
+    property QtObject accessibility: PopupAccessibility {
+        target: dialog
+        name: dialog.title
+        description: dialog.message
+    }
 
     signal quitRequested
     signal minimizeRequested
+    // The dialog is open and its default button has the focus: time to announce it.
+    signal shown
 
     function paletteColor(name, fallback) {
         return pagePalette && pagePalette[name] !== undefined ? pagePalette[name] : fallback
     }
 
+    // Each opening starts on the default button, so the same keys always do the same thing.
+    onOpened: {
+        minimizeButton.forceActiveFocus(Qt.OtherFocusReason)
+        shown()
+    }
+
+    title: qsTr("关闭Tillmoro")
     modal: true
     Overlay.modal: ShellModalOverlay {}
     focus: true
@@ -38,7 +55,7 @@ Dialog {
     }
 
     header: Label {
-        text: qsTr("关闭Tillmoro")
+        text: dialog.title
         font.pixelSize: 20
         font.bold: true
         color: dialog.paletteColor("primaryTextColor", "#111111")
@@ -52,7 +69,7 @@ Dialog {
     }
 
     contentItem: Label {
-        text: qsTr("关闭Tillmoro会导致订单播报无效，建议最小化到后台。")
+        text: dialog.message
         font.pixelSize: 16
         color: dialog.paletteColor("secondaryTextColor", "#555555")
         wrapMode: Text.WordWrap

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import MerloApp
 
 // Button of the close dialog, drawn in the cashier page's palette.
 Button {
@@ -50,6 +51,11 @@ Button {
                              : control.paletteColor("orangeSoftColor", "#fff1df"))
         border.width: control.primaryAction || control.destructiveAction ? 0 : 1
         border.color: control.paletteColor("accentBorderColor", "#ffad66")
+    }
+
+    FocusRing {
+        backdrop: control.paletteColor("surfaceColor", "#ffffff")
+        ownerRadius: 8
     }
 
     contentItem: Text {

@@ -18,11 +18,18 @@ Popup {
     property string refuseAccessibleName
     property string acceptAccessibleName
     property bool darkMode: false
+    readonly property color surfaceColor: darkMode ? "#1f2937" : "#ffffff"
     readonly property alias titleItem: titleLabel
     readonly property alias linkItem: linkLabel
     readonly property alias refuseButton: refuseButton
     readonly property alias acceptButton: acceptButton
     readonly property string spokenIntroduction: title + "。" + message
+    readonly property alias messageView: messageView
+    property QtObject accessibility: PopupAccessibility {
+        target: popup
+        name: popup.title
+        description: popup.message
+    }
 
     signal refused
     signal accepted
@@ -39,13 +46,14 @@ Popup {
 
     background: Rectangle {
         radius: 12
-        color: popup.darkMode ? "#1f2937" : "#ffffff"
+        color: popup.surfaceColor
         border.width: 1
         border.color: popup.darkMode ? "#374151" : "#eadfd6"
     }
 
     contentItem: ColumnLayout {
         spacing: 14
+        Keys.onPressed: function (event) { messageView.handleKey(event) }
 
         Label {
             id: titleLabel
@@ -60,13 +68,17 @@ Popup {
             Accessible.role: Accessible.StaticText
             Accessible.name: text
             Accessible.focusable: true
+
+            FocusRing {
+                backdrop: popup.surfaceColor
+            }
         }
 
-        ScrollView {
+        KeyScrollView {
+            id: messageView
+
             Layout.fillWidth: true
             Layout.fillHeight: true
-            clip: true
-            contentWidth: availableWidth
 
             Label {
                 width: parent ? parent.width : implicitWidth
@@ -80,36 +92,18 @@ Popup {
             }
         }
 
-        Label {
+        LinkText {
             id: linkLabel
-
-            function openAgreement() {
-                popup.legalLinkActivated("license")
-            }
 
             Layout.fillWidth: true
             text: popup.linkHtml
-            textFormat: Text.StyledText
             font.pixelSize: 15
             color: popup.linkTextColor
             linkColor: AppTheme.primary
-            wrapMode: Text.WordWrap
-            activeFocusOnTab: true
-            Accessible.role: Accessible.Button
-            Accessible.name: popup.linkAccessibleName
-            Accessible.focusable: true
-            Accessible.onPressAction: openAgreement()
+            focusBackdrop: popup.surfaceColor
+            accessibleName: popup.linkAccessibleName
+            onTriggered: popup.legalLinkActivated("license")
             onLinkActivated: function (link) { popup.legalLinkActivated(link) }
-            Keys.onPressed: function (event) {
-                if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
-                    event.accepted = true
-                    openAgreement()
-                }
-            }
-
-            HoverHandler {
-                cursorShape: linkLabel.hoveredLink.length > 0 ? Qt.PointingHandCursor : Qt.ArrowCursor
-            }
         }
 
         RowLayout {

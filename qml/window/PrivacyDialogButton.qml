@@ -48,6 +48,11 @@ Button {
         border.color: control.darkMode ? "#4b5563" : "#eadfd6"
     }
 
+    FocusRing {
+        backdrop: control.darkMode ? "#1f2937" : "#ffffff"
+        ownerRadius: 8
+    }
+
     contentItem: Text {
         text: control.text
         font: control.font

@@ -9,6 +9,7 @@
 #include "backend/QtHttpClient.h"
 #include "backend/SecurityController.h"
 #include "backend/TransactionRepository.h"
+#include "core/AccessibilityAnnouncer.h"
 #include "core/ColorScheme.h"
 #include "core/CoreLogging.h"
 #include "core/DesktopSingleInstanceServer.h"
@@ -292,9 +293,11 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
             root->setProperty("closeAllowed", true);
     });
     engine.addImageProvider(QStringLiteral("qr"), new QrCodeImageProvider);
+    AccessibilityAnnouncer accessibilityAnnouncer(engine);
 
     QQmlContext* context = engine.rootContext();
     context->setContextProperty(QStringLiteral("screenReaderTouchMode"), false);
+    context->setContextProperty(QStringLiteral("accessibilityAnnouncer"), &accessibilityAnnouncer);
     context->setContextProperty(QStringLiteral("loginController"), &loginController);
     context->setContextProperty(QStringLiteral("localNetworkMonitor"), &localNetworkMonitor);
     context->setContextProperty(QStringLiteral("cashierController"), &cashierController);

@@ -4,6 +4,7 @@
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQmlPropertyMap>
+#include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTest>
@@ -50,6 +51,12 @@ private slots:
                                       << "" << qRgb(0x07, 0x0a, 0x10);
         QTest::newRow("close-dialog-dark") << "dark" << true << true << "close"
                                            << "" << qRgb(0x07, 0x06, 0x05);
+        QTest::newRow("close-dialog-light") << "light" << true << false << "close"
+                                            << "" << lightVeiled;
+        QTest::newRow("login-focus-remember-light") << "light" << true << false << "focus-remember"
+                                                    << "" << light;
+        QTest::newRow("login-focus-remember-dark") << "dark" << true << false << "focus-remember"
+                                                   << "" << dark;
         QTest::newRow("license-agreement-light") << "light" << true << false << "license"
                                                  << "" << lightVeiled;
     }
@@ -79,6 +86,7 @@ private slots:
         privacy.insert(QStringLiteral("licenseText"),
             QStringLiteral("NorvalyTillmoro使用许可协议\n\n一、总则：本协议是您与软件提供方之间的约定。"));
 
+        QQuickItem* focused = nullptr;
         QQmlApplicationEngine engine;
         engine.addImportPath(QString::fromLatin1(qmlImportPath));
         engine.rootContext()->setContextProperty(QStringLiteral("settingsController"), &settings);
@@ -97,6 +105,12 @@ private slots:
             auto* page = window->property("loginPage").value<QObject*>();
             QMetaObject::invokeMethod(page, "openLicenseAgreement");
             QTRY_VERIFY(page->property("licenseAgreementPopup").value<QObject*>()->property("opened").toBool());
+        } else if (action == QLatin1String("focus-remember")) {
+            auto* page = window->property("loginPage").value<QObject*>();
+            focused = page->property("rememberAccountCheck").value<QQuickItem*>();
+            QVERIFY(focused);
+            focused->forceActiveFocus(Qt::TabFocusReason);
+            QVERIFY(focused->hasActiveFocus());
         } else if (!consent) {
             QTRY_VERIFY(window->property("privacyStartupDialog").value<QObject*>()->property("opened").toBool());
         }
@@ -120,6 +134,22 @@ private slots:
             for (int x = shot.width() / 3; x < shot.width() * 2 / 3; ++x)
                 inked += shot.pixel(x, y) != corner;
         QVERIFY2(inked > 2000, qPrintable(QString::number(inked)));
+
+        // The focus ring is drawn round the focused control, in the ring colour of its theme.
+        if (focused) {
+            const QColor ring(theme == QLatin1String("dark") ? QStringLiteral("#93c5fd") : QStringLiteral("#1d4ed8"));
+            const QRectF box = focused->mapRectToScene(QRectF(0, 0, focused->width(), focused->height()));
+            const QRect around = box.toAlignedRect().adjusted(-5, -5, 5, 5).intersected(shot.rect());
+            int ringPixels = 0;
+            for (int y = around.top(); y <= around.bottom(); ++y)
+                for (int x = around.left(); x <= around.right(); ++x) {
+                    const QColor c = shot.pixelColor(x, y);
+                    ringPixels
+                        += qAbs(c.red() - ring.red()) + qAbs(c.green() - ring.green()) + qAbs(c.blue() - ring.blue())
+                        < 40;
+                }
+            QVERIFY2(ringPixels >= 2 * int(box.width() + box.height()), qPrintable(QString::number(ringPixels)));
+        }
     }
 
     // Without a tray (no flag published) hiding would strand the window: it goes to the taskbar instead.

@@ -16,6 +16,12 @@ Popup {
     readonly property alias titleItem: titleLabel
     readonly property alias closeButton: closeButton
     readonly property alias acceptButton: acceptButton
+    readonly property alias textView: scroller
+    property QtObject accessibility: PopupAccessibility {
+        target: popup
+        name: titleLabel.text
+        description: popup.licenseText
+    }
 
     signal acceptRequested
 
@@ -39,6 +45,8 @@ Popup {
 
     contentItem: ColumnLayout {
         spacing: 14
+        // The text view takes no focus itself; the keys its neighbours leave unused scroll it.
+        Keys.onPressed: function (event) { scroller.handleKey(event) }
 
         Label {
             id: titleLabel
@@ -53,15 +61,17 @@ Popup {
             Accessible.role: Accessible.StaticText
             Accessible.name: text
             Accessible.focusable: true
+
+            FocusRing {
+                backdrop: popup.surfaceColor
+            }
         }
 
-        ScrollView {
+        KeyScrollView {
             id: scroller
 
             Layout.fillWidth: true
             Layout.fillHeight: true
-            clip: true
-            contentWidth: availableWidth
 
             Label {
                 width: scroller.availableWidth
@@ -100,6 +110,7 @@ Popup {
                 Layout.preferredWidth: 1
                 text: qsTr("同意")
                 accessibleName: qsTr("同意NorvalyTillmoro使用许可协议")
+                focusBackdrop: popup.surfaceColor
                 onClicked: {
                     popup.acceptRequested()
                     popup.close()

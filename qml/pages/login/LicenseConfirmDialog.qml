@@ -18,6 +18,11 @@ Popup {
     readonly property alias refuseButton: refuseButton
     readonly property alias acceptButton: acceptButton
     readonly property string spokenIntroduction: titleLabel.text + "。" + messageLabel.text
+    property QtObject accessibility: PopupAccessibility {
+        target: dialog
+        name: titleLabel.text
+        description: messageLabel.text
+    }
 
     signal agreementRequested
     signal acceptRequested
@@ -58,6 +63,10 @@ Popup {
             Accessible.role: Accessible.StaticText
             Accessible.name: text
             Accessible.focusable: true
+
+            FocusRing {
+                backdrop: dialog.surfaceColor
+            }
         }
 
         Label {
@@ -72,28 +81,18 @@ Popup {
             Accessible.name: text
         }
 
-        Label {
+        LinkText {
             id: linkLabel
 
             Layout.fillWidth: true
             text: "<a href=\"license\">" + qsTr("查看《NorvalyTillmoro使用许可协议》") + "</a>"
-            textFormat: Text.StyledText
             font.pixelSize: 15
             color: AppTheme.primary
             linkColor: AppTheme.primary
-            wrapMode: Text.WordWrap
-            activeFocusOnTab: true
-            Accessible.role: Accessible.Button
-            Accessible.name: qsTr("查看NorvalyTillmoro使用许可协议")
-            Accessible.focusable: true
-            Accessible.onPressAction: dialog.agreementRequested()
+            focusBackdrop: dialog.surfaceColor
+            accessibleName: qsTr("查看NorvalyTillmoro使用许可协议")
+            onTriggered: dialog.agreementRequested()
             onLinkActivated: dialog.agreementRequested()
-            Keys.onPressed: function (event) {
-                if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
-                    event.accepted = true
-                    dialog.agreementRequested()
-                }
-            }
         }
 
         RowLayout {
@@ -120,6 +119,7 @@ Popup {
                 Layout.preferredWidth: 1
                 text: qsTr("同意并登录")
                 accessibleName: qsTr("同意NorvalyTillmoro使用许可协议并登录")
+                focusBackdrop: dialog.surfaceColor
                 enabled: !dialog.busy
                 onClicked: dialog.acceptRequested()
             }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import MerloApp
 
 // The consent box of the login form: the box alone, its meaning is in its name.
 CheckBox {
@@ -10,7 +11,10 @@ CheckBox {
 
     signal userActivated
 
-    checkable: false
+    // Checkable, so screen readers hear a check box with its state; the box
+    // still never changes itself: it shows the controller's value.
+    checkable: true
+    nextCheckState: function () { return checkState }
     implicitWidth: 30
     implicitHeight: 30
     padding: 0
@@ -31,6 +35,11 @@ CheckBox {
             event.accepted = true
             control.userActivated()
         }
+    }
+
+    FocusRing {
+        backdrop: control.surfaceColor
+        ownerRadius: 6
     }
 
     indicator: LoginCheckMark {

@@ -13,7 +13,10 @@ CheckBox {
 
     signal userActivated
 
-    checkable: false
+    // Checkable, so screen readers hear a check box with its state; the box
+    // still never changes itself: it shows the controller's value.
+    checkable: true
+    nextCheckState: function () { return checkState }
     implicitHeight: 30
     padding: 0
     spacing: 8
@@ -34,6 +37,11 @@ CheckBox {
             event.accepted = true
             control.userActivated()
         }
+    }
+
+    FocusRing {
+        backdrop: control.surfaceColor
+        ownerRadius: 6
     }
 
     indicator: LoginCheckMark {

@@ -38,6 +38,11 @@ Button {
         color: control.down ? (control.darkMode ? "#374151" : "#f3eee8") : control.surfaceColor
     }
 
+    FocusRing {
+        backdrop: control.surfaceColor
+        ownerRadius: AppTheme.radius
+    }
+
     contentItem: Text {
         text: control.text
         font: control.font

@@ -3,7 +3,8 @@ import QtTest
 import MerloApp
 
 // Walks every screen and dialog of the window and names each item that the
-// keyboard can reach but a screen reader cannot name.
+// keyboard can reach but a screen reader cannot name, or that shows no focus
+// indicator when it has the keyboard focus.
 TestCase {
     id: testCase
 
@@ -50,6 +51,51 @@ TestCase {
         return found
     }
 
+    function collectReachable(item, found) {
+        if (!item || !item.visible)
+            return found
+        if (reachable(item))
+            found.push(item)
+        for (let i = 0; i < item.children.length; ++i)
+            collectReachable(item.children[i], found)
+        return found
+    }
+
+    function focusRingOf(item) {
+        for (let i = 0; i < item.children.length; ++i) {
+            if (item.children[i].objectName === "focusRing")
+                return item.children[i]
+        }
+        return null
+    }
+
+    // Each Tab stop, focused by Tab, draws a ring of at least 2 pixels that stands out
+    // 3:1 from the surface behind it, and only while it has the focus.
+    function collectWithoutFocusRing(items) {
+        const faults = []
+        for (let i = 0; i < items.length; ++i) {
+            const item = items[i]
+            const ring = focusRingOf(item)
+            if (!ring) {
+                faults.push(describe(item) + ": no focus ring")
+                continue
+            }
+            if (ring.visible && !item.activeFocus)
+                faults.push(describe(item) + ": ring shown without focus")
+            item.forceActiveFocus(Qt.TabFocusReason)
+            if (!item.activeFocus)
+                continue
+            if (!ring.visible || ring.width <= 0 || ring.height <= 0)
+                faults.push(describe(item) + ": ring hidden while focused")
+            if (ring.border.width < 2)
+                faults.push(describe(item) + ": ring " + ring.border.width + " px")
+            const contrast = AppTheme.contrastRatio(ring.border.color, ring.backdrop)
+            if (contrast < 3)
+                faults.push(describe(item) + ": ring contrast " + contrast.toFixed(2) + " on " + ring.backdrop)
+        }
+        return faults
+    }
+
     function countReachable(item) {
         if (!item || !item.visible)
             return 0
@@ -74,7 +120,13 @@ TestCase {
               popup: function (app) { return app.loginPage.licenseAgreementPopup } },
             { tag: "close dialog", prepare: function (app) { app.close() },
               popup: function (app) { return app.closeConfirmDialog } },
+            { tag: "close dialog dark", prepare: function (app) {
+                settingsController.themeMode = "dark"
+                app.close() }, popup: function (app) { return app.closeConfirmDialog } },
             { tag: "startup consent", consent: false,
+              popup: function (app) { return app.privacyStartupDialog } },
+            { tag: "startup consent dark", consent: false,
+              prepare: function (app) { settingsController.themeMode = "dark" },
               popup: function (app) { return app.privacyStartupDialog } },
             { tag: "consent required", consent: false, prepare: function (app) { app.refuseStartupPrivacy() },
               popup: function (app) { return app.privacyRequiredDialog } },
@@ -98,5 +150,54 @@ TestCase {
         compare(unnamed, [], "focusable items without an accessible name")
         if (data.authenticated !== true)
             verify(countReachable(root) >= 3, "the walk reached the controls")
+
+        // Behind a modal popup only the popup's own controls can take the focus.
+        const scope = data.popup ? data.popup(app).contentItem.parent : root
+        const stops = collectReachable(scope, [])
+        if (data.authenticated !== true)
+            verify(stops.length >= 3, "the ring check reached the controls")
+        compare(collectWithoutFocusRing(stops), [], "Tab stops without a visible focus indicator")
+    }
+
+    function test_popupsAreNamedDescribedAndAnnounced_data() {
+        return [
+            { tag: "startup consent", consent: false, popup: function (app) { return app.privacyStartupDialog },
+              name: "隐私声明及软件使用协议", description: "欢迎使用NorvalyTillmoro",
+              spoken: "隐私声明及软件使用协议。欢迎使用NorvalyTillmoro" },
+            { tag: "consent required", consent: false, prepare: function (app) { app.refuseStartupPrivacy() },
+              popup: function (app) { return app.privacyRequiredDialog }, name: "需要同意后使用",
+              description: "您如需使用本软件需同意隐私声明及软件使用协议。",
+              spoken: "需要同意后使用。您如需使用本软件需同意隐私声明及软件使用协议。" },
+            { tag: "login consent", prepare: function (app) {
+                privacyConsentController.licenseAccepted = false
+                app.loginPage.submitLogin() }, popup: function (app) { return app.loginPage.licenseConfirmDialog },
+              name: "使用许可协议确认", description: "您确认同意NorvalyTillmoro使用许可协议吗？",
+              spoken: "使用许可协议确认。您确认同意NorvalyTillmoro使用许可协议吗？" },
+            { tag: "licence agreement", prepare: function (app) { app.loginPage.openLicenseAgreement() },
+              popup: function (app) { return app.loginPage.licenseAgreementPopup },
+              name: "NorvalyTillmoro使用许可协议", description: "第一条 测试文本。",
+              spoken: "NorvalyTillmoro使用许可协议" },
+            { tag: "close dialog", prepare: function (app) { app.close() },
+              popup: function (app) { return app.closeConfirmDialog }, name: "关闭Tillmoro",
+              description: "关闭Tillmoro会导致订单播报无效，建议最小化到后台。",
+              spoken: "关闭Tillmoro。关闭Tillmoro会导致订单播报无效，建议最小化到后台。" }
+        ]
+    }
+
+    function test_popupsAreNamedDescribedAndAnnounced(data) {
+        privacyConsentController.licenseAccepted = data.consent !== false
+        const app = createTemporaryObject(appComponent, testCase)
+        verify(app !== null)
+        tryCompare(app, "visible", true)
+        if (data.prepare)
+            data.prepare(app)
+        const popup = data.popup(app)
+        tryCompare(popup, "opened", true)
+        const shown = popup.contentItem.parent
+        compare(shown.Accessible.role, Accessible.Dialog)
+        verify(String(shown.Accessible.name).indexOf(data.name) === 0, shown.Accessible.name)
+        verify(String(shown.Accessible.description).indexOf(data.description) >= 0, shown.Accessible.description)
+        tryVerify(function () { return String(accessibilityAnnouncer.last()).indexOf(data.spoken) === 0 }, 2000,
+                  "announced on opening: " + accessibilityAnnouncer.last())
     }
 }

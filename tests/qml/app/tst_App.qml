@@ -171,6 +171,30 @@ TestCase {
         tryCompare(app, "visible", false)
     }
 
+    // Focus left on another button must not carry over: the same keys always do the same thing.
+    function test_closeDialogStartsOnDefaultButtonEachTime() {
+        const app = makeApp()
+        const dialog = app.closeConfirmDialog
+        for (let round = 0; round < 2; ++round) {
+            app.close()
+            tryCompare(dialog, "opened", true)
+            tryVerify(function () { return dialog.minimizeButton.activeFocus }, 2000, "round " + round)
+            compare(accessibilityAnnouncer.last(), "关闭Tillmoro。关闭Tillmoro会导致订单播报无效，建议最小化到后台。")
+            keyClick(Qt.Key_Tab)
+            verify(dialog.quitButton.activeFocus)
+            keyClick(Qt.Key_Tab)
+            verify(dialog.cancelButton.activeFocus)
+            keyClick(Qt.Key_Escape)
+            tryCompare(dialog, "visible", false)
+        }
+        compare(accessibilityAnnouncer.announcements.length, 2)
+        app.close()
+        tryVerify(function () { return dialog.minimizeButton.activeFocus })
+        keyClick(Qt.Key_Space)
+        tryCompare(app, "visible", false)
+        compare(quitCalls, 0)
+    }
+
     function test_closeAfterQuitPasses() {
         const app = makeApp()
         app.quitApplication("close-confirm")

@@ -19,6 +19,12 @@ TestCase {
         }
     }
 
+    Component {
+        id: sizedPageComponent
+
+        LoginPage {}
+    }
+
     function init() {
         AppPlatform.profile = "windows"
         loginController.reset()
@@ -327,5 +333,113 @@ TestCase {
             }
         }
         verify(found, "logo image present")
+    }
+
+    function rectIn(item, page) {
+        const p = item.mapToItem(page, 0, 0)
+        return { x: p.x, y: p.y, width: item.width, height: item.height }
+    }
+
+    function overlaps(a, b) {
+        return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height
+    }
+
+    function test_errorKeepsLogoVisibleAndFormStill_data() {
+        return [
+            { tag: "1280x720", width: 1280, height: 720 },
+            { tag: "smallest window", width: 960, height: 640 },
+            { tag: "narrow", width: 800, height: 720 }
+        ]
+    }
+
+    function test_errorKeepsLogoVisibleAndFormStill(data) {
+        const page = createTemporaryObject(sizedPageComponent, testCase, { width: data.width, height: data.height })
+        verify(page !== null)
+        const before = [page.logo, page.accountField, page.loginButton].map(function (item) {
+            return rectIn(item, page)
+        })
+        loginController.account = "demo"
+        loginController.password = "pw"
+        loginController.nextLoginFailure = "用户名或密码错误"
+        page.submitLogin()
+        verify(page.loginFeedbackBubble.visible)
+        verify(page.errorLine.visible)
+        wait(0)
+        const after = [page.logo, page.accountField, page.loginButton].map(function (item) {
+            return rectIn(item, page)
+        })
+        compare(after, before, "the form stays where it was")
+        const bubble = rectIn(page.loginFeedbackBubble, page)
+        verify(!overlaps(bubble, after[0]), "the bubble leaves the logo free: " + JSON.stringify([bubble, after[0]]))
+        verify(bubble.y >= 0)
+        const button = after[2]
+        verify(button.y + button.height <= data.height, "the form fits the window")
+    }
+
+    // The slogan mixes Chinese and Latin letters; both come from one family in one weight.
+    function test_sloganUsesOneFont() {
+        const page = makePage()
+        verify(AppTheme.displayFontFamily.length > 0, "a family with Chinese and Latin letters is installed")
+        compare(page.slogan.font.family, AppTheme.displayFontFamily)
+        compare(page.slogan.fontInfo.family, AppTheme.displayFontFamily)
+        compare(page.slogan.font.weight, Font.DemiBold)
+    }
+
+    function test_agreementScrollsByKeysAndWheel_data() {
+        return [
+            { tag: "from the consent text" },
+            { tag: "from the consent dialog", viaDialog: true }
+        ]
+    }
+
+    function test_agreementScrollsByKeysAndWheel(data) {
+        let agreement = "NorvalyTillmoro使用许可协议"
+        for (let i = 1; i <= 120; ++i)
+            agreement += "\n\n第" + i + "条 测试文本，测试文本，测试文本。"
+        privacyConsentController.licenseText = agreement
+        privacyConsentController.licenseAccepted = data.viaDialog !== true
+        const page = makePage()
+        if (data.viaDialog) {
+            page.submitLogin()
+            tryCompare(page.licenseConfirmDialog, "opened", true)
+            page.licenseConfirmDialog.linkItem.forceActiveFocus()
+            keyClick(Qt.Key_Space)
+        } else {
+            page.licenseText.forceActiveFocus()
+            keyClick(Qt.Key_Space)
+        }
+        const popup = page.licenseAgreementPopup
+        tryCompare(popup, "opened", true)
+        tryVerify(function () { return popup.titleItem.activeFocus })
+        const flick = popup.textView.contentItem
+        verify(flick.contentHeight > flick.height * 3, "the text is longer than the view")
+        compare(flick.contentY, 0)
+
+        keyClick(Qt.Key_Down)
+        const line = flick.contentY
+        verify(line > 0, "Down scrolls")
+        keyClick(Qt.Key_PageDown)
+        verify(flick.contentY > line + flick.height / 2, "Page Down scrolls by a page")
+        const paged = flick.contentY
+        keyClick(Qt.Key_Up)
+        verify(flick.contentY < paged, "Up scrolls back")
+        keyClick(Qt.Key_PageUp)
+        compare(flick.contentY, 0)
+        keyClick(Qt.Key_PageUp)
+        compare(flick.contentY, 0, "stops at the top")
+        // The buttons leave the keys to the text as well.
+        popup.acceptButton.forceActiveFocus()
+        keyClick(Qt.Key_PageDown)
+        verify(flick.contentY > 0)
+        for (let i = 0; i < 100; ++i)
+            keyClick(Qt.Key_PageDown)
+        const bottom = flick.contentHeight - flick.height
+        verify(Math.abs(flick.contentY - bottom) < 1, "stops at the bottom: " + flick.contentY + " of " + bottom)
+
+        keyClick(Qt.Key_PageUp)
+        const beforeWheel = flick.contentY
+        mouseWheel(popup.textView, popup.textView.width / 2, popup.textView.height / 2, 0, -120)
+        tryVerify(function () { return flick.contentY > beforeWheel }, 2000, "the wheel scrolls down")
+        verify(popup.visible)
     }
 }

@@ -1,0 +1,147 @@
+#include "AccessibilityAnnouncer.h"
+
+#include "CoreLogging.h"
+
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTimer>
+
+#include <utility>
+
+namespace {
+
+// A plain Item, not a Text: Qt reports every Text as static text whatever role it is given.
+constexpr char kNoticeQml[] = R"(
+import QtQuick
+Item {
+    property string text
+    objectName: "accessibilityNotice"
+    visible: false
+    width: 1
+    height: 1
+    z: -1
+    Accessible.role: Accessible.Notification
+    Accessible.name: text
+    Accessible.description: text
+}
+)";
+
+} // namespace
+
+AccessibilityAnnouncer::AccessibilityAnnouncer(QQmlEngine& engine, QObject* parent)
+    : QObject(parent)
+    , m_engine(engine)
+    , m_noticeComponent(&engine)
+{
+    // Components may load their imports in the background; texts wait for it.
+    connect(&m_noticeComponent, &QQmlComponent::statusChanged, this, [this](QQmlComponent::Status status) {
+        if (status == QQmlComponent::Error)
+            qCWarning(lcCore).noquote() << "announcer notice-item-failed error=" << m_noticeComponent.errorString();
+        if (status != QQmlComponent::Loading) {
+            const QStringList waiting = std::exchange(m_waiting, {});
+            for (const QString& text : waiting)
+                showNotice(text);
+        }
+    });
+    m_noticeComponent.setData(
+        QByteArray(kNoticeQml), QUrl(QStringLiteral("qrc:/cashier/core/AccessibilityNotice.qml")));
+}
+
+AccessibilityAnnouncer::~AccessibilityAnnouncer()
+{
+    for (const QPointer<QQuickItem>& notice : std::as_const(m_notices))
+        delete notice.data();
+}
+
+QList<QQuickItem*> AccessibilityAnnouncer::liveNotices() const
+{
+    QList<QQuickItem*> items;
+    for (const QPointer<QQuickItem>& notice : m_notices) {
+        if (notice)
+            items.append(notice.data());
+    }
+    return items;
+}
+
+void AccessibilityAnnouncer::announce(const QString& text)
+{
+    const QString spoken = text.trimmed();
+    if (spoken.isEmpty())
+        return;
+    m_announcements.append(spoken);
+    while (m_announcements.size() > kKeptAnnouncements)
+        m_announcements.removeFirst();
+    emit announcementsChanged();
+    showNotice(spoken);
+}
+
+void AccessibilityAnnouncer::reset()
+{
+    for (const QPointer<QQuickItem>& notice : std::as_const(m_notices))
+        delete notice.data();
+    m_notices.clear();
+    m_waiting.clear();
+    if (m_announcements.isEmpty())
+        return;
+    m_announcements.clear();
+    emit announcementsChanged();
+}
+
+QQuickWindow* AccessibilityAnnouncer::hostWindow() const
+{
+    // The focus window first: a notice in a window the screen reader is not in may go unspoken.
+    if (auto* focused = qobject_cast<QQuickWindow*>(QGuiApplication::focusWindow()))
+        return focused;
+    QQuickWindow* fallback = nullptr;
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        auto* quick = qobject_cast<QQuickWindow*>(window);
+        if (!quick)
+            continue;
+        if (quick->isVisible())
+            return quick;
+        if (!fallback)
+            fallback = quick;
+    }
+    return fallback;
+}
+
+void AccessibilityAnnouncer::showNotice(const QString& text)
+{
+    if (m_noticeComponent.isLoading()) {
+        m_waiting.append(text);
+        return;
+    }
+    QQuickWindow* window = hostWindow();
+    if (!window || !m_noticeComponent.isReady())
+        return;
+    QObject* created = m_noticeComponent.beginCreate(m_engine.rootContext());
+    auto* notice = qobject_cast<QQuickItem*>(created);
+    if (!notice) {
+        delete created;
+        return;
+    }
+    notice->setProperty("text", text);
+    notice->setParentItem(window->contentItem());
+    m_noticeComponent.completeCreate();
+    QQmlEngine::setObjectOwnership(notice, QQmlEngine::CppOwnership);
+
+    m_notices.removeAll(nullptr);
+    while (m_notices.size() >= kMaxLiveNotices)
+        dropNotice(m_notices.constFirst());
+    m_notices.append(notice);
+    // Turning visible after it is in the tree is what makes the screen reader speak it.
+    notice->setVisible(true);
+    QTimer::singleShot(m_noticeLifetimeMs, notice, [this, notice] { dropNotice(notice); });
+}
+
+void AccessibilityAnnouncer::dropNotice(QQuickItem* notice)
+{
+    m_notices.removeAll(notice);
+    if (!notice)
+        return;
+    notice->setVisible(false);
+    notice->setParentItem(nullptr);
+    notice->deleteLater();
+}

@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# Runs keyboard_walk.py against the real program under a private X server, a
+# private D-Bus session and its own AT-SPI bus, as a screen reader would see it.
+# Usage: run_keyboard_walk.sh <build dir>
+# Every daemon started here is ended by its PID on every exit path.
+set -uo pipefail
+
+build="$(cd "$1" && pwd)"
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+root="$(mktemp -d "${TMPDIR:-/tmp}/cashier-atspi.XXXXXX")"
+pids=()
+
+# The AT-SPI bus launcher starts a bus daemon and the registry below itself; end those too.
+descendants() {
+  local child
+  for child in $(ps -o pid= --ppid "$1" 2>/dev/null); do
+    descendants "$child"
+    echo "$child"
+  done
+}
+
+cleanup() {
+  local pid all=()
+  for pid in "${pids[@]}"; do
+    all+=($(descendants "$pid") "$pid")
+  done
+  for pid in "${all[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${all[@]}"; do
+    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -9 "$pid" 2>/dev/null
+  done
+  rm -rf "$root"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# Waits until a command succeeds, at most about 20 seconds.
+wait_for() {
+  for _ in $(seq 200); do
+    if "$@" >/dev/null 2>&1; then return 0; fi
+    sleep 0.1
+  done
+  echo "atspi-walk: timed out waiting for: $*" >&2
+  return 1
+}
+
+mkdir -p "$root/home" "$root/config" "$root/data" "$root/cache" "$root/runtime" "$root/tmp"
+chmod 700 "$root/runtime"
+export HOME="$root/home" XDG_CONFIG_HOME="$root/config" XDG_DATA_HOME="$root/data" \
+  XDG_CACHE_HOME="$root/cache" XDG_RUNTIME_DIR="$root/runtime" TMPDIR="$root/tmp"
+unset DBUS_SESSION_BUS_ADDRESS AT_SPI_BUS_ADDRESS SESSION_MANAGER
+
+# X server: it writes its display number to the given descriptor once it accepts clients.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -auth /dev/null 3>"$root/display" 2>"$root/xvfb.log" &
+pids+=($!)
+wait_for test -s "$root/display" || { cat "$root/xvfb.log" >&2; exit 1; }
+export DISPLAY=":$(head -n1 "$root/display")"
+
+# Session bus with a private configuration: nothing is activated behind our back.
+cat >"$root/session.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=$root/runtime/bus</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONF
+dbus-daemon --config-file="$root/session.conf" --nofork --nopidfile --print-address=4 4>"$root/bus-address" &
+pids+=($!)
+wait_for test -s "$root/bus-address" || exit 1
+export DBUS_SESSION_BUS_ADDRESS="$(head -n1 "$root/bus-address")"
+
+/usr/libexec/at-spi-bus-launcher --launch-immediately >"$root/atspi.log" 2>&1 &
+pids+=($!)
+wait_for dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress || exit 1
+
+"$build/bin/fake_backend" --env-file "$root/backend.env" >"$root/backend.log" 2>&1 &
+pids+=($!)
+wait_for test -s "$root/backend.env" || exit 1
+set -a
+# shellcheck disable=SC1091
+. "$root/backend.env"
+set +a
+
+QT_QPA_PLATFORM=xcb QT_QUICK_BACKEND=software QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1 \
+  "$build/bin/NorvalyCashierPro" >"$root/program.log" 2>&1 &
+program=$!
+pids+=($program)
+
+/usr/bin/python3 "$here/keyboard_walk.py" --pid "$program"
+status=$?
+if [ "$status" -ne 0 ]; then
+  echo "---- program output" >&2
+  tail -n 40 "$root/program.log" >&2
+fi
+exit "$status"
