@@ -217,11 +217,14 @@ HttpRequestLog::~HttpRequestLog()
         finishWithOutcome(QStringLiteral("cancelled_client_destroyed"));
 }
 
-void HttpRequestLog::finish(const ApiResult& result, const QNetworkReply* reply, bool timedOut, const QByteArray& body)
+void HttpRequestLog::finish(
+    const ApiResult& result, const QNetworkReply* reply, bool timedOut, const QByteArray& body, bool tooLarge)
 {
     QString outcome;
     if (timedOut)
         outcome = QStringLiteral("timeout");
+    else if (tooLarge)
+        outcome = QStringLiteral("response_too_large");
     else if (!result.networkError.isEmpty())
         outcome = QStringLiteral("network_error");
     else if (result.code != 0)

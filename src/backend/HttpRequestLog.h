@@ -23,7 +23,9 @@ public:
     HttpRequestLog(const HttpRequestLog&) = delete;
     HttpRequestLog& operator=(const HttpRequestLog&) = delete;
 
-    void finish(const ApiResult& result, const QNetworkReply* reply, bool timedOut, const QByteArray& body);
+    // tooLarge: the answer passed the client's size limit and was aborted unread.
+    void finish(const ApiResult& result, const QNetworkReply* reply, bool timedOut, const QByteArray& body,
+        bool tooLarge = false);
     void finishWithOutcome(const QString& outcome);
 
     static QString redactedUrl(const QUrl& url);

@@ -13,6 +13,7 @@ namespace {
 
 const char timedOutProperty[] = "cashierTimedOut";
 const char sentProperty[] = "cashierRequestSent";
+const char tooLargeProperty[] = "cashierTooLarge";
 
 QString invalidPathText()
 {
@@ -114,6 +115,9 @@ QNetworkRequest QtHttpClient::buildRequest(const ApiRequest& request) const
 {
     QNetworkRequest networkRequest(apiUrl(request.path));
     networkRequest.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    // Callers put the session token into the headers; a redirect to another origin would hand it over.
+    networkRequest.setAttribute(
+        QNetworkRequest::RedirectPolicyAttribute, int(QNetworkRequest::SameOriginRedirectPolicy));
     for (auto it = request.headers.constBegin(); it != request.headers.constEnd(); ++it)
         networkRequest.setRawHeader(it.key().toUtf8(), it.value().toUtf8());
     return networkRequest;
@@ -138,8 +142,42 @@ QNetworkReply* QtHttpClient::start(const ApiRequest& request, const QNetworkRequ
     }
 }
 
+void QtHttpClient::limitResponseSize(QNetworkReply* reply)
+{
+    // Refused on the announced length when there is one, else as soon as the bytes pass the limit.
+    const auto refuse = [reply] {
+        reply->setProperty(tooLargeProperty, true);
+        if (reply->isRunning())
+            reply->abort();
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, refuse] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > MaxResponseBytes)
+            refuse();
+    });
+    // The body stays unread in the reply until it finishes, so what is available is what has arrived;
+    // the read buffer keeps the transport from running far ahead of this check. It has room to spare:
+    // the transport stops a little short of a full buffer, and it must get past the limit to be seen.
+    reply->setReadBufferSize(MaxResponseBytes + 1024 * 1024);
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, refuse] {
+        if (reply->bytesAvailable() > MaxResponseBytes)
+            refuse();
+    });
+}
+
+bool QtHttpClient::isTooLarge(const QNetworkReply* reply)
+{
+    return reply->property(tooLargeProperty).toBool();
+}
+
 void QtHttpClient::readReply(QNetworkReply* reply, bool timedOut, const QUrl& url, ApiResult& result, QByteArray& body)
 {
+    if (isTooLarge(reply) && !timedOut) {
+        body.clear();
+        result.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        result.networkError = QStringLiteral("服务器返回的数据过大，请稍后重试");
+        return;
+    }
     // An aborted reply is closed; reading it would only warn.
     body = reply->isOpen() ? reply->readAll() : QByteArray();
     result.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -175,6 +213,7 @@ ApiResult QtHttpClient::send(const ApiRequest& request)
 
     const QNetworkRequest networkRequest = buildRequest(request);
     QNetworkReply* reply = start(request, networkRequest);
+    limitResponseSize(reply);
     bool timedOut = false;
     bool sent = false;
     QObject::connect(reply, &QNetworkReply::requestSent, reply, [&sent] { sent = true; });
@@ -195,7 +234,7 @@ ApiResult QtHttpClient::send(const ApiRequest& request)
     QByteArray body;
     result.requestSent = sent;
     readReply(reply, timedOut, networkRequest.url(), result, body);
-    log.finish(result, reply, timedOut, body);
+    log.finish(result, reply, timedOut, body, isTooLarge(reply));
     reply->deleteLater();
     return result;
 }
@@ -219,6 +258,7 @@ void QtHttpClient::sendAsync(const ApiRequest& request, QObject* context, Callba
 
     const QNetworkRequest networkRequest = buildRequest(request);
     QNetworkReply* reply = start(request, networkRequest);
+    limitResponseSize(reply);
     auto* timer = new QTimer(reply);
     timer->setSingleShot(true);
     timer->setInterval(effectiveTimeoutMs(request.timeoutMs));
@@ -236,7 +276,7 @@ void QtHttpClient::sendAsync(const ApiRequest& request, QObject* context, Callba
             const bool timedOut = reply->property(timedOutProperty).toBool();
             QByteArray body;
             readReply(reply, timedOut, networkRequest.url(), result, body);
-            log->finish(result, reply, timedOut, body);
+            log->finish(result, reply, timedOut, body, isTooLarge(reply));
             // Scheduled before the callback: the callback may destroy the client and this reply.
             reply->deleteLater();
             if (!contextGiven || weakContext)

@@ -10,6 +10,9 @@
 // Sends JSON requests below one base URL, with timeouts, path checks and a redacted request log.
 class QtHttpClient : public HttpClient {
 public:
+    // API answers are small JSON documents; anything larger is refused rather than held in memory.
+    static constexpr qint64 MaxResponseBytes = 16 * 1024 * 1024;
+
     explicit QtHttpClient(const QUrl& baseUrl);
     ~QtHttpClient() override;
 
@@ -31,6 +34,8 @@ public:
 private:
     QNetworkReply* start(const ApiRequest& request, const QNetworkRequest& networkRequest);
     QNetworkRequest buildRequest(const ApiRequest& request) const;
+    static void limitResponseSize(QNetworkReply* reply);
+    static bool isTooLarge(const QNetworkReply* reply);
     static void readReply(QNetworkReply* reply, bool timedOut, const QUrl& url, ApiResult& result, QByteArray& body);
 
     QUrl m_baseUrl;

@@ -12,11 +12,13 @@
 
 namespace {
 
-constexpr quint8 OpContinuation = 0x0;
 constexpr quint8 OpText = 0x1;
-constexpr quint8 OpClose = 0x8;
-constexpr quint8 OpPing = 0x9;
 constexpr quint8 OpPong = 0xA;
+
+// The socket buffers at most this much before the kernel holds the rest back.
+constexpr qint64 SocketReadBufferBytes = 1024 * 1024;
+// A peer that does not read its pongs gets no more until these have gone out.
+constexpr qint64 MaxPongBacklogBytes = 64 * 1024;
 
 // One random byte: the top 8 bits of a 32-bit draw from the process-wide generator.
 quint8 randomByte()
@@ -59,8 +61,11 @@ void SimpleWebSocketClient::abortConnection()
     QPointer<QAbstractSocket> socket = m_socket;
     m_socket.clear();
     m_handshakeBuffer.clear();
-    m_frameBuffer.clear();
+    m_frames.clear();
     m_messageBuffer.clear();
+    m_pongPayload.clear();
+    m_pongPending = false;
+    m_continueScheduled = false;
     m_handshakeKey.clear();
     m_fragmentInProgress = false;
     m_open = false;
@@ -104,6 +109,10 @@ void SimpleWebSocketClient::openWebSocket(const QUrl& url)
         if (generation == m_generation && m_socket)
             onReadyRead();
     });
+    connect(socket, &QIODevice::bytesWritten, this, [this, generation] {
+        if (generation == m_generation)
+            answerLatestPing();
+    });
     connect(socket, &QAbstractSocket::disconnected, this, [this, generation] {
         if (generation == m_generation)
             onSocketDisconnected();
@@ -112,6 +121,7 @@ void SimpleWebSocketClient::openWebSocket(const QUrl& url)
         if (generation == m_generation)
             onSocketError(error);
     });
+    socket->setReadBufferSize(SocketReadBufferBytes);
     m_socket = socket;
 
     const quint16 port = static_cast<quint16>(url.port(secure ? 443 : 80));
@@ -194,19 +204,24 @@ void SimpleWebSocketClient::onReadyRead()
     emit activityReceived();
     if (generation != m_generation || !m_socket)
         return;
-    const QByteArray bytes = m_socket->readAll();
     if (!m_open) {
-        m_handshakeBuffer += bytes;
         handleHandshakeResponse();
-    } else {
-        m_frameBuffer += bytes;
+    } else if (!m_continueScheduled) {
+        // With a batch pending, the bytes wait in the socket: it reads them when its turn comes.
         processFrames();
     }
 }
 
 void SimpleWebSocketClient::handleHandshakeResponse()
 {
-    const qsizetype end = m_handshakeBuffer.indexOf("\r\n\r\n");
+    // Never more than one byte past the limit: what follows the answer stays in the socket for the frame reader.
+    const qsizetype before = m_handshakeBuffer.size();
+    m_handshakeBuffer += m_socket->read(MaxHandshakeBytes + 1 - before);
+    const qsizetype end = m_handshakeBuffer.indexOf("\r\n\r\n", qMax<qsizetype>(0, before - 3));
+    if (end < 0 ? m_handshakeBuffer.size() > MaxHandshakeBytes : end + 4 > MaxHandshakeBytes) {
+        failWith(QStringLiteral("WebSocket 握手响应过长"));
+        return;
+    }
     if (end < 0)
         return;
     const QByteArray headerBlock = m_handshakeBuffer.left(end);
@@ -229,89 +244,15 @@ void SimpleWebSocketClient::handleHandshakeResponse()
     m_open = true;
     const quint64 generation = m_generation;
     emit connected();
-    if (generation == m_generation && !remainder.isEmpty()) {
-        m_frameBuffer += remainder;
+    if (generation == m_generation) {
+        m_frames.append(remainder);
         processFrames();
     }
 }
 
 WebSocketFrame SimpleWebSocketClient::parseFrame(const QByteArray& buffer)
 {
-    WebSocketFrame frame;
-    if (buffer.size() < 2)
-        return frame;
-    const auto b0 = static_cast<quint8>(buffer.at(0));
-    const auto b1 = static_cast<quint8>(buffer.at(1));
-    const quint8 opcode = b0 & 0x0F;
-    const bool fin = b0 & 0x80;
-    const bool masked = b1 & 0x80;
-    const quint8 lengthCode = b1 & 0x7F;
-
-    if ((b0 & 0x70) != 0 || (!fin && opcode > OpText) || (opcode >= OpClose && lengthCode > 125)) {
-        frame.kind = FrameKind::Invalid;
-        return frame;
-    }
-
-    quint64 length = lengthCode;
-    qint64 header = 2;
-    if (lengthCode == 126) {
-        if (buffer.size() < 4)
-            return frame;
-        length = (quint64(quint8(buffer.at(2))) << 8) | quint8(buffer.at(3));
-        header = 4;
-    } else if (lengthCode == 127) {
-        if (buffer.size() < 10)
-            return frame;
-        length = 0;
-        for (int i = 2; i < 10; ++i)
-            length = (length << 8) | quint8(buffer.at(i));
-        header = 10;
-    }
-    // Refused on the header alone, before any of the payload is buffered.
-    if (length > quint64(MaxPayloadBytes)) {
-        frame.kind = FrameKind::Invalid;
-        return frame;
-    }
-
-    char mask[4] = {};
-    if (masked) {
-        if (buffer.size() < header + 4)
-            return frame;
-        for (int i = 0; i < 4; ++i)
-            mask[i] = buffer.at(header + i);
-        header += 4;
-    }
-    if (quint64(buffer.size() - header) < length)
-        return frame;
-
-    frame.payload = buffer.mid(header, qsizetype(length));
-    if (masked) {
-        char* data = frame.payload.data();
-        for (qsizetype i = 0; i < frame.payload.size(); ++i)
-            data[i] = char(data[i] ^ mask[i % 4]);
-    }
-    frame.consumed = header + qint64(length);
-    frame.fin = fin;
-    frame.continuation = opcode == OpContinuation;
-    switch (opcode) {
-    case OpContinuation:
-    case OpText:
-        frame.kind = FrameKind::Data;
-        break;
-    case OpPing:
-        frame.kind = FrameKind::Ping;
-        break;
-    case OpPong:
-        frame.kind = FrameKind::Pong;
-        break;
-    case OpClose:
-        frame.kind = FrameKind::Close;
-        break;
-    default:
-        frame.kind = FrameKind::Unsupported;
-        break;
-    }
-    return frame;
+    return WebSocketFrameReader::parse(buffer);
 }
 
 QByteArray SimpleWebSocketClient::encodeFrame(quint8 opcode, const QByteArray& payload, bool masked)
@@ -350,15 +291,23 @@ QByteArray SimpleWebSocketClient::encodeFrame(quint8 opcode, const QByteArray& p
 void SimpleWebSocketClient::processFrames()
 {
     const quint64 generation = m_generation;
-    while (!m_frameBuffer.isEmpty()) {
-        const WebSocketFrame frame = parseFrame(m_frameBuffer);
-        if (frame.kind == FrameKind::Incomplete)
+    int handled = 0;
+    while (m_drainAll || handled < FramesPerTurn) {
+        const WebSocketFrame frame = m_frames.next();
+        if (frame.kind == FrameKind::Incomplete) {
+            // Refilled only when no whole frame is left, so the buffer never runs ahead of the handling.
+            if (m_socket && m_socket->bytesAvailable() > 0) {
+                m_frames.readFrom(*m_socket);
+                continue;
+            }
+            answerLatestPing();
             return;
+        }
         if (frame.kind == FrameKind::Invalid) {
             failWith(QStringLiteral("WebSocket 帧解析失败"));
             return;
         }
-        m_frameBuffer.remove(0, qsizetype(frame.consumed));
+        ++handled;
 
         switch (frame.kind) {
         case FrameKind::Data: {
@@ -367,11 +316,15 @@ void SimpleWebSocketClient::processFrames()
                 failWith(QStringLiteral("WebSocket 消息分片无效或过大"));
                 return;
             }
-            m_messageBuffer += frame.payload;
             m_fragmentInProgress = !frame.fin;
-            if (!frame.fin)
-                break;
-            const QByteArray message = std::exchange(m_messageBuffer, QByteArray());
+            if (!frame.fin || !m_messageBuffer.isEmpty()) {
+                m_messageBuffer.append(frame.payload.constData(), frame.payload.size());
+                if (!frame.fin)
+                    break;
+            }
+            // An unfragmented message is decoded straight from the read buffer.
+            const QByteArray message
+                = m_messageBuffer.isEmpty() ? frame.payload : std::exchange(m_messageBuffer, QByteArray());
             // Keep a leading byte-order mark: it is part of the message.
             QStringDecoder decoder(
                 QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
@@ -384,8 +337,9 @@ void SimpleWebSocketClient::processFrames()
             break;
         }
         case FrameKind::Ping:
-            if (m_socket)
-                m_socket->write(encodeFrame(OpPong, frame.payload, true));
+            // A flood of pings earns one pong, for the latest, once this batch is done.
+            m_pongPayload = QByteArray(frame.payload.constData(), frame.payload.size());
+            m_pongPending = true;
             break;
         case FrameKind::Pong:
             break;
@@ -400,16 +354,59 @@ void SimpleWebSocketClient::processFrames()
         if (generation != m_generation)
             return;
     }
+    answerLatestPing();
+    continueLater();
+}
+
+void SimpleWebSocketClient::continueLater()
+{
+    m_continueScheduled = true;
+    const quint64 generation = m_generation;
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation] {
+            if (generation != m_generation)
+                return;
+            m_continueScheduled = false;
+            processFrames();
+        },
+        Qt::QueuedConnection);
+}
+
+void SimpleWebSocketClient::answerLatestPing()
+{
+    if (!m_pongPending || !m_socket || m_socket->bytesToWrite() > MaxPongBacklogBytes)
+        return;
+    m_pongPending = false;
+    m_socket->write(encodeFrame(OpPong, std::exchange(m_pongPayload, QByteArray()), true));
+}
+
+void SimpleWebSocketClient::drainBeforeClose()
+{
+    // What the server sent before it went away is still delivered, whatever the batching held back.
+    if (!m_open)
+        return;
+    m_drainAll = true;
+    processFrames();
+    m_drainAll = false;
 }
 
 void SimpleWebSocketClient::onSocketDisconnected()
 {
+    const quint64 generation = m_generation;
+    drainBeforeClose();
+    if (generation != m_generation)
+        return;
     abortConnection();
     emit disconnected();
 }
 
 void SimpleWebSocketClient::onSocketError(QAbstractSocket::SocketError error)
 {
+    const quint64 generation = m_generation;
+    drainBeforeClose();
+    if (generation != m_generation)
+        return;
     const QString errorString = m_socket ? m_socket->errorString() : QString();
     abortConnection();
     emit errorOccurred(socketErrorText(error, errorString, m_url.host()));

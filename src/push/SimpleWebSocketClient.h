@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WebSocketFrameReader.h"
+
 #include <QAbstractSocket>
 #include <QByteArray>
 #include <QObject>
@@ -7,34 +9,20 @@
 #include <QString>
 #include <QUrl>
 
-enum class FrameKind {
-    Incomplete, // more bytes are needed
-    Data, // text or continuation
-    Ping,
-    Pong,
-    Close,
-    Unsupported, // binary and reserved opcodes
-    Invalid, // protocol error
-};
-
-// The front of the receive buffer, parsed.
-struct WebSocketFrame {
-    FrameKind kind = FrameKind::Incomplete;
-    QByteArray payload; // unmasked
-    qint64 consumed = 0; // header, mask and payload bytes; 0 unless complete and valid
-    bool fin = true;
-    bool continuation = false;
-};
-
 // A small RFC 6455 client for text messages over a TCP or TLS socket: it writes
 // the opening handshake, checks the answer, reassembles fragmented text, answers
-// pings and sends masked text frames. It never retries and keeps no timers;
-// whoever owns it decides when to open, abort and reopen. Every failure closes
-// the connection before it is reported, so a receiver may reopen at once.
+// the latest ping and sends masked text frames. It never retries and keeps no
+// timers; whoever owns it decides when to open, abort and reopen. Every failure
+// closes the connection before it is reported, so a receiver may reopen at once.
+// Frames are handled in batches with event-loop turns between them.
 class SimpleWebSocketClient : public QObject {
     Q_OBJECT
 public:
-    static constexpr qint64 MaxPayloadBytes = 16 * 1024 * 1024;
+    static constexpr qint64 MaxPayloadBytes = WebSocketFrameReader::MaxPayloadBytes;
+    // The server's handshake answer, headers included; a longer one fails the handshake.
+    static constexpr qint64 MaxHandshakeBytes = 64 * 1024;
+    // Frames handled before control goes back to the event loop, so a flood cannot stall it.
+    static constexpr int FramesPerTurn = 256;
 
     explicit SimpleWebSocketClient(QObject* parent = nullptr);
     ~SimpleWebSocketClient() override;
@@ -67,6 +55,9 @@ private:
     void onReadyRead();
     void handleHandshakeResponse();
     void processFrames();
+    void continueLater();
+    void answerLatestPing();
+    void drainBeforeClose();
     void onSocketDisconnected();
     void onSocketError(QAbstractSocket::SocketError error);
     void failWith(const QString& message);
@@ -74,8 +65,12 @@ private:
     QPointer<QAbstractSocket> m_socket;
     QUrl m_url;
     QByteArray m_handshakeBuffer;
-    QByteArray m_frameBuffer;
+    WebSocketFrameReader m_frames;
     QByteArray m_messageBuffer;
+    QByteArray m_pongPayload;
+    bool m_pongPending = false; // only the latest ping is answered
+    bool m_continueScheduled = false;
+    bool m_drainAll = false;
     bool m_fragmentInProgress = false;
     QByteArray m_handshakeKey;
     quint64 m_generation = 0;

@@ -7,11 +7,94 @@
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
 
 #include <memory>
 #include <optional>
+
+namespace {
+
+// A hand-driven HTTP/1.1 peer: records each request head and answers it with scripted
+// bytes, then closes. An answer of "STREAM" writes an endless body until the client leaves.
+class RawHttpPeer {
+public:
+    RawHttpPeer()
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                auto* head = new QByteArray;
+                QObject::connect(socket, &QObject::destroyed, [head] { delete head; });
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, head] {
+                    *head += socket->readAll();
+                    const qsizetype end = head->indexOf("\r\n\r\n");
+                    if (end >= 0 && !head->isEmpty()) {
+                        heads.append(head->left(end));
+                        answer(socket, head->split(' ').value(1));
+                        head->clear();
+                    }
+                });
+            }
+        });
+    }
+
+    QUrl url(const QString& path) const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path));
+    }
+    // The value of one header in the request head number i, or a null array.
+    QByteArray header(int i, const QByteArray& name) const
+    {
+        for (const QByteArray& line : heads.value(i).split('\n')) {
+            if (line.toLower().startsWith(name.toLower() + ':'))
+                return line.mid(name.size() + 1).trimmed();
+        }
+        return {};
+    }
+
+    QHash<QByteArray, QByteArray> answers; // path -> raw answer
+    QList<QByteArray> heads;
+    qint64 streamed = 0;
+    bool streamEnded = false;
+
+private:
+    void answer(QTcpSocket* socket, const QByteArray& path)
+    {
+        const QByteArray raw = answers.value(path, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
+        if (!raw.startsWith("STREAM")) {
+            socket->write(raw);
+            socket->disconnectFromHost();
+            return;
+        }
+        // Head, then one body chunk per flushed write for as long as the client reads, like a real
+        // sender that waits for the network; the total is only a safety stop.
+        socket->write(raw.mid(6));
+        const auto more = [this, socket] {
+            static const QByteArray chunk(256 * 1024, ' ');
+            if (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() == 0
+                && streamed < 512LL * 1024 * 1024) {
+                socket->write(chunk);
+                streamed += chunk.size();
+            }
+        };
+        QObject::connect(socket, &QTcpSocket::bytesWritten, socket, more);
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, [this] { streamEnded = true; });
+        more();
+    }
+
+    QTcpServer m_server;
+};
+
+QByteArray jsonAnswer(const QByteArray& body)
+{
+    return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size())
+        + "\r\n\r\n" + body;
+}
+
+} // namespace
 
 // The plain client against a real HTTP peer: what goes on the wire and how answers come back.
 class tst_QtHttpClient : public QObject {
@@ -421,6 +504,100 @@ private slots:
         const QUrl url(QStringLiteral("https://pay.example.invalid/api/pay"));
         QCOMPARE(QtHttpClient::networkErrorMessage(QNetworkReply::NetworkError(error), transportText, timedOut, url),
             expected);
+    }
+
+    void redirectStaysWithinTheOrigin_data()
+    {
+        QTest::addColumn<bool>("async");
+        QTest::addColumn<bool>("sameOrigin");
+        for (const bool async : { false, true }) {
+            const char* mode = async ? "async" : "sync";
+            QTest::addRow("%s same origin is followed", mode) << async << true;
+            QTest::addRow("%s other origin is refused", mode) << async << false;
+        }
+    }
+
+    void redirectStaysWithinTheOrigin()
+    {
+        QFETCH(bool, async);
+        QFETCH(bool, sameOrigin);
+        RawHttpPeer api;
+        RawHttpPeer elsewhere; // another port: another origin
+        RawHttpPeer& target = sameOrigin ? api : elsewhere;
+        target.answers.insert("/moved/info", jsonAnswer(R"({"code":0,"data":{"shop":"A"}})"));
+        api.answers.insert("/api/info",
+            "HTTP/1.1 302 Found\r\nLocation: " + target.url("/moved/info").toEncoded()
+                + "\r\nContent-Length: 0\r\n\r\n");
+
+        QtHttpClient client(api.url("/api/"));
+        ApiRequest req = request(ApiRequest::Get, "info");
+        req.headers.insert("Authorization", "session-token-1");
+        const ApiResult result = call(client, req, async);
+
+        QCOMPARE(api.header(0, "Authorization"), QByteArray("session-token-1"));
+        if (sameOrigin) {
+            QVERIFY2(result.isSuccess(), qPrintable(result.networkError));
+            QCOMPARE(api.heads.size(), 2);
+            QCOMPARE(api.header(1, "Authorization"), QByteArray("session-token-1"));
+        } else {
+            QVERIFY(!result.isSuccess());
+            QVERIFY(!result.networkError.isEmpty());
+            QCOMPARE(result.code, -1);
+            QTest::qWait(50); // a late connection to the other origin would show up here
+            QVERIFY(elsewhere.heads.isEmpty());
+            QCOMPARE(api.heads.size(), 1);
+        }
+    }
+
+    void oversizedAnswerIsAborted_data()
+    {
+        QTest::addColumn<bool>("async");
+        QTest::addColumn<QByteArray>("head");
+        for (const bool async : { false, true }) {
+            const char* mode = async ? "async" : "sync";
+            QTest::addRow("%s announced length", mode)
+                << async << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 536870912\r\n\r\n");
+            QTest::addRow("%s no length, endless body", mode)
+                << async << QByteArray("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
+            QTest::addRow("%s chunked", mode)
+                << async << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4000000\r\n");
+        }
+    }
+
+    void oversizedAnswerIsAborted()
+    {
+        QFETCH(bool, async);
+        QFETCH(QByteArray, head);
+        RawHttpPeer api;
+        api.answers.insert("/api/orders/export", "STREAM" + head);
+        QtHttpClient client(api.url("/api/"));
+        LogCapture log;
+
+        const ApiResult result = call(client, request(ApiRequest::Get, "orders/export"), async);
+        QCOMPARE(result.networkError, QStringLiteral("服务器返回的数据过大，请稍后重试"));
+        QCOMPARE(result.code, -1);
+        QVERIFY(result.data().isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(api.streamEnded, 5000); // the client hung up instead of reading on
+        QVERIFY2(api.streamed < 256LL * 1024 * 1024, qPrintable(QString::number(api.streamed)));
+
+        QTRY_COMPARE_WITH_TIMEOUT(log.ends().size(), 1, 5000);
+        const QJsonObject end = log.ends().first().json;
+        QCOMPARE(end.value("outcome").toString(), QStringLiteral("response_too_large"));
+        QCOMPARE(end.value("responseBytes").toInteger(), 0);
+    }
+
+    void answerAtTheSizeLimitIsRead()
+    {
+        QByteArray body = "{\"code\":0,\"data\":\"";
+        const QByteArray tail = "\"}";
+        body += QByteArray(QtHttpClient::MaxResponseBytes - body.size() - tail.size(), 'x') + tail;
+        QCOMPARE(body.size(), QtHttpClient::MaxResponseBytes);
+        RawHttpPeer api;
+        api.answers.insert("/api/orders/export", jsonAnswer(body));
+        QtHttpClient client(api.url("/api/"));
+        const ApiResult result = client.send(request(ApiRequest::Get, "orders/export", {}, 20000));
+        QVERIFY2(result.isSuccess(), qPrintable(result.networkError));
+        QCOMPARE(result.data().toString().size(), body.size() - 20);
     }
 
     void secondBlockingSendIsRefusedWhileOneWaits()

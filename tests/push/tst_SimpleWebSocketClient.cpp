@@ -15,6 +15,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWebSocket>
 #include <QWebSocketServer>
 
@@ -219,6 +220,10 @@ private slots:
     void receiverMayReopenOnError();
     void abruptCloseAfterHandshake();
     void abruptCloseDuringHandshake();
+    void handshakeAnswerSize_data();
+    void handshakeAnswerSize();
+    void pingFloodKeepsTheEventLoopTurning();
+    void framesBeforeServerCloseAreDelivered();
     void tlsCertificateFailure();
 };
 
@@ -1034,6 +1039,137 @@ void tst_SimpleWebSocketClient::abruptCloseDuringHandshake()
     peer.socket->abort();
     QTRY_COMPARE_WITH_TIMEOUT(recorder.events, QStringList { "error:" + ServerTrouble }, WaitMs);
     QVERIFY(!client.isOpen());
+}
+
+void tst_SimpleWebSocketClient::handshakeAnswerSize_data()
+{
+    QTest::addColumn<qint64>("headerBytes"); // the whole answer, blank line included; -1: never ends
+    QTest::addColumn<QString>("event");
+    QTest::newRow("endless header stream") << qint64(-1) << "error:WebSocket 握手响应过长";
+    QTest::newRow("one byte over the limit")
+        << SimpleWebSocketClient::MaxHandshakeBytes + 1 << "error:WebSocket 握手响应过长";
+    QTest::newRow("at the limit") << SimpleWebSocketClient::MaxHandshakeBytes << "connected";
+}
+
+void tst_SimpleWebSocketClient::handshakeAnswerSize()
+{
+    QFETCH(qint64, headerBytes);
+    QFETCH(QString, event);
+    RawPeer peer;
+    peer.autoAccept = false;
+    SimpleWebSocketClient client;
+    Recorder recorder;
+    recorder.attach(client);
+    client.openWebSocket(peer.url());
+    QTRY_VERIFY_WITH_TIMEOUT(peer.requestDone, WaitMs);
+
+    const QByteArray line = "X-Filler: " + QByteArray(90, 'f') + "\r\n";
+    QByteArray head = "HTTP/1.1 101 Switching Protocols\r\nSec-WebSocket-Accept: " + peer.acceptValue() + "\r\n";
+    if (headerBytes < 0) {
+        // Header lines for as long as the client listens, with a safety stop far above the limit.
+        qint64 written = 0;
+        peer.write(head);
+        while (!peer.peerClosed && written < 64 * 1024 * 1024) {
+            const QByteArray chunk = line.repeated(256);
+            peer.socket->write(chunk);
+            written += chunk.size();
+            QTest::qWait(1);
+        }
+        QVERIFY2(written < 8 * 1024 * 1024, qPrintable(QString::number(written)));
+    } else {
+        while (head.size() + line.size() + 32 <= headerBytes)
+            head += line;
+        head += "X-Pad: " + QByteArray(headerBytes - head.size() - 11, 'x') + "\r\n\r\n";
+        QCOMPARE(head.size(), headerBytes);
+        peer.write(head + text("after"));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.events.value(0), event, WaitMs);
+    if (event == u"connected")
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.messages, QStringList { "after" }, WaitMs);
+    else
+        QTRY_VERIFY_WITH_TIMEOUT(peer.peerClosed, WaitMs);
+}
+
+void tst_SimpleWebSocketClient::pingFloodKeepsTheEventLoopTurning()
+{
+    RawPeer peer;
+    SimpleWebSocketClient client;
+    Recorder recorder;
+    recorder.attach(client);
+    client.openWebSocket(peer.url());
+    QTRY_VERIFY_WITH_TIMEOUT(client.isOpen(), WaitMs);
+
+    // Counts event-loop turns from the first read of the flood until the message behind it.
+    QTimer turns;
+    turns.setInterval(0);
+    int ticks = 0;
+    int ticksAtFirstRead = -1;
+    int ticksAtDone = -1;
+    connect(&turns, &QTimer::timeout, this, [&] { ++ticks; });
+    connect(&client, &SimpleWebSocketClient::activityReceived, this, [&] {
+        if (ticksAtFirstRead < 0)
+            ticksAtFirstRead = ticks;
+    });
+    connect(&client, &SimpleWebSocketClient::textMessageReceived, this, [&](const QString& m) {
+        if (m == u"done")
+            ticksAtDone = ticks;
+    });
+
+    constexpr int Pings = 20000;
+    QByteArray flood;
+    for (quint32 i = 0; i < Pings; ++i)
+        flood += rawFrame(0x89, QByteArray::number(i, 36).rightJustified(4, '0'));
+    flood += text("done");
+    const QByteArray lastPayload = QByteArray::number(Pings - 1, 36).rightJustified(4, '0');
+
+    recorder.activity = 0;
+    ticksAtFirstRead = -1;
+    // The whole flood sits in the kernel before the client's loop runs again, so one read can see all of it.
+    peer.socket->write(flood);
+    while (peer.socket->bytesToWrite() > 0 && peer.socket->waitForBytesWritten(2000)) { }
+    turns.start();
+    QTRY_VERIFY_WITH_TIMEOUT(ticksAtDone >= 0, 20000);
+    QVERIFY(client.isOpen());
+    QVERIFY2(ticksAtDone - ticksAtFirstRead >= 20,
+        qPrintable(QStringLiteral("turns=%1 reads=%2").arg(ticksAtDone - ticksAtFirstRead).arg(recorder.activity)));
+
+    // Few pongs, and the last one answers the last ping.
+    QTRY_VERIFY_WITH_TIMEOUT(peer.received.size() >= 2, WaitMs);
+    QTest::qWait(20);
+    int pongs = 0;
+    QByteArray lastPong;
+    for (qsizetype at = 0; at < peer.received.size();) {
+        const WebSocketFrame pong = SimpleWebSocketClient::parseFrame(peer.received.mid(at));
+        QCOMPARE(pong.kind, FrameKind::Pong);
+        ++pongs;
+        lastPong = pong.payload;
+        at += pong.consumed;
+    }
+    QVERIFY2(pongs <= Pings / 100, qPrintable(QString::number(pongs)));
+    QCOMPARE(lastPong, lastPayload);
+}
+
+void tst_SimpleWebSocketClient::framesBeforeServerCloseAreDelivered()
+{
+    RawPeer peer;
+    SimpleWebSocketClient client;
+    Recorder recorder;
+    recorder.attach(client);
+    client.openWebSocket(peer.url());
+    QTRY_VERIFY_WITH_TIMEOUT(client.isOpen(), WaitMs);
+
+    // More frames than one batch, then the server hangs up: none of them is lost.
+    const int count = SimpleWebSocketClient::FramesPerTurn * 3 + 7;
+    QByteArray frames;
+    for (int i = 0; i < count; ++i)
+        frames += text(QByteArray::number(i));
+    peer.socket->write(frames);
+    while (peer.socket->bytesToWrite() > 0 && peer.socket->waitForBytesWritten(2000)) { }
+    peer.socket->disconnectFromHost();
+    QTRY_VERIFY_WITH_TIMEOUT(!client.isOpen(), WaitMs);
+    QCOMPARE(recorder.messages.size(), count);
+    QCOMPARE(recorder.messages.last(), QString::number(count - 1));
+    QCOMPARE(recorder.events.last(), "error:" + ServerTrouble);
 }
 
 void tst_SimpleWebSocketClient::tlsCertificateFailure()

@@ -1,0 +1,245 @@
+// Text frames per second read by SimpleWebSocketClient against QWebSocket, both fed the
+// same frames by a raw local server after their handshakes: payment notices of 300-600
+// bytes, some of 64 KiB, some messages in three fragments.
+#include "BenchTable.h"
+
+#include "push/SimpleWebSocketClient.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QEventLoop>
+#include <QRandomGenerator>
+#include <QSemaphore>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+#include <QWebSocket>
+
+#include <functional>
+
+namespace {
+
+QByteArray frame(quint8 firstByte, const QByteArray& payload)
+{
+    QByteArray bytes;
+    bytes.append(char(firstByte));
+    const quint64 n = quint64(payload.size());
+    if (n <= 125) {
+        bytes.append(char(n));
+    } else if (n <= 0xFFFF) {
+        bytes.append(char(126)).append(char(n >> 8)).append(char(n & 0xFF));
+    } else {
+        bytes.append(char(127));
+        for (int shift = 56; shift >= 0; shift -= 8)
+            bytes.append(char((n >> shift) & 0xFF));
+    }
+    return bytes + payload;
+}
+
+QByteArray notice(QRandomGenerator& rng)
+{
+    QByteArray json = R"({"_type":"orderNotify","data":{"orderNo":"NV)" + QByteArray::number(rng.bounded(100000000))
+        + R"(","amountCents":)" + QByteArray::number(rng.bounded(1000000))
+        + R"(,"payType":"wechat","storeName":"诺瓦利小店","cashier":"收银员一号","remark":")";
+    const int target = 300 + int(rng.bounded(301));
+    json += QByteArray(qMax(0, target - int(json.size()) - 4), 'r');
+    json += R"("}})";
+    return json;
+}
+
+struct Stream {
+    QByteArray bytes;
+    int frames = 0; // text and continuation frames
+    int messages = 0;
+};
+
+Stream makeStream(int messages)
+{
+    QRandomGenerator rng(42);
+    Stream stream;
+    for (int i = 0; i < messages; ++i) {
+        if (i % 500 == 499) { // a 64 KiB message
+            stream.bytes += frame(0x81, QByteArray(64 * 1024, 'k'));
+            ++stream.frames;
+        } else if (i % 50 == 49) { // three fragments
+            const QByteArray body = notice(rng);
+            // Cut between characters: QWebSocket drops a connection whose fragment ends inside one.
+            const auto cutAt = [&body](qsizetype at) {
+                while (at < body.size() && (quint8(body.at(at)) & 0xC0) == 0x80)
+                    ++at;
+                return at;
+            };
+            const qsizetype first = cutAt(body.size() / 3);
+            const qsizetype second = cutAt(2 * body.size() / 3);
+            stream.bytes += frame(0x01, body.left(first));
+            stream.bytes += frame(0x00, body.mid(first, second - first));
+            stream.bytes += frame(0x80, body.mid(second));
+            stream.frames += 3;
+        } else {
+            stream.bytes += frame(0x81, notice(rng));
+            ++stream.frames;
+        }
+        ++stream.messages;
+    }
+    return stream;
+}
+
+// Answers one opening handshake and writes the frames, in its own thread.
+class StreamServer : public QObject {
+public:
+    explicit StreamServer(const QByteArray& frames)
+        : m_frames(frames)
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            QTcpSocket* socket = m_server.nextPendingConnection();
+            auto* request = new QByteArray;
+            connect(socket, &QObject::destroyed, [request] { delete request; });
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            connect(socket, &QTcpSocket::readyRead, socket, [this, socket, request] {
+                *request += socket->readAll();
+                const qsizetype end = request->indexOf("\r\n\r\n");
+                if (end < 0 || request->isEmpty())
+                    return;
+                QByteArray key;
+                for (const QByteArray& line : request->left(end).split('\n')) {
+                    if (line.toLower().startsWith("sec-websocket-key:"))
+                        key = line.mid(18).trimmed();
+                }
+                request->clear();
+                socket->write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                              "Sec-WebSocket-Accept: "
+                    + QCryptographicHash::hash(key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11", QCryptographicHash::Sha1)
+                          .toBase64()
+                    + "\r\n\r\n");
+                socket->write(m_frames);
+            });
+        });
+    }
+    quint16 port() const { return m_server.serverPort(); }
+
+private:
+    QTcpServer m_server;
+    QByteArray m_frames;
+};
+
+// Serves the stream from its own thread, so writing it costs the measured client nothing.
+class ServerThread : public QThread {
+public:
+    explicit ServerThread(const QByteArray& frames)
+        : m_frames(frames)
+    {
+    }
+    quint16 waitForPort()
+    {
+        m_ready.acquire();
+        return m_port;
+    }
+
+protected:
+    void run() override
+    {
+        StreamServer server(m_frames);
+        m_port = server.port();
+        m_ready.release();
+        exec();
+    }
+
+private:
+    QByteArray m_frames;
+    QSemaphore m_ready;
+    quint16 m_port = 0;
+};
+
+// Runs one client against a fresh server thread and returns frames per second.
+double run(const Stream& stream, const std::function<void(const QUrl&, int, const std::function<void()>&)>& client)
+{
+    ServerThread thread(stream.bytes);
+    thread.start();
+    const QUrl url(QStringLiteral("ws://127.0.0.1:%1/ws").arg(thread.waitForPort()));
+
+    double seconds = 0;
+    const double start = bench::nowSeconds();
+    client(url, stream.messages, [&] { seconds = bench::nowSeconds() - start; });
+    thread.quit();
+    thread.wait();
+    return seconds > 0 ? stream.frames / seconds : 0;
+}
+
+// Waits for the last message, but never for ever: a stalled client gets reported.
+void runBounded(QEventLoop& loop, const int& received, int messages)
+{
+    QTimer bound;
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, &loop, [&] {
+        qWarning("stalled after %d of %d messages", received, messages);
+        loop.quit();
+    });
+    bound.start(60000);
+    loop.exec();
+}
+
+void ours(const QUrl& url, int messages, const std::function<void()>& done)
+{
+    SimpleWebSocketClient client;
+    int received = 0;
+    QEventLoop loop;
+    QObject::connect(&client, &SimpleWebSocketClient::textMessageReceived, &loop, [&](const QString&) {
+        if (++received == messages) {
+            done();
+            loop.quit();
+        }
+    });
+    QObject::connect(&client, &SimpleWebSocketClient::errorOccurred, &loop, [&](const QString& error) {
+        qWarning("ours: %s", qPrintable(error));
+        loop.quit();
+    });
+    client.openWebSocket(url);
+    runBounded(loop, received, messages);
+}
+
+void peer(const QUrl& url, int messages, const std::function<void()>& done)
+{
+    QWebSocket client;
+    int received = 0;
+    QEventLoop loop;
+    QObject::connect(&client, &QWebSocket::textMessageReceived, &loop, [&](const QString&) {
+        if (++received == messages) {
+            done();
+            loop.quit();
+        }
+    });
+    // Qt 6.4 names this signal error().
+    QObject::connect(&client, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), &loop, [&] {
+        qWarning("QWebSocket: %s", qPrintable(client.errorString()));
+        loop.quit();
+    });
+    QObject::connect(&client, &QWebSocket::disconnected, &loop, [&] {
+        qWarning("QWebSocket: closed, %s", qPrintable(client.closeReason()));
+        loop.quit();
+    });
+    client.open(url);
+    runBounded(loop, received, messages);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const bench::Options options = bench::parseOptions(argc, argv);
+    const Stream stream = makeStream(options.quick ? 20000 : 100000);
+
+    const bench::Figure project = bench::measure(QStringLiteral("SimpleWebSocketClient"), QStringLiteral("frames/s"),
+        true, options.repetitions, [&] { return run(stream, ours); });
+    const bench::Figure reference = bench::measure(QStringLiteral("QWebSocket"), QStringLiteral("frames/s"), true,
+        options.repetitions, [&] { return run(stream, peer); });
+    bench::printTable(QStringLiteral("WebSocket text frames read from one local stream"), project, reference,
+        QStringLiteral(">= 1.5x QWebSocket"));
+    bench::printNote(QStringLiteral("%1 frames, %2 messages, %3 MiB per run")
+                         .arg(stream.frames)
+                         .arg(stream.messages)
+                         .arg(double(stream.bytes.size()) / (1024 * 1024), 0, 'f', 1));
+    return 0;
+}

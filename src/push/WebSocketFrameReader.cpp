@@ -1,0 +1,189 @@
+#include "WebSocketFrameReader.h"
+
+#include <QIODevice>
+
+#include <cstring>
+
+namespace {
+
+constexpr quint8 OpContinuation = 0x0;
+constexpr quint8 OpText = 0x1;
+constexpr quint8 OpClose = 0x8;
+constexpr quint8 OpPing = 0x9;
+constexpr quint8 OpPong = 0xA;
+
+struct Header {
+    FrameKind kind = FrameKind::Incomplete;
+    qint64 headerBytes = 0; // mask included
+    qint64 length = 0;
+    bool fin = true;
+    bool masked = false;
+    quint8 opcode = 0;
+};
+
+// Reads only the header: a frame that announces too much is refused before its payload arrives.
+Header readHeader(const uchar* data, qint64 size)
+{
+    Header header;
+    if (size < 2)
+        return header;
+    const quint8 b0 = data[0];
+    const quint8 b1 = data[1];
+    header.opcode = b0 & 0x0F;
+    header.fin = b0 & 0x80;
+    header.masked = b1 & 0x80;
+    const quint8 lengthCode = b1 & 0x7F;
+
+    // Only text may be fragmented, and control frames are short.
+    if ((b0 & 0x70) != 0 || (!header.fin && header.opcode > OpText) || (header.opcode >= OpClose && lengthCode > 125)) {
+        header.kind = FrameKind::Invalid;
+        return header;
+    }
+
+    quint64 length = lengthCode;
+    qint64 bytes = 2;
+    if (lengthCode == 126) {
+        if (size < 4)
+            return header;
+        length = (quint64(data[2]) << 8) | data[3];
+        bytes = 4;
+    } else if (lengthCode == 127) {
+        if (size < 10)
+            return header;
+        length = 0;
+        for (int i = 2; i < 10; ++i)
+            length = (length << 8) | data[i];
+        bytes = 10;
+    }
+    if (length > quint64(WebSocketFrameReader::MaxPayloadBytes)) {
+        header.kind = FrameKind::Invalid;
+        return header;
+    }
+    if (header.masked)
+        bytes += 4;
+    // Compared without an addition that could overflow.
+    if (size < bytes || quint64(size - bytes) < length)
+        return header;
+
+    header.headerBytes = bytes;
+    header.length = qint64(length);
+    switch (header.opcode) {
+    case OpContinuation:
+    case OpText:
+        header.kind = FrameKind::Data;
+        break;
+    case OpPing:
+        header.kind = FrameKind::Ping;
+        break;
+    case OpPong:
+        header.kind = FrameKind::Pong;
+        break;
+    case OpClose:
+        header.kind = FrameKind::Close;
+        break;
+    default:
+        header.kind = FrameKind::Unsupported;
+        break;
+    }
+    return header;
+}
+
+void unmask(char* payload, qint64 length, const uchar* mask)
+{
+    quint32 word;
+    std::memcpy(&word, mask, 4);
+    qint64 i = 0;
+    // Four bytes at a time; the key repeats every four bytes whatever the alignment.
+    for (; i + 4 <= length; i += 4) {
+        quint32 chunk;
+        std::memcpy(&chunk, payload + i, 4);
+        chunk ^= word;
+        std::memcpy(payload + i, &chunk, 4);
+    }
+    for (; i < length; ++i)
+        payload[i] = char(payload[i] ^ mask[i % 4]);
+}
+
+WebSocketFrame frameOf(const Header& header, QByteArray payload)
+{
+    WebSocketFrame frame;
+    frame.kind = header.kind;
+    frame.payload = std::move(payload);
+    frame.consumed = header.headerBytes + header.length;
+    frame.fin = header.fin;
+    frame.continuation = header.opcode == OpContinuation;
+    return frame;
+}
+
+} // namespace
+
+void WebSocketFrameReader::append(QByteArrayView bytes)
+{
+    compact();
+    m_buffer.append(bytes.data(), bytes.size());
+}
+
+void WebSocketFrameReader::readFrom(QIODevice& device, qint64 maxBytes)
+{
+    qint64 available = device.bytesAvailable();
+    if (maxBytes >= 0)
+        available = qMin(available, maxBytes);
+    if (available <= 0)
+        return;
+    compact();
+    const qsizetype old = m_buffer.size();
+    m_buffer.resize(old + qsizetype(available));
+    const qint64 got = device.read(m_buffer.data() + old, available);
+    m_buffer.resize(old + qsizetype(qMax<qint64>(got, 0)));
+}
+
+void WebSocketFrameReader::compact()
+{
+    if (m_offset == 0)
+        return;
+    // Only the unread tail moves: at most one partial frame after a refill.
+    const qsizetype rest = m_buffer.size() - m_offset;
+    if (rest > 0)
+        std::memmove(m_buffer.data(), m_buffer.constData() + m_offset, size_t(rest));
+    m_buffer.truncate(rest);
+    m_offset = 0;
+}
+
+void WebSocketFrameReader::clear()
+{
+    m_buffer.clear();
+    m_offset = 0;
+}
+
+WebSocketFrame WebSocketFrameReader::next()
+{
+    const auto* data = reinterpret_cast<const uchar*>(m_buffer.constData()) + m_offset;
+    const Header header = readHeader(data, bufferedBytes());
+    if (header.kind == FrameKind::Incomplete || header.kind == FrameKind::Invalid) {
+        WebSocketFrame frame;
+        frame.kind = header.kind;
+        return frame;
+    }
+    // Everything from here on goes through the writable pointer.
+    char* frameStart = m_buffer.data() + m_offset;
+    char* payload = frameStart + header.headerBytes;
+    if (header.masked)
+        unmask(payload, header.length, reinterpret_cast<const uchar*>(payload - 4));
+    m_offset += qsizetype(header.headerBytes + header.length);
+    return frameOf(header, QByteArray::fromRawData(payload, qsizetype(header.length)));
+}
+
+WebSocketFrame WebSocketFrameReader::parse(QByteArrayView bytes)
+{
+    const auto* data = reinterpret_cast<const uchar*>(bytes.data());
+    const Header header = readHeader(data, bytes.size());
+    if (header.kind == FrameKind::Incomplete || header.kind == FrameKind::Invalid) {
+        WebSocketFrame frame;
+        frame.kind = header.kind;
+        return frame;
+    }
+    QByteArray payload(bytes.data() + header.headerBytes, qsizetype(header.length));
+    if (header.masked)
+        unmask(payload.data(), header.length, data + header.headerBytes - 4);
+    return frameOf(header, std::move(payload));
+}
