@@ -25,16 +25,22 @@ Options parseOptions(int argc, char** argv)
 }
 
 namespace {
-    QList<double> sorted(QList<double> values)
-    {
-        std::sort(values.begin(), values.end());
-        return values;
-    }
+QList<double> sorted(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values;
+}
 }
 
-double Figure::min() const { return samples.isEmpty() ? 0 : sorted(samples).first(); }
+double Figure::min() const
+{
+    return samples.isEmpty() ? 0 : sorted(samples).first();
+}
 
-double Figure::max() const { return samples.isEmpty() ? 0 : sorted(samples).last(); }
+double Figure::max() const
+{
+    return samples.isEmpty() ? 0 : sorted(samples).last();
+}
 
 double Figure::median() const
 {
@@ -45,8 +51,8 @@ double Figure::median() const
     return n % 2 ? s[n / 2] : (s[n / 2 - 1] + s[n / 2]) / 2;
 }
 
-Figure measure(const QString& label, const QString& unit, bool higherIsBetter, int repetitions,
-    const std::function<double()>& fn)
+Figure measure(
+    const QString& label, const QString& unit, bool higherIsBetter, int repetitions, const std::function<double()>& fn)
 {
     Figure figure { label, unit, {}, higherIsBetter };
     for (int i = 0; i < repetitions; ++i)

@@ -30,8 +30,8 @@ struct Figure {
 };
 
 // Runs fn once per repetition and records what it returns.
-Figure measure(const QString& label, const QString& unit, bool higherIsBetter, int repetitions,
-    const std::function<double()>& fn);
+Figure measure(
+    const QString& label, const QString& unit, bool higherIsBetter, int repetitions, const std::function<double()>& fn);
 
 // Prints one table: the project's figure, its peer's, and the ratio of the medians
 // (oriented so that a ratio above 1 means the project does better), plus the goal.
