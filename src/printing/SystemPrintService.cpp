@@ -288,18 +288,13 @@ void drawLines(QPainter& painter, const std::vector<PreparedLine>& lines, const 
     }
 }
 
-// A printer on the named (or default) queue; false when there is no such printer.
-bool selectPrinter(QPrinter& printer, const QString& printerName)
+// A printer set to the looked-up queue; false when there is none or the print system refuses it.
+bool selectPrinter(QPrinter& printer, const QPrinterInfo& info)
 {
-    if (!printer.isValid() || printer.outputFormat() != QPrinter::NativeFormat)
+    if (info.isNull())
         return false;
-    if (printerName.isEmpty())
-        return true;
-    if (QPrinterInfo::printerInfo(printerName).isNull())
-        return false;
-    printer.setPrinterName(printerName);
     return printer.isValid() && printer.outputFormat() == QPrinter::NativeFormat
-        && printer.printerName() == printerName;
+        && printer.printerName() == info.printerName();
 }
 
 } // namespace
@@ -323,7 +318,7 @@ bool SystemPrintService::print(const QString& script)
         const QString pdfFile = m_pdfOutputDirectory.isEmpty()
             ? QString()
             : QDir(m_pdfOutputDirectory).filePath(QStringLiteral("receipt-%1.pdf").arg(i + 1));
-        if (!renderPrintJob(jobs.at(i).text, m_printerName, m_paperWidthMm, &pageHeightMm, pdfFile))
+        if (!renderPrintJob(jobs.at(i).text, targetPrinter(), m_paperWidthMm, &pageHeightMm, pdfFile))
             return false;
         const int pause = pauseAfterJob(jobs.at(i).pauseSeconds, pageHeightMm);
         if (pause > 0 && i + 1 < jobs.size() && m_sleeper)
@@ -332,14 +327,39 @@ bool SystemPrintService::print(const QString& script)
     return true;
 }
 
+const QPrinterInfo& SystemPrintService::targetPrinter()
+{
+    if (!m_targetPrinter)
+        m_targetPrinter = lookUpPrinter(m_printerName);
+    return *m_targetPrinter;
+}
+
+QPrinterInfo SystemPrintService::lookUpPrinter(const QString& printerName)
+{
+    if (!printerName.isEmpty())
+        return QPrinterInfo::printerInfo(printerName);
+    const QPrinterInfo defaultPrinter = QPrinterInfo::defaultPrinter();
+    if (!defaultPrinter.isNull())
+        return defaultPrinter;
+    const QStringList installed = QPrinterInfo::availablePrinterNames();
+    return installed.isEmpty() ? QPrinterInfo() : QPrinterInfo::printerInfo(installed.first());
+}
+
 bool SystemPrintService::renderPrintJob(const QString& jobText, const QString& printerName, int paperWidthMm,
     double* pageHeightMm, const QString& pdfOutputFile)
 {
-    QPrinter printer(QPrinter::HighResolution);
+    return renderPrintJob(jobText, lookUpPrinter(printerName.trimmed()), paperWidthMm, pageHeightMm, pdfOutputFile);
+}
+
+bool SystemPrintService::renderPrintJob(const QString& jobText, const QPrinterInfo& printerInfo, int paperWidthMm,
+    double* pageHeightMm, const QString& pdfOutputFile)
+{
+    // Built on the looked-up printer, QPrinter does not ask the print system for the default one again.
+    QPrinter printer(printerInfo, QPrinter::HighResolution);
     if (!pdfOutputFile.isEmpty()) {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdfOutputFile);
-    } else if (!selectPrinter(printer, printerName)) {
+    } else if (!selectPrinter(printer, printerInfo)) {
         return false;
     }
 
