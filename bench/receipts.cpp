@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPrinter>
 #include <QTemporaryDir>
 
 namespace {
@@ -121,13 +122,14 @@ int main(int argc, char** argv)
                           .arg(pages.size()),
         station, floor, QStringLiteral(">= 50 receipts/s"));
 
+    // What the service now pays once instead of once per job: a printer made for the default queue.
     const bench::Figure lookup
-        = bench::measure(QStringLiteral("printer look-up"), QStringLiteral("ms"), false, options.repetitions, [] {
+        = bench::measure(QStringLiteral("printer made"), QStringLiteral("ms"), false, options.repetitions, [] {
               const double start = bench::nowSeconds();
-              SystemPrintService::lookUpPrinter(QString());
+              const QPrinter printer(QPrinter::HighResolution);
               return (bench::nowSeconds() - start) * 1000;
           });
-    bench::printNote(QStringLiteral("default printer look-up: median %1 ms, asked once per print service")
+    bench::printNote(QStringLiteral("making a printer (default printer look-up): median %1 ms, once per print service")
                          .arg(lookup.median(), 0, 'f', 3));
     bench::printNote(QStringLiteral("goal >= 50 receipts/s: %1 (median %2 receipts/s)")
                          .arg(station.median() >= 50 ? QStringLiteral("met") : QStringLiteral("missed"))

@@ -2,11 +2,12 @@
 
 #include "PrintService.h"
 
-#include <QPrinterInfo>
 #include <QString>
 
 #include <functional>
-#include <optional>
+#include <memory>
+
+class QPrinter;
 
 // Prints receipt scripts on a receipt printer through Qt Print Support: one document per job on
 // 58 mm or 80 mm paper, a page as long as the content, pauses between the copies.
@@ -16,6 +17,7 @@ public:
 
     // An empty (or blank) printer name means the system's default printer; 80 selects 80 mm paper.
     SystemPrintService(const QString& printerName, int paperWidthMm);
+    ~SystemPrintService() override;
 
     bool print(const QString& script) override;
 
@@ -31,11 +33,6 @@ public:
     // prints into that PDF file instead of the printer.
     static bool renderPrintJob(const QString& jobText, const QString& printerName, int paperWidthMm,
         double* pageHeightMm = nullptr, const QString& pdfOutputFile = QString());
-    // The same on a printer already looked up; a null printer fails unless the job goes to a PDF file.
-    static bool renderPrintJob(const QString& jobText, const QPrinterInfo& printer, int paperWidthMm,
-        double* pageHeightMm = nullptr, const QString& pdfOutputFile = QString());
-    // The named printer; for an empty name the default one, else the first installed (null when none).
-    static QPrinterInfo lookUpPrinter(const QString& printerName);
 
     // The page size name of a receipt page: "80mm x 123mm receipt".
     static QString receiptPageName(int paperWidthMm, double pageHeightMm);
@@ -43,13 +40,15 @@ public:
     static int pauseAfterJob(int pauseSeconds, double pageHeightMm);
 
 private:
-    // Asked of the print system at the first job only: the answer comes from the print server and
-    // costs about as much as laying out a receipt, and every job of the service goes to one printer.
-    const QPrinterInfo& targetPrinter();
+    // One job on a printer made before; printerName is the queue it must be on when not printing to PDF.
+    static bool renderJob(QPrinter& printer, const QString& printerName, const QString& jobText, int paperWidthMm,
+        double* pageHeightMm, const QString& pdfOutputFile);
 
     QString m_printerName;
     int m_paperWidthMm = 58;
     QString m_pdfOutputDirectory;
     Sleeper m_sleeper;
-    std::optional<QPrinterInfo> m_targetPrinter;
+    // Made at the first job and kept for the others: making a printer asks the print system for the
+    // default printer and the installed ones, which costs more than laying out a receipt.
+    std::unique_ptr<QPrinter> m_printer;
 };

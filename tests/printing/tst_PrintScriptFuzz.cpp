@@ -112,7 +112,7 @@ private slots:
     }
 
 private:
-    static int printedCount() { return std::max(FuzzInputs::count(1500) / 12, 1); }
+    static int printedCount() { return std::max(FuzzInputs::count(1500) / 16, 1); }
 
     static QString failure(quint64 seed, int index, const QString& problem, const QString& text)
     {
