@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds the project like scripts/test.sh and runs every benchmark in full,
-# printing one combined table. Usage: scripts/bench.sh [--quick] [name-filter]
+# Builds the project like scripts/test.sh and runs every benchmark in full, one after the other
+# (they measure time, so they never share the machine with each other), then prints one combined
+# table of every figure against its peer and goal.
+# Usage: scripts/bench.sh [--quick] [name-filter]
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -32,12 +34,36 @@ done
 export QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software
 export CASHIER_SOURCE_DIR="$here" CASHIER_BINARY_DIR="$build"
 status=0
+summary=""
 for program in "$build"/bin/bench_*; do
   [ -x "$program" ] || continue
   name="$(basename "$program")"
   [[ -z "$filter" || "$name" == *"$filter"* ]] || continue
   echo "### $name"
-  "$program" "${args[@]}" || { echo "### $name failed" >&2; status=1; }
+  if output="$("$program" "${args[@]}")"; then
+    echo "$output"
+  else
+    echo "$output"
+    echo "### $name failed" >&2
+    status=1
+  fi
+  summary+="$output"$'\n'
   echo
 done
+
+# One line per table: its title, the medians of the project and of its peer, the ratio, the goal.
+echo "### all benchmarks (medians; ratio > 1: the project does better than its peer)"
+printf '%s' "$summary" | awk '
+  /^== / { title = substr($0, 4); row = 0; next }
+  title != "" && /\(n=[0-9]+\)$/ {
+    figure = $(NF - 3) " " $(NF - 1)
+    if (row++ == 0) ours = figure; else peer = figure
+    next
+  }
+  title != "" && /^  ratio/ {
+    ratio = $0; sub(/^[^:]*: /, "", ratio); sub(/ +goal:.*/, "", ratio)
+    goal = $0; sub(/.*goal: /, "", goal)
+    printf "%s\n    project %s | peer %s | ratio %s | goal %s\n", title, ours, peer, ratio, goal
+    title = ""
+  }'
 exit $status

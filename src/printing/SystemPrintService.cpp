@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -288,18 +289,24 @@ void drawLines(QPainter& painter, const std::vector<PreparedLine>& lines, const 
     }
 }
 
-// A printer on the named (or default) queue; false when there is no such printer.
-bool selectPrinter(QPrinter& printer, const QString& printerName)
+// The printer of one service: the named queue, or for an empty name the one QPrinter picks (the
+// default printer, else the first installed). Making one asks the print system for the default printer
+// and, without one, for every installed printer; for a name that does not exist, the default one.
+std::unique_ptr<QPrinter> makePrinter(const QString& printerName)
 {
-    if (!printer.isValid() || printer.outputFormat() != QPrinter::NativeFormat)
-        return false;
-    if (printerName.isEmpty())
-        return true;
-    if (QPrinterInfo::printerInfo(printerName).isNull())
-        return false;
-    printer.setPrinterName(printerName);
+    if (!printerName.isEmpty()) {
+        const QPrinterInfo info = QPrinterInfo::printerInfo(printerName);
+        if (!info.isNull())
+            return std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+    }
+    return std::make_unique<QPrinter>(QPrinter::HighResolution);
+}
+
+// Whether the printer prints on the queue asked for (any queue for an empty name).
+bool onRequestedQueue(const QPrinter& printer, const QString& printerName)
+{
     return printer.isValid() && printer.outputFormat() == QPrinter::NativeFormat
-        && printer.printerName() == printerName;
+        && (printerName.isEmpty() || printer.printerName() == printerName);
 }
 
 } // namespace
@@ -310,6 +317,8 @@ SystemPrintService::SystemPrintService(const QString& printerName, int paperWidt
     , m_sleeper([](int seconds) { QThread::sleep(static_cast<unsigned long>(seconds)); })
 {
 }
+
+SystemPrintService::~SystemPrintService() = default;
 
 bool SystemPrintService::print(const QString& script)
 {
@@ -323,7 +332,9 @@ bool SystemPrintService::print(const QString& script)
         const QString pdfFile = m_pdfOutputDirectory.isEmpty()
             ? QString()
             : QDir(m_pdfOutputDirectory).filePath(QStringLiteral("receipt-%1.pdf").arg(i + 1));
-        if (!renderPrintJob(jobs.at(i).text, m_printerName, m_paperWidthMm, &pageHeightMm, pdfFile))
+        if (!m_printer)
+            m_printer = makePrinter(m_printerName);
+        if (!renderJob(*m_printer, m_printerName, jobs.at(i).text, m_paperWidthMm, &pageHeightMm, pdfFile))
             return false;
         const int pause = pauseAfterJob(jobs.at(i).pauseSeconds, pageHeightMm);
         if (pause > 0 && i + 1 < jobs.size() && m_sleeper)
@@ -335,11 +346,17 @@ bool SystemPrintService::print(const QString& script)
 bool SystemPrintService::renderPrintJob(const QString& jobText, const QString& printerName, int paperWidthMm,
     double* pageHeightMm, const QString& pdfOutputFile)
 {
-    QPrinter printer(QPrinter::HighResolution);
+    const std::unique_ptr<QPrinter> printer = makePrinter(printerName.trimmed());
+    return renderJob(*printer, printerName.trimmed(), jobText, paperWidthMm, pageHeightMm, pdfOutputFile);
+}
+
+bool SystemPrintService::renderJob(QPrinter& printer, const QString& printerName, const QString& jobText,
+    int paperWidthMm, double* pageHeightMm, const QString& pdfOutputFile)
+{
     if (!pdfOutputFile.isEmpty()) {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdfOutputFile);
-    } else if (!selectPrinter(printer, printerName)) {
+    } else if (!onRequestedQueue(printer, printerName)) {
         return false;
     }
 

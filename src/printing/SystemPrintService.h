@@ -5,6 +5,9 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+
+class QPrinter;
 
 // Prints receipt scripts on a receipt printer through Qt Print Support: one document per job on
 // 58 mm or 80 mm paper, a page as long as the content, pauses between the copies.
@@ -14,6 +17,7 @@ public:
 
     // An empty (or blank) printer name means the system's default printer; 80 selects 80 mm paper.
     SystemPrintService(const QString& printerName, int paperWidthMm);
+    ~SystemPrintService() override;
 
     bool print(const QString& script) override;
 
@@ -36,8 +40,15 @@ public:
     static int pauseAfterJob(int pauseSeconds, double pageHeightMm);
 
 private:
+    // One job on a printer made before; printerName is the queue it must be on when not printing to PDF.
+    static bool renderJob(QPrinter& printer, const QString& printerName, const QString& jobText, int paperWidthMm,
+        double* pageHeightMm, const QString& pdfOutputFile);
+
     QString m_printerName;
     int m_paperWidthMm = 58;
     QString m_pdfOutputDirectory;
     Sleeper m_sleeper;
+    // Made at the first job and kept for the others: making a printer asks the print system for the
+    // default printer and the installed ones, which costs more than laying out a receipt.
+    std::unique_ptr<QPrinter> m_printer;
 };
