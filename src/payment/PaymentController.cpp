@@ -465,7 +465,8 @@ void PaymentController::enterUnknownAfterLostAnswer(const CreationRequest& reque
     setAmountCents(request.amountCents);
     const QString inferred = inferMethodFromAuthCode(request.code);
     m_currentPaymentMethod = inferred.isEmpty() ? u"付款码支付"_s : inferred;
-    replaceAttempt(PaymentState::Unknown, u"网络中断，支付结果未知：请先核实顾客是否已扣款，再决定是否重新收款"_s);
+    replaceAttempt(
+        PaymentState::Unknown, u"网络中断或超时，支付结果未知：请先核实顾客是否已扣款，再决定是否重新收款"_s);
     qCWarning(lcPayment).noquote() << logLine(request.logMessage("answer lost, outcome unknown:"),
         request.context(m_terminalId) + QList<LogField> { { "paymentMethod", m_currentPaymentMethod } });
 }
