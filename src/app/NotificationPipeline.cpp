@@ -149,7 +149,12 @@ bool NotificationPipeline::paymentInProgress() const
         return false;
     using State = PaymentController::PaymentState;
     const State state = m_deps.payment->state();
-    return m_deps.payment->orderId() >= 1 && m_deps.payment->amountCents() >= 1
+    if (m_deps.payment->amountCents() < 1)
+        return false;
+    // A code payment whose creation answer was lost has no order id yet; the customer may have paid.
+    if (state == State::Unknown)
+        return m_deps.payment->orderId() == 0;
+    return m_deps.payment->orderId() >= 1
         && (state == State::Creating || state == State::WaitingForCustomer || state == State::Confirming);
 }
 

@@ -306,6 +306,27 @@ private slots:
         QVERIFY(!m_printer().scripts().first().contains(u"9006"_s));
     }
 
+    void pushSettlesACodePaymentWhoseAnswerWasLost()
+    {
+        serveTerminals(QJsonArray { QJsonObject { { u"id"_s, 5 }, { u"name"_s, u"一号"_s } } });
+        QVERIFY(m_payment->loadTerminals());
+        // The request reaches the backend, the connection drops before the answer.
+        m_session->backend.setRoute("POST", barcodeRoute, FakeReply { 200, QByteArray(), "application/json", 0, true });
+        QVERIFY(!m_payment->createBarcodePayment(1234, u"134567890123456789"_s));
+        QCOMPARE(m_payment->state(), PaymentController::PaymentState::Unknown);
+        QSignalSpy succeeded(m_payment.get(), &PaymentController::paymentSucceeded);
+
+        // Another amount or terminal is someone else's payment.
+        QVERIFY(!m_pipeline->matchesCurrentPayment(9010, 5, 1235));
+        QVERIFY(!m_pipeline->matchesCurrentPayment(9010, 6, 1234));
+        m_pipeline->handleSubscriptionPaymentNotice(paidNotice(9010, 5, 1234));
+
+        QCOMPARE(succeeded.size(), 1);
+        QCOMPARE(m_payment->state(), PaymentController::PaymentState::Succeeded);
+        QCOMPARE(m_payment->orderId(), 9010);
+        QCOMPARE(succeeded.first().at(0).toLongLong(), 9010);
+    }
+
     void localSuccessFetchesTheDetailOnceForReceiptAndPush()
     {
         startWaitingPayment(9008);
