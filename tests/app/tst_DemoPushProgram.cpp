@@ -1,4 +1,5 @@
 #include "DemoRoutes.h"
+#include "StopProcess.h"
 #include "TestFolders.h"
 #include "settings/TokenStore.h"
 
@@ -16,16 +17,7 @@ namespace {
 // Ends a started program on every way out of a test: asked first, then killed.
 struct ProgramGuard {
     QProcess& process;
-    ~ProgramGuard()
-    {
-        if (process.state() == QProcess::NotRunning)
-            return;
-        process.terminate();
-        if (!process.waitForFinished(10000)) {
-            process.kill();
-            process.waitForFinished(10000);
-        }
-    }
+    ~ProgramGuard() { stopProcess(process); }
 };
 
 QString readAll(const QString& path)

@@ -1,3 +1,4 @@
+#include "StopProcess.h"
 #include "TestFolders.h"
 
 #include <QDir>
@@ -145,16 +146,7 @@ private:
         QVERIFY(process.waitForStarted(10000));
     }
 
-    static void stop(QProcess& process)
-    {
-        if (process.state() == QProcess::NotRunning)
-            return;
-        process.terminate();
-        if (!process.waitForFinished(10000)) {
-            process.kill();
-            process.waitForFinished(10000);
-        }
-    }
+    static void stop(QProcess& process) { stopProcess(process); }
 
     // The station's own top-level window: the viewable one of its process that is larger than a tray icon.
     xcb_window_t mainWindow(qint64 pid) const

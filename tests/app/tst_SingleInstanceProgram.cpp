@@ -1,3 +1,4 @@
+#include "StopProcess.h"
 #include "TestFolders.h"
 
 #include <QDir>
@@ -58,16 +59,7 @@ private:
         return process.exitCode();
     }
 
-    void stop(QProcess& process)
-    {
-        if (process.state() == QProcess::NotRunning)
-            return;
-        process.terminate();
-        if (!process.waitForFinished(10000)) {
-            process.kill();
-            process.waitForFinished(10000);
-        }
-    }
+    static void stop(QProcess& process) { stopProcess(process); }
 
     TestFolders m_folders;
     QString m_temp;

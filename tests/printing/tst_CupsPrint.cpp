@@ -1,6 +1,7 @@
 // text() as UTF-8, as later zxing releases give it.
 #define ZX_USE_UTF8
 
+#include "PdfTools.h"
 #include "printing/ReceiptComposer.h"
 #include "printing/SystemPrintService.h"
 
@@ -15,8 +16,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <ZXing/ReadBarcode.h>
-
 #include <csignal>
 #include <pwd.h>
 #include <sys/prctl.h>
@@ -24,47 +23,16 @@
 
 namespace {
 
+using pdftools::runTool;
+
 const QString queueName = QStringLiteral("NorvalyReceiptTest");
 const QString cupsPdfBackend = QStringLiteral("/usr/lib/cups/backend/cups-pdf");
 const QString cupsPdfPpd = QStringLiteral("/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd");
-
-QString runTool(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
 
 bool writeFile(const QString& path, const QString& text)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text.toUtf8()) == text.toUtf8().size();
-}
-
-double pdfPageWidthMm(const QString& pdf)
-{
-    const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x"))
-                                              .match(runTool(QStringLiteral("pdfinfo"), { pdf }));
-    return match.hasMatch() ? match.captured(1).toDouble() * 25.4 / 72.0 : -1;
-}
-
-QStringList decodeQrCodes(const QString& pdf)
-{
-    const QString prefix = pdf + QStringLiteral("-page");
-    runTool(QStringLiteral("pdftoppm"), { "-r", "254", "-gray", "-png", "-singlefile", pdf, prefix });
-    const QImage image = QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_Grayscale8);
-    const ZXing::ImageView view(
-        image.constBits(), image.width(), image.height(), ZXing::ImageFormat::Lum, int(image.bytesPerLine()));
-    ZXing::DecodeHints hints;
-    hints.setFormats(ZXing::BarcodeFormat::QRCode);
-    QStringList texts;
-    for (const ZXing::Result& result : ZXing::ReadBarcodes(view, hints)) {
-        if (result.isValid())
-            texts << QString::fromStdString(result.text());
-    }
-    return texts;
 }
 
 } // namespace
@@ -187,13 +155,14 @@ private slots:
         // cups-pdf writes through Ghostscript; the file is whole once pdfinfo reads a page from it.
         QTRY_COMPARE_WITH_TIMEOUT(outputFiles().size(), 1, 60000);
         const QString written = QDir(outputFolder()).filePath(outputFiles().first());
-        QTRY_VERIFY_WITH_TIMEOUT(pdfPageWidthMm(written) > 0, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(pdftools::pageSizeMm(written).width() > 0, 30000);
         const QString pdf = m_dir.filePath(QStringLiteral("receipt.pdf"));
         QVERIFY(QFile::rename(written, pdf) || (QFile::copy(written, pdf) && QFile::remove(written)));
 
-        const double width = pdfPageWidthMm(pdf);
+        const double width = pdftools::pageSizeMm(pdf).width();
         QVERIFY2(qAbs(width - 58.0) < 0.5, qPrintable(QString::number(width)));
-        QCOMPARE(decodeQrCodes(pdf), QStringList { QStringLiteral("7012345678901") });
+        QCOMPARE(
+            pdftools::decodeQrCodes(pdftools::renderFirstPage(pdf)), QStringList { QStringLiteral("7012345678901") });
     }
 };
 

@@ -1,3 +1,4 @@
+#include "PdfTools.h"
 #include "printing/PdfFolderPrintService.h"
 #include "printing/ReceiptComposer.h"
 
@@ -11,21 +12,7 @@
 
 namespace {
 
-QString runTool(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(30000) || process.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-double pdfPageWidthMm(const QString& pdf)
-{
-    const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x"))
-                                              .match(runTool(QStringLiteral("pdfinfo"), { pdf }));
-    return match.hasMatch() ? match.captured(1).toDouble() * 25.4 / 72.0 : -1;
-}
+using pdftools::runTool;
 
 QString receiptScript(qint64 orderId, qint32 amountCents, int paperWidthMm, bool customerCopy)
 {
@@ -95,7 +82,7 @@ private slots:
         QVERIFY(!latest.isEmpty());
         const QString text = runTool(QStringLiteral("pdftotext"), { "-enc", "UTF-8", latest, "-" });
         QVERIFY2(text.contains(QStringLiteral("70003")) && text.contains(QStringLiteral("1.00")), qPrintable(text));
-        QVERIFY(qAbs(pdfPageWidthMm(latest) - paperWidthMm) < 0.2);
+        QVERIFY(qAbs(pdftools::pageSizeMm(latest).width() - paperWidthMm) < 0.2);
     }
 
     void nothingToPrintOrNowhereToWrite()

@@ -1,6 +1,7 @@
 // text() as UTF-8, as later zxing releases give it.
 #define ZX_USE_UTF8
 
+#include "PdfTools.h"
 #include "printing/ReceiptComposer.h"
 #include "printing/SystemPrintService.h"
 
@@ -16,20 +17,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <ZXing/ReadBarcode.h>
-
 #include <cmath>
 
 namespace {
 
-QString runTool(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(30000) || process.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
+using pdftools::runTool;
 
 // Qt's PDF writer names a glyph that a CJK font shares between a radical and an ideograph by the
 // radical's code point (小 reads back as U+2F29): map radicals back through the receipt font.
@@ -108,40 +100,6 @@ PdfWord wordStartingWith(const QList<PdfWord>& words, const QString& start)
 double mmToPt(double mm)
 {
     return mm * 72.0 / 25.4;
-}
-
-// Page size in millimetres from pdfinfo.
-QSizeF pdfPageSizeMm(const QString& pdf)
-{
-    const QString info = runTool(QStringLiteral("pdfinfo"), { pdf });
-    const QRegularExpressionMatch match
-        = QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+) pts")).match(info);
-    if (!match.hasMatch())
-        return QSizeF();
-    return QSizeF(match.captured(1).toDouble() * 25.4 / 72.0, match.captured(2).toDouble() * 25.4 / 72.0);
-}
-
-// The first page rendered at 10 pixels per millimetre, in grey.
-QImage renderPdf(const QString& pdf)
-{
-    const QString prefix = pdf + QStringLiteral("-page");
-    runTool(QStringLiteral("pdftoppm"), { "-r", "254", "-gray", "-png", "-singlefile", pdf, prefix });
-    return QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_Grayscale8);
-}
-
-QStringList decodeCodes(const QImage& image)
-{
-    const ZXing::ImageView view(
-        image.constBits(), image.width(), image.height(), ZXing::ImageFormat::Lum, int(image.bytesPerLine()));
-    ZXing::DecodeHints hints;
-    hints.setFormats(ZXing::BarcodeFormat::QRCode);
-    QStringList texts;
-    for (const ZXing::Result& result : ZXing::ReadBarcodes(view, hints)) {
-        if (result.isValid())
-            texts << QString::fromStdString(result.text());
-    }
-    texts.sort();
-    return texts;
 }
 
 // Widest run of dark pixels on any row between the given heights.
@@ -271,7 +229,7 @@ private slots:
         QVERIFY(QFile::exists(second));
         QVERIFY(!QFile::exists(QDir(out).filePath(QStringLiteral("receipt-3.pdf"))));
 
-        const QSizeF page = pdfPageSizeMm(first);
+        const QSizeF page = pdftools::pageSizeMm(first);
         QVERIFY2(std::abs(page.width() - paperWidthMm) < 0.2, qPrintable(QString::number(page.width())));
         QVERIFY(page.height() >= 80.0 - 0.2);
         QCOMPARE(pauses, QList<int> { 3 + int(std::ceil(page.height() / 45.0)) });
@@ -317,8 +275,8 @@ private slots:
         QVERIFY2(std::abs(continued.xMin - (row.xMin + 12 * column)) < 0.5,
             qPrintable(QStringLiteral("%1 vs %2").arg(continued.xMin).arg(row.xMin + 12 * column)));
 
-        QCOMPARE(decodeCodes(renderPdf(first)), QStringList { "1234567890123" });
-        QCOMPARE(decodeCodes(renderPdf(second)), QStringList { "1234567890123" });
+        QCOMPARE(pdftools::decodeQrCodes(pdftools::renderFirstPage(first)), QStringList { "1234567890123" });
+        QCOMPARE(pdftools::decodeQrCodes(pdftools::renderFirstPage(second)), QStringList { "1234567890123" });
     }
 
     void groupBuyCodesAndBarcodeLines()
@@ -332,7 +290,8 @@ private slots:
         const QString pdf = m_dir.filePath(QStringLiteral("groupbuy.pdf"));
         const QString job = composeGroupBuyReceiptScript(data, options) + QStringLiteral("__barcode 987-XYZ\n");
         QVERIFY(SystemPrintService::renderPrintJob(job, QString(), 58, nullptr, pdf));
-        QCOMPARE(decodeCodes(renderPdf(pdf)), (QStringList { "987-XYZ", "GB-1001", "GB-1002", "GB-1003" }));
+        QCOMPARE(pdftools::decodeQrCodes(pdftools::renderFirstPage(pdf)),
+            (QStringList { "987-XYZ", "GB-1001", "GB-1002", "GB-1003" }));
         QCOMPARE(int(pdfLayoutLines(pdf).filter(QStringLiteral("可在商家门店扫码")).size()), 4);
     }
 
@@ -347,7 +306,7 @@ private slots:
         QVERIFY(printed.contains(QStringLiteral("xxxxxxxxxx")));
         QVERIFY(printed.contains(QStringLiteral("END")));
         QVERIFY(!printed.contains(QStringLiteral("可在商家门店扫码")));
-        QVERIFY(decodeCodes(renderPdf(pdf)).isEmpty());
+        QVERIFY(pdftools::decodeQrCodes(pdftools::renderFirstPage(pdf)).isEmpty());
         QVERIFY(std::abs(height - 80.0) < 0.05);
     }
 
@@ -355,25 +314,25 @@ private slots:
     {
         const double shortPage = pageHeightOf(QStringLiteral("__paper 80\nx"), m_dir.filePath("short.pdf"));
         QVERIFY2(std::abs(shortPage - 80.0) < 0.05, qPrintable(QString::number(shortPage)));
-        QVERIFY(std::abs(pdfPageSizeMm(m_dir.filePath("short.pdf")).height() - 80.0) < 0.2);
+        QVERIFY(std::abs(pdftools::pageSizeMm(m_dir.filePath("short.pdf")).height() - 80.0) < 0.2);
 
         const double medium = pageHeightOf(manyLines(40), m_dir.filePath("medium.pdf"));
         QVERIFY2(medium > 80.0 && medium < 1000.0, qPrintable(QString::number(medium)));
-        QVERIFY(std::abs(pdfPageSizeMm(m_dir.filePath("medium.pdf")).height() - medium) < 0.2);
+        QVERIFY(std::abs(pdftools::pageSizeMm(m_dir.filePath("medium.pdf")).height() - medium) < 0.2);
         const double longer = pageHeightOf(manyLines(80), m_dir.filePath("longer.pdf"));
         QVERIFY(longer > medium + 80.0);
 
         QCOMPARE(pageHeightOf(manyLines(600), m_dir.filePath("endless.pdf")), 1000.0);
-        QVERIFY(std::abs(pdfPageSizeMm(m_dir.filePath("endless.pdf")).height() - 1000.0) < 0.2);
+        QVERIFY(std::abs(pdftools::pageSizeMm(m_dir.filePath("endless.pdf")).height() - 1000.0) < 0.2);
     }
 
     void paperLineOverridesConfiguredWidth()
     {
         const QString pdf = m_dir.filePath(QStringLiteral("override.pdf"));
         QVERIFY(SystemPrintService::renderPrintJob(QStringLiteral("__paper 58\nx"), QString(), 80, nullptr, pdf));
-        QVERIFY(std::abs(pdfPageSizeMm(pdf).width() - 58.0) < 0.2);
+        QVERIFY(std::abs(pdftools::pageSizeMm(pdf).width() - 58.0) < 0.2);
         QVERIFY(SystemPrintService::renderPrintJob(QStringLiteral("__paper  58\nx"), QString(), 80, nullptr, pdf));
-        QVERIFY(std::abs(pdfPageSizeMm(pdf).width() - 80.0) < 0.2);
+        QVERIFY(std::abs(pdftools::pageSizeMm(pdf).width() - 80.0) < 0.2);
     }
 
     // The logo is cropped to its ink and printed 42 mm wide on 80 mm paper; a photo keeps its margins.
@@ -383,11 +342,11 @@ private slots:
         const QString inked = writeImage(dir, QStringLiteral("inked.png"), true);
         const QString pdf = m_dir.filePath(QStringLiteral("logo.pdf"));
         QVERIFY(SystemPrintService::renderPrintJob("__logo " + inked + "\nEND", QString(), 80, nullptr, pdf));
-        QVERIFY(qAbs(widestDarkRun(renderPdf(pdf), 0, 300) - 420) <= 4);
+        QVERIFY(qAbs(widestDarkRun(pdftools::renderFirstPage(pdf), 0, 300) - 420) <= 4);
 
         const QString photoPdf = m_dir.filePath(QStringLiteral("photo.pdf"));
         QVERIFY(SystemPrintService::renderPrintJob("__photo " + inked + "\nEND", QString(), 80, nullptr, photoPdf));
-        QVERIFY(qAbs(widestDarkRun(renderPdf(photoPdf), 0, 300) - 240) <= 4);
+        QVERIFY(qAbs(widestDarkRun(pdftools::renderFirstPage(photoPdf), 0, 300) - 240) <= 4);
     }
 
     // A logo without ink stays whole: it adds its full height (21 mm at 42 mm wide) and one gap.
