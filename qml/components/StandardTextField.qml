@@ -150,9 +150,19 @@ TextField {
     Accessible.role: Accessible.EditableText
     Accessible.name: spokenName()
     Accessible.focusable: enabled && visible
-    // Qt reports the password state of a masked TextInput by itself; setting
-    // Accessible.passwordEdit here would blank the spoken name in Qt 6.4.
     Accessible.ignored: nativeInputCreated
+
+    // Qt 6.4's TextField raises Accessible.passwordEdit in password echo once a
+    // screen reader is active, and that flag blanks the name and description
+    // over AT-SPI. The masked TextInput underneath still reports the password
+    // role by itself, so the flag is dropped again and the name is heard.
+    Connections {
+        target: field.Accessible
+        function onPasswordEditChanged() {
+            if (field.Accessible.passwordEdit)
+                field.Accessible.passwordEdit = false
+        }
+    }
 
     background: Rectangle {
         radius: field.fieldRadius

@@ -27,11 +27,6 @@ CHECK = "check box"
 ENTRY = "text"
 PASSWORD = "password text"
 
-# Known fault, reported like QEXPECT_FAIL: over AT-SPI, Qt 6.4 blanks the name and the
-# description of a Quick Controls TextField in password echo (a plain TextInput keeps
-# them). The walk fails as soon as the name comes through, so this gets revisited.
-PASSWORD_NAME_BLANKED_BY_QT = True
-
 
 class Walk:
     def __init__(self, pid):
@@ -141,12 +136,6 @@ class Walk:
         print("  %-24s %s" % (where, desc), flush=True)
         if got_role != role:
             self.fail("%s: role %s, expected %s" % (where, got_role, role))
-        if got_role == PASSWORD and PASSWORD_NAME_BLANKED_BY_QT:
-            if got_name.strip():
-                self.fail("%s: the password name came through; drop the expected failure" % where)
-            else:
-                print("  XFAIL %s: password field name blanked by Qt 6.4" % where, flush=True)
-            return
         if not got_name.strip():
             self.fail("%s: empty accessible name" % where)
         elif name_part not in got_name:
@@ -272,8 +261,15 @@ def main():
     # 3. A failed login is spoken through a notification object.
     print("failed login", flush=True)
     walk.type_text("demo")
-    walk.expect(walk.press_and_read("Tab"), PASSWORD, "密码", "password")
+    password = walk.press_and_read("Tab")
+    walk.expect(password, PASSWORD, "密码", "password")
     walk.type_text("wrong-password")
+    # The name follows the typing with a count, never the characters.
+    if password is not None and walk.wait_until(lambda: "已输入 14 个字符" in (password.name or ""),
+                                                "the password name to count the typed characters"):
+        print("  %-24s '%s'" % ("password typed", password.name), flush=True)
+        if "wrong-password" in password.name:
+            walk.fail("the password name carries the typed characters")
     heard_before = len(walk.notifications)
     walk.keys("Return")
     if walk.wait_until(lambda: len(walk.notifications) > heard_before and walk.notifications[-1].strip(),

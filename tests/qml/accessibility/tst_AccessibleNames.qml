@@ -110,6 +110,10 @@ TestCase {
             { tag: "login page" },
             { tag: "login page with error bubble", prepare: function (app) {
                 loginController.loginFailed("用户名或密码错误") } },
+            { tag: "login page, password flagged by a screen reader", prepare: function (app) {
+                // Qt's TextField raises the flag in password echo once a screen reader is active.
+                app.loginPage.passwordField.text = "secret"
+                app.loginPage.passwordField.Accessible.passwordEdit = true } },
             { tag: "login page dark, busy", prepare: function (app) {
                 settingsController.themeMode = "dark"
                 loginController.busy = true } },

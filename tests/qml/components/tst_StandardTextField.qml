@@ -50,6 +50,12 @@ TestCase {
             props.echoMode = TextInput.Password
         const field = createTemporaryObject(fieldComponent, testCase, props)
         field.text = data.text
+        if (data.password) {
+            // What Qt's TextField does in password echo once a screen reader is active;
+            // left raised, the flag blanks the name.
+            field.Accessible.passwordEdit = true
+            compare(field.Accessible.passwordEdit, false)
+        }
         compare(field.Accessible.name, data.name)
         if (data.password)
             verify(field.Accessible.name.indexOf(data.text || "\u0000") < 0 || data.text.length === 0)
