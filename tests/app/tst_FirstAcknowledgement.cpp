@@ -11,8 +11,8 @@
 #include "speech/FeedbackController.h"
 
 #include <QJsonDocument>
-#include <QScopeGuard>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -75,13 +75,13 @@ private slots:
             },
             Qt::BlockingQueuedConnection);
         const auto stopServer = qScopeGuard([&] {
-            QMetaObject::invokeMethod(&home, [&] { delete server; }, Qt::BlockingQueuedConnection);
+            QMetaObject::invokeMethod(
+                &home, [&] { delete server; }, Qt::BlockingQueuedConnection);
             serverThread.quit();
             serverThread.wait();
         });
 
-        TransactionSubscriptionService subscription(
-            QUrl(server->webSocketUrl().toString() + u"/ws/main"_s), &tokens);
+        TransactionSubscriptionService subscription(QUrl(server->webSocketUrl().toString() + u"/ws/main"_s), &tokens);
         NotificationPipeline::Dependencies deps;
         deps.settingsStore = &store;
         deps.settingsController = &settingsController;
@@ -104,8 +104,8 @@ private slots:
         subscription.startSubscription({ 9 });
         QTRY_VERIFY_WITH_TIMEOUT(subscribed, 10000);
 
-        const QJsonObject order { { u"notifyId"_s, 42 }, { u"id"_s, 42 }, { u"terminalId"_s, 9 },
-            { u"status"_s, 1 }, { u"amount"_s, 12.34 }, { u"payType"_s, u"wechat"_s } };
+        const QJsonObject order { { u"notifyId"_s, 42 }, { u"id"_s, 42 }, { u"terminalId"_s, 9 }, { u"status"_s, 1 },
+            { u"amount"_s, 12.34 }, { u"payType"_s, u"wechat"_s } };
         const QJsonObject notice { { u"_type"_s, u"orderNotify"_s }, { u"_requestId"_s, u"first"_s },
             { u"order"_s, order } };
         QMetaObject::invokeMethod(server, [server, notice] {
