@@ -117,7 +117,9 @@ private:
 
     static QImage screen(const QRect& area)
     {
-        return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+            .toImage();
     }
 
     QString dailyLogs() const
@@ -157,8 +159,8 @@ private:
     // The station's own top-level window: the viewable one of its process that is larger than a tray icon.
     xcb_window_t mainWindow(qint64 pid) const
     {
-        for (xcb_window_t w : xdotoolSearch({ QStringLiteral("--pid"), QString::number(pid),
-                 QStringLiteral("--name"), QStringLiteral("^NorvalyTillmoroPro$") })) {
+        for (xcb_window_t w : xdotoolSearch({ QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--name"),
+                 QStringLiteral("^NorvalyTillmoroPro$") })) {
             if (geometry(w).width() > 200)
                 return w;
         }
@@ -192,8 +194,8 @@ private slots:
         m_root = xcb_setup_roots_iterator(xcb_get_setup(m_x.get())).data->root;
 
         // Consent given before, so the window opens on the login screen.
-        QSettings settings(m_folders.configHome() + QStringLiteral("/Norvaly/NorvalyTillmoroPro.conf"),
-            QSettings::IniFormat);
+        QSettings settings(
+            m_folders.configHome() + QStringLiteral("/Norvaly/NorvalyTillmoroPro.conf"), QSettings::IniFormat);
         settings.setValue(QStringLiteral("privacy/licenseAccepted"), true);
         settings.sync();
     }
@@ -225,7 +227,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(screen(geometry(window)) != before, 15000);
         QTest::qWait(300); // the dialog's opening transition
         grab(QStringLiteral("close-dialog-xvfb.png"));
-        xdotool({ QStringLiteral("key"), QStringLiteral("--window"), QString::number(window), QStringLiteral("Return") });
+        xdotool(
+            { QStringLiteral("key"), QStringLiteral("--window"), QString::number(window), QStringLiteral("Return") });
         QTRY_VERIFY_WITH_TIMEOUT(dailyLogs().contains(QStringLiteral("Main window minimized to tray")), 15000);
         QTRY_VERIFY_WITH_TIMEOUT(!viewable(window), 15000);
         QVERIFY(viewable(icon));
