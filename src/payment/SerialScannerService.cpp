@@ -211,7 +211,7 @@ bool SerialScannerService::startScanning(const QString& portName, int baudRate, 
 
     QStringList candidates;
     if (requested.isEmpty() && commandDetection)
-        candidates = m_device ? m_device->enumeratePortNames() : QStringList();
+        candidates = m_availablePortNames; // just enumerated: a second scan of the ports finds the same
     else
         candidates = QStringList { requested };
 
