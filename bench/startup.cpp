@@ -142,13 +142,18 @@ int main(int argc, char** argv)
         return sample->seconds;
     };
 
-    run(station, true, stationMegabytes); // the first start pays for cold disk caches; it is not counted
+    run(station, true, stationMegabytes); // the first starts pay for cold disk caches; they are not counted
+    run(floor, false, floorMegabytes);
     stationMegabytes.clear();
+    floorMegabytes.clear();
     stationMilestones.clear();
-    const bench::Figure ours = bench::measure(QStringLiteral("NorvalyCashierPro to first frame"), QStringLiteral("s"),
-        false, options.repetitions, [&] { return run(station, true, stationMegabytes); });
-    const bench::Figure peer = bench::measure(QStringLiteral("minimal Qt Quick window"), QStringLiteral("s"), false,
-        options.repetitions, [&] { return run(floor, false, floorMegabytes); });
+    // The two take turns, so a busy spell on a shared machine falls on both rather than on one.
+    bench::Figure ours { QStringLiteral("NorvalyCashierPro to first frame"), QStringLiteral("s"), {}, false };
+    bench::Figure peer { QStringLiteral("minimal Qt Quick window"), QStringLiteral("s"), {}, false };
+    for (int i = 0; i < options.repetitions; ++i) {
+        ours.samples.append(run(station, true, stationMegabytes));
+        peer.samples.append(run(floor, false, floorMegabytes));
+    }
     bench::printTable(QStringLiteral("bench_startup: exec to first frame, offscreen, private home"), ours, peer,
         QStringLiteral("< 0.6 s, <= 3x the floor's time (ratio >= 0.33)"));
 

@@ -1,6 +1,6 @@
 // Text frames per second read by SimpleWebSocketClient against QWebSocket, both fed the
 // same frames by a raw local server after their handshakes: payment notices of 300-600
-// bytes, some of 64 KiB, some messages in three fragments.
+// bytes, some of 64 KiB, some messages in three fragments. Timed from the end of each handshake.
 #include "BenchTable.h"
 
 #include "push/SimpleWebSocketClient.h"
@@ -152,16 +152,25 @@ private:
     quint16 m_port = 0;
 };
 
-// Runs one client against a fresh server thread and returns frames per second.
-double run(const Stream& stream, const std::function<void(const QUrl&, int, const std::function<void()>&)>& client)
+// The client calls started() once its handshake is done and finished() after the last message.
+struct Clock {
+    std::function<void()> started;
+    std::function<void()> finished;
+};
+using Client = std::function<void(const QUrl&, int, const Clock&)>;
+
+// Runs one client against a fresh server thread and returns frames per second, timed from the
+// end of the handshake: connecting and upgrading are not what is compared.
+double run(const Stream& stream, const Client& client)
 {
     ServerThread thread(stream.bytes);
     thread.start();
     const QUrl url(QStringLiteral("ws://127.0.0.1:%1/ws").arg(thread.waitForPort()));
 
+    double start = 0;
     double seconds = 0;
-    const double start = bench::nowSeconds();
-    client(url, stream.messages, [&] { seconds = bench::nowSeconds() - start; });
+    client(url, stream.messages,
+        Clock { [&] { start = bench::nowSeconds(); }, [&] { seconds = bench::nowSeconds() - start; } });
     thread.quit();
     thread.wait();
     return seconds > 0 ? stream.frames / seconds : 0;
@@ -180,14 +189,15 @@ void runBounded(QEventLoop& loop, const int& received, int messages)
     loop.exec();
 }
 
-void ours(const QUrl& url, int messages, const std::function<void()>& done)
+void ours(const QUrl& url, int messages, const Clock& clock)
 {
     SimpleWebSocketClient client;
     int received = 0;
     QEventLoop loop;
+    QObject::connect(&client, &SimpleWebSocketClient::connected, &loop, clock.started);
     QObject::connect(&client, &SimpleWebSocketClient::textMessageReceived, &loop, [&](const QString&) {
         if (++received == messages) {
-            done();
+            clock.finished();
             loop.quit();
         }
     });
@@ -199,14 +209,15 @@ void ours(const QUrl& url, int messages, const std::function<void()>& done)
     runBounded(loop, received, messages);
 }
 
-void peer(const QUrl& url, int messages, const std::function<void()>& done)
+void peer(const QUrl& url, int messages, const Clock& clock)
 {
     QWebSocket client;
     int received = 0;
     QEventLoop loop;
+    QObject::connect(&client, &QWebSocket::connected, &loop, clock.started);
     QObject::connect(&client, &QWebSocket::textMessageReceived, &loop, [&](const QString&) {
         if (++received == messages) {
-            done();
+            clock.finished();
             loop.quit();
         }
     });
@@ -231,10 +242,16 @@ int main(int argc, char** argv)
     const bench::Options options = bench::parseOptions(argc, argv);
     const Stream stream = makeStream(options.quick ? 20000 : 100000);
 
-    const bench::Figure project = bench::measure(QStringLiteral("SimpleWebSocketClient"), QStringLiteral("frames/s"),
-        true, options.repetitions, [&] { return run(stream, ours); });
-    const bench::Figure reference = bench::measure(QStringLiteral("QWebSocket"), QStringLiteral("frames/s"), true,
-        options.repetitions, [&] { return run(stream, peer); });
+    bench::Figure project { QStringLiteral("SimpleWebSocketClient"), QStringLiteral("frames/s"), {}, true };
+    bench::Figure reference { QStringLiteral("QWebSocket"), QStringLiteral("frames/s"), {}, true };
+    // One uncounted run each warms caches and the allocator alike; then the two take turns, so a
+    // busy spell on a shared machine falls on both rather than on whichever ran during it.
+    run(stream, ours);
+    run(stream, peer);
+    for (int i = 0; i < options.repetitions; ++i) {
+        project.samples.append(run(stream, ours));
+        reference.samples.append(run(stream, peer));
+    }
     bench::printTable(QStringLiteral("WebSocket text frames read from one local stream"), project, reference,
         QStringLiteral(">= 1.5x QWebSocket"));
     bench::printNote(QStringLiteral("%1 frames, %2 messages, %3 MiB per run")

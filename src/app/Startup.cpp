@@ -331,13 +331,20 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     engine.load(QUrl(QString::fromLatin1(rootQmlUrl ? rootQmlUrl : appRootQmlUrl)));
     qInfo() << "Startup milestone: qml-load-finished elapsedMs=" << startupClock.elapsed();
 
-    if (!engine.rootObjects().isEmpty()) {
-        if (auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first())) {
-            QObject::connect(
-                window, &QQuickWindow::frameSwapped, &app,
-                [&startupClock] { qInfo() << "Startup milestone: first-frame elapsedMs=" << startupClock.elapsed(); },
-                Qt::SingleShotConnection);
-        }
+    // The speech engine (audio back end, device scan) is readied once the window is up, not before
+    // its first frame.
+    QQuickWindow* window
+        = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    if (window) {
+        QObject::connect(
+            window, &QQuickWindow::frameSwapped, &app,
+            [&startupClock, &feedbackController] {
+                qInfo() << "Startup milestone: first-frame elapsedMs=" << startupClock.elapsed();
+                QTimer::singleShot(0, &feedbackController, &FeedbackController::warmUp);
+            },
+            Qt::SingleShotConnection);
+    } else {
+        QTimer::singleShot(0, &feedbackController, &FeedbackController::warmUp);
     }
 
     const bool activationWasPending = activationPending;
@@ -353,7 +360,6 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     if (activationWasPending)
         QTimer::singleShot(0, &app, [&activationHandler] { activationHandler(); });
 
-    QTimer::singleShot(0, &feedbackController, &FeedbackController::warmUp); // window is up: ready the speech engine
     const int code = QApplication::exec();
     qInfo() << "Application event loop exited: code=" << code;
     return code;

@@ -57,6 +57,16 @@ QStringList splitAfterTerminators(const QString& text)
     return segments;
 }
 
+QStringList cleanedPortNames(const QStringList& names)
+{
+    QStringList cleaned;
+    for (const QString& name : names) {
+        if (!name.isEmpty() && !cleaned.contains(name))
+            cleaned.append(name);
+    }
+    return cleaned;
+}
+
 } // namespace
 
 // Readiness is announced once, when an operation ends, so passing through
@@ -96,7 +106,6 @@ SerialScannerService::SerialScannerService(
     m_retriggerTimer.setInterval(m_timings.retriggerIntervalMs);
     connect(&m_pollTimer, &QTimer::timeout, this, &SerialScannerService::pollTick);
     connect(&m_retriggerTimer, &QTimer::timeout, this, &SerialScannerService::retriggerTick);
-    refreshAvailablePortNames();
 }
 
 SerialScannerService::~SerialScannerService()
@@ -184,13 +193,20 @@ void SerialScannerService::refreshAvailablePortNames()
     setAvailablePortNames(m_device ? m_device->enumeratePortNames() : QStringList());
 }
 
+QStringList SerialScannerService::availablePortNames() const
+{
+    // Nobody has read the list yet, so filling it needs no change signal.
+    if (!m_portNamesScanned) {
+        m_portNamesScanned = true;
+        m_availablePortNames = cleanedPortNames(m_device ? m_device->enumeratePortNames() : QStringList());
+    }
+    return m_availablePortNames;
+}
+
 void SerialScannerService::setAvailablePortNames(const QStringList& names)
 {
-    QStringList cleaned;
-    for (const QString& name : names) {
-        if (!name.isEmpty() && !cleaned.contains(name))
-            cleaned.append(name);
-    }
+    const QStringList cleaned = cleanedPortNames(names);
+    m_portNamesScanned = true;
     if (cleaned == m_availablePortNames)
         return;
     m_availablePortNames = cleaned;
@@ -211,7 +227,7 @@ bool SerialScannerService::startScanning(const QString& portName, int baudRate, 
 
     QStringList candidates;
     if (requested.isEmpty() && commandDetection)
-        candidates = m_device ? m_device->enumeratePortNames() : QStringList();
+        candidates = m_availablePortNames; // just enumerated: a second scan of the ports finds the same
     else
         candidates = QStringList { requested };
 

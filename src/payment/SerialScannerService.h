@@ -47,7 +47,8 @@ public:
     QString runningPortName() const { return m_runningPortName; }
     QString errorMessage() const { return m_errorMessage; }
     bool smartScannerReady() const;
-    QStringList availablePortNames() const { return m_availablePortNames; }
+    // Scanned on first use: a port scan walks every tty the system has, and only the settings show the list.
+    QStringList availablePortNames() const;
 
     // Start-up: applies the scanner settings; called only with a port name or smart scanning on.
     bool configure(const QString& portName, int baudRate, bool smartScanEnabled, int mode);
@@ -124,7 +125,8 @@ private:
     int m_effectiveMode = CommandMode;
     QString m_runningPortName;
     QString m_errorMessage;
-    QStringList m_availablePortNames;
+    mutable QStringList m_availablePortNames;
+    mutable bool m_portNamesScanned = false;
     bool m_processingSerialData = false;
     bool m_announcedReady = false;
     int m_readinessHold = 0;

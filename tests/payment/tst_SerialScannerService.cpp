@@ -318,6 +318,19 @@ private slots:
         QCOMPARE(rig.service->errorMessage(), QStringLiteral("串口名称不能为空"));
     }
 
+    // Construction scans no ports; the first read does, and the list it gives is kept.
+    void availablePortNamesScannedOnFirstRead()
+    {
+        Rig rig;
+        QVERIFY(rig.start());
+        rig.device->portNames = { "ttyUSB1", "", "ttyUSB1" };
+        QCOMPARE(rig.service->availablePortNames(), QStringList { "ttyUSB1" });
+        rig.device->portNames = { "ttyS0" };
+        QCOMPARE(rig.service->availablePortNames(), QStringList { "ttyUSB1" });
+        rig.service->refreshAvailablePortNames();
+        QCOMPARE(rig.service->availablePortNames(), QStringList { "ttyS0" });
+    }
+
     void availablePortNamesNotifyOnlyOnChange()
     {
         Rig rig;
