@@ -15,7 +15,9 @@
 #include "speech/FeedbackController.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -29,6 +31,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <functional>
 #include <memory>
 
@@ -76,6 +80,15 @@ double percentile(QList<double> values, double p)
     return values.at(index);
 }
 
+// CPU seconds of the calling thread: with the server on the same thread, what a drain cost,
+// apart from time the machine gave to other processes.
+double threadCpuSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
 // Notes the moment each receipt is handed in.
 class StampingPrintService final : public PrintService {
 public:
@@ -98,6 +111,11 @@ public:
         values.printNotifyEnabled = true;
         values.systemPrintEnabled = false;
         store->save(normalizeSettings(values));
+        // A station in service reads a settings file saved long before; the store trusts the stamp
+        // of a settled file only, so a fresh one would be read again for every notice.
+        QFile config(store->configFilePath());
+        if (config.open(QIODevice::ReadWrite))
+            config.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime);
         tokens = std::make_unique<TokenStore>(settings.get());
         tokens->setTokens(u"bench-access"_s, u"bench-refresh"_s);
 
@@ -114,6 +132,8 @@ public:
             QJsonObject reply { { u"_type"_s, type }, { u"code"_s, 0 },
                 { u"_requestId"_s, message.value(u"_requestId"_s) } };
             if (type == u"orderSubscribe"_s) {
+                // The drain counts from here, as the floor's does: the answer composed and sent.
+                answerStartedAt = bench::nowSeconds();
                 reply.insert(u"orderList"_s, backlog);
                 backlog = QJsonArray();
                 ++subscribeReplies;
@@ -152,18 +172,19 @@ public:
         toPrint.append((printer.stamps.last() - sent) * 1000.0);
     }
 
-    // A resubscription whose answer carries a backlog of count new orders; ms until the last is spoken.
+    // A resubscription whose answer carries a backlog of count new orders; ms from the server
+    // starting its answer until the last order is spoken.
     double drainBacklog(qint64 firstId, int count)
     {
         for (int i = 0; i < count; ++i)
             backlog.append(paidOrder(firstId + i));
         const qsizetype spoken = speechStamps.size();
-        const double started = bench::nowSeconds();
+        answerStartedAt = 0;
         // A changed terminal list resubscribes on the live link.
         terminalToggle = !terminalToggle;
         subscription->setTerminalIds(terminalToggle ? QList<qint64> { 9, 10 } : QList<qint64> { 9 });
         spinUntil([&] { return speechStamps.size() >= spoken + count; }, 60000);
-        return (bench::nowSeconds() - started) * 1000.0;
+        return (speechStamps.last() - answerStartedAt) * 1000.0;
     }
 
     QTemporaryDir dir;
@@ -177,6 +198,7 @@ public:
     QJsonArray backlog;
     QList<double> speechStamps;
     QList<double> ackStamps;
+    double answerStartedAt = 0;
     int subscribeReplies = 0;
     bool terminalToggle = false;
 };
@@ -216,7 +238,7 @@ public:
         const double started = bench::nowSeconds();
         server.pushText(compact({ { u"_type"_s, u"orderSubscribe"_s }, { u"code"_s, 0 }, { u"orderList"_s, orders } }));
         spinUntil([&] { return received >= before + count; });
-        return (bench::nowSeconds() - started) * 1000.0;
+        return (stamps.last() - started) * 1000.0;
     }
 
     FakeBackend server;
@@ -324,9 +346,12 @@ int main(int argc, char** argv)
     const bench::Options options = bench::parseOptions(argc, argv);
     const int notices = options.quick ? 100 : 1000;
     const int backlogSize = options.quick ? 100 : 500;
+    // Only the backlog tables, for profiling the drain.
+    const bool backlogOnly
+        = std::any_of(argv + 1, argv + argc, [](const char* arg) { return std::strcmp(arg, "--backlog-only") == 0; });
 
     // First, before anything has started a speech engine in this process.
-    const FirstAck firstAck = measureFirstAckWithDefaultSpeech();
+    const FirstAck firstAck = backlogOnly ? FirstAck() : measureFirstAckWithDefaultSpeech();
 
     Station station;
     Floor floor;
@@ -344,45 +369,58 @@ int main(int argc, char** argv)
     QList<double> toSpeech;
     QList<double> toPrint;
     QList<double> floorLatency;
-    const bench::Figure p99Speech = bench::measure(u"push -> speak() p99"_s, u"ms"_s, false, options.repetitions, [&] {
-        QList<double> speech;
-        QList<double> print;
-        for (int i = 0; i < notices; ++i)
-            station.measureOne(nextId++, speech, print);
-        toSpeech += speech;
-        toPrint += print;
-        return percentile(speech, 0.99);
-    });
-    const bench::Figure p99Floor = bench::measure(u"frame -> parsed p99"_s, u"ms"_s, false, options.repetitions, [&] {
-        QList<double> latency;
-        for (int i = 0; i < notices; ++i)
-            latency.append(floor.measureOne(nextId++));
-        floorLatency += latency;
-        return percentile(latency, 0.99);
-    });
-    bench::printTable(
-        u"Push notice latency over %1 notices (p99)"_s.arg(notices), p99Speech, p99Floor, u"p99 < 5 ms"_s);
-    bench::printNote(u"push -> speak(): p50 %1 ms, p99 %2 ms; push -> print submission: p50 %3 ms, p99 %4 ms"_s
-                         .arg(percentile(toSpeech, 0.5), 0, 'f', 3)
-                         .arg(percentile(toSpeech, 0.99), 0, 'f', 3)
-                         .arg(percentile(toPrint, 0.5), 0, 'f', 3)
-                         .arg(percentile(toPrint, 0.99), 0, 'f', 3));
-    bench::printNote(u"floor frame -> parsed: p50 %1 ms, p99 %2 ms"_s.arg(percentile(floorLatency, 0.5), 0, 'f', 3)
-                         .arg(percentile(floorLatency, 0.99), 0, 'f', 3));
+    if (!backlogOnly) {
+        const bench::Figure p99Speech
+            = bench::measure(u"push -> speak() p99"_s, u"ms"_s, false, options.repetitions, [&] {
+                  QList<double> speech;
+                  QList<double> print;
+                  for (int i = 0; i < notices; ++i)
+                      station.measureOne(nextId++, speech, print);
+                  toSpeech += speech;
+                  toPrint += print;
+                  return percentile(speech, 0.99);
+              });
+        const bench::Figure p99Floor
+            = bench::measure(u"frame -> parsed p99"_s, u"ms"_s, false, options.repetitions, [&] {
+                  QList<double> latency;
+                  for (int i = 0; i < notices; ++i)
+                      latency.append(floor.measureOne(nextId++));
+                  floorLatency += latency;
+                  return percentile(latency, 0.99);
+              });
+        bench::printTable(
+            u"Push notice latency over %1 notices (p99)"_s.arg(notices), p99Speech, p99Floor, u"p99 < 5 ms"_s);
+        bench::printNote(u"push -> speak(): p50 %1 ms, p99 %2 ms; push -> print submission: p50 %3 ms, p99 %4 ms"_s
+                             .arg(percentile(toSpeech, 0.5), 0, 'f', 3)
+                             .arg(percentile(toSpeech, 0.99), 0, 'f', 3)
+                             .arg(percentile(toPrint, 0.5), 0, 'f', 3)
+                             .arg(percentile(toPrint, 0.99), 0, 'f', 3));
+        bench::printNote(u"floor frame -> parsed: p50 %1 ms, p99 %2 ms"_s.arg(percentile(floorLatency, 0.5), 0, 'f', 3)
+                             .arg(percentile(floorLatency, 0.99), 0, 'f', 3));
+    }
 
+    QList<double> drainCpu;
+    QList<double> floorCpu;
     const bench::Figure drainOurs = bench::measure(u"backlog drain"_s, u"ms"_s, false, options.repetitions, [&] {
+        const double cpu = threadCpuSeconds();
         const double ms = station.drainBacklog(nextId, backlogSize);
+        drainCpu.append((threadCpuSeconds() - cpu) * 1000.0);
         nextId += backlogSize;
         return ms;
     });
     const bench::Figure drainFloor
         = bench::measure(u"backlog read + parse"_s, u"ms"_s, false, options.repetitions, [&] {
+              const double cpu = threadCpuSeconds();
               const double ms = floor.drainBacklog(nextId, backlogSize);
+              floorCpu.append((threadCpuSeconds() - cpu) * 1000.0);
               nextId += backlogSize;
               return ms;
           });
     bench::printTable(
         u"Backlog of %1 notices drained"_s.arg(backlogSize), drainOurs, drainFloor, u"<= 5x floor (ratio >= 0.2)"_s);
+    bench::printNote(u"main-thread CPU per drain (median; server, resubscription and client included): "
+                     u"station %1 ms, floor %2 ms"_s.arg(percentile(drainCpu, 0.5), 0, 'f', 3)
+                         .arg(percentile(floorCpu, 0.5), 0, 'f', 3));
     bench::printNote(u"first acknowledgement, speech mode \"%1\" (push sent -> ack at a server thread): %2 ms; "
                      u"the first speak() call itself took %3 ms"_s.arg(firstAck.speechMode)
                          .arg(firstAck.ackMs, 0, 'f', 3)

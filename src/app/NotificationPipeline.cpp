@@ -53,12 +53,13 @@ NotificationPipeline::NotificationPipeline(Dependencies dependencies, PipelineSt
     : QObject(parent)
     , m_deps(std::move(dependencies))
     , m_stores(std::move(stores))
+    , m_defaults(defaultSettings())
 {
 }
 
 SettingsRecord NotificationPipeline::loadSettings() const
 {
-    return m_deps.settingsStore ? m_deps.settingsStore->load(defaultSettings()) : defaultSettings();
+    return m_deps.settingsStore ? m_deps.settingsStore->load(m_defaults) : m_defaults;
 }
 
 QString NotificationPipeline::storeName() const
@@ -78,13 +79,15 @@ ExternalPushService* NotificationPipeline::externalPushService() const
 
 void NotificationPipeline::handleSubscriptionPaymentNotice(const QJsonObject& notice)
 {
-    const qint64 orderId = readOrderId(notice);
+    // The notice is read once; the receipt, the match and the announcement share the record.
+    const PaymentReceiptData receipt = buildPaymentReceiptData(notice, storeName());
+    const qint64 orderId = receipt.orderId;
     const qint64 terminalId = readTerminalId(notice);
     const QString mode = m_deps.settingsController ? m_deps.settingsController->voiceTerminalMode() : QString();
     const QString selectedText = m_deps.settingsController ? m_deps.settingsController->voiceTerminalIds() : QString();
     const QSet<qint64> selectedIds = parseIdSet(selectedText);
     const qint64 currentTerminalId = m_deps.payment ? m_deps.payment->terminalId() : 0;
-    const QString paymentMethod = readPaymentMethodName(notice);
+    const QString& paymentMethod = receipt.paymentMethod;
 
     qInfo().noquote() << "Transaction subscription payment notice received:"
                       << "orderId=" << orderId << "terminalId=" << terminalId << "voiceTerminalMode=" << mode
@@ -106,7 +109,7 @@ void NotificationPipeline::handleSubscriptionPaymentNotice(const QJsonObject& no
     }
 
     sendExternalPaymentPush(orderId, terminalId, notice, QStringLiteral("subscription"));
-    const qint32 amountCents = readAmountCents(notice);
+    const qint32 amountCents = receipt.amountCents;
 
     if (m_deps.payment && matchesCurrentPayment(orderId, terminalId, amountCents)) {
         const qint64 controllerOrderId = m_deps.payment->orderId();
@@ -115,8 +118,7 @@ void NotificationPipeline::handleSubscriptionPaymentNotice(const QJsonObject& no
             markOrderHandled(*m_stores.handledPaymentOrders, orderId);
         // Emits paymentSucceeded synchronously: the announcement is the payment controller's.
         const bool newlyMarked = m_deps.payment->markPaymentSuccess(markedOrderId, paymentMethod);
-        printPaymentReceipt(settings, markedOrderId, buildPaymentReceiptData(notice, storeName()),
-            QStringLiteral("subscription-current"));
+        printPaymentReceipt(settings, markedOrderId, receipt, QStringLiteral("subscription-current"));
         qInfo().noquote()
             << "Transaction subscription matched current payment order, speech handled by payment controller:"
             << "notifyOrderId=" << orderId << "controllerOrderId=" << m_deps.payment->orderId()
@@ -126,8 +128,7 @@ void NotificationPipeline::handleSubscriptionPaymentNotice(const QJsonObject& no
     }
 
     // The receipt has its own dedup, so it is asked for before the announcement's.
-    printPaymentReceipt(
-        settings, orderId, buildPaymentReceiptData(notice, storeName()), QStringLiteral("subscription"));
+    printPaymentReceipt(settings, orderId, receipt, QStringLiteral("subscription"));
     if (!markOrderHandled(*m_stores.handledPaymentOrders, orderId)) {
         qInfo().noquote() << "Transaction subscription duplicate payment notice skipped:"
                           << "orderId=" << orderId << "terminalId=" << terminalId;
@@ -135,7 +136,7 @@ void NotificationPipeline::handleSubscriptionPaymentNotice(const QJsonObject& no
         qInfo().noquote() << "Transaction subscription order skipped by voice terminal filter:"
                           << "orderId=" << orderId << "terminalId=" << terminalId << "mode=" << mode;
     } else {
-        const QString message = noticeSpeechText(notice);
+        const QString message = speechText(paymentMethod, amountCents);
         const bool accepted = m_deps.speak ? m_deps.speak(message) : false;
         qInfo().noquote() << "Transaction subscription payment speech:"
                           << "orderId=" << orderId << "terminalId=" << terminalId << "speechAccepted=" << accepted
@@ -184,11 +185,15 @@ bool NotificationPipeline::passesVoiceTerminalFilter(
 
 QString NotificationPipeline::noticeSpeechText(const QJsonObject& notice)
 {
-    const QString method = readPaymentMethodName(notice);
-    const QString amount = formatCentsAsYuan(readAmountCents(notice));
-    if (method.isEmpty())
+    return speechText(readPaymentMethodName(notice), readAmountCents(notice));
+}
+
+QString NotificationPipeline::speechText(const QString& paymentMethod, qint32 amountCents)
+{
+    const QString amount = formatCentsAsYuan(amountCents);
+    if (paymentMethod.isEmpty())
         return QStringLiteral("成功收款 %1 元").arg(amount);
-    return QStringLiteral("%1收款 %2 元").arg(method, amount);
+    return QStringLiteral("%1收款 %2 元").arg(paymentMethod, amount);
 }
 
 void NotificationPipeline::handlePaymentSuccessFeedback(qint64 orderId, int amountCents, const QString& paymentMethod)

@@ -4,6 +4,7 @@
 #include "core/ReceiptOptions.h"
 #include "core/ReceiptRecords.h"
 #include "push/HandledStores.h"
+#include "settings/SettingsRecord.h"
 
 #include <QJsonObject>
 #include <QObject>
@@ -17,7 +18,6 @@ class ExternalPushService;
 class PaymentController;
 class PrintService;
 class SettingsController;
-class SettingsRecord;
 class SettingsStore;
 class TransactionSubscriptionService;
 
@@ -67,6 +67,8 @@ public:
     static bool passesVoiceTerminalFilter(
         const QString& mode, const QSet<qint64>& selectedIds, qint64 currentTerminalId, qint64 noticeTerminalId);
     static QString noticeSpeechText(const QJsonObject& notice);
+    // The same text from the method's display name and the amount, already read.
+    static QString speechText(const QString& paymentMethod, qint32 amountCents);
     void sendExternalPaymentPush(qint64 orderId, qint64 terminalId, const QJsonObject& payload, const QString& source);
 
     // Receipt decisions; each reads the saved settings once.
@@ -106,6 +108,8 @@ private:
 
     Dependencies m_deps;
     PipelineStores m_stores;
+    // The environment's defaults, read once: rebuilding them cost more than the rest of a notice.
+    SettingsRecord m_defaults;
     std::weak_ptr<FollowUp> m_openFollowUp; // scheduled, its timer not yet run
     QList<std::shared_ptr<FollowUp>> m_dueFollowUps;
     bool m_followUpsRunning = false;

@@ -105,6 +105,10 @@ void SimpleWebSocketClient::openWebSocket(const QUrl& url)
                 sendHandshake();
         });
     }
+    // Small frames (acknowledgements, heartbeats) go out at once instead of waiting for the
+    // peer's delayed ACK of the previous one.
+    connect(socket, &QAbstractSocket::connected, socket,
+        [socket] { socket->setSocketOption(QAbstractSocket::LowDelayOption, 1); });
     connect(socket, &QIODevice::readyRead, this, [this, generation] {
         if (generation == m_generation && m_socket)
             onReadyRead();

@@ -17,9 +17,9 @@
 #include <QSettings>
 #include <QStandardPaths>
 
-#include <chrono>
-#include <filesystem>
 #include <optional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -69,23 +69,18 @@ bool keepDamagedFile(const QString& path, QString* errorMessage)
 
 // Size and modification time of a file; a file that was not there has no stamp.
 struct FileStamp {
-    std::uintmax_t size = 0;
-    std::filesystem::file_time_type modified;
+    qint64 size = 0;
+    qint64 modifiedNs = 0; // since the epoch
     bool operator==(const FileStamp&) const = default;
 };
 
-std::optional<FileStamp> fileStamp(const QString& path)
+// One stat call: the stamp is taken for every load, several times per notice.
+std::optional<FileStamp> fileStamp(const QByteArray& encodedPath)
 {
-    const std::filesystem::path file(path.toStdU16String());
-    std::error_code error;
-    FileStamp stamp;
-    stamp.size = std::filesystem::file_size(file, error);
-    if (error)
+    struct stat info { };
+    if (::stat(encodedPath.constData(), &info) != 0 || !S_ISREG(info.st_mode))
         return std::nullopt;
-    stamp.modified = std::filesystem::last_write_time(file, error);
-    if (error)
-        return std::nullopt;
-    return stamp;
+    return FileStamp { qint64(info.st_size), qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec };
 }
 
 // File times are coarse (a kernel tick; two seconds on FAT): two writes within
@@ -93,8 +88,7 @@ std::optional<FileStamp> fileStamp(const QString& path)
 // therefore not trusted to be unchanged later; only an older one is kept.
 bool settled(const FileStamp& stamp)
 {
-    using namespace std::chrono_literals;
-    return stamp.modified < std::filesystem::file_time_type::clock::now() - 2s;
+    return stamp.modifiedNs < QDateTime::currentMSecsSinceEpoch() * 1000000 - qint64(2000000000);
 }
 
 } // namespace
@@ -102,6 +96,7 @@ bool settled(const FileStamp& stamp)
 // The notification path loads the settings several times per notice; reading
 // and parsing an unchanged file each time was most of its cost.
 struct SettingsStore::LoadCache {
+    QByteArray encodedPath; // of the config file, for stat
     QMutex lock;
     std::optional<FileStamp> stamp; // of the file the object was read from
     QJsonObject settings;
@@ -114,6 +109,7 @@ SettingsStore::SettingsStore(QSettings* legacySettings, const QString& configFil
     , m_configFilePath(configFilePath.trimmed().isEmpty() ? settingsFilePath(legacySettings) : configFilePath)
     , m_cache(std::make_unique<LoadCache>())
 {
+    m_cache->encodedPath = QFile::encodeName(m_configFilePath);
 }
 
 SettingsStore::~SettingsStore() = default;
@@ -121,7 +117,7 @@ SettingsStore::~SettingsStore() = default;
 SettingsRecord SettingsStore::load(const SettingsRecord& defaults) const
 {
     // Taken before reading: a change during the read leaves a stamp that no longer matches.
-    const std::optional<FileStamp> stamp = fileStamp(m_configFilePath);
+    const std::optional<FileStamp> stamp = fileStamp(m_cache->encodedPath);
     if (stamp) {
         QMutexLocker locker(&m_cache->lock);
         if (m_cache->stamp == stamp) {

@@ -4,12 +4,16 @@
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QJsonArray>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QWebSocket>
 #include <QWebSocketServer>
 
 namespace {
+
+// The WebSocket server's own listener (the server keeps another, unused, internal one).
+const QString webSocketListenerName = QStringLiteral("fake-backend-listener");
 
 QString routeKey(const QByteArray& method, const QString& path)
 {
@@ -83,6 +87,16 @@ FakeBackend::FakeBackend(QObject* parent)
         });
     });
 
+    // Its own listener, so that each socket sends small frames at once, as a real push server
+    // does; otherwise a notice right after an unanswered frame waits for the client's delayed ACK.
+    auto* listener = new QTcpServer(m_webSocketServer.get());
+    listener->setObjectName(webSocketListenerName);
+    connect(listener, &QTcpServer::newConnection, this, [this, listener] {
+        while (QTcpSocket* socket = listener->nextPendingConnection()) {
+            socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+            m_webSocketServer->handleConnection(socket);
+        }
+    });
     connect(m_webSocketServer.get(), &QWebSocketServer::newConnection, this, [this] {
         while (QWebSocket* client = m_webSocketServer->nextPendingConnection()) {
             client->setParent(this);
@@ -109,9 +123,10 @@ bool FakeBackend::start(quint16 httpPort, quint16 webSocketPort)
     m_httpPort = m_http->listen(QHostAddress::LocalHost, httpPort);
     if (m_httpPort == 0)
         return false;
-    if (!m_webSocketServer->listen(QHostAddress::LocalHost, webSocketPort))
+    auto* listener = m_webSocketServer->findChild<QTcpServer*>(webSocketListenerName, Qt::FindDirectChildrenOnly);
+    if (!listener || !listener->listen(QHostAddress::LocalHost, webSocketPort))
         return false;
-    m_webSocketPort = m_webSocketServer->serverPort();
+    m_webSocketPort = listener->serverPort();
     return true;
 }
 

@@ -82,7 +82,8 @@ private slots:
         const QByteArray frame
             = R"({"_type":"orderNotify","_requestId":"r-1","data":{"id":70001,"notifyId":70001,"terminalId":1001,"amount":12.5,"paymentMethod":"wechat","status":1}})";
         QCOMPARE(postJson(QStringLiteral("/__admin/push"), frame).value(QStringLiteral("delivered")).toInt(), 1);
-        QVERIFY(notified.wait(5000));
+        // The notice may already have come in while the push request waited for its answer.
+        QVERIFY(!notified.isEmpty() || notified.wait(5000));
         QCOMPARE(notified.first().first().toJsonObject().value(QStringLiteral("id")).toInt(), 70001);
         QTRY_VERIFY(m_backend->receivedWebSocketMessages().last().contains(QLatin1String("\"r-1\"")));
         QCOMPARE(connected.size(), 1); // the link stayed up
