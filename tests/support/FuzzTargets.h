@@ -11,6 +11,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
 #include <cmath>
 
 // One outside text through every reader of it, shared by the bounded fuzz tests and the libFuzzer
@@ -145,6 +149,21 @@ inline QString readPrintScript(const QString& text)
     }
     parsePrintScript(text);
     return {};
+}
+
+// The libFuzzer programs' entry: one raw input as UTF-8 text and as UTF-16 code units (which
+// reach lone surrogates that decoding UTF-8 never gives); a broken promise aborts for the fuzzer.
+inline void fuzzTextInput(const uint8_t* data, size_t size, QString (*target)(const QString&))
+{
+    const auto check = [target](const QString& text) {
+        const QString problem = target(text);
+        if (!problem.isEmpty()) {
+            std::fprintf(stderr, "broken promise: %s\n", qPrintable(problem));
+            std::abort();
+        }
+    };
+    check(QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size)));
+    check(QString(reinterpret_cast<const QChar*>(data), qsizetype(size / 2)));
 }
 
 } // namespace FuzzTargets
