@@ -40,7 +40,8 @@ LogFileStore::LogFileStore(const QString& directory)
 
 bool LogFileStore::ensureDirectory()
 {
-    if (QDir(m_directory).exists() || (!m_directory.isEmpty() && QDir().mkpath(m_directory)))
+    // An empty path would mean the working folder: never a log folder.
+    if (!m_directory.isEmpty() && (QDir(m_directory).exists() || QDir().mkpath(m_directory)))
         return true;
     m_lastError = QStringLiteral("无法创建日志目录");
     return false;

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <fcntl.h>
@@ -202,6 +203,17 @@ private slots:
             QVERIFY(!store.appendLine(QStringLiteral("x"), today));
             QCOMPARE(store.lastError(), error);
         }
+    }
+
+    void emptyDirectoryIsNoLogFolder()
+    {
+        const QString previous = QDir::currentPath();
+        const auto restore = qScopeGuard([&previous] { QDir::setCurrent(previous); });
+        QVERIFY(QDir::setCurrent(m_folders->root()));
+        LogFileStore store { QString() };
+        QVERIFY(!store.appendLine(QStringLiteral("x"), today));
+        QCOMPARE(store.lastError(), QStringLiteral("无法创建日志目录"));
+        QVERIFY(!QFileInfo::exists(m_folders->root() + QStringLiteral("/cashier-20261212.log")));
     }
 
     void exportTodayCopiesAndOverwrites()
