@@ -4,6 +4,8 @@
 #include "backend/AuthenticatedHttpClient.h"
 #include "backend/QtHttpClient.h"
 #include "backend/TransactionRepository.h"
+#include "core/LogFileStore.h"
+#include "core/PersistentLog.h"
 #include "printing/QueuedPrintService.h"
 #include "printing/ReceiptPrintJobs.h"
 #include "push/ExternalPushService.h"
@@ -191,5 +193,6 @@ std::unique_ptr<BackendServices> createBackendServices(const SettingsRecord& sna
         std::move(speechService));
     services->m_pushEndpoint = snapshot.pushEndpointUrl();
     services->m_pushSecret = snapshot.pushSecret().toUtf8();
+    services->m_logFileStore = std::make_unique<LogFileStore>(defaultPersistentLogDirectory());
     return services;
 }

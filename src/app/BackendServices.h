@@ -11,6 +11,7 @@ class AuthRepository;
 class AuthenticatedHttpClient;
 class ExternalPushService;
 class HttpClient;
+class LogFileStore;
 class PrintService;
 class QSettings;
 class QtHttpClient;
@@ -43,6 +44,8 @@ public:
     SpeechService* speechServiceForTests() const { return m_speechService.get(); }
     // Valid until the next reconfigurePrintService().
     PrintService* printService() const { return m_printService.get(); }
+    // On the persistent log folder; never null once built by createBackendServices.
+    LogFileStore* logFileStore() const { return m_logFileStore.get(); }
     const QStringList& printSink() const { return *m_printSink; }
 
     void setSessionExpiredHandler(std::function<bool()> handler);
@@ -70,6 +73,7 @@ private:
     std::unique_ptr<ExternalPushService> m_externalPushService;
     QUrl m_pushEndpoint;
     QByteArray m_pushSecret;
+    std::unique_ptr<LogFileStore> m_logFileStore;
     std::unique_ptr<QStringList> m_printSink;
     std::unique_ptr<PrintService> m_printService;
     std::unique_ptr<QStringList> m_speechSink;

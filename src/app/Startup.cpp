@@ -1,6 +1,7 @@
 #include "Startup.h"
 
 #include "BackendServices.h"
+#include "BuildConfig.h"
 #include "NotificationPipeline.h"
 #include "SessionWiring.h"
 #include "SmartScannerWiring.h"
@@ -14,6 +15,7 @@
 #include "core/CoreLogging.h"
 #include "core/DesktopSingleInstanceServer.h"
 #include "core/LocalNetworkMonitor.h"
+#include "core/LogController.h"
 #include "core/PermissionController.h"
 #include "core/PersistentLog.h"
 #include "core/PrivacyConsentController.h"
@@ -183,8 +185,7 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &app,
         [] { qInfo().noquote() << "Application shutdown started: pid=" << QCoreApplication::applicationPid(); });
 
-    const QString logDirectory
-        = QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(QStringLiteral("logs"));
+    const QString logDirectory = defaultPersistentLogDirectory();
     setPersistentLogDirectory(logDirectory);
     qInfo().noquote() << "Persistent log directory:" << logDirectory;
 
@@ -204,6 +205,10 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
         [&services] { return services->authenticatedClient()->recoverSession(); });
     LocalNetworkMonitor localNetworkMonitor;
     CashierController cashierController;
+    // Support uploads go to the speech gateway's built-in address, never to an environment override.
+    LogController logController(services->logFileStore(), QString(),
+        QString::fromUtf8(BuildConfig::asrGatewayUrl).trimmed(),
+        QString::fromUtf8(BuildConfig::asrGatewayToken).trimmed());
     PaymentController paymentController(services->paymentRepository(), &settings);
     QtHttpClient fixedQrHttpClient(snapshot.apiBaseUrl());
     FixedQrController fixedQrController(&fixedQrHttpClient, services->tokenStore());
@@ -301,6 +306,7 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     context->setContextProperty(QStringLiteral("loginController"), &loginController);
     context->setContextProperty(QStringLiteral("localNetworkMonitor"), &localNetworkMonitor);
     context->setContextProperty(QStringLiteral("cashierController"), &cashierController);
+    context->setContextProperty(QStringLiteral("logController"), &logController);
     context->setContextProperty(QStringLiteral("paymentController"), &paymentController);
     context->setContextProperty(QStringLiteral("fixedQrController"), &fixedQrController);
     context->setContextProperty(QStringLiteral("cameraScanController"), &cameraScanController);

@@ -58,3 +58,8 @@ QString redactLogSecrets(const QString& message)
             + (quoted ? QLatin1Char('"') + redacted + QLatin1Char('"') : redacted);
     });
 }
+
+QString loggableUrl(const QUrl& url)
+{
+    return url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
+}

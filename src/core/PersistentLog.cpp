@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QStandardPaths>
 
 #include <csignal>
 #include <cstdio>
@@ -204,8 +205,22 @@ void appendLogLine(const QString& filePath, const QString& line)
 
 QString dailyLogFilePath(const QString& directory)
 {
-    return QDir(directory).filePath(
-        QStringLiteral("cashier-%1.log").arg(now().date().toString(QStringLiteral("yyyyMMdd"))));
+    return dailyLogFilePath(directory, now().date());
+}
+
+QString dailyLogFileName(const QDate& date)
+{
+    return QStringLiteral("cashier-%1.log").arg(date.toString(QStringLiteral("yyyyMMdd")));
+}
+
+QString dailyLogFilePath(const QString& directory, const QDate& date)
+{
+    return QDir(directory).filePath(dailyLogFileName(date));
+}
+
+QString defaultPersistentLogDirectory()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(QStringLiteral("logs"));
 }
 
 QString startupLogFilePath()

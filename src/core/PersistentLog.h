@@ -20,6 +20,11 @@ QString persistentLogDirectory();
 // write is reported once on standard error. Lines are never split.
 void appendLogLine(const QString& filePath, const QString& line);
 QString dailyLogFilePath(const QString& directory);
+// The daily file of that date ("cashier-yyyyMMdd.log"), alone or in the directory.
+QString dailyLogFileName(const QDate& date);
+QString dailyLogFilePath(const QString& directory, const QDate& date);
+// The folder "logs" under the writable application data location.
+QString defaultPersistentLogDirectory();
 QString startupLogFilePath();
 
 void pruneLogsOncePerDay(const QString& directory);

@@ -4,6 +4,8 @@
 #include "TestFolders.h"
 #include "backend/ApiRequest.h"
 #include "backend/AuthenticatedHttpClient.h"
+#include "core/LogFileStore.h"
+#include "core/PersistentLog.h"
 #include "printing/QueuedPrintService.h"
 #include "printing/SystemPrintService.h"
 #include "push/ExternalPushService.h"
@@ -187,6 +189,16 @@ private slots:
         QVERIFY(services->hasPendingWriteRequests());
         QTRY_COMPARE(done, 2);
         QVERIFY(!services->hasPendingWriteRequests());
+    }
+
+    // Exports and uploads read the folder the log writer fills.
+    void logFileStoreIsOnTheLogFolder()
+    {
+        auto services = createBackendServices(pushSettings(false, QString(), QString()), m_settings.get());
+        QVERIFY(services->logFileStore());
+        QCOMPARE(services->logFileStore()->directory(), defaultPersistentLogDirectory());
+        QVERIFY(services->logFileStore()->directory().startsWith(m_folders->dataHome() + QLatin1Char('/')));
+        QVERIFY(services->logFileStore()->directory().endsWith(QStringLiteral("/logs")));
     }
 };
 
