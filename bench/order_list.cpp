@@ -4,15 +4,18 @@
 
 #include "BenchTable.h"
 #include "FakeBackend.h"
+#include "backend/ApiResultJson.h"
 #include "backend/QtHttpClient.h"
 #include "backend/TransactionRepository.h"
 #include "orders/OrderController.h"
+#include "orders/OrderRecords.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -55,6 +58,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const bench::Options options = bench::parseOptions(argc, argv);
+    // The station's request log lines are not part of what is measured.
+    QLoggingCategory::setFilterRules(u"cashier.*.info=false"_s);
     const QList<int> sizes = options.quick ? QList<int> { 1000 } : QList<int> { 1000, 5000, 20000 };
 
     FakeBackend server;
@@ -108,9 +113,38 @@ int main(int argc, char** argv)
                       qFatal("floor read the wrong answer");
                   return ms;
               });
+        const bench::Figure client
+            = bench::measure(u"client fetch + envelope"_s, u"ms"_s, false, options.repetitions, [&] {
+                  bool done = false;
+                  QElapsedTimer timer;
+                  timer.start();
+                  repository.listTransactionsAsync({ 1001 }, 3, QString(), QString(), QString(), &orders,
+                      [&done](const ApiResult&) { done = true; });
+                  spinUntil([&done] { return done; });
+                  return timer.nsecsElapsed() / 1e6;
+              });
         bench::printTable(u"Order list of %1 orders (%2 KiB answer)"_s.arg(size).arg(body.size() / 1024), ours, floor,
             u"<= 2x floor at 20k (ratio >= 0.5)"_s);
-        bench::printNote(u"paid orders counted: %1"_s.arg(summaryCount));
+        // Where the controller's time goes, on the already parsed records.
+        const QJsonArray records = QJsonDocument::fromJson(body).object().value(u"data"_s).toArray();
+        double start = bench::nowSeconds();
+        const QString text = compactJsonArrayText(records);
+        const double serialiseMs = (bench::nowSeconds() - start) * 1000.0;
+        start = bench::nowSeconds();
+        const PaidOrderSummary summary = summarizePaidOrders(records);
+        const double summaryMs = (bench::nowSeconds() - start) * 1000.0;
+        start = bench::nowSeconds();
+        const QJsonDocument parsed = QJsonDocument::fromJson(body);
+        const double parseMs = (bench::nowSeconds() - start) * 1000.0;
+        bench::printNote(
+            u"of which: client fetch + envelope parse %1 ms (median); once, cold: parse %2 ms, list text %3 ms, "
+            u"summary %4 ms; paid orders counted: %5"_s.arg(client.median(), 0, 'f', 2)
+                .arg(parseMs, 0, 'f', 2)
+                .arg(serialiseMs, 0, 'f', 2)
+                .arg(summaryMs, 0, 'f', 2)
+                .arg(summaryCount));
+        if (text.isEmpty() || summary.count != summaryCount || parsed.isNull())
+            qFatal("pieces disagree");
     }
     return 0;
 }

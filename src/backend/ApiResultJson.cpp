@@ -41,7 +41,28 @@ QJsonArray recordsArray(const QJsonValue& value)
 
 QString compactJsonArrayText(const QJsonArray& array)
 {
-    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+    // Element by element into one buffer sized up front: the same text as QJsonDocument writes, without
+    // regrowing (and copying) a buffer of megabytes for a long order list.
+    QByteArray text;
+    text.append('[');
+    qsizetype index = 0;
+    for (const QJsonValue& element : array) {
+        if (index > 0)
+            text.append(',');
+        if (element.isObject()) {
+            text.append(QJsonDocument(element.toObject()).toJson(QJsonDocument::Compact));
+        } else if (element.isArray()) {
+            text.append(QJsonDocument(element.toArray()).toJson(QJsonDocument::Compact));
+        } else {
+            const QByteArray wrapped = QJsonDocument(QJsonArray { element }).toJson(QJsonDocument::Compact);
+            text.append(wrapped.constData() + 1, wrapped.size() - 2);
+        }
+        if (index == 0)
+            text.reserve(qsizetype(double(text.size() + 1) * double(array.size()) * 1.25) + 16);
+        ++index;
+    }
+    text.append(']');
+    return QString::fromUtf8(text);
 }
 
 QString apiErrorText(const ApiResult& result, const QString& fallback)

@@ -66,6 +66,10 @@ private slots:
         QTest::newRow("an empty list wins over the id")
             << QByteArray(R"({"id":4,"items":[]})") << QByteArray("[]") << QByteArray(R"([{"id":4,"items":[]}])");
         QTest::newRow("no json") << QByteArray("oops") << QByteArray("[]") << QByteArray("[]");
+        // Escapes, non-ASCII text, big integers and bare values, written as QJsonDocument writes them.
+        const QByteArray mixed = "[{\"s\":\"a\\\"b\\\\c\\n\\u0001\xc3\xa9\",\"n\":-1.5e-7,\"i\":9007199254740993,"
+                                 "\"z\":null},\"t\\t\",true,2.5,[]]";
+        QTest::newRow("escapes, unicode and scalars") << mixed << QByteArray() << QByteArray();
         QTest::newRow("scalar") << QByteArray("7") << QByteArray("[]") << QByteArray("[]");
     }
 
@@ -74,9 +78,15 @@ private slots:
         QFETCH(QByteArray, value);
         QFETCH(QByteArray, records);
         QFETCH(QByteArray, fromText);
-        QCOMPARE(compact(recordsArray(json(value))), records);
-        QCOMPARE(compactJsonArrayText(recordsArray(json(value))), QString::fromUtf8(records));
-        QCOMPARE(compact(recordsArrayFromJsonText(QString::fromUtf8(value))), fromText);
+        const QJsonArray array = recordsArray(json(value));
+        if (!records.isEmpty())
+            QCOMPARE(compact(array), records);
+        else
+            QCOMPARE(array.size(), 5);
+        // The list text is exactly what QJsonDocument writes.
+        QCOMPARE(compactJsonArrayText(array), QString::fromUtf8(compact(array)));
+        if (!fromText.isEmpty())
+            QCOMPARE(compact(recordsArrayFromJsonText(QString::fromUtf8(value))), fromText);
     }
 
     void errorText_data()
