@@ -255,6 +255,24 @@ private slots:
         QCOMPARE(finished.size(), 0);
     }
 
+    void aSilentBackendIsLeftBehindByAReset()
+    {
+        serveList(json(R"([{"id":9,"amount":9}])"), 60000); // answers long after the test ends
+        QSignalSpy finished(m_orders.get(), &OrderController::ordersLoadFinished);
+        QVERIFY(m_orders->loadOrdersForTerminalsAsync({ 5 }));
+        QTRY_COMPARE_WITH_TIMEOUT(backend().requestsTo(listPath).size(), 1, 5000);
+        QVERIFY(m_orders->ordersLoading());
+
+        // Without the reset the next request would only be queued behind the silent one.
+        m_orders->resetOrderState();
+        serveList(json(R"([{"id":1,"amount":2}])"));
+        QVERIFY(m_orders->loadOrdersForTerminalsAsync({ 5 }));
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(m_orders->ordersJson(), compact(R"([{"id":1,"amount":2}])"));
+        QVERIFY(!m_orders->ordersLoading());
+    }
+
     void paidSummary_data()
     {
         QTest::addColumn<QByteArray>("records");
