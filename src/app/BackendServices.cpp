@@ -100,6 +100,7 @@ BackendServices::BackendServices(std::unique_ptr<QtHttpClient> plainClient,
     , m_speechSink(std::move(speechSink))
     , m_speechService(std::move(speechService))
 {
+    m_orderRepository = std::make_unique<TransactionRepository>(m_authenticatedClient.get(), 0, false);
 }
 
 BackendServices::~BackendServices()

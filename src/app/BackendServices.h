@@ -39,6 +39,8 @@ public:
     AuthRepository* authRepository() const { return m_authRepository.get(); }
     TokenStore* tokenStore() const { return m_tokenStore.get(); }
     TransactionRepository* paymentRepository() const { return m_paymentRepository.get(); }
+    // The order screens' own repository: no terminal choice and no share flag of the payment side.
+    TransactionRepository* orderRepository() const { return m_orderRepository.get(); }
     // Null while external push is not configured; fetch it anew for every push.
     ExternalPushService* externalPushService() const { return m_externalPushService.get(); }
     SpeechService* speechServiceForTests() const { return m_speechService.get(); }
@@ -69,6 +71,7 @@ private:
     std::unique_ptr<TokenStore> m_tokenStore;
     std::unique_ptr<AuthRepository> m_authRepository;
     std::unique_ptr<TransactionRepository> m_paymentRepository;
+    std::unique_ptr<TransactionRepository> m_orderRepository;
     std::unique_ptr<QtHttpClient> m_pushClient;
     std::unique_ptr<ExternalPushService> m_externalPushService;
     QUrl m_pushEndpoint;

@@ -2,6 +2,7 @@
 
 #include "NotificationPipeline.h"
 #include "backend/LoginController.h"
+#include "orders/OrderController.h"
 #include "payment/FixedQrController.h"
 #include "payment/PaymentController.h"
 #include "push/TransactionSubscriptionService.h"
@@ -68,6 +69,8 @@ void SessionWiring::resetSessionState()
 {
     m_subscription.stopSubscription();
     m_payment.resetPaymentController();
+    if (m_orders)
+        m_orders->resetOrderState();
     m_fixedQr.reset();
     if (m_login.isAuthenticated())
         m_payment.loadTerminalsAsync();

@@ -6,6 +6,7 @@
 class FixedQrController;
 class LoginController;
 class NotificationPipeline;
+class OrderController;
 class PaymentController;
 class SettingsController;
 class TransactionSubscriptionService;
@@ -26,6 +27,8 @@ public:
 
     // What a start with a session already restored needs: the terminal check and a terminal load.
     void start();
+    // Joins the order controller to the session reset; not owned, may stay null.
+    void setOrderController(OrderController* orders) { m_orders = orders; }
 
     void resetSessionState();
     void runTerminalCheck();
@@ -43,6 +46,7 @@ private:
     FixedQrController& m_fixedQr;
     TransactionSubscriptionService& m_subscription;
     NotificationPipeline& m_pipeline;
+    OrderController* m_orders = nullptr;
     QTimer m_terminalCheckTimer;
     bool m_sessionRecoveryRunning = false;
 };

@@ -3,14 +3,17 @@
 #include "BackendServices.h"
 #include "BuildConfig.h"
 #include "NotificationPipeline.h"
+#include "OrderWiring.h"
 #include "SessionWiring.h"
 #include "SmartScannerWiring.h"
 #include "backend/AuthenticatedHttpClient.h"
 #include "backend/LoginController.h"
 #include "backend/QtHttpClient.h"
+#include "backend/RefundGrant.h"
 #include "backend/SecurityController.h"
 #include "backend/TransactionRepository.h"
 #include "core/AccessibilityAnnouncer.h"
+#include "core/Clock.h"
 #include "core/ColorScheme.h"
 #include "core/CoreLogging.h"
 #include "core/DesktopSingleInstanceServer.h"
@@ -22,6 +25,7 @@
 #include "core/QmlSelfCheck.h"
 #include "core/QrCodeImageProvider.h"
 #include "core/ScheduledTaskRunner.h"
+#include "orders/OrderController.h"
 #include "payment/CameraScanController.h"
 #include "payment/CashierController.h"
 #include "payment/FixedQrController.h"
@@ -210,6 +214,12 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
         QString::fromUtf8(BuildConfig::asrGatewayUrl).trimmed(),
         QString::fromUtf8(BuildConfig::asrGatewayToken).trimmed());
     PaymentController paymentController(services->paymentRepository(), &settings);
+    // Refunds wait for a fresh verification of the logged-in account (password or system check).
+    RefundGrant refundGrant(
+        services->tokenStore(), [&loginController] { return loginController.account(); }, &SystemClock::instance());
+    loginController.setRefundGrant(&refundGrant);
+    OrderController orderController(services->orderRepository(), services->printService());
+    orderController.setRefundGrant(&refundGrant);
     QtHttpClient fixedQrHttpClient(snapshot.apiBaseUrl());
     FixedQrController fixedQrController(&fixedQrHttpClient, services->tokenStore());
     QObject::connect(&loginController, &LoginController::accountChanged, &fixedQrController, &FixedQrController::reset);
@@ -221,6 +231,7 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     PermissionController permissionController;
     ScanController scanController;
     SecurityController securityController(&settings);
+    securityController.setRefundGrant(&refundGrant);
     SettingsController settingsController(&settingsStore, snapshot);
     settingsController.setSystemDarkMode(isSystemColorSchemeDark());
     VoicePackageController voicePackageController(&settings);
@@ -264,15 +275,22 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     // Wiring: session resets, subscription sync, the 30 s terminal check and session recovery.
     SessionWiring sessionWiring(loginController, paymentController, fixedQrController, settingsController,
         transactionSubscriptionService, notificationPipeline);
+    sessionWiring.setOrderController(&orderController);
     sessionWiring.start();
+    OrderWiring orderWiring(orderController, notificationPipeline, settingsStore, loginController,
+        [&services] { return services->printService(); });
+    orderWiring.applyPrintSettings();
     QObject::connect(&app, &QGuiApplication::applicationStateChanged, &settingsController,
         [&settingsController](Qt::ApplicationState state) {
             if (state == Qt::ApplicationActive)
                 settingsController.setSystemDarkMode(isSystemColorSchemeDark());
         });
     // The print service follows what was saved to disk, not the controller's working copy.
-    QObject::connect(&settingsController, &SettingsController::settingsSaved, &app,
-        [&settingsStore, &services] { services->reconfigurePrintService(settingsStore.load(defaultSettings())); });
+    QObject::connect(
+        &settingsController, &SettingsController::settingsSaved, &app, [&settingsStore, &services, &orderWiring] {
+            services->reconfigurePrintService(settingsStore.load(defaultSettings()));
+            orderWiring.applyPrintSettings();
+        });
     QObject::connect(&settingsController, &SettingsController::settingsSaved, scheduledTaskRunner,
         &ScheduledTaskRunner::armScheduledTask);
     scheduledTaskRunner->armScheduledTask();
@@ -307,6 +325,7 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     context->setContextProperty(QStringLiteral("localNetworkMonitor"), &localNetworkMonitor);
     context->setContextProperty(QStringLiteral("cashierController"), &cashierController);
     context->setContextProperty(QStringLiteral("logController"), &logController);
+    context->setContextProperty(QStringLiteral("orderController"), &orderController);
     context->setContextProperty(QStringLiteral("paymentController"), &paymentController);
     context->setContextProperty(QStringLiteral("fixedQrController"), &fixedQrController);
     context->setContextProperty(QStringLiteral("cameraScanController"), &cameraScanController);

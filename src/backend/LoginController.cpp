@@ -2,6 +2,7 @@
 
 #include "AuthRepository.h"
 #include "BackendLogging.h"
+#include "RefundGrant.h"
 #include "core/JsonRead.h"
 #include "settings/SavedAccountStore.h"
 
@@ -558,6 +559,8 @@ bool LoginController::verifyCurrentPassword(const QString& password)
         setAccountActionMessage(message);
         return false;
     }
+    if (m_refundGrant)
+        m_refundGrant->stamp(name);
     setErrorMessage(QString());
     setAccountActionMessage(QStringLiteral("验证通过"));
     return true;

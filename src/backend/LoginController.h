@@ -10,6 +10,7 @@
 #include <functional>
 
 class AuthRepository;
+class RefundGrant;
 class SavedAccountStore;
 
 // Logs cashier accounts in and out, keeps the session alive by silent re-login, and manages the
@@ -54,6 +55,8 @@ public:
 
     // Run by loadUserInfo when the backend reports the session expired; true when it was recovered.
     void setSessionRecoveryHandler(std::function<bool()> handler);
+    // Stamped by a successful check of the current password; not owned, may be null.
+    void setRefundGrant(RefundGrant* grant) { m_refundGrant = grant; }
     // Asked before a login over an open session, a logout and an account change; false refuses.
     void setAccountSwitchGuard(std::function<bool()> handler);
 
@@ -114,6 +117,7 @@ private:
     void applyRememberPassword(bool remember);
 
     AuthRepository* m_repository = nullptr;
+    RefundGrant* m_refundGrant = nullptr;
     SavedAccountStore* m_savedAccounts = nullptr;
     QString m_account;
     QString m_password;

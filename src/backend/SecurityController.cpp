@@ -1,6 +1,7 @@
 #include "SecurityController.h"
 
 #include "BackendLogging.h"
+#include "RefundGrant.h"
 #include "core/Crypto.h"
 #include "platform/PlatformFactory.h"
 #include "platform/UserVerifier.h"
@@ -124,6 +125,8 @@ bool SecurityController::verifyBiometric(const QString& reason, const QString& a
     }
     const WindowsHello::Result result
         = performSystemVerification(*m_verifier, m_limits, reason, accountName, focusWindowHandle());
+    if (result.ok && m_refundGrant)
+        m_refundGrant->stamp(accountName);
     setErrorMessage(result.message);
     return result.ok;
 }
@@ -199,6 +202,8 @@ void SecurityController::finishBiometricRequest(
                                 << "success=" << (success ? "true" : "false") << "message=" << message;
     if (operation == operationEnable && success)
         setAccountBiometricEnabled(accountName, true);
+    if (operation == operationVerify && success && m_refundGrant)
+        m_refundGrant->stamp(accountName);
     setErrorMessage(message);
     setBiometricBusy(false);
     emit biometricRequestFinished(operation, success, message);

@@ -8,6 +8,7 @@
 #include <memory>
 
 class QSettings;
+class RefundGrant;
 class UserVerifier;
 
 // Lets a cashier confirm protected actions with the system's own user verification instead of the
@@ -40,6 +41,9 @@ public:
     Q_INVOKABLE void disableBiometricForAccount(const QString& accountName = QString());
     Q_INVOKABLE void refreshAvailability();
 
+    // Stamped by a successful verification; not owned, may be null.
+    void setRefundGrant(RefundGrant* grant) { m_refundGrant = grant; }
+
     WindowsHello::Limits verificationLimits() const { return m_limits; }
     void setVerificationLimits(const WindowsHello::Limits& limits) { m_limits = limits; }
 
@@ -68,6 +72,7 @@ private:
     void setBiometricBusy(bool busy);
 
     QSettings* m_settings = nullptr;
+    RefundGrant* m_refundGrant = nullptr;
     // Shared with running workers, which may outlive the controller.
     std::shared_ptr<UserVerifier> m_verifier;
     WindowsHello::Limits m_limits;

@@ -5,6 +5,7 @@
 #include "backend/AuthRepository.h"
 #include "backend/LoginController.h"
 #include "backend/TransactionRepository.h"
+#include "orders/OrderController.h"
 #include "payment/FixedQrController.h"
 #include "payment/PaymentController.h"
 #include "push/TransactionSubscriptionService.h"
@@ -44,6 +45,7 @@ class tst_SessionWiring : public QObject {
     std::unique_ptr<SettingsController> m_settings;
     std::unique_ptr<TransactionSubscriptionService> m_subscription;
     std::unique_ptr<NotificationPipeline> m_pipeline;
+    std::unique_ptr<OrderController> m_orders;
     std::unique_ptr<SessionWiring> m_wiring;
     QStringList m_statusSpoken;
 
@@ -97,12 +99,15 @@ private slots:
         m_statusSpoken.clear();
         m_wiring = std::make_unique<SessionWiring>(
             *m_login, *m_payment, *m_fixedQr, *m_settings, *m_subscription, *m_pipeline);
+        m_orders = std::make_unique<OrderController>(m_repository.get(), nullptr);
+        m_wiring->setOrderController(m_orders.get());
         m_wiring->start();
     }
 
     void cleanup()
     {
         m_wiring.reset();
+        m_orders.reset();
         m_pipeline.reset();
         m_subscription.reset();
         m_settings.reset();
@@ -202,6 +207,22 @@ private slots:
         emit m_subscription->connectionUnstable(u"unstable"_s);
         QCOMPARE(m_statusSpoken.size(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(m_statusSpoken.size(), 2, 5000);
+    }
+
+    void logoutResetsTheOrders()
+    {
+        logIn();
+        m_session->backend.setJsonRoute(
+            "GET", u"/api/transaction/list"_s, BackendSession::ok(QJsonArray { QJsonObject { { u"amount"_s, 2 } } }));
+        QVERIFY(m_orders->loadOrdersForTerminals({ 5 }));
+        QCOMPARE(m_orders->orderCount(), 1);
+        QSignalSpy refundChanged(m_orders.get(), &OrderController::refundResultJsonChanged);
+
+        m_login->logout();
+
+        QCOMPARE(m_orders->ordersJson(), u"[]"_s);
+        QCOMPARE(m_orders->orderCount(), 0);
+        QVERIFY(!refundChanged.isEmpty());
     }
 };
 

@@ -1,7 +1,11 @@
+#include "FakeDataProtection.h"
+#include "FakeMachineIdentity.h"
 #include "FakeUserVerifier.h"
 #include "LogCapture.h"
 #include "TestFolders.h"
+#include "backend/RefundGrant.h"
 #include "backend/SecurityController.h"
+#include "settings/TokenStore.h"
 
 #include <QCryptographicHash>
 #include <QGuiApplication>
@@ -415,6 +419,52 @@ private slots:
         QVERIFY(!platform.enableBiometricWithVerification(u"alice"_s));
         QCOMPARE(platform.errorMessage(), u"Windows Hello 未检测到可用的验证设备，请检查系统登录选项"_s);
         QVERIFY(!platform.biometricEnabledForAccount(u"alice"_s));
+    }
+
+    // Only a successful verification of the logged-in account lets a refund through.
+    void verificationOfTheCurrentAccountStampsTheRefundGrant_data()
+    {
+        QTest::addColumn<bool>("asynchronous");
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<int>("script");
+        QTest::addColumn<bool>("granted");
+
+        for (bool asynchronous : { false, true }) {
+            const char* how = asynchronous ? "async" : "sync";
+            QTest::addRow("%s current account", how) << asynchronous << u" Alice"_s << int(Script::Accept) << true;
+            QTest::addRow("%s other account", how) << asynchronous << u"bob"_s << int(Script::Accept) << false;
+            QTest::addRow("%s cancelled", how) << asynchronous << u"alice"_s << int(Script::Cancel) << false;
+        }
+    }
+
+    void verificationOfTheCurrentAccountStampsTheRefundGrant()
+    {
+        QFETCH(bool, asynchronous);
+        QFETCH(QString, account);
+        QFETCH(int, script);
+        QFETCH(bool, granted);
+        FakeDataProtection protection;
+        FakeMachineIdentity machine;
+        TokenStore tokens(m_settings.get(), { &protection, &machine });
+        tokens.setTokens(u"tok"_s, u"ref"_s);
+        RefundGrant grant(
+            &tokens, [] { return u"alice"_s; }, nullptr);
+        m_controller->setRefundGrant(&grant);
+        m_settings->setValue(accountKey("alice"), true);
+        m_settings->setValue(accountKey("bob"), true);
+        QVERIFY(m_controller->enableBiometricWithVerification(u"alice"_s)); // enabling is no verification
+        QVERIFY(!grant.isValid());
+        m_verifier->setScript(Script(script));
+
+        if (asynchronous) {
+            QSignalSpy finished(m_controller.get(), &SecurityController::biometricRequestFinished);
+            QVERIFY(m_controller->startBiometricVerification(u"退款"_s, account));
+            QVERIFY(!waitForCompletion(finished).isEmpty());
+        } else {
+            m_controller->verifyBiometric(u"退款"_s, account);
+        }
+        QCOMPARE(grant.isValid(), granted);
+        m_controller->setRefundGrant(nullptr);
     }
 };
 

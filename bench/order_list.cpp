@@ -1,0 +1,150 @@
+// An order list of 1k, 5k and 20k orders from the fake merchant backend to the controller's
+// published list and paid summary, beside the floor: a bare QNetworkAccessManager fetch of the same
+// answer parsed by QJsonDocument.
+
+#include "BenchTable.h"
+#include "FakeBackend.h"
+#include "backend/ApiResultJson.h"
+#include "backend/QtHttpClient.h"
+#include "backend/TransactionRepository.h"
+#include "orders/OrderController.h"
+#include "orders/OrderRecords.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString listPath = u"/api/transaction/list"_s;
+
+QJsonObject listAnswer(int orders)
+{
+    static const char* const methods[] = { "wechat", "alipay", "微信支付", "lakala_pos", "unionpay" };
+    QJsonArray records;
+    for (int i = 0; i < orders; ++i) {
+        QJsonObject order { { u"id"_s, 1765600000000LL + i }, { u"terminalId"_s, 1001 + i % 7 },
+            { u"amount"_s, (i % 5000 + 1) / 100.0 }, { u"status"_s, i % 11 == 0 ? 0 : (i % 13 == 0 ? 2 : 1) },
+            { u"payType"_s, QString::fromUtf8(methods[i % 5]) }, { u"payTime"_s, u"2026-12-13 12:00:00"_s },
+            { u"terminalName"_s, u"一号收款台"_s }, { u"openid"_s, u"o-%1"_s.arg(i % 97) } };
+        if (i % 13 == 0)
+            order.insert(u"refundAmount"_s, 0.5);
+        if (i % 17 == 0)
+            order.insert(u"couponAmount"_s, 0.3);
+        records.append(order);
+    }
+    return { { u"code"_s, 0 }, { u"message"_s, u"ok"_s }, { u"data"_s, records } };
+}
+
+void spinUntil(const std::function<bool()>& done)
+{
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const bench::Options options = bench::parseOptions(argc, argv);
+    // The station's request log lines are not part of what is measured.
+    QLoggingCategory::setFilterRules(u"cashier.*.info=false"_s);
+    const QList<int> sizes = options.quick ? QList<int> { 1000 } : QList<int> { 1000, 5000, 20000 };
+
+    FakeBackend server;
+    if (!server.start())
+        qFatal("fake backend did not start");
+    QUrl base = server.baseUrl();
+    base.setPath(u"/api/"_s);
+    QtHttpClient client(base);
+    TransactionRepository repository(&client);
+    OrderController orders(&repository, nullptr);
+    QNetworkAccessManager network;
+    QUrl floorUrl = server.baseUrl();
+    floorUrl.setPath(listPath);
+    floorUrl.setQuery(u"timeType=3&stime=&etime=&terminalList=1001&fetchUserForm=true"_s);
+
+    for (int size : sizes) {
+        const QByteArray body = QJsonDocument(listAnswer(size)).toJson(QJsonDocument::Compact);
+        FakeReply reply;
+        reply.body = body;
+        server.setRoute("GET", listPath, reply);
+
+        int summaryCount = 0;
+        const bench::Figure ours
+            = bench::measure(u"answer -> ordersJson + summary"_s, u"ms"_s, false, options.repetitions, [&] {
+                  bool finished = false;
+                  const QMetaObject::Connection connection = QObject::connect(
+                      &orders, &OrderController::ordersLoadFinished, &orders, [&finished] { finished = true; });
+                  QElapsedTimer timer;
+                  timer.start();
+                  orders.loadOrdersForTerminalsAsync({ 1001 });
+                  spinUntil([&finished] { return finished; });
+                  summaryCount = orders.orderCount();
+                  const QString summary = orders.summaryText();
+                  const double ms = timer.nsecsElapsed() / 1e6;
+                  QObject::disconnect(connection);
+                  if (orders.ordersJson().isEmpty() || summary.isEmpty())
+                      qFatal("order list not published");
+                  return ms;
+              });
+        const bench::Figure floor
+            = bench::measure(u"fetch + QJsonDocument"_s, u"ms"_s, false, options.repetitions, [&] {
+                  QElapsedTimer timer;
+                  timer.start();
+                  QNetworkReply* answer = network.get(QNetworkRequest(floorUrl));
+                  spinUntil([answer] { return answer->isFinished(); });
+                  const QJsonDocument document = QJsonDocument::fromJson(answer->readAll());
+                  const qsizetype records = document.object().value(u"data"_s).toArray().size();
+                  const double ms = timer.nsecsElapsed() / 1e6;
+                  answer->deleteLater();
+                  if (records != size)
+                      qFatal("floor read the wrong answer");
+                  return ms;
+              });
+        const bench::Figure client
+            = bench::measure(u"client fetch + envelope"_s, u"ms"_s, false, options.repetitions, [&] {
+                  bool done = false;
+                  QElapsedTimer timer;
+                  timer.start();
+                  repository.listTransactionsAsync({ 1001 }, 3, QString(), QString(), QString(), &orders,
+                      [&done](const ApiResult&) { done = true; });
+                  spinUntil([&done] { return done; });
+                  return timer.nsecsElapsed() / 1e6;
+              });
+        bench::printTable(u"Order list of %1 orders (%2 KiB answer)"_s.arg(size).arg(body.size() / 1024), ours, floor,
+            u"<= 2x floor at 20k (ratio >= 0.5)"_s);
+        // Where the controller's time goes, on the already parsed records.
+        const QJsonArray records = QJsonDocument::fromJson(body).object().value(u"data"_s).toArray();
+        double start = bench::nowSeconds();
+        const QString text = compactJsonArrayText(records);
+        const double serialiseMs = (bench::nowSeconds() - start) * 1000.0;
+        start = bench::nowSeconds();
+        const PaidOrderSummary summary = summarizePaidOrders(records);
+        const double summaryMs = (bench::nowSeconds() - start) * 1000.0;
+        start = bench::nowSeconds();
+        const QJsonDocument parsed = QJsonDocument::fromJson(body);
+        const double parseMs = (bench::nowSeconds() - start) * 1000.0;
+        bench::printNote(
+            u"of which: client fetch + envelope parse %1 ms (median); once, cold: parse %2 ms, list text %3 ms, "
+            u"summary %4 ms; paid orders counted: %5"_s.arg(client.median(), 0, 'f', 2)
+                .arg(parseMs, 0, 'f', 2)
+                .arg(serialiseMs, 0, 'f', 2)
+                .arg(summaryMs, 0, 'f', 2)
+                .arg(summaryCount));
+        if (text.isEmpty() || summary.count != summaryCount || parsed.isNull())
+            qFatal("pieces disagree");
+    }
+    return 0;
+}

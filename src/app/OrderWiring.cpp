@@ -1,0 +1,61 @@
+#include "OrderWiring.h"
+
+#include "NotificationPipeline.h"
+#include "backend/LoginController.h"
+#include "core/JsonRead.h"
+#include "orders/OrderController.h"
+#include "push/PayloadReaders.h"
+#include "settings/SettingsDefaults.h"
+#include "settings/SettingsStore.h"
+
+#include <QDebug>
+
+#include <utility>
+
+OrderWiring::OrderWiring(OrderController& orders, NotificationPipeline& pipeline, SettingsStore& settingsStore,
+    LoginController& login, std::function<PrintService*()> printService, QObject* parent)
+    : QObject(parent)
+    , m_orders(orders)
+    , m_pipeline(pipeline)
+    , m_settingsStore(settingsStore)
+    , m_login(login)
+    , m_printService(std::move(printService))
+{
+    connect(&login, &LoginController::storeNameChanged, this, &OrderWiring::applyReceiptOptions);
+    connect(&orders, &OrderController::refundResultJsonChanged, this, &OrderWiring::printManualRefundReceipt);
+}
+
+void OrderWiring::applyPrintSettings()
+{
+    m_orders.setPrintService(m_printService ? m_printService() : nullptr);
+    applyReceiptOptions();
+}
+
+void OrderWiring::applyReceiptOptions()
+{
+    m_orders.setReceiptOptions(makeReceiptOptions(m_settingsStore.load(defaultSettings()), m_login.storeName()));
+}
+
+QJsonObject OrderWiring::refundReceiptOrder(
+    const QJsonObject& selectedOrder, const QJsonObject& checkedOrder, qint64 refundedOrderId)
+{
+    if (refundedOrderId <= 0 || PayloadReaders::readOrderId(selectedOrder) == refundedOrderId)
+        return selectedOrder;
+    return checkedOrder;
+}
+
+void OrderWiring::printManualRefundReceipt()
+{
+    const QString refundJson = m_orders.refundResultJson();
+    if (refundJson.trimmed().isEmpty())
+        return;
+    const qint64 orderId = m_orders.refundCheckedOrderId();
+    const QJsonObject order = refundReceiptOrder(
+        JsonRead::jsonObjectFromText(m_orders.selectedOrderJson()), m_orders.refundCheckedOrder(), orderId);
+    if (order.isEmpty()) {
+        qWarning().noquote() << "Manual refund print skipped because selected order is empty.";
+        return;
+    }
+    m_pipeline.printRefundReceipt(
+        orderId, order, JsonRead::jsonObjectFromText(refundJson), QStringLiteral("manual-refund"));
+}

@@ -1,0 +1,144 @@
+#pragma once
+
+#include "core/ReceiptOptions.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+
+#include <optional>
+
+struct ApiResult;
+class PrintService;
+class RefundGrant;
+class TransactionRepository;
+
+// The payment orders of the merchant's terminals for every order screen: the loaded list with its
+// paid count and net total, the selected order, the payer's earlier orders and refunds.
+class OrderController : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString ordersJson READ ordersJson NOTIFY ordersJsonChanged)
+    Q_PROPERTY(QString openIdHistoryJson READ openIdHistoryJson NOTIFY openIdHistoryJsonChanged)
+    Q_PROPERTY(QString selectedOrderJson READ selectedOrderJson NOTIFY selectedOrderJsonChanged)
+    Q_PROPERTY(QString refundResultJson READ refundResultJson NOTIFY refundResultJsonChanged)
+    Q_PROPERTY(int orderCount READ orderCount NOTIFY orderSummaryChanged)
+    Q_PROPERTY(qint64 totalAmountCents READ totalAmountCents NOTIFY orderSummaryChanged)
+    Q_PROPERTY(QString summaryText READ summaryText NOTIFY orderSummaryChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
+    Q_PROPERTY(QString lastExportPath READ lastExportPath NOTIFY lastExportPathChanged)
+    Q_PROPERTY(bool ordersLoading READ ordersLoading NOTIFY ordersLoadingChanged)
+    Q_PROPERTY(bool monthlyReceiptChecking READ monthlyReceiptChecking NOTIFY monthlyReceiptCheckingChanged)
+
+public:
+    // The parameters of one list load, kept while another load runs.
+    struct OrdersLoadRequest {
+        QList<qlonglong> terminalIds;
+        int timeType = 3;
+        QString stime;
+        QString etime;
+        QString orderId;
+        QString payType;
+    };
+
+    // Neither pointer is owned; the repository outlives the controller.
+    OrderController(TransactionRepository* repository, PrintService* printService, QObject* parent = nullptr);
+    ~OrderController() override;
+
+    QString ordersJson() const { return m_ordersJson; }
+    QString openIdHistoryJson() const { return m_openIdHistoryJson; }
+    QString selectedOrderJson() const { return m_selectedOrderJson; }
+    QString refundResultJson() const { return m_refundResultJson; }
+    int orderCount() const { return m_orderCount; }
+    qint64 totalAmountCents() const { return m_totalAmountCents; }
+    QString summaryText() const;
+    QString errorMessage() const { return m_errorMessage; }
+    QString lastExportPath() const { return m_lastExportPath; }
+    bool ordersLoading() const { return m_ordersLoading; }
+    bool monthlyReceiptChecking() const { return m_monthlyReceiptChecking; }
+
+    // Start-up wiring; none of these is reachable from the UI.
+    void setPrintService(PrintService* printService) { m_printService = printService; }
+    PrintService* printService() const { return m_printService; }
+    void setReceiptOptions(const ReceiptOptions& options) { m_receiptOptions = options; }
+    const ReceiptOptions& receiptOptions() const { return m_receiptOptions; }
+    // Refunds need a fresh verification of the current account; without a grant none is sent.
+    void setRefundGrant(RefundGrant* grant) { m_refundGrant = grant; }
+    void resetOrderState();
+
+    // The order the last successful refund was checked against, as fetched then, and its id; the
+    // refund receipt prints from it when the selected order is another one.
+    QJsonObject refundCheckedOrder() const { return m_refundCheckedOrder; }
+    qint64 refundCheckedOrderId() const { return m_refundCheckedOrderId; }
+
+    Q_INVOKABLE bool loadOrders(qlonglong terminalId = 0);
+    Q_INVOKABLE bool loadOrdersForTerminals(const QVariantList& terminalIds, int timeType = 3,
+        const QString& stime = QString(), const QString& etime = QString(), const QString& orderId = QString(),
+        const QString& payType = QString());
+    Q_INVOKABLE bool loadOrdersForTerminalsAsync(const QVariantList& terminalIds, int timeType = 3,
+        const QString& stime = QString(), const QString& etime = QString(), const QString& orderId = QString(),
+        const QString& payType = QString());
+    Q_INVOKABLE bool loadOpenIdHistory(const QString& orderId, int type);
+    Q_INVOKABLE bool loadOrderDetail(qlonglong orderId);
+    Q_INVOKABLE bool loadOrderDetail(const QString& orderId);
+    Q_INVOKABLE bool updateOrder(qlonglong orderId);
+    Q_INVOKABLE bool updateOrder(const QString& orderId);
+    Q_INVOKABLE bool syncOrder(qlonglong orderId);
+    Q_INVOKABLE bool syncOrder(const QString& orderId);
+    Q_INVOKABLE bool refundOrder(qlonglong orderId, double amount, const QString& remark = QString());
+    Q_INVOKABLE bool refundOrder(const QString& orderId, double amount, const QString& remark = QString());
+
+    static QString verificationRequiredText();
+
+signals:
+    void ordersJsonChanged();
+    void openIdHistoryJsonChanged();
+    void selectedOrderJsonChanged();
+    void refundResultJsonChanged();
+    void orderSummaryChanged();
+    void errorMessageChanged();
+    void lastExportPathChanged();
+    void ordersLoadingChanged();
+    void ordersLoadFinished(bool success);
+    void monthlyReceiptCheckingChanged();
+
+private:
+    enum class DetailCall { Fetch, Sync, Update };
+
+    void startOrdersLoad(const OrdersLoadRequest& request);
+    void finishOrdersLoad(
+        const OrdersLoadRequest& request, quint64 generation, quint64 sessionGeneration, const ApiResult& result);
+    bool runDetailCall(DetailCall call, qlonglong orderId);
+    bool runDetailCall(DetailCall call, const QString& orderId);
+    bool failWith(const ApiResult& result, const QString& fallback);
+    void publishRecords(const QJsonArray& records);
+
+    void setOrdersJson(const QString& text);
+    void setOpenIdHistoryJson(const QString& text);
+    void setSelectedOrderJson(const QString& text);
+    void setRefundResultJson(const QString& text); // signals every time
+    void setErrorMessage(const QString& text);
+    void setLastExportPath(const QString& text);
+    void setSummary(int count, qint64 netCents);
+
+    TransactionRepository* m_repository = nullptr;
+    PrintService* m_printService = nullptr;
+    RefundGrant* m_refundGrant = nullptr;
+    ReceiptOptions m_receiptOptions;
+    QString m_ordersJson;
+    QString m_openIdHistoryJson = QStringLiteral("[]");
+    QString m_selectedOrderJson;
+    QString m_refundResultJson;
+    int m_orderCount = 0;
+    qint64 m_totalAmountCents = 0;
+    QString m_errorMessage;
+    QString m_lastExportPath;
+    bool m_ordersLoading = false;
+    quint64 m_ordersLoadGeneration = 0;
+    std::optional<OrdersLoadRequest> m_pendingOrdersLoad;
+    bool m_monthlyReceiptChecking = false;
+    quint64 m_monthlyReceiptCheckGeneration = 0;
+    QJsonObject m_refundCheckedOrder;
+    qint64 m_refundCheckedOrderId = 0;
+};

@@ -1,0 +1,174 @@
+#include "OrderRecords.h"
+
+#include "core/JsonRead.h"
+#include "core/Money.h"
+
+#include <QLatin1StringView>
+
+#include <array>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+using L = QLatin1StringView;
+
+constexpr std::array<L, 4> amountKeys { L("Amount"), L("amount"), L("money"), L("totalAmount") };
+constexpr std::array<L, 5> couponKeys { L("CouponAmount"), L("couponAmount"), L("coupon_amount"), L("coupon_fee"),
+    L("CouponFee") };
+constexpr std::array<L, 2> refundEntryKeys { L("Amount"), L("amount") };
+constexpr std::array<L, 18> paymentMethodKeys { L("PaymentStr"), L("paymentStr"), L("PaymentMethodStr"),
+    L("paymentMethodStr"), L("PayTypeStr"), L("payTypeStr"), L("ChannelStr"), L("channelStr"), L("payType"),
+    L("PayType"), L("paymentMethod"), L("PaymentMethod"), L("payMethod"), L("PayMethod"), L("channel"), L("Channel"),
+    L("payChannel"), L("PayChannel") };
+constexpr std::array<L, 8> listKeys { L("records"), L("list"), L("items"), L("rows"), L("Records"), L("List"),
+    L("Items"), L("Rows") };
+constexpr std::array<L, 6> orderWrapperKeys { L("order"), L("Order"), L("detail"), L("Detail"), L("transaction"),
+    L("Transaction") };
+
+// The first alias holding yuan as a number or decimal text, in cents; 0 when none does.
+qint64 centsByKeys(const QJsonObject& object, JsonRead::Keys keys)
+{
+    return JsonRead::firstAccepted(object, keys, Money::yuanValueToCents).value_or(0);
+}
+
+// A JSON number that is a whole number within range; nothing for fractions and other kinds.
+template <typename Int> std::optional<Int> wholeNumber(const QJsonValue& value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    const double number = value.toDouble();
+    if (!std::isfinite(number) || std::floor(number) != number || number < double(std::numeric_limits<Int>::min())
+        || number > double(std::numeric_limits<Int>::max()))
+        return std::nullopt;
+    return Int(number);
+}
+
+} // namespace
+
+qint64 orderFieldAmountCents(const QJsonObject& order)
+{
+    // A cents field, when present, decides alone: its text or fraction is not guessed at.
+    for (L key : { L("amountCents"), L("AmountCents") }) {
+        if (order.contains(key))
+            return wholeNumber<qint64>(order.value(key)).value_or(0);
+    }
+    return centsByKeys(order, amountKeys);
+}
+
+qint64 orderFieldCouponCents(const QJsonObject& order)
+{
+    return centsByKeys(order, couponKeys);
+}
+
+qint64 orderFieldRefundCents(const QJsonObject& order)
+{
+    const QJsonValue total
+        = order.contains(L("RefundAmount")) ? order.value(L("RefundAmount")) : order.value(L("refundAmount"));
+    if (const std::optional<qint64> cents = Money::yuanValueToCents(total))
+        return *cents;
+    const QJsonValue list = order.value(L("RefundList"));
+    const QJsonArray entries = list.isArray() ? list.toArray() : order.value(L("refundList")).toArray();
+    qint64 sum = 0;
+    for (const QJsonValue& entry : entries)
+        sum += centsByKeys(entry.toObject(), refundEntryKeys);
+    return sum;
+}
+
+int orderStatusCode(const QJsonObject& order)
+{
+    // A "Status" present as null is used as it is; only an absent one falls through.
+    const QJsonValue value = order.contains(L("Status")) ? order.value(L("Status")) : order.value(L("status"));
+    if (value.isUndefined())
+        return 1;
+    if (value.isDouble())
+        return wholeNumber<int>(value).value_or(0);
+    const QString text = value.toString().trimmed().toLower();
+    if (text == L("0") || text == L("pending") || text == L("wait"))
+        return 0;
+    if (text == L("2") || text.contains(L("refund")))
+        return 2;
+    return 1;
+}
+
+bool isPaidStatusCode(int code)
+{
+    // Any other code is a payment that failed or never settled: it brought in nothing.
+    return code == 1 || code == 2;
+}
+
+PaidOrderSummary summarizePaidOrders(const QJsonArray& orders)
+{
+    PaidOrderSummary summary;
+    for (const QJsonValue& element : orders) {
+        const QJsonObject order = element.toObject();
+        if (!isPaidStatusCode(orderStatusCode(order)))
+            continue;
+        ++summary.count;
+        const qint64 net = orderFieldAmountCents(order) - orderFieldCouponCents(order) - orderFieldRefundCents(order);
+        if (net > 0)
+            summary.netCents += net;
+    }
+    return summary;
+}
+
+QString paymentChannelKey(const QString& text)
+{
+    const QString t = text.trimmed().toLower();
+    const auto is = [&t](std::initializer_list<const char*> keys) {
+        for (const char* key : keys) {
+            if (t == QLatin1StringView(key))
+                return true;
+        }
+        return false;
+    };
+    const auto contains = [&t](const char16_t* word) { return t.contains(QStringView(word)); };
+    if (is({ "wx", "wechat" }) || contains(u"微信"))
+        return QStringLiteral("wx");
+    if (is({ "alipay" }) || contains(u"支付宝"))
+        return QStringLiteral("alipay");
+    if (is({ "unionpay", "unpay" }) || contains(u"银联") || contains(u"云闪付"))
+        return QStringLiteral("unionpay");
+    if (is({ "dc", "digital_cny", "digital-cny", "ecny", "e-cny" }) || contains(u"数字人民币") || contains(u"数字货币"))
+        return QStringLiteral("dc");
+    if (is({ "lakala", "lakala_mis_card", "lakala_mis_scan", "lakala_pos" }) || contains(u"拉卡拉"))
+        return QStringLiteral("lakala");
+    return t;
+}
+
+QString orderFieldPaymentMethod(const QJsonObject& order)
+{
+    const QString method = JsonRead::readNonEmptyString(order, paymentMethodKeys);
+    return method.isEmpty() ? QString() : paymentChannelKey(method);
+}
+
+QJsonArray filterOrdersByPayType(const QJsonArray& records, const QString& payType)
+{
+    const QString key = paymentChannelKey(payType);
+    if (key.isEmpty() || key == L("all"))
+        return records;
+    QJsonArray filtered;
+    for (const QJsonValue& element : records) {
+        if (element.isObject() && orderFieldPaymentMethod(element.toObject()) == key)
+            filtered.append(element);
+    }
+    return filtered;
+}
+
+QJsonObject orderRecordFromResult(const ApiResult& result)
+{
+    const QJsonValue data = result.data();
+    if (!data.isObject())
+        return {};
+    const QJsonObject object = data.toObject();
+    for (L key : listKeys) {
+        if (object.value(key).isArray())
+            return {};
+    }
+    for (L key : orderWrapperKeys) {
+        const QJsonValue inner = object.value(key);
+        if (inner.isObject())
+            return inner.toObject();
+    }
+    return object;
+}

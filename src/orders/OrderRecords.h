@@ -1,0 +1,44 @@
+#pragma once
+
+#include "backend/ApiResult.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+#include <QtGlobal>
+
+// Tolerant readers of one payment order record as the backend sends it: the same figure arrives
+// under several keys, as a number or as text, in yuan or in cents. Money comes out as integer
+// cents by the station's one yuan rule (Money), so an order reads the same here as in a push.
+
+// The amount charged: "amountCents"/"AmountCents" when present (whole numbers only, else 0), else
+// the first yuan figure under "Amount", "amount", "money", "totalAmount".
+qint64 orderFieldAmountCents(const QJsonObject& order);
+// The discount carried by coupons.
+qint64 orderFieldCouponCents(const QJsonObject& order);
+// The amount refunded so far: a refund total field wins over the sum of the refund list.
+qint64 orderFieldRefundCents(const QJsonObject& order);
+
+// 0 not paid, 1 paid, 2 refunded in part or whole, other numbers as sent (a failed payment).
+int orderStatusCode(const QJsonObject& order);
+// Whether the order's money reached the merchant: codes 1 and 2 only.
+bool isPaidStatusCode(int code);
+
+struct PaidOrderSummary {
+    int count = 0;
+    qint64 netCents = 0;
+
+    bool operator==(const PaidOrderSummary&) const = default;
+};
+// Paid orders counted; each adds what is left of its amount after coupon and refund, never less than 0.
+PaidOrderSummary summarizePaidOrders(const QJsonArray& orders);
+
+// "wx", "alipay", "unionpay", "dc", "lakala", or the text trimmed and lower-cased.
+QString paymentChannelKey(const QString& text);
+// The channel key of the first non-blank method text of the order; empty when there is none.
+QString orderFieldPaymentMethod(const QJsonObject& order);
+// The records whose channel matches payType; every record for an empty or "all" filter.
+QJsonArray filterOrdersByPayType(const QJsonArray& records, const QString& payType);
+
+// The one order of an order-detail answer; empty for a list answer or data that is no object.
+QJsonObject orderRecordFromResult(const ApiResult& result);

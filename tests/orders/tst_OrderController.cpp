@@ -1,0 +1,586 @@
+#include "../backend/BackendSession.h"
+#include "FakeClock.h"
+#include "MessageCapture.h"
+#include "backend/AuthRepository.h"
+#include "backend/AuthenticatedHttpClient.h"
+#include "backend/LoginController.h"
+#include "backend/RefundGrant.h"
+#include "backend/TransactionRepository.h"
+#include "orders/OrderController.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUrlQuery>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(FakeReply)
+
+namespace {
+
+const QString listPath = BackendSession::apiPath(u"transaction/list"_s);
+const QString historyPath = BackendSession::apiPath(u"transaction/list-by-openid"_s);
+const QString refundPath = BackendSession::apiPath(u"transaction/refund"_s);
+const QString loginPath = BackendSession::apiPath(u"user/login/client"_s);
+
+QJsonValue json(const char* text)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray(text));
+    return document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
+}
+
+QString compact(const char* text)
+{
+    return QString::fromUtf8(QJsonDocument::fromJson(QByteArray(text)).toJson(QJsonDocument::Compact));
+}
+
+QJsonObject failure(const QString& message)
+{
+    return { { u"code"_s, 1 }, { u"message"_s, message } };
+}
+
+} // namespace
+
+// The order controller over the session's client and the fake merchant backend on a real socket:
+// the six transaction calls as sent, list loads with delayed answers, session changes, and the
+// verified refund.
+class tst_OrderController : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<BackendSession> m_session;
+    std::unique_ptr<AuthenticatedHttpClient> m_client;
+    std::unique_ptr<TransactionRepository> m_repository;
+    std::unique_ptr<AuthRepository> m_auth;
+    std::unique_ptr<LoginController> m_login;
+    std::unique_ptr<FakeClock> m_clock;
+    std::unique_ptr<RefundGrant> m_grant;
+    std::unique_ptr<OrderController> m_orders;
+
+    FakeBackend& backend() { return m_session->backend; }
+
+    // Every signal of the controller by name, in the order emitted.
+    std::shared_ptr<QStringList> recordSignals()
+    {
+        auto names = std::make_shared<QStringList>();
+        const auto record = [this, names](auto signal, const char* name) {
+            connect(m_orders.get(), signal, this, [names, name] { names->append(QString::fromLatin1(name)); });
+        };
+        record(&OrderController::ordersJsonChanged, "ordersJsonChanged");
+        record(&OrderController::openIdHistoryJsonChanged, "openIdHistoryJsonChanged");
+        record(&OrderController::selectedOrderJsonChanged, "selectedOrderJsonChanged");
+        record(&OrderController::refundResultJsonChanged, "refundResultJsonChanged");
+        record(&OrderController::orderSummaryChanged, "orderSummaryChanged");
+        record(&OrderController::errorMessageChanged, "errorMessageChanged");
+        record(&OrderController::lastExportPathChanged, "lastExportPathChanged");
+        record(&OrderController::ordersLoadingChanged, "ordersLoadingChanged");
+        record(&OrderController::ordersLoadFinished, "ordersLoadFinished");
+        record(&OrderController::monthlyReceiptCheckingChanged, "monthlyReceiptCheckingChanged");
+        return names;
+    }
+
+    // The list route answers with the records named by the query's start text, after a delay.
+    void serveListsByStart(int delayMs)
+    {
+        backend().setHandler("GET", listPath, [delayMs](const RecordedRequest& request) {
+            const QString start = QUrlQuery(request.query).queryItemValue(u"stime"_s);
+            const QJsonArray records { QJsonObject { { u"id"_s, start }, { u"amount"_s, 1 } } };
+            return FakeReply::json(BackendSession::ok(records), 200, delayMs);
+        });
+    }
+
+    void serveList(const QJsonValue& data, int delayMs = 0)
+    {
+        backend().setJsonRoute("GET", listPath, BackendSession::ok(data), 200, delayMs);
+    }
+
+    // Order 77 of 12.50, nothing refunded yet; the refund answers with its own number.
+    void serveRefundableOrder()
+    {
+        backend().setJsonRoute("GET", BackendSession::apiPath(u"transaction/77"_s),
+            BackendSession::ok(json(R"({"id":77,"amount":12.5,"payType":"wechat","status":1})")));
+        backend().setJsonRoute("POST", refundPath, BackendSession::ok(json(R"({"refundNo":"R-1"})")));
+    }
+
+    bool verifyPassword(const QString& password = u"alice-pw"_s) { return m_login->verifyCurrentPassword(password); }
+
+private slots:
+    void init()
+    {
+        m_session = std::make_unique<BackendSession>();
+        QVERIFY(m_session->isValid());
+        m_session->tokens->setTokens(u"tok-1"_s, u"ref-1"_s);
+        m_client = std::make_unique<AuthenticatedHttpClient>(m_session->client.get(), m_session->tokens.get());
+        m_repository = std::make_unique<TransactionRepository>(m_client.get(), 0, false);
+        m_auth = std::make_unique<AuthRepository>(m_session->client.get(), m_session->tokens.get());
+        m_login = std::make_unique<LoginController>(m_auth.get(), nullptr);
+        m_login->setAccount(u"alice"_s);
+        m_clock = std::make_unique<FakeClock>();
+        m_grant = std::make_unique<RefundGrant>(
+            m_session->tokens.get(), [this] { return m_login->account(); }, m_clock.get());
+        m_login->setRefundGrant(m_grant.get());
+        m_orders = std::make_unique<OrderController>(m_repository.get(), nullptr);
+        m_orders->setRefundGrant(m_grant.get());
+        backend().setHandler("POST", loginPath, [](const RecordedRequest& request) {
+            const QJsonObject body = request.json();
+            if (body.value(u"password"_s) != u"alice-pw"_s)
+                return FakeReply::json(failure(u"密码错误"_s));
+            return FakeReply::json(BackendSession::ok(
+                QJsonObject { { u"accessToken"_s, u"tok-v"_s }, { u"refreshToken"_s, u"ref-v"_s } }));
+        });
+    }
+
+    void cleanup()
+    {
+        m_orders.reset();
+        m_login.reset();
+        m_grant.reset();
+        m_auth.reset();
+        m_repository.reset();
+        m_client.reset();
+        m_session.reset();
+    }
+
+    void freshStateAndTheSessionReset()
+    {
+        QCOMPARE(m_orders->ordersJson(), QString());
+        QCOMPARE(m_orders->openIdHistoryJson(), u"[]"_s);
+        QCOMPARE(m_orders->orderCount(), 0);
+        QCOMPARE(m_orders->totalAmountCents(), qint64(0));
+        QCOMPARE(m_orders->summaryText(), QString());
+
+        const auto names = recordSignals();
+        m_orders->resetOrderState();
+        QCOMPARE(*names,
+            QStringList({ u"monthlyReceiptCheckingChanged"_s, u"ordersJsonChanged"_s, u"refundResultJsonChanged"_s,
+                u"ordersLoadingChanged"_s }));
+        QCOMPARE(m_orders->ordersJson(), u"[]"_s);
+
+        names->clear();
+        m_orders->resetOrderState();
+        QCOMPARE(*names,
+            QStringList(
+                { u"monthlyReceiptCheckingChanged"_s, u"refundResultJsonChanged"_s, u"ordersLoadingChanged"_s }));
+        QVERIFY(backend().requests().isEmpty());
+    }
+
+    void aBurstOfLoadsSendsTheFirstAndTheLast()
+    {
+        serveListsByStart(150);
+        QSignalSpy finished(m_orders.get(), &OrderController::ordersLoadFinished);
+        QSignalSpy listChanged(m_orders.get(), &OrderController::ordersJsonChanged);
+        QSignalSpy loading(m_orders.get(), &OrderController::ordersLoadingChanged);
+
+        for (const QString& start : { u"s1"_s, u"s2"_s, u"s3"_s })
+            QVERIFY(m_orders->loadOrdersForTerminalsAsync({ 5 }, 0, start, u"e"_s));
+        QVERIFY(m_orders->ordersLoading());
+        QVERIFY(finished.wait(10000));
+
+        const QList<RecordedRequest> sent = backend().requestsTo(listPath);
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(QUrlQuery(sent.at(0).query).queryItemValue(u"stime"_s), u"s1"_s);
+        QCOMPARE(QUrlQuery(sent.at(1).query).queryItemValue(u"stime"_s), u"s3"_s);
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().first().toBool(), true);
+        QCOMPARE(listChanged.size(), 1);
+        QCOMPARE(m_orders->ordersJson(), compact(R"([{"amount":1,"id":"s3"}])"));
+        QCOMPARE(m_orders->orderCount(), 1);
+        QCOMPARE(m_orders->totalAmountCents(), qint64(100));
+        QVERIFY(!m_orders->ordersLoading());
+        QCOMPARE(loading.size(), 2); // on at the first call, off at the end
+    }
+
+    void terminalListQuery()
+    {
+        serveList(QJsonArray());
+        QSignalSpy finished(m_orders.get(), &OrderController::ordersLoadFinished);
+        const QVariantList terminals { 3, u"3"_s, 0, -2, u"x"_s, 5 };
+        QVERIFY(m_orders->loadOrdersForTerminalsAsync(terminals));
+        QVERIFY(finished.wait(10000));
+        QVERIFY(m_orders->loadOrdersForTerminals(terminals));
+
+        const QList<RecordedRequest> sent = backend().requestsTo(listPath);
+        QCOMPARE(sent.size(), 2);
+        for (const RecordedRequest& request : sent)
+            QCOMPARE(request.query, u"timeType=3&stime&etime&terminalList=3&terminalList=5&fetchUserForm=true"_s);
+    }
+
+    void sessionChangeDuringALoadResets_data()
+    {
+        QTest::addColumn<bool>("logout");
+        QTest::newRow("another login") << false;
+        QTest::newRow("logout") << true;
+    }
+
+    void sessionChangeDuringALoadResets()
+    {
+        QFETCH(bool, logout);
+        serveList(json(R"([{"id":1,"amount":2}])"));
+        QVERIFY(m_orders->loadOrdersForTerminals({ 5 }));
+        QCOMPARE(m_orders->orderCount(), 1);
+
+        serveList(json(R"([{"id":9,"amount":9}])"), 300);
+        QSignalSpy finished(m_orders.get(), &OrderController::ordersLoadFinished);
+        QSignalSpy listChanged(m_orders.get(), &OrderController::ordersJsonChanged);
+        QVERIFY(m_orders->loadOrdersForTerminalsAsync({ 5 }));
+        QTRY_COMPARE_WITH_TIMEOUT(backend().requestsTo(listPath).size(), 2, 5000);
+        if (logout)
+            m_session->tokens->clear();
+        else
+            m_session->tokens->setTokens(u"tok-2"_s, u"ref-2"_s);
+
+        QVERIFY(listChanged.wait(10000));
+        QCOMPARE(m_orders->ordersJson(), u"[]"_s);
+        QCOMPARE(m_orders->orderCount(), 0);
+        QVERIFY(!m_orders->ordersLoading());
+        QCOMPARE(finished.size(), 0);
+    }
+
+    void aResetDropsTheLoadInFlight()
+    {
+        MessageCapture log("cashier.orders");
+        serveList(json(R"([{"id":9,"amount":9}])"), 200);
+        QSignalSpy finished(m_orders.get(), &OrderController::ordersLoadFinished);
+        QVERIFY(m_orders->loadOrdersForTerminalsAsync({ 5 }));
+        QVERIFY(m_orders->ordersLoading());
+        m_orders->resetOrderState();
+        QVERIFY(!m_orders->ordersLoading());
+
+        QTRY_VERIFY_WITH_TIMEOUT(log.all().join(u'\n').contains(u"list-load dropped reason=superseded"_s), 10000);
+        QCOMPARE(m_orders->ordersJson(), u"[]"_s);
+        QCOMPARE(finished.size(), 0);
+    }
+
+    void aSilentBackendIsLeftBehindByAReset()
+    {
+        serveList(json(R"([{"id":9,"amount":9}])"), 60000); // answers long after the test ends
+        QSignalSpy finished(m_orders.get(), &OrderController::ordersLoadFinished);
+        QVERIFY(m_orders->loadOrdersForTerminalsAsync({ 5 }));
+        QTRY_COMPARE_WITH_TIMEOUT(backend().requestsTo(listPath).size(), 1, 5000);
+        QVERIFY(m_orders->ordersLoading());
+
+        // Without the reset the next request would only be queued behind the silent one.
+        m_orders->resetOrderState();
+        serveList(json(R"([{"id":1,"amount":2}])"));
+        QVERIFY(m_orders->loadOrdersForTerminalsAsync({ 5 }));
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(m_orders->ordersJson(), compact(R"([{"id":1,"amount":2}])"));
+        QVERIFY(!m_orders->ordersLoading());
+    }
+
+    void paidSummary_data()
+    {
+        QTest::addColumn<QByteArray>("records");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<qint64>("cents");
+        QTest::addColumn<QString>("text");
+
+        QTest::newRow("coupon and refund")
+            << QByteArray(R"([{"amount":10},{"amount":10,"CouponAmount":10},{"amount":10,"RefundAmount":10}])") << 3
+            << qint64(1000) << u"订单 3 笔，合计 10.00 元"_s;
+        QTest::newRow("failed payments left out")
+            << QByteArray(R"([{"status":1,"amount":5},{"status":3,"amount":7},{"status":-1,"amount":9}])") << 1
+            << qint64(500) << u"订单 1 笔，合计 5.00 元"_s;
+        QTest::newRow("three worth 123.45") << QByteArray(R"([{"amount":100},{"amount":"20.00"},{"amountCents":345}])")
+                                            << 3 << qint64(12345) << u"订单 3 笔，合计 123.45 元"_s;
+        QTest::newRow("paid but fully covered")
+            << QByteArray(R"([{"amount":3,"couponAmount":3},{"amount":2,"refundAmount":2}])") << 2 << qint64(0)
+            << u"订单 2 笔，合计 0.00 元"_s;
+        QTest::newRow("nothing paid") << QByteArray(R"([{"status":0,"amount":5}])") << 0 << qint64(0) << QString();
+    }
+
+    void paidSummary()
+    {
+        QFETCH(QByteArray, records);
+        QFETCH(int, count);
+        QFETCH(qint64, cents);
+        QFETCH(QString, text);
+        serveList(QJsonDocument::fromJson(records).array());
+        QVERIFY(m_orders->loadOrdersForTerminals({ 5 }));
+        QCOMPARE(m_orders->orderCount(), count);
+        QCOMPARE(m_orders->totalAmountCents(), cents);
+        QCOMPARE(m_orders->summaryText(), text);
+        QCOMPARE(m_orders->property("summaryText").toString(), text);
+    }
+
+    void recordsInsideTheData()
+    {
+        serveList(json(R"({"total":1,"records":[{"id":1,"amount":2}]})"));
+        QVERIFY(m_orders->loadOrdersForTerminals({ 5 }));
+        QCOMPARE(m_orders->ordersJson(), compact(R"([{"id":1,"amount":2}])"));
+        QVERIFY(m_orders->loadOrders(5));
+        QCOMPARE(m_orders->ordersJson(), compact(R"({"total":1,"records":[{"id":1,"amount":2}]})"));
+        QCOMPARE(m_orders->orderCount(), 1);
+        QCOMPARE(m_orders->totalAmountCents(), qint64(200));
+
+        serveList(QJsonValue(42));
+        QVERIFY(m_orders->loadOrdersForTerminals({ 5 }));
+        QCOMPARE(m_orders->ordersJson(), u"[]"_s);
+        QVERIFY(m_orders->loadOrders());
+        QCOMPARE(m_orders->ordersJson(), u"{}"_s);
+        QCOMPARE(m_orders->orderCount(), 0);
+        QCOMPARE(backend().requestsTo(listPath).last().query, u"timeType=3&stime&etime&fetchUserForm=true"_s);
+    }
+
+    void aFailedLoadKeepsTheLastList_data()
+    {
+        QTest::addColumn<FakeReply>("reply");
+        QTest::addColumn<QString>("error");
+
+        QTest::newRow("server message") << FakeReply::json(failure(u"系统繁忙"_s)) << u"系统繁忙"_s;
+        QTest::newRow("no message") << FakeReply::json(QJsonObject { { u"code"_s, 7 } }) << u"订单查询失败"_s;
+    }
+
+    void aFailedLoadKeepsTheLastList()
+    {
+        QFETCH(FakeReply, reply);
+        QFETCH(QString, error);
+        serveList(json(R"([{"id":1,"amount":2}])"));
+        QVERIFY(m_orders->loadOrdersForTerminals({ 5 }));
+        const QString loaded = m_orders->ordersJson();
+
+        backend().setRoute("GET", listPath, reply);
+        QVERIFY(!m_orders->loadOrdersForTerminals({ 5 }));
+        QCOMPARE(m_orders->errorMessage(), error);
+
+        QSignalSpy finished(m_orders.get(), &OrderController::ordersLoadFinished);
+        QVERIFY(m_orders->loadOrdersForTerminalsAsync({ 5 }));
+        QVERIFY(m_orders->errorMessage().isEmpty());
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(finished.first().first().toBool(), false);
+        QCOMPARE(m_orders->errorMessage(), error);
+        QCOMPARE(m_orders->ordersJson(), loaded);
+        QCOMPARE(m_orders->summaryText(), u"订单 1 笔，合计 2.00 元"_s);
+    }
+
+    void aDroppedConnectionShowsTheTransportText()
+    {
+        FakeReply dropped;
+        dropped.closeConnection = true;
+        backend().setRoute("GET", listPath, dropped);
+        QVERIFY(!m_orders->loadOrdersForTerminals({ 5 }));
+        QVERIFY(!m_orders->errorMessage().isEmpty());
+        QVERIFY(m_orders->errorMessage() != u"订单查询失败"_s);
+    }
+
+    void detailSyncAndUpdate()
+    {
+        backend().setJsonRoute(
+            "GET", BackendSession::apiPath(u"transaction/42"_s), BackendSession::ok(json(R"({"id":42,"status":0})")));
+        backend().setJsonRoute("POST", BackendSession::apiPath(u"transaction/42/sync"_s), BackendSession::ok());
+        backend().setJsonRoute("POST", BackendSession::apiPath(u"transaction/42/update"_s),
+            BackendSession::ok(json(R"({"id":42,"status":1})")));
+
+        QVERIFY(m_orders->loadOrderDetail(u" 42 "_s));
+        QCOMPARE(m_orders->selectedOrderJson(), compact(R"({"id":42,"status":0})"));
+        QVERIFY(m_orders->syncOrder(u"42"_s));
+        QCOMPARE(m_orders->selectedOrderJson(), u"{}"_s); // the sync answered without data
+        QVERIFY(m_orders->updateOrder(42));
+        QCOMPARE(m_orders->selectedOrderJson(), compact(R"({"id":42,"status":1})"));
+
+        const QList<RecordedRequest> sent = backend().requests();
+        QCOMPARE(sent.size(), 3);
+        QCOMPARE(sent.at(0).method + ' ' + sent.at(0).path.toUtf8(), QByteArray("GET /api/transaction/42"));
+        QCOMPARE(sent.at(1).method + ' ' + sent.at(1).path.toUtf8(), QByteArray("POST /api/transaction/42/sync"));
+        QCOMPARE(sent.at(1).json(), QJsonObject());
+        QCOMPARE(sent.at(2).method + ' ' + sent.at(2).path.toUtf8(), QByteArray("POST /api/transaction/42/update"));
+
+        backend().setJsonRoute(
+            "POST", BackendSession::apiPath(u"transaction/42/sync"_s), QJsonObject { { u"code"_s, 3 } });
+        QVERIFY(!m_orders->syncOrder(42));
+        QCOMPARE(m_orders->errorMessage(), u"订单同步失败"_s);
+        QCOMPARE(m_orders->selectedOrderJson(), compact(R"({"id":42,"status":1})"));
+        QVERIFY(m_orders->loadOrderDetail(42));
+        QVERIFY(m_orders->errorMessage().isEmpty());
+    }
+
+    void invalidOrderNumbersSendNothing_data()
+    {
+        QTest::addColumn<QString>("orderId");
+        for (const char* text : { "abc", "0", "12.5", "", "-5", " " })
+            QTest::newRow(text[0] ? text : "empty") << QString::fromLatin1(text);
+    }
+
+    void invalidOrderNumbersSendNothing()
+    {
+        QFETCH(QString, orderId);
+        QVERIFY(!m_orders->loadOrderDetail(orderId));
+        QCOMPARE(m_orders->errorMessage(), u"订单号无效"_s);
+        QVERIFY(!m_orders->syncOrder(orderId));
+        QVERIFY(!m_orders->updateOrder(orderId));
+        QVERIFY(!m_orders->loadOpenIdHistory(orderId, 3)); // the id is checked before the type
+        QCOMPARE(m_orders->errorMessage(), u"订单号无效"_s);
+        QVERIFY(verifyPassword());
+        backend().clearRequests();
+        QVERIFY(!m_orders->refundOrder(orderId, 1.0));
+        QCOMPARE(m_orders->errorMessage(), u"订单号无效"_s);
+        QVERIFY(backend().requests().isEmpty());
+    }
+
+    void payerHistory()
+    {
+        backend().setJsonRoute("GET", historyPath, BackendSession::ok(json(R"({"list":[{"id":1},{"id":2}]})")));
+        QVERIFY(m_orders->loadOpenIdHistory(u" 42 "_s, 1));
+        QCOMPARE(m_orders->openIdHistoryJson(), compact(R"([{"id":1},{"id":2}])"));
+        QCOMPARE(backend().requestsTo(historyPath).last().query, u"id=42&type=1"_s);
+
+        QVERIFY(!m_orders->loadOpenIdHistory(u"42"_s, 3));
+        QCOMPARE(m_orders->errorMessage(), u"历史订单查询类型无效"_s);
+        QCOMPARE(m_orders->openIdHistoryJson(), u"[]"_s);
+        QCOMPARE(backend().requestsTo(historyPath).size(), 1);
+
+        backend().setJsonRoute("GET", historyPath, BackendSession::ok(QJsonObject()));
+        QVERIFY(m_orders->loadOpenIdHistory(u"42"_s, 2));
+        QCOMPARE(m_orders->openIdHistoryJson(), u"[]"_s);
+
+        backend().setJsonRoute("GET", historyPath, QJsonObject { { u"code"_s, 2 } });
+        QVERIFY(!m_orders->loadOpenIdHistory(u"42"_s, 2));
+        QCOMPARE(m_orders->errorMessage(), u"历史订单查询失败"_s);
+    }
+
+    void refundAfterPasswordCheck_data()
+    {
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<QString>("error");
+
+        QTest::newRow("one cent too much") << 12.51 << u"退款金额不能超过可退金额 12.50 元"_s;
+        QTest::newRow("all of it") << 12.50 << QString();
+    }
+
+    void refundAfterPasswordCheck()
+    {
+        QFETCH(double, amount);
+        QFETCH(QString, error);
+        serveRefundableOrder();
+        QVERIFY(verifyPassword());
+        backend().clearRequests();
+        QSignalSpy refundChanged(m_orders.get(), &OrderController::refundResultJsonChanged);
+
+        const bool accepted = m_orders->refundOrder(u" 77 "_s, amount);
+
+        QCOMPARE(accepted, error.isEmpty());
+        QCOMPARE(m_orders->errorMessage(), error);
+        QCOMPARE(backend().requestsTo(BackendSession::apiPath(u"transaction/77"_s)).size(), 1);
+        const QList<RecordedRequest> posted = backend().requestsTo(refundPath);
+        if (!accepted) {
+            QVERIFY(posted.isEmpty());
+            QCOMPARE(m_orders->refundResultJson(), QString());
+            QCOMPARE(refundChanged.size(), 1);
+            // The check stopped before any money moved: the verification still holds.
+            QVERIFY(m_grant->isValid());
+            return;
+        }
+        QCOMPARE(posted.size(), 1);
+        QCOMPARE(posted.first().json(),
+            (QJsonObject { { u"transactionId"_s, 77 }, { u"amount"_s, 12.5 }, { u"remark"_s, u""_s } }));
+        QVERIFY(posted.first().body.contains("\"amount\":12.5"));
+        const QJsonObject record = QJsonDocument::fromJson(m_orders->refundResultJson().toUtf8()).object();
+        QCOMPARE(record.value(u"refundNo"_s).toString(), u"R-1"_s);
+        QCOMPARE(record.value(u"_requestedRefundAmount"_s).toDouble(), 12.5);
+        QCOMPARE(record.value(u"_requestedRefundAmountCents"_s), QJsonValue(1250));
+        QVERIFY(QRegularExpression(u"^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}$"_s)
+                    .match(record.value(u"_requestedRefundTime"_s).toString())
+                    .hasMatch());
+        QVERIFY(!record.contains(u"remark"_s));
+        QCOMPARE(refundChanged.size(), 2);
+        QCOMPARE(m_orders->refundCheckedOrderId(), qint64(77));
+        QCOMPARE(m_orders->refundCheckedOrder().value(u"id"_s), QJsonValue(77));
+        QVERIFY(!m_grant->isValid()); // spent
+    }
+
+    void refundNeedsAFreshVerification_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<bool>("accepted");
+
+        QTest::newRow("never verified") << u"none"_s << false;
+        QTest::newRow("wrong password") << u"wrong"_s << false;
+        QTest::newRow("two minutes on") << u"120000"_s << true;
+        QTest::newRow("stale") << u"120001"_s << false;
+        QTest::newRow("another login") << u"login"_s << false;
+        QTest::newRow("logout") << u"logout"_s << false;
+        QTest::newRow("another account") << u"account"_s << false;
+        QTest::newRow("already spent") << u"spent"_s << false;
+    }
+
+    void refundNeedsAFreshVerification()
+    {
+        QFETCH(QString, before);
+        QFETCH(bool, accepted);
+        serveRefundableOrder();
+        if (before == u"wrong"_s)
+            QVERIFY(!verifyPassword(u"guess"_s));
+        else if (before != u"none"_s)
+            QVERIFY(verifyPassword());
+        if (before == u"120000"_s || before == u"120001"_s)
+            m_clock->advanceMs(before.toLongLong());
+        else if (before == u"login"_s)
+            m_session->tokens->setTokens(u"tok-2"_s, u"ref-2"_s);
+        else if (before == u"logout"_s)
+            m_session->tokens->clear();
+        else if (before == u"account"_s)
+            m_login->setAccount(u"bob"_s);
+        else if (before == u"spent"_s)
+            QVERIFY(m_orders->refundOrder(77, 1.0));
+        backend().clearRequests();
+
+        QCOMPARE(m_orders->refundOrder(77, 12.5), accepted);
+        if (accepted) {
+            QCOMPARE(backend().requestsTo(refundPath).size(), 1);
+            return;
+        }
+        QCOMPARE(m_orders->errorMessage(), u"请验证身份"_s);
+        QCOMPARE(m_orders->refundResultJson(), QString());
+        QVERIFY(backend().requests().isEmpty());
+    }
+
+    void refundChecksAndFailures_data()
+    {
+        QTest::addColumn<QByteArray>("order");
+        QTest::addColumn<QJsonObject>("refundReply");
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<bool>("posted");
+
+        const QJsonObject ok = BackendSession::ok(json(R"({"remark":"x"})"));
+        QTest::newRow("coupon not subtracted")
+            << QByteArray(R"({"amount":100,"couponAmount":10})") << ok << 100.0 << QString() << true;
+        QTest::newRow("nothing left") << QByteArray(R"({"amount":5,"refundAmount":5})") << ok << 1.0
+                                      << u"当前订单暂无可退金额"_s << false;
+        QTest::newRow("a list is no order")
+            << QByteArray(R"({"list":[{"amount":5}]})") << ok << 1.0 << u"当前订单暂无可退金额"_s << false;
+        QTest::newRow("zero amount") << QByteArray(R"({"amount":5})") << ok << 0.0 << u"退款金额无效"_s << false;
+        QTest::newRow("refund refused") << QByteArray(R"({"amount":5})") << QJsonObject { { u"code"_s, 9 } } << 1.0
+                                        << u"退款失败"_s << true;
+    }
+
+    void refundChecksAndFailures()
+    {
+        QFETCH(QByteArray, order);
+        QFETCH(QJsonObject, refundReply);
+        QFETCH(double, amount);
+        QFETCH(QString, error);
+        QFETCH(bool, posted);
+        backend().setJsonRoute(
+            "GET", BackendSession::apiPath(u"transaction/5"_s), BackendSession::ok(json(order.constData())));
+        backend().setJsonRoute("POST", refundPath, refundReply);
+        QVERIFY(verifyPassword());
+
+        QCOMPARE(m_orders->refundOrder(5, amount, u" 退货 "_s), error.isEmpty());
+        QCOMPARE(m_orders->errorMessage(), error);
+        QCOMPARE(backend().requestsTo(refundPath).size(), posted ? 1 : 0);
+        if (posted)
+            QCOMPARE(backend().requestsTo(refundPath).first().json().value(u"remark"_s).toString(), u"退货"_s);
+        if (error.isEmpty()) // the reply's own remark stays
+            QCOMPARE(QJsonDocument::fromJson(m_orders->refundResultJson().toUtf8()).object().value(u"remark"_s),
+                QJsonValue(u"x"_s));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_OrderController)
+#include "tst_OrderController.moc"
