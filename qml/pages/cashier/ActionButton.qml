@@ -67,7 +67,7 @@ Button {
     }
 
     contentItem: Item {
-        implicitWidth: row.implicitWidth
+        implicitWidth: (icon.visible ? control.iconSize + 7 : 0) + label.implicitWidth
         implicitHeight: Math.max(label.implicitHeight, icon.visible ? control.iconSize : 0)
         Accessible.ignored: true
 

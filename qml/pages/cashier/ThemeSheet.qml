@@ -10,10 +10,8 @@ Popup {
     id: sheet
 
     property Item page: null
-    readonly property string currentMode: typeof settingsController !== "undefined" && settingsController
-                                          ? String(settingsController.themeMode) : "light"
-    readonly property string currentTheme: typeof settingsController !== "undefined" && settingsController
-                                           ? String(settingsController.pageTheme) : "orange"
+    readonly property string currentMode: page ? page.themeMode : "light"
+    readonly property string currentTheme: page && page.pageThemeValue.length > 0 ? page.pageThemeValue : "orange"
     readonly property alias closeButton: closeButton
     readonly property alias themeButtons: themeRepeater
     readonly property alias lightModeButton: lightModeButton

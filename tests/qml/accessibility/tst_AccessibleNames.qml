@@ -143,7 +143,9 @@ TestCase {
                 settingsController.themeMode = "dark"
                 app.cashierPage.themeSheet.open() }, popup: function (app) { return app.cashierPage.themeSheet } },
             { tag: "login prompt", authenticated: true,
-              prepare: function (app) { app.cashierPage.loginPromptDialog.open() },
+              prepare: function (app) {
+                  app.cashierPage.loginPromptMessage = "订单需登陆后查看"
+                  app.cashierPage.loginPromptDialog.open() },
               popup: function (app) { return app.cashierPage.loginPromptDialog } },
             { tag: "exit dialog", authenticated: true,
               prepare: function (app) { app.cashierPage.exitConfirmDialog.open() },

@@ -155,6 +155,42 @@ TestCase {
         verify(Qt.colorEqual(button.labelColor, data.label), String(button.labelColor))
     }
 
+    function guardOf(button) {
+        for (let i = 0; i < button.children.length; ++i) {
+            if (button.children[i].controlName !== undefined)
+                return button.children[i]
+        }
+        return null
+    }
+
+    function test_touchGuard_data() {
+        return [
+            { tag: "android, touch exploration", profile: "android", touch: true, pressClicks: 0, doubleClicks: 1 },
+            { tag: "android, no touch", profile: "android", touch: false, pressClicks: 1, doubleClicks: 3 },
+            { tag: "windows", profile: "windows", touch: true, pressClicks: 1, doubleClicks: 3 }
+        ]
+    }
+
+    function test_touchGuard(data) {
+        AppPlatform.profile = data.profile
+        androidAccessibilityInput.reset()
+        androidAccessibilityInput.touchModeActive = data.touch
+        androidAccessibilityInput.touchModeEnabled = data.touch
+        androidAccessibilityInput.recentTouch = data.touch
+        const page = makePage(400)
+        const button = page.shellContent.collectTabButton
+        const guard = guardOf(button)
+        verify(guard !== null)
+        tryCompare(guard, "visible", data.profile === "android" && data.touch)
+        mouseClick(button)
+        compare(firstSpy.count, data.pressClicks, "a single press")
+        now += 1000
+        // Unguarded, the two presses of a double tap are two clicks; guarded, the double tap is one activation.
+        mouseDoubleClickSequence(button)
+        compare(firstSpy.count, data.doubleClicks, "after a double tap")
+        AppPlatform.profile = "windows"
+    }
+
     Component {
         id: narrowButton
 
@@ -162,6 +198,17 @@ TestCase {
             width: 60
             text: "这是一个很长很长的按钮文字"
         }
+    }
+
+    function test_buttonIsWideEnoughForItsLabel() {
+        const page = makePage()
+        const button = page.shellContent.orderTabButton
+        waitForRendering(button)
+        const label = button.contentItem.children[0].children[1]
+        verify(button.implicitWidth >= label.implicitWidth + 28, button.implicitWidth + " for " + label.implicitWidth)
+        verify(!label.truncated)
+        button.iconKind = "qr"
+        verify(button.implicitWidth >= label.implicitWidth + 28 + 18 + 7)
     }
 
     function test_longLabelShrinksThenElides() {

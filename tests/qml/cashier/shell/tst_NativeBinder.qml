@@ -161,6 +161,37 @@ TestCase {
         verify(!page.binder.nativeInputCreated)
     }
 
+    function test_keyboardKind_data() {
+        return [
+            { tag: "explicit Latin on a digits field", kind: 3, hints: Qt.ImhDigitsOnly, sent: 3 },
+            { tag: "digits and Latin hints", kind: -1, hints: Qt.ImhDigitsOnly | Qt.ImhPreferLatin, sent: 1 },
+            { tag: "formatted number", kind: -1, hints: Qt.ImhFormattedNumbersOnly, sent: 2 },
+            { tag: "Latin", kind: -1, hints: Qt.ImhPreferLatin, sent: 3 },
+            { tag: "plain", kind: -1, hints: Qt.ImhNone, sent: 0 }
+        ]
+    }
+
+    function test_keyboardKind(data) {
+        const page = makePage()
+        page.field.inputMethodHints = data.hints
+        page.binder.inputKind = data.kind
+        page.binder.updateNativeInput()
+        const updates = androidAccessibilityInput.callsNamed("update")
+        compare(updates[updates.length - 1].args[8], data.sent)
+    }
+
+    function test_passwordEchoFollowsTheField() {
+        const page = makePage()
+        page.field.echoMode = TextInput.Password
+        page.binder.updateNativeInput()
+        let updates = androidAccessibilityInput.callsNamed("update")
+        compare(updates[updates.length - 1].args[7], true)
+        page.field.echoMode = TextInput.Normal
+        page.binder.updateNativeInput()
+        updates = androidAccessibilityInput.callsNamed("update")
+        compare(updates[updates.length - 1].args[7], false)
+    }
+
     function test_desktopBlockCounter() {
         AppPlatform.profile = "windows"
         const page = createTemporaryObject(pageComponent, testCase)

@@ -201,6 +201,15 @@ TestCase {
         verify(page.visible)
     }
 
+    function test_logoutClosesTheCodePlateDialog() {
+        logIn()
+        const page = makePage()
+        page.fixedQrBindDialog.open()
+        tryCompare(page.fixedQrBindDialog, "opened", true)
+        loginController.logout()
+        tryCompare(page.fixedQrBindDialog, "visible", false)
+    }
+
     function test_exportReveal_data() {
         return [
             { tag: "two exports close together", revealResult: true, paths: ["/tmp/a.xlsx", "/tmp/b.xlsx"],
