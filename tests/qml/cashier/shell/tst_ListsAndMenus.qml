@@ -148,6 +148,45 @@ TestCase {
         verify(page.desktopGroupOrderList === null)
     }
 
+    Component {
+        id: paneComponent
+
+        Flickable {
+            width: 200
+            height: 300
+            contentHeight: 1000
+
+            property alias target: target
+
+            Rectangle {
+                id: target
+
+                y: 600
+                width: 200
+                height: 50
+            }
+        }
+    }
+
+    function test_keepItemVisible_data() {
+        return [
+            { tag: "below the view", itemY: 600, contentY: 0, padding: 56, expected: 406 },
+            { tag: "above the view", itemY: 100, contentY: 300, padding: 56, expected: 44 },
+            { tag: "already inside", itemY: 200, contentY: 100, padding: 24, expected: 100 },
+            { tag: "padding at least 24", itemY: 600, contentY: 0, padding: 4, expected: 374 },
+            { tag: "clamped at the end", itemY: 960, contentY: 0, padding: 56, expected: 700 }
+        ]
+    }
+
+    function test_keepItemVisible(data) {
+        const page = makePage()
+        const pane = createTemporaryObject(paneComponent, page)
+        pane.target.y = data.itemY
+        pane.contentY = data.contentY
+        page.keepItemVisibleInFlickable(pane, pane.target, data.padding)
+        compare(pane.contentY, data.expected)
+    }
+
     function test_focusDirection() {
         const page = makePage()
         const owner = { lastAccessibilityFocusIndex: -1, lastAccessibilityOrderKind: 0 }
