@@ -2,7 +2,8 @@
 
 After each Tab the focused object (from the AT-SPI focus event) must have the
 expected role and a non-empty name, in the order the screens define. A failed
-login must put a notification object carrying the error text into the tree.
+login must put a notification object carrying the error text into the tree; a
+successful one must move the focus into the cashier page.
 The close dialog is reached by asking the window to close (WM_DELETE_WINDOW),
 as a window manager does on Alt+F4; the X server here runs without one.
 """
@@ -285,7 +286,16 @@ def main():
         if line is None:
             walk.fail("the notification '%s' is not the error shown on the page" % spoken)
 
-    # 4. The close dialog: focus on its default button, then round its buttons.
+    # 4. A successful login puts the focus into the cashier page, on its first Tab stop.
+    print("cashier page after login", flush=True)
+    walk.focused = None
+    walk.keys("ctrl+a")
+    walk.type_text("demo1234")
+    walk.keys("Return")
+    walk.expect(walk.wait_for_focus("the cashier page's first focus"), BUTTON, "收款", "page: first focus")
+    walk.tab_through([(BUTTON, "订单管理"), (BUTTON, "我的")], "page")
+
+    # 5. The close dialog: focus on its default button, then round its buttons.
     print("close dialog", flush=True)
     walk.focused = None
     walk.request_close()

@@ -134,7 +134,22 @@ TestCase {
               popup: function (app) { return app.privacyStartupDialog } },
             { tag: "consent required", consent: false, prepare: function (app) { app.refuseStartupPrivacy() },
               popup: function (app) { return app.privacyRequiredDialog } },
-            { tag: "cashier page", authenticated: true }
+            { tag: "cashier page", authenticated: true },
+            { tag: "cashier page, mine tab", authenticated: true,
+              prepare: function (app) { app.cashierPage.activeTab = 2 } },
+            { tag: "theme sheet", authenticated: true, prepare: function (app) { app.cashierPage.themeSheet.open() },
+              popup: function (app) { return app.cashierPage.themeSheet } },
+            { tag: "theme sheet dark", authenticated: true, prepare: function (app) {
+                settingsController.themeMode = "dark"
+                app.cashierPage.themeSheet.open() }, popup: function (app) { return app.cashierPage.themeSheet } },
+            { tag: "login prompt", authenticated: true,
+              prepare: function (app) {
+                  app.cashierPage.loginPromptMessage = "订单需登陆后查看"
+                  app.cashierPage.loginPromptDialog.open() },
+              popup: function (app) { return app.cashierPage.loginPromptDialog } },
+            { tag: "exit dialog", authenticated: true,
+              prepare: function (app) { app.cashierPage.exitConfirmDialog.open() },
+              popup: function (app) { return app.cashierPage.exitConfirmDialog } }
         ]
     }
 
@@ -152,14 +167,12 @@ TestCase {
         const root = app.contentItem.parent
         const unnamed = collectUnnamed(root, [])
         compare(unnamed, [], "focusable items without an accessible name")
-        if (data.authenticated !== true)
-            verify(countReachable(root) >= 3, "the walk reached the controls")
+        verify(countReachable(root) >= 3, "the walk reached the controls")
 
         // Behind a modal popup only the popup's own controls can take the focus.
         const scope = data.popup ? data.popup(app).contentItem.parent : root
         const stops = collectReachable(scope, [])
-        if (data.authenticated !== true)
-            verify(stops.length >= 3, "the ring check reached the controls")
+        verify(stops.length >= 3, "the ring check reached the controls")
         compare(collectWithoutFocusRing(stops), [], "Tab stops without a visible focus indicator")
     }
 

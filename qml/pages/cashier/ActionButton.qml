@@ -1,0 +1,124 @@
+import QtQuick
+import QtQuick.Controls
+import MerloApp
+
+// The push button of the cashier page: filled accent or lighter secondary style
+// in the page's theme, a one-line label that shrinks before it elides, an
+// optional drawn icon, and the page's activation path for screen readers and Enter.
+Button {
+    id: control
+
+    property Item page: null
+    property bool secondary: false
+    property string iconKind: ""
+    property int iconSize: 18
+    property int minimumTextPixelSize: 10
+    property bool tapFeedback: false
+
+    readonly property color labelColor: !enabled ? page.disabledTextColor
+                                                 : secondary ? page.accentColor : page.accentTextColor
+
+    font.pixelSize: 18
+    font.bold: true
+    leftPadding: 14
+    rightPadding: 14
+    topPadding: 12
+    bottomPadding: 12
+    activeFocusOnTab: true
+    focusPolicy: Qt.StrongFocus
+
+    Accessible.role: Accessible.Button
+    Accessible.name: text
+    Accessible.onPressAction: page.triggerAccessibleButton(control)
+    Accessible.onScrollDownAction: page.scrollSettingsControlOwner(control, 1)
+    Accessible.onScrollRightAction: page.scrollSettingsControlOwner(control, 1)
+    Accessible.onNextPageAction: page.scrollSettingsControlOwner(control, 1)
+    Accessible.onScrollUpAction: page.scrollSettingsControlOwner(control, -1)
+    Accessible.onScrollLeftAction: page.scrollSettingsControlOwner(control, -1)
+    Accessible.onPreviousPageAction: page.scrollSettingsControlOwner(control, -1)
+    Accessible.onFocusedChanged: {
+        if (Accessible.focused)
+            page.keepSettingsControlVisible(control)
+    }
+
+    Keys.onPressed: function (event) {
+        page.triggerDesktopConfirmKey(control, event)
+    }
+    onActiveFocusChanged: {
+        if (activeFocus)
+            page.keepSettingsControlVisible(control)
+    }
+    onPressedChanged: page.logAccessiblePointerPress(control, "ActionButton", pressed)
+    onClicked: {
+        if (tapFeedback)
+            page.playAndroidTapFeedback("action-button")
+        page.logAccessibleButtonClicked(control, "ActionButton")
+    }
+
+    background: Rectangle {
+        radius: 8
+        border.width: 1
+        border.color: control.secondary ? control.page.accentBorderColor : "transparent"
+        color: !control.enabled ? (control.page.darkMode ? "#374151" : "#dddddd")
+                                : control.secondary ? (control.down ? control.page.orangePanelColor
+                                                                    : control.page.orangeSoftColor)
+                                                    : (control.down ? control.page.accentPressedColor
+                                                                    : control.page.accentColor)
+    }
+
+    contentItem: Item {
+        implicitWidth: (icon.visible ? control.iconSize + 7 : 0) + label.implicitWidth
+        implicitHeight: Math.max(label.implicitHeight, icon.visible ? control.iconSize : 0)
+        Accessible.ignored: true
+
+        Row {
+            id: row
+
+            anchors.fill: parent
+            spacing: icon.visible ? 7 : 0
+            Accessible.ignored: true
+
+            PaymentActionIcon {
+                id: icon
+
+                visible: control.iconKind.length > 0
+                width: visible ? control.iconSize : 0
+                height: visible ? control.iconSize : 0
+                anchors.verticalCenter: parent.verticalCenter
+                kind: control.iconKind
+                iconColor: control.labelColor
+            }
+
+            Text {
+                id: label
+
+                width: row.width - (icon.visible ? icon.width + row.spacing : 0)
+                height: row.height
+                text: control.text
+                font.family: control.font.family
+                font.bold: control.font.bold
+                font.pixelSize: control.font.pixelSize
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: Math.min(control.font.pixelSize, control.minimumTextPixelSize)
+                elide: Text.ElideRight
+                wrapMode: Text.NoWrap
+                maximumLineCount: 1
+                horizontalAlignment: icon.visible ? Text.AlignLeft : Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                color: control.labelColor
+                Accessible.ignored: true
+            }
+        }
+    }
+
+    FocusRing {
+        backdrop: control.page ? control.page.surfaceColor : "#ffffff"
+        ownerRadius: 8
+    }
+
+    A11yTouchGuard {
+        page: control.page
+        controlName: "ActionButton"
+        controlText: control.text
+    }
+}

@@ -1,0 +1,111 @@
+import QtQuick
+
+// What the page's shell uses of the order, payment, group-buy and settings areas
+// while those areas are not built: the least that keeps the callers' promises.
+// Calls that would start work elsewhere are recorded in `calls`.
+QtObject {
+    id: areas
+
+    property Item page: null
+    property var calls: []
+    property bool retailPaymentBusy: false
+    property bool couponVerifyLoading: false
+    property bool detailOverlayVisible: false
+
+    function record(name, args) {
+        calls = calls.concat([{ name: name, args: args }])
+    }
+
+    function controller(name) {
+        switch (name) {
+        case "login":
+            return typeof loginController !== "undefined" ? loginController : null
+        case "payment":
+            return typeof paymentController !== "undefined" ? paymentController : null
+        case "order":
+            return typeof orderController !== "undefined" ? orderController : null
+        case "network":
+            return typeof localNetworkMonitor !== "undefined" ? localNetworkMonitor : null
+        }
+        return null
+    }
+
+    function currentStoreName() {
+        const login = controller("login")
+        const name = login && login.storeName ? String(login.storeName).trim() : ""
+        return name.length > 0 ? name : qsTr("收款")
+    }
+
+    function paymentActionBusy() {
+        return false
+    }
+
+    function shopIdText() {
+        const payment = controller("payment")
+        const id = payment ? Number(payment.shopId) : 0
+        return id > 0 ? String(id) : ""
+    }
+
+    function hasPermission(code) {
+        const login = controller("login")
+        return !!login && typeof login.hasPermission === "function" && login.hasPermission(code) === true
+    }
+
+    function monthlyQueryAllowed() {
+        const payment = controller("payment")
+        const login = controller("login")
+        const orders = controller("order")
+        const network = controller("network")
+        return !!payment && String(payment.terminalsJson || "").length > 2
+                && !!login && String(login.permissionsJson || "").length > 0
+                && (hasPermission("MANAGER") || hasPermission("ORDER_QUERY"))
+                && !!network && network.online === true
+                && !(orders && orders.ordersLoading === true)
+                && !page.paymentActionBusy() && !retailPaymentBusy && !couponVerifyLoading
+    }
+
+    function monthlyDisplayAllowed() {
+        if (!page || !page.visible || Qt.application.state !== Qt.ApplicationActive)
+            return false
+        if (page.paymentActionBusy() || retailPaymentBusy || couponVerifyLoading || detailOverlayVisible)
+            return false
+        const popups = page.areaPopups
+        const blocking = ["scanSheet", "terminalSheet", "settingsSheet", "updateDialog", "securityDialog",
+                          "unattendedCouponCountDialog", "groupBuyVerifySheet"]
+        for (let i = 0; i < blocking.length; ++i) {
+            if (popups[blocking[i]].opened)
+                return false
+        }
+        return true
+    }
+
+    function resetOrderListAccessibilityBrowseState() {
+        page.suppressBottomTabsForOrderScroll = false
+        page.suppressOrderSummaryForListBrowse = false
+        page.orderListAccessibilityBrowseActive = false
+        page.orderListBottomTabSuppressTimer.stop()
+        page.orderListSummarySuppressTimer.stop()
+    }
+
+    function scheduleExportFileReveal(path) {
+        const text = path === undefined || path === null ? "" : String(path)
+        if (text.length === 0)
+            return
+        page.pendingExportRevealPath = text
+        page.pendingExportRevealFallbackMessage = qsTr("订单已导出：") + text
+        page.exportRevealTimer.restart()
+    }
+
+    function mobileDetailListMinY(listView) {
+        return listView ? -Math.max(0, listView.topMargin || 0) : 0
+    }
+
+    function mobileDetailListMaxY(listView) {
+        if (!listView)
+            return 0
+        const bottomMargin = Math.max(0, listView.bottomMargin || 0)
+        const content = Math.max(0, listView.contentHeight || 0)
+        const view = Math.max(0, listView.height || 0)
+        return Math.max(mobileDetailListMinY(listView), content + bottomMargin - view)
+    }
+}

@@ -1,0 +1,23 @@
+import QtQuick
+
+// Place of the customer reminder center over the page. Its tasks, popups and
+// alert window are not built yet: it shows nothing and closes nothing.
+Item {
+    property var hostWindow: null
+    property bool desktopMode: false
+    property color accentColor
+    property color accentPressedColor
+    property color pageColor
+    property color surfaceColor
+    property color surfaceAltColor
+    property color borderColor
+    property color textColor
+    property color secondaryTextColor
+    property color mutedTextColor
+
+    function closeTopOverlay() {
+        return false
+    }
+
+    Accessible.ignored: true
+}

@@ -1,0 +1,198 @@
+#include "ShellFixture.h"
+
+#include "DemoRoutes.h"
+#include "FakeBackend.h"
+#include "FakeSpeechAudioPlayer.h"
+#include "FakeTonePlayer.h"
+#include "FakeUserVerifier.h"
+#include "backend/AuthRepository.h"
+#include "backend/LoginController.h"
+#include "backend/QtHttpClient.h"
+#include "backend/SecurityController.h"
+#include "backend/TransactionRepository.h"
+#include "core/AccessibilityAnnouncer.h"
+#include "core/LocalNetworkMonitor.h"
+#include "core/PermissionController.h"
+#include "core/PrivacyConsentController.h"
+#include "payment/CashierController.h"
+#include "payment/PaymentController.h"
+#include "settings/SavedAccountStore.h"
+#include "settings/SettingsController.h"
+#include "settings/SettingsDefaults.h"
+#include "settings/SettingsStore.h"
+#include "settings/TokenStore.h"
+#include "speech/FeedbackController.h"
+#include "speech/RealVoiceSpeechService.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QSettings>
+
+FakeBackendHandle::FakeBackendHandle(FakeBackend& backend, QObject* parent)
+    : QObject(parent)
+    , m_backend(backend)
+{
+}
+
+QString FakeBackendHandle::baseUrl() const
+{
+    return m_backend.baseUrl().toString();
+}
+
+void FakeBackendHandle::setJsonRoute(const QString& method, const QString& path, const QJsonValue& body, int status)
+{
+    m_backend.setJsonRoute(method.toLatin1(), path, body, status);
+}
+
+namespace {
+QVariantList describe(const QList<RecordedRequest>& requests)
+{
+    QVariantList list;
+    for (const RecordedRequest& request : requests) {
+        list.append(QVariantMap { { QStringLiteral("method"), QString::fromLatin1(request.method) },
+            { QStringLiteral("path"), request.path }, { QStringLiteral("query"), request.query },
+            { QStringLiteral("body"), QString::fromUtf8(request.body) } });
+    }
+    return list;
+}
+} // namespace
+
+QVariantList FakeBackendHandle::requests() const
+{
+    return describe(m_backend.requests());
+}
+
+QVariantList FakeBackendHandle::requestsTo(const QString& path) const
+{
+    return describe(m_backend.requestsTo(path));
+}
+
+void FakeBackendHandle::clearRequests()
+{
+    m_backend.clearRequests();
+}
+
+int FakeBackendHandle::pushText(const QString& text)
+{
+    return m_backend.pushText(text);
+}
+
+int FakeBackendHandle::webSocketClientCount() const
+{
+    return m_backend.webSocketClientCount();
+}
+
+SettingsFixtureHandle::SettingsFixtureHandle(SettingsController& controller, const QString& path, QObject* parent)
+    : QObject(parent)
+    , m_controller(controller)
+    , m_path(path)
+{
+}
+
+void SettingsFixtureHandle::setSystemDarkMode(bool dark)
+{
+    m_controller.setSystemDarkMode(dark);
+}
+
+QVariantMap SettingsFixtureHandle::savedSettings() const
+{
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+    return root.value(QStringLiteral("settings")).toObject().toVariantMap();
+}
+
+struct ShellFixture::Parts {
+    Parts(QQmlEngine& engine, const QString& configDirectory)
+        : settings(configDirectory + QStringLiteral("/station.ini"), QSettings::IniFormat)
+        , store(&settings, configDirectory + QStringLiteral("/config.json"))
+        , settingsController(&store, store.load(defaultSettings()))
+        , client(QUrl(startedBackendUrl()))
+        , tokens(&settings)
+        , auth(&client, &tokens)
+        , savedAccounts(&settings)
+        , loginController(&auth, &savedAccounts)
+        , transactions(&client)
+        , paymentController(&transactions, &settings)
+        , securityController(&settings, std::make_shared<FakeUserVerifier>())
+        , feedbackController(&settingsController, speechEngines())
+        , announcer(engine)
+        , backendHandle(backend)
+        , settingsFixture(settingsController, configDirectory + QStringLiteral("/config.json"))
+    {
+    }
+
+    QString startedBackendUrl()
+    {
+        started = backend.start();
+        DemoRoutes::install(backend);
+        return backend.baseUrl().toString() + QLatin1Char('/');
+    }
+
+    // Nothing is played: the recorded voice speaks into a recorder, the cues into a fake tone player.
+    static FeedbackEngines speechEngines()
+    {
+        FeedbackEngines engines;
+        engines.makeRealVoice = [] {
+            return std::make_unique<RealVoiceSpeechService>([] { return std::make_unique<FakeSpeechAudioPlayer>(); });
+        };
+        engines.tonePlayer = std::make_shared<FakeTonePlayer>();
+        return engines;
+    }
+
+    FakeBackend backend;
+    bool started = false;
+    QSettings settings;
+    SettingsStore store;
+    SettingsController settingsController;
+    QtHttpClient client;
+    TokenStore tokens;
+    AuthRepository auth;
+    SavedAccountStore savedAccounts;
+    LoginController loginController;
+    TransactionRepository transactions;
+    PaymentController paymentController;
+    CashierController cashierController;
+    SecurityController securityController;
+    FeedbackController feedbackController;
+    PermissionController permissionController;
+    PrivacyConsentController privacyConsentController { &settings };
+    LocalNetworkMonitor localNetworkMonitor;
+    AccessibilityAnnouncer announcer;
+    FakeBackendHandle backendHandle;
+    SettingsFixtureHandle settingsFixture;
+};
+
+ShellFixture::ShellFixture(QQmlEngine& engine, const QString& configDirectory)
+    : QObject(&engine)
+    , m_parts(std::make_unique<Parts>(engine, configDirectory))
+{
+    // Forwarding stays off: with it on and no endpoint the controller refuses every save.
+    m_parts->settingsController.setPushEnabled(false);
+    QQmlContext* context = engine.rootContext();
+    context->setContextProperty(QStringLiteral("settingsController"), &m_parts->settingsController);
+    context->setContextProperty(QStringLiteral("loginController"), &m_parts->loginController);
+    context->setContextProperty(QStringLiteral("paymentController"), &m_parts->paymentController);
+    context->setContextProperty(QStringLiteral("cashierController"), &m_parts->cashierController);
+    context->setContextProperty(QStringLiteral("securityController"), &m_parts->securityController);
+    context->setContextProperty(QStringLiteral("feedbackController"), &m_parts->feedbackController);
+    context->setContextProperty(QStringLiteral("permissionController"), &m_parts->permissionController);
+    context->setContextProperty(QStringLiteral("privacyConsentController"), &m_parts->privacyConsentController);
+    context->setContextProperty(QStringLiteral("localNetworkMonitor"), &m_parts->localNetworkMonitor);
+    context->setContextProperty(QStringLiteral("accessibilityAnnouncer"), &m_parts->announcer);
+    context->setContextProperty(QStringLiteral("screenReaderTouchMode"), false);
+    context->setContextProperty(QStringLiteral("fakeBackend"), &m_parts->backendHandle);
+    context->setContextProperty(QStringLiteral("settingsFixture"), &m_parts->settingsFixture);
+}
+
+ShellFixture::~ShellFixture() = default;
+
+bool ShellFixture::isReady() const
+{
+    return m_parts->started;
+}

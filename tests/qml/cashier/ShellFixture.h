@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QJsonValue>
+#include <QObject>
+#include <QVariantList>
+
+#include <memory>
+
+class FakeBackend;
+class QQmlEngine;
+
+// What a QML test may do with the fake merchant backend the page's controllers
+// talk to: script routes, read what was requested, push frames to the station.
+class FakeBackendHandle : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString baseUrl READ baseUrl CONSTANT)
+public:
+    explicit FakeBackendHandle(FakeBackend& backend, QObject* parent = nullptr);
+
+    QString baseUrl() const;
+    Q_INVOKABLE void setJsonRoute(const QString& method, const QString& path, const QJsonValue& body, int status = 200);
+    // Each request as { method, path, query, body } (body as text).
+    Q_INVOKABLE QVariantList requests() const;
+    Q_INVOKABLE QVariantList requestsTo(const QString& path) const;
+    Q_INVOKABLE void clearRequests();
+    Q_INVOKABLE int pushText(const QString& text);
+    Q_INVOKABLE int webSocketClientCount() const;
+
+private:
+    FakeBackend& m_backend;
+};
+
+class SettingsController;
+
+// The settings file the real settings controller writes, for tests to read back,
+// and the platform's colour scheme, which the program core reports to the controller.
+class SettingsFixtureHandle : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString path READ path CONSTANT)
+public:
+    SettingsFixtureHandle(SettingsController& controller, const QString& path, QObject* parent = nullptr);
+    QString path() const { return m_path; }
+    // The saved settings object ("settings" of the file), empty when nothing was written.
+    Q_INVOKABLE QVariantMap savedSettings() const;
+    Q_INVOKABLE void setSystemDarkMode(bool dark);
+
+private:
+    SettingsController& m_controller;
+    QString m_path;
+};
+
+// The real controllers of the cashier page on a fake merchant backend over real
+// sockets, one set per QML engine, published under the names the program uses.
+class ShellFixture : public QObject {
+    Q_OBJECT
+public:
+    // `configDirectory` holds this engine's settings files.
+    ShellFixture(QQmlEngine& engine, const QString& configDirectory);
+    ~ShellFixture() override;
+
+    bool isReady() const;
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> m_parts;
+};

@@ -1,0 +1,235 @@
+import QtQuick
+import QtTest
+import MerloApp
+
+// Transient notices through the C++ announcer, the login prompt against the real
+// login controller on the fake backend, the exit dialog and the export reveal.
+TestCase {
+    id: testCase
+
+    name: "Notices"
+    when: windowShown
+    visible: true
+    width: 1280
+    height: 800
+
+    Component {
+        id: pageComponent
+
+        CashierPage {
+            width: 1280
+            height: 800
+        }
+    }
+
+    SignalSpy {
+        id: timerSpy
+        signalName: "runningChanged"
+    }
+
+    SignalSpy {
+        id: loginSpy
+        signalName: "loginRequired"
+    }
+
+    function init() {
+        AppPlatform.profile = "windows"
+        settingsController.themeMode = "light"
+        if (loginController.authenticated)
+            loginController.logout()
+        accessibilityAnnouncer.reset()
+        fileActionController.reset()
+    }
+
+    function logIn() {
+        loginController.account = "demo"
+        loginController.password = "demo1234"
+        verify(loginController.login(), "logged in on the fake backend: " + loginController.errorMessage)
+        verify(loginController.authenticated)
+    }
+
+    function makePage() {
+        const page = createTemporaryObject(pageComponent, testCase)
+        verify(page !== null)
+        timerSpy.target = page.transientNoticeTimer
+        timerSpy.clear()
+        loginSpy.target = page
+        loginSpy.clear()
+        return page
+    }
+
+    function test_newerNoticeReplacesAndRestarts() {
+        const page = makePage()
+        page.showVisibleNotice("  已保存  ")
+        compare(page.transientNoticeMessage, "已保存")
+        tryCompare(page.transientNoticePopup, "opened", true)
+        compare(page.transientNoticeTimer.interval, 2400)
+        verify(page.transientNoticeTimer.running)
+        timerSpy.clear()
+        page.showVisibleNotice("已导出")
+        compare(page.transientNoticeMessage, "已导出")
+        // A restart stops and starts the timer: the newer notice gets its own full 2400 ms.
+        compare(timerSpy.count, 2)
+        verify(page.transientNoticeTimer.running)
+        compare(accessibilityAnnouncer.announcements, ["已保存", "已导出"])
+        page.transientNoticeTimer.triggered()
+        tryCompare(page.transientNoticePopup, "visible", false)
+    }
+
+    function test_announceFlagAndBlanks_data() {
+        return [
+            { tag: "announce omitted", message: "提示", announce: undefined, shown: "提示", spoken: ["提示"] },
+            { tag: "announce false", message: "提示", announce: false, shown: "提示", spoken: [] },
+            { tag: "blank", message: "   ", announce: true, shown: "", spoken: [] },
+            { tag: "missing", message: undefined, announce: true, shown: "", spoken: [] }
+        ]
+    }
+
+    function test_announceFlagAndBlanks(data) {
+        const page = makePage()
+        if (data.announce === undefined)
+            page.showVisibleNotice(data.message)
+        else
+            page.showVisibleNotice(data.message, data.announce)
+        compare(page.transientNoticeMessage, data.shown)
+        compare(page.transientNoticePopup.visible, data.shown.length > 0)
+        compare(accessibilityAnnouncer.announcements, data.spoken)
+    }
+
+    function test_noticeColoursFollowTheMode() {
+        const page = makePage()
+        settingsController.themeMode = "dark"
+        page.showVisibleNotice("提示")
+        tryCompare(page.transientNoticePopup, "opened", true)
+        verify(Qt.colorEqual(page.transientNoticePopup.background.color, "#f9fafb"))
+    }
+
+    function test_orderTabWhileLoggedOut() {
+        const page = makePage()
+        page.openOrderManagementTab()
+        compare(page.activeTab, 1)
+        tryCompare(page.loginPromptDialog, "opened", true)
+        compare(page.loginPromptMessage, "订单需登陆后查看")
+        tryVerify(function () { return page.loginPromptDialog.messageItem.activeFocus }, 2000,
+                  "the prompt's message takes the focus")
+        tryCompare(accessibilityAnnouncer, "announcements", ["订单需登陆后查看"])
+        mouseClick(page.loginPromptDialog.cancelButton)
+        tryCompare(page.loginPromptDialog, "visible", false)
+        compare(page.activeTab, 0)
+        compare(loginSpy.count, 0)
+    }
+
+    function test_goToLoginFromThePrompt() {
+        const page = makePage()
+        page.openOrderManagementTab()
+        tryCompare(page.loginPromptDialog, "opened", true)
+        mouseClick(page.loginPromptDialog.loginButton)
+        compare(loginSpy.count, 1)
+        compare(loginSpy.signalArguments[0][0], "orders")
+        tryCompare(page.loginPromptDialog, "visible", false)
+        compare(page.activeTab, 1, "choosing to log in does not return to the collect tab")
+        verify(!page.loginPromptGoingToLogin)
+    }
+
+    function test_mineCheckKeepsTheMineTab() {
+        const page = makePage()
+        page.activeTab = 2
+        verify(!page.requireMineLogin("theme"))
+        compare(page.loginPromptMessage, "请登陆后使用")
+        compare(page.loginPromptAction, "theme")
+        tryCompare(page.loginPromptDialog, "opened", true)
+        keyClick(Qt.Key_Escape)
+        tryCompare(page.loginPromptDialog, "visible", false)
+        compare(page.activeTab, 2)
+    }
+
+    function test_businessCheck_data() {
+        return [
+            { tag: "desktop", profile: "windows", action: "scanPayment", emitted: [] },
+            { tag: "android", profile: "android", action: "scanPayment", emitted: ["scanPayment"] },
+            { tag: "android, no action", profile: "android", action: "", emitted: ["business"] }
+        ]
+    }
+
+    function test_businessCheck(data) {
+        AppPlatform.profile = data.profile
+        const page = makePage()
+        verify(!page.requireBusinessLogin(data.action))
+        const emitted = []
+        for (let i = 0; i < loginSpy.count; ++i)
+            emitted.push(loginSpy.signalArguments[i][0])
+        compare(emitted, data.emitted)
+        verify(!page.loginPromptDialog.visible, "no prompt for business actions")
+    }
+
+    function test_loggedInChecksPassSilently() {
+        logIn()
+        const page = makePage()
+        verify(page.requireBusinessLogin("qrPayment"))
+        verify(page.requireMineLogin("exit"))
+        verify(page.showLoginPrompt("x", 0, "orders"))
+        page.openOrderManagementTab()
+        compare(page.activeTab, 1)
+        verify(!page.loginPromptDialog.visible)
+        compare(page.standInCalls[page.standInCalls.length - 1].name, "scheduleActiveOrdersRefresh")
+        compare(page.standInCalls[page.standInCalls.length - 1].args, [50])
+    }
+
+    function test_loginWhilePromptOpenKeepsTheTab() {
+        const page = makePage()
+        page.openOrderManagementTab()
+        tryCompare(page.loginPromptDialog, "opened", true)
+        logIn()
+        page.loginPromptDialog.close()
+        tryCompare(page.loginPromptDialog, "visible", false)
+        compare(page.activeTab, 1)
+    }
+
+    function test_exitDialog() {
+        logIn()
+        const page = makePage()
+        page.activeTab = 2
+        mouseClick(page.shellContent.exitActionButton)
+        tryCompare(page.exitConfirmDialog, "opened", true)
+        verify(page.exitConfirmDialog.cancelButton.activeFocus)
+        compare(page.exitConfirmDialog.cancelButton.Accessible.name, "取消退出，继续使用")
+        compare(page.exitConfirmDialog.backgroundButton.Accessible.name, "回到桌面，后台运行")
+        compare(page.exitConfirmDialog.quitButton.Accessible.name, "确定退出程序")
+        // On the desktop "后台运行" only closes the dialog.
+        mouseClick(page.exitConfirmDialog.backgroundButton)
+        tryCompare(page.exitConfirmDialog, "visible", false)
+        verify(page.visible)
+    }
+
+    function test_logoutClosesTheCodePlateDialog() {
+        logIn()
+        const page = makePage()
+        page.fixedQrBindDialog.open()
+        tryCompare(page.fixedQrBindDialog, "opened", true)
+        loginController.logout()
+        tryCompare(page.fixedQrBindDialog, "visible", false)
+    }
+
+    function test_exportReveal_data() {
+        return [
+            { tag: "two exports close together", revealResult: true, paths: ["/tmp/a.xlsx", "/tmp/b.xlsx"],
+              revealed: ["/tmp/b.xlsx"], message: "" },
+            { tag: "reveal fails", revealResult: false, paths: ["/tmp/c.xlsx"], revealed: ["/tmp/c.xlsx"],
+              message: "订单已导出：/tmp/c.xlsx" },
+            { tag: "empty path", revealResult: true, paths: [""], revealed: [], message: "" }
+        ]
+    }
+
+    function test_exportReveal(data) {
+        const page = makePage()
+        fileActionController.revealResult = data.revealResult
+        for (let i = 0; i < data.paths.length; ++i)
+            page.scheduleExportFileReveal(data.paths[i])
+        compare(fileActionController.revealedPaths, [])
+        compare(page.exportRevealTimer.interval, 350)
+        tryVerify(function () { return !page.exportRevealTimer.running }, 2000)
+        compare(fileActionController.revealedPaths, data.revealed)
+        compare(page.exportActionMessage, data.message)
+        compare(page.pendingExportRevealPath, "")
+    }
+}

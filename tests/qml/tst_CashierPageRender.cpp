@@ -1,0 +1,116 @@
+#include "core/QmlSelfCheck.h"
+
+#include <QDir>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQmlPropertyMap>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(MerloAppPlugin)
+
+// The cashier page's sheets on a real X server: the theme sheet in two themes and
+// the exit dialog, grabbed to build/screenshots for a look by eye, with the card
+// drawn in the theme's surface colour.
+class tst_CashierPageRender : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        QQuickStyle::setStyle(QStringLiteral("Basic"));
+    }
+
+    void sheets_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("popup");
+        QTest::addColumn<QString>("surface");
+
+        QTest::newRow("theme-sheet-orange-light") << "orange"
+                                                  << "light"
+                                                  << "themeSheet"
+                                                  << "#ffffff";
+        QTest::newRow("theme-sheet-purple-dark") << "purple"
+                                                 << "dark"
+                                                 << "themeSheet"
+                                                 << "#211a31";
+        QTest::newRow("exit-dialog-orange-light") << "orange"
+                                                  << "light"
+                                                  << "exitConfirmDialog"
+                                                  << "#ffffff";
+    }
+
+    void sheets()
+    {
+        QFETCH(QString, theme);
+        QFETCH(QString, mode);
+        QFETCH(QString, popup);
+        QFETCH(QString, surface);
+
+        QQmlPropertyMap settings;
+        settings.insert(QStringLiteral("themeMode"), mode);
+        settings.insert(QStringLiteral("pageTheme"), theme);
+        settings.insert(QStringLiteral("systemDarkMode"), false);
+        QQmlPropertyMap login;
+        login.insert(QStringLiteral("account"), QStringLiteral("demo"));
+        login.insert(QStringLiteral("authenticated"), true);
+        login.insert(QStringLiteral("errorMessage"), QString());
+        login.insert(QStringLiteral("storeName"), QStringLiteral("演示门店"));
+        QQmlPropertyMap privacy;
+        privacy.insert(QStringLiteral("licenseAccepted"), true);
+
+        QQmlApplicationEngine engine;
+        engine.addImportPath(QString::fromLatin1(qmlImportPath));
+        engine.rootContext()->setContextProperty(QStringLiteral("settingsController"), &settings);
+        engine.rootContext()->setContextProperty(QStringLiteral("loginController"), &login);
+        engine.rootContext()->setContextProperty(QStringLiteral("privacyConsentController"), &privacy);
+        engine.load(QUrl(QString::fromLatin1(appRootQmlUrl)));
+        QCOMPARE(engine.rootObjects().size(), 1);
+        auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+
+        auto* page = window->property("cashierPage").value<QQuickItem*>();
+        QVERIFY(page);
+        QTRY_VERIFY(page->isVisible());
+        page->setProperty("activeTab", 2);
+        auto* sheet = page->property(popup.toLatin1().constData()).value<QObject*>();
+        QVERIFY(sheet);
+        QVERIFY(QMetaObject::invokeMethod(sheet, "open"));
+        QTRY_VERIFY(sheet->property("opened").toBool());
+        // Two frames after opening: the popup is laid out and painted.
+        QSignalSpy frames(window, &QQuickWindow::frameSwapped);
+        window->update();
+        QTRY_VERIFY(frames.size() >= 1);
+        window->update();
+        QTRY_VERIFY(frames.size() >= 2);
+
+        const QImage shot = window->grabWindow();
+        QVERIFY(!shot.isNull());
+        const QString out = QStringLiteral(CASHIER_BINARY_DIR "/screenshots");
+        QDir().mkpath(out);
+        QVERIFY(shot.save(out + QStringLiteral("/cashier-%1.png").arg(QString::fromLatin1(QTest::currentDataTag()))));
+
+        // A point in the card's left margin, half-way down, shows the theme's surface.
+        auto* card = sheet->property("background").value<QQuickItem*>();
+        QVERIFY(card);
+        const QPointF probe = card->mapToScene(QPointF(9, card->height() / 2));
+        const qreal ratio = shot.devicePixelRatio();
+        const QColor got = shot.pixelColor(QPoint(int(probe.x() * ratio), int(probe.y() * ratio)));
+        const QColor expected(surface);
+        QVERIFY2(
+            qAbs(got.red() - expected.red()) + qAbs(got.green() - expected.green()) + qAbs(got.blue() - expected.blue())
+                < 12,
+            qPrintable(got.name()));
+    }
+};
+
+QTEST_MAIN(tst_CashierPageRender)
+#include "tst_CashierPageRender.moc"
