@@ -2,7 +2,6 @@
 
 #include "CoreLogging.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +17,7 @@ namespace {
 
 constexpr int StallTicksBeforeAbort = 4;
 constexpr qint64 HashBlockSize = 1048576;
+constexpr qint64 ReadBufferSize = 1048576;
 
 QString safeUrlForLog(const QUrl& url)
 {
@@ -151,7 +151,7 @@ QString InstallerDownload::sha256FileHex(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    Sha256Stream hash;
     while (!file.atEnd()) {
         const QByteArray block = file.read(HashBlockSize);
         if (block.isEmpty() && file.error() != QFileDevice::NoError)
@@ -188,6 +188,7 @@ bool InstallerDownload::start(const InstallerDownloadRequest& request)
     m_partialPath = m_installerPath + QStringLiteral(".part");
     QFile::remove(m_partialPath);
     m_file = std::make_unique<QFile>(m_partialPath);
+    m_hash.reset();
     // NewOnly never follows a link planted at that name; unbuffered, so that a full disk
     // shows at the write that hit it and the stall watch sees every byte.
     if (!m_file->open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
@@ -200,6 +201,8 @@ bool InstallerDownload::start(const InstallerDownloadRequest& request)
     QNetworkRequest networkRequest { QUrl(request.url) };
     prepareRequest(networkRequest, request.userAgent, request.transferTimeoutMs);
     QNetworkReply* reply = m_network->get(networkRequest);
+    // Bounded, so that a fast server cannot queue more data than one turn of the event loop handles.
+    reply->setReadBufferSize(ReadBufferSize);
     m_reply = reply;
     guardRedirects(reply, this, [this, reply] {
         if (reply == m_reply)
@@ -254,6 +257,8 @@ void InstallerDownload::onReadyRead()
     if (data.isEmpty())
         return;
     const qint64 written = m_file->write(data);
+    if (written == data.size())
+        m_hash.addData(data);
     if (written < data.size()) {
         qCWarning(lcCore).noquote() << QStringLiteral("installer download write-failed file=%1 expected=%2 written=%3")
                                            .arg(m_partialPath)
@@ -315,8 +320,12 @@ void InstallerDownload::onFinished(QNetworkReply* reply)
     if (m_file && m_file->isOpen()) {
         // An aborted reply is closed already and has nothing left to read.
         const QByteArray rest = reply->isOpen() && written ? reply->readAll() : QByteArray();
-        if (!rest.isEmpty() && m_file->write(rest) < rest.size())
-            written = false;
+        if (!rest.isEmpty()) {
+            if (m_file->write(rest) < rest.size())
+                written = false;
+            else
+                m_hash.addData(rest);
+        }
         if (!m_file->flush())
             written = false;
     }
@@ -353,7 +362,8 @@ void InstallerDownload::onFinished(QNetworkReply* reply)
         fail(Failure::NotInstaller, {});
         return;
     }
-    if (!verifyFileSha256(m_partialPath, m_sha256)) {
+    const QString expected = m_sha256.trimmed().toLower();
+    if (expected.isEmpty() || QString::fromLatin1(m_hash.result().toHex()) != expected) {
         fail(Failure::DigestMismatch, {});
         return;
     }

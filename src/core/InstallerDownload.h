@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "Crypto.h"
+
 #include <functional>
 #include <memory>
 
@@ -109,6 +111,9 @@ private:
     QNetworkAccessManager* m_network = nullptr;
     QPointer<QNetworkReply> m_reply;
     std::unique_ptr<QFile> m_file;
+    // The digest grows with every chunk written, so the check at the end does not read
+    // the whole file again on the GUI thread.
+    Sha256Stream m_hash;
     QTimer m_stallTimer;
     QString m_folder;
     QString m_installerPath;
