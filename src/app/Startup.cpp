@@ -20,6 +20,7 @@
 #include "core/QmlSelfCheck.h"
 #include "core/QrCodeImageProvider.h"
 #include "core/ScheduledTaskRunner.h"
+#include "core/UpdateController.h"
 #include "payment/CameraScanController.h"
 #include "payment/CashierController.h"
 #include "payment/FixedQrController.h"
@@ -218,6 +219,7 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     SecurityController securityController(&settings);
     SettingsController settingsController(&settingsStore, snapshot);
     settingsController.setSystemDarkMode(isSystemColorSchemeDark());
+    UpdateController updateController(&settings);
     VoicePackageController voicePackageController(&settings);
     ScheduledTaskRunner* scheduledTaskRunner = new ScheduledTaskRunner(&settingsController, &app);
     FeedbackController feedbackController(&settingsController);
@@ -311,6 +313,7 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     context->setContextProperty(QStringLiteral("securityController"), &securityController);
     context->setContextProperty(QStringLiteral("serialScannerService"), &serialScannerService);
     context->setContextProperty(QStringLiteral("settingsController"), &settingsController);
+    context->setContextProperty(QStringLiteral("updateController"), &updateController);
     context->setContextProperty(QStringLiteral("voicePackageController"), &voicePackageController);
     context->setContextProperty(QStringLiteral("transactionSubscriptionService"), &transactionSubscriptionService);
     context->setContextProperty(QStringLiteral("kioskModeEnabled"), snapshot.kioskModeEnabled());
