@@ -26,6 +26,7 @@
 #include "core/QrCodeImageProvider.h"
 #include "core/ScheduledTaskRunner.h"
 #include "orders/OrderController.h"
+#include "core/UpdateController.h"
 #include "payment/CameraScanController.h"
 #include "payment/CashierController.h"
 #include "payment/FixedQrController.h"
@@ -234,6 +235,7 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     securityController.setRefundGrant(&refundGrant);
     SettingsController settingsController(&settingsStore, snapshot);
     settingsController.setSystemDarkMode(isSystemColorSchemeDark());
+    UpdateController updateController(&settings);
     VoicePackageController voicePackageController(&settings);
     ScheduledTaskRunner* scheduledTaskRunner = new ScheduledTaskRunner(&settingsController, &app);
     FeedbackController feedbackController(&settingsController);
@@ -336,6 +338,7 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     context->setContextProperty(QStringLiteral("securityController"), &securityController);
     context->setContextProperty(QStringLiteral("serialScannerService"), &serialScannerService);
     context->setContextProperty(QStringLiteral("settingsController"), &settingsController);
+    context->setContextProperty(QStringLiteral("updateController"), &updateController);
     context->setContextProperty(QStringLiteral("voicePackageController"), &voicePackageController);
     context->setContextProperty(QStringLiteral("transactionSubscriptionService"), &transactionSubscriptionService);
     context->setContextProperty(QStringLiteral("kioskModeEnabled"), snapshot.kioskModeEnabled());

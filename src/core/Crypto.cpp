@@ -4,6 +4,8 @@
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 
+#include <openssl/evp.h>
+
 QByteArray sha256Digest(const QByteArray& data)
 {
     return QCryptographicHash::hash(data, QCryptographicHash::Sha256);
@@ -44,4 +46,35 @@ QByteArray fromBase64Url(const QByteArray& text)
 QByteArray hmacSha256Hex(const QByteArray& key, const QByteArray& message)
 {
     return QMessageAuthenticationCode::hash(message, key, QCryptographicHash::Sha256).toHex();
+}
+
+Sha256Stream::Sha256Stream()
+    : m_context(EVP_MD_CTX_new())
+{
+    reset();
+}
+
+Sha256Stream::~Sha256Stream()
+{
+    EVP_MD_CTX_free(m_context);
+}
+
+void Sha256Stream::reset()
+{
+    EVP_DigestInit_ex(m_context, EVP_sha256(), nullptr);
+}
+
+void Sha256Stream::addData(const char* data, qsizetype size)
+{
+    if (size > 0)
+        EVP_DigestUpdate(m_context, data, size_t(size));
+}
+
+QByteArray Sha256Stream::result()
+{
+    QByteArray digest(EVP_MAX_MD_SIZE, Qt::Uninitialized);
+    unsigned int length = 0;
+    EVP_DigestFinal_ex(m_context, reinterpret_cast<unsigned char*>(digest.data()), &length);
+    digest.resize(int(length));
+    return digest;
 }

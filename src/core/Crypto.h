@@ -21,3 +21,22 @@ QByteArray fromBase64Url(const QByteArray& text);
 
 // HMAC-SHA256 of message under key, as 64 lower-case hexadecimal characters.
 QByteArray hmacSha256Hex(const QByteArray& key, const QByteArray& message);
+
+// SHA-256 over data that arrives in pieces (OpenSSL, several times Qt's own speed, so
+// that hashing an installer of hundreds of megabytes does not hold up the GUI thread).
+class Sha256Stream {
+public:
+    Sha256Stream();
+    ~Sha256Stream();
+    Sha256Stream(const Sha256Stream&) = delete;
+    Sha256Stream& operator=(const Sha256Stream&) = delete;
+
+    void reset();
+    void addData(const char* data, qsizetype size);
+    void addData(const QByteArray& data) { addData(data.constData(), data.size()); }
+    // 32 raw bytes; the stream must be reset before it is used again.
+    QByteArray result();
+
+private:
+    struct evp_md_ctx_st* m_context = nullptr;
+};

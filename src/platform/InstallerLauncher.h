@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Starts a downloaded installer through the system shell without waiting for it
 // (the Windows build uses ShellExecuteExW with the verb "open").
@@ -14,6 +15,6 @@ public:
 
     virtual ~InstallerLauncher() = default;
 
-    // filePath is absolute; the installer runs in its own folder.
-    virtual Result launch(const QString& filePath) = 0;
+    // filePath is absolute; the installer gets the arguments and runs in workingDirectory.
+    virtual Result launch(const QString& filePath, const QStringList& arguments, const QString& workingDirectory) = 0;
 };

@@ -2,9 +2,9 @@
 
 #include "InstallerLauncher.h"
 
-// Linux: the voice packages are Windows installers, so none can be started here and
-// every launch fails; the caller reports it with its own failure text.
+// Linux: the installers are Windows programs, so none can be started here and every
+// launch fails; the caller reports it with its own failure text.
 class UnavailableInstallerLauncher final : public InstallerLauncher {
 public:
-    Result launch(const QString& filePath) override;
+    Result launch(const QString& filePath, const QStringList& arguments, const QString& workingDirectory) override;
 };

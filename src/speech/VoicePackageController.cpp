@@ -7,11 +7,11 @@
 #include "platform/PlatformFactory.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QMetaEnum>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
@@ -22,9 +22,6 @@
 #include <algorithm>
 
 namespace {
-
-constexpr int StallTicksBeforeAbort = 4;
-constexpr qint64 HashBlockSize = 1048576;
 
 QString safeUrlForLog(const QString& url)
 {
@@ -53,9 +50,12 @@ VoicePackageController::VoicePackageController(
 {
     // The packages come from the maker's own server; a system proxy is not wanted here.
     m_network->setProxy(QNetworkProxy::NoProxy);
-    m_stallTimer.setInterval(15000);
-    m_stallTimer.setSingleShot(false);
-    connect(&m_stallTimer, &QTimer::timeout, this, &VoicePackageController::checkDownloadStall);
+    m_download = new InstallerDownload(m_network, this);
+    connect(m_download, &InstallerDownload::progress, this, &VoicePackageController::onDownloadProgress);
+    connect(m_download, &InstallerDownload::writeFailed, this,
+        [this] { reportNotice(QStringLiteral("写入语音资源包失败，请检查磁盘空间后重试")); });
+    connect(m_download, &InstallerDownload::failed, this, &VoicePackageController::onDownloadFailed);
+    connect(m_download, &InstallerDownload::finished, this, &VoicePackageController::onDownloadFinished);
 
     const QString fromEnvironment = QString::fromLocal8Bit(qgetenv("NORVALY_UPDATE_MANIFEST_URL")).trimmed();
     const QString fromSettings
@@ -147,25 +147,13 @@ VoicePackageInfo VoicePackageController::readPackageInfo(const QJsonObject& sect
     info.title = firstNonEmptyJsonString(
         section, { QStringLiteral("title"), QStringLiteral("name"), QStringLiteral("label") });
     info.version = firstNonEmptyJsonString(section, { QStringLiteral("version"), QStringLiteral("versionName") });
-    info.downloadUrl = normalizedHttpUrl(firstNonEmptyJsonString(
+    info.downloadUrl = InstallerDownload::safeDownloadUrl(firstNonEmptyJsonString(
         section, { QStringLiteral("downloadUrl"), QStringLiteral("url"), QStringLiteral("installerUrl") }));
     info.sha256 = normalizedSha256(firstNonEmptyJsonString(
         section, { QStringLiteral("sha256"), QStringLiteral("sha256sum"), QStringLiteral("hash") }));
     info.fileName = firstNonEmptyJsonString(
         section, { QStringLiteral("fileName"), QStringLiteral("filename"), QStringLiteral("nameOnDisk") });
     return info;
-}
-
-QString VoicePackageController::normalizedHttpUrl(const QString& text)
-{
-    const QString trimmed = text.trimmed();
-    const QUrl url(trimmed, QUrl::TolerantMode);
-    if (!url.isValid())
-        return {};
-    const QString scheme = url.scheme().toLower();
-    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
-        return {};
-    return trimmed;
 }
 
 QString VoicePackageController::normalizedSha256(const QString& text)
@@ -180,101 +168,38 @@ QString VoicePackageController::normalizedSha256(const QString& text)
     return hex;
 }
 
-QString VoicePackageController::sanitizeFileName(const QString& name)
-{
-    QString result = name.trimmed();
-    for (QChar& c : result) {
-        // The characters Windows refuses in a file name; control characters included so
-        // that a hostile name cannot carry a NUL or a line break into a path.
-        switch (c.unicode()) {
-        case '\\':
-        case '/':
-        case ':':
-        case '*':
-        case '?':
-        case '"':
-        case '<':
-        case '>':
-        case '|':
-            c = QLatin1Char('_');
-            break;
-        default:
-            if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-                c = QLatin1Char('_');
-            break;
-        }
-    }
-    return result;
-}
-
 QString VoicePackageController::installerFileName(int kind, const QUrl& url, const QString& manifestFileName)
 {
-    QString name = sanitizeFileName(manifestFileName);
-    if (name.isEmpty())
-        name = sanitizeFileName(url.fileName(QUrl::FullyDecoded));
-    const QString lower = name.toLower();
-    if (name.isEmpty() || lower == QLatin1String("download") || lower == QLatin1String("attach_files"))
-        name = defaultInstallerFileName(kind);
-    if (!name.toLower().endsWith(QLatin1String(".exe")))
-        name.append(QLatin1String(".exe"));
-    return name;
+    return InstallerDownload::installerFileName(url, defaultInstallerFileName(kind), manifestFileName);
 }
 
 QString VoicePackageController::voicePackageDownloadDirectory()
 {
-    QString base = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-    if (base.isEmpty())
-        base = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
-    if (base.isEmpty())
-        base = QDir::tempPath();
-    return QDir(base).filePath(QStringLiteral("voice-packages"));
+    return InstallerDownload::downloadFolder(QStringLiteral("voice-packages"));
 }
 
-bool VoicePackageController::isWindowsExecutable(const QString& path)
+void VoicePackageController::setStallCheckInterval(int ms)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    return file.read(2) == QByteArrayLiteral("MZ");
-}
-
-bool VoicePackageController::verifyFileSha256(const QString& path, const QString& expected)
-{
-    const QString expectedHex = normalizedSha256(expected);
-    // An installer is only ever started against a published digest; without one nothing passes.
-    if (expectedHex.isEmpty())
-        return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    while (!file.atEnd()) {
-        const QByteArray block = file.read(HashBlockSize);
-        if (block.isEmpty() && file.error() != QFileDevice::NoError)
-            return false;
-        if (block.isEmpty())
-            break;
-        hash.addData(block);
-    }
-    return QString::fromLatin1(hash.result().toHex()) == expectedHex;
+    m_download->setStallCheckInterval(ms);
 }
 
 QNetworkReply* VoicePackageController::sendGet(const QString& url, const QByteArray& userAgentTag)
 {
     QNetworkRequest request { QUrl(url) };
-    request.setHeader(QNetworkRequest::UserAgentHeader,
+    InstallerDownload::prepareRequest(request,
         QStringLiteral("NorvalyCashier/%1 (%2)")
-            .arg(QCoreApplication::applicationVersion(), QString::fromLatin1(userAgentTag)));
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    request.setTransferTimeout(m_transferTimeoutMs);
-    return m_network->get(request);
+            .arg(QCoreApplication::applicationVersion(), QString::fromLatin1(userAgentTag))
+            .toUtf8(),
+        m_transferTimeoutMs);
+    QNetworkReply* reply = m_network->get(request);
+    InstallerDownload::guardRedirects(reply, this, {});
+    return reply;
 }
 
 void VoicePackageController::fetchPackageInfo(int kind, bool installAfterFetch)
 {
     const QString title = packageKindTitle(kind);
-    const QString url = normalizedHttpUrl(m_manifestUrl);
+    const QString url = InstallerDownload::safeDownloadUrl(m_manifestUrl);
     if (url.isEmpty()) {
         qCWarning(lcSpeech) << "voicepackage manifest invalid-address";
         reportNotice(QStringLiteral("语音资源包清单地址无效"));
@@ -389,7 +314,7 @@ void VoicePackageController::startPackageDownload(int kind)
 {
     const VoicePackageInfo info = packageInfo(kind);
     const QString title = packageKindTitle(kind);
-    const QString url = normalizedHttpUrl(info.downloadUrl);
+    const QString url = InstallerDownload::safeDownloadUrl(info.downloadUrl);
     if (url.isEmpty()) {
         reportNotice(QStringLiteral("%1下载地址无效").arg(title));
         return;
@@ -397,199 +322,101 @@ void VoicePackageController::startPackageDownload(int kind)
 
     abortDownload();
     m_downloadKind = kind;
-    m_stalled = false;
-    m_stallTicks = 0;
-    m_highestBytes = 0;
     setDownloadProgress(0);
     m_lastVerifiedInstaller.clear();
 
-    const QString directory = voicePackageDownloadDirectory();
-    if (!QDir().mkpath(directory)) {
-        qCWarning(lcSpeech) << "voicepackage download folder-failed";
-        reportNotice(QStringLiteral("无法创建语音资源包下载目录"));
+    InstallerDownloadRequest request;
+    request.url = url;
+    request.folder = voicePackageDownloadDirectory();
+    request.fileName = installerFileName(kind, QUrl(url), info.fileName);
+    request.sha256 = info.sha256;
+    request.userAgent = QStringLiteral("NorvalyCashier/%1 (voice-package-download)")
+                            .arg(QCoreApplication::applicationVersion())
+                            .toUtf8();
+    request.transferTimeoutMs = m_transferTimeoutMs;
+    if (!m_download->start(request))
         return;
-    }
-    // The download goes to a partial file beside the installer and replaces it only once
-    // it has passed every check, so a failed download never costs the installer already there.
-    m_installerPath = QDir(directory).filePath(installerFileName(kind, QUrl(url), info.fileName));
-    m_downloadPath = m_installerPath + QStringLiteral(".part");
-    QFile::remove(m_downloadPath);
-    m_downloadFile = std::make_unique<QFile>(m_downloadPath);
-    // NewOnly creates the file exclusively and never follows a link planted at that name;
-    // unbuffered, so that a full disk shows at the write that hit it.
-    if (!m_downloadFile->open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
-        m_downloadFile.reset();
-        qCWarning(lcSpeech).noquote() << QStringLiteral("voicepackage download open-failed kind=%1").arg(kind);
-        reportNotice(QStringLiteral("无法保存%1：%2").arg(title, m_downloadPath));
-        return;
-    }
 
     qCInfo(lcSpeech).noquote() << QStringLiteral("voicepackage download start kind=%1 url=%2 file=%3")
                                       .arg(kind)
-                                      .arg(safeUrlForLog(url), QFileInfo(m_installerPath).fileName());
-    QNetworkReply* reply = sendGet(url, QByteArrayLiteral("voice-package-download"));
-    m_downloadReply = reply;
+                                      .arg(safeUrlForLog(url), request.fileName);
     setDownloading(true);
     setMessage(QStringLiteral("正在下载%1 0%").arg(title));
-    m_stallTimer.start();
-    connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
-        if (reply == m_downloadReply)
-            onDownloadReadyRead();
-    });
-    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {
-        if (reply == m_downloadReply)
-            onDownloadProgress(received, total);
-    });
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { onDownloadFinished(reply); });
-}
-
-void VoicePackageController::onDownloadReadyRead()
-{
-    if (!m_downloadReply || !m_downloadFile || !m_downloadFile->isOpen())
-        return;
-    const QByteArray data = m_downloadReply->readAll();
-    if (data.isEmpty())
-        return;
-    if (m_downloadFile->write(data) < data.size()) {
-        qCWarning(lcSpeech).nospace() << "voicepackage download write-failed kind=" << m_downloadKind;
-        m_stalled = false;
-        reportNotice(QStringLiteral("写入语音资源包失败，请检查磁盘空间后重试"));
-        m_downloadReply->abort();
-    }
 }
 
 void VoicePackageController::onDownloadProgress(qint64 received, qint64 total)
 {
-    if (received > m_highestBytes) {
-        m_highestBytes = received;
-        m_stallTicks = 0;
-    }
     if (total > 0) {
         setDownloadProgress(static_cast<int>(received * 100 / total));
         setMessage(QStringLiteral("正在下载%1 %2").arg(packageKindTitle(m_downloadKind), downloadProgressText()));
     }
 }
 
-void VoicePackageController::checkDownloadStall()
-{
-    if (!m_downloading || !m_downloadReply) {
-        m_stallTimer.stop();
-        return;
-    }
-    const qint64 written = m_downloadFile ? m_downloadFile->pos() : 0;
-    const qint64 seen = std::max(m_highestBytes, written);
-    if (seen > m_highestBytes) {
-        m_highestBytes = seen;
-        m_stallTicks = 0;
-        return;
-    }
-    if (++m_stallTicks >= StallTicksBeforeAbort) {
-        qCWarning(lcSpeech).nospace() << "voicepackage download stalled kind=" << m_downloadKind
-                                      << " bytes=" << m_highestBytes;
-        m_stalled = true;
-        m_downloadReply->abort();
-    }
-}
-
 void VoicePackageController::failDownload(const QString& notice)
 {
-    QFile::remove(m_downloadPath);
     setDownloading(false);
     setDownloadProgress(0);
     reportNotice(notice);
 }
 
-void VoicePackageController::onDownloadFinished(QNetworkReply* reply)
+void VoicePackageController::onDownloadFailed(InstallerDownload::Failure failure, const QString& detail)
 {
-    reply->deleteLater();
-    if (reply != m_downloadReply)
-        return;
-    m_downloadReply = nullptr;
-    m_stallTimer.stop();
-
-    bool written = true;
-    if (m_downloadFile && m_downloadFile->isOpen()) {
-        // An aborted reply is closed already and has nothing left to read.
-        const QByteArray rest = reply->isOpen() ? reply->readAll() : QByteArray();
-        if (!rest.isEmpty() && m_downloadFile->write(rest) < rest.size())
-            written = false;
-        if (!m_downloadFile->flush())
-            written = false;
-        m_downloadFile->close();
-    }
-    m_downloadFile.reset();
-
     const int kind = m_downloadKind;
     const QString title = packageKindTitle(kind);
-    if (reply->error() != QNetworkReply::NoError) {
-        qCWarning(lcSpeech).noquote() << QStringLiteral("voicepackage download failed kind=%1 error=%2 stalled=%3")
-                                             .arg(kind)
-                                             .arg(int(reply->error()))
-                                             .arg(m_stalled);
-        failDownload(m_stalled ? QStringLiteral("下载%1长时间没有收到数据，已停止，请重试").arg(title)
-                               : QStringLiteral("下载%1失败：%2").arg(title, reply->errorString()));
-        m_stalled = false;
+    qCWarning(lcSpeech).noquote()
+        << QStringLiteral("voicepackage download failed kind=%1 reason=%2")
+               .arg(kind)
+               .arg(QString::fromLatin1(QMetaEnum::fromType<InstallerDownload::Failure>().valueToKey(int(failure))));
+    using F = InstallerDownload::Failure;
+    switch (failure) {
+    case F::FolderNotCreated:
+        failDownload(QStringLiteral("无法创建语音资源包下载目录"));
+        return;
+    case F::FileNotWritable:
+    case F::NotSaved:
+        failDownload(QStringLiteral("无法保存%1：%2").arg(title, detail));
+        return;
+    case F::WriteFailed:
+        // The write step has told already; an abort's error follows it as the transfer's failure.
+        failDownload(detail.isEmpty() ? QStringLiteral("写入语音资源包失败，请检查磁盘空间后重试")
+                                      : QStringLiteral("下载%1失败：%2").arg(title, detail));
+        return;
+    case F::Stalled:
+        failDownload(QStringLiteral("下载%1长时间没有收到数据，已停止，请重试").arg(title));
+        return;
+    case F::UnsafeRedirect:
+        failDownload(QStringLiteral("%1下载地址无效").arg(title));
+        return;
+    case F::Transfer:
+        failDownload(QStringLiteral("下载%1失败：%2").arg(title, detail));
+        return;
+    case F::Empty:
+        failDownload(QStringLiteral("下载%1失败：文件为空").arg(title));
+        return;
+    case F::NotInstaller:
+        failDownload(QStringLiteral("下载%1失败：服务器返回的不是安装程序").arg(title));
+        return;
+    case F::DigestMismatch:
+        failDownload(QStringLiteral("下载%1失败：文件校验不通过").arg(title));
         return;
     }
-    if (!written) {
-        qCWarning(lcSpeech).nospace() << "voicepackage download write-failed kind=" << kind;
-        failDownload(QStringLiteral("写入语音资源包失败，请检查磁盘空间后重试"));
-        return;
-    }
+}
 
-    const QFileInfo file(m_downloadPath);
-    QString refusal;
-    if (!file.exists() || file.size() == 0)
-        refusal = QStringLiteral("下载%1失败：文件为空").arg(title);
-    else if (!isWindowsExecutable(m_downloadPath))
-        refusal = QStringLiteral("下载%1失败：服务器返回的不是安装程序").arg(title);
-    else if (!verifyFileSha256(m_downloadPath, packageInfo(kind).sha256))
-        refusal = QStringLiteral("下载%1失败：文件校验不通过").arg(title);
-    if (!refusal.isEmpty()) {
-        qCWarning(lcSpeech).noquote() << QStringLiteral("voicepackage download refused kind=%1 size=%2 hasSha256=%3")
-                                             .arg(kind)
-                                             .arg(file.size())
-                                             .arg(!packageInfo(kind).sha256.isEmpty());
-        failDownload(refusal);
-        return;
-    }
-
-    // Only now does the verified file take the installer's name.
-    if (QFileInfo::exists(m_installerPath) || QFileInfo(m_installerPath).isSymLink())
-        QFile::remove(m_installerPath);
-    if (!QFile::rename(m_downloadPath, m_installerPath)) {
-        qCWarning(lcSpeech).nospace() << "voicepackage download rename-failed kind=" << kind;
-        failDownload(QStringLiteral("无法保存%1：%2").arg(title, m_installerPath));
-        return;
-    }
-
+void VoicePackageController::onDownloadFinished(const QString& path)
+{
+    const int kind = m_downloadKind;
     setDownloadProgress(100);
     setDownloading(false);
-    m_lastVerifiedInstaller = QFileInfo(m_installerPath).absoluteFilePath();
-    qCInfo(lcSpeech).noquote() << QStringLiteral("voicepackage download verified kind=%1 file=%2")
-                                      .arg(kind)
-                                      .arg(QFileInfo(m_installerPath).fileName());
-    setMessage(QStringLiteral("%1下载完成，正在启动安装程序").arg(title));
+    m_lastVerifiedInstaller = path;
+    qCInfo(lcSpeech).noquote()
+        << QStringLiteral("voicepackage download verified kind=%1 file=%2").arg(kind).arg(QFileInfo(path).fileName());
+    setMessage(QStringLiteral("%1下载完成，正在启动安装程序").arg(packageKindTitle(kind)));
     launchVoicePackageInstaller(m_lastVerifiedInstaller, kind);
 }
 
 void VoicePackageController::abortDownload()
 {
-    if (m_downloadReply) {
-        disconnect(m_downloadReply, nullptr, this, nullptr);
-        if (m_downloadReply->isRunning())
-            m_downloadReply->abort();
-        m_downloadReply->deleteLater();
-        m_downloadReply = nullptr;
-    }
-    if (m_downloadFile) {
-        m_downloadFile->close();
-        m_downloadFile.reset();
-    }
-    m_stallTimer.stop();
-    m_stalled = false;
-    m_stallTicks = 0;
-    m_highestBytes = 0;
+    m_download->reset(false);
     setDownloading(false);
 }
 
@@ -601,9 +428,9 @@ bool VoicePackageController::launchVoicePackageInstaller(const QString& path, in
     // A link could point anywhere; only the regular file we wrote ourselves is started.
     if (!file.exists() || !file.isFile() || file.isSymLink())
         refusal = QStringLiteral("%1文件不存在").arg(title);
-    else if (!isWindowsExecutable(path))
+    else if (!InstallerDownload::isWindowsExecutable(path))
         refusal = QStringLiteral("%1不是有效安装程序").arg(title);
-    else if (!verifyFileSha256(path, packageInfo(kind).sha256))
+    else if (!InstallerDownload::verifyFileSha256(path, packageInfo(kind).sha256))
         refusal = QStringLiteral("%1校验不通过，请重新下载").arg(title);
     if (!refusal.isEmpty()) {
         qCWarning(lcSpeech).noquote()
@@ -616,7 +443,8 @@ bool VoicePackageController::launchVoicePackageInstaller(const QString& path, in
     }
 
     const InstallerLauncher::Result result = m_launcher
-        ? m_launcher->launch(QDir::toNativeSeparators(file.absoluteFilePath()))
+        ? m_launcher->launch(
+            QDir::toNativeSeparators(file.absoluteFilePath()), {}, QDir::toNativeSeparators(file.absolutePath()))
         : InstallerLauncher::Result::Failed;
     qCInfo(lcSpeech).noquote() << QStringLiteral("voicepackage launch kind=%1 file=%2 result=%3")
                                       .arg(kind)

@@ -1,16 +1,16 @@
 #pragma once
 
+#include "core/InstallerDownload.h"
+
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QTimer>
 #include <QUrl>
 
 #include <memory>
 
 class InstallerLauncher;
-class QFile;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QSettings;
@@ -75,7 +75,7 @@ public:
     }
 
     // Timing knobs for tests: the stall watch's tick and the transfer time-out of each request.
-    void setStallCheckInterval(int ms) { m_stallTimer.setInterval(ms); }
+    void setStallCheckInterval(int ms);
     void setTransferTimeout(int ms) { m_transferTimeoutMs = ms; }
 
     Q_INVOKABLE void refreshSapi5PackageInfo();
@@ -87,14 +87,9 @@ public:
     // The kind's entry of a manifest, empty when it has none.
     static QJsonObject selectPackageSection(const QJsonObject& manifest, int kind);
     static VoicePackageInfo readPackageInfo(const QJsonObject& section);
-    // The trimmed text when it is a valid http(s) URL, else empty.
-    static QString normalizedHttpUrl(const QString& text);
     static QString normalizedSha256(const QString& text);
-    static QString sanitizeFileName(const QString& name);
     static QString installerFileName(int kind, const QUrl& url, const QString& manifestFileName);
     static QString voicePackageDownloadDirectory();
-    static bool isWindowsExecutable(const QString& path);
-    static bool verifyFileSha256(const QString& path, const QString& expected);
 
 signals:
     void checkingChanged();
@@ -111,10 +106,9 @@ private:
     void setPackageInfo(int kind, const VoicePackageInfo& info);
     bool installPackage(int kind);
     void startPackageDownload(int kind);
-    void onDownloadReadyRead();
     void onDownloadProgress(qint64 received, qint64 total);
-    void checkDownloadStall();
-    void onDownloadFinished(QNetworkReply* reply);
+    void onDownloadFailed(InstallerDownload::Failure failure, const QString& detail);
+    void onDownloadFinished(const QString& path);
     void failDownload(const QString& notice);
     void abortDownload();
     bool launchVoicePackageInstaller(const QString& path, int kind);
@@ -130,24 +124,17 @@ private:
     QNetworkAccessManager* m_network = nullptr;
     std::unique_ptr<InstallerLauncher> m_launcher;
     QPointer<QNetworkReply> m_manifestReply;
-    QPointer<QNetworkReply> m_downloadReply;
-    std::unique_ptr<QFile> m_downloadFile;
-    QTimer m_stallTimer;
+    InstallerDownload* m_download = nullptr;
     bool m_checking = false;
     bool m_downloading = false;
     bool m_installAfterFetch = false;
-    bool m_stalled = false;
     int m_manifestKind = VoicePackageKind::Sapi5;
     int m_downloadKind = VoicePackageKind::Sapi5;
     int m_downloadProgress = 0;
-    int m_stallTicks = 0;
-    qint64 m_highestBytes = 0;
     int m_transferTimeoutMs = 120000;
     QString m_message;
     QString m_manifestUrl;
     VoicePackageInfo m_sapi5;
     VoicePackageInfo m_offlineVoice;
-    QString m_downloadPath; // the partial file being written
-    QString m_installerPath; // where a verified download is moved to
     QString m_lastVerifiedInstaller;
 };

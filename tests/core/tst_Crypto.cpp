@@ -104,6 +104,27 @@ private slots:
         QFETCH(QByteArray, hex);
         QCOMPARE(hmacSha256Hex(key, message), hex);
     }
+
+    // Known answers (FIPS 180-2), fed whole, in uneven pieces, and again after a reset.
+    void sha256StreamKnownAnswers()
+    {
+        const QByteArray abc = QByteArrayLiteral("abc");
+        const QByteArray abcHex = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+        const QByteArray million(1000000, 'a');
+        const QByteArray millionHex = "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0";
+
+        Sha256Stream stream;
+        QCOMPARE(
+            stream.result().toHex(), QByteArray("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"));
+        stream.reset();
+        stream.addData(abc);
+        QCOMPARE(stream.result().toHex(), abcHex);
+        stream.reset();
+        for (qsizetype at = 0, piece = 1; at < million.size(); at += piece, piece = piece * 3 + 1)
+            stream.addData(million.constData() + at, std::min(piece, million.size() - at));
+        QCOMPARE(stream.result().toHex(), millionHex);
+        QCOMPARE(sha256Digest(million).toHex(), millionHex);
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_Crypto)

@@ -227,9 +227,16 @@ private slots:
                                     << got0;
         QTest::newRow("second keys") << QByteArray(
             "{\"voicePackages\":{\"sapi5\":{\"name\":\"N\",\"versionName\":\"v3\","
-            "\"url\":\"http://cdn.example.invalid/a\",\"sha256sum\":\"12 34:ab-CD\",\"filename\":\"f\"}}}")
-                                     << 0 << QStringList { "N", "v3", "http://cdn.example.invalid/a", "1234abcd", "f" }
+            "\"url\":\"https://cdn.example.invalid/a\",\"sha256sum\":\"12 34:ab-CD\",\"filename\":\"f\"}}}")
+                                     << 0 << QStringList { "N", "v3", "https://cdn.example.invalid/a", "1234abcd", "f" }
                                      << got0;
+        // An installer travels over plain http only from this machine itself.
+        QTest::newRow("plain http elsewhere")
+            << QByteArray("{\"voicePackages\":{\"sapi5\":{\"url\":\"http://cdn.example.invalid/a\"}}}") << 0
+            << QStringList { "", "", "", "", "" } << none0;
+        QTest::newRow("plain http to loopback")
+            << QByteArray("{\"voicePackages\":{\"sapi5\":{\"url\":\"http://localhost:8080/a\"}}}") << 0
+            << QStringList { "", "", "http://localhost:8080/a", "", "" } << got0;
         QTest::newRow("third keys") << QByteArray(
             "{\"voicePackages\":{\"sapi5\":{\"label\":\"L\",\"installerUrl\":\"https://h.invalid/i\","
             "\"hash\":\"sha256:FF\",\"nameOnDisk\":\"d.exe\"}}}")

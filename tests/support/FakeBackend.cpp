@@ -83,6 +83,15 @@ FakeBackend::FakeBackend(QObject* parent)
                 socket->abort();
                 return;
             }
+            if (!reply.headers.isEmpty()) {
+                shared->writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
+                for (const auto& header : reply.headers)
+                    shared->writeHeader(header.first, header.second);
+                shared->writeHeader("Content-Type", reply.contentType);
+                shared->writeHeader("Content-Length", QByteArray::number(reply.body.size()));
+                shared->writeBody(reply.body);
+                return;
+            }
             shared->write(reply.body, reply.contentType, static_cast<QHttpServerResponder::StatusCode>(reply.status));
         });
     });

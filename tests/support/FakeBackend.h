@@ -38,6 +38,7 @@ struct FakeReply {
     QByteArray contentType = "application/json";
     int delayMs = 0;
     bool closeConnection = false; // drops the connection instead of answering
+    QList<QPair<QByteArray, QByteArray>> headers; // extra response headers, e.g. a redirect's Location
 
     static FakeReply json(const QJsonValue& value, int status = 200, int delayMs = 0);
 };

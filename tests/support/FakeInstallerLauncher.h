@@ -2,6 +2,7 @@
 
 #include "platform/InstallerLauncher.h"
 
+#include <QList>
 #include <QStringList>
 
 #include <functional>
@@ -9,15 +10,23 @@
 // Records every installer the code under test asks to start and answers as scripted.
 class FakeInstallerLauncher final : public InstallerLauncher {
 public:
-    Result launch(const QString& filePath) override
+    struct Call {
+        QString filePath;
+        QStringList arguments;
+        QString workingDirectory;
+    };
+
+    Result launch(const QString& filePath, const QStringList& arguments, const QString& workingDirectory) override
     {
         launched.append(filePath);
+        calls.append(Call { filePath, arguments, workingDirectory });
         if (onLaunch)
             onLaunch(filePath);
         return result;
     }
 
-    QStringList launched;
+    QStringList launched; // the file paths, in order
+    QList<Call> calls;
     Result result = Result::Started;
     std::function<void(const QString&)> onLaunch;
 };
