@@ -4,6 +4,7 @@
 #include "backend/AuthenticatedHttpClient.h"
 #include "backend/QtHttpClient.h"
 #include "backend/TransactionRepository.h"
+#include "groupbuy/GroupBuyRepository.h"
 #include "printing/QueuedPrintService.h"
 #include "printing/ReceiptPrintJobs.h"
 #include "push/ExternalPushService.h"
@@ -114,7 +115,8 @@ void BackendServices::setSessionExpiredHandler(std::function<bool()> handler)
 
 bool BackendServices::hasPendingWriteRequests() const
 {
-    return m_authenticatedClient->pendingWriteCount() > 0;
+    return m_authenticatedClient->pendingWriteCount() > 0
+        || (m_groupBuyRepository && m_groupBuyRepository->hasPendingZelWrites());
 }
 
 void BackendServices::reconfigureExternalPush(const SettingsRecord& settings)
@@ -191,5 +193,7 @@ std::unique_ptr<BackendServices> createBackendServices(const SettingsRecord& sna
         std::move(speechService));
     services->m_pushEndpoint = snapshot.pushEndpointUrl();
     services->m_pushSecret = snapshot.pushSecret().toUtf8();
+    services->m_groupBuyRepository
+        = std::make_unique<GroupBuyRepository>(services->m_authenticatedClient.get(), settings);
     return services;
 }

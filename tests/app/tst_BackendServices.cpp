@@ -1,9 +1,11 @@
 #include "BackendServices.h"
 #include "FakeBackend.h"
+#include "FakeStorePlatform.h"
 #include "MessageCapture.h"
 #include "TestFolders.h"
 #include "backend/ApiRequest.h"
 #include "backend/AuthenticatedHttpClient.h"
+#include "groupbuy/GroupBuyRepository.h"
 #include "printing/QueuedPrintService.h"
 #include "printing/SystemPrintService.h"
 #include "push/ExternalPushService.h"
@@ -186,6 +188,32 @@ private slots:
         services->authenticatedClient()->sendAsync(post, this, [&done](ApiResult) { ++done; });
         QVERIFY(services->hasPendingWriteRequests());
         QTRY_COMPARE(done, 2);
+        QVERIFY(!services->hasPendingWriteRequests());
+    }
+
+    void storePlatformWritesBlockSwitching()
+    {
+        FakeStorePlatform platform;
+        QVERIFY(platform.start());
+        platform.addAccount(QStringLiteral("alice"), QStringLiteral("pw"));
+        platform.holdRoute(QStringLiteral("api/open/v1/auth/login"));
+        qputenv("NORVALY_STORE_PLATFORM_URL", platform.origin().toString().toUtf8() + "/ignored/path");
+        auto services = createBackendServices(pushSettings(false, QString(), QString()), m_settings.get());
+        qunsetenv("NORVALY_STORE_PLATFORM_URL");
+        QVERIFY(services->groupBuyRepository());
+
+        int done = 0;
+        ApiRequest post;
+        post.method = ApiRequest::Post;
+        post.path = QStringLiteral("api/open/v1/orders");
+        services->groupBuyRepository()->sendZelAuthenticatedAsync(
+            post, QStringLiteral("alice"), QStringLiteral("pw"), this, [&done](ApiResult) { ++done; });
+        QVERIFY(services->hasPendingWriteRequests());
+        // The override's origin with the open API's own path.
+        QTRY_COMPARE(platform.heldCount(), 1);
+        QCOMPARE(platform.requestsTo(QStringLiteral("api/open/v1/auth/login")).size(), 1);
+        platform.releaseHeld();
+        QTRY_COMPARE(done, 1);
         QVERIFY(!services->hasPendingWriteRequests());
     }
 };
