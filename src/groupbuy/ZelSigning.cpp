@@ -11,9 +11,77 @@
 namespace {
 
 // A scalar exactly as Qt's compact writer writes it inside an array, without the brackets.
-QByteArray scalarJson(const QJsonValue& value)
+QByteArray qtScalarJson(const QJsonValue& value)
 {
     return QJsonDocument(QJsonArray { value }).toJson(QJsonDocument::Compact).mid(1).chopped(1);
+}
+
+// A string as Qt's compact writer escapes it: quote, backslash and control characters only.
+void writeString(const QString& text, QByteArray& out)
+{
+    static const char hex[] = "0123456789abcdef";
+    const QByteArray utf8 = text.toUtf8();
+    out += '"';
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (byte < 0x20) {
+                out += "\\u00";
+                out += hex[byte >> 4];
+                out += hex[byte & 0xf];
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += '"';
+}
+
+void writeScalar(const QJsonValue& value, QByteArray& out)
+{
+    switch (value.type()) {
+    case QJsonValue::String:
+        writeString(value.toString(), out);
+        return;
+    case QJsonValue::Bool:
+        out += value.toBool() ? "true" : "false";
+        return;
+    case QJsonValue::Double: {
+        // Whole numbers that a double holds exactly are plain integers; others as Qt writes them.
+        const double number = value.toDouble();
+        constexpr double exactLimit = 9007199254740992.0; // 2^53
+        if (number > -exactLimit && number < exactLimit && number == double(qint64(number))) {
+            out += QByteArray::number(qint64(number));
+            return;
+        }
+        out += qtScalarJson(value);
+        return;
+    }
+    default:
+        out += "null";
+    }
 }
 
 void writeCanonical(const QJsonValue& value, QByteArray& out)
@@ -26,7 +94,7 @@ void writeCanonical(const QJsonValue& value, QByteArray& out)
         for (qsizetype i = 0; i < keys.size(); ++i) {
             if (i > 0)
                 out += ',';
-            out += scalarJson(keys.at(i));
+            writeString(keys.at(i), out);
             out += ':';
             writeCanonical(object.value(keys.at(i)), out);
         }
@@ -40,10 +108,8 @@ void writeCanonical(const QJsonValue& value, QByteArray& out)
             writeCanonical(array.at(i), out);
         }
         out += ']';
-    } else if (value.isUndefined()) {
-        out += "null";
     } else {
-        out += scalarJson(value);
+        writeScalar(value, out);
     }
 }
 

@@ -51,6 +51,15 @@ private slots:
                                                        << QByteArray("{\"a\":{\"c\":null,\"d\":[2,\"x\"]},\"b\":1}");
         QTest::newRow("upper case sorts first") << QByteArray("{\"a\":1,\"B\":2}") << QByteArray("{\"B\":2,\"a\":1}");
         QTest::newRow("empty object") << QByteArray("{}") << QByteArray("{}");
+        QTest::newRow("numbers at the edges")
+            << QByteArray("{\"a\":[1e20,-3,0.1,1e-7,9007199254740993,-0.5,123456789012,1.5e300,true,null]}")
+            << FakeStorePlatform::canonical(QJsonDocument::fromJson(
+                   "{\"a\":[1e20,-3,0.1,1e-7,9007199254740993,-0.5,123456789012,1.5e300,true,null]}")
+                                                .object());
+        QTest::newRow("control and non-ASCII text")
+            << QByteArray("{\"k\\u007f\":\"\\u001f\\u007f\\u2028😀\"}")
+            << FakeStorePlatform::canonical(
+                   QJsonDocument::fromJson("{\"k\\u007f\":\"\\u001f\\u007f\\u2028😀\"}").object());
         QTest::newRow("escapes and numbers")
             << QByteArray("{\"t\":\"q\\\"\\\\\\n\\u0001é\",\"n\":12.5,\"i\":3,\"f\":false,\"e\":[]}")
             << QByteArray("{\"e\":[],\"f\":false,\"i\":3,\"n\":12.5,\"t\":\"q\\\"\\\\\\n\\u0001\xc3\xa9\"}");

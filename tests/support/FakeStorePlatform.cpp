@@ -240,6 +240,8 @@ QByteArray FakeStorePlatform::signedText(const RecordedRequest& request, const Q
 QString FakeStorePlatform::signatureProblem(const RecordedRequest& request, const QString& account)
 {
     const QByteArray deviceId = request.header("x-zel-device-id");
+    if (!checkSignatures)
+        return {};
     if (deviceId.isEmpty())
         return requireSignature ? QStringLiteral("OPEN_DEVICE_SIGNATURE_REQUIRED") : QString();
     const auto device = m_devices.constFind(QString::fromUtf8(deviceId));

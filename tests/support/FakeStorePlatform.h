@@ -39,6 +39,8 @@ public:
     void expireTokens() { m_tokens.clear(); }
 
     bool requireSignature = true;
+    // Off: signed requests pass unchecked (benchmarks keep the peer's own work out of the figures).
+    bool checkSignatures = true;
 
     QList<RecordedRequest> requestsTo(const QString& apiPath) const;
     QStringList requestedApiPaths() const; // every request in arrival order
