@@ -208,6 +208,25 @@ private slots:
         QCOMPARE(repository->sendZelAuthenticated(ZelFixture::get(), "alice", "wrong").code, 1001);
     }
 
+    void backOffListIsInjectable()
+    {
+        ZelFixture f;
+        QVERIFY(f.isValid());
+        GroupBuyRepository::Options options = f.options();
+        options.loginBackoffMs = { 1000, 2000 };
+        GroupBuyRepository repository(nullptr, f.settings.get(), nullptr, options);
+        QCOMPARE(repository.sendZelAuthenticated(ZelFixture::get(), "alice", "wrong").code, 1001);
+        int logins = 1;
+        for (const int delayMs : { 1000, 2000, 2000 }) {
+            f.clock.advanceMs(delayMs - 1);
+            QCOMPARE(ZelFixture::start(repository, ZelFixture::get(), "alice", "wrong")->result.networkError,
+                QStringLiteral("Zelmart登录恢复暂缓，请稍后重试"));
+            f.clock.advanceMs(1);
+            QCOMPARE(repository.sendZelAuthenticated(ZelFixture::get(), "alice", "wrong").code, 1001);
+            QCOMPARE(f.platform.requestsTo(loginPath).size(), ++logins);
+        }
+    }
+
     void invalidateEndsWaitingAndRunningCalls()
     {
         ZelFixture f;

@@ -1,8 +1,10 @@
+#include "BuildConfig.h"
 #include "FakeDataProtection.h"
 #include "FakeMachineIdentity.h"
 #include "FakeStorePlatform.h"
 #include "core/Crypto.h"
 #include "groupbuy/GroupBuyRepository.h"
+#include "groupbuy/ZelAddresses.h"
 #include "groupbuy/ZelDeviceIdentity.h"
 #include "groupbuy/ZelSigning.h"
 
@@ -252,6 +254,30 @@ private slots:
         const QString name = zelDeviceName(QString(90, QLatin1Char('h')));
         QCOMPARE(name.size(), 80);
         QVERIFY(name.startsWith(QStringLiteral("NorvalyTillmoro-hhh")));
+    }
+
+    void addresses_data()
+    {
+        QTest::addColumn<QByteArray>("override");
+        QTest::addColumn<QString>("origin");
+        const QString builtIn
+            = QUrl(QString::fromUtf8(BuildConfig::storePlatformUrl)).adjusted(QUrl::RemovePath).toString();
+        QTest::newRow("built in") << QByteArray() << builtIn;
+        QTest::newRow("override keeps only the origin")
+            << QByteArray("http://127.0.0.1:8188/some/path?x=1") << QStringLiteral("http://127.0.0.1:8188");
+        QTest::newRow("override without scheme and host is ignored") << QByteArray("not a url") << builtIn;
+    }
+    void addresses()
+    {
+        QFETCH(QByteArray, override);
+        QFETCH(QString, origin);
+        if (override.isEmpty())
+            qunsetenv("NORVALY_STORE_PLATFORM_URL");
+        else
+            qputenv("NORVALY_STORE_PLATFORM_URL", override);
+        QCOMPARE(zelStoreApiBaseUrl().toString(), origin + QStringLiteral("/zel-api/"));
+        QCOMPARE(zelAdminLoginUrl().toString(), origin + QStringLiteral("/zel-admin/open-login"));
+        qunsetenv("NORVALY_STORE_PLATFORM_URL");
     }
 
     void classifiers_data()
