@@ -106,6 +106,50 @@ private slots:
         QVERIFY(f.platform.lastDeviceId() != knownDevice);
     }
 
+    void localFormFromAnotherMachineIsRejectedAndReplaced()
+    {
+        ZelFixture f;
+        QVERIFY(f.isValid());
+        f.platform.addDevice(account, knownDevice, knownSecret);
+        FakeMachineIdentity otherMachine(QByteArrayLiteral("another-machine-id"));
+        f.settings->setValue(QStringLiteral("zel/deviceId"), knownDevice);
+        f.settings->setValue(QStringLiteral("zel/deviceSecret"),
+            encodeLocalV1(
+                zelDeviceProtectionProfile(), knownSecret, QByteArray(16, 'm'), { &f.protection, &otherMachine }));
+        f.settings->setValue(QStringLiteral("zel/deviceAccount"), account);
+
+        auto repository = f.makeRepository();
+        QVERIFY(repository->sendZelAuthenticated(ZelFixture::get(), account, "pw").isSuccess());
+        // The wrong secret signs; the platform refuses it, the device is registered anew and the call resent.
+        QCOMPARE(f.platform.rejections(), QStringList({ "OPEN_DEVICE_SIGNATURE_INVALID" }));
+        QCOMPARE(seen(f.platform), QStringList({ "login", "orders", "register", "orders" }));
+        QCOMPARE(f.settings->value(QStringLiteral("zel/deviceId")).toString(), f.platform.lastDeviceId());
+    }
+
+    void platformRefusesReplayedAndAlteredRequests()
+    {
+        ZelFixture f;
+        QVERIFY(f.isValid());
+        auto repository = f.makeRepository();
+        const ApiRequest post = ZelFixture::post({ { QStringLiteral("amount"), 5 } });
+        QVERIFY(repository->sendZelAuthenticated(post, account, "pw").isSuccess());
+        const RecordedRequest signedRequest = f.platform.requestsTo(QStringLiteral("api/open/v1/orders")).constLast();
+
+        // The same headers again, from a plain client: once unchanged, once with another body.
+        QtHttpClient plain(f.platform.apiBaseUrl());
+        ApiRequest copy = post;
+        for (const char* name : { "Authorization", "X-Zel-Device-Id", "X-Zel-Timestamp", "X-Zel-Nonce",
+                 "X-Zel-Signature-Version", "X-Zel-Signature" })
+            copy.headers.insert(QLatin1String(name), QString::fromUtf8(signedRequest.header(name)));
+        QCOMPARE(plain.send(copy).message, QStringLiteral("OPEN_DEVICE_NONCE_REPLAY"));
+        copy.body.insert(QStringLiteral("amount"), 500);
+        QCOMPARE(plain.send(copy).message, QStringLiteral("OPEN_DEVICE_SIGNATURE_INVALID"));
+        copy.headers.remove(QStringLiteral("X-Zel-Signature"));
+        copy.headers.remove(QStringLiteral("X-Zel-Device-Id"));
+        QCOMPARE(plain.send(copy).message, QStringLiteral("OPEN_DEVICE_SIGNATURE_REQUIRED"));
+        QCOMPARE(f.platform.acceptedSignatures(), 1);
+    }
+
     void deviceOfAnotherAccountIsReplaced()
     {
         ZelFixture f;
