@@ -23,7 +23,6 @@ struct GroupBuyRepository::CallState {
     QDeadlineTimer deadline { QDeadlineTimer::Forever };
     ApiResult loginResult;
     QPointer<QTimer> timeoutTimer;
-    bool tokenHeld = false; // noted by the attempt for the back-off step
 
     bool isSessionCheck() const { return request.path.isEmpty(); }
 };

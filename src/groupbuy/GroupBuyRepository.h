@@ -18,7 +18,6 @@ class AuthenticatedHttpClient;
 class Clock;
 class HttpClient;
 class QSettings;
-class QTimer;
 
 // A local refusal: code -1, empty message, null data, the text in networkError, HTTP status 0.
 ApiResult localErrorResult(const QString& text);

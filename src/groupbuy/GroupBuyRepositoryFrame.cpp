@@ -208,7 +208,6 @@ void GroupBuyRepository::startAttempt(const StatePtr& state)
         prepareDevice(state);
         return;
     }
-    state->tokenHeld = tokenHeld;
 
     if (m_zelLoginOwner && m_zelLoginOwner != state) {
         if (m_zelLoginWaiters.size() < maxLoginWaiters)
