@@ -6,6 +6,7 @@
 #include "backend/TransactionRepository.h"
 #include "core/LogFileStore.h"
 #include "core/PersistentLog.h"
+#include "groupbuy/GroupBuyRepository.h"
 #include "printing/QueuedPrintService.h"
 #include "printing/ReceiptPrintJobs.h"
 #include "push/ExternalPushService.h"
@@ -117,7 +118,8 @@ void BackendServices::setSessionExpiredHandler(std::function<bool()> handler)
 
 bool BackendServices::hasPendingWriteRequests() const
 {
-    return m_authenticatedClient->pendingWriteCount() > 0;
+    return m_authenticatedClient->pendingWriteCount() > 0
+        || (m_groupBuyRepository && m_groupBuyRepository->hasPendingZelWrites());
 }
 
 void BackendServices::reconfigureExternalPush(const SettingsRecord& settings)
@@ -195,5 +197,7 @@ std::unique_ptr<BackendServices> createBackendServices(const SettingsRecord& sna
     services->m_pushEndpoint = snapshot.pushEndpointUrl();
     services->m_pushSecret = snapshot.pushSecret().toUtf8();
     services->m_logFileStore = std::make_unique<LogFileStore>(defaultPersistentLogDirectory());
+    services->m_groupBuyRepository
+        = std::make_unique<GroupBuyRepository>(services->m_authenticatedClient.get(), settings);
     return services;
 }

@@ -10,6 +10,7 @@
 class AuthRepository;
 class AuthenticatedHttpClient;
 class ExternalPushService;
+class GroupBuyRepository;
 class HttpClient;
 class LogFileStore;
 class PrintService;
@@ -44,6 +45,7 @@ public:
     // Null while external push is not configured; fetch it anew for every push.
     ExternalPushService* externalPushService() const { return m_externalPushService.get(); }
     SpeechService* speechServiceForTests() const { return m_speechService.get(); }
+    GroupBuyRepository* groupBuyRepository() const { return m_groupBuyRepository.get(); }
     // Valid until the next reconfigurePrintService().
     PrintService* printService() const { return m_printService.get(); }
     // On the persistent log folder; never null once built by createBackendServices.
@@ -81,6 +83,8 @@ private:
     std::unique_ptr<PrintService> m_printService;
     std::unique_ptr<QStringList> m_speechSink;
     std::unique_ptr<SpeechService> m_speechService;
+    // Last, so it goes first: it uses the authenticated client.
+    std::unique_ptr<GroupBuyRepository> m_groupBuyRepository;
 };
 
 std::unique_ptr<BackendServices> createBackendServices(const SettingsRecord& snapshot, QSettings* settings);

@@ -24,6 +24,11 @@ template <typename F> auto withDataProtection(const ProtectionPlatform& platform
     return f(*own);
 }
 
+QByteArray entropyOf(const ProtectionProfile& profile)
+{
+    return profile.labelAsEntropy ? profile.label : QByteArray();
+}
+
 QByteArray machineId(const ProtectionPlatform& platform)
 {
     if (platform.machineIdentity)
@@ -59,7 +64,7 @@ ProtectedString protectWithDpapi(
     const ProtectionProfile& profile, const QString& plain, const ProtectionPlatform& platform)
 {
     const std::optional<QByteArray> blob = withDataProtection(platform, [&](DataProtection& protection) {
-        return protection.protect(plain.toUtf8(), profile.label, profile.description);
+        return protection.protect(plain.toUtf8(), entropyOf(profile), profile.description);
     });
     if (!blob)
         return {};
@@ -98,7 +103,7 @@ QString unprotectDpapi(
     if (blob.isEmpty())
         return {};
     const std::optional<QByteArray> plain = withDataProtection(
-        platform, [&](DataProtection& protection) { return protection.unprotect(blob, profile.label); });
+        platform, [&](DataProtection& protection) { return protection.unprotect(blob, entropyOf(profile)); });
     return plain ? QString::fromUtf8(*plain) : QString();
 }
 

@@ -15,6 +15,7 @@ struct ProtectionProfile {
     QString description; // labels the data-protection blob
     QByteArray label; // data-protection entropy and part of the local key
     QByteArray fallbackMachineId; // stands in for an empty machine id
+    bool labelAsEntropy = true; // false: the data-protection blob takes no entropy
 };
 
 // A stored value read back; legacy is true only for a non-empty plain value.

@@ -1,11 +1,13 @@
 #include "BackendServices.h"
 #include "FakeBackend.h"
+#include "FakeStorePlatform.h"
 #include "MessageCapture.h"
 #include "TestFolders.h"
 #include "backend/ApiRequest.h"
 #include "backend/AuthenticatedHttpClient.h"
 #include "core/LogFileStore.h"
 #include "core/PersistentLog.h"
+#include "groupbuy/GroupBuyRepository.h"
 #include "printing/QueuedPrintService.h"
 #include "printing/SystemPrintService.h"
 #include "push/ExternalPushService.h"
@@ -199,6 +201,32 @@ private slots:
         QCOMPARE(services->logFileStore()->directory(), defaultPersistentLogDirectory());
         QVERIFY(services->logFileStore()->directory().startsWith(m_folders->dataHome() + QLatin1Char('/')));
         QVERIFY(services->logFileStore()->directory().endsWith(QStringLiteral("/logs")));
+    }
+
+    void storePlatformWritesBlockSwitching()
+    {
+        FakeStorePlatform platform;
+        QVERIFY(platform.start());
+        platform.addAccount(QStringLiteral("alice"), QStringLiteral("pw"));
+        platform.holdRoute(QStringLiteral("api/open/v1/auth/login"));
+        qputenv("NORVALY_STORE_PLATFORM_URL", platform.origin().toString().toUtf8() + "/ignored/path");
+        auto services = createBackendServices(pushSettings(false, QString(), QString()), m_settings.get());
+        qunsetenv("NORVALY_STORE_PLATFORM_URL");
+        QVERIFY(services->groupBuyRepository());
+
+        int done = 0;
+        ApiRequest post;
+        post.method = ApiRequest::Post;
+        post.path = QStringLiteral("api/open/v1/orders");
+        services->groupBuyRepository()->sendZelAuthenticatedAsync(
+            post, QStringLiteral("alice"), QStringLiteral("pw"), this, [&done](ApiResult) { ++done; });
+        QVERIFY(services->hasPendingWriteRequests());
+        // The override's origin with the open API's own path.
+        QTRY_COMPARE(platform.heldCount(), 1);
+        QCOMPARE(platform.requestsTo(QStringLiteral("api/open/v1/auth/login")).size(), 1);
+        platform.releaseHeld();
+        QTRY_COMPARE(done, 1);
+        QVERIFY(!services->hasPendingWriteRequests());
     }
 };
 

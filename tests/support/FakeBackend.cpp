@@ -162,6 +162,13 @@ void FakeBackend::setJsonRoute(
 
 void FakeBackend::setHandler(const QByteArray& method, const QString& path, Handler handler)
 {
+    setDeferredHandler(method, path, [handler = std::move(handler)](const RecordedRequest& request, Responder respond) {
+        respond(handler(request));
+    });
+}
+
+void FakeBackend::setDeferredHandler(const QByteArray& method, const QString& path, DeferredHandler handler)
+{
     m_routes.insert(routeKey(method, path), std::move(handler));
 }
 
@@ -180,7 +187,7 @@ QList<RecordedRequest> FakeBackend::requestsTo(const QString& path) const
     return result;
 }
 
-FakeBackend::Handler FakeBackend::findHandler(const QByteArray& method, const QString& path) const
+FakeBackend::DeferredHandler FakeBackend::findHandler(const QByteArray& method, const QString& path) const
 {
     if (auto it = m_routes.constFind(routeKey(method, path)); it != m_routes.constEnd())
         return it.value();
@@ -194,15 +201,22 @@ void FakeBackend::handle(const RecordedRequest& request, std::function<void(cons
     m_requests.append(request);
     emit requestReceived(request);
 
-    const Handler handler = findHandler(request.method, request.path);
-    const FakeReply reply = handler ? handler(request)
-                                    : FakeReply::json(QJsonObject { { QStringLiteral("code"), 404 },
-                                                          { QStringLiteral("message"), QStringLiteral("no route") } },
-                                        404);
-    if (reply.delayMs > 0)
-        QTimer::singleShot(reply.delayMs, this, [respond, reply] { respond(reply); });
-    else
-        respond(reply);
+    // A held responder may be called after the backend is gone.
+    const Responder delayed = [guard = QPointer<FakeBackend>(this), respond](const FakeReply& reply) {
+        if (!guard)
+            return;
+        if (reply.delayMs > 0)
+            QTimer::singleShot(reply.delayMs, guard.data(), [respond, reply] { respond(reply); });
+        else
+            respond(reply);
+    };
+    if (const DeferredHandler handler = findHandler(request.method, request.path)) {
+        handler(request, delayed);
+        return;
+    }
+    delayed(FakeReply::json(
+        QJsonObject { { QStringLiteral("code"), 404 }, { QStringLiteral("message"), QStringLiteral("no route") } },
+        404));
 }
 
 int FakeBackend::webSocketClientCount() const

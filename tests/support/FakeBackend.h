@@ -50,6 +50,9 @@ class FakeBackend : public QObject {
     Q_OBJECT
 public:
     using Handler = std::function<FakeReply(const RecordedRequest&)>;
+    // Answers whenever it likes (or never) by calling the responder; delays of the reply apply.
+    using Responder = std::function<void(const FakeReply&)>;
+    using DeferredHandler = std::function<void(const RecordedRequest&, Responder)>;
     // The answer to one push-channel message, sent back to its client only; an empty object sends nothing.
     using PushAnswer = std::function<QJsonObject(const QJsonObject& message)>;
 
@@ -69,6 +72,7 @@ public:
     void setJsonRoute(
         const QByteArray& method, const QString& path, const QJsonValue& body, int status = 200, int delayMs = 0);
     void setHandler(const QByteArray& method, const QString& path, Handler handler);
+    void setDeferredHandler(const QByteArray& method, const QString& path, DeferredHandler handler);
     void removeRoute(const QByteArray& method, const QString& path);
 
     QList<RecordedRequest> requests() const { return m_requests; }
@@ -95,13 +99,13 @@ signals:
 
 private:
     void handle(const RecordedRequest& request, std::function<void(const FakeReply&)> respond);
-    Handler findHandler(const QByteArray& method, const QString& path) const;
+    DeferredHandler findHandler(const QByteArray& method, const QString& path) const;
     void answerPushMessage(QWebSocket* client, const QString& text);
 
     std::unique_ptr<QHttpServer> m_http;
     std::unique_ptr<QWebSocketServer> m_webSocketServer;
     QList<QPointer<QWebSocket>> m_clients;
-    QHash<QString, Handler> m_routes; // "METHOD path"
+    QHash<QString, DeferredHandler> m_routes; // "METHOD path"
     PushAnswer m_pushAnswer;
     QList<RecordedRequest> m_requests;
     QList<QUrl> m_webSocketUrls;

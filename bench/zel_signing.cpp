@@ -1,0 +1,128 @@
+// Signed store-platform requests through the repository's frame (token, device signature,
+// canonical body hash) against the fake store platform, which checks every signature, beside the
+// same requests sent by a bare QtHttpClient with the same token (the floor: no frame, no signing).
+#include "BenchTable.h"
+
+#include "FakeStorePlatform.h"
+#include "backend/QtHttpClient.h"
+#include "groupbuy/GroupBuyRepository.h"
+#include "platform/LinuxDataProtection.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <functional>
+
+namespace {
+
+// A body of about 2 KiB with nested keys, as an order with its items.
+QJsonObject postBody()
+{
+    QJsonArray items;
+    for (int i = 0; i < 24; ++i)
+        items.append(QJsonObject { { QStringLiteral("sku"), QStringLiteral("SKU-%1").arg(i, 6, 10, QLatin1Char('0')) },
+            { QStringLiteral("name"), QStringLiteral("商品名称 %1").arg(i) }, { QStringLiteral("quantity"), i % 3 + 1 },
+            { QStringLiteral("price"), 12.5 + i } });
+    return QJsonObject { { QStringLiteral("storeId"), QStringLiteral("store-1") },
+        { QStringLiteral("requestId"), QStringLiteral("bench-request") }, { QStringLiteral("items"), items } };
+}
+
+ApiRequest request(bool post)
+{
+    ApiRequest r;
+    r.method = post ? ApiRequest::Post : ApiRequest::Get;
+    r.path = QStringLiteral("api/open/v1/orders");
+    if (post)
+        r.body = postBody();
+    return r;
+}
+
+// Starts count requests at once through send, waits for every answer, returns requests per second.
+double run(int count, const std::function<void(const ApiRequest&, std::function<void(ApiResult)>)>& send, bool post)
+{
+    const ApiRequest r = request(post);
+    int answered = 0;
+    int failed = 0;
+    QEventLoop loop;
+    const double start = bench::nowSeconds();
+    for (int i = 0; i < count; ++i) {
+        send(r, [&](ApiResult result) {
+            if (!result.isSuccess())
+                ++failed;
+            if (++answered == count)
+                loop.quit();
+        });
+    }
+    if (answered < count)
+        loop.exec();
+    const double seconds = bench::nowSeconds() - start;
+    if (failed > 0)
+        qFatal("%d of %d requests failed", failed, count);
+    return count / seconds;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const bench::Options options = bench::parseOptions(argc, argv);
+    const int count = options.quick ? 50 : 1000;
+    QTemporaryDir dir;
+    FakeStorePlatform platform;
+    if (!dir.isValid() || !platform.start())
+        qFatal("no fake store platform");
+    platform.addAccount(QStringLiteral("bench"), QStringLiteral("pw"));
+    platform.setOpenRoute("GET", QStringLiteral("api/open/v1/orders"), FakeReply::json(FakeStorePlatform::ok()));
+    platform.setOpenRoute("POST", QStringLiteral("api/open/v1/orders"), FakeReply::json(FakeStorePlatform::ok()));
+
+    QSettings settings(dir.filePath(QStringLiteral("organisation.ini")), QSettings::IniFormat);
+    QtHttpClient storeClient(platform.apiBaseUrl());
+    LinuxDataProtection protection(dir.filePath(QStringLiteral("data-protection.key")));
+    GroupBuyRepository::Options repositoryOptions;
+    repositoryOptions.protection.dataProtection = &protection;
+    GroupBuyRepository repository(nullptr, &settings, &storeClient, repositoryOptions);
+    QObject context;
+    const auto viaFrame = [&](const ApiRequest& r, std::function<void(ApiResult)> done) {
+        repository.sendZelAuthenticatedAsync(
+            r, QStringLiteral("bench"), QStringLiteral("pw"), &context, std::move(done));
+    };
+    // Login and device registration happen once, outside the samples.
+    if (!repository.sendZelAuthenticated(request(false), QStringLiteral("bench"), QStringLiteral("pw")).isSuccess())
+        qFatal("first call failed");
+    const QString token = QString::fromUtf8(
+        platform.requestsTo(QStringLiteral("api/open/v1/orders")).constLast().header("authorization"));
+
+    QtHttpClient bare(platform.apiBaseUrl());
+    const auto viaBareClient = [&](ApiRequest r, std::function<void(ApiResult)> done) {
+        r.headers.insert(QStringLiteral("Authorization"), token);
+        bare.sendAsync(r, &context, std::move(done));
+    };
+
+    // The fake's own checks run in this process: both sides are measured without them, and one
+    // checked batch afterwards shows that what was measured is accepted.
+    platform.checkSignatures = false;
+    platform.requireSignature = false;
+    for (const bool post : { false, true }) {
+        const QString what = post ? QStringLiteral("signed 2 KiB POSTs") : QStringLiteral("signed GETs");
+        const bench::Figure ours = bench::measure(QStringLiteral("sendZelAuthenticatedAsync"),
+            QStringLiteral("requests/s"), true, options.repetitions, [&] { return run(count, viaFrame, post); });
+        const bench::Figure floor = bench::measure(QStringLiteral("bare QtHttpClient, same token"),
+            QStringLiteral("requests/s"), true, options.repetitions, [&] { return run(count, viaBareClient, post); });
+        bench::printTable(
+            QStringLiteral("bench_zel_signing: %1 %2 against the fake store platform").arg(count).arg(what), ours,
+            floor, QStringLiteral("at most 1.2x the floor's time"));
+    }
+    platform.checkSignatures = true;
+    platform.requireSignature = true;
+    const int acceptedBefore = platform.acceptedSignatures();
+    run(count, viaFrame, false);
+    run(count, viaFrame, true);
+    bench::printNote(QStringLiteral("checked batch: %1 of %2 signatures accepted by the fake")
+                         .arg(platform.acceptedSignatures() - acceptedBefore)
+                         .arg(2 * count));
+    return 0;
+}

@@ -1,0 +1,138 @@
+#pragma once
+
+#include "backend/ApiRequest.h"
+#include "backend/ApiResult.h"
+#include "backend/QtHttpClient.h"
+#include "settings/ProtectedString.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class AuthenticatedHttpClient;
+class Clock;
+class HttpClient;
+class QSettings;
+
+// A local refusal: code -1, empty message, null data, the text in networkError, HTTP status 0.
+ApiResult localErrorResult(const QString& text);
+// A header "Idempotency-Key"/"X-Idempotency-Key", or a non-blank body "idempotencyKey"/"requestId".
+bool hasIdempotencyKey(const ApiRequest& request);
+bool isZelAuthError(const ApiResult& result);
+bool isZelDeviceSignatureError(const ApiResult& result);
+// 12 or 14 digits become "yyyy-MM-dd hh:mm:ss"; any other text is only trimmed.
+QString compactDateTimeText(const QString& text);
+
+// What tests and benchmarks replace; the defaults are this machine's.
+struct GroupBuyRepositoryOptions {
+    ProtectionPlatform protection;
+    std::function<QString()> hostName; // empty: QSysInfo::machineHostName
+    const Clock* clock = nullptr; // back-off and signature time; null: the system clock
+    QList<int> loginBackoffMs { 30000, 60000, 120000, 300000 }; // the last one repeats
+};
+
+// Every group-buy call: the payment platform's through the authenticated backend client, the
+// store platform's through a client of its own that logs in, re-selects the store, registers
+// the station as a device and signs each request by itself.
+class GroupBuyRepository {
+public:
+    using Callback = std::function<void(ApiResult)>;
+
+    using Options = GroupBuyRepositoryOptions;
+
+    static constexpr int maxLoginWaiters = 128;
+
+    GroupBuyRepository(AuthenticatedHttpClient* paymentClient, QSettings* settings, HttpClient* storeClient = nullptr,
+        Options options = {});
+    ~GroupBuyRepository();
+    GroupBuyRepository(const GroupBuyRepository&) = delete;
+    GroupBuyRepository& operator=(const GroupBuyRepository&) = delete;
+
+    // Payment-platform group-buy calls.
+    ApiResult fetchInfo(quint64 shopId);
+    void fetchInfoAsync(quint64 shopId, QObject* context, Callback callback);
+    ApiResult fetchCouponDetail(quint64 shopId, const QString& code, int type);
+    ApiResult fetchHistory(quint64 shopId, int timeType, const QString& stime, const QString& etime, const QString& id);
+    void fetchHistoryAsync(quint64 shopId, int timeType, const QString& stime, const QString& etime, const QString& id,
+        QObject* context, Callback callback, int timeoutMs);
+    ApiResult fetchManageHistory(
+        const QList<quint64>& shopIds, int timeType, const QString& stime, const QString& etime);
+    ApiResult useCoupon(quint64 shopId, const QString& code, int type, int count, const QString& mobile);
+    ApiResult refund(quint64 recordId, double amount, const QString& desc);
+    ApiResult revoke(quint64 recordId);
+    ApiResult revokeExternal(quint64 recordId);
+
+    // Store-platform ticket calls (coupon type 3).
+    ApiResult queryZelVerifyTicket(const QString& ticketCode, const QString& account, const QString& password);
+    ApiResult confirmZelVerify(const QString& storeId, const QString& orderId, const QString& ticketCode, int quantity,
+        const QString& account, const QString& password);
+
+    // The store-platform frame. An empty path asks only for a valid session of the account.
+    void sendZelAuthenticatedAsync(
+        ApiRequest request, const QString& account, const QString& password, QObject* context, Callback callback);
+    ApiResult sendZelAuthenticated(const ApiRequest& request, const QString& account, const QString& password);
+    bool hasPendingZelWrites() const { return *m_pendingZelWriteCount > 0; }
+    // Ends every running and waiting call with "Zelmart登录会话已变更".
+    void invalidateZelSession();
+    void clearZelToken();
+    bool hasZelToken() const { return !m_zelToken.isEmpty(); }
+    QString zelTokenAccount() const { return m_zelTokenAccount; }
+    QString zelStoreId() const { return m_zelStoreId; }
+    void setZelStoreId(const QString& storeId) { m_zelStoreId = storeId; }
+
+    // Device registration and signing.
+    QString zelPushClientId();
+    void loadZelDevice();
+    void storeZelDevice(const QString& account, const QString& deviceId, const QString& secret);
+    void clearZelDevice();
+    bool hasZelDeviceFor(const QString& account) const;
+    void signZelRequest(ApiRequest& request) const;
+    QString zelDeviceId() const { return m_zelDeviceId; }
+
+private:
+    struct CallState;
+    using StatePtr = std::shared_ptr<CallState>;
+
+    // The frame's steps, in the order a call passes them.
+    void startAttempt(const StatePtr& state);
+    void sendLogin(const StatePtr& state);
+    void handleLoginAnswer(const StatePtr& state, const ApiResult& answer);
+    void handleSwitchStoreAnswer(const StatePtr& state, const ApiResult& answer);
+    void prepareDevice(const StatePtr& state);
+    void handleRegistrationAnswer(const StatePtr& state, ApiResult answer);
+    void performRequest(const StatePtr& state, bool signing);
+    void handleRequestAnswer(const StatePtr& state, const QString& tokenUsed, const ApiResult& answer);
+    void finishCall(const StatePtr& state, const ApiResult& result);
+    void releaseLoginOwner(const StatePtr& state, const ApiResult& result);
+    bool ensureCallActive(const StatePtr& state);
+    void sendStoreRequest(const StatePtr& state, ApiRequest request, std::function<void(ApiResult)> onAnswer);
+    int timeoutWithinDeadline(const StatePtr& state, int timeoutMs) const;
+    QDateTime now() const;
+    bool loginBackoffActive() const;
+
+    AuthenticatedHttpClient* m_paymentClient = nullptr;
+    QtHttpClient m_ownStoreClient;
+    HttpClient* m_storeClient = nullptr;
+    // Context of every store-platform answer and parent of every time-out timer.
+    QObject m_callbackContext;
+    qint64 m_zelSessionGeneration = 0;
+    StatePtr m_zelLoginOwner;
+    QList<StatePtr> m_zelLoginWaiters;
+    QDateTime m_zelLoginRetryDeadline; // invalid: expired
+    int m_zelLoginFailureCount = 0;
+    std::shared_ptr<int> m_pendingZelWriteCount = std::make_shared<int>(0);
+    QSettings* m_settings = nullptr;
+    QString m_zelToken;
+    QString m_zelTokenAccount;
+    QString m_zelStoreId;
+    QString m_cachedZelPushClientId;
+    QString m_zelDeviceId;
+    QString m_zelDeviceSecret;
+    QString m_zelDeviceAccount;
+    Options m_options;
+};

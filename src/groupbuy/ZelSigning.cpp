@@ -1,0 +1,171 @@
+#include "ZelSigning.h"
+
+#include "core/Crypto.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+
+namespace {
+
+// A scalar exactly as Qt's compact writer writes it inside an array, without the brackets.
+QByteArray qtScalarJson(const QJsonValue& value)
+{
+    return QJsonDocument(QJsonArray { value }).toJson(QJsonDocument::Compact).mid(1).chopped(1);
+}
+
+// A string as Qt's compact writer escapes it: quote, backslash and control characters only.
+void writeString(const QString& text, QByteArray& out)
+{
+    static const char hex[] = "0123456789abcdef";
+    const QByteArray utf8 = text.toUtf8();
+    out += '"';
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (byte < 0x20) {
+                out += "\\u00";
+                out += hex[byte >> 4];
+                out += hex[byte & 0xf];
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += '"';
+}
+
+void writeScalar(const QJsonValue& value, QByteArray& out)
+{
+    switch (value.type()) {
+    case QJsonValue::String:
+        writeString(value.toString(), out);
+        return;
+    case QJsonValue::Bool:
+        out += value.toBool() ? "true" : "false";
+        return;
+    case QJsonValue::Double: {
+        // Whole numbers that a double holds exactly are plain integers; others as Qt writes them.
+        const double number = value.toDouble();
+        constexpr double exactLimit = 9007199254740992.0; // 2^53
+        if (number > -exactLimit && number < exactLimit && number == double(qint64(number))) {
+            out += QByteArray::number(qint64(number));
+            return;
+        }
+        out += qtScalarJson(value);
+        return;
+    }
+    default:
+        out += "null";
+    }
+}
+
+void writeCanonical(const QJsonValue& value, QByteArray& out)
+{
+    if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        QStringList keys = object.keys();
+        std::sort(keys.begin(), keys.end()); // QString orders by UTF-16 code units
+        out += '{';
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            if (i > 0)
+                out += ',';
+            writeString(keys.at(i), out);
+            out += ':';
+            writeCanonical(object.value(keys.at(i)), out);
+        }
+        out += '}';
+    } else if (value.isArray()) {
+        const QJsonArray array = value.toArray();
+        out += '[';
+        for (qsizetype i = 0; i < array.size(); ++i) {
+            if (i > 0)
+                out += ',';
+            writeCanonical(array.at(i), out);
+        }
+        out += ']';
+    } else {
+        writeScalar(value, out);
+    }
+}
+
+} // namespace
+
+QByteArray canonicalJson(const QJsonValue& value)
+{
+    QByteArray out;
+    writeCanonical(value, out);
+    return out;
+}
+
+QString zelSignatureMethod(int method)
+{
+    switch (method) {
+    case ApiRequest::Post:
+        return QStringLiteral("POST");
+    case ApiRequest::Patch:
+        return QStringLiteral("PATCH");
+    default:
+        return QStringLiteral("GET");
+    }
+}
+
+QString zelSignaturePath(const QString& path)
+{
+    const QString trimmed = path.trimmed();
+    qsizetype start = 0;
+    while (start < trimmed.size() && trimmed.at(start) == QLatin1Char('/'))
+        ++start;
+    return QLatin1Char('/') + trimmed.mid(start);
+}
+
+QString zelSignatureBodyHash(const ApiRequest& request)
+{
+    const bool hasBody = request.method != ApiRequest::Get || !request.body.isEmpty();
+    const QJsonValue body = hasBody ? QJsonValue(request.body) : QJsonValue(QJsonValue::Null);
+    return QString::fromLatin1(sha256Digest(canonicalJson(body)).toHex());
+}
+
+QByteArray zelStringToSign(const ApiRequest& request, const QString& timestamp, const QString& nonce)
+{
+    return QStringLiteral("%1\n%2\n%3\n%4\n%5")
+        .arg(zelSignatureMethod(request.method), zelSignaturePath(request.path), timestamp, nonce,
+            zelSignatureBodyHash(request))
+        .toUtf8();
+}
+
+void addZelSignatureHeaders(
+    ApiRequest& request, const QString& deviceId, const QString& deviceSecret, qint64 timestampMs, const QString& nonce)
+{
+    const QString timestamp = QString::number(timestampMs);
+    const QByteArray signature = hmacSha256Hex(deviceSecret.toUtf8(), zelStringToSign(request, timestamp, nonce));
+    request.headers.insert(QStringLiteral("X-Zel-Device-Id"), deviceId);
+    request.headers.insert(QStringLiteral("X-Zel-Timestamp"), timestamp);
+    request.headers.insert(QStringLiteral("X-Zel-Nonce"), nonce);
+    request.headers.insert(QStringLiteral("X-Zel-Signature-Version"), QStringLiteral("2"));
+    request.headers.insert(QStringLiteral("X-Zel-Signature"), QString::fromLatin1(signature));
+}

@@ -1,0 +1,343 @@
+#include "ZelFixture.h"
+
+#include <QSignalSpy>
+
+namespace {
+
+const QString loginPath = QStringLiteral("api/open/v1/auth/login");
+const QString switchPath = QStringLiteral("api/open/v1/auth/switch-store");
+const QString registerPath = QStringLiteral("api/open/v1/push/devices/register");
+const QString ordersPath = QStringLiteral("api/open/v1/orders");
+
+// Short names of the requests the platform saw, in arrival order.
+QStringList seen(const FakeStorePlatform& platform)
+{
+    QStringList names;
+    for (const QString& path : platform.requestedApiPaths())
+        names.append(path.section(QLatin1Char('/'), -1));
+    return names;
+}
+
+} // namespace
+
+class tst_ZelFrame : public QObject {
+    Q_OBJECT
+
+private slots:
+    void firstCallLogsInSelectsStoreRegistersAndSigns()
+    {
+        ZelFixture f;
+        QVERIFY(f.isValid());
+        auto repository = f.makeRepository();
+        repository->setZelStoreId(QStringLiteral("store-9"));
+
+        const ApiResult first = repository->sendZelAuthenticated(ZelFixture::get(), QStringLiteral(" alice "), "pw");
+        QVERIFY2(first.isSuccess(), qPrintable(first.message + first.networkError));
+        QCOMPARE(first.data().toObject().value(QStringLiteral("total")).toInt(), 3);
+        QCOMPARE(seen(f.platform), QStringList({ "login", "switch-store", "register", "orders" }));
+
+        const RecordedRequest login = f.platform.requestsTo(loginPath).at(0);
+        QCOMPARE(login.json().value(QStringLiteral("account")).toString(), QStringLiteral("alice"));
+        QCOMPARE(login.json().value(QStringLiteral("password")).toString(), QStringLiteral("pw"));
+        QCOMPARE(login.json().value(QStringLiteral("clientId")).toString(), QStringLiteral("jglszzq-neijdbx"));
+        const RecordedRequest switchStore = f.platform.requestsTo(switchPath).at(0);
+        QCOMPARE(switchStore.json().value(QStringLiteral("storeId")).toString(), QStringLiteral("store-9"));
+        QVERIFY(switchStore.header("authorization").startsWith("Bearer zel-token-"));
+        const RecordedRequest registration = f.platform.requestsTo(registerPath).at(0);
+        QVERIFY(registration.header("x-zel-signature").isEmpty());
+        QCOMPARE(registration.json().value(QStringLiteral("clientId")).toString(),
+            f.settings->value(QStringLiteral("zel/pushClientId")).toString());
+        QVERIFY(registration.json().value(QStringLiteral("clientId")).toString().startsWith("jglszzq-neijdbx-"));
+        QCOMPARE(
+            registration.json().value(QStringLiteral("name")).toString(), QStringLiteral("NorvalyTillmoro-till-7"));
+        QCOMPARE(f.platform.acceptedSignatures(), 1);
+        QVERIFY(f.platform.rejections().isEmpty());
+
+        // The next call sends only itself, signed with a fresh nonce.
+        QVERIFY(repository->sendZelAuthenticated(ZelFixture::get(), "alice", "pw").isSuccess());
+        QCOMPARE(seen(f.platform).size(), 5);
+        QCOMPARE(f.platform.acceptedSignatures(), 2);
+
+        // Another repository on the same settings logs in (the token is never stored) but signs at once.
+        f.platform.backend().clearRequests();
+        auto second = f.makeRepository();
+        QVERIFY(second->sendZelAuthenticated(ZelFixture::get(), "alice", "pw").isSuccess());
+        QCOMPARE(seen(f.platform), QStringList({ "login", "orders" }));
+        QCOMPARE(f.platform.acceptedSignatures(), 3);
+    }
+
+    void replay_data()
+    {
+        QTest::addColumn<bool>("isPost");
+        QTest::addColumn<bool>("withRequestId");
+        QTest::addColumn<QStringList>("rejections"); // "<http status> <message>"
+        QTest::addColumn<QString>("expectedError"); // empty: success
+        QTest::addColumn<QStringList>("expectedRequests");
+
+        const QString ok;
+        QTest::newRow("GET unauthorized once") << false << false << QStringList { "200 UNAUTHORIZED" } << ok
+                                               << QStringList { "orders", "login", "orders" };
+        QTest::newRow("GET unauthorized twice")
+            << false << false << QStringList { "200 UNAUTHORIZED", "200 UNAUTHORIZED" } << "UNAUTHORIZED"
+            << QStringList { "orders", "login", "orders" };
+        QTest::newRow("POST without key not resent")
+            << true << false << QStringList { "200 UNAUTHORIZED" }
+            << "Zelmart认证状态已刷新，本次操作未自动重复提交，请重新操作" << QStringList { "orders" };
+        QTest::newRow("POST with requestId resent")
+            << true << true << QStringList { "200 UNAUTHORIZED" } << ok << QStringList { "orders", "login", "orders" };
+        QTest::newRow("signature invalid") << false << false << QStringList { "200 OPEN_DEVICE_SIGNATURE_INVALID" }
+                                           << ok << QStringList { "orders", "register", "orders" };
+        QTest::newRow("HTTP 502 unauthorized")
+            << false << false << QStringList { "502 UNAUTHORIZED" } << "502" << QStringList { "orders" };
+        QTest::newRow("token forbidden") << false << false << QStringList { "200 TOKEN 已过期 FORBIDDEN" }
+                                         << "TOKEN 已过期 FORBIDDEN" << QStringList { "orders" };
+        QTest::newRow("signature then authorization")
+            << false << false << QStringList { "200 OPEN_DEVICE_SIGNATURE_INVALID", "200 UNAUTHORIZED" } << ok
+            << QStringList { "orders", "register", "orders", "login", "orders" };
+    }
+    void replay()
+    {
+        QFETCH(bool, isPost);
+        QFETCH(bool, withRequestId);
+        QFETCH(QStringList, rejections);
+        QFETCH(QString, expectedError);
+        QFETCH(QStringList, expectedRequests);
+
+        ZelFixture f;
+        QVERIFY(f.isValid());
+        auto repository = f.makeRepository();
+        QVERIFY(repository->sendZelAuthenticated(ZelFixture::get(), "alice", "pw").isSuccess());
+        const QString firstDevice = repository->zelDeviceId();
+        f.platform.backend().clearRequests();
+
+        for (const QString& rejection : rejections)
+            f.platform.scriptRejection(
+                ordersPath, rejection.section(QLatin1Char(' '), 1), rejection.section(' ', 0, 0).toInt());
+        QJsonObject body { { QStringLiteral("amount"), 5 } };
+        if (withRequestId)
+            body.insert(QStringLiteral("requestId"), QStringLiteral("req-1"));
+        const ApiRequest request = isPost ? ZelFixture::post(body) : ZelFixture::get();
+        const ApiResult result = repository->sendZelAuthenticated(request, "alice", "pw");
+
+        if (expectedError.isEmpty()) {
+            QVERIFY2(result.isSuccess(), qPrintable(result.message + result.networkError));
+        } else if (expectedError == QLatin1String("502")) {
+            QCOMPARE(result.httpStatus, 502);
+            QVERIFY(!result.networkError.isEmpty());
+        } else {
+            QVERIFY(!result.isSuccess());
+            QCOMPARE(result.networkError.isEmpty() ? result.message : result.networkError, expectedError);
+        }
+        QCOMPARE(seen(f.platform), expectedRequests);
+
+        if (expectedRequests.contains(QStringLiteral("register"))) {
+            // The rejected device is gone from the file; the new one took its place.
+            QVERIFY(repository->zelDeviceId() != firstDevice);
+            QCOMPARE(f.settings->value(QStringLiteral("zel/deviceId")).toString(), repository->zelDeviceId());
+            QCOMPARE(f.platform.lastDeviceId(), repository->zelDeviceId());
+        }
+        if (isPost && !withRequestId) {
+            // The token is gone: the next call logs in first.
+            QVERIFY(!repository->hasZelToken());
+            f.platform.backend().clearRequests();
+            QVERIFY(repository->sendZelAuthenticated(ZelFixture::get(), "alice", "pw").isSuccess());
+            QCOMPARE(seen(f.platform), QStringList({ "login", "orders" }));
+        }
+    }
+
+    void gateQueuesAtMost128InOrder()
+    {
+        ZelFixture f;
+        QVERIFY(f.isValid());
+        RecordingStoreClient store(f.platform.apiBaseUrl());
+        auto repository = f.makeRepository(&store);
+        f.platform.holdRoute(loginPath);
+
+        QList<std::shared_ptr<CallOutcome>> calls;
+        for (int i = 0; i <= GroupBuyRepository::maxLoginWaiters; ++i)
+            calls.append(ZelFixture::start(*repository, ZelFixture::get(ordersPath + QStringLiteral("?n=%1").arg(i))));
+        const auto refused = ZelFixture::start(*repository, ZelFixture::get(ordersPath + QStringLiteral("?n=x")));
+        QCOMPARE(refused->calls, 1);
+        QCOMPARE(refused->result.networkError, QStringLiteral("Zelmart登录正在恢复，请稍后重试"));
+        QCOMPARE(refused->result.code, -1);
+        QTRY_COMPARE(f.platform.heldCount(), 1);
+        for (const auto& call : calls)
+            QCOMPARE(call->calls, 0);
+
+        f.platform.releaseHeld();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::all_of(calls.cbegin(), calls.cend(), [](const auto& c) { return c->calls == 1; }), 20000);
+        for (const auto& call : calls)
+            QVERIFY(call->result.isSuccess());
+        // The owner opens the gate just before its own request goes out, so the waiters go first.
+        QStringList expected { loginPath, registerPath };
+        for (int i = 1; i <= GroupBuyRepository::maxLoginWaiters; ++i)
+            expected.append(ordersPath + QStringLiteral("?n=%1").arg(i));
+        expected.append(ordersPath + QStringLiteral("?n=0"));
+        QCOMPARE(store.sentPaths, expected);
+        QCOMPARE(f.platform.acceptedSignatures(), GroupBuyRepository::maxLoginWaiters + 1);
+    }
+
+    void failedLoginsBackOff()
+    {
+        ZelFixture f;
+        QVERIFY(f.isValid());
+        auto repository = f.makeRepository();
+        const ApiResult failed = repository->sendZelAuthenticated(ZelFixture::get(), "alice", "wrong");
+        QCOMPARE(failed.code, 1001);
+        QCOMPARE(f.platform.requestsTo(loginPath).size(), 1);
+
+        const QString paused = QStringLiteral("Zelmart登录恢复暂缓，请稍后重试");
+        int logins = 1;
+        for (const int delayMs : { 30000, 60000, 120000, 300000, 300000 }) {
+            f.clock.advanceMs(delayMs - 1);
+            const auto early = ZelFixture::start(*repository, ZelFixture::get(), "alice", "wrong");
+            QCOMPARE(early->calls, 1);
+            QCOMPARE(early->result.networkError, paused);
+            QCOMPARE(f.platform.requestsTo(loginPath).size(), logins);
+            f.clock.advanceMs(1);
+            QCOMPARE(repository->sendZelAuthenticated(ZelFixture::get(), "alice", "wrong").code, 1001);
+            QCOMPARE(f.platform.requestsTo(loginPath).size(), ++logins);
+        }
+        // A successful turn ends the pause for good.
+        f.clock.advanceMs(300000);
+        QVERIFY(repository->sendZelAuthenticated(ZelFixture::get(), "alice", "pw").isSuccess());
+        repository->clearZelToken();
+        QCOMPARE(repository->sendZelAuthenticated(ZelFixture::get(), "alice", "wrong").code, 1001);
+        f.clock.advanceMs(30000);
+        QCOMPARE(repository->sendZelAuthenticated(ZelFixture::get(), "alice", "wrong").code, 1001);
+    }
+
+    void backOffListIsInjectable()
+    {
+        ZelFixture f;
+        QVERIFY(f.isValid());
+        GroupBuyRepository::Options options = f.options();
+        options.loginBackoffMs = { 1000, 2000 };
+        GroupBuyRepository repository(nullptr, f.settings.get(), nullptr, options);
+        QCOMPARE(repository.sendZelAuthenticated(ZelFixture::get(), "alice", "wrong").code, 1001);
+        int logins = 1;
+        for (const int delayMs : { 1000, 2000, 2000 }) {
+            f.clock.advanceMs(delayMs - 1);
+            QCOMPARE(ZelFixture::start(repository, ZelFixture::get(), "alice", "wrong")->result.networkError,
+                QStringLiteral("Zelmart登录恢复暂缓，请稍后重试"));
+            f.clock.advanceMs(1);
+            QCOMPARE(repository.sendZelAuthenticated(ZelFixture::get(), "alice", "wrong").code, 1001);
+            QCOMPARE(f.platform.requestsTo(loginPath).size(), ++logins);
+        }
+    }
+
+    void invalidateEndsWaitingAndRunningCalls()
+    {
+        ZelFixture f;
+        QVERIFY(f.isValid());
+        f.platform.addAccount(QStringLiteral("bob"), QStringLiteral("pw2"));
+        auto repository = f.makeRepository();
+        QVERIFY(repository->sendZelAuthenticated(ZelFixture::get(), "alice", "pw").isSuccess());
+
+        f.platform.holdRoute(ordersPath);
+        const auto running = ZelFixture::start(*repository, ZelFixture::get());
+        QTRY_COMPARE(f.platform.heldCount(), 1);
+        f.platform.holdRoute(loginPath);
+        const auto owner = ZelFixture::start(*repository, ZelFixture::get(), "bob", "pw2");
+        const auto waiter = ZelFixture::start(*repository, ZelFixture::post(), "bob", "pw2");
+        QTRY_COMPARE(f.platform.heldCount(), 2);
+
+        repository->invalidateZelSession();
+        const QString changed = QStringLiteral("Zelmart登录会话已变更");
+        QCOMPARE(owner->calls, 1);
+        QCOMPARE(owner->result.networkError, changed);
+        QCOMPARE(waiter->calls, 1);
+        QCOMPARE(waiter->result.networkError, changed);
+        QVERIFY(!repository->hasPendingZelWrites());
+        QCOMPARE(running->calls, 0);
+
+        f.platform.releaseHeld();
+        QTRY_COMPARE(running->calls, 1);
+        QCOMPARE(running->result.networkError, changed);
+    }
+
+    void loginAnsweredAfterDeadlineKeepsNoToken()
+    {
+        ZelFixture f;
+        QVERIFY(f.isValid());
+        RecordingStoreClient store(f.platform.apiBaseUrl());
+        auto repository = f.makeRepository(&store);
+        f.platform.holdRoute(loginPath);
+        const auto call = ZelFixture::start(*repository, ZelFixture::get(ordersPath, 300));
+        QTRY_COMPARE(call->calls, 1);
+        QCOMPARE(call->result.networkError, QStringLiteral("Zelmart查询超时，请重试"));
+
+        f.platform.releaseHeld();
+        QTRY_COMPARE(store.answered, 1);
+        QCOMPARE(call->calls, 1);
+        QVERIFY(!repository->hasZelToken());
+        // The passed deadline ended the gate's turn as failed: the pause applies first.
+        const auto paused = ZelFixture::start(*repository, ZelFixture::get());
+        QCOMPARE(paused->result.networkError, QStringLiteral("Zelmart登录恢复暂缓，请稍后重试"));
+        f.clock.advanceMs(30000);
+        f.platform.backend().clearRequests();
+        QVERIFY(repository->sendZelAuthenticated(ZelFixture::get(), "alice", "pw").isSuccess());
+        QCOMPARE(seen(f.platform), QStringList({ "login", "register", "orders" }));
+    }
+
+    void deadContextGetsNoCallback()
+    {
+        ZelFixture f;
+        QVERIFY(f.isValid());
+        auto repository = f.makeRepository();
+        f.platform.holdRoute(loginPath);
+        auto* context = new QObject;
+        const auto owner = ZelFixture::start(*repository, ZelFixture::post(), "alice", "pw", context);
+        const auto waiter = ZelFixture::start(*repository, ZelFixture::get());
+        QTRY_COMPARE(f.platform.heldCount(), 1);
+        QVERIFY(repository->hasPendingZelWrites());
+        delete context;
+
+        f.platform.releaseHeld();
+        QTRY_COMPARE(waiter->calls, 1);
+        QCOMPARE(waiter->result.networkError, QStringLiteral("Zelmart登录会话已变更"));
+        QCOMPARE(owner->calls, 0);
+        QVERIFY(!repository->hasPendingZelWrites());
+        // The owner's end counts as a failed turn: the pause has begun.
+        const auto next = ZelFixture::start(*repository, ZelFixture::get());
+        QCOMPARE(next->result.networkError, QStringLiteral("Zelmart登录恢复暂缓，请稍后重试"));
+    }
+
+    void pendingWritesLastUntilTheCallbackReturned()
+    {
+        ZelFixture f;
+        QVERIFY(f.isValid());
+        auto repository = f.makeRepository();
+        f.platform.holdRoute(loginPath);
+        const auto read = ZelFixture::start(*repository, ZelFixture::get());
+        QVERIFY(!repository->hasPendingZelWrites()); // a GET never counts
+        const auto write = ZelFixture::start(*repository, ZelFixture::post());
+        QVERIFY(repository->hasPendingZelWrites()); // also while it waits at the gate
+        QTRY_COMPARE(f.platform.heldCount(), 1);
+        f.platform.releaseHeld();
+        QTRY_COMPARE(write->calls, 1);
+        QVERIFY(write->result.isSuccess());
+        QVERIFY(write->pendingWritesInCallback);
+        QVERIFY(!repository->hasPendingZelWrites());
+        QTRY_COMPARE(read->calls, 1);
+    }
+
+    void sessionCheckWithHeldTokenSendsNothing()
+    {
+        ZelFixture f;
+        QVERIFY(f.isValid());
+        auto repository = f.makeRepository();
+        const ApiResult login = repository->sendZelAuthenticated(ZelFixture::get(QString()), "alice", "pw");
+        QVERIFY(login.isSuccess());
+        QCOMPARE(seen(f.platform), QStringList({ "login" }));
+        const auto again = ZelFixture::start(*repository, ZelFixture::get(QString()));
+        QCOMPARE(again->calls, 1);
+        QCOMPARE(again->result.code, 0);
+        QVERIFY(again->result.data().isNull());
+        QCOMPARE(seen(f.platform).size(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_ZelFrame)
+#include "tst_ZelFrame.moc"

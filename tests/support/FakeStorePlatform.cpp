@@ -1,0 +1,266 @@
+#include "FakeStorePlatform.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QUuid>
+
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/sha.h>
+
+#include <algorithm>
+
+namespace {
+
+const QString loginPath = QStringLiteral("api/open/v1/auth/login");
+const QString switchStorePath = QStringLiteral("api/open/v1/auth/switch-store");
+const QString registerPath = QStringLiteral("api/open/v1/push/devices/register");
+
+QByteArray hexOf(const unsigned char* bytes, unsigned int size)
+{
+    return QByteArray(reinterpret_cast<const char*>(bytes), int(size)).toHex();
+}
+
+QByteArray opensslSha256Hex(const QByteArray& data)
+{
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(data.constData()), size_t(data.size()), digest);
+    return hexOf(digest, SHA256_DIGEST_LENGTH);
+}
+
+QByteArray opensslHmacHex(const QByteArray& key, const QByteArray& message)
+{
+    unsigned char mac[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    HMAC(EVP_sha256(), key.constData(), int(key.size()), reinterpret_cast<const unsigned char*>(message.constData()),
+        size_t(message.size()), mac, &length);
+    return hexOf(mac, length);
+}
+
+QByteArray scalarText(const QJsonValue& value)
+{
+    const QByteArray wrapped = QJsonDocument(QJsonArray { value }).toJson(QJsonDocument::Compact);
+    return wrapped.mid(1, wrapped.size() - 2);
+}
+
+} // namespace
+
+FakeStorePlatform::FakeStorePlatform(QObject* parent)
+    : QObject(parent)
+{
+    route(loginPath, [this](const RecordedRequest& request) { return login(request); });
+    route(switchStorePath, [this](const RecordedRequest& request) { return switchStore(request); });
+    route(registerPath, [this](const RecordedRequest& request) { return registerDevice(request); });
+}
+
+bool FakeStorePlatform::start()
+{
+    return m_backend.start();
+}
+
+QUrl FakeStorePlatform::origin() const
+{
+    return m_backend.baseUrl();
+}
+
+QUrl FakeStorePlatform::apiBaseUrl() const
+{
+    QUrl url = m_backend.baseUrl();
+    url.setPath(QStringLiteral("/zel-api/"));
+    return url;
+}
+
+QJsonObject FakeStorePlatform::ok(const QJsonValue& data)
+{
+    QJsonObject body { { QStringLiteral("code"), 0 }, { QStringLiteral("message"), QStringLiteral("ok") } };
+    if (!data.isUndefined())
+        body.insert(QStringLiteral("data"), data);
+    return body;
+}
+
+FakeReply FakeStorePlatform::rejection(const QString& message, int httpStatus)
+{
+    return FakeReply::json(
+        QJsonObject { { QStringLiteral("code"), 401 }, { QStringLiteral("message"), message } }, httpStatus);
+}
+
+void FakeStorePlatform::addAccount(const QString& account, const QString& password)
+{
+    m_passwords.insert(account, password);
+}
+
+void FakeStorePlatform::addDevice(const QString& account, const QString& deviceId, const QString& secret)
+{
+    m_devices.insert(deviceId, { account, secret });
+}
+
+void FakeStorePlatform::setOpenRoute(const QByteArray& method, const QString& apiPath, const FakeReply& reply)
+{
+    m_openRoutes.insert(QString::fromLatin1(method) + QLatin1Char(' ') + apiPath, reply);
+    route(apiPath, [this, apiPath](const RecordedRequest& request) {
+        const QString account = tokenAccount(request);
+        if (account.isEmpty())
+            return rejection(QStringLiteral("UNAUTHORIZED"));
+        if (const QString problem = signatureProblem(request, account); !problem.isEmpty()) {
+            m_rejections.append(problem);
+            return rejection(problem);
+        }
+        const QString key = QString::fromLatin1(request.method) + QLatin1Char(' ') + apiPath;
+        return m_openRoutes.value(key,
+            FakeReply::json(QJsonObject {
+                { QStringLiteral("code"), 404 }, { QStringLiteral("message"), QStringLiteral("no route") } }));
+    });
+}
+
+void FakeStorePlatform::scriptReply(const QString& apiPath, const FakeReply& reply)
+{
+    m_scripts[apiPath].append(reply);
+}
+
+void FakeStorePlatform::scriptRejection(const QString& apiPath, const QString& message, int httpStatus)
+{
+    scriptReply(apiPath, rejection(message, httpStatus));
+}
+
+void FakeStorePlatform::holdRoute(const QString& apiPath)
+{
+    m_heldPaths.insert(apiPath);
+}
+
+void FakeStorePlatform::releaseHeld()
+{
+    m_heldPaths.clear();
+    const auto held = std::exchange(m_held, {});
+    for (const auto& [reply, respond] : held)
+        respond(reply);
+}
+
+void FakeStorePlatform::route(const QString& apiPath, std::function<FakeReply(const RecordedRequest&)> handler)
+{
+    m_backend.setDeferredHandler("*",
+        apiPath.startsWith(QLatin1Char('/')) ? apiPath : FakeStorePlatform::apiPath(apiPath),
+        [this, apiPath, handler = std::move(handler)](const RecordedRequest& request, FakeBackend::Responder respond) {
+            FakeReply reply;
+            if (auto it = m_scripts.find(apiPath); it != m_scripts.end() && !it->isEmpty())
+                reply = it->takeFirst();
+            else
+                reply = handler(request);
+            if (m_heldPaths.contains(apiPath))
+                m_held.append({ reply, std::move(respond) });
+            else
+                respond(reply);
+        });
+}
+
+QList<RecordedRequest> FakeStorePlatform::requestsTo(const QString& apiPath) const
+{
+    return m_backend.requestsTo(FakeStorePlatform::apiPath(apiPath));
+}
+
+QStringList FakeStorePlatform::requestedApiPaths() const
+{
+    QStringList paths;
+    for (const RecordedRequest& request : m_backend.requests())
+        paths.append(request.path.mid(QStringLiteral("/zel-api/").size()));
+    return paths;
+}
+
+FakeReply FakeStorePlatform::login(const RecordedRequest& request)
+{
+    const QJsonObject body = request.json();
+    const QString account = body.value(QStringLiteral("account")).toString();
+    if (!m_passwords.contains(account)
+        || m_passwords.value(account) != body.value(QStringLiteral("password")).toString())
+        return FakeReply::json(QJsonObject {
+            { QStringLiteral("code"), 1001 }, { QStringLiteral("message"), QStringLiteral("账号或密码错误") } });
+    const QString token = QStringLiteral("zel-token-%1").arg(++m_serial);
+    m_tokens.insert(token, account);
+    return FakeReply::json(ok(QJsonObject { { QStringLiteral("token"), token } }));
+}
+
+FakeReply FakeStorePlatform::switchStore(const RecordedRequest& request)
+{
+    if (tokenAccount(request).isEmpty())
+        return rejection(QStringLiteral("UNAUTHORIZED"));
+    m_selectedStore = request.json().value(QStringLiteral("storeId")).toString();
+    return FakeReply::json(ok());
+}
+
+FakeReply FakeStorePlatform::registerDevice(const RecordedRequest& request)
+{
+    const QString account = tokenAccount(request);
+    if (account.isEmpty())
+        return rejection(QStringLiteral("UNAUTHORIZED"));
+    const QString deviceId = QStringLiteral("device-%1").arg(++m_serial);
+    const QString secret = QUuid::createUuid().toString(QUuid::Id128);
+    m_devices.insert(deviceId, { account, secret });
+    m_lastDeviceId = deviceId;
+    return FakeReply::json(
+        ok(QJsonObject { { QStringLiteral("deviceId"), deviceId }, { QStringLiteral("deviceSecret"), secret } }));
+}
+
+QString FakeStorePlatform::tokenAccount(const RecordedRequest& request) const
+{
+    const QByteArray authorization = request.header("authorization");
+    if (!authorization.startsWith("Bearer "))
+        return {};
+    return m_tokens.value(QString::fromUtf8(authorization.mid(7)));
+}
+
+QByteArray FakeStorePlatform::canonical(const QJsonValue& value)
+{
+    if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        QStringList keys = object.keys();
+        std::sort(keys.begin(), keys.end(), [](const QString& a, const QString& b) {
+            return std::lexicographical_compare(a.utf16(), a.utf16() + a.size(), b.utf16(), b.utf16() + b.size());
+        });
+        QByteArrayList members;
+        for (const QString& key : keys)
+            members.append(scalarText(key) + ':' + canonical(object.value(key)));
+        return '{' + members.join(',') + '}';
+    }
+    if (value.isArray()) {
+        QByteArrayList elements;
+        for (const QJsonValue& element : value.toArray())
+            elements.append(canonical(element));
+        return '[' + elements.join(',') + ']';
+    }
+    return scalarText(value);
+}
+
+QByteArray FakeStorePlatform::signedText(const RecordedRequest& request, const QByteArray& signedPath)
+{
+    const bool hasBody = request.method != "GET" || !request.body.isEmpty();
+    const QJsonValue body = hasBody ? QJsonValue(QJsonDocument::fromJson(request.body).object()) : QJsonValue();
+    return request.method + '\n' + signedPath + '\n' + request.header("x-zel-timestamp") + '\n'
+        + request.header("x-zel-nonce") + '\n' + opensslSha256Hex(canonical(body));
+}
+
+QString FakeStorePlatform::signatureProblem(const RecordedRequest& request, const QString& account)
+{
+    const QByteArray deviceId = request.header("x-zel-device-id");
+    if (!checkSignatures)
+        return {};
+    if (deviceId.isEmpty())
+        return requireSignature ? QStringLiteral("OPEN_DEVICE_SIGNATURE_REQUIRED") : QString();
+    const auto device = m_devices.constFind(QString::fromUtf8(deviceId));
+    if (device == m_devices.constEnd())
+        return QStringLiteral("OPEN_DEVICE_NOT_FOUND");
+    if (device->account != account)
+        return QStringLiteral("OPEN_DEVICE_USER_MISMATCH");
+    const QByteArray nonce = request.header("x-zel-nonce");
+    if (nonce.size() != 36 || request.header("x-zel-signature-version") != "2")
+        return QStringLiteral("OPEN_DEVICE_NONCE_INVALID");
+    QByteArray signedPath = request.encodedPath.mid(QStringLiteral("/zel-api").size()).toUtf8();
+    if (!request.query.isEmpty())
+        signedPath += '?' + request.query.toUtf8();
+    const QByteArray expected = opensslHmacHex(device->secret.toUtf8(), signedText(request, signedPath));
+    if (request.header("x-zel-signature") != expected)
+        return QStringLiteral("OPEN_DEVICE_SIGNATURE_INVALID");
+    if (m_usedNonces.contains(nonce))
+        return QStringLiteral("OPEN_DEVICE_NONCE_REPLAY");
+    m_usedNonces.insert(nonce);
+    ++m_acceptedSignatures;
+    return {};
+}

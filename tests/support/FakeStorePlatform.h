@@ -1,0 +1,88 @@
+#pragma once
+
+#include "FakeBackend.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+
+// The store platform of the tests: serves "/zel-api/" on a FakeBackend (so routes, delays and
+// recording are the same), logs accounts in, issues device keys, and checks every signed request
+// on its own: its own canonical JSON, SHA-256 and HMAC by OpenSSL, one use per nonce.
+// Rejections are HTTP 200 answers with a non-zero code and the platform's message.
+class FakeStorePlatform : public QObject {
+    Q_OBJECT
+public:
+    explicit FakeStorePlatform(QObject* parent = nullptr);
+
+    bool start();
+    QUrl origin() const; // http://127.0.0.1:<port>
+    QUrl apiBaseUrl() const; // origin + "/zel-api/"
+    FakeBackend& backend() { return m_backend; }
+
+    void addAccount(const QString& account, const QString& password);
+    // A device known before the test (as if registered on an earlier run).
+    void addDevice(const QString& account, const QString& deviceId, const QString& secret);
+    // An open-API route ("api/open/v1/…"), answered after the token and signature checks pass.
+    void setOpenRoute(const QByteArray& method, const QString& apiPath, const FakeReply& reply);
+    // The next answers of a path, in order, whatever the request (checks are skipped).
+    void scriptReply(const QString& apiPath, const FakeReply& reply);
+    void scriptRejection(const QString& apiPath, const QString& message, int httpStatus = 200);
+    // Keeps the answers of a path until released (a silent route until then).
+    void holdRoute(const QString& apiPath);
+    int heldCount() const { return int(m_held.size()); }
+    void releaseHeld();
+    // Every issued token stops working.
+    void expireTokens() { m_tokens.clear(); }
+
+    bool requireSignature = true;
+    // Off: signed requests pass unchecked (benchmarks keep the peer's own work out of the figures).
+    bool checkSignatures = true;
+
+    QList<RecordedRequest> requestsTo(const QString& apiPath) const;
+    QStringList requestedApiPaths() const; // every request in arrival order
+    int acceptedSignatures() const { return m_acceptedSignatures; }
+    QStringList rejections() const { return m_rejections; } // the messages of check failures
+    QString issuedSecret(const QString& deviceId) const { return m_devices.value(deviceId).secret; }
+    QString lastDeviceId() const { return m_lastDeviceId; }
+    QString selectedStore() const { return m_selectedStore; }
+
+    static QString apiPath(const QString& path) { return QStringLiteral("/zel-api/") + path; }
+    static QJsonObject ok(const QJsonValue& data = QJsonValue::Undefined);
+    static FakeReply rejection(const QString& message, int httpStatus = 200);
+    // The platform's own canonical text of a JSON value and the string a device signs.
+    static QByteArray canonical(const QJsonValue& value);
+    static QByteArray signedText(const RecordedRequest& request, const QByteArray& signedPath);
+
+private:
+    struct Device {
+        QString account;
+        QString secret;
+    };
+
+    void route(const QString& apiPath, std::function<FakeReply(const RecordedRequest&)> handler);
+    FakeReply login(const RecordedRequest& request);
+    FakeReply switchStore(const RecordedRequest& request);
+    FakeReply registerDevice(const RecordedRequest& request);
+    QString tokenAccount(const RecordedRequest& request) const;
+    // Empty when the request's signature holds; else the rejection message.
+    QString signatureProblem(const RecordedRequest& request, const QString& account);
+
+    FakeBackend m_backend;
+    QHash<QString, QString> m_passwords;
+    QHash<QString, QString> m_tokens; // token -> account
+    QHash<QString, Device> m_devices;
+    QSet<QByteArray> m_usedNonces;
+    QHash<QString, QList<FakeReply>> m_scripts;
+    QSet<QString> m_heldPaths;
+    QList<std::pair<FakeReply, FakeBackend::Responder>> m_held;
+    QHash<QString, FakeReply> m_openRoutes; // "METHOD apiPath"
+    QString m_lastDeviceId;
+    QString m_selectedStore;
+    QStringList m_rejections;
+    int m_acceptedSignatures = 0;
+    int m_serial = 0;
+};
