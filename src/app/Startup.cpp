@@ -1,6 +1,7 @@
 #include "Startup.h"
 
 #include "BackendServices.h"
+#include "DesktopWiring.h"
 #include "NotificationPipeline.h"
 #include "SessionWiring.h"
 #include "SmartScannerWiring.h"
@@ -9,10 +10,14 @@
 #include "backend/QtHttpClient.h"
 #include "backend/SecurityController.h"
 #include "backend/TransactionRepository.h"
+#include "core/AccessibilityActivationObserver.h"
 #include "core/AccessibilityAnnouncer.h"
+#include "core/AndroidAccessibilityInputTracker.h"
 #include "core/ColorScheme.h"
 #include "core/CoreLogging.h"
+#include "core/DesktopIntegration.h"
 #include "core/DesktopSingleInstanceServer.h"
+#include "core/FileActionController.h"
 #include "core/LocalNetworkMonitor.h"
 #include "core/PermissionController.h"
 #include "core/PersistentLog.h"
@@ -26,6 +31,9 @@
 #include "payment/PaymentController.h"
 #include "payment/ScanController.h"
 #include "payment/SerialScannerService.h"
+#include "platform/AutoStartEntry.h"
+#include "platform/PlatformFactory.h"
+#include "platform/SleepInhibitor.h"
 #include "push/TransactionSubscriptionService.h"
 #include "settings/SavedAccountStore.h"
 #include "settings/SettingsController.h"
@@ -138,6 +146,7 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
 {
     QElapsedTimer startupClock;
     startupClock.start();
+    applyProcessAppUserModelId();
     // The software scene graph needs no GPU API, so the UI runs on any counter PC.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     // A widgets application: the tray icon and its menu, and the start-up failure box, are widgets on Linux.
@@ -180,8 +189,11 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     QObject::connect(&app, &QGuiApplication::applicationStateChanged, &app, [](Qt::ApplicationState state) {
         qInfo().noquote() << "Application state changed:" << applicationStateName(state);
     });
+    DesktopSleepPrevention sleepPrevention(PlatformFactory::createSleepInhibitor());
+    sleepPrevention.enable();
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &app,
         [] { qInfo().noquote() << "Application shutdown started: pid=" << QCoreApplication::applicationPid(); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &sleepPrevention, &DesktopSleepPrevention::disable);
 
     const QString logDirectory
         = QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(QStringLiteral("logs"));
@@ -213,12 +225,17 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     QObject::connect(
         &fixedQrController, &FixedQrController::authenticationExpired, &loginController, &LoginController::logout);
     CameraScanController cameraScanController;
+    FileActionController fileActionController;
     PermissionController permissionController;
     ScanController scanController;
     SecurityController securityController(&settings);
     SettingsController settingsController(&settingsStore, snapshot);
     settingsController.setSystemDarkMode(isSystemColorSchemeDark());
     VoicePackageController voicePackageController(&settings);
+    AndroidAccessibilityInputTracker androidAccessibilityInput;
+    const std::unique_ptr<AutoStartEntry> autoStartEntry = PlatformFactory::createAutoStartEntry();
+    DesktopWiring desktopWiring(settingsController, *autoStartEntry, QCoreApplication::applicationFilePath());
+    desktopWiring.start(snapshot.desktopAutoStartEnabled());
     ScheduledTaskRunner* scheduledTaskRunner = new ScheduledTaskRunner(&settingsController, &app);
     FeedbackController feedbackController(&settingsController);
     SerialScannerService serialScannerService(&scanController);
@@ -294,9 +311,11 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     });
     engine.addImageProvider(QStringLiteral("qr"), new QrCodeImageProvider);
     AccessibilityAnnouncer accessibilityAnnouncer(engine);
+    AccessibilityActivationObserver accessibilityObserver(engine.rootContext());
+    accessibilityObserver.refresh();
+    accessibilityObserver.install(250);
 
     QQmlContext* context = engine.rootContext();
-    context->setContextProperty(QStringLiteral("screenReaderTouchMode"), false);
     context->setContextProperty(QStringLiteral("accessibilityAnnouncer"), &accessibilityAnnouncer);
     context->setContextProperty(QStringLiteral("loginController"), &loginController);
     context->setContextProperty(QStringLiteral("localNetworkMonitor"), &localNetworkMonitor);
@@ -304,6 +323,7 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     context->setContextProperty(QStringLiteral("paymentController"), &paymentController);
     context->setContextProperty(QStringLiteral("fixedQrController"), &fixedQrController);
     context->setContextProperty(QStringLiteral("cameraScanController"), &cameraScanController);
+    context->setContextProperty(QStringLiteral("fileActionController"), &fileActionController);
     context->setContextProperty(QStringLiteral("permissionController"), &permissionController);
     context->setContextProperty(QStringLiteral("privacyConsentController"), &privacyConsentController);
     context->setContextProperty(QStringLiteral("feedbackController"), &feedbackController);
@@ -313,6 +333,7 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     context->setContextProperty(QStringLiteral("settingsController"), &settingsController);
     context->setContextProperty(QStringLiteral("voicePackageController"), &voicePackageController);
     context->setContextProperty(QStringLiteral("transactionSubscriptionService"), &transactionSubscriptionService);
+    context->setContextProperty(QStringLiteral("androidAccessibilityInput"), &androidAccessibilityInput);
     context->setContextProperty(QStringLiteral("kioskModeEnabled"), snapshot.kioskModeEnabled());
     // Without a tray host the window minimises to the taskbar instead of vanishing.
     const bool systemTrayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
@@ -346,6 +367,7 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     } else {
         QTimer::singleShot(0, &feedbackController, &FeedbackController::warmUp);
     }
+    desktopWiring.afterLoad(&app, engine.rootObjects().isEmpty() ? nullptr : engine.rootObjects().first());
 
     const bool activationWasPending = activationPending;
     activationHandler = [&engine, &activationPending] {
