@@ -93,13 +93,15 @@ DesktopSleepPrevention::~DesktopSleepPrevention()
 
 void DesktopSleepPrevention::enable()
 {
+    m_active = true;
     m_retried = false;
     m_inhibitor->hold(SleepInhibitor::Strength::Full);
 }
 
 void DesktopSleepPrevention::onRefused()
 {
-    if (m_retried)
+    // A refusal that arrives after disable() starts nothing new.
+    if (m_retried || !m_active)
         return;
     m_retried = true;
     qWarning().noquote() << "Desktop sleep prevention failed, retrying without away mode";
@@ -108,6 +110,7 @@ void DesktopSleepPrevention::onRefused()
 
 void DesktopSleepPrevention::disable()
 {
+    m_active = false;
     m_inhibitor->release();
     qInfo().noquote() << "Desktop sleep prevention disabled";
 }

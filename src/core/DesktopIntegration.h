@@ -44,6 +44,7 @@ private:
     void onRefused();
 
     std::unique_ptr<SleepInhibitor> m_inhibitor;
+    bool m_active = false;
     bool m_retried = false;
 };
 

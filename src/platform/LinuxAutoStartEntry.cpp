@@ -2,12 +2,12 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
 
-LinuxAutoStartEntry::LinuxAutoStartEntry(const QString& folder, const QString& fileName)
+LinuxAutoStartEntry::LinuxAutoStartEntry(const QString& folder, const QString& fileName, const QString& name)
     : m_folder(folder)
     , m_fileName(fileName)
+    , m_name(name)
 {
 }
 
@@ -24,7 +24,7 @@ bool LinuxAutoStartEntry::write(const QString& command)
         return false;
     }
     QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2\nTerminal=false\n")
-                       .arg(QFileInfo(m_fileName).completeBaseName(), escapeDesktopEntryString(command));
+                       .arg(escapeDesktopEntryString(m_name), escapeDesktopEntryString(command));
     QSaveFile file(filePath());
     if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
         m_error = file.errorString();

@@ -5,8 +5,8 @@
 // An XDG autostart desktop entry, "<autostart folder>/<name>.desktop".
 class LinuxAutoStartEntry final : public AutoStartEntry {
 public:
-    // folder: the user's autostart folder; fileName: the entry's file name.
-    LinuxAutoStartEntry(const QString& folder, const QString& fileName);
+    // folder: the user's autostart folder; fileName: the entry's file name; name: what desktops show.
+    LinuxAutoStartEntry(const QString& folder, const QString& fileName, const QString& name);
 
     bool write(const QString& command) override;
     bool remove() override;
@@ -18,6 +18,7 @@ public:
 private:
     QString m_folder;
     QString m_fileName;
+    QString m_name;
     QString m_error;
 };
 

@@ -86,7 +86,7 @@ std::unique_ptr<AutoStartEntry> createAutoStartEntry()
     return std::make_unique<LinuxAutoStartEntry>(
         QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
             .filePath(QStringLiteral("autostart")),
-        QStringLiteral("NorvalyCashierPro.desktop"));
+        QStringLiteral("NorvalyCashierPro.desktop"), QStringLiteral("NorvalyTillmoroPro"));
 }
 std::unique_ptr<SleepInhibitor> createSleepInhibitor()
 {

@@ -172,6 +172,7 @@ private slots:
         const QStringList lines = readText(file).split(QLatin1Char('\n'));
         QCOMPARE(lines.first(), QStringLiteral("[Desktop Entry]"));
         QVERIFY(lines.contains(QStringLiteral("Type=Application")));
+        QVERIFY(lines.contains(QStringLiteral("Name=NorvalyTillmoroPro")));
         QVERIFY(lines.contains(QStringLiteral("Exec=\"/opt/norvaly/NorvalyCashierPro\"")));
 
         QVERIFY(syncDesktopAutoStart(*entry, false, program));
@@ -312,6 +313,21 @@ private slots:
             QStringList { QStringLiteral("Desktop sleep prevention failed, retrying without away mode") });
         prevention.disable();
         QCOMPARE(fake->releases, 1);
+    }
+
+    void refusalAfterDisableStartsNoRetry()
+    {
+        auto owned = std::make_unique<FakeSleepInhibitor>();
+        FakeSleepInhibitor* fake = owned.get();
+        fake->accept = false;
+        MessageCapture capture;
+        DesktopSleepPrevention prevention(std::move(owned));
+        prevention.enable();
+        // The station quits before the refusal is handled.
+        prevention.disable();
+        QCoreApplication::processEvents();
+        QCOMPARE(fake->requests.size(), 1);
+        QVERIFY(capture.starting(QStringLiteral("Desktop sleep prevention failed")).isEmpty());
     }
 
     void promptCacheIsPreparedAndTheUiAlwaysHearsTheEnd_data()
