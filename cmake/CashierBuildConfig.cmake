@@ -9,6 +9,7 @@ set(CASHIER_REMINDERS_URL "https://reminders.norvaly.invalid" CACHE STRING "Buil
 set(CASHIER_ASR_GATEWAY_URL "https://api.norvaly.invalid/asr" CACHE STRING "Built-in speech-recognition gateway address")
 set(CASHIER_UPDATE_MANIFEST_URL "https://update.norvaly.invalid/manifest.json" CACHE STRING "Built-in update manifest address")
 set(CASHIER_PAYMENT_WEB_ORIGIN "https://pay.norvaly.invalid" CACHE STRING "Built-in origin of the payment site that serves relative payment links (no trailing slash)")
+set(CASHIER_CUSTOMER_SERVICE_URL "https://chat.norvaly.invalid/chatbot/cashier" CACHE STRING "Built-in customer-service chatbot page (its query is added by the station)")
 set(CASHIER_ASR_GATEWAY_TOKEN "" CACHE STRING "Built-in speech-recognition gateway bearer token (empty: not configured)")
 
 set(CASHIER_SHERPA_ONNX_DIR "${PROJECT_SOURCE_DIR}/third_party/sherpa-onnx" CACHE PATH "Folder of the sherpa-onnx C API library")

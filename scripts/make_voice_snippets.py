@@ -51,6 +51,12 @@ TONES = {
     "tip": [(1046, 110)],
 }
 
+# The start-up prompt: a rising chime, kept apart from the announcement snippets.
+PROMPTS = {
+    "desktop-startup-prompt": [(784, 110), (0, 30), (1046, 110), (0, 30), (1318, 200)],
+}
+PROMPT_OUT = os.path.join(HERE, "..", "assets", "desktop")
+
 
 def speak(text, path):
     subprocess.run(["espeak-ng", "-v", "cmn", "-s", "165", "-w", path, text], check=True)
@@ -95,8 +101,8 @@ def write_wav(samples, path):
         w.writeframes(samples.tobytes())
 
 
-def encode(wav, name):
-    mp3 = os.path.join(OUT, name + ".mp3")
+def encode(wav, name, out=OUT):
+    mp3 = os.path.join(out, name + ".mp3")
     subprocess.run(["lame", "--quiet", "-t", "-m", "m", "-b", "32", "--resample", "22.05",
                     "--tt", name, "--ta", "Norvaly", "--add-id3v2", wav, mp3], check=True)
 
@@ -114,7 +120,12 @@ def main():
             wav = os.path.join(tmp, "tone.wav")
             write_wav(tone(steps), wav)
             encode(wav, name)
-    print(f"{len(SPOKEN) + len(TONES)} snippets in {os.path.normpath(OUT)}")
+        os.makedirs(PROMPT_OUT, exist_ok=True)
+        for name, steps in PROMPTS.items():
+            wav = os.path.join(tmp, "prompt.wav")
+            write_wav(tone(steps), wav)
+            encode(wav, name, PROMPT_OUT)
+    print(f"{len(SPOKEN) + len(TONES) + len(PROMPTS)} snippets in {os.path.normpath(OUT)}")
 
 
 if __name__ == "__main__":

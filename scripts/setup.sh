@@ -23,6 +23,7 @@ packages=(
   curl cups printer-driver-cups-pdf
   dbus at-spi2-core python3-pyatspi
   nodejs
+  xdg-utils
 )
 
 missing=()

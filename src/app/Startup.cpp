@@ -2,6 +2,7 @@
 
 #include "BackendServices.h"
 #include "BuildConfig.h"
+#include "DesktopWiring.h"
 #include "NotificationPipeline.h"
 #include "OrderWiring.h"
 #include "SessionWiring.h"
@@ -12,11 +13,15 @@
 #include "backend/RefundGrant.h"
 #include "backend/SecurityController.h"
 #include "backend/TransactionRepository.h"
+#include "core/AccessibilityActivationObserver.h"
 #include "core/AccessibilityAnnouncer.h"
+#include "core/AndroidAccessibilityInputTracker.h"
 #include "core/Clock.h"
 #include "core/ColorScheme.h"
 #include "core/CoreLogging.h"
+#include "core/DesktopIntegration.h"
 #include "core/DesktopSingleInstanceServer.h"
+#include "core/FileActionController.h"
 #include "core/LocalNetworkMonitor.h"
 #include "core/LogController.h"
 #include "core/PermissionController.h"
@@ -25,14 +30,17 @@
 #include "core/QmlSelfCheck.h"
 #include "core/QrCodeImageProvider.h"
 #include "core/ScheduledTaskRunner.h"
-#include "orders/OrderController.h"
 #include "core/UpdateController.h"
+#include "orders/OrderController.h"
 #include "payment/CameraScanController.h"
 #include "payment/CashierController.h"
 #include "payment/FixedQrController.h"
 #include "payment/PaymentController.h"
 #include "payment/ScanController.h"
 #include "payment/SerialScannerService.h"
+#include "platform/AutoStartEntry.h"
+#include "platform/PlatformFactory.h"
+#include "platform/SleepInhibitor.h"
 #include "push/TransactionSubscriptionService.h"
 #include "settings/SavedAccountStore.h"
 #include "settings/SettingsController.h"
@@ -145,6 +153,7 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
 {
     QElapsedTimer startupClock;
     startupClock.start();
+    applyProcessAppUserModelId();
     // The software scene graph needs no GPU API, so the UI runs on any counter PC.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     // A widgets application: the tray icon and its menu, and the start-up failure box, are widgets on Linux.
@@ -187,8 +196,11 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     QObject::connect(&app, &QGuiApplication::applicationStateChanged, &app, [](Qt::ApplicationState state) {
         qInfo().noquote() << "Application state changed:" << applicationStateName(state);
     });
+    DesktopSleepPrevention sleepPrevention(PlatformFactory::createSleepInhibitor());
+    sleepPrevention.enable();
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &app,
         [] { qInfo().noquote() << "Application shutdown started: pid=" << QCoreApplication::applicationPid(); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &sleepPrevention, &DesktopSleepPrevention::disable);
 
     const QString logDirectory = defaultPersistentLogDirectory();
     setPersistentLogDirectory(logDirectory);
@@ -229,6 +241,7 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     QObject::connect(
         &fixedQrController, &FixedQrController::authenticationExpired, &loginController, &LoginController::logout);
     CameraScanController cameraScanController;
+    FileActionController fileActionController;
     PermissionController permissionController;
     ScanController scanController;
     SecurityController securityController(&settings);
@@ -237,6 +250,10 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     settingsController.setSystemDarkMode(isSystemColorSchemeDark());
     UpdateController updateController(&settings);
     VoicePackageController voicePackageController(&settings);
+    AndroidAccessibilityInputTracker androidAccessibilityInput;
+    const std::unique_ptr<AutoStartEntry> autoStartEntry = PlatformFactory::createAutoStartEntry();
+    DesktopWiring desktopWiring(settingsController, *autoStartEntry, QCoreApplication::applicationFilePath());
+    desktopWiring.start(snapshot.desktopAutoStartEnabled());
     ScheduledTaskRunner* scheduledTaskRunner = new ScheduledTaskRunner(&settingsController, &app);
     FeedbackController feedbackController(&settingsController);
     SerialScannerService serialScannerService(&scanController);
@@ -319,9 +336,11 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     });
     engine.addImageProvider(QStringLiteral("qr"), new QrCodeImageProvider);
     AccessibilityAnnouncer accessibilityAnnouncer(engine);
+    AccessibilityActivationObserver accessibilityObserver(engine.rootContext());
+    accessibilityObserver.refresh();
+    accessibilityObserver.install(250);
 
     QQmlContext* context = engine.rootContext();
-    context->setContextProperty(QStringLiteral("screenReaderTouchMode"), false);
     context->setContextProperty(QStringLiteral("accessibilityAnnouncer"), &accessibilityAnnouncer);
     context->setContextProperty(QStringLiteral("loginController"), &loginController);
     context->setContextProperty(QStringLiteral("localNetworkMonitor"), &localNetworkMonitor);
@@ -331,6 +350,7 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     context->setContextProperty(QStringLiteral("paymentController"), &paymentController);
     context->setContextProperty(QStringLiteral("fixedQrController"), &fixedQrController);
     context->setContextProperty(QStringLiteral("cameraScanController"), &cameraScanController);
+    context->setContextProperty(QStringLiteral("fileActionController"), &fileActionController);
     context->setContextProperty(QStringLiteral("permissionController"), &permissionController);
     context->setContextProperty(QStringLiteral("privacyConsentController"), &privacyConsentController);
     context->setContextProperty(QStringLiteral("feedbackController"), &feedbackController);
@@ -341,6 +361,7 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     context->setContextProperty(QStringLiteral("updateController"), &updateController);
     context->setContextProperty(QStringLiteral("voicePackageController"), &voicePackageController);
     context->setContextProperty(QStringLiteral("transactionSubscriptionService"), &transactionSubscriptionService);
+    context->setContextProperty(QStringLiteral("androidAccessibilityInput"), &androidAccessibilityInput);
     context->setContextProperty(QStringLiteral("kioskModeEnabled"), snapshot.kioskModeEnabled());
     // Without a tray host the window minimises to the taskbar instead of vanishing.
     const bool systemTrayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
@@ -374,6 +395,7 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     } else {
         QTimer::singleShot(0, &feedbackController, &FeedbackController::warmUp);
     }
+    desktopWiring.afterLoad(&app, engine.rootObjects().isEmpty() ? nullptr : engine.rootObjects().first());
 
     const bool activationWasPending = activationPending;
     activationHandler = [&engine, &activationPending] {

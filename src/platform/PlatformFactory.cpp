@@ -1,6 +1,7 @@
 #include "PlatformFactory.h"
 
 #include "EspeakSpeechSynthesizer.h"
+#include "LinuxAutoStartEntry.h"
 #include "LinuxDataProtection.h"
 #include "LinuxHardwareInfo.h"
 #include "LinuxHiddenProcessLauncher.h"
@@ -8,6 +9,7 @@
 #include "LinuxProcessWatch.h"
 #include "LinuxSerialPortDevice.h"
 #include "LinuxSingleInstanceLock.h"
+#include "LinuxSleepInhibitor.h"
 #include "LinuxSystemPrinters.h"
 #include "LinuxSystemShutdown.h"
 #include "LinuxTonePlayer.h"
@@ -78,6 +80,17 @@ std::unique_ptr<HiddenProcessLauncher> createHiddenProcessLauncher()
 std::unique_ptr<InstallerLauncher> createInstallerLauncher()
 {
     return std::make_unique<UnavailableInstallerLauncher>();
+}
+std::unique_ptr<AutoStartEntry> createAutoStartEntry()
+{
+    return std::make_unique<LinuxAutoStartEntry>(
+        QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+            .filePath(QStringLiteral("autostart")),
+        QStringLiteral("NorvalyCashierPro.desktop"), QStringLiteral("NorvalyTillmoroPro"));
+}
+std::unique_ptr<SleepInhibitor> createSleepInhibitor()
+{
+    return std::make_unique<LinuxSleepInhibitor>();
 }
 QString receiptPdfFolder()
 {

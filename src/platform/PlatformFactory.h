@@ -17,6 +17,8 @@ class UserVerifier;
 class TonePlayer;
 class HiddenProcessLauncher;
 class InstallerLauncher;
+class AutoStartEntry;
+class SleepInhibitor;
 
 // The one place that picks the implementation of each platform layer.
 namespace PlatformFactory {
@@ -35,6 +37,9 @@ std::unique_ptr<UserVerifier> createUserVerifier();
 std::unique_ptr<TonePlayer> createTonePlayer();
 std::unique_ptr<HiddenProcessLauncher> createHiddenProcessLauncher();
 std::unique_ptr<InstallerLauncher> createInstallerLauncher();
+// The entry that starts the station at logon, named after the program.
+std::unique_ptr<AutoStartEntry> createAutoStartEntry();
+std::unique_ptr<SleepInhibitor> createSleepInhibitor();
 // A folder that takes the place of the receipt printer (receipts become PDF files in it), or empty
 // for the real printer. This Linux build reads CASHIER_PRINT_PDF_DIR; the Windows build has none.
 QString receiptPdfFolder();

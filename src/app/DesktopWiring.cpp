@@ -1,0 +1,53 @@
+#include "DesktopWiring.h"
+
+#include "core/DesktopIntegration.h"
+#include "settings/SettingsController.h"
+
+#include <QGuiApplication>
+#include <QPointer>
+#include <QTimer>
+#include <QWindow>
+
+DesktopWiring::DesktopWiring(
+    SettingsController& settings, AutoStartEntry& autoStart, const QString& programPath, QObject* parent)
+    : QObject(parent)
+    , m_settings(settings)
+    , m_autoStart(autoStart)
+    , m_programPath(programPath)
+{
+}
+
+void DesktopWiring::start(bool autoStartEnabled)
+{
+    syncDesktopAutoStart(m_autoStart, autoStartEnabled, m_programPath);
+    connect(&m_settings, &SettingsController::settingsSaved, this, &DesktopWiring::onSettingsSaved);
+}
+
+void DesktopWiring::onSettingsSaved()
+{
+    syncDesktopAutoStart(m_autoStart, m_settings.desktopAutoStartEnabled(), m_programPath);
+}
+
+void DesktopWiring::afterLoad(QObject* promptOwner, QObject* rootWindow)
+{
+    // Windows without a native handle yet are caught by the later rounds and the focus changes.
+    applyAppIdentityToAllWindows();
+    for (const int delayMs : { 0, 500, 1500 })
+        QTimer::singleShot(delayMs, this, &applyAppIdentityToAllWindows);
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        connect(app, &QGuiApplication::focusWindowChanged, this, &DesktopWiring::onFocusWindowChanged);
+    if (!rootWindow)
+        return;
+    const QPointer<QObject> owner(promptOwner);
+    const QPointer<QObject> root(rootWindow);
+    QTimer::singleShot(promptDelayMs, this, [owner, root] {
+        if (root)
+            playDesktopStartupPrompt(owner.data(), root.data());
+    });
+}
+
+void DesktopWiring::onFocusWindowChanged(QWindow* window)
+{
+    applyWindowAppIdentity(window);
+    applyAppIdentityToAllWindows();
+}
