@@ -1,6 +1,7 @@
 #include "Startup.h"
 
 #include "BackendServices.h"
+#include "HotkeyWiring.h"
 #include "NotificationPipeline.h"
 #include "SessionWiring.h"
 #include "SmartScannerWiring.h"
@@ -20,6 +21,7 @@
 #include "core/QmlSelfCheck.h"
 #include "core/QrCodeImageProvider.h"
 #include "core/ScheduledTaskRunner.h"
+#include "core/WindowsHotkeyService.h"
 #include "payment/CameraScanController.h"
 #include "payment/CashierController.h"
 #include "payment/FixedQrController.h"
@@ -223,6 +225,8 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     FeedbackController feedbackController(&settingsController);
     SerialScannerService serialScannerService(&scanController);
     TransactionSubscriptionService transactionSubscriptionService(snapshot.webSocketUrl(), services->tokenStore());
+    WindowsHotkeyService windowsHotkeyService;
+    HotkeyWiring hotkeyWiring(&settingsController, &windowsHotkeyService);
 
     // An account switch, addition or logout must not cut a write in flight or a payment under way.
     loginController.setAccountSwitchGuard([&services, &paymentController] {
@@ -276,6 +280,8 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     transactionSubscriptionService.setNetworkAvailable(localNetworkMonitor.online());
     QObject::connect(&localNetworkMonitor, &LocalNetworkMonitor::onlineChanged, &transactionSubscriptionService,
         [&] { transactionSubscriptionService.setNetworkAvailable(localNetworkMonitor.online()); });
+    // Hotkeys from the settings now and after every save.
+    hotkeyWiring.start();
     QObject::connect(&serialScannerService, &SerialScannerService::errorOccurred, &app,
         [](const QString& message) { qWarning() << "Serial scanner error:" << message; });
     SmartScannerWiring smartScannerWiring(&settingsController, &serialScannerService);
@@ -313,6 +319,7 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     context->setContextProperty(QStringLiteral("settingsController"), &settingsController);
     context->setContextProperty(QStringLiteral("voicePackageController"), &voicePackageController);
     context->setContextProperty(QStringLiteral("transactionSubscriptionService"), &transactionSubscriptionService);
+    context->setContextProperty(QStringLiteral("windowsHotkeyService"), &windowsHotkeyService);
     context->setContextProperty(QStringLiteral("kioskModeEnabled"), snapshot.kioskModeEnabled());
     // Without a tray host the window minimises to the taskbar instead of vanishing.
     const bool systemTrayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
@@ -346,6 +353,9 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     } else {
         QTimer::singleShot(0, &feedbackController, &FeedbackController::warmUp);
     }
+
+    hotkeyWiring.connectDispatch(
+        [&engine] { return engine.rootObjects().isEmpty() ? nullptr : engine.rootObjects().first(); });
 
     const bool activationWasPending = activationPending;
     activationHandler = [&engine, &activationPending] {

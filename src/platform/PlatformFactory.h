@@ -17,6 +17,8 @@ class UserVerifier;
 class TonePlayer;
 class HiddenProcessLauncher;
 class InstallerLauncher;
+class GlobalHotkeys;
+class TextTyping;
 
 // The one place that picks the implementation of each platform layer.
 namespace PlatformFactory {
@@ -35,6 +37,10 @@ std::unique_ptr<UserVerifier> createUserVerifier();
 std::unique_ptr<TonePlayer> createTonePlayer();
 std::unique_ptr<HiddenProcessLauncher> createHiddenProcessLauncher();
 std::unique_ptr<InstallerLauncher> createInstallerLauncher();
+// X11 key grabs and xdotool on an X11 desktop; elsewhere (Wayland, offscreen) layers that
+// report themselves unavailable. Called once the GUI application exists.
+std::unique_ptr<GlobalHotkeys> createGlobalHotkeys();
+std::unique_ptr<TextTyping> createTextTyping();
 // A folder that takes the place of the receipt printer (receipts become PDF files in it), or empty
 // for the real printer. This Linux build reads CASHIER_PRINT_PDF_DIR; the Windows build has none.
 QString receiptPdfFolder();
