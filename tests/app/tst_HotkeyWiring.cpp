@@ -12,8 +12,10 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QQmlApplicationEngine>
+#include <QQmlContext>
 #include <QSettings>
 #include <QTest>
+#include <QWindow>
 
 #include <xcb/xcb.h>
 
@@ -26,7 +28,12 @@ const QByteArray recordingRoot = R"(
 import QtQml
 QtObject {
     property string calls: ""
-    function quickPayment() { calls += "quickPayment;" }
+    property bool stationInFront: false
+    function quickPayment() {
+        calls += "quickPayment;"
+        stationInFront = typeof windowsHotkeyService !== "undefined"
+                && windowsHotkeyService.foregroundWindowBelongsToApplication()
+    }
     function quickCouponVerify() { calls += "quickCouponVerify;" }
     function quickUnattendedVerify() { calls += "quickUnattendedVerify;" }
     function quickBackgroundCouponVerify() { calls += "quickBackgroundCouponVerify;" }
@@ -212,6 +219,36 @@ private slots:
         QTRY_COMPARE(calls(), QStringLiteral("quickPayment;quickAiVoice;quickCouponVerify;quickPayment;"));
         QVERIFY(xdotool({ QStringLiteral("key"), QStringLiteral("Num_Lock") }));
         QTRY_VERIFY(!numLockOn(x.get()));
+    }
+
+    // The root decides between hiding and showing by whether the station is in front; the key
+    // grab that catches the press must not take that away.
+    void pressWhileTheStationIsInFront()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs an X server (the test runs under xvfb-run)");
+        WindowsHotkeyService service;
+        HotkeyWiring wiring(m_settings.get(), &service);
+        wiring.start();
+        wiring.connectDispatch([this] { return root(); });
+        m_engine->rootContext()->setContextProperty(QStringLiteral("windowsHotkeyService"), &service);
+
+        QWindow window;
+        window.setTitle(QStringLiteral("NorvalyTillmoroPro"));
+        window.setGeometry(100, 100, 300, 200);
+        window.show();
+        window.requestActivate();
+        QTRY_VERIFY(window.isActive());
+
+        QVERIFY(xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+F12") }));
+        QTRY_COMPARE(calls(), QStringLiteral("quickPayment;"));
+        QVERIFY(root()->property("stationInFront").toBool());
+
+        window.hide();
+        QTRY_VERIFY(!QGuiApplication::focusWindow());
+        QVERIFY(xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+F12") }));
+        QTRY_COMPARE(calls(), QStringLiteral("quickPayment;quickPayment;"));
+        QVERIFY(!root()->property("stationInFront").toBool());
     }
 
     void combinationHeldByAnotherClient()
