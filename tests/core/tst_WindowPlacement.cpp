@@ -159,6 +159,15 @@ private slots:
         QCOMPARE(notice->type(), Qt::Tool);
         QVERIFY(service.hideWindowFromTaskbar(QStringLiteral("NorvalyTillmoroPro收款提示")));
         QCOMPARE(notice->type(), Qt::Tool);
+
+        // A window on screen stays there as a tool window.
+        auto floating = showWindow(floatTitle, QRect(50, 50, 200, 100));
+        QTRY_VERIFY(floating->isExposed());
+        QVERIFY(service.hideWindowFromTaskbar(floatTitle));
+        QCOMPARE(floating->type(), Qt::Tool);
+        QVERIFY(floating->isVisible());
+        QTRY_VERIFY(floating->isExposed());
+        QCOMPARE(service.snapWindowToScreenEdge(floatTitle, 10, false).value("x").toInt(), 10);
     }
 
     void screenUnderAPoint()
