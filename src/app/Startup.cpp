@@ -3,6 +3,7 @@
 #include "BackendServices.h"
 #include "BuildConfig.h"
 #include "DesktopWiring.h"
+#include "HotkeyWiring.h"
 #include "NotificationPipeline.h"
 #include "OrderWiring.h"
 #include "SessionWiring.h"
@@ -31,6 +32,7 @@
 #include "core/QrCodeImageProvider.h"
 #include "core/ScheduledTaskRunner.h"
 #include "core/UpdateController.h"
+#include "core/WindowsHotkeyService.h"
 #include "orders/OrderController.h"
 #include "payment/CameraScanController.h"
 #include "payment/CashierController.h"
@@ -258,6 +260,8 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     FeedbackController feedbackController(&settingsController);
     SerialScannerService serialScannerService(&scanController);
     TransactionSubscriptionService transactionSubscriptionService(snapshot.webSocketUrl(), services->tokenStore());
+    WindowsHotkeyService windowsHotkeyService;
+    HotkeyWiring hotkeyWiring(&settingsController, &windowsHotkeyService);
 
     // An account switch, addition or logout must not cut a write in flight or a payment under way.
     loginController.setAccountSwitchGuard([&services, &paymentController] {
@@ -318,6 +322,8 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     transactionSubscriptionService.setNetworkAvailable(localNetworkMonitor.online());
     QObject::connect(&localNetworkMonitor, &LocalNetworkMonitor::onlineChanged, &transactionSubscriptionService,
         [&] { transactionSubscriptionService.setNetworkAvailable(localNetworkMonitor.online()); });
+    // Hotkeys from the settings now and after every save.
+    hotkeyWiring.start();
     QObject::connect(&serialScannerService, &SerialScannerService::errorOccurred, &app,
         [](const QString& message) { qWarning() << "Serial scanner error:" << message; });
     SmartScannerWiring smartScannerWiring(&settingsController, &serialScannerService);
@@ -362,6 +368,7 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     context->setContextProperty(QStringLiteral("voicePackageController"), &voicePackageController);
     context->setContextProperty(QStringLiteral("transactionSubscriptionService"), &transactionSubscriptionService);
     context->setContextProperty(QStringLiteral("androidAccessibilityInput"), &androidAccessibilityInput);
+    context->setContextProperty(QStringLiteral("windowsHotkeyService"), &windowsHotkeyService);
     context->setContextProperty(QStringLiteral("kioskModeEnabled"), snapshot.kioskModeEnabled());
     // Without a tray host the window minimises to the taskbar instead of vanishing.
     const bool systemTrayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
@@ -396,6 +403,9 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
         QTimer::singleShot(0, &feedbackController, &FeedbackController::warmUp);
     }
     desktopWiring.afterLoad(&app, engine.rootObjects().isEmpty() ? nullptr : engine.rootObjects().first());
+
+    hotkeyWiring.connectDispatch(
+        [&engine] { return engine.rootObjects().isEmpty() ? nullptr : engine.rootObjects().first(); });
 
     const bool activationWasPending = activationPending;
     activationHandler = [&engine, &activationPending] {

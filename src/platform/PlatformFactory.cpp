@@ -13,12 +13,18 @@
 #include "LinuxSystemPrinters.h"
 #include "LinuxSystemShutdown.h"
 #include "LinuxTonePlayer.h"
+#include "UnavailableGlobalHotkeys.h"
 #include "UnavailableInstallerLauncher.h"
 #include "UnavailableSpeechEngineLibrary.h"
+#include "UnavailableTextTyping.h"
 #include "UnavailableUserVerifier.h"
+#include "X11GlobalHotkeys.h"
+#include "XdotoolTextTyping.h"
 
 #include <QDir>
+#include <QGuiApplication>
 #include <QStandardPaths>
+#include <QtGui/qguiapplication_platform.h>
 
 namespace PlatformFactory {
 
@@ -91,6 +97,32 @@ std::unique_ptr<AutoStartEntry> createAutoStartEntry()
 std::unique_ptr<SleepInhibitor> createSleepInhibitor()
 {
     return std::make_unique<LinuxSleepInhibitor>();
+}
+
+namespace {
+// The application's own X connection, when it runs on an X11 desktop.
+xcb_connection_t* x11Connection()
+{
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!app || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    auto* x11 = app->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+} // namespace
+std::unique_ptr<GlobalHotkeys> createGlobalHotkeys()
+{
+    if (xcb_connection_t* connection = x11Connection()) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        return std::make_unique<X11GlobalHotkeys>(connection, root);
+    }
+    return std::make_unique<UnavailableGlobalHotkeys>();
+}
+std::unique_ptr<TextTyping> createTextTyping()
+{
+    if (xcb_connection_t* connection = x11Connection())
+        return std::make_unique<XdotoolTextTyping>(connection);
+    return std::make_unique<UnavailableTextTyping>();
 }
 QString receiptPdfFolder()
 {

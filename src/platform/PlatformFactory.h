@@ -19,6 +19,8 @@ class HiddenProcessLauncher;
 class InstallerLauncher;
 class AutoStartEntry;
 class SleepInhibitor;
+class GlobalHotkeys;
+class TextTyping;
 
 // The one place that picks the implementation of each platform layer.
 namespace PlatformFactory {
@@ -40,6 +42,10 @@ std::unique_ptr<InstallerLauncher> createInstallerLauncher();
 // The entry that starts the station at logon, named after the program.
 std::unique_ptr<AutoStartEntry> createAutoStartEntry();
 std::unique_ptr<SleepInhibitor> createSleepInhibitor();
+// X11 key grabs and xdotool on an X11 desktop; elsewhere (Wayland, offscreen) layers that
+// report themselves unavailable. Called once the GUI application exists.
+std::unique_ptr<GlobalHotkeys> createGlobalHotkeys();
+std::unique_ptr<TextTyping> createTextTyping();
 // A folder that takes the place of the receipt printer (receipts become PDF files in it), or empty
 // for the real printer. This Linux build reads CASHIER_PRINT_PDF_DIR; the Windows build has none.
 QString receiptPdfFolder();

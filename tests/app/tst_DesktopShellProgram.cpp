@@ -234,6 +234,13 @@ private slots:
         xdotool({ QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Return") });
         QTRY_VERIFY_WITH_TIMEOUT(viewable(window), 15000);
         QTRY_VERIFY_WITH_TIMEOUT(dailyLogs().contains(QStringLiteral("Main window restore completed")), 15000);
+
+        // The show/hide hotkey (Ctrl+F12 by default) hides the window in front and brings it back.
+        QVERIFY(dailyLogs().contains(QStringLiteral("hotkeys registered count=7")));
+        xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+F12") });
+        QTRY_VERIFY_WITH_TIMEOUT(!viewable(window), 15000);
+        xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+F12") });
+        QTRY_VERIFY_WITH_TIMEOUT(viewable(window), 15000);
     }
 
     void brokenWindowShowsAMessageBoxAndExitsWithMinusOne()
