@@ -813,6 +813,14 @@ void SettingsController::setLastBackupPath(const QString& path)
         emit lastBackupPathChanged();
 }
 
+bool SettingsController::pushSettingsEdited() const
+{
+    const SettingsRecord stored = loadFromStore();
+    return stored.pushEnabled() != m_pushEnabled
+        || stored.pushEndpointUrl().toString().trimmed() != m_pushEndpointUrl.trimmed()
+        || stored.pushSecret().trimmed() != m_pushSecret.trimmed();
+}
+
 SettingsRecord SettingsController::loadFromStore() const
 {
     return m_store ? m_store->load(defaultSettings()) : defaultSettings();
@@ -955,7 +963,10 @@ bool SettingsController::save()
         return fail(QStringLiteral("API 地址无效"));
 
     const QUrl pushUrl = QUrl::fromUserInput(m_pushEndpointUrl);
-    if (m_pushEnabled) {
+    // A fresh station has push on with no address; refusing every unrelated save (a theme,
+    // a printer) until push is set up would lose those edits, so the push checks guard only
+    // push values that this save would change.
+    if (m_pushEnabled && pushSettingsEdited()) {
         if (m_pushEndpointUrl.trimmed().isEmpty())
             return fail(QStringLiteral("请先输入推送地址"));
         if (!hasSchemeAndHost(pushUrl))

@@ -533,6 +533,7 @@ private:
     void assignSpeechMode(const QString& mode);
     void assignGroupBuySpeechMode(const QString& mode);
     SettingsRecord loadFromStore() const;
+    bool pushSettingsEdited() const;
 
     SettingsStore* m_store = nullptr; // not owned
     std::unique_ptr<SystemPrinters> m_printers;

@@ -748,6 +748,29 @@ private slots:
         QCOMPARE(counter.saved(), 1);
     }
 
+    // A fresh station has push on with no address: a theme or printer change must still be
+    // stored, while an edit of the push values themselves is checked as before.
+    void untouchedPushSettingsDoNotBlockOtherSaves()
+    {
+        auto c = makeController();
+        QVERIFY(c->pushEnabled());
+        QVERIFY(c->pushEndpointUrl().isEmpty());
+        c->setPageTheme(QStringLiteral("purple"));
+        QVERIFY(c->save());
+        QVERIFY(c->errorMessage().isEmpty());
+        const SettingsRecord stored = m_store->load(defaultSettings());
+        QCOMPARE(stored.pageTheme(), QStringLiteral("purple"));
+        QVERIFY(stored.pushEnabled());
+
+        c->setPushSecret(QStringLiteral("s"));
+        QVERIFY(!c->save());
+        QCOMPARE(c->errorMessage(), QStringLiteral("请先输入推送地址"));
+        c->setPushEndpointUrl(QStringLiteral("http://"));
+        QVERIFY(!c->save());
+        QCOMPARE(c->errorMessage(), QStringLiteral("推送地址无效"));
+        QCOMPARE(m_store->load(defaultSettings()).pushSecret(), QString());
+    }
+
     void saveKeepsAnUnreadableTimeWhileTheTaskIsOff()
     {
         auto c = makeController();
