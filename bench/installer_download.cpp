@@ -83,7 +83,10 @@ public:
         m_process.start();
         if (!m_process.waitForStarted())
             qFatal("python3 http.server did not start");
-        for (int i = 0; i < 200; ++i) {
+        // A loaded machine can take seconds to start python; wait for the port, not a count.
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 30000 && m_process.state() == QProcess::Running) {
             QTcpSocket socket;
             socket.connectToHost(QHostAddress::LocalHost, m_port);
             if (socket.waitForConnected(100))

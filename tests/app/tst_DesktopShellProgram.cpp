@@ -39,7 +39,7 @@ private:
         auto cookie = xcb_intern_atom(m_x.get(), 0, uint16_t(qstrlen(name)), name);
         std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> reply(
             xcb_intern_atom_reply(m_x.get(), cookie, nullptr), &free);
-        return reply ? reply->atom : XCB_ATOM_NONE;
+        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     }
 
     bool trayHostRuns() const

@@ -311,7 +311,8 @@ private slots:
         serveTerminals(QJsonArray { QJsonObject { { u"id"_s, 5 }, { u"name"_s, u"一号"_s } } });
         QVERIFY(m_payment->loadTerminals());
         // The request reaches the backend, the connection drops before the answer.
-        m_session->backend.setRoute("POST", barcodeRoute, FakeReply { 200, QByteArray(), "application/json", 0, true });
+        m_session->backend.setRoute(
+            "POST", barcodeRoute, FakeReply { 200, QByteArray(), "application/json", 0, true, {} });
         QVERIFY(!m_payment->createBarcodePayment(1234, u"134567890123456789"_s));
         QCOMPARE(m_payment->state(), PaymentController::PaymentState::Unknown);
         QSignalSpy succeeded(m_payment.get(), &PaymentController::paymentSucceeded);

@@ -71,7 +71,7 @@ private slots:
         QNetworkAccessManager network;
         network.setProxy(QNetworkProxy::NoProxy);
         InstallerDownload download(&network);
-        download.setStallCheckInterval(30);
+        download.setStallCheckInterval(150);
         QSignalSpy failures(&download, &InstallerDownload::failed);
         QList<int> ticks;
         int revivals = 0;

@@ -68,13 +68,14 @@ QStringList filesIn(const QString& folder)
     return files;
 }
 
-// Small waits, so that retries and the stall watch run in milliseconds.
+// Small waits, so that retries run in milliseconds. The stall watch stays long enough that a
+// loaded machine never takes a slow transfer for a stalled one; the stall test shortens it.
 UpdateTimings fastTimings()
 {
     UpdateTimings timings;
     timings.manifestTimeoutMs = 5000;
     timings.retryDelaysMs = { 60, 120, 300 };
-    timings.stallCheckMs = 40;
+    timings.stallCheckMs = 2500;
     timings.transferTimeoutMs = 10000;
     return timings;
 }
@@ -646,7 +647,11 @@ private slots:
         QVERIFY(server.start());
         serveManifest(QJsonObject { { "version", "1.6" }, { "downloadUrl", server.url("/setup.exe").toString() },
             { "sha256", sha256Hex(installerBytes(10)) } });
-        auto controller = makeController();
+        auto controller = makeController([] {
+            UpdateTimings timings = fastTimings();
+            timings.stallCheckMs = 40;
+            return timings;
+        }());
         checkAndExpectUpdate(*controller);
         QVERIFY(controller->openDownload());
         QTRY_COMPARE_WITH_TIMEOUT(server.answeredCount(), 1, 5000);

@@ -609,7 +609,7 @@ private slots:
 
     void terminalLoadNetworkFailure()
     {
-        backend().setRoute("GET", terminalRoute, FakeReply { 200, QByteArray(), "application/json", 0, true });
+        backend().setRoute("GET", terminalRoute, FakeReply { 200, QByteArray(), "application/json", 0, true, {} });
         auto controller = makeController();
         QVERIFY(!controller->loadTerminals());
         QVERIFY(!controller->errorMessage().isEmpty());
@@ -891,7 +891,7 @@ private slots:
     {
         auto controller = controllerWithTerminal();
         QVERIFY(startWaitingPayment(*controller, 500));
-        backend().setRoute("POST", barcodeRoute, FakeReply { 200, QByteArray(), "application/json", 0, true });
+        backend().setRoute("POST", barcodeRoute, FakeReply { 200, QByteArray(), "application/json", 0, true, {} });
         QSignalSpy succeeded(controller.get(), &PaymentController::paymentSucceeded);
         MessageCapture capture(paymentCategory);
 
