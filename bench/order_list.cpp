@@ -125,11 +125,15 @@ int main(int argc, char** argv)
               });
         bench::printTable(u"Order list of %1 orders (%2 KiB answer)"_s.arg(size).arg(body.size() / 1024), ours, floor,
             u"<= 2x floor at 20k (ratio >= 0.5)"_s);
-        // Where the controller's time goes, on the already parsed records.
-        const QJsonArray records = QJsonDocument::fromJson(body).object().value(u"data"_s).toArray();
+        // Where the controller's time goes, on the already parsed answer.
+        const ApiResult parsedAnswer = parseApiResponse(body);
+        const QJsonArray records = recordsArray(parsedAnswer.data());
         double start = bench::nowSeconds();
-        const QString text = compactJsonArrayText(records);
+        const QString text = recordsArrayJson(parsedAnswer);
         const double serialiseMs = (bench::nowSeconds() - start) * 1000.0;
+        start = bench::nowSeconds();
+        const QString writtenText = compactJsonArrayText(records);
+        const double writeMs = (bench::nowSeconds() - start) * 1000.0;
         start = bench::nowSeconds();
         const PaidOrderSummary summary = summarizePaidOrders(records);
         const double summaryMs = (bench::nowSeconds() - start) * 1000.0;
@@ -137,13 +141,15 @@ int main(int argc, char** argv)
         const QJsonDocument parsed = QJsonDocument::fromJson(body);
         const double parseMs = (bench::nowSeconds() - start) * 1000.0;
         bench::printNote(
-            u"of which: client fetch + envelope parse %1 ms (median); once, cold: parse %2 ms, list text %3 ms, "
-            u"summary %4 ms; paid orders counted: %5"_s.arg(client.median(), 0, 'f', 2)
+            u"of which: client fetch + envelope parse %1 ms (median); once, cold: parse %2 ms, list text %3 ms "
+            u"(written from the values: %4 ms), summary %5 ms; paid orders counted: %6"_s
+                .arg(client.median(), 0, 'f', 2)
                 .arg(parseMs, 0, 'f', 2)
                 .arg(serialiseMs, 0, 'f', 2)
+                .arg(writeMs, 0, 'f', 2)
                 .arg(summaryMs, 0, 'f', 2)
                 .arg(summaryCount));
-        if (text.isEmpty() || summary.count != summaryCount || parsed.isNull())
+        if (text != writtenText || text != orders.ordersJson() || summary.count != summaryCount || parsed.isNull())
             qFatal("pieces disagree");
     }
     return 0;

@@ -101,7 +101,7 @@ bool OrderController::loadOrdersForTerminals(const QVariantList& terminalIds, in
         = m_repository->listTransactions(uniqueShopIds(terminalIds), timeType, stime, etime, orderId);
     if (!result.isSuccess())
         return failWith(result, listFallback);
-    publishRecords(filterOrdersByPayType(recordsArray(result.data()), payType));
+    publishRecords(result, payType);
     return true;
 }
 
@@ -155,7 +155,7 @@ void OrderController::finishOrdersLoad(
     }
     bool success = result.isSuccess();
     if (success)
-        publishRecords(filterOrdersByPayType(recordsArray(result.data()), request.payType));
+        publishRecords(result, request.payType);
     else
         setErrorMessage(apiErrorText(result, listFallback));
     qCInfo(lcOrders) << "orders list-load finished generation=" << generation << "success=" << success;
@@ -164,10 +164,13 @@ void OrderController::finishOrdersLoad(
     emit ordersLoadFinished(success);
 }
 
-void OrderController::publishRecords(const QJsonArray& records)
+void OrderController::publishRecords(const ApiResult& result, const QString& payType)
 {
-    setOrdersJson(compactJsonArrayText(records));
-    const PaidOrderSummary summary = summarizePaidOrders(records);
+    const QJsonArray records = recordsArray(result.data());
+    const QJsonArray shown = filterOrdersByPayType(records, payType);
+    // A filter that kept every record leaves the answer's own list, whose text need not be written again.
+    setOrdersJson(shown.size() == records.size() ? recordsArrayJson(result) : compactJsonArrayText(shown));
+    const PaidOrderSummary summary = summarizePaidOrders(shown);
     setSummary(summary.count, summary.netCents);
 }
 
