@@ -33,9 +33,12 @@ public:
     {
     }
 
-    // The whole text is one object; its members are listed in order.
-    bool object(QList<Member>& members)
+    // The whole text is one object; its members are listed in order. When arrayText is given, the
+    // member named arrayKey, if it is an array, is also converted to it on the way (one pass, not two).
+    bool object(QList<Member>& members, QByteArrayView arrayKey = {}, QString* arrayText = nullptr)
     {
+        m_arrayKey = arrayKey;
+        m_arrayText = arrayText;
         return m_pos < m_end && *m_pos == '{' && objectAt(0, &members) && m_pos == m_end;
     }
 
@@ -120,8 +123,19 @@ private:
             if (m_pos >= m_end || *m_pos != ':')
                 return false;
             const char* valueStart = ++m_pos;
+            const bool convert = members && m_arrayText && key == m_arrayKey && m_pos < m_end && *m_pos == '[';
+            if (convert) {
+                m_arrayText->resize(m_end - m_pos); // UTF-16 never needs more units than UTF-8 has bytes
+                m_out = reinterpret_cast<char16_t*>(m_arrayText->data());
+                m_copied = m_pos;
+            }
             if (!value(depth))
                 return false;
+            if (convert) {
+                widen(m_pos);
+                m_arrayText->resize(m_out - reinterpret_cast<const char16_t*>(m_arrayText->constData()));
+                m_out = nullptr;
+            }
             if (members)
                 members->append({ key, QByteArrayView(valueStart, m_pos - valueStart) });
             if (m_pos >= m_end)
@@ -164,6 +178,8 @@ private:
                 const int length = utf8Length();
                 if (length == 0)
                     return false;
+                if (m_out)
+                    convertCharacter(length);
                 m_pos += length;
             }
         }
@@ -240,6 +256,34 @@ private:
         return 0;
     }
 
+    // Everything but the characters above U+007F is ASCII in checked text, copied as it is.
+    void widen(const char* to)
+    {
+        for (const char* p = m_copied; p < to; ++p)
+            *m_out++ = char16_t(uchar(*p));
+        m_copied = to;
+    }
+
+    void convertCharacter(int length)
+    {
+        widen(m_pos);
+        const auto* s = reinterpret_cast<const uchar*>(m_pos);
+        uint code = 0;
+        if (length == 2)
+            code = (uint(s[0] & 0x1F) << 6) | uint(s[1] & 0x3F);
+        else if (length == 3)
+            code = (uint(s[0] & 0x0F) << 12) | (uint(s[1] & 0x3F) << 6) | uint(s[2] & 0x3F);
+        else
+            code = (uint(s[0] & 0x07) << 18) | (uint(s[1] & 0x3F) << 12) | (uint(s[2] & 0x3F) << 6) | uint(s[3] & 0x3F);
+        if (code >= 0x10000) {
+            *m_out++ = QChar::highSurrogate(code);
+            *m_out++ = QChar::lowSurrogate(code);
+        } else {
+            *m_out++ = char16_t(code);
+        }
+        m_copied = m_pos + length;
+    }
+
     bool number()
     {
         const char* start = m_pos;
@@ -291,6 +335,10 @@ private:
 
     const char* m_pos;
     const char* m_end;
+    QByteArrayView m_arrayKey;
+    QString* m_arrayText = nullptr;
+    char16_t* m_out = nullptr; // where converted text goes, while converting
+    const char* m_copied = nullptr; // the checked text up to here is converted
 };
 
 // The text of the answer's "data" when the answer is already in the writer's compact form.
@@ -383,12 +431,19 @@ QString compactJsonArrayText(const QJsonArray& array)
 
 QString recordsArrayJson(const ApiResult& result)
 {
-    if (const std::optional<QByteArrayView> data = compactDataText(result)) {
-        if (data->startsWith('['))
-            return QString::fromUtf8(*data);
-        if (data->startsWith('{')) {
-            if (const std::optional<QByteArrayView> records = compactRecordsText(*data))
-                return QString::fromUtf8(*records);
+    QList<CompactJsonCheck::Member> members;
+    QString dataArrayText;
+    if (!result.answer().isEmpty()
+        && CompactJsonCheck(result.answer()).object(members, QByteArrayView("data"), &dataArrayText)) {
+        for (const CompactJsonCheck::Member& member : members) {
+            if (member.key != QByteArrayView("data"))
+                continue;
+            if (member.value.startsWith('['))
+                return dataArrayText;
+            if (member.value.startsWith('{')) {
+                if (const std::optional<QByteArrayView> records = compactRecordsText(member.value))
+                    return QString::fromUtf8(*records);
+            }
         }
     }
     return compactJsonArrayText(recordsArray(result.data()));

@@ -12,11 +12,14 @@
 #include <QJsonDocument>
 
 #include <cmath>
+#include <future>
 
 namespace {
 
 const QString listFallback = QStringLiteral("订单查询失败");
 const QString invalidOrderIdText = QStringLiteral("订单号无效");
+// From this many records on, summing them on a worker costs less than it saves.
+constexpr qsizetype summaryWorkerThreshold = 2000;
 
 std::optional<qint64> positiveOrderId(const QString& text)
 {
@@ -168,9 +171,15 @@ void OrderController::publishRecords(const ApiResult& result, const QString& pay
 {
     const QJsonArray records = recordsArray(result.data());
     const QJsonArray shown = filterOrdersByPayType(records, payType);
+    // A long list is summed on a worker while its text is made here; both are ready before any
+    // signal, so the signals come in the same order as for a short list.
+    std::future<PaidOrderSummary> pending;
+    if (shown.size() >= summaryWorkerThreshold)
+        pending = std::async(std::launch::async, [shown] { return summarizePaidOrders(shown); });
     // A filter that kept every record leaves the answer's own list, whose text need not be written again.
-    setOrdersJson(shown.size() == records.size() ? recordsArrayJson(result) : compactJsonArrayText(shown));
-    const PaidOrderSummary summary = summarizePaidOrders(shown);
+    const QString text = shown.size() == records.size() ? recordsArrayJson(result) : compactJsonArrayText(shown);
+    const PaidOrderSummary summary = pending.valid() ? pending.get() : summarizePaidOrders(shown);
+    setOrdersJson(text);
     setSummary(summary.count, summary.netCents);
 }
 
