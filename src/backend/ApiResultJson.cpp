@@ -125,16 +125,15 @@ private:
             const char* valueStart = ++m_pos;
             const bool convert = members && m_arrayText && key == m_arrayKey && m_pos < m_end && *m_pos == '[';
             if (convert) {
-                m_arrayText->resize(m_end - m_pos); // UTF-16 never needs more units than UTF-8 has bytes
-                m_out = reinterpret_cast<char16_t*>(m_arrayText->data());
+                m_arrayText->reserve(m_end - m_pos); // UTF-16 never needs more units than UTF-8 has bytes
+                m_converting = true;
                 m_copied = m_pos;
             }
             if (!value(depth))
                 return false;
             if (convert) {
                 widen(m_pos);
-                m_arrayText->resize(m_out - reinterpret_cast<const char16_t*>(m_arrayText->constData()));
-                m_out = nullptr;
+                m_converting = false;
             }
             if (members)
                 members->append({ key, QByteArrayView(valueStart, m_pos - valueStart) });
@@ -178,7 +177,7 @@ private:
                 const int length = utf8Length();
                 if (length == 0)
                     return false;
-                if (m_out)
+                if (m_converting)
                     convertCharacter(length);
                 m_pos += length;
             }
@@ -259,8 +258,7 @@ private:
     // Everything but the characters above U+007F is ASCII in checked text, copied as it is.
     void widen(const char* to)
     {
-        for (const char* p = m_copied; p < to; ++p)
-            *m_out++ = char16_t(uchar(*p));
+        m_arrayText->append(QLatin1StringView(m_copied, to - m_copied));
         m_copied = to;
     }
 
@@ -276,10 +274,10 @@ private:
         else
             code = (uint(s[0] & 0x07) << 18) | (uint(s[1] & 0x3F) << 12) | (uint(s[2] & 0x3F) << 6) | uint(s[3] & 0x3F);
         if (code >= 0x10000) {
-            *m_out++ = QChar::highSurrogate(code);
-            *m_out++ = QChar::lowSurrogate(code);
+            const QChar pair[] = { QChar(QChar::highSurrogate(code)), QChar(QChar::lowSurrogate(code)) };
+            m_arrayText->append(pair, 2);
         } else {
-            *m_out++ = char16_t(code);
+            m_arrayText->append(QChar(char16_t(code)));
         }
         m_copied = m_pos + length;
     }
@@ -337,7 +335,7 @@ private:
     const char* m_end;
     QByteArrayView m_arrayKey;
     QString* m_arrayText = nullptr;
-    char16_t* m_out = nullptr; // where converted text goes, while converting
+    bool m_converting = false;
     const char* m_copied = nullptr; // the checked text up to here is converted
 };
 

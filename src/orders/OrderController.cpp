@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QJsonDocument>
 
+#include <array>
 #include <cmath>
 #include <future>
 
@@ -171,14 +172,24 @@ void OrderController::publishRecords(const ApiResult& result, const QString& pay
 {
     const QJsonArray records = recordsArray(result.data());
     const QJsonArray shown = filterOrdersByPayType(records, payType);
-    // A long list is summed on a worker while its text is made here; both are ready before any
-    // signal, so the signals come in the same order as for a short list.
-    std::future<PaidOrderSummary> pending;
-    if (shown.size() >= summaryWorkerThreshold)
-        pending = std::async(std::launch::async, [shown] { return summarizePaidOrders(shown); });
+    // A long list is summed in two halves on workers while its text is made here; all is ready
+    // before any signal, so the signals come in the same order as for a short list.
+    std::array<std::future<PaidOrderSummary>, 2> halves;
+    if (shown.size() >= summaryWorkerThreshold) {
+        const qsizetype middle = shown.size() / 2;
+        halves[0] = std::async(std::launch::async, [shown, middle] { return summarizePaidOrders(shown, 0, middle); });
+        halves[1] = std::async(
+            std::launch::async, [shown, middle] { return summarizePaidOrders(shown, middle, shown.size()); });
+    }
     // A filter that kept every record leaves the answer's own list, whose text need not be written again.
     const QString text = shown.size() == records.size() ? recordsArrayJson(result) : compactJsonArrayText(shown);
-    const PaidOrderSummary summary = pending.valid() ? pending.get() : summarizePaidOrders(shown);
+    PaidOrderSummary summary;
+    if (halves[0].valid()) {
+        summary = halves[0].get();
+        summary += halves[1].get();
+    } else {
+        summary = summarizePaidOrders(shown);
+    }
     setOrdersJson(text);
     setSummary(summary.count, summary.netCents);
 }
