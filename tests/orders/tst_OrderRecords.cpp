@@ -129,15 +129,24 @@ private slots:
         QFETCH(QByteArray, orders);
         QFETCH(int, count);
         QFETCH(qint64, cents);
-        const QJsonArray array = QJsonDocument::fromJson(orders).array();
-        const PaidOrderSummary summary = summarizePaidOrders(array);
+        const PaidOrderSummary summary = summarizePaidOrders(QJsonDocument::fromJson(orders).array());
         QCOMPARE(summary.count, count);
         QCOMPARE(summary.netCents, cents);
-        // Any split of the list, ends beyond it included, adds up to the same summary.
+    }
+
+    // Any split of a list, ends beyond it included, adds up to the summary of the whole.
+    void summaryOfParts_data() { summary_data(); }
+
+    void summaryOfParts()
+    {
+        QFETCH(QByteArray, orders);
+        QFETCH(int, count);
+        QFETCH(qint64, cents);
+        const QJsonArray array = QJsonDocument::fromJson(orders).array();
         for (qsizetype middle = -1; middle <= array.size() + 1; ++middle) {
             PaidOrderSummary parts = summarizePaidOrders(array, -1, middle);
             parts += summarizePaidOrders(array, std::max<qsizetype>(middle, 0), array.size() + 1);
-            QCOMPARE(parts, summary);
+            QCOMPARE(parts, (PaidOrderSummary { count, cents }));
         }
     }
 
