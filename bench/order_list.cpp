@@ -82,68 +82,89 @@ int main(int argc, char** argv)
         server.setRoute("GET", listPath, reply);
 
         int summaryCount = 0;
-        const bench::Figure ours
-            = bench::measure(u"answer -> ordersJson + summary"_s, u"ms"_s, false, options.repetitions, [&] {
-                  bool finished = false;
-                  const QMetaObject::Connection connection = QObject::connect(
-                      &orders, &OrderController::ordersLoadFinished, &orders, [&finished] { finished = true; });
-                  QElapsedTimer timer;
-                  timer.start();
-                  orders.loadOrdersForTerminalsAsync({ 1001 });
-                  spinUntil([&finished] { return finished; });
-                  summaryCount = orders.orderCount();
-                  const QString summary = orders.summaryText();
-                  const double ms = timer.nsecsElapsed() / 1e6;
-                  QObject::disconnect(connection);
-                  if (orders.ordersJson().isEmpty() || summary.isEmpty())
-                      qFatal("order list not published");
-                  return ms;
-              });
-        const bench::Figure floor
-            = bench::measure(u"fetch + QJsonDocument"_s, u"ms"_s, false, options.repetitions, [&] {
-                  QElapsedTimer timer;
-                  timer.start();
-                  QNetworkReply* answer = network.get(QNetworkRequest(floorUrl));
-                  spinUntil([answer] { return answer->isFinished(); });
-                  const QJsonDocument document = QJsonDocument::fromJson(answer->readAll());
-                  const qsizetype records = document.object().value(u"data"_s).toArray().size();
-                  const double ms = timer.nsecsElapsed() / 1e6;
-                  answer->deleteLater();
-                  if (records != size)
-                      qFatal("floor read the wrong answer");
-                  return ms;
-              });
-        const bench::Figure client
-            = bench::measure(u"client fetch + envelope"_s, u"ms"_s, false, options.repetitions, [&] {
-                  bool done = false;
-                  QElapsedTimer timer;
-                  timer.start();
-                  repository.listTransactionsAsync({ 1001 }, 3, QString(), QString(), QString(), &orders,
-                      [&done](const ApiResult&) { done = true; });
-                  spinUntil([&done] { return done; });
-                  return timer.nsecsElapsed() / 1e6;
-              });
+        const auto runOurs = [&] {
+            bool finished = false;
+            const QMetaObject::Connection connection = QObject::connect(
+                &orders, &OrderController::ordersLoadFinished, &orders, [&finished] { finished = true; });
+            QElapsedTimer timer;
+            timer.start();
+            orders.loadOrdersForTerminalsAsync({ 1001 });
+            spinUntil([&finished] { return finished; });
+            summaryCount = orders.orderCount();
+            const QString summary = orders.summaryText();
+            const double ms = timer.nsecsElapsed() / 1e6;
+            QObject::disconnect(connection);
+            if (orders.ordersJson().isEmpty() || summary.isEmpty())
+                qFatal("order list not published");
+            return ms;
+        };
+        const auto runFloor = [&] {
+            QElapsedTimer timer;
+            timer.start();
+            QNetworkRequest request(floorUrl);
+            // The same HTTP/1.1 exchange the station's client makes.
+            request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+            QNetworkReply* answer = network.get(request);
+            spinUntil([answer] { return answer->isFinished(); });
+            const QJsonDocument document = QJsonDocument::fromJson(answer->readAll());
+            const qsizetype records = document.object().value(u"data"_s).toArray().size();
+            const double ms = timer.nsecsElapsed() / 1e6;
+            answer->deleteLater();
+            if (records != size)
+                qFatal("floor read the wrong answer");
+            return ms;
+        };
+        const auto runClient = [&] {
+            bool done = false;
+            QElapsedTimer timer;
+            timer.start();
+            repository.listTransactionsAsync(
+                { 1001 }, 3, QString(), QString(), QString(), &orders, [&done](const ApiResult&) { done = true; });
+            spinUntil([&done] { return done; });
+            return timer.nsecsElapsed() / 1e6;
+        };
+        // One unmeasured round opens the connections and warms the allocator for every side; the
+        // measured rounds then take turns, so a busy moment of the machine falls on all sides alike.
+        runOurs();
+        runFloor();
+        runClient();
+        bench::Figure ours { u"answer -> ordersJson + summary"_s, u"ms"_s, {}, false };
+        bench::Figure floor { u"fetch + QJsonDocument"_s, u"ms"_s, {}, false };
+        bench::Figure client { u"client fetch + envelope"_s, u"ms"_s, {}, false };
+        for (int i = 0; i < options.repetitions; ++i) {
+            ours.samples.append(runOurs());
+            floor.samples.append(runFloor());
+            client.samples.append(runClient());
+        }
         bench::printTable(u"Order list of %1 orders (%2 KiB answer)"_s.arg(size).arg(body.size() / 1024), ours, floor,
             u"<= 2x floor at 20k (ratio >= 0.5)"_s);
-        // Where the controller's time goes, on the already parsed records.
-        const QJsonArray records = QJsonDocument::fromJson(body).object().value(u"data"_s).toArray();
-        double start = bench::nowSeconds();
-        const QString text = compactJsonArrayText(records);
-        const double serialiseMs = (bench::nowSeconds() - start) * 1000.0;
-        start = bench::nowSeconds();
-        const PaidOrderSummary summary = summarizePaidOrders(records);
-        const double summaryMs = (bench::nowSeconds() - start) * 1000.0;
-        start = bench::nowSeconds();
-        const QJsonDocument parsed = QJsonDocument::fromJson(body);
-        const double parseMs = (bench::nowSeconds() - start) * 1000.0;
-        bench::printNote(
-            u"of which: client fetch + envelope parse %1 ms (median); once, cold: parse %2 ms, list text %3 ms, "
-            u"summary %4 ms; paid orders counted: %5"_s.arg(client.median(), 0, 'f', 2)
-                .arg(parseMs, 0, 'f', 2)
-                .arg(serialiseMs, 0, 'f', 2)
-                .arg(summaryMs, 0, 'f', 2)
-                .arg(summaryCount));
-        if (text.isEmpty() || summary.count != summaryCount || parsed.isNull())
+        // Where the controller's time goes, on the already parsed answer (medians, like the table).
+        const ApiResult parsedAnswer = parseApiResponse(body);
+        const QJsonArray records = recordsArray(parsedAnswer.data());
+        const auto timed = [&options](const std::function<void()>& piece) {
+            return bench::measure(QString(), u"ms"_s, false, options.repetitions, [&piece] {
+                const double start = bench::nowSeconds();
+                piece();
+                return (bench::nowSeconds() - start) * 1000.0;
+            }).median();
+        };
+        QString text;
+        QString writtenText;
+        PaidOrderSummary summary;
+        QJsonDocument parsed;
+        const double serialiseMs = timed([&] { text = recordsArrayJson(parsedAnswer); });
+        const double writeMs = timed([&] { writtenText = compactJsonArrayText(records); });
+        const double summaryMs = timed([&] { summary = summarizePaidOrders(records); });
+        const double parseMs = timed([&] { parsed = QJsonDocument::fromJson(body); });
+        bench::printNote(u"of which: client fetch + envelope parse %1 ms; parse %2 ms, list text %3 ms "
+                         u"(written from the values: %4 ms), summary %5 ms (medians); paid orders counted: %6"_s
+                             .arg(client.median(), 0, 'f', 2)
+                             .arg(parseMs, 0, 'f', 2)
+                             .arg(serialiseMs, 0, 'f', 2)
+                             .arg(writeMs, 0, 'f', 2)
+                             .arg(summaryMs, 0, 'f', 2)
+                             .arg(summaryCount));
+        if (text != writtenText || text != orders.ordersJson() || summary.count != summaryCount || parsed.isNull())
             qFatal("pieces disagree");
     }
     return 0;

@@ -51,6 +51,7 @@ ApiResult parseApiResponse(const QByteArray& body)
     }
 
     result.setData(envelope.value(QLatin1String("data")));
+    result.m_answer = body; // shared, not copied
 
     // A success or duplicate flag overrides the code whatever its value: a duplicate submission is a success.
     const QStringList successKeys { QStringLiteral("success"), QStringLiteral("Success") };

@@ -21,10 +21,26 @@ struct ApiResult {
 
     // The envelope's "data": null when no JSON object was read, undefined when it had no "data".
     QJsonValue data() const { return m_data; }
-    void setData(const QJsonValue& value) { m_data = value; }
+    void setData(const QJsonValue& value)
+    {
+        m_data = value;
+        m_answer.clear();
+    }
+    // The answer bytes data() was read from, so their text can be reused as it came; empty when
+    // data() was set any other way.
+    const QByteArray& answer() const { return m_answer; }
+    // data() and the bytes it was read from, as another result holds them.
+    void setDataFrom(const ApiResult& other)
+    {
+        m_data = other.m_data;
+        m_answer = other.m_answer;
+    }
 
 private:
+    friend ApiResult parseApiResponse(const QByteArray& body);
+
     QJsonValue m_data; // null
+    QByteArray m_answer;
 };
 
 // Reads a backend response envelope into code, message and data.

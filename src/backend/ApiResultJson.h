@@ -21,6 +21,10 @@ QJsonArray recordsArray(const QJsonValue& value);
 // The array as compact JSON text.
 QString compactJsonArrayText(const QJsonArray& array);
 
+// The records array of the result's data (recordsArray) as compact JSON text, the same text as
+// compactJsonArrayText writes for it.
+QString recordsArrayJson(const ApiResult& result);
+
 // The result's message, else its network error, else the fallback.
 QString apiErrorText(const ApiResult& result, const QString& fallback);
 

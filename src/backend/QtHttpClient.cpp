@@ -186,7 +186,7 @@ void QtHttpClient::readReply(QNetworkReply* reply, bool timedOut, const QUrl& ur
         const ApiResult envelope = parseApiResponse(body);
         result.code = envelope.code;
         result.message = envelope.message;
-        result.setData(envelope.data());
+        result.setDataFrom(envelope);
     }
     if (failed)
         result.networkError = networkErrorMessage(reply->error(), reply->errorString(), timedOut, url);

@@ -11,12 +11,16 @@
 #include <QDateTime>
 #include <QJsonDocument>
 
+#include <array>
 #include <cmath>
+#include <future>
 
 namespace {
 
 const QString listFallback = QStringLiteral("订单查询失败");
 const QString invalidOrderIdText = QStringLiteral("订单号无效");
+// From this many records on, summing them on a worker costs less than it saves.
+constexpr qsizetype summaryWorkerThreshold = 2000;
 
 std::optional<qint64> positiveOrderId(const QString& text)
 {
@@ -101,7 +105,7 @@ bool OrderController::loadOrdersForTerminals(const QVariantList& terminalIds, in
         = m_repository->listTransactions(uniqueShopIds(terminalIds), timeType, stime, etime, orderId);
     if (!result.isSuccess())
         return failWith(result, listFallback);
-    publishRecords(filterOrdersByPayType(recordsArray(result.data()), payType));
+    publishRecords(result, payType);
     return true;
 }
 
@@ -155,7 +159,7 @@ void OrderController::finishOrdersLoad(
     }
     bool success = result.isSuccess();
     if (success)
-        publishRecords(filterOrdersByPayType(recordsArray(result.data()), request.payType));
+        publishRecords(result, request.payType);
     else
         setErrorMessage(apiErrorText(result, listFallback));
     qCInfo(lcOrders) << "orders list-load finished generation=" << generation << "success=" << success;
@@ -164,10 +168,29 @@ void OrderController::finishOrdersLoad(
     emit ordersLoadFinished(success);
 }
 
-void OrderController::publishRecords(const QJsonArray& records)
+void OrderController::publishRecords(const ApiResult& result, const QString& payType)
 {
-    setOrdersJson(compactJsonArrayText(records));
-    const PaidOrderSummary summary = summarizePaidOrders(records);
+    const QJsonArray records = recordsArray(result.data());
+    const QJsonArray shown = filterOrdersByPayType(records, payType);
+    // A long list is summed in two halves on workers while its text is made here; all is ready
+    // before any signal, so the signals come in the same order as for a short list.
+    std::array<std::future<PaidOrderSummary>, 2> halves;
+    if (shown.size() >= summaryWorkerThreshold) {
+        const qsizetype middle = shown.size() / 2;
+        halves[0] = std::async(std::launch::async, [shown, middle] { return summarizePaidOrders(shown, 0, middle); });
+        halves[1] = std::async(
+            std::launch::async, [shown, middle] { return summarizePaidOrders(shown, middle, shown.size()); });
+    }
+    // A filter that kept every record leaves the answer's own list, whose text need not be written again.
+    const QString text = shown.size() == records.size() ? recordsArrayJson(result) : compactJsonArrayText(shown);
+    PaidOrderSummary summary;
+    if (halves[0].valid()) {
+        summary = halves[0].get();
+        summary += halves[1].get();
+    } else {
+        summary = summarizePaidOrders(shown);
+    }
+    setOrdersJson(text);
     setSummary(summary.count, summary.netCents);
 }
 

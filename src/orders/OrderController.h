@@ -112,7 +112,7 @@ private:
     bool runDetailCall(DetailCall call, qlonglong orderId);
     bool runDetailCall(DetailCall call, const QString& orderId);
     bool failWith(const ApiResult& result, const QString& fallback);
-    void publishRecords(const QJsonArray& records);
+    void publishRecords(const ApiResult& result, const QString& payType);
 
     void setOrdersJson(const QString& text);
     void setOpenIdHistoryJson(const QString& text);

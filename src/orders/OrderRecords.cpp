@@ -5,6 +5,7 @@
 
 #include <QLatin1StringView>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -99,9 +100,14 @@ bool isPaidStatusCode(int code)
 
 PaidOrderSummary summarizePaidOrders(const QJsonArray& orders)
 {
+    return summarizePaidOrders(orders, 0, orders.size());
+}
+
+PaidOrderSummary summarizePaidOrders(const QJsonArray& orders, qsizetype first, qsizetype last)
+{
     PaidOrderSummary summary;
-    for (const QJsonValue& element : orders) {
-        const QJsonObject order = element.toObject();
+    for (qsizetype i = std::max<qsizetype>(first, 0); i < std::min(last, orders.size()); ++i) {
+        const QJsonObject order = orders.at(i).toObject();
         if (!isPaidStatusCode(orderStatusCode(order)))
             continue;
         ++summary.count;

@@ -29,9 +29,17 @@ struct PaidOrderSummary {
     qint64 netCents = 0;
 
     bool operator==(const PaidOrderSummary&) const = default;
+    PaidOrderSummary& operator+=(const PaidOrderSummary& other)
+    {
+        count += other.count;
+        netCents += other.netCents;
+        return *this;
+    }
 };
 // Paid orders counted; each adds what is left of its amount after coupon and refund, never less than 0.
 PaidOrderSummary summarizePaidOrders(const QJsonArray& orders);
+// The same over the orders from index first up to, not including, last; the parts of a list add up to its whole.
+PaidOrderSummary summarizePaidOrders(const QJsonArray& orders, qsizetype first, qsizetype last);
 
 // "wx", "alipay", "unionpay", "dc", "lakala", or the text trimmed and lower-cased.
 QString paymentChannelKey(const QString& text);

@@ -1,5 +1,6 @@
 #include "backend/ApiResultJson.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
@@ -87,6 +88,81 @@ private slots:
         QCOMPARE(compactJsonArrayText(array), QString::fromUtf8(compact(array)));
         if (!fromText.isEmpty())
             QCOMPARE(compact(recordsArrayFromJsonText(QString::fromUtf8(value))), fromText);
+    }
+
+    // The list text of a parsed answer is the text QJsonDocument writes for its records, byte for byte,
+    // whether the answer came in that very form (and is reused) or any other way.
+    void answerText_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+
+        // Odd values as the writer itself puts them: the reused text must be these bytes.
+        const QJsonArray odd {
+            QJsonObject { { u"name"_s, u"一号 \"收款\" 台\\\n\t\u0001\u007f😀é"_s }, { u"big"_s, 9223372036854775807LL },
+                { u"low"_s, qint64(-9223372036854775807LL - 1) }, { u"exact"_s, 9007199254740993LL },
+                { u"half"_s, 12.5 }, { u"huge"_s, 1e21 }, { u"tiny"_s, 1.5e-7 }, { u"tenth"_s, 0.1 },
+                { u"whole"_s, 100.0 }, { u"wide"_s, 123456789012345678901.0 }, { u"none"_s, QJsonValue() },
+                { u"flags"_s, QJsonArray { true, false, QJsonArray {}, QJsonObject {} } },
+                { u"nested"_s, QJsonObject { { u"z"_s, 1 }, { u"a"_s, QJsonObject { { u"b"_s, -0.0 } } } } },
+                { u"中文键"_s, u""_s }, { u"Z"_s, 0 } },
+            u"bare text"_s, -3, 0.3
+        };
+        QTest::newRow("as the writer puts it") << QJsonDocument(odd).toJson(QJsonDocument::Compact);
+        // The same kind of values in forms the writer does not use: each must be written again.
+        QTest::newRow("1e21") << QByteArray("[1e21]");
+        QTest::newRow("upper-case exponent") << QByteArray("[1E+21]");
+        QTest::newRow("trailing zero") << QByteArray("[12.50]");
+        QTest::newRow("whole number with point") << QByteArray("[12.0]");
+        QTest::newRow("negative zero") << QByteArray("[-0]");
+        QTest::newRow("beyond 64 bits") << QByteArray("[123456789012345678901]");
+        QTest::newRow("just beyond 64 bits") << QByteArray("[9223372036854775808]");
+        QTest::newRow("more digits than a double") << QByteArray("[0.30000000000000000001]");
+        QTest::newRow("unsorted keys") << QByteArray(R"([{"b":1,"a":2}])");
+        QTest::newRow("repeated key") << QByteArray(R"([{"a":1,"a":2}])");
+        QTest::newRow("nested unsorted keys") << QByteArray(R"([{"a":{"y":null,"x":{}}}])");
+        QTest::newRow("escaped slash") << QByteArray(R"(["a\/b"])");
+        QTest::newRow("escaped letter") << QByteArray(R"(["\u00e9\u4e2d"])");
+        QTest::newRow("escaped pair") << QByteArray(R"(["\ud83d\ude00"])");
+        QTest::newRow("upper-case escape") << QByteArray(R"(["\u001F"])");
+        QTest::newRow("long escape of a short one") << QByteArray(R"(["\u000a"])");
+        QTest::newRow("escaped key") << QByteArray(R"([{"\u0061":1,"b":2}])");
+        QTest::newRow("white space") << QByteArray("[ {\"a\" : 1} ,\n2 ]");
+        QTest::newRow("empty and nested") << QByteArray("[[],{},[[{}]]]");
+        QTest::newRow("records inside an object") << QByteArray(R"({"Rows":[3],"list":[{"b":1,"a":2}],"records":"x"})");
+        QTest::newRow("compact records inside an object") << QByteArray(R"({"Rows":[3],"list":[2.5],"records":"x"})");
+        QTest::newRow("no records") << QByteArray(R"({"list":"x"})");
+        QTest::newRow("scalar data") << QByteArray("7");
+        QTest::newRow("null data") << QByteArray("null");
+    }
+
+    void answerText()
+    {
+        QFETCH(QByteArray, data);
+        const QByteArray answer = R"({"code":0,"data":)" + data + R"(,"message":"ok"})";
+        const ApiResult parsed = parseApiResponse(answer);
+        QVERIFY(parsed.isSuccess());
+
+        // What the values alone give, with no answer text to reuse.
+        ApiResult values;
+        values.setData(parsed.data());
+        QVERIFY(values.answer().isEmpty());
+        QCOMPARE(recordsArrayJson(values), compactJsonArrayText(recordsArray(values.data())));
+
+        QCOMPARE(recordsArrayJson(parsed), recordsArrayJson(values));
+        QCOMPARE(apiResultDataJson(parsed), apiResultDataJson(values));
+    }
+
+    // Data set after parsing is what the text shows, never the answer it replaced.
+    void replacedDataIsWritten()
+    {
+        ApiResult result = parseApiResponse(R"({"code":0,"data":[1,2]})");
+        QCOMPARE(recordsArrayJson(result), u"[1,2]"_s);
+        result.setData(QJsonArray { 3 });
+        QCOMPARE(recordsArrayJson(result), u"[3]"_s);
+        QCOMPARE(apiResultDataJson(result), u"[3]"_s);
+        ApiResult copy;
+        copy.setDataFrom(parseApiResponse(R"({"code":0,"data":{"a":[5]}})"));
+        QCOMPARE(apiResultDataJson(copy), uR"({"a":[5]})"_s);
     }
 
     void errorText_data()

@@ -7,6 +7,7 @@
 #include "backend/RefundGrant.h"
 #include "backend/TransactionRepository.h"
 #include "orders/OrderController.h"
+#include "orders/OrderRecords.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -325,6 +326,55 @@ private slots:
         QCOMPARE(m_orders->ordersJson(), u"{}"_s);
         QCOMPARE(m_orders->orderCount(), 0);
         QCOMPARE(backend().requestsTo(listPath).last().query, u"timeType=3&stime&etime&fetchUserForm=true"_s);
+    }
+
+    // A long list, as the backend's writer puts it or in a form of its own, shows exactly the text
+    // QJsonDocument writes for its records and the summary of every record, with the signals in order.
+    void aLongListShowsTheWrittenText_data()
+    {
+        QTest::addColumn<bool>("asTheWriterPutsIt");
+        QTest::addColumn<QString>("payType");
+
+        QTest::newRow("writer's form") << true << QString();
+        QTest::newRow("own form") << false << QString();
+        QTest::newRow("writer's form, filtered") << true << u"wechat"_s;
+    }
+
+    void aLongListShowsTheWrittenText()
+    {
+        QFETCH(bool, asTheWriterPutsIt);
+        QFETCH(QString, payType);
+        QJsonArray records;
+        for (int i = 0; i < 2500; ++i) {
+            records.append(QJsonObject { { u"id"_s, 1765600000000000000LL + i }, { u"amount"_s, (i % 700 + 1) / 8.0 },
+                { u"status"_s, i % 11 == 0 ? 0 : 1 }, { u"payType"_s, i % 3 == 0 ? u"微信支付"_s : u"alipay"_s },
+                { u"remark"_s, u"\"备注\"\\\n\t\u0001😀"_s },
+                { u"refundAmount"_s, i % 13 == 0 ? QJsonValue(0.5) : QJsonValue() },
+                { u"extra"_s, QJsonObject { { u"big"_s, 1e21 }, { u"list"_s, QJsonArray { i, u"x"_s, false } } } } });
+        }
+        QByteArray body = QJsonDocument(BackendSession::ok(records)).toJson(QJsonDocument::Compact);
+        if (!asTheWriterPutsIt)
+            body.replace("\"status\":", "\"status\" : ");
+        FakeReply reply;
+        reply.body = body;
+        backend().setRoute("GET", listPath, reply);
+        const QJsonArray shown = filterOrdersByPayType(records, payType);
+        const PaidOrderSummary expected = summarizePaidOrders(shown);
+        QVERIFY(expected.count > 0);
+
+        const auto names = recordSignals();
+        QSignalSpy finished(m_orders.get(), &OrderController::ordersLoadFinished);
+        QVERIFY(m_orders->loadOrdersForTerminalsAsync({ 5 }, 3, QString(), QString(), QString(), payType));
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(m_orders->ordersJson(), QString::fromUtf8(QJsonDocument(shown).toJson(QJsonDocument::Compact)));
+        QCOMPARE(m_orders->orderCount(), expected.count);
+        QCOMPARE(m_orders->totalAmountCents(), expected.netCents);
+        QCOMPARE(*names,
+            QStringList({ u"ordersLoadingChanged"_s, u"ordersJsonChanged"_s, u"orderSummaryChanged"_s,
+                u"ordersLoadingChanged"_s, u"ordersLoadFinished"_s }));
+
+        QVERIFY(m_orders->loadOrders(5));
+        QCOMPARE(m_orders->ordersJson(), QString::fromUtf8(QJsonDocument(records).toJson(QJsonDocument::Compact)));
     }
 
     void aFailedLoadKeepsTheLastList_data()

@@ -134,6 +134,22 @@ private slots:
         QCOMPARE(summary.netCents, cents);
     }
 
+    // Any split of a list, ends beyond it included, adds up to the summary of the whole.
+    void summaryOfParts_data() { summary_data(); }
+
+    void summaryOfParts()
+    {
+        QFETCH(QByteArray, orders);
+        QFETCH(int, count);
+        QFETCH(qint64, cents);
+        const QJsonArray array = QJsonDocument::fromJson(orders).array();
+        for (qsizetype middle = -1; middle <= array.size() + 1; ++middle) {
+            PaidOrderSummary parts = summarizePaidOrders(array, -1, middle);
+            parts += summarizePaidOrders(array, std::max<qsizetype>(middle, 0), array.size() + 1);
+            QCOMPARE(parts, (PaidOrderSummary { count, cents }));
+        }
+    }
+
     void channelKey_data()
     {
         QTest::addColumn<QString>("text");
