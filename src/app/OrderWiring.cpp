@@ -3,6 +3,7 @@
 #include "NotificationPipeline.h"
 #include "backend/LoginController.h"
 #include "core/JsonRead.h"
+#include "groupbuy/GroupBuyController.h"
 #include "orders/OrderController.h"
 #include "push/PayloadReaders.h"
 #include "settings/SettingsDefaults.h"
@@ -27,13 +28,19 @@ OrderWiring::OrderWiring(OrderController& orders, NotificationPipeline& pipeline
 
 void OrderWiring::applyPrintSettings()
 {
-    m_orders.setPrintService(m_printService ? m_printService() : nullptr);
+    PrintService* printService = m_printService ? m_printService() : nullptr;
+    m_orders.setPrintService(printService);
+    if (m_groupBuy)
+        m_groupBuy->setPrintService(printService);
     applyReceiptOptions();
 }
 
 void OrderWiring::applyReceiptOptions()
 {
-    m_orders.setReceiptOptions(makeReceiptOptions(m_settingsStore.load(defaultSettings()), m_login.storeName()));
+    const ReceiptOptions options = makeReceiptOptions(m_settingsStore.load(defaultSettings()), m_login.storeName());
+    m_orders.setReceiptOptions(options);
+    if (m_groupBuy)
+        m_groupBuy->setReceiptOptions(options);
 }
 
 QJsonObject OrderWiring::refundReceiptOrder(

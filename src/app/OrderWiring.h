@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class GroupBuyController;
 class LoginController;
 class NotificationPipeline;
 class OrderController;
@@ -24,6 +25,8 @@ public:
     // The container's current print service and the options from the saved settings; run again
     // right after every rebuild of the print service, so the controller never holds a dead one.
     void applyPrintSettings();
+    // The group-buy controller gets the same print service and receipt options; not owned, may stay null.
+    void setGroupBuyController(GroupBuyController* groupBuy) { m_groupBuy = groupBuy; }
     void applyReceiptOptions();
     void printManualRefundReceipt();
 
@@ -38,4 +41,5 @@ private:
     SettingsStore& m_settingsStore;
     LoginController& m_login;
     std::function<PrintService*()> m_printService;
+    GroupBuyController* m_groupBuy = nullptr;
 };

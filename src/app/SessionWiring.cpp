@@ -2,6 +2,7 @@
 
 #include "NotificationPipeline.h"
 #include "backend/LoginController.h"
+#include "groupbuy/GroupBuyController.h"
 #include "orders/OrderController.h"
 #include "payment/FixedQrController.h"
 #include "payment/PaymentController.h"
@@ -71,6 +72,8 @@ void SessionWiring::resetSessionState()
     m_payment.resetPaymentController();
     if (m_orders)
         m_orders->resetOrderState();
+    if (m_groupBuy)
+        m_groupBuy->resetGroupBuyState();
     m_fixedQr.reset();
     if (m_login.isAuthenticated())
         m_payment.loadTerminalsAsync();

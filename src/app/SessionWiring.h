@@ -4,6 +4,7 @@
 #include <QTimer>
 
 class FixedQrController;
+class GroupBuyController;
 class LoginController;
 class NotificationPipeline;
 class OrderController;
@@ -29,6 +30,8 @@ public:
     void start();
     // Joins the order controller to the session reset; not owned, may stay null.
     void setOrderController(OrderController* orders) { m_orders = orders; }
+    // Joins the group-buy controller to the session reset; not owned, may stay null.
+    void setGroupBuyController(GroupBuyController* groupBuy) { m_groupBuy = groupBuy; }
 
     void resetSessionState();
     void runTerminalCheck();
@@ -47,6 +50,7 @@ private:
     TransactionSubscriptionService& m_subscription;
     NotificationPipeline& m_pipeline;
     OrderController* m_orders = nullptr;
+    GroupBuyController* m_groupBuy = nullptr;
     QTimer m_terminalCheckTimer;
     bool m_sessionRecoveryRunning = false;
 };

@@ -33,6 +33,7 @@
 #include "core/ScheduledTaskRunner.h"
 #include "core/UpdateController.h"
 #include "core/WindowsHotkeyService.h"
+#include "groupbuy/GroupBuyController.h"
 #include "orders/OrderController.h"
 #include "payment/CameraScanController.h"
 #include "payment/CashierController.h"
@@ -233,6 +234,7 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     RefundGrant refundGrant(
         services->tokenStore(), [&loginController] { return loginController.account(); }, &SystemClock::instance());
     loginController.setRefundGrant(&refundGrant);
+    GroupBuyController groupBuyController(services->groupBuyRepository(), &settings);
     OrderController orderController(services->orderRepository(), services->printService());
     orderController.setRefundGrant(&refundGrant);
     QtHttpClient fixedQrHttpClient(snapshot.apiBaseUrl());
@@ -299,9 +301,11 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     SessionWiring sessionWiring(loginController, paymentController, fixedQrController, settingsController,
         transactionSubscriptionService, notificationPipeline);
     sessionWiring.setOrderController(&orderController);
+    sessionWiring.setGroupBuyController(&groupBuyController);
     sessionWiring.start();
     OrderWiring orderWiring(orderController, notificationPipeline, settingsStore, loginController,
         [&services] { return services->printService(); });
+    orderWiring.setGroupBuyController(&groupBuyController);
     orderWiring.applyPrintSettings();
     QObject::connect(&app, &QGuiApplication::applicationStateChanged, &settingsController,
         [&settingsController](Qt::ApplicationState state) {
@@ -353,6 +357,7 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     context->setContextProperty(QStringLiteral("cashierController"), &cashierController);
     context->setContextProperty(QStringLiteral("logController"), &logController);
     context->setContextProperty(QStringLiteral("orderController"), &orderController);
+    context->setContextProperty(QStringLiteral("groupBuyController"), &groupBuyController);
     context->setContextProperty(QStringLiteral("paymentController"), &paymentController);
     context->setContextProperty(QStringLiteral("fixedQrController"), &fixedQrController);
     context->setContextProperty(QStringLiteral("cameraScanController"), &cameraScanController);

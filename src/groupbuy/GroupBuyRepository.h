@@ -53,6 +53,9 @@ public:
     GroupBuyRepository(const GroupBuyRepository&) = delete;
     GroupBuyRepository& operator=(const GroupBuyRepository&) = delete;
 
+    // Changes with every token change of the payment-platform session; 0 without a client.
+    quint64 paymentSessionGeneration() const;
+
     // Payment-platform group-buy calls.
     ApiResult fetchInfo(quint64 shopId);
     void fetchInfoAsync(quint64 shopId, QObject* context, Callback callback);

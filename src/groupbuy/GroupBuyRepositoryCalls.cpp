@@ -72,6 +72,11 @@ QString compactDateTimeText(const QString& text)
         .arg(trimmed.mid(0, 4), trimmed.mid(4, 2), trimmed.mid(6, 2), trimmed.mid(8, 2), trimmed.mid(10, 2), seconds);
 }
 
+quint64 GroupBuyRepository::paymentSessionGeneration() const
+{
+    return m_paymentClient ? m_paymentClient->sessionGeneration() : 0;
+}
+
 ApiResult GroupBuyRepository::fetchInfo(quint64 shopId)
 {
     return m_paymentClient->send(

@@ -56,7 +56,7 @@ const QString zelPlatform = QStringLiteral("NorvalyZelmart");
 
 QString textOf(const QJsonObject& object, Keys keys)
 {
-    return pushValueText(firstPushValue(object, keys));
+    return pushValueText(firstJsonValue(object, keys));
 }
 
 // Yuan aliases first; cent aliases (divided by 100) only when the yuan value is not above 0.
@@ -89,59 +89,13 @@ bool containsAnyCaseless(const QString& text, std::initializer_list<QStringView>
 
 qint64 readPlatformType(const QJsonObject& record)
 {
-    const QJsonValue value = firstPushValue(record, platformTypeKeys);
+    const QJsonValue value = firstJsonValue(record, platformTypeKeys);
     if (value.isDouble())
         return JsonRead::truncateToInt64(value.toDouble());
     return JsonRead::parseInt64Text(value.toString().trimmed()).value_or(0);
 }
 
 } // namespace
-
-bool isMeaningfulJsonValue(const QJsonValue& value)
-{
-    switch (value.type()) {
-    case QJsonValue::String:
-        return !value.toString().trimmed().isEmpty();
-    case QJsonValue::Array:
-        return !value.toArray().isEmpty();
-    case QJsonValue::Object:
-        return !value.toObject().isEmpty();
-    case QJsonValue::Double:
-    case QJsonValue::Bool:
-        return true;
-    default:
-        return false;
-    }
-}
-
-QJsonValue firstPushValue(const QJsonObject& object, Keys keys, int depth)
-{
-    for (QLatin1StringView key : keys) {
-        const QJsonValue value = object.value(key);
-        if (isMeaningfulJsonValue(value))
-            return value;
-    }
-    if (depth >= MaxPushSearchDepth)
-        return QJsonValue::Null;
-    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
-        const QJsonValue member = it.value();
-        if (member.isObject()) {
-            const QJsonValue found = firstPushValue(member.toObject(), keys, depth + 1);
-            if (isMeaningfulJsonValue(found))
-                return found;
-        } else if (member.isArray()) {
-            const QJsonArray elements = member.toArray();
-            for (const QJsonValue& element : elements) {
-                if (!element.isObject())
-                    continue;
-                const QJsonValue found = firstPushValue(element.toObject(), keys, depth + 1);
-                if (isMeaningfulJsonValue(found))
-                    return found;
-            }
-        }
-    }
-    return QJsonValue::Null;
-}
 
 QString pushValueText(const QJsonValue& value)
 {
@@ -168,7 +122,7 @@ QString pushValueText(const QJsonValue& value)
 
 double readPushNumber(const QJsonObject& object, Keys keys)
 {
-    const QJsonValue value = firstPushValue(object, keys);
+    const QJsonValue value = firstJsonValue(object, keys);
     if (value.isDouble())
         return value.toDouble();
     return JsonRead::parseDecimalText(value.toString().trimmed()).value_or(0);
@@ -176,7 +130,7 @@ double readPushNumber(const QJsonObject& object, Keys keys)
 
 QString readPushId(const QJsonObject& object, Keys keys)
 {
-    const QString text = pushValueText(firstPushValue(object, keys)).trimmed();
+    const QString text = pushValueText(firstJsonValue(object, keys)).trimmed();
     if (text.isEmpty())
         return {};
     if (const std::optional<double> number = JsonRead::parseDecimalText(text); number && std::abs(*number) <= 1e-12)

@@ -5,6 +5,7 @@
 #include <QJsonValue>
 #include <QString>
 
+#include "backend/TolerantJson.h"
 #include "core/JsonRead.h"
 
 // The JSON bodies posted to the merchant's own endpoint. Fields are looked up under ordered alias
@@ -13,12 +14,6 @@ namespace ExternalPushBodies {
 
 using JsonRead::Keys;
 
-// Nested objects (and objects inside arrays) are searched down to this many levels below the top.
-inline constexpr int MaxPushSearchDepth = 4;
-
-// Present: neither missing nor null; a string not blank; an array or object not empty; any number or boolean.
-bool isMeaningfulJsonValue(const QJsonValue& value);
-QJsonValue firstPushValue(const QJsonObject& object, Keys keys, int depth = 0);
 // Strings trimmed, whole numbers without a fraction, other numbers as %.15g, booleans as true/false.
 QString pushValueText(const QJsonValue& value);
 double readPushNumber(const QJsonObject& object, Keys keys);

@@ -5,6 +5,7 @@
 #include "backend/AuthRepository.h"
 #include "backend/LoginController.h"
 #include "backend/TransactionRepository.h"
+#include "groupbuy/GroupBuyController.h"
 #include "orders/OrderController.h"
 #include "payment/FixedQrController.h"
 #include "payment/PaymentController.h"
@@ -46,6 +47,7 @@ class tst_SessionWiring : public QObject {
     std::unique_ptr<TransactionSubscriptionService> m_subscription;
     std::unique_ptr<NotificationPipeline> m_pipeline;
     std::unique_ptr<OrderController> m_orders;
+    std::unique_ptr<GroupBuyController> m_groupBuy;
     std::unique_ptr<SessionWiring> m_wiring;
     QStringList m_statusSpoken;
 
@@ -101,12 +103,15 @@ private slots:
             *m_login, *m_payment, *m_fixedQr, *m_settings, *m_subscription, *m_pipeline);
         m_orders = std::make_unique<OrderController>(m_repository.get(), nullptr);
         m_wiring->setOrderController(m_orders.get());
+        m_groupBuy = std::make_unique<GroupBuyController>(nullptr, m_session->settings.get());
+        m_wiring->setGroupBuyController(m_groupBuy.get());
         m_wiring->start();
     }
 
     void cleanup()
     {
         m_wiring.reset();
+        m_groupBuy.reset();
         m_orders.reset();
         m_pipeline.reset();
         m_subscription.reset();
@@ -223,6 +228,21 @@ private slots:
         QCOMPARE(m_orders->ordersJson(), u"[]"_s);
         QCOMPARE(m_orders->orderCount(), 0);
         QVERIFY(!refundChanged.isEmpty());
+    }
+
+    void logoutResetsTheGroupBuyStateAfterTheOrders()
+    {
+        logIn();
+        QCOMPARE(m_groupBuy->historyJson(), QString());
+        bool ordersResetFirst = false;
+        connect(m_groupBuy.get(), &GroupBuyController::historyJsonChanged, this,
+            [&] { ordersResetFirst = m_orders->ordersJson() == u"[]"_s; });
+
+        m_login->logout();
+
+        QCOMPARE(m_groupBuy->historyJson(), u"[]"_s);
+        QCOMPARE(m_groupBuy->manageHistoryJson(), u"[]"_s);
+        QVERIFY(ordersResetFirst);
     }
 };
 

@@ -1,0 +1,248 @@
+#pragma once
+
+#include "backend/ApiResult.h"
+#include "core/ReceiptOptions.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QVariantList>
+
+#include <optional>
+
+class GroupBuyRepository;
+class PrintService;
+class QSettings;
+
+// The controller behind every group-buy and store-platform screen. The coupon half looks up and
+// verifies Meituan and Douyin coupons and store-platform tickets and loads the group-buy
+// configuration and verification history; the store-platform half keeps the store-platform
+// session. Both share one error text and the busy flags. Blocking calls wait in a local event
+// loop, so every operation may be re-entered while another one waits.
+class GroupBuyController : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString couponJson READ couponJson NOTIFY couponJsonChanged)
+    Q_PROPERTY(QString couponSummary READ couponSummary NOTIFY couponJsonChanged)
+    Q_PROPERTY(int couponAvailableCount READ couponAvailableCount NOTIFY couponJsonChanged)
+    Q_PROPERTY(QString useResultJson READ useResultJson NOTIFY useResultJsonChanged)
+    Q_PROPERTY(QString infoJson READ infoJson NOTIFY infoJsonChanged)
+    Q_PROPERTY(bool available READ available NOTIFY infoJsonChanged)
+    Q_PROPERTY(QString actionResultJson READ actionResultJson NOTIFY actionResultJsonChanged)
+    Q_PROPERTY(QString historyJson READ historyJson NOTIFY historyJsonChanged)
+    Q_PROPERTY(QString manageHistoryJson READ manageHistoryJson NOTIFY manageHistoryJsonChanged)
+    Q_PROPERTY(bool zelAuthenticated READ zelAuthenticated NOTIFY zelSessionChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
+    Q_PROPERTY(QString lastExportPath READ lastExportPath NOTIFY lastExportPathChanged)
+    Q_PROPERTY(bool historyLoading READ historyLoading NOTIFY historyLoadingChanged)
+    Q_PROPERTY(bool zelOrdersLoading READ zelOrdersLoading NOTIFY zelOrdersLoadingChanged)
+
+public:
+    // The parameters of one history load, kept while another load runs.
+    struct HistoryLoadRequest {
+        QList<qlonglong> shopIds;
+        int timeType = 3;
+        QString stime;
+        QString etime;
+        QString id;
+    };
+
+    // One store-platform orders page load; its completion checks the store and the account.
+    struct ZelOrdersLoadRequest {
+        QString startTime;
+        QString endTime;
+        QString keyword;
+        QJsonObject filters;
+        int page = 1;
+        bool append = false;
+        QString storeId;
+        QString account;
+        QString password;
+    };
+
+    static constexpr int defaultZelOrdersPageSize = 100;
+
+    // Neither is owned; both outlive the controller.
+    GroupBuyController(GroupBuyRepository* repository, QSettings* settings, QObject* parent = nullptr);
+    ~GroupBuyController() override;
+
+    QString couponJson() const { return m_couponJson; }
+    QString couponSummary() const { return m_couponSummary; }
+    int couponAvailableCount() const { return m_couponAvailableCount; }
+    QString useResultJson() const { return m_useResultJson; }
+    QString infoJson() const { return m_infoJson; }
+    bool available() const { return m_available; }
+    QString actionResultJson() const { return m_actionResultJson; }
+    QString historyJson() const { return m_historyJson; }
+    QString manageHistoryJson() const { return m_manageHistoryJson; }
+    bool zelAuthenticated() const { return m_zelAuthenticated; }
+    QString errorMessage() const { return m_errorMessage; }
+    QString lastExportPath() const { return m_lastExportPath; }
+    bool historyLoading() const { return m_historyLoading; }
+    bool zelOrdersLoading() const { return m_zelOrdersLoading; }
+
+    Q_INVOKABLE bool fetchInfo(qlonglong shopId);
+    Q_INVOKABLE bool fetchInfoAsync(qlonglong shopId, bool reuseLoaded = false);
+    Q_INVOKABLE bool fetchDetail(const QString& code, qlonglong shopId, int type);
+    Q_INVOKABLE void clearCoupon();
+    Q_INVOKABLE bool useCoupon(const QString& code, int count, qlonglong shopId, int type,
+        const QString& mobile = QString(), bool unattended = false);
+    Q_INVOKABLE bool fetchHistory(qlonglong shopId, int timeType = 3, const QString& stime = QString(),
+        const QString& etime = QString(), const QString& id = QString());
+    Q_INVOKABLE bool fetchHistoryForShops(const QVariantList& shopIds, int timeType = 3,
+        const QString& stime = QString(), const QString& etime = QString(), const QString& id = QString());
+    Q_INVOKABLE bool fetchHistoryForShopsAsync(const QVariantList& shopIds, int timeType = 3,
+        const QString& stime = QString(), const QString& etime = QString(), const QString& id = QString());
+    Q_INVOKABLE bool fetchManageHistory(qlonglong shopId = 0);
+
+    // The start-up code hands these in whenever the print settings are applied.
+    void setPrintService(PrintService* printService) { m_printService = printService; }
+    PrintService* printService() const { return m_printService; }
+    void setReceiptOptions(const ReceiptOptions& options) { m_receiptOptions = options; }
+    const ReceiptOptions& receiptOptions() const { return m_receiptOptions; }
+
+    // Run when the signed-in identity changes or the user signs out.
+    void resetGroupBuyState();
+
+signals:
+    void missingHistoryStoreLoaded(QString records);
+    void missingHistoryStoreFinished();
+    void couponJsonChanged();
+    void useResultJsonChanged();
+    void infoJsonChanged();
+    void actionResultJsonChanged();
+    void historyJsonChanged();
+    void manageHistoryJsonChanged();
+    void zelSessionChanged();
+    void zelStoresChanged();
+    void zelStoreChanged();
+    void zelRememberOptionsChanged();
+    void zelHistoryJsonChanged();
+    void zelSelectedOrderJsonChanged();
+    void zelRetailProductsJsonChanged();
+    void zelRetailMemberJsonChanged();
+    void zelRetailQuoteJsonChanged();
+    void zelRetailPaymentJsonChanged();
+    void zelInventoryProductsJsonChanged();
+    void zelInventoryActionJsonChanged();
+    void zelBusinessJsonChanged();
+    void errorMessageChanged();
+    void lastExportPathChanged();
+    void historyLoadingChanged();
+    void historyLoadFinished(bool success);
+    void zelOrdersLoadingChanged();
+    void zelOrdersLoadFinished(bool success);
+    void zelPushPollFinished(bool success);
+    void couponUsed(QString code, int count, qlonglong useRecordId, bool unattended);
+    void couponUseFailed(QString code, QString message);
+    void zelPushEventReceived(QString eventId, QString type, QJsonObject payload);
+    void zelRetailPaymentUpdated(QJsonObject result);
+
+private:
+    // Removes its in-flight coupon key on every way out of useCoupon.
+    class CouponInFlightGuard {
+    public:
+        CouponInFlightGuard(GroupBuyController& controller, QString key);
+        ~CouponInFlightGuard();
+        CouponInFlightGuard(const CouponInFlightGuard&) = delete;
+        CouponInFlightGuard& operator=(const CouponInFlightGuard&) = delete;
+
+    private:
+        GroupBuyController& m_controller;
+        QString m_key;
+    };
+
+    friend class GroupBuyControllerTestAccess;
+
+    void setCouponJson(const QString& value);
+    void setCouponSummary(const QString& value);
+    void setCouponAvailableCount(int value);
+    void setUseResultJson(const QString& value);
+    void setInfoJson(const QString& value);
+    void setAvailable(bool value);
+    void setActionResultJson(const QString& value);
+    void setHistoryJson(const QString& value);
+    void setManageHistoryJson(const QString& value);
+    void setErrorMessage(const QString& value);
+    void setLastExportPath(const QString& value);
+
+    void clearGroupBuyInfo();
+    quint64 sessionGeneration() const;
+    bool failLookup(const QString& message);
+    bool fetchZelTicket(const QString& ticketCode, qlonglong shopId, quint64 lookup);
+    bool failUse(const QString& code, const QString& message);
+    bool useZelTicket(const QString& code, const QString& ticketCode, int count, bool unattended);
+
+    void startInfoLoad(qlonglong shopId);
+    void handleInfoAnswer(qint64 generation, qlonglong shopId, quint64 sessionStamp, const ApiResult& result);
+    void startHistoryLoad(const HistoryLoadRequest& request);
+    void fetchNextHistoryShop();
+    void handleHistoryAnswer(qint64 generation, quint64 sessionStamp, const ApiResult& result);
+    void finishHistoryLoad(bool success, const ApiResult& result);
+
+    // The store-platform half.
+    void loadZelRememberedLogin();
+    void startZelOrdersLoad(const ZelOrdersLoadRequest& request);
+    void completeZelOrdersLoad(const ZelOrdersLoadRequest& request, const ApiResult& result);
+    bool applyZelOrdersPage(const ApiResult& result, const ZelOrdersLoadRequest& request);
+
+    GroupBuyRepository* m_repository = nullptr;
+    QSettings* m_settings = nullptr;
+    PrintService* m_printService = nullptr;
+    ReceiptOptions m_receiptOptions;
+
+    QString m_couponJson;
+    QString m_couponSummary;
+    int m_couponAvailableCount = 0;
+    QString m_useResultJson;
+    QString m_currentCouponCode;
+    qint64 m_currentCouponShopId = 0;
+    int m_currentCouponType = 0;
+    QString m_zelCouponOrderId;
+    QSet<QString> m_inFlightCouponKeys;
+    // Every lookup takes a new number; an answer whose lookup was overtaken changes nothing.
+    quint64 m_couponLookupGeneration = 0;
+
+    QString m_infoJson;
+    bool m_available = false;
+    qlonglong m_infoLoadingShopId = 0;
+    qlonglong m_infoQueuedShopId = 0;
+    qlonglong m_infoLoadedShopId = 0;
+    qint64 m_infoLoadGeneration = 0;
+    std::optional<quint64> m_infoSessionStamp;
+
+    QString m_historyJson;
+    QString m_manageHistoryJson;
+    bool m_historyLoading = false;
+    qint64 m_historyLoadGeneration = 0;
+    HistoryLoadRequest m_activeHistoryRequest;
+    std::optional<HistoryLoadRequest> m_queuedHistoryRequest;
+    int m_historyShopIndex = 0;
+    QJsonArray m_historyRecords;
+    QPointer<QObject> m_missingHistoryLookupToken;
+
+    QString m_actionResultJson;
+    QString m_errorMessage;
+    QString m_lastExportPath;
+    bool m_refundBusy = false;
+    bool m_zelOperationBusy = false;
+
+    // The store-platform session. The password lives only here, for the store-platform calls.
+    bool m_zelAuthenticated = false;
+    QString m_zelAccount;
+    QString m_zelPassword;
+    QString m_zelStoreId;
+    QString m_zelPermissionsJson = QStringLiteral("[]");
+    QString m_zelHistoryJson;
+    int m_zelOrdersPageSize = defaultZelOrdersPageSize;
+    bool m_zelOrdersLoading = false;
+    std::optional<ZelOrdersLoadRequest> m_queuedZelOrdersRequest;
+};
+
+// The history records whose own id, order or code members contain the trimmed text, ignoring case
+// (numbers rounded and written as integers); every record when the text is blank.
+QJsonArray filterHistoryRecords(const QJsonArray& records, const QString& text);
+bool historyRecordMatches(const QJsonObject& record, const QString& text);
