@@ -1,4 +1,5 @@
 #include "VoiceWorkerMessage.h"
+#include "VoiceWorkerSettings.h"
 #include "WorkerArguments.h"
 #include "platform/PlatformFactory.h"
 #include "platform/ProcessWatch.h"
@@ -57,7 +58,7 @@ int main(int argc, char* argv[])
     }
 
     const bool continuousMode = isContinuousModeArgument(parser.value(modeOption));
-    const QJsonObject settings = decodeWorkerSettingsArgument(parser.value(settingsOption));
+    const VoiceWorkerSettings settings = readWorkerSettings(decodeWorkerSettingsArgument(parser.value(settingsOption)));
     Q_UNUSED(continuousMode)
     Q_UNUSED(settings)
 
