@@ -1,3 +1,4 @@
+#include "SherpaOnnxFileNames.h"
 #include "VoiceWorkerMessage.h"
 #include "VoiceWorkerSettings.h"
 #include "WorkerArguments.h"
@@ -24,7 +25,7 @@ int fail(const char* text, int code)
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("rorod_sherpa_voice_worker"));
+    QCoreApplication::setApplicationName(SherpaOnnxFileNames::workerProgram);
 
     QCommandLineParser parser;
     parser.addHelpOption();
