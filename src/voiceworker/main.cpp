@@ -1,4 +1,6 @@
+#include "SherpaOnnxFileNames.h"
 #include "VoiceWorkerMessage.h"
+#include "VoiceWorkerSettings.h"
 #include "WorkerArguments.h"
 #include "platform/PlatformFactory.h"
 #include "platform/ProcessWatch.h"
@@ -23,7 +25,7 @@ int fail(const char* text, int code)
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("rorod_sherpa_voice_worker"));
+    QCoreApplication::setApplicationName(SherpaOnnxFileNames::workerProgram);
 
     QCommandLineParser parser;
     parser.addHelpOption();
@@ -57,7 +59,7 @@ int main(int argc, char* argv[])
     }
 
     const bool continuousMode = isContinuousModeArgument(parser.value(modeOption));
-    const QJsonObject settings = decodeWorkerSettingsArgument(parser.value(settingsOption));
+    const VoiceWorkerSettings settings = readWorkerSettings(decodeWorkerSettingsArgument(parser.value(settingsOption)));
     Q_UNUSED(continuousMode)
     Q_UNUSED(settings)
 
