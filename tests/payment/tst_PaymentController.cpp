@@ -863,7 +863,7 @@ private slots:
         QFETCH(int, kind);
         QFETCH(bool, reachable);
         QFETCH(PaymentController::PaymentState, expected);
-        const FakeReply dropped { 200, QByteArray(), "application/json", 0, true };
+        const FakeReply dropped { 200, QByteArray(), "application/json", 0, true, {} };
         backend().setRoute("POST", barcodeRoute, dropped);
         backend().setRoute("POST", qrRoute, dropped);
 
@@ -1293,7 +1293,7 @@ private slots:
     {
         auto controller = controllerWithTerminal();
         QVERIFY(startWaitingPayment(*controller));
-        const FakeReply dropped { 200, QByteArray(), "application/json", 0, true };
+        const FakeReply dropped { 200, QByteArray(), "application/json", 0, true, {} };
         backend().setRoute("POST", syncRoute(9001), dropped);
         backend().setRoute("GET", detailRoute(9001), dropped);
         MessageCapture capture(paymentCategory);
