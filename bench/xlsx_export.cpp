@@ -126,7 +126,9 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const bench::Options options = bench::parseOptions(argc, argv);
     QTemporaryDir folder;
-    const QList<int> sizes = options.quick ? QList<int> { 200 } : QList<int> { 1000, 10000, 50000 };
+    QList<int> sizes = options.quick ? QList<int> { 200 } : QList<int> { 1000, 10000, 50000 };
+    if (const int only = qEnvironmentVariableIntValue("BENCH_XLSX_ORDERS"); only > 0)
+        sizes = { only }; // one size, for profiling
     const int goalSize = options.quick ? 200 : 10000;
 
     for (const int size : sizes) {
@@ -142,11 +144,17 @@ int main(int argc, char** argv)
             return bench::nowSeconds() - start;
         });
         const double oursPeak = peakMiB();
+        const bench::Figure building = bench::measure(u"sheet only"_s, u"s"_s, false, options.repetitions, [&] {
+            const double start = bench::nowSeconds();
+            lastSheet = buildOrderExportSheet(orders);
+            return bench::nowSeconds() - start;
+        });
 
         const PeerRun peer = runOpenpyxl(lastSheet, folder.path(), options.repetitions);
         const bench::Figure openpyxl { u"openpyxl write-only"_s, u"s"_s, peer.seconds, false };
         bench::printTable(u"bench_xlsx_export: %1 orders, 25 columns, to .xlsx"_s.arg(size), ours, openpyxl,
             size == goalSize ? u">= 5x openpyxl's speed at 10k orders"_s : u"(goal set at 10k)"_s);
+        bench::printNote(u"of which building the sheet: median %1 s"_s.arg(building.median(), 0, 'f', 4));
         bench::printNote(
             u"file size: ours %1 KiB, openpyxl %2 KiB"_s.arg(QFileInfo(path).size() / 1024).arg(peer.bytes / 1024));
         bench::printNote(

@@ -4,7 +4,7 @@ Reads the rows, header and summary from a JSON file (not timed), writes the work
 repetition and prints one JSON line: seconds per repetition, the file size and the peak memory.
 """
 import json
-import resource
+import os
 import sys
 import time
 
@@ -34,12 +34,21 @@ def main(source, target, repetitions):
         start = time.perf_counter()
         write(sheet, target)
         times.append(time.perf_counter() - start)
-    import os
     print(json.dumps({
         "seconds": times,
         "bytes": os.path.getsize(target),
-        "peakKiB": resource.getrusage(resource.RUSAGE_SELF).ru_maxrss,
+        "peakKiB": peak_kib(),
     }))
+
+
+def peak_kib():
+    # VmHWM belongs to this program's own address space; ru_maxrss would carry the parent's peak
+    # over the fork.
+    with open("/proc/self/status", encoding="ascii") as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    return 0
 
 
 if __name__ == "__main__":

@@ -3,7 +3,11 @@
 #include "OrderRecords.h"
 #include "core/Money.h"
 
+#include <QHash>
 #include <QJsonArray>
+#include <QVarLengthArray>
+
+#include <algorithm>
 
 #include <array>
 #include <cmath>
@@ -58,6 +62,21 @@ constexpr std::array<L, 49> discountContainerKeys { L("Coupon"), L("coupon"), L(
     L("Preferential"), L("preferential"), L("PreferentialInfo"), L("preferentialInfo"), L("PreferentialList"),
     L("preferentialList"), L("preferential_list"), L("PayInfo"), L("payInfo"), L("pay_info") };
 constexpr int discountMaxDepth = 4;
+constexpr int genericNameRank = 48; // "Name", "name", "Title", "title": nested objects only
+constexpr int containerRank = 100;
+
+const QHash<QString, int>& discountKeyRanks()
+{
+    static const QHash<QString, int> ranks = [] {
+        QHash<QString, int> r;
+        for (int i = 0; i < int(discountNameKeysNested.size()); ++i)
+            r.insert(QString(discountNameKeysNested[i]), i);
+        for (int i = 0; i < int(discountContainerKeys.size()); ++i)
+            r.insert(QString(discountContainerKeys[i]), containerRank + i);
+        return r;
+    }();
+    return ranks;
+}
 
 constexpr std::array<L, 4> statusTextKeys { L("PayStatusStr"), L("payStatusStr"), L("statusText"), L("stateText") };
 constexpr std::array<L, 2> refundFlagKeys { L("IsRefund"), L("isRefund") };
@@ -242,17 +261,20 @@ void orderFieldDiscountSources(const QJsonValue& value, QStringList& sources, in
     }
     if (!value.isObject())
         return;
+    // Rather than looking up all hundred keys, the object's own (few) keys are ranked by their
+    // place in the lists: name keys first, then containers, each in list order.
     const QJsonObject object = value.toObject();
-    for (L key : discountSourceNameKeys(depth >= 1)) {
-        const auto it = object.constFind(key);
-        if (it != object.constEnd())
-            orderFieldDiscountSources(it.value(), sources, depth + 1);
+    const QHash<QString, int>& ranks = discountKeyRanks();
+    QVarLengthArray<std::pair<int, QJsonValue>, 8> found;
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        const auto rank = ranks.constFind(it.key());
+        if (rank == ranks.constEnd() || (depth == 0 && rank.value() >= genericNameRank && rank.value() < containerRank))
+            continue;
+        found.append({ rank.value(), it.value() });
     }
-    for (L key : discountSourceContainerKeys()) {
-        const auto it = object.constFind(key);
-        if (it != object.constEnd())
-            orderFieldDiscountSources(it.value(), sources, depth + 1);
-    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [rank, inner] : found)
+        orderFieldDiscountSources(inner, sources, depth + 1);
 }
 
 bool orderFieldHasRefund(const QJsonObject& order, qint64 refundCents)

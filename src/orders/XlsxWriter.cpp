@@ -6,6 +6,7 @@
 #include <QSaveFile>
 
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -142,20 +143,152 @@ bool isWhiteSpaceEnd(const QString& text)
     return !text.isEmpty() && (text.front().isSpace() || text.back().isSpace());
 }
 
-void appendCell(QString& out, int row, int column, const QString& rawText, int style)
+// Appends the text as UTF-8 with the five XML specials as entities, writing straight into the
+// part's buffer (one cell after another, so no per-cell allocation). The text holds only
+// characters that XML allows, so every high surrogate is followed by its low one.
+void appendEscapedUtf8(QByteArray& out, const QString& text)
+{
+    const qsizetype start = out.size();
+    out.resize(start + text.size() * 6); // the longest form of one UTF-16 unit is "&quot;"
+    char* p = out.data() + start;
+    const char16_t* s = reinterpret_cast<const char16_t*>(text.constData());
+    const char16_t* end = s + text.size();
+    const auto put = [&p](const char* entity, int length) {
+        std::memcpy(p, entity, size_t(length));
+        p += length;
+    };
+    while (s < end) {
+        const char16_t c = *s++;
+        if (c < 0x80) {
+            switch (c) {
+            case u'&':
+                put("&amp;", 5);
+                break;
+            case u'<':
+                put("&lt;", 4);
+                break;
+            case u'>':
+                put("&gt;", 4);
+                break;
+            case u'"':
+                put("&quot;", 6);
+                break;
+            case u'\'':
+                put("&apos;", 6);
+                break;
+            default:
+                *p++ = char(c);
+            }
+        } else if (c < 0x800) {
+            *p++ = char(0xC0 | (c >> 6));
+            *p++ = char(0x80 | (c & 0x3F));
+        } else if (QChar::isHighSurrogate(c) && s < end) {
+            const char32_t u = QChar::surrogateToUcs4(c, *s++);
+            *p++ = char(0xF0 | (u >> 18));
+            *p++ = char(0x80 | ((u >> 12) & 0x3F));
+            *p++ = char(0x80 | ((u >> 6) & 0x3F));
+            *p++ = char(0x80 | (u & 0x3F));
+        } else {
+            *p++ = char(0xE0 | (c >> 12));
+            *p++ = char(0x80 | ((c >> 6) & 0x3F));
+            *p++ = char(0x80 | (c & 0x3F));
+        }
+    }
+    out.resize(p - out.constData());
+}
+
+// One inline-string cell, straight into the UTF-8 part.
+void appendCell(
+    QByteArray& out, const QByteArray& columnName, const QByteArray& rowText, const QString& rawText, int style)
 {
     const QString text = XlsxWriter::stripInvalidXmlChars(rawText);
-    out += QStringLiteral(R"(<c r=")");
-    out += XlsxWriter::xlsxColumnName(column);
-    out += QString::number(row);
-    out += QStringLiteral(R"(" s=")");
-    out += QString::number(style);
-    out += QStringLiteral(R"(" t="inlineStr"><is>)");
+    out.append("<c r=\"");
+    out.append(columnName);
+    out.append(rowText);
+    out.append("\" s=\"");
+    if (style >= 0 && style <= 9)
+        out.append(char('0' + style));
+    else
+        out.append(QByteArray::number(style));
+    out.append("\" t=\"inlineStr\"><is>");
     const bool preserve = isWhiteSpaceEnd(text) || text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'))
         || text.contains(QLatin1Char('\t'));
-    out += preserve ? QStringLiteral(R"(<t xml:space="preserve">)") : QStringLiteral("<t>");
-    out += XlsxWriter::escapeXml(text);
-    out += QStringLiteral("</t></is></c>");
+    out.append(preserve ? "<t xml:space=\"preserve\">" : "<t>");
+    appendEscapedUtf8(out, text);
+    out.append("</t></is></c>");
+}
+
+QByteArray worksheetUtf8(const XlsxSheet& sheet)
+{
+    const int columns = int(sheet.headers.size());
+    const int rowCount = int(sheet.rows.size());
+    QList<QByteArray> columnNames;
+    columnNames.reserve(columns);
+    for (int j = 1; j <= columns; ++j)
+        columnNames.append(XlsxWriter::xlsxColumnName(j).toLatin1());
+
+    QByteArray out;
+    out.reserve(1024 + qsizetype(rowCount + 1) * columns * 72);
+    out.append(declaration.toUtf8());
+    out.append(QStringLiteral(R"(<worksheet xmlns="%1" xmlns:r="%2">)").arg(mainNs, relNs).toUtf8());
+    out.append(
+        R"(<sheetViews><sheetView workbookViewId="0"><pane ySplit="1" topLeftCell="A2" activePane="bottomLeft" state="frozen"/></sheetView></sheetViews>)");
+    out.append("<cols>");
+    for (int i = 1; i <= columns; ++i) {
+        const int width = sheet.columnWidths.value(i - 1, 0);
+        out.append(QStringLiteral(R"(<col min="%1" max="%1" width="%2" customWidth="1"/>)")
+                       .arg(i)
+                       .arg(width < 1 ? 14 : width)
+                       .toLatin1());
+    }
+    out.append("</cols><sheetData>");
+
+    out.append(R"(<row r="1" ht="22" customHeight="1">)");
+    const QByteArray one("1");
+    for (int j = 1; j <= columns; ++j)
+        appendCell(out, columnNames.at(j - 1), one, sheet.headers.at(j - 1), 1);
+    out.append("</row>");
+
+    QByteArray rowText;
+    for (int k = 1; k <= rowCount; ++k) {
+        const QStringList& cells = sheet.rows.at(k - 1);
+        rowText.setNum(k + 1);
+        out.append("<row r=\"").append(rowText).append("\">");
+        for (int j = 1; j <= columns; ++j)
+            appendCell(out, columnNames.at(j - 1), rowText, j <= cells.size() ? cells.at(j - 1) : QString(), 0);
+        out.append("</row>");
+    }
+
+    int next = rowCount + 2; // the first free row; it stays blank before each block
+    const auto openRow = [&out](int r) {
+        const QByteArray number = QByteArray::number(r);
+        out.append("<row r=\"").append(number).append("\">");
+        return number;
+    };
+    if (!sheet.summary.isEmpty()) {
+        appendCell(out, "A", openRow(next + 1), QStringLiteral("汇总"), 3);
+        out.append("</row>");
+        int r = next + 1;
+        for (const auto& pair : sheet.summary) {
+            const QByteArray number = openRow(++r);
+            appendCell(out, "A", number, pair.first, 4);
+            appendCell(out, "B", number, pair.second, 4);
+            out.append("</row>");
+        }
+        next += 2 + int(sheet.summary.size());
+    }
+    const QString note = sheet.note.trimmed();
+    if (!note.isEmpty()) {
+        appendCell(out, "A", openRow(next + 1), note, 4);
+        out.append("</row>");
+    }
+    out.append("</sheetData>");
+    if (columns > 0) {
+        out.append("<autoFilter ref=\"A1:").append(columnNames.last());
+        out.append(QByteArray::number(std::max(rowCount + 1, 1))).append("\"/>");
+    }
+    out.append("</worksheet>");
+    return out;
 }
 
 void appendLe16(QByteArray& out, quint32 value)
@@ -170,20 +303,27 @@ void appendLe32(QByteArray& out, quint32 value)
     appendLe16(out, value >> 16);
 }
 
-const std::array<quint32, 256>& crcTable()
+// The byte-wise CRC table of ZIP (reflected 0xEDB88320) in row 0, and seven derived rows that let
+// the loop take eight bytes per step. Built on first use; every caller is on the GUI thread.
+using CrcTables = std::array<std::array<quint32, 256>, 8>;
+
+const CrcTables& crcTables()
 {
-    // Built on first use; every caller is on the GUI thread.
-    static const std::array<quint32, 256> table = [] {
-        std::array<quint32, 256> t {};
+    static const CrcTables tables = [] {
+        CrcTables t {};
         for (quint32 n = 0; n < 256; ++n) {
             quint32 c = n;
             for (int k = 0; k < 8; ++k)
                 c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[n] = c;
+            t[0][n] = c;
+        }
+        for (quint32 n = 0; n < 256; ++n) {
+            for (int row = 1; row < 8; ++row)
+                t[row][n] = (t[row - 1][n] >> 8) ^ t[0][t[row - 1][n] & 0xff];
         }
         return t;
     }();
-    return table;
+    return tables;
 }
 
 } // namespace
@@ -275,79 +415,32 @@ QString XlsxWriter::sanitizeSheetName(const QString& name)
 
 void XlsxWriter::writeXlsxCell(QTextStream& out, int row, int column, const QString& text, int style)
 {
-    QString cell;
-    appendCell(cell, row, column, text, style);
-    out << cell;
+    QByteArray cell;
+    appendCell(cell, xlsxColumnName(column).toLatin1(), QByteArray::number(row), text, style);
+    out << QString::fromUtf8(cell);
 }
 
 QString XlsxWriter::worksheetXml(const XlsxSheet& sheet)
 {
-    const int columns = int(sheet.headers.size());
-    QString out;
-    out.reserve(256 + (qsizetype(sheet.rows.size()) + 1) * columns * 64);
-    out += declaration;
-    out += QStringLiteral(R"(<worksheet xmlns="%1" xmlns:r="%2">)").arg(mainNs, relNs);
-    out += QStringLiteral(
-        R"(<sheetViews><sheetView workbookViewId="0"><pane ySplit="1" topLeftCell="A2" activePane="bottomLeft" state="frozen"/></sheetView></sheetViews>)");
-    out += QStringLiteral("<cols>");
-    for (int i = 1; i <= columns; ++i) {
-        const int width = sheet.columnWidths.value(i - 1, 0);
-        out += QStringLiteral(R"(<col min="%1" max="%1" width="%2" customWidth="1"/>)")
-                   .arg(i)
-                   .arg(width < 1 ? 14 : width);
-    }
-    out += QStringLiteral("</cols><sheetData>");
-
-    out += QStringLiteral(R"(<row r="1" ht="22" customHeight="1">)");
-    for (int j = 1; j <= columns; ++j)
-        appendCell(out, 1, j, sheet.headers.at(j - 1), 1);
-    out += QStringLiteral("</row>");
-
-    const int rowCount = int(sheet.rows.size());
-    for (int k = 1; k <= rowCount; ++k) {
-        const QStringList& cells = sheet.rows.at(k - 1);
-        out += QStringLiteral(R"(<row r=")") + QString::number(k + 1) + QStringLiteral(R"(">)");
-        for (int j = 1; j <= columns; ++j)
-            appendCell(out, k + 1, j, j <= cells.size() ? cells.at(j - 1) : QString(), 0);
-        out += QStringLiteral("</row>");
-    }
-
-    int next = rowCount + 2; // the first free row; it stays blank before each block
-    if (!sheet.summary.isEmpty()) {
-        out += QStringLiteral(R"(<row r="%1">)").arg(next + 1);
-        appendCell(out, next + 1, 1, QStringLiteral("汇总"), 3);
-        out += QStringLiteral("</row>");
-        int p = 1;
-        for (const auto& pair : sheet.summary) {
-            const int r = next + 1 + p++;
-            out += QStringLiteral(R"(<row r="%1">)").arg(r);
-            appendCell(out, r, 1, pair.first, 4);
-            appendCell(out, r, 2, pair.second, 4);
-            out += QStringLiteral("</row>");
-        }
-        next += 2 + int(sheet.summary.size());
-    }
-    const QString note = sheet.note.trimmed();
-    if (!note.isEmpty()) {
-        out += QStringLiteral(R"(<row r="%1">)").arg(next + 1);
-        appendCell(out, next + 1, 1, note, 4);
-        out += QStringLiteral("</row>");
-    }
-    out += QStringLiteral("</sheetData>");
-    if (columns > 0)
-        out += QStringLiteral(R"(<autoFilter ref="A1:%1%2"/>)")
-                   .arg(xlsxColumnName(columns))
-                   .arg(std::max(rowCount + 1, 1));
-    out += QStringLiteral("</worksheet>");
-    return out;
+    return QString::fromUtf8(worksheetUtf8(sheet));
 }
 
 quint32 XlsxWriter::crc32(const QByteArray& data)
 {
-    const std::array<quint32, 256>& table = crcTable();
+    const CrcTables& t = crcTables();
+    const auto* p = reinterpret_cast<const quint8*>(data.constData());
+    qsizetype left = data.size();
     quint32 crc = 0xFFFFFFFFu;
-    for (const char byte : data)
-        crc = table[(crc ^ quint8(byte)) & 0xff] ^ (crc >> 8);
+    while (left >= 8) {
+        const quint32 low = crc ^ (quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24);
+        const quint32 high = quint32(p[4]) | quint32(p[5]) << 8 | quint32(p[6]) << 16 | quint32(p[7]) << 24;
+        crc = t[7][low & 0xff] ^ t[6][(low >> 8) & 0xff] ^ t[5][(low >> 16) & 0xff] ^ t[4][low >> 24]
+            ^ t[3][high & 0xff] ^ t[2][(high >> 8) & 0xff] ^ t[1][(high >> 16) & 0xff] ^ t[0][high >> 24];
+        p += 8;
+        left -= 8;
+    }
+    while (left-- > 0)
+        crc = t[0][(crc ^ *p++) & 0xff] ^ (crc >> 8);
     return ~crc;
 }
 
@@ -442,7 +535,7 @@ bool XlsxWriter::write(const QString& path, const XlsxSheet& sheet, QString* err
         { QStringLiteral("xl/workbook.xml"), workbookXml(sheet).toUtf8() },
         { QStringLiteral("xl/_rels/workbook.xml.rels"), workbookRelsXml().toUtf8() },
         { QStringLiteral("xl/styles.xml"), stylesXml().toUtf8() },
-        { QStringLiteral("xl/worksheets/sheet1.xml"), worksheetXml(sheet).toUtf8() },
+        { QStringLiteral("xl/worksheets/sheet1.xml"), worksheetUtf8(sheet) },
     };
 
     QSaveFile file(path);

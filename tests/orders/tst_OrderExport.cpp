@@ -17,24 +17,27 @@ namespace {
 
 // Ten orders, given out of order: paid, partly and fully refunded, unpaid and failed (code 3)
 // ones, a customer form, discount names three levels down and awkward cell texts.
-const char* tenOrders = R"([
- {"id":1007,"amount":5,"status":1,"payType":"wechat","cashier":"A\u0001B","remarks":"好评😀"},
- {"id":1002,"amount":50,"refundAmount":20,"fee":0.3,"status":2,"payType":"alipay","buyerId":"2088000000000002",
-  "subOpenId":"o-not-shown"},
- {"id":1010,"amount":0.01,"status":1,"payType":"wechat"},
- {"id":1004,"amount":40,"couponAmount":1,"fee":0.24,"status":3,"payType":"wechat","payTime":"2026-12-01 12:00"},
- {"id":1001,"amount":100,"couponAmount":5,"fee":0.6,"status":1,"payType":"wechat","subOpenId":"o-wx-1",
-  "payTime":"2026-12-01 10:00:00","cashier":"张三","remarks":"&<>\"'","shopName":"一号店","terminalName":"前台",
-  "terminalCode":"T001","nativeId":"WX1001","couponName":"满100减5",
-  "payInfo":{"promotionList":[{"promotionName":"会员日"}]}},
- {"id":1009,"amount":8,"refundAmount":8,"status":2,"payType":"ecny","fee":0.05},
- {"id":1003,"amount":30,"couponAmount":2,"status":0,"payType":"wechat","payTime":"2026-12-01 11:00"},
- {"id":1006,"amount":10,"status":1,"payType":"unionpay","remarks":"第一行\n第二行","Name":"王五","phone":"139"},
- {"id":1008,"amount":"12.5","status":1,"payType":"lakala_pos","fixedFee":0.1},
- {"id":1005,"amount":20,"status":1,"payType":"alipay","buyerId":"123","openId":"2088111","remarks":" 靠窗",
-  "name":"顶层名","customerForm":{"Name":"李四","Phone":"13800000000","Gender":"女","Age":30,
-  "IdNum":"110101199001011234","Address":"北京","Remark":"表单备注","fields":[{"label":"座位","value":8}]}}
-])";
+// (Quote and apostrophe are JSON escapes: moc loses its way on a bare apostrophe in a raw string.)
+const char* const tenOrders[] = {
+    R"({"id":1007,"amount":5,"status":1,"payType":"wechat","cashier":"A\u0001B","remarks":"好评😀"})",
+    R"({"id":1002,"amount":50,"refundAmount":20,"fee":0.3,"status":2,"payType":"alipay","buyerId":"2088000000000002","subOpenId":"o-not-shown"})",
+    R"({"id":1010,"amount":0.01,"status":1,"payType":"wechat"})",
+    R"({"id":1004,"amount":40,"couponAmount":1,"fee":0.24,"status":3,"payType":"wechat","payTime":"2026-12-01 12:00"})",
+    R"({"id":1001,"amount":100,"couponAmount":5,"fee":0.6,"status":1,"payType":"wechat","subOpenId":"o-wx-1","payTime":"2026-12-01 10:00:00","cashier":"张三","remarks":"&<>\u0022\u0027","shopName":"一号店","terminalName":"前台","terminalCode":"T001","nativeId":"WX1001","couponName":"满100减5","payInfo":{"promotionList":[{"promotionName":"会员日"}]}})",
+    R"({"id":1009,"amount":8,"refundAmount":8,"status":2,"payType":"ecny","fee":0.05})",
+    R"({"id":1003,"amount":30,"couponAmount":2,"status":0,"payType":"wechat","payTime":"2026-12-01 11:00"})",
+    R"({"id":1006,"amount":10,"status":1,"payType":"unionpay","remarks":"第一行\n第二行","Name":"王五","phone":"139"})",
+    R"({"id":1008,"amount":"12.5","status":1,"payType":"lakala_pos","fixedFee":0.1})",
+    R"({"id":1005,"amount":20,"status":1,"payType":"alipay","buyerId":"123","openId":"2088111","remarks":" 靠窗","name":"顶层名","customerForm":{"Name":"李四","Phone":"13800000000","Gender":"女","Age":30,"IdNum":"110101199001011234","Address":"北京","Remark":"表单备注","fields":[{"label":"座位","value":8}]}})",
+};
+
+QString tenOrdersJson()
+{
+    QStringList parts;
+    for (const char* order : tenOrders)
+        parts << QString::fromUtf8(order);
+    return u'[' + parts.join(u',') + u']';
+}
 
 QStringList rowOf(const QJsonObject& cells, int row)
 {
@@ -78,7 +81,7 @@ private slots:
     {
         const QString path = m_folders->root() + u"/out/订单.xlsx"_s;
         QSignalSpy exported(m_orders.get(), &OrderController::lastExportPathChanged);
-        QVERIFY(m_orders->exportLoadedOrders(path, QString::fromUtf8(tenOrders)));
+        QVERIFY(m_orders->exportLoadedOrders(path, tenOrdersJson()));
         QCOMPARE(m_orders->lastExportPath(), path);
         QCOMPARE(exported.count(), 1);
         QVERIFY(m_orders->errorMessage().isEmpty());
@@ -128,7 +131,7 @@ private slots:
             (QStringList { u"0"_s, u"0"_s, QString(), u"0"_s, u"8"_s, u"已退款8元"_s, u"数字货币"_s, QString() }));
 
         // The code-3 order stays out of every money total; its coupon is still counted.
-        QCOMPARE(cells.value(u"A12"_s), QJsonValue());
+        QVERIFY(!cells.contains(u"A12"_s));
         QCOMPARE(cells.value(u"A13"_s).toString(), u"汇总"_s);
         const QList<QPair<QString, QString>> pairs { { u"订单总金额"_s, u"205.51"_s }, { u"退款总金额"_s, u"28"_s },
             { u"合计手续费"_s, u"0.88"_s }, { u"订单优惠前金额"_s, u"176.63"_s }, { u"优惠总金额"_s, u"5"_s },
@@ -137,7 +140,7 @@ private slots:
             QCOMPARE(cells.value(u"A%1"_s.arg(14 + i)).toString(), pairs.at(i).first);
             QCOMPARE(cells.value(u"B%1"_s.arg(14 + i)).toString(), pairs.at(i).second);
         }
-        QCOMPARE(cells.value(u"A21"_s), QJsonValue());
+        QVERIFY(!cells.contains(u"A21"_s));
         QVERIFY(cells.value(u"A22"_s).toString().startsWith(u"如您未在商户后台配置优惠券"_s));
         QCOMPARE(book.value(u"maxRow"_s).toInt(), 22);
 
