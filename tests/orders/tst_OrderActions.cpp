@@ -307,11 +307,28 @@ private slots:
         QVERIFY(m_orders->monthlyReceiptChecking());
         // A second check while one runs does nothing.
         m_orders->checkMonthlyReceiptReminder(u"dave"_s, u"6"_s, QDate(2026, 5, 26));
+        QVERIFY(!QSettings().contains(reminderKey(u"dave"_s, u"6"_s)));
         m_orders->resetOrderState();
         QVERIFY(!m_orders->monthlyReceiptChecking());
+
+        // A check started after the reset answers after the dropped one; only its answer counts.
+        check(u"dave"_s, u"6"_s, QDate(2026, 5, 26));
+        QCOMPARE(backend().requestsTo(listPath).size(), 2);
+        QCOMPARE(ready.count(), 1);
+        QCOMPARE(ready.first().at(1).toString(), u"6"_s);
+    }
+
+    void reminderAfterALogoutOnlyClearsChecking()
+    {
+        MessageCapture log("cashier.orders");
+        backend().setJsonRoute("GET", listPath, BackendSession::ok(json(R"([])")), 200, 300);
+        QSignalSpy ready(m_orders.get(), &OrderController::monthlyReceiptReminderReady);
+        m_orders->checkMonthlyReceiptReminder(u"frank"_s, u"3"_s, QDate(2026, 7, 30));
         QTRY_COMPARE_WITH_TIMEOUT(backend().requestsTo(listPath).size(), 1, 5000);
-        QVERIFY(!ready.wait(800)); // the late answer changes nothing
-        QVERIFY(!QSettings().contains(reminderKey(u"dave"_s, u"6"_s)));
+        m_session->tokens->clear();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_orders->monthlyReceiptChecking(), 10000);
+        QVERIFY(ready.isEmpty());
+        QVERIFY(!log.anyContains(u"Monthly receipt reminder complete"_s));
     }
 
     void reminderSkipsWhenTheDailyRecordCannotBeStored()
