@@ -538,10 +538,12 @@ bool XlsxWriter::write(const QString& path, const XlsxSheet& sheet, QString* err
         { QStringLiteral("xl/worksheets/sheet1.xml"), worksheetUtf8(sheet) },
     };
 
+    // Unbuffered: the archive goes to the file in one write, without a second copy in Qt's buffer.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return fail(QStringLiteral("无法创建导出文件"));
     const QByteArray archive = buildStoredZip(entries);
+    entries.clear(); // the parts are in the archive now
     if (file.write(archive) != archive.size()) {
         file.cancelWriting();
         return fail(QStringLiteral("写入导出文件失败"));
