@@ -24,6 +24,7 @@ packages=(
   dbus at-spi2-core python3-pyatspi
   nodejs
   xdg-utils
+  unzip
 )
 
 missing=()

@@ -2,6 +2,7 @@
 
 #include "core/ReceiptOptions.h"
 
+#include <QDate>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
@@ -91,6 +92,13 @@ public:
 
     static QString verificationRequiredText();
 
+    // Export, reprint and the monthly receipt reminder.
+    Q_INVOKABLE bool exportLoadedOrders(
+        const QString& destinationPath = QString(), const QString& recordsJson = QString());
+    Q_INVOKABLE bool reprintSelectedOrder();
+    Q_INVOKABLE void checkMonthlyReceiptReminder(const QString& account, const QString& shopId, const QDate& today);
+    Q_INVOKABLE void checkMonthlyReceiptReminder(const QString& account, const QString& shopId);
+
 signals:
     void ordersJsonChanged();
     void openIdHistoryJsonChanged();
@@ -102,6 +110,8 @@ signals:
     void ordersLoadingChanged();
     void ordersLoadFinished(bool success);
     void monthlyReceiptCheckingChanged();
+    void monthlyReceiptReminderReady(
+        const QString& account, const QString& shopId, const QString& date, const QString& amount);
 
 private:
     enum class DetailCall { Fetch, Sync, Update };
@@ -121,6 +131,10 @@ private:
     void setErrorMessage(const QString& text);
     void setLastExportPath(const QString& text);
     void setSummary(int count, qint64 netCents);
+
+    // Monthly receipt reminder.
+    void finishMonthlyReceiptCheck(const QString& account, const QString& shopId, const QString& date,
+        quint64 generation, quint64 sessionGeneration, const ApiResult& result);
 
     TransactionRepository* m_repository = nullptr;
     PrintService* m_printService = nullptr;

@@ -1,0 +1,10 @@
+add_cashier_bench(xlsx_export SOURCES ${CMAKE_CURRENT_LIST_DIR}/xlsx_export.cpp LIBS Cashier::orders TIMEOUT 120)
+target_compile_definitions(bench_xlsx_export PRIVATE CASHIER_SOURCE_DIR_PATH="${PROJECT_SOURCE_DIR}")
+# A second peer when Debian's libxlsxwriter-dev is installed.
+find_library(CASHIER_XLSXWRITER_LIB xlsxwriter)
+find_path(CASHIER_XLSXWRITER_INCLUDE xlsxwriter.h)
+if(CASHIER_XLSXWRITER_LIB AND CASHIER_XLSXWRITER_INCLUDE)
+    target_compile_definitions(bench_xlsx_export PRIVATE CASHIER_HAVE_XLSXWRITER=1)
+    target_include_directories(bench_xlsx_export PRIVATE ${CASHIER_XLSXWRITER_INCLUDE})
+    target_link_libraries(bench_xlsx_export PRIVATE ${CASHIER_XLSXWRITER_LIB})
+endif()

@@ -1,0 +1,172 @@
+#include "OrderExport.h"
+
+#include "OrderFieldReaders.h"
+#include "OrderRecords.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+using L = QLatin1StringView;
+
+struct Column {
+    const char16_t* heading;
+    int width;
+};
+
+constexpr std::array<Column, 25> columns { {
+    { u"订单号", 24 },
+    { u"支付金额", 12 },
+    { u"优惠金额", 12 },
+    { u"优惠来源", 18 },
+    { u"手续费", 10 },
+    { u"实收金额", 12 },
+    { u"支付状态", 18 },
+    { u"支付方式", 12 },
+    { u"支付时间", 20 },
+    { u"收银员", 12 },
+    { u"客户备注", 28 },
+    { u"门店名称", 20 },
+    { u"终端名称", 22 },
+    { u"支付终端号", 22 },
+    { u"三方支付订单号", 30 },
+    { u"微信sub_openid", 30 },
+    { u"支付宝UserID", 30 },
+    { u"客户姓名", 14 },
+    { u"电话", 18 },
+    { u"性别", 10 },
+    { u"年龄", 10 },
+    { u"身份证号", 22 },
+    { u"地址", 28 },
+    { u"备注", 22 },
+    { u"自定义表单", 34 },
+} };
+
+constexpr std::array<L, 6> orderIdKeys { L("Id"), L("id"), L("orderId"), L("OrderId"), L("transactionId"),
+    L("TransactionId") };
+constexpr std::array<L, 6> payTimeKeys { L("PayTimeStr"), L("payTimeStr"), L("PayTime"), L("payTime"), L("paidAt"),
+    L("PaidAt") };
+constexpr std::array<L, 4> cashierKeys { L("Cashier"), L("cashier"), L("cashierName"), L("CashierName") };
+constexpr std::array<L, 4> customerRemarkKeys { L("Remarks"), L("remarks"), L("customerRemark"), L("CustomerRemark") };
+constexpr std::array<L, 4> formKeys { L("UserForm"), L("userForm"), L("CustomerForm"), L("customerForm") };
+
+struct Totals {
+    qint64 orders = 0;
+    qint64 fees = 0;
+    qint64 refunds = 0;
+    qint64 paidNet = 0;
+    qint64 coupons = 0;
+    qint64 couponCount = 0;
+};
+
+QStringList exportRow(const QJsonObject& order, Totals& totals)
+{
+    const qint64 amount = orderFieldAmountCents(order);
+    const qint64 coupon = orderFieldCouponCents(order);
+    const qint64 refund = orderFieldRefundCents(order);
+    const qint64 fee = orderFieldFeeCents(order, amount, refund);
+    // A failed payment (any code but 1 and 2) brought in nothing, as in the list's paid summary.
+    const bool paid = isPaidStatusCode(orderStatusCode(order));
+    const qint64 paidNet = std::max<qint64>(amount - refund, 0);
+    const qint64 received = amount < 1 ? 0 : std::max<qint64>(amount - fee - coupon, 0);
+    const QJsonObject form = JsonRead::readObjectAny(order, formKeys);
+
+    if (paid) {
+        if (amount > 0) {
+            totals.orders += amount;
+            totals.fees += fee;
+        }
+        totals.paidNet += paidNet;
+        totals.coupons += coupon;
+    }
+    if (orderFieldHasRefund(order, refund))
+        totals.refunds += refund;
+    if (coupon > 0)
+        ++totals.couponCount;
+
+    QStringList sources;
+    orderFieldDiscountSources(order, sources, 0);
+    const QString method = orderFieldPaymentMethod(order);
+    const QJsonObject& customer = form.isEmpty() ? order : form;
+
+    QStringList row;
+    row.reserve(int(columns.size()));
+    row << jsonTextByKeys(order, orderIdKeys) << signedYuanText(paidNet) << signedYuanText(coupon)
+        << sources.join(QStringLiteral("、")) << signedYuanText(fee) << signedYuanText(received)
+        << orderStatusLabel(order, amount, refund) << paymentCategoryLabel(order)
+        << (paid ? jsonTextByKeys(order, payTimeKeys) : QStringLiteral(" ")) << jsonTextByKeys(order, cashierKeys)
+        << jsonTextByKeys(order, customerRemarkKeys) << orderFieldShopName(order) << orderFieldTerminalName(order)
+        << orderFieldTerminalCode(order) << orderFieldThirdPartyNo(order)
+        << (method == L("wx") ? orderFieldSubOpenId(order) : QString())
+        << (method == L("alipay") ? orderFieldAlipayUserId(order) : QString())
+        << jsonTextByKeys(customer, { L("Name"), L("name") }) << jsonTextByKeys(customer, { L("Phone"), L("phone") })
+        << jsonTextByKeys(customer, { L("Gender"), L("gender") }) << jsonTextByKeys(customer, { L("Age"), L("age") })
+        << jsonTextByKeys(customer, { L("IdNum"), L("idNum"), L("idnum") })
+        << jsonTextByKeys(customer, { L("Address"), L("address") })
+        << (form.isEmpty() ? QString() : jsonTextByKeys(form, { L("Remark"), L("remark") }))
+        << (form.isEmpty() ? QString() : orderFieldCustomForm(form));
+    return row;
+}
+
+} // namespace
+
+XlsxSheet buildOrderExportSheet(const QJsonArray& orders)
+{
+    XlsxSheet sheet;
+    sheet.sheetName = QStringLiteral("订单明细");
+    sheet.title = sheet.sheetName;
+    for (const Column& column : columns) {
+        sheet.headers.append(QString::fromUtf16(column.heading));
+        sheet.columnWidths.append(column.width);
+    }
+
+    Totals totals;
+    sheet.rows.reserve(orders.size());
+    for (const QJsonValue& element : orders)
+        sheet.rows.append(exportRow(element.toObject(), totals));
+    std::sort(sheet.rows.begin(), sheet.rows.end(), [](const QStringList& a, const QStringList& b) {
+        if (a.isEmpty() || b.isEmpty())
+            return a.isEmpty() && !b.isEmpty();
+        return a.front() < b.front();
+    });
+
+    sheet.summary = {
+        { QStringLiteral("订单总金额"), signedYuanText(totals.orders) },
+        { QStringLiteral("退款总金额"), signedYuanText(totals.refunds) },
+        { QStringLiteral("合计手续费"), signedYuanText(totals.fees) },
+        { QStringLiteral("订单优惠前金额"), signedYuanText(totals.paidNet - totals.fees) },
+        { QStringLiteral("优惠总金额"), signedYuanText(totals.coupons) },
+        { QStringLiteral("优惠总笔数"), QString::number(totals.couponCount) },
+        { QStringLiteral("实收总金额"), signedYuanText(totals.paidNet - totals.coupons - totals.fees) },
+    };
+    sheet.note = QStringLiteral(
+        "如您未在商户后台配置优惠券，请以订单优惠前金额为准。统计可能存在少许误差，以实际到账金额为准。");
+    return sheet;
+}
+
+QString normalizeExportPath(const QString& destinationPath)
+{
+    QString path = destinationPath.trimmed();
+    if (path.isEmpty())
+        return defaultOrderExportPath();
+    if (QFileInfo(path).suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) != 0)
+        path += QStringLiteral(".xlsx");
+    return path;
+}
+
+QString defaultOrderExportPath()
+{
+    QString base = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (base.isEmpty())
+        base = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (base.isEmpty())
+        base = QDir::homePath();
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    return QDir(base).filePath(QStringLiteral("NorvalyTillmoro导出/订单明细-%1.xlsx").arg(stamp));
+}
