@@ -11,6 +11,7 @@
 #include "backend/SecurityController.h"
 #include "backend/TransactionRepository.h"
 #include "core/AccessibilityAnnouncer.h"
+#include "core/FileActionController.h"
 #include "core/LocalNetworkMonitor.h"
 #include "core/PermissionController.h"
 #include "core/PrivacyConsentController.h"
@@ -26,6 +27,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQmlContext>
@@ -107,6 +109,46 @@ QVariantMap SettingsFixtureHandle::savedSettings() const
     return root.value(QStringLiteral("settings")).toObject().toVariantMap();
 }
 
+FileManagerRecorder::FileManagerRecorder(const QString& directory, QObject* parent)
+    : QObject(parent)
+    , m_directory(directory)
+    , m_record(directory + QStringLiteral("/opened-folders.txt"))
+{
+    const QString bin = directory + QStringLiteral("/bin");
+    QFile stub(bin + QStringLiteral("/xdg-open"));
+    if (!QDir().mkpath(bin) || !stub.open(QIODevice::WriteOnly))
+        return;
+    stub.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '%1'\n").arg(m_record).toUtf8());
+    stub.close();
+    stub.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // Each test file runs on its own engine, one after the other: the newest stub goes first.
+    qputenv("PATH", QFile::encodeName(bin) + ':' + qgetenv("PATH"));
+    m_ready = true;
+}
+
+QStringList FileManagerRecorder::openedFolders() const
+{
+    QFile file(m_record);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+void FileManagerRecorder::clear()
+{
+    QFile::remove(m_record);
+}
+
+QString FileManagerRecorder::createFile(const QString& relativePath)
+{
+    const QString path = m_directory + QStringLiteral("/files/") + relativePath;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    return QFileInfo(path).absoluteFilePath();
+}
+
 struct ShellFixture::Parts {
     Parts(QQmlEngine& engine, const QString& configDirectory)
         : settings(configDirectory + QStringLiteral("/station.ini"), QSettings::IniFormat)
@@ -124,6 +166,7 @@ struct ShellFixture::Parts {
         , announcer(engine)
         , backendHandle(backend)
         , settingsFixture(settingsController, configDirectory + QStringLiteral("/config.json"))
+        , fileManager(configDirectory)
     {
     }
 
@@ -166,6 +209,8 @@ struct ShellFixture::Parts {
     AccessibilityAnnouncer announcer;
     FakeBackendHandle backendHandle;
     SettingsFixtureHandle settingsFixture;
+    FileActionController fileActionController;
+    FileManagerRecorder fileManager;
 };
 
 ShellFixture::ShellFixture(QQmlEngine& engine, const QString& configDirectory)
@@ -188,11 +233,13 @@ ShellFixture::ShellFixture(QQmlEngine& engine, const QString& configDirectory)
     context->setContextProperty(QStringLiteral("screenReaderTouchMode"), false);
     context->setContextProperty(QStringLiteral("fakeBackend"), &m_parts->backendHandle);
     context->setContextProperty(QStringLiteral("settingsFixture"), &m_parts->settingsFixture);
+    context->setContextProperty(QStringLiteral("fileActionController"), &m_parts->fileActionController);
+    context->setContextProperty(QStringLiteral("fileManager"), &m_parts->fileManager);
 }
 
 ShellFixture::~ShellFixture() = default;
 
 bool ShellFixture::isReady() const
 {
-    return m_parts->started;
+    return m_parts->started && m_parts->fileManager.isReady();
 }

@@ -2,6 +2,7 @@
 
 #include <QJsonValue>
 #include <QObject>
+#include <QStringList>
 #include <QVariantList>
 
 #include <memory>
@@ -31,6 +32,25 @@ private:
 };
 
 class SettingsController;
+
+// The file manager the real file-action controller starts is a stub xdg-open
+// first on PATH that writes each folder it was given to a file; tests read it back.
+class FileManagerRecorder : public QObject {
+    Q_OBJECT
+public:
+    explicit FileManagerRecorder(const QString& directory, QObject* parent = nullptr);
+    bool isReady() const { return m_ready; }
+    // Folders handed to the file manager so far, oldest first.
+    Q_INVOKABLE QStringList openedFolders() const;
+    Q_INVOKABLE void clear();
+    // Creates an empty file under this engine's folder and answers its absolute path.
+    Q_INVOKABLE QString createFile(const QString& relativePath);
+
+private:
+    QString m_directory;
+    QString m_record;
+    bool m_ready = false;
+};
 
 // The settings file the real settings controller writes, for tests to read back,
 // and the platform's colour scheme, which the program core reports to the controller.
