@@ -26,6 +26,7 @@ TestCase {
         settingsController.reset()
         privacyConsentController.reset()
         accessibilityAnnouncer.reset()
+        paymentController.reset()
     }
 
     function describe(item) {
@@ -147,6 +148,27 @@ TestCase {
                   app.cashierPage.loginPromptMessage = "订单需登陆后查看"
                   app.cashierPage.loginPromptDialog.open() },
               popup: function (app) { return app.cashierPage.loginPromptDialog } },
+            { tag: "cashier page, dark collect tab with a message", authenticated: true,
+              prepare: function (app) {
+                  settingsController.themeMode = "dark"
+                  paymentController.errorMessage = "支付创建失败" } },
+            { tag: "terminal sheet", authenticated: true,
+              prepare: function (app) { app.cashierPage.terminalSheet.open() },
+              popup: function (app) { return app.cashierPage.terminalSheet } },
+            { tag: "QR popup", authenticated: true,
+              prepare: function (app) {
+                  paymentController.orderId = 9001
+                  paymentController.amountCents = 1250
+                  paymentController.stateText = "等待顾客支付"
+                  paymentController.qrCode = "weixin://wxpay/x"
+                  app.cashierPage.desktopQrPaymentPopup.open() } },
+            { tag: "cancel payment dialog", authenticated: true,
+              prepare: function (app) {
+                  paymentController.orderId = 9001
+                  paymentController.stateText = "等待顾客支付"
+                  paymentController.qrCode = "weixin://wxpay/x"
+                  app.cashierPage.requestCancelQrPayment() },
+              popup: function (app) { return app.cashierPage.cancelQrPaymentDialog } },
             { tag: "exit dialog", authenticated: true,
               prepare: function (app) { app.cashierPage.exitConfirmDialog.open() },
               popup: function (app) { return app.cashierPage.exitConfirmDialog } }

@@ -5,6 +5,7 @@
 #include "FakeSpeechAudioPlayer.h"
 #include "FakeTonePlayer.h"
 #include "FakeUserVerifier.h"
+#include "app/NotificationPipeline.h"
 #include "backend/AuthRepository.h"
 #include "backend/LoginController.h"
 #include "backend/QtHttpClient.h"
@@ -15,8 +16,10 @@
 #include "core/LocalNetworkMonitor.h"
 #include "core/PermissionController.h"
 #include "core/PrivacyConsentController.h"
+#include "core/QrCodeImageProvider.h"
 #include "payment/CashierController.h"
 #include "payment/PaymentController.h"
+#include "push/TransactionSubscriptionService.h"
 #include "settings/SavedAccountStore.h"
 #include "settings/SettingsController.h"
 #include "settings/SettingsDefaults.h"
@@ -28,11 +31,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QSettings>
+#include <ZXing/ReadBarcode.h>
 
 FakeBackendHandle::FakeBackendHandle(FakeBackend& backend, QObject* parent)
     : QObject(parent)
@@ -100,6 +105,12 @@ void SettingsFixtureHandle::setSystemDarkMode(bool dark)
     m_controller.setSystemDarkMode(dark);
 }
 
+QVariant SettingsFixtureHandle::stationValue(const QString& key) const
+{
+    const QSettings station(m_stationPath, QSettings::IniFormat);
+    return station.value(key);
+}
+
 QVariantMap SettingsFixtureHandle::savedSettings() const
 {
     QFile file(m_path);
@@ -149,6 +160,45 @@ QString FileManagerRecorder::createFile(const QString& relativePath)
     return QFileInfo(path).absoluteFilePath();
 }
 
+PushLinkHandle::PushLinkHandle(TransactionSubscriptionService& service, QObject* parent)
+    : QObject(parent)
+    , m_service(service)
+{
+    connect(&service, &TransactionSubscriptionService::connectedChanged, this,
+        [this](bool connected) { m_connected = connected; });
+}
+
+void PushLinkHandle::start(const QVariantList& terminalIds)
+{
+    QList<qint64> ids;
+    for (const QVariant& id : terminalIds)
+        ids.append(id.toLongLong());
+    m_service.startSubscription(ids);
+}
+
+bool PushLinkHandle::connected() const
+{
+    return m_connected;
+}
+
+QString QrReader::decodeFile(const QString& path) const
+{
+    const QImage image = QImage(path).convertToFormat(QImage::Format_RGB32);
+    if (image.isNull())
+        return {};
+    const ZXing::ImageView view(
+        image.constBits(), image.width(), image.height(), ZXing::ImageFormat::BGRX, int(image.bytesPerLine()));
+    const ZXing::Result result = ZXing::ReadBarcode(view);
+    return result.isValid() ? QString::fromStdWString(result.text()) : QString();
+}
+
+QString QrReader::screenshotPath(const QString& name) const
+{
+    const QString folder = QStringLiteral(CASHIER_SCREENSHOT_DIR);
+    QDir().mkpath(folder);
+    return folder + QLatin1Char('/') + name + QStringLiteral(".png");
+}
+
 struct ShellFixture::Parts {
     Parts(QQmlEngine& engine, const QString& configDirectory)
         : settings(configDirectory + QStringLiteral("/station.ini"), QSettings::IniFormat)
@@ -167,7 +217,30 @@ struct ShellFixture::Parts {
         , backendHandle(backend)
         , settingsFixture(settingsController, configDirectory + QStringLiteral("/config.json"))
         , fileManager(configDirectory)
+        , subscription(QUrl(backend.webSocketUrl().toString() + QStringLiteral("/ws/main")), &tokens)
+        , pipeline(pipelineDependencies(), PipelineStores())
+        , pushLink(subscription)
     {
+        // Pushes reach the payment controller the way they do in the station: through the pipeline.
+        QObject::connect(&subscription, &TransactionSubscriptionService::paymentOrderNotified, &pipeline,
+            &NotificationPipeline::handleSubscriptionPaymentNotice);
+    }
+
+    NotificationPipeline::Dependencies pipelineDependencies()
+    {
+        NotificationPipeline::Dependencies deps;
+        deps.payment = &paymentController;
+        deps.settingsController = &settingsController;
+        deps.settingsStore = &store;
+        deps.subscription = &subscription;
+        deps.isAuthenticated = [this] { return loginController.isAuthenticated(); };
+        deps.storeName = [this] { return loginController.storeName(); };
+        deps.speak = [](const QString&) { return true; };
+        deps.speakStatus = [](const QString&) { return true; };
+        deps.printService = [] { return nullptr; };
+        deps.externalPushService = [] { return nullptr; };
+        deps.fetchTransaction = [this](qint64 orderId) { return transactions.fetchTransaction(orderId); };
+        return deps;
     }
 
     QString startedBackendUrl()
@@ -211,6 +284,10 @@ struct ShellFixture::Parts {
     SettingsFixtureHandle settingsFixture;
     FileActionController fileActionController;
     FileManagerRecorder fileManager;
+    TransactionSubscriptionService subscription;
+    NotificationPipeline pipeline;
+    PushLinkHandle pushLink;
+    QrReader qrReader;
 };
 
 ShellFixture::ShellFixture(QQmlEngine& engine, const QString& configDirectory)
@@ -219,6 +296,8 @@ ShellFixture::ShellFixture(QQmlEngine& engine, const QString& configDirectory)
 {
     // Forwarding stays off: with it on and no endpoint the controller refuses every save.
     m_parts->settingsController.setPushEnabled(false);
+    m_parts->settingsFixture.setStationSettingsPath(configDirectory + QStringLiteral("/station.ini"));
+    engine.addImageProvider(QStringLiteral("qr"), new QrCodeImageProvider);
     QQmlContext* context = engine.rootContext();
     context->setContextProperty(QStringLiteral("settingsController"), &m_parts->settingsController);
     context->setContextProperty(QStringLiteral("loginController"), &m_parts->loginController);
@@ -235,6 +314,9 @@ ShellFixture::ShellFixture(QQmlEngine& engine, const QString& configDirectory)
     context->setContextProperty(QStringLiteral("settingsFixture"), &m_parts->settingsFixture);
     context->setContextProperty(QStringLiteral("fileActionController"), &m_parts->fileActionController);
     context->setContextProperty(QStringLiteral("fileManager"), &m_parts->fileManager);
+    context->setContextProperty(QStringLiteral("transactionSubscriptionService"), &m_parts->subscription);
+    context->setContextProperty(QStringLiteral("pushLink"), &m_parts->pushLink);
+    context->setContextProperty(QStringLiteral("qrReader"), &m_parts->qrReader);
 }
 
 ShellFixture::~ShellFixture() = default;
