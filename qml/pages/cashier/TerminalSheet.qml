@@ -134,6 +134,13 @@ Popup {
                 }
             }
 
+            FocusRing {
+                parent: terminalListView
+                inside: true
+                backdrop: sheet.page.surfaceColor
+                ownerRadius: 12
+            }
+
             delegate: TerminalOption {
                 required property var modelData
                 required property int index
