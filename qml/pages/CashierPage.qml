@@ -555,23 +555,25 @@ Item {
     }
 
     function orderedTerminals() {
-        const collator = Qt.locale().name
-        const copy = terminals.slice()
-        const keyed = copy.map(function (terminal) {
-            return { terminal: terminal, store: storeOrderIndexForKey(terminalShopKey(terminal)),
-                     shop: terminalShopName(terminal), name: terminalDisplayName(terminal),
-                     id: terminalIdValue(terminal) }
+        // Each record's sort keys are read once; the store order is looked up once per key.
+        const storeIndexes = ({})
+        const keyed = terminals.map(function (terminal) {
+            const shopKey = terminalShopKey(terminal)
+            if (!storeIndexes.hasOwnProperty(shopKey))
+                storeIndexes[shopKey] = storeOrderIndexForKey(shopKey)
+            return { terminal: terminal, store: storeIndexes[shopKey], shop: terminalShopName(terminal),
+                     name: terminalDisplayName(terminal), id: String(terminalIdValue(terminal)) }
         })
         keyed.sort(function (a, b) {
             if (a.store !== b.store)
                 return a.store - b.store
-            let order = a.shop.localeCompare(b.shop, collator)
+            let order = a.shop === b.shop ? 0 : a.shop.localeCompare(b.shop)
             if (order !== 0)
                 return order
-            order = a.name.localeCompare(b.name, collator)
+            order = a.name === b.name ? 0 : a.name.localeCompare(b.name)
             if (order !== 0)
                 return order
-            return a.id.localeCompare(b.id, collator)
+            return a.id === b.id ? 0 : a.id.localeCompare(b.id)
         })
         return keyed.map(function (entry) { return entry.terminal })
     }

@@ -8,7 +8,8 @@ Popup {
     id: sheet
 
     property Item page: null
-    readonly property var filtered: page.filteredTerminals()
+    // Worked out only while the chooser shows.
+    readonly property var filtered: visible ? page.filteredTerminals() : []
     readonly property alias searchField: terminalSearchField
     readonly property alias listView: terminalListView
     readonly property alias cancelButton: cancelButton
