@@ -4,6 +4,7 @@ import MerloApp
 import "cashier"
 import "cashier/PageThemes.js" as PageThemes
 import "cashier/PageAccessibility.js" as A11y
+import "cashier/PageValues.js" as Values
 
 // The cashier page root: signals to the window, platform and mode flags, the
 // shared state every area reads and writes, the palette, and the functions that
@@ -177,6 +178,14 @@ Item {
     readonly property alias monthlyReceiptReminder: monthlyReceiptReminder
     readonly property alias fixedQrBindDialog: fixedQrBindDialog
     readonly property alias shellContent: shellContent
+    readonly property alias narrowShell: narrowShell
+    readonly property alias terminalSheet: terminalSheet
+    readonly property alias desktopQrPaymentPopup: desktopQrPaymentPopup
+    readonly property alias cancelQrPaymentDialog: cancelQrPaymentDialog
+    readonly property alias paymentStatusPollTimer: paymentStatusPollTimer
+    readonly property alias paymentSuccessResetTimer: paymentSuccessResetTimer
+    readonly property alias scanPaymentSuccessCloseTimer: scanPaymentSuccessCloseTimer
+    readonly property alias barcodePaymentConfirmPromptTimer: barcodePaymentConfirmPromptTimer
 
     function screenReaderTouchModeContext() {
         return typeof screenReaderTouchMode !== "undefined" && screenReaderTouchMode === true
@@ -429,15 +438,588 @@ Item {
         return desktopMode ? closeTopOverlayForBack() : false
     }
 
-    // Keyboard focus enters the page where a keyboard user starts: the amount field once
-    // the payment panel registers it, the first main-tab button until then.
+    // Keyboard focus enters the page where a keyboard user starts: the desktop amount field,
+    // or the first main-tab button of the narrow layout.
     function focusPageStart() {
         if (!visible)
             return
-        if (desktopAmountFocusItem)
+        if (desktopMode && desktopAmountFocusItem)
             desktopAmountFocusItem.forceActiveFocus(Qt.OtherFocusReason)
         else
-            shellContent.focusFirstControl()
+            (desktopMode ? shellContent : narrowShell).focusFirstControl()
+    }
+
+    // Value helpers; the bodies are in cashier/PageValues.js.
+    function keypadAccessibleName(key) { return Values.keypadAccessibleName(key) }
+    function parseRecords(json) { return Values.parseRecords(json) }
+    function firstValue(object, keys, fallback) { return Values.firstValue(object, keys, fallback) }
+    function identifierTextValue(value) { return Values.identifierTextValue(value) }
+    function numberValue(value, fallback) { return Values.numberValue(value, fallback) }
+    function formatCents(cents) { return Values.formatCents(cents) }
+    function formatCompactCents(cents) { return Values.formatCompactCents(cents) }
+    function formatYuan(value) { return Values.formatYuan(value) }
+    function normalizedAmountText(value) { return Values.normalizedAmountText(value) }
+    function amountCentsFromText(value) { return Values.amountCentsFromText(value) }
+    function isUnattendedAmountText(value) { return Values.isUnattendedAmountText(value) }
+    function isDouyinCouponCode(code) { return Values.isDouyinCouponCode(code) }
+    function isMeituanCouponCode(code) { return Values.isMeituanCouponCode(code) }
+    function isPaymentAuthCode(code) { return Values.isPaymentAuthCode(code) }
+    function unattendedInputKind(value) { return Values.unattendedInputKind(value) }
+    function currentStoreName() {
+        return Values.currentStoreName(hasLogin ? loginController.storeName : "",
+                                       hasPayment ? paymentController.terminalName : "")
+    }
+    function voiceTerminalIdList() {
+        return Values.voiceTerminalIdList(hasSettings ? settingsController.voiceTerminalIds : "")
+    }
+    function voiceTerminalSelected(terminalId) {
+        const id = identifierTextValue(terminalId)
+        return id.length > 0 && voiceTerminalIdList().indexOf(id) >= 0
+    }
+    function setVoiceTerminalSelected(terminalId, selected) {
+        if (!hasSettings)
+            return
+        const stored = Values.voiceTerminalIdsWith(settingsController.voiceTerminalIds, terminalId, selected === true)
+        if (stored !== null)
+            settingsController.voiceTerminalIds = stored
+    }
+    function serialScannerPortNames() {
+        const service = typeof serialScannerService !== "undefined" && serialScannerService ? serialScannerService : null
+        return Values.serialScannerPortNames(hasSettings ? settingsController.serialScannerPortName : "",
+                                             service ? service.availablePortNames : [])
+    }
+    function modeIndex(model, value) { return Values.modeIndex(model, value) }
+    function modeValue(model, index) { return Values.modeValue(model, index) }
+    function modeLabel(model, value) { return Values.modeLabel(model, value) }
+    function unattendedDefaultAmountCents() {
+        return hasSettings ? Number(settingsController.unattendedDefaultAmountCents) : 0
+    }
+    function unattendedDefaultAmountLabel() {
+        const cents = unattendedDefaultAmountCents()
+        return cents > 0 ? formatCents(cents) + qsTr(" 元") : qsTr("未设置")
+    }
+    function formattedUnattendedDefaultAmountText() {
+        const cents = unattendedDefaultAmountCents()
+        return cents > 0 ? formatCents(cents) : ""
+    }
+    function syncUnattendedDefaultAmountText() {
+        unattendedDefaultAmountText = formattedUnattendedDefaultAmountText()
+    }
+    function updateUnattendedDefaultAmount(value) {
+        unattendedDefaultAmountText = value === undefined || value === null ? "" : String(value)
+        const cents = Values.defaultAmountCentsFromText(value)
+        // An amount beyond the int setting leaves the setting as it was.
+        if (hasSettings && cents >= 0)
+            settingsController.unattendedDefaultAmountCents = cents
+    }
+    function paymentMethodToken(order) { return Values.paymentMethodToken(order) }
+    function paymentMethodText(order) { return Values.paymentMethodText(order, orderStatusNumber(order)) }
+
+    readonly property bool hasLogin: typeof loginController !== "undefined" && loginController !== null
+    readonly property bool hasPayment: typeof paymentController !== "undefined" && paymentController !== null
+    readonly property bool hasCashier: typeof cashierController !== "undefined" && cashierController !== null
+
+    // Payment terminals.
+    property var terminals: []
+    property string orderShopFilter: "all"
+
+    function refreshTerminals() {
+        const json = hasPayment ? String(paymentController.terminalsJson || "") : ""
+        if (json.length === 0) {
+            terminals = []
+            orderShopFilter = "all"
+            return
+        }
+        let parsed
+        try {
+            parsed = JSON.parse(json)
+        } catch (e) {
+            terminals = []
+            orderShopFilter = "all"
+            return
+        }
+        terminals = Array.isArray(parsed) ? parsed : []
+        resetInvalidOrderShopFilter()
+    }
+
+    function terminalSelectorText() {
+        const name = hasPayment ? String(paymentController.terminalName || "") : ""
+        if (name.length > 0)
+            return name
+        return terminals.length > 0 ? qsTr("请选择收款终端") : qsTr("加载收款终端")
+    }
+
+    function terminalDisplayName(terminal) {
+        const value = firstValue(terminal, ["displayName", "name", "Name"], "")
+        return value === undefined || value === null ? "" : String(value)
+    }
+
+    function orderedTerminals() {
+        // Each record's sort keys are read once; the store order is looked up once per key.
+        const storeIndexes = ({})
+        const keyed = terminals.map(function (terminal) {
+            const shopKey = terminalShopKey(terminal)
+            if (!storeIndexes.hasOwnProperty(shopKey))
+                storeIndexes[shopKey] = storeOrderIndexForKey(shopKey)
+            return { terminal: terminal, store: storeIndexes[shopKey], shop: terminalShopName(terminal),
+                     name: terminalDisplayName(terminal), id: String(terminalIdValue(terminal)) }
+        })
+        keyed.sort(function (a, b) {
+            if (a.store !== b.store)
+                return a.store - b.store
+            let order = a.shop === b.shop ? 0 : a.shop.localeCompare(b.shop)
+            if (order !== 0)
+                return order
+            order = a.name === b.name ? 0 : a.name.localeCompare(b.name)
+            if (order !== 0)
+                return order
+            return a.id === b.id ? 0 : a.id.localeCompare(b.id)
+        })
+        return keyed.map(function (entry) { return entry.terminal })
+    }
+
+    function terminalSearchBlob(terminal) {
+        const keys = ["id", "Id", "terminalId", "TerminalId", "name", "Name", "displayName", "storeName", "StoreName",
+                      "shopName", "ShopName", "merchantName", "MerchantName"]
+        let blob = ""
+        for (let i = 0; i < keys.length; ++i) {
+            const value = terminal ? terminal[keys[i]] : undefined
+            if (value !== undefined && value !== null)
+                blob += " " + String(value)
+        }
+        return blob.toLowerCase()
+    }
+
+    function filteredTerminals() {
+        const ordered = orderedTerminals()
+        const keyword = String(terminalSearchText || "").trim().toLowerCase()
+        if (keyword.length === 0)
+            return ordered
+        return ordered.filter(function (terminal) { return terminalSearchBlob(terminal).indexOf(keyword) >= 0 })
+    }
+
+    function selectedFilteredTerminalIndex() {
+        const list = filteredTerminals()
+        if (list.length === 0)
+            return -1
+        const selected = hasPayment ? String(paymentController.terminalIdText || "") : ""
+        for (let i = 0; i < list.length; ++i) {
+            if (String(terminalIdValue(list[i])) === selected)
+                return i
+        }
+        return 0
+    }
+
+    function loadPaymentTerminals() {
+        if (!visible || !loggedIn() || !hasPayment)
+            return
+        pendingTerminalAutoPrompt = true
+        if (windowsPlatform)
+            paymentController.loadTerminalsAsync()
+        else
+            paymentController.loadTerminals()
+        refreshTerminals()
+        if (!windowsPlatform)
+            Qt.callLater(maybePromptTerminalSelection)
+    }
+
+    function maybePromptTerminalSelection() {
+        if (!pendingTerminalAutoPrompt || !visible || !loggedIn() || !hasPayment
+                || String(paymentController.qrCode || "").length > 0 || terminalSheet.opened || terminalSheet.visible)
+            return
+        pendingTerminalAutoPrompt = false
+        if (Number(paymentController.terminalId) > 0)
+            return
+        if (terminals.length > 0 || paymentController.terminalSelectionRequired)
+            terminalSheet.open()
+    }
+
+    function ensurePaymentTerminalSelected() {
+        if (!hasPayment)
+            return false
+        if (Number(paymentController.terminalId) > 0)
+            return true
+        if (terminals.length === 0) {
+            paymentController.loadTerminals()
+            refreshTerminals()
+        }
+        if (terminals.length > 0 || paymentController.terminalSelectionRequired)
+            terminalSheet.open()
+        return false
+    }
+
+    function confirmTerminal(terminal) {
+        if (!terminal || !hasPayment)
+            return false
+        if (paymentController.selectTerminalText(String(terminalIdValue(terminal)))) {
+            terminalSheet.close()
+            return true
+        }
+        return false
+    }
+
+    // Payment state seen by the payment screens.
+    readonly property var finalPaymentStates: [qsTr("支付成功"), qsTr("支付失败"), qsTr("已取消"), qsTr("状态未知")]
+
+    function paymentStateText() {
+        return hasPayment ? String(paymentController.stateText || "") : ""
+    }
+
+    function paymentStateIsFinal(state) {
+        return finalPaymentStates.indexOf(state) >= 0
+    }
+
+    function paymentStateIsPending(state) {
+        return state === qsTr("等待顾客支付") || state === qsTr("确认支付中")
+    }
+
+    function paymentDisplayStatusText() {
+        if (paymentFlowHint.length > 0)
+            return paymentFlowHint
+        const state = paymentStateText()
+        if (paymentStateIsFinal(state))
+            return state
+        if (paymentStateIsPending(state))
+            return qsTr("支付中")
+        return state
+    }
+
+    function paymentDisplayStatusColor() {
+        const text = paymentDisplayStatusText()
+        if (text === qsTr("支付成功"))
+            return "#16a34a"
+        if (text === qsTr("支付失败") || text === qsTr("已取消") || text === qsTr("状态未知"))
+            return "#e53935"
+        if (text === qsTr("支付中") || text === qsTr("等待顾客支付"))
+            return "#f59e0b"
+        if (text.indexOf("拉卡拉POS") >= 0 || text.indexOf(qsTr("请在")) >= 0)
+            return "#f59e0b"
+        return "#999999"
+    }
+
+    function paymentQrCode() {
+        return hasPayment ? String(paymentController.qrCode || "") : ""
+    }
+
+    function qrPaymentSuccessVisible() {
+        return paymentQrCode().length > 0 && paymentStateText() === qsTr("支付成功")
+    }
+
+    function paymentActionBusy() {
+        if (!hasPayment || Number(paymentController.orderId) <= 0)
+            return false
+        return paymentStateIsPending(paymentStateText()) || paymentFlowHint === qsTr("支付中")
+                || paymentFlowHint.indexOf("拉卡拉POS") >= 0
+    }
+
+    function paymentCanBeCancelled() {
+        if (!hasPayment || Number(paymentController.orderId) <= 0)
+            return false
+        return paymentActionBusy() || paymentQrCode().length > 0 || scanPaymentProcessing
+    }
+
+    // A modal popup of the page is open: nothing under it takes the focus.
+    function pageModalPopupOpen() {
+        const popups = [terminalSheet, cancelQrPaymentDialog, themeSheet, loginPromptDialog, exitConfirmDialog]
+        for (const name in areaPopups)
+            popups.push(areaPopups[name])
+        for (let i = 0; i < popups.length; ++i) {
+            if (popups[i] && popups[i].modal && (popups[i].opened || popups[i].visible))
+                return true
+        }
+        return false
+    }
+
+    function cashierInlineMessageText() {
+        const keypad = hasCashier ? String(cashierController.errorMessage || "") : ""
+        if (keypad.length > 0)
+            return keypad
+        return hasPayment ? String(paymentController.errorMessage || "") : ""
+    }
+
+    function shouldAnnounceCashierInlineMessage(message, desktopLayout) {
+        if (desktopLayout !== desktopMode)
+            return false
+        const text = message === undefined || message === null ? "" : String(message).trim()
+        if (text.length === 0)
+            return false
+        const now = nowMs()
+        if (text === lastCashierInlineMessage && now - lastCashierInlineMessageAt < 1200)
+            return false
+        lastCashierInlineMessage = text
+        lastCashierInlineMessageAt = now
+        return true
+    }
+
+    function paymentActionButtonText(label) {
+        const cents = hasCashier ? Number(cashierController.previewAmountCents) : 0
+        return cents > 0 ? label + formatCompactCents(cents) + qsTr("元") : label
+    }
+
+    function createQrPayment(couponPrepared) {
+        if (!requireBusinessLogin("qrPayment"))
+            return
+        if (paymentActionBusy())
+            return
+        if (couponPrepared !== true) {
+            beginWechatCouponPayment("qr", false)
+            return
+        }
+        if (!cashierController.collect())
+            return
+        if (!ensurePaymentTerminalSelected()) {
+            paymentFlowHint = ""
+            return
+        }
+        paymentSuccessResetTimer.stop()
+        paymentFlowHint = qsTr("等待顾客支付")
+        if (paymentController.createQrCodePayment(cashierController.amountCents, activeWechatPaymentTags)) {
+            if (desktopMode)
+                Qt.callLater(function () {
+                    if (page.paymentQrCode().length > 0)
+                        desktopQrPaymentPopup.open()
+                })
+        } else {
+            paymentFlowHint = ""
+            clearWechatPaymentCoupons()
+        }
+    }
+
+    function createLakalaMisPayment(misType) {
+        if (!requireBusinessLogin("lakalaPayment"))
+            return
+        if (paymentActionBusy())
+            return
+        if (!paymentController.lakalaMisAvailable) {
+            paymentFlowHint = qsTr("当前终端不支持拉卡拉POS")
+            return
+        }
+        if (!cashierController.collect())
+            return
+        if (!ensurePaymentTerminalSelected()) {
+            paymentFlowHint = ""
+            return
+        }
+        paymentSuccessResetTimer.stop()
+        paymentFlowHint = misType === 1 ? qsTr("请在拉卡拉POS上刷卡") : qsTr("请在拉卡拉POS上扫码")
+        if (!paymentController.createLakalaMisPayment(cashierController.amountCents, misType))
+            paymentFlowHint = ""
+    }
+
+    function scanSheetOpenForPayment() {
+        return (scanSheet.opened || scanSheet.visible) && scanPurpose === "payment"
+    }
+
+    function handlePaymentStateChanged() {
+        const state = paymentStateText()
+        const verifying = unattendedVerifyActive || backgroundCouponVerifyActive
+        if (paymentStateIsFinal(state)) {
+            stopBarcodePaymentConfirmPrompt()
+            if (!verifying)
+                deactivateDesktopSmartScan("")
+            paymentFlowHint = ""
+        }
+        if (state === qsTr("支付成功")) {
+            showPaymentSuccessUi("stateChanged")
+        } else if (paymentStateIsFinal(state)) {
+            scanPaymentProcessing = false
+            scanPaymentSuccessVisible = false
+            scanPaymentSuccessCloseTimer.stop()
+            if (verifying)
+                reportVerificationPaymentFailure(state)
+        } else if (paymentStateIsPending(state)) {
+            paymentSuccessResetTimer.stop()
+        }
+    }
+
+    function reportVerificationPaymentFailure(state) {
+        const error = String(paymentController.errorMessage || "")
+        const text = error.length === 0 ? "" : friendlyError(error, state.length > 0 ? state : qsTr("收款失败"))
+        if (!unattendedBarcodeCreatePending) {
+            unattendedPendingAmountCents = 0
+            desktopCouponCodeText = ""
+            speakUnattendedPaymentFailure(text)
+            if (scanSheetOpenForPayment())
+                Qt.callLater(function () {
+                    if (page.scanSheetOpenForPayment() && !page.scanPaymentSuccessVisible)
+                        scanSheet.close()
+                })
+        }
+        scheduleUnattendedVerifyReady(true)
+        scheduleBackgroundCouponVerifyReady(true)
+    }
+
+    function showPaymentSuccessUi(source, paymentMethod) {
+        stopBarcodePaymentConfirmPrompt()
+        if (!unattendedVerifyActive && !backgroundCouponVerifyActive)
+            deactivateDesktopSmartScan("")
+        paymentFlowHint = ""
+        const orderId = hasPayment ? Number(paymentController.orderId) : 0
+        const key = orderId > 0 ? String(paymentController.orderId) : ""
+        if (key.length === 0 || key !== lastPaymentSuccessUiOrderKey) {
+            lastPaymentSuccessUiOrderKey = key
+            cashierController.clear()
+            if (unattendedVerifyActive) {
+                unattendedPendingAmountCents = 0
+                desktopCouponCodeText = ""
+            }
+            scheduleActiveOrdersRefresh(80)
+        }
+        if (scanSheetOpenForPayment()) {
+            scanPaymentProcessing = false
+            scanPaymentSuccessVisible = true
+            scanPaymentSuccessCloseTimer.restart()
+        } else if (backgroundCouponVerifyActive) {
+            scanPaymentProcessing = false
+        }
+        paymentSuccessResetTimer.restart()
+        clearWechatPaymentCoupons()
+        a11yLog("payment-success-ui source=" + (source ? source : "unknown") + " orderId=" + orderId)
+        if (unattendedVerifyActive)
+            scheduleUnattendedVerifyReady(true)
+        if (backgroundCouponVerifyActive)
+            scheduleBackgroundCouponVerifyReady(true)
+    }
+
+    function clearCurrentPaymentFlow(closeScanSheet, refocusAmount) {
+        if (!hasPayment || (Number(paymentController.orderId) <= 0 && paymentQrCode().length === 0))
+            return false
+        paymentSuccessResetTimer.stop()
+        scanPaymentSuccessCloseTimer.stop()
+        stopBarcodePaymentConfirmPrompt()
+        paymentFlowHint = ""
+        scanPaymentProcessing = false
+        scanPaymentSuccessVisible = false
+        if (typeof cameraScanController !== "undefined" && cameraScanController)
+            cameraScanController.active = false
+        deactivateDesktopSmartScan("")
+        desktopQrPaymentPopup.close()
+        if (unattendedVerifyActive) {
+            unattendedPendingAmountCents = 0
+            desktopCouponCodeText = ""
+        }
+        if (cancelQrPaymentDialog.opened || cancelQrPaymentDialog.visible)
+            cancelQrPaymentDialog.close()
+        if (closeScanSheet === true && scanSheetOpenForPayment())
+            scanSheet.close()
+        paymentController.clearPaymentResult()
+        clearWechatPaymentCoupons()
+        if (refocusAmount === true && desktopMode && desktopAmountFocusItem)
+            Qt.callLater(function () {
+                if (page.desktopAmountFocusItem)
+                    page.desktopAmountFocusItem.forceActiveFocus(Qt.OtherFocusReason)
+            })
+        if (unattendedVerifyActive)
+            scheduleUnattendedVerifyReady(true)
+        if (backgroundCouponVerifyActive)
+            scheduleBackgroundCouponVerifyReady(true)
+        return true
+    }
+
+    function requestCancelQrPayment() {
+        if (!paymentCanBeCancelled())
+            return
+        cancelQrPaymentDialog.open()
+        cancelQrPaymentDialog.forceActiveFocus(Qt.OtherFocusReason)
+    }
+
+    function confirmCancelQrPayment() {
+        cancelQrPaymentDialog.close()
+        clearCurrentPaymentFlow(true, true)
+    }
+
+    function handleBarcodePaymentConfirmPrompt() {
+        if (barcodePaymentPromptSpoken || !hasPayment)
+            return
+        const key = Number(paymentController.orderId) > 0 ? String(paymentController.orderId) : ""
+        if (key.length === 0 || key !== barcodePaymentPromptOrderKey)
+            return
+        if (paymentStateIsFinal(paymentStateText()))
+            return
+        if (!paymentActionBusy() && !scanPaymentProcessing)
+            return
+        barcodePaymentPromptSpoken = true
+        speakPaymentPromptWithFallback(qsTr("请在手机上确认密码或指纹"))
+    }
+
+    // The status poll runs while a payment is pending on the collect tab or the payment scan sheet.
+    readonly property bool paymentStatusPollActive: paymentActionBusy() && (activeTab === 0 || scanSheetOpenForPayment())
+
+    // Amount entry from the keyboard.
+    function handleCashierAmountInputKey(event) {
+        if (paymentActionBusy())
+            return false
+        if (event.key === Qt.Key_Backspace || event.key === Qt.Key_Delete) {
+            cashierController.backspace()
+            return true
+        }
+        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter
+                || (event.key === Qt.Key_Equal && event.text === "=")) {
+            startScan("payment")
+            return true
+        }
+        if (event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier))
+            return false
+        let text = String(event.text || "")
+        if (text === "," || text === "，" || text === "。")
+            text = "."
+        if (/^[0-9.]$/.test(text)) {
+            cashierController.pressKey(text)
+            return true
+        }
+        const operators = { "+": "+", "-": "-", "*": "×", "/": "÷" }
+        if (operators.hasOwnProperty(text)) {
+            cashierController.pressKey(operators[text])
+            return true
+        }
+        return false
+    }
+
+    readonly property var desktopAmountKeyBlockingPopups: ["terminalSheet", "scanSheet", "settingsSheet",
+        "wechatCouponSelectPopup", "wechatCouponEditPopup", "filterSheet", "dateTimeSheet", "openIdHistorySheet",
+        "paymentOrderDetailSheet", "groupOrderDetailSheet", "groupRefundDialog", "zelOrderDetailSheet",
+        "zelBusinessCenterPopup", "zelBusinessDetailPopup", "zelRefundPopup", "complaintDetailSheet",
+        "groupBuyVerifySheet", "cancelQrPaymentDialog", "cancelCouponVerifyDialog", "zelRevokeDialog"]
+
+    function handleDesktopCashierKey(event) {
+        if (!desktopMode)
+            return false
+        if (handleDesktopFunctionShortcut(event))
+            return true
+        for (let i = 0; i < desktopAmountKeyBlockingPopups.length; ++i) {
+            const popup = areaPopups[desktopAmountKeyBlockingPopups[i]]
+            if (popup && (popup.opened || popup.visible))
+                return false
+        }
+        if (activeTab !== 0 || desktopRetailModeSelected())
+            return false
+        if (event.key === Qt.Key_Escape) {
+            cashierController.clear()
+            if (desktopAmountFocusItem)
+                desktopAmountFocusItem.forceActiveFocus(Qt.OtherFocusReason)
+            return true
+        }
+        if (paymentActionBusy())
+            return false
+        const fields = [desktopCouponCodeFocusItem, desktopRetailProductFocusItem, desktopRetailPaymentFocusItem]
+        for (let j = 0; j < fields.length; ++j) {
+            if (fields[j] && fields[j].activeFocus)
+                return false
+        }
+        return handleCashierAmountInputKey(event)
+    }
+
+    function cashierAmountAccessibleText() {
+        return qsTr("收款金额 ") + (hasCashier ? cashierController.amountText : "") + qsTr(" 元")
+    }
+
+    function announceDesktopAmount() {
+        announce(cashierAmountAccessibleText())
+    }
+
+    Keys.onPressed: function (event) {
+        if (handleDesktopCashierKey(event))
+            event.accepted = true
     }
 
     // Window functions whose areas are not built yet.
@@ -478,11 +1060,21 @@ Item {
         Accessible.ignored: true
     }
 
-    PageShellStandIn {
+    DesktopShell {
         id: shellContent
 
         anchors.fill: parent
         page: page
+        visible: page.desktopMode
+    }
+
+    // The narrow layout until it is built.
+    PageShellStandIn {
+        id: narrowShell
+
+        anchors.fill: parent
+        page: page
+        visible: !page.desktopMode
     }
 
     // Members of the page areas that are not built yet.
@@ -495,9 +1087,54 @@ Item {
     property alias retailPaymentBusy: areas.retailPaymentBusy
     property alias couponVerifyLoading: areas.couponVerifyLoading
     property alias detailOverlayVisible: areas.detailOverlayVisible
-    function currentStoreName() { return areas.currentStoreName() }
-    function paymentActionBusy() { return areas.paymentActionBusy() }
-    function scheduleActiveOrdersRefresh(delayMs, queryGeneration) { areas.record("scheduleActiveOrdersRefresh", [delayMs]) }
+    property var desktopRetailProductFocusItem: null
+    property var desktopRetailPaymentFocusItem: null
+    function orderStatusNumber(order) { return areas.orderStatusNumber(order) }
+    function terminalIdValue(terminal) { return areas.terminalIdValue(terminal) }
+    function terminalShopName(terminal) { return areas.terminalShopName(terminal) }
+    function terminalShopKey(terminal) { return areas.terminalShopKey(terminal) }
+    function storeOrderIndexForKey(key) { return areas.storeOrderIndexForKey(key) }
+    function resetInvalidOrderShopFilter() {}
+    property int desktopPaymentMode: 0
+    function selectDesktopPaymentMode(mode) { desktopPaymentMode = mode }
+    function refreshActiveOrdersWithLoading() {
+        if (loggedIn())
+            scheduleActiveOrdersRefresh(120)
+        else
+            showLoginPrompt(qsTr("订单需登陆后查看"), 0, "orders")
+    }
+    function openZelBackOffice() { areas.record("openZelBackOffice", []) }
+    // Until the WeChat coupon step exists, a QR payment goes on as with no coupon configured.
+    function beginWechatCouponPayment(kind, suppressManual) {
+        if (!cashierController.collect())
+            return false
+        activeWechatPaymentTags = []
+        if (kind === "qr")
+            createQrPayment(true)
+        else
+            startScan("payment", true)
+        return true
+    }
+    function clearWechatPaymentCoupons() { activeWechatPaymentTags = [] }
+    function stopBarcodePaymentConfirmPrompt() {
+        barcodePaymentConfirmPromptTimer.stop()
+        barcodePaymentPromptOrderKey = ""
+        barcodePaymentPromptSpoken = false
+    }
+    function deactivateDesktopSmartScan(purpose) { areas.record("deactivateDesktopSmartScan", [purpose]) }
+    function friendlyError(message, fallback) { return String(message) }
+    function speakUnattendedPaymentFailure(text) { areas.record("speakUnattendedPaymentFailure", [text]) }
+    function speakPaymentPromptWithFallback(text) { areas.record("speakPaymentPromptWithFallback", [text]) }
+    function scheduleUnattendedVerifyReady(force) {}
+    function scheduleBackgroundCouponVerifyReady(force) {}
+    function startScan(purpose, couponPrepared) { areas.record("startScan", [purpose]) }
+    function handleDesktopFunctionShortcut(event) { return false }
+    function desktopRetailModeSelected() { return false }
+    function refreshGroupBuyInfo(reuseLoaded) { areas.record("refreshGroupBuyInfo", [reuseLoaded === true]) }
+    function resumeAiVoiceAfterPayment(delayMs) {}
+    function scheduleActiveOrdersRefresh(delayMs, queryGeneration) { areas.scheduleActiveOrdersRefresh(delayMs) }
+    readonly property alias activeOrdersRefreshTimer: areas.activeOrdersRefreshTimer
+    readonly property alias activeOrdersRefreshCount: areas.activeOrdersRefreshCount
     function handleLocalNetworkAvailabilityChanged() { areas.record("handleLocalNetworkAvailabilityChanged", []) }
     function scheduleGroupOrderStoreRetry() { areas.record("scheduleGroupOrderStoreRetry", []) }
     function resetOrderListAccessibilityBrowseState() { areas.resetOrderListAccessibilityBrowseState() }
@@ -548,7 +1185,23 @@ Item {
         borderColor: page.softBorderColor
     }
     AreaPopup { id: scanSheet }
-    AreaPopup { id: terminalSheet }
+    TerminalSheet {
+        id: terminalSheet
+
+        page: page
+    }
+
+    DesktopQrPaymentPopup {
+        id: desktopQrPaymentPopup
+
+        page: page
+    }
+
+    CancelQrPaymentDialog {
+        id: cancelQrPaymentDialog
+
+        page: page
+    }
     AreaPopup { id: settingsSheet }
     AreaPopup { id: updateDialog }
     AreaPopup { id: securityDialog }
@@ -559,7 +1212,8 @@ Item {
                                            updateDialog: updateDialog, securityDialog: securityDialog,
                                            unattendedCouponCountDialog: unattendedCouponCountDialog,
                                            groupBuyVerifySheet: groupBuyVerifySheet,
-                                           groupOrderDetailSheet: groupOrderDetailSheet })
+                                           groupOrderDetailSheet: groupOrderDetailSheet,
+                                           cancelQrPaymentDialog: cancelQrPaymentDialog })
 
     ThemeSheet {
         id: themeSheet
@@ -621,6 +1275,103 @@ Item {
 
         interval: 350
         onTriggered: page.revealPendingExport()
+    }
+    Timer {
+        id: paymentStatusPollTimer
+
+        interval: 3000
+        repeat: true
+        running: page.paymentStatusPollActive
+        onTriggered: paymentController.pollPaymentStatus()
+    }
+
+    Timer {
+        id: barcodePaymentConfirmPromptTimer
+
+        interval: 6000
+        onTriggered: page.handleBarcodePaymentConfirmPrompt()
+    }
+
+    Timer {
+        id: paymentSuccessResetTimer
+
+        interval: 5000
+        onTriggered: {
+            paymentController.clearPaymentResult()
+            page.resumeAiVoiceAfterPayment(600)
+        }
+    }
+
+    Timer {
+        id: scanPaymentSuccessCloseTimer
+
+        interval: 1000
+        onTriggered: {
+            if (page.scanSheetOpenForPayment() && page.scanPaymentSuccessVisible)
+                scanSheet.close()
+        }
+    }
+
+    readonly property bool ordersRefreshOnTerminalChange: page.loggedIn()
+                                                          && (page.desktopMode ? page.activeTab === 0 : page.activeTab === 1)
+
+    Connections {
+        target: page.hasPayment ? paymentController : null
+        ignoreUnknownSignals: true
+
+        function onStateChanged() {
+            page.handlePaymentStateChanged()
+        }
+
+        function onPaymentSucceeded(orderId, amountCents, paymentMethod) {
+            page.showPaymentSuccessUi("paymentSucceeded", paymentMethod)
+            // The window shows one notice per order; the page hands it the method the signal carries.
+            if (page.desktopMode && Number(orderId) > 0 && String(paymentMethod || "").length > 0)
+                page.desktopPaymentNoticeRequested(orderId, amountCents, paymentMethod)
+        }
+
+        function onQrCodeChanged() {
+            const present = page.paymentQrCode().length > 0
+            if (!present)
+                desktopQrPaymentPopup.close()
+            else if (page.desktopMode)
+                desktopQrPaymentPopup.open()
+        }
+
+        function onTerminalsChanged() {
+            page.refreshTerminals()
+            Qt.callLater(page.maybePromptTerminalSelection)
+            if (page.ordersRefreshOnTerminalChange)
+                page.scheduleActiveOrdersRefresh(500)
+        }
+
+        function onTerminalChanged() {
+            page.refreshGroupBuyInfo(true)
+            Qt.callLater(page.maybePromptTerminalSelection)
+            if (page.ordersRefreshOnTerminalChange)
+                page.scheduleActiveOrdersRefresh(500)
+        }
+    }
+
+    Connections {
+        target: typeof transactionSubscriptionService !== "undefined" ? transactionSubscriptionService : null
+        ignoreUnknownSignals: true
+
+        function onConnectionUnstable(message) {
+            page.showVisibleNotice(message, false)
+        }
+
+        function onConnectionRestored(message) {
+            page.showVisibleNotice(message, false)
+        }
+
+        function onPaymentOrderNotified(order) {
+            page.scheduleActiveOrdersRefresh(80)
+        }
+
+        function onGroupBuyNotified(list) {
+            page.scheduleActiveOrdersRefresh(80)
+        }
     }
     readonly property alias orderListBottomTabSuppressTimer: orderListBottomTabSuppressTimer
     readonly property alias orderListSummarySuppressTimer: orderListSummarySuppressTimer

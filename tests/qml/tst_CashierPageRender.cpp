@@ -1,4 +1,5 @@
 #include "core/QmlSelfCheck.h"
+#include "core/QrCodeImageProvider.h"
 
 #include <QDir>
 #include <QQmlApplicationEngine>
@@ -13,9 +14,9 @@
 
 Q_IMPORT_QML_PLUGIN(MerloAppPlugin)
 
-// The cashier page's sheets on a real X server: the theme sheet in two themes and
-// the exit dialog, grabbed to build/screenshots for a look by eye, with the card
-// drawn in the theme's surface colour.
+// The cashier page's sheets on a real X server: the theme sheet in two themes, the
+// exit dialog, the desktop collect tab and its QR popup, grabbed to build/screenshots
+// for a look by eye, with the card drawn in the theme's surface colour.
 class tst_CashierPageRender : public QObject {
     Q_OBJECT
 
@@ -32,19 +33,33 @@ private slots:
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QString>("popup");
         QTest::addColumn<QString>("surface");
+        QTest::addColumn<int>("tab");
 
         QTest::newRow("theme-sheet-orange-light") << "orange"
                                                   << "light"
                                                   << "themeSheet"
-                                                  << "#ffffff";
+                                                  << "#ffffff" << 2;
         QTest::newRow("theme-sheet-purple-dark") << "purple"
                                                  << "dark"
                                                  << "themeSheet"
-                                                 << "#211a31";
+                                                 << "#211a31" << 2;
         QTest::newRow("exit-dialog-orange-light") << "orange"
                                                   << "light"
                                                   << "exitConfirmDialog"
-                                                  << "#ffffff";
+                                                  << "#ffffff" << 2;
+        // No popup: the probe reads the desktop payment panel.
+        QTest::newRow("desktop-collect-orange-light") << "orange"
+                                                      << "light"
+                                                      << ""
+                                                      << "#ffffff" << 0;
+        QTest::newRow("desktop-collect-purple-dark") << "purple"
+                                                     << "dark"
+                                                     << ""
+                                                     << "#211a31" << 0;
+        QTest::newRow("desktop-qr-popup-orange-light") << "orange"
+                                                       << "light"
+                                                       << "desktopQrPaymentPopup"
+                                                       << "#ffffff" << 0;
     }
 
     void sheets()
@@ -53,6 +68,7 @@ private slots:
         QFETCH(QString, mode);
         QFETCH(QString, popup);
         QFETCH(QString, surface);
+        QFETCH(int, tab);
 
         QQmlPropertyMap settings;
         settings.insert(QStringLiteral("themeMode"), mode);
@@ -65,12 +81,38 @@ private slots:
         login.insert(QStringLiteral("storeName"), QStringLiteral("演示门店"));
         QQmlPropertyMap privacy;
         privacy.insert(QStringLiteral("licenseAccepted"), true);
+        // A merchant-QR payment of 12.50 waiting for the customer on terminal 9.
+        const bool qrShown = popup == QLatin1String("desktopQrPaymentPopup");
+        const QString link = QStringLiteral("weixin://wxpay/bizpayurl?pr=Norvaly1250");
+        QQmlPropertyMap payment;
+        payment.insert(
+            QStringLiteral("stateText"), qrShown ? QStringLiteral("等待顾客支付") : QStringLiteral("未支付"));
+        payment.insert(QStringLiteral("orderId"), qrShown ? 9001 : 0);
+        payment.insert(QStringLiteral("amountCents"), qrShown ? 1250 : 0);
+        payment.insert(QStringLiteral("errorMessage"), QString());
+        payment.insert(QStringLiteral("qrCode"), qrShown ? link : QString());
+        payment.insert(QStringLiteral("qrCodeSource"),
+            qrShown ? QStringLiteral("image://qr/") + QString::fromLatin1(QUrl::toPercentEncoding(link)) : QString());
+        payment.insert(QStringLiteral("terminalsJson"), QStringLiteral("[{\"id\":\"9\",\"name\":\"一号收银台\"}]"));
+        payment.insert(QStringLiteral("terminalId"), 9);
+        payment.insert(QStringLiteral("terminalIdText"), QStringLiteral("9"));
+        payment.insert(QStringLiteral("terminalName"), QStringLiteral("演示门店 - 一号收银台"));
+        payment.insert(QStringLiteral("lakalaMisAvailable"), false);
+        payment.insert(QStringLiteral("terminalSelectionRequired"), false);
+        QQmlPropertyMap cashier;
+        cashier.insert(QStringLiteral("amountText"), qrShown ? QStringLiteral("0.00") : QStringLiteral("12.5"));
+        cashier.insert(QStringLiteral("amountCents"), 0);
+        cashier.insert(QStringLiteral("previewAmountCents"), qrShown ? 0 : 1250);
+        cashier.insert(QStringLiteral("errorMessage"), QString());
 
         QQmlApplicationEngine engine;
         engine.addImportPath(QString::fromLatin1(qmlImportPath));
         engine.rootContext()->setContextProperty(QStringLiteral("settingsController"), &settings);
         engine.rootContext()->setContextProperty(QStringLiteral("loginController"), &login);
         engine.rootContext()->setContextProperty(QStringLiteral("privacyConsentController"), &privacy);
+        engine.rootContext()->setContextProperty(QStringLiteral("paymentController"), &payment);
+        engine.rootContext()->setContextProperty(QStringLiteral("cashierController"), &cashier);
+        engine.addImageProvider(QStringLiteral("qr"), new QrCodeImageProvider);
         engine.load(QUrl(QString::fromLatin1(appRootQmlUrl)));
         QCOMPARE(engine.rootObjects().size(), 1);
         auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
@@ -80,11 +122,14 @@ private slots:
         auto* page = window->property("cashierPage").value<QQuickItem*>();
         QVERIFY(page);
         QTRY_VERIFY(page->isVisible());
-        page->setProperty("activeTab", 2);
-        auto* sheet = page->property(popup.toLatin1().constData()).value<QObject*>();
-        QVERIFY(sheet);
-        QVERIFY(QMetaObject::invokeMethod(sheet, "open"));
-        QTRY_VERIFY(sheet->property("opened").toBool());
+        page->setProperty("activeTab", tab);
+        QObject* sheet = nullptr;
+        if (!popup.isEmpty()) {
+            sheet = page->property(popup.toLatin1().constData()).value<QObject*>();
+            QVERIFY(sheet);
+            QVERIFY(QMetaObject::invokeMethod(sheet, "open"));
+            QTRY_VERIFY(sheet->property("opened").toBool());
+        }
         // Two frames after opening: the popup is laid out and painted.
         QSignalSpy frames(window, &QQuickWindow::frameSwapped);
         window->update();
@@ -99,7 +144,12 @@ private slots:
         QVERIFY(shot.save(out + QStringLiteral("/cashier-%1.png").arg(QString::fromLatin1(QTest::currentDataTag()))));
 
         // A point in the card's left margin, half-way down, shows the theme's surface.
-        auto* card = sheet->property("background").value<QQuickItem*>();
+        auto* shell = page->property("shellContent").value<QQuickItem*>();
+        QVERIFY(shell && shell->isVisible());
+        auto* paymentTab = shell->property("paymentTab").value<QQuickItem*>();
+        QVERIFY(paymentTab);
+        auto* card = sheet ? sheet->property("background").value<QQuickItem*>()
+                           : paymentTab->property("paymentPanel").value<QQuickItem*>();
         QVERIFY(card);
         const QPointF probe = card->mapToScene(QPointF(9, card->height() / 2));
         const qreal ratio = shot.devicePixelRatio();

@@ -286,14 +286,14 @@ def main():
         if line is None:
             walk.fail("the notification '%s' is not the error shown on the page" % spoken)
 
-    # 4. A successful login puts the focus into the cashier page, on its first Tab stop.
+    # 4. A successful login puts the focus into the cashier page, on the collect tab's amount.
     print("cashier page after login", flush=True)
     walk.focused = None
     walk.keys("ctrl+a")
     walk.type_text("demo1234")
     walk.keys("Return")
-    walk.expect(walk.wait_for_focus("the cashier page's first focus"), BUTTON, "收款", "page: first focus")
-    walk.tab_through([(BUTTON, "订单管理"), (BUTTON, "我的")], "page")
+    walk.expect(walk.wait_for_focus("the cashier page's first focus"), ENTRY, "收款金额", "page: first focus")
+    walk.tab_through([(BUTTON, "删除"), (BUTTON, "归零收款金额")], "page")
 
     # 5. The close dialog: focus on its default button, then round its buttons.
     print("close dialog", flush=True)

@@ -26,6 +26,7 @@ TestCase {
         settingsController.reset()
         privacyConsentController.reset()
         accessibilityAnnouncer.reset()
+        paymentController.reset()
     }
 
     function describe(item) {
@@ -147,6 +148,32 @@ TestCase {
                   app.cashierPage.loginPromptMessage = "订单需登陆后查看"
                   app.cashierPage.loginPromptDialog.open() },
               popup: function (app) { return app.cashierPage.loginPromptDialog } },
+            { tag: "cashier page, dark collect tab with a message", authenticated: true, desktop: true,
+              prepare: function (app) {
+                  app.width = 1280
+                  settingsController.themeMode = "dark"
+                  paymentController.errorMessage = "支付创建失败" } },
+            { tag: "terminal sheet", authenticated: true, desktop: true,
+              prepare: function (app) {
+                  app.width = 1280
+                  app.cashierPage.refreshTerminals()
+                  app.cashierPage.terminalSheet.open() },
+              popup: function (app) { return app.cashierPage.terminalSheet } },
+            { tag: "QR popup", authenticated: true, desktop: true,
+              prepare: function (app) {
+                  paymentController.orderId = 9001
+                  paymentController.amountCents = 1250
+                  paymentController.stateText = "等待顾客支付"
+                  paymentController.qrCode = "weixin://wxpay/x"
+                  app.width = 1280
+                  app.cashierPage.desktopQrPaymentPopup.open() } },
+            { tag: "cancel payment dialog", authenticated: true,
+              prepare: function (app) {
+                  paymentController.orderId = 9001
+                  paymentController.stateText = "等待顾客支付"
+                  paymentController.qrCode = "weixin://wxpay/x"
+                  app.cashierPage.requestCancelQrPayment() },
+              popup: function (app) { return app.cashierPage.cancelQrPaymentDialog }, stops: 2 },
             { tag: "exit dialog", authenticated: true,
               prepare: function (app) { app.cashierPage.exitConfirmDialog.open() },
               popup: function (app) { return app.cashierPage.exitConfirmDialog } }
@@ -164,6 +191,8 @@ TestCase {
         if (data.popup)
             tryCompare(data.popup(app), "opened", true)
         wait(0)
+        if (data.desktop)
+            verify(app.cashierPage.desktopMode, "the walk covers the desktop layout")
         const root = app.contentItem.parent
         const unnamed = collectUnnamed(root, [])
         compare(unnamed, [], "focusable items without an accessible name")
@@ -172,7 +201,7 @@ TestCase {
         // Behind a modal popup only the popup's own controls can take the focus.
         const scope = data.popup ? data.popup(app).contentItem.parent : root
         const stops = collectReachable(scope, [])
-        verify(stops.length >= 3, "the ring check reached the controls")
+        verify(stops.length >= (data.stops || 3), "the ring check reached the controls")
         compare(collectWithoutFocusRing(stops), [], "Tab stops without a visible focus indicator")
     }
 

@@ -5,17 +5,21 @@
 #include "FakeSpeechAudioPlayer.h"
 #include "FakeTonePlayer.h"
 #include "FakeUserVerifier.h"
+#include "app/NotificationPipeline.h"
 #include "backend/AuthRepository.h"
 #include "backend/LoginController.h"
 #include "backend/QtHttpClient.h"
 #include "backend/SecurityController.h"
 #include "backend/TransactionRepository.h"
 #include "core/AccessibilityAnnouncer.h"
+#include "core/FileActionController.h"
 #include "core/LocalNetworkMonitor.h"
 #include "core/PermissionController.h"
 #include "core/PrivacyConsentController.h"
+#include "core/QrCodeImageProvider.h"
 #include "payment/CashierController.h"
 #include "payment/PaymentController.h"
+#include "push/TransactionSubscriptionService.h"
 #include "settings/SavedAccountStore.h"
 #include "settings/SettingsController.h"
 #include "settings/SettingsDefaults.h"
@@ -26,11 +30,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QSettings>
+#include <ZXing/ReadBarcode.h>
 
 FakeBackendHandle::FakeBackendHandle(FakeBackend& backend, QObject* parent)
     : QObject(parent)
@@ -98,6 +105,12 @@ void SettingsFixtureHandle::setSystemDarkMode(bool dark)
     m_controller.setSystemDarkMode(dark);
 }
 
+QVariant SettingsFixtureHandle::stationValue(const QString& key) const
+{
+    const QSettings station(m_stationPath, QSettings::IniFormat);
+    return station.value(key);
+}
+
 QVariantMap SettingsFixtureHandle::savedSettings() const
 {
     QFile file(m_path);
@@ -105,6 +118,85 @@ QVariantMap SettingsFixtureHandle::savedSettings() const
         return {};
     const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
     return root.value(QStringLiteral("settings")).toObject().toVariantMap();
+}
+
+FileManagerRecorder::FileManagerRecorder(const QString& directory, QObject* parent)
+    : QObject(parent)
+    , m_directory(directory)
+    , m_record(directory + QStringLiteral("/opened-folders.txt"))
+{
+    const QString bin = directory + QStringLiteral("/bin");
+    QFile stub(bin + QStringLiteral("/xdg-open"));
+    if (!QDir().mkpath(bin) || !stub.open(QIODevice::WriteOnly))
+        return;
+    stub.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '%1'\n").arg(m_record).toUtf8());
+    stub.close();
+    stub.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // Each test file runs on its own engine, one after the other: the newest stub goes first.
+    qputenv("PATH", QFile::encodeName(bin) + ':' + qgetenv("PATH"));
+    m_ready = true;
+}
+
+QStringList FileManagerRecorder::openedFolders() const
+{
+    QFile file(m_record);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+void FileManagerRecorder::clear()
+{
+    QFile::remove(m_record);
+}
+
+QString FileManagerRecorder::createFile(const QString& relativePath)
+{
+    const QString path = m_directory + QStringLiteral("/files/") + relativePath;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    return QFileInfo(path).absoluteFilePath();
+}
+
+PushLinkHandle::PushLinkHandle(TransactionSubscriptionService& service, QObject* parent)
+    : QObject(parent)
+    , m_service(service)
+{
+    connect(&service, &TransactionSubscriptionService::connectedChanged, this,
+        [this](bool connected) { m_connected = connected; });
+}
+
+void PushLinkHandle::start(const QVariantList& terminalIds)
+{
+    QList<qint64> ids;
+    for (const QVariant& id : terminalIds)
+        ids.append(id.toLongLong());
+    m_service.startSubscription(ids);
+}
+
+bool PushLinkHandle::connected() const
+{
+    return m_connected;
+}
+
+QString QrReader::decodeFile(const QString& path) const
+{
+    const QImage image = QImage(path).convertToFormat(QImage::Format_RGB32);
+    if (image.isNull())
+        return {};
+    const ZXing::ImageView view(
+        image.constBits(), image.width(), image.height(), ZXing::ImageFormat::BGRX, int(image.bytesPerLine()));
+    const ZXing::Result result = ZXing::ReadBarcode(view);
+    return result.isValid() ? QString::fromStdWString(result.text()) : QString();
+}
+
+QString QrReader::screenshotPath(const QString& name) const
+{
+    const QString folder = QStringLiteral(CASHIER_SCREENSHOT_DIR);
+    QDir().mkpath(folder);
+    return folder + QLatin1Char('/') + name + QStringLiteral(".png");
 }
 
 struct ShellFixture::Parts {
@@ -124,7 +216,31 @@ struct ShellFixture::Parts {
         , announcer(engine)
         , backendHandle(backend)
         , settingsFixture(settingsController, configDirectory + QStringLiteral("/config.json"))
+        , fileManager(configDirectory)
+        , subscription(QUrl(backend.webSocketUrl().toString() + QStringLiteral("/ws/main")), &tokens)
+        , pipeline(pipelineDependencies(), PipelineStores())
+        , pushLink(subscription)
     {
+        // Pushes reach the payment controller the way they do in the station: through the pipeline.
+        QObject::connect(&subscription, &TransactionSubscriptionService::paymentOrderNotified, &pipeline,
+            &NotificationPipeline::handleSubscriptionPaymentNotice);
+    }
+
+    NotificationPipeline::Dependencies pipelineDependencies()
+    {
+        NotificationPipeline::Dependencies deps;
+        deps.payment = &paymentController;
+        deps.settingsController = &settingsController;
+        deps.settingsStore = &store;
+        deps.subscription = &subscription;
+        deps.isAuthenticated = [this] { return loginController.isAuthenticated(); };
+        deps.storeName = [this] { return loginController.storeName(); };
+        deps.speak = [](const QString&) { return true; };
+        deps.speakStatus = [](const QString&) { return true; };
+        deps.printService = [] { return nullptr; };
+        deps.externalPushService = [] { return nullptr; };
+        deps.fetchTransaction = [this](qint64 orderId) { return transactions.fetchTransaction(orderId); };
+        return deps;
     }
 
     QString startedBackendUrl()
@@ -166,6 +282,12 @@ struct ShellFixture::Parts {
     AccessibilityAnnouncer announcer;
     FakeBackendHandle backendHandle;
     SettingsFixtureHandle settingsFixture;
+    FileActionController fileActionController;
+    FileManagerRecorder fileManager;
+    TransactionSubscriptionService subscription;
+    NotificationPipeline pipeline;
+    PushLinkHandle pushLink;
+    QrReader qrReader;
 };
 
 ShellFixture::ShellFixture(QQmlEngine& engine, const QString& configDirectory)
@@ -174,6 +296,8 @@ ShellFixture::ShellFixture(QQmlEngine& engine, const QString& configDirectory)
 {
     // Forwarding stays off: with it on and no endpoint the controller refuses every save.
     m_parts->settingsController.setPushEnabled(false);
+    m_parts->settingsFixture.setStationSettingsPath(configDirectory + QStringLiteral("/station.ini"));
+    engine.addImageProvider(QStringLiteral("qr"), new QrCodeImageProvider);
     QQmlContext* context = engine.rootContext();
     context->setContextProperty(QStringLiteral("settingsController"), &m_parts->settingsController);
     context->setContextProperty(QStringLiteral("loginController"), &m_parts->loginController);
@@ -188,11 +312,16 @@ ShellFixture::ShellFixture(QQmlEngine& engine, const QString& configDirectory)
     context->setContextProperty(QStringLiteral("screenReaderTouchMode"), false);
     context->setContextProperty(QStringLiteral("fakeBackend"), &m_parts->backendHandle);
     context->setContextProperty(QStringLiteral("settingsFixture"), &m_parts->settingsFixture);
+    context->setContextProperty(QStringLiteral("fileActionController"), &m_parts->fileActionController);
+    context->setContextProperty(QStringLiteral("fileManager"), &m_parts->fileManager);
+    context->setContextProperty(QStringLiteral("transactionSubscriptionService"), &m_parts->subscription);
+    context->setContextProperty(QStringLiteral("pushLink"), &m_parts->pushLink);
+    context->setContextProperty(QStringLiteral("qrReader"), &m_parts->qrReader);
 }
 
 ShellFixture::~ShellFixture() = default;
 
 bool ShellFixture::isReady() const
 {
-    return m_parts->started;
+    return m_parts->started && m_parts->fileManager.isReady();
 }

@@ -2,6 +2,7 @@
 
 #include <QJsonValue>
 #include <QObject>
+#include <QStringList>
 #include <QVariantList>
 
 #include <memory>
@@ -31,6 +32,51 @@ private:
 };
 
 class SettingsController;
+class TransactionSubscriptionService;
+
+// Reads the QR code in a grabbed picture, so a test checks what a customer's phone would see.
+class QrReader : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    // The text of the QR code in the saved picture, empty when none is found.
+    Q_INVOKABLE QString decodeFile(const QString& path) const;
+    // Where a test saves a picture of its own (build/screenshots for the named ones).
+    Q_INVOKABLE QString screenshotPath(const QString& name) const;
+};
+
+// The station's push link to the fake backend: the real subscription service,
+// started by a test for the terminals it names (the station does it after login).
+class PushLinkHandle : public QObject {
+    Q_OBJECT
+public:
+    explicit PushLinkHandle(TransactionSubscriptionService& service, QObject* parent = nullptr);
+    Q_INVOKABLE void start(const QVariantList& terminalIds);
+    Q_INVOKABLE bool connected() const;
+
+private:
+    TransactionSubscriptionService& m_service;
+    bool m_connected = false;
+};
+
+// The file manager the real file-action controller starts is a stub xdg-open
+// first on PATH that writes each folder it was given to a file; tests read it back.
+class FileManagerRecorder : public QObject {
+    Q_OBJECT
+public:
+    explicit FileManagerRecorder(const QString& directory, QObject* parent = nullptr);
+    bool isReady() const { return m_ready; }
+    // Folders handed to the file manager so far, oldest first.
+    Q_INVOKABLE QStringList openedFolders() const;
+    Q_INVOKABLE void clear();
+    // Creates an empty file under this engine's folder and answers its absolute path.
+    Q_INVOKABLE QString createFile(const QString& relativePath);
+
+private:
+    QString m_directory;
+    QString m_record;
+    bool m_ready = false;
+};
 
 // The settings file the real settings controller writes, for tests to read back,
 // and the platform's colour scheme, which the program core reports to the controller.
@@ -43,8 +89,12 @@ public:
     // The saved settings object ("settings" of the file), empty when nothing was written.
     Q_INVOKABLE QVariantMap savedSettings() const;
     Q_INVOKABLE void setSystemDarkMode(bool dark);
+    // A value of the station's own settings (payment terminal, tokens' neighbours), read from disk.
+    Q_INVOKABLE QVariant stationValue(const QString& key) const;
+    void setStationSettingsPath(const QString& path) { m_stationPath = path; }
 
 private:
+    QString m_stationPath;
     SettingsController& m_controller;
     QString m_path;
 };

@@ -9,4 +9,6 @@ QtObject {
     property QtObject settingsController: FakeSettingsController {}
     property QtObject privacyConsentController: FakePrivacyConsentController {}
     property QtObject accessibilityAnnouncer: FakeAccessibilityAnnouncer {}
+    property QtObject paymentController: FakePaymentController {}
+    property QtObject cashierController: FakeCashierController {}
 }

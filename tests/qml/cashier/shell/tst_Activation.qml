@@ -42,11 +42,26 @@ TestCase {
         now = 100000
     }
 
+    // Page buttons of the layout on screen: the desktop header and payment panel, or the narrow tab row.
+    function firstButton(page) {
+        return page.desktopMode ? page.shellContent.paymentTab.paymentPanel.scanButton : page.narrowShell.collectTabButton
+    }
+
+    function secondButton(page) {
+        return page.desktopMode ? page.shellContent.paymentTab.paymentPanel.qrButton : page.narrowShell.orderTabButton
+    }
+
+    function thirdButton(page) {
+        return page.desktopMode ? page.shellContent.refreshButton : page.narrowShell.mineTabButton
+    }
+
     function makePage(width) {
         const page = createTemporaryObject(pageComponent, testCase, { width: width || 1280 })
         verify(page !== null)
-        firstSpy.target = page.shellContent.collectTabButton
-        secondSpy.target = page.shellContent.orderTabButton
+        // The page puts the focus on its start item on the next turn; let that happen first.
+        wait(0)
+        firstSpy.target = firstButton(page)
+        secondSpy.target = secondButton(page)
         firstSpy.clear()
         secondSpy.clear()
         return page
@@ -64,11 +79,11 @@ TestCase {
 
     function test_repeatGuard(data) {
         const page = makePage()
-        const first = page.shellContent.collectTabButton
+        const first = firstButton(page)
         page.triggerAccessibleButton(first)
         verify(first.activeFocus, "the activated button takes the focus")
         now += data.gap
-        page.triggerAccessibleButton(data.second === "same" ? first : page.shellContent.orderTabButton)
+        page.triggerAccessibleButton(data.second === "same" ? first : secondButton(page))
         compare(firstSpy.count, data.firstCount)
         compare(secondSpy.count, data.secondCount)
     }
@@ -85,7 +100,7 @@ TestCase {
 
     function test_disabledOrHiddenButtonsDoNothing() {
         const page = makePage()
-        const button = page.shellContent.collectTabButton
+        const button = firstButton(page)
         button.enabled = false
         page.triggerAccessibleButton(button)
         button.enabled = true
@@ -109,7 +124,7 @@ TestCase {
 
     function test_enterKey(data) {
         const page = makePage(data.width)
-        const button = page.shellContent.collectTabButton
+        const button = firstButton(page)
         button.forceActiveFocus()
         verify(button.activeFocus)
         keyClick(data.key, data.modifiers)
@@ -123,7 +138,7 @@ TestCase {
 
     function test_heldEnterActivatesOncePer120ms() {
         const page = makePage()
-        const button = page.shellContent.collectTabButton
+        const button = firstButton(page)
         button.forceActiveFocus()
         keyClick(Qt.Key_Return)
         now += 40
@@ -147,7 +162,7 @@ TestCase {
     function test_look(data) {
         const page = makePage()
         settingsController.themeMode = data.dark ? "dark" : "light"
-        const button = page.shellContent.mineTabButton
+        const button = thirdButton(page)
         button.secondary = data.secondary
         button.enabled = data.enabled
         verify(Qt.colorEqual(button.background.color, data.fill), String(button.background.color))
@@ -178,7 +193,7 @@ TestCase {
         androidAccessibilityInput.touchModeEnabled = data.touch
         androidAccessibilityInput.recentTouch = data.touch
         const page = makePage(400)
-        const button = page.shellContent.collectTabButton
+        const button = firstButton(page)
         const guard = guardOf(button)
         verify(guard !== null)
         tryCompare(guard, "visible", data.profile === "android" && data.touch)
@@ -202,7 +217,7 @@ TestCase {
 
     function test_buttonIsWideEnoughForItsLabel() {
         const page = makePage()
-        const button = page.shellContent.orderTabButton
+        const button = secondButton(page)
         waitForRendering(button)
         const label = button.contentItem.children[0].children[1]
         verify(button.implicitWidth >= label.implicitWidth + 28, button.implicitWidth + " for " + label.implicitWidth)

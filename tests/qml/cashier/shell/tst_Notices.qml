@@ -38,7 +38,7 @@ TestCase {
         if (loginController.authenticated)
             loginController.logout()
         accessibilityAnnouncer.reset()
-        fileActionController.reset()
+        fileManager.clear()
     }
 
     function logIn() {
@@ -211,25 +211,31 @@ TestCase {
     }
 
     function test_exportReveal_data() {
+        // Files named here exist on disk; "missing/" ones do not, so the real controller refuses them.
         return [
-            { tag: "two exports close together", revealResult: true, paths: ["/tmp/a.xlsx", "/tmp/b.xlsx"],
-              revealed: ["/tmp/b.xlsx"], message: "" },
-            { tag: "reveal fails", revealResult: false, paths: ["/tmp/c.xlsx"], revealed: ["/tmp/c.xlsx"],
-              message: "订单已导出：/tmp/c.xlsx" },
-            { tag: "empty path", revealResult: true, paths: [""], revealed: [], message: "" }
+            { tag: "two exports close together", paths: ["first/a.xlsx", "second/b.xlsx"], opened: ["second"],
+              message: "" },
+            { tag: "reveal fails", paths: ["missing/c.xlsx"], opened: [], message: "订单已导出：%1" },
+            { tag: "empty path", paths: [""], opened: [], message: "" }
         ]
     }
 
     function test_exportReveal(data) {
         const page = makePage()
-        fileActionController.revealResult = data.revealResult
-        for (let i = 0; i < data.paths.length; ++i)
-            page.scheduleExportFileReveal(data.paths[i])
-        compare(fileActionController.revealedPaths, [])
+        let last = ""
+        for (let i = 0; i < data.paths.length; ++i) {
+            const relative = data.paths[i]
+            last = relative === "" ? ""
+                 : relative.startsWith("missing/") ? fileManager.createFile("x").replace(/x$/, relative)
+                 : fileManager.createFile(relative)
+            page.scheduleExportFileReveal(last)
+        }
+        compare(fileManager.openedFolders(), [])
         compare(page.exportRevealTimer.interval, 350)
         tryVerify(function () { return !page.exportRevealTimer.running }, 2000)
-        compare(fileActionController.revealedPaths, data.revealed)
-        compare(page.exportActionMessage, data.message)
+        const expected = data.opened.map(function (folder) { return last.substring(0, last.lastIndexOf("/")) })
+        tryVerify(function () { return JSON.stringify(fileManager.openedFolders()) === JSON.stringify(expected) }, 5000)
+        compare(page.exportActionMessage, data.message.replace("%1", last))
         compare(page.pendingExportRevealPath, "")
     }
 }

@@ -46,13 +46,13 @@ TestCase {
         tryCompare(app.cashierPage, "visible", true)
         tryVerify(function () { return isInside(app.activeFocusItem, app.cashierPage) }, 3000,
                   "focus inside the page, not on " + app.activeFocusItem)
-        compare(app.activeFocusItem, app.cashierPage.shellContent.collectTabButton)
+        compare(app.activeFocusItem, app.cashierPage.narrowShell.collectTabButton)
         compare(app.activeFocusItem.Accessible.name, "收款")
         // Tab walks the page's main tabs in order.
         keyClick(Qt.Key_Tab)
-        compare(app.activeFocusItem, app.cashierPage.shellContent.orderTabButton)
+        compare(app.activeFocusItem, app.cashierPage.narrowShell.orderTabButton)
         keyClick(Qt.Key_Tab)
-        compare(app.activeFocusItem, app.cashierPage.shellContent.mineTabButton)
+        compare(app.activeFocusItem, app.cashierPage.narrowShell.mineTabButton)
     }
 
     function test_restoredSessionStartsInThePage() {
@@ -61,6 +61,6 @@ TestCase {
         verify(loginController.login(), loginController.errorMessage)
         const app = createTemporaryObject(appComponent, testCase)
         tryCompare(app, "visible", true)
-        tryCompare(app, "activeFocusItem", app.cashierPage.shellContent.collectTabButton)
+        tryCompare(app, "activeFocusItem", app.cashierPage.narrowShell.collectTabButton)
     }
 }

@@ -4,6 +4,5 @@ import QtQuick
 // yet; each property becomes a root-context value of the same name. When a real
 // class arrives, the runner publishes it instead and its line here goes.
 QtObject {
-    property QtObject fileActionController: FileActionControllerStandIn {}
     property QtObject androidAccessibilityInput: FakeAndroidAccessibilityInput {}
 }

@@ -1,0 +1,306 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import MerloApp
+
+// The cashier's working area on the desktop collect tab: terminal, amount,
+// status, keypad and the buttons that start a payment. The logic is the page's.
+Rectangle {
+    id: panel
+
+    property Item page: null
+    readonly property alias terminalButton: terminalButton
+    readonly property alias amountField: desktopAmountField
+    readonly property alias deleteButton: deleteButton
+    readonly property alias resetButton: resetButton
+    readonly property alias inlineMessage: desktopCashierInlineMessage
+    readonly property alias keypadKeys: keypadRepeater
+    readonly property alias scanButton: scanButton
+    readonly property alias qrButton: qrButton
+    readonly property alias posCardButton: posCardButton
+    readonly property alias posScanButton: posScanButton
+    readonly property alias statusText: statusText
+    readonly property var keys: ["1", "2", "3", "+", "4", "5", "6", "-", "7", "8", "9", "×", "=", "0", ".", "÷"]
+
+    radius: 12
+    color: page.surfaceColor
+    border.width: 1
+    border.color: page.softBorderColor
+    Accessible.ignored: true
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 10
+        spacing: 6
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 10
+
+            Text {
+                text: qsTr("收款终端")
+                color: panel.page.primaryTextColor
+                font.pixelSize: 16
+                font.bold: true
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+
+            TerminalSelectorButton {
+                id: terminalButton
+
+                Layout.fillWidth: true
+                Layout.preferredHeight: 34
+                page: panel.page
+                text: panel.page.terminalSelectorText()
+                onClicked: {
+                    if (panel.page.terminals.length > 1)
+                        panel.page.terminalSheet.open()
+                    else
+                        paymentController.loadTerminals()
+                }
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+
+            Text {
+                Layout.fillWidth: true
+                text: qsTr("收款金额")
+                color: panel.page.primaryTextColor
+                font.pixelSize: 16
+                font.bold: true
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+
+            Text {
+                id: statusText
+
+                text: panel.page.paymentDisplayStatusText()
+                color: panel.page.paymentDisplayStatusColor()
+                font.pixelSize: 16
+                font.bold: true
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 8
+
+            StandardTextField {
+                id: desktopAmountField
+
+                Layout.fillWidth: true
+                Layout.preferredHeight: 36
+                text: cashierController.amountText
+                placeholderText: qsTr("请输入收款金额")
+                accessibleLabel: qsTr("收款金额")
+                textColor: "#111111"
+                fieldPlaceholderColor: "#777777"
+                fieldBackgroundColor: panel.page.amountDisplayColor
+                fieldBorderColor: panel.page.softBorderColor
+                focusBorderColor: panel.page.accentBorderColor
+                fieldRadius: 8
+                font.pixelSize: 24
+                font.bold: true
+                horizontalAlignment: TextInput.AlignRight
+                inputMethodHints: Qt.ImhFormattedNumbersOnly
+                validator: RegularExpressionValidator {
+                    regularExpression: /[0-9]*\.?[0-9]{0,2}/
+                }
+                // The amount being charged stays on screen while a payment runs.
+                readOnly: panel.page.paymentActionBusy()
+                Keys.onPressed: function (event) {
+                    if (panel.page.handleCashierAmountInputKey(event))
+                        event.accepted = true
+                }
+                onTextEdited: cashierController.replaceAmountText(text)
+                onActiveFocusChanged: {
+                    if (activeFocus)
+                        selectAll()
+                }
+                Component.onCompleted: panel.page.desktopAmountFocusItem = desktopAmountField
+            }
+
+            AmountDeleteButton {
+                id: deleteButton
+
+                Layout.preferredWidth: 42
+                Layout.preferredHeight: 36
+                page: panel.page
+                iconSize: 18
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 8
+
+            AmountResetButton {
+                id: resetButton
+
+                Layout.fillWidth: true
+                Layout.preferredHeight: 30
+                page: panel.page
+                textSize: 15
+            }
+
+            Text {
+                id: desktopCashierInlineMessage
+
+                function announceIfNeeded() {
+                    const message = text
+                    if (!panel.page.shouldAnnounceCashierInlineMessage(message, true))
+                        return
+                    Qt.callLater(function () {
+                        if (!desktopCashierInlineMessage.visible)
+                            return
+                        if (!panel.page.pageModalPopupOpen())
+                            desktopCashierInlineMessage.forceActiveFocus(Qt.OtherFocusReason)
+                        panel.page.announce(message)
+                    })
+                }
+
+                Layout.fillWidth: true
+                visible: text.length > 0
+                text: panel.page.cashierInlineMessageText()
+                color: "#e53935"
+                font.pixelSize: 12
+                elide: Text.ElideRight
+                horizontalAlignment: Text.AlignRight
+                activeFocusOnTab: visible
+                Accessible.role: Accessible.AlertMessage
+                Accessible.name: qsTr("提示信息，") + text
+                Accessible.focusable: visible
+                onTextChanged: announceIfNeeded()
+
+                FocusRing {
+                    backdrop: panel.page.surfaceColor
+                    ownerRadius: 4
+                }
+                onVisibleChanged: {
+                    if (visible)
+                        announceIfNeeded()
+                }
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 8
+
+            GridLayout {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                columns: 4
+                rowSpacing: 0
+                columnSpacing: 0
+                Accessible.ignored: true
+
+                Repeater {
+                    id: keypadRepeater
+
+                    model: panel.keys
+
+                    delegate: KeypadButton {
+                        required property string modelData
+
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        Layout.preferredHeight: 28
+                        page: panel.page
+                        text: modelData
+                        font.pixelSize: 15
+                        tabFocusable: false
+                        accent: modelData === "="
+                        onActivated: function (source) {
+                            const before = cashierController.amountText
+                            cashierController.pressKey(modelData)
+                            panel.page.a11yLog("keypad-press key=" + modelData + " source=" + source + " before=" + before
+                                               + " after=" + cashierController.amountText)
+                        }
+                    }
+                }
+            }
+
+            ColumnLayout {
+                Layout.preferredWidth: 150
+                Layout.fillHeight: true
+                spacing: 6
+
+                ActionButton {
+                    id: scanButton
+
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    page: panel.page
+                    text: panel.page.paymentActionButtonText(qsTr("扫码收款"))
+                    iconKind: "scanner"
+                    font.pixelSize: 15
+                    topPadding: 6
+                    bottomPadding: 6
+                    tapFeedback: true
+                    enabled: !panel.page.paymentActionBusy()
+                    onClicked: panel.page.startScan("payment")
+                }
+
+                ActionButton {
+                    id: qrButton
+
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    page: panel.page
+                    text: panel.page.paymentActionButtonText(qsTr("二维码收款"))
+                    iconKind: "qr"
+                    font.pixelSize: 15
+                    topPadding: 6
+                    bottomPadding: 6
+                    tapFeedback: true
+                    enabled: !panel.page.paymentActionBusy()
+                    onClicked: panel.page.createQrPayment()
+                }
+
+                ActionButton {
+                    id: posCardButton
+
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    page: panel.page
+                    secondary: true
+                    text: panel.page.paymentActionButtonText(qsTr("POS刷卡"))
+                    iconKind: "pos"
+                    font.pixelSize: 14
+                    topPadding: 5
+                    bottomPadding: 5
+                    tapFeedback: true
+                    visible: paymentController.lakalaMisAvailable
+                    enabled: visible && !panel.page.paymentActionBusy()
+                    onClicked: panel.page.createLakalaMisPayment(1)
+                }
+
+                ActionButton {
+                    id: posScanButton
+
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    page: panel.page
+                    secondary: true
+                    text: panel.page.paymentActionButtonText(qsTr("POS扫码"))
+                    iconKind: "pos"
+                    font.pixelSize: 14
+                    topPadding: 5
+                    bottomPadding: 5
+                    tapFeedback: true
+                    visible: paymentController.lakalaMisAvailable
+                    enabled: visible && !panel.page.paymentActionBusy()
+                    onClicked: panel.page.createLakalaMisPayment(2)
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,46 @@
+import QtQuick
+import QtQuick.Layouts
+import MerloApp
+
+// The desktop collect tab: payment and coupon panels side by side, the order list below.
+ColumnLayout {
+    id: tab
+
+    property Item page: null
+    readonly property int topPanelHeight: Math.max(300, Math.min(350, Math.round(height * 0.4)))
+    readonly property alias paymentPanel: paymentPanel
+
+    spacing: 12
+
+    RowLayout {
+        Layout.fillWidth: true
+        Layout.minimumHeight: tab.topPanelHeight
+        Layout.preferredHeight: tab.topPanelHeight
+        Layout.maximumHeight: tab.topPanelHeight
+        spacing: 12
+
+        DesktopPaymentPanel {
+            id: paymentPanel
+
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.preferredWidth: 1
+            page: tab.page
+        }
+
+        AreaPanelStandIn {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.preferredWidth: 1
+            page: tab.page
+            title: qsTr("团购验券")
+        }
+    }
+
+    AreaPanelStandIn {
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+        page: tab.page
+        title: qsTr("订单")
+    }
+}

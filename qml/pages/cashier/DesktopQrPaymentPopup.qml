@@ -1,0 +1,175 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import MerloApp
+
+// The running merchant-QR payment's code near the top of the page, with its
+// status, amount, and a success mark once the customer has paid.
+Popup {
+    id: popup
+
+    property Item page: null
+    readonly property alias qrImage: desktopQrPopupImage
+    readonly property alias successMark: successMark
+    readonly property alias queryButton: queryButton
+    readonly property alias cancelButton: cancelButton
+    readonly property bool successShown: page.qrPaymentSuccessVisible()
+    property QtObject accessibility: PopupAccessibility {
+        target: popup
+        name: qsTr("支付二维码")
+    }
+
+    modal: false
+    focus: true
+    closePolicy: Popup.NoAutoClose
+    padding: 14
+    width: Math.min(page.width - 120, 460)
+    height: column.implicitHeight + 28
+    x: Math.round((page.width - width) / 2)
+    y: 42
+
+    background: Rectangle {
+        radius: 14
+        color: popup.page.surfaceColor
+        border.width: 1
+        border.color: popup.page.softBorderColor
+    }
+
+    contentItem: ColumnLayout {
+        id: column
+
+        spacing: 10
+
+        RowLayout {
+            Layout.fillWidth: true
+
+            Text {
+                Layout.fillWidth: true
+                text: qsTr("支付二维码")
+                color: popup.page.primaryTextColor
+                font.pixelSize: 18
+                font.bold: true
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+
+            Text {
+                text: popup.page.paymentDisplayStatusText()
+                color: popup.page.paymentDisplayStatusColor()
+                font.pixelSize: 15
+                font.bold: true
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+        }
+
+        Text {
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            text: qsTr("收款金额 ") + popup.page.formatCents(paymentController.amountCents) + qsTr(" 元")
+            color: popup.page.accentColor
+            font.pixelSize: 16
+            font.bold: true
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+
+        Rectangle {
+            id: successMark
+
+            Layout.alignment: Qt.AlignHCenter
+            Layout.preferredWidth: 260
+            Layout.preferredHeight: 260
+            visible: popup.successShown
+            radius: 16
+            color: "#ecfdf5"
+            border.width: 1
+            border.color: "#16a34a"
+
+            Column {
+                anchors.centerIn: parent
+                spacing: 12
+
+                Rectangle {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: 86
+                    height: 86
+                    radius: 43
+                    color: "#16a34a"
+                    Accessible.ignored: true
+
+                    Text {
+                        anchors.centerIn: parent
+                        text: "✓"
+                        color: "#ffffff"
+                        font.pixelSize: 54
+                        font.bold: true
+                        Accessible.ignored: true
+                    }
+                }
+
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: qsTr("支付成功")
+                    color: "#16a34a"
+                    font.pixelSize: 24
+                    font.bold: true
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: qsTr("页面即将关闭")
+                    color: popup.page.secondaryTextColor
+                    font.pixelSize: 15
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+            }
+        }
+
+        Image {
+            id: desktopQrPopupImage
+
+            Layout.alignment: Qt.AlignHCenter
+            Layout.preferredWidth: 260
+            Layout.preferredHeight: 260
+            visible: !popup.successShown
+            source: popup.page.paymentQrCode().length > 0 ? paymentController.qrCodeSource : ""
+            fillMode: Image.PreserveAspectFit
+            cache: false
+            Accessible.ignored: true
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            visible: !popup.successShown
+            spacing: 8
+
+            ActionButton {
+                id: queryButton
+
+                page: popup.page
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                secondary: true
+                text: qsTr("查询支付状态")
+                enabled: Number(paymentController.orderId) > 0
+                onClicked: paymentController.pollPaymentStatus()
+            }
+
+            ActionButton {
+                id: cancelButton
+
+                page: popup.page
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                secondary: true
+                text: qsTr("取消支付")
+                Accessible.name: qsTr("取消当前二维码支付")
+                onClicked: popup.page.requestCancelQrPayment()
+            }
+        }
+    }
+}

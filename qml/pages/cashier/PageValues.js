@@ -1,0 +1,260 @@
+.pragma library
+
+// Pure value helpers of the cashier page. The page's root functions of the same
+// names call these, handing in what they read from controllers.
+
+// Short links of Douyin group-buy coupons start with this.
+var DOUYIN_SHORT_LINK_PREFIX = "https://v.douyin.com/"
+
+// Largest cents value the int settings can hold.
+var MAX_INT_CENTS = 2147483647
+
+var keypadNames = { "+": "加号", "-": "减号", "×": "乘号", "÷": "除号", "=": "等于", ".": "小数点" }
+
+function textOf(value) {
+    return value === undefined || value === null ? "" : String(value)
+}
+
+function keypadAccessibleName(key) {
+    var text = textOf(key)
+    return keypadNames.hasOwnProperty(text) ? keypadNames[text] : text
+}
+
+function parseRecords(json) {
+    var text = textOf(json)
+    if (text.length === 0)
+        return []
+    var parsed
+    try {
+        parsed = JSON.parse(text)
+    } catch (e) {
+        return []
+    }
+    if (parsed === null || parsed === undefined)
+        return []
+    var members = ["records", "list", "items", "rows"]
+    if (typeof parsed === "object" && !Array.isArray(parsed)) {
+        for (var i = 0; i < members.length; ++i) {
+            if (Array.isArray(parsed[members[i]]))
+                return parsed[members[i]]
+        }
+    }
+    return Array.isArray(parsed) ? parsed : []
+}
+
+function firstValue(object, keys, fallback) {
+    if (object === undefined || object === null)
+        return fallback
+    for (var i = 0; i < keys.length; ++i) {
+        var value = object[keys[i]]
+        if (value !== undefined && value !== null && value !== "")
+            return value
+    }
+    return fallback
+}
+
+function isZeroLike(text) {
+    return /^[+-]?(0+|0*\.0+)$/.test(text)
+}
+
+function identifierTextValue(value) {
+    var text = textOf(value).trim()
+    return text.length === 0 || isZeroLike(text) ? "" : text
+}
+
+function numberValue(value, fallback) {
+    if (value === undefined || value === null || value === "")
+        return fallback
+    var number = Number(value)
+    return isNaN(number) ? fallback : number
+}
+
+function formatCents(cents) {
+    var number = cents === undefined || cents === null ? 0 : Number(cents)
+    return (number / 100).toFixed(2)
+}
+
+function formatCompactCents(cents) {
+    var text = formatCents(cents)
+    if (text.endsWith(".00"))
+        return text.substring(0, text.length - 3)
+    if (/\.\d0$/.test(text))
+        return text.substring(0, text.length - 1)
+    return text
+}
+
+function formatYuan(value) {
+    var number = value === undefined || value === null ? 0 : Number(value)
+    return number.toFixed(2)
+}
+
+function normalizedAmountText(value) {
+    var text = textOf(value).trim()
+    text = text.replace(/[￥¥元\s]/g, "")
+    text = text.replace(/，/g, ",").replace(/[。．]/g, ".")
+    if (text.indexOf(".") < 0 && text.indexOf(",") >= 0) {
+        if (/^,\d{1,2}$/.test(text) || /^\d{1,5},\d{0,2}$/.test(text))
+            text = text.replace(",", ".")
+        else
+            text = text.replace(/,/g, "")
+    } else if (text.indexOf(".") >= 0) {
+        text = text.replace(/,/g, "")
+    }
+    if (text.startsWith("."))
+        text = "0" + text
+    return text
+}
+
+function amountCentsFromText(value) {
+    var text = normalizedAmountText(value)
+    var match = /^(\d+)(?:\.(\d{0,2}))?$/.exec(text)
+    if (!match)
+        return 0
+    var yuan = Number(match[1])
+    var cents = Number(((match[2] || "") + "00").substring(0, 2))
+    return Math.max(0, Math.round(yuan * 100 + cents))
+}
+
+function isUnattendedAmountText(value) {
+    return /^\d{1,5}(\.\d{0,2})?$/.test(normalizedAmountText(value))
+}
+
+function isDouyinCouponCode(code) {
+    return textOf(code).trim().toLowerCase().startsWith(DOUYIN_SHORT_LINK_PREFIX)
+}
+
+function isMeituanCouponCode(code) {
+    return /^\d{11,14}$/.test(textOf(code).trim())
+}
+
+function isPaymentAuthCode(code) {
+    var text = textOf(code).trim()
+    return /^\d{18,20}$/.test(text) && /^(1[345]|62|2[5-9]|30)/.test(text)
+}
+
+function unattendedInputKind(value) {
+    var text = textOf(value).trim()
+    if (text.length === 0)
+        return "empty"
+    if (isPaymentAuthCode(text))
+        return "payment"
+    if (isDouyinCouponCode(text) || isMeituanCouponCode(text))
+        return "coupon"
+    if (isUnattendedAmountText(text))
+        return "amount"
+    return "coupon"
+}
+
+// storeName: the account's store name; terminalName: the selected terminal's display name.
+function currentStoreName(storeName, terminalName) {
+    var store = textOf(storeName).trim()
+    if (store.length > 0)
+        return store
+    var terminal = textOf(terminalName)
+    var separator = terminal.indexOf(" - ")
+    if (separator > 0)
+        return terminal.substring(0, separator)
+    return qsTr("收款")
+}
+
+function voiceTerminalIdList(stored) {
+    var text = textOf(stored)
+    if (text.length === 0)
+        return []
+    var pieces = text.split(",")
+    var list = []
+    for (var i = 0; i < pieces.length; ++i) {
+        var id = identifierTextValue(pieces[i])
+        if (id.length > 0 && list.indexOf(id) < 0)
+            list.push(id)
+    }
+    return list
+}
+
+// The stored list after the change, or null when the id is not a terminal id.
+function voiceTerminalIdsWith(stored, terminalId, selected) {
+    var id = identifierTextValue(terminalId)
+    if (id.length === 0)
+        return null
+    var list = voiceTerminalIdList(stored)
+    var index = list.indexOf(id)
+    if (selected && index < 0)
+        list.push(id)
+    else if (!selected && index >= 0)
+        list.splice(index, 1)
+    return list.join(",")
+}
+
+function serialScannerPortNames(configured, available) {
+    var names = []
+    var first = textOf(configured).trim()
+    if (first.length > 0)
+        names.push(first)
+    var others = available || []
+    for (var i = 0; i < others.length; ++i) {
+        var name = textOf(others[i]).trim()
+        if (name.length > 0 && names.indexOf(name) < 0)
+            names.push(name)
+    }
+    return names
+}
+
+function modeIndex(model, value) {
+    var list = model || []
+    if (list.length === 0)
+        return -1
+    var wanted = value === undefined || value === null || value === 0 || value === false ? "" : String(value)
+    for (var i = 0; i < list.length; ++i) {
+        if (textOf(list[i] ? list[i].value : undefined) === wanted)
+            return i
+    }
+    return 0
+}
+
+function modeValue(model, index) {
+    var list = model || []
+    if (index < 0 || index >= list.length)
+        return ""
+    return textOf(list[index].value)
+}
+
+function modeLabel(model, value) {
+    var list = model || []
+    var index = modeIndex(list, value)
+    return index < 0 ? "" : textOf(list[index].label)
+}
+
+var paymentMethodKeys = ["PaymentStr", "paymentStr", "PaymentMethodStr", "paymentMethodStr", "PayTypeStr",
+                         "payTypeStr", "ChannelStr", "channelStr", "PayType", "payType", "paymentMethod",
+                         "PaymentMethod", "payMethod", "PayMethod", "channel", "Channel", "payChannel",
+                         "PayChannel"]
+
+function paymentMethodToken(order) {
+    return textOf(firstValue(order, paymentMethodKeys, "")).trim().toLowerCase()
+}
+
+// statusNumber: the order's status number, or undefined when it has none.
+function paymentMethodText(order, statusNumber) {
+    var token = paymentMethodToken(order)
+    if (token.length === 0 && statusNumber === 0)
+        return ""
+    if (token === "wx" || token === "wechat" || token.indexOf("微信") >= 0)
+        return qsTr("微信")
+    if (token === "alipay" || token.indexOf("支付宝") >= 0)
+        return qsTr("支付宝")
+    if (token === "unionpay" || token === "unpay" || token.indexOf("银联") >= 0 || token.indexOf("云闪付") >= 0)
+        return qsTr("银联")
+    if (token === "dc" || token.indexOf("数字") >= 0)
+        return qsTr("数字人民币")
+    if (token === "lakala" || token === "lakala_mis_card" || token === "lakala_mis_scan" || token.indexOf("拉卡拉") >= 0)
+        return qsTr("拉卡拉POS")
+    if (token.length > 0)
+        return token
+    return qsTr("移动支付")
+}
+
+// Cents for the default-amount setting, or -1 when the text is beyond what the setting holds.
+function defaultAmountCentsFromText(value) {
+    var cents = amountCentsFromText(value)
+    return cents > MAX_INT_CENTS ? -1 : cents
+}

@@ -1,0 +1,374 @@
+import QtQuick
+import QtTest
+import MerloApp
+
+// The desktop collect tab on the real payment and keypad controllers and the
+// fake merchant backend: terminals, keyboard amount entry, a merchant-QR payment
+// with its popup, status polls, a push that ends it, and the cancel dialog.
+TestCase {
+    id: testCase
+
+    name: "PaymentFlow"
+    when: windowShown
+    visible: true
+    width: 1280
+    height: 800
+
+    readonly property string qrLink: "weixin://wxpay/bizpayurl?pr=Norvaly1250"
+
+    Component {
+        id: pageComponent
+
+        CashierPage {
+            width: 1280
+            height: 800
+        }
+    }
+
+    Component {
+        id: paymentTabComponent
+
+        Item {
+            property alias tab: tab
+
+            CashierPage {
+                id: ownPage
+
+                width: 1280
+                height: 800
+                visible: false
+            }
+
+            DesktopPaymentTab {
+                id: tab
+
+                page: ownPage
+                width: 800
+            }
+        }
+    }
+
+    SignalSpy {
+        id: clickSpy
+
+        signalName: "clicked"
+    }
+
+    function init() {
+        AppPlatform.profile = "windows"
+        settingsController.themeMode = "light"
+        settingsController.pageTheme = "orange"
+        settingsController.storeOrderKeys = ""
+        if (loginController.authenticated)
+            loginController.logout()
+        paymentController.clearPaymentResult()
+        cashierController.clear()
+        accessibilityAnnouncer.reset()
+    }
+
+    function terminal(id, name, shopId, shopName) {
+        return { id: id, name: name, shopId: shopId, shopName: shopName }
+    }
+
+    function serveTerminals(list) {
+        fakeBackend.setJsonRoute("GET", "/terminal/list/client", { code: 0, data: list })
+    }
+
+    function logIn() {
+        loginController.account = "demo"
+        loginController.password = "demo1234"
+        verify(loginController.login(), "logged in on the fake backend: " + loginController.errorMessage)
+    }
+
+    function makePage() {
+        const page = createTemporaryObject(pageComponent, testCase)
+        verify(page !== null, "the page loads")
+        // The page focuses its amount field on the next turn; let that happen first.
+        wait(0)
+        return page
+    }
+
+    function panelOf(page) {
+        return page.shellContent.paymentTab.paymentPanel
+    }
+
+    // Logged in with terminal 9 of the demo shop selected, the page on the collect tab.
+    function readyPage() {
+        serveTerminals([terminal(9, "一号收银台", 1, "演示门店")])
+        logIn()
+        const page = makePage()
+        page.loadPaymentTerminals()
+        tryCompare(paymentController, "terminalId", 9, 5000)
+        tryCompare(page.terminals, "length", 1)
+        return page
+    }
+
+    function typeAmount(page, keys) {
+        page.forceActiveFocus()
+        for (let i = 0; i < keys.length; ++i)
+            keyClick(keys[i])
+    }
+
+    function startQrPayment(page) {
+        fakeBackend.setJsonRoute("POST", "/transaction/qrCode", { code: 0, data: { id: 9001, codeUrl: qrLink } })
+        fakeBackend.setJsonRoute("POST", "/transaction/9001/sync", { code: 0, data: { status: "WAITING" } })
+        typeAmount(page, "12.5")
+        compare(cashierController.amountText, "12.5")
+        const qrButton = panelOf(page).qrButton
+        compare(qrButton.text, "二维码收款12.5元")
+        fakeBackend.clearRequests()
+        mouseClick(qrButton)
+        tryCompare(page.desktopQrPaymentPopup, "opened", true)
+    }
+
+    function test_oneTerminalIsSelectedWithoutTheSheet() {
+        const page = readyPage()
+        wait(0)
+        verify(!page.terminalSheet.visible)
+        compare(page.terminalSelectorText(), "演示门店 - 一号收银台")
+        compare(panelOf(page).terminalButton.text, "演示门店 - 一号收银台")
+    }
+
+    function test_twoTerminalsPromptOnceAfterALoad() {
+        serveTerminals([terminal(9, "一号", 1, "演示门店"), terminal(10, "二号", 1, "演示门店")])
+        logIn()
+        const page = makePage()
+        page.loadPaymentTerminals()
+        tryCompare(page.terminalSheet, "opened", true, 5000)
+        compare(page.terminalSheet.listView.count, 2)
+        mouseClick(page.terminalSheet.cancelButton)
+        tryCompare(page.terminalSheet, "visible", false)
+        // A later terminal signal finds the prompt spent.
+        page.maybePromptTerminalSelection()
+        paymentController.loadTerminalsAsync()
+        tryCompare(paymentController, "terminalsJson", paymentController.terminalsJson)
+        wait(50)
+        verify(!page.terminalSheet.visible)
+        compare(page.terminalSelectorText(), "请选择收款终端")
+    }
+
+    function test_aChoiceIsStoredUnderTheTerminalKey() {
+        serveTerminals([terminal(9, "一号", 1, "演示门店"), terminal(10, "二号", 1, "演示门店")])
+        logIn()
+        const page = makePage()
+        page.loadPaymentTerminals()
+        tryCompare(page.terminalSheet, "opened", true, 5000)
+        const list = page.terminalSheet.listView
+        tryCompare(list, "activeFocus", true)
+        keyClick(Qt.Key_Down)
+        keyClick(Qt.Key_Return)
+        tryCompare(page.terminalSheet, "visible", false)
+        compare(paymentController.terminalIdText, "10")
+        compare(String(settingsFixture.stationValue("payment/terminalId")), "10")
+    }
+
+    function test_searchFieldShowsAboveTenTerminals_data() {
+        return [{ tag: "ten", count: 10, shown: false }, { tag: "eleven", count: 11, shown: true }]
+    }
+
+    function test_searchFieldShowsAboveTenTerminals(data) {
+        const list = []
+        for (let i = 0; i < data.count; ++i)
+            list.push(terminal(100 + i, "终端" + i, 1, "演示门店"))
+        serveTerminals(list)
+        logIn()
+        const page = makePage()
+        page.loadPaymentTerminals()
+        tryCompare(page.terminalSheet, "opened", true, 5000)
+        compare(page.terminalSheet.searchField.visible, data.shown)
+        if (!data.shown)
+            return
+        page.terminalSheet.searchField.forceActiveFocus()
+        keyClick(Qt.Key_1)
+        keyClick(Qt.Key_1)
+        keyClick(Qt.Key_0)
+        compare(page.terminalSearchText, "110")
+        compare(page.filteredTerminals().map(function (t) { return t.name }), ["终端10"])
+        page.terminalSearchText = "  终端3 "
+        compare(page.filteredTerminals().map(function (t) { return t.name }), ["终端3"])
+        page.terminalSearchText = "无此终端"
+        verify(page.terminalSheet.emptyText.visible)
+    }
+
+    function test_shopsMissingFromTheStoreOrderSortLast() {
+        serveTerminals([terminal(1, "B", 1, "一店"), terminal(2, "A", 2, "二店"), terminal(3, "C", 3, "三店"),
+                        terminal(4, "A", 1, "一店")])
+        logIn()
+        settingsController.storeOrderKeys = '["shop:3","shop:2"]'
+        const page = makePage()
+        page.loadPaymentTerminals()
+        tryVerify(function () { return page.terminals.length === 4 }, 5000,
+                  "loaded: " + paymentController.terminalsJson + " " + paymentController.errorMessage)
+        compare(page.orderedTerminals().map(function (t) { return t.id }), ["3", "2", "4", "1"])
+    }
+
+    function test_qrPaymentEndsByPush() {
+        const page = readyPage()
+        pushLink.start([9])
+        tryVerify(function () { return pushLink.connected() }, 5000)
+        startQrPayment(page)
+
+        const creates = fakeBackend.requestsTo("/transaction/qrCode")
+        compare(creates.length, 1)
+        compare(JSON.parse(creates[0].body).amount, 12.5)
+        compare(paymentController.amountCents, 1250)
+        const popup = page.desktopQrPaymentPopup
+        compare(popup.width, 460)
+        const shot = qrReader.screenshotPath("cashier-qr-image")
+        tryVerify(function () { return popup.qrImage.status === Image.Ready }, 5000)
+        let grabbed = false
+        popup.qrImage.grabToImage(function (result) {
+            grabbed = result.saveToFile(shot)
+        })
+        tryVerify(function () { return grabbed }, 5000)
+        compare(qrReader.decodeFile(shot), qrLink)
+        grabImage(page.Window.window.contentItem).save(qrReader.screenshotPath("cashier-desktop-qr-popup"))
+
+        // Polls run every 3 s on the collect tab.
+        compare(page.paymentStatusPollTimer.interval, 3000)
+        verify(page.paymentStatusPollTimer.running)
+        tryVerify(function () { return fakeBackend.requestsTo("/transaction/9001/sync").length >= 1 }, 5000)
+
+        tryVerify(function () { return !page.activeOrdersRefreshTimer.running }, 5000)
+        const refreshesBefore = page.activeOrdersRefreshCount
+        const notice = { _type: "orderNotify", _requestId: "n1",
+                         order: { id: 9001, terminalId: 9, status: 1, amount: 12.5, payType: "WX" } }
+        compare(fakeBackend.pushText(JSON.stringify(notice)), 1)
+        tryCompare(paymentController, "stateText", "支付成功", 5000)
+        verify(popup.successMark.visible)
+        verify(!popup.qrImage.visible)
+        compare(panelOf(page).statusText.text, "支付成功")
+        compare(String(panelOf(page).statusText.color), "#16a34a")
+        compare(cashierController.amountText, "0.00")
+        // The push, the state change and the success signal all ask; the lists reload once, 80 ms later.
+        compare(page.activeOrdersRefreshTimer.interval, 80)
+        tryCompare(page, "activeOrdersRefreshCount", refreshesBefore + 1)
+        wait(150)
+        compare(page.activeOrdersRefreshCount, refreshesBefore + 1)
+        verify(page.paymentSuccessResetTimer.running)
+        compare(page.paymentSuccessResetTimer.interval, 5000)
+        tryCompare(popup, "visible", false, 7000)
+        compare(paymentController.stateText, "未支付")
+    }
+
+    function test_pollsOnlyOnTheCollectTab() {
+        const page = readyPage()
+        startQrPayment(page)
+        verify(page.paymentStatusPollTimer.running)
+        page.activeTab = 1
+        verify(!page.paymentStatusPollTimer.running)
+        page.activeTab = 0
+        verify(page.paymentStatusPollTimer.running)
+    }
+
+    function test_cancelDialog() {
+        const page = readyPage()
+        startQrPayment(page)
+        const popup = page.desktopQrPaymentPopup
+        const dialog = page.cancelQrPaymentDialog
+
+        mouseClick(popup.cancelButton)
+        tryCompare(dialog, "opened", true)
+        mouseClick(dialog.keepWaitingButton)
+        tryCompare(dialog, "visible", false)
+        compare(paymentController.orderId, 9001)
+        verify(popup.visible)
+        verify(page.paymentStatusPollTimer.running)
+
+        mouseClick(popup.cancelButton)
+        tryCompare(dialog, "opened", true)
+        fakeBackend.clearRequests()
+        mouseClick(dialog.confirmButton)
+        tryCompare(dialog, "visible", false)
+        tryCompare(popup, "visible", false)
+        compare(paymentController.orderId, 0)
+        compare(paymentController.stateText, "未支付")
+        verify(!page.paymentActionBusy())
+        tryCompare(panelOf(page).amountField, "activeFocus", true)
+        compare(fakeBackend.requests().length, 0)
+    }
+
+    function test_busyPaymentTakesNoDigits() {
+        const page = readyPage()
+        startQrPayment(page)
+        verify(page.paymentActionBusy())
+        verify(!panelOf(page).qrButton.enabled)
+        typeAmount(page, "37")
+        compare(cashierController.amountText, "12.5")
+        // Typed into the focused amount field, the keys change nothing either.
+        const field = panelOf(page).amountField
+        verify(field.readOnly)
+        field.forceActiveFocus()
+        keyClick(Qt.Key_7)
+        keyClick(Qt.Key_Backspace)
+        compare(field.text, "12.5")
+        compare(cashierController.amountText, "12.5")
+        // Escape still clears the keypad, not the payment.
+        page.forceActiveFocus()
+        keyClick(Qt.Key_Escape)
+        compare(cashierController.amountText, "0.00")
+        compare(paymentController.orderId, 9001)
+    }
+
+    function test_keyboardAmountEntry_data() {
+        return [
+            { tag: "digits and point", keys: "12.5", amount: "12.5" },
+            { tag: "star is times", keys: "3*4", amount: "4", preview: 1200 },
+            { tag: "comma is point", keys: "7,2", amount: "7.2" }
+        ]
+    }
+
+    function test_keyboardAmountEntry(data) {
+        const page = readyPage()
+        typeAmount(page, data.keys)
+        compare(cashierController.amountText, data.amount)
+        if (data.preview !== undefined)
+            compare(cashierController.previewAmountCents, data.preview)
+        keyClick(Qt.Key_5, Qt.ControlModifier)
+        compare(cashierController.amountText, data.amount)
+        keyClick(Qt.Key_Return)
+        compare(page.standInCalls[page.standInCalls.length - 1].name, "startScan")
+    }
+
+    function test_railEnterActivatesOnce() {
+        const page = makePage()
+        const button = page.shellContent.desktopMineNavButton
+        clickSpy.target = button
+        clickSpy.clear()
+        button.forceActiveFocus()
+        keyClick(Qt.Key_Return, Qt.ControlModifier)
+        compare(clickSpy.count, 0)
+        compare(page.activeTab, 0)
+        keyClick(Qt.Key_Return)
+        compare(clickSpy.count, 1)
+        compare(page.activeTab, 2)
+        page.shellContent.focusMainTabButton(1)
+        verify(page.shellContent.desktopOrderNavButton.activeFocus)
+    }
+
+    function test_panelRowHeight_data() {
+        return [{ tag: "700", height: 700, row: 300 }, { tag: "800", height: 800, row: 320 },
+                { tag: "1000", height: 1000, row: 350 }]
+    }
+
+    function test_panelRowHeight(data) {
+        const tab = createTemporaryObject(paymentTabComponent, testCase).tab
+        tab.height = data.height
+        compare(tab.topPanelHeight, data.row)
+        compare(tab.paymentPanel.height, data.row)
+    }
+
+    function test_screenshots_data() {
+        return [{ tag: "light", theme: "orange", mode: "light", file: "cashier-desktop-collect-light" },
+                { tag: "purple dark", theme: "purple", mode: "dark", file: "cashier-desktop-collect-purple-dark" }]
+    }
+
+    function test_screenshots(data) {
+        settingsController.pageTheme = data.theme
+        settingsController.themeMode = data.mode
+        const page = readyPage()
+        typeAmount(page, "12.5")
+        waitForRendering(page)
+        grabImage(page.Window.window.contentItem).save(qrReader.screenshotPath(data.file))
+    }
+}
