@@ -13,4 +13,17 @@ struct ApiRequest {
     QMap<QString, QString> headers;
     QJsonObject body;
     int timeoutMs = 60000;
+
+    // The method as sent on the wire: anything but Post and Patch goes as GET.
+    static QString methodName(int method)
+    {
+        switch (method) {
+        case Post:
+            return QStringLiteral("POST");
+        case Patch:
+            return QStringLiteral("PATCH");
+        default:
+            return QStringLiteral("GET");
+        }
+    }
 };

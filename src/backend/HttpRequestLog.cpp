@@ -151,18 +151,6 @@ const QRegularExpression& serverCodePattern()
     return pattern;
 }
 
-QString methodName(int method)
-{
-    switch (method) {
-    case ApiRequest::Post:
-        return QStringLiteral("POST");
-    case ApiRequest::Patch:
-        return QStringLiteral("PATCH");
-    default:
-        return QStringLiteral("GET");
-    }
-}
-
 QString jsonTypeName(const QJsonValue& value)
 {
     switch (value.type()) {
@@ -198,7 +186,7 @@ void writeLine(QtMsgType level, const char* text, const QJsonObject& fields)
 HttpRequestLog::HttpRequestLog(const ApiRequest& request, const QUrl& url, bool asynchronous)
 {
     m_fields.insert(QStringLiteral("requestId"), QUuid::createUuid().toString(QUuid::WithoutBraces));
-    m_fields.insert(QStringLiteral("method"), methodName(request.method));
+    m_fields.insert(QStringLiteral("method"), ApiRequest::methodName(request.method));
     m_fields.insert(QStringLiteral("url"), redactedUrl(url));
     m_timer.start();
 

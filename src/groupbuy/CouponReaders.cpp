@@ -67,15 +67,7 @@ bool isDouyinLink(const QString& code)
 // The certificates of a parsed raw response: an array, or an array held as JSON text.
 QJsonArray certificatesOf(const QJsonObject& root)
 {
-    const QJsonValue value = firstJsonValue(root, certificateKeys);
-    if (value.isArray())
-        return value.toArray();
-    if (value.isString()) {
-        const QJsonDocument document = QJsonDocument::fromJson(value.toString().trimmed().toUtf8());
-        if (document.isArray())
-            return document.array();
-    }
-    return {};
+    return jsonArrayValue(root, certificateKeys);
 }
 
 bool isZelForm(const QString& code, int type)

@@ -124,14 +124,7 @@ QByteArray canonicalJson(const QJsonValue& value)
 
 QString zelSignatureMethod(int method)
 {
-    switch (method) {
-    case ApiRequest::Post:
-        return QStringLiteral("POST");
-    case ApiRequest::Patch:
-        return QStringLiteral("PATCH");
-    default:
-        return QStringLiteral("GET");
-    }
+    return ApiRequest::methodName(method);
 }
 
 QString zelSignaturePath(const QString& path)

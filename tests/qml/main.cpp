@@ -1,3 +1,4 @@
+#include "QmlContextFakes.h"
 #include <QApplication>
 #include <QMetaProperty>
 #include <QQmlComponent>
@@ -24,19 +25,7 @@ public slots:
     void qmlEngineAvailable(QQmlEngine* engine)
     {
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        QQmlComponent component(
-            engine, QUrl::fromLocalFile(QStringLiteral(CASHIER_QML_TEST_SUPPORT_DIR "/TestControllers.qml")));
-        QObject* fakes = component.create();
-        if (!fakes) {
-            qFatal("QML test fakes failed to load: %s", qPrintable(component.errorString()));
-            return;
-        }
-        fakes->setParent(engine);
-        const QMetaObject* meta = fakes->metaObject();
-        for (int i = QObject::staticMetaObject.propertyCount(); i < meta->propertyCount(); ++i) {
-            const QMetaProperty property = meta->property(i);
-            engine->rootContext()->setContextProperty(QString::fromLatin1(property.name()), property.read(fakes));
-        }
+        publishQmlContextFakes(engine, QStringLiteral(CASHIER_QML_TEST_SUPPORT_DIR "/TestControllers.qml"));
     }
 };
 

@@ -1,3 +1,4 @@
+#include "QmlContextFakes.h"
 #include "ShellFixture.h"
 #include "TestFolders.h"
 
@@ -40,19 +41,7 @@ public slots:
         if (!fixture->isReady())
             qFatal("The fake merchant backend did not start");
 
-        QQmlComponent component(
-            engine, QUrl::fromLocalFile(QStringLiteral(CASHIER_QML_CASHIER_SUPPORT_DIR "/PendingControllers.qml")));
-        QObject* pending = component.create();
-        if (!pending) {
-            qFatal("QML stand-ins failed to load: %s", qPrintable(component.errorString()));
-            return;
-        }
-        pending->setParent(engine);
-        const QMetaObject* meta = pending->metaObject();
-        for (int i = QObject::staticMetaObject.propertyCount(); i < meta->propertyCount(); ++i) {
-            const QMetaProperty property = meta->property(i);
-            engine->rootContext()->setContextProperty(QString::fromLatin1(property.name()), property.read(pending));
-        }
+        publishQmlContextFakes(engine, QStringLiteral(CASHIER_QML_CASHIER_SUPPORT_DIR "/PendingControllers.qml"));
     }
 };
 
