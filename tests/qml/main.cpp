@@ -1,3 +1,5 @@
+#include "core/TextCollation.h"
+
 #include <QApplication>
 #include <QMetaProperty>
 #include <QQmlComponent>
@@ -37,6 +39,7 @@ public slots:
             const QMetaProperty property = meta->property(i);
             engine->rootContext()->setContextProperty(QString::fromLatin1(property.name()), property.read(fakes));
         }
+        engine->rootContext()->setContextProperty(QStringLiteral("textCollation"), new TextCollation(engine));
     }
 };
 
