@@ -591,17 +591,20 @@ Item {
     function terminalSortOrder(entries) {
         if (hasTextCollation)
             return textCollation.sortedOrder(entries.stores, entries.shops, entries.names, entries.ids)
+        return localeTerminalSortOrder(entries)
+    }
+
+    // The same order through localeCompare, for an engine without the collation helper.
+    function localeTerminalSortOrder(entries) {
+        function compareTexts(texts, a, b) {
+            return texts[a] === texts[b] ? 0 : texts[a].localeCompare(texts[b])
+        }
         const rows = entries.terminals.map(function (terminal, row) { return row })
         rows.sort(function (a, b) {
             if (entries.stores[a] !== entries.stores[b])
                 return entries.stores[a] - entries.stores[b]
-            const keys = [entries.shops, entries.names, entries.ids]
-            for (let k = 0; k < keys.length; ++k) {
-                const order = keys[k][a] === keys[k][b] ? 0 : keys[k][a].localeCompare(keys[k][b])
-                if (order !== 0)
-                    return order
-            }
-            return a - b
+            return compareTexts(entries.shops, a, b) || compareTexts(entries.names, a, b)
+                    || compareTexts(entries.ids, a, b) || a - b
         })
         return rows
     }

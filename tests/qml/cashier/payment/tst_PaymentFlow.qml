@@ -247,6 +247,8 @@ TestCase {
         }).map(function (t) { return t.id })
         compare(page.orderedTerminals().map(function (t) { return t.id }), expected)
         verify(expected.indexOf("200") >= 0)
+        const entries = page.terminalSortEntries()
+        compare(page.localeTerminalSortOrder(entries).map(function (row) { return entries.terminals[row].id }), expected)
     }
 
     function test_qrPaymentEndsByPush() {
