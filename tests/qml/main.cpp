@@ -1,5 +1,3 @@
-#include "core/TextCollation.h"
-
 #include <QApplication>
 #include <QMetaProperty>
 #include <QQmlComponent>
@@ -9,6 +7,8 @@
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest>
+
+#include "core/TextCollation.h"
 
 Q_IMPORT_QML_PLUGIN(MerloAppPlugin)
 
@@ -25,6 +25,7 @@ public slots:
     // names the program gives its controllers.
     void qmlEngineAvailable(QQmlEngine* engine)
     {
+        engine->rootContext()->setContextProperty(QStringLiteral("textCollation"), new TextCollation(engine));
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
         QQmlComponent component(
             engine, QUrl::fromLocalFile(QStringLiteral(CASHIER_QML_TEST_SUPPORT_DIR "/TestControllers.qml")));
@@ -39,7 +40,6 @@ public slots:
             const QMetaProperty property = meta->property(i);
             engine->rootContext()->setContextProperty(QString::fromLatin1(property.name()), property.read(fakes));
         }
-        engine->rootContext()->setContextProperty(QStringLiteral("textCollation"), new TextCollation(engine));
     }
 };
 
