@@ -2,6 +2,7 @@
 // locale sort, search) over a merchant's terminal records, against the same ordering and
 // search written in C++ with QCollator.
 #include "BenchTable.h"
+#include "core/TextCollation.h"
 
 #include <QCollator>
 #include <QGuiApplication>
@@ -94,6 +95,7 @@ int main(int argc, char** argv)
     const bench::Options options = bench::parseOptions(argc, argv);
     const int count = options.quick ? 200 : 2000;
 
+    TextCollation textCollation;
     QQmlEngine engine;
     engine.addImportPath(u"qrc:/qt/qml"_s);
     QQmlPropertyMap settings;
@@ -123,6 +125,8 @@ int main(int argc, char** argv)
     cashier.insert(u"errorMessage"_s, QString());
     engine.rootContext()->setContextProperty(u"paymentController"_s, &payment);
     engine.rootContext()->setContextProperty(u"cashierController"_s, &cashier);
+    // Published as the station's start-up does.
+    engine.rootContext()->setContextProperty(u"textCollation"_s, &textCollation);
 
     QQmlComponent pageComponent(&engine);
     pageComponent.setData(

@@ -554,28 +554,68 @@ Item {
         return value === undefined || value === null ? "" : String(value)
     }
 
-    function orderedTerminals() {
-        // Each record's sort keys are read once; the store order is looked up once per key.
+    readonly property bool hasTextCollation: typeof textCollation !== "undefined" && textCollation !== null
+    // Sort keys and search blobs of `terminals`, built once per list or store order change
+    // rather than on every search keystroke.
+    // The cache lives in a constant holder so filling it from inside a binding notifies nothing.
+    property int terminalsRevision: 0
+    readonly property var terminalSortState: ({ cache: null })
+    onTerminalsChanged: ++terminalsRevision
+
+    function terminalSortEntries() {
+        const storeOrder = hasSettings ? String(settingsController.storeOrderKeys || "") : ""
+        const cache = terminalSortState.cache
+        if (cache && cache.revision === terminalsRevision && cache.storeOrder === storeOrder)
+            return cache
         const storeIndexes = ({})
-        const keyed = terminals.map(function (terminal) {
+        const entries = { revision: terminalsRevision, storeOrder: storeOrder, terminals: [], blobs: [], stores: [],
+                          shops: [], names: [], ids: [] }
+        for (let i = 0; i < terminals.length; ++i) {
+            const terminal = terminals[i]
             const shopKey = terminalShopKey(terminal)
             if (!storeIndexes.hasOwnProperty(shopKey))
                 storeIndexes[shopKey] = storeOrderIndexForKey(shopKey)
-            return { terminal: terminal, store: storeIndexes[shopKey], shop: terminalShopName(terminal),
-                     name: terminalDisplayName(terminal), id: String(terminalIdValue(terminal)) }
+            entries.terminals.push(terminal)
+            entries.blobs.push(terminalSearchBlob(terminal))
+            entries.stores.push(storeIndexes[shopKey])
+            entries.shops.push(terminalShopName(terminal))
+            entries.names.push(terminalDisplayName(terminal))
+            entries.ids.push(String(terminalIdValue(terminal)))
+        }
+        terminalSortState.cache = entries
+        return entries
+    }
+
+    // Row indexes of the entries in display order: store position, then shop, display name
+    // and id in locale order.
+    function terminalSortOrder(entries) {
+        if (hasTextCollation)
+            return textCollation.sortedOrder(entries.stores, entries.shops, entries.names, entries.ids)
+        return localeTerminalSortOrder(entries)
+    }
+
+    // The same order through localeCompare, for an engine without the collation helper.
+    function localeTerminalSortOrder(entries) {
+        function compareTexts(texts, a, b) {
+            return texts[a] === texts[b] ? 0 : texts[a].localeCompare(texts[b])
+        }
+        const rows = entries.terminals.map(function (terminal, row) { return row })
+        rows.sort(function (a, b) {
+            if (entries.stores[a] !== entries.stores[b])
+                return entries.stores[a] - entries.stores[b]
+            return compareTexts(entries.shops, a, b) || compareTexts(entries.names, a, b)
+                    || compareTexts(entries.ids, a, b) || a - b
         })
-        keyed.sort(function (a, b) {
-            if (a.store !== b.store)
-                return a.store - b.store
-            let order = a.shop === b.shop ? 0 : a.shop.localeCompare(b.shop)
-            if (order !== 0)
-                return order
-            order = a.name === b.name ? 0 : a.name.localeCompare(b.name)
-            if (order !== 0)
-                return order
-            return a.id === b.id ? 0 : a.id.localeCompare(b.id)
-        })
-        return keyed.map(function (entry) { return entry.terminal })
+        return rows
+    }
+
+    function orderedTerminals() {
+        const entries = terminalSortEntries()
+        const order = terminalSortOrder(entries)
+        const ordered = []
+        for (let i = 0; i < order.length; ++i)
+            ordered.push(entries.terminals[order[i]])
+        return ordered
     }
 
     function terminalSearchBlob(terminal) {
@@ -591,11 +631,16 @@ Item {
     }
 
     function filteredTerminals() {
-        const ordered = orderedTerminals()
+        const entries = terminalSortEntries()
+        const order = terminalSortOrder(entries)
         const keyword = String(terminalSearchText || "").trim().toLowerCase()
-        if (keyword.length === 0)
-            return ordered
-        return ordered.filter(function (terminal) { return terminalSearchBlob(terminal).indexOf(keyword) >= 0 })
+        const result = []
+        for (let i = 0; i < order.length; ++i) {
+            const row = order[i]
+            if (keyword.length === 0 || entries.blobs[row].indexOf(keyword) >= 0)
+                result.push(entries.terminals[row])
+        }
+        return result
     }
 
     function selectedFilteredTerminalIndex() {

@@ -31,6 +31,7 @@
 #include "core/QmlSelfCheck.h"
 #include "core/QrCodeImageProvider.h"
 #include "core/ScheduledTaskRunner.h"
+#include "core/TextCollation.h"
 #include "core/UpdateController.h"
 #include "core/WindowsHotkeyService.h"
 #include "groupbuy/GroupBuyController.h"
@@ -374,6 +375,8 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     context->setContextProperty(QStringLiteral("transactionSubscriptionService"), &transactionSubscriptionService);
     context->setContextProperty(QStringLiteral("androidAccessibilityInput"), &androidAccessibilityInput);
     context->setContextProperty(QStringLiteral("windowsHotkeyService"), &windowsHotkeyService);
+    TextCollation textCollation;
+    context->setContextProperty(QStringLiteral("textCollation"), &textCollation);
     context->setContextProperty(QStringLiteral("kioskModeEnabled"), snapshot.kioskModeEnabled());
     // Without a tray host the window minimises to the taskbar instead of vanishing.
     const bool systemTrayAvailable = QSystemTrayIcon::isSystemTrayAvailable();

@@ -9,6 +9,8 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest>
 
+#include "core/TextCollation.h"
+
 Q_IMPORT_QML_PLUGIN(MerloAppPlugin)
 
 class Setup : public QObject {
@@ -24,6 +26,7 @@ public slots:
     // names the program gives its controllers.
     void qmlEngineAvailable(QQmlEngine* engine)
     {
+        engine->rootContext()->setContextProperty(QStringLiteral("textCollation"), new TextCollation(engine));
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
         publishQmlContextFakes(engine, QStringLiteral(CASHIER_QML_TEST_SUPPORT_DIR "/TestControllers.qml"));
     }

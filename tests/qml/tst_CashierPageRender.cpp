@@ -1,5 +1,6 @@
 #include "core/QmlSelfCheck.h"
 #include "core/QrCodeImageProvider.h"
+#include "core/TextCollation.h"
 
 #include <QDir>
 #include <QQmlApplicationEngine>
@@ -105,6 +106,7 @@ private slots:
         cashier.insert(QStringLiteral("previewAmountCents"), qrShown ? 0 : 1250);
         cashier.insert(QStringLiteral("errorMessage"), QString());
 
+        TextCollation textCollation;
         QQmlApplicationEngine engine;
         engine.addImportPath(QString::fromLatin1(qmlImportPath));
         engine.rootContext()->setContextProperty(QStringLiteral("settingsController"), &settings);
@@ -112,6 +114,7 @@ private slots:
         engine.rootContext()->setContextProperty(QStringLiteral("privacyConsentController"), &privacy);
         engine.rootContext()->setContextProperty(QStringLiteral("paymentController"), &payment);
         engine.rootContext()->setContextProperty(QStringLiteral("cashierController"), &cashier);
+        engine.rootContext()->setContextProperty(QStringLiteral("textCollation"), &textCollation);
         engine.addImageProvider(QStringLiteral("qr"), new QrCodeImageProvider);
         engine.load(QUrl(QString::fromLatin1(appRootQmlUrl)));
         QCOMPARE(engine.rootObjects().size(), 1);

@@ -17,6 +17,7 @@
 #include "core/PermissionController.h"
 #include "core/PrivacyConsentController.h"
 #include "core/QrCodeImageProvider.h"
+#include "core/TextCollation.h"
 #include "payment/CashierController.h"
 #include "payment/PaymentController.h"
 #include "push/TransactionSubscriptionService.h"
@@ -279,6 +280,7 @@ struct ShellFixture::Parts {
     PermissionController permissionController;
     PrivacyConsentController privacyConsentController { &settings };
     LocalNetworkMonitor localNetworkMonitor;
+    TextCollation textCollation;
     AccessibilityAnnouncer announcer;
     FakeBackendHandle backendHandle;
     SettingsFixtureHandle settingsFixture;
@@ -308,6 +310,7 @@ ShellFixture::ShellFixture(QQmlEngine& engine, const QString& configDirectory)
     context->setContextProperty(QStringLiteral("permissionController"), &m_parts->permissionController);
     context->setContextProperty(QStringLiteral("privacyConsentController"), &m_parts->privacyConsentController);
     context->setContextProperty(QStringLiteral("localNetworkMonitor"), &m_parts->localNetworkMonitor);
+    context->setContextProperty(QStringLiteral("textCollation"), &m_parts->textCollation);
     context->setContextProperty(QStringLiteral("accessibilityAnnouncer"), &m_parts->announcer);
     context->setContextProperty(QStringLiteral("screenReaderTouchMode"), false);
     context->setContextProperty(QStringLiteral("fakeBackend"), &m_parts->backendHandle);

@@ -202,6 +202,55 @@ TestCase {
         compare(page.orderedTerminals().map(function (t) { return t.id }), ["3", "2", "4", "1"])
     }
 
+    // The order is kept between searches; a new store order or a new list must still show.
+    function test_orderFollowsStoreOrderAndListChanges() {
+        serveTerminals([terminal(1, "B", 1, "一店"), terminal(2, "A", 2, "二店"), terminal(3, "C", 3, "三店"),
+                        terminal(4, "A", 1, "一店")])
+        logIn()
+        settingsController.storeOrderKeys = '["shop:3","shop:2"]'
+        const page = makePage()
+        page.loadPaymentTerminals()
+        tryVerify(function () { return page.terminals.length === 4 }, 5000)
+        compare(page.filteredTerminals().map(function (t) { return t.id }), ["3", "2", "4", "1"])
+        settingsController.storeOrderKeys = '["shop:1","shop:3"]'
+        compare(page.filteredTerminals().map(function (t) { return t.id }), ["4", "1", "3", "2"])
+
+        serveTerminals([terminal(5, "新终端", 2, "二店"), terminal(4, "A", 1, "一店")])
+        page.loadPaymentTerminals()
+        tryVerify(function () { return page.terminals.length === 2 }, 5000)
+        compare(page.filteredTerminals().map(function (t) { return t.id }), ["4", "5"])
+        page.terminalSearchText = "新终端"
+        compare(page.filteredTerminals().map(function (t) { return t.id }), ["5"])
+    }
+
+    // Shops, names and ids sort as localeCompare has them (no number reading: 10 before 9).
+    function test_orderMatchesLocaleCompare() {
+        const names = ["终端10", "终端9", "Apple", "apple", "Ähre", "zebra", "B-2", "b 1", "收银台", "终端10"]
+        const shops = ["一店", "Zeta店", "ä店"]
+        const list = []
+        for (let i = 0; i < 30; ++i)
+            list.push(terminal(200 + (i * 17) % 30, names[(i * 7) % names.length], i % 3 + 1, shops[i % 3]))
+        serveTerminals(list)
+        logIn()
+        const page = makePage()
+        page.loadPaymentTerminals()
+        tryVerify(function () { return page.terminals.length === 30 }, 5000)
+        const expected = page.terminals.slice().sort(function (a, b) {
+            const keysA = [page.terminalShopName(a), page.terminalDisplayName(a), String(page.terminalIdValue(a))]
+            const keysB = [page.terminalShopName(b), page.terminalDisplayName(b), String(page.terminalIdValue(b))]
+            for (let k = 0; k < keysA.length; ++k) {
+                const order = keysA[k] === keysB[k] ? 0 : keysA[k].localeCompare(keysB[k])
+                if (order !== 0)
+                    return order
+            }
+            return 0
+        }).map(function (t) { return t.id })
+        compare(page.orderedTerminals().map(function (t) { return t.id }), expected)
+        verify(expected.indexOf("200") >= 0)
+        const entries = page.terminalSortEntries()
+        compare(page.localeTerminalSortOrder(entries).map(function (row) { return entries.terminals[row].id }), expected)
+    }
+
     function test_qrPaymentEndsByPush() {
         const page = readyPage()
         pushLink.start([9])
