@@ -5,6 +5,7 @@
 #include "backend/QtHttpClient.h"
 #include "backend/TransactionRepository.h"
 #include "core/LogFileStore.h"
+#include "core/LogRedaction.h"
 #include "core/PersistentLog.h"
 #include "groupbuy/GroupBuyRepository.h"
 #include "printing/QueuedPrintService.h"
@@ -24,12 +25,6 @@
 #include <QDebug>
 
 namespace {
-
-// Endpoints may carry credentials in user info or query; neither reaches the log.
-QString loggableUrl(const QUrl& url)
-{
-    return url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
-}
 
 std::unique_ptr<WindowsSapiSpeechService> configuredSapi(const SettingsRecord& settings)
 {

@@ -1,6 +1,7 @@
 #include "InstallerDownload.h"
 
 #include "CoreLogging.h"
+#include "core/LogRedaction.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,11 +19,6 @@ namespace {
 constexpr int StallTicksBeforeAbort = 4;
 constexpr qint64 HashBlockSize = 1048576;
 constexpr qint64 ReadBufferSize = 1048576;
-
-QString safeUrlForLog(const QUrl& url)
-{
-    return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
-}
 
 } // namespace
 
@@ -73,7 +69,7 @@ void InstallerDownload::guardRedirects(QNetworkReply* reply, QObject* context, s
             emit reply->redirectAllowed();
             return;
         }
-        qCWarning(lcCore).noquote() << "installer redirect refused to=" + safeUrlForLog(target);
+        qCWarning(lcCore).noquote() << "installer redirect refused to=" + loggableUrl(target);
         if (onRefused)
             onRefused();
         reply->abort();

@@ -4,6 +4,7 @@
 #include "CoreLogging.h"
 #include "FirstNonEmptyJsonString.h"
 #include "JsonRead.h"
+#include "core/LogRedaction.h"
 #include "platform/InstallerLauncher.h"
 #include "platform/PlatformFactory.h"
 
@@ -82,11 +83,6 @@ QString readReleaseNotes(const QJsonObject& object, const QStringList& keys)
             return lines.join(QLatin1Char('\n'));
     }
     return {};
-}
-
-QString safeUrlForLog(const QString& url)
-{
-    return QUrl(url).adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
 }
 
 } // namespace
@@ -355,7 +351,7 @@ void UpdateController::handleManifestReply(QNetworkReply* reply, bool manual)
     setMessage(QStringLiteral("发现新版本 ") + shown);
     if (m_entry.forceUpdate && !m_entry.downloadUrl.isEmpty()) {
         qCInfo(lcCore).noquote() << QStringLiteral("Forced update download starting automatically: version=%1 url=%2")
-                                        .arg(shown, safeUrlForLog(m_entry.downloadUrl));
+                                        .arg(shown, loggableUrl(m_entry.downloadUrl));
         if (!openDownload())
             qCWarning(lcCore).noquote() << "Forced update download could not start: message=" + m_message;
     }
@@ -452,7 +448,7 @@ bool UpdateController::openDownload()
     }
     // Downloaded code is only ever run against a published digest.
     if (m_entry.expectedSha256.trimmed().isEmpty()) {
-        qCWarning(lcCore).noquote() << "Update download refused: reason=no-sha256 url=" + safeUrlForLog(url);
+        qCWarning(lcCore).noquote() << "Update download refused: reason=no-sha256 url=" + loggableUrl(url);
         setMessage(QStringLiteral("下载升级包失败：文件校验不通过"));
         return false;
     }
@@ -478,7 +474,7 @@ void UpdateController::startUpdateDownload(const QString& url)
     setDownloading(true);
     setMessage(QStringLiteral("正在下载升级包 0%"));
     qCInfo(lcCore).noquote() << QStringLiteral("Update download started: url=%1 target=%2")
-                                    .arg(safeUrlForLog(url), m_download->installerPath());
+                                    .arg(loggableUrl(url), m_download->installerPath());
 }
 
 void UpdateController::onDownloadProgress(qint64 received, qint64 total)

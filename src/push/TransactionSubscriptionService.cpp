@@ -4,6 +4,7 @@
 #include "PushLogging.h"
 #include "SimpleWebSocketClient.h"
 #include "core/JsonRead.h"
+#include "core/LogRedaction.h"
 #include "settings/TokenStore.h"
 
 #include <QDateTime>
@@ -111,11 +112,6 @@ QString notificationDedupKey(const QJsonObject& order)
     return QStringLiteral("order:%1").arg(orderId);
 }
 
-QString urlForLog(const QUrl& url)
-{
-    return url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
-}
-
 } // namespace
 
 TransactionSubscriptionService::TransactionSubscriptionService(const QUrl& url, TokenStore* tokenStore, QObject* parent)
@@ -208,7 +204,7 @@ void TransactionSubscriptionService::connectSubscription()
     ++m_connectionId;
     m_reconnecting = m_failingSince != 0 || m_lastUnstableNoticeAt != 0 || m_reconnectAttempt > 0;
 
-    qCInfo(lcPush).noquote() << "Transaction subscription connecting:" << urlForLog(m_url)
+    qCInfo(lcPush).noquote() << "Transaction subscription connecting:" << loggableUrl(m_url)
                              << "connection=" << m_connectionId << "terminalCount=" << m_terminalIds.size();
     m_client->openWebSocket(m_url);
 }

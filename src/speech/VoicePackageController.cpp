@@ -3,6 +3,7 @@
 #include "BuildConfig.h"
 #include "SpeechLogging.h"
 #include "core/FirstNonEmptyJsonString.h"
+#include "core/LogRedaction.h"
 #include "platform/InstallerLauncher.h"
 #include "platform/PlatformFactory.h"
 
@@ -22,11 +23,6 @@
 #include <algorithm>
 
 namespace {
-
-QString safeUrlForLog(const QString& url)
-{
-    return QUrl(url).adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
-}
 
 QString defaultInstallerFileName(int kind)
 {
@@ -226,7 +222,7 @@ void VoicePackageController::fetchPackageInfo(int kind, bool installAfterFetch)
     setMessage(QStringLiteral("正在获取%1信息").arg(title));
 
     qCInfo(lcSpeech).noquote()
-        << QStringLiteral("voicepackage manifest fetch kind=%1 url=%2").arg(kind).arg(safeUrlForLog(url));
+        << QStringLiteral("voicepackage manifest fetch kind=%1 url=%2").arg(kind).arg(loggableUrl(url));
     QNetworkReply* reply = sendGet(url, QByteArrayLiteral("voice-package"));
     m_manifestReply = reply;
     connect(reply, &QNetworkReply::finished, this, [this, reply] { onManifestFinished(reply); });
@@ -339,7 +335,7 @@ void VoicePackageController::startPackageDownload(int kind)
 
     qCInfo(lcSpeech).noquote() << QStringLiteral("voicepackage download start kind=%1 url=%2 file=%3")
                                       .arg(kind)
-                                      .arg(safeUrlForLog(url), request.fileName);
+                                      .arg(loggableUrl(url), request.fileName);
     setDownloading(true);
     setMessage(QStringLiteral("正在下载%1 0%").arg(title));
 }
