@@ -5,6 +5,7 @@ import "cashier"
 import "cashier/PageThemes.js" as PageThemes
 import "cashier/PageAccessibility.js" as A11y
 import "cashier/PageValues.js" as Values
+import "cashier/ScanRouting.js" as ScanRouting
 
 // The cashier page root: signals to the window, platform and mode flags, the
 // shared state every area reads and writes, the palette, and the functions that
@@ -177,6 +178,9 @@ Item {
     readonly property alias reminderCenter: reminderCenter
     readonly property alias monthlyReceiptReminder: monthlyReceiptReminder
     readonly property alias fixedQrBindDialog: fixedQrBindDialog
+    readonly property alias scanSheet: scanSheet
+    readonly property alias wechatCouponSelectPopup: wechatCouponSelectPopup
+    readonly property alias desktopSmartScannerMissingPopup: desktopSmartScannerMissingPopup
     readonly property alias shellContent: shellContent
     readonly property alias narrowShell: narrowShell
     readonly property alias terminalSheet: terminalSheet
@@ -1062,6 +1066,34 @@ Item {
         announce(cashierAmountAccessibleText())
     }
 
+    // Scanner, camera and hotkey services; absent ones make scanning a no-op.
+    function serialScanner() {
+        return typeof serialScannerService !== "undefined" && serialScannerService ? serialScannerService : null
+    }
+    function hotkeyService() {
+        return typeof windowsHotkeyService !== "undefined" && windowsHotkeyService ? windowsHotkeyService : null
+    }
+    function cameraScanner() {
+        return typeof cameraScanController !== "undefined" && cameraScanController ? cameraScanController : null
+    }
+    function settingsValue(name) { return hasSettings ? settingsController[name] : undefined }
+    function paymentControllerObject() { return hasPayment ? paymentController : null }
+    function cashierCanCollect() { return hasCashier && cashierController.canCollect === true }
+    function cashierAmountCents() { return hasCashier ? Number(cashierController.amountCents) : 0 }
+    function playScanSuccessCue() {
+        if (typeof feedbackController !== "undefined" && feedbackController)
+            feedbackController.playScanSuccessCue()
+    }
+    function smartScannerReady() { return ScanRouting.smartScannerReady(page) }
+    function activateDesktopSmartScan(purpose, force) { return ScanRouting.activate(page, purpose, force) }
+    function deactivateDesktopSmartScan(purpose) { ScanRouting.deactivate(page, purpose) }
+    function finishDesktopSmartScan(purpose) { ScanRouting.finish(page, purpose) }
+    function resetDesktopSmartScanBlock(purpose) { ScanRouting.resetBlock(page, purpose) }
+    function requestDesktopCouponSmartScan(force) { return ScanRouting.requestDesktopCoupon(page, force) }
+    function groupBuyTypeForCode(code) { return ScanRouting.groupBuyTypeForCode(code) }
+    function handleSerialScanCompleted(code, fromSerial) { return ScanRouting.handleCompleted(page, code, fromSerial) }
+    function completeScan(code, amountAccepted) { ScanRouting.complete(page, code, amountAccepted) }
+
     Keys.onPressed: function (event) {
         if (handleDesktopCashierKey(event))
             event.accepted = true
@@ -1166,13 +1198,30 @@ Item {
         barcodePaymentPromptOrderKey = ""
         barcodePaymentPromptSpoken = false
     }
-    function deactivateDesktopSmartScan(purpose) { areas.record("deactivateDesktopSmartScan", [purpose]) }
     function friendlyError(message, fallback) { return String(message) }
     function speakUnattendedPaymentFailure(text) { areas.record("speakUnattendedPaymentFailure", [text]) }
     function speakPaymentPromptWithFallback(text) { areas.record("speakPaymentPromptWithFallback", [text]) }
     function scheduleUnattendedVerifyReady(force) {}
     function scheduleBackgroundCouponVerifyReady(force) {}
     function startScan(purpose, couponPrepared) { areas.record("startScan", [purpose]) }
+    function startBarcodePaymentConfirmPrompt() { areas.record("startBarcodePaymentConfirmPrompt", []) }
+    function handleBackgroundCouponVerifyInput(value) { areas.record("handleBackgroundCouponVerifyInput", [value]); return true }
+    function handleUnattendedVerifyInput(value, source) { areas.record("handleUnattendedVerifyInput", [value, source]) }
+    function queryDesktopCouponVerify(type) { areas.record("queryDesktopCouponVerify", [desktopCouponCodeText, type]) }
+    function queryCouponVerify(code, type, openMode) { areas.record("queryCouponVerify", [code, type, openMode]) }
+    function startCouponAmountPayment(cents) { areas.record("startCouponAmountPayment", [cents]) }
+    function speakUnattendedGroupBuy(text) { areas.record("speakUnattendedGroupBuy", [text]) }
+    function retailLooksLikeMemberCode(code) { return false }
+    function retailResolveRights(code, scanned) { areas.record("retailResolveRights", [code, scanned]) }
+    function retailResolveMember(code) { areas.record("retailResolveMember", [code]) }
+    function retailHandleMemberOrPaymentCode(code) { areas.record("retailHandleMemberOrPaymentCode", [code]) }
+    function retailLookupProduct(code, source) { areas.record("retailLookupProduct", [code, source]) }
+    property string retailRightsIdentity: ""
+    property bool retailRightsScannedCode: false
+    property string retailPaymentInputText: ""
+    property string retailProductInputText: ""
+    property string couponVerifyMessage: ""
+    property bool couponVerifyError: false
     function handleDesktopFunctionShortcut(event) { return false }
     function desktopRetailModeSelected() { return false }
     function refreshGroupBuyInfo(reuseLoaded) { areas.record("refreshGroupBuyInfo", [reuseLoaded === true]) }
@@ -1230,6 +1279,8 @@ Item {
         borderColor: page.softBorderColor
     }
     AreaPopup { id: scanSheet }
+    AreaPopup { id: wechatCouponSelectPopup }
+    AreaPopup { id: desktopSmartScannerMissingPopup }
     TerminalSheet {
         id: terminalSheet
 
@@ -1395,6 +1446,40 @@ Item {
             Qt.callLater(page.maybePromptTerminalSelection)
             if (page.ordersRefreshOnTerminalChange)
                 page.scheduleActiveOrdersRefresh(500)
+        }
+    }
+
+    Connections {
+        target: typeof scanController !== "undefined" ? scanController : null
+        ignoreUnknownSignals: true
+
+        function onCodeCompleted(code) {
+            const service = page.serialScanner()
+            page.handleSerialScanCompleted(code, !!service && service.processingSerialData() === true)
+        }
+    }
+
+    Connections {
+        target: page.serialScanner()
+        ignoreUnknownSignals: true
+
+        function onRawTextReceived(text) {
+            if (page.crossProgramScanWaiting)
+                page.crossProgramRawScanText += String(text)
+        }
+    }
+
+    Connections {
+        target: page.cameraScanner()
+        ignoreUnknownSignals: true
+
+        function onCodeDetected(code) {
+            page.completeScan(code, false)
+        }
+
+        function onDecodeFailed(message) {
+            const text = String(message || "")
+            page.scanImageDecodeMessage = text.length > 0 ? text : qsTr("未识别到团购券码，请换一张更清晰的图片")
         }
     }
 

@@ -14,7 +14,11 @@ Popup {
     signal scannerReleased
     signal bindingSucceeded
 
+    // The last code the scanner handed over while the dialog was open.
+    property string acceptedCode: ""
+
     function acceptScan(code) {
+        acceptedCode = String(code)
     }
 
     modal: true

@@ -18,8 +18,11 @@
 #include "core/PrivacyConsentController.h"
 #include "core/QrCodeImageProvider.h"
 #include "core/TextCollation.h"
+#include "payment/CameraScanController.h"
 #include "payment/CashierController.h"
 #include "payment/PaymentController.h"
+#include "payment/ScanController.h"
+#include "payment/SerialScannerService.h"
 #include "push/TransactionSubscriptionService.h"
 #include "settings/SavedAccountStore.h"
 #include "settings/SettingsController.h"
@@ -290,6 +293,10 @@ struct ShellFixture::Parts {
     NotificationPipeline pipeline;
     PushLinkHandle pushLink;
     QrReader qrReader;
+    // The scanner box on the station's serial device layer; no port until a test opens one.
+    ScanController scanController;
+    SerialScannerService serialScannerService { &scanController };
+    CameraScanController cameraScanController;
 };
 
 ShellFixture::ShellFixture(QQmlEngine& engine, const QString& configDirectory)
@@ -320,6 +327,9 @@ ShellFixture::ShellFixture(QQmlEngine& engine, const QString& configDirectory)
     context->setContextProperty(QStringLiteral("transactionSubscriptionService"), &m_parts->subscription);
     context->setContextProperty(QStringLiteral("pushLink"), &m_parts->pushLink);
     context->setContextProperty(QStringLiteral("qrReader"), &m_parts->qrReader);
+    context->setContextProperty(QStringLiteral("scanController"), &m_parts->scanController);
+    context->setContextProperty(QStringLiteral("serialScannerService"), &m_parts->serialScannerService);
+    context->setContextProperty(QStringLiteral("cameraScanController"), &m_parts->cameraScanController);
 }
 
 ShellFixture::~ShellFixture() = default;
