@@ -2,7 +2,9 @@
 
 #include "DemoRoutes.h"
 #include "FakeBackend.h"
+#include "FakeGlobalHotkeys.h"
 #include "FakeSpeechAudioPlayer.h"
+#include "FakeTextTyping.h"
 #include "FakeTonePlayer.h"
 #include "FakeUserVerifier.h"
 #include "app/NotificationPipeline.h"
@@ -18,6 +20,7 @@
 #include "core/PrivacyConsentController.h"
 #include "core/QrCodeImageProvider.h"
 #include "core/TextCollation.h"
+#include "core/WindowsHotkeyService.h"
 #include "payment/CameraScanController.h"
 #include "payment/CashierController.h"
 #include "payment/PaymentController.h"
@@ -297,7 +300,29 @@ struct ShellFixture::Parts {
     ScanController scanController;
     SerialScannerService serialScannerService { &scanController };
     CameraScanController cameraScanController;
+    // Typing into the program in front goes to a recorder; the hotkeys live in memory.
+    FakeTextTyping* textTyping = new FakeTextTyping;
+    WindowsHotkeyService hotkeyService { std::make_unique<FakeGlobalHotkeys>(),
+        std::unique_ptr<TextTyping>(textTyping) };
+    TypingHandle typingHandle { *textTyping };
 };
+
+TypingHandle::TypingHandle(FakeTextTyping& typing, QObject* parent)
+    : QObject(parent)
+    , m_typing(typing)
+{
+}
+
+QStringList TypingHandle::typed() const
+{
+    return m_typing.typed;
+}
+
+void TypingHandle::reset(bool accept)
+{
+    m_typing.typed.clear();
+    m_typing.accept = accept;
+}
 
 ShellFixture::ShellFixture(QQmlEngine& engine, const QString& configDirectory)
     : QObject(&engine)
@@ -330,6 +355,8 @@ ShellFixture::ShellFixture(QQmlEngine& engine, const QString& configDirectory)
     context->setContextProperty(QStringLiteral("scanController"), &m_parts->scanController);
     context->setContextProperty(QStringLiteral("serialScannerService"), &m_parts->serialScannerService);
     context->setContextProperty(QStringLiteral("cameraScanController"), &m_parts->cameraScanController);
+    context->setContextProperty(QStringLiteral("windowsHotkeyService"), &m_parts->hotkeyService);
+    context->setContextProperty(QStringLiteral("foregroundTyping"), &m_parts->typingHandle);
 }
 
 ShellFixture::~ShellFixture() = default;

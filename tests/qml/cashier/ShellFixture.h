@@ -101,6 +101,22 @@ private:
 
 // The real controllers of the cashier page on a fake merchant backend over real
 // sockets, one set per QML engine, published under the names the program uses.
+class FakeTextTyping;
+
+// What the hotkey service typed into the program in front, and whether typing succeeds.
+class TypingHandle : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TypingHandle(FakeTextTyping& typing, QObject* parent = nullptr);
+
+    Q_INVOKABLE QStringList typed() const;
+    Q_INVOKABLE void reset(bool accept);
+
+private:
+    FakeTextTyping& m_typing;
+};
+
 class ShellFixture : public QObject {
     Q_OBJECT
 public:

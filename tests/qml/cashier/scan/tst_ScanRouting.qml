@@ -32,6 +32,7 @@ TestCase {
         paymentController.authCode = ""
         cashierController.clear()
         scanController.clear()
+        foregroundTyping.reset(true)
         page = createTemporaryObject(pageComponent, testCase)
         verify(page)
     }
@@ -61,7 +62,7 @@ TestCase {
               route: "dropped", calls: [] },
             { tag: "coupon choice open drops even for the sheet", state: "couponChoiceOverSheet",
               code: "134567890123456789", route: "dropped", calls: [] },
-            { tag: "cross-program scan without a hotkey service", state: "crossProgram", code: "6901234567892",
+            { tag: "cross-program scan", state: "crossProgram", code: "6901234567892",
               route: "crossProgram", calls: [] },
             { tag: "open coupon sheet queries the coupon", state: "couponSheet", code: "818ABCDEF123456",
               route: "scanSheet", calls: [["queryCouponVerify", "818ABCDEF123456", 3, "sheet"]] },
@@ -139,9 +140,12 @@ TestCase {
             verify(!page.crossProgramScanWaiting)
             compare(page.crossProgramRawScanText, "")
             compare(page.blockedSmartScanPurpose, "crossProgram")
-        } else if (data.state === "crossProgram" || data.state === "fixedQrOverAll") {
-            verify(page.crossProgramScanWaiting)
+            compare(foregroundTyping.typed(), ["6901234567892\n"])
+        } else {
+            compare(foregroundTyping.typed(), [])
         }
+        if (data.state === "fixedQrOverAll")
+            verify(page.crossProgramScanWaiting)
         if (data.route === "desktopCoupon") {
             compare(page.desktopCouponCodeText, data.code)
             compare(page.blockedSmartScanPurpose, "desktopCoupon")
@@ -153,5 +157,40 @@ TestCase {
         } else {
             compare(paymentController.authCode, "")
         }
+    }
+
+    // The foreground program gets one line: the scanner's first line (else the
+    // code), no control characters, at most 512 characters, Enter only when the
+    // scanner ended the line.
+    function test_crossProgramLine_data() {
+        const longLine = "A".repeat(600)
+        return [
+            { tag: "scanner line with its end", raw: "6901234567892\r\n", code: "6901234567892",
+              typed: "6901234567892\n" },
+            { tag: "what followed the first line end stays back", raw: "CODE1\r\nrm -rf /\r\n", code: "CODE1",
+              typed: "CODE1\n" },
+            { tag: "wedge code without raw text", raw: "", code: "ABC123", typed: "ABC123" },
+            { tag: "control characters removed", raw: "AB\u0007C\u001bD\tE\r", code: "ABCDE", typed: "ABCDE\n" },
+            { tag: "long line cut", raw: longLine + "\r", code: longLine, typed: "A".repeat(512) + "\n" },
+        ]
+    }
+
+    function test_crossProgramLine(data) {
+        page.crossProgramScanWaiting = true
+        page.crossProgramRawScanText = data.raw
+        page.handleSerialScanCompleted(data.code, true)
+        compare(foregroundTyping.typed(), [data.typed])
+        verify(!page.crossProgramScanWaiting)
+        compare(page.standInCalls.filter(function (call) { return call.name === "speakUnattendedGroupBuy" }).length, 0)
+    }
+
+    function test_crossProgramTypingRefusedIsSpoken() {
+        foregroundTyping.reset(false)
+        page.crossProgramScanWaiting = true
+        page.handleSerialScanCompleted("6901234567892", false)
+        const spoken = page.standInCalls.filter(function (call) { return call.name === "speakUnattendedGroupBuy" })
+        compare(spoken.length, 1)
+        compare(spoken[0].args, ["跨程序输入失败：输入被阻止"])
+        verify(!page.crossProgramScanWaiting)
     }
 }
