@@ -1093,6 +1093,7 @@ Item {
     function groupBuyTypeForCode(code) { return ScanRouting.groupBuyTypeForCode(code) }
     function handleSerialScanCompleted(code, fromSerial) { return ScanRouting.handleCompleted(page, code, fromSerial) }
     function completeScan(code, amountAccepted) { ScanRouting.complete(page, code, amountAccepted) }
+    function handleAndroidScanKey(event) { ScanRouting.androidScanKey(page, event) }
 
     Keys.onPressed: function (event) {
         if (handleDesktopCashierKey(event))

@@ -266,3 +266,34 @@ function complete(page, rawCode, amountAccepted) {
 function paymentControllerOf(page) {
     return page.paymentControllerObject()
 }
+
+// A hardware scanner on Android types its code as keys into the open sheet; a
+// pause longer than a scan drops what came before it.
+const androidKeyPauseMs = 1200
+
+function androidScanKey(page, event) {
+    if (!page.mobilePlatform || !popupOpen(page.scanSheet))
+        return
+    if (page.scanPurpose === "payment" && (page.scanPaymentProcessing || page.scanPaymentSuccessVisible))
+        return
+    if (event.key === Qt.Key_Back || event.key === Qt.Key_Escape)
+        return
+    const now = page.nowMs()
+    if (now - page.androidScanKeyLastAt > androidKeyPauseMs)
+        page.androidScanKeyBuffer = ""
+    page.androidScanKeyLastAt = now
+    if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Tab) {
+        const code = textOf(page.androidScanKeyBuffer)
+        page.androidScanKeyBuffer = ""
+        if (code.length > 0) {
+            event.accepted = true
+            page.completeScan(code, false)
+        }
+        return
+    }
+    const text = event.text === undefined || event.text === null ? "" : String(event.text)
+    if (text.length > 0 && text.charCodeAt(0) >= 32) {
+        page.androidScanKeyBuffer += text
+        event.accepted = true
+    }
+}

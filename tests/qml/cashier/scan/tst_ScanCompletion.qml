@@ -198,4 +198,56 @@ TestCase {
     function cleanupTestCase() {
         settingsController.smartScanEnabled = false
     }
+
+    function key(page, keyCode, text) {
+        const event = { key: keyCode, text: text, accepted: false }
+        page.handleAndroidScanKey(event)
+        return event.accepted
+    }
+
+    function typeKeys(page, text) {
+        for (let i = 0; i < text.length; ++i)
+            verify(key(page, 0, text[i]), "key taken: " + text[i])
+    }
+
+    function couponSheetOnAndroid() {
+        AppPlatform.profile = "android"
+        const page = makePage()
+        page.scanPurpose = "coupon"
+        page.scanSheet.open()
+        return page
+    }
+
+    function test_androidScannerKeys_data() {
+        return [
+            { tag: "Return completes", end: Qt.Key_Return, pauseMs: 0, query: ["818ABCDEF123456", 3, "sheet"] },
+            { tag: "Tab completes like Enter", end: Qt.Key_Tab, pauseMs: 0, query: ["818ABCDEF123456", 3, "sheet"] },
+            { tag: "a pause drops the keys before it", end: Qt.Key_Return, pauseMs: 1201, query: ["123456", 1, "sheet"] },
+        ]
+    }
+
+    function test_androidScannerKeys(data) {
+        const page = couponSheetOnAndroid()
+        typeKeys(page, "818ABCDEF")
+        now += data.pauseMs
+        verify(!key(page, 0, "\u0007"), "control characters are not collected")
+        typeKeys(page, "123456")
+        verify(key(page, data.end, ""))
+        compare(namedCalls(page, "queryCouponVerify"), [data.query])
+        compare(page.androidScanKeyBuffer, "")
+    }
+
+    function test_androidScannerKeysIgnoredWhilePaying() {
+        AppPlatform.profile = "android"
+        const page = makePage()
+        page.scanPurpose = "payment"
+        page.scanSheet.open()
+        page.scanPaymentProcessing = true
+        verify(!key(page, 0, "1"))
+        verify(!key(page, Qt.Key_Escape, ""))
+        compare(page.androidScanKeyBuffer, "")
+        page.scanPaymentProcessing = false
+        page.scanSheet.close()
+        verify(!key(page, 0, "1"), "no sheet, no keys")
+    }
 }
