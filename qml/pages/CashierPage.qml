@@ -1,11 +1,13 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Dialogs
 import MerloApp
 import "cashier"
 import "cashier/PageThemes.js" as PageThemes
 import "cashier/PageAccessibility.js" as A11y
 import "cashier/PageValues.js" as Values
 import "cashier/ScanRouting.js" as ScanRouting
+import "cashier/ScanSheetFlow.js" as ScanSheetFlow
 
 // The cashier page root: signals to the window, platform and mode flags, the
 // shared state every area reads and writes, the palette, and the functions that
@@ -114,6 +116,7 @@ Item {
     property bool backgroundCouponVerifyStartupAnnounced: false
     property bool backgroundCouponVerifySystemHotkeyOverride: false
     property bool smartScannerConnectionFailureAnnounced: false
+    property bool smartScannerConnectionAnnounced: false
     property bool desktopStartupPromptCompleted: false
     property int unattendedPendingAmountCents: 0
     property bool couponAmountPaymentStarting: false
@@ -1094,10 +1097,65 @@ Item {
     function handleSerialScanCompleted(code, fromSerial) { return ScanRouting.handleCompleted(page, code, fromSerial) }
     function completeScan(code, amountAccepted) { ScanRouting.complete(page, code, amountAccepted) }
     function handleAndroidScanKey(event) { ScanRouting.androidScanKey(page, event) }
+    function handleScannerKey(event) { return ScanRouting.scannerKey(page, event) }
+    function scanBuffer() { return typeof scanController !== "undefined" && scanController ? scanController : null }
+    function feedback() { return typeof feedbackController !== "undefined" && feedbackController ? feedbackController : null }
+    function cashierObject() { return hasCashier ? cashierController : null }
+    function permissions() {
+        return typeof permissionController !== "undefined" && permissionController ? permissionController : null
+    }
+    function speakSystem(text) {
+        const service = feedback()
+        if (service)
+            service.speakSystem(text)
+    }
+    function cashierAmountText() { return hasCashier ? String(cashierController.amountText) : "" }
+    // The progress view shows the payment's own amount once it has one.
+    function scanSheetAmountCents() {
+        const paid = hasPayment ? Number(paymentController.amountCents) : 0
+        return paid > 0 ? paid : cashierAmountCents()
+    }
+    function shouldShowDesktopSmartScannerMissingPrompt() { return ScanRouting.shouldShowMissingPrompt(page) }
+    function maybeShowDesktopSmartScannerMissingPrompt() { ScanRouting.maybeShowMissingPrompt(page) }
+    function retryDesktopSmartScannerDetection() { ScanRouting.retryDetection(page) }
+    function completeDesktopSmartScannerRetry() { ScanRouting.completeRetry(page) }
+    function monitorSmartScannerConnection() { ScanRouting.monitorConnection(page) }
+    function startScan(purpose, couponPrepared, suppressManualCoupons) {
+        ScanSheetFlow.startScan(page, purpose, couponPrepared, suppressManualCoupons)
+    }
+    function completeCameraPermissionGranted() { ScanSheetFlow.completeCameraPermissionGranted(page) }
+    function openScanAfterCameraPermissionGranted() { ScanSheetFlow.openScanAfterCameraPermissionGranted(page) }
+    function openScanSheet() { ScanSheetFlow.openScanSheet(page) }
+    function closeScanSheetSteps() { ScanSheetFlow.closeScanSheetSteps(page) }
+    function openNativeCameraScan(promptMessage) { ScanSheetFlow.openNativeCameraScan(page, promptMessage) }
+    function chooseCouponImageForScan() { ScanSheetFlow.chooseCouponImageForScan(page) }
+    function decodeCouponImageFromFile(fileUrl) { ScanSheetFlow.decodeCouponImageFromFile(page, fileUrl) }
+    function pollCouponImagePickerResult() { ScanSheetFlow.pollCouponImagePickerResult(page) }
+    function pollNativeCameraScanResult() { ScanSheetFlow.pollNativeCameraScanResult(page) }
+    function androidPaymentSmartScannerConfigured() { return ScanSheetFlow.androidPaymentSmartScannerConfigured(page) }
+    function prepareScanSheetSmartScanner() { return ScanSheetFlow.prepareScanSheetSmartScanner(page) }
+    function smartScannerPreferredForCurrentScan() { return ScanSheetFlow.smartScannerPreferredForCurrentScan(page) }
+    function scanSheetUsesSmartScanner() { return ScanSheetFlow.scanSheetUsesSmartScanner(page) }
+    function looksLikeScannerText(text, purpose) { return ScanSheetFlow.looksLikeScannerText(text, purpose) }
+    function autoSubmitManualScanInput(text) { return ScanSheetFlow.autoSubmitManualScanInput(page, text) }
+    // Stand-ins of the neighbouring areas' members the scan sheet calls.
+    function showPermissionRationale(action, title, message) {
+        areas.record("showPermissionRationale", [action, title, message])
+    }
+    function ensureUnattendedVerifyReady(forceFocus, forceScanner) {
+        areas.record("ensureUnattendedVerifyReady", [forceFocus, forceScanner])
+    }
+    function setBackgroundCouponVerifyActive(active, source) {
+        areas.record("setBackgroundCouponVerifyActive", [active, source])
+    }
+    function resetAndroidSmartScannerMonitor() {}
+    property var fixedQrSettingsButton: null
 
     Keys.onPressed: function (event) {
         if (handleDesktopCashierKey(event))
             event.accepted = true
+        else if (scanSheet.opened || scanSheet.visible)
+            handleScannerKey(event)
     }
 
     // Window functions whose areas are not built yet.
@@ -1204,7 +1262,6 @@ Item {
     function speakPaymentPromptWithFallback(text) { areas.record("speakPaymentPromptWithFallback", [text]) }
     function scheduleUnattendedVerifyReady(force) {}
     function scheduleBackgroundCouponVerifyReady(force) {}
-    function startScan(purpose, couponPrepared) { areas.record("startScan", [purpose]) }
     function startBarcodePaymentConfirmPrompt() { areas.record("startBarcodePaymentConfirmPrompt", []) }
     function handleBackgroundCouponVerifyInput(value) { areas.record("handleBackgroundCouponVerifyInput", [value]); return true }
     function handleUnattendedVerifyInput(value, source) { areas.record("handleUnattendedVerifyInput", [value, source]) }
@@ -1279,9 +1336,72 @@ Item {
         textColor: page.primaryTextColor
         borderColor: page.softBorderColor
     }
-    AreaPopup { id: scanSheet }
+    ScanSheet {
+        id: scanSheet
+
+        page: page
+    }
     AreaPopup { id: wechatCouponSelectPopup }
-    AreaPopup { id: desktopSmartScannerMissingPopup }
+    SmartScannerMissingPopup {
+        id: desktopSmartScannerMissingPopup
+
+        page: page
+    }
+    AreaPopup { id: permissionNotice }
+    FileDialog {
+        id: couponImageDialog
+
+        title: qsTr("选择卡券图片")
+        nameFilters: [qsTr("图片文件 (*.png *.jpg *.jpeg *.bmp *.webp)"), qsTr("所有文件 (*)")]
+        onAccepted: page.decodeCouponImageFromFile(selectedFile)
+        onRejected: ScanSheetFlow.couponImageDialogRejected(page)
+    }
+    Timer {
+        id: couponImagePickerTimer
+
+        interval: 250
+        repeat: true
+        onTriggered: page.pollCouponImagePickerResult()
+    }
+    Timer {
+        id: nativeCameraScanTimer
+
+        interval: 250
+        repeat: true
+        onTriggered: page.pollNativeCameraScanResult()
+    }
+    Timer {
+        id: desktopSmartScannerMissingPromptTimer
+
+        interval: 1200
+        onTriggered: page.maybeShowDesktopSmartScannerMissingPrompt()
+    }
+    Timer {
+        id: smartScannerConnectionFailureTimer
+
+        interval: 5000
+        onTriggered: ScanRouting.connectionFailureTimeout(page)
+    }
+    Timer {
+        id: smartScannerConnectionSuccessTimer
+
+        interval: 600
+        onTriggered: ScanRouting.connectionSuccessTimeout(page)
+    }
+    Timer {
+        id: desktopSmartScannerRetryTimer
+
+        interval: 40
+        onTriggered: page.completeDesktopSmartScannerRetry()
+    }
+    readonly property alias permissionNotice: permissionNotice
+    readonly property alias couponImageDialog: couponImageDialog
+    readonly property alias couponImagePickerTimer: couponImagePickerTimer
+    readonly property alias nativeCameraScanTimer: nativeCameraScanTimer
+    readonly property alias desktopSmartScannerMissingPromptTimer: desktopSmartScannerMissingPromptTimer
+    readonly property alias smartScannerConnectionFailureTimer: smartScannerConnectionFailureTimer
+    readonly property alias smartScannerConnectionSuccessTimer: smartScannerConnectionSuccessTimer
+    readonly property alias desktopSmartScannerRetryTimer: desktopSmartScannerRetryTimer
     TerminalSheet {
         id: terminalSheet
 
@@ -1467,6 +1587,56 @@ Item {
         function onRawTextReceived(text) {
             if (page.crossProgramScanWaiting)
                 page.crossProgramRawScanText += String(text)
+        }
+
+        function onSmartScannerReadyChanged() {
+            ScanRouting.readinessChanged(page)
+        }
+
+        function onErrorMessageChanged() {
+            desktopSmartScannerMissingPromptTimer.restart()
+        }
+    }
+
+    // The code-plate dialog borrows the smart scanner and, on Windows, Latin input.
+    Connections {
+        target: fixedQrBindDialog
+
+        function onLatinInputFocusedChanged() {
+            const hotkeys = page.hotkeyService()
+            if (!page.windowsPlatform || !hotkeys)
+                return
+            page.latinInputFieldFocused = fixedQrBindDialog.latinInputFocused
+            if (!fixedQrBindDialog.latinInputFocused) {
+                hotkeys.setLatinInputMode(false)
+                return
+            }
+            Qt.callLater(function () {
+                if (fixedQrBindDialog.latinInputFocused && Qt.application.state === Qt.ApplicationActive)
+                    hotkeys.setLatinInputMode(true)
+            })
+        }
+
+        function onScannerRequested() {
+            page.resetDesktopSmartScanBlock("fixedQrBind")
+            page.activateDesktopSmartScan("fixedQrBind", false)
+        }
+
+        function onScannerReleased() {
+            page.deactivateDesktopSmartScan("fixedQrBind")
+        }
+
+        function onBindingSucceeded() {
+            page.showVisibleNotice(qsTr("绑定成功"))
+        }
+
+        function onClosed() {
+            page.scheduleBackgroundCouponVerifyReady(true)
+            if (settingsSheet.opened || settingsSheet.visible) {
+                const button = page.fixedQrSettingsButton
+                if (button)
+                    button.forceActiveFocus(Qt.OtherFocusReason)
+            }
         }
     }
 

@@ -297,3 +297,150 @@ function androidScanKey(page, event) {
         event.accepted = true
     }
 }
+
+// Wedge keys typed while the page holds the focus under the open sheet reach the
+// scan buffer; keys with any modifier (Ctrl+V, Shift letters, keypad digits) do not.
+// Back and Escape are left to back navigation.
+function scannerKey(page, event) {
+    if (event.key === Qt.Key_Back || event.key === Qt.Key_Escape)
+        return false
+    const buffer = page.scanBuffer()
+    if (!buffer)
+        return false
+    if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+        buffer.inputText("\n")
+        event.accepted = true
+        return true
+    }
+    const text = event.text === undefined || event.text === null ? "" : String(event.text)
+    if (text.length > 0 && event.modifiers === Qt.NoModifier) {
+        buffer.inputText(text)
+        event.accepted = true
+        return true
+    }
+    return false
+}
+
+function shouldShowMissingPrompt(page) {
+    const service = scannerService(page)
+    return page.windowsPlatform && page.loggedIn() && settingsEnabled(page) && !page.desktopSmartScannerMissingIgnored
+            && !!service && service.smartScannerReady !== true && textOf(service.errorMessage).length > 0
+}
+
+function maybeShowMissingPrompt(page) {
+    const popup = page.desktopSmartScannerMissingPopup
+    const wanted = shouldShowMissingPrompt(page)
+    if (wanted && !popupOpen(popup))
+        popup.open()
+    else if (!wanted && popupOpen(popup))
+        popup.close()
+}
+
+function retryDetection(page) {
+    if (!scannerService(page))
+        return
+    page.desktopSmartScannerRetrying = true
+    page.desktopSmartScannerRetryTimer.restart()
+}
+
+function completeRetry(page) {
+    const service = scannerService(page)
+    if (!service) {
+        page.desktopSmartScannerRetrying = false
+        return
+    }
+    resetBlock(page, "")
+    page.lastSmartScanActivationAttemptAt = 0
+    page.lastUnattendedSmartScanEnsureAt = 0
+    service.retrySmartScannerDetection()
+    page.desktopSmartScannerRetrying = false
+    if (service.smartScannerReady === true) {
+        page.desktopSmartScannerMissingIgnored = false
+        page.desktopSmartScannerMissingPopup.close()
+        if (page.unattendedVerifyActive)
+            page.ensureUnattendedVerifyReady(false, true)
+        return
+    }
+    maybeShowMissingPrompt(page)
+}
+
+// Spoken connection state: success once per ready period after the start-up
+// prompt, failure once per not-ready period.
+function monitorConnection(page) {
+    const service = scannerService(page)
+    const success = page.smartScannerConnectionSuccessTimer
+    const failure = page.smartScannerConnectionFailureTimer
+    if (!page.windowsPlatform || !settingsEnabled(page) || !service) {
+        failure.stop()
+        success.stop()
+        page.smartScannerConnectionAnnounced = false
+        page.smartScannerConnectionFailureAnnounced = false
+        return
+    }
+    if (service.smartScannerReady === true) {
+        failure.stop()
+        page.smartScannerConnectionFailureAnnounced = false
+        if (page.desktopStartupPromptCompleted && !page.smartScannerConnectionAnnounced) {
+            page.smartScannerConnectionAnnounced = true
+            success.restart()
+        }
+        return
+    }
+    success.stop()
+    page.smartScannerConnectionAnnounced = false
+    failure.interval = 5000
+    failure.restart()
+}
+
+function connectionStillWanted(page) {
+    return page.windowsPlatform && settingsEnabled(page) && !!scannerService(page)
+}
+
+function connectionSuccessTimeout(page) {
+    if (connectionStillWanted(page) && smartScannerReady(page))
+        page.speakSystem(qsTr("智能扫码盒连接成功"))
+}
+
+function connectionFailureTimeout(page) {
+    if (!connectionStillWanted(page) || smartScannerReady(page))
+        return
+    const failure = page.smartScannerConnectionFailureTimer
+    if (!page.desktopStartupPromptCompleted) {
+        failure.interval = 500
+        failure.restart()
+        return
+    }
+    scannerService(page).retrySmartScannerDetection()
+    if (!smartScannerReady(page) && !page.smartScannerConnectionFailureAnnounced) {
+        page.smartScannerConnectionFailureAnnounced = true
+        page.speakSystem(qsTr("扫码盒子连接失败，请插拔设备一次"))
+    }
+}
+
+function readinessChanged(page) {
+    monitorConnection(page)
+    const ready = smartScannerReady(page)
+    if (popupOpen(page.scanSheet)) {
+        page.scanSheetSmartScannerActive = page.androidPaymentSmartScannerConfigured() && ready
+        const camera = page.cameraScanner()
+        if (camera)
+            camera.active = !page.scanSheetUsesSmartScanner()
+    }
+    if (ready) {
+        page.resetAndroidSmartScannerMonitor()
+        page.desktopSmartScannerMissingIgnored = false
+        page.desktopSmartScannerMissingPopup.close()
+        if (page.unattendedVerifyActive)
+            page.scheduleUnattendedVerifyReady(true)
+        if (page.backgroundCouponVerifyActive)
+            page.scheduleBackgroundCouponVerifyReady(true)
+        else if (page.backgroundCouponVerifyStartupAnnounced
+                 && page.settingsValue("backgroundCouponVerifyMode") === "system"
+                 && !page.backgroundCouponVerifySystemHotkeyOverride)
+            page.setBackgroundCouponVerifyActive(true, "scanner")
+    } else {
+        page.desktopSmartScannerMissingPromptTimer.restart()
+    }
+    if (page.unattendedVerifyActive)
+        page.scheduleUnattendedVerifyReady(!ready)
+}

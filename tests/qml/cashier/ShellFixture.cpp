@@ -7,6 +7,8 @@
 #include "FakeTextTyping.h"
 #include "FakeTonePlayer.h"
 #include "FakeUserVerifier.h"
+#include "MessageCapture.h"
+#include "SerialPeer.h"
 #include "app/NotificationPipeline.h"
 #include "backend/AuthRepository.h"
 #include "backend/LoginController.h"
@@ -23,6 +25,7 @@
 #include "core/WindowsHotkeyService.h"
 #include "payment/CameraScanController.h"
 #include "payment/CashierController.h"
+#include "payment/FixedQrController.h"
 #include "payment/PaymentController.h"
 #include "payment/ScanController.h"
 #include "payment/SerialScannerService.h"
@@ -305,7 +308,96 @@ struct ShellFixture::Parts {
     WindowsHotkeyService hotkeyService { std::make_unique<FakeGlobalHotkeys>(),
         std::unique_ptr<TextTyping>(textTyping) };
     TypingHandle typingHandle { *textTyping };
+    FixedQrController fixedQrController { &client, &tokens };
+    ScannerBoxHandle scannerBox { serialScannerService };
+    SpokenLog spokenLog;
 };
+
+ScannerBoxHandle::ScannerBoxHandle(SerialScannerService& service, QObject* parent)
+    : QObject(parent)
+    , m_service(service)
+{
+    SerialScannerService::Timings timings;
+    timings.pollIntervalMs = 10;
+    timings.retriggerIntervalMs = 60000;
+    timings.verifyTimeoutMs = 400;
+    timings.verifyStepMs = 10;
+    timings.commandModeSettleMs = 10;
+    timings.releaseSettleMs = 20;
+    timings.sensingSettleMs = 20;
+    m_service.setTimings(timings);
+}
+
+ScannerBoxHandle::~ScannerBoxHandle()
+{
+    unplug();
+}
+
+bool ScannerBoxHandle::plugIn(bool answering)
+{
+    unplug();
+    m_pair = std::make_unique<PtyPair>();
+    if (!m_pair->start())
+        return false;
+    m_box = std::make_unique<FakeScannerBox>(m_pair->boxPath, answering);
+    if (!m_box->isOpen())
+        return false;
+    return m_service.configure(m_pair->stationPath, 9600, true, SerialScannerService::CommandMode);
+}
+
+void ScannerBoxHandle::unplug()
+{
+    m_service.closePort();
+    m_box.reset();
+    m_pair.reset();
+}
+
+void ScannerBoxHandle::send(const QString& text)
+{
+    if (m_box)
+        m_box->send(text.toUtf8());
+}
+
+void ScannerBoxHandle::setAnswering(bool answering)
+{
+    if (m_box)
+        m_box->setAnswerTriggers(answering);
+}
+
+int ScannerBoxHandle::triggerCount() const
+{
+    if (!m_box)
+        return 0;
+    return int(m_box->frames().count(SerialScannerService::triggerFrame()));
+}
+
+void ScannerBoxHandle::clearReceived()
+{
+    if (m_box)
+        m_box->clearReceived();
+}
+
+SpokenLog::SpokenLog(QObject* parent)
+    : QObject(parent)
+    , m_capture(std::make_unique<MessageCapture>("cashier.speech"))
+{
+}
+
+SpokenLog::~SpokenLog() = default;
+
+QStringList SpokenLog::messages() const
+{
+    static const QString marker = QStringLiteral("message=");
+    QStringList result;
+    for (const QString& line : m_capture->starting(QStringLiteral("Feedback speech requested")))
+        result.append(line.mid(line.indexOf(marker) + marker.size()));
+    return result;
+}
+
+void SpokenLog::clear()
+{
+    m_capture->clear();
+}
 
 TypingHandle::TypingHandle(FakeTextTyping& typing, QObject* parent)
     : QObject(parent)
@@ -357,6 +449,9 @@ ShellFixture::ShellFixture(QQmlEngine& engine, const QString& configDirectory)
     context->setContextProperty(QStringLiteral("cameraScanController"), &m_parts->cameraScanController);
     context->setContextProperty(QStringLiteral("windowsHotkeyService"), &m_parts->hotkeyService);
     context->setContextProperty(QStringLiteral("foregroundTyping"), &m_parts->typingHandle);
+    context->setContextProperty(QStringLiteral("fixedQrController"), &m_parts->fixedQrController);
+    context->setContextProperty(QStringLiteral("scannerBox"), &m_parts->scannerBox);
+    context->setContextProperty(QStringLiteral("spokenLog"), &m_parts->spokenLog);
 }
 
 ShellFixture::~ShellFixture() = default;

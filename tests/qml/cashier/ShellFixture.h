@@ -99,8 +99,6 @@ private:
     QString m_path;
 };
 
-// The real controllers of the cashier page on a fake merchant backend over real
-// sockets, one set per QML engine, published under the names the program uses.
 class FakeTextTyping;
 
 // What the hotkey service typed into the program in front, and whether typing succeeds.
@@ -117,6 +115,53 @@ private:
     FakeTextTyping& m_typing;
 };
 
+class FakeScannerBox;
+class MessageCapture;
+class PtyPair;
+class SerialScannerService;
+
+// The smart scanner box on a socat pseudo-terminal pair, the station's scanner
+// service on the other end: a test plugs it in, scans codes at it and reads the
+// command frames the station sent.
+class ScannerBoxHandle : public QObject {
+    Q_OBJECT
+public:
+    explicit ScannerBoxHandle(SerialScannerService& service, QObject* parent = nullptr);
+    ~ScannerBoxHandle() override;
+
+    // A fresh pair with the box at its far end; the service is configured on the
+    // station end with smart scanning in command mode. A box that does not answer
+    // leaves the service with its "not found" error.
+    Q_INVOKABLE bool plugIn(bool answering);
+    Q_INVOKABLE void unplug();
+    // Bytes the box sends, as a scanner reading a code does.
+    Q_INVOKABLE void send(const QString& text);
+    Q_INVOKABLE void setAnswering(bool answering);
+    Q_INVOKABLE int triggerCount() const;
+    Q_INVOKABLE void clearReceived();
+
+private:
+    SerialScannerService& m_service;
+    std::unique_ptr<PtyPair> m_pair;
+    std::unique_ptr<FakeScannerBox> m_box;
+};
+
+// What the feedback controller was asked to say, read from its log lines.
+class SpokenLog : public QObject {
+    Q_OBJECT
+public:
+    explicit SpokenLog(QObject* parent = nullptr);
+    ~SpokenLog() override;
+    // The messages of "Feedback speech requested" lines, oldest first.
+    Q_INVOKABLE QStringList messages() const;
+    Q_INVOKABLE void clear();
+
+private:
+    std::unique_ptr<MessageCapture> m_capture;
+};
+
+// The real controllers of the cashier page on a fake merchant backend over real
+// sockets, one set per QML engine, published under the names the program uses.
 class ShellFixture : public QObject {
     Q_OBJECT
 public:

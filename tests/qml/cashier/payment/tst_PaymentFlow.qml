@@ -376,7 +376,10 @@ TestCase {
         keyClick(Qt.Key_5, Qt.ControlModifier)
         compare(cashierController.amountText, data.amount)
         keyClick(Qt.Key_Return)
-        compare(page.standInCalls[page.standInCalls.length - 1].name, "startScan")
+        // Enter starts a payment scan of the amount.
+        verify(page.scanSheet.opened)
+        compare(page.scanPurpose, "payment")
+        compare(page.paymentFlowHint, "请扫付款码")
     }
 
     function test_railEnterActivatesOnce() {

@@ -23,6 +23,7 @@ TestCase {
     }
 
     property var page: null
+    property string completedAfterCode: ""
 
     function init() {
         AppPlatform.profile = "windows"
@@ -51,6 +52,18 @@ TestCase {
         scanController.inputText(code + "\r")
     }
 
+    function route(code, fromSerial) {
+        if (fromSerial) {
+            page.handleSerialScanCompleted(code, true)
+            page.handleSerialScanCompleted("   ", true)
+            return
+        }
+        wedge(code)
+        completedAfterCode = scanController.completedCode
+        // White space alone is no code and reaches nobody.
+        wedge("   ")
+    }
+
     // Each row sets up one page state; the code must reach only that row's target.
     function test_route_data() {
         return [
@@ -70,6 +83,11 @@ TestCase {
               code: "134567890123456789", route: "unattendedVerify",
               calls: [["handleUnattendedVerifyInput", "134567890123456789", "serial"]] },
             { tag: "wedge code with only background verification is dropped", state: "background",
+              code: "134567890123456789", route: "dropped", calls: [] },
+            { tag: "box code goes to background verification", state: "backgroundAndUnattended", fromSerial: true,
+              code: "134567890123456789", route: "backgroundCouponVerify",
+              calls: [["handleBackgroundCouponVerifyInput", "134567890123456789"]] },
+            { tag: "box code while another purpose holds the box", state: "backgroundWithRetail", fromSerial: true,
               code: "134567890123456789", route: "dropped", calls: [] },
             { tag: "unattended verification", state: "unattended", code: "12.50", route: "unattendedVerify",
               calls: [["handleUnattendedVerifyInput", "12.50", "serial"]] },
@@ -115,6 +133,10 @@ TestCase {
         case "background":
             page.backgroundCouponVerifyActive = true
             break
+        case "backgroundWithRetail":
+            page.backgroundCouponVerifyActive = true
+            page.activeSmartScanPurpose = "retailProduct"
+            break
         case "unattended":
             page.unattendedVerifyActive = true
             break
@@ -126,16 +148,16 @@ TestCase {
 
     function test_route(data) {
         applyState(data.state)
-        wedge(data.code)
-        compare(scanController.completedCode, data.code.trim())
-        // White space alone is no code and reaches nobody.
-        wedge("   ")
+        route(data.code, data.fromSerial === true)
+        // Closing the sheet empties the scan buffer; every other route leaves the code there.
+        if (data.fromSerial !== true && data.route !== "scanSheet")
+            compare(completedAfterCode, data.code.trim())
         const calls = routedCalls().map(function (call) { return [call.name].concat(call.args) })
         compare(calls, data.calls)
         if (data.route === "fixedQrBind")
-            compare(page.fixedQrBindDialog.acceptedCode, data.code)
+            compare(page.fixedQrBindDialog.linkText, data.code)
         else
-            compare(page.fixedQrBindDialog.acceptedCode, "")
+            compare(page.fixedQrBindDialog.linkText, "")
         if (data.route === "crossProgram") {
             verify(!page.crossProgramScanWaiting)
             compare(page.crossProgramRawScanText, "")
