@@ -379,24 +379,31 @@ void ScannerBoxHandle::clearReceived()
 
 SpokenLog::SpokenLog(QObject* parent)
     : QObject(parent)
-    , m_capture(std::make_unique<MessageCapture>("cashier.speech"))
 {
 }
 
 SpokenLog::~SpokenLog() = default;
 
+void SpokenLog::start()
+{
+    m_capture.reset();
+    m_capture = std::make_unique<MessageCapture>("cashier.speech");
+}
+
+void SpokenLog::stop()
+{
+    m_capture.reset();
+}
+
 QStringList SpokenLog::messages() const
 {
     static const QString marker = QStringLiteral("message=");
     QStringList result;
+    if (!m_capture)
+        return result;
     for (const QString& line : m_capture->starting(QStringLiteral("Feedback speech requested")))
         result.append(line.mid(line.indexOf(marker) + marker.size()));
     return result;
-}
-
-void SpokenLog::clear()
-{
-    m_capture->clear();
 }
 
 TypingHandle::TypingHandle(FakeTextTyping& typing, QObject* parent)

@@ -146,15 +146,17 @@ private:
     std::unique_ptr<FakeScannerBox> m_box;
 };
 
-// What the feedback controller was asked to say, read from its log lines.
+// What the feedback controller was asked to say, read from its log lines while a
+// test listens (the test framework's own message handling stays in place otherwise).
 class SpokenLog : public QObject {
     Q_OBJECT
 public:
     explicit SpokenLog(QObject* parent = nullptr);
     ~SpokenLog() override;
-    // The messages of "Feedback speech requested" lines, oldest first.
+    Q_INVOKABLE void start();
+    Q_INVOKABLE void stop();
+    // The messages of "Feedback speech requested" lines since start, oldest first.
     Q_INVOKABLE QStringList messages() const;
-    Q_INVOKABLE void clear();
 
 private:
     std::unique_ptr<MessageCapture> m_capture;

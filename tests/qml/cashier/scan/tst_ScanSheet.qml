@@ -47,8 +47,11 @@ TestCase {
         cashierController.clear()
         scanController.clear()
         fakeBackend.clearRequests()
-        spokenLog.clear()
         now = 1000000
+    }
+
+    function cleanup() {
+        spokenLog.stop()
     }
 
     function cleanupTestCase() {
@@ -102,7 +105,7 @@ TestCase {
         compare(cashierController.amountText, "12.50")
 
         scannerBox.clearReceived()
-        spokenLog.clear()
+        spokenLog.start()
         page.startScan("payment")
         const sheet = page.scanSheet
         verify(sheet.opened)
@@ -113,6 +116,7 @@ TestCase {
         verify(sheet.manualField.activeFocus)
         // The feedback controller says amounts without trailing zeros.
         compare(spokenLog.messages(), ["本次消费 12.5 元，请出示付款码"])
+        spokenLog.stop()
         compare(page.paymentFlowHint, "请扫付款码")
         compare(page.activeSmartScanPurpose, "scan-payment")
         // Opening the port checks the box with one trigger frame, arming it sends another.
