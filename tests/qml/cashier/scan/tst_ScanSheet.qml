@@ -350,4 +350,84 @@ TestCase {
         compare(String(shot.pixel(Math.round(card.x) + 9, Math.round(card.y + card.height / 2))),
                 String(page.surfaceColor))
     }
+
+    // The picture's geometry comes from its host's size; the caps give way on a narrow host.
+    function test_animationGeometry_data() {
+        return [
+            { tag: "desktop panel", width: 400, height: 128, boxWidth: 190, boxHeight: 54, boxY: 72, phoneWidth: 94,
+              travel: 28, glowWidth: 148.2, glowHeight: 33.28 },
+            { tag: "narrow host", width: 200, height: 148, boxWidth: 104, boxHeight: 54, boxY: 92, phoneWidth: 54,
+              travel: 50.96, glowWidth: 81.12, glowHeight: 38.48 },
+        ]
+    }
+
+    function test_animationGeometry(data) {
+        const component = Qt.createComponent("qrc:/qt/qml/MerloApp/pages/cashier/SmartScannerPaymentAnimation.qml")
+        compare(component.status, Component.Ready, component.errorString())
+        const picture = createTemporaryObject(component, testCase, { width: data.width, height: data.height })
+        verify(picture.running)
+        compare(picture.scannerBox.width, data.boxWidth)
+        compare(picture.scannerBox.height, data.boxHeight)
+        compare(picture.scannerBox.y, data.boxY)
+        compare(picture.phone.width, data.phoneWidth)
+        fuzzyCompare(picture.phone.height, data.phoneWidth * 1.52, 0.001)
+        fuzzyCompare(picture.phoneTravel, data.travel, 0.01)
+        fuzzyCompare(picture.scanGlow.width, data.glowWidth, 0.01)
+        fuzzyCompare(picture.scanGlow.height, data.glowHeight, 0.01)
+        compare(picture.scanGlow.y + picture.scanGlow.height, picture.scannerBox.y + 8)
+        compare(picture.qrPattern.length, 81)
+        compare(picture.qrPattern.filter(function (cell) { return cell === 1 }).length, 49)
+        picture.visible = false
+        verify(!picture.running)
+    }
+
+    function test_closingTheSheet_data() {
+        return [
+            { tag: "while paying ends the payment", succeeded: false, orderAfter: 0 },
+            { tag: "after success keeps the result", succeeded: true, orderAfter: 9101 },
+        ]
+    }
+
+    function test_closingTheSheet(data) {
+        const page = logInWithTerminal()
+        fakeBackend.setJsonRoute("POST", "/transaction/barcode", { code: 0, data: { id: 9101, status: "WAITING" } })
+        fakeBackend.setJsonRoute("POST", "/transaction/9101/sync", { code: 0, data: { status: "WAITING" } })
+        cashierController.replaceAmountText("8")
+        page.startScan("payment")
+        scanController.inputText("134567890123456789\r")
+        verify(page.scanPaymentProcessing)
+        compare(paymentController.orderId, 9101)
+        if (data.succeeded) {
+            page.showPaymentSuccessUi("test")
+            verify(page.scanPaymentSuccessVisible)
+        }
+        page.scanSheet.close()
+        tryVerify(function () { return !page.scanSheet.opened })
+        compare(paymentController.orderId, data.orderAfter)
+        verify(!page.scanPaymentProcessing)
+        verify(!page.scanPaymentSuccessVisible)
+        compare(page.activeSmartScanPurpose, "")
+    }
+
+    // A payment code typed into the manual field goes by itself a second after the last key.
+    function test_manualFieldAutoSubmit() {
+        const page = logInWithTerminal()
+        fakeBackend.setJsonRoute("POST", "/transaction/barcode", { code: 0, data: { id: 9101, status: "WAITING" } })
+        fakeBackend.setJsonRoute("POST", "/transaction/9101/sync", { code: 0, data: { status: "WAITING" } })
+        cashierController.replaceAmountText("8")
+        page.startScan("payment")
+        const field = page.scanSheet.manualField
+        tryVerify(function () { return field.activeFocus })
+        for (const key of "13456789012345")
+            keyClick(key)
+        verify(!page.scanSheet.autoSubmitTimer.running, "14 digits are no payment code yet")
+        keyClick("6")
+        keyClick("7")
+        verify(page.scanSheet.autoSubmitTimer.running)
+        compare(page.scanSheet.autoSubmitTimer.interval, 1000)
+        tryVerify(function () { return fakeBackend.requestsTo("/transaction/barcode").length === 1 }, 5000)
+        compare(JSON.parse(fakeBackend.requestsTo("/transaction/barcode")[0].body).code, "1345678901234567")
+        compare(page.lastManualScanSubmittedText, "1345678901234567")
+        verify(page.scanPaymentProcessing)
+    }
 }
