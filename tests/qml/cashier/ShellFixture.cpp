@@ -401,8 +401,11 @@ QStringList SpokenLog::messages() const
     QStringList result;
     if (!m_capture)
         return result;
-    for (const QString& line : m_capture->starting(QStringLiteral("Feedback speech requested")))
-        result.append(line.mid(line.indexOf(marker) + marker.size()));
+    for (const QString& line : m_capture->all()) {
+        if (line.startsWith(QStringLiteral("Feedback speech requested"))
+            || line.startsWith(QStringLiteral("System fallback speech requested")))
+            result.append(line.mid(line.indexOf(marker) + marker.size()));
+    }
     return result;
 }
 

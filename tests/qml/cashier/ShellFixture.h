@@ -155,7 +155,7 @@ public:
     ~SpokenLog() override;
     Q_INVOKABLE void start();
     Q_INVOKABLE void stop();
-    // The messages of "Feedback speech requested" lines since start, oldest first.
+    // The messages of the announcement and system-voice request lines since start, oldest first.
     Q_INVOKABLE QStringList messages() const;
 
 private:

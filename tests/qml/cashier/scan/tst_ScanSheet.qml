@@ -430,4 +430,36 @@ TestCase {
         compare(page.lastManualScanSubmittedText, "1345678901234567")
         verify(page.scanPaymentProcessing)
     }
+
+    // Spoken connection state: nothing before the start-up prompt has finished, the
+    // failure once per missing period, the success once the box is back.
+    function test_connectionAnnouncements() {
+        plugInBox()
+        const page = makePage()
+        const failure = page.smartScannerConnectionFailureTimer
+        const success = page.smartScannerConnectionSuccessTimer
+        spokenLog.start()
+        errorFromTheBox()
+        verify(failure.running)
+        compare(failure.interval, 5000)
+
+        failure.triggered()
+        compare(failure.interval, 500, "checks again soon while the start-up prompt shows")
+        verify(failure.running)
+        compare(spokenLog.messages(), [])
+
+        page.desktopStartupPromptCompleted = true
+        failure.triggered()
+        failure.triggered()
+        compare(spokenLog.messages(), ["扫码盒子连接失败，请插拔设备一次"])
+        verify(page.smartScannerConnectionFailureAnnounced)
+
+        scannerBox.setAnswering(true)
+        verify(serialScannerService.retrySmartScannerDetection())
+        verify(!page.smartScannerConnectionFailureAnnounced)
+        verify(success.running)
+        compare(success.interval, 600)
+        success.triggered()
+        compare(spokenLog.messages(), ["扫码盒子连接失败，请插拔设备一次", "智能扫码盒连接成功"])
+    }
 }
