@@ -62,6 +62,11 @@ void FakeBackendHandle::setJsonRoute(const QString& method, const QString& path,
     m_backend.setJsonRoute(method.toLatin1(), path, body, status);
 }
 
+void FakeBackendHandle::restoreDemoRoutes()
+{
+    DemoRoutes::install(m_backend);
+}
+
 namespace {
 QVariantList describe(const QList<RecordedRequest>& requests)
 {
@@ -218,7 +223,7 @@ struct ShellFixture::Parts {
         , loginController(&auth, &savedAccounts)
         , transactions(&client)
         , paymentController(&transactions, &settings)
-        , securityController(&settings, std::make_shared<FakeUserVerifier>())
+        , securityController(&settings, userVerifier)
         , feedbackController(&settingsController, speechEngines())
         , announcer(engine)
         , backendHandle(backend)
@@ -281,6 +286,7 @@ struct ShellFixture::Parts {
     TransactionRepository transactions;
     PaymentController paymentController;
     CashierController cashierController;
+    std::shared_ptr<FakeUserVerifier> userVerifier = std::make_shared<FakeUserVerifier>();
     SecurityController securityController;
     FeedbackController feedbackController;
     PermissionController permissionController;
@@ -305,7 +311,40 @@ struct ShellFixture::Parts {
     WindowsHotkeyService hotkeyService { std::make_unique<FakeGlobalHotkeys>(),
         std::unique_ptr<TextTyping>(textTyping) };
     TypingHandle typingHandle { *textTyping };
+    UserVerifierHandle userVerifierHandle { *userVerifier };
 };
+
+UserVerifierHandle::UserVerifierHandle(FakeUserVerifier& verifier, QObject* parent)
+    : QObject(parent)
+    , m_verifier(verifier)
+{
+}
+
+void UserVerifierHandle::script(const QString& mode)
+{
+    if (mode == QLatin1String("hold")) {
+        m_verifier.setScript(FakeUserVerifier::Script::Accept);
+        m_verifier.setVerification(FakeUserVerifier::Mode::Held);
+        return;
+    }
+    m_verifier.setScript(
+        mode == QLatin1String("cancel") ? FakeUserVerifier::Script::Cancel : FakeUserVerifier::Script::Accept);
+}
+
+bool UserVerifierHandle::answerHeld(int value)
+{
+    return m_verifier.answerHeldVerification(value);
+}
+
+bool UserVerifierHandle::hasHeld() const
+{
+    return m_verifier.hasHeldVerification();
+}
+
+int UserVerifierHandle::promptCount() const
+{
+    return m_verifier.promptCount();
+}
 
 TypingHandle::TypingHandle(FakeTextTyping& typing, QObject* parent)
     : QObject(parent)
@@ -357,6 +396,7 @@ ShellFixture::ShellFixture(QQmlEngine& engine, const QString& configDirectory)
     context->setContextProperty(QStringLiteral("cameraScanController"), &m_parts->cameraScanController);
     context->setContextProperty(QStringLiteral("windowsHotkeyService"), &m_parts->hotkeyService);
     context->setContextProperty(QStringLiteral("foregroundTyping"), &m_parts->typingHandle);
+    context->setContextProperty(QStringLiteral("userVerifier"), &m_parts->userVerifierHandle);
 }
 
 ShellFixture::~ShellFixture() = default;
