@@ -24,6 +24,28 @@ TestCase {
         }
     }
 
+    // The Latin input switches a page asks its hotkey service for.
+    property var latinCalls: []
+
+    QtObject {
+        id: latinRecorder
+
+        function setLatinInputMode(enabled) {
+            testCase.latinCalls = testCase.latinCalls.concat([enabled])
+            return true
+        }
+    }
+
+    Component {
+        id: latinPageComponent
+
+        CashierPage {
+            width: 1280
+            height: 800
+            function hotkeyService() { return latinRecorder }
+        }
+    }
+
     function init() {
         AppPlatform.profile = "windows"
         fakeBackend.restoreDemoRoutes()
@@ -238,6 +260,47 @@ TestCase {
         verify(page.handleDesktopCloseRequest())
         tryCompare(page.exitConfirmDialog, "visible", false)
         verify(!page.handleDesktopCloseRequest())
+    }
+
+    function test_latinInputFollowsTheApplicationState_data() {
+        return [
+            { tag: "active with a code field focused", state: Qt.ApplicationActive, focused: true, calls: [true] },
+            { tag: "active without a code field", state: Qt.ApplicationActive, focused: false, calls: [false] },
+            { tag: "inactive with a code field focused", state: Qt.ApplicationInactive, focused: true, calls: [false] },
+            { tag: "field left before the deferred step", state: Qt.ApplicationActive, focused: true, leave: true,
+              calls: [] }
+        ]
+    }
+
+    function test_latinInputFollowsTheApplicationState(data) {
+        const page = latinPageComponent.createObject(testCase)
+        verify(page !== null)
+        wait(0)
+        latinCalls = []
+        page.latinInputFieldFocused = data.focused
+        page.applyLatinInputMode(data.state)
+        if (data.leave)
+            page.latinInputFieldFocused = false
+        wait(0)
+        compare(latinCalls, data.calls)
+        // A page that goes away gives the window its input method back.
+        page.destroy()
+        tryCompare(testCase, "latinCalls", data.calls.concat([false]))
+    }
+
+    function test_androidBackRequest() {
+        const page = makePage()
+        verify(!page.handleAndroidBackRequest(), "the desktop window closes as it likes")
+        AppPlatform.profile = "android"
+        page.exitConfirmDialog.open()
+        tryCompare(page.exitConfirmDialog, "opened", true)
+        verify(page.handleAndroidBackRequest())
+        tryCompare(page.exitConfirmDialog, "visible", false)
+        // Nothing open: the station goes to the background instead of closing.
+        verify(page.handleAndroidBackRequest())
+        const event = { key: Qt.Key_Back, modifiers: Qt.NoModifier, text: "", accepted: false }
+        verify(page.handleBackNavigation(event))
+        verify(event.accepted)
     }
 
     function test_wedgeKeysUnderTheScanSheet() {
