@@ -8,6 +8,8 @@ import "cashier/PageAccessibility.js" as A11y
 import "cashier/PageValues.js" as Values
 import "cashier/ScanRouting.js" as ScanRouting
 import "cashier/ScanSheetFlow.js" as ScanSheetFlow
+import "cashier/KeyRouting.js" as KeyRouting
+import "cashier/SecurityFlow.js" as SecurityFlow
 
 // The cashier page root: signals to the window, platform and mode flags, the
 // shared state every area reads and writes, the palette, and the functions that
@@ -425,25 +427,131 @@ Item {
             exportActionMessage = fallback.length > 0 ? fallback : qsTr("订单已导出：") + path
     }
 
-    // Back navigation over this page's own overlays, top-most first.
-    function closeTopOverlayForBack() {
-        const overlays = [exitConfirmDialog, loginPromptDialog, themeSheet]
-        for (let i = 0; i < overlays.length; ++i) {
-            if (overlays[i].opened || overlays[i].visible) {
-                overlays[i].close()
-                return true
-            }
+    // Identity check before sensitive actions and the password change; the bodies are in
+    // cashier/SecurityFlow.js.
+    property string securityReason: ""
+    property string securityDetail: ""
+    property string securityPasswordText: ""
+    property string securityMessage: ""
+    property bool securityError: false
+    property bool securityPasswordRequired: false
+    property var securityVerifiedCallback: null
+    // The request now shown, and the request the running system verification belongs to.
+    property int securityCheckTag: 0
+    property int securitySystemCheckTag: 0
+    readonly property alias securityDialog: securityDialog
+    readonly property alias securityPasswordField: securityDialog.passwordField
+    readonly property alias changePasswordDialog: changePasswordDialog
+    readonly property alias changePasswordCloseTimer: changePasswordCloseTimer
+
+    function securityServices() {
+        return { login: hasLogin ? loginController : null,
+                 security: typeof securityController !== "undefined" && securityController ? securityController : null }
+    }
+    function requestSecurityVerification(reason, detail, callback) { SecurityFlow.request(page, reason, detail, callback) }
+    function completeSecurityVerification() { SecurityFlow.complete(page) }
+    function verifySecurityPassword() { SecurityFlow.verifyPassword(page) }
+    function cancelSecurityVerification() { SecurityFlow.cancelDialog(page) }
+    function currentAccountBiometricEnabled() { return SecurityFlow.currentAccountBiometricEnabled(page) }
+    function handleBiometricRequestFinished(operation, success, message) {
+        SecurityFlow.handleFinished(page, operation, success, message)
+    }
+    function toggleAccountBiometric() { SecurityFlow.toggleAccountBiometric(page) }
+    function hideNativePasswordInput(field) { SecurityFlow.hideNativePasswordInput(field) }
+    function resetSecurityPasswordInput() {
+        securityPasswordText = ""
+        hideNativePasswordInput(securityPasswordField)
+    }
+    function resetAccountManagePasswordInput() {
+        accountManagePassword = ""
+        hideNativePasswordInput(accountManagePasswordField)
+    }
+    function securityDialogAboutToHide() { SecurityFlow.dialogAboutToHide(page) }
+    function securityDialogClosed() { SecurityFlow.dialogClosed(page) }
+    function openChangePasswordDialog() { SecurityFlow.openChangePassword(page) }
+    function submitChangePassword() { SecurityFlow.submitChangePassword(page) }
+    function clearChangePasswordTexts() { SecurityFlow.clearChangePassword(page) }
+
+    Connections {
+        target: page.securityServices().security
+        ignoreUnknownSignals: true
+
+        function onBiometricRequestFinished(operation, success, message) {
+            page.handleBiometricRequestFinished(operation, success, message)
         }
-        return false
     }
 
-    function handleAndroidBackRequest() {
-        return closeTopOverlayForBack()
+    ChangePasswordDialog {
+        id: changePasswordDialog
+
+        page: page
     }
 
+    Timer {
+        id: changePasswordCloseTimer
+
+        interval: 900
+        onTriggered: changePasswordDialog.close()
+    }
+
+    // Shortcuts, main-tab cycling and back navigation; the bodies are in cashier/KeyRouting.js.
+    function keyRoutingServices() {
+        return { scan: typeof scanController !== "undefined" ? scanController : null,
+                 permission: typeof permissionController !== "undefined" ? permissionController : null,
+                 groupBuy: typeof groupBuyController !== "undefined" ? groupBuyController : null }
+    }
+    function switchDesktopMainTab(direction) { return KeyRouting.switchMainTab(page, direction) }
+    function desktopMainTabSwitchBlocked() { return KeyRouting.mainTabSwitchBlocked(page) }
+    function handleDesktopFunctionShortcut(event) { return KeyRouting.handleFunctionShortcut(page, event) }
+    function closeDesktopShortcutOverlays() { KeyRouting.closeShortcutOverlays(page) }
+    function prepareDesktopShortcut() { KeyRouting.prepareShortcut(page) }
+    function focusDesktopPaymentShortcut() { KeyRouting.focusPayment(page) }
+    function focusDesktopCouponShortcut() { KeyRouting.focusCoupon(page) }
+    function focusDesktopUnattendedVerifyShortcut() { KeyRouting.focusUnattendedVerify(page) }
+    function toggleDesktopRetailShortcut() { return KeyRouting.toggleRetail(page) }
+    function focusDesktopRetailShortcut() { return KeyRouting.focusRetail(page) }
+    function closeTopOverlayForBack() { return KeyRouting.closeTopOverlayForBack(page) }
+    function handleBackNavigation(event) { return KeyRouting.handleBackNavigation(page, event) }
+    function handleAndroidBackRequest() { return KeyRouting.handleAndroidBackRequest(page) }
+    function handleScannerKey(event) { KeyRouting.handleScannerKey(page, event) }
+    function showKeyboardForField(field) { KeyRouting.showKeyboardForField(page, field) }
+    function hideKeyboardForFocusOnly(field) { KeyRouting.hideKeyboardForFocusOnly(page, field) }
+    function applyLatinInputMode(applicationState) { KeyRouting.applyLatinInputMode(page, applicationState) }
+
+    // Until the settings sheet exists, closing the window only steps back through the overlays.
     function handleDesktopCloseRequest() {
         return desktopMode ? closeTopOverlayForBack() : false
     }
+
+    Shortcut {
+        sequence: "Ctrl+Tab"
+        enabled: page.desktopMode && page.visible
+        onActivated: page.switchDesktopMainTab(1)
+    }
+    Shortcut {
+        sequence: "Ctrl+Shift+Tab"
+        enabled: page.desktopMode && page.visible
+        onActivated: page.switchDesktopMainTab(-1)
+    }
+    Shortcut {
+        sequence: "F5"
+        enabled: page.desktopMode && page.visible && !KeyRouting.settingsSheetOpen(page)
+        onActivated: page.toggleManualVoiceCommand()
+    }
+    Shortcut {
+        sequence: "F1"
+        context: Qt.ApplicationShortcut
+        enabled: page.desktopMode && page.visible && page.loggedIn() && !KeyRouting.settingsSheetOpen(page)
+        onActivated: page.focusDesktopPaymentShortcut()
+    }
+    Connections {
+        target: Qt.application
+
+        function onStateChanged() {
+            page.applyLatinInputMode(Qt.application.state)
+        }
+    }
+    Component.onDestruction: KeyRouting.releaseLatinInputMode(page)
 
     // Keyboard focus enters the page where a keyboard user starts: the desktop amount field,
     // or the first main-tab button of the narrow layout.
@@ -772,7 +880,8 @@ Item {
 
     // A modal popup of the page is open: nothing under it takes the focus.
     function pageModalPopupOpen() {
-        const popups = [terminalSheet, cancelQrPaymentDialog, themeSheet, loginPromptDialog, exitConfirmDialog]
+        const popups = [terminalSheet, cancelQrPaymentDialog, themeSheet, loginPromptDialog, exitConfirmDialog,
+                        changePasswordDialog]
         for (const name in areaPopups)
             popups.push(areaPopups[name])
         for (let i = 0; i < popups.length; ++i) {
@@ -1097,7 +1206,6 @@ Item {
     function handleSerialScanCompleted(code, fromSerial) { return ScanRouting.handleCompleted(page, code, fromSerial) }
     function completeScan(code, amountAccepted) { ScanRouting.complete(page, code, amountAccepted) }
     function handleAndroidScanKey(event) { ScanRouting.androidScanKey(page, event) }
-    function handleScannerKey(event) { return ScanRouting.scannerKey(page, event) }
     function scanBuffer() { return typeof scanController !== "undefined" && scanController ? scanController : null }
     function feedback() { return typeof feedbackController !== "undefined" && feedbackController ? feedbackController : null }
     function cashierObject() { return hasCashier ? cashierController : null }
@@ -1152,23 +1260,11 @@ Item {
     property var fixedQrSettingsButton: null
 
     Keys.onPressed: function (event) {
-        if (handleDesktopCashierKey(event))
-            event.accepted = true
-        else if (scanSheet.opened || scanSheet.visible)
-            handleScannerKey(event)
+        KeyRouting.handlePageKey(page, event)
     }
 
     // Window functions whose areas are not built yet.
     function openSettingsWithSecurity(category) { activeTab = 2 }
-    function focusDesktopPaymentShortcut() { activeTab = 0 }
-    function focusDesktopCouponShortcut() { activeTab = 0 }
-    function focusDesktopRetailShortcut() {
-        if (!offlineRetailModeActive())
-            return false
-        activeTab = 0
-        return true
-    }
-    function focusDesktopUnattendedVerifyShortcut() {}
     function offlineRetailModeActive() { return false }
     function toggleBackgroundCouponVerify(source) { return false }
     function focusDesktopCrossProgramScanShortcut() {}
@@ -1223,6 +1319,10 @@ Item {
     property alias retailPaymentBusy: areas.retailPaymentBusy
     property alias couponVerifyLoading: areas.couponVerifyLoading
     property alias detailOverlayVisible: areas.detailOverlayVisible
+    // The account sheet's members the identity check uses.
+    property string accountManagePassword: ""
+    property var accountManagePasswordField: null
+    function setAccountManageMessage(message, error) { areas.record("setAccountManageMessage", [message, error === true]) }
     property var desktopRetailProductFocusItem: null
     property var desktopRetailPaymentFocusItem: null
     function orderStatusNumber(order) { return areas.orderStatusNumber(order) }
@@ -1280,7 +1380,6 @@ Item {
     property string retailProductInputText: ""
     property string couponVerifyMessage: ""
     property bool couponVerifyError: false
-    function handleDesktopFunctionShortcut(event) { return false }
     function desktopRetailModeSelected() { return false }
     function refreshGroupBuyInfo(reuseLoaded) { areas.record("refreshGroupBuyInfo", [reuseLoaded === true]) }
     function resumeAiVoiceAfterPayment(delayMs) {}
@@ -1421,7 +1520,11 @@ Item {
     }
     AreaPopup { id: settingsSheet }
     AreaPopup { id: updateDialog }
-    AreaPopup { id: securityDialog }
+    SecurityDialog {
+        id: securityDialog
+
+        page: page
+    }
     AreaPopup { id: unattendedCouponCountDialog }
     AreaPopup { id: groupBuyVerifySheet }
     AreaPopup { id: groupOrderDetailSheet }

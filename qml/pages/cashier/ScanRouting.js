@@ -298,29 +298,6 @@ function androidScanKey(page, event) {
     }
 }
 
-// Wedge keys typed while the page holds the focus under the open sheet reach the
-// scan buffer; keys with any modifier (Ctrl+V, Shift letters, keypad digits) do not.
-// Back and Escape are left to back navigation.
-function scannerKey(page, event) {
-    if (event.key === Qt.Key_Back || event.key === Qt.Key_Escape)
-        return false
-    const buffer = page.scanBuffer()
-    if (!buffer)
-        return false
-    if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
-        buffer.inputText("\n")
-        event.accepted = true
-        return true
-    }
-    const text = event.text === undefined || event.text === null ? "" : String(event.text)
-    if (text.length > 0 && event.modifiers === Qt.NoModifier) {
-        buffer.inputText(text)
-        event.accepted = true
-        return true
-    }
-    return false
-}
-
 function shouldShowMissingPrompt(page) {
     const service = scannerService(page)
     return page.windowsPlatform && page.loggedIn() && settingsEnabled(page) && !page.desktopSmartScannerMissingIgnored

@@ -65,6 +65,11 @@ void FakeBackendHandle::setJsonRoute(const QString& method, const QString& path,
     m_backend.setJsonRoute(method.toLatin1(), path, body, status);
 }
 
+void FakeBackendHandle::restoreDemoRoutes()
+{
+    DemoRoutes::install(m_backend);
+}
+
 namespace {
 QVariantList describe(const QList<RecordedRequest>& requests)
 {
@@ -221,7 +226,7 @@ struct ShellFixture::Parts {
         , loginController(&auth, &savedAccounts)
         , transactions(&client)
         , paymentController(&transactions, &settings)
-        , securityController(&settings, std::make_shared<FakeUserVerifier>())
+        , securityController(&settings, userVerifier)
         , feedbackController(&settingsController, speechEngines())
         , announcer(engine)
         , backendHandle(backend)
@@ -284,6 +289,7 @@ struct ShellFixture::Parts {
     TransactionRepository transactions;
     PaymentController paymentController;
     CashierController cashierController;
+    std::shared_ptr<FakeUserVerifier> userVerifier = std::make_shared<FakeUserVerifier>();
     SecurityController securityController;
     FeedbackController feedbackController;
     PermissionController permissionController;
@@ -311,7 +317,40 @@ struct ShellFixture::Parts {
     FixedQrController fixedQrController { &client, &tokens };
     ScannerBoxHandle scannerBox { serialScannerService };
     SpokenLog spokenLog;
+    UserVerifierHandle userVerifierHandle { *userVerifier };
 };
+
+UserVerifierHandle::UserVerifierHandle(FakeUserVerifier& verifier, QObject* parent)
+    : QObject(parent)
+    , m_verifier(verifier)
+{
+}
+
+void UserVerifierHandle::script(const QString& mode)
+{
+    if (mode == QLatin1String("hold")) {
+        m_verifier.setScript(FakeUserVerifier::Script::Accept);
+        m_verifier.setVerification(FakeUserVerifier::Mode::Held);
+        return;
+    }
+    m_verifier.setScript(
+        mode == QLatin1String("cancel") ? FakeUserVerifier::Script::Cancel : FakeUserVerifier::Script::Accept);
+}
+
+bool UserVerifierHandle::answerHeld(int value)
+{
+    return m_verifier.answerHeldVerification(value);
+}
+
+bool UserVerifierHandle::hasHeld() const
+{
+    return m_verifier.hasHeldVerification();
+}
+
+int UserVerifierHandle::promptCount() const
+{
+    return m_verifier.promptCount();
+}
 
 ScannerBoxHandle::ScannerBoxHandle(SerialScannerService& service, QObject* parent)
     : QObject(parent)
@@ -462,6 +501,7 @@ ShellFixture::ShellFixture(QQmlEngine& engine, const QString& configDirectory)
     context->setContextProperty(QStringLiteral("fixedQrController"), &m_parts->fixedQrController);
     context->setContextProperty(QStringLiteral("scannerBox"), &m_parts->scannerBox);
     context->setContextProperty(QStringLiteral("spokenLog"), &m_parts->spokenLog);
+    context->setContextProperty(QStringLiteral("userVerifier"), &m_parts->userVerifierHandle);
 }
 
 ShellFixture::~ShellFixture() = default;

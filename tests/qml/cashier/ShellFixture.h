@@ -20,6 +20,8 @@ public:
 
     QString baseUrl() const;
     Q_INVOKABLE void setJsonRoute(const QString& method, const QString& path, const QJsonValue& body, int status = 200);
+    // The demo account's login and the demo terminal again, after a test answered them its own way.
+    Q_INVOKABLE void restoreDemoRoutes();
     // Each request as { method, path, query, body } (body as text).
     Q_INVOKABLE QVariantList requests() const;
     Q_INVOKABLE QVariantList requestsTo(const QString& path) const;
@@ -113,6 +115,24 @@ public:
 
 private:
     FakeTextTyping& m_typing;
+};
+
+class FakeUserVerifier;
+
+// The system verification behind the security controller: answered at once, or held until the test answers.
+class UserVerifierHandle : public QObject {
+    Q_OBJECT
+public:
+    explicit UserVerifierHandle(FakeUserVerifier& verifier, QObject* parent = nullptr);
+    // "accept" or "cancel" answer every prompt at once; "hold" keeps each one until answerHeld.
+    Q_INVOKABLE void script(const QString& mode);
+    // 0 verifies, 6 is the user's cancel; false when no prompt waits.
+    Q_INVOKABLE bool answerHeld(int value);
+    Q_INVOKABLE bool hasHeld() const;
+    Q_INVOKABLE int promptCount() const;
+
+private:
+    FakeUserVerifier& m_verifier;
 };
 
 class FakeScannerBox;

@@ -352,10 +352,11 @@ TestCase {
         keyClick(Qt.Key_Backspace)
         compare(field.text, "12.5")
         compare(cashierController.amountText, "12.5")
-        // Escape still clears the keypad, not the payment.
+        // Escape asks whether to abandon the running payment; the keypad keeps its amount.
         page.forceActiveFocus()
         keyClick(Qt.Key_Escape)
-        compare(cashierController.amountText, "0.00")
+        tryCompare(page.cancelQrPaymentDialog, "opened", true)
+        compare(cashierController.amountText, "12.5")
         compare(paymentController.orderId, 9001)
     }
 
