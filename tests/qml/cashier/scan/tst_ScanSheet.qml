@@ -462,4 +462,32 @@ TestCase {
         success.triggered()
         compare(spokenLog.messages(), ["扫码盒子连接失败，请插拔设备一次", "智能扫码盒连接成功"])
     }
+
+    // On Android a coupon scan uses the system's camera scanner and the album; where
+    // the camera controller cannot open them its own error text is shown.
+    function test_androidCameraAndAlbumRefused() {
+        logIn()
+        AppPlatform.profile = "android"
+        const page = makePage()
+        verify(permissionController.cameraPermissionGranted)
+        page.startScan("coupon")
+        verify(!page.scanSheet.opened, "the native scanner replaces the sheet")
+        verify(!page.nativeCameraScanAwaitingResult)
+        verify(!page.nativeCameraScanTimer.running)
+        compare(page.permissionMessage, cameraScanController.errorMessage)
+        verify(page.permissionMessage.length > 0)
+        verify(page.permissionNotice.opened)
+
+        page.permissionNotice.close()
+        page.scanPurpose = "coupon"
+        page.scanSheet.open()
+        page.chooseCouponImageForScan()
+        compare(page.scanImageDecodeMessage, cameraScanController.errorMessage)
+        verify(!page.scanImagePickerActive)
+        verify(!page.couponImagePickerAwaitingResult)
+        verify(cameraScanController.active, "the camera comes back on")
+        verify(page.scanSheet.opened)
+        page.scanSheet.close()
+        verify(!cameraScanController.active)
+    }
 }
