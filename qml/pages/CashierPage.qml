@@ -1,10 +1,15 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Dialogs
 import MerloApp
 import "cashier"
 import "cashier/PageThemes.js" as PageThemes
 import "cashier/PageAccessibility.js" as A11y
 import "cashier/PageValues.js" as Values
+import "cashier/ScanRouting.js" as ScanRouting
+import "cashier/ScanSheetFlow.js" as ScanSheetFlow
+import "cashier/KeyRouting.js" as KeyRouting
+import "cashier/SecurityFlow.js" as SecurityFlow
 
 // The cashier page root: signals to the window, platform and mode flags, the
 // shared state every area reads and writes, the palette, and the functions that
@@ -113,6 +118,7 @@ Item {
     property bool backgroundCouponVerifyStartupAnnounced: false
     property bool backgroundCouponVerifySystemHotkeyOverride: false
     property bool smartScannerConnectionFailureAnnounced: false
+    property bool smartScannerConnectionAnnounced: false
     property bool desktopStartupPromptCompleted: false
     property int unattendedPendingAmountCents: 0
     property bool couponAmountPaymentStarting: false
@@ -177,6 +183,9 @@ Item {
     readonly property alias reminderCenter: reminderCenter
     readonly property alias monthlyReceiptReminder: monthlyReceiptReminder
     readonly property alias fixedQrBindDialog: fixedQrBindDialog
+    readonly property alias scanSheet: scanSheet
+    readonly property alias wechatCouponSelectPopup: wechatCouponSelectPopup
+    readonly property alias desktopSmartScannerMissingPopup: desktopSmartScannerMissingPopup
     readonly property alias shellContent: shellContent
     readonly property alias narrowShell: narrowShell
     readonly property alias terminalSheet: terminalSheet
@@ -418,25 +427,131 @@ Item {
             exportActionMessage = fallback.length > 0 ? fallback : qsTr("订单已导出：") + path
     }
 
-    // Back navigation over this page's own overlays, top-most first.
-    function closeTopOverlayForBack() {
-        const overlays = [exitConfirmDialog, loginPromptDialog, themeSheet]
-        for (let i = 0; i < overlays.length; ++i) {
-            if (overlays[i].opened || overlays[i].visible) {
-                overlays[i].close()
-                return true
-            }
+    // Identity check before sensitive actions and the password change; the bodies are in
+    // cashier/SecurityFlow.js.
+    property string securityReason: ""
+    property string securityDetail: ""
+    property string securityPasswordText: ""
+    property string securityMessage: ""
+    property bool securityError: false
+    property bool securityPasswordRequired: false
+    property var securityVerifiedCallback: null
+    // The request now shown, and the request the running system verification belongs to.
+    property int securityCheckTag: 0
+    property int securitySystemCheckTag: 0
+    readonly property alias securityDialog: securityDialog
+    readonly property alias securityPasswordField: securityDialog.passwordField
+    readonly property alias changePasswordDialog: changePasswordDialog
+    readonly property alias changePasswordCloseTimer: changePasswordCloseTimer
+
+    function securityServices() {
+        return { login: hasLogin ? loginController : null,
+                 security: typeof securityController !== "undefined" && securityController ? securityController : null }
+    }
+    function requestSecurityVerification(reason, detail, callback) { SecurityFlow.request(page, reason, detail, callback) }
+    function completeSecurityVerification() { SecurityFlow.complete(page) }
+    function verifySecurityPassword() { SecurityFlow.verifyPassword(page) }
+    function cancelSecurityVerification() { SecurityFlow.cancelDialog(page) }
+    function currentAccountBiometricEnabled() { return SecurityFlow.currentAccountBiometricEnabled(page) }
+    function handleBiometricRequestFinished(operation, success, message) {
+        SecurityFlow.handleFinished(page, operation, success, message)
+    }
+    function toggleAccountBiometric() { SecurityFlow.toggleAccountBiometric(page) }
+    function hideNativePasswordInput(field) { SecurityFlow.hideNativePasswordInput(field) }
+    function resetSecurityPasswordInput() {
+        securityPasswordText = ""
+        hideNativePasswordInput(securityPasswordField)
+    }
+    function resetAccountManagePasswordInput() {
+        accountManagePassword = ""
+        hideNativePasswordInput(accountManagePasswordField)
+    }
+    function securityDialogAboutToHide() { SecurityFlow.dialogAboutToHide(page) }
+    function securityDialogClosed() { SecurityFlow.dialogClosed(page) }
+    function openChangePasswordDialog() { SecurityFlow.openChangePassword(page) }
+    function submitChangePassword() { SecurityFlow.submitChangePassword(page) }
+    function clearChangePasswordTexts() { SecurityFlow.clearChangePassword(page) }
+
+    Connections {
+        target: page.securityServices().security
+        ignoreUnknownSignals: true
+
+        function onBiometricRequestFinished(operation, success, message) {
+            page.handleBiometricRequestFinished(operation, success, message)
         }
-        return false
     }
 
-    function handleAndroidBackRequest() {
-        return closeTopOverlayForBack()
+    ChangePasswordDialog {
+        id: changePasswordDialog
+
+        page: page
     }
 
+    Timer {
+        id: changePasswordCloseTimer
+
+        interval: 900
+        onTriggered: changePasswordDialog.close()
+    }
+
+    // Shortcuts, main-tab cycling and back navigation; the bodies are in cashier/KeyRouting.js.
+    function keyRoutingServices() {
+        return { scan: typeof scanController !== "undefined" ? scanController : null,
+                 permission: typeof permissionController !== "undefined" ? permissionController : null,
+                 groupBuy: typeof groupBuyController !== "undefined" ? groupBuyController : null }
+    }
+    function switchDesktopMainTab(direction) { return KeyRouting.switchMainTab(page, direction) }
+    function desktopMainTabSwitchBlocked() { return KeyRouting.mainTabSwitchBlocked(page) }
+    function handleDesktopFunctionShortcut(event) { return KeyRouting.handleFunctionShortcut(page, event) }
+    function closeDesktopShortcutOverlays() { KeyRouting.closeShortcutOverlays(page) }
+    function prepareDesktopShortcut() { KeyRouting.prepareShortcut(page) }
+    function focusDesktopPaymentShortcut() { KeyRouting.focusPayment(page) }
+    function focusDesktopCouponShortcut() { KeyRouting.focusCoupon(page) }
+    function focusDesktopUnattendedVerifyShortcut() { KeyRouting.focusUnattendedVerify(page) }
+    function toggleDesktopRetailShortcut() { return KeyRouting.toggleRetail(page) }
+    function focusDesktopRetailShortcut() { return KeyRouting.focusRetail(page) }
+    function closeTopOverlayForBack() { return KeyRouting.closeTopOverlayForBack(page) }
+    function handleBackNavigation(event) { return KeyRouting.handleBackNavigation(page, event) }
+    function handleAndroidBackRequest() { return KeyRouting.handleAndroidBackRequest(page) }
+    function handleScannerKey(event) { KeyRouting.handleScannerKey(page, event) }
+    function showKeyboardForField(field) { KeyRouting.showKeyboardForField(page, field) }
+    function hideKeyboardForFocusOnly(field) { KeyRouting.hideKeyboardForFocusOnly(page, field) }
+    function applyLatinInputMode(applicationState) { KeyRouting.applyLatinInputMode(page, applicationState) }
+
+    // Until the settings sheet exists, closing the window only steps back through the overlays.
     function handleDesktopCloseRequest() {
         return desktopMode ? closeTopOverlayForBack() : false
     }
+
+    Shortcut {
+        sequence: "Ctrl+Tab"
+        enabled: page.desktopMode && page.visible
+        onActivated: page.switchDesktopMainTab(1)
+    }
+    Shortcut {
+        sequence: "Ctrl+Shift+Tab"
+        enabled: page.desktopMode && page.visible
+        onActivated: page.switchDesktopMainTab(-1)
+    }
+    Shortcut {
+        sequence: "F5"
+        enabled: page.desktopMode && page.visible && !KeyRouting.settingsSheetOpen(page)
+        onActivated: page.toggleManualVoiceCommand()
+    }
+    Shortcut {
+        sequence: "F1"
+        context: Qt.ApplicationShortcut
+        enabled: page.desktopMode && page.visible && page.loggedIn() && !KeyRouting.settingsSheetOpen(page)
+        onActivated: page.focusDesktopPaymentShortcut()
+    }
+    Connections {
+        target: Qt.application
+
+        function onStateChanged() {
+            page.applyLatinInputMode(Qt.application.state)
+        }
+    }
+    Component.onDestruction: KeyRouting.releaseLatinInputMode(page)
 
     // Keyboard focus enters the page where a keyboard user starts: the desktop amount field,
     // or the first main-tab button of the narrow layout.
@@ -765,7 +880,8 @@ Item {
 
     // A modal popup of the page is open: nothing under it takes the focus.
     function pageModalPopupOpen() {
-        const popups = [terminalSheet, cancelQrPaymentDialog, themeSheet, loginPromptDialog, exitConfirmDialog]
+        const popups = [terminalSheet, cancelQrPaymentDialog, themeSheet, loginPromptDialog, exitConfirmDialog,
+                        changePasswordDialog]
         for (const name in areaPopups)
             popups.push(areaPopups[name])
         for (let i = 0; i < popups.length; ++i) {
@@ -1062,22 +1178,93 @@ Item {
         announce(cashierAmountAccessibleText())
     }
 
+    // Scanner, camera and hotkey services; absent ones make scanning a no-op.
+    function serialScanner() {
+        return typeof serialScannerService !== "undefined" && serialScannerService ? serialScannerService : null
+    }
+    function hotkeyService() {
+        return typeof windowsHotkeyService !== "undefined" && windowsHotkeyService ? windowsHotkeyService : null
+    }
+    function cameraScanner() {
+        return typeof cameraScanController !== "undefined" && cameraScanController ? cameraScanController : null
+    }
+    function settingsValue(name) { return hasSettings ? settingsController[name] : undefined }
+    function paymentControllerObject() { return hasPayment ? paymentController : null }
+    function cashierCanCollect() { return hasCashier && cashierController.canCollect === true }
+    function cashierAmountCents() { return hasCashier ? Number(cashierController.amountCents) : 0 }
+    function playScanSuccessCue() {
+        if (typeof feedbackController !== "undefined" && feedbackController)
+            feedbackController.playScanSuccessCue()
+    }
+    function smartScannerReady() { return ScanRouting.smartScannerReady(page) }
+    function activateDesktopSmartScan(purpose, force) { return ScanRouting.activate(page, purpose, force) }
+    function deactivateDesktopSmartScan(purpose) { ScanRouting.deactivate(page, purpose) }
+    function finishDesktopSmartScan(purpose) { ScanRouting.finish(page, purpose) }
+    function resetDesktopSmartScanBlock(purpose) { ScanRouting.resetBlock(page, purpose) }
+    function requestDesktopCouponSmartScan(force) { return ScanRouting.requestDesktopCoupon(page, force) }
+    function groupBuyTypeForCode(code) { return ScanRouting.groupBuyTypeForCode(code) }
+    function handleSerialScanCompleted(code, fromSerial) { return ScanRouting.handleCompleted(page, code, fromSerial) }
+    function completeScan(code, amountAccepted) { ScanRouting.complete(page, code, amountAccepted) }
+    function handleAndroidScanKey(event) { ScanRouting.androidScanKey(page, event) }
+    function scanBuffer() { return typeof scanController !== "undefined" && scanController ? scanController : null }
+    function feedback() { return typeof feedbackController !== "undefined" && feedbackController ? feedbackController : null }
+    function cashierObject() { return hasCashier ? cashierController : null }
+    function permissions() {
+        return typeof permissionController !== "undefined" && permissionController ? permissionController : null
+    }
+    function speakSystem(text) {
+        const service = feedback()
+        if (service)
+            service.speakSystem(text)
+    }
+    function cashierAmountText() { return hasCashier ? String(cashierController.amountText) : "" }
+    // The progress view shows the payment's own amount once it has one.
+    function scanSheetAmountCents() {
+        const paid = hasPayment ? Number(paymentController.amountCents) : 0
+        return paid > 0 ? paid : cashierAmountCents()
+    }
+    function shouldShowDesktopSmartScannerMissingPrompt() { return ScanRouting.shouldShowMissingPrompt(page) }
+    function maybeShowDesktopSmartScannerMissingPrompt() { ScanRouting.maybeShowMissingPrompt(page) }
+    function retryDesktopSmartScannerDetection() { ScanRouting.retryDetection(page) }
+    function completeDesktopSmartScannerRetry() { ScanRouting.completeRetry(page) }
+    function monitorSmartScannerConnection() { ScanRouting.monitorConnection(page) }
+    function startScan(purpose, couponPrepared, suppressManualCoupons) {
+        ScanSheetFlow.startScan(page, purpose, couponPrepared, suppressManualCoupons)
+    }
+    function completeCameraPermissionGranted() { ScanSheetFlow.completeCameraPermissionGranted(page) }
+    function openScanAfterCameraPermissionGranted() { ScanSheetFlow.openScanAfterCameraPermissionGranted(page) }
+    function openScanSheet() { ScanSheetFlow.openScanSheet(page) }
+    function closeScanSheetSteps() { ScanSheetFlow.closeScanSheetSteps(page) }
+    function openNativeCameraScan(promptMessage) { ScanSheetFlow.openNativeCameraScan(page, promptMessage) }
+    function chooseCouponImageForScan() { ScanSheetFlow.chooseCouponImageForScan(page) }
+    function decodeCouponImageFromFile(fileUrl) { ScanSheetFlow.decodeCouponImageFromFile(page, fileUrl) }
+    function pollCouponImagePickerResult() { ScanSheetFlow.pollCouponImagePickerResult(page) }
+    function pollNativeCameraScanResult() { ScanSheetFlow.pollNativeCameraScanResult(page) }
+    function androidPaymentSmartScannerConfigured() { return ScanSheetFlow.androidPaymentSmartScannerConfigured(page) }
+    function prepareScanSheetSmartScanner() { return ScanSheetFlow.prepareScanSheetSmartScanner(page) }
+    function smartScannerPreferredForCurrentScan() { return ScanSheetFlow.smartScannerPreferredForCurrentScan(page) }
+    function scanSheetUsesSmartScanner() { return ScanSheetFlow.scanSheetUsesSmartScanner(page) }
+    function looksLikeScannerText(text, purpose) { return ScanSheetFlow.looksLikeScannerText(text, purpose) }
+    function autoSubmitManualScanInput(text) { return ScanSheetFlow.autoSubmitManualScanInput(page, text) }
+    // Stand-ins of the neighbouring areas' members the scan sheet calls.
+    function showPermissionRationale(action, title, message) {
+        areas.record("showPermissionRationale", [action, title, message])
+    }
+    function ensureUnattendedVerifyReady(forceFocus, forceScanner) {
+        areas.record("ensureUnattendedVerifyReady", [forceFocus, forceScanner])
+    }
+    function setBackgroundCouponVerifyActive(active, source) {
+        areas.record("setBackgroundCouponVerifyActive", [active, source])
+    }
+    function resetAndroidSmartScannerMonitor() {}
+    property var fixedQrSettingsButton: null
+
     Keys.onPressed: function (event) {
-        if (handleDesktopCashierKey(event))
-            event.accepted = true
+        KeyRouting.handlePageKey(page, event)
     }
 
     // Window functions whose areas are not built yet.
     function openSettingsWithSecurity(category) { activeTab = 2 }
-    function focusDesktopPaymentShortcut() { activeTab = 0 }
-    function focusDesktopCouponShortcut() { activeTab = 0 }
-    function focusDesktopRetailShortcut() {
-        if (!offlineRetailModeActive())
-            return false
-        activeTab = 0
-        return true
-    }
-    function focusDesktopUnattendedVerifyShortcut() {}
     function offlineRetailModeActive() { return false }
     function toggleBackgroundCouponVerify(source) { return false }
     function focusDesktopCrossProgramScanShortcut() {}
@@ -1132,6 +1319,10 @@ Item {
     property alias retailPaymentBusy: areas.retailPaymentBusy
     property alias couponVerifyLoading: areas.couponVerifyLoading
     property alias detailOverlayVisible: areas.detailOverlayVisible
+    // The account sheet's members the identity check uses.
+    property string accountManagePassword: ""
+    property var accountManagePasswordField: null
+    function setAccountManageMessage(message, error) { areas.record("setAccountManageMessage", [message, error === true]) }
     property var desktopRetailProductFocusItem: null
     property var desktopRetailPaymentFocusItem: null
     function orderStatusNumber(order) { return areas.orderStatusNumber(order) }
@@ -1166,14 +1357,29 @@ Item {
         barcodePaymentPromptOrderKey = ""
         barcodePaymentPromptSpoken = false
     }
-    function deactivateDesktopSmartScan(purpose) { areas.record("deactivateDesktopSmartScan", [purpose]) }
     function friendlyError(message, fallback) { return String(message) }
     function speakUnattendedPaymentFailure(text) { areas.record("speakUnattendedPaymentFailure", [text]) }
     function speakPaymentPromptWithFallback(text) { areas.record("speakPaymentPromptWithFallback", [text]) }
     function scheduleUnattendedVerifyReady(force) {}
     function scheduleBackgroundCouponVerifyReady(force) {}
-    function startScan(purpose, couponPrepared) { areas.record("startScan", [purpose]) }
-    function handleDesktopFunctionShortcut(event) { return false }
+    function startBarcodePaymentConfirmPrompt() { areas.record("startBarcodePaymentConfirmPrompt", []) }
+    function handleBackgroundCouponVerifyInput(value) { areas.record("handleBackgroundCouponVerifyInput", [value]); return true }
+    function handleUnattendedVerifyInput(value, source) { areas.record("handleUnattendedVerifyInput", [value, source]) }
+    function queryDesktopCouponVerify(type) { areas.record("queryDesktopCouponVerify", [desktopCouponCodeText, type]) }
+    function queryCouponVerify(code, type, openMode) { areas.record("queryCouponVerify", [code, type, openMode]) }
+    function startCouponAmountPayment(cents) { areas.record("startCouponAmountPayment", [cents]) }
+    function speakUnattendedGroupBuy(text) { areas.record("speakUnattendedGroupBuy", [text]) }
+    function retailLooksLikeMemberCode(code) { return false }
+    function retailResolveRights(code, scanned) { areas.record("retailResolveRights", [code, scanned]) }
+    function retailResolveMember(code) { areas.record("retailResolveMember", [code]) }
+    function retailHandleMemberOrPaymentCode(code) { areas.record("retailHandleMemberOrPaymentCode", [code]) }
+    function retailLookupProduct(code, source) { areas.record("retailLookupProduct", [code, source]) }
+    property string retailRightsIdentity: ""
+    property bool retailRightsScannedCode: false
+    property string retailPaymentInputText: ""
+    property string retailProductInputText: ""
+    property string couponVerifyMessage: ""
+    property bool couponVerifyError: false
     function desktopRetailModeSelected() { return false }
     function refreshGroupBuyInfo(reuseLoaded) { areas.record("refreshGroupBuyInfo", [reuseLoaded === true]) }
     function resumeAiVoiceAfterPayment(delayMs) {}
@@ -1229,7 +1435,72 @@ Item {
         textColor: page.primaryTextColor
         borderColor: page.softBorderColor
     }
-    AreaPopup { id: scanSheet }
+    ScanSheet {
+        id: scanSheet
+
+        page: page
+    }
+    AreaPopup { id: wechatCouponSelectPopup }
+    SmartScannerMissingPopup {
+        id: desktopSmartScannerMissingPopup
+
+        page: page
+    }
+    AreaPopup { id: permissionNotice }
+    FileDialog {
+        id: couponImageDialog
+
+        title: qsTr("选择卡券图片")
+        nameFilters: [qsTr("图片文件 (*.png *.jpg *.jpeg *.bmp *.webp)"), qsTr("所有文件 (*)")]
+        onAccepted: page.decodeCouponImageFromFile(selectedFile)
+        onRejected: ScanSheetFlow.couponImageDialogRejected(page)
+    }
+    Timer {
+        id: couponImagePickerTimer
+
+        interval: 250
+        repeat: true
+        onTriggered: page.pollCouponImagePickerResult()
+    }
+    Timer {
+        id: nativeCameraScanTimer
+
+        interval: 250
+        repeat: true
+        onTriggered: page.pollNativeCameraScanResult()
+    }
+    Timer {
+        id: desktopSmartScannerMissingPromptTimer
+
+        interval: 1200
+        onTriggered: page.maybeShowDesktopSmartScannerMissingPrompt()
+    }
+    Timer {
+        id: smartScannerConnectionFailureTimer
+
+        interval: 5000
+        onTriggered: ScanRouting.connectionFailureTimeout(page)
+    }
+    Timer {
+        id: smartScannerConnectionSuccessTimer
+
+        interval: 600
+        onTriggered: ScanRouting.connectionSuccessTimeout(page)
+    }
+    Timer {
+        id: desktopSmartScannerRetryTimer
+
+        interval: 40
+        onTriggered: page.completeDesktopSmartScannerRetry()
+    }
+    readonly property alias permissionNotice: permissionNotice
+    readonly property alias couponImageDialog: couponImageDialog
+    readonly property alias couponImagePickerTimer: couponImagePickerTimer
+    readonly property alias nativeCameraScanTimer: nativeCameraScanTimer
+    readonly property alias desktopSmartScannerMissingPromptTimer: desktopSmartScannerMissingPromptTimer
+    readonly property alias smartScannerConnectionFailureTimer: smartScannerConnectionFailureTimer
+    readonly property alias smartScannerConnectionSuccessTimer: smartScannerConnectionSuccessTimer
+    readonly property alias desktopSmartScannerRetryTimer: desktopSmartScannerRetryTimer
     TerminalSheet {
         id: terminalSheet
 
@@ -1249,7 +1520,11 @@ Item {
     }
     AreaPopup { id: settingsSheet }
     AreaPopup { id: updateDialog }
-    AreaPopup { id: securityDialog }
+    SecurityDialog {
+        id: securityDialog
+
+        page: page
+    }
     AreaPopup { id: unattendedCouponCountDialog }
     AreaPopup { id: groupBuyVerifySheet }
     AreaPopup { id: groupOrderDetailSheet }
@@ -1395,6 +1670,90 @@ Item {
             Qt.callLater(page.maybePromptTerminalSelection)
             if (page.ordersRefreshOnTerminalChange)
                 page.scheduleActiveOrdersRefresh(500)
+        }
+    }
+
+    Connections {
+        target: typeof scanController !== "undefined" ? scanController : null
+        ignoreUnknownSignals: true
+
+        function onCodeCompleted(code) {
+            const service = page.serialScanner()
+            page.handleSerialScanCompleted(code, !!service && service.processingSerialData() === true)
+        }
+    }
+
+    Connections {
+        target: page.serialScanner()
+        ignoreUnknownSignals: true
+
+        function onRawTextReceived(text) {
+            if (page.crossProgramScanWaiting)
+                page.crossProgramRawScanText += String(text)
+        }
+
+        function onSmartScannerReadyChanged() {
+            ScanRouting.readinessChanged(page)
+        }
+
+        function onErrorMessageChanged() {
+            desktopSmartScannerMissingPromptTimer.restart()
+        }
+    }
+
+    // The code-plate dialog borrows the smart scanner and, on Windows, Latin input.
+    Connections {
+        target: fixedQrBindDialog
+
+        function onLatinInputFocusedChanged() {
+            const hotkeys = page.hotkeyService()
+            if (!page.windowsPlatform || !hotkeys)
+                return
+            page.latinInputFieldFocused = fixedQrBindDialog.latinInputFocused
+            if (!fixedQrBindDialog.latinInputFocused) {
+                hotkeys.setLatinInputMode(false)
+                return
+            }
+            Qt.callLater(function () {
+                if (fixedQrBindDialog.latinInputFocused && Qt.application.state === Qt.ApplicationActive)
+                    hotkeys.setLatinInputMode(true)
+            })
+        }
+
+        function onScannerRequested() {
+            page.resetDesktopSmartScanBlock("fixedQrBind")
+            page.activateDesktopSmartScan("fixedQrBind", false)
+        }
+
+        function onScannerReleased() {
+            page.deactivateDesktopSmartScan("fixedQrBind")
+        }
+
+        function onBindingSucceeded() {
+            page.showVisibleNotice(qsTr("绑定成功"))
+        }
+
+        function onClosed() {
+            page.scheduleBackgroundCouponVerifyReady(true)
+            if (settingsSheet.opened || settingsSheet.visible) {
+                const button = page.fixedQrSettingsButton
+                if (button)
+                    button.forceActiveFocus(Qt.OtherFocusReason)
+            }
+        }
+    }
+
+    Connections {
+        target: page.cameraScanner()
+        ignoreUnknownSignals: true
+
+        function onCodeDetected(code) {
+            page.completeScan(code, false)
+        }
+
+        function onDecodeFailed(message) {
+            const text = String(message || "")
+            page.scanImageDecodeMessage = text.length > 0 ? text : qsTr("未识别到团购券码，请换一张更清晰的图片")
         }
     }
 

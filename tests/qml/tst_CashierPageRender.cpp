@@ -16,7 +16,8 @@
 Q_IMPORT_QML_PLUGIN(MerloAppPlugin)
 
 // The cashier page's sheets on a real X server: the theme sheet in two themes, the
-// exit dialog, the desktop collect tab and its QR popup, grabbed to build/screenshots
+// exit dialog, the desktop collect tab and its QR popup, the identity check and the
+// password change, grabbed to build/screenshots
 // for a look by eye, with the card drawn in the theme's surface colour.
 class tst_CashierPageRender : public QObject {
     Q_OBJECT
@@ -61,6 +62,14 @@ private slots:
                                                        << "light"
                                                        << "desktopQrPaymentPopup"
                                                        << "#ffffff" << 0;
+        QTest::newRow("security-dialog-orange-light") << "orange"
+                                                      << "light"
+                                                      << "securityDialog"
+                                                      << "#ffffff" << 0;
+        QTest::newRow("change-password-dialog-purple-dark") << "purple"
+                                                            << "dark"
+                                                            << "changePasswordDialog"
+                                                            << "#211a31" << 2;
     }
 
     void sheets()
@@ -130,7 +139,17 @@ private slots:
         if (!popup.isEmpty()) {
             sheet = page->property(popup.toLatin1().constData()).value<QObject*>();
             QVERIFY(sheet);
-            QVERIFY(QMetaObject::invokeMethod(sheet, "open"));
+            // The two account dialogs open through the page, which fills in what they show.
+            if (popup == QLatin1String("securityDialog")) {
+                QVERIFY(QMetaObject::invokeMethod(page, "requestSecurityVerification",
+                    Q_ARG(QVariant, QStringLiteral("确认订单退款")),
+                    Q_ARG(QVariant, QStringLiteral("退款金额 12.50 元。验证通过后才会提交服务器。")),
+                    Q_ARG(QVariant, QVariant())));
+            } else if (popup == QLatin1String("changePasswordDialog")) {
+                QVERIFY(QMetaObject::invokeMethod(page, "openChangePasswordDialog"));
+            } else {
+                QVERIFY(QMetaObject::invokeMethod(sheet, "open"));
+            }
             QTRY_VERIFY(sheet->property("opened").toBool());
         }
         // Two frames after opening: the popup is laid out and painted.

@@ -176,7 +176,22 @@ TestCase {
               popup: function (app) { return app.cashierPage.cancelQrPaymentDialog }, stops: 2 },
             { tag: "exit dialog", authenticated: true,
               prepare: function (app) { app.cashierPage.exitConfirmDialog.open() },
-              popup: function (app) { return app.cashierPage.exitConfirmDialog } }
+              popup: function (app) { return app.cashierPage.exitConfirmDialog } },
+            { tag: "security dialog", authenticated: true,
+              prepare: function (app) {
+                  app.cashierPage.requestSecurityVerification("进入系统设置", "验证通过后可以修改系统设置。",
+                                                              function () {}) },
+              popup: function (app) { return app.cashierPage.securityDialog } },
+            { tag: "security dialog dark", authenticated: true,
+              prepare: function (app) {
+                  settingsController.themeMode = "dark"
+                  app.cashierPage.requestSecurityVerification("进入账号管理", "", function () {}) },
+              popup: function (app) { return app.cashierPage.securityDialog } },
+            { tag: "change password dialog", authenticated: true, desktop: true,
+              prepare: function (app) {
+                  app.width = 1280
+                  app.cashierPage.openChangePasswordDialog() },
+              popup: function (app) { return app.cashierPage.changePasswordDialog }, stops: 5 }
         ]
     }
 
@@ -226,7 +241,14 @@ TestCase {
             { tag: "close dialog", prepare: function (app) { app.close() },
               popup: function (app) { return app.closeConfirmDialog }, name: "关闭Tillmoro",
               description: "关闭Tillmoro会导致订单播报无效，建议最小化到后台。",
-              spoken: "关闭Tillmoro。关闭Tillmoro会导致订单播报无效，建议最小化到后台。" }
+              spoken: "关闭Tillmoro。关闭Tillmoro会导致订单播报无效，建议最小化到后台。" },
+            { tag: "security dialog", prepare: function (app) {
+                loginController.authenticated = true
+                app.cashierPage.requestSecurityVerification("进入系统设置", "验证通过后可以修改系统设置。",
+                                                            function () {}) },
+              popup: function (app) { return app.cashierPage.securityDialog }, name: "进入系统设置",
+              description: "验证通过后可以修改系统设置。",
+              spoken: "进入系统设置。验证通过后可以修改系统设置。。客户端未开启系统生物验证，请输入当前登录账号密码验证。" }
         ]
     }
 

@@ -2,9 +2,13 @@
 
 #include "DemoRoutes.h"
 #include "FakeBackend.h"
+#include "FakeGlobalHotkeys.h"
 #include "FakeSpeechAudioPlayer.h"
+#include "FakeTextTyping.h"
 #include "FakeTonePlayer.h"
 #include "FakeUserVerifier.h"
+#include "MessageCapture.h"
+#include "SerialPeer.h"
 #include "app/NotificationPipeline.h"
 #include "backend/AuthRepository.h"
 #include "backend/LoginController.h"
@@ -18,8 +22,13 @@
 #include "core/PrivacyConsentController.h"
 #include "core/QrCodeImageProvider.h"
 #include "core/TextCollation.h"
+#include "core/WindowsHotkeyService.h"
+#include "payment/CameraScanController.h"
 #include "payment/CashierController.h"
+#include "payment/FixedQrController.h"
 #include "payment/PaymentController.h"
+#include "payment/ScanController.h"
+#include "payment/SerialScannerService.h"
 #include "push/TransactionSubscriptionService.h"
 #include "settings/SavedAccountStore.h"
 #include "settings/SettingsController.h"
@@ -54,6 +63,11 @@ QString FakeBackendHandle::baseUrl() const
 void FakeBackendHandle::setJsonRoute(const QString& method, const QString& path, const QJsonValue& body, int status)
 {
     m_backend.setJsonRoute(method.toLatin1(), path, body, status);
+}
+
+void FakeBackendHandle::restoreDemoRoutes()
+{
+    DemoRoutes::install(m_backend);
 }
 
 namespace {
@@ -212,7 +226,7 @@ struct ShellFixture::Parts {
         , loginController(&auth, &savedAccounts)
         , transactions(&client)
         , paymentController(&transactions, &settings)
-        , securityController(&settings, std::make_shared<FakeUserVerifier>())
+        , securityController(&settings, userVerifier)
         , feedbackController(&settingsController, speechEngines())
         , announcer(engine)
         , backendHandle(backend)
@@ -275,6 +289,7 @@ struct ShellFixture::Parts {
     TransactionRepository transactions;
     PaymentController paymentController;
     CashierController cashierController;
+    std::shared_ptr<FakeUserVerifier> userVerifier = std::make_shared<FakeUserVerifier>();
     SecurityController securityController;
     FeedbackController feedbackController;
     PermissionController permissionController;
@@ -290,7 +305,165 @@ struct ShellFixture::Parts {
     NotificationPipeline pipeline;
     PushLinkHandle pushLink;
     QrReader qrReader;
+    // The scanner box on the station's serial device layer; no port until a test opens one.
+    ScanController scanController;
+    SerialScannerService serialScannerService { &scanController };
+    CameraScanController cameraScanController;
+    // Typing into the program in front goes to a recorder; the hotkeys live in memory.
+    FakeTextTyping* textTyping = new FakeTextTyping;
+    WindowsHotkeyService hotkeyService { std::make_unique<FakeGlobalHotkeys>(),
+        std::unique_ptr<TextTyping>(textTyping) };
+    TypingHandle typingHandle { *textTyping };
+    FixedQrController fixedQrController { &client, &tokens };
+    ScannerBoxHandle scannerBox { serialScannerService };
+    SpokenLog spokenLog;
+    UserVerifierHandle userVerifierHandle { *userVerifier };
 };
+
+UserVerifierHandle::UserVerifierHandle(FakeUserVerifier& verifier, QObject* parent)
+    : QObject(parent)
+    , m_verifier(verifier)
+{
+}
+
+void UserVerifierHandle::script(const QString& mode)
+{
+    if (mode == QLatin1String("hold")) {
+        m_verifier.setScript(FakeUserVerifier::Script::Accept);
+        m_verifier.setVerification(FakeUserVerifier::Mode::Held);
+        return;
+    }
+    m_verifier.setScript(
+        mode == QLatin1String("cancel") ? FakeUserVerifier::Script::Cancel : FakeUserVerifier::Script::Accept);
+}
+
+bool UserVerifierHandle::answerHeld(int value)
+{
+    return m_verifier.answerHeldVerification(value);
+}
+
+bool UserVerifierHandle::hasHeld() const
+{
+    return m_verifier.hasHeldVerification();
+}
+
+int UserVerifierHandle::promptCount() const
+{
+    return m_verifier.promptCount();
+}
+
+ScannerBoxHandle::ScannerBoxHandle(SerialScannerService& service, QObject* parent)
+    : QObject(parent)
+    , m_service(service)
+{
+    SerialScannerService::Timings timings;
+    timings.pollIntervalMs = 10;
+    timings.retriggerIntervalMs = 60000;
+    timings.verifyTimeoutMs = 400;
+    timings.verifyStepMs = 10;
+    timings.commandModeSettleMs = 10;
+    timings.releaseSettleMs = 20;
+    timings.sensingSettleMs = 20;
+    m_service.setTimings(timings);
+}
+
+ScannerBoxHandle::~ScannerBoxHandle()
+{
+    unplug();
+}
+
+bool ScannerBoxHandle::plugIn(bool answering)
+{
+    unplug();
+    m_pair = std::make_unique<PtyPair>();
+    if (!m_pair->start())
+        return false;
+    m_box = std::make_unique<FakeScannerBox>(m_pair->boxPath, answering);
+    if (!m_box->isOpen())
+        return false;
+    return m_service.configure(m_pair->stationPath, 9600, true, SerialScannerService::CommandMode);
+}
+
+void ScannerBoxHandle::unplug()
+{
+    m_service.closePort();
+    m_box.reset();
+    m_pair.reset();
+}
+
+void ScannerBoxHandle::send(const QString& text)
+{
+    if (m_box)
+        m_box->send(text.toUtf8());
+}
+
+void ScannerBoxHandle::setAnswering(bool answering)
+{
+    if (m_box)
+        m_box->setAnswerTriggers(answering);
+}
+
+int ScannerBoxHandle::triggerCount() const
+{
+    if (!m_box)
+        return 0;
+    return int(m_box->frames().count(SerialScannerService::triggerFrame()));
+}
+
+void ScannerBoxHandle::clearReceived()
+{
+    if (m_box)
+        m_box->clearReceived();
+}
+
+SpokenLog::SpokenLog(QObject* parent)
+    : QObject(parent)
+{
+}
+
+SpokenLog::~SpokenLog() = default;
+
+void SpokenLog::start()
+{
+    m_capture.reset();
+    m_capture = std::make_unique<MessageCapture>("cashier.speech");
+}
+
+void SpokenLog::stop()
+{
+    m_capture.reset();
+}
+
+QStringList SpokenLog::messages() const
+{
+    static const QString marker = QStringLiteral("message=");
+    QStringList result;
+    if (!m_capture)
+        return result;
+    for (const QString& line : m_capture->all()) {
+        if (line.startsWith(QStringLiteral("Feedback speech requested"))
+            || line.startsWith(QStringLiteral("System fallback speech requested")))
+            result.append(line.mid(line.indexOf(marker) + marker.size()));
+    }
+    return result;
+}
+
+TypingHandle::TypingHandle(FakeTextTyping& typing, QObject* parent)
+    : QObject(parent)
+    , m_typing(typing)
+{
+}
+
+QStringList TypingHandle::typed() const
+{
+    return m_typing.typed;
+}
+
+void TypingHandle::reset(bool accept)
+{
+    m_typing.typed.clear();
+    m_typing.accept = accept;
+}
 
 ShellFixture::ShellFixture(QQmlEngine& engine, const QString& configDirectory)
     : QObject(&engine)
@@ -320,6 +493,15 @@ ShellFixture::ShellFixture(QQmlEngine& engine, const QString& configDirectory)
     context->setContextProperty(QStringLiteral("transactionSubscriptionService"), &m_parts->subscription);
     context->setContextProperty(QStringLiteral("pushLink"), &m_parts->pushLink);
     context->setContextProperty(QStringLiteral("qrReader"), &m_parts->qrReader);
+    context->setContextProperty(QStringLiteral("scanController"), &m_parts->scanController);
+    context->setContextProperty(QStringLiteral("serialScannerService"), &m_parts->serialScannerService);
+    context->setContextProperty(QStringLiteral("cameraScanController"), &m_parts->cameraScanController);
+    context->setContextProperty(QStringLiteral("windowsHotkeyService"), &m_parts->hotkeyService);
+    context->setContextProperty(QStringLiteral("foregroundTyping"), &m_parts->typingHandle);
+    context->setContextProperty(QStringLiteral("fixedQrController"), &m_parts->fixedQrController);
+    context->setContextProperty(QStringLiteral("scannerBox"), &m_parts->scannerBox);
+    context->setContextProperty(QStringLiteral("spokenLog"), &m_parts->spokenLog);
+    context->setContextProperty(QStringLiteral("userVerifier"), &m_parts->userVerifierHandle);
 }
 
 ShellFixture::~ShellFixture() = default;

@@ -20,6 +20,8 @@ public:
 
     QString baseUrl() const;
     Q_INVOKABLE void setJsonRoute(const QString& method, const QString& path, const QJsonValue& body, int status = 200);
+    // The demo account's login and the demo terminal again, after a test answered them its own way.
+    Q_INVOKABLE void restoreDemoRoutes();
     // Each request as { method, path, query, body } (body as text).
     Q_INVOKABLE QVariantList requests() const;
     Q_INVOKABLE QVariantList requestsTo(const QString& path) const;
@@ -97,6 +99,87 @@ private:
     QString m_stationPath;
     SettingsController& m_controller;
     QString m_path;
+};
+
+class FakeTextTyping;
+
+// What the hotkey service typed into the program in front, and whether typing succeeds.
+class TypingHandle : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TypingHandle(FakeTextTyping& typing, QObject* parent = nullptr);
+
+    Q_INVOKABLE QStringList typed() const;
+    Q_INVOKABLE void reset(bool accept);
+
+private:
+    FakeTextTyping& m_typing;
+};
+
+class FakeUserVerifier;
+
+// The system verification behind the security controller: answered at once, or held until the test answers.
+class UserVerifierHandle : public QObject {
+    Q_OBJECT
+public:
+    explicit UserVerifierHandle(FakeUserVerifier& verifier, QObject* parent = nullptr);
+    // "accept" or "cancel" answer every prompt at once; "hold" keeps each one until answerHeld.
+    Q_INVOKABLE void script(const QString& mode);
+    // 0 verifies, 6 is the user's cancel; false when no prompt waits.
+    Q_INVOKABLE bool answerHeld(int value);
+    Q_INVOKABLE bool hasHeld() const;
+    Q_INVOKABLE int promptCount() const;
+
+private:
+    FakeUserVerifier& m_verifier;
+};
+
+class FakeScannerBox;
+class MessageCapture;
+class PtyPair;
+class SerialScannerService;
+
+// The smart scanner box on a socat pseudo-terminal pair, the station's scanner
+// service on the other end: a test plugs it in, scans codes at it and reads the
+// command frames the station sent.
+class ScannerBoxHandle : public QObject {
+    Q_OBJECT
+public:
+    explicit ScannerBoxHandle(SerialScannerService& service, QObject* parent = nullptr);
+    ~ScannerBoxHandle() override;
+
+    // A fresh pair with the box at its far end; the service is configured on the
+    // station end with smart scanning in command mode. A box that does not answer
+    // leaves the service with its "not found" error.
+    Q_INVOKABLE bool plugIn(bool answering);
+    Q_INVOKABLE void unplug();
+    // Bytes the box sends, as a scanner reading a code does.
+    Q_INVOKABLE void send(const QString& text);
+    Q_INVOKABLE void setAnswering(bool answering);
+    Q_INVOKABLE int triggerCount() const;
+    Q_INVOKABLE void clearReceived();
+
+private:
+    SerialScannerService& m_service;
+    std::unique_ptr<PtyPair> m_pair;
+    std::unique_ptr<FakeScannerBox> m_box;
+};
+
+// What the feedback controller was asked to say, read from its log lines while a
+// test listens (the test framework's own message handling stays in place otherwise).
+class SpokenLog : public QObject {
+    Q_OBJECT
+public:
+    explicit SpokenLog(QObject* parent = nullptr);
+    ~SpokenLog() override;
+    Q_INVOKABLE void start();
+    Q_INVOKABLE void stop();
+    // The messages of the announcement and system-voice request lines since start, oldest first.
+    Q_INVOKABLE QStringList messages() const;
+
+private:
+    std::unique_ptr<MessageCapture> m_capture;
 };
 
 // The real controllers of the cashier page on a fake merchant backend over real

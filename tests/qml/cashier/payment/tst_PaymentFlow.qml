@@ -352,10 +352,11 @@ TestCase {
         keyClick(Qt.Key_Backspace)
         compare(field.text, "12.5")
         compare(cashierController.amountText, "12.5")
-        // Escape still clears the keypad, not the payment.
+        // Escape asks whether to abandon the running payment; the keypad keeps its amount.
         page.forceActiveFocus()
         keyClick(Qt.Key_Escape)
-        compare(cashierController.amountText, "0.00")
+        tryCompare(page.cancelQrPaymentDialog, "opened", true)
+        compare(cashierController.amountText, "12.5")
         compare(paymentController.orderId, 9001)
     }
 
@@ -376,7 +377,10 @@ TestCase {
         keyClick(Qt.Key_5, Qt.ControlModifier)
         compare(cashierController.amountText, data.amount)
         keyClick(Qt.Key_Return)
-        compare(page.standInCalls[page.standInCalls.length - 1].name, "startScan")
+        // Enter starts a payment scan of the amount.
+        verify(page.scanSheet.opened)
+        compare(page.scanPurpose, "payment")
+        compare(page.paymentFlowHint, "请扫付款码")
     }
 
     function test_railEnterActivatesOnce() {

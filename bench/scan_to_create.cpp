@@ -1,0 +1,218 @@
+// A customer's payment code from the smart scanner box to the payment's create request:
+// the box writes the code's last byte into a socat pty pair, the scanner service reads
+// it, the cashier page routes it through the open scan sheet and the payment controller
+// sends the create to the fake merchant backend. The floor is the same byte to the scan
+// buffer's codeCompleted: what the page and the controller add is the difference.
+#include "BenchTable.h"
+#include "FakeBackend.h"
+#include "SerialPeer.h"
+#include "backend/QtHttpClient.h"
+#include "backend/TransactionRepository.h"
+#include "payment/CashierController.h"
+#include "payment/PaymentController.h"
+#include "payment/ScanController.h"
+#include "payment/SerialScannerService.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlPropertyMap>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <algorithm>
+
+Q_IMPORT_QML_PLUGIN(MerloAppPlugin)
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+bool waitUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    return true;
+}
+
+double percentile(QList<double> values, double share)
+{
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values.at(std::min<qsizetype>(values.size() - 1, qsizetype(share * double(values.size()))));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QGuiApplication app(argc, argv);
+    QQuickStyle::setStyle(u"Basic"_s);
+    const bench::Options options = bench::parseOptions(argc, argv);
+    const int codes = options.quick ? 20 : 200;
+
+    FakeBackend backend;
+    if (!backend.start())
+        qFatal("fake backend did not start");
+    backend.setJsonRoute("GET", u"/terminal/list/client"_s,
+        QJsonObject { { u"code"_s, 0 },
+            { u"data"_s,
+                QJsonArray { QJsonObject { { u"id"_s, 9 }, { u"name"_s, u"一号收银台"_s }, { u"shopId"_s, 1 } } } } });
+    backend.setJsonRoute("POST", u"/transaction/barcode"_s,
+        QJsonObject {
+            { u"code"_s, 0 }, { u"data"_s, QJsonObject { { u"id"_s, 9101 }, { u"status"_s, u"WAITING"_s } } } });
+
+    QTemporaryDir folder;
+    QSettings settings(folder.filePath(u"station.ini"_s), QSettings::IniFormat);
+    QtHttpClient client(QUrl(backend.baseUrl().toString() + u"/"_s));
+    TransactionRepository transactions(&client);
+    PaymentController payment(&transactions, &settings);
+    CashierController cashier;
+    if (!payment.loadTerminals() || !payment.selectTerminal(9))
+        qFatal("no payment terminal on the fake backend");
+    cashier.replaceAmountText(u"12.50"_s);
+
+    PtyPair pair;
+    if (!pair.start())
+        qFatal("socat did not start");
+    FakeScannerBox box(pair.boxPath);
+    ScanController scan;
+    SerialScannerService service(&scan);
+    // The station polls the port every 50 ms and, releasing the box when a code has arrived,
+    // waits 100 ms for it to settle before the page goes on; both belong to the box protocol of
+    // the scanner service, not to the page, and are shortened here so the figures show the page.
+    SerialScannerService::Timings timings;
+    timings.pollIntervalMs = 2;
+    timings.retriggerIntervalMs = 600000;
+    timings.verifyTimeoutMs = 400;
+    timings.verifyStepMs = 2;
+    timings.commandModeSettleMs = 5;
+    timings.releaseSettleMs = 0;
+    service.setTimings(timings);
+    if (!box.isOpen() || !service.configure(pair.stationPath, 9600, true, SerialScannerService::CommandMode))
+        qFatal("the scanner box did not answer");
+
+    double lastByteAt = 0;
+    double completedAt = 0;
+    double createdAt = 0;
+    // QML handlers run before C++ connections of the same signal; the completed code is
+    // stored and announced just before codeCompleted in the same call, so its change is the floor's end.
+    QObject::connect(&scan, &ScanController::completedCodeChanged, [&] {
+        if (!scan.completedCode().isEmpty())
+            completedAt = bench::nowSeconds();
+    });
+    QObject::connect(&backend, &FakeBackend::requestReceived, [&](const RecordedRequest& request) {
+        if (request.path == u"/transaction/barcode"_s)
+            createdAt = bench::nowSeconds();
+    });
+
+    QQmlEngine engine;
+    engine.addImportPath(u"qrc:/qt/qml"_s);
+    QQmlPropertyMap settingsMap;
+    settingsMap.insert(u"smartScanEnabled"_s, true);
+    settingsMap.insert(u"smartScannerMode"_s, u"command"_s);
+    settingsMap.insert(u"themeMode"_s, u"light"_s);
+    settingsMap.insert(u"pageTheme"_s, u"orange"_s);
+    QQmlContext* context = engine.rootContext();
+    context->setContextProperty(u"settingsController"_s, &settingsMap);
+    context->setContextProperty(u"paymentController"_s, &payment);
+    context->setContextProperty(u"cashierController"_s, &cashier);
+    context->setContextProperty(u"scanController"_s, &scan);
+    context->setContextProperty(u"serialScannerService"_s, &service);
+    QQmlComponent component(&engine);
+    component.setData("import MerloApp\nCashierPage { width: 1280; height: 800 }", QUrl::fromLocalFile(u"page.qml"_s));
+    std::unique_ptr<QObject> page(component.create());
+    if (!page)
+        qFatal("cashier page: %s", qPrintable(component.errorString()));
+    // The sheet is a popup in the page's window; its manual field holds the focus as on the station.
+    QQuickWindow window;
+    window.resize(1280, 800);
+    qobject_cast<QQuickItem*>(page.get())->setParentItem(window.contentItem());
+    window.show();
+    window.requestActivate();
+    // The page focuses its amount field a turn after it shows; let that pass before the first scan.
+    if (!waitUntil([&] { return window.isExposed(); }, 5000))
+        qFatal("the window was not shown");
+    QCoreApplication::processEvents();
+
+    QObject* sheet = page->property("scanSheet").value<QObject*>();
+    QList<double> toCreate;
+    QList<double> toCode;
+    // One code: the sheet opens for a payment (arming the box), the box sends the code.
+    const auto scanOnce = [&](int index) {
+        payment.clearPaymentResult();
+        // What startScan does before it opens the sheet: the keypad's amount becomes the one to collect.
+        if (!cashier.collect())
+            qFatal("no amount to collect");
+        QMetaObject::invokeMethod(page.get(), "openScanSheet");
+        if (page->property("activeSmartScanPurpose").toString() != u"scan-payment"_s)
+            qFatal("the scan sheet did not arm the box");
+        completedAt = createdAt = 0;
+        const QByteArray code = QByteArray("13456789") + QByteArray::number(1000000000 + index) + "\r";
+        box.send(code.chopped(1));
+        lastByteAt = bench::nowSeconds();
+        box.send("\r");
+        if (!waitUntil([&] { return createdAt > 0 && completedAt > 0; }, 5000))
+            qFatal(
+                "code %d did not reach the backend: sheet=%d blocked=%s completed=%s auth=%s collect=%d processing=%d",
+                index, sheet->property("opened").toBool(),
+                qPrintable(page->property("blockedSmartScanPurpose").toString()),
+                qPrintable(scan.property("completedCode").toString()),
+                qPrintable(payment.property("authCode").toString()), cashier.property("canCollect").toBool(),
+                page->property("scanPaymentProcessing").toBool());
+        toCode.append((completedAt - lastByteAt) * 1000.0);
+        toCreate.append((createdAt - lastByteAt) * 1000.0);
+        QMetaObject::invokeMethod(sheet, "close");
+        if (!waitUntil([&] { return !sheet->property("opened").toBool(); }, 5000))
+            qFatal("the scan sheet did not close");
+        // Closing hands the focus back to the amount field a turn later.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    };
+
+    int next = 0;
+    const bench::Figure ours
+        = bench::measure(u"last byte -> create at the backend, p50"_s, u"ms"_s, false, options.repetitions, [&] {
+              toCreate.clear();
+              toCode.clear();
+              for (int i = 0; i < codes; ++i)
+                  scanOnce(next++);
+              return percentile(toCreate, 0.5);
+          });
+    const QList<double> lastCreate = toCreate;
+    const QList<double> lastCode = toCode;
+    const bench::Figure floor
+        = bench::measure(u"last byte -> codeCompleted, p50"_s, u"ms"_s, false, options.repetitions, [&] {
+              toCreate.clear();
+              toCode.clear();
+              for (int i = 0; i < codes; ++i)
+                  scanOnce(next++);
+              return percentile(toCode, 0.5);
+          });
+    bench::printTable(u"Scanner box code to payment create, %1 codes a repetition"_s.arg(codes), ours, floor,
+        u"the page adds < 10 ms at p50"_s);
+    bench::printNote(u"page + controller added, p50 %1 ms, p90 %2 ms (last run of the first figure)"_s
+                         .arg(percentile(lastCreate, 0.5) - percentile(lastCode, 0.5), 0, 'f', 3)
+                         .arg(percentile(lastCreate, 0.9) - percentile(lastCode, 0.9), 0, 'f', 3));
+    bench::printNote(u"not in these figures: the scanner service's port poll (50 ms at the station) before the "
+                     u"floor, and its release settle (%1 ms at the station) before the create"_s.arg(
+                         SerialScannerService::Timings().releaseSettleMs));
+    page.reset();
+    return 0;
+}

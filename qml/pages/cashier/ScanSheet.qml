@@ -1,0 +1,471 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import MerloApp
+
+// The modal sheet that takes one code: a customer's payment code for the amount on
+// the keypad, or a group-buy coupon code. On the desktop it waits for the smart
+// scanner box or a wedge scanner beside a manual field; elsewhere it shows the
+// camera. After a payment code it follows the payment to "支付成功". Codes go to
+// the page's completeScan; closing runs the page's closeScanSheetSteps.
+Popup {
+    id: sheet
+
+    property Item page: null
+    readonly property bool coupon: page.scanPurpose === "coupon"
+    readonly property bool scannerLayout: page.scanSheetUsesSmartScanner()
+    readonly property bool paymentBusy: !coupon && (page.scanPaymentProcessing || page.scanPaymentSuccessVisible)
+    readonly property bool succeeded: page.scanPaymentSuccessVisible
+    readonly property string title: coupon ? qsTr("卡券核销扫码") : qsTr("扫码收款")
+
+    readonly property alias card: card
+    readonly property alias content: scanSheetContent
+    readonly property alias manualField: scanManualField
+    readonly property alias confirmButton: confirmButton
+    readonly property alias closeButton: closeButton
+    readonly property alias pictureButton: pictureButton
+    readonly property alias scannerPanel: scannerPanel
+    readonly property alias scannerAnimation: scannerAnimation
+    readonly property alias scannerStatus: scannerStatus
+    readonly property alias progressView: progressView
+    readonly property alias progressStatus: progressStatus
+    readonly property alias progressAmount: progressAmount
+    readonly property alias queryButton: queryButton
+    readonly property alias cancelButton: cancelButton
+    readonly property alias autoSubmitTimer: scanManualAutoSubmitTimer
+
+    x: 0
+    y: 0
+    width: page.width
+    height: page.height
+    padding: 0
+    modal: true
+    focus: true
+    closePolicy: page.scanImagePickerActive ? Popup.NoAutoClose : (Popup.CloseOnEscape | Popup.CloseOnPressOutside)
+
+    onClosed: page.closeScanSheetSteps()
+
+    // Every edit forgets the last submitted text; text that looks scanned is sent a
+    // second after the last keystroke, without Enter.
+    function manualTextEdited(value) {
+        page.lastManualScanSubmittedText = ""
+        if (page.looksLikeScannerText(value, page.scanPurpose))
+            scanManualAutoSubmitTimer.restart()
+        else
+            scanManualAutoSubmitTimer.stop()
+    }
+
+    function manualFocusChanged(focused) {
+        const hotkeys = page.hotkeyService()
+        if (page.windowsPlatform && hotkeys) {
+            const latin = focused && coupon
+            page.latinInputFieldFocused = latin
+            if (latin)
+                Qt.callLater(function () {
+                    if (scanManualField.activeFocus && sheet.coupon)
+                        hotkeys.setLatinInputMode(true)
+                })
+            else
+                hotkeys.setLatinInputMode(false)
+        }
+        if (!scannerLayout)
+            return
+        if (focused)
+            page.activateDesktopSmartScan("scan-" + page.scanPurpose, false)
+        else
+            page.deactivateDesktopSmartScan("scan-" + page.scanPurpose)
+    }
+
+    background: Rectangle {
+        color: "#99000000"
+    }
+
+    contentItem: Item {
+        id: scanSheetContent
+
+        focus: true
+        Keys.onPressed: function (event) {
+            sheet.page.handleAndroidScanKey(event)
+        }
+
+        Rectangle {
+            id: card
+
+            readonly property real scannerWidth: Math.min(sheet.page.width - (sheet.page.desktopMode ? 96 : 32),
+                                                          sheet.coupon ? 560 : 640)
+            readonly property real scannerHeight: Math.min(sheet.page.height - 28,
+                                                           sheet.coupon ? 280
+                                                                        : sheet.paymentBusy ? 390
+                                                                                            : (sheet.page.desktopMode ? 500 : 540))
+
+            width: sheet.scannerLayout ? scannerWidth : parent.width
+            height: sheet.scannerLayout ? scannerHeight : Math.min(520, sheet.page.height - 28)
+            x: Math.round((parent.width - width) / 2)
+            y: !sheet.scannerLayout ? parent.height - height
+                                    : sheet.page.desktopMode ? 72 : Math.round((parent.height - height) / 2)
+            radius: 22
+            color: sheet.page.surfaceColor
+            Accessible.role: Accessible.Pane
+            Accessible.name: sheet.title
+
+            ColumnLayout {
+                anchors.fill: parent
+                anchors.margins: 18
+                spacing: 12
+
+                RowLayout {
+                    Layout.fillWidth: true
+
+                    Text {
+                        Layout.fillWidth: true
+                        text: sheet.title
+                        color: sheet.page.primaryTextColor
+                        font.pixelSize: 22
+                        font.bold: true
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
+
+                    Button {
+                        id: closeButton
+
+                        flat: true
+                        text: qsTr("关闭")
+                        activeFocusOnTab: true
+                        Accessible.role: Accessible.Button
+                        Accessible.name: text
+                        Accessible.onPressAction: sheet.close()
+                        Keys.onReturnPressed: sheet.close()
+                        Keys.onEnterPressed: sheet.close()
+                        onClicked: sheet.close()
+                    }
+                }
+
+                // The live camera, only outside the scanner layout. The camera view
+                // component comes with the reminder-centre area; until then the frame shows.
+                Rectangle {
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    visible: !sheet.scannerLayout
+                    radius: 14
+                    color: "#101010"
+                    clip: true
+
+                    Rectangle {
+                        readonly property real side: Math.min(parent.width - 56, 260)
+
+                        width: side
+                        height: side
+                        anchors.centerIn: parent
+                        color: "transparent"
+                        radius: 12
+                        border.width: 3
+                        border.color: sheet.page.accentColor
+                        Accessible.ignored: true
+                    }
+
+                    Text {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        anchors.bottom: parent.bottom
+                        anchors.bottomMargin: 18
+                        text: sheet.coupon ? qsTr("请将卡券码放入框内") : qsTr("请扫付款码收款")
+                        color: "#ffffff"
+                        font.pixelSize: 15
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
+
+                    Text {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        anchors.top: parent.top
+                        anchors.topMargin: 18
+                        visible: sheet.page.cameraScanner() !== null && sheet.page.cameraScanner().active === true
+                        text: qsTr("正在自动识别")
+                        color: "#ffffff"
+                        font.pixelSize: 14
+                        Accessible.ignored: true
+                    }
+                }
+
+                Rectangle {
+                    id: scannerPanel
+
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: sheet.page.desktopMode ? 278 : 300
+                    visible: sheet.scannerLayout && !sheet.coupon && !sheet.paymentBusy
+                    radius: 18
+                    color: sheet.page.orangePanelColor
+                    border.width: 1
+                    border.color: sheet.page.accentBorderColor
+
+                    ColumnLayout {
+                        anchors.fill: parent
+                        anchors.margins: 16
+                        spacing: 6
+
+                        Text {
+                            Layout.fillWidth: true
+                            horizontalAlignment: Text.AlignHCenter
+                            text: qsTr("收款金额")
+                            color: sheet.page.mutedTextColor
+                            font.pixelSize: 16
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
+                        }
+
+                        Text {
+                            Layout.fillWidth: true
+                            horizontalAlignment: Text.AlignHCenter
+                            text: sheet.page.cashierAmountText() + qsTr(" 元")
+                            color: sheet.page.accentColor
+                            font.pixelSize: sheet.page.desktopMode ? 40 : 38
+                            font.bold: true
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: qsTr("收款金额：") + text
+                        }
+
+                        SmartScannerPaymentAnimation {
+                            id: scannerAnimation
+
+                            page: sheet.page
+                            Layout.fillWidth: true
+                            Layout.preferredHeight: sheet.page.desktopMode ? 128 : 148
+                        }
+
+                        Text {
+                            id: scannerStatus
+
+                            Layout.fillWidth: true
+                            horizontalAlignment: Text.AlignHCenter
+                            wrapMode: Text.Wrap
+                            text: sheet.page.smartScannerReady() ? qsTr("扫码盒已连接，请让顾客出示付款码")
+                                                                 : qsTr("正在连接扫码盒，请确认设备已接入")
+                            color: sheet.page.primaryTextColor
+                            font.pixelSize: 16
+                            font.bold: true
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
+                        }
+
+                        Text {
+                            Layout.fillWidth: true
+                            horizontalAlignment: Text.AlignHCenter
+                            visible: !sheet.page.mobilePlatform
+                            text: qsTr("也可以在下方手动输入付款码")
+                            color: sheet.page.mutedTextColor
+                            font.pixelSize: 13
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
+                        }
+                    }
+                }
+
+                ActionButton {
+                    id: pictureButton
+
+                    page: sheet.page
+                    Layout.fillWidth: true
+                    visible: sheet.coupon
+                    text: qsTr("从相册选择图片识别")
+                    Accessible.name: qsTr("从手机相册选择卡券图片并识别")
+                    onClicked: sheet.page.chooseCouponImageForScan()
+                }
+
+                Text {
+                    Layout.fillWidth: true
+                    visible: sheet.coupon && sheet.page.scanImageDecodeMessage.length > 0
+                    text: sheet.page.scanImageDecodeMessage
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 14
+                    color: text === qsTr("正在识别图片") ? sheet.page.mutedTextColor : "#e53935"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+
+                ColumnLayout {
+                    id: progressView
+
+                    readonly property real circleSize: sheet.scannerLayout ? 88 : 72
+
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    visible: sheet.paymentBusy
+                    spacing: 10
+
+                    Item {
+                        Layout.fillHeight: true
+                    }
+
+                    Rectangle {
+                        Layout.alignment: Qt.AlignHCenter
+                        Layout.preferredWidth: progressView.circleSize
+                        Layout.preferredHeight: progressView.circleSize
+                        radius: progressView.circleSize / 2
+                        color: sheet.succeeded ? "#16a34a" : sheet.page.themeAnimationColor(sheet.page.orangeSoftColor)
+                        border.width: 2
+                        border.color: sheet.succeeded ? "#16a34a" : sheet.page.accentBorderColor
+                        Accessible.ignored: true
+
+                        Text {
+                            anchors.centerIn: parent
+                            text: sheet.succeeded ? "✓" : "..."
+                            color: sheet.succeeded ? "#ffffff" : sheet.page.accentColor
+                            font.bold: true
+                            font.pixelSize: sheet.scannerLayout ? (sheet.succeeded ? 48 : 34) : (sheet.succeeded ? 40 : 30)
+                            Accessible.ignored: true
+                        }
+                    }
+
+                    Text {
+                        id: progressStatus
+
+                        Layout.fillWidth: true
+                        horizontalAlignment: Text.AlignHCenter
+                        text: sheet.succeeded ? qsTr("支付成功") : qsTr("支付中")
+                        color: sheet.succeeded ? "#16a34a" : sheet.page.primaryTextColor
+                        font.bold: true
+                        font.pixelSize: sheet.scannerLayout ? 25 : 22
+                        fontSizeMode: Text.HorizontalFit
+                        minimumPixelSize: 18
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
+
+                    Text {
+                        id: progressAmount
+
+                        Layout.fillWidth: true
+                        horizontalAlignment: Text.AlignHCenter
+                        text: qsTr("收款金额：") + sheet.page.formatCents(sheet.page.scanSheetAmountCents()) + qsTr(" 元")
+                        color: sheet.page.accentColor
+                        font.bold: true
+                        font.pixelSize: sheet.scannerLayout ? 30 : 22
+                        fontSizeMode: Text.HorizontalFit
+                        minimumPixelSize: sheet.scannerLayout ? 20 : 16
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
+
+                    Text {
+                        Layout.fillWidth: true
+                        horizontalAlignment: Text.AlignHCenter
+                        text: sheet.succeeded ? qsTr("页面即将关闭") : qsTr("正在确认支付结果，请稍候")
+                        color: sheet.page.mutedTextColor
+                        font.pixelSize: 14
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
+
+                    RowLayout {
+                        Layout.alignment: Qt.AlignHCenter
+                        visible: !sheet.succeeded
+                        spacing: 10
+
+                        ActionButton {
+                            id: queryButton
+
+                            page: sheet.page
+                            Layout.preferredWidth: 160
+                            Layout.preferredHeight: 42
+                            text: qsTr("查询支付状态")
+                            enabled: sheet.page.hasPayment && Number(paymentController.orderId) > 0
+                            onClicked: paymentController.pollPaymentStatus()
+                        }
+
+                        ActionButton {
+                            id: cancelButton
+
+                            page: sheet.page
+                            Layout.preferredWidth: 160
+                            Layout.preferredHeight: 42
+                            secondary: true
+                            text: qsTr("取消支付")
+                            Accessible.name: qsTr("取消当前支付")
+                            onClicked: sheet.page.requestCancelQrPayment()
+                        }
+                    }
+
+                    Item {
+                        Layout.fillHeight: true
+                    }
+                }
+
+                Text {
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    visible: !sheet.coupon && !sheet.paymentBusy && !sheet.scannerLayout
+                    text: qsTr("收款金额：") + sheet.page.cashierAmountText() + qsTr(" 元")
+                    color: sheet.page.accentColor
+                    font.pixelSize: 17
+                    font.bold: true
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+
+                RowLayout {
+                    Layout.fillWidth: true
+                    Layout.topMargin: sheet.scannerLayout ? (sheet.coupon ? 18 : 4) : 0
+                    visible: !sheet.page.mobilePlatform && !sheet.paymentBusy
+                    spacing: 10
+
+                    StandardTextField {
+                        id: scanManualField
+
+                        property bool editingActivated: false
+
+                        function submit() {
+                            scanManualAutoSubmitTimer.stop()
+                            sheet.page.lastManualScanSubmittedText = text.trim()
+                            sheet.page.completeScan(text, true)
+                        }
+
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: sheet.page.desktopMode ? 52 : 40
+                        font.pixelSize: 16
+                        placeholderText: sheet.coupon ? qsTr("扫码或输入券码") : qsTr("输入付款码")
+                        accessibleLabel: sheet.coupon ? qsTr("卡券核销") : qsTr("付款码")
+                        accessibleNameIncludesText: !sheet.coupon
+                        inputMethodHints: sheet.coupon ? (Qt.ImhLatinOnly | Qt.ImhPreferLatin | Qt.ImhNoPredictiveText
+                                                          | Qt.ImhNoAutoUppercase)
+                                                       : Qt.ImhDigitsOnly
+                        validator: RegularExpressionValidator {
+                            regularExpression: sheet.coupon ? /[!-~]*/ : /[0-9]*/
+                        }
+                        nativeInputBlocked: sheet.page.desktopNativeTextInputBlocked
+                        textColor: sheet.page.primaryTextColor
+                        fieldPlaceholderColor: sheet.page.mutedTextColor
+                        fieldBackgroundColor: sheet.page.surfaceColor
+                        fieldBorderColor: sheet.page.softBorderColor
+                        Accessible.onPressAction: sheet.page.showKeyboardForField(scanManualField)
+
+                        onTextEdited: sheet.manualTextEdited(text)
+                        onNativeTextEdited: function (value) { sheet.manualTextEdited(value) }
+                        onAccepted: submit()
+                        onNativeAccepted: submit()
+                        onPressed: {
+                            if (sheet.page.windowsPlatform && sheet.coupon && sheet.page.hotkeyService())
+                                sheet.page.hotkeyService().setLatinInputMode(true)
+                        }
+                        onActiveFocusChanged: sheet.manualFocusChanged(activeFocus)
+                    }
+
+                    ActionButton {
+                        id: confirmButton
+
+                        page: sheet.page
+                        Layout.preferredHeight: sheet.page.desktopMode ? 52 : 40
+                        text: qsTr("确认")
+                        onClicked: scanManualField.submit()
+                    }
+                }
+            }
+        }
+
+        Timer {
+            id: scanManualAutoSubmitTimer
+
+            interval: 1000
+            onTriggered: sheet.page.autoSubmitManualScanInput(scanManualField.text)
+        }
+    }
+}

@@ -1,0 +1,322 @@
+import QtQuick
+import QtTest
+import MerloApp
+
+// The desktop keyboard on the cashier page: function keys, main-tab cycling,
+// Escape over the page's overlays in their fixed order, and keys forwarded to
+// the wedge scan buffer while the scan sheet is open. Real payment, keypad and
+// scan controllers on the fake merchant backend.
+TestCase {
+    id: testCase
+
+    name: "KeyRouting"
+    when: windowShown
+    visible: true
+    width: 1280
+    height: 800
+
+    Component {
+        id: pageComponent
+
+        CashierPage {
+            width: 1280
+            height: 800
+        }
+    }
+
+    // The Latin input switches a page asks its hotkey service for.
+    property var latinCalls: []
+
+    QtObject {
+        id: latinRecorder
+
+        function setLatinInputMode(enabled) {
+            testCase.latinCalls = testCase.latinCalls.concat([enabled])
+            return true
+        }
+    }
+
+    Component {
+        id: latinPageComponent
+
+        CashierPage {
+            width: 1280
+            height: 800
+            function hotkeyService() { return latinRecorder }
+        }
+    }
+
+    function init() {
+        AppPlatform.profile = "windows"
+        fakeBackend.restoreDemoRoutes()
+        if (loginController.authenticated)
+            loginController.logout()
+        paymentController.clearPaymentResult()
+        cashierController.clear()
+        scanController.clear()
+        accessibilityAnnouncer.reset()
+    }
+
+    function logIn() {
+        loginController.account = "demo"
+        loginController.password = "demo1234"
+        verify(loginController.login(), "logged in on the fake backend: " + loginController.errorMessage)
+    }
+
+    function makePage() {
+        logIn()
+        const page = createTemporaryObject(pageComponent, testCase)
+        verify(page !== null, "the page loads")
+        wait(0)
+        return page
+    }
+
+    function amountField(page) {
+        return page.shellContent.paymentTab.paymentPanel.amountField
+    }
+
+    function test_f1FocusesTheAmount() {
+        const page = makePage()
+        page.activeTab = 2
+        page.shellContent.desktopMineNavButton.forceActiveFocus()
+        wait(0)
+        accessibilityAnnouncer.reset()
+        keyClick(Qt.Key_F1)
+        compare(page.activeTab, 0)
+        tryCompare(amountField(page), "activeFocus", true)
+        compare(accessibilityAnnouncer.last(), "收款金额 0.00 元")
+    }
+
+    function test_modifiedF1DoesNothing_data() {
+        return [
+            { tag: "Shift+F1", modifiers: Qt.ShiftModifier },
+            { tag: "Ctrl+F1", modifiers: Qt.ControlModifier }
+        ]
+    }
+
+    function test_modifiedF1DoesNothing(data) {
+        const page = makePage()
+        page.activeTab = 2
+        page.forceActiveFocus()
+        wait(0)
+        accessibilityAnnouncer.reset()
+        keyClick(Qt.Key_F1, data.modifiers)
+        wait(0)
+        compare(page.activeTab, 2)
+        verify(!amountField(page).activeFocus)
+        compare(accessibilityAnnouncer.announcements, [])
+    }
+
+    function test_ctrlTabCycles() {
+        const page = makePage()
+        const shell = page.shellContent
+        const expected = [[1, "订单管理", shell.desktopOrderNavButton], [2, "我的", shell.desktopMineNavButton],
+                          [0, "收款", shell.desktopPaymentNavButton]]
+        for (let i = 0; i < expected.length; ++i) {
+            keyClick(Qt.Key_Tab, Qt.ControlModifier)
+            compare(page.activeTab, expected[i][0])
+            tryCompare(expected[i][2], "activeFocus", true)
+            tryCompare(accessibilityAnnouncer, "announcements", [expected[i][1]])
+            accessibilityAnnouncer.reset()
+        }
+        keyClick(Qt.Key_Backtab, Qt.ControlModifier | Qt.ShiftModifier)
+        compare(page.activeTab, 2)
+        tryCompare(accessibilityAnnouncer, "announcements", ["我的"])
+    }
+
+    function test_ctrlTabBlockedByTheTerminalSheet() {
+        const page = makePage()
+        page.terminalSheet.open()
+        tryCompare(page.terminalSheet, "opened", true)
+        verify(page.desktopMainTabSwitchBlocked())
+        keyClick(Qt.Key_Tab, Qt.ControlModifier)
+        compare(page.activeTab, 0)
+        verify(!page.switchDesktopMainTab(1))
+        verify(page.terminalSheet.opened)
+        page.terminalSheet.close()
+        tryCompare(page.terminalSheet, "visible", false)
+        verify(page.switchDesktopMainTab(-1))
+        compare(page.activeTab, 2)
+    }
+
+    function test_functionKeyMap_data() {
+        return [
+            { tag: "F2 opens the coupon field inline", key: Qt.Key_F2, handled: true, tab: 0, couponMode: "inline" },
+            { tag: "F9 goes to the settings", key: Qt.Key_F9, handled: true, tab: 2 },
+            { tag: "F6 without retail checkout is not taken", key: Qt.Key_F6, handled: false, tab: 1 },
+            { tag: "F7 has no function", key: Qt.Key_F7, handled: false, tab: 1 },
+            { tag: "F2 with Alt is not taken", key: Qt.Key_F2, modifiers: Qt.AltModifier, handled: false, tab: 1 },
+            { tag: "F2 under the settings sheet is not taken", key: Qt.Key_F2, settingsOpen: true, handled: false,
+              tab: 1 }
+        ]
+    }
+
+    function test_functionKeyMap(data) {
+        const page = makePage()
+        page.activeTab = 1
+        page.couponVerifyOpenMode = "sheet"
+        if (data.settingsOpen) {
+            page.areaPopups.settingsSheet.open()
+            tryCompare(page.areaPopups.settingsSheet, "opened", true)
+        }
+        const event = { key: data.key, modifiers: data.modifiers || Qt.NoModifier, text: "", accepted: false }
+        compare(page.handleDesktopFunctionShortcut(event), data.handled)
+        compare(event.accepted, data.handled)
+        compare(page.activeTab, data.tab)
+        if (data.couponMode)
+            compare(page.couponVerifyOpenMode, data.couponMode)
+    }
+
+    function test_shortcutsIgnoredUnderTheCodePlateDialog() {
+        const page = makePage()
+        page.activeTab = 2
+        page.fixedQrBindDialog.open()
+        tryCompare(page.fixedQrBindDialog, "opened", true)
+        page.focusDesktopPaymentShortcut()
+        page.focusDesktopCouponShortcut()
+        verify(!page.toggleDesktopRetailShortcut())
+        wait(0)
+        compare(page.activeTab, 2)
+        verify(page.fixedQrBindDialog.opened)
+    }
+
+    // Every overlay open at once: each back step closes the top-most one of the fixed order.
+    function test_backStepsFollowTheOrder() {
+        const page = makePage()
+        const order = ["monthlyReceiptReminder", "fixedQrBindDialog", "wechatCouponSelectPopup",
+                       "unattendedCouponCountDialog", "cancelQrPaymentDialog", "exitConfirmDialog",
+                       "loginPromptDialog", "groupBuyVerifySheet", "scanSheet", "settingsSheet", "themeSheet",
+                       "terminalSheet", "groupOrderDetailSheet"]
+        function overlay(name) {
+            return page.areaPopups[name] || page[name]
+        }
+        for (let i = order.length - 1; i >= 0; --i) {
+            overlay(order[i]).open()
+            tryCompare(overlay(order[i]), "opened", true)
+        }
+        page.pendingManualCouponCode = "NV-COUPON-1"
+        const closed = []
+        for (let step = 0; step < order.length; ++step) {
+            verify(page.closeTopOverlayForBack(), "step " + step + " handled something")
+            for (let j = 0; j < order.length; ++j) {
+                const name = order[j]
+                if (closed.indexOf(name) < 0 && !overlay(name).opened && !overlay(name).visible)
+                    closed.push(name)
+            }
+            if (step === 3)
+                compare(page.pendingManualCouponCode, "", "the count dialog's pending code goes with it")
+        }
+        compare(closed, order)
+        verify(!page.closeTopOverlayForBack(), "nothing left to close")
+        verify(!page.handleDesktopCloseRequest(), "the window may close")
+    }
+
+    function startQrPayment(page) {
+        fakeBackend.setJsonRoute("GET", "/terminal/list/client",
+                                 { code: 0, data: [{ id: 9, name: "一号收银台", shopId: 1, shopName: "演示门店" }] })
+        page.loadPaymentTerminals()
+        tryCompare(paymentController, "terminalId", 9, 5000)
+        fakeBackend.setJsonRoute("POST", "/transaction/qrCode",
+                                 { code: 0, data: { id: 9001, codeUrl: "weixin://wxpay/bizpayurl?pr=Norvaly1250" } })
+        fakeBackend.setJsonRoute("POST", "/transaction/9001/sync", { code: 0, data: { status: "WAITING" } })
+        page.forceActiveFocus()
+        keyClick("1")
+        keyClick("2")
+        keyClick(".")
+        keyClick("5")
+        page.createQrPayment(false)
+        tryCompare(page.desktopQrPaymentPopup, "opened", true)
+        verify(page.paymentCanBeCancelled())
+    }
+
+    function test_escapeWithAPendingQrPaymentAsksToCancel() {
+        const page = makePage()
+        startQrPayment(page)
+        page.forceActiveFocus()
+        keyClick(Qt.Key_Escape)
+        tryCompare(page.cancelQrPaymentDialog, "opened", true)
+        compare(paymentController.orderId, 9001)
+        compare(cashierController.amountText, "12.5")
+        // The dialog is listed: the next back step closes it and the payment goes on.
+        verify(page.closeTopOverlayForBack())
+        tryCompare(page.cancelQrPaymentDialog, "visible", false)
+        compare(paymentController.orderId, 9001)
+    }
+
+    function test_escapeWithNothingPendingClearsTheAmount() {
+        const page = makePage()
+        page.forceActiveFocus()
+        keyClick("7")
+        compare(cashierController.amountText, "7")
+        keyClick(Qt.Key_Escape)
+        compare(cashierController.amountText, "0.00")
+        verify(!page.cancelQrPaymentDialog.visible)
+    }
+
+    function test_closeRequestStepsBack() {
+        const page = makePage()
+        page.exitConfirmDialog.open()
+        tryCompare(page.exitConfirmDialog, "opened", true)
+        verify(page.handleDesktopCloseRequest())
+        tryCompare(page.exitConfirmDialog, "visible", false)
+        verify(!page.handleDesktopCloseRequest())
+    }
+
+    function test_latinInputFollowsTheApplicationState_data() {
+        return [
+            { tag: "active with a code field focused", state: Qt.ApplicationActive, focused: true, calls: [true] },
+            { tag: "active without a code field", state: Qt.ApplicationActive, focused: false, calls: [false] },
+            { tag: "inactive with a code field focused", state: Qt.ApplicationInactive, focused: true, calls: [false] },
+            { tag: "field left before the deferred step", state: Qt.ApplicationActive, focused: true, leave: true,
+              calls: [] }
+        ]
+    }
+
+    function test_latinInputFollowsTheApplicationState(data) {
+        const page = latinPageComponent.createObject(testCase)
+        verify(page !== null)
+        wait(0)
+        latinCalls = []
+        page.latinInputFieldFocused = data.focused
+        page.applyLatinInputMode(data.state)
+        if (data.leave)
+            page.latinInputFieldFocused = false
+        wait(0)
+        compare(latinCalls, data.calls)
+        // A page that goes away gives the window its input method back.
+        page.destroy()
+        tryCompare(testCase, "latinCalls", data.calls.concat([false]))
+    }
+
+    function test_androidBackRequest() {
+        const page = makePage()
+        verify(!page.handleAndroidBackRequest(), "the desktop window closes as it likes")
+        AppPlatform.profile = "android"
+        page.exitConfirmDialog.open()
+        tryCompare(page.exitConfirmDialog, "opened", true)
+        verify(page.handleAndroidBackRequest())
+        tryCompare(page.exitConfirmDialog, "visible", false)
+        // Nothing open: the station goes to the background instead of closing.
+        verify(page.handleAndroidBackRequest())
+        const event = { key: Qt.Key_Back, modifiers: Qt.NoModifier, text: "", accepted: false }
+        verify(page.handleBackNavigation(event))
+        verify(event.accepted)
+    }
+
+    function test_wedgeKeysUnderTheScanSheet() {
+        const page = makePage()
+        page.scanSheet.open()
+        tryCompare(page.scanSheet, "opened", true)
+        page.forceActiveFocus()
+        verify(page.activeFocus)
+        keyClick(Qt.Key_6, Qt.NoModifier)
+        keyClick(Qt.Key_V, Qt.ControlModifier)
+        keyClick(Qt.Key_A, Qt.ShiftModifier)
+        keyClick(Qt.Key_2, Qt.KeypadModifier)
+        keyClick("2")
+        keyClick("3")
+        keyClick(Qt.Key_Return)
+        compare(scanController.completedCode, "623")
+        compare(cashierController.amountText, "0.00", "the keypad took none of them")
+    }
+}

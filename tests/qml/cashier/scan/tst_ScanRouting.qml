@@ -1,0 +1,218 @@
+import QtQuick
+import QtTest
+import MerloApp
+
+// Where a completed scanner or wedge code goes: the page's routing by its state,
+// fed through the real scan controller the way a keyboard-wedge scanner types.
+TestCase {
+    id: testCase
+
+    name: "ScanRouting"
+    when: windowShown
+    visible: true
+    width: 1280
+    height: 800
+
+    Component {
+        id: pageComponent
+
+        CashierPage {
+            width: 1280
+            height: 800
+        }
+    }
+
+    property var page: null
+    property string completedAfterCode: ""
+
+    function init() {
+        AppPlatform.profile = "windows"
+        if (loginController.authenticated)
+            loginController.logout()
+        paymentController.clearPaymentResult()
+        paymentController.authCode = ""
+        cashierController.clear()
+        scanController.clear()
+        foregroundTyping.reset(true)
+        page = createTemporaryObject(pageComponent, testCase)
+        verify(page)
+    }
+
+    function callNames() {
+        return page.standInCalls.map(function (call) { return call.name })
+    }
+
+    function routedCalls() {
+        const routed = ["handleBackgroundCouponVerifyInput", "handleUnattendedVerifyInput", "queryDesktopCouponVerify",
+                        "queryCouponVerify", "startCouponAmountPayment", "retailLookupProduct"]
+        return page.standInCalls.filter(function (call) { return routed.indexOf(call.name) >= 0 })
+    }
+
+    function wedge(code) {
+        scanController.inputText(code + "\r")
+    }
+
+    function route(code, fromSerial) {
+        if (fromSerial) {
+            page.handleSerialScanCompleted(code, true)
+            page.handleSerialScanCompleted("   ", true)
+            return
+        }
+        wedge(code)
+        completedAfterCode = scanController.completedCode
+        // White space alone is no code and reaches nobody.
+        wedge("   ")
+    }
+
+    // Each row sets up one page state; the code must reach only that row's target.
+    function test_route_data() {
+        return [
+            { tag: "code plate dialog takes every code", state: "fixedQr", code: "NV-PLATE-001",
+              route: "fixedQrBind", calls: [] },
+            { tag: "code plate dialog over an open sheet and a waiting cross-program scan", state: "fixedQrOverAll",
+              code: "NV-PLATE-002", route: "fixedQrBind", calls: [] },
+            { tag: "coupon amount payment starting drops", state: "couponAmountStarting", code: "134567890123456789",
+              route: "dropped", calls: [] },
+            { tag: "coupon choice open drops even for the sheet", state: "couponChoiceOverSheet",
+              code: "134567890123456789", route: "dropped", calls: [] },
+            { tag: "cross-program scan", state: "crossProgram", code: "6901234567892",
+              route: "crossProgram", calls: [] },
+            { tag: "open coupon sheet queries the coupon", state: "couponSheet", code: "818ABCDEF123456",
+              route: "scanSheet", calls: [["queryCouponVerify", "818ABCDEF123456", 3, "sheet"]] },
+            { tag: "wedge code skips background verification", state: "backgroundAndUnattended",
+              code: "134567890123456789", route: "unattendedVerify",
+              calls: [["handleUnattendedVerifyInput", "134567890123456789", "serial"]] },
+            { tag: "wedge code with only background verification is dropped", state: "background",
+              code: "134567890123456789", route: "dropped", calls: [] },
+            { tag: "box code goes to background verification", state: "backgroundAndUnattended", fromSerial: true,
+              code: "134567890123456789", route: "backgroundCouponVerify",
+              calls: [["handleBackgroundCouponVerifyInput", "134567890123456789"]] },
+            { tag: "box code while another purpose holds the box", state: "backgroundWithRetail", fromSerial: true,
+              code: "134567890123456789", route: "dropped", calls: [] },
+            { tag: "unattended verification", state: "unattended", code: "12.50", route: "unattendedVerify",
+              calls: [["handleUnattendedVerifyInput", "12.50", "serial"]] },
+            { tag: "desktop coupon field, Douyin link", state: "desktopCoupon", code: "https://v.douyin.com/Ab12",
+              route: "desktopCoupon", calls: [["queryDesktopCouponVerify", "https://v.douyin.com/Ab12", 2]] },
+            { tag: "desktop coupon field, store-platform ticket", state: "desktopCoupon", code: "818 abcdef 123456",
+              route: "desktopCoupon", calls: [["queryDesktopCouponVerify", "818 abcdef 123456", 3]] },
+            { tag: "desktop coupon field, Meituan number", state: "desktopCoupon", code: "0123456789",
+              route: "desktopCoupon", calls: [["queryDesktopCouponVerify", "0123456789", 1]] },
+            { tag: "nobody wants it", state: "idle", code: "134567890123456789", route: "dropped", calls: [] },
+        ]
+    }
+
+    function applyState(state) {
+        switch (state) {
+        case "fixedQr":
+            page.fixedQrBindDialog.open()
+            break
+        case "fixedQrOverAll":
+            page.scanSheet.open()
+            page.crossProgramScanWaiting = true
+            page.fixedQrBindDialog.open()
+            break
+        case "couponAmountStarting":
+            page.couponAmountPaymentStarting = true
+            break
+        case "couponChoiceOverSheet":
+            page.scanSheet.open()
+            page.wechatCouponSelectPopup.open()
+            break
+        case "crossProgram":
+            page.crossProgramScanWaiting = true
+            page.crossProgramRawScanText = "6901234567892\r\n"
+            break
+        case "couponSheet":
+            page.scanPurpose = "coupon"
+            page.scanSheet.open()
+            break
+        case "backgroundAndUnattended":
+            page.backgroundCouponVerifyActive = true
+            page.unattendedVerifyActive = true
+            break
+        case "background":
+            page.backgroundCouponVerifyActive = true
+            break
+        case "backgroundWithRetail":
+            page.backgroundCouponVerifyActive = true
+            page.activeSmartScanPurpose = "retailProduct"
+            break
+        case "unattended":
+            page.unattendedVerifyActive = true
+            break
+        case "desktopCoupon":
+            page.activeSmartScanPurpose = "desktopCoupon"
+            break
+        }
+    }
+
+    function test_route(data) {
+        applyState(data.state)
+        route(data.code, data.fromSerial === true)
+        // Closing the sheet empties the scan buffer; every other route leaves the code there.
+        if (data.fromSerial !== true && data.route !== "scanSheet")
+            compare(completedAfterCode, data.code.trim())
+        const calls = routedCalls().map(function (call) { return [call.name].concat(call.args) })
+        compare(calls, data.calls)
+        if (data.route === "fixedQrBind")
+            compare(page.fixedQrBindDialog.linkText, data.code)
+        else
+            compare(page.fixedQrBindDialog.linkText, "")
+        if (data.route === "crossProgram") {
+            verify(!page.crossProgramScanWaiting)
+            compare(page.crossProgramRawScanText, "")
+            compare(page.blockedSmartScanPurpose, "crossProgram")
+            compare(foregroundTyping.typed(), ["6901234567892\n"])
+        } else {
+            compare(foregroundTyping.typed(), [])
+        }
+        if (data.state === "fixedQrOverAll")
+            verify(page.crossProgramScanWaiting)
+        if (data.route === "desktopCoupon") {
+            compare(page.desktopCouponCodeText, data.code)
+            compare(page.blockedSmartScanPurpose, "desktopCoupon")
+            compare(page.activeSmartScanPurpose, "")
+        }
+        if (data.route === "scanSheet") {
+            compare(paymentController.authCode, data.code)
+            verify(!page.scanSheet.opened)
+        } else {
+            compare(paymentController.authCode, "")
+        }
+    }
+
+    // The foreground program gets one line: the scanner's first line (else the
+    // code), no control characters, at most 512 characters, Enter only when the
+    // scanner ended the line.
+    function test_crossProgramLine_data() {
+        const longLine = "A".repeat(600)
+        return [
+            { tag: "scanner line with its end", raw: "6901234567892\r\n", code: "6901234567892",
+              typed: "6901234567892\n" },
+            { tag: "what followed the first line end stays back", raw: "CODE1\r\nrm -rf /\r\n", code: "CODE1",
+              typed: "CODE1\n" },
+            { tag: "wedge code without raw text", raw: "", code: "ABC123", typed: "ABC123" },
+            { tag: "control characters removed", raw: "AB\u0007C\u001bD\tE\r", code: "ABCDE", typed: "ABCDE\n" },
+            { tag: "long line cut", raw: longLine + "\r", code: longLine, typed: "A".repeat(512) + "\n" },
+        ]
+    }
+
+    function test_crossProgramLine(data) {
+        page.crossProgramScanWaiting = true
+        page.crossProgramRawScanText = data.raw
+        page.handleSerialScanCompleted(data.code, true)
+        compare(foregroundTyping.typed(), [data.typed])
+        verify(!page.crossProgramScanWaiting)
+        compare(page.standInCalls.filter(function (call) { return call.name === "speakUnattendedGroupBuy" }).length, 0)
+    }
+
+    function test_crossProgramTypingRefusedIsSpoken() {
+        foregroundTyping.reset(false)
+        page.crossProgramScanWaiting = true
+        page.handleSerialScanCompleted("6901234567892", false)
+        const spoken = page.standInCalls.filter(function (call) { return call.name === "speakUnattendedGroupBuy" })
+        compare(spoken.length, 1)
+        compare(spoken[0].args, ["跨程序输入失败：输入被阻止"])
+        verify(!page.crossProgramScanWaiting)
+    }
+}
