@@ -54,7 +54,7 @@ function currentAccountBiometricEnabled(page) {
     if (!controller)
         return false
     // Read so that bindings calling this are evaluated again when the switch changes.
-    const anyEnabled = controller.biometricEnabled
+    void controller.biometricEnabled
     return controller.biometricEnabledForAccount(accountName(page)) === true
 }
 
