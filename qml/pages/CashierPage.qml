@@ -5,6 +5,7 @@ import "cashier"
 import "cashier/PageThemes.js" as PageThemes
 import "cashier/PageAccessibility.js" as A11y
 import "cashier/PageValues.js" as Values
+import "cashier/orders/OrderValues.js" as Orders
 
 // The cashier page root: signals to the window, platform and mode flags, the
 // shared state every area reads and writes, the palette, and the functions that
@@ -1122,6 +1123,112 @@ Item {
         visible: !page.desktopMode
     }
 
+    // Order tab: query ranges, order readers, amount filter and summary. The bodies are in
+    // cashier/orders/OrderValues.js; the page passes in the settings, filters and clock they read.
+    property string datePreset: "today"
+    property string customStartTime: ""
+    property string customEndTime: ""
+    property string orderMinAmountText: ""
+    property string orderMaxAmountText: ""
+    property bool paymentDiscountOnly: false
+    property bool paymentRefundOnly: false
+    property var paymentOrders: []
+    property var filteredPaymentOrderRows: []
+    property var unfilteredPaymentOrderRows: []
+    property var paymentSummaryCache: Orders.emptyPaymentSummary()
+    property bool paymentOrderRowsCacheDirty: true
+
+    function friendlyError(message, fallback) { return Orders.friendlyError(message, fallback) }
+    function pad2(value) { return Orders.pad2(value) }
+    function formatQueryDateTime(date) { return Orders.formatQueryDateTime(date) }
+    function parseQueryDateTime(text, fallback) { return Orders.parseQueryDateTime(text, fallback) }
+    function businessDayStartSetting() { return hasSettings ? String(settingsController.businessDayStartTime || "") : "" }
+    function businessStartParts() { return Orders.businessStartParts(businessDayStartSetting()) }
+    function businessStartDate(year, month, day) { return Orders.businessStartDate(year, month, day, businessStartParts()) }
+    function currentBusinessStartDate() { return Orders.currentBusinessStartDate(nowMs(), businessDayStartSetting()) }
+    function shiftedBusinessStartDate(dayOffset) {
+        return Orders.shiftedBusinessStartDate(nowMs(), businessDayStartSetting(), dayOffset)
+    }
+    function businessRangeForDay(dayOffset) { return Orders.businessRangeForDay(nowMs(), businessDayStartSetting(), dayOffset) }
+    function businessRangeForMonth(monthOffset) {
+        return Orders.businessRangeForMonth(nowMs(), businessDayStartSetting(), monthOffset)
+    }
+    function ensureCustomDateTimes() {
+        const today = businessRangeForDay(0)
+        if (customStartTime.length === 0)
+            customStartTime = today.start
+        if (customEndTime.length === 0)
+            customEndTime = today.end
+    }
+    function queryTimeType() { return 0 }
+    function customRangeForPreset(preset) {
+        const chosen = preset === undefined || preset === null || preset === "" ? datePreset : String(preset)
+        if (chosen !== "custom")
+            return Orders.presetRange(nowMs(), businessDayStartSetting(), chosen)
+        ensureCustomDateTimes()
+        return { start: customStartTime, end: customEndTime }
+    }
+    function orderStatusNumber(order) { return Orders.orderStatusNumber(order) }
+    function parseDateTimeText(value) { return Orders.parseDateTimeText(value) }
+    function orderClosedByTimeout(order) { return Orders.orderClosedByTimeout(order, nowMs()) }
+    function orderStatusText(order) { return Orders.orderStatusText(order, nowMs()) }
+    function translateOrderStatusText(text) { return Orders.translateOrderStatusText(text) }
+    function orderStatusColor(order) { return Orders.orderStatusColor(order, nowMs()) }
+    function orderAmountYuan(order) { return Orders.orderAmountYuan(order) }
+    function orderCouponYuan(order) { return Orders.orderCouponYuan(order) }
+    function orderFeeYuan(order) { return Orders.orderFeeYuan(order) }
+    function orderRefundYuan(order) { return Orders.orderRefundYuan(order) }
+    function orderNetYuan(order) { return Orders.orderNetYuan(order) }
+    function orderReceivableYuan(order) { return Orders.orderReceivableYuan(order, nowMs()) }
+    function orderIsEffective(order) { return Orders.orderIsEffective(order, nowMs()) }
+    function averageTicketExcludeCents() {
+        return Orders.averageTicketExcludeCents(hasSettings ? settingsController.averageTicketExcludeAmounts : "")
+    }
+    function amountExcludedFromAverageTicket(amountYuan) {
+        return Orders.amountExcludedFromAverageTicket(amountYuan, averageTicketExcludeCents())
+    }
+    function averageTicketValue(total, count) { return Orders.averageTicketValue(total, count) }
+    function parseOrderAmountFilterCents(text) { return Orders.parseOrderAmountFilterCents(text) }
+    function orderAmountFilterBounds() { return Orders.orderAmountFilterBounds(orderMinAmountText, orderMaxAmountText) }
+    function orderAmountMatchesBounds(amountYuan, bounds) {
+        return Orders.orderAmountMatchesBounds(amountYuan, bounds ? bounds : orderAmountFilterBounds())
+    }
+    function amountFilterTextFromCents(cents) { return Orders.amountFilterTextFromCents(cents) }
+    function normalizeOrderAmountFilterDraft() {
+        const bounds = orderAmountFilterBounds()
+        orderMinAmountText = amountFilterTextFromCents(bounds.minCents)
+        orderMaxAmountText = amountFilterTextFromCents(bounds.maxCents)
+    }
+    function orderAmountFilterSummaryText() { return Orders.orderAmountFilterSummaryText(orderAmountFilterBounds()) }
+    function emptyPaymentSummary() { return Orders.emptyPaymentSummary() }
+    function buildPaymentSummary(rows) { return Orders.buildPaymentSummary(rows, nowMs(), averageTicketExcludeCents()) }
+    function paymentSummary() { return paymentSummaryCache }
+    function paymentFeatureFilter() {
+        return { discountOnly: paymentDiscountOnly, refundOnly: paymentRefundOnly, bounds: orderAmountFilterBounds() }
+    }
+    function paymentOrderMatchesFeature(row, amountBounds) {
+        const features = paymentFeatureFilter()
+        if (amountBounds)
+            features.bounds = amountBounds
+        return Orders.paymentOrderMatchesFeature(row, features)
+    }
+    function buildFilteredPaymentOrders(applyFeatureFilter) {
+        return Orders.buildFilteredPaymentOrders(paymentOrders, applyFeatureFilter === false ? null : paymentFeatureFilter())
+    }
+    function rebuildPaymentOrderRowsCache() {
+        const filtered = buildFilteredPaymentOrders(true)
+        filteredPaymentOrderRows = filtered
+        unfilteredPaymentOrderRows = buildFilteredPaymentOrders(false)
+        paymentSummaryCache = buildPaymentSummary(filtered)
+        paymentOrderRowsCacheDirty = false
+    }
+    function filteredPaymentOrders(applyFeatureFilter) {
+        if (paymentOrderRowsCacheDirty)
+            rebuildPaymentOrderRowsCache()
+        return applyFeatureFilter === false ? unfilteredPaymentOrderRows : filteredPaymentOrderRows
+    }
+    function orderSortTimeMillis(row) { return Orders.orderSortTimeMillis(row) }
+
     // Members of the page areas that are not built yet.
     AreaStandIns {
         id: areas
@@ -1134,7 +1241,6 @@ Item {
     property alias detailOverlayVisible: areas.detailOverlayVisible
     property var desktopRetailProductFocusItem: null
     property var desktopRetailPaymentFocusItem: null
-    function orderStatusNumber(order) { return areas.orderStatusNumber(order) }
     function terminalIdValue(terminal) { return areas.terminalIdValue(terminal) }
     function terminalShopName(terminal) { return areas.terminalShopName(terminal) }
     function terminalShopKey(terminal) { return areas.terminalShopKey(terminal) }
@@ -1167,7 +1273,6 @@ Item {
         barcodePaymentPromptSpoken = false
     }
     function deactivateDesktopSmartScan(purpose) { areas.record("deactivateDesktopSmartScan", [purpose]) }
-    function friendlyError(message, fallback) { return String(message) }
     function speakUnattendedPaymentFailure(text) { areas.record("speakUnattendedPaymentFailure", [text]) }
     function speakPaymentPromptWithFallback(text) { areas.record("speakPaymentPromptWithFallback", [text]) }
     function scheduleUnattendedVerifyReady(force) {}

@@ -58,20 +58,6 @@ QtObject {
         return ""
     }
 
-    function orderStatusNumber(order) {
-        const value = order ? order.Status ?? order.status ?? order.payStatus ?? order.PayStatus : undefined
-        if (typeof value === "number")
-            return value
-        const text = textOf(value).toLowerCase()
-        if (text === "1" || text === "success" || text === "paid" || text.indexOf("成功") >= 0 || text.indexOf("已支付") >= 0)
-            return 1
-        if (text === "0" || text === "pending" || text === "wait" || text.indexOf("待") >= 0 || text.indexOf("未支付") >= 0)
-            return 0
-        if (text === "2" || text.indexOf("refund") >= 0 || text.indexOf("退款") >= 0)
-            return 2
-        return undefined
-    }
-
     function terminalIdValue(terminal) {
         const text = firstText(terminal, ["id", "Id", "ID", "terminalId", "TerminalId", "terminal_id", "termId",
                                           "TermId", "deviceId", "DeviceId", "value", "Value"])
