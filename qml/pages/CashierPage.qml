@@ -7,6 +7,9 @@ import "cashier/PageThemes.js" as PageThemes
 import "cashier/PageAccessibility.js" as A11y
 import "cashier/PageValues.js" as Values
 import "cashier/orders/OrderValues.js" as Orders
+import "cashier/orders/OrderFields.js" as OrderFields
+import "cashier/orders/OrderShops.js" as Shops
+import "cashier/orders/GroupOrderRows.js" as GroupRows
 
 // The cashier page root: signals to the window, platform and mode flags, the
 // shared state every area reads and writes, the palette, and the functions that
@@ -1217,10 +1220,10 @@ Item {
         return Orders.buildFilteredPaymentOrders(paymentOrders, applyFeatureFilter === false ? null : paymentFeatureFilter())
     }
     function rebuildPaymentOrderRowsCache() {
-        const filtered = buildFilteredPaymentOrders(true)
-        filteredPaymentOrderRows = filtered
-        unfilteredPaymentOrderRows = buildFilteredPaymentOrders(false)
-        paymentSummaryCache = buildPaymentSummary(filtered)
+        const rows = Orders.buildPaymentOrderRows(paymentOrders, paymentFeatureFilter())
+        filteredPaymentOrderRows = rows.filtered
+        unfilteredPaymentOrderRows = rows.unfiltered
+        paymentSummaryCache = buildPaymentSummary(rows.filtered)
         paymentOrderRowsCacheDirty = false
     }
     function filteredPaymentOrders(applyFeatureFilter) {
@@ -1229,20 +1232,26 @@ Item {
         return applyFeatureFilter === false ? unfilteredPaymentOrderRows : filteredPaymentOrderRows
     }
     function orderSortTimeMillis(row) { return Orders.orderSortTimeMillis(row) }
+    function ensurePaymentOrderRowsCurrent() {
+        if (paymentOrderRowsCacheDirty)
+            rebuildPaymentOrderRowsCache()
+        if (!paymentOrderRowsCacheDirty && !groupOrderRowsCacheDirty)
+            orderRowsCacheRefreshPending = false
+    }
+    function shareStatusText(order) { return Orders.shareStatusText(order) }
+    function refundStatusText(refund) { return Orders.refundStatusText(refund) }
+    function refundOrderNo(refund) { return Orders.refundOrderNo(refund) }
+    function orderDetailSource() { return Orders.mergedOrderDetail(selectedPaymentOrderRow, selectedPaymentOrderDetail) }
+    function orderDetailValue(keys, fallback) {
+        return Orders.orderDetailValue(selectedPaymentOrderRow, selectedPaymentOrderDetail, keys, fallback)
+    }
+    function registerDesktopDetailRow(owner, row) { Orders.registerDesktopDetailRow(owner, row) }
+    function unregisterDesktopDetailRow(owner, row) { Orders.unregisterDesktopDetailRow(owner, row) }
+    function visibleDesktopDetailRows(owner) { return Orders.visibleDesktopDetailRows(owner) }
+    function focusDesktopDetailRow(owner, currentRow, delta) { Orders.focusDesktopDetailRow(owner, currentRow, delta) }
 
-    // Order tab: records, filters and queries. The query machinery (deferred refresh, loading
-    // indicator, retry, controller signals) is orders/OrderQueries.qml; intervals are properties
-    // so that a test can shorten them.
-    property var groupOrders: []
-    property var zelOrders: []
-    property var complaintOrders: []
-    property var filteredGroupOrderRows: []
-    property var unfilteredGroupOrderRows: []
-    property bool groupOrderRowsCacheDirty: true
-    property bool orderRowsCacheRefreshPending: false
-    property var groupSummaryCache: orderQueries.emptyGroupSummary()
-    property string orderSearchText: ""
-    property string selectedStoreOrderKey: ""
+    // Order tab: filters, the selected order and the group-buy row caches that the readers
+    // below consult.
     property string paymentChannelFilter: "all"
     property string groupPlatformFilter: "all"
     property string groupStatusFilter: "all"
@@ -1250,6 +1259,227 @@ Item {
     property string zelVerifyStatusFilter: "all"
     property string zelAfterSaleStatusFilter: "all"
     property int complaintStatusFilter: -1
+    property string selectedStoreOrderKey: ""
+    property var selectedPaymentOrderRow: ({})
+    property var selectedPaymentOrderDetail: ({})
+    property var groupOrders: []
+    property var filteredGroupOrderRows: []
+    property var unfilteredGroupOrderRows: []
+    property var groupSummaryCache: GroupRows.emptyGroupSummary()
+    property bool groupOrderRowsCacheDirty: true
+    property bool orderRowsCacheRefreshPending: false
+
+    // Payment order fields; the bodies are in cashier/orders/OrderFields.js.
+    function paymentInstitutionOrderLabel(order) { return OrderFields.paymentInstitutionOrderLabel(order) }
+    function paymentInstitutionOrderValue(order) { return OrderFields.paymentInstitutionOrderValue(order) }
+    function paymentChannelOrderLabel(order) { return OrderFields.paymentChannelOrderLabel(order) }
+    function paymentChannelOrderValue(order) { return OrderFields.paymentChannelOrderValue(order) }
+    function externalOrderValue(order) { return OrderFields.externalOrderValue(order) }
+    function orderIdFromRow(row) { return OrderFields.orderIdFromRow(row) }
+    function isAlipayOrder(order) { return OrderFields.isAlipayOrder(order) }
+    function openIdValue(order) { return OrderFields.openIdValue(order) }
+    function openIdLabel(order) { return OrderFields.openIdLabel(order) }
+    function subOpenIdValue(order) { return OrderFields.subOpenIdValue(order) }
+    function subOpenIdLabel(order) { return OrderFields.subOpenIdLabel(order) }
+    function shouldShowSubOpenId(order) { return OrderFields.shouldShowSubOpenId(order) }
+    function alipayAccountValue(order) { return OrderFields.alipayAccountValue(order) }
+    function alipayUserIdValue(order) { return OrderFields.alipayUserIdValue(order) }
+    function serviceProviderNameValue(order) { return OrderFields.serviceProviderNameValue(order) }
+    function merchantNameValue(order) { return OrderFields.merchantNameValue(order) }
+    function storeNameValue(order) { return OrderFields.storeNameValue(order) }
+    function terminalForOrder(order) { return OrderFields.terminalForOrder(order, terminals) }
+    function terminalNameValue(order) { return OrderFields.terminalNameValue(order, terminals) }
+    function paymentChannelMerchantValue(order) { return OrderFields.paymentChannelMerchantValue(order) }
+    function terminalCodeValue(order) { return OrderFields.terminalCodeValue(order) }
+    function cashierValue() { return OrderFields.cashierValue(selectedPaymentOrderDetail) }
+    function customerRemarkValue(order) { return OrderFields.customerRemarkValue(order) }
+    function feeRateText(order) { return OrderFields.feeRateText(order) }
+    function customerNameText(row) { return OrderFields.customerNameText(row) }
+    function ordersHaveCustomerName(rows) { return OrderFields.ordersHaveCustomerName(rows) }
+    function orderDisplayTime(row) { return OrderFields.orderDisplayTime(row) }
+    function objectValue(object, keys) { return OrderFields.objectValue(object, keys) }
+    function orderAmountDetailText(order) { return OrderFields.orderAmountDetailText(order) }
+    function orderCouponDetailText(order) { return OrderFields.orderCouponDetailText(order) }
+    function orderDiscountSourceDetailText(order) { return OrderFields.orderDiscountSourceDetailText(order) }
+    function orderRefundDetailText(order) { return OrderFields.orderRefundDetailText(order) }
+    function orderReceivableDetailText(order) { return OrderFields.orderReceivableDetailText(order, nowMs()) }
+    function orderFeeDetailText(order) { return OrderFields.orderFeeDetailText(order) }
+    function shareStatusDetailText(order) { return OrderFields.shareStatusDetailText(order) }
+    function orderDiscountSourceText(order) { return OrderFields.orderDiscountSourceText(order) }
+    function collectDiscountSourceTexts(value, result, depth) { OrderFields.collectDiscountSourceTexts(value, result, depth) }
+    function discountSourceFieldNames(includeGenericNames) { return OrderFields.discountSourceFieldNames(includeGenericNames) }
+    function addUniqueText(list, value) { OrderFields.addUniqueText(list, value) }
+    function paymentOrderAccessibleText(row) { return OrderFields.paymentOrderAccessibleText(row) }
+    function desktopPaymentOrderHeaders(showCustomerName) { return OrderFields.desktopPaymentOrderHeaders(showCustomerName) }
+    function desktopPaymentMethodColumnWeight(rows) { return OrderFields.desktopPaymentMethodColumnWeight(rows) }
+    function desktopOrderColumnWeight(orderKind, index, showCustomerName, paymentMethodWeight) {
+        return OrderFields.desktopOrderColumnWeight(orderKind, index, showCustomerName, paymentMethodWeight)
+    }
+    function brandPillStyle(label) {
+        return OrderFields.brandPillStyle(label, { surfaceAltColor: surfaceAltColor, secondaryTextColor: secondaryTextColor,
+                                                   softBorderColor: softBorderColor })
+    }
+
+    // Shops, terminals and store order; the bodies are in cashier/orders/OrderShops.js.
+    function terminalIdValue(terminal) { return Shops.terminalIdValue(terminal) }
+    function terminalShopIdValue(terminal) { return Shops.terminalShopIdValue(terminal) }
+    function terminalShopName(terminal) { return Shops.terminalShopName(terminal) }
+    function terminalShopKey(terminal) { return Shops.terminalShopKey(terminal) }
+    function terminalPaymentAuthCodeValue(terminal) { return Shops.terminalPaymentAuthCodeValue(terminal) }
+    function currentTerminalObject() {
+        return Shops.currentTerminalObject(terminals, hasPayment ? paymentController.terminalIdText : "")
+    }
+    function currentTerminalState() {
+        return { terminalId: hasPayment ? Number(paymentController.terminalId) : 0,
+                 terminalIdText: hasPayment ? String(paymentController.terminalIdText || "") : "",
+                 shopId: hasPayment ? Number(paymentController.shopId) : 0, storeName: currentStoreName() }
+    }
+    function storeOrderSetting() { return hasSettings ? String(settingsController.storeOrderKeys || "") : "" }
+    function orderShopGroups() { return Shops.orderShopGroups(terminals, storeOrderSetting(), currentTerminalState()) }
+    function storeFilterEnabled() { return orderShopGroups().length > 1 }
+    function availableOrderShops() { return Shops.availableOrderShops(orderShopGroups()) }
+    function storeOrderKeyList() { return Shops.storeOrderKeyList(storeOrderSetting()) }
+    function storeOrderIndexForKey(key) { return Shops.storeOrderIndexForKey(storeOrderKeyList(), key) }
+    function orderedStoreKeysFromGroups(groups) { return Shops.orderedStoreKeysFromGroups(groups) }
+    function saveStoreOrderKeys(keys) {
+        if (hasSettings)
+            settingsController.storeOrderKeys = Shops.storeOrderSettingText(keys)
+        afterStoreOrderChange()
+    }
+    function moveStoreOrder(key, action) {
+        const keys = Shops.movedStoreKeys(orderShopGroups(), key, action)
+        if (keys === null)
+            return
+        selectedStoreOrderKey = String(key).trim()
+        saveStoreOrderKeys(keys)
+    }
+    function resetStoreOrder() {
+        if (hasSettings)
+            settingsController.storeOrderKeys = ""
+        selectedStoreOrderKey = ""
+        afterStoreOrderChange()
+    }
+    function afterStoreOrderChange() {
+        resetInvalidOrderShopFilter()
+        Qt.callLater(function () {
+            if (typeof page.refreshActiveOrders === "function")
+                page.refreshActiveOrders()
+        })
+    }
+    function storeOrderPositionText(groups, index) { return Shops.storeOrderPositionText(groups, index) }
+    function selectedOrderShopKeys() { return Shops.selectedOrderShopKeys(orderShopFilter) }
+    function orderShopFilterIsAll() { return selectedOrderShopKeys().length === 0 }
+    function orderShopSelected(key) { return Shops.orderShopSelected(orderShopFilter, key) }
+    function selectedOrderShopGroups() { return Shops.selectedOrderShopGroups(orderShopGroups(), orderShopFilter) }
+    function toggleOrderShopFilter(key) { orderShopFilter = Shops.toggledOrderShopFilter(orderShopGroups(), orderShopFilter, key) }
+    function resetInvalidOrderShopFilter() { orderShopFilter = Shops.validOrderShopFilter(orderShopGroups(), orderShopFilter) }
+    function selectedOrderShopName() { return Shops.selectedOrderShopName(orderShopGroups(), orderShopFilter) }
+    // The Windows desktop collect tab's order panel shows the current terminal only.
+    function currentTerminalOrdersOnly() { return windowsPlatform && desktopMode && activeTab === 0 }
+    function orderTerminalIds() {
+        return Shops.orderTerminalIds(orderShopGroups(), orderShopFilter, currentTerminalState(), currentTerminalOrdersOnly())
+    }
+    function orderShopIds() {
+        return Shops.orderShopIds(orderShopGroups(), orderShopFilter, currentTerminalState(), currentTerminalOrdersOnly())
+    }
+    function filterSummaryText() {
+        return Shops.filterSummaryText({ orderTab: orderTab, shopName: selectedOrderShopName(), datePreset: datePreset,
+                                         paymentChannelFilter: paymentChannelFilter,
+                                         paymentDiscountOnly: paymentDiscountOnly, paymentRefundOnly: paymentRefundOnly,
+                                         amountText: orderAmountFilterSummaryText(),
+                                         groupPlatformFilter: groupPlatformFilter, groupStatusFilter: groupStatusFilter,
+                                         zelDeliveryModeFilter: zelDeliveryModeFilter,
+                                         zelVerifyStatusFilter: zelVerifyStatusFilter,
+                                         zelAfterSaleStatusFilter: zelAfterSaleStatusFilter,
+                                         complaintText: complaintStatusFilterText() })
+    }
+    function resetCurrentOrderFilterDraft() {
+        if (orderTab === 2) {
+            complaintStatusFilter = -1
+            return
+        }
+        orderShopFilter = "all"
+        datePreset = "today"
+        customStartTime = ""
+        customEndTime = ""
+        orderMinAmountText = ""
+        orderMaxAmountText = ""
+        resetInvalidOrderShopFilter()
+        if (orderTab === 0) {
+            paymentChannelFilter = "all"
+            paymentDiscountOnly = false
+            paymentRefundOnly = false
+        } else if (orderTab === 1) {
+            groupPlatformFilter = "all"
+            groupStatusFilter = "all"
+        } else if (orderTab === 3) {
+            zelDeliveryModeFilter = "all"
+            zelVerifyStatusFilter = "all"
+            zelAfterSaleStatusFilter = "all"
+        }
+    }
+
+    // Group-buy and complaint rows; the bodies are in cashier/orders/GroupOrderRows.js.
+    readonly property bool hasGroupBuy: typeof groupBuyController !== "undefined" && groupBuyController !== null
+    function complaintStatusFilterText() { return GroupRows.complaintStatusFilterText(complaintStatusFilter) }
+    function groupOrderMatchesPlatform(row) { return GroupRows.groupOrderMatchesPlatform(row, groupPlatformFilter) }
+    function groupOrderMatchesStatus(row) {
+        return GroupRows.groupOrderMatchesStatus(row, groupStatusFilter, groupOrderStatusText(row))
+    }
+    function groupOrderFilters() {
+        return { platform: groupPlatformFilter, status: groupStatusFilter, bounds: orderAmountFilterBounds() }
+    }
+    function buildFilteredGroupOrders(applyOrderFilters) {
+        return GroupRows.buildFilteredGroupOrders(groupOrders, applyOrderFilters === false ? null : groupOrderFilters(),
+                                                  groupOrderStatusText)
+    }
+    function rebuildGroupOrderRowsCache() {
+        const rows = GroupRows.buildGroupOrderRows(groupOrders, groupOrderFilters(), groupOrderStatusText)
+        filteredGroupOrderRows = rows.filtered
+        unfilteredGroupOrderRows = rows.unfiltered
+        groupSummaryCache = buildGroupSummary(rows.filtered)
+        groupOrderRowsCacheDirty = false
+    }
+    function ensureGroupOrderRowsCurrent() {
+        if (groupOrderRowsCacheDirty)
+            rebuildGroupOrderRowsCache()
+        if (!paymentOrderRowsCacheDirty && !groupOrderRowsCacheDirty)
+            orderRowsCacheRefreshPending = false
+    }
+    function filteredGroupOrders(applyOrderFilters) {
+        ensureGroupOrderRowsCurrent()
+        return applyOrderFilters === false ? unfilteredGroupOrderRows : filteredGroupOrderRows
+    }
+    function groupOrderSortTimeMillis(row) { return GroupRows.groupOrderSortTimeMillis(row) }
+    function groupPlatformText(row) { return GroupRows.groupPlatformText(row) }
+    function groupOrderIsMeituan(row) { return GroupRows.groupOrderIsMeituan(row) }
+    function groupOrderId(row) { return GroupRows.groupOrderId(row) }
+    function groupCouponCode(row) { return GroupRows.groupCouponCode(row) }
+    function groupOrderTitle(row) { return GroupRows.groupOrderTitle(row) }
+    function groupOrderTime(row) { return GroupRows.groupOrderTime(row) }
+    function groupUseRecordId(row) { return GroupRows.groupUseRecordId(row) }
+    function groupOrderStatusText(row) {
+        // The controller's status reader is not in every build of it yet.
+        return hasGroupBuy && typeof groupBuyController.groupOrderStatusText === "function"
+                ? String(groupBuyController.groupOrderStatusText(row ? row : {})) : ""
+    }
+    function groupOrderStatusNumber(row) { return GroupRows.groupOrderStatusNumber(row, groupOrderStatusText(row)) }
+    function groupOrderStatusColor(row) { return GroupRows.groupOrderStatusColor(row, groupOrderStatusText(row)) }
+    function groupOrderAmountYuan(row) { return GroupRows.groupOrderAmountYuan(row) }
+    function groupActualAmountYuan(row) { return GroupRows.groupActualAmountYuan(row) }
+    function groupOrderAmountText(row) { return GroupRows.groupOrderAmountText(row) }
+    function groupActualAmountText(row) { return GroupRows.groupActualAmountText(row) }
+    function groupOrderAccessibleText(row) { return GroupRows.groupOrderAccessibleText(row, groupOrderStatusText(row)) }
+    function complaintOrderAccessibleText(row) { return GroupRows.complaintOrderAccessibleText(row) }
+    function buildGroupSummary(rows) { return GroupRows.buildGroupSummary(rows, averageTicketExcludeCents()) }
+    function groupSummary() { return groupSummaryCache }
+
+    // Order tab: records, filters and queries. The query machinery (deferred refresh, loading
+    // indicator, retry, controller signals) is orders/OrderQueries.qml; intervals are properties
+    // so that a test can shorten them.
+    property var zelOrders: []
+    property var complaintOrders: []
+    property string orderSearchText: ""
     property string desktopHomeDatePreset: "today"
     property string dateTimeTarget: "start"
     property string pendingVoiceOrderQueryDetail: ""
@@ -1272,8 +1502,6 @@ Item {
     property int orderRefreshRetrySeriesMs: 60000
     property int orderRefreshNetworkResumeMs: 100
     property string selectedPaymentOrderId: ""
-    property var selectedPaymentOrderRow: ({})
-    property var selectedPaymentOrderDetail: ({})
     property var openIdHistoryOriginRow: ({})
     property var openIdHistoryOriginDetail: ({})
     property var selectedZelOrderRow: ({})
@@ -1361,11 +1589,6 @@ Item {
     property alias detailOverlayVisible: areas.detailOverlayVisible
     property var desktopRetailProductFocusItem: null
     property var desktopRetailPaymentFocusItem: null
-    function terminalIdValue(terminal) { return areas.terminalIdValue(terminal) }
-    function terminalShopName(terminal) { return areas.terminalShopName(terminal) }
-    function terminalShopKey(terminal) { return areas.terminalShopKey(terminal) }
-    function storeOrderIndexForKey(key) { return areas.storeOrderIndexForKey(key) }
-    function resetInvalidOrderShopFilter() {}
     property int desktopPaymentMode: 0
     function selectDesktopPaymentMode(mode) { desktopPaymentMode = mode }
     function openZelBackOffice() { areas.record("openZelBackOffice", []) }

@@ -1,4 +1,5 @@
 import QtQuick
+import "GroupOrderRows.js" as GroupRows
 
 // The order tab's query machinery: a deferred refresh that folds bursts of requests into one
 // query, a loading indicator tied to a query generation so that a late answer never ends a newer
@@ -55,15 +56,6 @@ QtObject {
         return isFinite(number) ? number : 0
     }
 
-    function emptyGroupSummary() {
-        const summary = {}
-        for (const prefix of ["", "mt", "dy"]) {
-            for (const name of ["count", "total", "receivableTotal", "averageCount", "averageTotal", "averageTicket"])
-                summary[prefix.length > 0 ? prefix + name.charAt(0).toUpperCase() + name.slice(1) : name] = 0
-        }
-        return summary
-    }
-
     // --- row caches -------------------------------------------------------------------------
 
     function orderBusyText() {
@@ -84,7 +76,7 @@ QtObject {
     function refreshOrderRowsCaches() {
         if (page.paymentOrderRowsCacheDirty)
             page.rebuildPaymentOrderRowsCache()
-        if (page.groupOrderRowsCacheDirty && typeof page.rebuildGroupOrderRowsCache === "function")
+        if (page.groupOrderRowsCacheDirty)
             page.rebuildGroupOrderRowsCache()
         page.orderRowsCacheRefreshPending = false
     }
@@ -101,7 +93,7 @@ QtObject {
         page.filteredGroupOrderRows = []
         page.unfilteredGroupOrderRows = []
         page.paymentSummaryCache = page.emptyPaymentSummary()
-        page.groupSummaryCache = emptyGroupSummary()
+        page.groupSummaryCache = GroupRows.emptyGroupSummary()
         page.paymentOrderRowsCacheDirty = false
         page.groupOrderRowsCacheDirty = false
         page.orderRowsCacheRefreshPending = false
@@ -224,8 +216,8 @@ QtObject {
         const range = page.customRangeForPreset(preset)
         const search = String(page.orderSearchText || "")
         const channel = home ? "all" : String(page.paymentChannelFilter || "all")
-        const terminalIds = typeof page.orderTerminalIds === "function" ? page.orderTerminalIds() : []
-        const shopIds = typeof page.orderShopIds === "function" ? page.orderShopIds() : []
+        const terminalIds = page.orderTerminalIds()
+        const shopIds = page.orderShopIds()
         console.debug("Order refresh tab=" + page.orderTab + " preset=" + preset + " businessStart="
                       + page.businessDayStartSetting() + " stime=" + range.start + " etime=" + range.end
                       + " terminalIds=" + JSON.stringify(terminalIds) + " shopIds=" + JSON.stringify(shopIds))

@@ -232,6 +232,36 @@ function orderStatusColor(order, nowMs) {
     return "#e53935"
 }
 
+// Profit sharing and refunds.
+
+var shareStatusTexts = { "0": qsTr("未分账"), "1": qsTr("分账中"), "2": qsTr("已分账"), "-1": qsTr("失败"),
+                         "-2": qsTr("无需分账") }
+
+function shareStatusText(order) {
+    var number = Values.numberValue(Values.firstValue(order, ["ShareStatus", "shareStatus"], undefined), undefined)
+    if (number !== undefined && shareStatusTexts.hasOwnProperty(String(number)))
+        return shareStatusTexts[String(number)]
+    var text = textOf(Values.firstValue(order, ["ShareStatusStr", "shareStatusText"], ""))
+    return text.length > 0 ? text : qsTr("暂无")
+}
+
+var refundStatusTexts = { "0": qsTr("退款处理中"), "1": qsTr("退款成功"), "-1": qsTr("退款失败") }
+
+function refundStatusText(refund) {
+    var number = Values.numberValue(Values.firstValue(refund, ["Status", "status"], undefined), undefined)
+    if (number !== undefined && refundStatusTexts.hasOwnProperty(String(number)))
+        return refundStatusTexts[String(number)]
+    var text = textOf(Values.firstValue(refund, ["StatusStr", "statusText"], ""))
+    return text.length > 0 ? text : qsTr("暂无状态")
+}
+
+function refundOrderNo(refund) {
+    return textOf(Values.firstValue(refund, ["RefundNo", "refundNo", "RefundOrderNo", "refundOrderNo", "RefundOrderId",
+                                             "refundOrderId", "RefundId", "refundId", "OutRefundNo", "outRefundNo",
+                                             "ThirdRefundId", "thirdRefundId", "ThirdRefundNo", "thirdRefundNo",
+                                             "TradeRefundNo", "tradeRefundNo", "Id", "id"], ""))
+}
+
 // Only paid (1) and refunded (2) orders are takings; a failed payment (3, …) is not.
 function orderIsEffective(order, nowMs) {
     var status = orderStatusNumber(order)
@@ -407,4 +437,95 @@ function buildFilteredPaymentOrders(rows, features) {
         list = kept
     }
     return sortedByTimeDescending(list)
+}
+
+function featuresNarrow(features) {
+    return !!features && (features.discountOnly || features.refundOnly || features.bounds.minCents >= 0
+                          || features.bounds.maxCents >= 0)
+}
+
+// Both cached lists from one sort: filtering the sorted rows keeps their order.
+function buildPaymentOrderRows(rows, features) {
+    var unfiltered = buildFilteredPaymentOrders(rows, null)
+    if (!featuresNarrow(features))
+        return { filtered: unfiltered.slice(), unfiltered: unfiltered }
+    var filtered = []
+    for (var i = 0; i < unfiltered.length; ++i) {
+        if (paymentOrderMatchesFeature(unfiltered[i], features))
+            filtered.push(unfiltered[i])
+    }
+    return { filtered: filtered, unfiltered: unfiltered }
+}
+
+// The detail sheet's record: the list row, overlaid by the loaded detail where the
+// detail has something to say (a blank text never hides the row's value).
+function mergedOrderDetail(row, detail) {
+    var merged = {}
+    var key
+    if (row && typeof row === "object") {
+        for (key in row) {
+            if (row[key] !== undefined && row[key] !== null)
+                merged[key] = row[key]
+        }
+    }
+    if (detail && typeof detail === "object") {
+        for (key in detail) {
+            var value = detail[key]
+            if (value === undefined || value === null)
+                continue
+            if (typeof value === "string" && value.trim().length === 0 && merged.hasOwnProperty(key))
+                continue
+            merged[key] = value
+        }
+    }
+    return merged
+}
+
+function orderDetailValue(row, detail, keys, fallback) {
+    var value = Values.firstValue(detail, keys, undefined)
+    return value !== undefined ? value : Values.firstValue(row, keys, fallback)
+}
+
+// Keyboard focus over the rows of a desktop detail view. The owner's row array is
+// replaced, never changed in place, so bindings on it see every change.
+
+function registerDesktopDetailRow(owner, row) {
+    if (!owner || !row || !owner.desktopDetailRows || owner.desktopDetailRows.indexOf(row) >= 0)
+        return
+    owner.desktopDetailRows = owner.desktopDetailRows.concat([row])
+    if (!owner.desktopDetailCurrentRow)
+        owner.desktopDetailCurrentRow = row
+}
+
+function unregisterDesktopDetailRow(owner, row) {
+    if (!owner || !row || !owner.desktopDetailRows)
+        return
+    var rows = owner.desktopDetailRows.filter(function (item) { return item !== row })
+    owner.desktopDetailRows = rows
+    if (owner.desktopDetailCurrentRow === row)
+        owner.desktopDetailCurrentRow = rows.length > 0 ? rows[0] : null
+}
+
+function visibleDesktopDetailRows(owner) {
+    if (!owner || !owner.desktopDetailRows)
+        return []
+    return owner.desktopDetailRows.filter(function (item) { return !!item && item.visible })
+}
+
+function focusDesktopDetailRow(owner, currentRow, delta) {
+    var rows = visibleDesktopDetailRows(owner)
+    if (rows.length === 0)
+        return
+    var index = currentRow ? rows.indexOf(currentRow) : -1
+    index = index < 0 ? 0 : Math.max(0, Math.min(rows.length - 1, index + Number(delta || 0)))
+    var target = rows[index]
+    owner.desktopDetailCurrentRow = target
+    target.forceActiveFocus(Qt.OtherFocusReason)
+    var content = owner.contentItem
+    var top = content ? target.mapToItem(content, 0, 0).y : 0
+    var bottom = top + target.height
+    if (top < owner.contentY)
+        owner.contentY = Math.max(0, top)
+    else if (bottom > owner.contentY + owner.height)
+        owner.contentY = Math.max(0, Math.min(owner.contentHeight - owner.height, bottom - owner.height))
 }
