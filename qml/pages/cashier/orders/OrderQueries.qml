@@ -106,7 +106,6 @@ QtObject {
         const text = message === undefined || message === null ? "" : String(message)
         page.orderQueryLoadingText = text.length > 0 ? text : page.orderQueryLoadingMessage()
         page.orderQueryLoading = true
-        orderQueryLoadingTimeoutTimer.interval = page.orderQueryLoadingTimeoutMs
         orderQueryLoadingTimeoutTimer.restart()
         return page.orderQueryGeneration
     }
