@@ -348,6 +348,107 @@ TestCase {
         compare(page.paymentOrders.length, 0)
     }
 
+    function test_desktopCollectTabQueriesTheCurrentTerminal() {
+        logIn()
+        const page = makePage()
+        // The account's terminals, loaded here unless a load of the page's own is on its way.
+        tryVerify(function () {
+            if (paymentController.terminalsJson.length === 0)
+                paymentController.loadTerminals()
+            return paymentController.selectTerminal(2)
+        }, 5000, "terminal 2 is the current one")
+        page.activeTab = 0
+        page.orderTab = 2
+        page.desktopHomeDatePreset = "yesterday"
+        page.paymentChannelFilter = "wx"
+        tryVerify(function () { return !page.deferredOrdersRefreshTimer.running && !orderController.ordersLoading })
+        fakeBackend.clearRequests()
+        fakeBackend.setJsonRoute("GET", listPath, { code: 0, data: [
+            { id: 701, terminalId: 2, payType: "WX", amount: 10, status: 1, createTime: "2024-02-29 09:00:00" },
+            { id: 702, terminalId: 2, payType: "ALIPAY", amount: 20, status: 1, createTime: "2024-02-29 10:00:00" }
+        ] })
+
+        // The home panel has no complaint list: the query switches it to payment orders.
+        page.refreshActiveOrdersWithLoading()
+        tryCompare(page, "orderTab", 0, 5000)
+        tryVerify(function () { return listRequests().length === 1 && !orderController.ordersLoading }, 5000)
+        verify(complaintController.calls.length === 0, "no complaint query from the home panel")
+        const items = queryItems(listRequests()[0].query)
+        compare(items.terminalList, ["2"], "the collect tab shows the current terminal's orders")
+        compare(items.stime, ["202402280600"])
+        compare(items.etime, ["202402290559"])
+        tryCompare(page.paymentOrders, "length", 2, 5000)
+        tryCompare(page, "orderQueryLoading", false, 5000)
+    }
+
+    function test_answerForAnotherKindIsIgnored() {
+        logIn()
+        const page = makePage()
+        fakeBackend.holdRoute("GET", listPath)
+        page.refreshActiveOrdersWithLoading()
+        tryVerify(function () { return fakeBackend.heldCount(listPath) === 1 }, 5000)
+        const calls = page.standInCalls.length
+        page.orderTab = 2
+        compare(page.standInCalls[calls].name, "resetOrderListAccessibilityBrowseState")
+        // The complaint query takes the running indicator and ends it when answered.
+        tryCompare(page, "orderQueryLoading", false, 5000)
+        compare(complaintController.calls, [{ status: -1 }])
+
+        verify(fakeBackend.answerHeld(listPath, { code: 1, msg: "请求超时" }))
+        tryCompare(finished, "count", 1, 5000)
+        verify(!page.orderRefreshRetryTimer.running, "the payment answer arms no retry on the complaint list")
+        verify(!page.orderQueryLoading)
+    }
+
+    function test_sessionIdentityChange_data() {
+        return [
+            { tag: "windows empties the lists", profile: "windows", cleared: true },
+            { tag: "android keeps them", profile: "android", cleared: false }
+        ]
+    }
+
+    function test_sessionIdentityChange(data) {
+        AppPlatform.profile = data.profile
+        logIn()
+        const page = makePage()
+        page.complaintOrders = [{ id: 9 }]
+        page.zelOrders = [{ orderNo: "Z1" }]
+        // Another account logs in on the running station.
+        logIn()
+        verify(loginController.authenticated)
+        compare(page.complaintOrders.length, data.cleared ? 0 : 1)
+        compare(page.zelOrders.length, data.cleared ? 0 : 1)
+    }
+
+    function test_storePlatformOrdersNeedTheirLogin() {
+        logIn()
+        const page = makePage()
+        verify(!groupBuyController.zelAuthenticated)
+        page.orderTab = 3
+        tryVerify(function () { return !page.deferredOrdersRefreshTimer.running }, 5000)
+        page.zelAccountSheet.close()
+        fakeBackend.clearRequests()
+        page.refreshActiveOrdersWithLoading()
+        tryCompare(page.zelAccountSheet, "opened", true, 5000)
+        tryCompare(page, "orderQueryLoading", false, 5000)
+        verify(!page.orderRefreshRetryTimer.running)
+        compare(fakeBackend.requests().length, 0, "no request without the store-platform login")
+        page.zelAccountSheet.close()
+    }
+
+    function test_selectedOrderDetail() {
+        logIn()
+        const page = makePage()
+        fakeBackend.setJsonRoute("GET", "/transaction/77", { code: 0, data: { id: 77, payType: "WX", amount: 12.5 } })
+        page.orderActionMessage = "正在更新订单状态"
+        page.orderActionError = true
+        verify(orderController.loadOrderDetail("77"))
+        compare(page.selectedPaymentOrderDetail.amount, 12.5)
+        compare(page.selectedPaymentOrderId, "77")
+        compare(page.orderActionMessage, "")
+        verify(!page.orderActionError)
+    }
+
     function test_withoutLoginNothingIsSent() {
         const page = makePage()
         page.refreshActiveOrdersWithLoading()

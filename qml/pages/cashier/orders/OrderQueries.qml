@@ -51,6 +51,15 @@ QtObject {
     function isOpen(popup) { return !!popup && (popup.opened === true || popup.visible === true) }
     function homePanel() { return page.desktopMode && page.activeTab === 0 }
     function listsOnScreen() { return page.activeTab === 1 || homePanel() }
+    // A JSON object text as an object; {} for an empty text, another kind of value or bad JSON.
+    function parseObject(text) {
+        try {
+            const parsed = JSON.parse(String(text || ""))
+            return parsed !== null && typeof parsed === "object" && !Array.isArray(parsed) ? parsed : {}
+        } catch (e) {
+            return {}
+        }
+    }
     function generationOf(value) {
         const number = Number(value)
         return isFinite(number) ? number : 0
@@ -265,14 +274,14 @@ QtObject {
 
     function dispatchZelQuery(generation, range, search, asynchronous) {
         const controller = groupBuy()
-        const call = asynchronous ? "fetchZelOrdersFilteredAsync" : "fetchZelOrdersFiltered"
-        if (!controller || typeof controller[call] !== "function")
+        if (!controller)
             return { result: false, started: false }
         if (controller.zelAuthenticated !== true) {
             zelAccountSheet.open()
             return { result: false, started: false }
         }
-        if (page.ensureZelStoreForPurpose("orders") !== true)
+        const call = asynchronous ? "fetchZelOrdersFilteredAsync" : "fetchZelOrdersFiltered"
+        if (page.ensureZelStoreForPurpose("orders") !== true || typeof controller[call] !== "function")
             return { result: false, started: false }
         const filter = function (value) { return value === "all" ? "" : String(value || "") }
         const args = [range.start, range.end, search, "", "", filter(page.zelVerifyStatusFilter),
@@ -432,6 +441,19 @@ QtObject {
 
         function onOrdersJsonChanged() {
             queries.page.paymentOrders = queries.page.parseRecords(queries.orders().ordersJson)
+        }
+
+        function onSelectedOrderJsonChanged() {
+            const page = queries.page
+            const detail = queries.parseObject(queries.orders().selectedOrderJson)
+            page.selectedPaymentOrderDetail = detail
+            const id = page.orderIdFromRow(detail)
+            if (String(id).length > 0)
+                page.selectedPaymentOrderId = String(id)
+            if (page.orderActionMessage === qsTr("正在更新订单状态")) {
+                page.orderActionMessage = ""
+                page.orderActionError = false
+            }
         }
 
         function onOrdersLoadFinished(success) {
