@@ -1545,6 +1545,7 @@ Item {
     function handleLocalNetworkAvailabilityChanged() { orderQueries.handleLocalNetworkAvailabilityChanged() }
     function fetchMoreZelOrders() { return orderQueries.fetchMoreZelOrders() }
     function applyOrderFilterSheet() { orderQueries.applyOrderFilterSheet() }
+    function orderSearchNativeInputBlocked() { return orderQueries.orderSearchNativeInputBlocked() }
 
     onOrderTabChanged: {
         resetOrderListAccessibilityBrowseState()

@@ -449,6 +449,78 @@ TestCase {
         verify(!page.orderActionError)
     }
 
+    function test_cancelOrderQueryLoading_data() {
+        return [
+            { tag: "nothing pending", pending: "none", cancelled: false },
+            { tag: "the indicator is on", pending: "loading", cancelled: true },
+            { tag: "a retry is armed", pending: "retry", cancelled: true },
+            { tag: "waiting for the network", pending: "offline", cancelled: true }
+        ]
+    }
+
+    function test_cancelOrderQueryLoading(data) {
+        logIn()
+        const page = makePage()
+        page.orderRefreshRetryShortMs = 600000
+        if (data.pending === "loading") {
+            fakeBackend.holdRoute("GET", listPath)
+            page.refreshActiveOrdersWithLoading()
+            tryVerify(function () { return fakeBackend.heldCount(listPath) === 1 }, 5000)
+        } else if (data.pending === "retry") {
+            fakeBackend.setJsonRoute("GET", listPath, { code: 1, msg: "请求超时" })
+            page.refreshActiveOrdersWithLoading()
+            tryVerify(function () { return page.orderRefreshRetryTimer.running }, 5000)
+        } else if (data.pending === "offline") {
+            localNetworkMonitor.online = false
+            page.scheduleActiveOrdersRefresh(1)
+            tryVerify(function () { return page.orderRefreshWaitingForNetwork }, 5000)
+        }
+        const generation = page.orderQueryGeneration
+        compare(page.cancelOrderQueryLoading(), data.cancelled)
+        compare(page.orderQueryGeneration, generation + (data.cancelled ? 1 : 0))
+        verify(!page.orderQueryLoading)
+        verify(!page.orderRefreshRetryTimer.running)
+        verify(!page.orderRefreshWaitingForNetwork)
+        if (data.pending === "loading") {
+            verify(fakeBackend.answerHeld(listPath, { code: 1, msg: "请求超时" }))
+            tryCompare(finished, "count", 1, 5000)
+            verify(!page.orderRefreshRetryTimer.running, "the cancelled query's answer arms nothing")
+        }
+        if (data.pending === "offline") {
+            localNetworkMonitor.online = true
+            verify(!page.orderRefreshRetryTimer.running, "the network's return runs nothing")
+        }
+    }
+
+    function test_loginInDesktopMode() {
+        const page = makePage()
+        page.datePreset = "lastMonth"
+        page.orderTab = 1
+        logIn()
+        compare(page.datePreset, "today")
+        compare(page.orderTab, 0)
+        verify(page.deferredOrdersRefreshTimer.running)
+        compare(page.deferredOrdersRefreshTimer.interval, 500)
+        tryVerify(function () { return listRequests().length === 1 && !orderController.ordersLoading }, 5000)
+    }
+
+    function test_searchInputBlocked() {
+        const page = makePage()
+        verify(!page.orderSearchNativeInputBlocked())
+        page.filterSheet.open()
+        tryCompare(page.filterSheet, "opened", true)
+        verify(page.orderSearchNativeInputBlocked())
+        page.filterSheet.close()
+        tryCompare(page.filterSheet, "visible", false)
+        page.detailOverlayVisible = true
+        verify(page.orderSearchNativeInputBlocked())
+        page.detailOverlayVisible = false
+        page.areaPopups.terminalSheet.open()
+        tryCompare(page.areaPopups.terminalSheet, "opened", true)
+        verify(page.orderSearchNativeInputBlocked())
+        page.areaPopups.terminalSheet.close()
+    }
+
     function test_withoutLoginNothingIsSent() {
         const page = makePage()
         page.refreshActiveOrdersWithLoading()

@@ -426,6 +426,28 @@ QtObject {
         page.refreshActiveOrdersWithLoading(page.orderQueryLoadingMessage(), page.orderLoadingRefreshDelayMs)
     }
 
+    // The sheets over the order lists that take the keyboard from the mobile search fields;
+    // those of areas not built yet are missing from the page and count as closed.
+    readonly property var searchBlockingPopups: ["filterSheet", "dateTimeSheet", "settingsSheet", "terminalSheet",
+        "scanSheet", "groupBuyVerifySheet", "openIdHistorySheet", "paymentOrderDetailSheet", "groupOrderDetailSheet",
+        "zelOrderDetailSheet", "zelRevokeDialog", "complaintDetailSheet"]
+
+    function orderSearchNativeInputBlocked() {
+        // Screen-reader list browsing comes with a later part of the tab; until then it never hides the header.
+        const browsing = typeof page.ignoreOrderHeaderControlsForListBrowse === "function"
+                && page.ignoreOrderHeaderControlsForListBrowse() === true
+        if (browsing || page.detailOverlayVisible)
+            return true
+        const own = { filterSheet: filterSheet, settingsSheet: settingsSheet,
+                      groupOrderDetailSheet: groupOrderDetailSheet }
+        for (const name of searchBlockingPopups) {
+            const popup = own[name] || page.areaPopups[name]
+            if (isOpen(popup))
+                return true
+        }
+        return false
+    }
+
     // --- controller and login signals ---------------------------------------------------------
 
     // Takes the kind's generation of the page's load in flight and leaves none.
