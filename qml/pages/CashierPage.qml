@@ -1419,7 +1419,9 @@ Item {
     }
 
     // Group-buy and complaint rows; the bodies are in cashier/orders/GroupOrderRows.js.
-    readonly property bool hasGroupBuy: typeof groupBuyController !== "undefined" && groupBuyController !== null
+    // A group-buy controller without status texts leaves the text-driven status rules out.
+    readonly property bool hasGroupBuyStatusTexts: typeof groupBuyController !== "undefined" && groupBuyController !== null
+                                                   && typeof groupBuyController.groupOrderStatusText === "function"
     function complaintStatusFilterText() { return GroupRows.complaintStatusFilterText(complaintStatusFilter) }
     function groupOrderMatchesPlatform(row) { return GroupRows.groupOrderMatchesPlatform(row, groupPlatformFilter) }
     function groupOrderMatchesStatus(row) {
@@ -1458,7 +1460,7 @@ Item {
     function groupOrderTime(row) { return GroupRows.groupOrderTime(row) }
     function groupUseRecordId(row) { return GroupRows.groupUseRecordId(row) }
     function groupOrderStatusText(row) {
-        return hasGroupBuy ? String(groupBuyController.groupOrderStatusText(row ? row : {})) : ""
+        return hasGroupBuyStatusTexts ? String(groupBuyController.groupOrderStatusText(row ? row : {})) : ""
     }
     function groupOrderStatusNumber(row) { return GroupRows.groupOrderStatusNumber(row, groupOrderStatusText(row)) }
     function groupOrderStatusColor(row) { return GroupRows.groupOrderStatusColor(row, groupOrderStatusText(row)) }
