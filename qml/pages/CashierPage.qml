@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import MerloApp
 import "cashier"
+import "cashier/orders"
 import "cashier/PageThemes.js" as PageThemes
 import "cashier/PageAccessibility.js" as A11y
 import "cashier/PageValues.js" as Values
@@ -1419,9 +1420,7 @@ Item {
     }
 
     // Group-buy and complaint rows; the bodies are in cashier/orders/GroupOrderRows.js.
-    // A group-buy controller without status texts leaves the text-driven status rules out.
-    readonly property bool hasGroupBuyStatusTexts: typeof groupBuyController !== "undefined" && groupBuyController !== null
-                                                   && typeof groupBuyController.groupOrderStatusText === "function"
+    readonly property bool hasGroupBuy: typeof groupBuyController !== "undefined" && groupBuyController !== null
     function complaintStatusFilterText() { return GroupRows.complaintStatusFilterText(complaintStatusFilter) }
     function groupOrderMatchesPlatform(row) { return GroupRows.groupOrderMatchesPlatform(row, groupPlatformFilter) }
     function groupOrderMatchesStatus(row) {
@@ -1460,7 +1459,9 @@ Item {
     function groupOrderTime(row) { return GroupRows.groupOrderTime(row) }
     function groupUseRecordId(row) { return GroupRows.groupUseRecordId(row) }
     function groupOrderStatusText(row) {
-        return hasGroupBuyStatusTexts ? String(groupBuyController.groupOrderStatusText(row ? row : {})) : ""
+        // The controller's status reader is not in every build of it yet.
+        return hasGroupBuy && typeof groupBuyController.groupOrderStatusText === "function"
+                ? String(groupBuyController.groupOrderStatusText(row ? row : {})) : ""
     }
     function groupOrderStatusNumber(row) { return GroupRows.groupOrderStatusNumber(row, groupOrderStatusText(row)) }
     function groupOrderStatusColor(row) { return GroupRows.groupOrderStatusColor(row, groupOrderStatusText(row)) }
@@ -1472,6 +1473,109 @@ Item {
     function complaintOrderAccessibleText(row) { return GroupRows.complaintOrderAccessibleText(row) }
     function buildGroupSummary(rows) { return GroupRows.buildGroupSummary(rows, averageTicketExcludeCents()) }
     function groupSummary() { return groupSummaryCache }
+
+    // Order tab: records, filters and queries. The query machinery (deferred refresh, loading
+    // indicator, retry, controller signals) is orders/OrderQueries.qml; intervals are properties
+    // so that a test can shorten them.
+    property var zelOrders: []
+    property var complaintOrders: []
+    property string orderSearchText: ""
+    property string desktopHomeDatePreset: "today"
+    property string dateTimeTarget: "start"
+    property string pendingVoiceOrderQueryDetail: ""
+    property bool orderQueryLoading: false
+    property string orderQueryLoadingText: ""
+    property int orderQueryGeneration: 0
+    property int paymentOrderQueryGeneration: -1
+    property int groupOrderQueryGeneration: -1
+    property int zelOrderQueryGeneration: -1
+    property int scheduledOrderQueryGeneration: 0
+    property int orderRefreshRetryAttempt: 0
+    property int orderRefreshRetryGeneration: 0
+    property double orderRefreshRetryStartedAt: 0
+    property bool orderRefreshWaitingForNetwork: false
+    property int orderQueryLoadingTimeoutMs: 65000
+    property int orderRefreshDeferralMs: 80
+    property int orderLoadingRefreshDelayMs: 120
+    property int orderRefreshRetryShortMs: 5000
+    property int orderRefreshRetryLongMs: 30000
+    property int orderRefreshRetrySeriesMs: 60000
+    property int orderRefreshNetworkResumeMs: 100
+    property string selectedPaymentOrderId: ""
+    property var openIdHistoryOriginRow: ({})
+    property var openIdHistoryOriginDetail: ({})
+    property var selectedZelOrderRow: ({})
+    property var selectedZelOrderDetail: ({})
+    property var selectedGroupOrderRow: ({})
+    property var selectedComplaintRow: ({})
+    property var selectedComplaintDetail: ({})
+    property string orderActionMessage: ""
+    property bool orderActionError: false
+    property int groupOrderStoreRetryAttempt: 0
+    property double groupOrderStoreRetryStartedAt: 0
+    property bool groupOrderDetailRefreshPending: false
+    readonly property alias deferredOrdersRefreshTimer: orderQueries.deferredOrdersRefreshTimer
+    readonly property alias orderRefreshRetryTimer: orderQueries.orderRefreshRetryTimer
+    readonly property alias orderQueryLoadingTimeoutTimer: orderQueries.orderQueryLoadingTimeoutTimer
+    readonly property alias filterSheet: filterSheet
+    readonly property alias zelAccountSheet: zelAccountSheet
+
+    function orderQueryLoadingMessage() { return qsTr("数据查询中") }
+    function orderBusyText() { return orderQueries.orderBusyText() }
+    function schedulePaymentOrderRowsRefresh() { orderQueries.scheduleRowsRefresh(true, false) }
+    function scheduleGroupOrderRowsRefresh() { orderQueries.scheduleRowsRefresh(false, true) }
+    function scheduleAllOrderRowsRefresh() { orderQueries.scheduleRowsRefresh(true, true) }
+    function refreshOrderRowsCaches() { orderQueries.refreshOrderRowsCaches() }
+    function clearAuthenticatedOrderData() { orderQueries.clearAuthenticatedOrderData() }
+    function startOrderQueryLoading(message) { return orderQueries.startOrderQueryLoading(message) }
+    function finishOrderQueryLoading(queryGeneration) { orderQueries.finishOrderQueryLoading(queryGeneration) }
+    function cancelOrderQueryLoading() { return orderQueries.cancelOrderQueryLoading() }
+    function refreshActiveOrdersWithLoading(message, delayMs) { orderQueries.refreshActiveOrdersWithLoading(message, delayMs) }
+    function scheduleActiveOrdersRefresh(delayMs, queryGeneration) {
+        orderQueries.scheduleActiveOrdersRefresh(delayMs, queryGeneration)
+    }
+    function refreshActiveOrders(queryGeneration) { return orderQueries.refreshActiveOrders(queryGeneration) }
+    function completeAsyncOrderRefresh(tab, queryGeneration, success) {
+        orderQueries.completeAsyncOrderRefresh(tab, queryGeneration, success)
+    }
+    function activeOrderRefreshErrorMessage() { return orderQueries.activeOrderRefreshErrorMessage() }
+    function transientOrderRefreshError(message) { return orderQueries.transientOrderRefreshError(message) }
+    function resetOrderRefreshRetry() { orderQueries.resetOrderRefreshRetry() }
+    function scheduleOrderRefreshRetry(queryGeneration) { return orderQueries.scheduleOrderRefreshRetry(queryGeneration) }
+    function handleLocalNetworkAvailabilityChanged() { orderQueries.handleLocalNetworkAvailabilityChanged() }
+    function fetchMoreZelOrders() { return orderQueries.fetchMoreZelOrders() }
+    function applyOrderFilterSheet() { orderQueries.applyOrderFilterSheet() }
+
+    onOrderTabChanged: {
+        resetOrderListAccessibilityBrowseState()
+        resetOrderRefreshRetry()
+        scheduleActiveOrdersRefresh()
+    }
+    onActiveTabChanged: {
+        if (activeTab === 1 || (desktopMode && activeTab === 0))
+            scheduleActiveOrdersRefresh()
+    }
+    onPaymentOrdersChanged: schedulePaymentOrderRowsRefresh()
+    onPaymentDiscountOnlyChanged: schedulePaymentOrderRowsRefresh()
+    onPaymentRefundOnlyChanged: schedulePaymentOrderRowsRefresh()
+    onGroupOrdersChanged: scheduleGroupOrderRowsRefresh()
+    onGroupPlatformFilterChanged: scheduleGroupOrderRowsRefresh()
+    onGroupStatusFilterChanged: scheduleGroupOrderRowsRefresh()
+    onOrderMinAmountTextChanged: scheduleAllOrderRowsRefresh()
+    onOrderMaxAmountTextChanged: scheduleAllOrderRowsRefresh()
+
+    OrderQueries {
+        id: orderQueries
+
+        page: page
+        filterSheet: filterSheet
+        settingsSheet: settingsSheet
+        zelAccountSheet: zelAccountSheet
+        groupOrderDetailSheet: groupOrderDetailSheet
+        Component.onCompleted: loadInitialRecords()
+    }
+    AreaPopup { id: filterSheet }
+    AreaPopup { id: zelAccountSheet }
 
     // Members of the page areas that are not built yet.
     AreaStandIns {
@@ -1487,12 +1591,6 @@ Item {
     property var desktopRetailPaymentFocusItem: null
     property int desktopPaymentMode: 0
     function selectDesktopPaymentMode(mode) { desktopPaymentMode = mode }
-    function refreshActiveOrdersWithLoading() {
-        if (loggedIn())
-            scheduleActiveOrdersRefresh(120)
-        else
-            showLoginPrompt(qsTr("订单需登陆后查看"), 0, "orders")
-    }
     function openZelBackOffice() { areas.record("openZelBackOffice", []) }
     // Until the WeChat coupon step exists, a QR payment goes on as with no coupon configured.
     function beginWechatCouponPayment(kind, suppressManual) {
@@ -1521,10 +1619,8 @@ Item {
     function desktopRetailModeSelected() { return false }
     function refreshGroupBuyInfo(reuseLoaded) { areas.record("refreshGroupBuyInfo", [reuseLoaded === true]) }
     function resumeAiVoiceAfterPayment(delayMs) {}
-    function scheduleActiveOrdersRefresh(delayMs, queryGeneration) { areas.scheduleActiveOrdersRefresh(delayMs) }
-    readonly property alias activeOrdersRefreshTimer: areas.activeOrdersRefreshTimer
-    readonly property alias activeOrdersRefreshCount: areas.activeOrdersRefreshCount
-    function handleLocalNetworkAvailabilityChanged() { areas.record("handleLocalNetworkAvailabilityChanged", []) }
+    function ensureZelStoreForPurpose(purpose) { return areas.ensureZelStoreForPurpose(purpose) }
+    function syncSelectedGroupOrderFromOrders(force) { areas.record("syncSelectedGroupOrderFromOrders", [force === true]) }
     function scheduleGroupOrderStoreRetry() { areas.record("scheduleGroupOrderStoreRetry", []) }
     function resetOrderListAccessibilityBrowseState() { areas.resetOrderListAccessibilityBrowseState() }
     function scheduleExportFileReveal(path) { areas.scheduleExportFileReveal(path) }

@@ -12,19 +12,10 @@ QtObject {
     property bool couponVerifyLoading: false
     property bool detailOverlayVisible: false
 
-    // The order lists' deferred reload: one timer, restarted by every request.
-    property int activeOrdersRefreshCount: 0
-    property Timer activeOrdersRefreshTimer: Timer {
-        onTriggered: areas.activeOrdersRefreshCount += 1
-    }
-
-    function scheduleActiveOrdersRefresh(delayMs) {
-        record("scheduleActiveOrdersRefresh", [delayMs])
-        const login = controller("login")
-        if (!login || login.authenticated !== true)
-            return
-        activeOrdersRefreshTimer.interval = Math.max(1, delayMs === undefined ? 80 : Number(delayMs))
-        activeOrdersRefreshTimer.restart()
+    // The store picker: no store is chosen until it exists.
+    function ensureZelStoreForPurpose(purpose) {
+        record("ensureZelStoreForPurpose", [purpose])
+        return false
     }
 
     function record(name, args) {
@@ -85,6 +76,7 @@ QtObject {
     }
 
     function resetOrderListAccessibilityBrowseState() {
+        record("resetOrderListAccessibilityBrowseState", [])
         page.suppressBottomTabsForOrderScroll = false
         page.suppressOrderSummaryForListBrowse = false
         page.orderListAccessibilityBrowseActive = false

@@ -7,6 +7,7 @@
 #include "FakeUserVerifier.h"
 #include "app/NotificationPipeline.h"
 #include "backend/AuthRepository.h"
+#include "backend/AuthenticatedHttpClient.h"
 #include "backend/LoginController.h"
 #include "backend/QtHttpClient.h"
 #include "backend/SecurityController.h"
@@ -18,6 +19,9 @@
 #include "core/PrivacyConsentController.h"
 #include "core/QrCodeImageProvider.h"
 #include "core/TextCollation.h"
+#include "groupbuy/GroupBuyController.h"
+#include "groupbuy/GroupBuyRepository.h"
+#include "orders/OrderController.h"
 #include "payment/CashierController.h"
 #include "payment/PaymentController.h"
 #include "push/TransactionSubscriptionService.h"
@@ -92,6 +96,30 @@ int FakeBackendHandle::pushText(const QString& text)
 int FakeBackendHandle::webSocketClientCount() const
 {
     return m_backend.webSocketClientCount();
+}
+
+void FakeBackendHandle::holdRoute(const QString& method, const QString& path)
+{
+    m_backend.setDeferredHandler(
+        method.toLatin1(), path, [this, path](const RecordedRequest&, FakeBackend::Responder respond) {
+            m_held[path].append(
+                [respond](const QJsonValue& body, int status) { respond(FakeReply::json(body, status)); });
+        });
+}
+
+int FakeBackendHandle::heldCount(const QString& path) const
+{
+    return int(m_held.value(path).size());
+}
+
+bool FakeBackendHandle::answerHeld(const QString& path, const QJsonValue& body, int status)
+{
+    auto held = m_held.find(path);
+    if (held == m_held.end() || held->isEmpty())
+        return false;
+    const auto respond = held->takeFirst();
+    respond(body, status);
+    return true;
 }
 
 SettingsFixtureHandle::SettingsFixtureHandle(SettingsController& controller, const QString& path, QObject* parent)
@@ -292,9 +320,28 @@ struct ShellFixture::Parts {
     QrReader qrReader;
 };
 
-ShellFixture::ShellFixture(QQmlEngine& engine, const QString& configDirectory)
+// The order tab's controllers as the station builds them: on the client that adds the session's token.
+struct ShellFixture::OrderParts {
+    explicit OrderParts(Parts& parts)
+        : client(&parts.client, &parts.tokens)
+        , orderRepository(&client, 0, false)
+        , orderController(&orderRepository, nullptr)
+        , groupBuyRepository(&client, &parts.settings)
+        , groupBuyController(&groupBuyRepository, &parts.settings)
+    {
+    }
+
+    AuthenticatedHttpClient client;
+    TransactionRepository orderRepository;
+    OrderController orderController;
+    GroupBuyRepository groupBuyRepository;
+    GroupBuyController groupBuyController;
+};
+
+ShellFixture::ShellFixture(QQmlEngine& engine, const QString& configDirectory, Options options)
     : QObject(&engine)
     , m_parts(std::make_unique<Parts>(engine, configDirectory))
+    , m_orderParts(options.orderControllers ? std::make_unique<OrderParts>(*m_parts) : nullptr)
 {
     // Forwarding stays off: with it on and no endpoint the controller refuses every save.
     m_parts->settingsController.setPushEnabled(false);
@@ -320,6 +367,10 @@ ShellFixture::ShellFixture(QQmlEngine& engine, const QString& configDirectory)
     context->setContextProperty(QStringLiteral("transactionSubscriptionService"), &m_parts->subscription);
     context->setContextProperty(QStringLiteral("pushLink"), &m_parts->pushLink);
     context->setContextProperty(QStringLiteral("qrReader"), &m_parts->qrReader);
+    if (m_orderParts) {
+        context->setContextProperty(QStringLiteral("orderController"), &m_orderParts->orderController);
+        context->setContextProperty(QStringLiteral("groupBuyController"), &m_orderParts->groupBuyController);
+    }
 }
 
 ShellFixture::~ShellFixture() = default;
