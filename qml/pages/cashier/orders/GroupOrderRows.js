@@ -49,8 +49,8 @@ function groupOrderTime(row) {
 }
 
 function groupOrderSortTimeMillis(row) {
-    var date = Orders.parseDateTimeText(Values.firstValue(row, timeKeys, undefined))
-    return date === null || isNaN(date.getTime()) ? 0 : date.getTime()
+    var millis = Orders.dateTimeMillis(Values.firstValue(row, timeKeys, undefined))
+    return isNaN(millis) ? 0 : millis
 }
 
 // Platform: type 1 is Meituan; the sent platform text names it otherwise.
@@ -161,18 +161,10 @@ function groupOrderPassesFilters(row, filters, statusTextOf) {
 
 function buildFilteredGroupOrders(rows, filters, statusTextOf) {
     var list = Array.isArray(rows) ? rows : []
-    var keyed = []
-    for (var i = 0; i < list.length; ++i) {
-        var row = list[i]
-        if (filters && !groupOrderPassesFilters(row, filters, statusTextOf))
-            continue
-        keyed.push({ row: row, key: groupOrderSortTimeMillis(row), index: i })
+    if (filters) {
+        list = list.filter(function (row) { return groupOrderPassesFilters(row, filters, statusTextOf) })
     }
-    keyed.sort(function (a, b) { return b.key - a.key || a.index - b.index })
-    var result = new Array(keyed.length)
-    for (var j = 0; j < keyed.length; ++j)
-        result[j] = keyed[j].row
-    return result
+    return Orders.sortedByKeyDescending(list, groupOrderSortTimeMillis)
 }
 
 // Both cached lists from one sort: filtering the sorted rows keeps their order.

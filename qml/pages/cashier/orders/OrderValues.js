@@ -111,35 +111,42 @@ function presetRange(nowMs, setting, preset) {
 
 // Order amounts, yuan.
 
+var amountCentsKeys = ["amountCents", "AmountCents", "totalAmountCents"]
+var amountKeys = ["Amount", "amount", "money", "totalAmount"]
+var couponKeys = ["CouponAmount", "couponAmount", "coupon_amount", "coupon_fee", "CouponFee", "DiscountAmount",
+                  "discountAmount", "discount_amount", "Discount", "discount", "Mdiscount", "mdiscount", "Pdiscount",
+                  "pdiscount"]
+var feeKeys = ["FixedFee", "fixedFee", "Fee", "fee", "ServiceFee", "serviceFee", "ChargeFee", "chargeFee", "Poundage",
+               "poundage"]
+var refundKeys = ["RefundAmount", "refundAmount", "refund_amount"]
+var refundListKeys = ["RefundList", "refundList", "refunds"]
+var refundEntryKeys = ["Amount", "amount"]
+
 function orderAmountYuan(order) {
-    var cents = Values.firstValue(order, ["amountCents", "AmountCents", "totalAmountCents"], undefined)
+    var cents = Values.firstValue(order, amountCentsKeys, undefined)
     if (cents !== undefined)
         return Values.numberValue(cents, 0) / 100
-    return Values.numberValue(Values.firstValue(order, ["Amount", "amount", "money", "totalAmount"], undefined), 0)
+    return Values.numberValue(Values.firstValue(order, amountKeys, undefined), 0)
 }
 
 function orderCouponYuan(order) {
-    return Values.numberValue(Values.firstValue(order, ["CouponAmount", "couponAmount", "coupon_amount", "coupon_fee",
-                                                        "CouponFee", "DiscountAmount", "discountAmount",
-                                                        "discount_amount", "Discount", "discount", "Mdiscount",
-                                                        "mdiscount", "Pdiscount", "pdiscount"], undefined), 0)
+    return Values.numberValue(Values.firstValue(order, couponKeys, undefined), 0)
 }
 
 function orderFeeYuan(order) {
-    return Values.numberValue(Values.firstValue(order, ["FixedFee", "fixedFee", "Fee", "fee", "ServiceFee", "serviceFee",
-                                                        "ChargeFee", "chargeFee", "Poundage", "poundage"], undefined), 0)
+    return Values.numberValue(Values.firstValue(order, feeKeys, undefined), 0)
 }
 
 function orderRefundYuan(order) {
-    var direct = Values.firstValue(order, ["RefundAmount", "refundAmount", "refund_amount"], undefined)
+    var direct = Values.firstValue(order, refundKeys, undefined)
     if (direct !== undefined)
         return Values.numberValue(direct, 0)
-    var list = Values.firstValue(order, ["RefundList", "refundList", "refunds"], undefined)
+    var list = Values.firstValue(order, refundListKeys, undefined)
     if (!Array.isArray(list))
         return 0
     var sum = 0
     for (var i = 0; i < list.length; ++i)
-        sum += Values.numberValue(Values.firstValue(list[i], ["Amount", "amount"], undefined), 0)
+        sum += Values.numberValue(Values.firstValue(list[i], refundEntryKeys, undefined), 0)
     return sum
 }
 
@@ -147,8 +154,10 @@ function orderRefundYuan(order) {
 
 // Refund words are tested before pending ones: "待退款" is a paid order awaiting
 // its refund, not a pending payment.
+var statusKeys = ["Status", "status", "payStatus", "PayStatus"]
+
 function orderStatusNumber(order) {
-    var value = Values.firstValue(order, ["Status", "status", "payStatus", "PayStatus"], undefined)
+    var value = Values.firstValue(order, statusKeys, undefined)
     if (value === undefined)
         return undefined
     if (typeof value === "number")
@@ -163,33 +172,70 @@ function orderStatusNumber(order) {
     return undefined
 }
 
-function parseDateTimeText(value) {
+// Local wall-clock time to epoch milliseconds. Making a local Date asks the time zone
+// every time, which dominates a list of thousands of rows; the zone's offset is
+// looked up once per wall-clock hour instead.
+var localOffsetByHour = {}
+var localOffsetCount = 0
+var hourMs = 3600000
+
+function localTimeMillis(year, month, day, hour, minute, second) {
+    var wall = Date.UTC(year, month, day, hour, minute, second)
+    var hourStart = wall - ((wall % hourMs) + hourMs) % hourMs
+    var offset = localOffsetByHour[hourStart]
+    if (offset === undefined) {
+        var start = new Date(hourStart)
+        offset = new Date(start.getUTCFullYear(), start.getUTCMonth(), start.getUTCDate(), start.getUTCHours(), 0, 0,
+                          0).getTime() - hourStart
+        if (++localOffsetCount > 100000) {
+            localOffsetByHour = {}
+            localOffsetCount = 1
+        }
+        localOffsetByHour[hourStart] = offset
+    }
+    return wall + offset
+}
+
+var dateTimePattern = /^(\d{4})[-\/](\d{1,2})[-\/](\d{1,2})(?:[ T](\d{1,2}):(\d{1,2})(?::(\d{1,2}))?)?/
+var twelveDigits = /^\d{12}$/
+
+// Epoch milliseconds of a time value, NaN when it has none; lists sort on this without
+// making a Date per row.
+function dateTimeMillis(value) {
     if (value === undefined || value === null || value === "")
-        return null
+        return NaN
     if (typeof value === "number")
-        return new Date(value > 100000000000 ? value : value * 1000)
+        return value > 100000000000 ? value : value * 1000
     var text = textOf(value).trim()
     if (text.length === 0)
-        return null
-    if (/^\d{12}$/.test(text))
-        return parseQueryDateTime(text, null)
-    var match = /^(\d{4})[-\/](\d{1,2})[-\/](\d{1,2})(?:[ T](\d{1,2}):(\d{1,2})(?::(\d{1,2}))?)?/.exec(text)
-    if (match) {
-        return new Date(Number(match[1]), Number(match[2]) - 1, Number(match[3]), Number(match[4] || 0),
-                        Number(match[5] || 0), Number(match[6] || 0), 0)
+        return NaN
+    if (twelveDigits.test(text)) {
+        return localTimeMillis(Number(text.substring(0, 4)), Number(text.substring(4, 6)) - 1,
+                               Number(text.substring(6, 8)), Number(text.substring(8, 10)),
+                               Number(text.substring(10, 12)), 0)
     }
-    var parsed = new Date(text)
-    return isNaN(parsed.getTime()) ? null : parsed
+    var match = dateTimePattern.exec(text)
+    if (match) {
+        return localTimeMillis(Number(match[1]), Number(match[2]) - 1, Number(match[3]), Number(match[4] || 0),
+                               Number(match[5] || 0), Number(match[6] || 0))
+    }
+    return new Date(text).getTime()
+}
+
+function parseDateTimeText(value) {
+    var millis = dateTimeMillis(value)
+    return isNaN(millis) ? null : new Date(millis)
 }
 
 var pendingCloseMs = 30 * 60 * 1000
 
+var createTimeKeys = ["CreateTime", "createTime", "createdAt", "time", "orderTime"]
+
 function orderClosedByTimeout(order, nowMs) {
     if (orderStatusNumber(order) !== 0)
         return false
-    var created = parseDateTimeText(Values.firstValue(order, ["CreateTime", "createTime", "createdAt", "time",
-                                                              "orderTime"], undefined))
-    return created !== null && !isNaN(created.getTime()) && nowMs - created.getTime() > pendingCloseMs
+    var created = dateTimeMillis(Values.firstValue(order, createTimeKeys, undefined))
+    return !isNaN(created) && nowMs - created > pendingCloseMs
 }
 
 function translateOrderStatusText(text) {
@@ -399,10 +445,12 @@ function buildPaymentSummary(rows, nowMs, excludeCents) {
 
 // Filtering and sorting.
 
+var sortTimeKeys = ["PayTime", "payTime", "paidAtText", "paidAt", "PaidAt", "CreateTime", "createTime", "createdAt",
+                    "time"]
+
 function orderSortTimeMillis(row) {
-    var date = parseDateTimeText(Values.firstValue(row, ["PayTime", "payTime", "paidAtText", "paidAt", "PaidAt",
-                                                         "CreateTime", "createTime", "createdAt", "time"], undefined))
-    return date === null || isNaN(date.getTime()) ? 0 : date.getTime()
+    var millis = dateTimeMillis(Values.firstValue(row, sortTimeKeys, undefined))
+    return isNaN(millis) ? 0 : millis
 }
 
 // features: { discountOnly, refundOnly, bounds }. The channel travels with the query instead.
@@ -416,13 +464,22 @@ function paymentOrderMatchesFeature(row, features) {
 
 // Newest first; each row's time is read once, and equal times keep the load order.
 function sortedByTimeDescending(rows) {
-    var keyed = []
-    for (var i = 0; i < rows.length; ++i)
-        keyed.push({ row: rows[i], key: orderSortTimeMillis(rows[i]), index: i })
-    keyed.sort(function (a, b) { return b.key - a.key || a.index - b.index })
-    var result = new Array(keyed.length)
-    for (var j = 0; j < keyed.length; ++j)
-        result[j] = keyed[j].row
+    return sortedByKeyDescending(rows, orderSortTimeMillis)
+}
+
+// Newest first by a key read once per row; equal keys keep the given order.
+function sortedByKeyDescending(rows, keyOf) {
+    var count = rows.length
+    var keys = new Array(count)
+    var order = new Array(count)
+    for (var i = 0; i < count; ++i) {
+        keys[i] = keyOf(rows[i])
+        order[i] = i
+    }
+    order.sort(function (a, b) { return keys[b] - keys[a] || a - b })
+    var result = new Array(count)
+    for (var j = 0; j < count; ++j)
+        result[j] = rows[order[j]]
     return result
 }
 
