@@ -1514,6 +1514,7 @@ Item {
     property int groupOrderStoreRetryAttempt: 0
     property double groupOrderStoreRetryStartedAt: 0
     property bool groupOrderDetailRefreshPending: false
+    property bool focusRefundDetailsAfterDialogClose: false
     readonly property alias deferredOrdersRefreshTimer: orderQueries.deferredOrdersRefreshTimer
     readonly property alias orderRefreshRetryTimer: orderQueries.orderRefreshRetryTimer
     readonly property alias orderQueryLoadingTimeoutTimer: orderQueries.orderQueryLoadingTimeoutTimer

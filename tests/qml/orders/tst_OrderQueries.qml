@@ -213,6 +213,32 @@ TestCase {
         compare(page.orderQueryLoadingText, "")
     }
 
+    function test_groupBuyHistoryQuery() {
+        logIn()
+        const page = makePage()
+        fakeBackend.setJsonRoute("GET", "/gdpk/history", { code: 0, data: [
+            { id: 31, platform: "meituan", amount: 30, createTime: "2024-03-01 05:00:00" }
+        ] })
+        page.orderShopFilter = "shop:7"
+        page.orderTab = 1
+        tryVerify(function () { return !page.deferredOrdersRefreshTimer.running }, 5000)
+        tryCompare(page.groupOrders, "length", 1, 5000)
+        fakeBackend.clearRequests()
+        fakeBackend.setJsonRoute("GET", "/gdpk/history", { code: 0, data: [
+            { id: 31, platform: "meituan", amount: 30, createTime: "2024-03-01 05:00:00" },
+            { id: 32, platform: "douyin", amount: 40, createTime: "2024-03-01 05:10:00" }
+        ] })
+        page.refreshActiveOrdersWithLoading()
+        tryCompare(page, "orderQueryLoading", false, 5000)
+        const requests = fakeBackend.requestsTo("/gdpk/history")
+        compare(requests.length, 1)
+        const items = queryItems(requests[0].query)
+        compare(items.shopId, ["7"], "the selected shop only")
+        compare(items.stime, ["202402290600"])
+        compare(items.etime, ["202403010559"])
+        compare(page.groupOrders.map(function (order) { return order.id }), [31, 32])
+    }
+
     function test_intervalDefaults() {
         const page = createTemporaryObject(pageComponent, testCase)
         compare([page.orderRefreshDeferralMs, page.orderLoadingRefreshDelayMs, page.orderRefreshRetryShortMs,

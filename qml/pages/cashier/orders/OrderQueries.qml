@@ -478,6 +478,14 @@ QtObject {
             }
         }
 
+        function onRefundResultJsonChanged() {
+            if (String(queries.orders().refundResultJson || "").length === 0)
+                return
+            queries.page.orderActionMessage = qsTr("退款成功")
+            queries.page.orderActionError = false
+            queries.page.focusRefundDetailsAfterDialogClose = true
+        }
+
         function onOrdersLoadFinished(success) {
             queries.page.completeAsyncOrderRefresh(0, queries.takeGeneration("paymentOrderQueryGeneration"), success)
         }
