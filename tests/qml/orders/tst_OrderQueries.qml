@@ -462,6 +462,30 @@ TestCase {
         page.zelAccountSheet.close()
     }
 
+    function test_rowCachesRebuildOncePerTurn() {
+        const page = makePage()
+        tryVerify(function () { return !page.orderRowsCacheRefreshPending })
+        let rebuilds = 0
+        page.paymentSummaryCacheChanged.connect(function () { rebuilds += 1 })
+        page.paymentOrders = [
+            { id: 1, payType: "WX", amount: 10, status: 1, createTime: "2024-03-01 05:00:00" },
+            { id: 2, payType: "WX", amount: 60, status: 1, createTime: "2024-03-01 05:10:00" }
+        ]
+        page.paymentDiscountOnly = false
+        page.orderMinAmountText = "50"
+        page.groupOrders = [{ id: 31, platform: "meituan", amount: 30, createTime: "2024-03-01 05:00:00" }]
+        verify(page.orderRowsCacheRefreshPending)
+        verify(page.paymentOrderRowsCacheDirty)
+        verify(page.groupOrderRowsCacheDirty)
+        compare(page.orderBusyText(), "正在整理订单数据...")
+        tryCompare(page, "orderRowsCacheRefreshPending", false)
+        compare(rebuilds, 1, "one rebuild for every change of the turn")
+        compare(page.filteredPaymentOrderRows.map(function (row) { return row.id }), [2])
+        compare(page.unfilteredPaymentOrderRows.length, 2)
+        verify(!page.groupOrderRowsCacheDirty)
+        compare(page.orderBusyText(), "")
+    }
+
     function test_selectedOrderDetail() {
         logIn()
         const page = makePage()
