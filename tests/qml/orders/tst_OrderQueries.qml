@@ -75,6 +75,8 @@ TestCase {
         verify(page !== null, "the page loads")
         page.terminals = terminalList
         page.activeTab = 1
+        // The start-up refresh is asked for on the next turn.
+        wait(0)
         tryVerify(function () {
             return !page.deferredOrdersRefreshTimer.running && !orderController.ordersLoading && !page.orderQueryLoading
         }, 5000, "the page's first refresh is over")
@@ -135,7 +137,7 @@ TestCase {
         compare(items.etime, ["202403010559"])
         compare(items.terminalList, ["1", "2"], "the terminals of the selected shop, not shop 7's")
         compare(items.id, undefined, "no order number without a search text")
-        tryCompare(page.paymentOrders, "length", 1)
+        tryVerify(function () { return page.paymentOrders.length === 1 }, 5000)
         compare(page.paymentOrders[0].id, 501, "the channel filter keeps the WeChat order only")
         compare(page.orderRefreshRetryAttempt, 0)
     }
@@ -222,7 +224,7 @@ TestCase {
         page.orderShopFilter = "shop:7"
         page.orderTab = 1
         tryVerify(function () { return !page.deferredOrdersRefreshTimer.running }, 5000)
-        tryCompare(page.groupOrders, "length", 1, 5000)
+        tryVerify(function () { return page.groupOrders.length === 1 }, 5000)
         fakeBackend.clearRequests()
         fakeBackend.setJsonRoute("GET", "/gdpk/history", { code: 0, data: [
             { id: 31, platform: "meituan", amount: 30, createTime: "2024-03-01 05:00:00" },
@@ -403,7 +405,7 @@ TestCase {
         compare(items.terminalList, ["2"], "the collect tab shows the current terminal's orders")
         compare(items.stime, ["202402280600"])
         compare(items.etime, ["202402290559"])
-        tryCompare(page.paymentOrders, "length", 2, 5000)
+        tryVerify(function () { return page.paymentOrders.length === 2 }, 5000)
         tryCompare(page, "orderQueryLoading", false, 5000)
     }
 
@@ -497,6 +499,22 @@ TestCase {
         compare(page.selectedPaymentOrderId, "77")
         compare(page.orderActionMessage, "")
         verify(!page.orderActionError)
+    }
+
+    function test_applyOrderFilterSheet() {
+        logIn()
+        const page = makePage()
+        page.orderMinAmountText = "50"
+        page.orderMaxAmountText = "10"
+        page.filterSheet.open()
+        tryCompare(page.filterSheet, "opened", true)
+        page.applyOrderFilterSheet()
+        compare([page.orderMinAmountText, page.orderMaxAmountText], ["10", "50"])
+        tryCompare(page.filterSheet, "visible", false)
+        verify(page.orderQueryLoading)
+        compare(page.deferredOrdersRefreshTimer.interval, 120)
+        tryCompare(page, "orderQueryLoading", false, 5000)
+        compare(listRequests().length, 1)
     }
 
     function test_cancelOrderQueryLoading_data() {

@@ -581,7 +581,10 @@ QtObject {
             page.groupOrders = page.parseRecords(groupBuy().historyJson)
         if (complaints())
             page.complaintOrders = page.parseRecords(complaints().complaintsJson)
-        if (page.desktopMode)
-            page.scheduleActiveOrdersRefresh(500)
+        // The page's width comes from its container, which may set it after this.
+        Qt.callLater(function () {
+            if (page.desktopMode)
+                page.scheduleActiveOrdersRefresh(500)
+        })
     }
 }
