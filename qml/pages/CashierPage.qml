@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Dialogs
 import MerloApp
 import "cashier"
+import "cashier/orders"
 import "cashier/PageThemes.js" as PageThemes
 import "cashier/PageAccessibility.js" as A11y
 import "cashier/PageValues.js" as Values
@@ -10,6 +11,10 @@ import "cashier/ScanRouting.js" as ScanRouting
 import "cashier/ScanSheetFlow.js" as ScanSheetFlow
 import "cashier/KeyRouting.js" as KeyRouting
 import "cashier/SecurityFlow.js" as SecurityFlow
+import "cashier/orders/OrderValues.js" as Orders
+import "cashier/orders/OrderFields.js" as OrderFields
+import "cashier/orders/OrderShops.js" as Shops
+import "cashier/orders/GroupOrderRows.js" as GroupRows
 
 // The cashier page root: signals to the window, platform and mode flags, the
 // shared state every area reads and writes, the palette, and the functions that
@@ -1309,6 +1314,458 @@ Item {
         visible: !page.desktopMode
     }
 
+    // Order tab: query ranges, order readers, amount filter and summary. The bodies are in
+    // cashier/orders/OrderValues.js; the page passes in the settings, filters and clock they read.
+    property string datePreset: "today"
+    property string customStartTime: ""
+    property string customEndTime: ""
+    property string orderMinAmountText: ""
+    property string orderMaxAmountText: ""
+    property bool paymentDiscountOnly: false
+    property bool paymentRefundOnly: false
+    property var paymentOrders: []
+    property var filteredPaymentOrderRows: []
+    property var unfilteredPaymentOrderRows: []
+    property var paymentSummaryCache: Orders.emptyPaymentSummary()
+    property bool paymentOrderRowsCacheDirty: true
+
+    function friendlyError(message, fallback) { return Orders.friendlyError(message, fallback) }
+    function pad2(value) { return Orders.pad2(value) }
+    function formatQueryDateTime(date) { return Orders.formatQueryDateTime(date) }
+    function parseQueryDateTime(text, fallback) { return Orders.parseQueryDateTime(text, fallback) }
+    function businessDayStartSetting() { return hasSettings ? String(settingsController.businessDayStartTime || "") : "" }
+    function businessStartParts() { return Orders.businessStartParts(businessDayStartSetting()) }
+    function businessStartDate(year, month, day) { return Orders.businessStartDate(year, month, day, businessStartParts()) }
+    function currentBusinessStartDate() { return Orders.currentBusinessStartDate(nowMs(), businessDayStartSetting()) }
+    function shiftedBusinessStartDate(dayOffset) {
+        return Orders.shiftedBusinessStartDate(nowMs(), businessDayStartSetting(), dayOffset)
+    }
+    function businessRangeForDay(dayOffset) { return Orders.businessRangeForDay(nowMs(), businessDayStartSetting(), dayOffset) }
+    function businessRangeForMonth(monthOffset) {
+        return Orders.businessRangeForMonth(nowMs(), businessDayStartSetting(), monthOffset)
+    }
+    function ensureCustomDateTimes() {
+        const today = businessRangeForDay(0)
+        if (customStartTime.length === 0)
+            customStartTime = today.start
+        if (customEndTime.length === 0)
+            customEndTime = today.end
+    }
+    function queryTimeType() { return 0 }
+    function customRangeForPreset(preset) {
+        const chosen = preset === undefined || preset === null || preset === "" ? datePreset : String(preset)
+        if (chosen !== "custom")
+            return Orders.presetRange(nowMs(), businessDayStartSetting(), chosen)
+        ensureCustomDateTimes()
+        return { start: customStartTime, end: customEndTime }
+    }
+    function orderStatusNumber(order) { return Orders.orderStatusNumber(order) }
+    function parseDateTimeText(value) { return Orders.parseDateTimeText(value) }
+    function orderClosedByTimeout(order) { return Orders.orderClosedByTimeout(order, nowMs()) }
+    function orderStatusText(order) { return Orders.orderStatusText(order, nowMs()) }
+    function translateOrderStatusText(text) { return Orders.translateOrderStatusText(text) }
+    function orderStatusColor(order) { return Orders.orderStatusColor(order, nowMs()) }
+    function orderAmountYuan(order) { return Orders.orderAmountYuan(order) }
+    function orderCouponYuan(order) { return Orders.orderCouponYuan(order) }
+    function orderFeeYuan(order) { return Orders.orderFeeYuan(order) }
+    function orderRefundYuan(order) { return Orders.orderRefundYuan(order) }
+    function orderNetYuan(order) { return Orders.orderNetYuan(order) }
+    function orderReceivableYuan(order) { return Orders.orderReceivableYuan(order, nowMs()) }
+    function orderIsEffective(order) { return Orders.orderIsEffective(order, nowMs()) }
+    function averageTicketExcludeCents() {
+        return Orders.averageTicketExcludeCents(hasSettings ? settingsController.averageTicketExcludeAmounts : "")
+    }
+    function amountExcludedFromAverageTicket(amountYuan) {
+        return Orders.amountExcludedFromAverageTicket(amountYuan, averageTicketExcludeCents())
+    }
+    function averageTicketValue(total, count) { return Orders.averageTicketValue(total, count) }
+    function parseOrderAmountFilterCents(text) { return Orders.parseOrderAmountFilterCents(text) }
+    function orderAmountFilterBounds() { return Orders.orderAmountFilterBounds(orderMinAmountText, orderMaxAmountText) }
+    function orderAmountMatchesBounds(amountYuan, bounds) {
+        return Orders.orderAmountMatchesBounds(amountYuan, bounds ? bounds : orderAmountFilterBounds())
+    }
+    function amountFilterTextFromCents(cents) { return Orders.amountFilterTextFromCents(cents) }
+    function normalizeOrderAmountFilterDraft() {
+        const bounds = orderAmountFilterBounds()
+        orderMinAmountText = amountFilterTextFromCents(bounds.minCents)
+        orderMaxAmountText = amountFilterTextFromCents(bounds.maxCents)
+    }
+    function orderAmountFilterSummaryText() { return Orders.orderAmountFilterSummaryText(orderAmountFilterBounds()) }
+    function emptyPaymentSummary() { return Orders.emptyPaymentSummary() }
+    function buildPaymentSummary(rows) { return Orders.buildPaymentSummary(rows, nowMs(), averageTicketExcludeCents()) }
+    function paymentSummary() { return paymentSummaryCache }
+    function paymentFeatureFilter() {
+        return { discountOnly: paymentDiscountOnly, refundOnly: paymentRefundOnly, bounds: orderAmountFilterBounds() }
+    }
+    function paymentOrderMatchesFeature(row, amountBounds) {
+        const features = paymentFeatureFilter()
+        if (amountBounds)
+            features.bounds = amountBounds
+        return Orders.paymentOrderMatchesFeature(row, features)
+    }
+    function buildFilteredPaymentOrders(applyFeatureFilter) {
+        return Orders.buildFilteredPaymentOrders(paymentOrders, applyFeatureFilter === false ? null : paymentFeatureFilter())
+    }
+    function rebuildPaymentOrderRowsCache() {
+        const rows = Orders.buildPaymentOrderRows(paymentOrders, paymentFeatureFilter())
+        filteredPaymentOrderRows = rows.filtered
+        unfilteredPaymentOrderRows = rows.unfiltered
+        paymentSummaryCache = buildPaymentSummary(rows.filtered)
+        paymentOrderRowsCacheDirty = false
+    }
+    function filteredPaymentOrders(applyFeatureFilter) {
+        if (paymentOrderRowsCacheDirty)
+            rebuildPaymentOrderRowsCache()
+        return applyFeatureFilter === false ? unfilteredPaymentOrderRows : filteredPaymentOrderRows
+    }
+    function orderSortTimeMillis(row) { return Orders.orderSortTimeMillis(row) }
+    function ensurePaymentOrderRowsCurrent() {
+        if (paymentOrderRowsCacheDirty)
+            rebuildPaymentOrderRowsCache()
+        if (!paymentOrderRowsCacheDirty && !groupOrderRowsCacheDirty)
+            orderRowsCacheRefreshPending = false
+    }
+    function shareStatusText(order) { return Orders.shareStatusText(order) }
+    function refundStatusText(refund) { return Orders.refundStatusText(refund) }
+    function refundOrderNo(refund) { return Orders.refundOrderNo(refund) }
+    function orderDetailSource() { return Orders.mergedOrderDetail(selectedPaymentOrderRow, selectedPaymentOrderDetail) }
+    function orderDetailValue(keys, fallback) {
+        return Orders.orderDetailValue(selectedPaymentOrderRow, selectedPaymentOrderDetail, keys, fallback)
+    }
+    function registerDesktopDetailRow(owner, row) { Orders.registerDesktopDetailRow(owner, row) }
+    function unregisterDesktopDetailRow(owner, row) { Orders.unregisterDesktopDetailRow(owner, row) }
+    function visibleDesktopDetailRows(owner) { return Orders.visibleDesktopDetailRows(owner) }
+    function focusDesktopDetailRow(owner, currentRow, delta) { Orders.focusDesktopDetailRow(owner, currentRow, delta) }
+
+    // Order tab: filters, the selected order and the group-buy row caches that the readers
+    // below consult.
+    property string paymentChannelFilter: "all"
+    property string groupPlatformFilter: "all"
+    property string groupStatusFilter: "all"
+    property string zelDeliveryModeFilter: "all"
+    property string zelVerifyStatusFilter: "all"
+    property string zelAfterSaleStatusFilter: "all"
+    property int complaintStatusFilter: -1
+    property string selectedStoreOrderKey: ""
+    property var selectedPaymentOrderRow: ({})
+    property var selectedPaymentOrderDetail: ({})
+    property var groupOrders: []
+    property var filteredGroupOrderRows: []
+    property var unfilteredGroupOrderRows: []
+    property var groupSummaryCache: GroupRows.emptyGroupSummary()
+    property bool groupOrderRowsCacheDirty: true
+    property bool orderRowsCacheRefreshPending: false
+
+    // Payment order fields; the bodies are in cashier/orders/OrderFields.js.
+    function paymentInstitutionOrderLabel(order) { return OrderFields.paymentInstitutionOrderLabel(order) }
+    function paymentInstitutionOrderValue(order) { return OrderFields.paymentInstitutionOrderValue(order) }
+    function paymentChannelOrderLabel(order) { return OrderFields.paymentChannelOrderLabel(order) }
+    function paymentChannelOrderValue(order) { return OrderFields.paymentChannelOrderValue(order) }
+    function externalOrderValue(order) { return OrderFields.externalOrderValue(order) }
+    function orderIdFromRow(row) { return OrderFields.orderIdFromRow(row) }
+    function isAlipayOrder(order) { return OrderFields.isAlipayOrder(order) }
+    function openIdValue(order) { return OrderFields.openIdValue(order) }
+    function openIdLabel(order) { return OrderFields.openIdLabel(order) }
+    function subOpenIdValue(order) { return OrderFields.subOpenIdValue(order) }
+    function subOpenIdLabel(order) { return OrderFields.subOpenIdLabel(order) }
+    function shouldShowSubOpenId(order) { return OrderFields.shouldShowSubOpenId(order) }
+    function alipayAccountValue(order) { return OrderFields.alipayAccountValue(order) }
+    function alipayUserIdValue(order) { return OrderFields.alipayUserIdValue(order) }
+    function serviceProviderNameValue(order) { return OrderFields.serviceProviderNameValue(order) }
+    function merchantNameValue(order) { return OrderFields.merchantNameValue(order) }
+    function storeNameValue(order) { return OrderFields.storeNameValue(order) }
+    function terminalForOrder(order) { return OrderFields.terminalForOrder(order, terminals) }
+    function terminalNameValue(order) { return OrderFields.terminalNameValue(order, terminals) }
+    function paymentChannelMerchantValue(order) { return OrderFields.paymentChannelMerchantValue(order) }
+    function terminalCodeValue(order) { return OrderFields.terminalCodeValue(order) }
+    function cashierValue() { return OrderFields.cashierValue(selectedPaymentOrderDetail) }
+    function customerRemarkValue(order) { return OrderFields.customerRemarkValue(order) }
+    function feeRateText(order) { return OrderFields.feeRateText(order) }
+    function customerNameText(row) { return OrderFields.customerNameText(row) }
+    function ordersHaveCustomerName(rows) { return OrderFields.ordersHaveCustomerName(rows) }
+    function orderDisplayTime(row) { return OrderFields.orderDisplayTime(row) }
+    function objectValue(object, keys) { return OrderFields.objectValue(object, keys) }
+    function orderAmountDetailText(order) { return OrderFields.orderAmountDetailText(order) }
+    function orderCouponDetailText(order) { return OrderFields.orderCouponDetailText(order) }
+    function orderDiscountSourceDetailText(order) { return OrderFields.orderDiscountSourceDetailText(order) }
+    function orderRefundDetailText(order) { return OrderFields.orderRefundDetailText(order) }
+    function orderReceivableDetailText(order) { return OrderFields.orderReceivableDetailText(order, nowMs()) }
+    function orderFeeDetailText(order) { return OrderFields.orderFeeDetailText(order) }
+    function shareStatusDetailText(order) { return OrderFields.shareStatusDetailText(order) }
+    function orderDiscountSourceText(order) { return OrderFields.orderDiscountSourceText(order) }
+    function collectDiscountSourceTexts(value, result, depth) { OrderFields.collectDiscountSourceTexts(value, result, depth) }
+    function discountSourceFieldNames(includeGenericNames) { return OrderFields.discountSourceFieldNames(includeGenericNames) }
+    function addUniqueText(list, value) { OrderFields.addUniqueText(list, value) }
+    function paymentOrderAccessibleText(row) { return OrderFields.paymentOrderAccessibleText(row) }
+    function desktopPaymentOrderHeaders(showCustomerName) { return OrderFields.desktopPaymentOrderHeaders(showCustomerName) }
+    function desktopPaymentMethodColumnWeight(rows) { return OrderFields.desktopPaymentMethodColumnWeight(rows) }
+    function desktopOrderColumnWeight(orderKind, index, showCustomerName, paymentMethodWeight) {
+        return OrderFields.desktopOrderColumnWeight(orderKind, index, showCustomerName, paymentMethodWeight)
+    }
+    function brandPillStyle(label) {
+        return OrderFields.brandPillStyle(label, { surfaceAltColor: surfaceAltColor, secondaryTextColor: secondaryTextColor,
+                                                   softBorderColor: softBorderColor })
+    }
+
+    // Shops, terminals and store order; the bodies are in cashier/orders/OrderShops.js.
+    function terminalIdValue(terminal) { return Shops.terminalIdValue(terminal) }
+    function terminalShopIdValue(terminal) { return Shops.terminalShopIdValue(terminal) }
+    function terminalShopName(terminal) { return Shops.terminalShopName(terminal) }
+    function terminalShopKey(terminal) { return Shops.terminalShopKey(terminal) }
+    function terminalPaymentAuthCodeValue(terminal) { return Shops.terminalPaymentAuthCodeValue(terminal) }
+    function currentTerminalObject() {
+        return Shops.currentTerminalObject(terminals, hasPayment ? paymentController.terminalIdText : "")
+    }
+    function currentTerminalState() {
+        return { terminalId: hasPayment ? Number(paymentController.terminalId) : 0,
+                 terminalIdText: hasPayment ? String(paymentController.terminalIdText || "") : "",
+                 shopId: hasPayment ? Number(paymentController.shopId) : 0, storeName: currentStoreName() }
+    }
+    function storeOrderSetting() { return hasSettings ? String(settingsController.storeOrderKeys || "") : "" }
+    function orderShopGroups() { return Shops.orderShopGroups(terminals, storeOrderSetting(), currentTerminalState()) }
+    function storeFilterEnabled() { return orderShopGroups().length > 1 }
+    function availableOrderShops() { return Shops.availableOrderShops(orderShopGroups()) }
+    function storeOrderKeyList() { return Shops.storeOrderKeyList(storeOrderSetting()) }
+    function storeOrderIndexForKey(key) { return Shops.storeOrderIndexForKey(storeOrderKeyList(), key) }
+    function orderedStoreKeysFromGroups(groups) { return Shops.orderedStoreKeysFromGroups(groups) }
+    function saveStoreOrderKeys(keys) {
+        if (hasSettings)
+            settingsController.storeOrderKeys = Shops.storeOrderSettingText(keys)
+        afterStoreOrderChange()
+    }
+    function moveStoreOrder(key, action) {
+        const keys = Shops.movedStoreKeys(orderShopGroups(), key, action)
+        if (keys === null)
+            return
+        selectedStoreOrderKey = String(key).trim()
+        saveStoreOrderKeys(keys)
+    }
+    function resetStoreOrder() {
+        if (hasSettings)
+            settingsController.storeOrderKeys = ""
+        selectedStoreOrderKey = ""
+        afterStoreOrderChange()
+    }
+    function afterStoreOrderChange() {
+        resetInvalidOrderShopFilter()
+        Qt.callLater(function () {
+            if (typeof page.refreshActiveOrders === "function")
+                page.refreshActiveOrders()
+        })
+    }
+    function storeOrderPositionText(groups, index) { return Shops.storeOrderPositionText(groups, index) }
+    function selectedOrderShopKeys() { return Shops.selectedOrderShopKeys(orderShopFilter) }
+    function orderShopFilterIsAll() { return selectedOrderShopKeys().length === 0 }
+    function orderShopSelected(key) { return Shops.orderShopSelected(orderShopFilter, key) }
+    function selectedOrderShopGroups() { return Shops.selectedOrderShopGroups(orderShopGroups(), orderShopFilter) }
+    function toggleOrderShopFilter(key) { orderShopFilter = Shops.toggledOrderShopFilter(orderShopGroups(), orderShopFilter, key) }
+    function resetInvalidOrderShopFilter() { orderShopFilter = Shops.validOrderShopFilter(orderShopGroups(), orderShopFilter) }
+    function selectedOrderShopName() { return Shops.selectedOrderShopName(orderShopGroups(), orderShopFilter) }
+    // The Windows desktop collect tab's order panel shows the current terminal only.
+    function currentTerminalOrdersOnly() { return windowsPlatform && desktopMode && activeTab === 0 }
+    function orderTerminalIds() {
+        return Shops.orderTerminalIds(orderShopGroups(), orderShopFilter, currentTerminalState(), currentTerminalOrdersOnly())
+    }
+    function orderShopIds() {
+        return Shops.orderShopIds(orderShopGroups(), orderShopFilter, currentTerminalState(), currentTerminalOrdersOnly())
+    }
+    function filterSummaryText() {
+        return Shops.filterSummaryText({ orderTab: orderTab, shopName: selectedOrderShopName(), datePreset: datePreset,
+                                         paymentChannelFilter: paymentChannelFilter,
+                                         paymentDiscountOnly: paymentDiscountOnly, paymentRefundOnly: paymentRefundOnly,
+                                         amountText: orderAmountFilterSummaryText(),
+                                         groupPlatformFilter: groupPlatformFilter, groupStatusFilter: groupStatusFilter,
+                                         zelDeliveryModeFilter: zelDeliveryModeFilter,
+                                         zelVerifyStatusFilter: zelVerifyStatusFilter,
+                                         zelAfterSaleStatusFilter: zelAfterSaleStatusFilter,
+                                         complaintText: complaintStatusFilterText() })
+    }
+    function resetCurrentOrderFilterDraft() {
+        if (orderTab === 2) {
+            complaintStatusFilter = -1
+            return
+        }
+        orderShopFilter = "all"
+        datePreset = "today"
+        customStartTime = ""
+        customEndTime = ""
+        orderMinAmountText = ""
+        orderMaxAmountText = ""
+        resetInvalidOrderShopFilter()
+        if (orderTab === 0) {
+            paymentChannelFilter = "all"
+            paymentDiscountOnly = false
+            paymentRefundOnly = false
+        } else if (orderTab === 1) {
+            groupPlatformFilter = "all"
+            groupStatusFilter = "all"
+        } else if (orderTab === 3) {
+            zelDeliveryModeFilter = "all"
+            zelVerifyStatusFilter = "all"
+            zelAfterSaleStatusFilter = "all"
+        }
+    }
+
+    // Group-buy and complaint rows; the bodies are in cashier/orders/GroupOrderRows.js.
+    readonly property bool hasGroupBuy: typeof groupBuyController !== "undefined" && groupBuyController !== null
+    function complaintStatusFilterText() { return GroupRows.complaintStatusFilterText(complaintStatusFilter) }
+    function groupOrderMatchesPlatform(row) { return GroupRows.groupOrderMatchesPlatform(row, groupPlatformFilter) }
+    function groupOrderMatchesStatus(row) {
+        return GroupRows.groupOrderMatchesStatus(row, groupStatusFilter, groupOrderStatusText(row))
+    }
+    function groupOrderFilters() {
+        return { platform: groupPlatformFilter, status: groupStatusFilter, bounds: orderAmountFilterBounds() }
+    }
+    function buildFilteredGroupOrders(applyOrderFilters) {
+        return GroupRows.buildFilteredGroupOrders(groupOrders, applyOrderFilters === false ? null : groupOrderFilters(),
+                                                  groupOrderStatusText)
+    }
+    function rebuildGroupOrderRowsCache() {
+        const rows = GroupRows.buildGroupOrderRows(groupOrders, groupOrderFilters(), groupOrderStatusText)
+        filteredGroupOrderRows = rows.filtered
+        unfilteredGroupOrderRows = rows.unfiltered
+        groupSummaryCache = buildGroupSummary(rows.filtered)
+        groupOrderRowsCacheDirty = false
+    }
+    function ensureGroupOrderRowsCurrent() {
+        if (groupOrderRowsCacheDirty)
+            rebuildGroupOrderRowsCache()
+        if (!paymentOrderRowsCacheDirty && !groupOrderRowsCacheDirty)
+            orderRowsCacheRefreshPending = false
+    }
+    function filteredGroupOrders(applyOrderFilters) {
+        ensureGroupOrderRowsCurrent()
+        return applyOrderFilters === false ? unfilteredGroupOrderRows : filteredGroupOrderRows
+    }
+    function groupOrderSortTimeMillis(row) { return GroupRows.groupOrderSortTimeMillis(row) }
+    function groupPlatformText(row) { return GroupRows.groupPlatformText(row) }
+    function groupOrderIsMeituan(row) { return GroupRows.groupOrderIsMeituan(row) }
+    function groupOrderId(row) { return GroupRows.groupOrderId(row) }
+    function groupCouponCode(row) { return GroupRows.groupCouponCode(row) }
+    function groupOrderTitle(row) { return GroupRows.groupOrderTitle(row) }
+    function groupOrderTime(row) { return GroupRows.groupOrderTime(row) }
+    function groupUseRecordId(row) { return GroupRows.groupUseRecordId(row) }
+    function groupOrderStatusText(row) {
+        // The controller's status reader is not in every build of it yet.
+        return hasGroupBuy && typeof groupBuyController.groupOrderStatusText === "function"
+                ? String(groupBuyController.groupOrderStatusText(row ? row : {})) : ""
+    }
+    function groupOrderStatusNumber(row) { return GroupRows.groupOrderStatusNumber(row, groupOrderStatusText(row)) }
+    function groupOrderStatusColor(row) { return GroupRows.groupOrderStatusColor(row, groupOrderStatusText(row)) }
+    function groupOrderAmountYuan(row) { return GroupRows.groupOrderAmountYuan(row) }
+    function groupActualAmountYuan(row) { return GroupRows.groupActualAmountYuan(row) }
+    function groupOrderAmountText(row) { return GroupRows.groupOrderAmountText(row) }
+    function groupActualAmountText(row) { return GroupRows.groupActualAmountText(row) }
+    function groupOrderAccessibleText(row) { return GroupRows.groupOrderAccessibleText(row, groupOrderStatusText(row)) }
+    function complaintOrderAccessibleText(row) { return GroupRows.complaintOrderAccessibleText(row) }
+    function buildGroupSummary(rows) { return GroupRows.buildGroupSummary(rows, averageTicketExcludeCents()) }
+    function groupSummary() { return groupSummaryCache }
+
+    // Order tab: records, filters and queries. The query machinery (deferred refresh, loading
+    // indicator, retry, controller signals) is orders/OrderQueries.qml; intervals are properties
+    // so that a test can shorten them.
+    property var zelOrders: []
+    property var complaintOrders: []
+    property string orderSearchText: ""
+    property string desktopHomeDatePreset: "today"
+    property string dateTimeTarget: "start"
+    property string pendingVoiceOrderQueryDetail: ""
+    property bool orderQueryLoading: false
+    property string orderQueryLoadingText: ""
+    property int orderQueryGeneration: 0
+    property int paymentOrderQueryGeneration: -1
+    property int groupOrderQueryGeneration: -1
+    property int zelOrderQueryGeneration: -1
+    property int scheduledOrderQueryGeneration: 0
+    property int orderRefreshRetryAttempt: 0
+    property int orderRefreshRetryGeneration: 0
+    property double orderRefreshRetryStartedAt: 0
+    property bool orderRefreshWaitingForNetwork: false
+    property int orderQueryLoadingTimeoutMs: 65000
+    property int orderRefreshDeferralMs: 80
+    property int orderLoadingRefreshDelayMs: 120
+    property int orderRefreshRetryShortMs: 5000
+    property int orderRefreshRetryLongMs: 30000
+    property int orderRefreshRetrySeriesMs: 60000
+    property int orderRefreshNetworkResumeMs: 100
+    property string selectedPaymentOrderId: ""
+    property var openIdHistoryOriginRow: ({})
+    property var openIdHistoryOriginDetail: ({})
+    property var selectedZelOrderRow: ({})
+    property var selectedZelOrderDetail: ({})
+    property var selectedGroupOrderRow: ({})
+    property var selectedComplaintRow: ({})
+    property var selectedComplaintDetail: ({})
+    property string orderActionMessage: ""
+    property bool orderActionError: false
+    property int groupOrderStoreRetryAttempt: 0
+    property double groupOrderStoreRetryStartedAt: 0
+    property bool groupOrderDetailRefreshPending: false
+    property bool focusRefundDetailsAfterDialogClose: false
+    readonly property alias deferredOrdersRefreshTimer: orderQueries.deferredOrdersRefreshTimer
+    readonly property alias orderRefreshRetryTimer: orderQueries.orderRefreshRetryTimer
+    readonly property alias orderQueryLoadingTimeoutTimer: orderQueries.orderQueryLoadingTimeoutTimer
+    readonly property alias filterSheet: filterSheet
+    readonly property alias zelAccountSheet: zelAccountSheet
+
+    function orderQueryLoadingMessage() { return qsTr("数据查询中") }
+    function orderBusyText() { return orderQueries.orderBusyText() }
+    function schedulePaymentOrderRowsRefresh() { orderQueries.scheduleRowsRefresh(true, false) }
+    function scheduleGroupOrderRowsRefresh() { orderQueries.scheduleRowsRefresh(false, true) }
+    function scheduleAllOrderRowsRefresh() { orderQueries.scheduleRowsRefresh(true, true) }
+    function refreshOrderRowsCaches() { orderQueries.refreshOrderRowsCaches() }
+    function clearAuthenticatedOrderData() { orderQueries.clearAuthenticatedOrderData() }
+    function startOrderQueryLoading(message) { return orderQueries.startOrderQueryLoading(message) }
+    function finishOrderQueryLoading(queryGeneration) { orderQueries.finishOrderQueryLoading(queryGeneration) }
+    function cancelOrderQueryLoading() { return orderQueries.cancelOrderQueryLoading() }
+    function refreshActiveOrdersWithLoading(message, delayMs) { orderQueries.refreshActiveOrdersWithLoading(message, delayMs) }
+    function scheduleActiveOrdersRefresh(delayMs, queryGeneration) {
+        orderQueries.scheduleActiveOrdersRefresh(delayMs, queryGeneration)
+    }
+    function refreshActiveOrders(queryGeneration) { return orderQueries.refreshActiveOrders(queryGeneration) }
+    function completeAsyncOrderRefresh(tab, queryGeneration, success) {
+        orderQueries.completeAsyncOrderRefresh(tab, queryGeneration, success)
+    }
+    function activeOrderRefreshErrorMessage() { return orderQueries.activeOrderRefreshErrorMessage() }
+    function transientOrderRefreshError(message) { return orderQueries.transientOrderRefreshError(message) }
+    function resetOrderRefreshRetry() { orderQueries.resetOrderRefreshRetry() }
+    function scheduleOrderRefreshRetry(queryGeneration) { return orderQueries.scheduleOrderRefreshRetry(queryGeneration) }
+    function handleLocalNetworkAvailabilityChanged() { orderQueries.handleLocalNetworkAvailabilityChanged() }
+    function fetchMoreZelOrders() { return orderQueries.fetchMoreZelOrders() }
+    function applyOrderFilterSheet() { orderQueries.applyOrderFilterSheet() }
+    function orderSearchNativeInputBlocked() { return orderQueries.orderSearchNativeInputBlocked() }
+
+    onOrderTabChanged: {
+        resetOrderListAccessibilityBrowseState()
+        resetOrderRefreshRetry()
+        scheduleActiveOrdersRefresh()
+    }
+    onActiveTabChanged: {
+        if (activeTab === 1 || (desktopMode && activeTab === 0))
+            scheduleActiveOrdersRefresh()
+    }
+    onPaymentOrdersChanged: schedulePaymentOrderRowsRefresh()
+    onPaymentDiscountOnlyChanged: schedulePaymentOrderRowsRefresh()
+    onPaymentRefundOnlyChanged: schedulePaymentOrderRowsRefresh()
+    onGroupOrdersChanged: scheduleGroupOrderRowsRefresh()
+    onGroupPlatformFilterChanged: scheduleGroupOrderRowsRefresh()
+    onGroupStatusFilterChanged: scheduleGroupOrderRowsRefresh()
+    onOrderMinAmountTextChanged: scheduleAllOrderRowsRefresh()
+    onOrderMaxAmountTextChanged: scheduleAllOrderRowsRefresh()
+
+    OrderQueries {
+        id: orderQueries
+
+        page: page
+        filterSheet: filterSheet
+        settingsSheet: settingsSheet
+        zelAccountSheet: zelAccountSheet
+        groupOrderDetailSheet: groupOrderDetailSheet
+        Component.onCompleted: loadInitialRecords()
+    }
+    AreaPopup { id: filterSheet }
+    AreaPopup { id: zelAccountSheet }
+
     // Members of the page areas that are not built yet.
     AreaStandIns {
         id: areas
@@ -1325,20 +1782,8 @@ Item {
     function setAccountManageMessage(message, error) { areas.record("setAccountManageMessage", [message, error === true]) }
     property var desktopRetailProductFocusItem: null
     property var desktopRetailPaymentFocusItem: null
-    function orderStatusNumber(order) { return areas.orderStatusNumber(order) }
-    function terminalIdValue(terminal) { return areas.terminalIdValue(terminal) }
-    function terminalShopName(terminal) { return areas.terminalShopName(terminal) }
-    function terminalShopKey(terminal) { return areas.terminalShopKey(terminal) }
-    function storeOrderIndexForKey(key) { return areas.storeOrderIndexForKey(key) }
-    function resetInvalidOrderShopFilter() {}
     property int desktopPaymentMode: 0
     function selectDesktopPaymentMode(mode) { desktopPaymentMode = mode }
-    function refreshActiveOrdersWithLoading() {
-        if (loggedIn())
-            scheduleActiveOrdersRefresh(120)
-        else
-            showLoginPrompt(qsTr("订单需登陆后查看"), 0, "orders")
-    }
     function openZelBackOffice() { areas.record("openZelBackOffice", []) }
     // Until the WeChat coupon step exists, a QR payment goes on as with no coupon configured.
     function beginWechatCouponPayment(kind, suppressManual) {
@@ -1357,7 +1802,6 @@ Item {
         barcodePaymentPromptOrderKey = ""
         barcodePaymentPromptSpoken = false
     }
-    function friendlyError(message, fallback) { return String(message) }
     function speakUnattendedPaymentFailure(text) { areas.record("speakUnattendedPaymentFailure", [text]) }
     function speakPaymentPromptWithFallback(text) { areas.record("speakPaymentPromptWithFallback", [text]) }
     function scheduleUnattendedVerifyReady(force) {}
@@ -1383,10 +1827,8 @@ Item {
     function desktopRetailModeSelected() { return false }
     function refreshGroupBuyInfo(reuseLoaded) { areas.record("refreshGroupBuyInfo", [reuseLoaded === true]) }
     function resumeAiVoiceAfterPayment(delayMs) {}
-    function scheduleActiveOrdersRefresh(delayMs, queryGeneration) { areas.scheduleActiveOrdersRefresh(delayMs) }
-    readonly property alias activeOrdersRefreshTimer: areas.activeOrdersRefreshTimer
-    readonly property alias activeOrdersRefreshCount: areas.activeOrdersRefreshCount
-    function handleLocalNetworkAvailabilityChanged() { areas.record("handleLocalNetworkAvailabilityChanged", []) }
+    function ensureZelStoreForPurpose(purpose) { return areas.ensureZelStoreForPurpose(purpose) }
+    function syncSelectedGroupOrderFromOrders(force) { areas.record("syncSelectedGroupOrderFromOrders", [force === true]) }
     function scheduleGroupOrderStoreRetry() { areas.record("scheduleGroupOrderStoreRetry", []) }
     function resetOrderListAccessibilityBrowseState() { areas.resetOrderListAccessibilityBrowseState() }
     function scheduleExportFileReveal(path) { areas.scheduleExportFileReveal(path) }

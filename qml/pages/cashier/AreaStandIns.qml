@@ -12,19 +12,10 @@ QtObject {
     property bool couponVerifyLoading: false
     property bool detailOverlayVisible: false
 
-    // The order lists' deferred reload: one timer, restarted by every request.
-    property int activeOrdersRefreshCount: 0
-    property Timer activeOrdersRefreshTimer: Timer {
-        onTriggered: areas.activeOrdersRefreshCount += 1
-    }
-
-    function scheduleActiveOrdersRefresh(delayMs) {
-        record("scheduleActiveOrdersRefresh", [delayMs])
-        const login = controller("login")
-        if (!login || login.authenticated !== true)
-            return
-        activeOrdersRefreshTimer.interval = Math.max(1, delayMs === undefined ? 80 : Number(delayMs))
-        activeOrdersRefreshTimer.restart()
+    // The store picker: no store is chosen until it exists.
+    function ensureZelStoreForPurpose(purpose) {
+        record("ensureZelStoreForPurpose", [purpose])
+        return false
     }
 
     function record(name, args) {
@@ -43,86 +34,6 @@ QtObject {
             return typeof localNetworkMonitor !== "undefined" ? localNetworkMonitor : null
         }
         return null
-    }
-
-    function textOf(value) {
-        return value === undefined || value === null ? "" : String(value).trim()
-    }
-
-    function firstText(object, keys) {
-        for (let i = 0; object && i < keys.length; ++i) {
-            const text = textOf(object[keys[i]])
-            if (text.length > 0)
-                return text
-        }
-        return ""
-    }
-
-    function orderStatusNumber(order) {
-        const value = order ? order.Status ?? order.status ?? order.payStatus ?? order.PayStatus : undefined
-        if (typeof value === "number")
-            return value
-        const text = textOf(value).toLowerCase()
-        if (text === "1" || text === "success" || text === "paid" || text.indexOf("成功") >= 0 || text.indexOf("已支付") >= 0)
-            return 1
-        if (text === "0" || text === "pending" || text === "wait" || text.indexOf("待") >= 0 || text.indexOf("未支付") >= 0)
-            return 0
-        if (text === "2" || text.indexOf("refund") >= 0 || text.indexOf("退款") >= 0)
-            return 2
-        return undefined
-    }
-
-    function terminalIdValue(terminal) {
-        const text = firstText(terminal, ["id", "Id", "ID", "terminalId", "TerminalId", "terminal_id", "termId",
-                                          "TermId", "deviceId", "DeviceId", "value", "Value"])
-        return /^[+-]?(0+|0*\.0+)$/.test(text) ? "" : text
-    }
-
-    function terminalShopName(terminal) {
-        const name = firstText(terminal, ["storeName", "StoreName", "shopName", "ShopName", "merchantName", "MerchantName"])
-        if (name.length > 0)
-            return name
-        const display = firstText(terminal, ["displayName", "name", "Name"])
-        const separator = display.indexOf(" - ")
-        return separator > 0 ? display.substring(0, separator) : qsTr("未知门店")
-    }
-
-    function terminalShopKey(terminal) {
-        const keys = ["shopId", "ShopId", "shop_id", "storeId", "StoreId", "merchantId", "MerchantId"]
-        for (let i = 0; terminal && i < keys.length; ++i) {
-            const value = terminal[keys[i]]
-            if (value !== undefined && value !== null && value !== "")
-                return Number(value) > 0 ? "shop:" + Number(value) : nameOrTerminalKey(terminal)
-        }
-        return nameOrTerminalKey(terminal)
-    }
-
-    function nameOrTerminalKey(terminal) {
-        const shop = terminalShopName(terminal)
-        if (shop !== qsTr("未知门店"))
-            return "name:" + shop
-        const id = terminalIdValue(terminal)
-        return id.length > 0 ? "terminal:" + id : ""
-    }
-
-    function storeOrderIndexForKey(key) {
-        const stored = typeof settingsController !== "undefined" && settingsController
-                ? textOf(settingsController.storeOrderKeys) : ""
-        let keys = []
-        try {
-            const parsed = JSON.parse(stored)
-            keys = Array.isArray(parsed) ? parsed : []
-        } catch (e) {
-            keys = stored.split("|")
-        }
-        const cleaned = []
-        for (let i = 0; i < keys.length; ++i) {
-            const text = textOf(keys[i])
-            if (text.length > 0 && cleaned.indexOf(text) < 0)
-                cleaned.push(text)
-        }
-        const index = cleaned.indexOf(textOf(key))
-        return index < 0 ? 1000000 : index
     }
 
     function shopIdText() {
@@ -165,6 +76,7 @@ QtObject {
     }
 
     function resetOrderListAccessibilityBrowseState() {
+        record("resetOrderListAccessibilityBrowseState", [])
         page.suppressBottomTabsForOrderScroll = false
         page.suppressOrderSummaryForListBrowse = false
         page.orderListAccessibilityBrowseActive = false

@@ -11,6 +11,7 @@
 #include "SerialPeer.h"
 #include "app/NotificationPipeline.h"
 #include "backend/AuthRepository.h"
+#include "backend/AuthenticatedHttpClient.h"
 #include "backend/LoginController.h"
 #include "backend/QtHttpClient.h"
 #include "backend/SecurityController.h"
@@ -24,6 +25,9 @@
 #include "core/TextCollation.h"
 #include "core/WindowsHotkeyService.h"
 #include "payment/CameraScanController.h"
+#include "groupbuy/GroupBuyController.h"
+#include "groupbuy/GroupBuyRepository.h"
+#include "orders/OrderController.h"
 #include "payment/CashierController.h"
 #include "payment/FixedQrController.h"
 #include "payment/PaymentController.h"
@@ -106,6 +110,30 @@ int FakeBackendHandle::pushText(const QString& text)
 int FakeBackendHandle::webSocketClientCount() const
 {
     return m_backend.webSocketClientCount();
+}
+
+void FakeBackendHandle::holdRoute(const QString& method, const QString& path)
+{
+    m_backend.setDeferredHandler(
+        method.toLatin1(), path, [this, path](const RecordedRequest&, FakeBackend::Responder respond) {
+            m_held[path].append(
+                [respond](const QJsonValue& body, int status) { respond(FakeReply::json(body, status)); });
+        });
+}
+
+int FakeBackendHandle::heldCount(const QString& path) const
+{
+    return int(m_held.value(path).size());
+}
+
+bool FakeBackendHandle::answerHeld(const QString& path, const QJsonValue& body, int status)
+{
+    auto held = m_held.find(path);
+    if (held == m_held.end() || held->isEmpty())
+        return false;
+    const auto respond = held->takeFirst();
+    respond(body, status);
+    return true;
 }
 
 SettingsFixtureHandle::SettingsFixtureHandle(SettingsController& controller, const QString& path, QObject* parent)
@@ -466,8 +494,28 @@ void TypingHandle::reset(bool accept)
 }
 
 ShellFixture::ShellFixture(QQmlEngine& engine, const QString& configDirectory)
+// The order tab's controllers as the station builds them: on the client that adds the session's token.
+struct ShellFixture::OrderParts {
+    explicit OrderParts(Parts& parts)
+        : client(&parts.client, &parts.tokens)
+        , orderRepository(&client, 0, false)
+        , orderController(&orderRepository, nullptr)
+        , groupBuyRepository(&client, &parts.settings)
+        , groupBuyController(&groupBuyRepository, &parts.settings)
+    {
+    }
+
+    AuthenticatedHttpClient client;
+    TransactionRepository orderRepository;
+    OrderController orderController;
+    GroupBuyRepository groupBuyRepository;
+    GroupBuyController groupBuyController;
+};
+
+ShellFixture::ShellFixture(QQmlEngine& engine, const QString& configDirectory, Options options)
     : QObject(&engine)
     , m_parts(std::make_unique<Parts>(engine, configDirectory))
+    , m_orderParts(options.orderControllers ? std::make_unique<OrderParts>(*m_parts) : nullptr)
 {
     // Forwarding stays off: with it on and no endpoint the controller refuses every save.
     m_parts->settingsController.setPushEnabled(false);
@@ -502,6 +550,10 @@ ShellFixture::ShellFixture(QQmlEngine& engine, const QString& configDirectory)
     context->setContextProperty(QStringLiteral("scannerBox"), &m_parts->scannerBox);
     context->setContextProperty(QStringLiteral("spokenLog"), &m_parts->spokenLog);
     context->setContextProperty(QStringLiteral("userVerifier"), &m_parts->userVerifierHandle);
+    if (m_orderParts) {
+        context->setContextProperty(QStringLiteral("orderController"), &m_orderParts->orderController);
+        context->setContextProperty(QStringLiteral("groupBuyController"), &m_orderParts->groupBuyController);
+    }
 }
 
 ShellFixture::~ShellFixture() = default;

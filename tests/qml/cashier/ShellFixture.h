@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QHash>
 #include <QJsonValue>
 #include <QObject>
 #include <QStringList>
 #include <QVariantList>
 
+#include <functional>
 #include <memory>
 
 class FakeBackend;
@@ -28,9 +30,14 @@ public:
     Q_INVOKABLE void clearRequests();
     Q_INVOKABLE int pushText(const QString& text);
     Q_INVOKABLE int webSocketClientCount() const;
+    // Requests to a held route wait unanswered until a test answers them, oldest first.
+    Q_INVOKABLE void holdRoute(const QString& method, const QString& path);
+    Q_INVOKABLE int heldCount(const QString& path) const;
+    Q_INVOKABLE bool answerHeld(const QString& path, const QJsonValue& body, int status = 200);
 
 private:
     FakeBackend& m_backend;
+    QHash<QString, QList<std::function<void(const QJsonValue&, int)>>> m_held;
 };
 
 class SettingsController;
@@ -184,16 +191,25 @@ private:
 
 // The real controllers of the cashier page on a fake merchant backend over real
 // sockets, one set per QML engine, published under the names the program uses.
+struct ShellFixtureOptions {
+    // Also the real order and group-buy controllers, on the authenticated client as in the station.
+    bool orderControllers = false;
+};
+
 class ShellFixture : public QObject {
     Q_OBJECT
 public:
+    using Options = ShellFixtureOptions;
+
     // `configDirectory` holds this engine's settings files.
-    ShellFixture(QQmlEngine& engine, const QString& configDirectory);
+    ShellFixture(QQmlEngine& engine, const QString& configDirectory, Options options = {});
     ~ShellFixture() override;
 
     bool isReady() const;
 
 private:
     struct Parts;
+    struct OrderParts;
     std::unique_ptr<Parts> m_parts;
+    std::unique_ptr<OrderParts> m_orderParts;
 };

@@ -18,6 +18,24 @@ Q_IMPORT_QML_PLUGIN(MerloAppPlugin)
 namespace {
 TestFolders* folders = nullptr;
 int engineCount = 0;
+// "-fixture orders": the order tab's folder, with the real order and group-buy controllers
+// and the stand-ins of tests/qml/orders/support.
+bool orderFixture = false;
+
+// Takes the runner's own option out of the arguments before Qt Quick Test reads them.
+void takeFixtureOption(int& argc, char** argv)
+{
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "-fixture") == 0 && i + 1 < argc) {
+            orderFixture = qstrcmp(argv[++i], "orders") == 0;
+            continue;
+        }
+        argv[kept++] = argv[i];
+    }
+    argc = kept;
+    argv[argc] = nullptr;
+}
 } // namespace
 
 // Every test file gets a fresh engine with its own backend, settings files and
@@ -37,16 +55,21 @@ public slots:
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
         const QString config = folders->configHome() + QStringLiteral("/engine-%1").arg(++engineCount);
         QDir().mkpath(config);
-        auto* fixture = new ShellFixture(*engine, config);
+        ShellFixture::Options options;
+        options.orderControllers = orderFixture;
+        auto* fixture = new ShellFixture(*engine, config, options);
         if (!fixture->isReady())
             qFatal("The fake merchant backend did not start");
 
         publishQmlContextFakes(engine, QStringLiteral(CASHIER_QML_CASHIER_SUPPORT_DIR "/PendingControllers.qml"));
+        if (orderFixture)
+            publishQmlContextFakes(engine, QStringLiteral(CASHIER_QML_ORDERS_SUPPORT_DIR "/OrderStandIns.qml"));
     }
 };
 
 int main(int argc, char** argv)
 {
+    takeFixtureOption(argc, argv);
     QApplication app(argc, argv);
     TestFolders testFolders;
     folders = &testFolders;

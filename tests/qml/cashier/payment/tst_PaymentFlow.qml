@@ -48,6 +48,12 @@ TestCase {
         }
     }
 
+    Component {
+        id: spyComponent
+
+        SignalSpy {}
+    }
+
     SignalSpy {
         id: clickSpy
 
@@ -278,8 +284,9 @@ TestCase {
         verify(page.paymentStatusPollTimer.running)
         tryVerify(function () { return fakeBackend.requestsTo("/transaction/9001/sync").length >= 1 }, 5000)
 
-        tryVerify(function () { return !page.activeOrdersRefreshTimer.running }, 5000)
-        const refreshesBefore = page.activeOrdersRefreshCount
+        tryVerify(function () { return !page.deferredOrdersRefreshTimer.running }, 5000)
+        const refreshes = createTemporaryObject(spyComponent, testCase,
+                                                { target: page.deferredOrdersRefreshTimer, signalName: "triggered" })
         const notice = { _type: "orderNotify", _requestId: "n1",
                          order: { id: 9001, terminalId: 9, status: 1, amount: 12.5, payType: "WX" } }
         compare(fakeBackend.pushText(JSON.stringify(notice)), 1)
@@ -290,10 +297,10 @@ TestCase {
         compare(String(panelOf(page).statusText.color), "#16a34a")
         compare(cashierController.amountText, "0.00")
         // The push, the state change and the success signal all ask; the lists reload once, 80 ms later.
-        compare(page.activeOrdersRefreshTimer.interval, 80)
-        tryCompare(page, "activeOrdersRefreshCount", refreshesBefore + 1)
+        compare(page.deferredOrdersRefreshTimer.interval, 80)
+        tryCompare(refreshes, "count", 1)
         wait(150)
-        compare(page.activeOrdersRefreshCount, refreshesBefore + 1)
+        compare(refreshes.count, 1)
         verify(page.paymentSuccessResetTimer.running)
         compare(page.paymentSuccessResetTimer.interval, 5000)
         tryCompare(popup, "visible", false, 7000)

@@ -171,8 +171,8 @@ TestCase {
         page.openOrderManagementTab()
         compare(page.activeTab, 1)
         verify(!page.loginPromptDialog.visible)
-        compare(page.standInCalls[page.standInCalls.length - 1].name, "scheduleActiveOrdersRefresh")
-        compare(page.standInCalls[page.standInCalls.length - 1].args, [50])
+        verify(page.deferredOrdersRefreshTimer.running, "the lists reload")
+        compare(page.deferredOrdersRefreshTimer.interval, 50)
     }
 
     function test_loginWhilePromptOpenKeepsTheTab() {
