@@ -1548,10 +1548,7 @@ Item {
     }
     function afterStoreOrderChange() {
         resetInvalidOrderShopFilter()
-        Qt.callLater(function () {
-            if (typeof page.refreshActiveOrders === "function")
-                page.refreshActiveOrders()
-        })
+        Qt.callLater(function () { page.refreshActiveOrders() })
     }
     function storeOrderPositionText(groups, index) { return Shops.storeOrderPositionText(groups, index) }
     function selectedOrderShopKeys() { return Shops.selectedOrderShopKeys(orderShopFilter) }

@@ -157,6 +157,24 @@ TestCase {
         compare(keysOf(page.orderShopGroups()), ["shop:3", "shop:9", "shop:7"])
     }
 
+    // A new store order asks the backend for the active list again, its terminals in the new order.
+    function test_storeOrderChangeQueriesAgain() {
+        loginController.account = "demo"
+        loginController.password = "demo1234"
+        verify(loginController.login(), loginController.errorMessage)
+        const page = makePage([terminal("1", 3, "Three"), terminal("2", 9, "Nine")])
+        fakeBackend.clearRequests()
+        function queried(terminals) {
+            return fakeBackend.requestsTo("/transaction/list").some(function (request) {
+                return String(request.query).indexOf(terminals) >= 0
+            })
+        }
+        page.moveStoreOrder("shop:9", "top")
+        tryVerify(function () { return queried("terminalList=2&terminalList=1") }, 5000)
+        page.resetStoreOrder()
+        tryVerify(function () { return queried("terminalList=1&terminalList=2") }, 5000)
+    }
+
     function test_shopFilter() {
         const page = makePage([terminal("1", 3, "Three"), terminal("2", 9, "Nine"), terminal("3", 7, "Seven"),
                                terminal("4", 0, "East")])
