@@ -35,6 +35,41 @@ std::vector<float> tone(int ms, int rate, float level)
     return samples;
 }
 
+// Every leaf of a traced configuration as "a.b.c" -> value.
+void flatten(const QJsonObject& object, const QString& prefix, QMap<QString, QJsonValue>& out)
+{
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const QString path = prefix.isEmpty() ? it.key() : prefix + QLatin1Char('.') + it.key();
+        if (it.value().isObject())
+            flatten(it.value().toObject(), path, out);
+        else
+            out.insert(path, it.value());
+    }
+}
+
+// The fields named carry exactly their values; every other field is zero (null
+// for a text). Gives the differences, empty when there are none.
+QStringList traceDifferences(const QJsonObject& trace, const QMap<QString, QJsonValue>& expected)
+{
+    QMap<QString, QJsonValue> fields;
+    flatten(trace, QString(), fields);
+    QStringList differences;
+    for (auto it = expected.begin(); it != expected.end(); ++it) {
+        if (!fields.contains(it.key()))
+            differences.append(it.key() + QStringLiteral(" not traced"));
+    }
+    for (auto it = fields.begin(); it != fields.end(); ++it) {
+        const QJsonValue want = expected.value(it.key(), QJsonValue(QJsonValue::Undefined));
+        if (want.isUndefined()) {
+            if (!it.value().isNull() && !(it.value().isDouble() && it.value().toDouble() == 0.0))
+                differences.append(it.key() + QStringLiteral(" should be zero"));
+        } else if (it.value() != want) {
+            differences.append(it.key() + QStringLiteral(" differs"));
+        }
+    }
+    return differences;
+}
+
 // A configuration naming the root's model files.
 SherpaOnnxConfig configFor(const SherpaTestRoot& root)
 {
@@ -178,37 +213,29 @@ private slots:
         QVERIFY2(runtime.createKeywordSpotter(&error), qPrintable(error));
         QVERIFY(runtime.hasKeywordSpotter());
 
-        const QJsonObject t = readTrace(m_trace.path(), QStringLiteral("kws.json"));
-        QCOMPARE(t.value("feat_config").toObject(), (QJsonObject { { "sample_rate", 16000 }, { "feature_dim", 80 } }));
-        const QJsonObject m = t.value("model_config").toObject();
-        const QJsonObject transducer = m.value("transducer").toObject();
-        QCOMPARE(transducer.value("encoder").toString(), config.kws.encoder);
-        QCOMPARE(transducer.value("decoder").toString(), config.kws.decoder);
-        QCOMPARE(transducer.value("joiner").toString(), config.kws.joiner);
-        QCOMPARE(m.value("tokens").toString(), config.kws.tokens);
-        QCOMPARE(m.value("num_threads").toInt(), 3);
-        QCOMPARE(m.value("provider").toString(), QStringLiteral("cuda"));
-        if (modelingUnit.isEmpty())
-            QVERIFY(m.value("modeling_unit").isNull());
-        else
-            QCOMPARE(m.value("modeling_unit").toString(), modelingUnit);
-        if (bpeVocab.isEmpty())
-            QVERIFY(m.value("bpe_vocab").isNull());
-        else
-            QCOMPARE(m.value("bpe_vocab").toString(), QDir::current().absoluteFilePath(bpeVocab));
-        for (const char* zero : { "debug", "tokens_buf_size" })
-            QCOMPARE(m.value(zero).toInt(-1), 0);
-        for (const char* none : { "zipformer2_ctc", "model_type", "tokens_buf", "nemo_ctc", "t_one_ctc" })
-            QVERIFY2(m.value(none).isNull(), none);
-        QCOMPARE(m.value("paraformer").toObject(),
-            (QJsonObject { { "encoder", QJsonValue::Null }, { "decoder", QJsonValue::Null } }));
-        QCOMPARE(t.value("max_active_paths").toInt(), 7);
-        QCOMPARE(t.value("num_trailing_blanks").toInt(), 2);
-        QCOMPARE(t.value("keywords_score").toDouble(), 1.5);
-        QCOMPARE(t.value("keywords_threshold").toDouble(), 0.25);
-        QCOMPARE(t.value("keywords_file").toString(), config.kws.keywordsFile);
-        QVERIFY(t.value("keywords_buf").isNull());
-        QCOMPARE(t.value("keywords_buf_size").toInt(-1), 0);
+        QMap<QString, QJsonValue> expected {
+            { "feat_config.sample_rate", 16000 },
+            { "feat_config.feature_dim", 80 },
+            { "model_config.transducer.encoder", config.kws.encoder },
+            { "model_config.transducer.decoder", config.kws.decoder },
+            { "model_config.transducer.joiner", config.kws.joiner },
+            { "model_config.tokens", config.kws.tokens },
+            { "model_config.num_threads", 3 },
+            { "model_config.provider", QStringLiteral("cuda") },
+            { "max_active_paths", 7 },
+            { "num_trailing_blanks", 2 },
+            { "keywords_score", 1.5 },
+            { "keywords_threshold", 0.25 },
+            { "keywords_file", config.kws.keywordsFile },
+        };
+        // Only when set; a relative vocabulary is taken against the current folder.
+        if (!modelingUnit.isEmpty())
+            expected.insert(QStringLiteral("model_config.modeling_unit"), modelingUnit);
+        if (!bpeVocab.isEmpty())
+            expected.insert(QStringLiteral("model_config.bpe_vocab"), QDir::current().absoluteFilePath(bpeVocab));
+        const QStringList differences
+            = traceDifferences(readTrace(m_trace.path(), QStringLiteral("kws.json")), expected);
+        QVERIFY2(differences.isEmpty(), qPrintable(differences.join(QStringLiteral(", "))));
     }
 
     void recognizerConfiguration_data()
@@ -243,42 +270,29 @@ private slots:
         QVERIFY(runtime.loadSherpaLibrary(root.libraryPath(), &error));
         QVERIFY2(runtime.createOfflineRecognizer(&error), qPrintable(error));
 
-        const QJsonObject t = readTrace(m_trace.path(), QStringLiteral("asr.json"));
-        QCOMPARE(t.value("feat_config").toObject(), (QJsonObject { { "sample_rate", 16000 }, { "feature_dim", 80 } }));
-        QCOMPARE(t.value("decoding_method").toString(), QStringLiteral("greedy_search"));
-        const QJsonObject m = t.value("model_config").toObject();
-        QCOMPARE(m.value("tokens").toString(), config.asr.tokens);
-        QCOMPARE(m.value("num_threads").toInt(), 2);
-        QCOMPARE(m.value("provider").toString(), QStringLiteral("cpu"));
-        QCOMPARE(m.value("model_type").toString(), QStringLiteral("zipformer2"));
-        QVERIFY(m.value("modeling_unit").isNull());
-        QVERIFY(m.value("bpe_vocab").isNull());
-
-        const QJsonObject transducer = m.value("transducer").toObject();
-        const QJsonObject senseVoice = m.value("sense_voice").toObject();
-        const bool isTransducer = kind == QLatin1String("transducer");
-        const bool isParaformer = kind == QLatin1String("paraformer");
-        const bool isSenseVoice = kind == QLatin1String("sensevoice");
-        QCOMPARE(transducer.value("encoder").toString(), isTransducer ? config.asr.encoder : QString());
-        QCOMPARE(transducer.value("decoder").toString(), isTransducer ? config.asr.decoder : QString());
-        QCOMPARE(transducer.value("joiner").toString(), isTransducer ? config.asr.joiner : QString());
-        QCOMPARE(m.value("paraformer").toString(), isParaformer ? config.asr.model : QString());
-        QCOMPARE(senseVoice.value("model").toString(), isSenseVoice ? config.asr.model : QString());
-        QCOMPARE(senseVoice.value("language").toString(), isSenseVoice ? QStringLiteral("yue") : QString());
-        QCOMPARE(senseVoice.value("use_itn").toInt(-1), 0);
-
-        // Nothing else is handed over.
-        for (const char* zero : { "debug" })
-            QCOMPARE(m.value(zero).toInt(-1), 0);
-        for (const char* none : { "nemo_ctc", "whisper_encoder", "tdnn", "telespeech_ctc", "moonshine_encoder",
-                 "fire_red_asr_encoder", "dolphin", "zipformer_ctc", "canary_encoder", "wenet_ctc", "omnilingual",
-                 "medasr", "funasr_nano_llm", "fire_red_asr_ctc", "qwen3_asr_encoder" })
-            QVERIFY2(m.value(none).isNull(), none);
-        for (const char* none :
-            { "lm_model", "hotwords_file", "rule_fsts", "rule_fars", "hr_lexicon", "ctc_fst_graph" })
-            QVERIFY2(t.value(none).isNull(), none);
-        for (const char* zero : { "lm_scale", "max_active_paths", "hotwords_score", "blank_penalty" })
-            QVERIFY2(t.value(zero).toDouble(-1) == 0.0, zero);
+        QMap<QString, QJsonValue> expected {
+            { "feat_config.sample_rate", 16000 },
+            { "feat_config.feature_dim", 80 },
+            { "decoding_method", QStringLiteral("greedy_search") },
+            { "model_config.tokens", config.asr.tokens },
+            { "model_config.num_threads", 2 },
+            { "model_config.provider", QStringLiteral("cpu") },
+            { "model_config.model_type", QStringLiteral("zipformer2") },
+        };
+        if (kind == QLatin1String("transducer")) {
+            expected.insert(QStringLiteral("model_config.transducer.encoder"), config.asr.encoder);
+            expected.insert(QStringLiteral("model_config.transducer.decoder"), config.asr.decoder);
+            expected.insert(QStringLiteral("model_config.transducer.joiner"), config.asr.joiner);
+        } else if (kind == QLatin1String("paraformer")) {
+            expected.insert(QStringLiteral("model_config.paraformer.model"), config.asr.model);
+        } else {
+            expected.insert(QStringLiteral("model_config.sense_voice.model"), config.asr.model);
+            expected.insert(QStringLiteral("model_config.sense_voice.language"), QStringLiteral("yue"));
+            expected.insert(QStringLiteral("model_config.sense_voice.use_itn"), 0);
+        }
+        const QStringList differences
+            = traceDifferences(readTrace(m_trace.path(), QStringLiteral("asr.json")), expected);
+        QVERIFY2(differences.isEmpty(), qPrintable(differences.join(QStringLiteral(", "))));
     }
 
     void useItnAndModelingUnitWhenSet()

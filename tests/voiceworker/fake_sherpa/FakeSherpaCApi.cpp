@@ -1,5 +1,6 @@
 // A stand-in for the sherpa-onnx C API library, built from the worker's own
-// declarations. It records every configuration it receives as JSON and plays a
+// declarations. It records every field of each configuration it receives as
+// JSON (strings as text or null, numbers as numbers) and plays a
 // scripted spotter and recognizer driven by environment variables:
 //   FAKE_SHERPA_TRACE_DIR      folder receiving kws.json and asr.json
 //   FAKE_SHERPA_NULL           comma list of creators returning NULL:
@@ -51,6 +52,11 @@ void trace(const char* fileName, const QJsonObject& object)
         file.write(QJsonDocument(object).toJson());
 }
 
+template <typename Single> QJsonObject single(const Single& config)
+{
+    return { { "model", text(config.model) } };
+}
+
 QJsonObject feature(const SherpaOnnxFeatureConfig& c)
 {
     return { { "sample_rate", c.sample_rate }, { "feature_dim", c.feature_dim } };
@@ -76,13 +82,13 @@ struct OfflineStream {
 FAKE_EXPORT const SherpaOnnxKeywordSpotter* SherpaOnnxCreateKeywordSpotter(const SherpaOnnxKeywordSpotterConfig* c)
 {
     const SherpaOnnxOnlineModelConfig& m = c->model_config;
-    QJsonObject model {
+    const QJsonObject model {
         { "transducer",
             QJsonObject { { "encoder", text(m.transducer.encoder) }, { "decoder", text(m.transducer.decoder) },
                 { "joiner", text(m.transducer.joiner) } } },
         { "paraformer",
             QJsonObject { { "encoder", text(m.paraformer.encoder) }, { "decoder", text(m.paraformer.decoder) } } },
-        { "zipformer2_ctc", text(m.zipformer2_ctc.model) },
+        { "zipformer2_ctc", single(m.zipformer2_ctc) },
         { "tokens", text(m.tokens) },
         { "num_threads", m.num_threads },
         { "provider", text(m.provider) },
@@ -92,8 +98,8 @@ FAKE_EXPORT const SherpaOnnxKeywordSpotter* SherpaOnnxCreateKeywordSpotter(const
         { "bpe_vocab", text(m.bpe_vocab) },
         { "tokens_buf", text(m.tokens_buf) },
         { "tokens_buf_size", m.tokens_buf_size },
-        { "nemo_ctc", text(m.nemo_ctc.model) },
-        { "t_one_ctc", text(m.t_one_ctc.model) },
+        { "nemo_ctc", single(m.nemo_ctc) },
+        { "t_one_ctc", single(m.t_one_ctc) },
     };
     trace("kws.json",
         QJsonObject {
@@ -185,16 +191,23 @@ FAKE_EXPORT const SherpaOnnxOfflineRecognizer* SherpaOnnxCreateOfflineRecognizer
     const SherpaOnnxOfflineRecognizerConfig* c)
 {
     const SherpaOnnxOfflineModelConfig& m = c->model_config;
-    // Every field the worker could set, and a sample of the others: all must be zero
-    // unless named by the chosen recognizer kind.
-    QJsonObject model {
+    const auto& w = m.whisper;
+    const auto& mo = m.moonshine;
+    const auto& ca = m.canary;
+    const auto& fn = m.funasr_nano;
+    const auto& q = m.qwen3_asr;
+    const QJsonObject model {
         { "transducer",
             QJsonObject { { "encoder", text(m.transducer.encoder) }, { "decoder", text(m.transducer.decoder) },
                 { "joiner", text(m.transducer.joiner) } } },
-        { "paraformer", text(m.paraformer.model) },
-        { "nemo_ctc", text(m.nemo_ctc.model) },
-        { "whisper_encoder", text(m.whisper.encoder) },
-        { "tdnn", text(m.tdnn.model) },
+        { "paraformer", single(m.paraformer) },
+        { "nemo_ctc", single(m.nemo_ctc) },
+        { "whisper",
+            QJsonObject { { "encoder", text(w.encoder) }, { "decoder", text(w.decoder) },
+                { "language", text(w.language) }, { "task", text(w.task) }, { "tail_paddings", w.tail_paddings },
+                { "enable_token_timestamps", w.enable_token_timestamps },
+                { "enable_segment_timestamps", w.enable_segment_timestamps } } },
+        { "tdnn", single(m.tdnn) },
         { "tokens", text(m.tokens) },
         { "num_threads", m.num_threads },
         { "debug", m.debug },
@@ -206,24 +219,45 @@ FAKE_EXPORT const SherpaOnnxOfflineRecognizer* SherpaOnnxCreateOfflineRecognizer
         { "sense_voice",
             QJsonObject { { "model", text(m.sense_voice.model) }, { "language", text(m.sense_voice.language) },
                 { "use_itn", m.sense_voice.use_itn } } },
-        { "moonshine_encoder", text(m.moonshine.encoder) },
-        { "fire_red_asr_encoder", text(m.fire_red_asr.encoder) },
-        { "dolphin", text(m.dolphin.model) },
-        { "zipformer_ctc", text(m.zipformer_ctc.model) },
-        { "canary_encoder", text(m.canary.encoder) },
-        { "wenet_ctc", text(m.wenet_ctc.model) },
-        { "omnilingual", text(m.omnilingual.model) },
-        { "medasr", text(m.medasr.model) },
-        { "funasr_nano_llm", text(m.funasr_nano.llm) },
-        { "fire_red_asr_ctc", text(m.fire_red_asr_ctc.model) },
-        { "qwen3_asr_encoder", text(m.qwen3_asr.encoder) },
+        { "moonshine",
+            QJsonObject { { "preprocessor", text(mo.preprocessor) }, { "encoder", text(mo.encoder) },
+                { "uncached_decoder", text(mo.uncached_decoder) }, { "cached_decoder", text(mo.cached_decoder) },
+                { "merged_decoder", text(mo.merged_decoder) } } },
+        { "fire_red_asr",
+            QJsonObject { { "encoder", text(m.fire_red_asr.encoder) }, { "decoder", text(m.fire_red_asr.decoder) } } },
+        { "dolphin", single(m.dolphin) },
+        { "zipformer_ctc", single(m.zipformer_ctc) },
+        { "canary",
+            QJsonObject { { "encoder", text(ca.encoder) }, { "decoder", text(ca.decoder) },
+                { "src_lang", text(ca.src_lang) }, { "tgt_lang", text(ca.tgt_lang) }, { "use_pnc", ca.use_pnc } } },
+        { "wenet_ctc", single(m.wenet_ctc) },
+        { "omnilingual", single(m.omnilingual) },
+        { "medasr", single(m.medasr) },
+        { "funasr_nano",
+            QJsonObject { { "encoder_adaptor", text(fn.encoder_adaptor) }, { "llm", text(fn.llm) },
+                { "embedding", text(fn.embedding) }, { "tokenizer", text(fn.tokenizer) },
+                { "system_prompt", text(fn.system_prompt) }, { "user_prompt", text(fn.user_prompt) },
+                { "max_new_tokens", fn.max_new_tokens }, { "temperature", double(fn.temperature) },
+                { "top_p", double(fn.top_p) }, { "seed", fn.seed }, { "language", text(fn.language) },
+                { "itn", fn.itn }, { "hotwords", text(fn.hotwords) } } },
+        { "fire_red_asr_ctc", single(m.fire_red_asr_ctc) },
+        { "qwen3_asr",
+            QJsonObject { { "conv_frontend", text(q.conv_frontend) }, { "encoder", text(q.encoder) },
+                { "decoder", text(q.decoder) }, { "tokenizer", text(q.tokenizer) },
+                { "max_total_len", q.max_total_len }, { "max_new_tokens", q.max_new_tokens },
+                { "temperature", double(q.temperature) }, { "top_p", double(q.top_p) }, { "seed", q.seed },
+                { "hotwords", text(q.hotwords) },
+                { "forced_aligner_conv_frontend", text(q.forced_aligner_conv_frontend) },
+                { "forced_aligner_encoder", text(q.forced_aligner_encoder) },
+                { "forced_aligner_decoder", text(q.forced_aligner_decoder) },
+                { "forced_aligner_tokenizer", text(q.forced_aligner_tokenizer) } } },
     };
     trace("asr.json",
         QJsonObject {
             { "feat_config", feature(c->feat_config) },
             { "model_config", model },
-            { "lm_model", text(c->lm_config.model) },
-            { "lm_scale", double(c->lm_config.scale) },
+            { "lm_config",
+                QJsonObject { { "model", text(c->lm_config.model) }, { "scale", double(c->lm_config.scale) } } },
             { "decoding_method", text(c->decoding_method) },
             { "max_active_paths", c->max_active_paths },
             { "hotwords_file", text(c->hotwords_file) },
@@ -231,8 +265,12 @@ FAKE_EXPORT const SherpaOnnxOfflineRecognizer* SherpaOnnxCreateOfflineRecognizer
             { "rule_fsts", text(c->rule_fsts) },
             { "rule_fars", text(c->rule_fars) },
             { "blank_penalty", double(c->blank_penalty) },
-            { "hr_lexicon", text(c->hr.lexicon) },
-            { "ctc_fst_graph", text(c->ctc_fst_decoder_config.graph) },
+            { "hr",
+                QJsonObject { { "dict_dir", text(c->hr.dict_dir) }, { "lexicon", text(c->hr.lexicon) },
+                    { "rule_fsts", text(c->hr.rule_fsts) } } },
+            { "ctc_fst_decoder_config",
+                QJsonObject { { "graph", text(c->ctc_fst_decoder_config.graph) },
+                    { "max_active", c->ctc_fst_decoder_config.max_active } } },
         });
     if (returnsNull("recognizer"))
         return nullptr;
