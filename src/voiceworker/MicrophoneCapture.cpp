@@ -1,7 +1,6 @@
 #include "MicrophoneCapture.h"
 
 #include "VoiceWorkerLogging.h"
-#include "VoiceWorkerMessage.h"
 
 #include <QAudioSource>
 #include <QMediaDevices>
@@ -45,9 +44,8 @@ QAudioFormat makeFormat(QAudioFormat::SampleFormat sampleFormat, int channels, i
 
 // One loop per sample type keeps the per-sample work free of format switches.
 template <typename Sample, typename ToUnit>
-std::vector<float> averageFrames(const char* data, qsizetype frames, int channels, ToUnit toUnit)
+void averageFrames(const char* data, qsizetype frames, int channels, ToUnit toUnit, float* out)
 {
-    std::vector<float> samples(size_t(frames), 0.0f);
     const qsizetype frameBytes = qsizetype(sizeof(Sample)) * channels;
     for (qsizetype frame = 0; frame < frames; ++frame) {
         const char* at = data + frame * frameBytes;
@@ -57,9 +55,8 @@ std::vector<float> averageFrames(const char* data, qsizetype frames, int channel
             std::memcpy(&value, at + channel * qsizetype(sizeof(Sample)), sizeof(Sample));
             sum += toUnit(value);
         }
-        samples[size_t(frame)] = float(std::clamp(sum / channels, -1.0, 1.0));
+        out[frame] = float(std::clamp(sum / channels, -1.0, 1.0));
     }
-    return samples;
 }
 
 } // namespace
@@ -153,21 +150,41 @@ QAudioFormat agreeCaptureFormat(
 
 std::vector<float> convertToMonoFloat(const QByteArray& bytes, const QAudioFormat& format)
 {
+    std::vector<float> samples;
+    appendMonoFloat(bytes, format, samples);
+    return samples;
+}
+
+qsizetype appendMonoFloat(const QByteArray& bytes, const QAudioFormat& format, std::vector<float>& out)
+{
     const int channels = std::max(1, format.channelCount());
     const qsizetype frames = bytes.size() / std::max(1, bytesPerFrame(format));
     const char* data = bytes.constData();
+    const size_t start = out.size();
+    out.resize(start + size_t(frames));
+    float* target = out.data() + start;
     switch (format.sampleFormat()) {
     case QAudioFormat::UInt8:
-        return averageFrames<quint8>(data, frames, channels, [](quint8 v) { return (double(v) - 128.0) / 128.0; });
+        averageFrames<quint8>(
+            data, frames, channels, [](quint8 v) { return (double(v) - 128.0) / 128.0; }, target);
+        break;
     case QAudioFormat::Int16:
-        return averageFrames<qint16>(data, frames, channels, [](qint16 v) { return double(v) / 32768.0; });
+        averageFrames<qint16>(
+            data, frames, channels, [](qint16 v) { return double(v) / 32768.0; }, target);
+        break;
     case QAudioFormat::Int32:
-        return averageFrames<qint32>(data, frames, channels, [](qint32 v) { return double(v) / 2147483648.0; });
+        averageFrames<qint32>(
+            data, frames, channels, [](qint32 v) { return double(v) / 2147483648.0; }, target);
+        break;
     case QAudioFormat::Float:
-        return averageFrames<float>(data, frames, channels, [](float v) { return std::clamp(double(v), -1.0, 1.0); });
+        averageFrames<float>(
+            data, frames, channels, [](float v) { return std::clamp(double(v), -1.0, 1.0); }, target);
+        break;
     default:
-        return {};
+        out.resize(start);
+        return 0;
     }
+    return frames;
 }
 
 MicrophoneCapture::MicrophoneCapture(QString microphoneName, QObject* parent)
@@ -219,7 +236,6 @@ bool MicrophoneCapture::openMicrophone(QString* error)
                                            .arg(m_captureFormat.sampleRate())
                                            .arg(m_captureFormat.channelCount())
                                            .arg(int(m_captureFormat.sampleFormat()));
-    VoiceWorkerMessage::sendStatus(QStringLiteral("麦克风已打开：%1").arg(m_deviceDescription));
     return true;
 }
 

@@ -43,6 +43,9 @@ QAudioFormat agreeCaptureFormat(
     const QAudioFormat& preferred, const std::function<bool(const QAudioFormat&)>& isSupported);
 // Whole frames only, each averaged over its channels into -1..1; the rate stays the capture rate.
 std::vector<float> convertToMonoFloat(const QByteArray& bytes, const QAudioFormat& format);
+// The same samples appended to out, converted in place (the worker's tick appends
+// straight onto the command); gives the number appended.
+qsizetype appendMonoFloat(const QByteArray& bytes, const QAudioFormat& format, std::vector<float>& out);
 
 // The worker's microphone: one sink kept for the worker's life and one audio
 // source per opening, which the back end pushes into from its own thread.
@@ -54,9 +57,8 @@ public:
     explicit MicrophoneCapture(QString microphoneName, QObject* parent = nullptr);
     ~MicrophoneCapture() override;
 
-    // Chooses the device anew, agrees the format, empties the sink, starts a new
-    // source and sends the status "麦克风已打开：<device>". On failure the error
-    // text is set and nothing is sent.
+    // Chooses the device anew, agrees the format, empties the sink and starts a
+    // new source; the worker then reports the device. On failure the error text is set.
     bool openMicrophone(QString* error);
     // Stops and deletes the running source; this stop is never reported as a failure.
     void stopSource();

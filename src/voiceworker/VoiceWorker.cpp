@@ -1,5 +1,6 @@
 #include "VoiceWorker.h"
 
+#include "MicrophoneCapture.h"
 #include "MicrophoneInput.h"
 #include "VoiceWorkerLogging.h"
 #include "VoiceWorkerMessage.h"
@@ -26,62 +27,24 @@ constexpr quint64 beepSpacingMs = 700;
 // The last wake beep of this process, shared by every worker as the system tick is.
 quint64 lastBeepTickMs = 0;
 
-template <typename Sample, typename ToUnit>
-void averageFrames(const char* data, qsizetype frames, int channels, ToUnit toUnit, float* out)
-{
-    if (channels == 1) {
-        for (qsizetype frame = 0; frame < frames; ++frame) {
-            Sample value;
-            std::memcpy(&value, data + frame * qsizetype(sizeof(Sample)), sizeof value);
-            out[frame] = float(std::clamp(toUnit(value), -1.0, 1.0));
-        }
-        return;
+// The machine's microphone through Qt Multimedia.
+class SystemMicrophone final : public MicrophoneInput {
+public:
+    explicit SystemMicrophone(const QString& microphoneName)
+        : m_capture(microphoneName)
+    {
+        QObject::connect(&m_capture, &MicrophoneCapture::captureFailed, &m_capture,
+            [this](const QString&) { reportCaptureError(); });
     }
-    for (qsizetype frame = 0; frame < frames; ++frame) {
-        double sum = 0.0;
-        for (int channel = 0; channel < channels; ++channel) {
-            Sample value;
-            std::memcpy(&value, data + (frame * channels + channel) * qsizetype(sizeof(Sample)), sizeof value);
-            sum += toUnit(value);
-        }
-        out[frame] = float(std::clamp(sum / channels, -1.0, 1.0));
-    }
-}
+    bool open(QString* error) override { return m_capture.openMicrophone(error); }
+    QString deviceDescription() const override { return m_capture.deviceDescription(); }
+    QAudioFormat format() const override { return m_capture.captureFormat(); }
+    QByteArray takeAudio() override { return m_capture.takeBufferedAudio(); }
+    void stop() override { m_capture.stopSource(); }
 
-// Mono samples in -1..1 from interleaved frames of the capture format, appended
-// to out; bytes after the last whole frame are dropped. Gives the count appended.
-qsizetype appendMonoFloat(const QByteArray& bytes, const QAudioFormat& format, std::vector<float>& out)
-{
-    const int channels = std::max(1, format.channelCount());
-    const int frameBytes = std::max(1, format.bytesPerSample() * channels);
-    const qsizetype frames = bytes.size() / frameBytes;
-    const char* data = bytes.constData();
-    const size_t at = out.size();
-    out.resize(at + size_t(frames));
-    float* target = out.data() + at;
-    switch (format.sampleFormat()) {
-    case QAudioFormat::UInt8:
-        averageFrames<quint8>(
-            data, frames, channels, [](quint8 v) { return (double(v) - 128.0) / 128.0; }, target);
-        break;
-    case QAudioFormat::Int16:
-        averageFrames<qint16>(
-            data, frames, channels, [](qint16 v) { return v / 32768.0; }, target);
-        break;
-    case QAudioFormat::Int32:
-        averageFrames<qint32>(
-            data, frames, channels, [](qint32 v) { return v / 2147483648.0; }, target);
-        break;
-    case QAudioFormat::Float:
-        averageFrames<float>(
-            data, frames, channels, [](float v) { return std::clamp(double(v), -1.0, 1.0); }, target);
-        break;
-    default:
-        out.resize(at);
-        return 0;
-    }
-    return frames;
-}
+private:
+    MicrophoneCapture m_capture;
+};
 
 bool isBlank(QChar c)
 {
@@ -148,6 +111,8 @@ bool VoiceWorker::startWorker()
         sendFatal(missing);
         return false;
     }
+    if (!m_microphone)
+        setMicrophone(std::make_unique<SystemMicrophone>(m_settings.microphoneName));
     QString error;
     const bool started = m_runtime.loadSherpaLibrary(m_config.library, &error)
         && (!m_continuousMode || m_runtime.createKeywordSpotter(&error))
@@ -171,10 +136,6 @@ bool VoiceWorker::startWorker()
 
 bool VoiceWorker::openMicrophone(QString* error)
 {
-    if (!m_microphone) {
-        *error = QStringLiteral("未检测到可用麦克风");
-        return false;
-    }
     if (!m_microphone->open(error))
         return false;
     m_captureFormat = m_microphone->format();

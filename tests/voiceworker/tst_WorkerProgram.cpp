@@ -1,3 +1,4 @@
+#include "PrivatePulseAudio.h"
 #include "SherpaTestRoot.h"
 #include "voiceworker/SherpaOnnxFileNames.h"
 #include "voiceworker/WorkerArguments.h"
@@ -50,18 +51,18 @@ private:
         return lines;
     }
 
-    // A worker environment without any sound server: an empty runtime folder.
-    static QProcessEnvironment workerEnvironment(const SherpaTestRoot& root, const QTemporaryDir& runtimeDir)
+    // The worker's environment for a resource root: no fake switches left over, and
+    // the given sound server (none when not given).
+    static QProcessEnvironment workerEnvironment(
+        const SherpaTestRoot& root, const QTemporaryDir& scratch, const PrivatePulseAudio* pulse = nullptr)
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment environment
+            = pulse ? pulse->clientEnvironment() : PrivatePulseAudio::environmentWithoutServer(scratch.path());
         for (const QString& name : environment.keys()) {
-            if (name.startsWith(QLatin1String("NORVALY_SHERPA_ONNX")) || name.startsWith(QLatin1String("FAKE_SHERPA"))
-                || name.startsWith(QLatin1String("PULSE_")))
+            if (name.startsWith(QLatin1String("NORVALY_SHERPA_ONNX")) || name.startsWith(QLatin1String("FAKE_SHERPA")))
                 environment.remove(name);
         }
         environment.insert(QStringLiteral("NORVALY_SHERPA_ONNX_DIR"), root.path());
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir.path());
-        environment.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + runtimeDir.filePath("none"));
         return environment;
     }
 
