@@ -230,6 +230,11 @@ void tst_MicrophoneCapture::convertToMonoFloat()
     QFETCH(QList<float>, mono);
     const std::vector<float> samples = ::convertToMonoFloat(bytes, capture);
     QCOMPARE(QList<float>(samples.begin(), samples.end()), mono);
+
+    // Appending onto a command keeps what it held and counts only the new samples.
+    std::vector<float> command { 0.25f };
+    QCOMPARE(appendMonoFloat(bytes, capture, command), mono.size());
+    QCOMPARE(QList<float>(command.begin(), command.end()), QList<float> { 0.25f } + mono);
 }
 
 void tst_MicrophoneCapture::initTestCase()
