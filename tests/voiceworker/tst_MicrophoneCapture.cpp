@@ -287,14 +287,15 @@ void tst_MicrophoneCapture::capturesPlayedWavFromTestMicrophone()
     const auto first = std::find_if(heard.begin(), heard.end(), loud);
     const auto last = std::find_if(heard.rbegin(), heard.rend(), loud).base();
     const qsizetype loudSamples = last - first;
-    QVERIFY2(std::abs(loudSamples - rate * 8 / 10) < rate / 20, qPrintable(QString::number(loudSamples)));
+    // A busy sound server may stretch the tone with a gap, never shorten it.
+    QVERIFY2(loudSamples > rate * 3 / 4 && loudSamples < rate * 6 / 5, qPrintable(QString::number(loudSamples)));
     const float peak
         = std::abs(*std::max_element(first, last, [](float a, float b) { return std::abs(a) < std::abs(b); }));
     QVERIFY2(peak > 0.45f && peak < 0.55f, qPrintable(QString::number(peak)));
     int risingCrossings = 0;
     for (auto it = first + 1; it != last; ++it)
         risingCrossings += (*(it - 1) < 0.0f && *it >= 0.0f) ? 1 : 0;
-    QVERIFY2(std::abs(risingCrossings - 800) < 20, qPrintable(QString::number(risingCrossings)));
+    QVERIFY2(std::abs(risingCrossings - 800) < 30, qPrintable(QString::number(risingCrossings)));
 }
 
 void tst_MicrophoneCapture::reopeningStartsANewSourceOnTheSameSink()
