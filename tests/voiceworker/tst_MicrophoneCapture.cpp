@@ -211,6 +211,9 @@ void tst_MicrophoneCapture::convertToMonoFloat_data()
     QTest::newRow("int16 stereo averaged, partial frame dropped")
         << format(QAudioFormat::Int16, 2, 16000) << rawSamples<qint16>({ 16384, 16384, -32768, 0, 32767, -32768, 1000 })
         << QList<float> { 0.5f, -0.5f, -0.5f / 32768.0f };
+    QTest::newRow("int16 three channels")
+        << format(QAudioFormat::Int16, 3, 48000) << rawSamples<qint16>({ 16384, -16384, 24576, -32768, -32768, -32768 })
+        << QList<float> { 0.25f, -1.0f };
     QTest::newRow("int32 mono") << format(QAudioFormat::Int32, 1, 44100)
                                 << rawSamples<qint32>({ std::numeric_limits<qint32>::min(), 1073741824, 0 })
                                 << QList<float> { -1.0f, 0.5f, 0.0f };
