@@ -148,7 +148,7 @@ QProcess* PrivatePulseAudio::startPlaying(const QString& wavPath)
     return m_players.back().get();
 }
 
-bool PrivatePulseAudio::runPactl(const QStringList& arguments, QString* error) const
+bool PrivatePulseAudio::runPactl(const QStringList& arguments, QString* error, QByteArray* output) const
 {
     QProcess pactl;
     pactl.setProcessEnvironment(clientEnvironment());
@@ -164,5 +164,7 @@ bool PrivatePulseAudio::runPactl(const QStringList& arguments, QString* error) c
                      .arg(arguments.join(u' '), QString::fromLocal8Bit(pactl.readAllStandardError()).trimmed());
         return false;
     }
+    if (output)
+        *output = pactl.readAllStandardOutput();
     return true;
 }

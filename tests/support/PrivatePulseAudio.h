@@ -41,8 +41,8 @@ public:
     // Plays a WAV into the sink without waiting; the process ends when the file has played.
     QProcess* startPlaying(const QString& wavPath);
 
-    // Runs pactl with the arguments against this daemon and waits for it.
-    bool runPactl(const QStringList& arguments, QString* error) const;
+    // Runs pactl with the arguments against this daemon and waits for it; output gets what it printed.
+    bool runPactl(const QStringList& arguments, QString* error, QByteArray* output = nullptr) const;
 
 private:
     QString runtimeDir() const { return m_dir.path() + QStringLiteral("/runtime"); }

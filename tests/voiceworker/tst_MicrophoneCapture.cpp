@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QMediaDevices>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -67,6 +68,8 @@ private slots:
     void capturesPlayedWavFromTestMicrophone();
     void reopeningStartsANewSourceOnTheSameSink();
     void stoppingTheSourceIsNoFailure();
+    void namedLoopbackSourcesAreNotOpened_data();
+    void namedLoopbackSourcesAreNotOpened();
     void killingTheDaemonFailsTheCapture();
 
 private:
@@ -315,6 +318,41 @@ void tst_MicrophoneCapture::stoppingTheSourceIsNoFailure()
     capture.stopSource();
     QCoreApplication::processEvents();
     QCOMPARE(failed.count(), 0);
+}
+
+// On the real device list too, an input that echoes the machine's playback is
+// not opened even when the settings name it.
+void tst_MicrophoneCapture::namedLoopbackSourcesAreNotOpened_data()
+{
+    QTest::addColumn<QString>("microphoneName");
+    QTest::newRow("stereo mix") << QStringLiteral("Stereo Mix (Test Audio)");
+    QTest::newRow("speakers") << QStringLiteral("Speakers (Test Audio)");
+}
+
+void tst_MicrophoneCapture::namedLoopbackSourcesAreNotOpened()
+{
+    QFETCH(QString, microphoneName);
+    QString error;
+    QByteArray moduleIndex;
+    QVERIFY2(m_pulse.runPactl({ QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
+                                  QStringLiteral("master=vmic_sink.monitor"), QStringLiteral("source_name=echo"),
+                                  QStringLiteral("source_properties=\"device.description='%1'\"").arg(microphoneName) },
+                 &error, &moduleIndex),
+        qPrintable(error));
+    const auto unload = qScopeGuard([this, &moduleIndex] {
+        QString ignored;
+        m_pulse.runPactl({ QStringLiteral("unload-module"), QString::fromLatin1(moduleIndex.trimmed()) }, &ignored);
+    });
+    const auto listed = [&microphoneName] {
+        const QList<QAudioDevice> inputs = QMediaDevices::audioInputs();
+        return std::any_of(inputs.begin(), inputs.end(),
+            [&microphoneName](const QAudioDevice& input) { return input.description() == microphoneName; });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(listed(), 10000);
+
+    MicrophoneCapture capture(microphoneName);
+    QVERIFY2(capture.openMicrophone(&error), qPrintable(error));
+    QCOMPARE(capture.deviceDescription(), PrivatePulseAudio::microphoneDescription());
 }
 
 // Runs last: the daemon is gone afterwards.
