@@ -43,9 +43,29 @@ QAudioFormat makeFormat(QAudioFormat::SampleFormat sampleFormat, int channels, i
 }
 
 // One loop per sample type keeps the per-sample work free of format switches.
+template <typename Sample, int Channels, typename ToUnit>
+void averageFixedFrames(const char* data, qsizetype frames, ToUnit toUnit, float* out)
+{
+    for (qsizetype frame = 0; frame < frames; ++frame) {
+        const char* at = data + frame * qsizetype(sizeof(Sample)) * Channels;
+        double sum = 0.0;
+        for (int channel = 0; channel < Channels; ++channel) {
+            Sample value;
+            std::memcpy(&value, at + channel * qsizetype(sizeof(Sample)), sizeof(Sample));
+            sum += toUnit(value);
+        }
+        out[frame] = float(std::clamp(sum / Channels, -1.0, 1.0));
+    }
+}
+
 template <typename Sample, typename ToUnit>
 void averageFrames(const char* data, qsizetype frames, int channels, ToUnit toUnit, float* out)
 {
+    // Mono and stereo, nearly every microphone, get loops the compiler can unroll.
+    if (channels == 1)
+        return averageFixedFrames<Sample, 1>(data, frames, toUnit, out);
+    if (channels == 2)
+        return averageFixedFrames<Sample, 2>(data, frames, toUnit, out);
     const qsizetype frameBytes = qsizetype(sizeof(Sample)) * channels;
     for (qsizetype frame = 0; frame < frames; ++frame) {
         const char* at = data + frame * frameBytes;

@@ -247,7 +247,12 @@ QString SherpaRuntime::recognizeOffline(const std::vector<float>& samples, int s
     if (samples.empty())
         return {};
     const Functions& f = m_functions;
-    const SherpaOnnxOfflineStream* stream = f.createOfflineStream(m_recognizer);
+    const SherpaOnnxOfflineStream* stream = nullptr;
+    try {
+        stream = f.createOfflineStream(m_recognizer);
+    } catch (...) {
+        stream = nullptr;
+    }
     if (!stream) {
         setError(error, QStringLiteral("ASR识别流创建失败"));
         return {};

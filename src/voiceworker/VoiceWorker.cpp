@@ -118,7 +118,7 @@ bool VoiceWorker::startWorker()
         && (!m_continuousMode || m_runtime.createKeywordSpotter(&error))
         && (cloud || m_runtime.createOfflineRecognizer(&error)) && openMicrophone(&error);
     if (!started) {
-        qCWarning(lcVoiceWorker) << "voice worker start failed";
+        qCWarning(lcVoiceWorker).noquote() << QStringLiteral("voice worker start failed error=\"%1\"").arg(error);
         sendFatal(error);
         return false;
     }
@@ -128,8 +128,11 @@ bool VoiceWorker::startWorker()
     m_wakeWord.clear();
     m_detector.reset();
     m_tickTimer.start();
-    qCInfo(lcVoiceWorker) << "voice worker started continuous=" << m_continuousMode << "cloud=" << cloud
-                          << "rate=" << m_captureFormat.sampleRate();
+    qCInfo(lcVoiceWorker).noquote() << QStringLiteral("voice worker started mode=%1 recognition=%2 rate=%3")
+                                           .arg(
+                                               m_continuousMode ? QLatin1String("continuous") : QLatin1String("manual"),
+                                               m_config.commandRecognition)
+                                           .arg(m_captureFormat.sampleRate());
     m_send(VoiceWorkerMessage::ready(m_runtime.versionText(), m_continuousMode));
     return true;
 }
@@ -221,8 +224,10 @@ void VoiceWorker::finishCommand()
 
     const int rate = m_captureFormat.sampleRate();
     const qint64 lengthMs = rate < 1 ? 0 : qint64(m_commandSamples.size()) * 1000 / rate;
-    qCInfo(lcVoiceWorker) << "voice worker command finished ms=" << lengthMs
-                          << "endpointed=" << m_detector.endpointed();
+    qCInfo(lcVoiceWorker).noquote() << QStringLiteral("voice worker command finished ms=%1 endpointed=%2")
+                                           .arg(lengthMs)
+                                           .arg(m_detector.endpointed() ? QLatin1String("true")
+                                                                        : QLatin1String("false"));
     if (lengthMs < m_config.minCommandDurationMs) {
         m_send(VoiceWorkerMessage::ignored(nothingRecognisedText));
         resumeWakeListening();

@@ -128,9 +128,9 @@ class tst_VoiceWorker : public QObject {
 private slots:
     void init()
     {
-        for (const char* name : { "FAKE_SHERPA_TRACE_DIR", "FAKE_SHERPA_NULL", "FAKE_SHERPA_KEYWORD",
-                 "FAKE_SHERPA_KEYWORD_AFTER_MS", "FAKE_SHERPA_ASR_TEXT", "NORVALY_SHERPA_ONNX_MIN_COMMAND_MS",
-                 "NORVALY_SHERPA_ONNX_COMMAND_RECOGNITION" })
+        for (const char* name : { "FAKE_SHERPA_TRACE_DIR", "FAKE_SHERPA_NULL", "FAKE_SHERPA_THROW",
+                 "FAKE_SHERPA_KEYWORD", "FAKE_SHERPA_KEYWORD_AFTER_MS", "FAKE_SHERPA_ASR_TEXT",
+                 "NORVALY_SHERPA_ONNX_MIN_COMMAND_MS", "NORVALY_SHERPA_ONNX_COMMAND_RECOGNITION" })
             qunsetenv(name);
         qputenv("FAKE_SHERPA_KEYWORD", "你好小铃");
         qputenv("FAKE_SHERPA_ASR_TEXT", "十二元");
@@ -334,18 +334,24 @@ private slots:
     {
         QTest::addColumn<QByteArray>("asrText");
         QTest::addColumn<QByteArray>("nulls");
+        QTest::addColumn<QByteArray>("throws");
         QTest::addColumn<QString>("ignored");
-        QTest::newRow("no stream") << QByteArray("十二元") << QByteArray("offlineStream")
-                                   << QStringLiteral("ignored:ASR识别流创建失败");
-        QTest::newRow("blank text") << QByteArray("  ") << QByteArray() << QStringLiteral("ignored:没有识别到语音指令");
+        const QString noStream = QStringLiteral("ignored:ASR识别流创建失败");
+        QTest::newRow("no stream") << QByteArray("十二元") << QByteArray("offlineStream") << QByteArray() << noStream;
+        QTest::newRow("stream creation throws")
+            << QByteArray("十二元") << QByteArray() << QByteArray("offlineStream") << noStream;
+        QTest::newRow("blank text") << QByteArray("  ") << QByteArray() << QByteArray()
+                                    << QStringLiteral("ignored:没有识别到语音指令");
     }
     void recognitionErrorsAreIgnoredAndListeningGoesOn()
     {
         QFETCH(QByteArray, asrText);
         QFETCH(QByteArray, nulls);
+        QFETCH(QByteArray, throws);
         QFETCH(QString, ignored);
         qputenv("FAKE_SHERPA_ASR_TEXT", asrText);
         qputenv("FAKE_SHERPA_NULL", nulls);
+        qputenv("FAKE_SHERPA_THROW", throws);
         Rig rig(true, localSettings());
         QVERIFY(rig.worker.startWorker());
         rig.push(300, 0.3f);

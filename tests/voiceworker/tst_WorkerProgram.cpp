@@ -153,7 +153,7 @@ private slots:
         QTest::addColumn<QString>("library");
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QString>("recognition");
-        QTest::addColumn<QString>("nulls");
+        QTest::addColumn<QString>("nulls"); // "!" in front: the creators throw instead
         QTest::addColumn<QString>("removed");
         QTest::addColumn<QByteArray>("onnxRuntime"); // written beside the library when not empty
         QTest::addColumn<QString>("fatal");
@@ -174,6 +174,12 @@ private slots:
                                              << QString() << QByteArray() << QStringLiteral("KWS唤醒流创建失败");
         QTest::newRow("null recognizer") << full << manual << local << QStringLiteral("recognizer") << QString()
                                          << QByteArray() << QStringLiteral("ASR短句识别模型初始化失败");
+        QTest::newRow("throwing spotter") << full << continuous << cloud << QStringLiteral("!spotter") << QString()
+                                          << QByteArray() << QStringLiteral("KWS唤醒模型初始化失败");
+        QTest::newRow("throwing keyword stream") << full << continuous << cloud << QStringLiteral("!keywordStream")
+                                                 << QString() << QByteArray() << QStringLiteral("KWS唤醒流创建失败");
+        QTest::newRow("throwing recognizer") << full << manual << local << QStringLiteral("!recognizer") << QString()
+                                             << QByteArray() << QStringLiteral("ASR短句识别模型初始化失败");
         QTest::newRow("garbage ONNX Runtime")
             << full << manual << cloud << QString() << QString() << QByteArray("not a library")
             << QStringLiteral("无法加载sherpa-onnx依赖库：");
@@ -200,7 +206,10 @@ private slots:
             QVERIFY(root.writeFile(QStringLiteral("bin/") + SherpaOnnxFileNames::onnxRuntimeLibrary, onnxRuntime));
         QTemporaryDir runtimeDir;
         QProcessEnvironment environment = workerEnvironment(root, runtimeDir);
-        environment.insert(QStringLiteral("FAKE_SHERPA_NULL"), nulls);
+        if (nulls.startsWith(QLatin1Char('!')))
+            environment.insert(QStringLiteral("FAKE_SHERPA_THROW"), nulls.mid(1));
+        else
+            environment.insert(QStringLiteral("FAKE_SHERPA_NULL"), nulls);
         const Run run
             = runWorker({ QStringLiteral("--mode"), mode, QStringLiteral("--settings"), settingsArgument(recognition) },
                 environment);

@@ -5,6 +5,7 @@
 //   FAKE_SHERPA_TRACE_DIR      folder receiving kws.json and asr.json
 //   FAKE_SHERPA_NULL           comma list of creators returning NULL:
 //                              spotter, keywordStream, recognizer, offlineStream
+//   FAKE_SHERPA_THROW          the same names, for creators that throw instead
 //   FAKE_SHERPA_KEYWORD        keyword reported after enough loud audio
 //   FAKE_SHERPA_KEYWORD_AFTER_MS  loud milliseconds needed (default 300)
 //   FAKE_SHERPA_ASR_TEXT       text every offline recognition returns
@@ -21,6 +22,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
+#include <string>
 
 #define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -35,6 +38,13 @@ bool returnsNull(const char* creator)
 {
     const QList<QByteArray> names = env("FAKE_SHERPA_NULL").split(',');
     return names.contains(QByteArray(creator));
+}
+
+// The shipped library throws from a creator on a damaged model file.
+void throwIfAsked(const char* creator)
+{
+    if (env("FAKE_SHERPA_THROW").split(',').contains(QByteArray(creator)))
+        throw std::runtime_error(std::string("fake failure in ") + creator);
 }
 
 QJsonValue text(const char* value)
@@ -113,6 +123,7 @@ FAKE_EXPORT const SherpaOnnxKeywordSpotter* SherpaOnnxCreateKeywordSpotter(const
             { "keywords_buf", text(c->keywords_buf) },
             { "keywords_buf_size", c->keywords_buf_size },
         });
+    throwIfAsked("spotter");
     if (returnsNull("spotter"))
         return nullptr;
     return reinterpret_cast<const SherpaOnnxKeywordSpotter*>(new Spotter);
@@ -125,6 +136,7 @@ FAKE_EXPORT void SherpaOnnxDestroyKeywordSpotter(const SherpaOnnxKeywordSpotter*
 
 FAKE_EXPORT const SherpaOnnxOnlineStream* SherpaOnnxCreateKeywordStream(const SherpaOnnxKeywordSpotter*)
 {
+    throwIfAsked("keywordStream");
     if (returnsNull("keywordStream"))
         return nullptr;
     return reinterpret_cast<const SherpaOnnxOnlineStream*>(new KeywordStream);
@@ -272,6 +284,7 @@ FAKE_EXPORT const SherpaOnnxOfflineRecognizer* SherpaOnnxCreateOfflineRecognizer
                 QJsonObject { { "graph", text(c->ctc_fst_decoder_config.graph) },
                     { "max_active", c->ctc_fst_decoder_config.max_active } } },
         });
+    throwIfAsked("recognizer");
     if (returnsNull("recognizer"))
         return nullptr;
     return reinterpret_cast<const SherpaOnnxOfflineRecognizer*>(new Recognizer);
@@ -284,6 +297,7 @@ FAKE_EXPORT void SherpaOnnxDestroyOfflineRecognizer(const SherpaOnnxOfflineRecog
 
 FAKE_EXPORT const SherpaOnnxOfflineStream* SherpaOnnxCreateOfflineStream(const SherpaOnnxOfflineRecognizer*)
 {
+    throwIfAsked("offlineStream");
     if (returnsNull("offlineStream"))
         return nullptr;
     return reinterpret_cast<const SherpaOnnxOfflineStream*>(new OfflineStream);
