@@ -25,6 +25,7 @@ packages=(
   nodejs
   xdg-utils
   unzip
+  pulseaudio pulseaudio-utils
 )
 
 missing=()

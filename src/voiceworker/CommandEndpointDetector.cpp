@@ -48,9 +48,17 @@ bool CommandEndpointDetector::judgeChunk(std::span<const float> samples, int sam
     if (m_elapsedMs <= m_warmupMs)
         return false;
 
-    double sumOfSquares = 0.0;
-    for (float sample : samples)
-        sumOfSquares += double(sample) * double(sample);
+    // Four running sums let the additions overlap instead of waiting on each other;
+    // the tick runs this over every captured sample.
+    double partial[4] = { 0.0, 0.0, 0.0, 0.0 };
+    size_t i = 0;
+    for (; i + 4 <= samples.size(); i += 4) {
+        for (size_t k = 0; k < 4; ++k)
+            partial[k] += double(samples[i + k]) * double(samples[i + k]);
+    }
+    for (; i < samples.size(); ++i)
+        partial[0] += double(samples[i]) * double(samples[i]);
+    const double sumOfSquares = (partial[0] + partial[1]) + (partial[2] + partial[3]);
     const double rms = std::sqrt(sumOfSquares / double(samples.size()));
 
     const double threshold = std::max(double(m_energyRatio) * double(m_noiseFloor), double(m_minSpeechRms));

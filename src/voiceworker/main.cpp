@@ -1,5 +1,5 @@
 #include "SherpaOnnxFileNames.h"
-#include "VoiceWorkerMessage.h"
+#include "VoiceWorker.h"
 #include "VoiceWorkerSettings.h"
 #include "WorkerArguments.h"
 #include "platform/PlatformFactory.h"
@@ -59,14 +59,17 @@ int main(int argc, char* argv[])
     }
 
     const bool continuousMode = isContinuousModeArgument(parser.value(modeOption));
-    const VoiceWorkerSettings settings = readWorkerSettings(decodeWorkerSettingsArgument(parser.value(settingsOption)));
-    Q_UNUSED(continuousMode)
-    Q_UNUSED(settings)
+    VoiceWorkerSettings settings = readWorkerSettings(decodeWorkerSettingsArgument(parser.value(settingsOption)));
 
-    // The speech runtime binding is not part of this build yet: report it the
-    // way every start failure is reported, so the parent falls back cleanly.
-    VoiceWorkerMessage::sendFatal(QStringLiteral("无法加载sherpa-onnx运行库：离线语音引擎未包含在此版本中"));
+    VoiceWorker worker(continuousMode, std::move(settings));
+    if (!worker.startWorker()) {
+        // The worker has written its one "fatal" line.
+        if (parent)
+            parent->close();
+        return 2;
+    }
+    const int result = QCoreApplication::exec();
     if (parent)
         parent->close();
-    return 2;
+    return result;
 }

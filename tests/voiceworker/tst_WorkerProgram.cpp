@@ -1,8 +1,17 @@
+#include "PrivatePulseAudio.h"
+#include "SherpaTestRoot.h"
+#include "voiceworker/SherpaOnnxFileNames.h"
 #include "voiceworker/WorkerArguments.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <QTest>
 
 // The worker program as its parent sees it: arguments in, exit code and lines out.
@@ -16,9 +25,11 @@ private:
         QByteArray err;
     };
 
-    static Run runWorker(const QStringList& arguments)
+    static Run runWorker(const QStringList& arguments, const QProcessEnvironment& environment = {})
     {
         QProcess process;
+        if (!environment.isEmpty())
+            process.setProcessEnvironment(environment);
         process.start(QStringLiteral(CASHIER_BINARY_DIR "/bin/rorod_sherpa_voice_worker"), arguments);
         process.closeWriteChannel();
         Run run;
@@ -28,6 +39,36 @@ private:
         run.out = process.readAllStandardOutput();
         run.err = process.readAllStandardError();
         return run;
+    }
+
+    static QList<QJsonObject> jsonLines(const QByteArray& out)
+    {
+        QList<QJsonObject> lines;
+        for (const QByteArray& line : out.split('\n')) {
+            if (!line.trimmed().isEmpty())
+                lines.append(QJsonDocument::fromJson(line).object());
+        }
+        return lines;
+    }
+
+    // The worker's environment for a resource root: no fake switches left over, and
+    // the given sound server (none when not given).
+    static QProcessEnvironment workerEnvironment(
+        const SherpaTestRoot& root, const QTemporaryDir& scratch, const PrivatePulseAudio* pulse = nullptr)
+    {
+        QProcessEnvironment environment
+            = pulse ? pulse->clientEnvironment() : PrivatePulseAudio::environmentWithoutServer(scratch.path());
+        for (const QString& name : environment.keys()) {
+            if (name.startsWith(QLatin1String("NORVALY_SHERPA_ONNX")) || name.startsWith(QLatin1String("FAKE_SHERPA")))
+                environment.remove(name);
+        }
+        environment.insert(QStringLiteral("NORVALY_SHERPA_ONNX_DIR"), root.path());
+        return environment;
+    }
+
+    static QString settingsArgument(const QString& recognition)
+    {
+        return encodeWorkerSettingsArgument(QJsonObject { { QStringLiteral("commandRecognition"), recognition } });
     }
 
     static qint64 endedPid()
@@ -104,6 +145,114 @@ private slots:
         QCOMPARE(message.value(QStringLiteral("type")).toString(), QStringLiteral("fatal"));
         QVERIFY(!message.value(QStringLiteral("message")).toString().isEmpty());
         QVERIFY(!run.out.contains("\"ready\""));
+    }
+
+    // Each failing start step: one "fatal" with its text, no "ready", exit code 2.
+    void startStepFailures_data()
+    {
+        QTest::addColumn<QString>("library");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("recognition");
+        QTest::addColumn<QString>("nulls"); // "!" in front: the creators throw instead
+        QTest::addColumn<QString>("removed");
+        QTest::addColumn<QByteArray>("onnxRuntime"); // written beside the library when not empty
+        QTest::addColumn<QString>("fatal");
+        const QString full = QStringLiteral(FAKE_SHERPA_LIBRARY);
+        const QString manual = QStringLiteral("manual");
+        const QString continuous = QStringLiteral("continuous");
+        const QString cloud = QStringLiteral("cloud");
+        const QString local = QStringLiteral("local");
+        const QString symbols = QStringLiteral("sherpa-onnx运行库缺少必要C API符号");
+        const QString noResult = QStringLiteral(FAKE_SHERPA_LIBRARY_NO_OFFLINE_RESULT);
+        QTest::newRow("missing symbol, manual cloud")
+            << noResult << manual << cloud << QString() << QString() << QByteArray() << symbols;
+        QTest::newRow("missing symbol, continuous local")
+            << noResult << continuous << local << QString() << QString() << QByteArray() << symbols;
+        QTest::newRow("null spotter") << full << continuous << cloud << QStringLiteral("spotter") << QString()
+                                      << QByteArray() << QStringLiteral("KWS唤醒模型初始化失败");
+        QTest::newRow("null keyword stream") << full << continuous << cloud << QStringLiteral("keywordStream")
+                                             << QString() << QByteArray() << QStringLiteral("KWS唤醒流创建失败");
+        QTest::newRow("null recognizer") << full << manual << local << QStringLiteral("recognizer") << QString()
+                                         << QByteArray() << QStringLiteral("ASR短句识别模型初始化失败");
+        QTest::newRow("throwing spotter") << full << continuous << cloud << QStringLiteral("!spotter") << QString()
+                                          << QByteArray() << QStringLiteral("KWS唤醒模型初始化失败");
+        QTest::newRow("throwing keyword stream") << full << continuous << cloud << QStringLiteral("!keywordStream")
+                                                 << QString() << QByteArray() << QStringLiteral("KWS唤醒流创建失败");
+        QTest::newRow("throwing recognizer") << full << manual << local << QStringLiteral("!recognizer") << QString()
+                                             << QByteArray() << QStringLiteral("ASR短句识别模型初始化失败");
+        QTest::newRow("garbage ONNX Runtime")
+            << full << manual << cloud << QString() << QString() << QByteArray("not a library")
+            << QStringLiteral("无法加载sherpa-onnx依赖库：");
+        QTest::newRow("missing KWS files, continuous")
+            << full << continuous << cloud << QString() << QStringLiteral("kws/encoder.onnx") << QByteArray()
+            << QStringLiteral("sherpa-onnx资源不完整：KWS encoder");
+        QTest::newRow("no sound server") << full << manual << cloud << QString() << QString() << QByteArray()
+                                         << QStringLiteral("未检测到可用麦克风");
+    }
+    void startStepFailures()
+    {
+        QFETCH(QString, library);
+        QFETCH(QString, mode);
+        QFETCH(QString, recognition);
+        QFETCH(QString, nulls);
+        QFETCH(QString, removed);
+        QFETCH(QByteArray, onnxRuntime);
+        QFETCH(QString, fatal);
+        SherpaTestRoot root(library);
+        QVERIFY(root.isValid());
+        if (!removed.isEmpty())
+            QVERIFY(QFile::remove(root.filePath(removed)));
+        if (!onnxRuntime.isEmpty())
+            QVERIFY(root.writeFile(QStringLiteral("bin/") + SherpaOnnxFileNames::onnxRuntimeLibrary, onnxRuntime));
+        QTemporaryDir runtimeDir;
+        QProcessEnvironment environment = workerEnvironment(root, runtimeDir);
+        if (nulls.startsWith(QLatin1Char('!')))
+            environment.insert(QStringLiteral("FAKE_SHERPA_THROW"), nulls.mid(1));
+        else
+            environment.insert(QStringLiteral("FAKE_SHERPA_NULL"), nulls);
+        const Run run
+            = runWorker({ QStringLiteral("--mode"), mode, QStringLiteral("--settings"), settingsArgument(recognition) },
+                environment);
+        QCOMPARE(run.exitCode, 2);
+        const QList<QJsonObject> lines = jsonLines(run.out);
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(lines.first().value("type").toString(), QStringLiteral("fatal"));
+        QVERIFY2(lines.first().value("message").toString().startsWith(fatal),
+            qPrintable(lines.first().value("message").toString()));
+    }
+
+    // The shipped release throws from its creators on an empty model file; the
+    // worker must still end with that step's "fatal" and exit code 2, not abort.
+    void realLibraryWithEmptyModels_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("recognition");
+        QTest::addColumn<QString>("fatal");
+        QTest::newRow("keyword spotter") << QStringLiteral("continuous") << QStringLiteral("cloud")
+                                         << QStringLiteral("KWS唤醒模型初始化失败");
+        QTest::newRow("recognizer") << QStringLiteral("manual") << QStringLiteral("local")
+                                    << QStringLiteral("ASR短句识别模型初始化失败");
+    }
+    void realLibraryWithEmptyModels()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, recognition);
+        QFETCH(QString, fatal);
+        const QString dir = QStringLiteral(REAL_SHERPA_DIR);
+        if (!QFileInfo::exists(QDir(dir).filePath(SherpaOnnxFileNames::cApiLibrary)))
+            QSKIP("the pinned sherpa-onnx release is not unpacked in third_party");
+        SherpaTestRoot root(QDir(dir).filePath(SherpaOnnxFileNames::cApiLibrary),
+            QDir(dir).filePath(SherpaOnnxFileNames::onnxRuntimeLibrary));
+        QVERIFY(root.isValid());
+        QTemporaryDir runtimeDir;
+        const Run run
+            = runWorker({ QStringLiteral("--mode"), mode, QStringLiteral("--settings"), settingsArgument(recognition) },
+                workerEnvironment(root, runtimeDir));
+        QCOMPARE(run.exitCode, 2);
+        const QList<QJsonObject> lines = jsonLines(run.out);
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(lines.first().value("type").toString(), QStringLiteral("fatal"));
+        QCOMPARE(lines.first().value("message").toString(), fatal);
     }
 
     void settingsDecodeWithOrWithoutPadding_data()
