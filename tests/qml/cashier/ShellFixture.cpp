@@ -493,7 +493,6 @@ void TypingHandle::reset(bool accept)
     m_typing.accept = accept;
 }
 
-ShellFixture::ShellFixture(QQmlEngine& engine, const QString& configDirectory)
 // The order tab's controllers as the station builds them: on the client that adds the session's token.
 struct ShellFixture::OrderParts {
     explicit OrderParts(Parts& parts)
