@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backend/ApiResult.h"
+#include "core/Clock.h"
 #include "core/ReceiptOptions.h"
 
 #include <QJsonArray>
@@ -11,6 +12,7 @@
 #include <QSet>
 #include <QString>
 #include <QVariantList>
+#include <QVariantMap>
 
 #include <optional>
 
@@ -98,11 +100,22 @@ public:
         const QString& stime = QString(), const QString& etime = QString(), const QString& id = QString());
     Q_INVOKABLE bool fetchManageHistory(qlonglong shopId = 0);
 
+    // Refund, revoke and the outside-refund mark of one verification record (a row of historyJson).
+    Q_INVOKABLE QString groupOrderStatusText(const QVariantMap& order) const;
+    Q_INVOKABLE QString groupRefundUnavailableReason(const QVariantMap& order) const;
+    Q_INVOKABLE double groupRefundableAmount(const QVariantMap& order) const;
+    Q_INVOKABLE QString validateGroupRefund(const QVariantMap& order, const QString& amount, const QString& desc) const;
+    Q_INVOKABLE bool refund(const QVariantMap& order, const QString& amount, const QString& desc);
+    Q_INVOKABLE bool revoke(qlonglong useRecordId);
+    Q_INVOKABLE bool revokeExternal(qlonglong useRecordId);
+
     // The start-up code hands these in whenever the print settings are applied.
     void setPrintService(PrintService* printService) { m_printService = printService; }
     PrintService* printService() const { return m_printService; }
     void setReceiptOptions(const ReceiptOptions& options) { m_receiptOptions = options; }
     const ReceiptOptions& receiptOptions() const { return m_receiptOptions; }
+    // Where the refund window reads "now"; not owned. The system clock unless set.
+    void setClock(const Clock* clock) { m_clock = clock ? clock : &SystemClock::instance(); }
 
     // Run when the signed-in identity changes or the user signs out.
     void resetGroupBuyState();
@@ -155,6 +168,22 @@ private:
         QString m_key;
     };
 
+    // Clears refundBusy on every way out of refund.
+    class RefundBusyGuard {
+    public:
+        explicit RefundBusyGuard(bool& busy)
+            : m_busy(busy)
+        {
+            m_busy = true;
+        }
+        ~RefundBusyGuard() { m_busy = false; }
+        RefundBusyGuard(const RefundBusyGuard&) = delete;
+        RefundBusyGuard& operator=(const RefundBusyGuard&) = delete;
+
+    private:
+        bool& m_busy;
+    };
+
     friend class GroupBuyControllerTestAccess;
 
     void setCouponJson(const QString& value);
@@ -175,6 +204,7 @@ private:
     bool fetchZelTicket(const QString& ticketCode, qlonglong shopId, quint64 lookup);
     bool failUse(const QString& code, const QString& message);
     bool useZelTicket(const QString& code, const QString& ticketCode, int count, bool unattended);
+    bool finishRevoke(const ApiResult& result, const QString& fallback);
 
     void startInfoLoad(qlonglong shopId);
     void handleInfoAnswer(qint64 generation, qlonglong shopId, quint64 sessionStamp, const ApiResult& result);
@@ -193,6 +223,7 @@ private:
     QSettings* m_settings = nullptr;
     PrintService* m_printService = nullptr;
     ReceiptOptions m_receiptOptions;
+    const Clock* m_clock = &SystemClock::instance();
 
     QString m_couponJson;
     QString m_couponSummary;
