@@ -108,6 +108,9 @@ public:
     Q_INVOKABLE bool refund(const QVariantMap& order, const QString& amount, const QString& desc);
     Q_INVOKABLE bool revoke(qlonglong useRecordId);
     Q_INVOKABLE bool revokeExternal(qlonglong useRecordId);
+    // Reprints one verification record: exactly one copy, the merchant copy unless only customer
+    // copies are enabled.
+    Q_INVOKABLE bool printOrderReceipt(const QVariant& order);
 
     // The start-up code hands these in whenever the print settings are applied.
     void setPrintService(PrintService* printService) { m_printService = printService; }

@@ -1,9 +1,14 @@
 #include "GroupBuyController.h"
 
 #include "GroupBuyLogging.h"
+#include "GroupBuyReceipts.h"
 #include "GroupBuyRefundRules.h"
 #include "GroupBuyRepository.h"
 #include "backend/ApiResultJson.h"
+#include "printing/PrintService.h"
+#include "printing/ReceiptComposer.h"
+
+#include <QJsonDocument>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -86,5 +91,33 @@ bool GroupBuyController::finishRevoke(const ApiResult& result, const QString& fa
         return false;
     }
     setActionResultJson(apiResultDataJson(result));
+    return true;
+}
+
+bool GroupBuyController::printOrderReceipt(const QVariant& order)
+{
+    setErrorMessage(QString());
+    if (!m_printService) {
+        setErrorMessage(u"打印服务不可用"_s);
+        return false;
+    }
+    const QJsonDocument document = QJsonDocument::fromVariant(order);
+    if (!document.isObject()) {
+        setErrorMessage(u"团购订单数据无效"_s);
+        return false;
+    }
+    const GroupBuyReceiptData data = buildGroupBuyReceipt(document.object());
+    if (data.orderIds.isEmpty()) {
+        setErrorMessage(u"无法识别团购订单号"_s);
+        return false;
+    }
+    ReceiptOptions options = m_receiptOptions;
+    options.forcePrint = true;
+    if (options.merchantCopy)
+        options.customerCopy = false;
+    if (!m_printService->print(composeGroupBuyReceiptScript(data, options))) {
+        setErrorMessage(u"团购小票打印失败"_s);
+        return false;
+    }
     return true;
 }
