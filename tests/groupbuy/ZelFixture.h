@@ -124,3 +124,12 @@ public:
 private:
     bool m_started = false;
 };
+
+// Short names of the requests the platform saw, in arrival order.
+inline QStringList seen(const FakeStorePlatform& platform)
+{
+    QStringList names;
+    for (const QString& path : platform.requestedApiPaths())
+        names.append(path.section(QLatin1Char('/'), -1));
+    return names;
+}

@@ -8,14 +8,6 @@ const QString account = QStringLiteral("alice");
 const QString knownDevice = QStringLiteral("device-known");
 const QString knownSecret = QStringLiteral("known-secret-7f3a9c");
 
-QStringList seen(const FakeStorePlatform& platform)
-{
-    QStringList names;
-    for (const QString& path : platform.requestedApiPaths())
-        names.append(path.section(QLatin1Char('/'), -1));
-    return names;
-}
-
 } // namespace
 
 class tst_ZelDevice : public QObject {

@@ -9,15 +9,6 @@ const QString switchPath = QStringLiteral("api/open/v1/auth/switch-store");
 const QString registerPath = QStringLiteral("api/open/v1/push/devices/register");
 const QString ordersPath = QStringLiteral("api/open/v1/orders");
 
-// Short names of the requests the platform saw, in arrival order.
-QStringList seen(const FakeStorePlatform& platform)
-{
-    QStringList names;
-    for (const QString& path : platform.requestedApiPaths())
-        names.append(path.section(QLatin1Char('/'), -1));
-    return names;
-}
-
 } // namespace
 
 class tst_ZelFrame : public QObject {
