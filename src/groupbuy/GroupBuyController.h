@@ -17,6 +17,7 @@
 #include <optional>
 
 class GroupBuyRepository;
+class MissingHistoryDeadline;
 class PrintService;
 class QSettings;
 
@@ -99,6 +100,12 @@ public:
     Q_INVOKABLE bool fetchHistoryForShopsAsync(const QVariantList& shopIds, int timeType = 3,
         const QString& stime = QString(), const QString& etime = QString(), const QString& id = QString());
     Q_INVOKABLE bool fetchManageHistory(qlonglong shopId = 0);
+    // Asks the shops' verification histories again, one shop after the other within timeoutMs
+    // (at most a minute), for a record the page shows without its shop. Each shop's rows arrive as
+    // missingHistoryStoreLoaded; missingHistoryStoreFinished ends a lookup that was not cancelled.
+    Q_INVOKABLE bool fetchMissingHistoryStoreAsync(const QVariantList& shopIds, int timeType, const QString& stime,
+        const QString& etime, const QString& id, int timeoutMs);
+    Q_INVOKABLE void cancelMissingHistoryStoreLookup();
 
     // Refund, revoke and the outside-refund mark of one verification record (a row of historyJson).
     Q_INVOKABLE QString groupOrderStatusText(const QVariantMap& order) const;
@@ -117,7 +124,7 @@ public:
     PrintService* printService() const { return m_printService; }
     void setReceiptOptions(const ReceiptOptions& options) { m_receiptOptions = options; }
     const ReceiptOptions& receiptOptions() const { return m_receiptOptions; }
-    // Where the refund window reads "now"; not owned. The system clock unless set.
+    // Where the refund window and the missing-history budget read "now"; not owned. The system clock unless set.
     void setClock(const Clock* clock) { m_clock = clock ? clock : &SystemClock::instance(); }
 
     // Run when the signed-in identity changes or the user signs out.
@@ -215,6 +222,8 @@ private:
     void fetchNextHistoryShop();
     void handleHistoryAnswer(qint64 generation, quint64 sessionStamp, const ApiResult& result);
     void finishHistoryLoad(bool success, const ApiResult& result);
+    void fetchMissingHistoryStoreNext(const HistoryLoadRequest& request, int index,
+        const MissingHistoryDeadline& deadline, const QPointer<QObject>& token);
 
     // The store-platform half.
     void loadZelRememberedLogin();
