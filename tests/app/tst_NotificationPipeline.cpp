@@ -585,11 +585,27 @@ private slots:
     void pushNotConfiguredStillSpeaksAndPrints()
     {
         m_pushConfigured = false;
+        saveGroupBuyPrinting(false);
+        MessageCapture capture;
         m_pipeline->handleSubscriptionPaymentNotice(paidNotice(7007, 9, 100));
+        m_pipeline->handleSubscriptionGroupBuyNotice(QJsonArray { QJsonObject { { u"Id"_s, 5007 } } });
         QCOMPARE(m_spoken.size(), 1);
-        QCOMPARE(m_printer().printCount(), 1);
+        QCOMPARE(m_printer().printCount(), 2);
+        QCOMPARE(capture.starting(u"External group-buy push unavailable:"_s).size(), 1);
         QTest::qWait(100);
         QVERIFY(pushes().isEmpty());
+        QVERIFY(groupBuyPushes().isEmpty());
+    }
+
+    // Without an order id or a use-record id nothing tells two verifications apart: both count.
+    void groupBuyNoticeWithoutIdsIsNeverDeduplicated()
+    {
+        saveGroupBuyPrinting(false);
+        const QJsonArray list { QJsonObject { { u"DealTitle"_s, u"单人餐"_s }, { u"Amount"_s, 18 } } };
+        m_pipeline->handleSubscriptionGroupBuyNotice(list);
+        m_pipeline->handleSubscriptionGroupBuyNotice(list);
+        QCOMPARE(m_printer().printCount(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(groupBuyPushes().size(), 2, 5000);
     }
 
     void syncFollowsSessionAndTerminals()
