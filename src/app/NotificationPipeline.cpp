@@ -548,10 +548,13 @@ void NotificationPipeline::handleCouponUsed(const QString& code, int count, qint
     const QJsonArray list = buildGroupBuyReceiptJson(groupBuy ? groupBuy->couponJson() : QString(),
         groupBuy ? groupBuy->useResultJson() : QString(), code, count, useRecordId);
     // The store platform pushes this verification too; its poller must find it handled, also after a restart.
-    if (!list.isEmpty() && list.first().isObject() && m_deps.settings) {
-        const QString verifyNo = ZelEventReaders::readVerifyNo(list.first().toObject());
-        if (!verifyNo.isEmpty())
-            markPushKeyHandled(*m_stores.handledPushKeys, *m_deps.settings, QStringLiteral("verify:%1").arg(verifyNo));
+    const QString verifyNo = list.isEmpty() ? QString() : ZelEventReaders::readVerifyNo(list.first().toObject());
+    if (!verifyNo.isEmpty()) {
+        const QString key = QStringLiteral("verify:%1").arg(verifyNo);
+        if (m_deps.settings)
+            markPushKeyHandled(*m_stores.handledPushKeys, *m_deps.settings, key);
+        else
+            markKeyHandled(*m_stores.handledPushKeys, key);
     }
     const QString source = unattended ? QStringLiteral("local-unattended-coupon") : QStringLiteral("local-coupon");
     sendExternalGroupBuyPush(useRecordId, list, source);
