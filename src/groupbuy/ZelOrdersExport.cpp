@@ -95,6 +95,157 @@ QJsonObject asObject(const QJsonValue& value)
     return value.toObject();
 }
 
+// The status an action gives of itself; empty when it names none.
+QString actionVerifyStatus(const QJsonObject& action)
+{
+    if (action.isEmpty())
+        return {};
+    const QString type = textOf(action, { "actionType"_L1, "ActionType"_L1 }).toLower();
+    const QString statusText = textOf(action, { "statusText"_L1, "StatusText"_L1 });
+    if (!statusText.isEmpty())
+        return statusText;
+    if (type == "revoke"_L1)
+        return u"已撤销"_s;
+    const QString status = textOf(action, { "status"_L1, "Status"_L1 }).toLower();
+    if (status == "valid"_L1)
+        return u"有效"_s;
+    if (status == "revoked"_L1)
+        return u"已撤销"_s;
+    if (!status.isEmpty())
+        return status;
+    if (type == "verify"_L1)
+        return u"核销"_s;
+    return {};
+}
+
+// The order's own status, for rows whose action gives none; a status code is not translated.
+QString orderVerifyStatus(const QJsonObject& order)
+{
+    if (zelOrderNeedsNoVerification(order))
+        return u"无需核销"_s;
+    return textOf(
+        order, { "verifyStatusText"_L1, "latestVerifyStatusText"_L1, "verifyStatus"_L1, "latestVerifyStatus"_L1 });
+}
+
+// Positions of the cells that depend on the item or the action; every other cell is the order's.
+enum Cell {
+    ProductName = 4,
+    SpecName = 5,
+    Quantity = 6,
+    VerifiedQuantity = 7,
+    VerifyStore = 19,
+    VerifyTime = 20,
+    VerifyOperator = 21,
+    ActionType = 29,
+    ActionNo = 30,
+    RecordId = 31,
+    TicketCodes = 32,
+    VerifyStatus = 33,
+};
+
+// The cells of an order with an empty item and an empty action, read once per order: an order
+// of n items and m actions gives n × m rows that differ only in a few cells.
+QStringList orderRow(const QJsonObject& order)
+{
+    const QString summary = zelItemSummaryText(order);
+    QStringList row;
+    row.reserve(int(columns.size()));
+    row << zelOrderNo(order) << textOf(order, { "tillmoroOrderNo"_L1, "payOrderNo"_L1 })
+        << textOf(order, { "thirdPartyPaymentOrderNo"_L1, "thirdPartyOrderNo"_L1 }) << summary << summary
+        << textOf(order, { "specName"_L1, "SpecName"_L1 }) << textOf(order, quantityKeys) << textOf(order, verifiedKeys)
+        << amountText(order, { "originalAmount"_L1 }) << amountText(order, orderAmountKeys)
+        << amountText(order, { "unitAmount"_L1 }) << amountText(order, discountKeys)
+        << amountText(order, { "couponDiscountAmount"_L1 }) << amountText(order, { "paymentDiscountAmount"_L1 })
+        << amountText(order, { "unitDiscountAmount"_L1 }) << amountText(order, { "refundedAmount"_L1 })
+        << textOf(order, { "paymentMethod"_L1 }) << textOf(order, { "purchaseStoreName"_L1 })
+        << textOf(order, { "paymentStoreName"_L1 }) << textOf(order, { "latestVerifyStoreName"_L1 })
+        << textOf(order, { "latestVerifiedAtText"_L1 }) << textOf(order, { "latestVerifyOperatorAccount"_L1 })
+        << textOf(order, { "cashierAccount"_L1 })
+        << textOf(order, { "orderTypeText"_L1, "deliveryModeText"_L1, "serviceModeText"_L1 })
+        << textOf(order, { "serviceModeText"_L1 }) << textOf(order, { "deliveryModeText"_L1 })
+        << textOf(order, { "deliveryStatusText"_L1 }) << textOf(order, { "shippingMethodText"_L1 })
+        << textOf(order, { "fulfillmentCode"_L1 }) << QString() << QString() << QString() << QString()
+        << orderVerifyStatus(order) << textOf(order, { "statusText"_L1, "status"_L1 })
+        << textOf(order, { "payStatusText"_L1, "payStatus"_L1 }) << textOf(order, { "receiverName"_L1 })
+        << textOf(order, { "receiverPhone"_L1 }) << textOf(order, { "receiverAddress"_L1 })
+        << textOf(order, { "expressCompany"_L1 }) << textOf(order, { "expressNo"_L1 })
+        << textOf(order, { "shippedAtText"_L1 }) << zelExportCardCodeSummary(order) << zelExportRefundRecords(order)
+        << zelExportAppointments(order);
+    return row;
+}
+
+// What an item puts over the order's cells; an empty text leaves the order's.
+struct ItemCells {
+    QString name;
+    QString spec;
+    QString quantity;
+    bool empty = true;
+};
+
+ItemCells itemCells(const QJsonObject& item)
+{
+    if (item.isEmpty())
+        return {};
+    return { zelProductDisplayName(item), textOf(item, { "specName"_L1, "SpecName"_L1 }), textOf(item, quantityKeys),
+        false };
+}
+
+// What an action puts over the order's cells.
+struct ActionCells {
+    QString quantity;
+    QString store;
+    QString time;
+    QString operatorAccount;
+    QString type;
+    QString number;
+    QString recordId;
+    QString ticketCodes;
+    QString status;
+    bool empty = true;
+};
+
+ActionCells actionCells(const QJsonObject& action)
+{
+    if (action.isEmpty())
+        return {};
+    return { textOf(action, { "quantity"_L1, "Quantity"_L1, "verifiedQuantity"_L1, "VerifiedQuantity"_L1 }),
+        textOf(action, { "storeName"_L1, "StoreName"_L1 }),
+        textOf(action,
+            { "actionTimeText"_L1, "verifiedAtText"_L1, "VerifiedAtText"_L1, "revokedAtText"_L1, "RevokedAtText"_L1 }),
+        textOf(action, { "operatorAccount"_L1, "OperatorAccount"_L1 }), zelExportActionType(action),
+        zelExportActionNo(action), textOf(action, { "verifyRecordId"_L1, "recordId"_L1, "id"_L1, "Id"_L1 }),
+        zelExportTicketCodes(action), actionVerifyStatus(action), false };
+}
+
+void setIfGiven(QStringList& row, Cell cell, const QString& text)
+{
+    if (!text.isEmpty())
+        row[cell] = text;
+}
+
+QStringList composeRow(const QStringList& base, const ItemCells& item, const ActionCells& action)
+{
+    QStringList row = base;
+    if (!item.empty) {
+        setIfGiven(row, ProductName, item.name);
+        setIfGiven(row, SpecName, item.spec);
+        setIfGiven(row, Quantity, item.quantity);
+    }
+    if (!action.empty) {
+        // An action's count never falls back to the order's.
+        row[VerifiedQuantity] = action.quantity;
+        setIfGiven(row, VerifyStore, action.store);
+        setIfGiven(row, VerifyTime, action.time);
+        setIfGiven(row, VerifyOperator, action.operatorAccount);
+        row[ActionType] = action.type;
+        row[ActionNo] = action.number;
+        row[RecordId] = action.recordId;
+        row[TicketCodes] = action.ticketCodes;
+        setIfGiven(row, VerifyStatus, action.status);
+    }
+    return row;
+}
+
 } // namespace
 
 QString zelExportQuantity(const QJsonObject& order, const QJsonObject& item)
@@ -143,27 +294,8 @@ QString zelExportTicketCodes(const QJsonObject& action)
 
 QString zelExportVerifyStatus(const QJsonObject& order, const QJsonObject& action)
 {
-    if (!action.isEmpty()) {
-        const QString type = textOf(action, { "actionType"_L1, "ActionType"_L1 }).toLower();
-        const QString statusText = textOf(action, { "statusText"_L1, "StatusText"_L1 });
-        if (!statusText.isEmpty())
-            return statusText;
-        if (type == "revoke"_L1)
-            return u"已撤销"_s;
-        const QString status = textOf(action, { "status"_L1, "Status"_L1 }).toLower();
-        if (status == "valid"_L1)
-            return u"有效"_s;
-        if (status == "revoked"_L1)
-            return u"已撤销"_s;
-        if (!status.isEmpty())
-            return status;
-        if (type == "verify"_L1)
-            return u"核销"_s;
-    }
-    if (zelOrderNeedsNoVerification(order))
-        return u"无需核销"_s;
-    return textOf(
-        order, { "verifyStatusText"_L1, "latestVerifyStatusText"_L1, "verifyStatus"_L1, "latestVerifyStatus"_L1 });
+    const QString own = actionVerifyStatus(action);
+    return own.isEmpty() ? orderVerifyStatus(order) : own;
 }
 
 QString zelExportCardCodeSummary(const QJsonObject& order)
@@ -236,42 +368,7 @@ QString zelExportAppointments(const QJsonObject& order)
 void appendZelOrderExportRows(
     XlsxSheet& sheet, const QJsonObject& order, const QJsonObject& item, const QJsonObject& action)
 {
-    const bool noAction = action.isEmpty();
-    const QString summary = zelItemSummaryText(order);
-    QStringList row;
-    row.reserve(int(columns.size()));
-    row << zelOrderNo(order) << textOf(order, { "tillmoroOrderNo"_L1, "payOrderNo"_L1 })
-        << textOf(order, { "thirdPartyPaymentOrderNo"_L1, "thirdPartyOrderNo"_L1 }) << summary
-        << textOr(zelProductDisplayName(item), summary) << zelExportSpecName(order, item)
-        << zelExportQuantity(order, item)
-        << (noAction ? textOf(order, verifiedKeys)
-                     : textOf(action, { "quantity"_L1, "Quantity"_L1, "verifiedQuantity"_L1, "VerifiedQuantity"_L1 }))
-        << amountText(order, { "originalAmount"_L1 }) << amountText(order, orderAmountKeys)
-        << amountText(order, { "unitAmount"_L1 }) << amountText(order, discountKeys)
-        << amountText(order, { "couponDiscountAmount"_L1 }) << amountText(order, { "paymentDiscountAmount"_L1 })
-        << amountText(order, { "unitDiscountAmount"_L1 }) << amountText(order, { "refundedAmount"_L1 })
-        << textOf(order, { "paymentMethod"_L1 }) << textOf(order, { "purchaseStoreName"_L1 })
-        << textOf(order, { "paymentStoreName"_L1 })
-        << textOr(textOf(action, { "storeName"_L1, "StoreName"_L1 }), textOf(order, { "latestVerifyStoreName"_L1 }))
-        << textOr(textOf(action,
-                      { "actionTimeText"_L1, "verifiedAtText"_L1, "VerifiedAtText"_L1, "revokedAtText"_L1,
-                          "RevokedAtText"_L1 }),
-               textOf(order, { "latestVerifiedAtText"_L1 }))
-        << textOr(textOf(action, { "operatorAccount"_L1, "OperatorAccount"_L1 }),
-               textOf(order, { "latestVerifyOperatorAccount"_L1 }))
-        << textOf(order, { "cashierAccount"_L1 })
-        << textOf(order, { "orderTypeText"_L1, "deliveryModeText"_L1, "serviceModeText"_L1 })
-        << textOf(order, { "serviceModeText"_L1 }) << textOf(order, { "deliveryModeText"_L1 })
-        << textOf(order, { "deliveryStatusText"_L1 }) << textOf(order, { "shippingMethodText"_L1 })
-        << textOf(order, { "fulfillmentCode"_L1 }) << zelExportActionType(action) << zelExportActionNo(action)
-        << textOf(action, { "verifyRecordId"_L1, "recordId"_L1, "id"_L1, "Id"_L1 }) << zelExportTicketCodes(action)
-        << zelExportVerifyStatus(order, action) << textOf(order, { "statusText"_L1, "status"_L1 })
-        << textOf(order, { "payStatusText"_L1, "payStatus"_L1 }) << textOf(order, { "receiverName"_L1 })
-        << textOf(order, { "receiverPhone"_L1 }) << textOf(order, { "receiverAddress"_L1 })
-        << textOf(order, { "expressCompany"_L1 }) << textOf(order, { "expressNo"_L1 })
-        << textOf(order, { "shippedAtText"_L1 }) << zelExportCardCodeSummary(order) << zelExportRefundRecords(order)
-        << zelExportAppointments(order);
-    sheet.rows.append(row);
+    sheet.rows.append(composeRow(orderRow(order), itemCells(item), actionCells(action)));
 }
 
 XlsxSheet buildZelOrdersSheet(const QJsonArray& records)
@@ -299,22 +396,23 @@ XlsxSheet buildZelOrdersSheet(const QJsonArray& records)
         available += jsonIntValue(order, availableKeys);
         amount += jsonDoubleValue(order, orderAmountKeys);
         discount += jsonDoubleValue(order, discountKeys);
-        const QJsonArray actions = mergeZelVerifyActions(order);
-        // Every verification and revocation is a line of its own, for each item of the order.
-        if (items.isEmpty() && actions.isEmpty()) {
-            appendZelOrderExportRows(sheet, order, {}, {});
-        } else if (items.isEmpty()) {
-            for (const QJsonValue& action : actions)
-                appendZelOrderExportRows(sheet, order, {}, asObject(action));
-        } else if (actions.isEmpty()) {
-            for (const QJsonValue& item : items)
-                appendZelOrderExportRows(sheet, order, asObject(item), {});
-        } else {
-            for (const QJsonValue& item : items) {
-                const QJsonObject itemObject = asObject(item);
-                for (const QJsonValue& action : actions)
-                    appendZelOrderExportRows(sheet, order, itemObject, asObject(action));
-            }
+        // Every verification and revocation is a line of its own, for each item of the order; an
+        // order without items or actions still gives one line for each of the other list.
+        const QStringList base = orderRow(order);
+        QList<ActionCells> actions;
+        for (const QJsonValue& action : mergeZelVerifyActions(order))
+            actions.append(actionCells(asObject(action)));
+        if (actions.isEmpty())
+            actions.append(ActionCells());
+        if (items.isEmpty()) {
+            for (const ActionCells& action : actions)
+                sheet.rows.append(composeRow(base, ItemCells(), action));
+            continue;
+        }
+        for (const QJsonValue& element : items) {
+            const ItemCells item = itemCells(asObject(element));
+            for (const ActionCells& action : actions)
+                sheet.rows.append(composeRow(base, item, action));
         }
     }
     sheet.summary = {
