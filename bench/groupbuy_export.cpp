@@ -3,6 +3,7 @@
 // summary (bench/xlsx_export_openpyxl.py, shared with bench_xlsx_export). Store-platform orders of
 // 3 items × 5 actions (15 rows each) at 1k and 5k orders; verification records at 20k.
 #include "BenchTable.h"
+#include "backend/ApiResultJson.h"
 #include "groupbuy/GroupBuyController.h"
 #include "groupbuy/GroupBuyOrdersExport.h"
 #include "groupbuy/ZelOrdersExport.h"
@@ -137,11 +138,13 @@ int main(int argc, char** argv)
     QSettings settings(folder.filePath(u"settings.ini"_s), QSettings::IniFormat);
     GroupBuyController controller(nullptr, &settings);
 
-    const QList<Case> cases = options.quick
+    QList<Case> cases = options.quick
         ? QList<Case> { { u"store-platform orders"_s, true, 40, true },
               { u"verification records"_s, false, 400, true } }
         : QList<Case> { { u"store-platform orders"_s, true, 1000, true },
               { u"store-platform orders"_s, true, 5000, true }, { u"verification records"_s, false, 20000, true } };
+    if (const int only = qEnvironmentVariableIntValue("BENCH_ZEL_ORDERS"); only > 0)
+        cases = { { u"store-platform orders"_s, true, only, true } }; // one size, for profiling
 
     for (const Case& c : cases) {
         const QJsonArray records = c.zel ? makeZelOrders(c.count) : makeGroupBuyRecords(c.count);
@@ -171,8 +174,22 @@ int main(int argc, char** argv)
                               .arg(sheet.rows.size())
                               .arg(sheet.headers.size()),
             ours, openpyxl, u">= 5x openpyxl's speed"_s);
-        bench::printNote(
-            u"of which building the sheet from parsed records: median %1 s"_s.arg(building.median(), 0, 'f', 4));
+        const bench::Figure parsing = bench::measure(u"parse only"_s, u"s"_s, false, options.repetitions, [&] {
+            const double start = bench::nowSeconds();
+            if (recordsArrayFromJsonText(recordsJson).size() != records.size())
+                qFatal("records lost");
+            return bench::nowSeconds() - start;
+        });
+        const bench::Figure writing = bench::measure(u"write only"_s, u"s"_s, false, options.repetitions, [&] {
+            const double start = bench::nowSeconds();
+            if (!XlsxWriter::write(path, sheet))
+                qFatal("write failed");
+            return bench::nowSeconds() - start;
+        });
+        bench::printNote(u"of which (medians) parsing the JSON text %1 s, building the sheet %2 s, writing %3 s"_s
+                             .arg(parsing.median(), 0, 'f', 4)
+                             .arg(building.median(), 0, 'f', 4)
+                             .arg(writing.median(), 0, 'f', 4));
         bench::printNote(
             u"file size: ours %1 KiB, openpyxl %2 KiB"_s.arg(QFileInfo(path).size() / 1024).arg(peer.bytes / 1024));
         bench::printNote(
