@@ -409,8 +409,8 @@ XlsxSheet buildZelOrdersSheet(const QJsonArray& records)
                 sheet.rows.append(composeRow(base, ItemCells(), action));
             continue;
         }
-        for (const QJsonValue& element : items) {
-            const ItemCells item = itemCells(asObject(element));
+        for (const QJsonValue& itemValue : items) {
+            const ItemCells item = itemCells(asObject(itemValue));
             for (const ActionCells& action : actions)
                 sheet.rows.append(composeRow(base, item, action));
         }
