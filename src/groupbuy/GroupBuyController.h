@@ -118,6 +118,18 @@ public:
     // Reprints one verification record: exactly one copy, the merchant copy unless only customer
     // copies are enabled.
     Q_INVOKABLE bool printOrderReceipt(const QVariant& order);
+    // Reprints one store-platform order (an object or its JSON text), one copy as above.
+    Q_INVOKABLE bool printZelOrderReceipt(const QVariant& order);
+    // The receipt of a store-platform retail payment, without printing: "" for copies 0 or less or
+    // an order without number, the customer copy for 1, merchant and customer copy for 2 or more.
+    QString zelRetailReceiptScript(const QJsonObject& payment, int copies) const;
+
+    // The xlsx exports of the verification records (recordsJson, else historyJson) and of the
+    // store-platform orders (recordsJson, else zelHistoryJson); lastExportPath changes only on success.
+    Q_INVOKABLE bool exportLoadedOrders(
+        const QString& destinationPath = QString(), const QString& recordsJson = QString());
+    Q_INVOKABLE bool exportZelOrders(
+        const QString& destinationPath = QString(), const QString& recordsJson = QString());
 
     // The start-up code hands these in whenever the print settings are applied.
     void setPrintService(PrintService* printService) { m_printService = printService; }
