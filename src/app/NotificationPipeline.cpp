@@ -1,13 +1,16 @@
 #include "NotificationPipeline.h"
 
+#include "groupbuy/GroupBuyController.h"
 #include "payment/PaymentController.h"
 #include "printing/ReceiptComposer.h"
 #include "printing/ReceiptPrintJobs.h"
 #include "push/ExternalPushService.h"
+#include "push/GroupBuyReceiptBuilder.h"
 #include "push/PayloadReaders.h"
 #include "push/PaymentReceiptBuilder.h"
 #include "push/RefundReceiptBuilder.h"
 #include "push/TransactionSubscriptionService.h"
+#include "push/ZelEventReaders.h"
 #include "settings/SettingsController.h"
 #include "settings/SettingsDefaults.h"
 #include "settings/SettingsRecord.h"
@@ -22,6 +25,19 @@
 #include <utility>
 
 using namespace PayloadReaders;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// A network error leaves open whether the endpoint got the push; an answer with a code does not.
+QString pushOutcomeState(const ApiResult& result)
+{
+    if (!result.networkError.isEmpty())
+        return QStringLiteral("uncertain");
+    return result.code == 0 ? QStringLiteral("success") : QStringLiteral("failed");
+}
+
+} // namespace
 
 ReceiptOptions makeReceiptOptions(const SettingsRecord& settings, const QString& storeName)
 {
@@ -55,6 +71,8 @@ NotificationPipeline::NotificationPipeline(Dependencies dependencies, PipelineSt
     , m_stores(std::move(stores))
     , m_defaults(defaultSettings())
 {
+    if (m_deps.settings)
+        loadHandledPushKeys(*m_stores.handledPushKeys, *m_deps.settings);
 }
 
 SettingsRecord NotificationPipeline::loadSettings() const
@@ -311,12 +329,9 @@ void NotificationPipeline::sendExternalPaymentPush(
         return;
     }
     const bool queued = service->enqueuePaymentNotice(payload, [source, orderId, terminalId](ApiResult result) {
-        const QString state = !result.networkError.isEmpty() ? QStringLiteral("uncertain")
-            : result.code == 0                               ? QStringLiteral("success")
-                                                             : QStringLiteral("failed");
         qInfo().noquote() << "External payment push completed:"
                           << "source=" << source << "orderId=" << orderId << "terminalId=" << terminalId
-                          << "state=" << state << "networkError=" << result.networkError
+                          << "state=" << pushOutcomeState(result) << "networkError=" << result.networkError
                           << "apiError=" << result.message;
     });
     qInfo().noquote() << "External payment push queued:" << queued << "orderId=" << orderId;
@@ -514,4 +529,103 @@ bool NotificationPipeline::printRefundReceipt(const SettingsRecord& settings, qi
                       << "refundAmountCents=" << record.refundAmountCents << "refundMethod=" << record.refundMethod
                       << "printAccepted=" << accepted << "customerCopy=" << options.customerCopy;
     return accepted;
+}
+
+void NotificationPipeline::handleSubscriptionGroupBuyNotice(const QJsonArray& list)
+{
+    const QJsonObject first = list.isEmpty() ? QJsonObject() : list.first().toObject();
+    const qint64 useRecordId = readInt64(first, { "Id"_L1, "id"_L1, "UseRecordId"_L1, "useRecordId"_L1 });
+    const QString source = QStringLiteral("subscription");
+    sendExternalGroupBuyPush(useRecordId, list, source);
+    printGroupBuyReceipt(useRecordId, list, source);
+    qInfo().noquote() << "Transaction subscription group-buy notice:"
+                      << "count=" << readVerifiedCount(list) << "useRecordId=" << useRecordId;
+}
+
+void NotificationPipeline::handleCouponUsed(const QString& code, int count, qint64 useRecordId, bool unattended)
+{
+    GroupBuyController* groupBuy = m_deps.groupBuy;
+    const QJsonArray list = buildGroupBuyReceiptJson(groupBuy ? groupBuy->couponJson() : QString(),
+        groupBuy ? groupBuy->useResultJson() : QString(), code, count, useRecordId);
+    // The store platform pushes this verification too; its poller must find it handled, also after a restart.
+    const QString verifyNo = list.isEmpty() ? QString() : ZelEventReaders::readVerifyNo(list.first().toObject());
+    if (!verifyNo.isEmpty()) {
+        const QString key = QStringLiteral("verify:%1").arg(verifyNo);
+        if (m_deps.settings)
+            markPushKeyHandled(*m_stores.handledPushKeys, *m_deps.settings, key);
+        else
+            markKeyHandled(*m_stores.handledPushKeys, key);
+    }
+    const QString source = unattended ? QStringLiteral("local-unattended-coupon") : QStringLiteral("local-coupon");
+    sendExternalGroupBuyPush(useRecordId, list, source);
+    printGroupBuyReceipt(useRecordId, list, source);
+}
+
+bool NotificationPipeline::printGroupBuyReceipt(qint64 useRecordId, const QJsonArray& list, const QString& source)
+{
+    const SettingsRecord settings = loadSettings();
+    if (!settings.printGroupBuyEnabled()) {
+        qInfo().noquote() << "Group-buy receipt print skipped because group-buy printing is disabled:"
+                          << "source=" << source << "useRecordId=" << useRecordId;
+        return false;
+    }
+    if (source == u"local-unattended-coupon" && !settings.printUnattendedGroupBuyEnabled()) {
+        qInfo().noquote() << "Group-buy receipt print skipped because unattended group-buy printing is disabled:"
+                          << "source=" << source << "useRecordId=" << useRecordId;
+        return false;
+    }
+    if (list.isEmpty()) {
+        qInfo().noquote() << "Group-buy receipt print skipped because payload is empty:"
+                          << "source=" << source << "useRecordId=" << useRecordId;
+        return false;
+    }
+    const QString store = storeName();
+    GroupBuyReceiptData record = buildGroupBuyReceiptData(list, store);
+    if (record.orderIds.isEmpty() && useRecordId > 0)
+        record.orderIds.append(QString::number(useRecordId));
+    if (!markKeysHandled(*m_stores.printedGroupBuyKeys, record.orderIds)) {
+        qInfo().noquote() << "Group-buy receipt print skipped by dedup:"
+                          << "source=" << source << "useRecordId=" << useRecordId
+                          << "orderIds=" << record.orderIds.join(u',');
+        return false;
+    }
+    ReceiptOptions options = makeNotificationReceiptOptions(settings, store);
+    options.barcodeEnabled = settings.printGroupBuyBarcodeEnabled();
+    if (record.storeName.trimmed().isEmpty())
+        record.storeName = store;
+    const QString script = composeGroupBuyReceiptScript(record, options);
+    const bool accepted = submitReceiptPrintJob(printService(), settings, script, source, QString::number(useRecordId));
+    qInfo().noquote() << "Group-buy receipt print:"
+                      << "source=" << source << "useRecordId=" << useRecordId << "orderCount=" << record.orderIds.size()
+                      << "verifyCount=" << record.quantity << "printAccepted=" << accepted
+                      << "customerCopy=" << options.customerCopy << "orderQr=" << options.barcodeEnabled;
+    return accepted;
+}
+
+void NotificationPipeline::sendExternalGroupBuyPush(qint64 useRecordId, const QJsonArray& list, const QString& source)
+{
+    if (list.isEmpty()) {
+        qInfo().noquote() << "External group-buy push skipped because payload is empty:"
+                          << "source=" << source << "useRecordId=" << useRecordId;
+        return;
+    }
+    ExternalPushService* service = externalPushService();
+    if (!service) {
+        qInfo().noquote() << "External group-buy push unavailable:"
+                          << "source=" << source << "useRecordId=" << useRecordId;
+        return;
+    }
+    // Recorded before it is queued: a push the service refuses is not offered again.
+    if (!markOrderHandled(*m_stores.pushedGroupBuyRecords, useRecordId)) {
+        qInfo().noquote() << "External group-buy push skipped by dedup:"
+                          << "source=" << source << "useRecordId=" << useRecordId;
+        return;
+    }
+    const bool queued = service->enqueueGroupBuyNotice(list, [source, useRecordId](ApiResult result) {
+        qInfo().noquote() << "External group-buy push completed:"
+                          << "source=" << source << "useRecordId=" << useRecordId
+                          << "state=" << pushOutcomeState(result) << "networkError=" << result.networkError
+                          << "apiError=" << result.message;
+    });
+    qInfo().noquote() << "External group-buy push queued:" << queued << "useRecordId=" << useRecordId;
 }

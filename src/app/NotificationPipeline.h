@@ -6,6 +6,7 @@
 #include "push/HandledStores.h"
 #include "settings/SettingsRecord.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
 #include <QSet>
@@ -15,8 +16,10 @@
 #include <memory>
 
 class ExternalPushService;
+class GroupBuyController;
 class PaymentController;
 class PrintService;
+class QSettings;
 class SettingsController;
 class SettingsStore;
 class TransactionSubscriptionService;
@@ -26,8 +29,8 @@ ReceiptOptions makeReceiptOptions(const SettingsRecord& settings, const QString&
 // The pipeline's own receipts: always the merchant copy, the customer copy as configured.
 ReceiptOptions makeNotificationReceiptOptions(const SettingsRecord& settings, const QString& storeName);
 
-// Reacts to money arriving: payment and refund notices of the transaction subscription and
-// payments taken at this station. Decides what is spoken, printed and pushed, each once, marks
+// Reacts to money arriving: payment, refund and group-buy notices of the transaction subscription,
+// payments taken and coupons verified at this station. Decides what is spoken, printed and pushed, each once, marks
 // the payment waiting on the cashier screen, and keeps the subscription in step with the session.
 class NotificationPipeline : public QObject {
     Q_OBJECT
@@ -45,8 +48,12 @@ public:
         std::function<PrintService*()> printService; // fetched anew for every receipt
         std::function<ExternalPushService*()> externalPushService; // null while not configured
         std::function<ApiResult(qint64)> fetchTransaction; // blocking transaction detail
+        GroupBuyController* groupBuy = nullptr; // the coupon just verified here
+        QSettings* settings = nullptr; // where the handled store-platform push keys survive restarts
     };
 
+    // With the settings, the saved push keys join the stores here, before anything can mark one:
+    // a mark writes the whole list, and must not write it without them.
     NotificationPipeline(Dependencies dependencies, PipelineStores stores, QObject* parent = nullptr);
 
     const PipelineStores& stores() const { return m_stores; }
@@ -78,6 +85,13 @@ public:
     void printLocalSuccessReceipt(qint64 orderId, int amountCents, const QString& paymentMethod,
         const QString& storeName, const QString& terminalName, const ApiResult& detail);
     bool printRefundReceipt(qint64 orderId, const QJsonObject& order, const QJsonObject& refund, const QString& source);
+
+    // Group-buy coupons verified elsewhere (the subscription's list) or here (the controller's
+    // signal): each verification is pushed once and printed once.
+    void handleSubscriptionGroupBuyNotice(const QJsonArray& list);
+    void handleCouponUsed(const QString& code, int count, qint64 useRecordId, bool unattended);
+    bool printGroupBuyReceipt(qint64 useRecordId, const QJsonArray& list, const QString& source);
+    void sendExternalGroupBuyPush(qint64 useRecordId, const QJsonArray& list, const QString& source);
 
 private:
     // The receipt and the push that follow one local payment success share one detail fetch.

@@ -3,6 +3,7 @@
 #include "BackendServices.h"
 #include "BuildConfig.h"
 #include "DesktopWiring.h"
+#include "GroupBuyNoticeWiring.h"
 #include "HotkeyWiring.h"
 #include "NotificationPipeline.h"
 #include "OrderWiring.h"
@@ -296,7 +297,11 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     pipelineDependencies.externalPushService = [&services] { return services->externalPushService(); };
     pipelineDependencies.fetchTransaction
         = [&services](qint64 orderId) { return services->paymentRepository()->fetchTransaction(orderId); };
+    // The pipeline loads the saved store-platform push keys before its first mark.
+    pipelineDependencies.groupBuy = &groupBuyController;
+    pipelineDependencies.settings = &settings;
     NotificationPipeline notificationPipeline(std::move(pipelineDependencies), PipelineStores());
+    GroupBuyNoticeWiring groupBuyNoticeWiring(transactionSubscriptionService, groupBuyController, notificationPipeline);
 
     // Wiring: session resets, subscription sync, the 30 s terminal check and session recovery.
     SessionWiring sessionWiring(loginController, paymentController, fixedQrController, settingsController,

@@ -202,9 +202,7 @@ void GroupBuyController::resetGroupBuyState()
     m_queuedHistoryRequest.reset();
     m_historyLoading = false;
     m_historyRecords = QJsonArray();
-    if (m_missingHistoryLookupToken)
-        delete m_missingHistoryLookupToken.data();
-    m_missingHistoryLookupToken.clear();
+    cancelMissingHistoryStoreLookup();
     clearCoupon();
     setHistoryJson(u"[]"_s);
     setManageHistoryJson(u"[]"_s);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backend/ApiResult.h"
+#include "core/Clock.h"
 #include "core/ReceiptOptions.h"
 
 #include <QJsonArray>
@@ -11,10 +12,12 @@
 #include <QSet>
 #include <QString>
 #include <QVariantList>
+#include <QVariantMap>
 
 #include <optional>
 
 class GroupBuyRepository;
+class MissingHistoryDeadline;
 class PrintService;
 class QSettings;
 
@@ -97,12 +100,44 @@ public:
     Q_INVOKABLE bool fetchHistoryForShopsAsync(const QVariantList& shopIds, int timeType = 3,
         const QString& stime = QString(), const QString& etime = QString(), const QString& id = QString());
     Q_INVOKABLE bool fetchManageHistory(qlonglong shopId = 0);
+    // Asks the shops' verification histories again, one shop after the other within timeoutMs
+    // (at most a minute), for a record the page shows without its shop. Each shop's rows arrive as
+    // missingHistoryStoreLoaded; missingHistoryStoreFinished ends a lookup that was not cancelled.
+    Q_INVOKABLE bool fetchMissingHistoryStoreAsync(const QVariantList& shopIds, int timeType, const QString& stime,
+        const QString& etime, const QString& id, int timeoutMs);
+    Q_INVOKABLE void cancelMissingHistoryStoreLookup();
+
+    // Refund, revoke and the outside-refund mark of one verification record (a row of historyJson).
+    Q_INVOKABLE QString groupOrderStatusText(const QVariantMap& order) const;
+    Q_INVOKABLE QString groupRefundUnavailableReason(const QVariantMap& order) const;
+    Q_INVOKABLE double groupRefundableAmount(const QVariantMap& order) const;
+    Q_INVOKABLE QString validateGroupRefund(const QVariantMap& order, const QString& amount, const QString& desc) const;
+    Q_INVOKABLE bool refund(const QVariantMap& order, const QString& amount, const QString& desc);
+    Q_INVOKABLE bool revoke(qlonglong useRecordId);
+    Q_INVOKABLE bool revokeExternal(qlonglong useRecordId);
+    // Reprints one verification record: exactly one copy, the merchant copy unless only customer
+    // copies are enabled.
+    Q_INVOKABLE bool printOrderReceipt(const QVariant& order);
+    // Reprints one store-platform order (an object or its JSON text), one copy as above.
+    Q_INVOKABLE bool printZelOrderReceipt(const QVariant& order);
+    // The receipt of a store-platform retail payment, without printing: "" for copies 0 or less or
+    // an order without number, the customer copy for 1, merchant and customer copy for 2 or more.
+    QString zelRetailReceiptScript(const QJsonObject& payment, int copies) const;
+
+    // The xlsx exports of the verification records (recordsJson, else historyJson) and of the
+    // store-platform orders (recordsJson, else zelHistoryJson); lastExportPath changes only on success.
+    Q_INVOKABLE bool exportLoadedOrders(
+        const QString& destinationPath = QString(), const QString& recordsJson = QString());
+    Q_INVOKABLE bool exportZelOrders(
+        const QString& destinationPath = QString(), const QString& recordsJson = QString());
 
     // The start-up code hands these in whenever the print settings are applied.
     void setPrintService(PrintService* printService) { m_printService = printService; }
     PrintService* printService() const { return m_printService; }
     void setReceiptOptions(const ReceiptOptions& options) { m_receiptOptions = options; }
     const ReceiptOptions& receiptOptions() const { return m_receiptOptions; }
+    // Where the refund window and the missing-history budget read "now"; not owned. The system clock unless set.
+    void setClock(const Clock* clock) { m_clock = clock ? clock : &SystemClock::instance(); }
 
     // Run when the signed-in identity changes or the user signs out.
     void resetGroupBuyState();
@@ -155,6 +190,22 @@ private:
         QString m_key;
     };
 
+    // Clears refundBusy on every way out of refund.
+    class RefundBusyGuard {
+    public:
+        explicit RefundBusyGuard(bool& busy)
+            : m_busy(busy)
+        {
+            m_busy = true;
+        }
+        ~RefundBusyGuard() { m_busy = false; }
+        RefundBusyGuard(const RefundBusyGuard&) = delete;
+        RefundBusyGuard& operator=(const RefundBusyGuard&) = delete;
+
+    private:
+        bool& m_busy;
+    };
+
     friend class GroupBuyControllerTestAccess;
 
     void setCouponJson(const QString& value);
@@ -175,6 +226,7 @@ private:
     bool fetchZelTicket(const QString& ticketCode, qlonglong shopId, quint64 lookup);
     bool failUse(const QString& code, const QString& message);
     bool useZelTicket(const QString& code, const QString& ticketCode, int count, bool unattended);
+    bool finishRevoke(const ApiResult& result, const QString& fallback);
 
     void startInfoLoad(qlonglong shopId);
     void handleInfoAnswer(qint64 generation, qlonglong shopId, quint64 sessionStamp, const ApiResult& result);
@@ -182,6 +234,8 @@ private:
     void fetchNextHistoryShop();
     void handleHistoryAnswer(qint64 generation, quint64 sessionStamp, const ApiResult& result);
     void finishHistoryLoad(bool success, const ApiResult& result);
+    void fetchMissingHistoryStoreNext(const HistoryLoadRequest& request, int index,
+        const MissingHistoryDeadline& deadline, const QPointer<QObject>& token);
 
     // The store-platform half.
     void loadZelRememberedLogin();
@@ -193,6 +247,7 @@ private:
     QSettings* m_settings = nullptr;
     PrintService* m_printService = nullptr;
     ReceiptOptions m_receiptOptions;
+    const Clock* m_clock = &SystemClock::instance();
 
     QString m_couponJson;
     QString m_couponSummary;

@@ -444,7 +444,12 @@ quint32 XlsxWriter::crc32(const QByteArray& data)
     return ~crc;
 }
 
-QByteArray XlsxWriter::buildStoredZip(QList<ZipEntry>& entries)
+namespace {
+
+// Emits a stored ZIP of the entries piece by piece to the sink (a callable taking a QByteArray and
+// returning false to stop), so the archive can go to a file without first being assembled in
+// memory. Fills each entry's crc32 and localHeaderOffset; false when the sink stopped.
+template <typename Sink> bool emitStoredZip(QList<XlsxWriter::ZipEntry>& entries, Sink&& sink)
 {
     const QDateTime now = QDateTime::currentDateTime();
     const QDate date = now.date();
@@ -452,63 +457,79 @@ QByteArray XlsxWriter::buildStoredZip(QList<ZipEntry>& entries)
     const quint32 dosTime = quint32(time.hour() * 2048 + time.minute() * 32 + time.second() / 2);
     const quint32 dosDate = quint32((std::max(date.year(), 1980) - 1980) * 512 + date.month() * 32 + date.day());
 
+    quint32 offset = 0;
+    for (XlsxWriter::ZipEntry& entry : entries) {
+        const QByteArray name = entry.name.toUtf8();
+        entry.crc32 = XlsxWriter::crc32(entry.data);
+        entry.localHeaderOffset = offset;
+        QByteArray header;
+        header.reserve(30 + name.size());
+        header.append("PK\x03\x04", 4);
+        appendLe16(header, 20);
+        appendLe16(header, 0x0800);
+        appendLe16(header, 0);
+        appendLe16(header, dosTime);
+        appendLe16(header, dosDate);
+        appendLe32(header, entry.crc32);
+        appendLe32(header, quint32(entry.data.size()));
+        appendLe32(header, quint32(entry.data.size()));
+        appendLe16(header, quint32(name.size()));
+        appendLe16(header, 0);
+        header.append(name);
+        if (!sink(header) || !sink(entry.data))
+            return false;
+        offset += quint32(header.size() + entry.data.size());
+    }
+
+    const quint32 directoryOffset = offset;
+    QByteArray directory;
+    for (const XlsxWriter::ZipEntry& entry : entries) {
+        const QByteArray name = entry.name.toUtf8();
+        directory.append("PK\x01\x02", 4);
+        appendLe16(directory, 20);
+        appendLe16(directory, 20);
+        appendLe16(directory, 0x0800);
+        appendLe16(directory, 0);
+        appendLe16(directory, dosTime);
+        appendLe16(directory, dosDate);
+        appendLe32(directory, entry.crc32);
+        appendLe32(directory, quint32(entry.data.size()));
+        appendLe32(directory, quint32(entry.data.size()));
+        appendLe16(directory, quint32(name.size()));
+        appendLe16(directory, 0);
+        appendLe16(directory, 0);
+        appendLe16(directory, 0);
+        appendLe16(directory, 0);
+        appendLe32(directory, 0);
+        appendLe32(directory, entry.localHeaderOffset);
+        directory.append(name);
+    }
+    const quint32 directorySize = quint32(directory.size());
+
+    directory.append("PK\x05\x06", 4);
+    appendLe16(directory, 0);
+    appendLe16(directory, 0);
+    appendLe16(directory, quint32(entries.size()));
+    appendLe16(directory, quint32(entries.size()));
+    appendLe32(directory, directorySize);
+    appendLe32(directory, directoryOffset);
+    appendLe16(directory, 0);
+    return sink(directory);
+}
+
+} // namespace
+
+QByteArray XlsxWriter::buildStoredZip(QList<ZipEntry>& entries)
+{
     qsizetype total = 22;
     for (const ZipEntry& entry : entries)
         total += 30 + 46 + 2 * entry.name.toUtf8().size() + entry.data.size();
     QByteArray out;
     out.reserve(total);
-
-    for (ZipEntry& entry : entries) {
-        const QByteArray name = entry.name.toUtf8();
-        entry.crc32 = crc32(entry.data);
-        entry.localHeaderOffset = quint32(out.size());
-        out.append("PK\x03\x04", 4);
-        appendLe16(out, 20);
-        appendLe16(out, 0x0800);
-        appendLe16(out, 0);
-        appendLe16(out, dosTime);
-        appendLe16(out, dosDate);
-        appendLe32(out, entry.crc32);
-        appendLe32(out, quint32(entry.data.size()));
-        appendLe32(out, quint32(entry.data.size()));
-        appendLe16(out, quint32(name.size()));
-        appendLe16(out, 0);
-        out.append(name);
-        out.append(entry.data);
-    }
-
-    const quint32 directoryOffset = quint32(out.size());
-    for (const ZipEntry& entry : entries) {
-        const QByteArray name = entry.name.toUtf8();
-        out.append("PK\x01\x02", 4);
-        appendLe16(out, 20);
-        appendLe16(out, 20);
-        appendLe16(out, 0x0800);
-        appendLe16(out, 0);
-        appendLe16(out, dosTime);
-        appendLe16(out, dosDate);
-        appendLe32(out, entry.crc32);
-        appendLe32(out, quint32(entry.data.size()));
-        appendLe32(out, quint32(entry.data.size()));
-        appendLe16(out, quint32(name.size()));
-        appendLe16(out, 0);
-        appendLe16(out, 0);
-        appendLe16(out, 0);
-        appendLe16(out, 0);
-        appendLe32(out, 0);
-        appendLe32(out, entry.localHeaderOffset);
-        out.append(name);
-    }
-    const quint32 directorySize = quint32(out.size()) - directoryOffset;
-
-    out.append("PK\x05\x06", 4);
-    appendLe16(out, 0);
-    appendLe16(out, 0);
-    appendLe16(out, quint32(entries.size()));
-    appendLe16(out, quint32(entries.size()));
-    appendLe32(out, directorySize);
-    appendLe32(out, directoryOffset);
-    appendLe16(out, 0);
+    emitStoredZip(entries, [&out](const QByteArray& piece) {
+        out.append(piece);
+        return true;
+    });
     return out;
 }
 
@@ -538,13 +559,15 @@ bool XlsxWriter::write(const QString& path, const XlsxSheet& sheet, QString* err
         { QStringLiteral("xl/worksheets/sheet1.xml"), worksheetUtf8(sheet) },
     };
 
-    // Unbuffered: the archive goes to the file in one write, without a second copy in Qt's buffer.
+    // Unbuffered, and each part written from where it lies: the archive is never assembled in
+    // memory, which for a large sheet would be a second copy of its worksheet.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return fail(QStringLiteral("无法创建导出文件"));
-    const QByteArray archive = buildStoredZip(entries);
-    entries.clear(); // the parts are in the archive now
-    if (file.write(archive) != archive.size()) {
+    const bool written
+        = emitStoredZip(entries, [&file](const QByteArray& piece) { return file.write(piece) == piece.size(); });
+    entries.clear();
+    if (!written) {
         file.cancelWriting();
         return fail(QStringLiteral("写入导出文件失败"));
     }

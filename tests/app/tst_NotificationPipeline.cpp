@@ -1,8 +1,13 @@
 #include "../backend/BackendSession.h"
+#include "../groupbuy/ZelFixture.h"
+#include "GroupBuyNoticeWiring.h"
+#include "MessageCapture.h"
 #include "NotificationPipeline.h"
 #include "RecordingPrintService.h"
+#include "backend/AuthenticatedHttpClient.h"
 #include "backend/QtHttpClient.h"
 #include "backend/TransactionRepository.h"
+#include "groupbuy/GroupBuyController.h"
 #include "payment/PaymentController.h"
 #include "push/ExternalPushService.h"
 #include "push/PayloadReaders.h"
@@ -22,11 +27,43 @@
 
 using namespace Qt::StringLiterals;
 
+// Signs the controller in to the store platform, as the store-platform sign-in screen does.
+class GroupBuyControllerTestAccess {
+public:
+    static void signIn(GroupBuyController& c, const QString& account, const QString& password, const QString& store)
+    {
+        c.m_zelAuthenticated = true;
+        c.m_zelAccount = account;
+        c.m_zelPassword = password;
+        c.m_zelStoreId = store;
+    }
+};
+
 namespace {
 
 const QByteArray pushSecret = "merchant-secret";
 const QString pushPath = u"/hooks/api/external/payment-notice"_s;
 const QString barcodeRoute = u"/api/transaction/barcode"_s;
+const QString groupBuyPushPath = u"/hooks/api/external/groupbuy-notice"_s;
+const QString ticketQuery = u"api/open/v1/verify/query"_s;
+const QString ticketConfirm = u"api/open/v1/verify/confirm"_s;
+
+bool signedWithPushSecret(const RecordedRequest& push)
+{
+    const QByteArray signedBytes = push.header("X-LM-Timestamp") + '\n' + push.header("X-LM-Nonce") + '\n' + push.body;
+    return push.header("X-LM-Signature")
+        == QMessageAuthenticationCode::hash(signedBytes, pushSecret, QCryptographicHash::Sha256).toHex();
+}
+
+// A group-buy notice as the push link delivers it: one coupon verified at another station.
+QString groupBuyFrame(const QString& requestId)
+{
+    const QJsonObject coupon { { u"Id"_s, 5001 }, { u"OrderId"_s, u"MT-5001"_s },
+        { u"DealTitle"_s, u"下午茶双人套餐"_s }, { u"TypeStr"_s, u"美团"_s }, { u"Count"_s, 1 }, { u"Amount"_s, 30 } };
+    const QJsonObject frame { { u"_type"_s, u"gdpkNotify"_s }, { u"_requestId"_s, requestId },
+        { u"list"_s, QJsonArray { coupon } } };
+    return QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact));
+}
 
 QJsonObject paidNotice(qint64 orderId, qint64 terminalId, int amountCents, const QString& payType = QString())
 {
@@ -54,6 +91,12 @@ class tst_NotificationPipeline : public QObject {
     std::unique_ptr<TransactionSubscriptionService> m_subscription;
     std::unique_ptr<RecordingPrintService> m_printerOwner;
     std::unique_ptr<NotificationPipeline> m_pipeline;
+    // The group-buy side: a store platform on a real socket and its organisation settings file.
+    std::unique_ptr<ZelFixture> m_zel;
+    std::unique_ptr<AuthenticatedHttpClient> m_authenticatedClient;
+    std::unique_ptr<GroupBuyRepository> m_groupBuyRepository;
+    std::unique_ptr<GroupBuyController> m_groupBuy;
+    std::unique_ptr<GroupBuyNoticeWiring> m_groupBuyWiring;
     QStringList m_spoken;
     bool m_authenticated = true;
     bool m_pushConfigured = true;
@@ -85,7 +128,11 @@ class tst_NotificationPipeline : public QObject {
         deps.printService = [this] { return m_printerOwner.get(); };
         deps.externalPushService = [this] { return m_pushConfigured ? m_push.get() : nullptr; };
         deps.fetchTransaction = [this](qint64 orderId) { return m_repository->fetchTransaction(orderId); };
+        deps.groupBuy = m_groupBuy.get();
+        deps.settings = m_zel->settings.get();
+        m_groupBuyWiring.reset();
         m_pipeline = std::make_unique<NotificationPipeline>(std::move(deps), PipelineStores());
+        m_groupBuyWiring = std::make_unique<GroupBuyNoticeWiring>(*m_subscription, *m_groupBuy, *m_pipeline);
         m_pipeline->setFollowUpDelayMs(10);
         connect(m_payment.get(), &PaymentController::paymentSucceeded, m_pipeline.get(),
             [this](qlonglong orderId, int amountCents, const QString& method) {
@@ -144,6 +191,61 @@ class tst_NotificationPipeline : public QObject {
 
     RecordingPrintService& m_printer() { return *m_printerOwner; }
 
+    void saveGroupBuyPrinting(bool unattendedPrinting)
+    {
+        SettingsValues values = m_store->load(defaultSettings()).values();
+        values.printGroupBuyEnabled = true;
+        values.printUnattendedGroupBuyEnabled = unattendedPrinting;
+        QVERIFY(m_store->save(normalizeSettings(values)));
+    }
+
+    // The group-buy controller over the payment backend and the store platform, signed in to the
+    // store platform, with the organisation settings read from their file.
+    void buildGroupBuy()
+    {
+        m_groupBuy.reset();
+        m_groupBuyRepository.reset();
+        m_zel->settings = std::make_unique<QSettings>(m_zel->settingsPath(), QSettings::IniFormat);
+        m_groupBuyRepository = std::make_unique<GroupBuyRepository>(
+            m_authenticatedClient.get(), m_zel->settings.get(), nullptr, m_zel->options());
+        m_groupBuy = std::make_unique<GroupBuyController>(m_groupBuyRepository.get(), m_zel->settings.get());
+        GroupBuyControllerTestAccess::signIn(*m_groupBuy, u"alice"_s, u"pw"_s, u"s-1"_s);
+    }
+
+    // The station quits and starts again: new controller, pipeline and stores over the same files.
+    void restart()
+    {
+        m_groupBuyWiring.reset();
+        m_pipeline.reset();
+        m_zel->settings->sync();
+        buildGroupBuy();
+        build();
+    }
+
+    // A store-platform ticket looked up and verified at this station; the platform names the
+    // verification by its record id and verification number.
+    void verifyTicket(const QString& code, qint64 recordId, const QString& verifyNo, bool unattended)
+    {
+        m_zel->platform.setOpenRoute("GET", ticketQuery,
+            FakeReply::json(
+                FakeStorePlatform::ok(QJsonArray { QJsonObject { { u"id"_s, u"o-1"_s }, { u"availableQuantity"_s, 2 },
+                    { u"productName"_s, u"双人餐"_s }, { u"orderAmount"_s, u"88.00"_s } } })));
+        m_zel->platform.setOpenRoute("POST", ticketConfirm,
+            FakeReply::json(FakeStorePlatform::ok(QJsonObject { { u"id"_s, recordId }, { u"verifyNo"_s, verifyNo } })));
+        QVERIFY(m_groupBuy->fetchDetail(code, 5, 3));
+        QVERIFY2(m_groupBuy->useCoupon(code, 1, 5, 3, QString(), unattended), qPrintable(m_groupBuy->errorMessage()));
+    }
+
+    QStringList savedPushKeys()
+    {
+        m_zel->settings->sync();
+        return QSettings(m_zel->settingsPath(), QSettings::IniFormat)
+            .value(QLatin1String(handledPushKeysSettingsKey))
+            .toStringList();
+    }
+
+    QList<RecordedRequest> groupBuyPushes() const { return m_session->backend.requestsTo(groupBuyPushPath); }
+
     QList<RecordedRequest> pushes() const { return m_session->backend.requestsTo(pushPath); }
 
 private slots:
@@ -167,12 +269,23 @@ private slots:
         m_spoken.clear();
         m_authenticated = true;
         m_pushConfigured = true;
+        m_session->backend.setJsonRoute("POST", groupBuyPushPath, BackendSession::ok());
+        m_zel = std::make_unique<ZelFixture>();
+        QVERIFY(m_zel->isValid());
+        m_authenticatedClient
+            = std::make_unique<AuthenticatedHttpClient>(m_session->client.get(), m_session->tokens.get());
+        buildGroupBuy();
         build();
     }
 
     void cleanup()
     {
+        m_groupBuyWiring.reset();
         m_pipeline.reset();
+        m_groupBuy.reset();
+        m_groupBuyRepository.reset();
+        m_authenticatedClient.reset();
+        m_zel.reset();
         m_subscription.reset();
         m_push.reset();
         m_pushClient.reset();
@@ -199,10 +312,7 @@ private slots:
         // The push body is the notice, signed with the merchant's secret.
         const RecordedRequest push = pushes().first();
         QVERIFY2(push.body.contains("7001"), push.body.constData());
-        const QByteArray signedBytes
-            = push.header("X-LM-Timestamp") + '\n' + push.header("X-LM-Nonce") + '\n' + push.body;
-        QCOMPARE(push.header("X-LM-Signature"),
-            QMessageAuthenticationCode::hash(signedBytes, pushSecret, QCryptographicHash::Sha256).toHex());
+        QVERIFY(signedWithPushSecret(push));
     }
 
     void speechTextNamesTheMethod_data()
@@ -475,11 +585,27 @@ private slots:
     void pushNotConfiguredStillSpeaksAndPrints()
     {
         m_pushConfigured = false;
+        saveGroupBuyPrinting(false);
+        MessageCapture capture;
         m_pipeline->handleSubscriptionPaymentNotice(paidNotice(7007, 9, 100));
+        m_pipeline->handleSubscriptionGroupBuyNotice(QJsonArray { QJsonObject { { u"Id"_s, 5007 } } });
         QCOMPARE(m_spoken.size(), 1);
-        QCOMPARE(m_printer().printCount(), 1);
+        QCOMPARE(m_printer().printCount(), 2);
+        QCOMPARE(capture.starting(u"External group-buy push unavailable:"_s).size(), 1);
         QTest::qWait(100);
         QVERIFY(pushes().isEmpty());
+        QVERIFY(groupBuyPushes().isEmpty());
+    }
+
+    // Without an order id or a use-record id nothing tells two verifications apart: both count.
+    void groupBuyNoticeWithoutIdsIsNeverDeduplicated()
+    {
+        saveGroupBuyPrinting(false);
+        const QJsonArray list { QJsonObject { { u"DealTitle"_s, u"单人餐"_s }, { u"Amount"_s, 18 } } };
+        m_pipeline->handleSubscriptionGroupBuyNotice(list);
+        m_pipeline->handleSubscriptionGroupBuyNotice(list);
+        QCOMPARE(m_printer().printCount(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(groupBuyPushes().size(), 2, 5000);
     }
 
     void syncFollowsSessionAndTerminals()
@@ -504,6 +630,96 @@ private slots:
         m_authenticated = false;
         m_pipeline->syncTransactionSubscription();
         QVERIFY(!m_subscription->isRunning());
+    }
+
+    void ticketVerifiedHere_data()
+    {
+        QTest::addColumn<bool>("unattended");
+        QTest::addColumn<bool>("unattendedPrinting");
+        QTest::addColumn<bool>("printed");
+        QTest::newRow("at the counter") << false << false << true;
+        QTest::newRow("unattended, unattended printing off") << true << false << false;
+        QTest::newRow("unattended, unattended printing on") << true << true << true;
+    }
+
+    // Pushed once, signed, whatever the printing; its verification number is remembered on disk
+    // so the store platform's own push of it is not announced again.
+    void ticketVerifiedHere()
+    {
+        QFETCH(bool, unattended);
+        QFETCH(bool, unattendedPrinting);
+        QFETCH(bool, printed);
+        saveGroupBuyPrinting(unattendedPrinting);
+        MessageCapture capture;
+
+        verifyTicket(u"818AAAABBBBCCCC"_s, 41, u"V41"_s, unattended);
+
+        QCOMPARE(savedPushKeys(), QStringList { u"verify:V41"_s });
+        QVERIFY(m_pipeline->stores().handledPushKeys->contains(u"verify:V41"_s));
+        QCOMPARE(m_printer().printCount(), printed ? 1 : 0);
+        if (printed) {
+            QVERIFY(m_printer().scripts().first().contains(u"双人餐"_s));
+        } else {
+            QVERIFY(
+                !capture
+                     .starting(u"Group-buy receipt print skipped because unattended group-buy printing is disabled:"_s)
+                     .isEmpty());
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(groupBuyPushes().size(), 1, 5000);
+        const RecordedRequest push = groupBuyPushes().first();
+        QVERIFY(signedWithPushSecret(push));
+        const QJsonObject body = QJsonDocument::fromJson(push.body).object();
+        QCOMPARE(body.value(u"verifyNo"_s).toString(), u"V41"_s);
+        QCOMPARE(body.value(u"dedupKey"_s).toString(), u"verify:V41"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(!capture.starting(u"External group-buy push completed:"_s).isEmpty(), 5000);
+        QVERIFY2(capture.starting(u"External group-buy push completed:"_s).first().contains(u"state= success"_s),
+            qPrintable(capture.starting(u"External group-buy push completed:"_s).first()));
+        QTest::qWait(100);
+        QCOMPARE(groupBuyPushes().size(), 1);
+        QCOMPARE(m_printer().printCount(), printed ? 1 : 0);
+    }
+
+    void groupBuyNoticePushedTwiceIsHandledOnce()
+    {
+        saveGroupBuyPrinting(false);
+        QStringList types;
+        connectPushLink(types);
+        FakeBackend& backend = m_session->backend;
+        MessageCapture capture;
+
+        QCOMPARE(backend.pushText(groupBuyFrame(u"g1"_s)), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(groupBuyPushes().size(), 1, 5000);
+        QCOMPARE(m_printer().printCount(), 1);
+        QVERIFY(m_printer().scripts().first().contains(u"下午茶双人套餐"_s));
+        QVERIFY(signedWithPushSecret(groupBuyPushes().first()));
+        QCOMPARE(
+            QJsonDocument::fromJson(groupBuyPushes().first().body).object().value(u"orderNo"_s).toString(), u"5001"_s);
+
+        QCOMPARE(backend.pushText(groupBuyFrame(u"g2"_s)), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(types.count(u"gdpkNotify"_s), 2, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!capture.starting(u"Group-buy receipt print skipped by dedup:"_s).isEmpty(), 5000);
+        QCOMPARE(capture.starting(u"External group-buy push skipped by dedup:"_s),
+            QStringList { u"External group-buy push skipped by dedup: source= subscription useRecordId= 5001"_s });
+        QVERIFY2(capture.starting(u"Group-buy receipt print skipped by dedup:"_s).first().contains(u"MT-5001"_s),
+            qPrintable(capture.starting(u"Group-buy receipt print skipped by dedup:"_s).first()));
+        QTest::qWait(100);
+        QCOMPARE(groupBuyPushes().size(), 1);
+        QCOMPARE(m_printer().printCount(), 1);
+        m_subscription->stopSubscription();
+    }
+
+    // Marking a key writes the whole list: a restart that did not read the saved one back first
+    // would overwrite it with the new key alone.
+    void savedPushKeysSurviveARestart()
+    {
+        saveGroupBuyPrinting(false);
+        verifyTicket(u"818AAAABBBBCCCC"_s, 41, u"V41"_s, false);
+        QCOMPARE(savedPushKeys(), QStringList { u"verify:V41"_s });
+
+        restart();
+        QVERIFY(m_pipeline->stores().handledPushKeys->contains(u"verify:V41"_s));
+        verifyTicket(u"818DDDDEEEEFFFF"_s, 42, u"V42"_s, false);
+        QCOMPARE(savedPushKeys(), (QStringList { u"verify:V41"_s, u"verify:V42"_s }));
     }
 };
 

@@ -1,4 +1,5 @@
 #include "FakeBackend.h"
+#include "FakeClock.h"
 #include "FakeDataProtection.h"
 #include "MessageCapture.h"
 #include "ZelFixture.h"
@@ -529,6 +530,144 @@ private slots:
         QCOMPARE(s.zel.platform.requestsTo(u"api/open/v1/orders"_s).size(), 3);
         QCOMPARE(loading.count(), 4);
         QCOMPARE(Access::zelHistoryJson(s.c()), u"[{\"id\":1}]"_s);
+    }
+
+    void refundSubmitsOnceWhileTheFirstWaits()
+    {
+        Station s;
+        QVERIFY(s.started);
+        FakeClock clock(QDateTime(QDate(2026, 6, 30), QTime(12, 0)));
+        s.c().setClock(&clock);
+        const QVariantMap record { { u"Id"_s, 5 }, { u"Status"_s, 0 }, { u"UseTime"_s, u"2026-06-20 09:30:00"_s },
+            { u"PayAmount"_s, 30 } };
+        bool secondResult = true;
+        QString secondMessage;
+        int posts = 0;
+        s.backend.setDeferredHandler(
+            "POST", u"/api/gdpk/refund"_s, [&](const RecordedRequest&, FakeBackend::Responder respond) {
+                if (++posts == 1) {
+                    // The page submits again while the first refund waits for its answer.
+                    secondResult = s.c().refund(record, u"12.5"_s, u"again"_s);
+                    secondMessage = s.c().errorMessage();
+                }
+                QTimer::singleShot(0, [respond] {
+                    respond(FakeReply::json(ok(QJsonObject { { u"refundId"_s, 9 } })));
+                });
+            });
+        MessageCapture capture;
+
+        QVERIFY(s.c().refund(record, u" 12.5 "_s, u"  顾客退券 "_s));
+
+        QVERIFY(!secondResult);
+        QCOMPARE(secondMessage, u"团购退款正在提交，请勿重复操作"_s);
+        const QList<RecordedRequest> sent = s.requestsTo(u"gdpk/refund"_s);
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(
+            sent.at(0).json(), (QJsonObject { { u"id"_s, 5 }, { u"amount"_s, 12.5 }, { u"desc"_s, u"顾客退券"_s } }));
+        QCOMPARE(s.c().errorMessage(), QString());
+        QCOMPARE(jsonObject(s.c().actionResultJson()), (QJsonObject { { u"refundId"_s, 9 } }));
+        QVERIFY(capture.all().contains(u"Group-buy refund submitting: recordId=5 amountYuan=\"12.5\""_s));
+        QVERIFY(capture.all().contains(u"Group-buy refund request succeeded: recordId=5"_s));
+
+        // The busy flag is gone once the first refund returns.
+        QVERIFY(s.c().refund(record, u"1"_s, u"r"_s));
+        QCOMPARE(s.requestsTo(u"gdpk/refund"_s).size(), 2);
+    }
+
+    void refusedOrFailedRefund_data()
+    {
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QJsonObject>("reply");
+        QTest::addColumn<int>("posts");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("form refused") << u"30.01"_s << QJsonObject() << 0 << u"退款金额不能超过可退金额 30.00 元"_s;
+        QTest::newRow("server message") << u"10"_s
+                                        << QJsonObject { { u"code"_s, 1 }, { u"message"_s, u"超过退款期限"_s } } << 1
+                                        << u"超过退款期限"_s;
+        QTest::newRow("no message") << u"10"_s << QJsonObject { { u"code"_s, 1 }, { u"message"_s, u""_s } } << 1
+                                    << u"团购退款失败，请刷新订单确认退款状态"_s;
+    }
+    void refusedOrFailedRefund()
+    {
+        QFETCH(QString, amount);
+        QFETCH(QJsonObject, reply);
+        QFETCH(int, posts);
+        QFETCH(QString, message);
+        Station s;
+        QVERIFY(s.started);
+        FakeClock clock(QDateTime(QDate(2026, 6, 30), QTime(12, 0)));
+        s.c().setClock(&clock);
+        s.backend.setJsonRoute("POST", u"/api/gdpk/refund"_s, reply);
+        const QVariantMap record { { u"Id"_s, u"77"_s }, { u"Status"_s, 0 }, { u"UseTime"_s, u"2026-06-20 09:30:00"_s },
+            { u"PayAmount"_s, 30 } };
+        MessageCapture capture;
+
+        QVERIFY(!s.c().refund(record, amount, u"r"_s));
+
+        QCOMPARE(s.c().errorMessage(), message);
+        QCOMPARE(s.requestsTo(u"gdpk/refund"_s).size(), posts);
+        QCOMPARE(s.c().actionResultJson(), QString());
+        if (posts > 0)
+            QVERIFY(capture.all().contains(u"Group-buy refund failed: recordId=77 error="_s + message));
+    }
+
+    void refundWindowFollowsTheClock()
+    {
+        Station s;
+        QVERIFY(s.started);
+        FakeClock clock(QDateTime(QDate(2026, 6, 20), QTime(9, 30)));
+        s.c().setClock(&clock);
+        const QVariantMap record { { u"Id"_s, 5 }, { u"Status"_s, 0 }, { u"UseTime"_s, u"2026-06-20 09:30:00"_s },
+            { u"PayAmount"_s, 30 } };
+        QCOMPARE(s.c().groupRefundUnavailableReason(record), QString());
+        clock.advanceMs(2592000000LL + 1);
+        QCOMPARE(s.c().groupRefundUnavailableReason(record), u"仅核销后30天内的团购订单可以退款"_s);
+        QCOMPARE(s.c().validateGroupRefund(record, u"1"_s, u"r"_s), u"仅核销后30天内的团购订单可以退款"_s);
+        QCOMPARE(s.c().groupRefundableAmount(record), 30.0);
+        QCOMPARE(s.c().groupOrderStatusText(record), u"正常"_s);
+    }
+
+    void revokeActions_data()
+    {
+        QTest::addColumn<bool>("external");
+        QTest::addColumn<qlonglong>("id");
+        QTest::addColumn<QJsonObject>("reply");
+        QTest::addColumn<bool>("sent");
+        QTest::addColumn<QString>("message");
+        const QJsonObject fine = ok(QJsonObject { { u"done"_s, true } });
+        const QJsonObject failed { { u"code"_s, 2 }, { u"message"_s, u""_s } };
+        QTest::newRow("revoke 0") << false << 0LL << fine << false << u"核销记录号无效"_s;
+        QTest::newRow("outside mark -1") << true << -1LL << fine << false << u"核销记录号无效"_s;
+        QTest::newRow("revoke 2^53") << false << 9007199254740992LL << fine << false << u"核销记录号无效"_s;
+        QTest::newRow("outside mark 2^53") << true << 9007199254740992LL << fine << false << u"核销记录号无效"_s;
+        QTest::newRow("revoke 2^53-1") << false << 9007199254740991LL << fine << true << QString();
+        QTest::newRow("outside mark 7") << true << 7LL << fine << true << QString();
+        QTest::newRow("revoke refused") << false << 7LL << failed << true << u"团购券撤销失败"_s;
+        QTest::newRow("outside mark refused") << true << 7LL << failed << true << u"团购外部退款标记失败"_s;
+    }
+    void revokeActions()
+    {
+        QFETCH(bool, external);
+        QFETCH(qlonglong, id);
+        QFETCH(QJsonObject, reply);
+        QFETCH(bool, sent);
+        QFETCH(QString, message);
+        Station s;
+        QVERIFY(s.started);
+        const QString path = external ? u"gdpk/revoke-ext"_s : u"gdpk/revoke"_s;
+        s.backend.setJsonRoute("POST", u"/api/"_s + path, reply);
+
+        const bool result = external ? s.c().revokeExternal(id) : s.c().revoke(id);
+
+        QCOMPARE(result, message.isEmpty());
+        QCOMPARE(s.c().errorMessage(), message);
+        QVERIFY(s.backend.requests().isEmpty() != sent);
+        if (sent) {
+            const QList<RecordedRequest> requests = s.requestsTo(path);
+            QCOMPARE(requests.size(), 1);
+            QCOMPARE(requests.at(0).json(), (QJsonObject { { u"id"_s, id } }));
+        }
+        QCOMPARE(s.c().actionResultJson().isEmpty(), !message.isEmpty() || !sent);
     }
 
     void printConfigurationIsTheControllersOwnCopy()

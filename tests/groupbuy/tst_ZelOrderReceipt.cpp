@@ -1,0 +1,217 @@
+#include "RecordingPrintService.h"
+#include "groupbuy/GroupBuyController.h"
+#include "groupbuy/ZelOrderReceipt.h"
+#include "printing/ReceiptComposer.h"
+
+#include <QJsonDocument>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QJsonObject object(const QString& json)
+{
+    return QJsonDocument::fromJson(json.toUtf8()).object();
+}
+
+// A retail payment whose order has no till number, provider or store of its own.
+const QString retailPayment = uR"({"order": {"orderNo": "Z7", "paidAmount": 12,
+    "items": [{"productName": "咖啡", "quantity": 2, "price": 6}]},
+    "payment": {"orderNo": "P1", "provider": "微信", "paidAtText": "2026-12-13 10:00"},
+    "operatorAccount": "cashier01"})"_s;
+
+struct Station {
+    QTemporaryDir dir;
+    QSettings settings { dir.filePath(u"settings.ini"_s), QSettings::IniFormat };
+    GroupBuyController controller { nullptr, &settings };
+    RecordingPrintService printer;
+
+    explicit Station(bool merchantCopy = false, bool customerCopy = false)
+    {
+        ReceiptOptions options;
+        options.merchantName = u"收银一号店"_s;
+        options.merchantCopy = merchantCopy;
+        options.customerCopy = customerCopy;
+        options.footer = u"请签名确认"_s;
+        options.signatureLineEnabled = true;
+        controller.setReceiptOptions(options);
+        controller.setPrintService(&printer);
+    }
+};
+
+QString copies(const ZelOrderReceiptData& data, ReceiptOptions options, bool merchant, bool customer)
+{
+    options.merchantCopy = merchant;
+    options.customerCopy = customer;
+    options.forcePrint = true;
+    return ReceiptComposer::composeZelOrderReceiptScript(data, options);
+}
+
+} // namespace
+
+class tst_ZelOrderReceipt : public QObject {
+    Q_OBJECT
+
+private slots:
+    void lines_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("quantity");
+        QTest::addColumn<int>("amount");
+        QTest::newRow("price times quantity")
+            << uR"({"id": 1, "items": [{"productName": "A", "quantity": 2, "price": 3.5}]})"_s << u"A"_s << 2 << 700;
+        QTest::newRow("line total wins") << uR"({"id": 1, "items": [{"productName": "A", "quantity": 2,
+            "price": 3.5, "totalAmount": 6.5}]})"_s
+                                         << u"A"_s << 2 << 650;
+        QTest::newRow("quantity 0 counts 1")
+            << uR"({"id": 1, "items": [{"productName": "A", "quantity": 0, "priceCents": 99}]})"_s << u"A"_s << 1 << 99;
+        QTest::newRow("quantity 2.9 counts 2")
+            << uR"({"id": 1, "items": [{"productName": "A", "specName": "L", "quantity": 2.9, "price": 1}]})"_s
+            << u"A（L）"_s << 2 << 200;
+        QTest::newRow("summary line without items")
+            << uR"({"id": 1, "itemSummaryText": "套餐", "quantity": 3, "paidAmount": 20})"_s << u"套餐"_s << 3 << 2000;
+    }
+    void lines()
+    {
+        QFETCH(QString, json);
+        QFETCH(QString, name);
+        QFETCH(int, quantity);
+        QFETCH(int, amount);
+        const ZelOrderReceiptData data = buildZelOrderReceipt(object(json));
+        QCOMPARE(data.items.size(), 1);
+        QCOMPARE(data.items.constFirst().name, name);
+        QCOMPARE(data.items.constFirst().quantity, quantity);
+        QCOMPARE(data.items.constFirst().amountCents, amount);
+    }
+
+    void orderFields()
+    {
+        const ZelOrderReceiptData data = buildZelOrderReceipt(object(uR"({"id": 123456789012345678,
+            "paidAmount": 20, "discountAmount": 5, "PayOrderNo": "T9", "thirdPartyOrderNo": "W1",
+            "payTypeText": "支付宝", "purchaseStoreName": "二号店", "CreatedAtText": "昨天",
+            "latestVerifyOperatorAccount": "op"})"_s));
+        QCOMPARE(data.orderNo, u"123456789012345678"_s);
+        QCOMPARE(data.originalAmountCents, 2500); // paid plus discount when no original amount is given
+        QCOMPARE(data.discountAmountCents, 500);
+        QCOMPARE(data.paidAmountCents, 2000);
+        QCOMPARE(data.tillmoroOrderNo, u"T9"_s);
+        QCOMPARE(data.thirdPartyOrderNo, u"W1"_s);
+        QCOMPARE(data.paymentMethod, u"支付宝"_s);
+        QCOMPARE(data.storeName, u"二号店"_s);
+        QCOMPARE(data.paidAtText, u"昨天"_s);
+        QCOMPARE(data.cashier, u"op"_s);
+    }
+
+    void retailOrder()
+    {
+        const QJsonObject order = buildZelRetailReceipt(object(retailPayment));
+        QCOMPARE(order.value(u"payOrderNo"_s).toString(), u"P1"_s);
+        QCOMPARE(order.value(u"paymentMethod"_s).toString(), u"微信"_s);
+        QCOMPARE(order.value(u"paidAtText"_s).toString(), u"2026-12-13 10:00"_s);
+        QCOMPARE(order.value(u"cashierAccount"_s).toString(), u"cashier01"_s);
+        // The order's own provider stays.
+        const QJsonObject own = buildZelRetailReceipt(
+            object(uR"({"order": {"orderNo": "Z7", "paymentMethod": "会员余额"}, "payment": {"provider": "微信"}})"_s));
+        QCOMPARE(own.value(u"paymentMethod"_s).toString(), u"会员余额"_s);
+    }
+
+    void retailScript_data()
+    {
+        QTest::addColumn<int>("copyCount");
+        QTest::addColumn<bool>("merchant");
+        QTest::addColumn<bool>("customer");
+        QTest::newRow("0: nothing") << 0 << false << false;
+        QTest::newRow("1: customer copy") << 1 << false << true;
+        QTest::newRow("3: merchant and customer") << 3 << true << true;
+    }
+    void retailScript()
+    {
+        QFETCH(int, copyCount);
+        QFETCH(bool, merchant);
+        QFETCH(bool, customer);
+        Station station;
+        const QString script = station.controller.zelRetailReceiptScript(object(retailPayment), copyCount);
+        QCOMPARE(station.printer.printCount(), 0);
+        if (!customer) {
+            QCOMPARE(script, QString());
+            return;
+        }
+        ZelOrderReceiptData data = buildZelOrderReceipt(buildZelRetailReceipt(object(retailPayment)));
+        data.storeName = u"收银一号店"_s; // the order names no store
+        QCOMPARE(script, copies(data, station.controller.receiptOptions(), merchant, customer));
+        QCOMPARE(script.count(u"__sleep 3"_s), merchant ? 1 : 0);
+        for (const QString& text : { u"P1"_s, u"微信"_s, u"收银一号店"_s, u"12.00"_s })
+            QVERIFY2(script.contains(text), qPrintable(script));
+        QVERIFY(station.controller.errorMessage().isEmpty());
+    }
+
+    void retailScriptWithoutOrderNumber()
+    {
+        Station station;
+        const QJsonObject payment
+            = object(uR"({"order": {"paidAmount": 3}, "payment": {"payOrderNo": "P1", "provider": "微信"}})"_s);
+        QCOMPARE(station.controller.zelRetailReceiptScript(payment, 2), QString());
+    }
+
+    // A reprint is one copy, chosen as for group-buy reprints.
+    void reprintIsOneCopy_data()
+    {
+        QTest::addColumn<bool>("merchant");
+        QTest::addColumn<bool>("customer");
+        QTest::addColumn<bool>("customerCopyPrinted");
+        QTest::newRow("both enabled") << true << true << false;
+        QTest::newRow("none enabled") << false << false << false;
+        QTest::newRow("customer only") << false << true << true;
+    }
+    void reprintIsOneCopy()
+    {
+        QFETCH(bool, merchant);
+        QFETCH(bool, customer);
+        QFETCH(bool, customerCopyPrinted);
+        Station station(merchant, customer);
+        const QString order = uR"({"id": "Z9", "paidAmount": 5})"_s;
+        QVERIFY(station.controller.printZelOrderReceipt(order)); // JSON text, as the detail hands it over
+        QVERIFY(station.controller.printZelOrderReceipt(object(order).toVariantMap()));
+        QCOMPARE(station.printer.printCount(), 2);
+        const QString expected = copies(buildZelOrderReceipt(object(order)), station.controller.receiptOptions(),
+            !customerCopyPrinted, customerCopyPrinted);
+        QCOMPARE(station.printer.scripts(), (QStringList { expected, expected }));
+        QCOMPARE(station.controller.receiptOptions().customerCopy, customer);
+    }
+
+    void refusedReprints_data()
+    {
+        QTest::addColumn<bool>("withPrinter");
+        QTest::addColumn<bool>("accept");
+        QTest::addColumn<QVariant>("order");
+        QTest::addColumn<QString>("message");
+        const QVariant good(u"{\"orderNo\": \"Z1\"}"_s);
+        QTest::newRow("no print service") << false << true << good << u"打印服务不可用"_s;
+        QTest::newRow("array text") << true << true << QVariant(u"[{\"orderNo\": \"Z1\"}]"_s)
+                                    << u"Zelmart订单数据无效"_s;
+        QTest::newRow("malformed text") << true << true << QVariant(u"{orderNo"_s) << u"Zelmart订单数据无效"_s;
+        QTest::newRow("empty object") << true << true << QVariant(QVariantMap()) << u"Zelmart订单数据无效"_s;
+        QTest::newRow("no number") << true << true << QVariant(u"{\"paidAmount\": 3}"_s) << u"无法识别Zelmart订单号"_s;
+        QTest::newRow("printer refuses") << true << false << good << u"Zelmart小票打印失败"_s;
+    }
+    void refusedReprints()
+    {
+        QFETCH(bool, withPrinter);
+        QFETCH(bool, accept);
+        QFETCH(QVariant, order);
+        QFETCH(QString, message);
+        Station station;
+        station.printer.setAccept(accept);
+        if (!withPrinter)
+            station.controller.setPrintService(nullptr);
+        QVERIFY(!station.controller.printZelOrderReceipt(order));
+        QCOMPARE(station.controller.errorMessage(), message);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_ZelOrderReceipt)
+#include "tst_ZelOrderReceipt.moc"
