@@ -1,10 +1,7 @@
-#include "StopProcess.h"
+#include "TypingTarget.h"
 #include "core/WindowsHotkeyService.h"
 
 #include <QGuiApplication>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -15,30 +12,10 @@ class tst_TextTyping : public QObject {
     Q_OBJECT
 
 private:
-    QProcess m_target;
-    QList<QPair<QString, QString>> m_reports;
+    TypingTarget m_target;
 
-    void readReports()
-    {
-        while (m_target.canReadLine()) {
-            const QJsonObject line = QJsonDocument::fromJson(m_target.readLine()).object();
-            m_reports.append({ line.value("kind").toString(), line.value("text").toString() });
-        }
-    }
-    QStringList reported(const QString& kind) const
-    {
-        QStringList texts;
-        for (const auto& report : m_reports) {
-            if (report.first == kind)
-                texts.append(report.second);
-        }
-        return texts;
-    }
-    QString fieldText() const
-    {
-        const QStringList texts = reported(QStringLiteral("text"));
-        return texts.isEmpty() ? QString() : texts.last();
-    }
+    QStringList reported(const QString& kind) const { return m_target.reported(kind); }
+    QString fieldText() const { return m_target.fieldText(); }
 
 private slots:
     void initTestCase()
@@ -49,19 +26,11 @@ private slots:
 
     void init()
     {
-        m_reports.clear();
-        connect(&m_target, &QProcess::readyReadStandardOutput, this, &tst_TextTyping::readReports);
-        m_target.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_target.start(QStringLiteral(CASHIER_BINARY_DIR "/bin/typing_target"), {});
-        QVERIFY(m_target.waitForStarted(10000));
+        QVERIFY(m_target.start(QStringLiteral(CASHIER_BINARY_DIR "/bin/typing_target")));
         QTRY_VERIFY_WITH_TIMEOUT(!reported(QStringLiteral("ready")).isEmpty(), 15000);
     }
 
-    void cleanup()
-    {
-        disconnect(&m_target, nullptr, this, nullptr);
-        stopProcess(m_target);
-    }
+    void cleanup() { m_target.stop(); }
 
     void lineBreaksArriveAsOneEnterEach()
     {

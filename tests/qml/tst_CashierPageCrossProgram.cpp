@@ -1,14 +1,11 @@
 #include "SerialPeer.h"
-#include "StopProcess.h"
+#include "TypingTarget.h"
 #include "core/QmlSelfCheck.h"
 #include "core/WindowsHotkeyService.h"
 #include "payment/ScanController.h"
 #include "payment/SerialScannerService.h"
 
 #include <QGuiApplication>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -26,30 +23,10 @@ class tst_CashierPageCrossProgram : public QObject {
     Q_OBJECT
 
 private:
-    QProcess m_target;
-    QList<QPair<QString, QString>> m_reports;
+    TypingTarget m_target;
 
-    void readReports()
-    {
-        while (m_target.canReadLine()) {
-            const QJsonObject line = QJsonDocument::fromJson(m_target.readLine()).object();
-            m_reports.append({ line.value("kind").toString(), line.value("text").toString() });
-        }
-    }
-    QStringList reported(const QString& kind) const
-    {
-        QStringList texts;
-        for (const auto& report : m_reports) {
-            if (report.first == kind)
-                texts.append(report.second);
-        }
-        return texts;
-    }
-    QString fieldText() const
-    {
-        const QStringList texts = reported(QStringLiteral("text"));
-        return texts.isEmpty() ? QString() : texts.last();
-    }
+    QStringList reported(const QString& kind) const { return m_target.reported(kind); }
+    QString fieldText() const { return m_target.fieldText(); }
 
     // What the cross-program shortcut does: release the purpose's block, wait for
     // the next code and arm the box for it.
@@ -71,18 +48,11 @@ private slots:
             QSKIP("needs an X server (the test runs under xvfb-run)");
     }
 
-    void cleanup()
-    {
-        disconnect(&m_target, nullptr, this, nullptr);
-        stopProcess(m_target);
-    }
+    void cleanup() { m_target.stop(); }
 
     void scannedLineTypedIntoAnotherProgram()
     {
-        connect(&m_target, &QProcess::readyReadStandardOutput, this, &tst_CashierPageCrossProgram::readReports);
-        m_target.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_target.start(QStringLiteral(CASHIER_BINARY_DIR "/bin/typing_target"), {});
-        QVERIFY(m_target.waitForStarted(10000));
+        QVERIFY(m_target.start(QStringLiteral(CASHIER_BINARY_DIR "/bin/typing_target")));
         QTRY_VERIFY_WITH_TIMEOUT(!reported(QStringLiteral("ready")).isEmpty(), 15000);
 
         PtyPair pair;
