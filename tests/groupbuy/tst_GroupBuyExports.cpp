@@ -66,7 +66,7 @@ class tst_GroupBuyExports : public QObject {
     std::unique_ptr<QSettings> m_settings;
     std::unique_ptr<GroupBuyController> m_controller;
 
-    QString downloads() const { return m_folders->root() + u"/Downloads"_s; }
+    QString downloads() const { return m_folders->downloads(); }
     bool exportWith(bool zel, const QString& destination, const QString& records)
     {
         return zel ? m_controller->exportZelOrders(destination, records)
@@ -77,11 +77,7 @@ private slots:
     void init()
     {
         m_folders = std::make_unique<TestFolders>();
-        QFile dirs(m_folders->configHome() + u"/user-dirs.dirs"_s);
-        QVERIFY(dirs.open(QIODevice::WriteOnly));
-        dirs.write(QStringLiteral("XDG_DOWNLOAD_DIR=\"%1\"\n").arg(downloads()).toUtf8());
-        dirs.close();
-        QVERIFY(QDir().mkpath(downloads()));
+        QVERIFY(m_folders->makeDownloadFolder());
         m_settings = std::make_unique<QSettings>(m_folders->root() + u"/settings.ini"_s, QSettings::IniFormat);
         m_controller = std::make_unique<GroupBuyController>(nullptr, m_settings.get());
     }

@@ -58,17 +58,13 @@ class tst_OrderExport : public QObject {
     std::unique_ptr<TestFolders> m_folders;
     std::unique_ptr<OrderController> m_orders;
 
-    QString downloads() const { return m_folders->root() + u"/Downloads"_s; }
+    QString downloads() const { return m_folders->downloads(); }
 
 private slots:
     void init()
     {
         m_folders = std::make_unique<TestFolders>();
-        QFile dirs(m_folders->configHome() + u"/user-dirs.dirs"_s);
-        QVERIFY(dirs.open(QIODevice::WriteOnly));
-        dirs.write(QStringLiteral("XDG_DOWNLOAD_DIR=\"%1\"\n").arg(downloads()).toUtf8());
-        dirs.close();
-        QVERIFY(QDir().mkpath(downloads()));
+        QVERIFY(m_folders->makeDownloadFolder());
         m_orders = std::make_unique<OrderController>(nullptr, nullptr);
     }
     void cleanup()

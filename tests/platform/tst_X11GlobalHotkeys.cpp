@@ -142,6 +142,9 @@ private slots:
         // The refused attempt took none of its lock variants with it: once the other client lets
         // go, the whole combination is free.
         holder.reset();
+        // The server orders requests per client only: wait until it has handled the other
+        // client's ungrabs before this client grabs.
+        free(xcb_get_input_focus_reply(other.get(), xcb_get_input_focus(other.get()), nullptr));
         QVERIFY2(keys.registerHotkey(2, GlobalHotkeys::modControl | GlobalHotkeys::modAlt, 'K', &reason),
             qPrintable(reason));
     }

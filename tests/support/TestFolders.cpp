@@ -28,3 +28,13 @@ TestFolders::~TestFolders()
             qputenv(it.key().constData(), it.value());
     }
 }
+
+bool TestFolders::makeDownloadFolder() const
+{
+    QFile dirs(configHome() + QStringLiteral("/user-dirs.dirs"));
+    if (!dirs.open(QIODevice::WriteOnly))
+        return false;
+    dirs.write(QStringLiteral("XDG_DOWNLOAD_DIR=\"%1\"\n").arg(downloads()).toUtf8());
+    dirs.close();
+    return QDir().mkpath(downloads());
+}

@@ -20,6 +20,10 @@ public:
     QString dataHome() const { return root() + QStringLiteral("/data"); }
     QString cacheHome() const { return root() + QStringLiteral("/cache"); }
     QString runtimeDir() const { return root() + QStringLiteral("/runtime"); }
+    QString downloads() const { return root() + QStringLiteral("/Downloads"); }
+
+    // Declares downloads() as the user's download folder, the way the desktop does.
+    bool makeDownloadFolder() const;
 
 private:
     QTemporaryDir m_dir;
