@@ -58,3 +58,15 @@ bool SherpaTestRoot::setMode(const QString& relative, int mode) const
 {
     return ::chmod(QFile::encodeName(m_dir.filePath(relative)).constData(), mode) == 0;
 }
+
+QStringList workerMessageLines(const QList<QJsonObject>& messages)
+{
+    QStringList out;
+    for (const QJsonObject& m : messages) {
+        const QString type = m.value(QStringLiteral("type")).toString();
+        const QString text = m.contains(QStringLiteral("text")) ? m.value(QStringLiteral("text")).toString()
+                                                                : m.value(QStringLiteral("message")).toString();
+        out.append(type + QLatin1Char(':') + text);
+    }
+    return out;
+}

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QJsonObject>
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 // A throw-away resource root laid out as the worker expects: "config.json",
@@ -24,3 +27,6 @@ private:
     QTemporaryDir m_dir;
     bool m_valid = false;
 };
+
+// The worker's messages as "type:text" lines, the text from "text" or else "message".
+QStringList workerMessageLines(const QList<QJsonObject>& messages);

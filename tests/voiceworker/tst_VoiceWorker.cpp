@@ -72,17 +72,7 @@ struct Rig {
         push(900, 0.001f);
     }
 
-    QStringList lines() const
-    {
-        QStringList out;
-        for (const QJsonObject& m : messages) {
-            const QString type = m.value(QStringLiteral("type")).toString();
-            const QString text = m.contains(QStringLiteral("text")) ? m.value(QStringLiteral("text")).toString()
-                                                                    : m.value(QStringLiteral("message")).toString();
-            out.append(type + QLatin1Char(':') + text);
-        }
-        return out;
-    }
+    QStringList lines() const { return workerMessageLines(messages); }
     QList<QJsonObject> ofType(const QString& type) const
     {
         QList<QJsonObject> out;

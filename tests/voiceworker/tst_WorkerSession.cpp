@@ -71,17 +71,7 @@ public:
         m_process.closeWriteChannel();
     }
 
-    QStringList lines() const
-    {
-        QStringList out;
-        for (const QJsonObject& m : messages) {
-            const QString type = m.value(QStringLiteral("type")).toString();
-            const QString text = m.contains(QStringLiteral("text")) ? m.value(QStringLiteral("text")).toString()
-                                                                    : m.value(QStringLiteral("message")).toString();
-            out.append(type + QLatin1Char(':') + text);
-        }
-        return out;
-    }
+    QStringList lines() const { return workerMessageLines(messages); }
     bool has(const QString& line) const { return lines().contains(line); }
     bool hasType(const QString& type) const
     {
