@@ -2,6 +2,7 @@
 // rebuilt rows (filtered and unfiltered, newest first) and summary, beside the floor: bare
 // JavaScript in the same engine parsing the same text and sorting it by a key read once per row.
 #include "BenchTable.h"
+#include "IdlePaymentControllers.h"
 
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -90,26 +91,7 @@ int main(int argc, char** argv)
     settings.insert(u"averageTicketExcludeAmounts"_s, u"1000,2000"_s);
     settings.insert(u"storeOrderKeys"_s, QString());
     engine.rootContext()->setContextProperty(u"settingsController"_s, &settings);
-    QQmlPropertyMap payment;
-    payment.insert(u"stateText"_s, u"未支付"_s);
-    payment.insert(u"orderId"_s, 0);
-    payment.insert(u"amountCents"_s, 0);
-    payment.insert(u"qrCode"_s, QString());
-    payment.insert(u"qrCodeSource"_s, QString());
-    payment.insert(u"errorMessage"_s, QString());
-    payment.insert(u"terminalsJson"_s, QString());
-    payment.insert(u"terminalId"_s, 0);
-    payment.insert(u"terminalIdText"_s, QString());
-    payment.insert(u"terminalName"_s, QString());
-    payment.insert(u"lakalaMisAvailable"_s, false);
-    payment.insert(u"terminalSelectionRequired"_s, false);
-    QQmlPropertyMap cashier;
-    cashier.insert(u"amountText"_s, u"0.00"_s);
-    cashier.insert(u"amountCents"_s, 0);
-    cashier.insert(u"previewAmountCents"_s, 0);
-    cashier.insert(u"errorMessage"_s, QString());
-    engine.rootContext()->setContextProperty(u"paymentController"_s, &payment);
-    engine.rootContext()->setContextProperty(u"cashierController"_s, &cashier);
+    IdlePaymentControllers idle(engine.rootContext());
 
     QQmlComponent pageComponent(&engine);
     pageComponent.setData(pageSource, QUrl::fromLocalFile(u"page.qml"_s));

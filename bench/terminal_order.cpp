@@ -2,6 +2,7 @@
 // locale sort, search) over a merchant's terminal records, against the same ordering and
 // search written in C++ with QCollator.
 #include "BenchTable.h"
+#include "IdlePaymentControllers.h"
 #include "core/TextCollation.h"
 
 #include <QCollator>
@@ -104,27 +105,7 @@ int main(int argc, char** argv)
     settings.insert(u"systemDarkMode"_s, false);
     settings.insert(u"storeOrderKeys"_s, u"[\"shop:5\",\"shop:3\",\"shop:1\"]"_s);
     engine.rootContext()->setContextProperty(u"settingsController"_s, &settings);
-    // An idle payment and keypad, so the page's screens bind without errors.
-    QQmlPropertyMap payment;
-    payment.insert(u"stateText"_s, u"未支付"_s);
-    payment.insert(u"orderId"_s, 0);
-    payment.insert(u"amountCents"_s, 0);
-    payment.insert(u"qrCode"_s, QString());
-    payment.insert(u"qrCodeSource"_s, QString());
-    payment.insert(u"errorMessage"_s, QString());
-    payment.insert(u"terminalsJson"_s, QString());
-    payment.insert(u"terminalId"_s, 0);
-    payment.insert(u"terminalIdText"_s, QString());
-    payment.insert(u"terminalName"_s, QString());
-    payment.insert(u"lakalaMisAvailable"_s, false);
-    payment.insert(u"terminalSelectionRequired"_s, false);
-    QQmlPropertyMap cashier;
-    cashier.insert(u"amountText"_s, u"0.00"_s);
-    cashier.insert(u"amountCents"_s, 0);
-    cashier.insert(u"previewAmountCents"_s, 0);
-    cashier.insert(u"errorMessage"_s, QString());
-    engine.rootContext()->setContextProperty(u"paymentController"_s, &payment);
-    engine.rootContext()->setContextProperty(u"cashierController"_s, &cashier);
+    IdlePaymentControllers idle(engine.rootContext());
     // Published as the station's start-up does.
     engine.rootContext()->setContextProperty(u"textCollation"_s, &textCollation);
 
@@ -137,7 +118,7 @@ int main(int argc, char** argv)
 
     // The page reads its terminals from the controller's JSON text, as on the station.
     const QVariantList records = terminalRecords(count);
-    payment.insert(u"terminalsJson"_s,
+    idle.payment.insert(u"terminalsJson"_s,
         QString::fromUtf8(QJsonDocument(QJsonArray::fromVariantList(records)).toJson(QJsonDocument::Compact)));
     QMetaObject::invokeMethod(page, "refreshTerminals");
 
