@@ -11,6 +11,7 @@ import "cashier/ScanRouting.js" as ScanRouting
 import "cashier/ScanSheetFlow.js" as ScanSheetFlow
 import "cashier/KeyRouting.js" as KeyRouting
 import "cashier/SecurityFlow.js" as SecurityFlow
+import "cashier/PaymentFlow.js" as PaymentFlow
 import "cashier/orders/OrderValues.js" as Orders
 import "cashier/orders/OrderFields.js" as OrderFields
 import "cashier/orders/OrderShops.js" as Shops
@@ -196,10 +197,10 @@ Item {
     readonly property alias terminalSheet: terminalSheet
     readonly property alias desktopQrPaymentPopup: desktopQrPaymentPopup
     readonly property alias cancelQrPaymentDialog: cancelQrPaymentDialog
-    readonly property alias paymentStatusPollTimer: paymentStatusPollTimer
-    readonly property alias paymentSuccessResetTimer: paymentSuccessResetTimer
-    readonly property alias scanPaymentSuccessCloseTimer: scanPaymentSuccessCloseTimer
-    readonly property alias barcodePaymentConfirmPromptTimer: barcodePaymentConfirmPromptTimer
+    readonly property alias paymentStatusPollTimer: paymentEvents.paymentStatusPollTimer
+    readonly property alias paymentSuccessResetTimer: paymentEvents.paymentSuccessResetTimer
+    readonly property alias scanPaymentSuccessCloseTimer: paymentEvents.scanPaymentSuccessCloseTimer
+    readonly property alias barcodePaymentConfirmPromptTimer: paymentEvents.barcodePaymentConfirmPromptTimer
 
     function screenReaderTouchModeContext() {
         return typeof screenReaderTouchMode !== "undefined" && screenReaderTouchMode === true
@@ -838,29 +839,8 @@ Item {
         return state === qsTr("等待顾客支付") || state === qsTr("确认支付中")
     }
 
-    function paymentDisplayStatusText() {
-        if (paymentFlowHint.length > 0)
-            return paymentFlowHint
-        const state = paymentStateText()
-        if (paymentStateIsFinal(state))
-            return state
-        if (paymentStateIsPending(state))
-            return qsTr("支付中")
-        return state
-    }
-
-    function paymentDisplayStatusColor() {
-        const text = paymentDisplayStatusText()
-        if (text === qsTr("支付成功"))
-            return "#16a34a"
-        if (text === qsTr("支付失败") || text === qsTr("已取消") || text === qsTr("状态未知"))
-            return "#e53935"
-        if (text === qsTr("支付中") || text === qsTr("等待顾客支付"))
-            return "#f59e0b"
-        if (text.indexOf("拉卡拉POS") >= 0 || text.indexOf(qsTr("请在")) >= 0)
-            return "#f59e0b"
-        return "#999999"
-    }
+    function paymentDisplayStatusText() { return PaymentFlow.paymentDisplayStatusText(page) }
+    function paymentDisplayStatusColor() { return PaymentFlow.paymentDisplayStatusColor(page) }
 
     function paymentQrCode() {
         return hasPayment ? String(paymentController.qrCode || "") : ""
@@ -870,276 +850,45 @@ Item {
         return paymentQrCode().length > 0 && paymentStateText() === qsTr("支付成功")
     }
 
-    function paymentActionBusy() {
-        if (!hasPayment || Number(paymentController.orderId) <= 0)
-            return false
-        return paymentStateIsPending(paymentStateText()) || paymentFlowHint === qsTr("支付中")
-                || paymentFlowHint.indexOf("拉卡拉POS") >= 0
-    }
-
-    function paymentCanBeCancelled() {
-        if (!hasPayment || Number(paymentController.orderId) <= 0)
-            return false
-        return paymentActionBusy() || paymentQrCode().length > 0 || scanPaymentProcessing
-    }
+    function paymentActionBusy() { return PaymentFlow.paymentActionBusy(page) }
+    function paymentCanBeCancelled() { return PaymentFlow.paymentCanBeCancelled(page) }
 
     // A modal popup of the page is open: nothing under it takes the focus.
-    function pageModalPopupOpen() {
-        const popups = [terminalSheet, cancelQrPaymentDialog, themeSheet, loginPromptDialog, exitConfirmDialog,
-                        changePasswordDialog]
-        for (const name in areaPopups)
-            popups.push(areaPopups[name])
-        for (let i = 0; i < popups.length; ++i) {
-            if (popups[i] && popups[i].modal && (popups[i].opened || popups[i].visible))
-                return true
-        }
-        return false
-    }
-
-    function cashierInlineMessageText() {
-        const keypad = hasCashier ? String(cashierController.errorMessage || "") : ""
-        if (keypad.length > 0)
-            return keypad
-        return hasPayment ? String(paymentController.errorMessage || "") : ""
-    }
+    function pageModalPopupOpen() { return PaymentFlow.pageModalPopupOpen(page) }
+    function cashierInlineMessageText() { return PaymentFlow.cashierInlineMessageText(page) }
 
     function shouldAnnounceCashierInlineMessage(message, desktopLayout) {
-        if (desktopLayout !== desktopMode)
-            return false
-        const text = message === undefined || message === null ? "" : String(message).trim()
-        if (text.length === 0)
-            return false
-        const now = nowMs()
-        if (text === lastCashierInlineMessage && now - lastCashierInlineMessageAt < 1200)
-            return false
-        lastCashierInlineMessage = text
-        lastCashierInlineMessageAt = now
-        return true
+        return PaymentFlow.shouldAnnounceCashierInlineMessage(page, message, desktopLayout)
     }
 
-    function paymentActionButtonText(label) {
-        const cents = hasCashier ? Number(cashierController.previewAmountCents) : 0
-        return cents > 0 ? label + formatCompactCents(cents) + qsTr("元") : label
-    }
-
-    function createQrPayment(couponPrepared) {
-        if (!requireBusinessLogin("qrPayment"))
-            return
-        if (paymentActionBusy())
-            return
-        if (couponPrepared !== true) {
-            beginWechatCouponPayment("qr", false)
-            return
-        }
-        if (!cashierController.collect())
-            return
-        if (!ensurePaymentTerminalSelected()) {
-            paymentFlowHint = ""
-            return
-        }
-        paymentSuccessResetTimer.stop()
-        paymentFlowHint = qsTr("等待顾客支付")
-        if (paymentController.createQrCodePayment(cashierController.amountCents, activeWechatPaymentTags)) {
-            if (desktopMode)
-                Qt.callLater(function () {
-                    if (page.paymentQrCode().length > 0)
-                        desktopQrPaymentPopup.open()
-                })
-        } else {
-            paymentFlowHint = ""
-            clearWechatPaymentCoupons()
-        }
-    }
-
-    function createLakalaMisPayment(misType) {
-        if (!requireBusinessLogin("lakalaPayment"))
-            return
-        if (paymentActionBusy())
-            return
-        if (!paymentController.lakalaMisAvailable) {
-            paymentFlowHint = qsTr("当前终端不支持拉卡拉POS")
-            return
-        }
-        if (!cashierController.collect())
-            return
-        if (!ensurePaymentTerminalSelected()) {
-            paymentFlowHint = ""
-            return
-        }
-        paymentSuccessResetTimer.stop()
-        paymentFlowHint = misType === 1 ? qsTr("请在拉卡拉POS上刷卡") : qsTr("请在拉卡拉POS上扫码")
-        if (!paymentController.createLakalaMisPayment(cashierController.amountCents, misType))
-            paymentFlowHint = ""
-    }
+    function paymentActionButtonText(label) { return PaymentFlow.paymentActionButtonText(page, label) }
+    function createQrPayment(couponPrepared) { PaymentFlow.createQrPayment(page, couponPrepared) }
+    function createLakalaMisPayment(misType) { PaymentFlow.createLakalaMisPayment(page, misType) }
 
     function scanSheetOpenForPayment() {
         return (scanSheet.opened || scanSheet.visible) && scanPurpose === "payment"
     }
 
-    function handlePaymentStateChanged() {
-        const state = paymentStateText()
-        const verifying = unattendedVerifyActive || backgroundCouponVerifyActive
-        if (paymentStateIsFinal(state)) {
-            stopBarcodePaymentConfirmPrompt()
-            if (!verifying)
-                deactivateDesktopSmartScan("")
-            paymentFlowHint = ""
-        }
-        if (state === qsTr("支付成功")) {
-            showPaymentSuccessUi("stateChanged")
-        } else if (paymentStateIsFinal(state)) {
-            scanPaymentProcessing = false
-            scanPaymentSuccessVisible = false
-            scanPaymentSuccessCloseTimer.stop()
-            if (verifying)
-                reportVerificationPaymentFailure(state)
-        } else if (paymentStateIsPending(state)) {
-            paymentSuccessResetTimer.stop()
-        }
-    }
-
-    function reportVerificationPaymentFailure(state) {
-        const error = String(paymentController.errorMessage || "")
-        const text = error.length === 0 ? "" : friendlyError(error, state.length > 0 ? state : qsTr("收款失败"))
-        if (!unattendedBarcodeCreatePending) {
-            unattendedPendingAmountCents = 0
-            desktopCouponCodeText = ""
-            speakUnattendedPaymentFailure(text)
-            if (scanSheetOpenForPayment())
-                Qt.callLater(function () {
-                    if (page.scanSheetOpenForPayment() && !page.scanPaymentSuccessVisible)
-                        scanSheet.close()
-                })
-        }
-        scheduleUnattendedVerifyReady(true)
-        scheduleBackgroundCouponVerifyReady(true)
-    }
+    function handlePaymentStateChanged() { PaymentFlow.handlePaymentStateChanged(page) }
+    function reportVerificationPaymentFailure(state) { PaymentFlow.reportVerificationPaymentFailure(page, state) }
 
     function showPaymentSuccessUi(source, paymentMethod) {
-        stopBarcodePaymentConfirmPrompt()
-        if (!unattendedVerifyActive && !backgroundCouponVerifyActive)
-            deactivateDesktopSmartScan("")
-        paymentFlowHint = ""
-        const orderId = hasPayment ? Number(paymentController.orderId) : 0
-        const key = orderId > 0 ? String(paymentController.orderId) : ""
-        if (key.length === 0 || key !== lastPaymentSuccessUiOrderKey) {
-            lastPaymentSuccessUiOrderKey = key
-            cashierController.clear()
-            if (unattendedVerifyActive) {
-                unattendedPendingAmountCents = 0
-                desktopCouponCodeText = ""
-            }
-            scheduleActiveOrdersRefresh(80)
-        }
-        if (scanSheetOpenForPayment()) {
-            scanPaymentProcessing = false
-            scanPaymentSuccessVisible = true
-            scanPaymentSuccessCloseTimer.restart()
-        } else if (backgroundCouponVerifyActive) {
-            scanPaymentProcessing = false
-        }
-        paymentSuccessResetTimer.restart()
-        clearWechatPaymentCoupons()
-        a11yLog("payment-success-ui source=" + (source ? source : "unknown") + " orderId=" + orderId)
-        if (unattendedVerifyActive)
-            scheduleUnattendedVerifyReady(true)
-        if (backgroundCouponVerifyActive)
-            scheduleBackgroundCouponVerifyReady(true)
+        PaymentFlow.showPaymentSuccessUi(page, source, paymentMethod)
     }
 
     function clearCurrentPaymentFlow(closeScanSheet, refocusAmount) {
-        if (!hasPayment || (Number(paymentController.orderId) <= 0 && paymentQrCode().length === 0))
-            return false
-        paymentSuccessResetTimer.stop()
-        scanPaymentSuccessCloseTimer.stop()
-        stopBarcodePaymentConfirmPrompt()
-        paymentFlowHint = ""
-        scanPaymentProcessing = false
-        scanPaymentSuccessVisible = false
-        if (typeof cameraScanController !== "undefined" && cameraScanController)
-            cameraScanController.active = false
-        deactivateDesktopSmartScan("")
-        desktopQrPaymentPopup.close()
-        if (unattendedVerifyActive) {
-            unattendedPendingAmountCents = 0
-            desktopCouponCodeText = ""
-        }
-        if (cancelQrPaymentDialog.opened || cancelQrPaymentDialog.visible)
-            cancelQrPaymentDialog.close()
-        if (closeScanSheet === true && scanSheetOpenForPayment())
-            scanSheet.close()
-        paymentController.clearPaymentResult()
-        clearWechatPaymentCoupons()
-        if (refocusAmount === true && desktopMode && desktopAmountFocusItem)
-            Qt.callLater(function () {
-                if (page.desktopAmountFocusItem)
-                    page.desktopAmountFocusItem.forceActiveFocus(Qt.OtherFocusReason)
-            })
-        if (unattendedVerifyActive)
-            scheduleUnattendedVerifyReady(true)
-        if (backgroundCouponVerifyActive)
-            scheduleBackgroundCouponVerifyReady(true)
-        return true
+        return PaymentFlow.clearCurrentPaymentFlow(page, closeScanSheet, refocusAmount)
     }
 
-    function requestCancelQrPayment() {
-        if (!paymentCanBeCancelled())
-            return
-        cancelQrPaymentDialog.open()
-        cancelQrPaymentDialog.forceActiveFocus(Qt.OtherFocusReason)
-    }
-
-    function confirmCancelQrPayment() {
-        cancelQrPaymentDialog.close()
-        clearCurrentPaymentFlow(true, true)
-    }
-
-    function handleBarcodePaymentConfirmPrompt() {
-        if (barcodePaymentPromptSpoken || !hasPayment)
-            return
-        const key = Number(paymentController.orderId) > 0 ? String(paymentController.orderId) : ""
-        if (key.length === 0 || key !== barcodePaymentPromptOrderKey)
-            return
-        if (paymentStateIsFinal(paymentStateText()))
-            return
-        if (!paymentActionBusy() && !scanPaymentProcessing)
-            return
-        barcodePaymentPromptSpoken = true
-        speakPaymentPromptWithFallback(qsTr("请在手机上确认密码或指纹"))
-    }
+    function requestCancelQrPayment() { PaymentFlow.requestCancelQrPayment(page) }
+    function confirmCancelQrPayment() { PaymentFlow.confirmCancelQrPayment(page) }
+    function handleBarcodePaymentConfirmPrompt() { PaymentFlow.handleBarcodePaymentConfirmPrompt(page) }
 
     // The status poll runs while a payment is pending on the collect tab or the payment scan sheet.
     readonly property bool paymentStatusPollActive: paymentActionBusy() && (activeTab === 0 || scanSheetOpenForPayment())
 
     // Amount entry from the keyboard.
-    function handleCashierAmountInputKey(event) {
-        if (paymentActionBusy())
-            return false
-        if (event.key === Qt.Key_Backspace || event.key === Qt.Key_Delete) {
-            cashierController.backspace()
-            return true
-        }
-        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter
-                || (event.key === Qt.Key_Equal && event.text === "=")) {
-            startScan("payment")
-            return true
-        }
-        if (event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier))
-            return false
-        let text = String(event.text || "")
-        if (text === "," || text === "，" || text === "。")
-            text = "."
-        if (/^[0-9.]$/.test(text)) {
-            cashierController.pressKey(text)
-            return true
-        }
-        const operators = { "+": "+", "-": "-", "*": "×", "/": "÷" }
-        if (operators.hasOwnProperty(text)) {
-            cashierController.pressKey(operators[text])
-            return true
-        }
-        return false
-    }
+    function handleCashierAmountInputKey(event) { return PaymentFlow.handleCashierAmountInputKey(page, event) }
 
     readonly property var desktopAmountKeyBlockingPopups: ["terminalSheet", "scanSheet", "settingsSheet",
         "wechatCouponSelectPopup", "wechatCouponEditPopup", "filterSheet", "dateTimeSheet", "openIdHistorySheet",
@@ -1147,33 +896,7 @@ Item {
         "zelBusinessCenterPopup", "zelBusinessDetailPopup", "zelRefundPopup", "complaintDetailSheet",
         "groupBuyVerifySheet", "cancelQrPaymentDialog", "cancelCouponVerifyDialog", "zelRevokeDialog"]
 
-    function handleDesktopCashierKey(event) {
-        if (!desktopMode)
-            return false
-        if (handleDesktopFunctionShortcut(event))
-            return true
-        for (let i = 0; i < desktopAmountKeyBlockingPopups.length; ++i) {
-            const popup = areaPopups[desktopAmountKeyBlockingPopups[i]]
-            if (popup && (popup.opened || popup.visible))
-                return false
-        }
-        if (activeTab !== 0 || desktopRetailModeSelected())
-            return false
-        if (event.key === Qt.Key_Escape) {
-            cashierController.clear()
-            if (desktopAmountFocusItem)
-                desktopAmountFocusItem.forceActiveFocus(Qt.OtherFocusReason)
-            return true
-        }
-        if (paymentActionBusy())
-            return false
-        const fields = [desktopCouponCodeFocusItem, desktopRetailProductFocusItem, desktopRetailPaymentFocusItem]
-        for (let j = 0; j < fields.length; ++j) {
-            if (fields[j] && fields[j].activeFocus)
-                return false
-        }
-        return handleCashierAmountInputKey(event)
-    }
+    function handleDesktopCashierKey(event) { return PaymentFlow.handleDesktopCashierKey(page, event) }
 
     function cashierAmountAccessibleText() {
         return qsTr("收款金额 ") + (hasCashier ? cashierController.amountText : "") + qsTr(" 元")
@@ -1195,6 +918,11 @@ Item {
     }
     function settingsValue(name) { return hasSettings ? settingsController[name] : undefined }
     function paymentControllerObject() { return hasPayment ? paymentController : null }
+    function settingsObject() { return hasSettings ? settingsController : null }
+    function textCollator() { return hasTextCollation ? textCollation : null }
+    function fileActions() {
+        return typeof fileActionController !== "undefined" && fileActionController ? fileActionController : null
+    }
     function cashierCanCollect() { return hasCashier && cashierController.canCollect === true }
     function cashierAmountCents() { return hasCashier ? Number(cashierController.amountCents) : 0 }
     function playScanSuccessCue() {
@@ -1784,21 +1512,10 @@ Item {
     function openZelBackOffice() { areas.record("openZelBackOffice", []) }
     // Until the WeChat coupon step exists, a QR payment goes on as with no coupon configured.
     function beginWechatCouponPayment(kind, suppressManual) {
-        if (!cashierController.collect())
-            return false
-        activeWechatPaymentTags = []
-        if (kind === "qr")
-            createQrPayment(true)
-        else
-            startScan("payment", true)
-        return true
+        return PaymentFlow.beginWechatCouponPayment(page, kind, suppressManual)
     }
     function clearWechatPaymentCoupons() { activeWechatPaymentTags = [] }
-    function stopBarcodePaymentConfirmPrompt() {
-        barcodePaymentConfirmPromptTimer.stop()
-        barcodePaymentPromptOrderKey = ""
-        barcodePaymentPromptSpoken = false
-    }
+    function stopBarcodePaymentConfirmPrompt() { PaymentFlow.stopBarcodePaymentConfirmPrompt(page) }
     function speakUnattendedPaymentFailure(text) { areas.record("speakUnattendedPaymentFailure", [text]) }
     function speakPaymentPromptWithFallback(text) { areas.record("speakPaymentPromptWithFallback", [text]) }
     function scheduleUnattendedVerifyReady(force) {}
@@ -2035,81 +1752,15 @@ Item {
         interval: 350
         onTriggered: page.revealPendingExport()
     }
-    Timer {
-        id: paymentStatusPollTimer
-
-        interval: 3000
-        repeat: true
-        running: page.paymentStatusPollActive
-        onTriggered: paymentController.pollPaymentStatus()
-    }
-
-    Timer {
-        id: barcodePaymentConfirmPromptTimer
-
-        interval: 6000
-        onTriggered: page.handleBarcodePaymentConfirmPrompt()
-    }
-
-    Timer {
-        id: paymentSuccessResetTimer
-
-        interval: 5000
-        onTriggered: {
-            paymentController.clearPaymentResult()
-            page.resumeAiVoiceAfterPayment(600)
-        }
-    }
-
-    Timer {
-        id: scanPaymentSuccessCloseTimer
-
-        interval: 1000
-        onTriggered: {
-            if (page.scanSheetOpenForPayment() && page.scanPaymentSuccessVisible)
-                scanSheet.close()
-        }
-    }
-
     readonly property bool ordersRefreshOnTerminalChange: page.loggedIn()
                                                           && (page.desktopMode ? page.activeTab === 0 : page.activeTab === 1)
 
-    Connections {
-        target: page.hasPayment ? paymentController : null
-        ignoreUnknownSignals: true
+    PaymentEvents {
+        id: paymentEvents
 
-        function onStateChanged() {
-            page.handlePaymentStateChanged()
-        }
-
-        function onPaymentSucceeded(orderId, amountCents, paymentMethod) {
-            page.showPaymentSuccessUi("paymentSucceeded", paymentMethod)
-            // The window shows one notice per order; the page hands it the method the signal carries.
-            if (page.desktopMode && Number(orderId) > 0 && String(paymentMethod || "").length > 0)
-                page.desktopPaymentNoticeRequested(orderId, amountCents, paymentMethod)
-        }
-
-        function onQrCodeChanged() {
-            const present = page.paymentQrCode().length > 0
-            if (!present)
-                desktopQrPaymentPopup.close()
-            else if (page.desktopMode)
-                desktopQrPaymentPopup.open()
-        }
-
-        function onTerminalsChanged() {
-            page.refreshTerminals()
-            Qt.callLater(page.maybePromptTerminalSelection)
-            if (page.ordersRefreshOnTerminalChange)
-                page.scheduleActiveOrdersRefresh(500)
-        }
-
-        function onTerminalChanged() {
-            page.refreshGroupBuyInfo(true)
-            Qt.callLater(page.maybePromptTerminalSelection)
-            if (page.ordersRefreshOnTerminalChange)
-                page.scheduleActiveOrdersRefresh(500)
-        }
+        page: page
+        desktopQrPaymentPopup: desktopQrPaymentPopup
+        scanSheet: scanSheet
     }
 
     Connections {
