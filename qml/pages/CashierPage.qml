@@ -12,6 +12,8 @@ import "cashier/ScanSheetFlow.js" as ScanSheetFlow
 import "cashier/KeyRouting.js" as KeyRouting
 import "cashier/SecurityFlow.js" as SecurityFlow
 import "cashier/PaymentFlow.js" as PaymentFlow
+import "cashier/Terminals.js" as Terminals
+import "cashier/PageFlow.js" as PageFlow
 import "cashier/orders/OrderValues.js" as Orders
 import "cashier/orders/OrderFields.js" as OrderFields
 import "cashier/orders/OrderShops.js" as Shops
@@ -223,29 +225,11 @@ Item {
     }
 
     // Titles.
-    function pageTitle() {
-        if (activeTab === 1)
-            return qsTr("订单管理")
-        if (activeTab === 2)
-            return qsTr("我的")
-        return currentStoreName()
-    }
-
-    function mainTabTitle(tabIndex) {
-        if (tabIndex === 1)
-            return qsTr("订单管理")
-        if (tabIndex === 2)
-            return qsTr("我的")
-        return qsTr("收款")
-    }
+    function pageTitle() { return PageFlow.pageTitle(page) }
+    function mainTabTitle(tabIndex) { return PageFlow.mainTabTitle(page, tabIndex) }
 
     // Themes and palette.
-    function pageThemeOption(value) {
-        let wanted = value === undefined || value === null ? "" : String(value)
-        if (wanted.length === 0)
-            wanted = pageThemeValue.length > 0 ? pageThemeValue : "orange"
-        return PageThemes.option(wanted)
-    }
+    function pageThemeOption(value) { return PageFlow.pageThemeOption(page, value) }
 
     function themeColorOf(entry, key, dark) {
         return PageThemes.color(entry, key, dark)
@@ -255,10 +239,7 @@ Item {
         return PageThemes.color(pageThemeOption(pageThemeValue), key, darkMode)
     }
 
-    function themeFeedbackColor(baseColor, strong) {
-        const factor = strong ? 1.22 : 1.12
-        return darkMode ? Qt.lighter(baseColor, factor) : Qt.darker(baseColor, factor)
-    }
+    function themeFeedbackColor(baseColor, strong) { return PageFlow.themeFeedbackColor(page, baseColor, strong) }
 
     function themeAnimationColor(baseColor) {
         return darkMode ? Qt.lighter(baseColor, 1.28) : Qt.darker(baseColor, 1.16)
@@ -268,84 +249,24 @@ Item {
         return pageThemeOption(pageThemeValue).label
     }
 
-    function selectPageTheme(value) {
-        if (hasSettings) {
-            settingsController.pageTheme = value
-            settingsController.save()
-        }
-        if (themeSheet.opened || themeSheet.visible)
-            themeSheet.close()
-    }
-
-    function selectThemeMode(value) {
-        if (!hasSettings)
-            return
-        settingsController.themeMode = value
-        settingsController.save()
-    }
+    function selectPageTheme(value) { PageFlow.selectPageTheme(page, value) }
+    function selectThemeMode(value) { PageFlow.selectThemeMode(page, value) }
 
     // Notices and login checks.
-    function showVisibleNotice(message, announceIt) {
-        const text = message === undefined || message === null ? "" : String(message).trim()
-        if (text.length === 0)
-            return
-        if (announceIt !== false)
-            announce(text)
-        transientNoticeMessage = text
-        transientNoticePopup.open()
-        transientNoticeTimer.restart()
-    }
-
-    function requireBusinessLogin(action) {
-        if (loggedIn())
-            return true
-        if (mobilePlatform)
-            loginRequired(action ? String(action) : "business")
-        return false
-    }
+    function showVisibleNotice(message, announceIt) { PageFlow.showVisibleNotice(page, message, announceIt) }
+    function requireBusinessLogin(action) { return PageFlow.requireBusinessLogin(page, action) }
 
     function showLoginPrompt(message, cancelTab, action) {
-        if (loggedIn())
-            return true
-        loginPromptMessage = message ? String(message) : qsTr("请登陆后使用")
-        loginPromptCancelTab = cancelTab === undefined || cancelTab === null ? activeTab : Number(cancelTab)
-        loginPromptAction = action ? String(action) : "business"
-        loginPromptGoingToLogin = false
-        loginPromptDialog.open()
-        loginPromptDialog.forceActiveFocus(Qt.OtherFocusReason)
-        return false
+        return PageFlow.showLoginPrompt(page, message, cancelTab, action)
     }
 
-    function requireMineLogin(action) {
-        if (loggedIn())
-            return true
-        return showLoginPrompt(qsTr("请登陆后使用"), 2, action ? action : "mine")
-    }
-
-    function openOrderManagementTab() {
-        activeTab = 1
-        if (loggedIn())
-            scheduleActiveOrdersRefresh(50)
-        else
-            showLoginPrompt(qsTr("订单需登陆后查看"), 0, "orders")
-    }
-
-    function openLoginFromPrompt() {
-        loginPromptGoingToLogin = true
-        loginPromptDialog.close()
-        loginRequired(loginPromptAction ? loginPromptAction : "business")
-    }
+    function requireMineLogin(action) { return PageFlow.requireMineLogin(page, action) }
+    function openOrderManagementTab() { PageFlow.openOrderManagementTab(page) }
+    function openLoginFromPrompt() { PageFlow.openLoginFromPrompt(page) }
 
     // Native text input blocks.
-    function pushDesktopNativeTextInputBlock() {
-        if (desktopMode)
-            desktopNativeTextInputBlockCount += 1
-    }
-
-    function popDesktopNativeTextInputBlock() {
-        if (desktopNativeTextInputBlockCount > 0)
-            desktopNativeTextInputBlockCount -= 1
-    }
+    function pushDesktopNativeTextInputBlock() { PageFlow.pushDesktopNativeTextInputBlock(page) }
+    function popDesktopNativeTextInputBlock() { PageFlow.popDesktopNativeTextInputBlock(page) }
 
     // Accessibility helpers; the bodies are in cashier/PageAccessibility.js.
     function a11yLog(message) { A11y.a11yLog(page, message) }
@@ -402,36 +323,8 @@ Item {
         A11y.primeListViewEdgeForAccessibility(page, listView, item, itemIndex, direction)
     }
 
-    function pollScreenReaderState() {
-        const bridge = accessibilityBridge()
-        if (bridge && typeof bridge.screenReaderTouchModeActive === "function") {
-            liveScreenReaderTouchMode = bridge.screenReaderTouchModeActive() === true
-            liveScreenReaderTouchModeEnabled = typeof bridge.screenReaderTouchModeEnabled === "function"
-                    ? bridge.screenReaderTouchModeEnabled() === true
-                    : liveScreenReaderTouchMode || screenReaderTouchModeContext()
-            liveTouchExplorationTouchActive = liveScreenReaderTouchMode
-                    && typeof bridge.recentTouchExploration === "function" && bridge.recentTouchExploration(360) === true
-        } else {
-            liveScreenReaderTouchMode = screenReaderTouchModeContext()
-            liveScreenReaderTouchModeEnabled = screenReaderTouchModeContext()
-            liveTouchExplorationTouchActive = false
-        }
-        if (!liveScreenReaderTouchModeEnabled && orderListAccessibilityBrowseActive)
-            resetOrderListAccessibilityBrowseState()
-    }
-
-    function revealPendingExport() {
-        const path = pendingExportRevealPath
-        const fallback = pendingExportRevealFallbackMessage
-        pendingExportRevealPath = ""
-        pendingExportRevealFallbackMessage = ""
-        if (path.length === 0)
-            return
-        const revealed = typeof fileActionController !== "undefined" && fileActionController
-                && fileActionController.revealFile(path) === true
-        if (!revealed)
-            exportActionMessage = fallback.length > 0 ? fallback : qsTr("订单已导出：") + path
-    }
+    function pollScreenReaderState() { A11y.pollScreenReaderState(page) }
+    function revealPendingExport() { PageFlow.revealPendingExport(page) }
 
     // Identity check before sensitive actions and the password change; the bodies are in
     // cashier/SecurityFlow.js.
@@ -464,14 +357,8 @@ Item {
     }
     function toggleAccountBiometric() { SecurityFlow.toggleAccountBiometric(page) }
     function hideNativePasswordInput(field) { SecurityFlow.hideNativePasswordInput(field) }
-    function resetSecurityPasswordInput() {
-        securityPasswordText = ""
-        hideNativePasswordInput(securityPasswordField)
-    }
-    function resetAccountManagePasswordInput() {
-        accountManagePassword = ""
-        hideNativePasswordInput(accountManagePasswordField)
-    }
+    function resetSecurityPasswordInput() { SecurityFlow.resetSecurityPasswordInput(page) }
+    function resetAccountManagePasswordInput() { SecurityFlow.resetAccountManagePasswordInput(page) }
     function securityDialogAboutToHide() { SecurityFlow.dialogAboutToHide(page) }
     function securityDialogClosed() { SecurityFlow.dialogClosed(page) }
     function openChangePasswordDialog() { SecurityFlow.openChangePassword(page) }
@@ -561,14 +448,7 @@ Item {
 
     // Keyboard focus enters the page where a keyboard user starts: the desktop amount field,
     // or the first main-tab button of the narrow layout.
-    function focusPageStart() {
-        if (!visible)
-            return
-        if (desktopMode && desktopAmountFocusItem)
-            desktopAmountFocusItem.forceActiveFocus(Qt.OtherFocusReason)
-        else
-            (desktopMode ? shellContent : narrowShell).focusFirstControl()
-    }
+    function focusPageStart() { PageFlow.focusPageStart(page) }
 
     // Value helpers; the bodies are in cashier/PageValues.js.
     function keypadAccessibleName(key) { return Values.keypadAccessibleName(key) }
@@ -593,46 +473,23 @@ Item {
     function voiceTerminalIdList() {
         return Values.voiceTerminalIdList(hasSettings ? settingsController.voiceTerminalIds : "")
     }
-    function voiceTerminalSelected(terminalId) {
-        const id = identifierTextValue(terminalId)
-        return id.length > 0 && voiceTerminalIdList().indexOf(id) >= 0
-    }
+    function voiceTerminalSelected(terminalId) { return PageFlow.voiceTerminalSelected(page, terminalId) }
     function setVoiceTerminalSelected(terminalId, selected) {
-        if (!hasSettings)
-            return
-        const stored = Values.voiceTerminalIdsWith(settingsController.voiceTerminalIds, terminalId, selected === true)
-        if (stored !== null)
-            settingsController.voiceTerminalIds = stored
+        PageFlow.setVoiceTerminalSelected(page, terminalId, selected)
     }
-    function serialScannerPortNames() {
-        const service = typeof serialScannerService !== "undefined" && serialScannerService ? serialScannerService : null
-        return Values.serialScannerPortNames(hasSettings ? settingsController.serialScannerPortName : "",
-                                             service ? service.availablePortNames : [])
-    }
+    function serialScannerPortNames() { return PageFlow.serialScannerPortNames(page) }
     function modeIndex(model, value) { return Values.modeIndex(model, value) }
     function modeValue(model, index) { return Values.modeValue(model, index) }
     function modeLabel(model, value) { return Values.modeLabel(model, value) }
     function unattendedDefaultAmountCents() {
         return hasSettings ? Number(settingsController.unattendedDefaultAmountCents) : 0
     }
-    function unattendedDefaultAmountLabel() {
-        const cents = unattendedDefaultAmountCents()
-        return cents > 0 ? formatCents(cents) + qsTr(" 元") : qsTr("未设置")
-    }
-    function formattedUnattendedDefaultAmountText() {
-        const cents = unattendedDefaultAmountCents()
-        return cents > 0 ? formatCents(cents) : ""
-    }
+    function unattendedDefaultAmountLabel() { return PageFlow.unattendedDefaultAmountLabel(page) }
+    function formattedUnattendedDefaultAmountText() { return PageFlow.formattedUnattendedDefaultAmountText(page) }
     function syncUnattendedDefaultAmountText() {
         unattendedDefaultAmountText = formattedUnattendedDefaultAmountText()
     }
-    function updateUnattendedDefaultAmount(value) {
-        unattendedDefaultAmountText = value === undefined || value === null ? "" : String(value)
-        const cents = Values.defaultAmountCentsFromText(value)
-        // An amount beyond the int setting leaves the setting as it was.
-        if (hasSettings && cents >= 0)
-            settingsController.unattendedDefaultAmountCents = cents
-    }
+    function updateUnattendedDefaultAmount(value) { PageFlow.updateUnattendedDefaultAmount(page, value) }
     function paymentMethodToken(order) { return Values.paymentMethodToken(order) }
     function paymentMethodText(order) { return Values.paymentMethodText(order, orderStatusNumber(order)) }
 
@@ -644,36 +501,9 @@ Item {
     property var terminals: []
     property string orderShopFilter: "all"
 
-    function refreshTerminals() {
-        const json = hasPayment ? String(paymentController.terminalsJson || "") : ""
-        if (json.length === 0) {
-            terminals = []
-            orderShopFilter = "all"
-            return
-        }
-        let parsed
-        try {
-            parsed = JSON.parse(json)
-        } catch (e) {
-            terminals = []
-            orderShopFilter = "all"
-            return
-        }
-        terminals = Array.isArray(parsed) ? parsed : []
-        resetInvalidOrderShopFilter()
-    }
-
-    function terminalSelectorText() {
-        const name = hasPayment ? String(paymentController.terminalName || "") : ""
-        if (name.length > 0)
-            return name
-        return terminals.length > 0 ? qsTr("请选择收款终端") : qsTr("加载收款终端")
-    }
-
-    function terminalDisplayName(terminal) {
-        const value = firstValue(terminal, ["displayName", "name", "Name"], "")
-        return value === undefined || value === null ? "" : String(value)
-    }
+    function refreshTerminals() { Terminals.refreshTerminals(page) }
+    function terminalSelectorText() { return Terminals.terminalSelectorText(page) }
+    function terminalDisplayName(terminal) { return Terminals.terminalDisplayName(page, terminal) }
 
     readonly property bool hasTextCollation: typeof textCollation !== "undefined" && textCollation !== null
     // Sort keys and search blobs of `terminals`, built once per list or store order change
@@ -683,146 +513,22 @@ Item {
     readonly property var terminalSortState: ({ cache: null })
     onTerminalsChanged: ++terminalsRevision
 
-    function terminalSortEntries() {
-        const storeOrder = hasSettings ? String(settingsController.storeOrderKeys || "") : ""
-        const cache = terminalSortState.cache
-        if (cache && cache.revision === terminalsRevision && cache.storeOrder === storeOrder)
-            return cache
-        const storeIndexes = ({})
-        const entries = { revision: terminalsRevision, storeOrder: storeOrder, terminals: [], blobs: [], stores: [],
-                          shops: [], names: [], ids: [] }
-        for (let i = 0; i < terminals.length; ++i) {
-            const terminal = terminals[i]
-            const shopKey = terminalShopKey(terminal)
-            if (!storeIndexes.hasOwnProperty(shopKey))
-                storeIndexes[shopKey] = storeOrderIndexForKey(shopKey)
-            entries.terminals.push(terminal)
-            entries.blobs.push(terminalSearchBlob(terminal))
-            entries.stores.push(storeIndexes[shopKey])
-            entries.shops.push(terminalShopName(terminal))
-            entries.names.push(terminalDisplayName(terminal))
-            entries.ids.push(String(terminalIdValue(terminal)))
-        }
-        terminalSortState.cache = entries
-        return entries
-    }
+    function terminalSortEntries() { return Terminals.terminalSortEntries(page) }
 
     // Row indexes of the entries in display order: store position, then shop, display name
     // and id in locale order.
-    function terminalSortOrder(entries) {
-        if (hasTextCollation)
-            return textCollation.sortedOrder(entries.stores, entries.shops, entries.names, entries.ids)
-        return localeTerminalSortOrder(entries)
-    }
+    function terminalSortOrder(entries) { return Terminals.terminalSortOrder(page, entries) }
 
     // The same order through localeCompare, for an engine without the collation helper.
-    function localeTerminalSortOrder(entries) {
-        function compareTexts(texts, a, b) {
-            return texts[a] === texts[b] ? 0 : texts[a].localeCompare(texts[b])
-        }
-        const rows = entries.terminals.map(function (terminal, row) { return row })
-        rows.sort(function (a, b) {
-            if (entries.stores[a] !== entries.stores[b])
-                return entries.stores[a] - entries.stores[b]
-            return compareTexts(entries.shops, a, b) || compareTexts(entries.names, a, b)
-                    || compareTexts(entries.ids, a, b) || a - b
-        })
-        return rows
-    }
-
-    function orderedTerminals() {
-        const entries = terminalSortEntries()
-        const order = terminalSortOrder(entries)
-        const ordered = []
-        for (let i = 0; i < order.length; ++i)
-            ordered.push(entries.terminals[order[i]])
-        return ordered
-    }
-
-    function terminalSearchBlob(terminal) {
-        const keys = ["id", "Id", "terminalId", "TerminalId", "name", "Name", "displayName", "storeName", "StoreName",
-                      "shopName", "ShopName", "merchantName", "MerchantName"]
-        let blob = ""
-        for (let i = 0; i < keys.length; ++i) {
-            const value = terminal ? terminal[keys[i]] : undefined
-            if (value !== undefined && value !== null)
-                blob += " " + String(value)
-        }
-        return blob.toLowerCase()
-    }
-
-    function filteredTerminals() {
-        const entries = terminalSortEntries()
-        const order = terminalSortOrder(entries)
-        const keyword = String(terminalSearchText || "").trim().toLowerCase()
-        const result = []
-        for (let i = 0; i < order.length; ++i) {
-            const row = order[i]
-            if (keyword.length === 0 || entries.blobs[row].indexOf(keyword) >= 0)
-                result.push(entries.terminals[row])
-        }
-        return result
-    }
-
-    function selectedFilteredTerminalIndex() {
-        const list = filteredTerminals()
-        if (list.length === 0)
-            return -1
-        const selected = hasPayment ? String(paymentController.terminalIdText || "") : ""
-        for (let i = 0; i < list.length; ++i) {
-            if (String(terminalIdValue(list[i])) === selected)
-                return i
-        }
-        return 0
-    }
-
-    function loadPaymentTerminals() {
-        if (!visible || !loggedIn() || !hasPayment)
-            return
-        pendingTerminalAutoPrompt = true
-        if (windowsPlatform)
-            paymentController.loadTerminalsAsync()
-        else
-            paymentController.loadTerminals()
-        refreshTerminals()
-        if (!windowsPlatform)
-            Qt.callLater(maybePromptTerminalSelection)
-    }
-
-    function maybePromptTerminalSelection() {
-        if (!pendingTerminalAutoPrompt || !visible || !loggedIn() || !hasPayment
-                || String(paymentController.qrCode || "").length > 0 || terminalSheet.opened || terminalSheet.visible)
-            return
-        pendingTerminalAutoPrompt = false
-        if (Number(paymentController.terminalId) > 0)
-            return
-        if (terminals.length > 0 || paymentController.terminalSelectionRequired)
-            terminalSheet.open()
-    }
-
-    function ensurePaymentTerminalSelected() {
-        if (!hasPayment)
-            return false
-        if (Number(paymentController.terminalId) > 0)
-            return true
-        if (terminals.length === 0) {
-            paymentController.loadTerminals()
-            refreshTerminals()
-        }
-        if (terminals.length > 0 || paymentController.terminalSelectionRequired)
-            terminalSheet.open()
-        return false
-    }
-
-    function confirmTerminal(terminal) {
-        if (!terminal || !hasPayment)
-            return false
-        if (paymentController.selectTerminalText(String(terminalIdValue(terminal)))) {
-            terminalSheet.close()
-            return true
-        }
-        return false
-    }
+    function localeTerminalSortOrder(entries) { return Terminals.localeTerminalSortOrder(page, entries) }
+    function orderedTerminals() { return Terminals.orderedTerminals(page) }
+    function terminalSearchBlob(terminal) { return Terminals.terminalSearchBlob(page, terminal) }
+    function filteredTerminals() { return Terminals.filteredTerminals(page) }
+    function selectedFilteredTerminalIndex() { return Terminals.selectedFilteredTerminalIndex(page) }
+    function loadPaymentTerminals() { Terminals.loadPaymentTerminals(page) }
+    function maybePromptTerminalSelection() { Terminals.maybePromptTerminalSelection(page) }
+    function ensurePaymentTerminalSelected() { return Terminals.ensurePaymentTerminalSelected(page) }
+    function confirmTerminal(terminal) { return Terminals.confirmTerminal(page, terminal) }
 
     // Payment state seen by the payment screens.
     readonly property var finalPaymentStates: [qsTr("支付成功"), qsTr("支付失败"), qsTr("已取消"), qsTr("状态未知")]
