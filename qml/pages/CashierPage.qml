@@ -18,6 +18,7 @@ import "cashier/orders/OrderValues.js" as Orders
 import "cashier/orders/OrderFields.js" as OrderFields
 import "cashier/orders/OrderShops.js" as Shops
 import "cashier/orders/GroupOrderRows.js" as GroupRows
+import "cashier/orders/OrderFilters.js" as OrderFilters
 
 // The cashier page root: signals to the window, platform and mode flags, the
 // shared state every area reads and writes, the palette, and the functions that
@@ -778,21 +779,9 @@ Item {
     function businessRangeForMonth(monthOffset) {
         return Orders.businessRangeForMonth(nowMs(), businessDayStartSetting(), monthOffset)
     }
-    function ensureCustomDateTimes() {
-        const today = businessRangeForDay(0)
-        if (customStartTime.length === 0)
-            customStartTime = today.start
-        if (customEndTime.length === 0)
-            customEndTime = today.end
-    }
+    function ensureCustomDateTimes() { OrderFilters.ensureCustomDateTimes(page) }
     function queryTimeType() { return 0 }
-    function customRangeForPreset(preset) {
-        const chosen = preset === undefined || preset === null || preset === "" ? datePreset : String(preset)
-        if (chosen !== "custom")
-            return Orders.presetRange(nowMs(), businessDayStartSetting(), chosen)
-        ensureCustomDateTimes()
-        return { start: customStartTime, end: customEndTime }
-    }
+    function customRangeForPreset(preset) { return OrderFilters.customRangeForPreset(page, preset) }
     function orderStatusNumber(order) { return Orders.orderStatusNumber(order) }
     function parseDateTimeText(value) { return Orders.parseDateTimeText(value) }
     function orderClosedByTimeout(order) { return Orders.orderClosedByTimeout(order, nowMs()) }
@@ -819,11 +808,7 @@ Item {
         return Orders.orderAmountMatchesBounds(amountYuan, bounds ? bounds : orderAmountFilterBounds())
     }
     function amountFilterTextFromCents(cents) { return Orders.amountFilterTextFromCents(cents) }
-    function normalizeOrderAmountFilterDraft() {
-        const bounds = orderAmountFilterBounds()
-        orderMinAmountText = amountFilterTextFromCents(bounds.minCents)
-        orderMaxAmountText = amountFilterTextFromCents(bounds.maxCents)
-    }
+    function normalizeOrderAmountFilterDraft() { OrderFilters.normalizeOrderAmountFilterDraft(page) }
     function orderAmountFilterSummaryText() { return Orders.orderAmountFilterSummaryText(orderAmountFilterBounds()) }
     function emptyPaymentSummary() { return Orders.emptyPaymentSummary() }
     function buildPaymentSummary(rows) { return Orders.buildPaymentSummary(rows, nowMs(), averageTicketExcludeCents()) }
@@ -832,33 +817,17 @@ Item {
         return { discountOnly: paymentDiscountOnly, refundOnly: paymentRefundOnly, bounds: orderAmountFilterBounds() }
     }
     function paymentOrderMatchesFeature(row, amountBounds) {
-        const features = paymentFeatureFilter()
-        if (amountBounds)
-            features.bounds = amountBounds
-        return Orders.paymentOrderMatchesFeature(row, features)
+        return OrderFilters.paymentOrderMatchesFeature(page, row, amountBounds)
     }
     function buildFilteredPaymentOrders(applyFeatureFilter) {
         return Orders.buildFilteredPaymentOrders(paymentOrders, applyFeatureFilter === false ? null : paymentFeatureFilter())
     }
-    function rebuildPaymentOrderRowsCache() {
-        const rows = Orders.buildPaymentOrderRows(paymentOrders, paymentFeatureFilter())
-        filteredPaymentOrderRows = rows.filtered
-        unfilteredPaymentOrderRows = rows.unfiltered
-        paymentSummaryCache = buildPaymentSummary(rows.filtered)
-        paymentOrderRowsCacheDirty = false
-    }
+    function rebuildPaymentOrderRowsCache() { OrderFilters.rebuildPaymentOrderRowsCache(page) }
     function filteredPaymentOrders(applyFeatureFilter) {
-        if (paymentOrderRowsCacheDirty)
-            rebuildPaymentOrderRowsCache()
-        return applyFeatureFilter === false ? unfilteredPaymentOrderRows : filteredPaymentOrderRows
+        return OrderFilters.filteredPaymentOrders(page, applyFeatureFilter)
     }
     function orderSortTimeMillis(row) { return Orders.orderSortTimeMillis(row) }
-    function ensurePaymentOrderRowsCurrent() {
-        if (paymentOrderRowsCacheDirty)
-            rebuildPaymentOrderRowsCache()
-        if (!paymentOrderRowsCacheDirty && !groupOrderRowsCacheDirty)
-            orderRowsCacheRefreshPending = false
-    }
+    function ensurePaymentOrderRowsCurrent() { OrderFilters.ensurePaymentOrderRowsCurrent(page) }
     function shareStatusText(order) { return Orders.shareStatusText(order) }
     function refundStatusText(refund) { return Orders.refundStatusText(refund) }
     function refundOrderNo(refund) { return Orders.refundOrderNo(refund) }
@@ -950,11 +919,7 @@ Item {
     function currentTerminalObject() {
         return Shops.currentTerminalObject(terminals, hasPayment ? paymentController.terminalIdText : "")
     }
-    function currentTerminalState() {
-        return { terminalId: hasPayment ? Number(paymentController.terminalId) : 0,
-                 terminalIdText: hasPayment ? String(paymentController.terminalIdText || "") : "",
-                 shopId: hasPayment ? Number(paymentController.shopId) : 0, storeName: currentStoreName() }
-    }
+    function currentTerminalState() { return OrderFilters.currentTerminalState(page) }
     function storeOrderSetting() { return hasSettings ? String(settingsController.storeOrderKeys || "") : "" }
     function orderShopGroups() { return Shops.orderShopGroups(terminals, storeOrderSetting(), currentTerminalState()) }
     function storeFilterEnabled() { return orderShopGroups().length > 1 }
@@ -962,28 +927,10 @@ Item {
     function storeOrderKeyList() { return Shops.storeOrderKeyList(storeOrderSetting()) }
     function storeOrderIndexForKey(key) { return Shops.storeOrderIndexForKey(storeOrderKeyList(), key) }
     function orderedStoreKeysFromGroups(groups) { return Shops.orderedStoreKeysFromGroups(groups) }
-    function saveStoreOrderKeys(keys) {
-        if (hasSettings)
-            settingsController.storeOrderKeys = Shops.storeOrderSettingText(keys)
-        afterStoreOrderChange()
-    }
-    function moveStoreOrder(key, action) {
-        const keys = Shops.movedStoreKeys(orderShopGroups(), key, action)
-        if (keys === null)
-            return
-        selectedStoreOrderKey = String(key).trim()
-        saveStoreOrderKeys(keys)
-    }
-    function resetStoreOrder() {
-        if (hasSettings)
-            settingsController.storeOrderKeys = ""
-        selectedStoreOrderKey = ""
-        afterStoreOrderChange()
-    }
-    function afterStoreOrderChange() {
-        resetInvalidOrderShopFilter()
-        Qt.callLater(function () { page.refreshActiveOrders() })
-    }
+    function saveStoreOrderKeys(keys) { OrderFilters.saveStoreOrderKeys(page, keys) }
+    function moveStoreOrder(key, action) { OrderFilters.moveStoreOrder(page, key, action) }
+    function resetStoreOrder() { OrderFilters.resetStoreOrder(page) }
+    function afterStoreOrderChange() { OrderFilters.afterStoreOrderChange(page) }
     function storeOrderPositionText(groups, index) { return Shops.storeOrderPositionText(groups, index) }
     function selectedOrderShopKeys() { return Shops.selectedOrderShopKeys(orderShopFilter) }
     function orderShopFilterIsAll() { return selectedOrderShopKeys().length === 0 }
@@ -1000,42 +947,8 @@ Item {
     function orderShopIds() {
         return Shops.orderShopIds(orderShopGroups(), orderShopFilter, currentTerminalState(), currentTerminalOrdersOnly())
     }
-    function filterSummaryText() {
-        return Shops.filterSummaryText({ orderTab: orderTab, shopName: selectedOrderShopName(), datePreset: datePreset,
-                                         paymentChannelFilter: paymentChannelFilter,
-                                         paymentDiscountOnly: paymentDiscountOnly, paymentRefundOnly: paymentRefundOnly,
-                                         amountText: orderAmountFilterSummaryText(),
-                                         groupPlatformFilter: groupPlatformFilter, groupStatusFilter: groupStatusFilter,
-                                         zelDeliveryModeFilter: zelDeliveryModeFilter,
-                                         zelVerifyStatusFilter: zelVerifyStatusFilter,
-                                         zelAfterSaleStatusFilter: zelAfterSaleStatusFilter,
-                                         complaintText: complaintStatusFilterText() })
-    }
-    function resetCurrentOrderFilterDraft() {
-        if (orderTab === 2) {
-            complaintStatusFilter = -1
-            return
-        }
-        orderShopFilter = "all"
-        datePreset = "today"
-        customStartTime = ""
-        customEndTime = ""
-        orderMinAmountText = ""
-        orderMaxAmountText = ""
-        resetInvalidOrderShopFilter()
-        if (orderTab === 0) {
-            paymentChannelFilter = "all"
-            paymentDiscountOnly = false
-            paymentRefundOnly = false
-        } else if (orderTab === 1) {
-            groupPlatformFilter = "all"
-            groupStatusFilter = "all"
-        } else if (orderTab === 3) {
-            zelDeliveryModeFilter = "all"
-            zelVerifyStatusFilter = "all"
-            zelAfterSaleStatusFilter = "all"
-        }
-    }
+    function filterSummaryText() { return OrderFilters.filterSummaryText(page) }
+    function resetCurrentOrderFilterDraft() { OrderFilters.resetCurrentOrderFilterDraft(page) }
 
     // Group-buy and complaint rows; the bodies are in cashier/orders/GroupOrderRows.js.
     readonly property bool hasGroupBuy: typeof groupBuyController !== "undefined" && groupBuyController !== null
@@ -1048,26 +961,11 @@ Item {
         return { platform: groupPlatformFilter, status: groupStatusFilter, bounds: orderAmountFilterBounds() }
     }
     function buildFilteredGroupOrders(applyOrderFilters) {
-        return GroupRows.buildFilteredGroupOrders(groupOrders, applyOrderFilters === false ? null : groupOrderFilters(),
-                                                  groupOrderStatusText)
+        return OrderFilters.buildFilteredGroupOrders(page, applyOrderFilters)
     }
-    function rebuildGroupOrderRowsCache() {
-        const rows = GroupRows.buildGroupOrderRows(groupOrders, groupOrderFilters(), groupOrderStatusText)
-        filteredGroupOrderRows = rows.filtered
-        unfilteredGroupOrderRows = rows.unfiltered
-        groupSummaryCache = buildGroupSummary(rows.filtered)
-        groupOrderRowsCacheDirty = false
-    }
-    function ensureGroupOrderRowsCurrent() {
-        if (groupOrderRowsCacheDirty)
-            rebuildGroupOrderRowsCache()
-        if (!paymentOrderRowsCacheDirty && !groupOrderRowsCacheDirty)
-            orderRowsCacheRefreshPending = false
-    }
-    function filteredGroupOrders(applyOrderFilters) {
-        ensureGroupOrderRowsCurrent()
-        return applyOrderFilters === false ? unfilteredGroupOrderRows : filteredGroupOrderRows
-    }
+    function rebuildGroupOrderRowsCache() { OrderFilters.rebuildGroupOrderRowsCache(page) }
+    function ensureGroupOrderRowsCurrent() { OrderFilters.ensureGroupOrderRowsCurrent(page) }
+    function filteredGroupOrders(applyOrderFilters) { return OrderFilters.filteredGroupOrders(page, applyOrderFilters) }
     function groupOrderSortTimeMillis(row) { return GroupRows.groupOrderSortTimeMillis(row) }
     function groupPlatformText(row) { return GroupRows.groupPlatformText(row) }
     function groupOrderIsMeituan(row) { return GroupRows.groupOrderIsMeituan(row) }
