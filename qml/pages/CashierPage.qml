@@ -37,9 +37,7 @@ Item {
     // The page's clock: wall-clock milliseconds, or what a test hands in.
     property var clock: null
 
-    function nowMs() {
-        return clock ? Number(clock()) : Date.now()
-    }
+    function nowMs() { return clock ? Number(clock()) : Date.now() }
 
     // Platform and mode flags.
     property int activeTab: 0
@@ -185,10 +183,10 @@ Item {
     // Popups other areas and the tests reach through the page.
     readonly property alias themeSheet: themeSheet
     readonly property alias transientNoticePopup: transientNoticePopup
-    readonly property alias transientNoticeTimer: transientNoticeTimer
+    readonly property alias transientNoticeTimer: pageEvents.transientNoticeTimer
     readonly property alias loginPromptDialog: loginPromptDialog
     readonly property alias exitConfirmDialog: exitConfirmDialog
-    readonly property alias exportRevealTimer: exportRevealTimer
+    readonly property alias exportRevealTimer: pageEvents.exportRevealTimer
     readonly property alias reminderCenter: reminderCenter
     readonly property alias monthlyReceiptReminder: monthlyReceiptReminder
     readonly property alias fixedQrBindDialog: fixedQrBindDialog
@@ -231,25 +229,15 @@ Item {
 
     // Themes and palette.
     function pageThemeOption(value) { return PageFlow.pageThemeOption(page, value) }
-
-    function themeColorOf(entry, key, dark) {
-        return PageThemes.color(entry, key, dark)
-    }
-
-    function themeColor(key) {
-        return PageThemes.color(pageThemeOption(pageThemeValue), key, darkMode)
-    }
-
+    function themeColorOf(entry, key, dark) { return PageThemes.color(entry, key, dark) }
+    function themeColor(key) { return PageThemes.color(pageThemeOption(pageThemeValue), key, darkMode) }
     function themeFeedbackColor(baseColor, strong) { return PageFlow.themeFeedbackColor(page, baseColor, strong) }
 
     function themeAnimationColor(baseColor) {
         return darkMode ? Qt.lighter(baseColor, 1.28) : Qt.darker(baseColor, 1.16)
     }
 
-    function currentPageThemeLabel() {
-        return pageThemeOption(pageThemeValue).label
-    }
-
+    function currentPageThemeLabel() { return pageThemeOption(pageThemeValue).label }
     function selectPageTheme(value) { PageFlow.selectPageTheme(page, value) }
     function selectThemeMode(value) { PageFlow.selectThemeMode(page, value) }
 
@@ -413,9 +401,7 @@ Item {
     function applyLatinInputMode(applicationState) { KeyRouting.applyLatinInputMode(page, applicationState) }
 
     // Until the settings sheet exists, closing the window only steps back through the overlays.
-    function handleDesktopCloseRequest() {
-        return desktopMode ? closeTopOverlayForBack() : false
-    }
+    function handleDesktopCloseRequest() { return desktopMode ? closeTopOverlayForBack() : false }
 
     Shortcut {
         sequence: "Ctrl+Tab"
@@ -487,9 +473,7 @@ Item {
     }
     function unattendedDefaultAmountLabel() { return PageFlow.unattendedDefaultAmountLabel(page) }
     function formattedUnattendedDefaultAmountText() { return PageFlow.formattedUnattendedDefaultAmountText(page) }
-    function syncUnattendedDefaultAmountText() {
-        unattendedDefaultAmountText = formattedUnattendedDefaultAmountText()
-    }
+    function syncUnattendedDefaultAmountText() { unattendedDefaultAmountText = formattedUnattendedDefaultAmountText() }
     function updateUnattendedDefaultAmount(value) { PageFlow.updateUnattendedDefaultAmount(page, value) }
     function paymentMethodToken(order) { return Values.paymentMethodToken(order) }
     function paymentMethodText(order) { return Values.paymentMethodText(order, orderStatusNumber(order)) }
@@ -534,29 +518,13 @@ Item {
     // Payment state seen by the payment screens.
     readonly property var finalPaymentStates: [qsTr("支付成功"), qsTr("支付失败"), qsTr("已取消"), qsTr("状态未知")]
 
-    function paymentStateText() {
-        return hasPayment ? String(paymentController.stateText || "") : ""
-    }
-
-    function paymentStateIsFinal(state) {
-        return finalPaymentStates.indexOf(state) >= 0
-    }
-
-    function paymentStateIsPending(state) {
-        return state === qsTr("等待顾客支付") || state === qsTr("确认支付中")
-    }
-
+    function paymentStateText() { return hasPayment ? String(paymentController.stateText || "") : "" }
+    function paymentStateIsFinal(state) { return finalPaymentStates.indexOf(state) >= 0 }
+    function paymentStateIsPending(state) { return state === qsTr("等待顾客支付") || state === qsTr("确认支付中") }
     function paymentDisplayStatusText() { return PaymentFlow.paymentDisplayStatusText(page) }
     function paymentDisplayStatusColor() { return PaymentFlow.paymentDisplayStatusColor(page) }
-
-    function paymentQrCode() {
-        return hasPayment ? String(paymentController.qrCode || "") : ""
-    }
-
-    function qrPaymentSuccessVisible() {
-        return paymentQrCode().length > 0 && paymentStateText() === qsTr("支付成功")
-    }
-
+    function paymentQrCode() { return hasPayment ? String(paymentController.qrCode || "") : "" }
+    function qrPaymentSuccessVisible() { return paymentQrCode().length > 0 && paymentStateText() === qsTr("支付成功") }
     function paymentActionBusy() { return PaymentFlow.paymentActionBusy(page) }
     function paymentCanBeCancelled() { return PaymentFlow.paymentCanBeCancelled(page) }
 
@@ -571,11 +539,7 @@ Item {
     function paymentActionButtonText(label) { return PaymentFlow.paymentActionButtonText(page, label) }
     function createQrPayment(couponPrepared) { PaymentFlow.createQrPayment(page, couponPrepared) }
     function createLakalaMisPayment(misType) { PaymentFlow.createLakalaMisPayment(page, misType) }
-
-    function scanSheetOpenForPayment() {
-        return (scanSheet.opened || scanSheet.visible) && scanPurpose === "payment"
-    }
-
+    function scanSheetOpenForPayment() { return (scanSheet.opened || scanSheet.visible) && scanPurpose === "payment" }
     function handlePaymentStateChanged() { PaymentFlow.handlePaymentStateChanged(page) }
     function reportVerificationPaymentFailure(state) { PaymentFlow.reportVerificationPaymentFailure(page, state) }
 
@@ -609,9 +573,7 @@ Item {
         return qsTr("收款金额 ") + (hasCashier ? cashierController.amountText : "") + qsTr(" 元")
     }
 
-    function announceDesktopAmount() {
-        announce(cashierAmountAccessibleText())
-    }
+    function announceDesktopAmount() { announce(cashierAmountAccessibleText()) }
 
     // Scanner, camera and hotkey services; absent ones make scanning a no-op.
     function serialScanner() {
@@ -1215,52 +1177,14 @@ Item {
         onAccepted: page.decodeCouponImageFromFile(selectedFile)
         onRejected: ScanSheetFlow.couponImageDialogRejected(page)
     }
-    Timer {
-        id: couponImagePickerTimer
-
-        interval: 250
-        repeat: true
-        onTriggered: page.pollCouponImagePickerResult()
-    }
-    Timer {
-        id: nativeCameraScanTimer
-
-        interval: 250
-        repeat: true
-        onTriggered: page.pollNativeCameraScanResult()
-    }
-    Timer {
-        id: desktopSmartScannerMissingPromptTimer
-
-        interval: 1200
-        onTriggered: page.maybeShowDesktopSmartScannerMissingPrompt()
-    }
-    Timer {
-        id: smartScannerConnectionFailureTimer
-
-        interval: 5000
-        onTriggered: ScanRouting.connectionFailureTimeout(page)
-    }
-    Timer {
-        id: smartScannerConnectionSuccessTimer
-
-        interval: 600
-        onTriggered: ScanRouting.connectionSuccessTimeout(page)
-    }
-    Timer {
-        id: desktopSmartScannerRetryTimer
-
-        interval: 40
-        onTriggered: page.completeDesktopSmartScannerRetry()
-    }
     readonly property alias permissionNotice: permissionNotice
     readonly property alias couponImageDialog: couponImageDialog
-    readonly property alias couponImagePickerTimer: couponImagePickerTimer
-    readonly property alias nativeCameraScanTimer: nativeCameraScanTimer
-    readonly property alias desktopSmartScannerMissingPromptTimer: desktopSmartScannerMissingPromptTimer
-    readonly property alias smartScannerConnectionFailureTimer: smartScannerConnectionFailureTimer
-    readonly property alias smartScannerConnectionSuccessTimer: smartScannerConnectionSuccessTimer
-    readonly property alias desktopSmartScannerRetryTimer: desktopSmartScannerRetryTimer
+    readonly property alias couponImagePickerTimer: scanEvents.couponImagePickerTimer
+    readonly property alias nativeCameraScanTimer: scanEvents.nativeCameraScanTimer
+    readonly property alias desktopSmartScannerMissingPromptTimer: scanEvents.desktopSmartScannerMissingPromptTimer
+    readonly property alias smartScannerConnectionFailureTimer: scanEvents.smartScannerConnectionFailureTimer
+    readonly property alias smartScannerConnectionSuccessTimer: scanEvents.smartScannerConnectionSuccessTimer
+    readonly property alias desktopSmartScannerRetryTimer: scanEvents.desktopSmartScannerRetryTimer
     TerminalSheet {
         id: terminalSheet
 
@@ -1319,43 +1243,6 @@ Item {
         page: page
     }
 
-    Timer {
-        id: transientNoticeTimer
-
-        interval: 2400
-        onTriggered: transientNoticePopup.close()
-    }
-
-    Timer {
-        id: screenReaderPollTimer
-
-        interval: 100
-        repeat: true
-        triggeredOnStart: true
-        running: page.androidNativePlatform
-        onTriggered: page.pollScreenReaderState()
-    }
-
-    Timer {
-        id: orderListBottomTabSuppressTimer
-
-        interval: 500
-        onTriggered: page.suppressBottomTabsForOrderScroll = false
-    }
-
-    Timer {
-        id: orderListSummarySuppressTimer
-
-        interval: 1000
-        onTriggered: page.suppressOrderSummaryForListBrowse = false
-    }
-
-    Timer {
-        id: exportRevealTimer
-
-        interval: 350
-        onTriggered: page.revealPendingExport()
-    }
     readonly property bool ordersRefreshOnTerminalChange: page.loggedIn()
                                                           && (page.desktopMode ? page.activeTab === 0 : page.activeTab === 1)
 
@@ -1367,136 +1254,22 @@ Item {
         scanSheet: scanSheet
     }
 
-    Connections {
-        target: typeof scanController !== "undefined" ? scanController : null
-        ignoreUnknownSignals: true
+    ScanEvents {
+        id: scanEvents
 
-        function onCodeCompleted(code) {
-            const service = page.serialScanner()
-            page.handleSerialScanCompleted(code, !!service && service.processingSerialData() === true)
-        }
+        page: page
+        fixedQrBindDialog: fixedQrBindDialog
+        settingsSheet: settingsSheet
     }
 
-    Connections {
-        target: page.serialScanner()
-        ignoreUnknownSignals: true
+    PageEvents {
+        id: pageEvents
 
-        function onRawTextReceived(text) {
-            if (page.crossProgramScanWaiting)
-                page.crossProgramRawScanText += String(text)
-        }
-
-        function onSmartScannerReadyChanged() {
-            ScanRouting.readinessChanged(page)
-        }
-
-        function onErrorMessageChanged() {
-            desktopSmartScannerMissingPromptTimer.restart()
-        }
+        page: page
+        transientNoticePopup: transientNoticePopup
+        fixedQrBindDialog: fixedQrBindDialog
+        groupOrderDetailSheet: groupOrderDetailSheet
     }
-
-    // The code-plate dialog borrows the smart scanner and, on Windows, Latin input.
-    Connections {
-        target: fixedQrBindDialog
-
-        function onLatinInputFocusedChanged() {
-            const hotkeys = page.hotkeyService()
-            if (!page.windowsPlatform || !hotkeys)
-                return
-            page.latinInputFieldFocused = fixedQrBindDialog.latinInputFocused
-            if (!fixedQrBindDialog.latinInputFocused) {
-                hotkeys.setLatinInputMode(false)
-                return
-            }
-            Qt.callLater(function () {
-                if (fixedQrBindDialog.latinInputFocused && Qt.application.state === Qt.ApplicationActive)
-                    hotkeys.setLatinInputMode(true)
-            })
-        }
-
-        function onScannerRequested() {
-            page.resetDesktopSmartScanBlock("fixedQrBind")
-            page.activateDesktopSmartScan("fixedQrBind", false)
-        }
-
-        function onScannerReleased() {
-            page.deactivateDesktopSmartScan("fixedQrBind")
-        }
-
-        function onBindingSucceeded() {
-            page.showVisibleNotice(qsTr("绑定成功"))
-        }
-
-        function onClosed() {
-            page.scheduleBackgroundCouponVerifyReady(true)
-            if (settingsSheet.opened || settingsSheet.visible) {
-                const button = page.fixedQrSettingsButton
-                if (button)
-                    button.forceActiveFocus(Qt.OtherFocusReason)
-            }
-        }
-    }
-
-    Connections {
-        target: page.cameraScanner()
-        ignoreUnknownSignals: true
-
-        function onCodeDetected(code) {
-            page.completeScan(code, false)
-        }
-
-        function onDecodeFailed(message) {
-            const text = String(message || "")
-            page.scanImageDecodeMessage = text.length > 0 ? text : qsTr("未识别到团购券码，请换一张更清晰的图片")
-        }
-    }
-
-    Connections {
-        target: typeof transactionSubscriptionService !== "undefined" ? transactionSubscriptionService : null
-        ignoreUnknownSignals: true
-
-        function onConnectionUnstable(message) {
-            page.showVisibleNotice(message, false)
-        }
-
-        function onConnectionRestored(message) {
-            page.showVisibleNotice(message, false)
-        }
-
-        function onPaymentOrderNotified(order) {
-            page.scheduleActiveOrdersRefresh(80)
-        }
-
-        function onGroupBuyNotified(list) {
-            page.scheduleActiveOrdersRefresh(80)
-        }
-    }
-    readonly property alias orderListBottomTabSuppressTimer: orderListBottomTabSuppressTimer
-    readonly property alias orderListSummarySuppressTimer: orderListSummarySuppressTimer
-
-    Connections {
-        target: typeof loginController !== "undefined" ? loginController : null
-        ignoreUnknownSignals: true
-
-        function onAccountChanged() {
-            fixedQrBindDialog.close()
-        }
-
-        function onAuthenticatedChanged() {
-            if (!page.loggedIn())
-                fixedQrBindDialog.close()
-        }
-    }
-
-    Connections {
-        target: typeof localNetworkMonitor !== "undefined" ? localNetworkMonitor : null
-        ignoreUnknownSignals: true
-
-        function onOnlineChanged() {
-            page.handleLocalNetworkAvailabilityChanged()
-            if (page.windowsPlatform && localNetworkMonitor.online === true
-                    && (groupOrderDetailSheet.opened || groupOrderDetailSheet.visible))
-                page.scheduleGroupOrderStoreRetry()
-        }
-    }
+    readonly property alias orderListBottomTabSuppressTimer: pageEvents.orderListBottomTabSuppressTimer
+    readonly property alias orderListSummarySuppressTimer: pageEvents.orderListSummarySuppressTimer
 }
