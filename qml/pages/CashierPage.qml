@@ -11,10 +11,14 @@ import "cashier/ScanRouting.js" as ScanRouting
 import "cashier/ScanSheetFlow.js" as ScanSheetFlow
 import "cashier/KeyRouting.js" as KeyRouting
 import "cashier/SecurityFlow.js" as SecurityFlow
+import "cashier/PaymentFlow.js" as PaymentFlow
+import "cashier/Terminals.js" as Terminals
+import "cashier/PageFlow.js" as PageFlow
 import "cashier/orders/OrderValues.js" as Orders
 import "cashier/orders/OrderFields.js" as OrderFields
 import "cashier/orders/OrderShops.js" as Shops
 import "cashier/orders/GroupOrderRows.js" as GroupRows
+import "cashier/orders/OrderFilters.js" as OrderFilters
 
 // The cashier page root: signals to the window, platform and mode flags, the
 // shared state every area reads and writes, the palette, and the functions that
@@ -33,9 +37,7 @@ Item {
     // The page's clock: wall-clock milliseconds, or what a test hands in.
     property var clock: null
 
-    function nowMs() {
-        return clock ? Number(clock()) : Date.now()
-    }
+    function nowMs() { return clock ? Number(clock()) : Date.now() }
 
     // Platform and mode flags.
     property int activeTab: 0
@@ -181,10 +183,10 @@ Item {
     // Popups other areas and the tests reach through the page.
     readonly property alias themeSheet: themeSheet
     readonly property alias transientNoticePopup: transientNoticePopup
-    readonly property alias transientNoticeTimer: transientNoticeTimer
+    readonly property alias transientNoticeTimer: pageEvents.transientNoticeTimer
     readonly property alias loginPromptDialog: loginPromptDialog
     readonly property alias exitConfirmDialog: exitConfirmDialog
-    readonly property alias exportRevealTimer: exportRevealTimer
+    readonly property alias exportRevealTimer: pageEvents.exportRevealTimer
     readonly property alias reminderCenter: reminderCenter
     readonly property alias monthlyReceiptReminder: monthlyReceiptReminder
     readonly property alias fixedQrBindDialog: fixedQrBindDialog
@@ -196,10 +198,10 @@ Item {
     readonly property alias terminalSheet: terminalSheet
     readonly property alias desktopQrPaymentPopup: desktopQrPaymentPopup
     readonly property alias cancelQrPaymentDialog: cancelQrPaymentDialog
-    readonly property alias paymentStatusPollTimer: paymentStatusPollTimer
-    readonly property alias paymentSuccessResetTimer: paymentSuccessResetTimer
-    readonly property alias scanPaymentSuccessCloseTimer: scanPaymentSuccessCloseTimer
-    readonly property alias barcodePaymentConfirmPromptTimer: barcodePaymentConfirmPromptTimer
+    readonly property alias paymentStatusPollTimer: paymentEvents.paymentStatusPollTimer
+    readonly property alias paymentSuccessResetTimer: paymentEvents.paymentSuccessResetTimer
+    readonly property alias scanPaymentSuccessCloseTimer: paymentEvents.scanPaymentSuccessCloseTimer
+    readonly property alias barcodePaymentConfirmPromptTimer: paymentEvents.barcodePaymentConfirmPromptTimer
 
     function screenReaderTouchModeContext() {
         return typeof screenReaderTouchMode !== "undefined" && screenReaderTouchMode === true
@@ -222,129 +224,38 @@ Item {
     }
 
     // Titles.
-    function pageTitle() {
-        if (activeTab === 1)
-            return qsTr("订单管理")
-        if (activeTab === 2)
-            return qsTr("我的")
-        return currentStoreName()
-    }
-
-    function mainTabTitle(tabIndex) {
-        if (tabIndex === 1)
-            return qsTr("订单管理")
-        if (tabIndex === 2)
-            return qsTr("我的")
-        return qsTr("收款")
-    }
+    function pageTitle() { return PageFlow.pageTitle(page) }
+    function mainTabTitle(tabIndex) { return PageFlow.mainTabTitle(page, tabIndex) }
 
     // Themes and palette.
-    function pageThemeOption(value) {
-        let wanted = value === undefined || value === null ? "" : String(value)
-        if (wanted.length === 0)
-            wanted = pageThemeValue.length > 0 ? pageThemeValue : "orange"
-        return PageThemes.option(wanted)
-    }
-
-    function themeColorOf(entry, key, dark) {
-        return PageThemes.color(entry, key, dark)
-    }
-
-    function themeColor(key) {
-        return PageThemes.color(pageThemeOption(pageThemeValue), key, darkMode)
-    }
-
-    function themeFeedbackColor(baseColor, strong) {
-        const factor = strong ? 1.22 : 1.12
-        return darkMode ? Qt.lighter(baseColor, factor) : Qt.darker(baseColor, factor)
-    }
+    function pageThemeOption(value) { return PageFlow.pageThemeOption(page, value) }
+    function themeColorOf(entry, key, dark) { return PageThemes.color(entry, key, dark) }
+    function themeColor(key) { return PageThemes.color(pageThemeOption(pageThemeValue), key, darkMode) }
+    function themeFeedbackColor(baseColor, strong) { return PageFlow.themeFeedbackColor(page, baseColor, strong) }
 
     function themeAnimationColor(baseColor) {
         return darkMode ? Qt.lighter(baseColor, 1.28) : Qt.darker(baseColor, 1.16)
     }
 
-    function currentPageThemeLabel() {
-        return pageThemeOption(pageThemeValue).label
-    }
-
-    function selectPageTheme(value) {
-        if (hasSettings) {
-            settingsController.pageTheme = value
-            settingsController.save()
-        }
-        if (themeSheet.opened || themeSheet.visible)
-            themeSheet.close()
-    }
-
-    function selectThemeMode(value) {
-        if (!hasSettings)
-            return
-        settingsController.themeMode = value
-        settingsController.save()
-    }
+    function currentPageThemeLabel() { return pageThemeOption(pageThemeValue).label }
+    function selectPageTheme(value) { PageFlow.selectPageTheme(page, value) }
+    function selectThemeMode(value) { PageFlow.selectThemeMode(page, value) }
 
     // Notices and login checks.
-    function showVisibleNotice(message, announceIt) {
-        const text = message === undefined || message === null ? "" : String(message).trim()
-        if (text.length === 0)
-            return
-        if (announceIt !== false)
-            announce(text)
-        transientNoticeMessage = text
-        transientNoticePopup.open()
-        transientNoticeTimer.restart()
-    }
-
-    function requireBusinessLogin(action) {
-        if (loggedIn())
-            return true
-        if (mobilePlatform)
-            loginRequired(action ? String(action) : "business")
-        return false
-    }
+    function showVisibleNotice(message, announceIt) { PageFlow.showVisibleNotice(page, message, announceIt) }
+    function requireBusinessLogin(action) { return PageFlow.requireBusinessLogin(page, action) }
 
     function showLoginPrompt(message, cancelTab, action) {
-        if (loggedIn())
-            return true
-        loginPromptMessage = message ? String(message) : qsTr("请登陆后使用")
-        loginPromptCancelTab = cancelTab === undefined || cancelTab === null ? activeTab : Number(cancelTab)
-        loginPromptAction = action ? String(action) : "business"
-        loginPromptGoingToLogin = false
-        loginPromptDialog.open()
-        loginPromptDialog.forceActiveFocus(Qt.OtherFocusReason)
-        return false
+        return PageFlow.showLoginPrompt(page, message, cancelTab, action)
     }
 
-    function requireMineLogin(action) {
-        if (loggedIn())
-            return true
-        return showLoginPrompt(qsTr("请登陆后使用"), 2, action ? action : "mine")
-    }
-
-    function openOrderManagementTab() {
-        activeTab = 1
-        if (loggedIn())
-            scheduleActiveOrdersRefresh(50)
-        else
-            showLoginPrompt(qsTr("订单需登陆后查看"), 0, "orders")
-    }
-
-    function openLoginFromPrompt() {
-        loginPromptGoingToLogin = true
-        loginPromptDialog.close()
-        loginRequired(loginPromptAction ? loginPromptAction : "business")
-    }
+    function requireMineLogin(action) { return PageFlow.requireMineLogin(page, action) }
+    function openOrderManagementTab() { PageFlow.openOrderManagementTab(page) }
+    function openLoginFromPrompt() { PageFlow.openLoginFromPrompt(page) }
 
     // Native text input blocks.
-    function pushDesktopNativeTextInputBlock() {
-        if (desktopMode)
-            desktopNativeTextInputBlockCount += 1
-    }
-
-    function popDesktopNativeTextInputBlock() {
-        if (desktopNativeTextInputBlockCount > 0)
-            desktopNativeTextInputBlockCount -= 1
-    }
+    function pushDesktopNativeTextInputBlock() { PageFlow.pushDesktopNativeTextInputBlock(page) }
+    function popDesktopNativeTextInputBlock() { PageFlow.popDesktopNativeTextInputBlock(page) }
 
     // Accessibility helpers; the bodies are in cashier/PageAccessibility.js.
     function a11yLog(message) { A11y.a11yLog(page, message) }
@@ -401,36 +312,8 @@ Item {
         A11y.primeListViewEdgeForAccessibility(page, listView, item, itemIndex, direction)
     }
 
-    function pollScreenReaderState() {
-        const bridge = accessibilityBridge()
-        if (bridge && typeof bridge.screenReaderTouchModeActive === "function") {
-            liveScreenReaderTouchMode = bridge.screenReaderTouchModeActive() === true
-            liveScreenReaderTouchModeEnabled = typeof bridge.screenReaderTouchModeEnabled === "function"
-                    ? bridge.screenReaderTouchModeEnabled() === true
-                    : liveScreenReaderTouchMode || screenReaderTouchModeContext()
-            liveTouchExplorationTouchActive = liveScreenReaderTouchMode
-                    && typeof bridge.recentTouchExploration === "function" && bridge.recentTouchExploration(360) === true
-        } else {
-            liveScreenReaderTouchMode = screenReaderTouchModeContext()
-            liveScreenReaderTouchModeEnabled = screenReaderTouchModeContext()
-            liveTouchExplorationTouchActive = false
-        }
-        if (!liveScreenReaderTouchModeEnabled && orderListAccessibilityBrowseActive)
-            resetOrderListAccessibilityBrowseState()
-    }
-
-    function revealPendingExport() {
-        const path = pendingExportRevealPath
-        const fallback = pendingExportRevealFallbackMessage
-        pendingExportRevealPath = ""
-        pendingExportRevealFallbackMessage = ""
-        if (path.length === 0)
-            return
-        const revealed = typeof fileActionController !== "undefined" && fileActionController
-                && fileActionController.revealFile(path) === true
-        if (!revealed)
-            exportActionMessage = fallback.length > 0 ? fallback : qsTr("订单已导出：") + path
-    }
+    function pollScreenReaderState() { A11y.pollScreenReaderState(page) }
+    function revealPendingExport() { PageFlow.revealPendingExport(page) }
 
     // Identity check before sensitive actions and the password change; the bodies are in
     // cashier/SecurityFlow.js.
@@ -463,14 +346,8 @@ Item {
     }
     function toggleAccountBiometric() { SecurityFlow.toggleAccountBiometric(page) }
     function hideNativePasswordInput(field) { SecurityFlow.hideNativePasswordInput(field) }
-    function resetSecurityPasswordInput() {
-        securityPasswordText = ""
-        hideNativePasswordInput(securityPasswordField)
-    }
-    function resetAccountManagePasswordInput() {
-        accountManagePassword = ""
-        hideNativePasswordInput(accountManagePasswordField)
-    }
+    function resetSecurityPasswordInput() { SecurityFlow.resetSecurityPasswordInput(page) }
+    function resetAccountManagePasswordInput() { SecurityFlow.resetAccountManagePasswordInput(page) }
     function securityDialogAboutToHide() { SecurityFlow.dialogAboutToHide(page) }
     function securityDialogClosed() { SecurityFlow.dialogClosed(page) }
     function openChangePasswordDialog() { SecurityFlow.openChangePassword(page) }
@@ -524,9 +401,7 @@ Item {
     function applyLatinInputMode(applicationState) { KeyRouting.applyLatinInputMode(page, applicationState) }
 
     // Until the settings sheet exists, closing the window only steps back through the overlays.
-    function handleDesktopCloseRequest() {
-        return desktopMode ? closeTopOverlayForBack() : false
-    }
+    function handleDesktopCloseRequest() { return desktopMode ? closeTopOverlayForBack() : false }
 
     Shortcut {
         sequence: "Ctrl+Tab"
@@ -560,14 +435,7 @@ Item {
 
     // Keyboard focus enters the page where a keyboard user starts: the desktop amount field,
     // or the first main-tab button of the narrow layout.
-    function focusPageStart() {
-        if (!visible)
-            return
-        if (desktopMode && desktopAmountFocusItem)
-            desktopAmountFocusItem.forceActiveFocus(Qt.OtherFocusReason)
-        else
-            (desktopMode ? shellContent : narrowShell).focusFirstControl()
-    }
+    function focusPageStart() { PageFlow.focusPageStart(page) }
 
     // Value helpers; the bodies are in cashier/PageValues.js.
     function keypadAccessibleName(key) { return Values.keypadAccessibleName(key) }
@@ -592,46 +460,21 @@ Item {
     function voiceTerminalIdList() {
         return Values.voiceTerminalIdList(hasSettings ? settingsController.voiceTerminalIds : "")
     }
-    function voiceTerminalSelected(terminalId) {
-        const id = identifierTextValue(terminalId)
-        return id.length > 0 && voiceTerminalIdList().indexOf(id) >= 0
-    }
+    function voiceTerminalSelected(terminalId) { return PageFlow.voiceTerminalSelected(page, terminalId) }
     function setVoiceTerminalSelected(terminalId, selected) {
-        if (!hasSettings)
-            return
-        const stored = Values.voiceTerminalIdsWith(settingsController.voiceTerminalIds, terminalId, selected === true)
-        if (stored !== null)
-            settingsController.voiceTerminalIds = stored
+        PageFlow.setVoiceTerminalSelected(page, terminalId, selected)
     }
-    function serialScannerPortNames() {
-        const service = typeof serialScannerService !== "undefined" && serialScannerService ? serialScannerService : null
-        return Values.serialScannerPortNames(hasSettings ? settingsController.serialScannerPortName : "",
-                                             service ? service.availablePortNames : [])
-    }
+    function serialScannerPortNames() { return PageFlow.serialScannerPortNames(page) }
     function modeIndex(model, value) { return Values.modeIndex(model, value) }
     function modeValue(model, index) { return Values.modeValue(model, index) }
     function modeLabel(model, value) { return Values.modeLabel(model, value) }
     function unattendedDefaultAmountCents() {
         return hasSettings ? Number(settingsController.unattendedDefaultAmountCents) : 0
     }
-    function unattendedDefaultAmountLabel() {
-        const cents = unattendedDefaultAmountCents()
-        return cents > 0 ? formatCents(cents) + qsTr(" 元") : qsTr("未设置")
-    }
-    function formattedUnattendedDefaultAmountText() {
-        const cents = unattendedDefaultAmountCents()
-        return cents > 0 ? formatCents(cents) : ""
-    }
-    function syncUnattendedDefaultAmountText() {
-        unattendedDefaultAmountText = formattedUnattendedDefaultAmountText()
-    }
-    function updateUnattendedDefaultAmount(value) {
-        unattendedDefaultAmountText = value === undefined || value === null ? "" : String(value)
-        const cents = Values.defaultAmountCentsFromText(value)
-        // An amount beyond the int setting leaves the setting as it was.
-        if (hasSettings && cents >= 0)
-            settingsController.unattendedDefaultAmountCents = cents
-    }
+    function unattendedDefaultAmountLabel() { return PageFlow.unattendedDefaultAmountLabel(page) }
+    function formattedUnattendedDefaultAmountText() { return PageFlow.formattedUnattendedDefaultAmountText(page) }
+    function syncUnattendedDefaultAmountText() { unattendedDefaultAmountText = formattedUnattendedDefaultAmountText() }
+    function updateUnattendedDefaultAmount(value) { PageFlow.updateUnattendedDefaultAmount(page, value) }
     function paymentMethodToken(order) { return Values.paymentMethodToken(order) }
     function paymentMethodText(order) { return Values.paymentMethodText(order, orderStatusNumber(order)) }
 
@@ -643,36 +486,9 @@ Item {
     property var terminals: []
     property string orderShopFilter: "all"
 
-    function refreshTerminals() {
-        const json = hasPayment ? String(paymentController.terminalsJson || "") : ""
-        if (json.length === 0) {
-            terminals = []
-            orderShopFilter = "all"
-            return
-        }
-        let parsed
-        try {
-            parsed = JSON.parse(json)
-        } catch (e) {
-            terminals = []
-            orderShopFilter = "all"
-            return
-        }
-        terminals = Array.isArray(parsed) ? parsed : []
-        resetInvalidOrderShopFilter()
-    }
-
-    function terminalSelectorText() {
-        const name = hasPayment ? String(paymentController.terminalName || "") : ""
-        if (name.length > 0)
-            return name
-        return terminals.length > 0 ? qsTr("请选择收款终端") : qsTr("加载收款终端")
-    }
-
-    function terminalDisplayName(terminal) {
-        const value = firstValue(terminal, ["displayName", "name", "Name"], "")
-        return value === undefined || value === null ? "" : String(value)
-    }
+    function refreshTerminals() { Terminals.refreshTerminals(page) }
+    function terminalSelectorText() { return Terminals.terminalSelectorText(page) }
+    function terminalDisplayName(terminal) { return Terminals.terminalDisplayName(page, terminal) }
 
     readonly property bool hasTextCollation: typeof textCollation !== "undefined" && textCollation !== null
     // Sort keys and search blobs of `terminals`, built once per list or store order change
@@ -682,464 +498,68 @@ Item {
     readonly property var terminalSortState: ({ cache: null })
     onTerminalsChanged: ++terminalsRevision
 
-    function terminalSortEntries() {
-        const storeOrder = hasSettings ? String(settingsController.storeOrderKeys || "") : ""
-        const cache = terminalSortState.cache
-        if (cache && cache.revision === terminalsRevision && cache.storeOrder === storeOrder)
-            return cache
-        const storeIndexes = ({})
-        const entries = { revision: terminalsRevision, storeOrder: storeOrder, terminals: [], blobs: [], stores: [],
-                          shops: [], names: [], ids: [] }
-        for (let i = 0; i < terminals.length; ++i) {
-            const terminal = terminals[i]
-            const shopKey = terminalShopKey(terminal)
-            if (!storeIndexes.hasOwnProperty(shopKey))
-                storeIndexes[shopKey] = storeOrderIndexForKey(shopKey)
-            entries.terminals.push(terminal)
-            entries.blobs.push(terminalSearchBlob(terminal))
-            entries.stores.push(storeIndexes[shopKey])
-            entries.shops.push(terminalShopName(terminal))
-            entries.names.push(terminalDisplayName(terminal))
-            entries.ids.push(String(terminalIdValue(terminal)))
-        }
-        terminalSortState.cache = entries
-        return entries
-    }
+    function terminalSortEntries() { return Terminals.terminalSortEntries(page) }
 
     // Row indexes of the entries in display order: store position, then shop, display name
     // and id in locale order.
-    function terminalSortOrder(entries) {
-        if (hasTextCollation)
-            return textCollation.sortedOrder(entries.stores, entries.shops, entries.names, entries.ids)
-        return localeTerminalSortOrder(entries)
-    }
+    function terminalSortOrder(entries) { return Terminals.terminalSortOrder(page, entries) }
 
     // The same order through localeCompare, for an engine without the collation helper.
-    function localeTerminalSortOrder(entries) {
-        function compareTexts(texts, a, b) {
-            return texts[a] === texts[b] ? 0 : texts[a].localeCompare(texts[b])
-        }
-        const rows = entries.terminals.map(function (terminal, row) { return row })
-        rows.sort(function (a, b) {
-            if (entries.stores[a] !== entries.stores[b])
-                return entries.stores[a] - entries.stores[b]
-            return compareTexts(entries.shops, a, b) || compareTexts(entries.names, a, b)
-                    || compareTexts(entries.ids, a, b) || a - b
-        })
-        return rows
-    }
-
-    function orderedTerminals() {
-        const entries = terminalSortEntries()
-        const order = terminalSortOrder(entries)
-        const ordered = []
-        for (let i = 0; i < order.length; ++i)
-            ordered.push(entries.terminals[order[i]])
-        return ordered
-    }
-
-    function terminalSearchBlob(terminal) {
-        const keys = ["id", "Id", "terminalId", "TerminalId", "name", "Name", "displayName", "storeName", "StoreName",
-                      "shopName", "ShopName", "merchantName", "MerchantName"]
-        let blob = ""
-        for (let i = 0; i < keys.length; ++i) {
-            const value = terminal ? terminal[keys[i]] : undefined
-            if (value !== undefined && value !== null)
-                blob += " " + String(value)
-        }
-        return blob.toLowerCase()
-    }
-
-    function filteredTerminals() {
-        const entries = terminalSortEntries()
-        const order = terminalSortOrder(entries)
-        const keyword = String(terminalSearchText || "").trim().toLowerCase()
-        const result = []
-        for (let i = 0; i < order.length; ++i) {
-            const row = order[i]
-            if (keyword.length === 0 || entries.blobs[row].indexOf(keyword) >= 0)
-                result.push(entries.terminals[row])
-        }
-        return result
-    }
-
-    function selectedFilteredTerminalIndex() {
-        const list = filteredTerminals()
-        if (list.length === 0)
-            return -1
-        const selected = hasPayment ? String(paymentController.terminalIdText || "") : ""
-        for (let i = 0; i < list.length; ++i) {
-            if (String(terminalIdValue(list[i])) === selected)
-                return i
-        }
-        return 0
-    }
-
-    function loadPaymentTerminals() {
-        if (!visible || !loggedIn() || !hasPayment)
-            return
-        pendingTerminalAutoPrompt = true
-        if (windowsPlatform)
-            paymentController.loadTerminalsAsync()
-        else
-            paymentController.loadTerminals()
-        refreshTerminals()
-        if (!windowsPlatform)
-            Qt.callLater(maybePromptTerminalSelection)
-    }
-
-    function maybePromptTerminalSelection() {
-        if (!pendingTerminalAutoPrompt || !visible || !loggedIn() || !hasPayment
-                || String(paymentController.qrCode || "").length > 0 || terminalSheet.opened || terminalSheet.visible)
-            return
-        pendingTerminalAutoPrompt = false
-        if (Number(paymentController.terminalId) > 0)
-            return
-        if (terminals.length > 0 || paymentController.terminalSelectionRequired)
-            terminalSheet.open()
-    }
-
-    function ensurePaymentTerminalSelected() {
-        if (!hasPayment)
-            return false
-        if (Number(paymentController.terminalId) > 0)
-            return true
-        if (terminals.length === 0) {
-            paymentController.loadTerminals()
-            refreshTerminals()
-        }
-        if (terminals.length > 0 || paymentController.terminalSelectionRequired)
-            terminalSheet.open()
-        return false
-    }
-
-    function confirmTerminal(terminal) {
-        if (!terminal || !hasPayment)
-            return false
-        if (paymentController.selectTerminalText(String(terminalIdValue(terminal)))) {
-            terminalSheet.close()
-            return true
-        }
-        return false
-    }
+    function localeTerminalSortOrder(entries) { return Terminals.localeTerminalSortOrder(page, entries) }
+    function orderedTerminals() { return Terminals.orderedTerminals(page) }
+    function terminalSearchBlob(terminal) { return Terminals.terminalSearchBlob(page, terminal) }
+    function filteredTerminals() { return Terminals.filteredTerminals(page) }
+    function selectedFilteredTerminalIndex() { return Terminals.selectedFilteredTerminalIndex(page) }
+    function loadPaymentTerminals() { Terminals.loadPaymentTerminals(page) }
+    function maybePromptTerminalSelection() { Terminals.maybePromptTerminalSelection(page) }
+    function ensurePaymentTerminalSelected() { return Terminals.ensurePaymentTerminalSelected(page) }
+    function confirmTerminal(terminal) { return Terminals.confirmTerminal(page, terminal) }
 
     // Payment state seen by the payment screens.
     readonly property var finalPaymentStates: [qsTr("支付成功"), qsTr("支付失败"), qsTr("已取消"), qsTr("状态未知")]
 
-    function paymentStateText() {
-        return hasPayment ? String(paymentController.stateText || "") : ""
-    }
-
-    function paymentStateIsFinal(state) {
-        return finalPaymentStates.indexOf(state) >= 0
-    }
-
-    function paymentStateIsPending(state) {
-        return state === qsTr("等待顾客支付") || state === qsTr("确认支付中")
-    }
-
-    function paymentDisplayStatusText() {
-        if (paymentFlowHint.length > 0)
-            return paymentFlowHint
-        const state = paymentStateText()
-        if (paymentStateIsFinal(state))
-            return state
-        if (paymentStateIsPending(state))
-            return qsTr("支付中")
-        return state
-    }
-
-    function paymentDisplayStatusColor() {
-        const text = paymentDisplayStatusText()
-        if (text === qsTr("支付成功"))
-            return "#16a34a"
-        if (text === qsTr("支付失败") || text === qsTr("已取消") || text === qsTr("状态未知"))
-            return "#e53935"
-        if (text === qsTr("支付中") || text === qsTr("等待顾客支付"))
-            return "#f59e0b"
-        if (text.indexOf("拉卡拉POS") >= 0 || text.indexOf(qsTr("请在")) >= 0)
-            return "#f59e0b"
-        return "#999999"
-    }
-
-    function paymentQrCode() {
-        return hasPayment ? String(paymentController.qrCode || "") : ""
-    }
-
-    function qrPaymentSuccessVisible() {
-        return paymentQrCode().length > 0 && paymentStateText() === qsTr("支付成功")
-    }
-
-    function paymentActionBusy() {
-        if (!hasPayment || Number(paymentController.orderId) <= 0)
-            return false
-        return paymentStateIsPending(paymentStateText()) || paymentFlowHint === qsTr("支付中")
-                || paymentFlowHint.indexOf("拉卡拉POS") >= 0
-    }
-
-    function paymentCanBeCancelled() {
-        if (!hasPayment || Number(paymentController.orderId) <= 0)
-            return false
-        return paymentActionBusy() || paymentQrCode().length > 0 || scanPaymentProcessing
-    }
+    function paymentStateText() { return hasPayment ? String(paymentController.stateText || "") : "" }
+    function paymentStateIsFinal(state) { return finalPaymentStates.indexOf(state) >= 0 }
+    function paymentStateIsPending(state) { return state === qsTr("等待顾客支付") || state === qsTr("确认支付中") }
+    function paymentDisplayStatusText() { return PaymentFlow.paymentDisplayStatusText(page) }
+    function paymentDisplayStatusColor() { return PaymentFlow.paymentDisplayStatusColor(page) }
+    function paymentQrCode() { return hasPayment ? String(paymentController.qrCode || "") : "" }
+    function qrPaymentSuccessVisible() { return paymentQrCode().length > 0 && paymentStateText() === qsTr("支付成功") }
+    function paymentActionBusy() { return PaymentFlow.paymentActionBusy(page) }
+    function paymentCanBeCancelled() { return PaymentFlow.paymentCanBeCancelled(page) }
 
     // A modal popup of the page is open: nothing under it takes the focus.
-    function pageModalPopupOpen() {
-        const popups = [terminalSheet, cancelQrPaymentDialog, themeSheet, loginPromptDialog, exitConfirmDialog,
-                        changePasswordDialog]
-        for (const name in areaPopups)
-            popups.push(areaPopups[name])
-        for (let i = 0; i < popups.length; ++i) {
-            if (popups[i] && popups[i].modal && (popups[i].opened || popups[i].visible))
-                return true
-        }
-        return false
-    }
-
-    function cashierInlineMessageText() {
-        const keypad = hasCashier ? String(cashierController.errorMessage || "") : ""
-        if (keypad.length > 0)
-            return keypad
-        return hasPayment ? String(paymentController.errorMessage || "") : ""
-    }
+    function pageModalPopupOpen() { return PaymentFlow.pageModalPopupOpen(page) }
+    function cashierInlineMessageText() { return PaymentFlow.cashierInlineMessageText(page) }
 
     function shouldAnnounceCashierInlineMessage(message, desktopLayout) {
-        if (desktopLayout !== desktopMode)
-            return false
-        const text = message === undefined || message === null ? "" : String(message).trim()
-        if (text.length === 0)
-            return false
-        const now = nowMs()
-        if (text === lastCashierInlineMessage && now - lastCashierInlineMessageAt < 1200)
-            return false
-        lastCashierInlineMessage = text
-        lastCashierInlineMessageAt = now
-        return true
+        return PaymentFlow.shouldAnnounceCashierInlineMessage(page, message, desktopLayout)
     }
 
-    function paymentActionButtonText(label) {
-        const cents = hasCashier ? Number(cashierController.previewAmountCents) : 0
-        return cents > 0 ? label + formatCompactCents(cents) + qsTr("元") : label
-    }
-
-    function createQrPayment(couponPrepared) {
-        if (!requireBusinessLogin("qrPayment"))
-            return
-        if (paymentActionBusy())
-            return
-        if (couponPrepared !== true) {
-            beginWechatCouponPayment("qr", false)
-            return
-        }
-        if (!cashierController.collect())
-            return
-        if (!ensurePaymentTerminalSelected()) {
-            paymentFlowHint = ""
-            return
-        }
-        paymentSuccessResetTimer.stop()
-        paymentFlowHint = qsTr("等待顾客支付")
-        if (paymentController.createQrCodePayment(cashierController.amountCents, activeWechatPaymentTags)) {
-            if (desktopMode)
-                Qt.callLater(function () {
-                    if (page.paymentQrCode().length > 0)
-                        desktopQrPaymentPopup.open()
-                })
-        } else {
-            paymentFlowHint = ""
-            clearWechatPaymentCoupons()
-        }
-    }
-
-    function createLakalaMisPayment(misType) {
-        if (!requireBusinessLogin("lakalaPayment"))
-            return
-        if (paymentActionBusy())
-            return
-        if (!paymentController.lakalaMisAvailable) {
-            paymentFlowHint = qsTr("当前终端不支持拉卡拉POS")
-            return
-        }
-        if (!cashierController.collect())
-            return
-        if (!ensurePaymentTerminalSelected()) {
-            paymentFlowHint = ""
-            return
-        }
-        paymentSuccessResetTimer.stop()
-        paymentFlowHint = misType === 1 ? qsTr("请在拉卡拉POS上刷卡") : qsTr("请在拉卡拉POS上扫码")
-        if (!paymentController.createLakalaMisPayment(cashierController.amountCents, misType))
-            paymentFlowHint = ""
-    }
-
-    function scanSheetOpenForPayment() {
-        return (scanSheet.opened || scanSheet.visible) && scanPurpose === "payment"
-    }
-
-    function handlePaymentStateChanged() {
-        const state = paymentStateText()
-        const verifying = unattendedVerifyActive || backgroundCouponVerifyActive
-        if (paymentStateIsFinal(state)) {
-            stopBarcodePaymentConfirmPrompt()
-            if (!verifying)
-                deactivateDesktopSmartScan("")
-            paymentFlowHint = ""
-        }
-        if (state === qsTr("支付成功")) {
-            showPaymentSuccessUi("stateChanged")
-        } else if (paymentStateIsFinal(state)) {
-            scanPaymentProcessing = false
-            scanPaymentSuccessVisible = false
-            scanPaymentSuccessCloseTimer.stop()
-            if (verifying)
-                reportVerificationPaymentFailure(state)
-        } else if (paymentStateIsPending(state)) {
-            paymentSuccessResetTimer.stop()
-        }
-    }
-
-    function reportVerificationPaymentFailure(state) {
-        const error = String(paymentController.errorMessage || "")
-        const text = error.length === 0 ? "" : friendlyError(error, state.length > 0 ? state : qsTr("收款失败"))
-        if (!unattendedBarcodeCreatePending) {
-            unattendedPendingAmountCents = 0
-            desktopCouponCodeText = ""
-            speakUnattendedPaymentFailure(text)
-            if (scanSheetOpenForPayment())
-                Qt.callLater(function () {
-                    if (page.scanSheetOpenForPayment() && !page.scanPaymentSuccessVisible)
-                        scanSheet.close()
-                })
-        }
-        scheduleUnattendedVerifyReady(true)
-        scheduleBackgroundCouponVerifyReady(true)
-    }
+    function paymentActionButtonText(label) { return PaymentFlow.paymentActionButtonText(page, label) }
+    function createQrPayment(couponPrepared) { PaymentFlow.createQrPayment(page, couponPrepared) }
+    function createLakalaMisPayment(misType) { PaymentFlow.createLakalaMisPayment(page, misType) }
+    function scanSheetOpenForPayment() { return (scanSheet.opened || scanSheet.visible) && scanPurpose === "payment" }
+    function handlePaymentStateChanged() { PaymentFlow.handlePaymentStateChanged(page) }
+    function reportVerificationPaymentFailure(state) { PaymentFlow.reportVerificationPaymentFailure(page, state) }
 
     function showPaymentSuccessUi(source, paymentMethod) {
-        stopBarcodePaymentConfirmPrompt()
-        if (!unattendedVerifyActive && !backgroundCouponVerifyActive)
-            deactivateDesktopSmartScan("")
-        paymentFlowHint = ""
-        const orderId = hasPayment ? Number(paymentController.orderId) : 0
-        const key = orderId > 0 ? String(paymentController.orderId) : ""
-        if (key.length === 0 || key !== lastPaymentSuccessUiOrderKey) {
-            lastPaymentSuccessUiOrderKey = key
-            cashierController.clear()
-            if (unattendedVerifyActive) {
-                unattendedPendingAmountCents = 0
-                desktopCouponCodeText = ""
-            }
-            scheduleActiveOrdersRefresh(80)
-        }
-        if (scanSheetOpenForPayment()) {
-            scanPaymentProcessing = false
-            scanPaymentSuccessVisible = true
-            scanPaymentSuccessCloseTimer.restart()
-        } else if (backgroundCouponVerifyActive) {
-            scanPaymentProcessing = false
-        }
-        paymentSuccessResetTimer.restart()
-        clearWechatPaymentCoupons()
-        a11yLog("payment-success-ui source=" + (source ? source : "unknown") + " orderId=" + orderId)
-        if (unattendedVerifyActive)
-            scheduleUnattendedVerifyReady(true)
-        if (backgroundCouponVerifyActive)
-            scheduleBackgroundCouponVerifyReady(true)
+        PaymentFlow.showPaymentSuccessUi(page, source, paymentMethod)
     }
 
     function clearCurrentPaymentFlow(closeScanSheet, refocusAmount) {
-        if (!hasPayment || (Number(paymentController.orderId) <= 0 && paymentQrCode().length === 0))
-            return false
-        paymentSuccessResetTimer.stop()
-        scanPaymentSuccessCloseTimer.stop()
-        stopBarcodePaymentConfirmPrompt()
-        paymentFlowHint = ""
-        scanPaymentProcessing = false
-        scanPaymentSuccessVisible = false
-        if (typeof cameraScanController !== "undefined" && cameraScanController)
-            cameraScanController.active = false
-        deactivateDesktopSmartScan("")
-        desktopQrPaymentPopup.close()
-        if (unattendedVerifyActive) {
-            unattendedPendingAmountCents = 0
-            desktopCouponCodeText = ""
-        }
-        if (cancelQrPaymentDialog.opened || cancelQrPaymentDialog.visible)
-            cancelQrPaymentDialog.close()
-        if (closeScanSheet === true && scanSheetOpenForPayment())
-            scanSheet.close()
-        paymentController.clearPaymentResult()
-        clearWechatPaymentCoupons()
-        if (refocusAmount === true && desktopMode && desktopAmountFocusItem)
-            Qt.callLater(function () {
-                if (page.desktopAmountFocusItem)
-                    page.desktopAmountFocusItem.forceActiveFocus(Qt.OtherFocusReason)
-            })
-        if (unattendedVerifyActive)
-            scheduleUnattendedVerifyReady(true)
-        if (backgroundCouponVerifyActive)
-            scheduleBackgroundCouponVerifyReady(true)
-        return true
+        return PaymentFlow.clearCurrentPaymentFlow(page, closeScanSheet, refocusAmount)
     }
 
-    function requestCancelQrPayment() {
-        if (!paymentCanBeCancelled())
-            return
-        cancelQrPaymentDialog.open()
-        cancelQrPaymentDialog.forceActiveFocus(Qt.OtherFocusReason)
-    }
-
-    function confirmCancelQrPayment() {
-        cancelQrPaymentDialog.close()
-        clearCurrentPaymentFlow(true, true)
-    }
-
-    function handleBarcodePaymentConfirmPrompt() {
-        if (barcodePaymentPromptSpoken || !hasPayment)
-            return
-        const key = Number(paymentController.orderId) > 0 ? String(paymentController.orderId) : ""
-        if (key.length === 0 || key !== barcodePaymentPromptOrderKey)
-            return
-        if (paymentStateIsFinal(paymentStateText()))
-            return
-        if (!paymentActionBusy() && !scanPaymentProcessing)
-            return
-        barcodePaymentPromptSpoken = true
-        speakPaymentPromptWithFallback(qsTr("请在手机上确认密码或指纹"))
-    }
+    function requestCancelQrPayment() { PaymentFlow.requestCancelQrPayment(page) }
+    function confirmCancelQrPayment() { PaymentFlow.confirmCancelQrPayment(page) }
+    function handleBarcodePaymentConfirmPrompt() { PaymentFlow.handleBarcodePaymentConfirmPrompt(page) }
 
     // The status poll runs while a payment is pending on the collect tab or the payment scan sheet.
     readonly property bool paymentStatusPollActive: paymentActionBusy() && (activeTab === 0 || scanSheetOpenForPayment())
 
     // Amount entry from the keyboard.
-    function handleCashierAmountInputKey(event) {
-        if (paymentActionBusy())
-            return false
-        if (event.key === Qt.Key_Backspace || event.key === Qt.Key_Delete) {
-            cashierController.backspace()
-            return true
-        }
-        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter
-                || (event.key === Qt.Key_Equal && event.text === "=")) {
-            startScan("payment")
-            return true
-        }
-        if (event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier))
-            return false
-        let text = String(event.text || "")
-        if (text === "," || text === "，" || text === "。")
-            text = "."
-        if (/^[0-9.]$/.test(text)) {
-            cashierController.pressKey(text)
-            return true
-        }
-        const operators = { "+": "+", "-": "-", "*": "×", "/": "÷" }
-        if (operators.hasOwnProperty(text)) {
-            cashierController.pressKey(operators[text])
-            return true
-        }
-        return false
-    }
+    function handleCashierAmountInputKey(event) { return PaymentFlow.handleCashierAmountInputKey(page, event) }
 
     readonly property var desktopAmountKeyBlockingPopups: ["terminalSheet", "scanSheet", "settingsSheet",
         "wechatCouponSelectPopup", "wechatCouponEditPopup", "filterSheet", "dateTimeSheet", "openIdHistorySheet",
@@ -1147,41 +567,13 @@ Item {
         "zelBusinessCenterPopup", "zelBusinessDetailPopup", "zelRefundPopup", "complaintDetailSheet",
         "groupBuyVerifySheet", "cancelQrPaymentDialog", "cancelCouponVerifyDialog", "zelRevokeDialog"]
 
-    function handleDesktopCashierKey(event) {
-        if (!desktopMode)
-            return false
-        if (handleDesktopFunctionShortcut(event))
-            return true
-        for (let i = 0; i < desktopAmountKeyBlockingPopups.length; ++i) {
-            const popup = areaPopups[desktopAmountKeyBlockingPopups[i]]
-            if (popup && (popup.opened || popup.visible))
-                return false
-        }
-        if (activeTab !== 0 || desktopRetailModeSelected())
-            return false
-        if (event.key === Qt.Key_Escape) {
-            cashierController.clear()
-            if (desktopAmountFocusItem)
-                desktopAmountFocusItem.forceActiveFocus(Qt.OtherFocusReason)
-            return true
-        }
-        if (paymentActionBusy())
-            return false
-        const fields = [desktopCouponCodeFocusItem, desktopRetailProductFocusItem, desktopRetailPaymentFocusItem]
-        for (let j = 0; j < fields.length; ++j) {
-            if (fields[j] && fields[j].activeFocus)
-                return false
-        }
-        return handleCashierAmountInputKey(event)
-    }
+    function handleDesktopCashierKey(event) { return PaymentFlow.handleDesktopCashierKey(page, event) }
 
     function cashierAmountAccessibleText() {
         return qsTr("收款金额 ") + (hasCashier ? cashierController.amountText : "") + qsTr(" 元")
     }
 
-    function announceDesktopAmount() {
-        announce(cashierAmountAccessibleText())
-    }
+    function announceDesktopAmount() { announce(cashierAmountAccessibleText()) }
 
     // Scanner, camera and hotkey services; absent ones make scanning a no-op.
     function serialScanner() {
@@ -1195,6 +587,11 @@ Item {
     }
     function settingsValue(name) { return hasSettings ? settingsController[name] : undefined }
     function paymentControllerObject() { return hasPayment ? paymentController : null }
+    function settingsObject() { return hasSettings ? settingsController : null }
+    function textCollator() { return hasTextCollation ? textCollation : null }
+    function fileActions() {
+        return typeof fileActionController !== "undefined" && fileActionController ? fileActionController : null
+    }
     function cashierCanCollect() { return hasCashier && cashierController.canCollect === true }
     function cashierAmountCents() { return hasCashier ? Number(cashierController.amountCents) : 0 }
     function playScanSuccessCue() {
@@ -1344,21 +741,9 @@ Item {
     function businessRangeForMonth(monthOffset) {
         return Orders.businessRangeForMonth(nowMs(), businessDayStartSetting(), monthOffset)
     }
-    function ensureCustomDateTimes() {
-        const today = businessRangeForDay(0)
-        if (customStartTime.length === 0)
-            customStartTime = today.start
-        if (customEndTime.length === 0)
-            customEndTime = today.end
-    }
+    function ensureCustomDateTimes() { OrderFilters.ensureCustomDateTimes(page) }
     function queryTimeType() { return 0 }
-    function customRangeForPreset(preset) {
-        const chosen = preset === undefined || preset === null || preset === "" ? datePreset : String(preset)
-        if (chosen !== "custom")
-            return Orders.presetRange(nowMs(), businessDayStartSetting(), chosen)
-        ensureCustomDateTimes()
-        return { start: customStartTime, end: customEndTime }
-    }
+    function customRangeForPreset(preset) { return OrderFilters.customRangeForPreset(page, preset) }
     function orderStatusNumber(order) { return Orders.orderStatusNumber(order) }
     function parseDateTimeText(value) { return Orders.parseDateTimeText(value) }
     function orderClosedByTimeout(order) { return Orders.orderClosedByTimeout(order, nowMs()) }
@@ -1385,11 +770,7 @@ Item {
         return Orders.orderAmountMatchesBounds(amountYuan, bounds ? bounds : orderAmountFilterBounds())
     }
     function amountFilterTextFromCents(cents) { return Orders.amountFilterTextFromCents(cents) }
-    function normalizeOrderAmountFilterDraft() {
-        const bounds = orderAmountFilterBounds()
-        orderMinAmountText = amountFilterTextFromCents(bounds.minCents)
-        orderMaxAmountText = amountFilterTextFromCents(bounds.maxCents)
-    }
+    function normalizeOrderAmountFilterDraft() { OrderFilters.normalizeOrderAmountFilterDraft(page) }
     function orderAmountFilterSummaryText() { return Orders.orderAmountFilterSummaryText(orderAmountFilterBounds()) }
     function emptyPaymentSummary() { return Orders.emptyPaymentSummary() }
     function buildPaymentSummary(rows) { return Orders.buildPaymentSummary(rows, nowMs(), averageTicketExcludeCents()) }
@@ -1398,33 +779,17 @@ Item {
         return { discountOnly: paymentDiscountOnly, refundOnly: paymentRefundOnly, bounds: orderAmountFilterBounds() }
     }
     function paymentOrderMatchesFeature(row, amountBounds) {
-        const features = paymentFeatureFilter()
-        if (amountBounds)
-            features.bounds = amountBounds
-        return Orders.paymentOrderMatchesFeature(row, features)
+        return OrderFilters.paymentOrderMatchesFeature(page, row, amountBounds)
     }
     function buildFilteredPaymentOrders(applyFeatureFilter) {
         return Orders.buildFilteredPaymentOrders(paymentOrders, applyFeatureFilter === false ? null : paymentFeatureFilter())
     }
-    function rebuildPaymentOrderRowsCache() {
-        const rows = Orders.buildPaymentOrderRows(paymentOrders, paymentFeatureFilter())
-        filteredPaymentOrderRows = rows.filtered
-        unfilteredPaymentOrderRows = rows.unfiltered
-        paymentSummaryCache = buildPaymentSummary(rows.filtered)
-        paymentOrderRowsCacheDirty = false
-    }
+    function rebuildPaymentOrderRowsCache() { OrderFilters.rebuildPaymentOrderRowsCache(page) }
     function filteredPaymentOrders(applyFeatureFilter) {
-        if (paymentOrderRowsCacheDirty)
-            rebuildPaymentOrderRowsCache()
-        return applyFeatureFilter === false ? unfilteredPaymentOrderRows : filteredPaymentOrderRows
+        return OrderFilters.filteredPaymentOrders(page, applyFeatureFilter)
     }
     function orderSortTimeMillis(row) { return Orders.orderSortTimeMillis(row) }
-    function ensurePaymentOrderRowsCurrent() {
-        if (paymentOrderRowsCacheDirty)
-            rebuildPaymentOrderRowsCache()
-        if (!paymentOrderRowsCacheDirty && !groupOrderRowsCacheDirty)
-            orderRowsCacheRefreshPending = false
-    }
+    function ensurePaymentOrderRowsCurrent() { OrderFilters.ensurePaymentOrderRowsCurrent(page) }
     function shareStatusText(order) { return Orders.shareStatusText(order) }
     function refundStatusText(refund) { return Orders.refundStatusText(refund) }
     function refundOrderNo(refund) { return Orders.refundOrderNo(refund) }
@@ -1516,11 +881,7 @@ Item {
     function currentTerminalObject() {
         return Shops.currentTerminalObject(terminals, hasPayment ? paymentController.terminalIdText : "")
     }
-    function currentTerminalState() {
-        return { terminalId: hasPayment ? Number(paymentController.terminalId) : 0,
-                 terminalIdText: hasPayment ? String(paymentController.terminalIdText || "") : "",
-                 shopId: hasPayment ? Number(paymentController.shopId) : 0, storeName: currentStoreName() }
-    }
+    function currentTerminalState() { return OrderFilters.currentTerminalState(page) }
     function storeOrderSetting() { return hasSettings ? String(settingsController.storeOrderKeys || "") : "" }
     function orderShopGroups() { return Shops.orderShopGroups(terminals, storeOrderSetting(), currentTerminalState()) }
     function storeFilterEnabled() { return orderShopGroups().length > 1 }
@@ -1528,28 +889,10 @@ Item {
     function storeOrderKeyList() { return Shops.storeOrderKeyList(storeOrderSetting()) }
     function storeOrderIndexForKey(key) { return Shops.storeOrderIndexForKey(storeOrderKeyList(), key) }
     function orderedStoreKeysFromGroups(groups) { return Shops.orderedStoreKeysFromGroups(groups) }
-    function saveStoreOrderKeys(keys) {
-        if (hasSettings)
-            settingsController.storeOrderKeys = Shops.storeOrderSettingText(keys)
-        afterStoreOrderChange()
-    }
-    function moveStoreOrder(key, action) {
-        const keys = Shops.movedStoreKeys(orderShopGroups(), key, action)
-        if (keys === null)
-            return
-        selectedStoreOrderKey = String(key).trim()
-        saveStoreOrderKeys(keys)
-    }
-    function resetStoreOrder() {
-        if (hasSettings)
-            settingsController.storeOrderKeys = ""
-        selectedStoreOrderKey = ""
-        afterStoreOrderChange()
-    }
-    function afterStoreOrderChange() {
-        resetInvalidOrderShopFilter()
-        Qt.callLater(function () { page.refreshActiveOrders() })
-    }
+    function saveStoreOrderKeys(keys) { OrderFilters.saveStoreOrderKeys(page, keys) }
+    function moveStoreOrder(key, action) { OrderFilters.moveStoreOrder(page, key, action) }
+    function resetStoreOrder() { OrderFilters.resetStoreOrder(page) }
+    function afterStoreOrderChange() { OrderFilters.afterStoreOrderChange(page) }
     function storeOrderPositionText(groups, index) { return Shops.storeOrderPositionText(groups, index) }
     function selectedOrderShopKeys() { return Shops.selectedOrderShopKeys(orderShopFilter) }
     function orderShopFilterIsAll() { return selectedOrderShopKeys().length === 0 }
@@ -1566,42 +909,8 @@ Item {
     function orderShopIds() {
         return Shops.orderShopIds(orderShopGroups(), orderShopFilter, currentTerminalState(), currentTerminalOrdersOnly())
     }
-    function filterSummaryText() {
-        return Shops.filterSummaryText({ orderTab: orderTab, shopName: selectedOrderShopName(), datePreset: datePreset,
-                                         paymentChannelFilter: paymentChannelFilter,
-                                         paymentDiscountOnly: paymentDiscountOnly, paymentRefundOnly: paymentRefundOnly,
-                                         amountText: orderAmountFilterSummaryText(),
-                                         groupPlatformFilter: groupPlatformFilter, groupStatusFilter: groupStatusFilter,
-                                         zelDeliveryModeFilter: zelDeliveryModeFilter,
-                                         zelVerifyStatusFilter: zelVerifyStatusFilter,
-                                         zelAfterSaleStatusFilter: zelAfterSaleStatusFilter,
-                                         complaintText: complaintStatusFilterText() })
-    }
-    function resetCurrentOrderFilterDraft() {
-        if (orderTab === 2) {
-            complaintStatusFilter = -1
-            return
-        }
-        orderShopFilter = "all"
-        datePreset = "today"
-        customStartTime = ""
-        customEndTime = ""
-        orderMinAmountText = ""
-        orderMaxAmountText = ""
-        resetInvalidOrderShopFilter()
-        if (orderTab === 0) {
-            paymentChannelFilter = "all"
-            paymentDiscountOnly = false
-            paymentRefundOnly = false
-        } else if (orderTab === 1) {
-            groupPlatformFilter = "all"
-            groupStatusFilter = "all"
-        } else if (orderTab === 3) {
-            zelDeliveryModeFilter = "all"
-            zelVerifyStatusFilter = "all"
-            zelAfterSaleStatusFilter = "all"
-        }
-    }
+    function filterSummaryText() { return OrderFilters.filterSummaryText(page) }
+    function resetCurrentOrderFilterDraft() { OrderFilters.resetCurrentOrderFilterDraft(page) }
 
     // Group-buy and complaint rows; the bodies are in cashier/orders/GroupOrderRows.js.
     readonly property bool hasGroupBuy: typeof groupBuyController !== "undefined" && groupBuyController !== null
@@ -1614,26 +923,11 @@ Item {
         return { platform: groupPlatformFilter, status: groupStatusFilter, bounds: orderAmountFilterBounds() }
     }
     function buildFilteredGroupOrders(applyOrderFilters) {
-        return GroupRows.buildFilteredGroupOrders(groupOrders, applyOrderFilters === false ? null : groupOrderFilters(),
-                                                  groupOrderStatusText)
+        return OrderFilters.buildFilteredGroupOrders(page, applyOrderFilters)
     }
-    function rebuildGroupOrderRowsCache() {
-        const rows = GroupRows.buildGroupOrderRows(groupOrders, groupOrderFilters(), groupOrderStatusText)
-        filteredGroupOrderRows = rows.filtered
-        unfilteredGroupOrderRows = rows.unfiltered
-        groupSummaryCache = buildGroupSummary(rows.filtered)
-        groupOrderRowsCacheDirty = false
-    }
-    function ensureGroupOrderRowsCurrent() {
-        if (groupOrderRowsCacheDirty)
-            rebuildGroupOrderRowsCache()
-        if (!paymentOrderRowsCacheDirty && !groupOrderRowsCacheDirty)
-            orderRowsCacheRefreshPending = false
-    }
-    function filteredGroupOrders(applyOrderFilters) {
-        ensureGroupOrderRowsCurrent()
-        return applyOrderFilters === false ? unfilteredGroupOrderRows : filteredGroupOrderRows
-    }
+    function rebuildGroupOrderRowsCache() { OrderFilters.rebuildGroupOrderRowsCache(page) }
+    function ensureGroupOrderRowsCurrent() { OrderFilters.ensureGroupOrderRowsCurrent(page) }
+    function filteredGroupOrders(applyOrderFilters) { return OrderFilters.filteredGroupOrders(page, applyOrderFilters) }
     function groupOrderSortTimeMillis(row) { return GroupRows.groupOrderSortTimeMillis(row) }
     function groupPlatformText(row) { return GroupRows.groupPlatformText(row) }
     function groupOrderIsMeituan(row) { return GroupRows.groupOrderIsMeituan(row) }
@@ -1784,21 +1078,10 @@ Item {
     function openZelBackOffice() { areas.record("openZelBackOffice", []) }
     // Until the WeChat coupon step exists, a QR payment goes on as with no coupon configured.
     function beginWechatCouponPayment(kind, suppressManual) {
-        if (!cashierController.collect())
-            return false
-        activeWechatPaymentTags = []
-        if (kind === "qr")
-            createQrPayment(true)
-        else
-            startScan("payment", true)
-        return true
+        return PaymentFlow.beginWechatCouponPayment(page, kind, suppressManual)
     }
     function clearWechatPaymentCoupons() { activeWechatPaymentTags = [] }
-    function stopBarcodePaymentConfirmPrompt() {
-        barcodePaymentConfirmPromptTimer.stop()
-        barcodePaymentPromptOrderKey = ""
-        barcodePaymentPromptSpoken = false
-    }
+    function stopBarcodePaymentConfirmPrompt() { PaymentFlow.stopBarcodePaymentConfirmPrompt(page) }
     function speakUnattendedPaymentFailure(text) { areas.record("speakUnattendedPaymentFailure", [text]) }
     function speakPaymentPromptWithFallback(text) { areas.record("speakPaymentPromptWithFallback", [text]) }
     function scheduleUnattendedVerifyReady(force) {}
@@ -1894,52 +1177,14 @@ Item {
         onAccepted: page.decodeCouponImageFromFile(selectedFile)
         onRejected: ScanSheetFlow.couponImageDialogRejected(page)
     }
-    Timer {
-        id: couponImagePickerTimer
-
-        interval: 250
-        repeat: true
-        onTriggered: page.pollCouponImagePickerResult()
-    }
-    Timer {
-        id: nativeCameraScanTimer
-
-        interval: 250
-        repeat: true
-        onTriggered: page.pollNativeCameraScanResult()
-    }
-    Timer {
-        id: desktopSmartScannerMissingPromptTimer
-
-        interval: 1200
-        onTriggered: page.maybeShowDesktopSmartScannerMissingPrompt()
-    }
-    Timer {
-        id: smartScannerConnectionFailureTimer
-
-        interval: 5000
-        onTriggered: ScanRouting.connectionFailureTimeout(page)
-    }
-    Timer {
-        id: smartScannerConnectionSuccessTimer
-
-        interval: 600
-        onTriggered: ScanRouting.connectionSuccessTimeout(page)
-    }
-    Timer {
-        id: desktopSmartScannerRetryTimer
-
-        interval: 40
-        onTriggered: page.completeDesktopSmartScannerRetry()
-    }
     readonly property alias permissionNotice: permissionNotice
     readonly property alias couponImageDialog: couponImageDialog
-    readonly property alias couponImagePickerTimer: couponImagePickerTimer
-    readonly property alias nativeCameraScanTimer: nativeCameraScanTimer
-    readonly property alias desktopSmartScannerMissingPromptTimer: desktopSmartScannerMissingPromptTimer
-    readonly property alias smartScannerConnectionFailureTimer: smartScannerConnectionFailureTimer
-    readonly property alias smartScannerConnectionSuccessTimer: smartScannerConnectionSuccessTimer
-    readonly property alias desktopSmartScannerRetryTimer: desktopSmartScannerRetryTimer
+    readonly property alias couponImagePickerTimer: scanEvents.couponImagePickerTimer
+    readonly property alias nativeCameraScanTimer: scanEvents.nativeCameraScanTimer
+    readonly property alias desktopSmartScannerMissingPromptTimer: scanEvents.desktopSmartScannerMissingPromptTimer
+    readonly property alias smartScannerConnectionFailureTimer: scanEvents.smartScannerConnectionFailureTimer
+    readonly property alias smartScannerConnectionSuccessTimer: scanEvents.smartScannerConnectionSuccessTimer
+    readonly property alias desktopSmartScannerRetryTimer: scanEvents.desktopSmartScannerRetryTimer
     TerminalSheet {
         id: terminalSheet
 
@@ -1998,250 +1243,33 @@ Item {
         page: page
     }
 
-    Timer {
-        id: transientNoticeTimer
-
-        interval: 2400
-        onTriggered: transientNoticePopup.close()
-    }
-
-    Timer {
-        id: screenReaderPollTimer
-
-        interval: 100
-        repeat: true
-        triggeredOnStart: true
-        running: page.androidNativePlatform
-        onTriggered: page.pollScreenReaderState()
-    }
-
-    Timer {
-        id: orderListBottomTabSuppressTimer
-
-        interval: 500
-        onTriggered: page.suppressBottomTabsForOrderScroll = false
-    }
-
-    Timer {
-        id: orderListSummarySuppressTimer
-
-        interval: 1000
-        onTriggered: page.suppressOrderSummaryForListBrowse = false
-    }
-
-    Timer {
-        id: exportRevealTimer
-
-        interval: 350
-        onTriggered: page.revealPendingExport()
-    }
-    Timer {
-        id: paymentStatusPollTimer
-
-        interval: 3000
-        repeat: true
-        running: page.paymentStatusPollActive
-        onTriggered: paymentController.pollPaymentStatus()
-    }
-
-    Timer {
-        id: barcodePaymentConfirmPromptTimer
-
-        interval: 6000
-        onTriggered: page.handleBarcodePaymentConfirmPrompt()
-    }
-
-    Timer {
-        id: paymentSuccessResetTimer
-
-        interval: 5000
-        onTriggered: {
-            paymentController.clearPaymentResult()
-            page.resumeAiVoiceAfterPayment(600)
-        }
-    }
-
-    Timer {
-        id: scanPaymentSuccessCloseTimer
-
-        interval: 1000
-        onTriggered: {
-            if (page.scanSheetOpenForPayment() && page.scanPaymentSuccessVisible)
-                scanSheet.close()
-        }
-    }
-
     readonly property bool ordersRefreshOnTerminalChange: page.loggedIn()
                                                           && (page.desktopMode ? page.activeTab === 0 : page.activeTab === 1)
 
-    Connections {
-        target: page.hasPayment ? paymentController : null
-        ignoreUnknownSignals: true
+    PaymentEvents {
+        id: paymentEvents
 
-        function onStateChanged() {
-            page.handlePaymentStateChanged()
-        }
-
-        function onPaymentSucceeded(orderId, amountCents, paymentMethod) {
-            page.showPaymentSuccessUi("paymentSucceeded", paymentMethod)
-            // The window shows one notice per order; the page hands it the method the signal carries.
-            if (page.desktopMode && Number(orderId) > 0 && String(paymentMethod || "").length > 0)
-                page.desktopPaymentNoticeRequested(orderId, amountCents, paymentMethod)
-        }
-
-        function onQrCodeChanged() {
-            const present = page.paymentQrCode().length > 0
-            if (!present)
-                desktopQrPaymentPopup.close()
-            else if (page.desktopMode)
-                desktopQrPaymentPopup.open()
-        }
-
-        function onTerminalsChanged() {
-            page.refreshTerminals()
-            Qt.callLater(page.maybePromptTerminalSelection)
-            if (page.ordersRefreshOnTerminalChange)
-                page.scheduleActiveOrdersRefresh(500)
-        }
-
-        function onTerminalChanged() {
-            page.refreshGroupBuyInfo(true)
-            Qt.callLater(page.maybePromptTerminalSelection)
-            if (page.ordersRefreshOnTerminalChange)
-                page.scheduleActiveOrdersRefresh(500)
-        }
+        page: page
+        desktopQrPaymentPopup: desktopQrPaymentPopup
+        scanSheet: scanSheet
     }
 
-    Connections {
-        target: typeof scanController !== "undefined" ? scanController : null
-        ignoreUnknownSignals: true
+    ScanEvents {
+        id: scanEvents
 
-        function onCodeCompleted(code) {
-            const service = page.serialScanner()
-            page.handleSerialScanCompleted(code, !!service && service.processingSerialData() === true)
-        }
+        page: page
+        fixedQrBindDialog: fixedQrBindDialog
+        settingsSheet: settingsSheet
     }
 
-    Connections {
-        target: page.serialScanner()
-        ignoreUnknownSignals: true
+    PageEvents {
+        id: pageEvents
 
-        function onRawTextReceived(text) {
-            if (page.crossProgramScanWaiting)
-                page.crossProgramRawScanText += String(text)
-        }
-
-        function onSmartScannerReadyChanged() {
-            ScanRouting.readinessChanged(page)
-        }
-
-        function onErrorMessageChanged() {
-            desktopSmartScannerMissingPromptTimer.restart()
-        }
+        page: page
+        transientNoticePopup: transientNoticePopup
+        fixedQrBindDialog: fixedQrBindDialog
+        groupOrderDetailSheet: groupOrderDetailSheet
     }
-
-    // The code-plate dialog borrows the smart scanner and, on Windows, Latin input.
-    Connections {
-        target: fixedQrBindDialog
-
-        function onLatinInputFocusedChanged() {
-            const hotkeys = page.hotkeyService()
-            if (!page.windowsPlatform || !hotkeys)
-                return
-            page.latinInputFieldFocused = fixedQrBindDialog.latinInputFocused
-            if (!fixedQrBindDialog.latinInputFocused) {
-                hotkeys.setLatinInputMode(false)
-                return
-            }
-            Qt.callLater(function () {
-                if (fixedQrBindDialog.latinInputFocused && Qt.application.state === Qt.ApplicationActive)
-                    hotkeys.setLatinInputMode(true)
-            })
-        }
-
-        function onScannerRequested() {
-            page.resetDesktopSmartScanBlock("fixedQrBind")
-            page.activateDesktopSmartScan("fixedQrBind", false)
-        }
-
-        function onScannerReleased() {
-            page.deactivateDesktopSmartScan("fixedQrBind")
-        }
-
-        function onBindingSucceeded() {
-            page.showVisibleNotice(qsTr("绑定成功"))
-        }
-
-        function onClosed() {
-            page.scheduleBackgroundCouponVerifyReady(true)
-            if (settingsSheet.opened || settingsSheet.visible) {
-                const button = page.fixedQrSettingsButton
-                if (button)
-                    button.forceActiveFocus(Qt.OtherFocusReason)
-            }
-        }
-    }
-
-    Connections {
-        target: page.cameraScanner()
-        ignoreUnknownSignals: true
-
-        function onCodeDetected(code) {
-            page.completeScan(code, false)
-        }
-
-        function onDecodeFailed(message) {
-            const text = String(message || "")
-            page.scanImageDecodeMessage = text.length > 0 ? text : qsTr("未识别到团购券码，请换一张更清晰的图片")
-        }
-    }
-
-    Connections {
-        target: typeof transactionSubscriptionService !== "undefined" ? transactionSubscriptionService : null
-        ignoreUnknownSignals: true
-
-        function onConnectionUnstable(message) {
-            page.showVisibleNotice(message, false)
-        }
-
-        function onConnectionRestored(message) {
-            page.showVisibleNotice(message, false)
-        }
-
-        function onPaymentOrderNotified(order) {
-            page.scheduleActiveOrdersRefresh(80)
-        }
-
-        function onGroupBuyNotified(list) {
-            page.scheduleActiveOrdersRefresh(80)
-        }
-    }
-    readonly property alias orderListBottomTabSuppressTimer: orderListBottomTabSuppressTimer
-    readonly property alias orderListSummarySuppressTimer: orderListSummarySuppressTimer
-
-    Connections {
-        target: typeof loginController !== "undefined" ? loginController : null
-        ignoreUnknownSignals: true
-
-        function onAccountChanged() {
-            fixedQrBindDialog.close()
-        }
-
-        function onAuthenticatedChanged() {
-            if (!page.loggedIn())
-                fixedQrBindDialog.close()
-        }
-    }
-
-    Connections {
-        target: typeof localNetworkMonitor !== "undefined" ? localNetworkMonitor : null
-        ignoreUnknownSignals: true
-
-        function onOnlineChanged() {
-            page.handleLocalNetworkAvailabilityChanged()
-            if (page.windowsPlatform && localNetworkMonitor.online === true
-                    && (groupOrderDetailSheet.opened || groupOrderDetailSheet.visible))
-                page.scheduleGroupOrderStoreRetry()
-        }
-    }
+    readonly property alias orderListBottomTabSuppressTimer: pageEvents.orderListBottomTabSuppressTimer
+    readonly property alias orderListSummarySuppressTimer: pageEvents.orderListSummarySuppressTimer
 }

@@ -406,3 +406,21 @@ function primeListViewEdgeForAccessibility(page, listView, item, itemIndex, dire
             + direction + " contentY=" + viewTop + "->" + next + " top=" + top + " bottom=" + bottom)
     listView.contentY = next
 }
+
+function pollScreenReaderState(page) {
+    const bridge = page.accessibilityBridge()
+    if (bridge && typeof bridge.screenReaderTouchModeActive === "function") {
+        page.liveScreenReaderTouchMode = bridge.screenReaderTouchModeActive() === true
+        page.liveScreenReaderTouchModeEnabled = typeof bridge.screenReaderTouchModeEnabled === "function"
+                ? bridge.screenReaderTouchModeEnabled() === true
+                : page.liveScreenReaderTouchMode || page.screenReaderTouchModeContext()
+        page.liveTouchExplorationTouchActive = page.liveScreenReaderTouchMode
+                && typeof bridge.recentTouchExploration === "function" && bridge.recentTouchExploration(360) === true
+    } else {
+        page.liveScreenReaderTouchMode = page.screenReaderTouchModeContext()
+        page.liveScreenReaderTouchModeEnabled = page.screenReaderTouchModeContext()
+        page.liveTouchExplorationTouchActive = false
+    }
+    if (!page.liveScreenReaderTouchModeEnabled && page.orderListAccessibilityBrowseActive)
+        page.resetOrderListAccessibilityBrowseState()
+}

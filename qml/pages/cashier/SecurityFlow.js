@@ -218,3 +218,13 @@ function submitChangePassword(page) {
     const error = controller ? textOf(controller.errorMessage) : ""
     page.changePasswordMessage = error.length > 0 ? error : "修改密码失败"
 }
+
+function resetSecurityPasswordInput(page) {
+    page.securityPasswordText = ""
+    page.hideNativePasswordInput(page.securityPasswordField)
+}
+
+function resetAccountManagePasswordInput(page) {
+    page.accountManagePassword = ""
+    page.hideNativePasswordInput(page.accountManagePasswordField)
+}

@@ -1,0 +1,171 @@
+.pragma library
+.import "PageThemes.js" as PageThemes
+.import "PageValues.js" as Values
+
+// Bodies of the page's own functions: titles, theme choice, notices, the login
+// prompt, native text input blocks, the export reveal, the first focus and the
+// settings the collect tab edits. `page` is the cashier page root.
+
+function pageTitle(page) {
+    if (page.activeTab === 1)
+        return qsTr("订单管理")
+    if (page.activeTab === 2)
+        return qsTr("我的")
+    return page.currentStoreName()
+}
+
+function mainTabTitle(page, tabIndex) {
+    if (tabIndex === 1)
+        return qsTr("订单管理")
+    if (tabIndex === 2)
+        return qsTr("我的")
+    return qsTr("收款")
+}
+
+function pageThemeOption(page, value) {
+    let wanted = value === undefined || value === null ? "" : String(value)
+    if (wanted.length === 0)
+        wanted = page.pageThemeValue.length > 0 ? page.pageThemeValue : "orange"
+    return PageThemes.option(wanted)
+}
+
+function themeFeedbackColor(page, baseColor, strong) {
+    const factor = strong ? 1.22 : 1.12
+    return page.darkMode ? Qt.lighter(baseColor, factor) : Qt.darker(baseColor, factor)
+}
+
+function selectPageTheme(page, value) {
+    if (page.hasSettings) {
+        page.settingsObject().pageTheme = value
+        page.settingsObject().save()
+    }
+    if (page.themeSheet.opened || page.themeSheet.visible)
+        page.themeSheet.close()
+}
+
+function selectThemeMode(page, value) {
+    if (!page.hasSettings)
+        return
+    page.settingsObject().themeMode = value
+    page.settingsObject().save()
+}
+
+function showVisibleNotice(page, message, announceIt) {
+    const text = message === undefined || message === null ? "" : String(message).trim()
+    if (text.length === 0)
+        return
+    if (announceIt !== false)
+        page.announce(text)
+    page.transientNoticeMessage = text
+    page.transientNoticePopup.open()
+    page.transientNoticeTimer.restart()
+}
+
+function requireBusinessLogin(page, action) {
+    if (page.loggedIn())
+        return true
+    if (page.mobilePlatform)
+        page.loginRequired(action ? String(action) : "business")
+    return false
+}
+
+function showLoginPrompt(page, message, cancelTab, action) {
+    if (page.loggedIn())
+        return true
+    page.loginPromptMessage = message ? String(message) : qsTr("请登陆后使用")
+    page.loginPromptCancelTab = cancelTab === undefined || cancelTab === null ? page.activeTab : Number(cancelTab)
+    page.loginPromptAction = action ? String(action) : "business"
+    page.loginPromptGoingToLogin = false
+    page.loginPromptDialog.open()
+    page.loginPromptDialog.forceActiveFocus(Qt.OtherFocusReason)
+    return false
+}
+
+function requireMineLogin(page, action) {
+    if (page.loggedIn())
+        return true
+    return page.showLoginPrompt(qsTr("请登陆后使用"), 2, action ? action : "mine")
+}
+
+function openOrderManagementTab(page) {
+    page.activeTab = 1
+    if (page.loggedIn())
+        page.scheduleActiveOrdersRefresh(50)
+    else
+        page.showLoginPrompt(qsTr("订单需登陆后查看"), 0, "orders")
+}
+
+function openLoginFromPrompt(page) {
+    page.loginPromptGoingToLogin = true
+    page.loginPromptDialog.close()
+    page.loginRequired(page.loginPromptAction ? page.loginPromptAction : "business")
+}
+
+function pushDesktopNativeTextInputBlock(page) {
+    if (page.desktopMode)
+        page.desktopNativeTextInputBlockCount += 1
+}
+
+function popDesktopNativeTextInputBlock(page) {
+    if (page.desktopNativeTextInputBlockCount > 0)
+        page.desktopNativeTextInputBlockCount -= 1
+}
+
+function revealPendingExport(page) {
+    const path = page.pendingExportRevealPath
+    const fallback = page.pendingExportRevealFallbackMessage
+    page.pendingExportRevealPath = ""
+    page.pendingExportRevealFallbackMessage = ""
+    if (path.length === 0)
+        return
+    const files = page.fileActions()
+    const revealed = !!files && files.revealFile(path) === true
+    if (!revealed)
+        page.exportActionMessage = fallback.length > 0 ? fallback : qsTr("订单已导出：") + path
+}
+
+function focusPageStart(page) {
+    if (!page.visible)
+        return
+    if (page.desktopMode && page.desktopAmountFocusItem)
+        page.desktopAmountFocusItem.forceActiveFocus(Qt.OtherFocusReason)
+    else
+        (page.desktopMode ? page.shellContent : page.narrowShell).focusFirstControl()
+}
+
+function voiceTerminalSelected(page, terminalId) {
+    const id = page.identifierTextValue(terminalId)
+    return id.length > 0 && page.voiceTerminalIdList().indexOf(id) >= 0
+}
+
+function setVoiceTerminalSelected(page, terminalId, selected) {
+    if (!page.hasSettings)
+        return
+    const stored = Values.voiceTerminalIdsWith(page.settingsObject().voiceTerminalIds, terminalId, selected === true)
+    if (stored !== null)
+        page.settingsObject().voiceTerminalIds = stored
+}
+
+function serialScannerPortNames(page) {
+    const service = page.serialScanner()
+    return Values.serialScannerPortNames(page.hasSettings ? page.settingsObject().serialScannerPortName : "",
+                                         service ? service.availablePortNames : [])
+}
+
+function unattendedDefaultAmountLabel(page) {
+    const cents = page.unattendedDefaultAmountCents()
+    return cents > 0 ? page.formatCents(cents) + qsTr(" 元") : qsTr("未设置")
+}
+
+function formattedUnattendedDefaultAmountText(page) {
+    const cents = page.unattendedDefaultAmountCents()
+    return cents > 0 ? page.formatCents(cents) : ""
+}
+
+function updateUnattendedDefaultAmount(page, value) {
+    page.unattendedDefaultAmountText = value === undefined || value === null ? "" : String(value)
+    const cents = Values.defaultAmountCentsFromText(value)
+    // An amount beyond the int setting leaves the setting as it was.
+    if (page.hasSettings && cents >= 0)
+        page.settingsObject().unattendedDefaultAmountCents = cents
+}

@@ -1,0 +1,340 @@
+.pragma library
+
+// Bodies of the page's payment functions: the status the payment screens show,
+// starting a QR or POS payment, the reaction to the controller's state, the
+// success view, cancelling, and amount entry from the keyboard. `page` is the
+// cashier page root; controllers are reached through its accessors.
+
+function paymentDisplayStatusText(page) {
+    if (page.paymentFlowHint.length > 0)
+        return page.paymentFlowHint
+    const state = page.paymentStateText()
+    if (page.paymentStateIsFinal(state))
+        return state
+    if (page.paymentStateIsPending(state))
+        return qsTr("支付中")
+    return state
+}
+
+function paymentDisplayStatusColor(page) {
+    const text = page.paymentDisplayStatusText()
+    if (text === qsTr("支付成功"))
+        return "#16a34a"
+    if (text === qsTr("支付失败") || text === qsTr("已取消") || text === qsTr("状态未知"))
+        return "#e53935"
+    if (text === qsTr("支付中") || text === qsTr("等待顾客支付"))
+        return "#f59e0b"
+    if (text.indexOf("拉卡拉POS") >= 0 || text.indexOf(qsTr("请在")) >= 0)
+        return "#f59e0b"
+    return "#999999"
+}
+
+function paymentActionBusy(page) {
+    if (!page.hasPayment || Number(page.paymentControllerObject().orderId) <= 0)
+        return false
+    return page.paymentStateIsPending(page.paymentStateText()) || page.paymentFlowHint === qsTr("支付中")
+            || page.paymentFlowHint.indexOf("拉卡拉POS") >= 0
+}
+
+function paymentCanBeCancelled(page) {
+    if (!page.hasPayment || Number(page.paymentControllerObject().orderId) <= 0)
+        return false
+    return page.paymentActionBusy() || page.paymentQrCode().length > 0 || page.scanPaymentProcessing
+}
+
+function pageModalPopupOpen(page) {
+    const popups = [page.terminalSheet, page.cancelQrPaymentDialog, page.themeSheet, page.loginPromptDialog,
+                    page.exitConfirmDialog, page.changePasswordDialog]
+    for (const name in page.areaPopups)
+        popups.push(page.areaPopups[name])
+    for (let i = 0; i < popups.length; ++i) {
+        if (popups[i] && popups[i].modal && (popups[i].opened || popups[i].visible))
+            return true
+    }
+    return false
+}
+
+function cashierInlineMessageText(page) {
+    const keypad = page.hasCashier ? String(page.cashierObject().errorMessage || "") : ""
+    if (keypad.length > 0)
+        return keypad
+    return page.hasPayment ? String(page.paymentControllerObject().errorMessage || "") : ""
+}
+
+function shouldAnnounceCashierInlineMessage(page, message, desktopLayout) {
+    if (desktopLayout !== page.desktopMode)
+        return false
+    const text = message === undefined || message === null ? "" : String(message).trim()
+    if (text.length === 0)
+        return false
+    const now = page.nowMs()
+    if (text === page.lastCashierInlineMessage && now - page.lastCashierInlineMessageAt < 1200)
+        return false
+    page.lastCashierInlineMessage = text
+    page.lastCashierInlineMessageAt = now
+    return true
+}
+
+function paymentActionButtonText(page, label) {
+    const cents = page.hasCashier ? Number(page.cashierObject().previewAmountCents) : 0
+    return cents > 0 ? label + page.formatCompactCents(cents) + qsTr("元") : label
+}
+
+function createQrPayment(page, couponPrepared) {
+    if (!page.requireBusinessLogin("qrPayment"))
+        return
+    if (page.paymentActionBusy())
+        return
+    if (couponPrepared !== true) {
+        page.beginWechatCouponPayment("qr", false)
+        return
+    }
+    if (!page.cashierObject().collect())
+        return
+    if (!page.ensurePaymentTerminalSelected()) {
+        page.paymentFlowHint = ""
+        return
+    }
+    page.paymentSuccessResetTimer.stop()
+    page.paymentFlowHint = qsTr("等待顾客支付")
+    const payment = page.paymentControllerObject()
+    if (payment.createQrCodePayment(page.cashierObject().amountCents, page.activeWechatPaymentTags)) {
+        if (page.desktopMode)
+            Qt.callLater(function () {
+                if (page.paymentQrCode().length > 0)
+                    page.desktopQrPaymentPopup.open()
+            })
+    } else {
+        page.paymentFlowHint = ""
+        page.clearWechatPaymentCoupons()
+    }
+}
+
+function createLakalaMisPayment(page, misType) {
+    if (!page.requireBusinessLogin("lakalaPayment"))
+        return
+    if (page.paymentActionBusy())
+        return
+    if (!page.paymentControllerObject().lakalaMisAvailable) {
+        page.paymentFlowHint = qsTr("当前终端不支持拉卡拉POS")
+        return
+    }
+    if (!page.cashierObject().collect())
+        return
+    if (!page.ensurePaymentTerminalSelected()) {
+        page.paymentFlowHint = ""
+        return
+    }
+    page.paymentSuccessResetTimer.stop()
+    page.paymentFlowHint = misType === 1 ? qsTr("请在拉卡拉POS上刷卡") : qsTr("请在拉卡拉POS上扫码")
+    if (!page.paymentControllerObject().createLakalaMisPayment(page.cashierObject().amountCents, misType))
+        page.paymentFlowHint = ""
+}
+
+function handlePaymentStateChanged(page) {
+    const state = page.paymentStateText()
+    const verifying = page.unattendedVerifyActive || page.backgroundCouponVerifyActive
+    if (page.paymentStateIsFinal(state)) {
+        page.stopBarcodePaymentConfirmPrompt()
+        if (!verifying)
+            page.deactivateDesktopSmartScan("")
+        page.paymentFlowHint = ""
+    }
+    if (state === qsTr("支付成功")) {
+        page.showPaymentSuccessUi("stateChanged")
+    } else if (page.paymentStateIsFinal(state)) {
+        page.scanPaymentProcessing = false
+        page.scanPaymentSuccessVisible = false
+        page.scanPaymentSuccessCloseTimer.stop()
+        if (verifying)
+            page.reportVerificationPaymentFailure(state)
+    } else if (page.paymentStateIsPending(state)) {
+        page.paymentSuccessResetTimer.stop()
+    }
+}
+
+function reportVerificationPaymentFailure(page, state) {
+    const error = String(page.paymentControllerObject().errorMessage || "")
+    const text = error.length === 0 ? "" : page.friendlyError(error, state.length > 0 ? state : qsTr("收款失败"))
+    if (!page.unattendedBarcodeCreatePending) {
+        page.unattendedPendingAmountCents = 0
+        page.desktopCouponCodeText = ""
+        page.speakUnattendedPaymentFailure(text)
+        if (page.scanSheetOpenForPayment())
+            Qt.callLater(function () {
+                if (page.scanSheetOpenForPayment() && !page.scanPaymentSuccessVisible)
+                    page.scanSheet.close()
+            })
+    }
+    page.scheduleUnattendedVerifyReady(true)
+    page.scheduleBackgroundCouponVerifyReady(true)
+}
+
+function showPaymentSuccessUi(page, source, paymentMethod) {
+    page.stopBarcodePaymentConfirmPrompt()
+    if (!page.unattendedVerifyActive && !page.backgroundCouponVerifyActive)
+        page.deactivateDesktopSmartScan("")
+    page.paymentFlowHint = ""
+    const orderId = page.hasPayment ? Number(page.paymentControllerObject().orderId) : 0
+    const key = orderId > 0 ? String(page.paymentControllerObject().orderId) : ""
+    if (key.length === 0 || key !== page.lastPaymentSuccessUiOrderKey) {
+        page.lastPaymentSuccessUiOrderKey = key
+        page.cashierObject().clear()
+        if (page.unattendedVerifyActive) {
+            page.unattendedPendingAmountCents = 0
+            page.desktopCouponCodeText = ""
+        }
+        page.scheduleActiveOrdersRefresh(80)
+    }
+    if (page.scanSheetOpenForPayment()) {
+        page.scanPaymentProcessing = false
+        page.scanPaymentSuccessVisible = true
+        page.scanPaymentSuccessCloseTimer.restart()
+    } else if (page.backgroundCouponVerifyActive) {
+        page.scanPaymentProcessing = false
+    }
+    page.paymentSuccessResetTimer.restart()
+    page.clearWechatPaymentCoupons()
+    page.a11yLog("payment-success-ui source=" + (source ? source : "unknown") + " orderId=" + orderId)
+    if (page.unattendedVerifyActive)
+        page.scheduleUnattendedVerifyReady(true)
+    if (page.backgroundCouponVerifyActive)
+        page.scheduleBackgroundCouponVerifyReady(true)
+}
+
+function clearCurrentPaymentFlow(page, closeScanSheet, refocusAmount) {
+    if (!page.hasPayment || (Number(page.paymentControllerObject().orderId) <= 0 && page.paymentQrCode().length === 0))
+        return false
+    page.paymentSuccessResetTimer.stop()
+    page.scanPaymentSuccessCloseTimer.stop()
+    page.stopBarcodePaymentConfirmPrompt()
+    page.paymentFlowHint = ""
+    page.scanPaymentProcessing = false
+    page.scanPaymentSuccessVisible = false
+    const camera = page.cameraScanner()
+    if (camera)
+        camera.active = false
+    page.deactivateDesktopSmartScan("")
+    page.desktopQrPaymentPopup.close()
+    if (page.unattendedVerifyActive) {
+        page.unattendedPendingAmountCents = 0
+        page.desktopCouponCodeText = ""
+    }
+    if (page.cancelQrPaymentDialog.opened || page.cancelQrPaymentDialog.visible)
+        page.cancelQrPaymentDialog.close()
+    if (closeScanSheet === true && page.scanSheetOpenForPayment())
+        page.scanSheet.close()
+    page.paymentControllerObject().clearPaymentResult()
+    page.clearWechatPaymentCoupons()
+    if (refocusAmount === true && page.desktopMode && page.desktopAmountFocusItem)
+        Qt.callLater(function () {
+            if (page.desktopAmountFocusItem)
+                page.desktopAmountFocusItem.forceActiveFocus(Qt.OtherFocusReason)
+        })
+    if (page.unattendedVerifyActive)
+        page.scheduleUnattendedVerifyReady(true)
+    if (page.backgroundCouponVerifyActive)
+        page.scheduleBackgroundCouponVerifyReady(true)
+    return true
+}
+
+function requestCancelQrPayment(page) {
+    if (!page.paymentCanBeCancelled())
+        return
+    page.cancelQrPaymentDialog.open()
+    page.cancelQrPaymentDialog.forceActiveFocus(Qt.OtherFocusReason)
+}
+
+function confirmCancelQrPayment(page) {
+    page.cancelQrPaymentDialog.close()
+    page.clearCurrentPaymentFlow(true, true)
+}
+
+function handleBarcodePaymentConfirmPrompt(page) {
+    if (page.barcodePaymentPromptSpoken || !page.hasPayment)
+        return
+    const key = Number(page.paymentControllerObject().orderId) > 0 ? String(page.paymentControllerObject().orderId) : ""
+    if (key.length === 0 || key !== page.barcodePaymentPromptOrderKey)
+        return
+    if (page.paymentStateIsFinal(page.paymentStateText()))
+        return
+    if (!page.paymentActionBusy() && !page.scanPaymentProcessing)
+        return
+    page.barcodePaymentPromptSpoken = true
+    page.speakPaymentPromptWithFallback(qsTr("请在手机上确认密码或指纹"))
+}
+
+function handleCashierAmountInputKey(page, event) {
+    if (page.paymentActionBusy())
+        return false
+    if (event.key === Qt.Key_Backspace || event.key === Qt.Key_Delete) {
+        page.cashierObject().backspace()
+        return true
+    }
+    if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter
+            || (event.key === Qt.Key_Equal && event.text === "=")) {
+        page.startScan("payment")
+        return true
+    }
+    if (event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier))
+        return false
+    let text = String(event.text || "")
+    if (text === "," || text === "，" || text === "。")
+        text = "."
+    if (/^[0-9.]$/.test(text)) {
+        page.cashierObject().pressKey(text)
+        return true
+    }
+    const operators = { "+": "+", "-": "-", "*": "×", "/": "÷" }
+    if (operators.hasOwnProperty(text)) {
+        page.cashierObject().pressKey(operators[text])
+        return true
+    }
+    return false
+}
+
+function handleDesktopCashierKey(page, event) {
+    if (!page.desktopMode)
+        return false
+    if (page.handleDesktopFunctionShortcut(event))
+        return true
+    for (let i = 0; i < page.desktopAmountKeyBlockingPopups.length; ++i) {
+        const popup = page.areaPopups[page.desktopAmountKeyBlockingPopups[i]]
+        if (popup && (popup.opened || popup.visible))
+            return false
+    }
+    if (page.activeTab !== 0 || page.desktopRetailModeSelected())
+        return false
+    if (event.key === Qt.Key_Escape) {
+        page.cashierObject().clear()
+        if (page.desktopAmountFocusItem)
+            page.desktopAmountFocusItem.forceActiveFocus(Qt.OtherFocusReason)
+        return true
+    }
+    if (page.paymentActionBusy())
+        return false
+    const fields = [page.desktopCouponCodeFocusItem, page.desktopRetailProductFocusItem,
+                    page.desktopRetailPaymentFocusItem]
+    for (let j = 0; j < fields.length; ++j) {
+        if (fields[j] && fields[j].activeFocus)
+            return false
+    }
+    return page.handleCashierAmountInputKey(event)
+}
+
+function beginWechatCouponPayment(page, kind, suppressManual) {
+    if (!page.cashierObject().collect())
+        return false
+    page.activeWechatPaymentTags = []
+    if (kind === "qr")
+        page.createQrPayment(true)
+    else
+        page.startScan("payment", true)
+    return true
+}
+
+function stopBarcodePaymentConfirmPrompt(page) {
+    page.barcodePaymentConfirmPromptTimer.stop()
+    page.barcodePaymentPromptOrderKey = ""
+    page.barcodePaymentPromptSpoken = false
+}
