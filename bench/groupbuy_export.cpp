@@ -145,6 +145,8 @@ int main(int argc, char** argv)
               { u"store-platform orders"_s, true, 5000, true }, { u"verification records"_s, false, 20000, true } };
     if (const int only = qEnvironmentVariableIntValue("BENCH_ZEL_ORDERS"); only > 0)
         cases = { { u"store-platform orders"_s, true, only, true } }; // one size, for profiling
+    if (const int only = qEnvironmentVariableIntValue("BENCH_GROUPBUY_RECORDS"); only > 0)
+        cases = { { u"verification records"_s, false, only, true } };
 
     for (const Case& c : cases) {
         const QJsonArray records = c.zel ? makeZelOrders(c.count) : makeGroupBuyRecords(c.count);

@@ -83,11 +83,12 @@ QString textOr(const QString& first, const QString& second)
     return first.isEmpty() ? second : first;
 }
 
-// A value present in the order is written as given; only a missing amount becomes 0.00.
+// A value present in the order is written as given; only a missing amount becomes 0.00. When the
+// text is empty the number of the same keys is always 0, so the order is not searched again.
 QString amountText(const QJsonObject& order, Keys keys)
 {
     const QString text = textOf(order, keys);
-    return text.isEmpty() ? QString::number(jsonDoubleValue(order, keys), 'f', 2) : text;
+    return text.isEmpty() ? u"0.00"_s : text;
 }
 
 QJsonObject asObject(const QJsonValue& value)

@@ -5,8 +5,13 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstring>
+#include <functional>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -143,38 +148,54 @@ bool isWhiteSpaceEnd(const QString& text)
     return !text.isEmpty() && (text.front().isSpace() || text.back().isSpace());
 }
 
-// Appends the text as UTF-8 with the five XML specials as entities, writing straight into the
-// part's buffer (one cell after another, so no per-cell allocation). The text holds only
-// characters that XML allows, so every high surrogate is followed by its low one.
-void appendEscapedUtf8(QByteArray& out, const QString& text)
+// True when the text holds a code unit below U+0020 (a control character, tab or line break), a
+// surrogate, U+FFFE or U+FFFF: only such a text can need cleaning or, inside, xml:space.
+bool hasSpecialUnits(const QString& text)
 {
-    const qsizetype start = out.size();
-    out.resize(start + text.size() * 6); // the longest form of one UTF-16 unit is "&quot;"
-    char* p = out.data() + start;
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c < 0x20 || (c >= 0xD800 && c <= 0xDFFF) || c >= 0xFFFE)
+            return true;
+    }
+    return false;
+}
+
+char* put(char* p, std::string_view text)
+{
+    std::memcpy(p, text.data(), text.size());
+    return p + text.size();
+}
+
+std::string_view view(const QByteArray& bytes)
+{
+    return { bytes.constData(), size_t(bytes.size()) };
+}
+
+// Writes the text as UTF-8 with the five XML specials as entities and returns the end. Room for
+// six bytes per UTF-16 unit ("&quot;") is enough. The text holds only characters that XML allows,
+// so every high surrogate is followed by its low one.
+char* putEscapedUtf8(char* p, const QString& text)
+{
     const char16_t* s = reinterpret_cast<const char16_t*>(text.constData());
     const char16_t* end = s + text.size();
-    const auto put = [&p](const char* entity, int length) {
-        std::memcpy(p, entity, size_t(length));
-        p += length;
-    };
     while (s < end) {
         const char16_t c = *s++;
         if (c < 0x80) {
             switch (c) {
             case u'&':
-                put("&amp;", 5);
+                p = put(p, "&amp;");
                 break;
             case u'<':
-                put("&lt;", 4);
+                p = put(p, "&lt;");
                 break;
             case u'>':
-                put("&gt;", 4);
+                p = put(p, "&gt;");
                 break;
             case u'"':
-                put("&quot;", 6);
+                p = put(p, "&quot;");
                 break;
             case u'\'':
-                put("&apos;", 6);
+                p = put(p, "&apos;");
                 break;
             default:
                 *p++ = char(c);
@@ -194,113 +215,172 @@ void appendEscapedUtf8(QByteArray& out, const QString& text)
             *p++ = char(0x80 | (c & 0x3F));
         }
     }
-    out.resize(p - out.constData());
+    return p;
 }
 
-// One inline-string cell, straight into the UTF-8 part.
-void appendCell(
-    QByteArray& out, const QByteArray& columnName, const QByteArray& rowText, const QString& rawText, int style)
-{
-    const QString text = XlsxWriter::stripInvalidXmlChars(rawText);
-    out.append("<c r=\"");
-    out.append(columnName);
-    out.append(rowText);
-    out.append("\" s=\"");
-    if (style >= 0 && style <= 9)
-        out.append(char('0' + style));
-    else
-        out.append(QByteArray::number(style));
-    out.append("\" t=\"inlineStr\"><is>");
-    const bool preserve = isWhiteSpaceEnd(text) || text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'))
-        || text.contains(QLatin1Char('\t'));
-    out.append(preserve ? "<t xml:space=\"preserve\">" : "<t>");
-    appendEscapedUtf8(out, text);
-    out.append("</t></is></c>");
-}
+// The decimal digits of a number, in a caller's small buffer.
+struct Decimal {
+    explicit Decimal(qint64 value)
+        : size(size_t(std::to_chars(digits, digits + sizeof digits, value).ptr - digits))
+    {
+    }
+    std::string_view text() const { return { digits, size }; }
+    char digits[24];
+    size_t size;
+};
 
-QByteArray worksheetUtf8(const XlsxSheet& sheet)
+// The worksheet part as UTF-8, gathered in one reused buffer that goes to the sink each time it
+// fills: a large sheet is never whole in memory, and the CRC and the file write run over bytes
+// that are still in cache.
+class SheetOutput {
+public:
+    using Sink = std::function<bool(const char*, qsizetype)>;
+
+    explicit SheetOutput(Sink sink, qsizetype capacity = qsizetype(1) << 20)
+        : m_sink(std::move(sink))
+        , m_buffer(size_t(capacity))
+    {
+    }
+
+    void append(std::string_view text)
+    {
+        char* p = room(qsizetype(text.size()));
+        m_used = put(p, text) - m_buffer.data();
+    }
+
+    // One inline-string cell; columnTag is `<c r="` with the column letters, row the row number.
+    void cell(std::string_view columnTag, std::string_view row, int style, const QString& rawText)
+    {
+        // Nearly every text is clean and needs no xml:space for an inner tab or line break; only
+        // the others are copied.
+        QString cleaned;
+        const bool special = hasSpecialUnits(rawText);
+        if (special)
+            cleaned = XlsxWriter::stripInvalidXmlChars(rawText);
+        const QString& text = special ? cleaned : rawText;
+        const bool preserve = isWhiteSpaceEnd(text)
+            || (special
+                && (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'))
+                    || text.contains(QLatin1Char('\t'))));
+
+        char* p = room(qsizetype(columnTag.size() + row.size()) + 96 + text.size() * 6);
+        p = put(p, columnTag);
+        p = put(p, row);
+        p = put(p, "\" s=\"");
+        p = std::to_chars(p, p + 11, style).ptr;
+        p = put(p, "\" t=\"inlineStr\"><is>");
+        p = put(p, preserve ? "<t xml:space=\"preserve\">" : "<t>");
+        p = putEscapedUtf8(p, text);
+        p = put(p, "</t></is></c>");
+        m_used = p - m_buffer.data();
+    }
+
+    // Hands over what is left; false when the sink refused any piece.
+    bool finish()
+    {
+        flush();
+        return m_ok;
+    }
+
+private:
+    // Where n more bytes go, after handing the buffer over when they would not fit.
+    char* room(qsizetype n)
+    {
+        if (m_used + n > qsizetype(m_buffer.size())) {
+            flush();
+            if (n > qsizetype(m_buffer.size()))
+                m_buffer.resize(size_t(n));
+        }
+        return m_buffer.data() + m_used;
+    }
+
+    void flush()
+    {
+        if (m_used > 0 && m_ok)
+            m_ok = m_sink(m_buffer.data(), m_used);
+        m_used = 0;
+    }
+
+    Sink m_sink;
+    std::vector<char> m_buffer;
+    qsizetype m_used = 0;
+    bool m_ok = true;
+};
+
+void writeWorksheet(const XlsxSheet& sheet, SheetOutput& out)
 {
     const int columns = int(sheet.headers.size());
     const int rowCount = int(sheet.rows.size());
-    QList<QByteArray> columnNames;
-    columnNames.reserve(columns);
+    // `<c r="` with the letters of each column, made once for all rows.
+    QList<QByteArray> columnTags;
+    columnTags.reserve(columns);
     for (int j = 1; j <= columns; ++j)
-        columnNames.append(XlsxWriter::xlsxColumnName(j).toLatin1());
+        columnTags.append("<c r=\"" + XlsxWriter::xlsxColumnName(j).toLatin1());
 
-    QByteArray out;
-    out.reserve(1024 + qsizetype(rowCount + 1) * columns * 72);
-    out.append(declaration.toUtf8());
-    out.append(QStringLiteral(R"(<worksheet xmlns="%1" xmlns:r="%2">)").arg(mainNs, relNs).toUtf8());
+    out.append(view(declaration.toUtf8()));
+    out.append(view(QStringLiteral(R"(<worksheet xmlns="%1" xmlns:r="%2">)").arg(mainNs, relNs).toUtf8()));
     out.append(
         R"(<sheetViews><sheetView workbookViewId="0"><pane ySplit="1" topLeftCell="A2" activePane="bottomLeft" state="frozen"/></sheetView></sheetViews>)");
     out.append("<cols>");
     for (int i = 1; i <= columns; ++i) {
         const int width = sheet.columnWidths.value(i - 1, 0);
-        out.append(QStringLiteral(R"(<col min="%1" max="%1" width="%2" customWidth="1"/>)")
-                       .arg(i)
-                       .arg(width < 1 ? 14 : width)
-                       .toLatin1());
+        out.append(view(QStringLiteral(R"(<col min="%1" max="%1" width="%2" customWidth="1"/>)")
+                            .arg(i)
+                            .arg(width < 1 ? 14 : width)
+                            .toLatin1()));
     }
     out.append("</cols><sheetData>");
 
     out.append(R"(<row r="1" ht="22" customHeight="1">)");
-    const QByteArray one("1");
-    for (int j = 1; j <= columns; ++j)
-        appendCell(out, columnNames.at(j - 1), one, sheet.headers.at(j - 1), 1);
+    for (int j = 0; j < columns; ++j)
+        out.cell(view(columnTags.at(j)), "1", 1, sheet.headers.at(j));
     out.append("</row>");
 
-    QByteArray rowText;
-    for (int k = 1; k <= rowCount; ++k) {
-        const QStringList& cells = sheet.rows.at(k - 1);
-        rowText.setNum(k + 1);
-        out.append("<row r=\"").append(rowText).append("\">");
-        for (int j = 1; j <= columns; ++j)
-            appendCell(out, columnNames.at(j - 1), rowText, j <= cells.size() ? cells.at(j - 1) : QString(), 0);
+    const QString empty;
+    for (int k = 0; k < rowCount; ++k) {
+        const QStringList& cells = sheet.rows.at(k);
+        const Decimal row(k + 2);
+        out.append("<row r=\"");
+        out.append(row.text());
+        out.append("\">");
+        const int given = std::min(columns, int(cells.size()));
+        for (int j = 0; j < given; ++j)
+            out.cell(view(columnTags.at(j)), row.text(), 0, cells.at(j));
+        for (int j = given; j < columns; ++j)
+            out.cell(view(columnTags.at(j)), row.text(), 0, empty);
         out.append("</row>");
     }
 
-    int next = rowCount + 2; // the first free row; it stays blank before each block
-    const auto openRow = [&out](int r) {
-        const QByteArray number = QByteArray::number(r);
-        out.append("<row r=\"").append(number).append("\">");
-        return number;
-    };
-    if (!sheet.summary.isEmpty()) {
-        appendCell(out, "A", openRow(next + 1), QStringLiteral("汇总"), 3);
+    // Rows under the records: one or two cells in columns A and B.
+    const auto blockRow = [&out](int r, const QString& first, const QString* second, int style) {
+        const Decimal row(r);
+        out.append("<row r=\"");
+        out.append(row.text());
+        out.append("\">");
+        out.cell("<c r=\"A", row.text(), style, first);
+        if (second)
+            out.cell("<c r=\"B", row.text(), style, *second);
         out.append("</row>");
+    };
+    int next = rowCount + 2; // the first free row; it stays blank before each block
+    if (!sheet.summary.isEmpty()) {
+        blockRow(next + 1, QStringLiteral("汇总"), nullptr, 3);
         int r = next + 1;
-        for (const auto& pair : sheet.summary) {
-            const QByteArray number = openRow(++r);
-            appendCell(out, "A", number, pair.first, 4);
-            appendCell(out, "B", number, pair.second, 4);
-            out.append("</row>");
-        }
+        for (const auto& pair : sheet.summary)
+            blockRow(++r, pair.first, &pair.second, 4);
         next += 2 + int(sheet.summary.size());
     }
     const QString note = sheet.note.trimmed();
-    if (!note.isEmpty()) {
-        appendCell(out, "A", openRow(next + 1), note, 4);
-        out.append("</row>");
-    }
+    if (!note.isEmpty())
+        blockRow(next + 1, note, nullptr, 4);
     out.append("</sheetData>");
     if (columns > 0) {
-        out.append("<autoFilter ref=\"A1:").append(columnNames.last());
-        out.append(QByteArray::number(std::max(rowCount + 1, 1))).append("\"/>");
+        out.append("<autoFilter ref=\"A1:");
+        out.append(view(XlsxWriter::xlsxColumnName(columns).toLatin1()));
+        out.append(Decimal(std::max(rowCount + 1, 1)).text());
+        out.append("\"/>");
     }
     out.append("</worksheet>");
-    return out;
-}
-
-void appendLe16(QByteArray& out, quint32 value)
-{
-    out.append(char(value & 0xff));
-    out.append(char((value >> 8) & 0xff));
-}
-
-void appendLe32(QByteArray& out, quint32 value)
-{
-    appendLe16(out, value & 0xffff);
-    appendLe16(out, value >> 16);
 }
 
 // The byte-wise CRC table of ZIP (reflected 0xEDB88320) in row 0, and seven derived rows that let
@@ -324,6 +404,119 @@ const CrcTables& crcTables()
         return t;
     }();
     return tables;
+}
+
+// Carries a running CRC over more bytes: start from 0xFFFFFFFF, complement after the last piece.
+quint32 crcUpdate(quint32 crc, const char* data, qsizetype size)
+{
+    const CrcTables& t = crcTables();
+    const auto* p = reinterpret_cast<const quint8*>(data);
+    qsizetype left = size;
+    while (left >= 8) {
+        const quint32 low = crc ^ (quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24);
+        const quint32 high = quint32(p[4]) | quint32(p[5]) << 8 | quint32(p[6]) << 16 | quint32(p[7]) << 24;
+        crc = t[7][low & 0xff] ^ t[6][(low >> 8) & 0xff] ^ t[5][(low >> 16) & 0xff] ^ t[4][low >> 24]
+            ^ t[3][high & 0xff] ^ t[2][(high >> 8) & 0xff] ^ t[1][(high >> 16) & 0xff] ^ t[0][high >> 24];
+        p += 8;
+        left -= 8;
+    }
+    while (left-- > 0)
+        crc = t[0][(crc ^ *p++) & 0xff] ^ (crc >> 8);
+    return crc;
+}
+
+void appendLe16(QByteArray& out, quint32 value)
+{
+    out.append(char(value & 0xff));
+    out.append(char((value >> 8) & 0xff));
+}
+
+void appendLe32(QByteArray& out, quint32 value)
+{
+    appendLe16(out, value & 0xffff);
+    appendLe16(out, value >> 16);
+}
+
+// The date and time every entry of one archive carries.
+struct DosStamp {
+    quint32 time = 0;
+    quint32 date = 0;
+};
+
+DosStamp dosStampNow()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDate date = now.date();
+    const QTime time = now.time();
+    return { quint32(time.hour() * 2048 + time.minute() * 32 + time.second() / 2),
+        quint32((std::max(date.year(), 1980) - 1980) * 512 + date.month() * 32 + date.day()) };
+}
+
+// An entry as the archive records it; the data itself lives with the caller.
+struct PlacedEntry {
+    QByteArray name; // UTF-8
+    quint32 crc32 = 0;
+    quint32 size = 0;
+    quint32 localHeaderOffset = 0;
+};
+
+// Offset of the CRC within a local file header; the two sizes follow it.
+constexpr qint64 localHeaderCrcOffset = 14;
+
+QByteArray localHeader(const PlacedEntry& entry, DosStamp stamp)
+{
+    QByteArray header;
+    header.reserve(30 + entry.name.size());
+    header.append("PK\x03\x04", 4);
+    appendLe16(header, 20);
+    appendLe16(header, 0x0800);
+    appendLe16(header, 0);
+    appendLe16(header, stamp.time);
+    appendLe16(header, stamp.date);
+    appendLe32(header, entry.crc32);
+    appendLe32(header, entry.size);
+    appendLe32(header, entry.size);
+    appendLe16(header, quint32(entry.name.size()));
+    appendLe16(header, 0);
+    header.append(entry.name);
+    return header;
+}
+
+// The central directory and its end record, for entries placed from offset 0 up to directoryOffset.
+QByteArray centralDirectory(const QList<PlacedEntry>& entries, DosStamp stamp, quint32 directoryOffset)
+{
+    QByteArray directory;
+    for (const PlacedEntry& entry : entries) {
+        directory.append("PK\x01\x02", 4);
+        appendLe16(directory, 20);
+        appendLe16(directory, 20);
+        appendLe16(directory, 0x0800);
+        appendLe16(directory, 0);
+        appendLe16(directory, stamp.time);
+        appendLe16(directory, stamp.date);
+        appendLe32(directory, entry.crc32);
+        appendLe32(directory, entry.size);
+        appendLe32(directory, entry.size);
+        appendLe16(directory, quint32(entry.name.size()));
+        appendLe16(directory, 0);
+        appendLe16(directory, 0);
+        appendLe16(directory, 0);
+        appendLe16(directory, 0);
+        appendLe32(directory, 0);
+        appendLe32(directory, entry.localHeaderOffset);
+        directory.append(entry.name);
+    }
+    const quint32 directorySize = quint32(directory.size());
+
+    directory.append("PK\x05\x06", 4);
+    appendLe16(directory, 0);
+    appendLe16(directory, 0);
+    appendLe16(directory, quint32(entries.size()));
+    appendLe16(directory, quint32(entries.size()));
+    appendLe32(directory, directorySize);
+    appendLe32(directory, directoryOffset);
+    appendLe16(directory, 0);
+    return directory;
 }
 
 } // namespace
@@ -416,120 +609,47 @@ QString XlsxWriter::sanitizeSheetName(const QString& name)
 void XlsxWriter::writeXlsxCell(QTextStream& out, int row, int column, const QString& text, int style)
 {
     QByteArray cell;
-    appendCell(cell, xlsxColumnName(column).toLatin1(), QByteArray::number(row), text, style);
+    SheetOutput output(
+        [&cell](const char* data, qsizetype size) {
+            cell.append(data, size);
+            return true;
+        },
+        256);
+    output.cell(view("<c r=\"" + xlsxColumnName(column).toLatin1()), Decimal(row).text(), style, text);
+    output.finish();
     out << QString::fromUtf8(cell);
 }
 
 QString XlsxWriter::worksheetXml(const XlsxSheet& sheet)
 {
-    return QString::fromUtf8(worksheetUtf8(sheet));
+    QByteArray xml;
+    SheetOutput output([&xml](const char* data, qsizetype size) {
+        xml.append(data, size);
+        return true;
+    });
+    writeWorksheet(sheet, output);
+    output.finish();
+    return QString::fromUtf8(xml);
 }
 
 quint32 XlsxWriter::crc32(const QByteArray& data)
 {
-    const CrcTables& t = crcTables();
-    const auto* p = reinterpret_cast<const quint8*>(data.constData());
-    qsizetype left = data.size();
-    quint32 crc = 0xFFFFFFFFu;
-    while (left >= 8) {
-        const quint32 low = crc ^ (quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24);
-        const quint32 high = quint32(p[4]) | quint32(p[5]) << 8 | quint32(p[6]) << 16 | quint32(p[7]) << 24;
-        crc = t[7][low & 0xff] ^ t[6][(low >> 8) & 0xff] ^ t[5][(low >> 16) & 0xff] ^ t[4][low >> 24]
-            ^ t[3][high & 0xff] ^ t[2][(high >> 8) & 0xff] ^ t[1][(high >> 16) & 0xff] ^ t[0][high >> 24];
-        p += 8;
-        left -= 8;
-    }
-    while (left-- > 0)
-        crc = t[0][(crc ^ *p++) & 0xff] ^ (crc >> 8);
-    return ~crc;
+    return ~crcUpdate(0xFFFFFFFFu, data.constData(), data.size());
 }
-
-namespace {
-
-// Emits a stored ZIP of the entries piece by piece to the sink (a callable taking a QByteArray and
-// returning false to stop), so the archive can go to a file without first being assembled in
-// memory. Fills each entry's crc32 and localHeaderOffset; false when the sink stopped.
-template <typename Sink> bool emitStoredZip(QList<XlsxWriter::ZipEntry>& entries, Sink&& sink)
-{
-    const QDateTime now = QDateTime::currentDateTime();
-    const QDate date = now.date();
-    const QTime time = now.time();
-    const quint32 dosTime = quint32(time.hour() * 2048 + time.minute() * 32 + time.second() / 2);
-    const quint32 dosDate = quint32((std::max(date.year(), 1980) - 1980) * 512 + date.month() * 32 + date.day());
-
-    quint32 offset = 0;
-    for (XlsxWriter::ZipEntry& entry : entries) {
-        const QByteArray name = entry.name.toUtf8();
-        entry.crc32 = XlsxWriter::crc32(entry.data);
-        entry.localHeaderOffset = offset;
-        QByteArray header;
-        header.reserve(30 + name.size());
-        header.append("PK\x03\x04", 4);
-        appendLe16(header, 20);
-        appendLe16(header, 0x0800);
-        appendLe16(header, 0);
-        appendLe16(header, dosTime);
-        appendLe16(header, dosDate);
-        appendLe32(header, entry.crc32);
-        appendLe32(header, quint32(entry.data.size()));
-        appendLe32(header, quint32(entry.data.size()));
-        appendLe16(header, quint32(name.size()));
-        appendLe16(header, 0);
-        header.append(name);
-        if (!sink(header) || !sink(entry.data))
-            return false;
-        offset += quint32(header.size() + entry.data.size());
-    }
-
-    const quint32 directoryOffset = offset;
-    QByteArray directory;
-    for (const XlsxWriter::ZipEntry& entry : entries) {
-        const QByteArray name = entry.name.toUtf8();
-        directory.append("PK\x01\x02", 4);
-        appendLe16(directory, 20);
-        appendLe16(directory, 20);
-        appendLe16(directory, 0x0800);
-        appendLe16(directory, 0);
-        appendLe16(directory, dosTime);
-        appendLe16(directory, dosDate);
-        appendLe32(directory, entry.crc32);
-        appendLe32(directory, quint32(entry.data.size()));
-        appendLe32(directory, quint32(entry.data.size()));
-        appendLe16(directory, quint32(name.size()));
-        appendLe16(directory, 0);
-        appendLe16(directory, 0);
-        appendLe16(directory, 0);
-        appendLe16(directory, 0);
-        appendLe32(directory, 0);
-        appendLe32(directory, entry.localHeaderOffset);
-        directory.append(name);
-    }
-    const quint32 directorySize = quint32(directory.size());
-
-    directory.append("PK\x05\x06", 4);
-    appendLe16(directory, 0);
-    appendLe16(directory, 0);
-    appendLe16(directory, quint32(entries.size()));
-    appendLe16(directory, quint32(entries.size()));
-    appendLe32(directory, directorySize);
-    appendLe32(directory, directoryOffset);
-    appendLe16(directory, 0);
-    return sink(directory);
-}
-
-} // namespace
 
 QByteArray XlsxWriter::buildStoredZip(QList<ZipEntry>& entries)
 {
-    qsizetype total = 22;
-    for (const ZipEntry& entry : entries)
-        total += 30 + 46 + 2 * entry.name.toUtf8().size() + entry.data.size();
+    const DosStamp stamp = dosStampNow();
+    QList<PlacedEntry> placed;
     QByteArray out;
-    out.reserve(total);
-    emitStoredZip(entries, [&out](const QByteArray& piece) {
-        out.append(piece);
-        return true;
-    });
+    for (ZipEntry& entry : entries) {
+        entry.crc32 = crc32(entry.data);
+        entry.localHeaderOffset = quint32(out.size());
+        placed.append({ entry.name.toUtf8(), entry.crc32, quint32(entry.data.size()), entry.localHeaderOffset });
+        out.append(localHeader(placed.last(), stamp));
+        out.append(entry.data);
+    }
+    out.append(centralDirectory(placed, stamp, quint32(out.size())));
     return out;
 }
 
@@ -548,7 +668,7 @@ bool XlsxWriter::write(const QString& path, const XlsxSheet& sheet, QString* err
     if (!QDir(directory).exists() && !QDir().mkpath(directory))
         return fail(QStringLiteral("无法创建导出目录"));
 
-    QList<ZipEntry> entries {
+    const QList<QPair<QString, QByteArray>> smallParts {
         { QStringLiteral("[Content_Types].xml"), contentTypesXml().toUtf8() },
         { QStringLiteral("_rels/.rels"), packageRelsXml().toUtf8() },
         { QStringLiteral("docProps/app.xml"), appXml().toUtf8() },
@@ -556,17 +676,55 @@ bool XlsxWriter::write(const QString& path, const XlsxSheet& sheet, QString* err
         { QStringLiteral("xl/workbook.xml"), workbookXml(sheet).toUtf8() },
         { QStringLiteral("xl/_rels/workbook.xml.rels"), workbookRelsXml().toUtf8() },
         { QStringLiteral("xl/styles.xml"), stylesXml().toUtf8() },
-        { QStringLiteral("xl/worksheets/sheet1.xml"), worksheetUtf8(sheet) },
     };
 
-    // Unbuffered, and each part written from where it lies: the archive is never assembled in
-    // memory, which for a large sheet would be a second copy of its worksheet.
+    // Unbuffered: the worksheet comes in large pieces of its own.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return fail(QStringLiteral("无法创建导出文件"));
-    const bool written
-        = emitStoredZip(entries, [&file](const QByteArray& piece) { return file.write(piece) == piece.size(); });
-    entries.clear();
+    const DosStamp stamp = dosStampNow();
+    QList<PlacedEntry> placed;
+    quint32 offset = 0;
+    bool written = true;
+    const auto send = [&](const char* data, qsizetype size) {
+        written = written && file.write(data, size) == size;
+        offset += quint32(size);
+        return written;
+    };
+    for (const auto& [name, data] : smallParts) {
+        placed.append({ name.toUtf8(), crc32(data), quint32(data.size()), offset });
+        const QByteArray header = localHeader(placed.last(), stamp);
+        send(header.constData(), header.size());
+        send(data.constData(), data.size());
+    }
+
+    // The worksheet is the one large part: it goes out piece by piece as it is built, its CRC
+    // taken over each piece on the way, and its header, written first with a zero CRC and size,
+    // is completed afterwards.
+    PlacedEntry worksheet { QByteArrayLiteral("xl/worksheets/sheet1.xml"), 0, 0, offset };
+    const QByteArray header = localHeader(worksheet, stamp);
+    send(header.constData(), header.size());
+    const quint32 dataStart = offset;
+    quint32 crc = 0xFFFFFFFFu;
+    SheetOutput output([&](const char* data, qsizetype size) {
+        crc = crcUpdate(crc, data, size);
+        return send(data, size);
+    });
+    writeWorksheet(sheet, output);
+    written = output.finish() && written;
+    worksheet.crc32 = ~crc;
+    worksheet.size = offset - dataStart;
+    placed.append(worksheet);
+    if (written) {
+        QByteArray fields;
+        appendLe32(fields, worksheet.crc32);
+        appendLe32(fields, worksheet.size);
+        appendLe32(fields, worksheet.size);
+        written = file.seek(worksheet.localHeaderOffset + localHeaderCrcOffset) && file.write(fields) == fields.size()
+            && file.seek(offset);
+    }
+    const QByteArray directoryBytes = centralDirectory(placed, stamp, offset);
+    send(directoryBytes.constData(), directoryBytes.size());
     if (!written) {
         file.cancelWriting();
         return fail(QStringLiteral("写入导出文件失败"));

@@ -135,6 +135,32 @@ private slots:
         QCOMPARE(book.value(u"cells"_s).toObject().value(u"Y1"_s).toString(), u"H25"_s);
     }
 
+    void largeSheetIsWrittenWhole()
+    {
+        // Several megabytes of worksheet, so the part reaches the file in many pieces, and one cell
+        // (2 MB once escaped) larger than a piece; the part's header is completed afterwards.
+        XlsxSheet sheet = smallSheet(4, 0);
+        const QString longText = QString(600, u'汇');
+        for (int r = 0; r < 600; ++r)
+            sheet.rows << QStringList { u"%1"_s.arg(r), longText, longText, longText };
+        sheet.rows[300][3] = QString(400000, u'&');
+        sheet.summary = { { u"合计"_s, u"600"_s } };
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"large.xlsx"_s);
+        QVERIFY(XlsxWriter::write(path, sheet));
+        QVERIFY(unzipTestPasses(path));
+
+        const QJsonObject book = readWorkbook(path);
+        QVERIFY(!book.isEmpty());
+        for (const QJsonValue& entry : book.value(u"zip"_s).toArray())
+            QVERIFY(entry.toObject().value(u"crcOk"_s).toBool());
+        QCOMPARE(book.value(u"sheetXml"_s).toString(), XlsxWriter::worksheetXml(sheet));
+        const QJsonObject cells = book.value(u"cells"_s).toObject();
+        QCOMPARE(cells.value(u"D302"_s).toString(), sheet.rows[300][3]);
+        QCOMPARE(cells.value(u"A601"_s).toString(), u"599"_s);
+        QCOMPARE(cells.value(u"B604"_s).toString(), u"600"_s);
+    }
+
     void rowsAreFittedToTheHeaders()
     {
         XlsxSheet sheet = smallSheet(3, 0);
