@@ -3,24 +3,22 @@
 // summary (bench/xlsx_export_openpyxl.py, shared with bench_xlsx_export). Store-platform orders of
 // 3 items × 5 actions (15 rows each) at 1k and 5k orders; verification records at 20k.
 #include "BenchTable.h"
+#include "OpenpyxlPeer.h"
 #include "backend/ApiResultJson.h"
 #include "groupbuy/GroupBuyController.h"
 #include "groupbuy/GroupBuyOrdersExport.h"
 #include "groupbuy/ZelOrdersExport.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 
-#include <sys/resource.h>
-
 using namespace Qt::StringLiterals;
+using namespace openpyxl_peer;
 
 namespace {
 
@@ -68,57 +66,6 @@ QJsonArray makeGroupBuyRecords(int count)
             { u"Mobile"_s, u"138****0000"_s }, { u"UseTime"_s, u"2026-12-01 12:00:00"_s }, { u"Status"_s, 1 } });
     }
     return records;
-}
-
-double peakMiB()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
-}
-
-QByteArray sheetJson(const XlsxSheet& sheet)
-{
-    QJsonArray rows;
-    for (const QStringList& row : sheet.rows)
-        rows.append(QJsonArray::fromStringList(row));
-    QJsonArray summary;
-    for (const auto& pair : sheet.summary)
-        summary.append(QJsonArray { pair.first, pair.second });
-    return QJsonDocument(
-        QJsonObject { { u"sheetName"_s, sheet.sheetName }, { u"headers"_s, QJsonArray::fromStringList(sheet.headers) },
-            { u"rows"_s, rows }, { u"summary"_s, summary }, { u"note"_s, sheet.note } })
-        .toJson(QJsonDocument::Compact);
-}
-
-struct PeerRun {
-    QList<double> seconds;
-    qint64 bytes = 0;
-    double peakMiB = 0;
-};
-
-PeerRun runOpenpyxl(const XlsxSheet& sheet, const QString& folder, int repetitions)
-{
-    const QString source = folder + u"/rows.json"_s;
-    QFile file(source);
-    if (!file.open(QIODevice::WriteOnly))
-        qFatal("cannot write the peer's rows");
-    file.write(sheetJson(sheet));
-    file.close();
-    QProcess python;
-    python.start(u"/usr/bin/python3"_s,
-        { qEnvironmentVariable("CASHIER_SOURCE_DIR", QStringLiteral(CASHIER_SOURCE_DIR_PATH))
-                + u"/bench/xlsx_export_openpyxl.py"_s,
-            source, folder + u"/peer.xlsx"_s, QString::number(repetitions) });
-    if (!python.waitForFinished(1200000) || python.exitCode() != 0)
-        qFatal("openpyxl peer failed: %s", python.readAllStandardError().constData());
-    const QJsonObject out = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
-    PeerRun run;
-    for (const QJsonValue& s : out.value(u"seconds"_s).toArray())
-        run.seconds.append(s.toDouble());
-    run.bytes = out.value(u"bytes"_s).toInteger();
-    run.peakMiB = out.value(u"peakKiB"_s).toDouble() / 1024.0;
-    return run;
 }
 
 struct Case {

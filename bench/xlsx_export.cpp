@@ -2,6 +2,7 @@
 // openpyxl's write-only mode writing the same rows, header and summary, and libxlsxwriter when it
 // is installed. Prints time, file size and peak memory per size; the goal is set at 10k orders.
 #include "BenchTable.h"
+#include "OpenpyxlPeer.h"
 #include "orders/OrderExport.h"
 #include "orders/XlsxWriter.h"
 
@@ -10,12 +11,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 
-#include <sys/resource.h>
-
 using namespace Qt::StringLiterals;
+using namespace openpyxl_peer;
 
 #ifdef CASHIER_HAVE_XLSXWRITER
 #include <xlsxwriter.h>
@@ -39,57 +38,6 @@ QJsonArray makeOrders(int count)
         orders.append(order);
     }
     return orders;
-}
-
-double peakMiB()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
-}
-
-QByteArray sheetJson(const XlsxSheet& sheet)
-{
-    QJsonArray rows;
-    for (const QStringList& row : sheet.rows)
-        rows.append(QJsonArray::fromStringList(row));
-    QJsonArray summary;
-    for (const auto& pair : sheet.summary)
-        summary.append(QJsonArray { pair.first, pair.second });
-    return QJsonDocument(
-        QJsonObject { { u"sheetName"_s, sheet.sheetName }, { u"headers"_s, QJsonArray::fromStringList(sheet.headers) },
-            { u"rows"_s, rows }, { u"summary"_s, summary }, { u"note"_s, sheet.note } })
-        .toJson(QJsonDocument::Compact);
-}
-
-struct PeerRun {
-    QList<double> seconds;
-    qint64 bytes = 0;
-    double peakMiB = 0;
-};
-
-PeerRun runOpenpyxl(const XlsxSheet& sheet, const QString& folder, int repetitions)
-{
-    const QString source = folder + u"/rows.json"_s;
-    QFile file(source);
-    if (!file.open(QIODevice::WriteOnly))
-        qFatal("cannot write the peer's rows");
-    file.write(sheetJson(sheet));
-    file.close();
-    QProcess python;
-    python.start(u"/usr/bin/python3"_s,
-        { qEnvironmentVariable("CASHIER_SOURCE_DIR", QStringLiteral(CASHIER_SOURCE_DIR_PATH))
-                + u"/bench/xlsx_export_openpyxl.py"_s,
-            source, folder + u"/peer.xlsx"_s, QString::number(repetitions) });
-    if (!python.waitForFinished(600000) || python.exitCode() != 0)
-        qFatal("openpyxl peer failed: %s", python.readAllStandardError().constData());
-    const QJsonObject out = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
-    PeerRun run;
-    for (const QJsonValue& s : out.value(u"seconds"_s).toArray())
-        run.seconds.append(s.toDouble());
-    run.bytes = out.value(u"bytes"_s).toInteger();
-    run.peakMiB = out.value(u"peakKiB"_s).toDouble() / 1024.0;
-    return run;
 }
 
 #ifdef CASHIER_HAVE_XLSXWRITER
