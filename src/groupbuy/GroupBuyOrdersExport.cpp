@@ -17,10 +17,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-struct Column {
-    const char16_t* heading;
-    int width;
-};
+using Column = XlsxSheet::Column;
 
 constexpr std::array<Column, 15> columns { {
     { u"订单号", 24 },
@@ -68,10 +65,7 @@ XlsxSheet buildGroupBuyOrdersSheet(const QJsonArray& records)
     XlsxSheet sheet;
     sheet.sheetName = u"团购订单明细"_s;
     sheet.title = sheet.sheetName;
-    for (const Column& column : columns) {
-        sheet.headers.append(QString::fromUtf16(column.heading));
-        sheet.columnWidths.append(column.width);
-    }
+    sheet.setColumns(columns);
 
     double total = 0;
     double paidTotal = 0;

@@ -14,10 +14,7 @@ namespace {
 
 using Keys = JsonRead::Keys;
 
-struct Column {
-    const char16_t* heading;
-    int width;
-};
+using Column = XlsxSheet::Column;
 
 constexpr std::array<Column, 45> columns { {
     { u"订单号", 26 },
@@ -377,10 +374,7 @@ XlsxSheet buildZelOrdersSheet(const QJsonArray& records)
     XlsxSheet sheet;
     sheet.sheetName = u"Zelmart订单明细"_s;
     sheet.title = sheet.sheetName;
-    for (const Column& column : columns) {
-        sheet.headers.append(QString::fromUtf16(column.heading));
-        sheet.columnWidths.append(column.width);
-    }
+    sheet.setColumns(columns);
 
     qint64 orders = 0;
     qint64 quantity = 0;

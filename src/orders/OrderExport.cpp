@@ -15,10 +15,7 @@ namespace {
 
 using L = QLatin1StringView;
 
-struct Column {
-    const char16_t* heading;
-    int width;
-};
+using Column = XlsxSheet::Column;
 
 constexpr std::array<Column, 25> columns { {
     { u"订单号", 24 },
@@ -121,10 +118,7 @@ XlsxSheet buildOrderExportSheet(const QJsonArray& orders)
     XlsxSheet sheet;
     sheet.sheetName = QStringLiteral("订单明细");
     sheet.title = sheet.sheetName;
-    for (const Column& column : columns) {
-        sheet.headers.append(QString::fromUtf16(column.heading));
-        sheet.columnWidths.append(column.width);
-    }
+    sheet.setColumns(columns);
 
     Totals totals;
     sheet.rows.reserve(orders.size());

@@ -16,6 +16,19 @@ struct XlsxSheet {
     QList<QPair<QString, QString>> summary; // written under the records after "汇总"
     QString note; // one closing line unless blank
     QList<int> columnWidths; // a missing entry or one below 1 gives 14
+
+    // A sheet's fixed columns: a heading and a width each.
+    struct Column {
+        const char16_t* heading;
+        int width;
+    };
+    template <typename Columns> void setColumns(const Columns& columns)
+    {
+        for (const Column& column : columns) {
+            headers.append(QString::fromUtf16(column.heading));
+            columnWidths.append(column.width);
+        }
+    }
 };
 
 // A one-sheet workbook written without any spreadsheet or compression library: the eight package
