@@ -60,13 +60,20 @@ void tst_AudioBufferDevice::writesFromAnotherThreadAreNeitherLostNorTorn()
     // Stays below the cap, so every byte written must come out exactly once.
     static_assert(chunks * chunkBytes < AudioBufferDevice::maximumBufferedBytes);
     std::atomic<bool> done = false;
-    std::thread writer([&sink, &done] {
-        for (int i = 0; i < chunks; ++i)
+    std::atomic<int> takes = 0;
+    // Halfway the writer waits for a take, so at least one take falls between writes
+    // however the threads are scheduled.
+    std::thread writer([&sink, &done, &takes] {
+        for (int i = 0; i < chunks; ++i) {
+            if (i == chunks / 2) {
+                while (takes.load() == 0)
+                    std::this_thread::yield();
+            }
             sink.write(QByteArray(chunkBytes, char('a' + i % 26)));
+        }
         done = true;
     });
     QByteArray taken;
-    int takes = 0;
     while (!done) {
         taken += sink.takeAll();
         ++takes;
@@ -75,7 +82,6 @@ void tst_AudioBufferDevice::writesFromAnotherThreadAreNeitherLostNorTorn()
     writer.join();
     taken += sink.takeAll();
     QCOMPARE(taken.size(), chunks * chunkBytes);
-    QVERIFY(takes > 1);
     for (int i = 0; i < chunks; ++i)
         QCOMPARE(taken.mid(i * chunkBytes, chunkBytes), QByteArray(chunkBytes, char('a' + i % 26)));
 }
