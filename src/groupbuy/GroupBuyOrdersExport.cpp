@@ -5,11 +5,7 @@
 #include "GroupBuyReceipts.h"
 #include "GroupBuyRefundRules.h"
 #include "backend/ApiResultJson.h"
-
-#include <QDateTime>
-#include <QDir>
-#include <QFileInfo>
-#include <QStandardPaths>
+#include "orders/OrderExport.h"
 
 #include <array>
 
@@ -115,35 +111,14 @@ XlsxSheet buildGroupBuyOrdersSheet(const QJsonArray& records)
     return sheet;
 }
 
-QString normalizeGroupBuyExportPath(const QString& destinationPath, const QString& filePrefix)
-{
-    QString path = destinationPath.trimmed();
-    if (path.isEmpty())
-        return defaultGroupBuyExportPath(filePrefix);
-    if (QFileInfo(path).suffix().compare("xlsx"_L1, Qt::CaseInsensitive) != 0)
-        path += ".xlsx"_L1;
-    return path;
-}
-
-QString defaultGroupBuyExportPath(const QString& filePrefix)
-{
-    QString base = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    if (base.isEmpty())
-        base = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (base.isEmpty())
-        base = QDir::homePath();
-    const QString stamp = QDateTime::currentDateTime().toString(u"yyyyMMdd-HHmmss"_s);
-    return QDir(base).filePath(u"NorvalyTillmoro导出/%1-%2.xlsx"_s.arg(filePrefix, stamp));
-}
-
 QString normalizeGroupBuyOrdersExportPath(const QString& destinationPath)
 {
-    return normalizeGroupBuyExportPath(destinationPath, u"团购订单明细"_s);
+    return normalizeExportPath(destinationPath, u"团购订单明细"_s);
 }
 
 QString defaultGroupBuyOrdersExportPath()
 {
-    return defaultGroupBuyExportPath(u"团购订单明细"_s);
+    return defaultExportPath(u"团购订单明细"_s);
 }
 
 bool GroupBuyController::exportLoadedOrders(const QString& destinationPath, const QString& recordsJson)

@@ -5,6 +5,7 @@
 #include "GroupBuyOrdersExport.h"
 #include "ZelOrderReaders.h"
 #include "backend/ApiResultJson.h"
+#include "orders/OrderExport.h"
 
 #include <array>
 
@@ -424,12 +425,12 @@ XlsxSheet buildZelOrdersSheet(const QJsonArray& records)
 
 QString normalizeZelOrdersExportPath(const QString& destinationPath)
 {
-    return normalizeGroupBuyExportPath(destinationPath, u"Zelmart订单明细"_s);
+    return normalizeExportPath(destinationPath, u"Zelmart订单明细"_s);
 }
 
 QString defaultZelOrdersExportPath()
 {
-    return defaultGroupBuyExportPath(u"Zelmart订单明细"_s);
+    return defaultExportPath(u"Zelmart订单明细"_s);
 }
 
 bool GroupBuyController::exportZelOrders(const QString& destinationPath, const QString& recordsJson)

@@ -144,17 +144,17 @@ XlsxSheet buildOrderExportSheet(const QJsonArray& orders)
     return sheet;
 }
 
-QString normalizeExportPath(const QString& destinationPath)
+QString normalizeExportPath(const QString& destinationPath, const QString& filePrefix)
 {
     QString path = destinationPath.trimmed();
     if (path.isEmpty())
-        return defaultOrderExportPath();
+        return defaultExportPath(filePrefix);
     if (QFileInfo(path).suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) != 0)
         path += QStringLiteral(".xlsx");
     return path;
 }
 
-QString defaultOrderExportPath()
+QString defaultExportPath(const QString& filePrefix)
 {
     QString base = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     if (base.isEmpty())
@@ -162,5 +162,10 @@ QString defaultOrderExportPath()
     if (base.isEmpty())
         base = QDir::homePath();
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    return QDir(base).filePath(QStringLiteral("NorvalyTillmoro导出/订单明细-%1.xlsx").arg(stamp));
+    return QDir(base).filePath(QStringLiteral("NorvalyTillmoro导出/%1-%2.xlsx").arg(filePrefix, stamp));
+}
+
+QString defaultOrderExportPath()
+{
+    return defaultExportPath(QStringLiteral("订单明细"));
 }

@@ -9,8 +9,11 @@
 // seven totals and a closing note. Only paid orders (status 1 or 2) enter the money totals.
 XlsxSheet buildOrderExportSheet(const QJsonArray& orders);
 
-// The trimmed path with ".xlsx" appended unless it already ends so (any case); the default for a
-// blank one.
-QString normalizeExportPath(const QString& destinationPath);
-// "<downloads, else documents, else home>/NorvalyTillmoro导出/订单明细-<yyyyMMdd-HHmmss>.xlsx".
+// The trimmed path with ".xlsx" appended unless it already ends so (any case); the default file
+// of the prefix for a blank one. Every workbook export of the station follows this rule.
+QString normalizeExportPath(const QString& destinationPath, const QString& filePrefix = QStringLiteral("订单明细"));
+// "<downloads, else documents, else home>/NorvalyTillmoro导出/<prefix>-<yyyyMMdd-HHmmss>.xlsx", anew
+// at each call; the folder is left to the writer to create.
+QString defaultExportPath(const QString& filePrefix);
+// The order workbook's default: prefix "订单明细".
 QString defaultOrderExportPath();
