@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -20,9 +21,7 @@ int fail(const char* text, int code)
     return code;
 }
 
-} // namespace
-
-int main(int argc, char* argv[])
+int runWorker(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(SherpaOnnxFileNames::workerProgram);
@@ -72,4 +71,16 @@ int main(int argc, char* argv[])
     if (parent)
         parent->close();
     return result;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    const int code = runWorker(argc, argv);
+    // Qt 6.4's PulseAudio backend frees its context from a static destructor while its own
+    // thread may still be answering a source event, which aborts an otherwise clean exit.
+    // Everything of ours is closed by now, so the static teardown is skipped.
+    std::fflush(nullptr);
+    std::_Exit(code);
 }
