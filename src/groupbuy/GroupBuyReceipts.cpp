@@ -1,6 +1,7 @@
 #include "GroupBuyReceipts.h"
 
 #include "CouponReaders.h"
+#include "ExactJsonText.h"
 #include "backend/TolerantJson.h"
 
 #include <array>
@@ -84,7 +85,8 @@ int amountCentsFromKeys(const QJsonObject& record, JsonRead::Keys centsKeys, Jso
 
 QString groupRecordOrderId(const QJsonObject& record)
 {
-    return textOf(record, orderIdKeys);
+    // A long numeric order number keeps all its digits on the slip.
+    return jsonValueExactText(firstJsonValue(record, orderIdKeys)).trimmed();
 }
 
 QString groupRecordPlatformText(const QJsonObject& record)

@@ -106,6 +106,9 @@ private slots:
         QCOMPARE(data.useTime, u"2026/06/01 10:00"_s);
         QCOMPARE(data.cashier, u"小王"_s);
         QCOMPARE(data.storeName, u"一号店"_s);
+        // An 18-digit numeric order number is printed whole, not as "1.23456789012346e+17".
+        QCOMPARE(buildGroupBuyReceipt(object(uR"({"OrderId": 123456789012345678})"_s)).orderIds,
+            QStringList { u"123456789012345678"_s });
         const GroupBuyReceiptData bare = buildGroupBuyReceipt(QJsonObject());
         QVERIFY(bare.orderIds.isEmpty());
         QCOMPARE(bare.dealTitle, u"团购券"_s);
