@@ -14,6 +14,8 @@ Item {
                                           : { background: "#f3f4f6", foreground: "#374151", border: "#e5e7eb",
                                               kind: "normal" }
     readonly property int horizontalPadding: compact ? 18 : 22
+    readonly property bool shiftedCopiesShown: cyanCopy.visible && redCopy.visible
+    readonly property bool outlined: labelText.style === Text.Outline
 
     visible: label.length > 0
     implicitWidth: Math.max(compact ? 54 : 62, metrics.advanceWidth + horizontalPadding)
@@ -38,6 +40,8 @@ Item {
 
     // The short-video platform's mark: a cyan and a red copy offset under the label.
     Text {
+        id: cyanCopy
+
         anchors.centerIn: parent
         anchors.horizontalCenterOffset: -1
         anchors.verticalCenterOffset: 1
@@ -51,6 +55,8 @@ Item {
     }
 
     Text {
+        id: redCopy
+
         anchors.centerIn: parent
         anchors.horizontalCenterOffset: 1
         anchors.verticalCenterOffset: -1

@@ -151,6 +151,13 @@ ColumnLayout {
         Accessible.role: Accessible.List
         Accessible.name: accessibilityListName
 
+        // A Flickable's children go to its content item; the ring belongs to the view itself.
+        FocusRing {
+            parent: list
+            inside: true
+            backdrop: table.page.surfaceColor
+        }
+
         onCountChanged: {
             // The current row survives a change of rows, clamped; the top lock puts row 0 back on top.
             if (count <= 0)
@@ -201,6 +208,8 @@ ColumnLayout {
                 spacing: 8
 
                 Text {
+                    id: emptyText
+
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: qsTr("暂无订单数据")
                     font.pixelSize: 16
@@ -208,6 +217,8 @@ ColumnLayout {
                     activeFocusOnTab: parent.parent.visible
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
+
+                    FocusRing { backdrop: table.page.surfaceColor }
                 }
 
                 ActionButton {

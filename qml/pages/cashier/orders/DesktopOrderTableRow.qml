@@ -98,6 +98,11 @@ AbstractButton {
         }
     }
 
+    FocusRing {
+        inside: true
+        backdrop: control.page.surfaceColor
+    }
+
     background: Rectangle {
         color: control.pressed ? control.page.orangePanelColor
                                : control.selected ? control.page.orangeSoftColor

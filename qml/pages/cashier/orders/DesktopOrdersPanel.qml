@@ -177,6 +177,8 @@ Rectangle {
                     panel.page.desktopHomeDatePreset = panel.timePresets[index].value
                     panel.page.refreshActiveOrdersWithLoading()
                 }
+
+                FocusRing { backdrop: panel.page.surfaceColor }
             }
 
             ActionButton {

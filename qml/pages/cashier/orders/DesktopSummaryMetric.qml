@@ -9,6 +9,7 @@ Item {
     property string title: ""
     property string value: ""
     property bool empty: false
+    property color ringBackdrop: "#ff8a50"
 
     Layout.fillWidth: true
     Layout.fillHeight: true
@@ -19,6 +20,14 @@ Item {
     Accessible.ignored: empty
     Accessible.role: Accessible.StaticText
     Accessible.name: title + " " + value
+
+    // The strip is a saturated gradient, where the usual ring colour can fade: near black,
+    // or white on a dark strip.
+    FocusRing {
+        inside: true
+        backdrop: metric.ringBackdrop
+        border.color: AppTheme.contrastRatio("#111827", metric.ringBackdrop) >= 3 ? "#111827" : "#ffffff"
+    }
 
     Column {
         id: column

@@ -60,6 +60,7 @@ Rectangle {
 
                 // An empty cell keeps its place in the grid.
                 empty: !entry
+                ringBackdrop: strip.page.summaryPanelColor
                 title: entry ? entry[0] : ""
                 value: entry ? entry[1] : ""
             }
