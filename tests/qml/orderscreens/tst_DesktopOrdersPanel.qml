@@ -116,4 +116,18 @@ TestCase {
         compare(page.shellContent.paymentTab.homeOrdersPanel.effectiveOrderTab, 0,
                 "the home panel never shows complaints")
     }
+
+    function test_tabButtonsFollowOrderTab() {
+        const page = makePage(1)
+        const panel = page.shellContent.ordersPanel
+        const group = shownNamed(panel, "团购订单")[0]
+        const payment = shownNamed(panel, "收款订单")[0]
+        mouseClick(group)
+        compare(page.orderTab, 1)
+        verify(group.checked && !payment.checked)
+        // A change from elsewhere (a voice command, F4) moves the checked tab too.
+        page.orderTab = 0
+        verify(payment.checked && !group.checked, "the tabs stay bound to the page's order kind")
+        compare(panel.orderTable.orderKind, 0)
+    }
 }

@@ -67,10 +67,27 @@ ColumnLayout {
     }
 
     spacing: 0
+    // A new array resets the view, so the rows are handed over here, where the current row
+    // can be kept: clamped to the last row, or back on row 0 at the top while the top lock holds.
+    function applyRows() {
+        const kept = list.currentIndex
+        list.model = rows
+        if (list.count <= 0)
+            list.currentIndex = -1
+        else if (!historyMode && page && page.orderListTopLockActive())
+            page.keepListViewAtTop(list)
+        else
+            list.currentIndex = kept < 0 ? 0 : Math.min(kept, list.count - 1)
+    }
+
+    onRowsChanged: applyRows()
     onOrderKindChanged: updateShortcutTargetList()
     onShortcutTargetChanged: updateShortcutTargetList()
     onHistoryModeChanged: updateShortcutTargetList()
-    Component.onCompleted: updateShortcutTargetList()
+    Component.onCompleted: {
+        applyRows()
+        updateShortcutTargetList()
+    }
     Component.onDestruction: {
         shortcutTarget = false
         updateShortcutTargetList()
@@ -141,8 +158,6 @@ ColumnLayout {
         Layout.fillWidth: true
         Layout.fillHeight: true
         clip: true
-        model: table.rows
-        currentIndex: count > 0 ? 0 : -1
         activeFocusOnTab: count > 0 || activeFocus
         interactive: !table.tableBusy
         boundsBehavior: Flickable.StopAtBounds
@@ -156,16 +171,6 @@ ColumnLayout {
             parent: list
             inside: true
             backdrop: table.page.surfaceColor
-        }
-
-        onCountChanged: {
-            // The current row survives a change of rows, clamped; the top lock puts row 0 back on top.
-            if (count <= 0)
-                currentIndex = -1
-            else if (!table.historyMode && table.page.orderListTopLockActive())
-                table.page.keepListViewAtTop(list)
-            else if (currentIndex < 0 || currentIndex >= count)
-                currentIndex = currentIndex < 0 ? 0 : count - 1
         }
 
         Keys.onPressed: function (event) {

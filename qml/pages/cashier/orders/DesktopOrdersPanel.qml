@@ -95,21 +95,18 @@ Rectangle {
             DesktopSegmentButton {
                 page: panel.page
                 text: qsTr("收款订单")
-                checkable: true
                 checked: panel.effectiveOrderTab === 0
                 onClicked: panel.page.orderTab = 0
             }
             DesktopSegmentButton {
                 page: panel.page
                 text: qsTr("团购订单")
-                checkable: true
                 checked: panel.effectiveOrderTab === 1
                 onClicked: panel.page.orderTab = 1
             }
             DesktopSegmentButton {
                 page: panel.page
                 text: qsTr("Zelmart订单")
-                checkable: true
                 checked: panel.effectiveOrderTab === 3
                 onClicked: panel.page.orderTab = 3
             }
@@ -122,7 +119,6 @@ Rectangle {
             DesktopSegmentButton {
                 page: panel.page
                 text: qsTr("客诉订单")
-                checkable: true
                 visible: panel.showComplaintTab
                 checked: panel.effectiveOrderTab === 2
                 onClicked: panel.page.orderTab = 2
