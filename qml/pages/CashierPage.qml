@@ -1064,6 +1064,59 @@ Item {
         page: page
     }
     property alias standInCalls: areas.calls
+    // Desktop order table: detail screens and row actions until they are built.
+    OrderActionStandIns {
+        id: orderActions
+
+        page: page
+    }
+    readonly property bool hasComplaints: typeof complaintController !== "undefined" && complaintController !== null
+    function recordStandInCall(name, args) { areas.record(name, args) }
+    function openPaymentOrderDetail(row) { areas.record("openPaymentOrderDetail", [row]) }
+    function openHistoricalPaymentOrderDetail(row) { areas.record("openHistoricalPaymentOrderDetail", [row]) }
+    function openGroupOrderDetail(row) { areas.record("openGroupOrderDetail", [row]) }
+    function openZelOrderDetail(row) { areas.record("openZelOrderDetail", [row]) }
+    function openComplaintDetail(row) { areas.record("openComplaintDetail", [row]) }
+    function updatePaymentOrderFromMenu(row) { areas.record("updatePaymentOrderFromMenu", [row]) }
+    function printPaymentOrderFromMenu(row) { areas.record("printPaymentOrderFromMenu", [row]) }
+    function refundPaymentOrderFromMenu(row) { areas.record("refundPaymentOrderFromMenu", [row]) }
+    function copyPaymentOrderId(row) { return orderActions.copyPaymentOrderId(row) }
+    function copySelectedPaymentOrderDetail(row) { areas.record("copySelectedPaymentOrderDetail", [row]) }
+    function showSelectedPaymentUserInfo(row) { areas.record("showSelectedPaymentUserInfo", [row]) }
+    function orderUserFormRowsFrom(row) { return [] }
+    function orderUserFormRows() { return [] }
+    function printGroupOrderFromMenu(row) { areas.record("printGroupOrderFromMenu", [row]) }
+    function canRevokeGroupOrderRow(row) { return false }
+    function revokeGroupOrderFromMenu(row) { areas.record("revokeGroupOrderFromMenu", [row]) }
+    function canRefundGroupOrder(row) { return false }
+    function openGroupRefund(row) { areas.record("openGroupRefund", [row]) }
+    function copyGroupOrderId(row) { return orderActions.copyGroupOrderId(row) }
+    function copyGroupCouponCode(row) { return orderActions.copyGroupCouponCode(row) }
+    function printZelOrderFromMenu(row) { areas.record("printZelOrderFromMenu", [row]) }
+    function canRevokeZelOrder(row) { return false }
+    function openZelRevokeDialog(row) { areas.record("openZelRevokeDialog", [row]) }
+    function openZelBusinessCenter(tab) { areas.record("openZelBusinessCenter", [tab]) }
+    function reloadOpenIdHistory() { areas.record("reloadOpenIdHistory", []) }
+    function orderListTopLockActive() { return false }
+    function keepListViewAtTop(listView) {
+        if (listView && listView.count > 0) {
+            listView.currentIndex = 0
+            listView.positionViewAtBeginning()
+        }
+    }
+    function zelDisplayOrders() { return zelOrders }
+    function zelSummary() { return orderActions.zelSummary() }
+    function zelOrderId(row) { return orderActions.zelOrderId(row) }
+    function zelOrderTitle(row) { return orderActions.zelOrderTitle(row) }
+    function zelOrderAmountYuan(row) { return orderActions.zelOrderAmountYuan(row) }
+    function zelDiscountAmountYuan(row) { return orderActions.zelDiscountAmountYuan(row) }
+    function zelOrderTypeText(row) { return orderActions.zelOrderTypeText(row) }
+    function zelVerifyStatusText(row) { return orderActions.zelVerifyStatusText(row) }
+    function zelVerifyStatusColor(row) { return orderActions.zelVerifyStatusColor(row) }
+    function zelVerifiedQuantity(row) { return orderActions.zelVerifiedQuantity(row) }
+    function zelOrderTime(row) { return orderActions.zelOrderTime(row) }
+    function zelVerifyOperator(row) { return orderActions.zelVerifyOperator(row) }
+    function zelOrderAccessibleText(row) { return orderActions.zelOrderAccessibleText(row) }
     property alias retailPaymentBusy: areas.retailPaymentBusy
     property alias couponVerifyLoading: areas.couponVerifyLoading
     property alias detailOverlayVisible: areas.detailOverlayVisible
