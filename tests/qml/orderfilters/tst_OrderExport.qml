@@ -151,6 +151,43 @@ TestCase {
         verify(!page.exportActionsDialog.opened)
     }
 
+    // Each kind's button sends its rows to the controller that owns the kind; with nothing
+    // loaded each controller refuses in its own words, and nothing opens.
+    function test_exportGoesToTheKindsController_data() {
+        return [
+            { tag: "payment orders, desktop", profile: "windows", start: "exportLoadedOrdersWithActions",
+              target: "payment", controller: "order", message: "暂无可导出的订单数据" },
+            { tag: "group-buy records, desktop", profile: "windows", start: "exportGroupBuyOrdersWithActions",
+              target: "groupbuy", controller: "groupbuy", message: "暂无可导出的团购订单数据" },
+            { tag: "store-platform orders, desktop", profile: "windows", start: "exportZelOrdersWithActions",
+              target: "zel", controller: "groupbuy", message: "暂无可导出的Zelmart订单数据" },
+            { tag: "group-buy records, android", profile: "android", start: "exportGroupBuyOrdersWithActions",
+              target: "groupbuy", controller: "groupbuy", message: "暂无可导出的团购订单数据" },
+            { tag: "payment orders, android", profile: "android", start: "exportLoadedOrdersWithActions",
+              target: "payment", controller: "order", message: "暂无可导出的订单数据" }
+        ]
+    }
+
+    function test_exportGoesToTheKindsController(data) {
+        fakeBackend.setJsonRoute("GET", listPath, { code: 0, data: [] })
+        const page = makeLoadedPage(0)
+        AppPlatform.profile = data.profile
+        const path = fileManager.filePath("kinds/" + data.target + ".xlsx")
+        page[data.start]()
+        compare(page.exportTarget, data.target)
+        if (data.profile === "windows") {
+            tryCompare(page.desktopExportDialog, "visible", true, 3000)
+            page.desktopExportDialog.close()
+            page.exportLoadedOrdersToDesktopPath("file://" + encodeURI(path))
+        }
+        const controller = data.controller === "order" ? orderController : groupBuyController
+        compare(controller.errorMessage, data.message)
+        verify(!fileManager.fileExists(path))
+        verify(!page.exportRevealTimer.running)
+        verify(!page.exportActionsDialog.opened)
+        compare(page.lastExportFilePath, "")
+    }
+
     function test_cancelledDialogExportsNothing() {
         const page = makeLoadedPage(3)
         page.exportLoadedOrdersWithActions()
