@@ -285,6 +285,31 @@ TestCase {
         tryVerify(function () { return fakeBackend.requestsTo(listPath).length === 1 }, 5000)
     }
 
+    function test_chipActivatesByKeyAndScreenReader_data() {
+        return [
+            { tag: "Return on the focused chip", how: "return" },
+            { tag: "Enter on the focused chip", how: "enter" },
+            { tag: "a screen reader's press", how: "accessible" }
+        ]
+    }
+
+    function test_chipActivatesByKeyAndScreenReader(data) {
+        const page = makeLoadedPage()
+        openSheet(page)
+        const chip = page.filterSheet.chip("有优惠")
+        if (data.how === "accessible") {
+            page.triggerAccessibleButton(chip)
+        } else {
+            chip.forceActiveFocus()
+            keyClick(data.how === "return" ? Qt.Key_Return : Qt.Key_Enter)
+        }
+        compare(page.paymentDiscountOnly, true)
+        verify(chip.selected)
+        compare(chip.Accessible.name, "有优惠，已选择")
+        compare(page.paymentRefundOnly, false)
+        verify(page.filterSheet.opened)
+    }
+
     function test_controlsNamedForScreenReaders() {
         const page = makeLoadedPage()
         openSheet(page)
