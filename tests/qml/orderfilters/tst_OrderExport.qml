@@ -216,6 +216,7 @@ TestCase {
         compare(page.lastExportFilePath, orderController.lastExportPath)
         verify(fileManager.fileExists(page.lastExportFilePath), "the controller wrote to its default folder")
         compare(page.exportActionMessage, "订单已导出，可以直接分享给别人，或打开文件所在位置。")
+        compare(dialog.contentItem.parent.Accessible.name, "订单导出完成")
         const control = page.exportDialogs[data.button]
         compare(control.Accessible.name, control.text)
         mouseClick(control)

@@ -248,6 +248,34 @@ TestCase {
         compare(spin.field.text, String(data.expected))
     }
 
+    // Without the Android input bridge the mobile field is a plain text field that stays
+    // visible and readable; it commits like the desktop one.
+    function test_mobileSpinFieldWithoutNativeInput() {
+        const page = makeLoadedPage()
+        AppPlatform.profile = "android"
+        page.customEndTime = "202401311030"
+        page.openDateTimePicker("end")
+        const sheet = page.dateTimeSheet
+        tryCompare(sheet, "opened", true, 3000)
+        const field = sheet.monthSpin.field
+        verify(field.visible)
+        verify(field.width > 0 && field.height > 0)
+        compare(field.Accessible.name, "月")
+        compare(field.Accessible.role, Accessible.SpinBox)
+        compare(field.Accessible.ignored, false)
+        compare(field.text, "1")
+        field.forceActiveFocus()
+        field.selectAll()
+        typeText("2")
+        keyClick(Qt.Key_Tab)
+        compare(sheet.monthSpin.value, 2)
+        compare(sheet.daySpin.to, 29)
+        tryCompare(sheet.daySpin, "value", 29)
+        mouseClick(sheet.applyButton)
+        compare(page.customEndTime, "202402291030")
+        AppPlatform.profile = "windows"
+    }
+
     function test_amountNormalisedWhenEditingEnds_data() {
         return [
             { tag: "12.50", typed: "12.50", expected: "12.5" },
@@ -314,6 +342,7 @@ TestCase {
         const page = makeLoadedPage()
         openSheet(page)
         const sheet = page.filterSheet
+        compare(sheet.contentItem.parent.Accessible.name, "收款订单筛选")
         compare(sheet.applyButton.Accessible.role, Accessible.Button)
         compare(sheet.applyButton.Accessible.name, "应用筛选，" + page.filterSummaryText())
         compare(sheet.resetButton.Accessible.name, "重置筛选")
@@ -323,6 +352,7 @@ TestCase {
         page.openDateTimePicker("start")
         const picker = page.dateTimeSheet
         tryCompare(picker, "opened", true, 3000)
+        compare(picker.contentItem.parent.Accessible.name, "选择开始时间")
         compare(picker.yearSpin.field.Accessible.role, Accessible.SpinBox)
         compare(picker.yearSpin.field.Accessible.name.indexOf("年"), 0)
         compare(picker.applyButton.Accessible.name, "确定选择时间")

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import MerloApp
 import ".."
 
 // Picks the start or end of a custom order range; white in every theme.
@@ -15,6 +16,10 @@ Popup {
     readonly property alias minuteSpin: minuteSpin
     readonly property alias applyButton: applyButton
     readonly property alias cancelButton: cancelButton
+    property QtObject accessibility: PopupAccessibility {
+        target: sheet
+        name: sheet.page && sheet.page.dateTimeTarget === "start" ? qsTr("选择开始时间") : qsTr("选择结束时间")
+    }
 
     function followMonthLength() {
         daySpin.to = page.daysInMonth(yearSpin.value, monthSpin.value)

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import MerloApp
+import ".."
 
 // One number of the date-time sheet: a label, "+", the number field and "-". The value is
 // always clamped to from..to; bounds that move re-clamp it silently on the next turn.
@@ -14,7 +15,8 @@ ColumnLayout {
     property int to: 99
     property int value: 0
     property bool ready: false
-    readonly property alias field: numberField
+    // The number field in use: the standard field on the desktop, the native-input one on mobile.
+    readonly property Item field: mobileField.visible ? mobileField : numberField
 
     signal valueModified
 
@@ -37,6 +39,7 @@ ColumnLayout {
         } else if (ready) {
             // An out-of-range entry snaps back to the value it could not change.
             numberField.text = String(value)
+            mobileField.text = String(value)
         }
     }
 
@@ -45,8 +48,12 @@ ColumnLayout {
     function commitInput(textValue) { setSpinValue(textValue, true) }
 
     function syncFieldText() {
-        if (ready && !numberField.activeFocus)
+        if (!ready)
+            return
+        if (!numberField.activeFocus)
             numberField.text = String(value)
+        if (!mobileField.activeFocus)
+            mobileField.text = String(value)
     }
 
     onValueChanged: syncFieldText()
@@ -56,6 +63,7 @@ ColumnLayout {
         ready = true
         setSpinValue(value, false)
         numberField.text = String(value)
+        mobileField.text = String(value)
     }
 
     Text {
@@ -87,6 +95,7 @@ ColumnLayout {
         id: numberField
 
         Layout.fillWidth: true
+        visible: !(spin.page && spin.page.mobilePlatform)
         horizontalAlignment: TextInput.AlignHCenter
         font.pixelSize: 18
         inputMethodHints: Qt.ImhDigitsOnly
@@ -102,6 +111,49 @@ ColumnLayout {
         onActiveFocusChanged: {
             if (!activeFocus)
                 spin.commitInput(text)
+        }
+    }
+
+    TextField {
+        id: mobileField
+
+        Layout.fillWidth: true
+        visible: !numberField.visible
+        horizontalAlignment: TextInput.AlignHCenter
+        font.pixelSize: 18
+        inputMethodHints: Qt.ImhDigitsOnly
+        validator: IntValidator { bottom: spin.from; top: spin.to }
+        color: binder.nativeInputCreated ? "transparent" : "#111111"
+        background: Rectangle {
+            radius: 8
+            color: binder.nativeInputCreated ? "transparent" : "#ffffff"
+            border.width: 1
+            border.color: mobileField.activeFocus ? "#7cc35f" : "#eadfd6"
+        }
+        // Once the native field lies over it, screen readers read that one instead.
+        Accessible.ignored: binder.nativeInputCreated
+        Accessible.role: Accessible.SpinBox
+        Accessible.name: spin.label
+        Accessible.onIncreaseAction: spin.increase()
+        Accessible.onDecreaseAction: spin.decrease()
+        onAccepted: spin.commitInput(text)
+        onEditingFinished: spin.commitInput(text)
+        onActiveFocusChanged: {
+            if (!activeFocus)
+                spin.commitInput(text)
+        }
+
+        AndroidNativeTextInputBinder {
+            id: binder
+
+            page: spin.page
+            target: mobileField
+            label: spin.label
+            inputKind: 1
+            active: mobileField.visible
+            onNativeTextEdited: function (value) { spin.commitInput(value) }
+            onNativeEditingFinished: function (value) { spin.commitInput(value) }
+            onNativeAccepted: spin.commitInput(mobileField.text)
         }
     }
 

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs
 import QtQuick.Layouts
+import MerloApp
 import ".."
 
 // The save dialog of a desktop export and the share / open-location dialog of a mobile one.
@@ -36,6 +37,11 @@ Item {
 
     Popup {
         id: exportActionsDialog
+
+        property QtObject accessibility: PopupAccessibility {
+            target: exportActionsDialog
+            name: qsTr("订单导出完成")
+        }
 
         parent: Overlay.overlay
         width: parent ? Math.min(420, parent.width - 48) : 0

@@ -17,6 +17,10 @@ Popup {
 
     readonly property int tab: page ? page.orderTab : 0
     readonly property var titles: [qsTr("收款订单筛选"), qsTr("团购订单筛选"), qsTr("客诉订单筛选"), qsTr("Zelmart订单筛选")]
+    property QtObject accessibility: PopupAccessibility {
+        target: sheet
+        name: sheet.titles[Math.max(0, Math.min(3, sheet.tab))]
+    }
 
     // The chip of this text in the open sheet, for keyboard and test access.
     function chip(text) { return findChip(content, String(text)) }
