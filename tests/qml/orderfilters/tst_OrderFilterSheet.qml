@@ -276,6 +276,24 @@ TestCase {
         AppPlatform.profile = "windows"
     }
 
+    function test_mobileSpinFieldUnderTouchExploration() {
+        const page = makeLoadedPage()
+        AppPlatform.profile = "android"
+        page.liveScreenReaderTouchMode = true
+        page.openDateTimePicker("start")
+        const sheet = page.dateTimeSheet
+        tryCompare(sheet, "opened", true, 3000)
+        const field = sheet.hourSpin.field
+        field.forceActiveFocus()
+        verify(field.readOnly, "focus alone only reads the value out")
+        page.showKeyboardForField(field)
+        verify(!field.readOnly, "a press opens it for typing")
+        sheet.minuteSpin.field.forceActiveFocus()
+        verify(field.readOnly, "leaving it locks it again")
+        page.liveScreenReaderTouchMode = false
+        AppPlatform.profile = "windows"
+    }
+
     function test_amountNormalisedWhenEditingEnds_data() {
         return [
             { tag: "12.50", typed: "12.50", expected: "12.5" },

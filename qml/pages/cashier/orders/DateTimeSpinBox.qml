@@ -117,8 +117,12 @@ ColumnLayout {
     TextField {
         id: mobileField
 
+        // Under touch exploration the field only reads out until it is pressed or the keyboard shows.
+        property bool editingActivated: false
+
         Layout.fillWidth: true
         visible: !numberField.visible
+        readOnly: spin.page !== null && spin.page.screenReaderTouchModeActive && !editingActivated
         horizontalAlignment: TextInput.AlignHCenter
         font.pixelSize: 18
         inputMethodHints: Qt.ImhDigitsOnly
@@ -136,11 +140,27 @@ ColumnLayout {
         Accessible.name: spin.label
         Accessible.onIncreaseAction: spin.increase()
         Accessible.onDecreaseAction: spin.decrease()
+        Accessible.onPressAction: spin.page.showKeyboardForField(mobileField)
+        onPressed: spin.page.showKeyboardForField(mobileField)
         onAccepted: spin.commitInput(text)
         onEditingFinished: spin.commitInput(text)
         onActiveFocusChanged: {
-            if (!activeFocus)
+            if (activeFocus) {
+                spin.page.hideKeyboardForFocusOnly(mobileField)
+            } else {
+                editingActivated = false
                 spin.commitInput(text)
+            }
+        }
+
+        Timer {
+            interval: 120
+            repeat: true
+            running: mobileField.activeFocus && mobileField.readOnly
+            onTriggered: {
+                if (Qt.inputMethod.visible)
+                    mobileField.editingActivated = true
+            }
         }
 
         AndroidNativeTextInputBinder {
