@@ -19,6 +19,7 @@ import "cashier/orders/OrderFields.js" as OrderFields
 import "cashier/orders/OrderShops.js" as Shops
 import "cashier/orders/GroupOrderRows.js" as GroupRows
 import "cashier/orders/OrderFilters.js" as OrderFilters
+import "cashier/orders/OrderSheets.js" as OrderSheets
 
 // The cashier page root: signals to the window, platform and mode flags, the
 // shared state every area reads and writes, the palette, and the functions that
@@ -1054,8 +1055,63 @@ Item {
         groupOrderDetailSheet: groupOrderDetailSheet
         Component.onCompleted: loadInitialRecords()
     }
-    AreaPopup { id: filterSheet }
     AreaPopup { id: zelAccountSheet }
+
+    // Filter and date-time sheets; the bodies are in cashier/orders/OrderSheets.js.
+    OrderFilterSheet {
+        id: filterSheet
+
+        page: page
+    }
+    DateTimeSheet {
+        id: dateTimeSheet
+
+        page: page
+    }
+    readonly property alias dateTimeSheet: dateTimeSheet
+    function daysInMonth(year, month) { return OrderSheets.daysInMonth(year, month) }
+    function openDateTimePicker(target) { OrderSheets.openDateTimePicker(page, dateTimeSheet, target) }
+    function applyDateTimePicker() { OrderSheets.applyDateTimePicker(page, dateTimeSheet) }
+    function normalizeOrderAmountFilterField(which) { OrderSheets.normalizeOrderAmountFilterField(page, which) }
+    function openOrderFilterSheet() { OrderSheets.openOrderFilterSheet(page, filterSheet) }
+    function orderFilterStoreSectionVisible() { return OrderSheets.orderFilterStoreSectionVisible(page) }
+    function orderFilterStoreOptions() { return OrderSheets.orderFilterStoreOptions(page) }
+    function orderFilterStoreSelected(key) { return OrderSheets.orderFilterStoreSelected(page, key) }
+    function toggleOrderFilterStore(key) { OrderSheets.toggleOrderFilterStore(page, key) }
+    // The store-platform side of the filter sheet comes with the store-platform screens.
+    function openZelOrderFilterSheet() { areas.record("openZelOrderFilterSheet", []) }
+    function zelOrderFilterStoreSectionVisible() { return false }
+    function zelOrderFilterStoreOptions() { return [] }
+    function zelOrderFilterStoreSelected(key) { return false }
+    function toggleZelOrderFilterStore(key) { areas.record("toggleZelOrderFilterStore", [key]) }
+
+    // Export of the rows on screen; the bodies are in cashier/orders/OrderSheets.js.
+    property string exportTarget: "payment"
+    property string lastExportFilePath: ""
+    OrderExportDialogs {
+        id: exportDialogs
+
+        page: page
+    }
+    readonly property alias desktopExportDialog: exportDialogs.desktopExportDialog
+    readonly property alias exportActionsDialog: exportDialogs.exportActionsDialog
+    readonly property alias exportDialogs: exportDialogs
+    function orderControllerObject() { return typeof orderController !== "undefined" && orderController ? orderController : null }
+    function groupBuyControllerObject() { return hasGroupBuy ? groupBuyController : null }
+    // The store-platform rows come with the store-platform screens.
+    function zelFilteredOrders() { return zelOrders }
+    function exportLoadedOrdersWithActions() {
+        OrderSheets.startExport(page, desktopExportDialog, exportActionsDialog, "payment")
+    }
+    function exportGroupBuyOrdersWithActions() {
+        OrderSheets.startExport(page, desktopExportDialog, exportActionsDialog, "groupbuy")
+    }
+    function exportZelOrdersWithActions() { OrderSheets.startExport(page, desktopExportDialog, exportActionsDialog, "zel") }
+    function exportLoadedOrdersToDesktopPath(fileUrl) { OrderSheets.exportLoadedOrdersToDesktopPath(page, fileUrl) }
+    function shareLastExportFile() { OrderSheets.shareLastExportFile(page) }
+    function openLastExportLocation() { OrderSheets.openLastExportLocation(page) }
+    function fileUrlToLocalPath(fileUrl) { return OrderSheets.fileUrlToLocalPath(fileUrl, windowsPlatform) }
+    function localPathToFileUrl(path) { return OrderSheets.localPathToFileUrl(path, windowsPlatform) }
 
     // Members of the page areas that are not built yet.
     AreaStandIns {
@@ -1164,7 +1220,7 @@ Item {
     function syncSelectedGroupOrderFromOrders(force) { areas.record("syncSelectedGroupOrderFromOrders", [force === true]) }
     function scheduleGroupOrderStoreRetry() { areas.record("scheduleGroupOrderStoreRetry", []) }
     function resetOrderListAccessibilityBrowseState() { areas.resetOrderListAccessibilityBrowseState() }
-    function scheduleExportFileReveal(path) { areas.scheduleExportFileReveal(path) }
+    function scheduleExportFileReveal(path) { OrderSheets.scheduleExportFileReveal(page, path) }
     function mobileDetailListMinY(listView) { return areas.mobileDetailListMinY(listView) }
     function mobileDetailListMaxY(listView) { return areas.mobileDetailListMaxY(listView) }
     function keepSettingsControlVisible(item) {}

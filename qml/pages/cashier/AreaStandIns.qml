@@ -84,15 +84,6 @@ QtObject {
         page.orderListSummarySuppressTimer.stop()
     }
 
-    function scheduleExportFileReveal(path) {
-        const text = path === undefined || path === null ? "" : String(path)
-        if (text.length === 0)
-            return
-        page.pendingExportRevealPath = text
-        page.pendingExportRevealFallbackMessage = qsTr("订单已导出：") + text
-        page.exportRevealTimer.restart()
-    }
-
     function mobileDetailListMinY(listView) {
         return listView ? -Math.max(0, listView.topMargin || 0) : 0
     }
