@@ -1192,8 +1192,18 @@ Item {
     property string complaintProcessCode: ""
     property bool complaintActionExpanded: false
     // The payment detail and history sheets come with the order detail screens.
-    AreaPopup { id: paymentOrderDetailSheet }
-    AreaPopup { id: openIdHistorySheet }
+    AreaPopup {
+        id: paymentOrderDetailSheet
+
+        onClosed: Browsing.paymentDetailSheetClosed(page, hasPayment ? paymentController.terminalIdText : "",
+                                                    hasPayment ? paymentController.terminalName : "")
+    }
+    AreaPopup {
+        id: openIdHistorySheet
+
+        onClosed: Browsing.historySheetClosed(page, hasPayment ? paymentController.terminalIdText : "",
+                                              hasPayment ? paymentController.terminalName : "")
+    }
     readonly property alias paymentOrderDetailSheet: paymentOrderDetailSheet
     readonly property alias openIdHistorySheet: openIdHistorySheet
     function complaintControllerObject() { return hasComplaints ? complaintController : null }

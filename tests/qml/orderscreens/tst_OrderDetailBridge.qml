@@ -248,7 +248,6 @@ TestCase {
         const sent = fakeBackend.requestsTo(historyPath)
         compare(sent.length, 1, "one query")
         compare(sent[0].query, "id=42&type=1", "the backend finds the payer from the order")
-        page.openIdHistorySheet.close()
     }
 
     function test_historyTitleWithoutLabel() {
@@ -260,7 +259,6 @@ TestCase {
         compare(page.openIdHistoryTitle, "用户历史订单")
         tryCompare(page, "openIdHistoryMessage", "共查询到3笔历史订单", 5000)
         compare(fakeBackend.requestsTo(historyPath)[0].query, "id=42&type=2")
-        page.openIdHistorySheet.close()
     }
 
     function test_reloadIsIgnoredWhileLoadingOrWithoutSource() {
@@ -279,38 +277,56 @@ TestCase {
         compare(page.openIdHistoryOrders.length, 3)
     }
 
-    // Origin detail → history → a historical order → back to the origin.
-    function test_historicalOrderAndRestore() {
+    // Origin detail → history → a historical order's detail → history → origin detail.
+    function test_historyNavigation() {
         logIn()
         fakeBackend.setJsonRoute("GET", historyPath, { code: 0, data: { list: historyRows } })
         fakeBackend.setJsonRoute("GET", "/transaction/42", { code: 0, data: originDetail })
         const page = makePage()
+        const detailSheet = page.paymentOrderDetailSheet
+        const historySheet = page.openIdHistorySheet
         selectOrigin(page)
+        detailSheet.open()
+        tryCompare(detailSheet, "opened", true)
         page.openPaymentIdentifierHistory({ type: "historyRow", label: "支付宝用户", value: "2088", queryType: 1 })
+        tryCompare(historySheet, "opened", true)
+        verify(!detailSheet.visible)
         tryCompare(page, "openIdHistoryMessage", "共查询到3笔历史订单", 5000)
 
         page.openHistoricalPaymentOrderDetail(page.openIdHistoryOrders[1])
-        verify(page.openIdHistoryTransitionToDetail)
         verify(page.openIdHistoryViewingOrder)
-        tryCompare(page.openIdHistorySheet, "visible", false)
+        tryCompare(historySheet, "visible", false)
+        verify(!page.openIdHistoryTransitionToDetail, "closing for the order only clears the flag")
+        verify(!detailSheet.visible, "the history did not fall back to the origin")
         tryVerify(function () { return lastCall(page) && lastCall(page).name === "openPaymentOrderDetail" })
         compare(lastCall(page).args[0].id, 502)
 
-        // The historical detail took the selection over.
+        // The detail screen shows the historical order.
         page.selectedPaymentOrderId = "502"
         page.selectedPaymentOrderRow = historyRows[1]
         page.selectedPaymentOrderDetail = historyRows[1]
+        detailSheet.open()
+        tryCompare(detailSheet, "opened", true)
         fakeBackend.clearRequests()
-        page.restoreOpenIdHistoryOrigin()
-        compare(page.selectedPaymentOrderRow, originRow)
+        detailSheet.close()
+        tryCompare(historySheet, "opened", true)
+        verify(!page.openIdHistoryViewingOrder)
+        compare(page.selectedPaymentOrderRow, originRow, "the origin is selected again")
         compare(fakeBackend.requestsTo("/transaction/42").length, 1, "the origin's detail loads again")
         tryCompare(page, "selectedPaymentOrderId", "42")
         compare(page.selectedPaymentOrderDetail.buyerId, "2088")
         const prepared = lastCall(page)
         compare(prepared.name, "reminderCenter.prepareOrder")
-        compare(prepared.args[0], "42")
-        compare(prepared.args[1], paymentController.terminalIdText)
-        compare(prepared.args[2], paymentController.terminalName)
+        compare(prepared.args, ["42", paymentController.terminalIdText, paymentController.terminalName])
+        compare(page.openIdHistoryOrders.length, 3, "the history keeps its rows")
+
+        historySheet.close()
+        tryCompare(detailSheet, "opened", true)
+        compare(page.selectedPaymentOrderId, "42")
+        compare(fakeBackend.requestsTo("/transaction/42").length, 2)
+        detailSheet.close()
+        tryCompare(detailSheet, "visible", false)
+        verify(!historySheet.visible, "closing the origin detail ends the walk")
     }
 
     function test_restoreWithoutOriginLoadsNothing() {

@@ -405,3 +405,22 @@ function restoreHistoryOrigin(page, terminalIdText, terminalName) {
     else
         page.recordStandInCall("reminderCenter.prepareOrder", args)
 }
+
+// Closing the sheets walks back: a historical order's detail returns to the history, the
+// history returns to the order it was opened from, unless it closed to show one of its orders.
+function historySheetClosed(page, terminalIdText, terminalName) {
+    if (page.openIdHistoryTransitionToDetail) {
+        page.openIdHistoryTransitionToDetail = false
+        return
+    }
+    restoreHistoryOrigin(page, terminalIdText, terminalName)
+    page.paymentOrderDetailSheet.open()
+}
+
+function paymentDetailSheetClosed(page, terminalIdText, terminalName) {
+    if (!page.openIdHistoryViewingOrder)
+        return
+    page.openIdHistoryViewingOrder = false
+    restoreHistoryOrigin(page, terminalIdText, terminalName)
+    page.openIdHistorySheet.open()
+}
