@@ -20,6 +20,7 @@ import "cashier/orders/OrderShops.js" as Shops
 import "cashier/orders/GroupOrderRows.js" as GroupRows
 import "cashier/orders/OrderFilters.js" as OrderFilters
 import "cashier/orders/OrderSheets.js" as OrderSheets
+import "cashier/orders/OrderBrowsing.js" as Browsing
 
 // The cashier page root: signals to the window, platform and mode flags, the
 // shared state every area reads and writes, the palette, and the functions that
@@ -1033,6 +1034,7 @@ Item {
         scheduleActiveOrdersRefresh()
     }
     onActiveTabChanged: {
+        resetOrderListAccessibilityBrowseState()
         if (activeTab === 1 || (desktopMode && activeTab === 0))
             scheduleActiveOrdersRefresh()
     }
@@ -1129,7 +1131,6 @@ Item {
     readonly property bool hasComplaints: typeof complaintController !== "undefined" && complaintController !== null
     function recordStandInCall(name, args) { areas.record(name, args) }
     function openPaymentOrderDetail(row) { areas.record("openPaymentOrderDetail", [row]) }
-    function openHistoricalPaymentOrderDetail(row) { areas.record("openHistoricalPaymentOrderDetail", [row]) }
     function openGroupOrderDetail(row) { areas.record("openGroupOrderDetail", [row]) }
     function openZelOrderDetail(row) { areas.record("openZelOrderDetail", [row]) }
     function openComplaintDetail(row) { areas.record("openComplaintDetail", [row]) }
@@ -1152,14 +1153,6 @@ Item {
     function canRevokeZelOrder(row) { return false }
     function openZelRevokeDialog(row) { areas.record("openZelRevokeDialog", [row]) }
     function openZelBusinessCenter(tab) { areas.record("openZelBusinessCenter", [tab]) }
-    function reloadOpenIdHistory() { areas.record("reloadOpenIdHistory", []) }
-    function orderListTopLockActive() { return false }
-    function keepListViewAtTop(listView) {
-        if (listView && listView.count > 0) {
-            listView.currentIndex = 0
-            listView.positionViewAtBeginning()
-        }
-    }
     function zelDisplayOrders() { return zelOrders }
     function zelSummary() { return orderActions.zelSummary() }
     function zelOrderId(row) { return orderActions.zelOrderId(row) }
@@ -1173,6 +1166,87 @@ Item {
     function zelOrderTime(row) { return orderActions.zelOrderTime(row) }
     function zelVerifyOperator(row) { return orderActions.zelVerifyOperator(row) }
     function zelOrderAccessibleText(row) { return orderActions.zelOrderAccessibleText(row) }
+
+    // Screen-reader browsing of the order lists, the detail-list bridge and the payer history;
+    // the bodies are in cashier/orders/OrderBrowsing.js, the hold timer is PageEvents'.
+    property double orderListTopLockUntil: 0
+    property double orderListViewportPreserveUntil: 0
+    property double lastOrderListAccessibilityFocusAt: 0
+    property bool orderListHasForwardScroll: false
+    property int androidOrderListForwardScrollSyncState: -1
+    property var openIdHistoryOrders: []
+    property string openIdHistoryTitle: ""
+    property string openIdHistorySourceOrderId: ""
+    property int openIdHistoryType: 1
+    property string openIdHistoryMessage: ""
+    property bool openIdHistoryError: false
+    property bool openIdHistoryLoading: false
+    property bool openIdHistoryTransitionToDetail: false
+    property bool openIdHistoryViewingOrder: false
+    property string openIdHistoryOriginOrderId: ""
+    property string refundAmountText: ""
+    property string refundRemarkText: ""
+    property string selectedComplaintId: ""
+    property string complaintReplyText: ""
+    property string complaintProcessText: ""
+    property string complaintProcessCode: ""
+    property bool complaintActionExpanded: false
+    // The payment detail and history sheets come with the order detail screens.
+    AreaPopup {
+        id: paymentOrderDetailSheet
+
+        onClosed: Browsing.paymentDetailSheetClosed(page, hasPayment ? paymentController.terminalIdText : "",
+                                                    hasPayment ? paymentController.terminalName : "")
+    }
+    AreaPopup {
+        id: openIdHistorySheet
+
+        onClosed: Browsing.historySheetClosed(page, hasPayment ? paymentController.terminalIdText : "",
+                                              hasPayment ? paymentController.terminalName : "")
+    }
+    readonly property alias paymentOrderDetailSheet: paymentOrderDetailSheet
+    readonly property alias openIdHistorySheet: openIdHistorySheet
+    function complaintControllerObject() { return hasComplaints ? complaintController : null }
+    function complaintTypeFromRow(row) { return orderActions.complaintTypeFromRow(row) }
+    function mobileDetailListMinY(listView) { return Browsing.minY(listView) }
+    function mobileDetailListMaxY(listView) { return Browsing.maxY(listView) }
+    function canScrollMobileDetailList(listView, direction) { return Browsing.canScroll(listView, direction) }
+    function scrollMobileDetailList(listView, direction, minimumDelta, viewportFactor) {
+        return Browsing.scrollList(listView, direction, minimumDelta, viewportFactor)
+    }
+    function scrollMobileOrderList(listView, direction) { return Browsing.scrollOrderList(page, listView, direction) }
+    function focusOrderListAfterAccessibilityScroll(listView, direction) {
+        Browsing.focusAfterScroll(page, listView, direction)
+    }
+    function requestOrderListTopLock(durationMs) { Browsing.requestTopLock(page, durationMs) }
+    function clearOrderListTopLock() { Browsing.clearTopLock(page) }
+    function orderListTopLockActive() { return Browsing.topLockActive(page) }
+    function keepListViewAtTop(listView) { Browsing.keepAtTop(listView) }
+    function markOrderListViewportInteraction(durationMs) { Browsing.markViewport(page, durationMs) }
+    function preserveOrderListViewportActive() { return Browsing.preserveViewportActive(page) }
+    function markOrderListAccessibilityFocus() { Browsing.markFocus(page) }
+    function recentOrderListAccessibilityFocus() { return Browsing.recentFocus(page) }
+    function holdBottomTabsForOrderListBrowse(durationMs) { Browsing.holdBottomTabs(page, durationMs) }
+    function releaseOrderListBottomTabBrowseHold() { Browsing.releaseBottomTabHold(page) }
+    function orderListBrowseLockActive() { return Browsing.browseLockActive(page) }
+    function ignoreBottomTabsForOrderScroll() { return Browsing.ignoreBottomTabs(page) }
+    function ignoreOrderHeaderControlsForListBrowse() { return Browsing.browseLockActive(page) }
+    function releaseOrderListAccessibilityBrowseLock() { Browsing.releaseBrowseLock(page) }
+    function resetOrderListAccessibilityBrowseState() { Browsing.resetBrowseState(page, accessibilityBridge()) }
+    function setAndroidOrderListAccessibilityState(hasForwardScroll) {
+        Browsing.reportForwardScroll(page, accessibilityBridge(), hasForwardScroll)
+    }
+    function mobileDetailFieldText(field) { return Browsing.detailFieldText(page, field) }
+    function setMobileDetailFieldText(field, value) { Browsing.setDetailFieldText(page, field, value) }
+    function triggerMobileDetailAction(action, itemData) { Browsing.triggerDetailAction(page, action, itemData) }
+    function openPaymentIdentifierHistory(itemData) { Browsing.openIdentifierHistory(page, itemData) }
+    function reloadOpenIdHistory() { Browsing.reloadHistory(page) }
+    function restoreOpenIdHistoryOrigin() {
+        Browsing.restoreHistoryOrigin(page, hasPayment ? paymentController.terminalIdText : "",
+                                      hasPayment ? paymentController.terminalName : "")
+    }
+    function openHistoricalPaymentOrderDetail(row) { Browsing.openHistoricalOrder(page, row) }
+
     property alias retailPaymentBusy: areas.retailPaymentBusy
     property alias couponVerifyLoading: areas.couponVerifyLoading
     property alias detailOverlayVisible: areas.detailOverlayVisible
@@ -1219,10 +1293,7 @@ Item {
     function ensureZelStoreForPurpose(purpose) { return areas.ensureZelStoreForPurpose(purpose) }
     function syncSelectedGroupOrderFromOrders(force) { areas.record("syncSelectedGroupOrderFromOrders", [force === true]) }
     function scheduleGroupOrderStoreRetry() { areas.record("scheduleGroupOrderStoreRetry", []) }
-    function resetOrderListAccessibilityBrowseState() { areas.resetOrderListAccessibilityBrowseState() }
     function scheduleExportFileReveal(path) { OrderSheets.scheduleExportFileReveal(page, path) }
-    function mobileDetailListMinY(listView) { return areas.mobileDetailListMinY(listView) }
-    function mobileDetailListMaxY(listView) { return areas.mobileDetailListMaxY(listView) }
     function keepSettingsControlVisible(item) {}
     function scrollSettingsControlOwner(item, direction) { return false }
 

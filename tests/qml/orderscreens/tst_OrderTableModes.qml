@@ -98,7 +98,10 @@ TestCase {
         wait(0)
         verify(!table.paymentMenu.visible, "no menu on a right click either")
         keyClick(Qt.Key_Return)
-        compare(lastCallName(page), "openHistoricalPaymentOrderDetail")
+        verify(page.openIdHistoryViewingOrder, "the history remembers that an order of it is open")
+        tryVerify(function () { return lastCallName(page) === "openPaymentOrderDetail" }, 2000,
+                  "the detail opens on the next turn")
+        compare(page.standInCalls[page.standInCalls.length - 1].args[0].id, "H1")
     }
 
     function test_rightClickOpensTheMenuAtTheRow() {
@@ -129,8 +132,11 @@ TestCase {
         verify(empty.visible && empty.height === 120, "the empty block shows")
         const button = empty.children[0].children[1]
         compare(button.text, "刷新")
+        table.page.openIdHistorySourceOrderId = "42"
         button.clicked()
-        compare(lastCallName(table.page), "reloadOpenIdHistory")
+        verify(table.page.openIdHistoryLoading, "the button loads the history again")
+        compare(table.page.openIdHistoryMessage, "正在查询历史订单")
+        tryCompare(table.page, "openIdHistoryLoading", false)
         table.rows = plainRows
         compare(empty.height, 0, "rows hide the empty block")
     }
