@@ -1152,6 +1152,8 @@ Item {
     function canRevokeZelOrder(row) { return false }
     function openZelRevokeDialog(row) { areas.record("openZelRevokeDialog", [row]) }
     function openZelBusinessCenter(tab) { areas.record("openZelBusinessCenter", [tab]) }
+    // The store bar of the desktop orders panel's store-platform kind; none until it is built.
+    property Component zelStoreBarComponent: null
     function reloadOpenIdHistory() { areas.record("reloadOpenIdHistory", []) }
     function orderListTopLockActive() { return false }
     function keepListViewAtTop(listView) {

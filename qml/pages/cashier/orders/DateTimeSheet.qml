@@ -126,6 +126,8 @@ Popup {
                     sheet.page.playAndroidTapFeedback("date-filter-cancel")
                     sheet.close()
                 }
+
+                FocusRing { backdrop: "#ffffff" }
             }
             ActionButton {
                 id: applyButton

@@ -89,6 +89,8 @@ ColumnLayout {
         Accessible.name: spin.label + qsTr("加一")
         Accessible.onPressAction: spin.increase()
         onClicked: spin.increase()
+
+        FocusRing { backdrop: "#ffffff" }
     }
 
     StandardTextField {
@@ -189,5 +191,7 @@ ColumnLayout {
         Accessible.name: spin.label + qsTr("减一")
         Accessible.onPressAction: spin.decrease()
         onClicked: spin.decrease()
+
+        FocusRing { backdrop: "#ffffff" }
     }
 }

@@ -17,6 +17,8 @@ Rectangle {
     readonly property int effectiveOrderTab: !showComplaintTab && page.orderTab === 2 ? 0 : page.orderTab
     readonly property alias orderTable: orderTable
     readonly property alias searchField: desktopOrderSearchField
+    readonly property alias statusLine: statusLine
+    readonly property alias zelStoreBar: zelStoreBar
     readonly property var timePresets: [{ value: "today", label: qsTr("当日") },
         { value: "yesterday", label: qsTr("昨日") }, { value: "beforeYesterday", label: qsTr("前日") },
         { value: "currentMonth", label: qsTr("当月") }, { value: "lastMonth", label: qsTr("上月") }]
@@ -217,6 +219,21 @@ Rectangle {
             }
         }
 
+        // The store-platform store bar comes with the store-platform screens; until the page
+        // offers it, the store-platform orders show without it.
+        Loader {
+            id: zelStoreBar
+
+            Layout.fillWidth: true
+            active: panel.effectiveOrderTab === 3 && !!panel.page.zelStoreBarComponent
+            visible: active
+            sourceComponent: panel.page.zelStoreBarComponent
+            onLoaded: {
+                item.purpose = "orders"
+                item.title = qsTr("查询门店")
+            }
+        }
+
         DesktopSummaryStrip {
             Layout.fillWidth: true
             page: panel.page
@@ -231,6 +248,8 @@ Rectangle {
         }
 
         Text {
+            id: statusLine
+
             Layout.fillWidth: true
             text: panel.statusText()
             visible: text.length > 0

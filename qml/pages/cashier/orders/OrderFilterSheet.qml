@@ -399,6 +399,8 @@ Popup {
                         sheet.page.playAndroidTapFeedback("filter-reset")
                         sheet.page.resetCurrentOrderFilterDraft()
                     }
+
+                    FocusRing { backdrop: sheet.page.surfaceColor }
                 }
                 ActionButton {
                     id: applyButton
