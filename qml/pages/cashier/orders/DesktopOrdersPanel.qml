@@ -176,7 +176,29 @@ Rectangle {
                     panel.page.refreshActiveOrdersWithLoading()
                 }
 
-                FocusRing { backdrop: panel.page.surfaceColor }
+                // Drawn like the search field beside it rather than in the style's grey.
+                contentItem: Text {
+                    leftPadding: 12
+                    rightPadding: timePresetBox.indicator.width + 4
+                    text: timePresetBox.displayText
+                    font: timePresetBox.font
+                    color: panel.page.primaryTextColor
+                    verticalAlignment: Text.AlignVCenter
+                    elide: Text.ElideRight
+                    Accessible.ignored: true
+                }
+                background: Rectangle {
+                    implicitHeight: 40
+                    radius: 8
+                    color: timePresetBox.pressed ? panel.page.surfaceAltColor : panel.page.surfaceColor
+                    border.width: 1
+                    border.color: panel.page.softBorderColor
+                }
+
+                FocusRing {
+                    backdrop: panel.page.surfaceColor
+                    ownerRadius: 8
+                }
             }
 
             ActionButton {

@@ -67,7 +67,9 @@ Button {
         }
     }
 
+    // Inside the chip: the sheet's scroll area clips at the chips' outer edges.
     FocusRing {
+        inside: true
         backdrop: chip.page ? chip.page.surfaceColor : "#ffffff"
         ownerRadius: 18
     }
