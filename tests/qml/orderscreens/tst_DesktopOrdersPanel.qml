@@ -253,4 +253,22 @@ TestCase {
         page.activeTab = data.tab === 1 ? 0 : 1
         tryCompare(page, data.property, hidden.orderTable.listView)
     }
+
+    // The home panel's own time box: a preset it does not list shows as its first entry, and
+    // choosing an entry queries that range at once.
+    function test_homeTimePreset() {
+        const page = makePage(0)
+        const box = page.shellContent.paymentTab.homeOrdersPanel.timePresetBox
+        page.desktopHomeDatePreset = "beforeLastMonth"
+        compare(box.displayText, "当日")
+        compare(box.Accessible.name, "时间筛选，当前当日")
+        compare(page.desktopHomeDatePreset, "beforeLastMonth", "the page keeps its range")
+        fakeBackend.clearRequests()
+        box.activated(4)
+        compare(page.desktopHomeDatePreset, "lastMonth")
+        compare(box.displayText, "上月")
+        tryVerify(function () { return fakeBackend.requestsTo(listPath).length === 1 }, 5000)
+        const query = String(fakeBackend.requestsTo(listPath)[0].query)
+        verify(query.indexOf("stime=202402010600") >= 0, "February's range: " + query)
+    }
 }

@@ -18,6 +18,7 @@ Rectangle {
     readonly property alias orderTable: orderTable
     readonly property alias searchField: desktopOrderSearchField
     readonly property alias statusLine: statusLine
+    readonly property alias timePresetBox: timePresetBox
     readonly property alias zelStoreBar: zelStoreBar
     readonly property var timePresets: [{ value: "today", label: qsTr("当日") },
         { value: "yesterday", label: qsTr("昨日") }, { value: "beforeYesterday", label: qsTr("前日") },
@@ -143,6 +144,7 @@ Rectangle {
                 fieldBorderColor: panel.page.softBorderColor
                 onTextEdited: panel.page.orderSearchText = text
                 onAccepted: panel.page.refreshActiveOrdersWithLoading()
+                onNativeAccepted: panel.page.refreshActiveOrdersWithLoading()
             }
 
             Item {
