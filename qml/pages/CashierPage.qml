@@ -1153,6 +1153,8 @@ Item {
     function canRevokeZelOrder(row) { return false }
     function openZelRevokeDialog(row) { areas.record("openZelRevokeDialog", [row]) }
     function openZelBusinessCenter(tab) { areas.record("openZelBusinessCenter", [tab]) }
+    // The store bar of the desktop orders panel's store-platform kind; none until it is built.
+    property Component zelStoreBarComponent: null
     function zelDisplayOrders() { return zelOrders }
     function zelSummary() { return orderActions.zelSummary() }
     function zelOrderId(row) { return orderActions.zelOrderId(row) }

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtTest
 import MerloApp
 
@@ -217,6 +218,16 @@ TestCase {
         verify(fileManager.fileExists(page.lastExportFilePath), "the controller wrote to its default folder")
         compare(page.exportActionMessage, "订单已导出，可以直接分享给别人，或打开文件所在位置。")
         compare(dialog.contentItem.parent.Accessible.name, "订单导出完成")
+        // At most 420 wide, centred over the window, 36 taller than its content.
+        const overlay = dialog.parent
+        compare(dialog.width, Math.min(420, overlay.width - 48))
+        compare(dialog.x, (overlay.width - dialog.width) / 2)
+        compare(dialog.y, (overlay.height - dialog.height) / 2)
+        compare(dialog.height, dialog.contentItem.implicitHeight + 36)
+        verify(dialog.modal)
+        compare(dialog.closePolicy, Popup.CloseOnEscape | Popup.CloseOnPressOutside)
+        waitForRendering(dialog.contentItem)
+        grabImage(dialog.contentItem.parent).save(qrReader.screenshotPath("cashier-order-export-actions-" + data.tag.replace(/ /g, "-")))
         const control = page.exportDialogs[data.button]
         compare(control.Accessible.name, control.text)
         mouseClick(control)

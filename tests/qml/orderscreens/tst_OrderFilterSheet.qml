@@ -103,12 +103,17 @@ TestCase {
         const wechat = sheet.chip("微信")
         verify(wechat !== null)
         compare(wechat.brandLabel, "微信", "channels show as brand pills")
+        verify(wechat.brandPill.visible && wechat.brandPill.label === "微信", "the chip draws the shared brand pill")
+        compare(wechat.brandPill.fontSize, 15)
+        verify(!sheet.chip("全部").brandPill.visible, "a plain chip has no pill")
         mouseClick(wechat)
         compare(page.paymentChannelFilter, "wx")
         wait(page.orderLoadingRefreshDelayMs + 100)
         compare(fakeBackend.requestsTo(listPath).length, 0, "a server-side chip sends nothing by itself")
         compare(page.paymentOrders.length, 2)
 
+        waitForRendering(sheet.contentItem)
+        grabImage(page.Window.window.contentItem).save(qrReader.screenshotPath("cashier-order-filter-sheet"))
         mouseClick(sheet.applyButton)
         verify(!sheet.opened, "确定 closes the sheet")
         tryVerify(function () { return fakeBackend.requestsTo(listPath).length === 1 }, 5000)
@@ -248,31 +253,89 @@ TestCase {
         compare(spin.field.text, String(data.expected))
     }
 
-    // Without the Android input bridge the mobile field is a plain text field that stays
-    // visible and readable; it commits like the desktop one.
-    function test_mobileSpinFieldWithoutNativeInput() {
+    // The overlay an Android native input would get: the last update of that key.
+    function lastNativeUpdate(key) {
+        const updates = androidAccessibilityInput.callsNamed("update").filter(function (call) {
+            return call.args[0] === key
+        })
+        return updates.length > 0 ? updates[updates.length - 1].args : null
+    }
+
+    // The binder follows the field on its next tick once the sheet's layout has settled.
+    function compareOverlay(field, key) {
+        const placed = function () {
+            const args = lastNativeUpdate(key)
+            return args !== null ? JSON.stringify([args[1], args[2], args[3], args[4]]) : "none"
+        }
+        const topLeft = field.mapToItem(null, 0, 0)
+        const expected = JSON.stringify([Math.round(topLeft.x), Math.round(topLeft.y), Math.round(field.width),
+                                         Math.round(field.height)])
+        tryVerify(function () { return placed() === expected }, 3000,
+                  "the native input lies exactly over the field: " + placed() + " for " + expected)
+        const args = lastNativeUpdate(key)
+        verify(args[3] > 0 && args[4] > 0)
+        return args
+    }
+
+    // On Android the spin field is a plain field under a native number input (scripted here):
+    // the native input lies over it, screen readers read that one, and its edits commit.
+    function test_mobileSpinFieldUnderTheNativeInput() {
         const page = makeLoadedPage()
+        androidAccessibilityInput.reset()
         AppPlatform.profile = "android"
         page.customEndTime = "202401311030"
         page.openDateTimePicker("end")
         const sheet = page.dateTimeSheet
         tryCompare(sheet, "opened", true, 3000)
         const field = sheet.monthSpin.field
+        const binder = sheet.monthSpin.nativeBinder
         verify(field.visible)
-        verify(field.width > 0 && field.height > 0)
         compare(field.Accessible.name, "月")
         compare(field.Accessible.role, Accessible.SpinBox)
-        compare(field.Accessible.ignored, false)
-        compare(field.text, "1")
-        field.forceActiveFocus()
-        field.selectAll()
-        typeText("2")
-        keyClick(Qt.Key_Tab)
-        compare(sheet.monthSpin.value, 2)
+        tryVerify(function () { return binder.nativeInputCreated }, 3000, "the native input is made for the open sheet")
+        const args = compareOverlay(field, binder.nativeInputKey)
+        compare(args[5], "月", "the native input's hint")
+        compare(args[6], "1")
+        compare(args[8], 1, "a digits keyboard")
+        compare(String(field.color), "#00000000", "the field draws nothing under the native input")
+        verify(field.Accessible.ignored, "screen readers read the native input instead")
+
+        androidAccessibilityInput.setValue(binder.nativeInputKey, "2")
+        tryCompare(sheet.monthSpin, "value", 2, 3000)
         compare(sheet.daySpin.to, 29)
         tryCompare(sheet.daySpin, "value", 29)
         mouseClick(sheet.applyButton)
         compare(page.customEndTime, "202402291030")
+        AppPlatform.profile = "windows"
+    }
+
+    // The amount fields on Android: the native input over each, its edits written unchanged,
+    // its focus loss normalising the amount and its submit applying the sheet.
+    function test_amountFieldUnderTheNativeInput() {
+        const page = makeLoadedPage()
+        androidAccessibilityInput.reset()
+        AppPlatform.profile = "android"
+        openSheet(page)
+        const sheet = page.filterSheet
+        const field = sheet.minAmountField
+        tryVerify(function () { return field.nativeInputCreated }, 3000)
+        const key = field.nativeInputKey
+        const args = compareOverlay(field, key)
+        compare(args[5], "最小金额")
+        compare(args[8], 2, "a number keyboard")
+        verify(field.Accessible.ignored)
+
+        androidAccessibilityInput.setValue(key, "12.50")
+        tryCompare(page, "orderMinAmountText", "12.50", 3000)
+        androidAccessibilityInput.activeKeys = ({ [key]: true })
+        tryVerify(function () { return field.nativeInputWasActive }, 3000)
+        androidAccessibilityInput.activeKeys = ({})
+        tryCompare(page, "orderMinAmountText", "12.5", 3000)
+
+        fakeBackend.clearRequests()
+        androidAccessibilityInput.submit(key)
+        tryCompare(sheet, "opened", false, 3000)
+        tryVerify(function () { return fakeBackend.requestsTo(listPath).length === 1 }, 5000, "the submit applies the sheet")
         AppPlatform.profile = "windows"
     }
 
@@ -375,7 +438,21 @@ TestCase {
         compare(picker.yearSpin.field.Accessible.name.indexOf("年"), 0)
         compare(picker.applyButton.Accessible.name, "确定选择时间")
         compare(picker.cancelButton.Accessible.name, "取消选择时间")
+        waitForRendering(picker.contentItem)
+        grabImage(page.Window.window.contentItem).save(qrReader.screenshotPath("cashier-order-date-time-sheet"))
         mouseClick(picker.cancelButton)
         tryCompare(picker, "opened", false, 3000)
+    }
+
+    // The store-platform kind's sheet first needs the store-platform login and stores, which
+    // come with the store-platform screens: the page's own function is called instead.
+    function test_storePlatformKindGoesToItsOwnSheet() {
+        const page = makeLoadedPage()
+        page.orderTab = 3
+        page.openOrderFilterSheet()
+        wait(0)
+        verify(!page.filterSheet.opened, "the shared sheet waits for the store-platform checks")
+        compare(page.standInCalls[page.standInCalls.length - 1].name, "openZelOrderFilterSheet")
+        verify(!page.orderFilterStoreSectionVisible(), "no store section without a store-platform session")
     }
 }

@@ -3,7 +3,7 @@ import QtTest
 import MerloApp
 
 // The table on rows a caller gives it: the customer column, history mode, the empty state,
-// and the current row across a change of rows.
+// the current row across a change of rows, and the button that loads more store-platform orders.
 TestCase {
     id: testCase
 
@@ -24,6 +24,30 @@ TestCase {
         CashierPage {
             width: 1280
             height: 800
+        }
+    }
+
+    // A page whose group-buy controller is a scripted pager of store-platform orders: the
+    // store-platform order calls are not in this build's controller yet.
+    Component {
+        id: pagedPageComponent
+
+        CashierPage {
+            property QtObject pager: QtObject {
+                property bool zelOrderHasMore: true
+                property int zelOrderTotal: 5
+                property string errorMessage: ""
+            }
+            property bool fetchAnswer: true
+            property int fetchCount: 0
+
+            width: 1280
+            height: 800
+            function groupBuyControllerObject() { return pager }
+            function fetchMoreZelOrders() {
+                fetchCount += 1
+                return fetchAnswer
+            }
         }
     }
 
@@ -50,9 +74,9 @@ TestCase {
         wait(0)
     }
 
-    function makeTable(properties) {
+    function makeTable(properties, component) {
         const root = testCase.Window.window.contentItem
-        const page = createTemporaryObject(pageComponent, root)
+        const page = createTemporaryObject(component || pageComponent, root)
         verify(page !== null)
         page.activeTab = 2
         properties.page = page
@@ -158,5 +182,56 @@ TestCase {
         compare(item.text, "复制券码")
         compare(item.enabled, data.enabled)
         menu.close()
+    }
+
+    // Two loaded orders, the second with two verify actions: the table shows three rows, the
+    // button counts the two orders.
+    function test_loadMoreButton_data() {
+        return [
+            { tag: "more to load", kind: 3, hasMore: true, loading: false, shown: true, enabled: true },
+            { tag: "while a query runs", kind: 3, hasMore: true, loading: true, shown: true, enabled: false },
+            { tag: "all loaded", kind: 3, hasMore: false, loading: false, shown: false },
+            { tag: "another kind", kind: 1, hasMore: true, loading: false, shown: false }
+        ]
+    }
+
+    function test_loadMoreButton(data) {
+        const table = makeTable({ orderKind: data.kind }, pagedPageComponent)
+        const page = table.page
+        page.pager.zelOrderHasMore = data.hasMore
+        page.zelOrders = [{ orderId: "Z1" }, { orderId: "Z2" }]
+        table.rows = [{ orderId: "Z1" }, { orderId: "Z2" }, { orderId: "Z2" }]
+        page.orderQueryLoading = data.loading
+        const button = table.loadMoreButton
+        compare(button.visible, data.shown)
+        if (!data.shown)
+            return
+        compare(button.text, "加载更多（已加载2，共5单）")
+        compare(button.Accessible.name, button.text)
+        compare(button.enabled, data.enabled)
+        mouseClick(button)
+        compare(page.fetchCount, data.enabled ? 1 : 0, "one click asks for one next page")
+        page.orderQueryLoading = false
+    }
+
+    function test_refusedLoadMoreShowsTheControllersReason_data() {
+        return [
+            { tag: "the controller's own text", error: "门店未授权", notice: "门店未授权" },
+            { tag: "an unavailable service", error: "接口不可用", notice: "Zelmart订单加载失败" },
+            { tag: "no reason given", error: "", notice: "" }
+        ]
+    }
+
+    function test_refusedLoadMoreShowsTheControllersReason(data) {
+        const table = makeTable({ orderKind: 3 }, pagedPageComponent)
+        const page = table.page
+        page.fetchAnswer = false
+        page.pager.errorMessage = data.error
+        page.zelOrders = [{ orderId: "Z1" }]
+        table.rows = page.zelOrders
+        page.transientNoticeMessage = ""
+        table.loadMoreButton.clicked()
+        compare(page.fetchCount, 1)
+        compare(page.transientNoticeMessage, data.notice)
     }
 }

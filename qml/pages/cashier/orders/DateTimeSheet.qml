@@ -116,9 +116,26 @@ Popup {
                 id: cancelButton
 
                 Layout.fillWidth: true
+                Layout.preferredWidth: 1
                 Layout.preferredHeight: 48
                 text: qsTr("取消")
+                font.pixelSize: 16
                 activeFocusOnTab: true
+                // The sheet is white in every theme, so is its plain button.
+                background: Rectangle {
+                    radius: 10
+                    color: cancelButton.pressed ? "#e5e7eb" : "#f3f4f6"
+                    border.width: 1
+                    border.color: "#e5e7eb"
+                }
+                contentItem: Text {
+                    text: cancelButton.text
+                    font: cancelButton.font
+                    color: "#111111"
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    Accessible.ignored: true
+                }
                 Accessible.role: Accessible.Button
                 Accessible.name: qsTr("取消选择时间")
                 Accessible.onPressAction: sheet.page.triggerAccessibleButton(cancelButton)
@@ -126,11 +143,14 @@ Popup {
                     sheet.page.playAndroidTapFeedback("date-filter-cancel")
                     sheet.close()
                 }
+
+                FocusRing { backdrop: "#ffffff" }
             }
             ActionButton {
                 id: applyButton
 
                 Layout.fillWidth: true
+                Layout.preferredWidth: 1
                 Layout.preferredHeight: 48
                 page: sheet.page
                 text: qsTr("确定")

@@ -17,6 +17,7 @@ ColumnLayout {
     property bool ready: false
     // The number field in use: the standard field on the desktop, the native-input one on mobile.
     readonly property Item field: mobileField.visible ? mobileField : numberField
+    readonly property alias nativeBinder: binder
 
     signal valueModified
 
@@ -82,6 +83,10 @@ ColumnLayout {
 
         Layout.fillWidth: true
         Layout.preferredHeight: 34
+        background: Rectangle {
+            radius: 8
+            color: plusButton.pressed ? "#e5e7eb" : "#f3f4f6"
+        }
         text: "+"
         font.pixelSize: 20
         activeFocusOnTab: true
@@ -89,6 +94,8 @@ ColumnLayout {
         Accessible.name: spin.label + qsTr("加一")
         Accessible.onPressAction: spin.increase()
         onClicked: spin.increase()
+
+        FocusRing { backdrop: "#ffffff" }
     }
 
     StandardTextField {
@@ -182,6 +189,10 @@ ColumnLayout {
 
         Layout.fillWidth: true
         Layout.preferredHeight: 34
+        background: Rectangle {
+            radius: 8
+            color: minusButton.pressed ? "#e5e7eb" : "#f3f4f6"
+        }
         text: "-"
         font.pixelSize: 20
         activeFocusOnTab: true
@@ -189,5 +200,7 @@ ColumnLayout {
         Accessible.name: spin.label + qsTr("减一")
         Accessible.onPressAction: spin.decrease()
         onClicked: spin.decrease()
+
+        FocusRing { backdrop: "#ffffff" }
     }
 }

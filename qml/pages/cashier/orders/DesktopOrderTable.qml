@@ -29,6 +29,7 @@ ColumnLayout {
     readonly property alias paymentMenu: paymentOrderContextMenu
     readonly property alias groupMenu: groupOrderContextMenu
     readonly property alias zelMenu: zelOrderContextMenu
+    readonly property alias loadMoreButton: loadMoreButton
     readonly property var headers: orderKind === 0 ? page.desktopPaymentOrderHeaders(showCustomerNameColumn)
                                    : orderKind === 1 ? [qsTr("订单号"), qsTr("商品名称"), qsTr("平台"), qsTr("券码"),
                                                         qsTr("订单金额"), qsTr("实付金额"), qsTr("状态"), qsTr("时间")]
@@ -248,14 +249,19 @@ ColumnLayout {
     }
 
     ActionButton {
+        id: loadMoreButton
+
+        // The group-buy controller pages the store-platform orders.
+        readonly property var zelPager: table.orderKind === 3 ? table.page.groupBuyControllerObject() : null
+
         Layout.alignment: Qt.AlignHCenter
         Layout.topMargin: 8
         page: table.page
         secondary: true
-        visible: table.orderKind === 3 && table.page.hasGroupBuy && groupBuyController.zelOrderHasMore === true
+        visible: !!zelPager && zelPager.zelOrderHasMore === true
         enabled: !table.page.orderQueryLoading
         text: qsTr("加载更多（已加载%1，共%2单）").arg(table.page.zelOrders.length)
-                                                  .arg(table.page.hasGroupBuy ? Number(groupBuyController.zelOrderTotal) : 0)
+                                                  .arg(zelPager ? Number(zelPager.zelOrderTotal) || 0 : 0)
         font.pixelSize: 14
         leftPadding: 22
         rightPadding: 22
@@ -263,7 +269,7 @@ ColumnLayout {
         bottomPadding: 8
         onClicked: {
             if (!table.page.fetchMoreZelOrders()) {
-                const message = table.page.hasGroupBuy ? String(groupBuyController.errorMessage || "") : ""
+                const message = zelPager ? String(zelPager.errorMessage || "") : ""
                 if (message.length > 0)
                     table.page.showVisibleNotice(table.page.friendlyError(message, qsTr("Zelmart订单加载失败")))
             }

@@ -17,6 +17,9 @@ Rectangle {
     readonly property int effectiveOrderTab: !showComplaintTab && page.orderTab === 2 ? 0 : page.orderTab
     readonly property alias orderTable: orderTable
     readonly property alias searchField: desktopOrderSearchField
+    readonly property alias statusLine: statusLine
+    readonly property alias timePresetBox: timePresetBox
+    readonly property alias zelStoreBar: zelStoreBar
     readonly property var timePresets: [{ value: "today", label: qsTr("当日") },
         { value: "yesterday", label: qsTr("昨日") }, { value: "beforeYesterday", label: qsTr("前日") },
         { value: "currentMonth", label: qsTr("当月") }, { value: "lastMonth", label: qsTr("上月") }]
@@ -141,6 +144,7 @@ Rectangle {
                 fieldBorderColor: panel.page.softBorderColor
                 onTextEdited: panel.page.orderSearchText = text
                 onAccepted: panel.page.refreshActiveOrdersWithLoading()
+                onNativeAccepted: panel.page.refreshActiveOrdersWithLoading()
             }
 
             Item {
@@ -174,7 +178,29 @@ Rectangle {
                     panel.page.refreshActiveOrdersWithLoading()
                 }
 
-                FocusRing { backdrop: panel.page.surfaceColor }
+                // Drawn like the search field beside it rather than in the style's grey.
+                contentItem: Text {
+                    leftPadding: 12
+                    rightPadding: timePresetBox.indicator.width + 4
+                    text: timePresetBox.displayText
+                    font: timePresetBox.font
+                    color: panel.page.primaryTextColor
+                    verticalAlignment: Text.AlignVCenter
+                    elide: Text.ElideRight
+                    Accessible.ignored: true
+                }
+                background: Rectangle {
+                    implicitHeight: 40
+                    radius: 8
+                    color: timePresetBox.pressed ? panel.page.surfaceAltColor : panel.page.surfaceColor
+                    border.width: 1
+                    border.color: panel.page.softBorderColor
+                }
+
+                FocusRing {
+                    backdrop: panel.page.surfaceColor
+                    ownerRadius: 8
+                }
             }
 
             ActionButton {
@@ -217,6 +243,21 @@ Rectangle {
             }
         }
 
+        // The store-platform store bar comes with the store-platform screens; until the page
+        // offers it, the store-platform orders show without it.
+        Loader {
+            id: zelStoreBar
+
+            Layout.fillWidth: true
+            active: panel.effectiveOrderTab === 3 && !!panel.page.zelStoreBarComponent
+            visible: active
+            sourceComponent: panel.page.zelStoreBarComponent
+            onLoaded: {
+                item.purpose = "orders"
+                item.title = qsTr("查询门店")
+            }
+        }
+
         DesktopSummaryStrip {
             Layout.fillWidth: true
             page: panel.page
@@ -231,6 +272,8 @@ Rectangle {
         }
 
         Text {
+            id: statusLine
+
             Layout.fillWidth: true
             text: panel.statusText()
             visible: text.length > 0

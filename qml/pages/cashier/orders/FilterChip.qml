@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import MerloApp
 import ".."
 
 // A choice of the order filter sheet (and the complaint detail): fills its grid cell and
@@ -11,8 +12,7 @@ Button {
     property Item page: null
     property bool selected: false
     property string brandLabel: ""
-
-    readonly property var brandStyle: brandLabel.length > 0 && page ? page.brandPillStyle(brandLabel) : null
+    readonly property alias brandPill: brandPill
 
     Layout.fillWidth: true
     Layout.preferredHeight: 44
@@ -55,29 +55,23 @@ Button {
             color: chip.selected ? chip.page.accentColor : chip.page.secondaryTextColor
             Accessible.ignored: true
         }
-        // The channel and platform chips show their label as a brand pill.
-        Rectangle {
+        // The channel and platform chips show their label in the brand's own pill.
+        BrandPill {
+            id: brandPill
+
             anchors.centerIn: parent
-            visible: chip.brandStyle !== null
-            width: brandText.implicitWidth + 20
-            height: brandText.implicitHeight + 8
-            radius: height / 2
-            color: chip.brandStyle ? chip.brandStyle.background : "transparent"
-            border.width: 1
-            border.color: chip.brandStyle ? chip.brandStyle.border : "transparent"
-            Accessible.ignored: true
-
-            Text {
-                id: brandText
-
-                anchors.centerIn: parent
-                text: chip.brandLabel
-                font.pixelSize: 15
-                font.bold: true
-                color: chip.brandStyle ? chip.brandStyle.foreground : chip.page.secondaryTextColor
-                Accessible.ignored: true
-            }
+            width: Math.min(implicitWidth, parent.width)
+            page: chip.page
+            label: chip.brandLabel
+            fontSize: 15
         }
+    }
+
+    // Inside the chip: the sheet's scroll area clips at the chips' outer edges.
+    FocusRing {
+        inside: true
+        backdrop: chip.page ? chip.page.surfaceColor : "#ffffff"
+        ownerRadius: 18
     }
 
     A11yTouchGuard {

@@ -28,4 +28,10 @@ MenuItem {
             }
         }
     }
+
+    // The row menus keep the style's white background in every page theme.
+    FocusRing {
+        inside: true
+        backdrop: "#ffffff"
+    }
 }

@@ -276,6 +276,8 @@ Popup {
                                 onNativeTextEdited: function (value) { sheet.page.orderMinAmountText = value }
                                 onEditingFinished: sheet.page.normalizeOrderAmountFilterField("min")
                                 onAccepted: sheet.page.applyOrderFilterSheet()
+                                onNativeEditingFinished: sheet.page.normalizeOrderAmountFilterField("min")
+                                onNativeAccepted: sheet.page.applyOrderFilterSheet()
                             }
                             StandardTextField {
                                 id: maxAmountField
@@ -290,6 +292,8 @@ Popup {
                                 onNativeTextEdited: function (value) { sheet.page.orderMaxAmountText = value }
                                 onEditingFinished: sheet.page.normalizeOrderAmountFilterField("max")
                                 onAccepted: sheet.page.applyOrderFilterSheet()
+                                onNativeEditingFinished: sheet.page.normalizeOrderAmountFilterField("max")
+                                onNativeAccepted: sheet.page.applyOrderFilterSheet()
                             }
                         }
                     }
@@ -389,9 +393,25 @@ Popup {
                     id: resetButton
 
                     Layout.fillWidth: true
+                    Layout.preferredWidth: 1
                     Layout.preferredHeight: 48
                     text: qsTr("重置筛选")
+                    font.pixelSize: 16
                     activeFocusOnTab: true
+                    background: Rectangle {
+                        radius: 10
+                        color: resetButton.pressed ? sheet.page.orangePanelColor : sheet.page.surfaceAltColor
+                        border.width: 1
+                        border.color: sheet.page.softBorderColor
+                    }
+                    contentItem: Text {
+                        text: resetButton.text
+                        font: resetButton.font
+                        color: sheet.page.primaryTextColor
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                        Accessible.ignored: true
+                    }
                     Accessible.role: Accessible.Button
                     Accessible.name: text
                     Accessible.onPressAction: sheet.page.triggerAccessibleButton(resetButton)
@@ -399,11 +419,14 @@ Popup {
                         sheet.page.playAndroidTapFeedback("filter-reset")
                         sheet.page.resetCurrentOrderFilterDraft()
                     }
+
+                    FocusRing { backdrop: sheet.page.surfaceColor }
                 }
                 ActionButton {
                     id: applyButton
 
                     Layout.fillWidth: true
+                    Layout.preferredWidth: 1
                     Layout.preferredHeight: 48
                     page: sheet.page
                     text: qsTr("确定")
