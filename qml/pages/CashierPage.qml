@@ -21,6 +21,7 @@ import "cashier/orders/GroupOrderRows.js" as GroupRows
 import "cashier/orders/OrderFilters.js" as OrderFilters
 import "cashier/orders/OrderSheets.js" as OrderSheets
 import "cashier/orders/OrderBrowsing.js" as Browsing
+import "cashier/orders/GroupOrderDetail.js" as GroupDetail
 
 // The cashier page root: signals to the window, platform and mode flags, the
 // shared state every area reads and writes, the palette, and the functions that
@@ -1131,7 +1132,6 @@ Item {
     readonly property bool hasComplaints: typeof complaintController !== "undefined" && complaintController !== null
     function recordStandInCall(name, args) { areas.record(name, args) }
     function openPaymentOrderDetail(row) { areas.record("openPaymentOrderDetail", [row]) }
-    function openGroupOrderDetail(row) { areas.record("openGroupOrderDetail", [row]) }
     function openZelOrderDetail(row) { areas.record("openZelOrderDetail", [row]) }
     function openComplaintDetail(row) { areas.record("openComplaintDetail", [row]) }
     function updatePaymentOrderFromMenu(row) { areas.record("updatePaymentOrderFromMenu", [row]) }
@@ -1143,10 +1143,6 @@ Item {
     function orderUserFormRowsFrom(row) { return [] }
     function orderUserFormRows() { return [] }
     function printGroupOrderFromMenu(row) { areas.record("printGroupOrderFromMenu", [row]) }
-    function canRevokeGroupOrderRow(row) { return false }
-    function revokeGroupOrderFromMenu(row) { areas.record("revokeGroupOrderFromMenu", [row]) }
-    function canRefundGroupOrder(row) { return false }
-    function openGroupRefund(row) { areas.record("openGroupRefund", [row]) }
     function copyGroupOrderId(row) { return orderActions.copyGroupOrderId(row) }
     function copyGroupCouponCode(row) { return orderActions.copyGroupCouponCode(row) }
     function printZelOrderFromMenu(row) { areas.record("printZelOrderFromMenu", [row]) }
@@ -1293,8 +1289,6 @@ Item {
     function refreshGroupBuyInfo(reuseLoaded) { areas.record("refreshGroupBuyInfo", [reuseLoaded === true]) }
     function resumeAiVoiceAfterPayment(delayMs) {}
     function ensureZelStoreForPurpose(purpose) { return areas.ensureZelStoreForPurpose(purpose) }
-    function syncSelectedGroupOrderFromOrders(force) { areas.record("syncSelectedGroupOrderFromOrders", [force === true]) }
-    function scheduleGroupOrderStoreRetry() { areas.record("scheduleGroupOrderStoreRetry", []) }
     function scheduleExportFileReveal(path) { OrderSheets.scheduleExportFileReveal(page, path) }
     function keepSettingsControlVisible(item) {}
     function scrollSettingsControlOwner(item, direction) { return false }
@@ -1454,4 +1448,54 @@ Item {
     }
     readonly property alias orderListBottomTabSuppressTimer: pageEvents.orderListBottomTabSuppressTimer
     readonly property alias orderListSummarySuppressTimer: pageEvents.orderListSummarySuppressTimer
+
+    // Group-buy detail: the selected record's rows, revoke, refund and outside-platform mark, the
+    // re-sync after a history reload and the shop-name retry. The bodies are in
+    // cashier/orders/GroupOrderDetail.js; the selected record and the retry counters are declared
+    // with the order-tab state above.
+    property string groupActionMessage: ""
+    property bool groupActionError: false
+    readonly property alias groupOrderDetailSheet: groupOrderDetailSheet
+    readonly property alias groupOrderStoreRetryTimer: groupOrderEvents.groupOrderStoreRetryTimer
+    // Stands for the group-buy refund dialog until it is built.
+    readonly property alias groupRefundDialog: groupRefundDialogStandIn
+    GroupRefundDialogStandIn {
+        id: groupRefundDialogStandIn
+
+        page: page
+    }
+    GroupOrderEvents {
+        id: groupOrderEvents
+
+        page: page
+    }
+    function groupOrderServices() {
+        return { groupBuy: hasGroupBuy ? groupBuyController : null, login: hasLogin ? loginController : null,
+                 network: typeof localNetworkMonitor !== "undefined" && localNetworkMonitor ? localNetworkMonitor : null }
+    }
+    function groupOrderDetailValue(keys, fallback) { return GroupDetail.detailValue(page, keys, fallback) }
+    function groupOrderStoreName() { return GroupDetail.storeName(page) }
+    function resetGroupOrderStoreRetry() { GroupDetail.resetStoreRetry(page) }
+    function scheduleGroupOrderStoreRetry() { GroupDetail.scheduleStoreRetry(page) }
+    function retryMissingGroupOrderStore() { GroupDetail.retryMissingStore(page) }
+    function takeMissingGroupOrderStoreRecords(recordsJson) { GroupDetail.takeMissingStoreRecords(page, recordsJson) }
+    function openGroupOrderDetail(row) { GroupDetail.openDetail(page, row) }
+    function groupOrderMatchesSelectedDetail(row) { return GroupDetail.matchesSelected(page, row) }
+    function syncSelectedGroupOrderFromOrders(showResult) { return GroupDetail.syncFromOrders(page, showResult) }
+    function settleGroupOrderDetailRefresh() { GroupDetail.settleDetailRefresh(page) }
+    function refreshSelectedGroupOrderDetail() { GroupDetail.refreshDetail(page) }
+    function minutesSinceGroupOrderTime(row) { return GroupDetail.minutesSince(page, row) }
+    function hasGroupRevokePermission() { return GroupDetail.hasRevokePermission(page) }
+    function canRevokeGroupOrderForRow(row) { return GroupDetail.canRevokeForRow(page, row) }
+    function canRevokeGroupOrderRow(row) { return GroupDetail.canRevokeForRow(page, row) }
+    function canRevokeGroupOrder() { return GroupDetail.canRevoke(page) }
+    function canRefundGroupOrder(row) { return GroupDetail.canRefund(page, row) }
+    function canMarkGroupOrderExternalRefund() { return GroupDetail.canMarkExternalRefund(page) }
+    function openGroupRefund(row) { GroupDetail.openRefund(page, row) }
+    function revokeSelectedGroupOrder(external) { GroupDetail.revokeSelected(page, external) }
+    function revokeSelectedGroupOrderAfterSecurity(external, useRecordId) {
+        GroupDetail.revokeAfterSecurity(page, external, useRecordId)
+    }
+    function revokeGroupOrderFromMenu(row) { GroupDetail.revokeFromMenu(page, row) }
+    function groupDetailItems() { return GroupDetail.detailItems(page) }
 }

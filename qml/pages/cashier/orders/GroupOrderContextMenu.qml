@@ -27,6 +27,8 @@ Menu {
         page: menu.page
         menuOwner: menu
         text: qsTr("撤销核销券")
+        // Without the permission the action is not offered at all.
+        visible: menu.page ? menu.page.hasGroupRevokePermission() === true : false
         enabled: menu.page ? menu.page.canRevokeGroupOrderRow(menu.row) === true : false
         onTriggered: menu.page.revokeGroupOrderFromMenu(menu.row)
     }
@@ -34,6 +36,7 @@ Menu {
         page: menu.page
         menuOwner: menu
         text: qsTr("团购券退款")
+        visible: menu.page ? menu.page.hasGroupRevokePermission() === true : false
         enabled: menu.page ? menu.page.canRefundGroupOrder(menu.row) === true : false
         onTriggered: menu.page.openGroupRefund(menu.row)
     }
