@@ -101,17 +101,11 @@ TestCase {
     // --- actions --------------------------------------------------------------------------------
 
     function test_actionsReachThePage_data() {
-        const groupRow = { Id: 77, Code: "123456789012" }
         const zelRow = { orderId: "Z9" }
         return [
             { tag: "update", action: "paymentUpdate", call: "refreshSelectedPaymentOrderStatus", args: [] },
             { tag: "refund dialog", action: "openRefundDialog", call: "openDesktopRefundDialog", args: [] },
             { tag: "refund toggle", action: "toggleRefund", call: "openDesktopRefundDialog", args: [] },
-            { tag: "group revoke", action: "groupRevoke", call: "revokeSelectedGroupOrder", args: [false] },
-            { tag: "outside-platform mark", action: "groupExternalRefund", call: "revokeSelectedGroupOrder",
-              args: [true] },
-            { tag: "group refund", action: "groupRefund", call: "openGroupRefund", args: [groupRow],
-              groupRow: groupRow },
             { tag: "store-platform revoke", action: "zelRevoke", call: "openZelRevokeDialog", args: [zelRow],
               zelRow: zelRow }
         ]
@@ -119,8 +113,6 @@ TestCase {
 
     function test_actionsReachThePage(data) {
         const page = makePage()
-        if (data.groupRow)
-            page.selectedGroupOrderRow = data.groupRow
         if (data.zelRow)
             page.selectedZelOrderRow = data.zelRow
         const before = page.standInCalls.length
@@ -128,6 +120,34 @@ TestCase {
         compare(page.standInCalls.length, before + 1, "one call")
         compare(lastCall(page).name, data.call)
         compare(lastCall(page).args, data.args)
+    }
+
+    // The group-buy actions run the detail's own functions: on a record without a usable record id
+    // both revoke and mark stop at their first step, and the refund asks the controller for its reason.
+    function test_groupActionsReachTheDetail_data() {
+        return [
+            { tag: "group revoke", action: "groupRevoke", message: "无法识别团购核销记录号" },
+            { tag: "outside-platform mark", action: "groupExternalRefund", message: "无法识别团购核销记录号" },
+            { tag: "group refund", action: "groupRefund", permissions: ["GDPK_REVOKE"],
+              message: "核销记录号无效，请刷新团购订单" }
+        ]
+    }
+
+    function test_groupActionsReachTheDetail(data) {
+        logIn()
+        if (data.permissions) {
+            fakeBackend.setJsonRoute("GET", "/user/info/client",
+                                     { code: 0, data: { username: "demo", nickname: "演示商户", permissions: data.permissions } })
+            verify(loginController.loadUserInfo(), "user information loaded: " + loginController.errorMessage)
+        }
+        const page = makePage()
+        page.selectedGroupOrderRow = { Code: "123456789012", Status: 1, StatusStr: "已撤销" }
+        const before = page.standInCalls.length
+        page.triggerMobileDetailAction(data.action, { type: "action", action: data.action })
+        compare(page.groupActionMessage, data.message)
+        compare(page.groupActionError, true)
+        compare(page.standInCalls.length, before, "no stand-in is called")
+        fakeBackend.restoreDemoRoutes()
     }
 
     function test_unknownActionDoesNothing() {
