@@ -21,8 +21,13 @@ ColumnLayout {
                                                                                    : page.unfilteredGroupOrderRows)
                                                          : orderKind === 3 ? page.zelDisplayOrders()
                                                                            : page.complaintOrders
-    readonly property bool showCustomerNameColumn: orderKind === 0 && page.ordersHaveCustomerName(rows)
-    readonly property real paymentMethodColumnWeight: orderKind === 0 ? page.desktopPaymentMethodColumnWeight(rows) : 1.0
+    // The rows the view holds; a hidden table (the home panel behind the orders tab) takes new
+    // rows only when it shows again, so a long list builds and scans one table at a time.
+    property var shownRows: []
+    property bool rowsStale: false
+    readonly property bool showCustomerNameColumn: orderKind === 0 && page.ordersHaveCustomerName(shownRows)
+    readonly property real paymentMethodColumnWeight: orderKind === 0 ? page.desktopPaymentMethodColumnWeight(shownRows)
+                                                                      : 1.0
     readonly property bool tableBusy: historyMode ? historyLoading
                                                   : page.orderQueryLoading || page.orderRowsCacheRefreshPending
     readonly property alias listView: list
@@ -71,7 +76,13 @@ ColumnLayout {
     // A new array resets the view, so the rows are handed over here, where the current row
     // can be kept: clamped to the last row, or back on row 0 at the top while the top lock holds.
     function applyRows() {
+        if (!visible) {
+            rowsStale = true
+            return
+        }
+        rowsStale = false
         const kept = list.currentIndex
+        shownRows = rows
         list.model = rows
         if (list.count <= 0)
             list.currentIndex = -1
@@ -82,6 +93,10 @@ ColumnLayout {
     }
 
     onRowsChanged: applyRows()
+    onVisibleChanged: {
+        if (visible && rowsStale)
+            applyRows()
+    }
     onOrderKindChanged: updateShortcutTargetList()
     onShortcutTargetChanged: updateShortcutTargetList()
     onHistoryModeChanged: updateShortcutTargetList()
