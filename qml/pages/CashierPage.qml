@@ -19,6 +19,9 @@ import "cashier/orders/OrderFields.js" as OrderFields
 import "cashier/orders/OrderShops.js" as Shops
 import "cashier/orders/GroupOrderRows.js" as GroupRows
 import "cashier/orders/OrderFilters.js" as OrderFilters
+import "cashier/orders/OrderSheets.js" as OrderSheets
+import "cashier/orders/OrderBrowsing.js" as Browsing
+import "cashier/orders/GroupOrderDetail.js" as GroupDetail
 
 // The cashier page root: signals to the window, platform and mode flags, the
 // shared state every area reads and writes, the palette, and the functions that
@@ -1032,6 +1035,7 @@ Item {
         scheduleActiveOrdersRefresh()
     }
     onActiveTabChanged: {
+        resetOrderListAccessibilityBrowseState()
         if (activeTab === 1 || (desktopMode && activeTab === 0))
             scheduleActiveOrdersRefresh()
     }
@@ -1054,8 +1058,63 @@ Item {
         groupOrderDetailSheet: groupOrderDetailSheet
         Component.onCompleted: loadInitialRecords()
     }
-    AreaPopup { id: filterSheet }
     AreaPopup { id: zelAccountSheet }
+
+    // Filter and date-time sheets; the bodies are in cashier/orders/OrderSheets.js.
+    OrderFilterSheet {
+        id: filterSheet
+
+        page: page
+    }
+    DateTimeSheet {
+        id: dateTimeSheet
+
+        page: page
+    }
+    readonly property alias dateTimeSheet: dateTimeSheet
+    function daysInMonth(year, month) { return OrderSheets.daysInMonth(year, month) }
+    function openDateTimePicker(target) { OrderSheets.openDateTimePicker(page, dateTimeSheet, target) }
+    function applyDateTimePicker() { OrderSheets.applyDateTimePicker(page, dateTimeSheet) }
+    function normalizeOrderAmountFilterField(which) { OrderSheets.normalizeOrderAmountFilterField(page, which) }
+    function openOrderFilterSheet() { OrderSheets.openOrderFilterSheet(page, filterSheet) }
+    function orderFilterStoreSectionVisible() { return OrderSheets.orderFilterStoreSectionVisible(page) }
+    function orderFilterStoreOptions() { return OrderSheets.orderFilterStoreOptions(page) }
+    function orderFilterStoreSelected(key) { return OrderSheets.orderFilterStoreSelected(page, key) }
+    function toggleOrderFilterStore(key) { OrderSheets.toggleOrderFilterStore(page, key) }
+    // The store-platform side of the filter sheet comes with the store-platform screens.
+    function openZelOrderFilterSheet() { areas.record("openZelOrderFilterSheet", []) }
+    function zelOrderFilterStoreSectionVisible() { return false }
+    function zelOrderFilterStoreOptions() { return [] }
+    function zelOrderFilterStoreSelected(key) { return false }
+    function toggleZelOrderFilterStore(key) { areas.record("toggleZelOrderFilterStore", [key]) }
+
+    // Export of the rows on screen; the bodies are in cashier/orders/OrderSheets.js.
+    property string exportTarget: "payment"
+    property string lastExportFilePath: ""
+    OrderExportDialogs {
+        id: exportDialogs
+
+        page: page
+    }
+    readonly property alias desktopExportDialog: exportDialogs.desktopExportDialog
+    readonly property alias exportActionsDialog: exportDialogs.exportActionsDialog
+    readonly property alias exportDialogs: exportDialogs
+    function orderControllerObject() { return typeof orderController !== "undefined" && orderController ? orderController : null }
+    function groupBuyControllerObject() { return hasGroupBuy ? groupBuyController : null }
+    // The store-platform rows come with the store-platform screens.
+    function zelFilteredOrders() { return zelOrders }
+    function exportLoadedOrdersWithActions() {
+        OrderSheets.startExport(page, desktopExportDialog, exportActionsDialog, "payment")
+    }
+    function exportGroupBuyOrdersWithActions() {
+        OrderSheets.startExport(page, desktopExportDialog, exportActionsDialog, "groupbuy")
+    }
+    function exportZelOrdersWithActions() { OrderSheets.startExport(page, desktopExportDialog, exportActionsDialog, "zel") }
+    function exportLoadedOrdersToDesktopPath(fileUrl) { OrderSheets.exportLoadedOrdersToDesktopPath(page, fileUrl) }
+    function shareLastExportFile() { OrderSheets.shareLastExportFile(page) }
+    function openLastExportLocation() { OrderSheets.openLastExportLocation(page) }
+    function fileUrlToLocalPath(fileUrl) { return OrderSheets.fileUrlToLocalPath(fileUrl, windowsPlatform) }
+    function localPathToFileUrl(path) { return OrderSheets.localPathToFileUrl(path, windowsPlatform) }
 
     // Members of the page areas that are not built yet.
     AreaStandIns {
@@ -1064,6 +1123,128 @@ Item {
         page: page
     }
     property alias standInCalls: areas.calls
+    // Desktop order table: detail screens and row actions until they are built.
+    OrderActionStandIns {
+        id: orderActions
+
+        page: page
+    }
+    readonly property bool hasComplaints: typeof complaintController !== "undefined" && complaintController !== null
+    function recordStandInCall(name, args) { areas.record(name, args) }
+    function openPaymentOrderDetail(row) { areas.record("openPaymentOrderDetail", [row]) }
+    function openZelOrderDetail(row) { areas.record("openZelOrderDetail", [row]) }
+    function openComplaintDetail(row) { areas.record("openComplaintDetail", [row]) }
+    function updatePaymentOrderFromMenu(row) { areas.record("updatePaymentOrderFromMenu", [row]) }
+    function printPaymentOrderFromMenu(row) { areas.record("printPaymentOrderFromMenu", [row]) }
+    function refundPaymentOrderFromMenu(row) { areas.record("refundPaymentOrderFromMenu", [row]) }
+    function copyPaymentOrderId(row) { return orderActions.copyPaymentOrderId(row) }
+    function copySelectedPaymentOrderDetail(row) { areas.record("copySelectedPaymentOrderDetail", [row]) }
+    function showSelectedPaymentUserInfo(row) { areas.record("showSelectedPaymentUserInfo", [row]) }
+    function orderUserFormRowsFrom(row) { return [] }
+    function orderUserFormRows() { return [] }
+    function printGroupOrderFromMenu(row) { areas.record("printGroupOrderFromMenu", [row]) }
+    function copyGroupOrderId(row) { return orderActions.copyGroupOrderId(row) }
+    function copyGroupCouponCode(row) { return orderActions.copyGroupCouponCode(row) }
+    function printZelOrderFromMenu(row) { areas.record("printZelOrderFromMenu", [row]) }
+    function canRevokeZelOrder(row) { return false }
+    function openZelRevokeDialog(row) { areas.record("openZelRevokeDialog", [row]) }
+    function openZelBusinessCenter(tab) { areas.record("openZelBusinessCenter", [tab]) }
+    // The store bar of the desktop orders panel's store-platform kind; none until it is built.
+    property Component zelStoreBarComponent: null
+    function zelDisplayOrders() { return zelOrders }
+    function zelSummary() { return orderActions.zelSummary() }
+    function zelOrderId(row) { return orderActions.zelOrderId(row) }
+    function zelOrderTitle(row) { return orderActions.zelOrderTitle(row) }
+    function zelOrderAmountYuan(row) { return orderActions.zelOrderAmountYuan(row) }
+    function zelDiscountAmountYuan(row) { return orderActions.zelDiscountAmountYuan(row) }
+    function zelOrderTypeText(row) { return orderActions.zelOrderTypeText(row) }
+    function zelVerifyStatusText(row) { return orderActions.zelVerifyStatusText(row) }
+    function zelVerifyStatusColor(row) { return orderActions.zelVerifyStatusColor(row) }
+    function zelVerifiedQuantity(row) { return orderActions.zelVerifiedQuantity(row) }
+    function zelOrderTime(row) { return orderActions.zelOrderTime(row) }
+    function zelVerifyOperator(row) { return orderActions.zelVerifyOperator(row) }
+    function zelOrderAccessibleText(row) { return orderActions.zelOrderAccessibleText(row) }
+
+    // Screen-reader browsing of the order lists, the detail-list bridge and the payer history;
+    // the bodies are in cashier/orders/OrderBrowsing.js, the hold timer is PageEvents'.
+    property double orderListTopLockUntil: 0
+    property double orderListViewportPreserveUntil: 0
+    property double lastOrderListAccessibilityFocusAt: 0
+    property bool orderListHasForwardScroll: false
+    property int androidOrderListForwardScrollSyncState: -1
+    property var openIdHistoryOrders: []
+    property string openIdHistoryTitle: ""
+    property string openIdHistorySourceOrderId: ""
+    property int openIdHistoryType: 1
+    property string openIdHistoryMessage: ""
+    property bool openIdHistoryError: false
+    property bool openIdHistoryLoading: false
+    property bool openIdHistoryTransitionToDetail: false
+    property bool openIdHistoryViewingOrder: false
+    property string openIdHistoryOriginOrderId: ""
+    property string refundAmountText: ""
+    property string refundRemarkText: ""
+    property string selectedComplaintId: ""
+    property string complaintReplyText: ""
+    property string complaintProcessText: ""
+    property string complaintProcessCode: ""
+    property bool complaintActionExpanded: false
+    // The payment detail and history sheets come with the order detail screens.
+    AreaPopup {
+        id: paymentOrderDetailSheet
+
+        onClosed: Browsing.paymentDetailSheetClosed(page, hasPayment ? paymentController.terminalIdText : "",
+                                                    hasPayment ? paymentController.terminalName : "")
+    }
+    AreaPopup {
+        id: openIdHistorySheet
+
+        onClosed: Browsing.historySheetClosed(page, hasPayment ? paymentController.terminalIdText : "",
+                                              hasPayment ? paymentController.terminalName : "")
+    }
+    readonly property alias paymentOrderDetailSheet: paymentOrderDetailSheet
+    readonly property alias openIdHistorySheet: openIdHistorySheet
+    function complaintControllerObject() { return hasComplaints ? complaintController : null }
+    function complaintTypeFromRow(row) { return orderActions.complaintTypeFromRow(row) }
+    function mobileDetailListMinY(listView) { return Browsing.minY(listView) }
+    function mobileDetailListMaxY(listView) { return Browsing.maxY(listView) }
+    function canScrollMobileDetailList(listView, direction) { return Browsing.canScroll(listView, direction) }
+    function scrollMobileDetailList(listView, direction, minimumDelta, viewportFactor) {
+        return Browsing.scrollList(listView, direction, minimumDelta, viewportFactor)
+    }
+    function scrollMobileOrderList(listView, direction) { return Browsing.scrollOrderList(page, listView, direction) }
+    function focusOrderListAfterAccessibilityScroll(listView, direction) {
+        Browsing.focusAfterScroll(page, listView, direction)
+    }
+    function requestOrderListTopLock(durationMs) { Browsing.requestTopLock(page, durationMs) }
+    function clearOrderListTopLock() { Browsing.clearTopLock(page) }
+    function orderListTopLockActive() { return Browsing.topLockActive(page) }
+    function keepListViewAtTop(listView) { Browsing.keepAtTop(listView) }
+    function markOrderListViewportInteraction(durationMs) { Browsing.markViewport(page, durationMs) }
+    function preserveOrderListViewportActive() { return Browsing.preserveViewportActive(page) }
+    function markOrderListAccessibilityFocus() { Browsing.markFocus(page) }
+    function recentOrderListAccessibilityFocus() { return Browsing.recentFocus(page) }
+    function holdBottomTabsForOrderListBrowse(durationMs) { Browsing.holdBottomTabs(page, durationMs) }
+    function releaseOrderListBottomTabBrowseHold() { Browsing.releaseBottomTabHold(page) }
+    function orderListBrowseLockActive() { return Browsing.browseLockActive(page) }
+    function ignoreBottomTabsForOrderScroll() { return Browsing.ignoreBottomTabs(page) }
+    function ignoreOrderHeaderControlsForListBrowse() { return Browsing.browseLockActive(page) }
+    function releaseOrderListAccessibilityBrowseLock() { Browsing.releaseBrowseLock(page) }
+    function resetOrderListAccessibilityBrowseState() { Browsing.resetBrowseState(page, accessibilityBridge()) }
+    function setAndroidOrderListAccessibilityState(hasForwardScroll) {
+        Browsing.reportForwardScroll(page, accessibilityBridge(), hasForwardScroll)
+    }
+    function mobileDetailFieldText(field) { return Browsing.detailFieldText(page, field) }
+    function setMobileDetailFieldText(field, value) { Browsing.setDetailFieldText(page, field, value) }
+    function triggerMobileDetailAction(action, itemData) { Browsing.triggerDetailAction(page, action, itemData) }
+    function openPaymentIdentifierHistory(itemData) { Browsing.openIdentifierHistory(page, itemData) }
+    function reloadOpenIdHistory() { Browsing.reloadHistory(page) }
+    function restoreOpenIdHistoryOrigin() {
+        Browsing.restoreHistoryOrigin(page, hasPayment ? paymentController.terminalIdText : "",
+                                      hasPayment ? paymentController.terminalName : "")
+    }
+    function openHistoricalPaymentOrderDetail(row) { Browsing.openHistoricalOrder(page, row) }
+
     property alias retailPaymentBusy: areas.retailPaymentBusy
     property alias couponVerifyLoading: areas.couponVerifyLoading
     property alias detailOverlayVisible: areas.detailOverlayVisible
@@ -1108,12 +1289,7 @@ Item {
     function refreshGroupBuyInfo(reuseLoaded) { areas.record("refreshGroupBuyInfo", [reuseLoaded === true]) }
     function resumeAiVoiceAfterPayment(delayMs) {}
     function ensureZelStoreForPurpose(purpose) { return areas.ensureZelStoreForPurpose(purpose) }
-    function syncSelectedGroupOrderFromOrders(force) { areas.record("syncSelectedGroupOrderFromOrders", [force === true]) }
-    function scheduleGroupOrderStoreRetry() { areas.record("scheduleGroupOrderStoreRetry", []) }
-    function resetOrderListAccessibilityBrowseState() { areas.resetOrderListAccessibilityBrowseState() }
-    function scheduleExportFileReveal(path) { areas.scheduleExportFileReveal(path) }
-    function mobileDetailListMinY(listView) { return areas.mobileDetailListMinY(listView) }
-    function mobileDetailListMaxY(listView) { return areas.mobileDetailListMaxY(listView) }
+    function scheduleExportFileReveal(path) { OrderSheets.scheduleExportFileReveal(page, path) }
     function keepSettingsControlVisible(item) {}
     function scrollSettingsControlOwner(item, direction) { return false }
 
@@ -1272,4 +1448,54 @@ Item {
     }
     readonly property alias orderListBottomTabSuppressTimer: pageEvents.orderListBottomTabSuppressTimer
     readonly property alias orderListSummarySuppressTimer: pageEvents.orderListSummarySuppressTimer
+
+    // Group-buy detail: the selected record's rows, revoke, refund and outside-platform mark, the
+    // re-sync after a history reload and the shop-name retry. The bodies are in
+    // cashier/orders/GroupOrderDetail.js; the selected record and the retry counters are declared
+    // with the order-tab state above.
+    property string groupActionMessage: ""
+    property bool groupActionError: false
+    readonly property alias groupOrderDetailSheet: groupOrderDetailSheet
+    readonly property alias groupOrderStoreRetryTimer: groupOrderEvents.groupOrderStoreRetryTimer
+    // Stands for the group-buy refund dialog until it is built.
+    readonly property alias groupRefundDialog: groupRefundDialogStandIn
+    GroupRefundDialogStandIn {
+        id: groupRefundDialogStandIn
+
+        page: page
+    }
+    GroupOrderEvents {
+        id: groupOrderEvents
+
+        page: page
+    }
+    function groupOrderServices() {
+        return { groupBuy: hasGroupBuy ? groupBuyController : null, login: hasLogin ? loginController : null,
+                 network: typeof localNetworkMonitor !== "undefined" && localNetworkMonitor ? localNetworkMonitor : null }
+    }
+    function groupOrderDetailValue(keys, fallback) { return GroupDetail.detailValue(page, keys, fallback) }
+    function groupOrderStoreName() { return GroupDetail.storeName(page) }
+    function resetGroupOrderStoreRetry() { GroupDetail.resetStoreRetry(page) }
+    function scheduleGroupOrderStoreRetry() { GroupDetail.scheduleStoreRetry(page) }
+    function retryMissingGroupOrderStore() { GroupDetail.retryMissingStore(page) }
+    function takeMissingGroupOrderStoreRecords(recordsJson) { GroupDetail.takeMissingStoreRecords(page, recordsJson) }
+    function openGroupOrderDetail(row) { GroupDetail.openDetail(page, row) }
+    function groupOrderMatchesSelectedDetail(row) { return GroupDetail.matchesSelected(page, row) }
+    function syncSelectedGroupOrderFromOrders(showResult) { return GroupDetail.syncFromOrders(page, showResult) }
+    function settleGroupOrderDetailRefresh() { GroupDetail.settleDetailRefresh(page) }
+    function refreshSelectedGroupOrderDetail() { GroupDetail.refreshDetail(page) }
+    function minutesSinceGroupOrderTime(row) { return GroupDetail.minutesSince(page, row) }
+    function hasGroupRevokePermission() { return GroupDetail.hasRevokePermission(page) }
+    function canRevokeGroupOrderForRow(row) { return GroupDetail.canRevokeForRow(page, row) }
+    function canRevokeGroupOrderRow(row) { return GroupDetail.canRevokeForRow(page, row) }
+    function canRevokeGroupOrder() { return GroupDetail.canRevoke(page) }
+    function canRefundGroupOrder(row) { return GroupDetail.canRefund(page, row) }
+    function canMarkGroupOrderExternalRefund() { return GroupDetail.canMarkExternalRefund(page) }
+    function openGroupRefund(row) { GroupDetail.openRefund(page, row) }
+    function revokeSelectedGroupOrder(external) { GroupDetail.revokeSelected(page, external) }
+    function revokeSelectedGroupOrderAfterSecurity(external, useRecordId) {
+        GroupDetail.revokeAfterSecurity(page, external, useRecordId)
+    }
+    function revokeGroupOrderFromMenu(row) { GroupDetail.revokeFromMenu(page, row) }
+    function groupDetailItems() { return GroupDetail.detailItems(page) }
 }

@@ -74,35 +74,4 @@ QtObject {
         }
         return true
     }
-
-    function resetOrderListAccessibilityBrowseState() {
-        record("resetOrderListAccessibilityBrowseState", [])
-        page.suppressBottomTabsForOrderScroll = false
-        page.suppressOrderSummaryForListBrowse = false
-        page.orderListAccessibilityBrowseActive = false
-        page.orderListBottomTabSuppressTimer.stop()
-        page.orderListSummarySuppressTimer.stop()
-    }
-
-    function scheduleExportFileReveal(path) {
-        const text = path === undefined || path === null ? "" : String(path)
-        if (text.length === 0)
-            return
-        page.pendingExportRevealPath = text
-        page.pendingExportRevealFallbackMessage = qsTr("订单已导出：") + text
-        page.exportRevealTimer.restart()
-    }
-
-    function mobileDetailListMinY(listView) {
-        return listView ? -Math.max(0, listView.topMargin || 0) : 0
-    }
-
-    function mobileDetailListMaxY(listView) {
-        if (!listView)
-            return 0
-        const bottomMargin = Math.max(0, listView.bottomMargin || 0)
-        const content = Math.max(0, listView.contentHeight || 0)
-        const view = Math.max(0, listView.height || 0)
-        return Math.max(mobileDetailListMinY(listView), content + bottomMargin - view)
-    }
 }

@@ -9,6 +9,7 @@ ColumnLayout {
     property Item page: null
     readonly property int topPanelHeight: Math.max(300, Math.min(350, Math.round(height * 0.4)))
     readonly property alias paymentPanel: paymentPanel
+    readonly property alias homeOrdersPanel: homeOrdersPanel
 
     spacing: 12
 
@@ -37,10 +38,14 @@ ColumnLayout {
         }
     }
 
-    AreaPanelStandIn {
+    DesktopOrdersPanel {
+        id: homeOrdersPanel
+
         Layout.fillWidth: true
         Layout.fillHeight: true
         page: tab.page
-        title: qsTr("订单")
+        showSummary: false
+        showExportButton: false
+        showComplaintTab: false
     }
 }

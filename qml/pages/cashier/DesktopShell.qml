@@ -19,6 +19,7 @@ Item {
     readonly property alias serviceNavButton: serviceNavButton
     readonly property alias refreshButton: refreshButton
     readonly property alias paymentTab: paymentTab
+    readonly property alias ordersPanel: ordersPanel
     readonly property alias themeActionButton: mineTab.themeActionButton
     readonly property alias exitActionButton: mineTab.exitActionButton
     readonly property bool retailShown: page.activeTab === 0 && page.desktopPaymentMode === 1
@@ -257,10 +258,11 @@ Item {
                         visible: shell.retailShown
                     }
 
-                    AreaPanelStandIn {
+                    DesktopOrdersPanel {
+                        id: ordersPanel
+
                         anchors.fill: parent
                         page: shell.page
-                        title: qsTr("订单管理")
                         visible: shell.page.activeTab === 1
                     }
 

@@ -153,6 +153,10 @@ TestCase {
                   app.width = 1280
                   settingsController.themeMode = "dark"
                   paymentController.errorMessage = "支付创建失败" } },
+            { tag: "cashier page, desktop orders tab", authenticated: true, desktop: true,
+              prepare: function (app) {
+                  app.width = 1280
+                  app.cashierPage.activeTab = 1 } },
             { tag: "terminal sheet", authenticated: true, desktop: true,
               prepare: function (app) {
                   app.width = 1280

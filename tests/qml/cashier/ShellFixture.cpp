@@ -48,6 +48,7 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QSettings>
@@ -201,6 +202,35 @@ QString FileManagerRecorder::createFile(const QString& relativePath)
     if (!file.open(QIODevice::WriteOnly))
         return {};
     return QFileInfo(path).absoluteFilePath();
+}
+
+QString FileManagerRecorder::filePath(const QString& relativePath) const
+{
+    const QString path = m_directory + QStringLiteral("/files/") + relativePath;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return QFileInfo(path).absoluteFilePath();
+}
+
+bool FileManagerRecorder::fileExists(const QString& path) const
+{
+    return QFileInfo::exists(path);
+}
+
+bool FileManagerRecorder::removeFile(const QString& path)
+{
+    return QFile::remove(path);
+}
+
+QVariantMap FileManagerRecorder::readWorkbook(const QString& path) const
+{
+    // Debian's /usr/bin/python3 is the interpreter with python3-openpyxl.
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), { QStringLiteral(CASHIER_XLSX_READBACK_SCRIPT), path });
+    if (!python.waitForFinished(60000) || python.exitCode() != 0) {
+        qWarning().noquote() << "xlsx readback failed:" << python.readAllStandardError();
+        return {};
+    }
+    return QJsonDocument::fromJson(python.readAllStandardOutput()).object().toVariantMap();
 }
 
 PushLinkHandle::PushLinkHandle(TransactionSubscriptionService& service, QObject* parent)

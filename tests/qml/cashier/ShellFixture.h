@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QStringList>
 #include <QVariantList>
+#include <QVariantMap>
 
 #include <functional>
 #include <memory>
@@ -80,6 +81,12 @@ public:
     Q_INVOKABLE void clear();
     // Creates an empty file under this engine's folder and answers its absolute path.
     Q_INVOKABLE QString createFile(const QString& relativePath);
+    // The absolute path of a file under this engine's folder, its folder made, the file not.
+    Q_INVOKABLE QString filePath(const QString& relativePath) const;
+    Q_INVOKABLE bool fileExists(const QString& path) const;
+    Q_INVOKABLE bool removeFile(const QString& path);
+    // A workbook as openpyxl reads it (tests/orders/xlsx_readback.py); empty when it cannot.
+    Q_INVOKABLE QVariantMap readWorkbook(const QString& path) const;
 
 private:
     QString m_directory;

@@ -415,9 +415,11 @@ TestCase {
         fakeBackend.holdRoute("GET", listPath)
         page.refreshActiveOrdersWithLoading()
         tryVerify(function () { return fakeBackend.heldCount(listPath) === 1 }, 5000)
-        const calls = page.standInCalls.length
+        page.orderListAccessibilityBrowseActive = true
+        page.suppressBottomTabsForOrderScroll = true
         page.orderTab = 2
-        compare(page.standInCalls[calls].name, "resetOrderListAccessibilityBrowseState")
+        verify(!page.orderListAccessibilityBrowseActive && !page.suppressBottomTabsForOrderScroll,
+               "a change of kind ends the list browse")
         // The complaint query takes the running indicator and ends it when answered.
         tryCompare(page, "orderQueryLoading", false, 5000)
         compare(complaintController.calls, [{ status: -1 }])

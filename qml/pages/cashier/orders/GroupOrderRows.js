@@ -127,13 +127,19 @@ function groupOrderAmountYuan(row) {
     return yuanOver(row, orderAmountKeys)
 }
 
+function groupMerchantDiscountYuan(row) {
+    return yuanOver(row, ["Mdiscount", "mDiscount", "mdiscount", "merchantDiscount"])
+}
+
+function groupPlatformDiscountYuan(row) {
+    return yuanOver(row, ["Pdiscount", "pDiscount", "pdiscount", "platformDiscount"])
+}
+
 function groupActualAmountYuan(row) {
     var paid = Values.firstValue(row, paidAmountKeys, undefined)
     if (paid !== undefined)
         return Values.numberValue(paid, 0)
-    var merchant = yuanOver(row, ["Mdiscount", "mDiscount", "mdiscount", "merchantDiscount"])
-    var platform = yuanOver(row, ["Pdiscount", "pDiscount", "pdiscount", "platformDiscount"])
-    return Math.max(0, groupOrderAmountYuan(row) - merchant - platform)
+    return Math.max(0, groupOrderAmountYuan(row) - groupMerchantDiscountYuan(row) - groupPlatformDiscountYuan(row))
 }
 
 function groupOrderAmountText(row) {

@@ -433,9 +433,7 @@ QtObject {
         "zelOrderDetailSheet", "zelRevokeDialog", "complaintDetailSheet"]
 
     function orderSearchNativeInputBlocked() {
-        // Screen-reader list browsing comes with a later part of the tab; until then it never hides the header.
-        const browsing = typeof page.ignoreOrderHeaderControlsForListBrowse === "function"
-                && page.ignoreOrderHeaderControlsForListBrowse() === true
+        const browsing = page.ignoreOrderHeaderControlsForListBrowse()
         if (browsing || page.detailOverlayVisible)
             return true
         const own = { filterSheet: filterSheet, settingsSheet: settingsSheet,

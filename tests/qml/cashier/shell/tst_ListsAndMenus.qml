@@ -128,9 +128,12 @@ TestCase {
         const page = makePage()
         page.activeTab = data.tab
         page.orderTab = 2
-        page.desktopPaymentOrderList = page.list
         page.list.currentIndex = 3
         page.focusDesktopOrderList(0)
+        // The tab switch lets the panel now on screen register its own table; the test's
+        // list takes its place before the focus moves.
+        verify(page.desktopPaymentOrderList !== null)
+        page.desktopPaymentOrderList = page.list
         compare(page.activeTab, data.expectedTab)
         compare(page.orderTab, 0)
         compare(page.list.currentIndex, 3, "the focus moves on the next turn of the event loop")
@@ -138,14 +141,16 @@ TestCase {
         tryVerify(function () { return page.list.currentItem && page.list.currentItem.activeFocus })
     }
 
-    function test_focusDesktopOrderListWithoutAList() {
+    function test_focusDesktopOrderListWithoutRows() {
         const page = makePage()
         page.activeTab = 2
         page.focusDesktopOrderList(1)
         compare(page.activeTab, 0)
         compare(page.orderTab, 1)
-        wait(0)
-        verify(page.desktopGroupOrderList === null)
+        const list = page.desktopGroupOrderList
+        verify(list !== null, "the home panel's group-buy table serves F4")
+        tryVerify(function () { return list.activeFocus }, 2000, "the empty list itself takes the focus")
+        compare(list.currentIndex, -1)
     }
 
     Component {

@@ -48,6 +48,7 @@ QtObject {
     function recentTouchExploration(windowMs) { return recentTouch }
     function screenReaderTouchModeActive() { return touchModeActive }
     function screenReaderTouchModeEnabled() { return touchModeEnabled }
+    function setOrderListAccessibilityState(hasForwardScroll) { record("orderListState", [hasForwardScroll]) }
 
     function setValue(key, text) {
         const next = Object.assign({}, values)

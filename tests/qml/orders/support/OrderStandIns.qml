@@ -24,7 +24,26 @@ QtObject {
             return answer
         }
 
+        // Replies and completions the page sent, in order.
+        property var actions: []
+
+        function reply(id, text) {
+            actions = actions.concat([{ name: "reply", args: [id, text] }])
+            return true
+        }
+
+        function complete(id) {
+            actions = actions.concat([{ name: "complete", args: [id] }])
+            return true
+        }
+
+        function completeWithProcess(id, text, code) {
+            actions = actions.concat([{ name: "completeWithProcess", args: [id, text, code] }])
+            return true
+        }
+
         function reset() {
+            actions = []
             complaintsJson = "[]"
             errorMessage = ""
             calls = []

@@ -1,0 +1,369 @@
+// The desktop order table from a new order list: the order controller's ordersJson of 1k, 5k and
+// 20k orders (answered by the fake merchant backend over a real socket) to the first frame that
+// shows the table's row 0 on the cashier page's orders tab, and the peak memory. Beside it the
+// floor: a bare ListView of plain text rows over the same array, fed by the same controller and
+// measured the same way. Each size and side runs in a child process of its own, so every peak
+// memory figure belongs to one size.
+#include "BenchTable.h"
+#include "DemoRoutes.h"
+#include "FakeBackend.h"
+#include "IdlePaymentControllers.h"
+#include "TestFolders.h"
+#include "backend/AuthRepository.h"
+#include "backend/AuthenticatedHttpClient.h"
+#include "backend/LoginController.h"
+#include "backend/QtHttpClient.h"
+#include "backend/TransactionRepository.h"
+#include "orders/OrderController.h"
+#include "settings/SettingsController.h"
+#include "settings/SettingsDefaults.h"
+#include "settings/SettingsStore.h"
+#include "settings/TokenStore.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(MerloAppPlugin)
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString listPath = u"/transaction/list"_s;
+constexpr qint64 firstOrderId = 1765600000000LL;
+
+// One answer of the transaction list: paid, refunded and unpaid orders whose pay times are all
+// different and in no particular order. `turn` moves every id, so consecutive loads always
+// change the list and its row 0.
+struct ListAnswer {
+    FakeReply reply;
+    QString firstId; // the first record, row 0 of a view that keeps the load order
+    QString newestId; // the latest pay time, row 0 of the table (newest first)
+};
+
+ListAnswer listAnswer(int count, int turn)
+{
+    static const char* const methods[] = { "wechat", "alipay", "微信支付", "lakala_pos", "unionpay" };
+    const QDateTime dayStart(QDate(2026, 12, 13), QTime(0, 0));
+    QJsonArray records;
+    ListAnswer answer;
+    int newestSecond = -1;
+    for (int i = 0; i < count; ++i) {
+        const qint64 id = firstOrderId + qint64(turn) * 10000000 + i;
+        // 7919 is prime and shares no factor with the sizes: every order gets its own second.
+        const int second = int((qint64(i) * 7919) % count);
+        const QString time = dayStart.addSecs(second).toString(u"yyyy-MM-dd HH:mm:ss"_s);
+        QJsonObject order { { u"id"_s, double(id) }, { u"terminalId"_s, DemoRoutes::terminalId },
+            { u"amount"_s, (i % 5000 + 1) / 100.0 }, { u"status"_s, i % 11 == 0 ? 0 : (i % 13 == 0 ? 2 : 1) },
+            { u"payType"_s, QString::fromUtf8(methods[i % 5]) }, { u"createTime"_s, time }, { u"payTime"_s, time },
+            { u"terminalName"_s, u"一号收款台"_s }, { u"cashier"_s, u"店员%1"_s.arg(i % 4) },
+            { u"openid"_s, u"o-%1"_s.arg(i % 97) } };
+        if (i % 13 == 0)
+            order.insert(u"refundAmount"_s, 0.5);
+        if (i % 17 == 0)
+            order.insert(u"couponAmount"_s, 0.3);
+        records.append(order);
+        if (i == 0)
+            answer.firstId = QString::number(id);
+        if (second > newestSecond) {
+            newestSecond = second;
+            answer.newestId = QString::number(id);
+        }
+    }
+    answer.reply = FakeReply::json(QJsonObject { { u"code"_s, 0 }, { u"message"_s, u"ok"_s }, { u"data"_s, records } });
+    return answer;
+}
+
+bool waitUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// Peak resident memory of this process so far, in MB.
+double peakMegabytes()
+{
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+// The id of the order in row 0 while that row is shown inside the view, else "".
+const char* rowZeroFunction = R"(
+    function rowZeroId() {
+        const view = shownList()
+        const item = view && view.visible ? view.itemAtIndex(0) : null
+        if (!item || !item.visible || item.height <= 0 || !rowReady(item))
+            return ""
+        const top = item.y - view.contentY
+        return top + item.height > 0 && top < view.height ? String(rowId(item)) : ""
+    }
+)";
+
+// The cashier page on its orders tab, as the station shows it at 1280×800.
+QByteArray tableSource()
+{
+    return QByteArray(R"(
+import QtQuick
+import MerloApp
+CashierPage {
+    width: 1280
+    height: 800
+    function shownList() { return shellContent.ordersPanel.orderTable.listView }
+    function rowReady(item) { return item.contentItem !== null && item.contentItem.status === Loader.Ready }
+    function rowId(item) { return orderIdFromRow(item.row) }
+)") + rowZeroFunction
+        + "}\n";
+}
+
+// The floor: plain text rows over the parsed array, in the order of the list.
+QByteArray floorSource()
+{
+    return QByteArray(R"(
+import QtQuick
+Rectangle {
+    id: root
+    width: 1280
+    height: 800
+    color: "white"
+    property var rows: []
+    function shownList() { return list }
+    function rowReady(item) { return true }
+    function rowId(item) { return item.modelData.id }
+    Connections {
+        target: orderController
+        function onOrdersJsonChanged() { root.rows = JSON.parse(orderController.ordersJson) }
+    }
+    ListView {
+        id: list
+        anchors.fill: parent
+        model: root.rows
+        delegate: Text {
+            required property var modelData
+            width: ListView.view.width
+            height: 46
+            verticalAlignment: Text.AlignVCenter
+            font.pixelSize: 14
+            text: modelData.id + "   ¥ " + modelData.amount + "   " + modelData.payType + "   " + modelData.payTime
+        }
+    }
+)") + rowZeroFunction
+        + "}\n";
+}
+
+// One side at one size: prints "sample <ms>" per repetition, then "idle-peak <MB>" (the view
+// loaded with an empty list) and "peak <MB>".
+int runChild(int& argc, char** argv, bool table, int size, int repetitions)
+{
+    // The session's keys and settings go to private folders, never the user's.
+    TestFolders folders;
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QGuiApplication app(argc, argv);
+    QQuickStyle::setStyle(u"Basic"_s);
+
+    FakeBackend backend;
+    if (!backend.start())
+        qFatal("fake backend did not start");
+    DemoRoutes::install(backend);
+    backend.setJsonRoute("GET", listPath, QJsonObject { { u"code"_s, 0 }, { u"data"_s, QJsonArray() } });
+    int listRequests = 0;
+    QObject::connect(&backend, &FakeBackend::requestReceived, [&](const RecordedRequest& request) {
+        if (request.path == listPath)
+            ++listRequests;
+    });
+
+    // The station's order controller on the session's client, after a real login.
+    QTemporaryDir folder;
+    QSettings settings(folder.filePath(u"station.ini"_s), QSettings::IniFormat);
+    SettingsStore store(&settings, folder.filePath(u"config.json"_s));
+    SettingsController settingsController(&store, store.load(defaultSettings()));
+    settingsController.setPushEnabled(false);
+    QtHttpClient client(QUrl(backend.baseUrl().toString() + u"/"_s));
+    TokenStore tokens(&settings);
+    AuthRepository auth(&client, &tokens);
+    LoginController login(&auth);
+    login.setAccount(QString::fromLatin1(DemoRoutes::account));
+    login.setPassword(QString::fromLatin1(DemoRoutes::password));
+    if (!login.login())
+        qFatal("login on the fake backend failed: %s", qPrintable(login.errorMessage()));
+    AuthenticatedHttpClient sessionClient(&client, &tokens);
+    TransactionRepository orderRepository(&sessionClient, 0, false);
+    OrderController orders(&orderRepository, nullptr);
+
+    // The clock starts when the new text is announced; this connection comes before the
+    // view's, so it runs first.
+    double startAt = 0;
+    double shownAt = 0;
+    QString expectedId;
+    QObject::connect(&orders, &OrderController::ordersJsonChanged, [&] { startAt = bench::nowSeconds(); });
+
+    QQmlEngine engine;
+    engine.addImportPath(u"qrc:/qt/qml"_s);
+    QQmlContext* context = engine.rootContext();
+    context->setContextProperty(u"settingsController"_s, &settingsController);
+    context->setContextProperty(u"loginController"_s, &login);
+    context->setContextProperty(u"orderController"_s, &orders);
+    IdlePaymentControllers idle(context);
+
+    QQmlComponent component(&engine);
+    component.setData(table ? tableSource() : floorSource(), QUrl::fromLocalFile(u"order_table.qml"_s));
+    std::unique_ptr<QObject> root(component.create());
+    if (!root)
+        qFatal("view: %s", qPrintable(component.errorString()));
+    if (table) {
+        root->setProperty("terminals",
+            QVariantList { QVariantMap { { u"id"_s, DemoRoutes::terminalId }, { u"name"_s, u"一号收款台"_s } } });
+        root->setProperty("orderTab", 0);
+        root->setProperty("activeTab", 1);
+    }
+    QQuickWindow window;
+    window.resize(1280, 800);
+    qobject_cast<QQuickItem*>(root.get())->setParentItem(window.contentItem());
+    const auto rowZeroId = [&] {
+        QVariant id;
+        QMetaObject::invokeMethod(root.get(), "rowZeroId", Q_RETURN_ARG(QVariant, id));
+        return id.toString();
+    };
+    // The frame just swapped shows what was synchronised right before it on this thread.
+    QObject::connect(&window, &QQuickWindow::frameSwapped, [&] {
+        if (startAt > 0 && shownAt == 0 && rowZeroId() == expectedId)
+            shownAt = bench::nowSeconds();
+    });
+    window.show();
+    if (!waitUntil([&] { return window.isExposed(); }, 5000))
+        qFatal("the window was not shown");
+    // The page asks for its lists once it is shown and logged in; let that load end first.
+    if (table && !waitUntil([&] { return listRequests > 0; }, 10000))
+        qFatal("the page did not load its order list");
+    if (!waitUntil([&] { return !orders.ordersLoading(); }, 10000))
+        qFatal("the first order list did not load");
+    waitUntil([] { return false; }, 200);
+    const double idlePeak = peakMegabytes();
+
+    const ListAnswer answers[] = { listAnswer(size, 0), listAnswer(size, 1) };
+    const auto loadOnce = [&](int turn) {
+        const ListAnswer& answer = answers[turn % 2];
+        backend.setRoute("GET", listPath, answer.reply);
+        expectedId = table ? answer.newestId : answer.firstId;
+        startAt = shownAt = 0;
+        if (!orders.loadOrdersForTerminalsAsync(QVariantList { DemoRoutes::terminalId }))
+            qFatal("the order load was not started");
+        if (!waitUntil([&] { return shownAt > 0; }, 120000))
+            qFatal("row 0 (%s) was never shown; it shows \"%s\"", qPrintable(expectedId), qPrintable(rowZeroId()));
+        // What the view does after the frame is left to end before the next load.
+        waitUntil(
+            [&] {
+                return !orders.ordersLoading() && !root->property("orderRowsCacheRefreshPending").toBool()
+                    && !root->property("orderQueryLoading").toBool();
+            },
+            10000);
+        QCoreApplication::processEvents();
+        return (shownAt - startAt) * 1000.0;
+    };
+
+    // Two loads unmeasured, one of each answer: the first use of every delegate and function.
+    int turn = 0;
+    for (; turn < 2; ++turn)
+        loadOnce(turn);
+    for (int i = 0; i < repetitions; ++i)
+        std::printf("sample %.3f\n", loadOnce(turn++));
+    std::printf("idle-peak %.1f\npeak %.1f\n", idlePeak, peakMegabytes());
+    std::fflush(stdout);
+    return 0;
+}
+
+struct SideResult {
+    bench::Figure figure;
+    double idlePeak = 0;
+    double peak = 0;
+};
+
+SideResult runSide(const QString& label, bool table, int size, int repetitions)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    env.insert(u"QT_QUICK_BACKEND"_s, u"software"_s);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+        { u"--child"_s, table ? u"table"_s : u"floor"_s, QString::number(size), QString::number(repetitions) });
+    if (!child.waitForFinished(600000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+        std::fprintf(stderr, "%s\n", child.readAllStandardError().right(4000).constData());
+        qFatal("the %s run at %d orders failed", table ? "table" : "floor", size);
+    }
+    SideResult result { { label, u"ms"_s, {}, false }, 0, 0 };
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> parts = line.split(' ');
+        if (parts.size() != 2)
+            continue;
+        if (parts[0] == "sample")
+            result.figure.samples.append(parts[1].toDouble());
+        else if (parts[0] == "idle-peak")
+            result.idlePeak = parts[1].toDouble();
+        else if (parts[0] == "peak")
+            result.peak = parts[1].toDouble();
+    }
+    if (result.figure.samples.size() != repetitions)
+        qFatal("the %s run at %d orders printed no figures", table ? "table" : "floor", size);
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // A child never starts children of its own, whatever else its arguments say.
+    if (argc > 1 && std::strcmp(argv[1], "--child") == 0) {
+        if (argc != 5)
+            qFatal("usage: --child table|floor <orders> <repetitions>");
+        int childArgc = 1;
+        return runChild(childArgc, argv, std::strcmp(argv[2], "table") == 0, std::atoi(argv[3]), std::atoi(argv[4]));
+    }
+    QCoreApplication app(argc, argv);
+    const bench::Options options = bench::parseOptions(argc, argv);
+    const QList<int> sizes = options.quick ? QList<int> { 1000 } : QList<int> { 1000, 5000, 20000 };
+    for (int size : sizes) {
+        const SideResult ours = runSide(u"orders tab table, row 0 shown"_s, true, size, options.repetitions);
+        const SideResult floor = runSide(u"bare ListView of text rows"_s, false, size, options.repetitions);
+        bench::printTable(
+            u"Desktop order table from %1 orders (new ordersJson to the first frame showing row 0)"_s.arg(size),
+            ours.figure, floor.figure, u"at most 5x the floor (ratio >= 0.20)"_s);
+        bench::printNote(
+            u"peak memory at %1 orders: page %2 MB (%3 MB with an empty list), floor %4 MB (%5 MB)"_s.arg(size)
+                .arg(ours.peak, 0, 'f', 1)
+                .arg(ours.idlePeak, 0, 'f', 1)
+                .arg(floor.peak, 0, 'f', 1)
+                .arg(floor.idlePeak, 0, 'f', 1));
+    }
+    return 0;
+}

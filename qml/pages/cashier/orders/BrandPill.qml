@@ -1,0 +1,87 @@
+import QtQuick
+import MerloApp
+
+// A payment or platform name drawn in its brand's colours; decoration only, so
+// screen readers skip it (the row's own text names the brand).
+Item {
+    id: pill
+
+    property Item page: null
+    property string label: ""
+    property bool compact: false
+    property int fontSize: 14
+    readonly property var pillStyle: page ? page.brandPillStyle(label)
+                                          : { background: "#f3f4f6", foreground: "#374151", border: "#e5e7eb",
+                                              kind: "normal" }
+    readonly property int horizontalPadding: compact ? 18 : 22
+    readonly property bool shiftedCopiesShown: cyanCopy.visible && redCopy.visible
+    readonly property bool outlined: labelText.style === Text.Outline
+
+    visible: label.length > 0
+    implicitWidth: Math.max(compact ? 54 : 62, metrics.advanceWidth + horizontalPadding)
+    implicitHeight: compact ? 24 : 26
+    Accessible.ignored: true
+
+    TextMetrics {
+        id: metrics
+
+        font.pixelSize: pill.fontSize
+        font.bold: true
+        text: pill.label
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 5
+        color: pill.pillStyle.background
+        border.width: 1
+        border.color: pill.pillStyle.border
+    }
+
+    // The short-video platform's mark: a cyan and a red copy offset under the label.
+    Text {
+        id: cyanCopy
+
+        anchors.centerIn: parent
+        anchors.horizontalCenterOffset: -1
+        anchors.verticalCenterOffset: 1
+        visible: pill.pillStyle.kind === "douyin"
+        width: labelText.width
+        text: pill.label
+        font: labelText.font
+        color: pill.pillStyle.accentCyan || "#25F4EE"
+        horizontalAlignment: Text.AlignHCenter
+        elide: Text.ElideRight
+    }
+
+    Text {
+        id: redCopy
+
+        anchors.centerIn: parent
+        anchors.horizontalCenterOffset: 1
+        anchors.verticalCenterOffset: -1
+        visible: pill.pillStyle.kind === "douyin"
+        width: labelText.width
+        text: pill.label
+        font: labelText.font
+        color: pill.pillStyle.accentRed || "#FE2C55"
+        horizontalAlignment: Text.AlignHCenter
+        elide: Text.ElideRight
+    }
+
+    Text {
+        id: labelText
+
+        anchors.centerIn: parent
+        width: Math.max(0, pill.width - pill.horizontalPadding)
+        text: pill.label
+        font.pixelSize: pill.fontSize
+        font.bold: true
+        color: pill.pillStyle.foreground
+        style: pill.pillStyle.kind === "union" ? Text.Outline : Text.Normal
+        styleColor: "#FFFFFF"
+        horizontalAlignment: Text.AlignHCenter
+        maximumLineCount: 1
+        elide: Text.ElideRight
+    }
+}

@@ -1,0 +1,311 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import MerloApp
+
+// The keyboard-driven order table of the desktop layout: one order kind with its columns,
+// a screen-reader text per row, Return to open a row and a row menu of actions.
+ColumnLayout {
+    id: table
+
+    property Item page: null
+    property int orderKind: 0
+    property bool applyPaymentFeatureFilter: true
+    property bool applyGroupOrderFilters: true
+    property bool shortcutTarget: false
+    property bool historyMode: false
+    property bool historyLoading: false
+    property var rows: orderKind === 0 ? (applyPaymentFeatureFilter ? page.filteredPaymentOrderRows
+                                                                      : page.unfilteredPaymentOrderRows)
+                                       : orderKind === 1 ? (applyGroupOrderFilters ? page.filteredGroupOrderRows
+                                                                                   : page.unfilteredGroupOrderRows)
+                                                         : orderKind === 3 ? page.zelDisplayOrders()
+                                                                           : page.complaintOrders
+    // The rows the view holds; a hidden table (the home panel behind the orders tab) takes new
+    // rows only when it shows again, so a long list builds and scans one table at a time.
+    property var shownRows: []
+    property bool rowsStale: false
+    readonly property bool showCustomerNameColumn: orderKind === 0 && page.ordersHaveCustomerName(shownRows)
+    readonly property real paymentMethodColumnWeight: orderKind === 0 ? page.desktopPaymentMethodColumnWeight(shownRows)
+                                                                      : 1.0
+    readonly property bool tableBusy: historyMode ? historyLoading
+                                                  : page.orderQueryLoading || page.orderRowsCacheRefreshPending
+    readonly property alias listView: list
+    readonly property alias paymentMenu: paymentOrderContextMenu
+    readonly property alias groupMenu: groupOrderContextMenu
+    readonly property alias zelMenu: zelOrderContextMenu
+    readonly property alias loadMoreButton: loadMoreButton
+    readonly property var headers: orderKind === 0 ? page.desktopPaymentOrderHeaders(showCustomerNameColumn)
+                                   : orderKind === 1 ? [qsTr("订单号"), qsTr("商品名称"), qsTr("平台"), qsTr("券码"),
+                                                        qsTr("订单金额"), qsTr("实付金额"), qsTr("状态"), qsTr("时间")]
+                                   : orderKind === 3 ? [qsTr("订单号"), qsTr("商品名称"), qsTr("订单金额"), qsTr("优惠金额"),
+                                                        qsTr("订单类型"), qsTr("核销状态"), qsTr("核销数量"),
+                                                        qsTr("核销时间"), qsTr("核销员工")]
+                                                     : [qsTr("订单号"), qsTr("状态"), qsTr("时间"), qsTr("内容")]
+
+    function focusCurrentRow() { list.forceCurrentFocus() }
+
+    function updateShortcutTargetList() {
+        if (!page)
+            return
+        const names = [[0, "desktopPaymentOrderList"], [1, "desktopGroupOrderList"], [3, "desktopZelOrderList"]]
+        for (let i = 0; i < names.length; ++i) {
+            const kind = names[i][0]
+            const name = names[i][1]
+            if (!historyMode && shortcutTarget && orderKind === kind)
+                page[name] = list
+            else if (page[name] === list)
+                page[name] = null
+        }
+    }
+
+    function menuForKind() {
+        return orderKind === 0 ? paymentOrderContextMenu : orderKind === 1 ? groupOrderContextMenu
+                                                                        : orderKind === 3 ? zelOrderContextMenu : null
+    }
+
+    function openRowMenu(rowItem, localX, localY) {
+        const menu = menuForKind()
+        if (!menu || historyMode)
+            return
+        menu.row = rowItem.row
+        page.popupDesktopOrderMenu(menu, rowItem, localX, localY)
+    }
+
+    spacing: 0
+    // A new array resets the view, so the rows are handed over here, where the current row
+    // can be kept: clamped to the last row, or back on row 0 at the top while the top lock holds.
+    function applyRows() {
+        if (!visible) {
+            rowsStale = true
+            return
+        }
+        rowsStale = false
+        const kept = list.currentIndex
+        shownRows = rows
+        list.model = rows
+        if (list.count <= 0)
+            list.currentIndex = -1
+        else if (!historyMode && page && page.orderListTopLockActive())
+            page.keepListViewAtTop(list)
+        else
+            list.currentIndex = kept < 0 ? 0 : Math.min(kept, list.count - 1)
+    }
+
+    onRowsChanged: applyRows()
+    onVisibleChanged: {
+        if (visible && rowsStale)
+            applyRows()
+    }
+    onOrderKindChanged: updateShortcutTargetList()
+    onShortcutTargetChanged: updateShortcutTargetList()
+    onHistoryModeChanged: updateShortcutTargetList()
+    Component.onCompleted: {
+        applyRows()
+        updateShortcutTargetList()
+    }
+    Component.onDestruction: {
+        shortcutTarget = false
+        updateShortcutTargetList()
+    }
+
+    Rectangle {
+        Layout.fillWidth: true
+        Layout.preferredHeight: 38
+        color: table.page.surfaceAltColor
+        Accessible.ignored: true
+
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 10
+            anchors.rightMargin: 10
+            spacing: 6
+
+            Repeater {
+                model: table.headers
+
+                DesktopTableCell {
+                    page: table.page
+                    header: true
+                    weight: table.page.desktopOrderColumnWeight(table.orderKind, index, table.showCustomerNameColumn,
+                                                                table.paymentMethodColumnWeight)
+                    text: modelData
+                }
+            }
+        }
+    }
+
+    ListView {
+        id: list
+
+        readonly property string accessibilityListName: table.historyMode ? qsTr("历史订单列表")
+                                                        : table.orderKind === 1 ? qsTr("团购订单列表")
+                                                        : table.orderKind === 3 ? qsTr("Zelmart订单列表")
+                                                        : table.orderKind === 2 ? qsTr("客诉订单列表") : qsTr("收款订单列表")
+        property int previousCount: 0
+
+        function openCurrent() {
+            if (currentIndex < 0 || currentIndex >= count || !currentItem)
+                return
+            currentItem.openRow()
+        }
+
+        function moveCurrent(delta) {
+            if (count <= 0)
+                return
+            const next = Math.max(0, Math.min(count - 1, (currentIndex < 0 ? 0 : currentIndex + delta)))
+            currentIndex = next
+            positionViewAtIndex(next, ListView.Contain)
+            if (currentItem)
+                currentItem.forceActiveFocus(Qt.TabFocusReason)
+        }
+
+        function forceCurrentFocus() {
+            if (currentIndex < 0 && count > 0)
+                currentIndex = 0
+            if (currentIndex >= 0 && currentItem) {
+                positionViewAtIndex(currentIndex, ListView.Beginning)
+                currentItem.forceActiveFocus(Qt.ShortcutFocusReason)
+            } else {
+                forceActiveFocus(Qt.ShortcutFocusReason)
+            }
+        }
+
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+        clip: true
+        activeFocusOnTab: count > 0 || activeFocus
+        interactive: !table.tableBusy
+        boundsBehavior: Flickable.StopAtBounds
+        keyNavigationEnabled: false
+        highlightFollowsCurrentItem: false
+        Accessible.role: Accessible.List
+        Accessible.name: accessibilityListName
+
+        // A Flickable's children go to its content item; the ring belongs to the view itself.
+        FocusRing {
+            parent: list
+            inside: true
+            backdrop: table.page.surfaceColor
+        }
+
+        Keys.onPressed: function (event) {
+            if (event.key === Qt.Key_Up || event.key === Qt.Key_Down) {
+                event.accepted = true
+                moveCurrent(event.key === Qt.Key_Down ? 1 : -1)
+            } else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+                event.accepted = true
+                openCurrent()
+            } else if (table.page.isContextMenuKey(event)) {
+                event.accepted = true
+                if (currentItem)
+                    currentItem.openContextMenu()
+            }
+        }
+
+        delegate: DesktopOrderTableRow {
+            width: ListView.view.width
+            page: table.page
+            row: modelData
+            orderKind: table.orderKind
+            historyMode: table.historyMode
+            showCustomerNameColumn: table.showCustomerNameColumn
+            paymentMethodColumnWeight: table.paymentMethodColumnWeight
+            selected: ListView.isCurrentItem
+            tableOwner: list
+            itemIndex: index
+            onContextMenuRequested: function (rowItem, localX, localY) { table.openRowMenu(rowItem, localX, localY) }
+        }
+
+        header: Rectangle {
+            width: ListView.view.width
+            height: list.count === 0 && !table.tableBusy ? 120 : 0
+            visible: height > 0
+            color: table.page.surfaceColor
+            Accessible.ignored: true
+
+            Column {
+                anchors.centerIn: parent
+                spacing: 8
+
+                Text {
+                    id: emptyText
+
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: qsTr("暂无订单数据")
+                    font.pixelSize: 16
+                    color: table.page.disabledTextColor
+                    activeFocusOnTab: parent.parent.visible
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+
+                    FocusRing { backdrop: table.page.surfaceColor }
+                }
+
+                ActionButton {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    page: table.page
+                    secondary: true
+                    text: qsTr("刷新")
+                    font.pixelSize: 14
+                    leftPadding: 22
+                    rightPadding: 22
+                    topPadding: 8
+                    bottomPadding: 8
+                    onClicked: {
+                        if (table.historyMode)
+                            table.page.reloadOpenIdHistory()
+                        else
+                            table.page.refreshActiveOrdersWithLoading()
+                    }
+                }
+            }
+        }
+    }
+
+    ActionButton {
+        id: loadMoreButton
+
+        // The group-buy controller pages the store-platform orders.
+        readonly property var zelPager: table.orderKind === 3 ? table.page.groupBuyControllerObject() : null
+
+        Layout.alignment: Qt.AlignHCenter
+        Layout.topMargin: 8
+        page: table.page
+        secondary: true
+        visible: !!zelPager && zelPager.zelOrderHasMore === true
+        enabled: !table.page.orderQueryLoading
+        text: qsTr("加载更多（已加载%1，共%2单）").arg(table.page.zelOrders.length)
+                                                  .arg(zelPager ? Number(zelPager.zelOrderTotal) || 0 : 0)
+        font.pixelSize: 14
+        leftPadding: 22
+        rightPadding: 22
+        topPadding: 8
+        bottomPadding: 8
+        onClicked: {
+            if (!table.page.fetchMoreZelOrders()) {
+                const message = zelPager ? String(zelPager.errorMessage || "") : ""
+                if (message.length > 0)
+                    table.page.showVisibleNotice(table.page.friendlyError(message, qsTr("Zelmart订单加载失败")))
+            }
+        }
+    }
+
+    PaymentOrderContextMenu {
+        id: paymentOrderContextMenu
+
+        page: table.page
+    }
+
+    GroupOrderContextMenu {
+        id: groupOrderContextMenu
+
+        page: table.page
+    }
+
+    ZelOrderContextMenu {
+        id: zelOrderContextMenu
+
+        page: table.page
+    }
+}

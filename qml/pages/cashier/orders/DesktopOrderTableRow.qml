@@ -1,0 +1,240 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import MerloApp
+
+// One order of the desktop table. For screen readers the row is a single static text
+// (no role word after the spoken summary); its press action opens the order.
+AbstractButton {
+    id: control
+
+    property Item page: null
+    property var row: ({})
+    property int orderKind: 0
+    property bool historyMode: false
+    property bool showCustomerNameColumn: false
+    property real paymentMethodColumnWeight: 0.65
+    property bool selected: false
+    property var tableOwner: null
+    property int itemIndex: -1
+
+    signal contextMenuRequested(var rowItem, var localX, var localY)
+
+    function weightAt(index) {
+        return page.desktopOrderColumnWeight(orderKind, index, showCustomerNameColumn, paymentMethodColumnWeight)
+    }
+
+    function firstText(keys, fallback) {
+        const value = page.firstValue(row, keys, "")
+        const text = value === undefined || value === null ? "" : String(value).trim()
+        return text.length > 0 ? text : fallback !== undefined ? fallback : qsTr("暂无")
+    }
+
+    function accessibleText() {
+        switch (orderKind) {
+        case 1:
+            return page.groupOrderAccessibleText(row)
+        case 2:
+            return page.complaintOrderAccessibleText(row)
+        case 3:
+            return page.zelOrderAccessibleText(row)
+        }
+        return page.paymentOrderAccessibleText(row)
+    }
+
+    function openRow() {
+        if (tableOwner)
+            tableOwner.currentIndex = itemIndex
+        if (orderKind === 1)
+            page.openGroupOrderDetail(row)
+        else if (orderKind === 2)
+            page.openComplaintDetail(row)
+        else if (orderKind === 3)
+            page.openZelOrderDetail(row)
+        else if (historyMode)
+            page.openHistoricalPaymentOrderDetail(row)
+        else
+            page.openPaymentOrderDetail(row)
+    }
+
+    function openContextMenu(localX, localY) {
+        if (historyMode || orderKind === 2)
+            return
+        if (tableOwner)
+            tableOwner.currentIndex = itemIndex
+        contextMenuRequested(control, localX, localY)
+    }
+
+    implicitHeight: orderKind === 1 || orderKind === 3 ? 58 : 46
+    leftPadding: 10
+    rightPadding: 10
+    topPadding: 0
+    bottomPadding: 0
+    focusPolicy: Qt.StrongFocus
+    activeFocusOnTab: true
+
+    Accessible.role: Accessible.StaticText
+    Accessible.name: accessibleText()
+    Accessible.onPressAction: openRow()
+
+    onClicked: openRow()
+    Keys.onPressed: function (event) {
+        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+            event.accepted = true
+            openRow()
+        } else if (page.isContextMenuKey(event)) {
+            event.accepted = true
+            openContextMenu()
+        } else if ((event.key === Qt.Key_Up || event.key === Qt.Key_Down) && tableOwner) {
+            event.accepted = true
+            tableOwner.moveCurrent(event.key === Qt.Key_Down ? 1 : -1)
+        }
+    }
+
+    TapHandler {
+        acceptedButtons: Qt.RightButton
+        onTapped: function (eventPoint) {
+            control.openContextMenu(eventPoint.position.x, eventPoint.position.y)
+        }
+    }
+
+    FocusRing {
+        inside: true
+        backdrop: control.page.surfaceColor
+    }
+
+    background: Rectangle {
+        color: control.pressed ? control.page.orangePanelColor
+                               : control.selected ? control.page.orangeSoftColor
+                                                  : control.hovered ? control.page.surfaceAltColor
+                                                                    : control.page.surfaceColor
+        border.width: control.selected ? 2 : 1
+        border.color: control.selected ? control.page.accentBorderColor : control.page.softBorderColor
+    }
+
+    contentItem: Loader {
+        sourceComponent: control.orderKind === 1 ? groupCells
+                                                 : control.orderKind === 2 ? complaintCells
+                                                                           : control.orderKind === 3 ? zelCells
+                                                                                                     : paymentCells
+        Accessible.ignored: true
+    }
+
+    Component {
+        id: paymentCells
+
+        RowLayout {
+            spacing: 6
+
+            DesktopTableCell { page: control.page; weight: control.weightAt(0); text: control.page.orderIdFromRow(control.row) }
+            DesktopTableCell { page: control.page; weight: control.weightAt(1); text: "¥ " + control.page.formatYuan(control.page.orderAmountYuan(control.row)) }
+            DesktopTableCell { page: control.page; weight: control.weightAt(2); text: "¥ " + control.page.formatYuan(control.page.orderCouponYuan(control.row)) }
+            DesktopTableCell { page: control.page; weight: control.weightAt(3); text: "¥ " + control.page.formatYuan(control.page.orderNetYuan(control.row)) }
+            DesktopTableCell {
+                page: control.page
+                weight: control.weightAt(4)
+                text: control.page.orderStatusText(control.row)
+                color: control.page.orderStatusColor(control.row)
+                bold: true
+            }
+            DesktopBrandTableCell { page: control.page; weight: control.weightAt(5); label: control.page.paymentMethodText(control.row) }
+            DesktopTableCell { page: control.page; weight: control.weightAt(6); text: control.firstText(["CreateTime", "createTime", "createdAt", "time"]) }
+            DesktopTableCell { page: control.page; weight: control.weightAt(7); text: control.firstText(["PayTime", "payTime", "paidAtText"]) }
+            DesktopTableCell {
+                page: control.page
+                visible: control.showCustomerNameColumn
+                weight: control.weightAt(8)
+                text: control.page.customerNameText(control.row)
+            }
+            DesktopTableCell {
+                page: control.page
+                weight: control.weightAt(control.showCustomerNameColumn ? 9 : 8)
+                text: control.firstText(["Cashier", "cashier", "cashierName"])
+            }
+        }
+    }
+
+    Component {
+        id: groupCells
+
+        RowLayout {
+            spacing: 8
+
+            DesktopTableCell { page: control.page; weight: control.weightAt(0); maxLines: 2; cellWrapMode: Text.WrapAnywhere; text: control.page.groupOrderId(control.row) }
+            DesktopTableCell { page: control.page; weight: control.weightAt(1); maxLines: 2; cellWrapMode: Text.WrapAnywhere; text: control.page.groupOrderTitle(control.row) }
+            DesktopBrandTableCell { page: control.page; weight: control.weightAt(2); label: control.page.groupPlatformText(control.row) }
+            DesktopTableCell { page: control.page; weight: control.weightAt(3); maxLines: 2; cellWrapMode: Text.WrapAnywhere; text: control.page.groupCouponCode(control.row) }
+            DesktopTableCell { page: control.page; weight: control.weightAt(4); text: control.page.groupOrderAmountText(control.row) }
+            DesktopTableCell { page: control.page; weight: control.weightAt(5); text: control.page.groupActualAmountText(control.row) }
+            DesktopTableCell {
+                page: control.page
+                weight: control.weightAt(6)
+                text: control.page.groupOrderStatusText(control.row)
+                color: control.page.groupOrderStatusColor(control.row)
+                bold: true
+            }
+            DesktopTableCell {
+                page: control.page
+                weight: control.weightAt(7)
+                maxLines: 2
+                cellWrapMode: Text.WrapAnywhere
+                text: control.firstText(["UseTime", "useTime", "CreateTime", "createTime", "createdAt", "time"])
+            }
+        }
+    }
+
+    Component {
+        id: zelCells
+
+        RowLayout {
+            spacing: 8
+
+            DesktopTableCell { page: control.page; weight: control.weightAt(0); maxLines: 2; cellWrapMode: Text.WrapAnywhere; text: control.page.zelOrderId(control.row) }
+            DesktopTableCell { page: control.page; weight: control.weightAt(1); maxLines: 2; cellWrapMode: Text.WrapAnywhere; text: control.page.zelOrderTitle(control.row) }
+            DesktopTableCell { page: control.page; weight: control.weightAt(2); text: "¥ " + control.page.formatYuan(control.page.zelOrderAmountYuan(control.row)) }
+            DesktopTableCell { page: control.page; weight: control.weightAt(3); text: "¥ " + control.page.formatYuan(control.page.zelDiscountAmountYuan(control.row)) }
+            DesktopTableCell { page: control.page; weight: control.weightAt(4); text: control.page.zelOrderTypeText(control.row) }
+            DesktopTableCell {
+                page: control.page
+                weight: control.weightAt(5)
+                text: control.page.zelVerifyStatusText(control.row)
+                color: control.page.zelVerifyStatusColor(control.row)
+                bold: true
+            }
+            DesktopTableCell { page: control.page; weight: control.weightAt(6); text: String(control.page.zelVerifiedQuantity(control.row)) }
+            DesktopTableCell { page: control.page; weight: control.weightAt(7); maxLines: 2; cellWrapMode: Text.WrapAnywhere; text: control.page.zelOrderTime(control.row) }
+            DesktopTableCell { page: control.page; weight: control.weightAt(8); text: control.page.zelVerifyOperator(control.row) }
+        }
+    }
+
+    Component {
+        id: complaintCells
+
+        RowLayout {
+            spacing: 8
+
+            DesktopTableCell {
+                page: control.page
+                weight: control.weightAt(0)
+                text: control.firstText(["id", "Id", "transactionId", "TransactionId"], qsTr("未知订单"))
+            }
+            DesktopTableCell {
+                page: control.page
+                weight: control.weightAt(1)
+                text: control.firstText(["StatusStr", "statusText", "status"], qsTr("待处理"))
+                color: "#f59e0b"
+                bold: true
+            }
+            DesktopTableCell {
+                page: control.page
+                weight: control.weightAt(2)
+                text: control.firstText(["complaintTime", "ComplaintTime", "createdAt", "createTime"])
+            }
+            DesktopTableCell {
+                page: control.page
+                weight: control.weightAt(3)
+                text: control.firstText(["Content", "content", "description", "Description"])
+            }
+        }
+    }
+}

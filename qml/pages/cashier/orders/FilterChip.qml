@@ -1,0 +1,82 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import MerloApp
+import ".."
+
+// A choice of the order filter sheet (and the complaint detail): fills its grid cell and
+// says "已选择" to screen readers while it is the current value.
+Button {
+    id: chip
+
+    property Item page: null
+    property bool selected: false
+    property string brandLabel: ""
+    readonly property alias brandPill: brandPill
+
+    Layout.fillWidth: true
+    Layout.preferredHeight: 44
+    implicitHeight: 44
+    padding: 0
+    activeFocusOnTab: true
+    focusPolicy: Qt.StrongFocus
+
+    Accessible.role: Accessible.Button
+    Accessible.name: text + (selected ? qsTr("，已选择") : "")
+    Accessible.onPressAction: page.triggerAccessibleButton(chip)
+    Keys.onPressed: function (event) {
+        if (page.triggerDesktopConfirmKey(chip, event, false))
+            event.accepted = true
+    }
+    onPressedChanged: page.logAccessiblePointerPress(chip, "FilterChip", pressed)
+    onClicked: {
+        page.playAndroidTapFeedback("filter-chip")
+        page.logAccessibleButtonClicked(chip, "FilterChip")
+    }
+
+    background: Rectangle {
+        radius: 18
+        color: chip.pressed ? chip.page.orangePanelColor
+                            : chip.selected ? chip.page.orangeSoftColor : chip.page.surfaceAltColor
+        border.width: chip.selected ? 1 : 0
+        border.color: chip.page.accentBorderColor
+    }
+
+    contentItem: Item {
+        Text {
+            anchors.fill: parent
+            visible: chip.brandLabel.length === 0
+            text: chip.text
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            elide: Text.ElideRight
+            font.pixelSize: 16
+            font.bold: chip.selected
+            color: chip.selected ? chip.page.accentColor : chip.page.secondaryTextColor
+            Accessible.ignored: true
+        }
+        // The channel and platform chips show their label in the brand's own pill.
+        BrandPill {
+            id: brandPill
+
+            anchors.centerIn: parent
+            width: Math.min(implicitWidth, parent.width)
+            page: chip.page
+            label: chip.brandLabel
+            fontSize: 15
+        }
+    }
+
+    // Inside the chip: the sheet's scroll area clips at the chips' outer edges.
+    FocusRing {
+        inside: true
+        backdrop: chip.page ? chip.page.surfaceColor : "#ffffff"
+        ownerRadius: 18
+    }
+
+    A11yTouchGuard {
+        page: chip.page
+        controlName: "FilterChip"
+        controlText: chip.text
+    }
+}

@@ -1,0 +1,34 @@
+import QtQuick
+
+// The group-buy detail's timer and its reactions to the group-buy controller: the shop-name
+// retry steps, the replies of the missing-shop lookup, and the report of a list reload that
+// left the history text as it was. The page aliases the timer.
+QtObject {
+    id: events
+
+    property Item page: null
+
+    readonly property Timer groupOrderStoreRetryTimer: Timer {
+        interval: 200
+        onTriggered: events.page.retryMissingGroupOrderStore()
+    }
+
+    property Connections groupBuySignals: Connections {
+        target: events.page ? events.page.groupOrderServices().groupBuy : null
+        ignoreUnknownSignals: true
+
+        function onMissingHistoryStoreLoaded(records) {
+            events.page.takeMissingGroupOrderStoreRecords(records)
+        }
+
+        function onMissingHistoryStoreFinished() {
+            events.page.scheduleGroupOrderStoreRetry()
+        }
+
+        // A changed history has already been reported by the page's history handler.
+        function onHistoryLoadFinished(success) {
+            if (success)
+                events.page.settleGroupOrderDetailRefresh()
+        }
+    }
+}

@@ -1,0 +1,214 @@
+import QtQuick
+import QtTest
+import MerloApp
+
+// The desktop order table on the real order controller and the fake merchant backend:
+// keyboard focus and movement, opening a row, the row menus and their copy action.
+TestCase {
+    id: testCase
+
+    name: "DesktopOrderTable"
+    when: windowShown
+    width: 1280
+    height: 800
+
+    readonly property real morning: new Date(2024, 2, 1, 10, 30).getTime()
+    readonly property string listPath: "/transaction/list"
+    readonly property var terminalList: [{ id: 1, name: "Till 1", shopId: 12, storeName: "West" }]
+    // Newest first: the table shows row 0 = P3 (unpaid), row 1 = P2 (paid), row 2 = P1 (refunded).
+    readonly property var fixtureOrders: [
+        { id: "P1", payType: "WX", amount: 20, status: 2, refundAmount: 5, createTime: "2024-03-01 08:00:00",
+          payTime: "2024-03-01 08:00:05", cashier: "Lin" },
+        { id: "P2", payType: "ALIPAY", amount: 35.5, status: 1, createTime: "2024-03-01 09:00:00",
+          payTime: "2024-03-01 09:00:03", cashier: "Lin" },
+        { id: "P3", payType: "WX", amount: 12, status: 0, createTime: "2024-03-01 10:00:00", cashier: "Wu" }
+    ]
+
+    Component {
+        id: pageComponent
+
+        CashierPage {
+            width: 1280
+            height: 800
+            clock: function () { return testCase.morning }
+        }
+    }
+
+    TextInput {
+        id: clipboardReader
+
+        visible: false
+    }
+
+    function init() {
+        AppPlatform.profile = "windows"
+        settingsController.businessDayStartTime = "06:00"
+        localNetworkMonitor.online = true
+        fakeBackend.setJsonRoute("GET", "/terminal/list/client", { code: 0, data: terminalList })
+        fakeBackend.setJsonRoute("GET", listPath, { code: 0, data: fixtureOrders })
+    }
+
+    function cleanup() {
+        tryVerify(function () { return !orderController.ordersLoading }, 5000)
+        if (loginController.authenticated)
+            loginController.logout()
+        settingsController.businessDayStartTime = ""
+    }
+
+    function logIn() {
+        loginController.account = "demo"
+        loginController.password = "demo1234"
+        verify(loginController.login(), "logged in on the fake backend: " + loginController.errorMessage)
+    }
+
+    // The orders tab of the desktop shell with the fixture's three payment orders on screen.
+    function makePage() {
+        logIn()
+        const page = createTemporaryObject(pageComponent, testCase.Window.window.contentItem)
+        verify(page !== null, "the page loads")
+        page.terminals = terminalList
+        page.activeTab = 1
+        const table = page.shellContent.ordersPanel.orderTable
+        tryCompare(table.listView, "count", 3, 5000)
+        tryVerify(function () { return !page.orderQueryLoading && !page.orderRowsCacheRefreshPending }, 5000)
+        return page
+    }
+
+    function callNames(page) {
+        return page.standInCalls.map(function (call) { return call.name })
+    }
+
+    function lastCall(page, name) {
+        for (let i = page.standInCalls.length - 1; i >= 0; --i) {
+            if (page.standInCalls[i].name === name)
+                return page.standInCalls[i]
+        }
+        return null
+    }
+
+    function test_keyboardMovesAndOpensRows() {
+        const page = makePage()
+        const list = page.shellContent.ordersPanel.orderTable.listView
+        compare(page.desktopPaymentOrderList, list, "the visible table serves the F3 shortcut")
+        list.currentIndex = 2
+        page.focusDesktopOrderList(0)
+        tryVerify(function () { return list.currentItem && list.currentItem.activeFocus }, 2000)
+        compare(list.currentIndex, 0, "the shortcut starts at row 0")
+
+        keyClick(Qt.Key_Up)
+        compare(list.currentIndex, 0, "Up on the first row stays")
+        keyClick(Qt.Key_Down)
+        keyClick(Qt.Key_Down)
+        compare(list.currentIndex, 2)
+        verify(list.currentItem.activeFocus, "the current row has the focus")
+        keyClick(Qt.Key_Down)
+        compare(list.currentIndex, 2, "Down on the last row does not wrap")
+
+        keyClick(Qt.Key_Return)
+        const opened = lastCall(page, "openPaymentOrderDetail")
+        verify(opened !== null, "Return opens the detail")
+        compare(page.orderIdFromRow(opened.args[0]), page.orderIdFromRow(list.currentItem.row))
+    }
+
+    function test_rowMenuKeys_data() {
+        return [
+            { tag: "Menu key", key: Qt.Key_Menu, modifiers: Qt.NoModifier },
+            { tag: "Shift+F10", key: Qt.Key_F10, modifiers: Qt.ShiftModifier }
+        ]
+    }
+
+    function test_rowMenuKeys(data) {
+        const page = makePage()
+        const list = page.shellContent.ordersPanel.orderTable.listView
+        page.focusDesktopOrderList(0)
+        tryVerify(function () { return list.currentItem && list.currentItem.activeFocus }, 2000)
+        keyClick(data.key, data.modifiers)
+        const paymentMenu = findMenu(page)
+        tryCompare(paymentMenu, "opened", true, 2000)
+        tryVerify(function () { return paymentMenu.itemAt(0).activeFocus }, 2000, "the first item has the focus")
+        compare(paymentMenu.itemAt(0).text, "更新支付状态")
+
+        // Up from the first selectable item wraps to the last one ("复制完整订单信息"; the
+        // customer-form item is hidden for these orders).
+        keyClick(Qt.Key_Up)
+        tryVerify(function () { return paymentMenu.itemAt(5).activeFocus })
+        compare(paymentMenu.itemAt(5).text, "复制完整订单信息")
+        keyClick(Qt.Key_Down)
+        tryVerify(function () { return paymentMenu.itemAt(0).activeFocus }, 2000, "Down wraps to the first item")
+        keyClick(Qt.Key_Escape)
+        tryCompare(paymentMenu, "visible", false)
+    }
+
+    function findMenu(page) {
+        return page.shellContent.ordersPanel.orderTable.paymentMenu
+    }
+
+    function test_refundNeedsAPaidOrder_data() {
+        return [
+            { tag: "unpaid", index: 0, id: "P3", refund: false },
+            { tag: "paid", index: 1, id: "P2", refund: true },
+            { tag: "refunded", index: 2, id: "P1", refund: true }
+        ]
+    }
+
+    function test_refundNeedsAPaidOrder(data) {
+        const page = makePage()
+        const table = page.shellContent.ordersPanel.orderTable
+        const list = table.listView
+        list.currentIndex = data.index
+        compare(page.orderIdFromRow(list.currentItem.row), data.id)
+        list.currentItem.openContextMenu()
+        const menu = table.paymentMenu
+        tryCompare(menu, "opened", true)
+        compare(menu.itemAt(2).text, "退款")
+        compare(menu.itemAt(2).enabled, data.refund)
+        if (!data.refund) {
+            // The disabled item is skipped: Down from "打印小票" lands on "复制订单号".
+            tryVerify(function () { return menu.itemAt(0).activeFocus })
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Down)
+            tryVerify(function () { return menu.itemAt(4).activeFocus })
+        }
+        menu.close()
+    }
+
+    function test_copyOrderIdReachesTheClipboard() {
+        const page = makePage()
+        const table = page.shellContent.ordersPanel.orderTable
+        const list = table.listView
+        page.focusDesktopOrderList(0)
+        tryVerify(function () { return list.currentItem && list.currentItem.activeFocus }, 2000)
+        keyClick(Qt.Key_Down)
+        keyClick(Qt.Key_Menu)
+        const menu = table.paymentMenu
+        tryCompare(menu, "opened", true)
+        tryVerify(function () { return menu.itemAt(0).activeFocus })
+        keyClick(Qt.Key_Down)
+        keyClick(Qt.Key_Down)
+        keyClick(Qt.Key_Down)
+        tryVerify(function () { return menu.itemAt(4).activeFocus })
+        compare(menu.itemAt(4).text, "复制订单号")
+        keyClick(Qt.Key_Return)
+        tryCompare(menu, "visible", false)
+        clipboardReader.text = ""
+        clipboardReader.paste()
+        compare(clipboardReader.text, "P2", "the id of row 1 is on the clipboard")
+        verify(callNames(page).indexOf("copyPaymentOrderId") >= 0)
+    }
+
+    function test_complaintRowsHaveNoMenu() {
+        const page = makePage()
+        const table = page.shellContent.ordersPanel.orderTable
+        complaintController.answerJson = JSON.stringify([{ id: "C1", content: "late", StatusStr: "待处理" }])
+        page.orderTab = 2
+        tryCompare(table.listView, "count", 1, 5000)
+        table.listView.currentIndex = 0
+        table.listView.currentItem.forceActiveFocus()
+        keyClick(Qt.Key_Menu)
+        wait(0)
+        verify(!table.paymentMenu.visible && !table.groupMenu.visible && !table.zelMenu.visible)
+        keyClick(Qt.Key_Return)
+        verify(lastCall(page, "openComplaintDetail") !== null)
+        complaintController.reset()
+    }
+}
