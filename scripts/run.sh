@@ -42,8 +42,11 @@ if [ -z "${NORVALY_API_BASE_URL:-}" ]; then
   mkdir -p "$data"
   port="${NORVALY_DEMO_PORT:-47180}"
   env_file="$(mktemp)"
+  # The demo store platform (Zelmart) runs beside it unless another one is named.
+  store_args=()
+  if [ -z "${NORVALY_STORE_PLATFORM_URL:-}" ]; then store_args=(--store-platform-port "$((port + 2))"); fi
   "$build/bin/fake_backend" --http-port "$port" --ws-port "$((port + 1))" --env-file "$env_file" \
-    >"$data/fake_backend.log" 2>&1 &
+    "${store_args[@]}" >"$data/fake_backend.log" 2>&1 &
   backend_pid=$!
   for _ in $(seq 50); do
     [ -s "$env_file" ] && break
@@ -52,7 +55,7 @@ if [ -z "${NORVALY_API_BASE_URL:-}" ]; then
   done
   if [ ! -s "$env_file" ]; then
     rm -f "$env_file"
-    echo "run: the fake backend did not start (port $port or $((port + 1)) taken?); see $data/fake_backend.log" >&2
+    echo "run: the fake backend did not start (port $port, $((port + 1)) or $((port + 2)) taken?); see $data/fake_backend.log" >&2
     exit 1
   fi
   set -a
@@ -77,6 +80,7 @@ if [ -z "${NORVALY_API_BASE_URL:-}" ]; then
 
   echo "run: station uses the local fake backend at $NORVALY_API_BASE_URL"
   echo "run:   demo account: demo / demo1234 (accept the agreement, then log in)"
+  echo "run:   Zelmart demo store platform at $NORVALY_STORE_PLATFORM_URL: demo / demo1234, two stores"
   echo "run:   test payment: scripts/push-demo.sh 12.50   (posts to http://127.0.0.1:$port/__admin/push)"
   echo "run:   receipts:     $receipts"
 fi

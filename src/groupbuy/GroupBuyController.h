@@ -42,6 +42,20 @@ class GroupBuyController : public QObject {
     Q_PROPERTY(QString lastExportPath READ lastExportPath NOTIFY lastExportPathChanged)
     Q_PROPERTY(bool historyLoading READ historyLoading NOTIFY historyLoadingChanged)
     Q_PROPERTY(bool zelOrdersLoading READ zelOrdersLoading NOTIFY zelOrdersLoadingChanged)
+    // Store-platform session, remembered login, WeChat login and stores.
+    Q_PROPERTY(QString zelAccount READ zelAccount NOTIFY zelSessionChanged)
+    Q_PROPERTY(QString zelPermissionsJson READ zelPermissionsJson NOTIFY zelSessionChanged)
+    Q_PROPERTY(bool zelPasswordChangeRequired READ zelPasswordChangeRequired NOTIFY zelSessionChanged)
+    Q_PROPERTY(
+        bool zelRememberAccount READ zelRememberAccount WRITE setZelRememberAccount NOTIFY zelRememberOptionsChanged)
+    Q_PROPERTY(
+        bool zelRememberPassword READ zelRememberPassword WRITE setZelRememberPassword NOTIFY zelRememberOptionsChanged)
+    Q_PROPERTY(QString zelRememberedAccount READ zelRememberedAccount NOTIFY zelRememberOptionsChanged)
+    Q_PROPERTY(QString zelWechatLoginJson READ zelWechatLoginJson NOTIFY zelBusinessJsonChanged)
+    Q_PROPERTY(QString zelStoreId READ zelStoreId NOTIFY zelStoresChanged)
+    Q_PROPERTY(QString zelStoreName READ zelStoreName NOTIFY zelStoresChanged)
+    Q_PROPERTY(QString zelStoresJson READ zelStoresJson NOTIFY zelStoresChanged)
+    Q_PROPERTY(QString zelStoreScopesJson READ zelStoreScopesJson NOTIFY zelStoresChanged)
 
 public:
     // The parameters of one history load, kept while another load runs.
@@ -141,6 +155,71 @@ public:
 
     // Run when the signed-in identity changes or the user signs out.
     void resetGroupBuyState();
+
+    // --- store-platform session (GroupBuyControllerZelSession.cpp) ---
+public:
+    QString zelAccount() const { return m_zelAccount; }
+    QString zelPermissionsJson() const { return m_zelPermissionsJson; }
+    bool zelPasswordChangeRequired() const { return m_zelPasswordChangeRequired; }
+    bool zelRememberAccount() const { return m_zelRememberAccount; }
+    bool zelRememberPassword() const { return m_zelRememberPassword; }
+    void setZelRememberAccount(bool value);
+    void setZelRememberPassword(bool value);
+    QString zelRememberedAccount() const { return m_zelRememberedAccount; }
+    QString zelWechatLoginJson() const { return m_zelWechatLoginJson; }
+    QString zelStoreId() const { return m_zelStoreId; }
+    QString zelStoreName() const;
+    QString zelStoresJson() const { return m_zelStoresJson; }
+    QString zelStoreScopesJson() const { return m_zelStoreScopesJson; }
+    bool zelOperationBusy() const { return m_zelOperationBusy; }
+
+    // Each blocks until the platform answered; false puts the user text in errorMessage.
+    Q_INVOKABLE bool loginZel(const QString& account, const QString& password);
+    Q_INVOKABLE bool autoLoginZel();
+    Q_INVOKABLE void logoutZel();
+    Q_INVOKABLE bool zelHasPermission(const QString& permission) const;
+    // The one-time admin address holds the live token: hand it to the browser, never keep it.
+    Q_INVOKABLE QString zelAdminLoginUrl(const QString& redirect = QString());
+    Q_INVOKABLE bool startZelWechatLogin();
+    Q_INVOKABLE bool pollZelWechatLogin(const QString& challengeId);
+    Q_INVOKABLE bool refreshZelStores();
+    Q_INVOKABLE bool switchZelStore(const QString& storeId);
+
+private:
+    // Clears zelOperationBusy on every way out of an account operation.
+    class ZelOperationBusyGuard {
+    public:
+        explicit ZelOperationBusyGuard(bool& busy)
+            : m_busy(busy)
+        {
+            m_busy = true;
+        }
+        ~ZelOperationBusyGuard() { m_busy = false; }
+        ZelOperationBusyGuard(const ZelOperationBusyGuard&) = delete;
+        ZelOperationBusyGuard& operator=(const ZelOperationBusyGuard&) = delete;
+
+    private:
+        bool& m_busy;
+    };
+
+    void setZelSession(bool authenticated, const QString& account, const QString& password);
+    void applyZelSession(const QJsonObject& data);
+    void clearZelBusinessState();
+    void setZelWechatLoginJson(const QString& value);
+    bool zelAccountOperationBlocked() const;
+    void resetZelOrderList();
+    void rememberZelLogin(const QString& account, const QString& password);
+    void saveZelRememberedLogin();
+
+    bool m_zelPasswordChangeRequired = false;
+    bool m_zelRememberAccount = false;
+    bool m_zelRememberPassword = false;
+    QString m_zelRememberedAccount;
+    QString m_zelRememberedPassword; // memory only
+    QString m_zelWechatLoginJson;
+    QString m_zelStoresJson;
+    QString m_zelStoreScopesJson;
+    // --- end of the store-platform session ---
 
 signals:
     void missingHistoryStoreLoaded(QString records);

@@ -12,12 +12,6 @@ using namespace Qt::Literals::StringLiterals;
 // The store-platform half: what the coupon half reads of the store-platform session, and the
 // orders page load with its completion.
 
-void GroupBuyController::loadZelRememberedLogin()
-{
-    // The remembered store-platform login is restored by the store-platform sign-in; until one is
-    // in force the session stays empty.
-}
-
 void GroupBuyController::startZelOrdersLoad(const ZelOrdersLoadRequest& request)
 {
     if (!m_zelOrdersLoading) {

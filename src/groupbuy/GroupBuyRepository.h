@@ -6,6 +6,7 @@
 #include "settings/ProtectedString.h"
 
 #include <QDateTime>
+#include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -27,6 +28,12 @@ bool isZelAuthError(const ApiResult& result);
 bool isZelDeviceSignatureError(const ApiResult& result);
 // 12 or 14 digits become "yyyy-MM-dd hh:mm:ss"; any other text is only trimmed.
 QString compactDateTimeText(const QString& text);
+
+// A WeChat login status that signs in: "confirmed" (any letter case), or "success"/"logged_in"
+// carrying a token and the user's account. Any other status is still waiting or has ended.
+bool isZelWechatSignIn(const QJsonObject& data);
+QString zelWechatStatus(const QJsonObject& data);
+QString zelWechatAccount(const QJsonObject& data);
 
 // What tests and benchmarks replace; the defaults are this machine's.
 struct GroupBuyRepositoryOptions {
@@ -87,6 +94,17 @@ public:
     QString zelTokenAccount() const { return m_zelTokenAccount; }
     QString zelStoreId() const { return m_zelStoreId; }
     void setZelStoreId(const QString& storeId) { m_zelStoreId = storeId; }
+
+    // Store-platform session calls: password and WeChat login, logout, stores, admin address.
+    ApiResult loginZel(const QString& account, const QString& password);
+    ApiResult logoutZel();
+    ApiResult zelAdminLoginUrl(const QString& redirect, const QString& account, const QString& password);
+    ApiResult startZelWechatLogin();
+    ApiResult pollZelWechatLogin(const QString& challengeId);
+    ApiResult fetchZelStores(const QString& account, const QString& password);
+    ApiResult switchZelStore(const QString& storeId, const QString& account, const QString& password);
+    qint64 zelSessionGeneration() const { return m_zelSessionGeneration; }
+    const ProtectionPlatform& protectionPlatform() const { return m_options.protection; }
 
     // Device registration and signing.
     QString zelPushClientId();

@@ -15,6 +15,8 @@ namespace {
 const QString loginPath = QStringLiteral("api/open/v1/auth/login");
 const QString switchStorePath = QStringLiteral("api/open/v1/auth/switch-store");
 const QString registerPath = QStringLiteral("api/open/v1/push/devices/register");
+const QString logoutPath = QStringLiteral("api/open/v1/auth/logout");
+const QString wechatQrPath = QStringLiteral("api/open/v1/auth/wechat/qr");
 
 QByteArray hexOf(const unsigned char* bytes, unsigned int size)
 {
@@ -51,11 +53,26 @@ FakeStorePlatform::FakeStorePlatform(QObject* parent)
     route(loginPath, [this](const RecordedRequest& request) { return login(request); });
     route(switchStorePath, [this](const RecordedRequest& request) { return switchStore(request); });
     route(registerPath, [this](const RecordedRequest& request) { return registerDevice(request); });
+    route(logoutPath, [this](const RecordedRequest& request) {
+        const QByteArray authorization = request.header("authorization");
+        if (authorization.startsWith("Bearer "))
+            m_tokens.remove(QString::fromUtf8(authorization.mid(7)));
+        return FakeReply::json(ok());
+    });
+    route(wechatQrPath, [this](const RecordedRequest&) {
+        const QString id = QStringLiteral("wx-%1").arg(++m_serial);
+        m_challenges.insert(id, WechatChallenge { QStringLiteral("waiting"), m_demoWechatAccount, 0 });
+        m_lastChallenge = id;
+        route(QStringLiteral("%1/%2/status").arg(wechatQrPath, id),
+            [this, id](const RecordedRequest&) { return wechatStatus(id); });
+        return FakeReply::json(ok(QJsonObject { { QStringLiteral("challengeId"), id },
+            { QStringLiteral("qrText"), QStringLiteral("zelmart-login:") + id } }));
+    });
 }
 
-bool FakeStorePlatform::start()
+bool FakeStorePlatform::start(quint16 port)
 {
-    return m_backend.start();
+    return m_backend.start(port);
 }
 
 QUrl FakeStorePlatform::origin() const
@@ -173,9 +190,85 @@ FakeReply FakeStorePlatform::login(const RecordedRequest& request)
         || m_passwords.value(account) != body.value(QStringLiteral("password")).toString())
         return FakeReply::json(QJsonObject {
             { QStringLiteral("code"), 1001 }, { QStringLiteral("message"), QStringLiteral("账号或密码错误") } });
+    QJsonObject data { { QStringLiteral("token"), issueToken(account) } };
+    const QJsonObject extra = m_loginData.value(account);
+    for (auto it = extra.constBegin(); it != extra.constEnd(); ++it)
+        data.insert(it.key(), it.value());
+    return FakeReply::json(ok(data));
+}
+
+QString FakeStorePlatform::issueToken(const QString& account)
+{
     const QString token = QStringLiteral("zel-token-%1").arg(++m_serial);
     m_tokens.insert(token, account);
-    return FakeReply::json(ok(QJsonObject { { QStringLiteral("token"), token } }));
+    return token;
+}
+
+void FakeStorePlatform::setStores(
+    const QJsonArray& stores, const QString& currentStoreId, const QString& defaultStoreId)
+{
+    QJsonObject data { { QStringLiteral("records"), stores } };
+    if (!currentStoreId.isEmpty())
+        data.insert(QStringLiteral("currentStoreId"), currentStoreId);
+    if (!defaultStoreId.isEmpty())
+        data.insert(QStringLiteral("defaultStoreId"), defaultStoreId);
+    setOpenRoute("GET", QStringLiteral("api/open/v1/stores"), FakeReply::json(ok(data)));
+}
+
+void FakeStorePlatform::setLoginData(const QString& account, const QJsonObject& extra)
+{
+    m_loginData.insert(account, extra);
+}
+
+void FakeStorePlatform::setWechatStatus(const QString& challengeId, const QString& status, const QString& account)
+{
+    WechatChallenge& challenge = m_challenges[challengeId];
+    challenge.status = status;
+    challenge.account = account;
+}
+
+FakeReply FakeStorePlatform::wechatStatus(const QString& challengeId)
+{
+    WechatChallenge& challenge = m_challenges[challengeId];
+    ++challenge.polls;
+    QString status = challenge.status;
+    if (!m_demoWechatAccount.isEmpty() && challenge.account == m_demoWechatAccount)
+        status = challenge.polls >= 3 ? QStringLiteral("confirmed") : QStringLiteral("scanned");
+    QJsonObject data { { QStringLiteral("status"), status } };
+    const bool signsIn = status.compare(QStringLiteral("confirmed"), Qt::CaseInsensitive) == 0
+        || status == QStringLiteral("success") || status == QStringLiteral("logged_in");
+    if (!challenge.account.isEmpty() && signsIn) {
+        data.insert(QStringLiteral("token"), issueToken(challenge.account));
+        data.insert(QStringLiteral("user"), QJsonObject { { QStringLiteral("account"), challenge.account } });
+    }
+    if (status == QStringLiteral("expired"))
+        data.insert(QStringLiteral("message"), QStringLiteral("二维码已失效，请重新获取"));
+    return FakeReply::json(ok(data));
+}
+
+void FakeStorePlatform::installDemo()
+{
+    const QString account = QString::fromLatin1(demoAccount);
+    addAccount(account, QString::fromLatin1(demoPassword));
+    setLoginData(account,
+        QJsonObject { { QStringLiteral("user"),
+            QJsonObject { { QStringLiteral("account"), account },
+                { QStringLiteral("permissions"),
+                    QJsonArray { QStringLiteral("order.read"), QStringLiteral("verify.revoke"),
+                        QStringLiteral("order.refund"), QStringLiteral("product.manage") } } } } });
+    const QJsonArray permissions { QStringLiteral("order.read"), QStringLiteral("offline.cashier") };
+    setStores(QJsonArray { QJsonObject { { QStringLiteral("id"), QStringLiteral("demo-store-1") },
+                               { QStringLiteral("name"), QStringLiteral("演示一店") },
+                               { QStringLiteral("address"), QStringLiteral("演示路1号") },
+                               { QStringLiteral("permissions"), permissions } },
+        QJsonObject { { QStringLiteral("id"), QStringLiteral("demo-store-2") },
+            { QStringLiteral("name"), QStringLiteral("演示二店") },
+            { QStringLiteral("address"), QStringLiteral("演示路2号") },
+            { QStringLiteral("permissions"), QJsonArray { QStringLiteral("order.read") } } } });
+    setOpenRoute("GET", QStringLiteral("api/open/v1/orders"),
+        FakeReply::json(
+            ok(QJsonObject { { QStringLiteral("records"), QJsonArray() }, { QStringLiteral("total"), 0 } })));
+    m_demoWechatAccount = account;
 }
 
 FakeReply FakeStorePlatform::switchStore(const RecordedRequest& request)

@@ -3,6 +3,8 @@
 #include "FakeBackend.h"
 
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -18,7 +20,7 @@ class FakeStorePlatform : public QObject {
 public:
     explicit FakeStorePlatform(QObject* parent = nullptr);
 
-    bool start();
+    bool start(quint16 port = 0);
     QUrl origin() const; // http://127.0.0.1:<port>
     QUrl apiBaseUrl() const; // origin + "/zel-api/"
     FakeBackend& backend() { return m_backend; }
@@ -37,6 +39,25 @@ public:
     void releaseHeld();
     // Every issued token stops working.
     void expireTokens() { m_tokens.clear(); }
+
+    // Sign-in and stores. The stores answer is {"records": stores, "currentStoreId", "defaultStoreId"}
+    // behind the token and signature checks; "auth/logout" ends the bearer's token.
+    void setStores(
+        const QJsonArray& stores, const QString& currentStoreId = QString(), const QString& defaultStoreId = QString());
+    // Members merged into an account's login data (permissions, passwordChangeRequired, user …).
+    void setLoginData(const QString& account, const QJsonObject& extra);
+    bool hasToken(const QString& token) const { return m_tokens.contains(token); }
+    QStringList issuedTokens() const { return m_tokens.keys(); }
+    // WeChat QR login: each POST "auth/wechat/qr" issues "wx-<n>" (its QR text "zelmart-login:wx-<n>");
+    // its status answers {"status": status} until changed; with an account the answer also
+    // carries a fresh token and {"user": {"account": account}}.
+    void setWechatStatus(const QString& challengeId, const QString& status, const QString& account = QString());
+    QString lastWechatChallenge() const { return m_lastChallenge; }
+    // The demo: account demo / demo1234 with two stores; a WeChat challenge confirms the demo
+    // account on its third status poll.
+    void installDemo();
+    static constexpr const char* demoAccount = "demo";
+    static constexpr const char* demoPassword = "demo1234";
 
     bool requireSignature = true;
     // Off: signed requests pass unchecked (benchmarks keep the peer's own work out of the figures).
@@ -71,6 +92,18 @@ private:
     // Empty when the request's signature holds; else the rejection message.
     QString signatureProblem(const RecordedRequest& request, const QString& account);
 
+    struct WechatChallenge {
+        QString status = QStringLiteral("waiting");
+        QString account;
+        int polls = 0;
+    };
+    FakeReply wechatStatus(const QString& challengeId);
+    QString issueToken(const QString& account);
+
+    QHash<QString, QJsonObject> m_loginData;
+    QHash<QString, WechatChallenge> m_challenges;
+    QString m_lastChallenge;
+    QString m_demoWechatAccount;
     FakeBackend m_backend;
     QHash<QString, QString> m_passwords;
     QHash<QString, QString> m_tokens; // token -> account

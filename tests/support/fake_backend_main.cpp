@@ -2,6 +2,7 @@
 // person push test payments to a running station.
 #include "DemoRoutes.h"
 #include "FakeBackend.h"
+#include "FakeStorePlatform.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -22,7 +23,9 @@ int main(int argc, char* argv[])
         QStringLiteral("port"), QStringLiteral("0"));
     const QCommandLineOption envFile(QStringLiteral("env-file"),
         QStringLiteral("Write the station's environment variables to this file."), QStringLiteral("path"));
-    parser.addOptions({ httpPort, wsPort, envFile });
+    const QCommandLineOption storePort(QStringLiteral("store-platform-port"),
+        QStringLiteral("Also serve the demo store platform on this port (0: any free)."), QStringLiteral("port"));
+    parser.addOptions({ httpPort, wsPort, envFile, storePort });
     parser.process(app);
 
     FakeBackend backend;
@@ -31,6 +34,15 @@ int main(int argc, char* argv[])
         return 1;
     }
     DemoRoutes::install(backend);
+    FakeStorePlatform storePlatform;
+    const bool withStorePlatform = parser.isSet(storePort);
+    if (withStorePlatform) {
+        if (!storePlatform.start(parser.value(storePort).toUShort())) {
+            QTextStream(stderr) << "fake_backend: the store platform cannot listen on 127.0.0.1\n";
+            return 1;
+        }
+        storePlatform.installDemo();
+    }
 
     const QString api = backend.baseUrl().toString() + QLatin1Char('/');
     const QString ws = backend.webSocketUrl().toString() + QLatin1Char('/');
@@ -38,6 +50,8 @@ int main(int argc, char* argv[])
         QFile file(parser.value(envFile));
         if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             QTextStream(&file) << "NORVALY_API_BASE_URL=" << api << "\nNORVALY_WEBSOCKET_URL=" << ws << "\n";
+            if (withStorePlatform)
+                QTextStream(&file) << "NORVALY_STORE_PLATFORM_URL=" << storePlatform.origin().toString() << "\n";
         }
     }
 
@@ -46,8 +60,12 @@ int main(int argc, char* argv[])
         << "  API:        " << api << "\n"
         << "  WebSocket:  " << ws << "\n"
         << "  Account:    " << DemoRoutes::account << "  password: " << DemoRoutes::password << "\n"
-        << "  Terminal:   " << DemoRoutes::terminalId << "\n"
-        << "  Push a test payment (scripts/push-demo.sh builds the frame):\n"
+        << "  Terminal:   " << DemoRoutes::terminalId << "\n";
+    if (withStorePlatform)
+        out << "  Zelmart:    " << storePlatform.apiBaseUrl().toString()
+            << "  account: " << FakeStorePlatform::demoAccount << "  password: " << FakeStorePlatform::demoPassword
+            << "  (two stores)\n";
+    out << "  Push a test payment (scripts/push-demo.sh builds the frame):\n"
         << "    curl -X POST " << api << "__admin/push -d '<push frame JSON>'\n";
     out.flush();
 
