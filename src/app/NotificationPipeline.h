@@ -18,6 +18,7 @@
 class ExternalPushService;
 class GroupBuyController;
 class PaymentController;
+class PermissionController;
 class PrintService;
 class QSettings;
 class SettingsController;
@@ -50,6 +51,10 @@ public:
         std::function<ApiResult(qint64)> fetchTransaction; // blocking transaction detail
         GroupBuyController* groupBuy = nullptr; // the coupon just verified here
         QSettings* settings = nullptr; // where the handled store-platform push keys survive restarts
+        // Store-platform push events.
+        std::function<bool(const QString&)> speakGroupBuy; // false when refused or group-buy speech is off
+        PermissionController* permission = nullptr; // the platform's payment notification
+        QString zelPushClientId; // acknowledgements name the station's push client
     };
 
     // With the settings, the saved push keys join the stores here, before anything can mark one:
@@ -92,6 +97,10 @@ public:
     void handleCouponUsed(const QString& code, int count, qint64 useRecordId, bool unattended);
     bool printGroupBuyReceipt(qint64 useRecordId, const QJsonArray& list, const QString& source);
     void sendExternalGroupBuyPush(qint64 useRecordId, const QJsonArray& list, const QString& source);
+
+    // One store-platform push event: announced once (its key survives restarts), acknowledged once
+    // handled; an event that could not be handled stays unacknowledged, so the platform offers it again.
+    void handleZelPushEvent(const QString& eventId, const QString& type, const QJsonObject& payload);
 
 private:
     // The receipt and the push that follow one local payment success share one detail fetch.

@@ -9,6 +9,7 @@
 #include "OrderWiring.h"
 #include "SessionWiring.h"
 #include "SmartScannerWiring.h"
+#include "ZelPushPolling.h"
 #include "backend/AuthenticatedHttpClient.h"
 #include "backend/LoginController.h"
 #include "backend/QtHttpClient.h"
@@ -36,6 +37,7 @@
 #include "core/UpdateController.h"
 #include "core/WindowsHotkeyService.h"
 #include "groupbuy/GroupBuyController.h"
+#include "groupbuy/ZelDeviceIdentity.h"
 #include "orders/OrderController.h"
 #include "payment/CameraScanController.h"
 #include "payment/CashierController.h"
@@ -300,8 +302,16 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     // The pipeline loads the saved store-platform push keys before its first mark.
     pipelineDependencies.groupBuy = &groupBuyController;
     pipelineDependencies.settings = &settings;
+    // Store-platform push events: the station's push client id exists before the handlers.
+    const QString zelPushClientId = ensureZelPushClientId(&settings);
+    pipelineDependencies.speakGroupBuy
+        = [&feedbackController](const QString& text) { return feedbackController.speakGroupBuy(text); };
+    pipelineDependencies.permission = &permissionController;
+    pipelineDependencies.zelPushClientId = zelPushClientId;
     NotificationPipeline notificationPipeline(std::move(pipelineDependencies), PipelineStores());
     GroupBuyNoticeWiring groupBuyNoticeWiring(transactionSubscriptionService, groupBuyController, notificationPipeline);
+    ZelPushPolling zelPushPolling(groupBuyController, localNetworkMonitor, notificationPipeline, zelPushClientId);
+    zelPushPolling.updateZelPushPolling();
 
     // Wiring: session resets, subscription sync, the 30 s terminal check and session recovery.
     SessionWiring sessionWiring(loginController, paymentController, fixedQrController, settingsController,

@@ -36,6 +36,8 @@ public:
     Q_INVOKABLE bool setAndroidKeepScreenOn(bool) { return false; }
     Q_INVOKABLE QString availableSystemTtsVoicesJson() const { return QStringLiteral("[]"); }
     Q_INVOKABLE QString takeAndroidLaunchAction() { return {}; }
+    // A system notification of a payment; the desktop shows none.
+    Q_INVOKABLE bool showPaymentNotification(const QString&, const QString&) { return false; }
 
 signals:
     void cameraPermissionChanged();

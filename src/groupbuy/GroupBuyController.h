@@ -145,6 +145,14 @@ public:
     Q_INVOKABLE bool exportZelOrders(
         const QString& destinationPath = QString(), const QString& recordsJson = QString());
 
+    // Store-platform push events of this station's client id, while signed in to the store platform.
+    // Each event comes as zelPushEventReceived in the batch's order; an asynchronous poll ends with
+    // one zelPushPollFinished. None of them touches errorMessage.
+    Q_INVOKABLE bool pollZelPushEventsAsync(const QString& clientId, int limit = 100);
+    Q_INVOKABLE bool pollZelPushEvents(const QString& clientId, int limit = 100);
+    Q_INVOKABLE bool ackZelPushEvent(const QString& eventId, const QString& clientId);
+    bool zelPushPollInFlight() const { return m_zelPushPollInFlight; }
+
     // The start-up code hands these in whenever the print settings are applied.
     void setPrintService(PrintService* printService) { m_printService = printService; }
     PrintService* printService() const { return m_printService; }
@@ -321,6 +329,10 @@ private:
     void startZelOrdersLoad(const ZelOrdersLoadRequest& request);
     void completeZelOrdersLoad(const ZelOrdersLoadRequest& request, const ApiResult& result);
     bool applyZelOrdersPage(const ApiResult& result, const ZelOrdersLoadRequest& request);
+
+    // Store-platform push events.
+    bool applyZelPushEvents(const ApiResult& result);
+    bool m_zelPushPollInFlight = false;
 
     GroupBuyRepository* m_repository = nullptr;
     QSettings* m_settings = nullptr;

@@ -82,6 +82,14 @@ public:
     ApiResult confirmZelVerify(const QString& storeId, const QString& orderId, const QString& ticketCode, int quantity,
         const QString& account, const QString& password);
 
+    // Store-platform push events of this station's client id: a batch of at most limit (1..100)
+    // events, and the acknowledgement of one of them.
+    ApiResult pollZelPushEvents(const QString& clientId, int limit, const QString& account, const QString& password);
+    void pollZelPushEventsAsync(const QString& clientId, int limit, const QString& account, const QString& password,
+        QObject* context, Callback callback);
+    ApiResult ackZelPushEvent(
+        const QString& eventId, const QString& clientId, const QString& account, const QString& password);
+
     // The store-platform frame. An empty path asks only for a valid session of the account.
     void sendZelAuthenticatedAsync(
         ApiRequest request, const QString& account, const QString& password, QObject* context, Callback callback);

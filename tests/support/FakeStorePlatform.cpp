@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QUrlQuery>
 #include <QUuid>
 
 #include <openssl/evp.h>
@@ -356,4 +357,83 @@ QString FakeStorePlatform::signatureProblem(const RecordedRequest& request, cons
     m_usedNonces.insert(nonce);
     ++m_acceptedSignatures;
     return {};
+}
+
+// Push events.
+
+namespace {
+
+const QString pushEventsPath = QStringLiteral("api/open/v1/push/events");
+
+QString pushEventId(const QJsonObject& event)
+{
+    for (const char* key : { "id", "eventId", "EventId" }) {
+        const QJsonValue value = event.value(QLatin1String(key));
+        if (value.isString() && !value.toString().trimmed().isEmpty())
+            return value.toString().trimmed();
+        if (value.isDouble())
+            return QString::number(value.toDouble(), 'g', 15);
+    }
+    return {};
+}
+
+} // namespace
+
+QString FakeStorePlatform::openRequestProblem(const RecordedRequest& request)
+{
+    const QString account = tokenAccount(request);
+    if (account.isEmpty())
+        return QStringLiteral("UNAUTHORIZED");
+    const QString problem = signatureProblem(request, account);
+    if (!problem.isEmpty())
+        m_rejections.append(problem);
+    return problem;
+}
+
+void FakeStorePlatform::openPushQueue()
+{
+    if (std::exchange(m_pushQueueOpen, true))
+        return;
+    route(pushEventsPath, [this](const RecordedRequest& request) { return pushEvents(request); });
+}
+
+void FakeStorePlatform::queuePushEvent(const QJsonObject& event)
+{
+    openPushQueue();
+    m_pushEvents.append(event);
+    const QString id = pushEventId(event);
+    if (id.isEmpty() || m_pushAckRoutes.contains(id))
+        return;
+    m_pushAckRoutes.insert(id);
+    route(QStringLiteral("%1/%2/ack").arg(pushEventsPath, id),
+        [this](const RecordedRequest& request) { return ackPushEvent(request); });
+}
+
+FakeReply FakeStorePlatform::pushEvents(const RecordedRequest& request)
+{
+    if (const QString problem = openRequestProblem(request); !problem.isEmpty())
+        return rejection(problem);
+    const int limit = QUrlQuery(request.query).queryItemValue(QStringLiteral("limit")).toInt();
+    QJsonArray records;
+    for (const QJsonObject& event : std::as_const(m_pushEvents)) {
+        if (records.size() >= limit)
+            break;
+        records.append(event);
+    }
+    return FakeReply::json(ok(QJsonObject { { QStringLiteral("records"), records } }));
+}
+
+FakeReply FakeStorePlatform::ackPushEvent(const RecordedRequest& request)
+{
+    if (const QString problem = openRequestProblem(request); !problem.isEmpty())
+        return rejection(problem);
+    const QString prefix = apiPath(pushEventsPath) + QLatin1Char('/');
+    const QString id = request.path.mid(prefix.size()).chopped(QStringLiteral("/ack").size());
+    m_pushAcks.append({ id, request.encodedPath, request.header("x-open-client-id"),
+        request.json().value(QStringLiteral("clientId")).toString() });
+    const auto pending = std::find_if(
+        m_pushEvents.begin(), m_pushEvents.end(), [&id](const QJsonObject& event) { return pushEventId(event) == id; });
+    if (pending != m_pushEvents.end())
+        m_pushEvents.erase(pending);
+    return FakeReply::json(ok());
 }

@@ -63,6 +63,23 @@ public:
     // Off: signed requests pass unchecked (benchmarks keep the peer's own work out of the figures).
     bool checkSignatures = true;
 
+    // Push events of the stations' client ids. A poll answers the pending events in queue order,
+    // at most its "limit"; an acknowledgement removes the first pending event with that id (an id
+    // no longer pending is acknowledged again without complaint). Both pass the token and
+    // signature checks; scriptReply on "api/open/v1/push/events" makes a poll fail.
+    struct PushAck {
+        QString eventId; // decoded from the path
+        QString encodedPath;
+        QByteArray clientIdHeader;
+        QString bodyClientId;
+    };
+    // The events route answers from now on (an empty batch until events are queued).
+    void openPushQueue();
+    // Queues an event object as the platform delivers it; its own "id"/"eventId" names its ack path.
+    void queuePushEvent(const QJsonObject& event);
+    int pendingPushEventCount() const { return int(m_pushEvents.size()); }
+    QList<PushAck> pushAcks() const { return m_pushAcks; }
+
     QList<RecordedRequest> requestsTo(const QString& apiPath) const;
     QStringList requestedApiPaths() const; // every request in arrival order
     int acceptedSignatures() const { return m_acceptedSignatures; }
@@ -104,6 +121,15 @@ private:
     QHash<QString, WechatChallenge> m_challenges;
     QString m_lastChallenge;
     QString m_demoWechatAccount;
+    // Push events.
+    QString openRequestProblem(const RecordedRequest& request);
+    FakeReply pushEvents(const RecordedRequest& request);
+    FakeReply ackPushEvent(const RecordedRequest& request);
+    QList<QJsonObject> m_pushEvents;
+    QList<PushAck> m_pushAcks;
+    QSet<QString> m_pushAckRoutes;
+    bool m_pushQueueOpen = false;
+
     FakeBackend m_backend;
     QHash<QString, QString> m_passwords;
     QHash<QString, QString> m_tokens; // token -> account
