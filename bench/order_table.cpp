@@ -5,6 +5,7 @@
 // measured the same way. Each size and side runs in a child process of its own, so every peak
 // memory figure belongs to one size.
 #include "BenchTable.h"
+#include "BenchWaits.h"
 #include "DemoRoutes.h"
 #include "FakeBackend.h"
 #include "IdlePaymentControllers.h"
@@ -91,31 +92,6 @@ ListAnswer listAnswer(int count, int turn)
     }
     answer.reply = FakeReply::json(QJsonObject { { u"code"_s, 0 }, { u"message"_s, u"ok"_s }, { u"data"_s, records } });
     return answer;
-}
-
-bool waitUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-// Peak resident memory of this process so far, in MB.
-double peakMegabytes()
-{
-    QFile status(u"/proc/self/status"_s);
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return 0;
 }
 
 // The id of the order in row 0 while that row is shown inside the view, else "".
@@ -260,15 +236,15 @@ int runChild(int& argc, char** argv, bool table, int size, int repetitions)
             shownAt = bench::nowSeconds();
     });
     window.show();
-    if (!waitUntil([&] { return window.isExposed(); }, 5000))
+    if (!bench::waitUntil([&] { return window.isExposed(); }, 5000))
         qFatal("the window was not shown");
     // The page asks for its lists once it is shown and logged in; let that load end first.
-    if (table && !waitUntil([&] { return listRequests > 0; }, 10000))
+    if (table && !bench::waitUntil([&] { return listRequests > 0; }, 10000))
         qFatal("the page did not load its order list");
-    if (!waitUntil([&] { return !orders.ordersLoading(); }, 10000))
+    if (!bench::waitUntil([&] { return !orders.ordersLoading(); }, 10000))
         qFatal("the first order list did not load");
-    waitUntil([] { return false; }, 200);
-    const double idlePeak = peakMegabytes();
+    bench::waitUntil([] { return false; }, 200);
+    const double idlePeak = bench::peakMegabytes();
 
     const ListAnswer answers[] = { listAnswer(size, 0), listAnswer(size, 1) };
     const auto loadOnce = [&](int turn) {
@@ -278,10 +254,10 @@ int runChild(int& argc, char** argv, bool table, int size, int repetitions)
         startAt = shownAt = 0;
         if (!orders.loadOrdersForTerminalsAsync(QVariantList { DemoRoutes::terminalId }))
             qFatal("the order load was not started");
-        if (!waitUntil([&] { return shownAt > 0; }, 120000))
+        if (!bench::waitUntil([&] { return shownAt > 0; }, 120000))
             qFatal("row 0 (%s) was never shown; it shows \"%s\"", qPrintable(expectedId), qPrintable(rowZeroId()));
         // What the view does after the frame is left to end before the next load.
-        waitUntil(
+        bench::waitUntil(
             [&] {
                 return !orders.ordersLoading() && !root->property("orderRowsCacheRefreshPending").toBool()
                     && !root->property("orderQueryLoading").toBool();
@@ -297,7 +273,7 @@ int runChild(int& argc, char** argv, bool table, int size, int repetitions)
         loadOnce(turn);
     for (int i = 0; i < repetitions; ++i)
         std::printf("sample %.3f\n", loadOnce(turn++));
-    std::printf("idle-peak %.1f\npeak %.1f\n", idlePeak, peakMegabytes());
+    std::printf("idle-peak %.1f\npeak %.1f\n", idlePeak, bench::peakMegabytes());
     std::fflush(stdout);
     return 0;
 }

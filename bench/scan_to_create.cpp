@@ -4,6 +4,7 @@
 // sends the create to the fake merchant backend. The floor is the same byte to the scan
 // buffer's codeCompleted: what the page and the controller add is the difference.
 #include "BenchTable.h"
+#include "BenchWaits.h"
 #include "FakeBackend.h"
 #include "SerialPeer.h"
 #include "backend/QtHttpClient.h"
@@ -36,18 +37,6 @@ Q_IMPORT_QML_PLUGIN(MerloAppPlugin)
 using namespace Qt::StringLiterals;
 
 namespace {
-
-bool waitUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
-    return true;
-}
 
 double percentile(QList<double> values, double share)
 {
@@ -147,7 +136,7 @@ int main(int argc, char** argv)
     window.show();
     window.requestActivate();
     // The page focuses its amount field a turn after it shows; let that pass before the first scan.
-    if (!waitUntil([&] { return window.isExposed(); }, 5000))
+    if (!bench::waitUntil([&] { return window.isExposed(); }, 5000))
         qFatal("the window was not shown");
     QCoreApplication::processEvents();
 
@@ -168,7 +157,7 @@ int main(int argc, char** argv)
         box.send(code.chopped(1));
         lastByteAt = bench::nowSeconds();
         box.send("\r");
-        if (!waitUntil([&] { return createdAt > 0 && completedAt > 0; }, 5000))
+        if (!bench::waitUntil([&] { return createdAt > 0 && completedAt > 0; }, 5000))
             qFatal(
                 "code %d did not reach the backend: sheet=%d blocked=%s completed=%s auth=%s collect=%d processing=%d",
                 index, sheet->property("opened").toBool(),
@@ -179,7 +168,7 @@ int main(int argc, char** argv)
         toCode.append((completedAt - lastByteAt) * 1000.0);
         toCreate.append((createdAt - lastByteAt) * 1000.0);
         QMetaObject::invokeMethod(sheet, "close");
-        if (!waitUntil([&] { return !sheet->property("opened").toBool(); }, 5000))
+        if (!bench::waitUntil([&] { return !sheet->property("opened").toBool(); }, 5000))
             qFatal("the scan sheet did not close");
         // Closing hands the focus back to the amount field a turn later.
         QCoreApplication::processEvents();

@@ -1,6 +1,7 @@
 // Start-up of the station (offscreen, private home) to its first shown frame, and its peak memory
 // by then, against the smallest Qt Quick program on the same Qt.
 #include "BenchTable.h"
+#include "BenchWaits.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -66,19 +67,6 @@ QList<QPair<QString, double>> milestones(const QString& logText)
     return found;
 }
 
-// Peak resident memory of a running process so far, from /proc.
-double peakMegabytes(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return 0;
-}
-
 // Starts the program, polls its log folder for the milestone, reads its peak memory, ends it.
 std::optional<StartSample> startOnce(
     const QString& program, const QStringList& arguments, const QString& logFolder, const QString& root)
@@ -95,8 +83,8 @@ std::optional<StartSample> startOnce(
     while (bench::nowSeconds() - start < 30) {
         const QByteArray logs = readLogs(logFolder);
         if (logs.contains("first-frame")) {
-            sample = StartSample { bench::nowSeconds() - start, peakMegabytes(process.processId()),
-                QString::fromUtf8(logs) };
+            sample = StartSample { bench::nowSeconds() - start,
+                bench::peakMegabytes(QString::number(process.processId())), QString::fromUtf8(logs) };
             break;
         }
         if (process.state() == QProcess::NotRunning)

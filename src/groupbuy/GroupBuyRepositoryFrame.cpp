@@ -4,6 +4,7 @@
 
 #include "GroupBuyCallState.h"
 #include "ZelAddresses.h"
+#include "ZelReplyFields.h"
 
 #include "backend/AuthenticatedHttpClient.h"
 #include "core/Clock.h"
@@ -39,16 +40,6 @@ public:
 private:
     std::shared_ptr<int> m_count;
 };
-
-QString firstNonEmptyString(const QJsonObject& object, std::initializer_list<const char*> keys)
-{
-    for (const char* key : keys) {
-        const QJsonValue value = object.value(QLatin1String(key));
-        if (value.isString() && !value.toString().trimmed().isEmpty())
-            return value.toString().trimmed();
-    }
-    return {};
-}
 
 bool containsAny(const QString& text, std::initializer_list<const char*> needles)
 {

@@ -4,6 +4,7 @@
 
 #include "GroupBuyLogging.h"
 #include "ZelAddresses.h"
+#include "ZelReplyFields.h"
 
 #include <QJsonObject>
 #include <QUrl>
@@ -11,16 +12,6 @@
 namespace {
 
 const QString sessionChangedText = QStringLiteral("Zelmart登录会话已变更");
-
-QString firstNonEmptyString(const QJsonObject& object, std::initializer_list<const char*> keys)
-{
-    for (const char* key : keys) {
-        const QJsonValue value = object.value(QLatin1String(key));
-        if (value.isString() && !value.toString().trimmed().isEmpty())
-            return value.toString().trimmed();
-    }
-    return {};
-}
 
 ApiResult successAnswer(const QByteArray& body)
 {
