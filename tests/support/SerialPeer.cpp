@@ -2,51 +2,98 @@
 
 #include "payment/SerialScannerService.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QRegularExpression>
 #include <QThread>
 #include <fcntl.h>
+#include <memory>
 #include <poll.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
+#include <vector>
 
 PtyPair::~PtyPair()
 {
     unplug();
 }
 
-bool PtyPair::start()
+namespace {
+
+bool startSocatPair(QProcess& socat, QStringList* paths)
 {
-    m_socat.setProcessChannelMode(QProcess::SeparateChannels);
-    m_socat.start(QStringLiteral("socat"),
+    socat.setProcessChannelMode(QProcess::SeparateChannels);
+    socat.start(QStringLiteral("socat"),
         { QStringLiteral("-d"), QStringLiteral("-d"), QStringLiteral("pty,raw,echo=0"),
             QStringLiteral("pty,raw,echo=0") });
-    if (!m_socat.waitForStarted(5000))
+    if (!socat.waitForStarted(5000))
         return false;
     QByteArray log;
     const QDeadlineTimer deadline(5000);
     while (!log.contains("starting data transfer loop") && !deadline.hasExpired()) {
-        if (!m_socat.waitForReadyRead(100) && m_socat.state() != QProcess::Running)
+        if (!socat.waitForReadyRead(100) && socat.state() != QProcess::Running)
             return false;
-        log += m_socat.readAllStandardError();
+        log += socat.readAllStandardError();
     }
     static const QRegularExpression ptyLine(QStringLiteral("PTY is (\\S+)"));
-    QStringList paths;
     auto it = ptyLine.globalMatch(QString::fromLocal8Bit(log));
     while (it.hasNext())
-        paths << it.next().captured(1);
-    if (paths.size() != 2)
-        return false;
-    stationPath = paths.at(0);
-    boxPath = paths.at(1);
-    return true;
+        paths->append(it.next().captured(1));
+    return paths->size() == 2;
+}
+
+// A pty number is handed out again as soon as its pair ends, while a test program elsewhere on
+// the machine may still hold the old device open with its serial lock file: the station could
+// not lock such a number. Qt names the lock after the device and keeps the owner's pid in it.
+bool lockedByAnotherProcess(const QString& devicePath)
+{
+    QString name = devicePath.startsWith(QLatin1String("/dev/")) ? devicePath.mid(5) : devicePath;
+    const QString file = QStringLiteral("LCK..") + name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    for (const char* dir : { "/var/lock", "/run/lock", "/tmp" }) {
+        QFile lock(QLatin1String(dir) + QLatin1Char('/') + file);
+        if (!lock.open(QIODevice::ReadOnly))
+            continue;
+        const qint64 pid = lock.readLine().trimmed().toLongLong();
+        if (pid > 0 && pid != QCoreApplication::applicationPid() && ::kill(pid_t(pid), 0) == 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool PtyPair::start()
+{
+    // Pairs whose numbers are locked elsewhere stay open until a free pair is found, so the
+    // same numbers are not handed out again.
+    std::vector<std::unique_ptr<QProcess>> lockedPairs;
+    for (int attempt = 0; attempt < 8 && stationPath.isEmpty(); ++attempt) {
+        auto socat = std::make_unique<QProcess>();
+        QStringList paths;
+        if (!startSocatPair(*socat, &paths))
+            break;
+        if (lockedByAnotherProcess(paths.at(0)) || lockedByAnotherProcess(paths.at(1))) {
+            lockedPairs.push_back(std::move(socat));
+            continue;
+        }
+        m_socat = std::move(socat);
+        stationPath = paths.at(0);
+        boxPath = paths.at(1);
+    }
+    for (const auto& pair : lockedPairs) {
+        pair->kill();
+        pair->waitForFinished(5000);
+    }
+    return !stationPath.isEmpty();
 }
 
 void PtyPair::unplug()
 {
-    if (m_socat.state() != QProcess::NotRunning) {
-        m_socat.kill();
-        m_socat.waitForFinished(5000);
+    if (m_socat && m_socat->state() != QProcess::NotRunning) {
+        m_socat->kill();
+        m_socat->waitForFinished(5000);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QString>
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -20,7 +21,7 @@ public:
     QString boxPath;
 
 private:
-    QProcess m_socat;
+    std::unique_ptr<QProcess> m_socat;
 };
 
 // The scanner box at the far end of a pair. A thread of its own records every byte
