@@ -24,6 +24,7 @@ import "cashier/orders/OrderBrowsing.js" as Browsing
 import "cashier/orders/GroupOrderDetail.js" as GroupDetail
 import "cashier/zel"
 import "cashier/zel/ZelStores.js" as ZelStores
+import "cashier/zel/ZelAccount.js" as ZelAccount
 
 // The cashier page root: signals to the window, platform and mode flags, the
 // shared state every area reads and writes, the palette, and the functions that
@@ -1060,7 +1061,11 @@ Item {
         groupOrderDetailSheet: groupOrderDetailSheet
         Component.onCompleted: loadInitialRecords()
     }
-    AreaPopup { id: zelAccountSheet }
+    ZelAccountSheet {
+        id: zelAccountSheet
+
+        page: page
+    }
 
     // Filter and date-time sheets; the bodies are in cashier/orders/OrderSheets.js.
     OrderFilterSheet {
@@ -1192,6 +1197,40 @@ Item {
         id: zelStoreSheet
 
         page: page
+    }
+    // Store-platform account: the sign-in sheet, the WeChat QR sign-in and the start announcement.
+    property string zelLoginAccountText: ""
+    property string zelLoginPasswordText: ""
+    property string zelLoginMessage: ""
+    property bool zelLoginError: false
+    property string zelWechatChallengeId: ""
+    property string zelWechatQrText: ""
+    // The QR came as a picture (Base64) rather than as text to draw.
+    property bool zelWechatQrIsPicture: false
+    property string zelWechatLoginMessage: ""
+    // The challenge may still lead to a sign-in (not expired, cancelled or failed).
+    property bool zelWechatWaiting: false
+    readonly property alias zelWechatLoginPopup: zelWechatLoginPopup
+    readonly property alias zelWechatLoginTimer: zelWechatLoginTimer
+    function openZelAccountSheet() { ZelAccount.openSheet(page) }
+    function submitZelLogin() { return ZelAccount.submitLogin(page) }
+    function logoutZelAccount() { ZelAccount.logout(page) }
+    function startZelWechatLogin() { ZelAccount.startWechat(page) }
+    function pollZelWechatLogin() { ZelAccount.pollWechat(page) }
+    function announceZelLoginSucceeded() { ZelAccount.announceSucceeded(page) }
+    ZelWechatLoginPopup {
+        id: zelWechatLoginPopup
+
+        page: page
+    }
+    Timer {
+        id: zelWechatLoginTimer
+
+        interval: 1800
+        repeat: true
+        running: zelWechatLoginPopup.opened && zelWechatWaiting && zelWechatChallengeId.length > 0
+                 && zelController().zelAuthenticated !== true
+        onTriggered: pollZelWechatLogin()
     }
     function zelDisplayOrders() { return zelOrders }
     function zelSummary() { return orderActions.zelSummary() }

@@ -501,7 +501,8 @@ QStringList SpokenLog::messages() const
         return result;
     for (const QString& line : m_capture->all()) {
         if (line.startsWith(QStringLiteral("Feedback speech requested"))
-            || line.startsWith(QStringLiteral("System fallback speech requested")))
+            || line.startsWith(QStringLiteral("System fallback speech requested"))
+            || line.startsWith(QStringLiteral("Group buy speech requested")))
             result.append(line.mid(line.indexOf(marker) + marker.size()));
     }
     return result;

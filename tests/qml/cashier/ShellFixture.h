@@ -189,7 +189,7 @@ public:
     ~SpokenLog() override;
     Q_INVOKABLE void start();
     Q_INVOKABLE void stop();
-    // The messages of the announcement and system-voice request lines since start, oldest first.
+    // The messages of the announcement, group-buy and system-voice request lines since start, oldest first.
     Q_INVOKABLE QStringList messages() const;
 
 private:
