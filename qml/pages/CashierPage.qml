@@ -22,6 +22,9 @@ import "cashier/orders/OrderFilters.js" as OrderFilters
 import "cashier/orders/OrderSheets.js" as OrderSheets
 import "cashier/orders/OrderBrowsing.js" as Browsing
 import "cashier/orders/GroupOrderDetail.js" as GroupDetail
+import "cashier/zel"
+import "cashier/zel/ZelStores.js" as ZelStores
+import "cashier/zel/ZelAccount.js" as ZelAccount
 
 // The cashier page root: signals to the window, platform and mode flags, the
 // shared state every area reads and writes, the palette, and the functions that
@@ -1058,7 +1061,11 @@ Item {
         groupOrderDetailSheet: groupOrderDetailSheet
         Component.onCompleted: loadInitialRecords()
     }
-    AreaPopup { id: zelAccountSheet }
+    ZelAccountSheet {
+        id: zelAccountSheet
+
+        page: page
+    }
 
     // Filter and date-time sheets; the bodies are in cashier/orders/OrderSheets.js.
     OrderFilterSheet {
@@ -1150,7 +1157,81 @@ Item {
     function openZelRevokeDialog(row) { areas.record("openZelRevokeDialog", [row]) }
     function openZelBusinessCenter(tab) { areas.record("openZelBusinessCenter", [tab]) }
     // The store bar of the desktop orders panel's store-platform kind; none until it is built.
-    property Component zelStoreBarComponent: null
+    // Store-platform stores: the picker, the store bar and the working store of each purpose.
+    // The order panels set its purpose and title.
+    property Component zelStoreBarComponent: Component {
+        ZelStoreBar {
+            page: page
+        }
+    }
+    property string zelStorePickerPurpose: ""
+    readonly property alias zelStoreSheet: zelStoreSheet
+    function zelController() { return hasGroupBuy ? groupBuyController : ({}) }
+    function zelRetailStoreId() { return ZelStores.retailStoreId(page) }
+    function zelStoreIdValue(store) { return ZelStores.storeIdValue(store) }
+    function zelStoreNameValue(store) { return ZelStores.storeNameValue(store) }
+    function zelStoreSupports(store, purpose) { return ZelStores.storeSupports(store, purpose) }
+    function zelAllStores() { return ZelStores.allStores(page) }
+    function zelStoresForPurpose(purpose) { return ZelStores.storesForPurpose(page, purpose) }
+    function zelCurrentStoreSupports(purpose) { return ZelStores.currentStoreSupports(page, purpose) }
+    function zelSelectedStoreName() { return ZelStores.selectedStoreName(page) }
+    function zelStorePurposeName(purpose) { return ZelStores.purposeName(purpose) }
+    function zelStoreCapabilityName(purpose) { return ZelStores.capabilityName(purpose) }
+    function zelStoreUnavailableMessage(purpose) { return ZelStores.unavailableMessage(page, purpose) }
+    function chooseZelStore(storeId) { return ZelStores.chooseStore(page, storeId) }
+    function openZelStorePicker(purpose, required) { return ZelStores.openPicker(page, purpose, required) }
+    function ensureZelStoreForPurpose(purpose) { return ZelStores.ensureStoreForPurpose(page, purpose) }
+    function zelStorePickerClosed() { ZelStores.pickerClosed(page) }
+    // Product checkout is not built yet: its cart is empty and its calls are recorded.
+    function zelRetailCartCount() { return 0 }
+    function retailClearCart() { areas.record("retailClearCart", []) }
+    function retailSetMessage(message, error) { areas.record("retailSetMessage", [message, error === true]) }
+    function focusRetailProductField() {
+        page.forceActiveFocus(Qt.OtherFocusReason)
+        Qt.callLater(function () {
+            if (desktopRetailProductFocusItem)
+                desktopRetailProductFocusItem.forceActiveFocus(Qt.OtherFocusReason)
+        })
+    }
+    ZelStoreSheet {
+        id: zelStoreSheet
+
+        page: page
+    }
+    // Store-platform account: the sign-in sheet, the WeChat QR sign-in and the start announcement.
+    property string zelLoginAccountText: ""
+    property string zelLoginPasswordText: ""
+    property string zelLoginMessage: ""
+    property bool zelLoginError: false
+    property string zelWechatChallengeId: ""
+    property string zelWechatQrText: ""
+    // The QR came as a picture (Base64) rather than as text to draw.
+    property bool zelWechatQrIsPicture: false
+    property string zelWechatLoginMessage: ""
+    // The challenge may still lead to a sign-in (not expired, cancelled or failed).
+    property bool zelWechatWaiting: false
+    readonly property alias zelWechatLoginPopup: zelWechatLoginPopup
+    readonly property alias zelWechatLoginTimer: zelWechatLoginTimer
+    function openZelAccountSheet() { ZelAccount.openSheet(page) }
+    function submitZelLogin() { return ZelAccount.submitLogin(page) }
+    function logoutZelAccount() { ZelAccount.logout(page) }
+    function startZelWechatLogin() { ZelAccount.startWechat(page) }
+    function pollZelWechatLogin() { ZelAccount.pollWechat(page) }
+    function announceZelLoginSucceeded() { ZelAccount.announceSucceeded(page) }
+    ZelWechatLoginPopup {
+        id: zelWechatLoginPopup
+
+        page: page
+    }
+    Timer {
+        id: zelWechatLoginTimer
+
+        interval: 1800
+        repeat: true
+        running: zelWechatLoginPopup.opened && zelWechatWaiting && zelWechatChallengeId.length > 0
+                 && zelController().zelAuthenticated !== true
+        onTriggered: pollZelWechatLogin()
+    }
     function zelDisplayOrders() { return zelOrders }
     function zelSummary() { return orderActions.zelSummary() }
     function zelOrderId(row) { return orderActions.zelOrderId(row) }
@@ -1288,7 +1369,6 @@ Item {
     function desktopRetailModeSelected() { return false }
     function refreshGroupBuyInfo(reuseLoaded) { areas.record("refreshGroupBuyInfo", [reuseLoaded === true]) }
     function resumeAiVoiceAfterPayment(delayMs) {}
-    function ensureZelStoreForPurpose(purpose) { return areas.ensureZelStoreForPurpose(purpose) }
     function scheduleExportFileReveal(path) { OrderSheets.scheduleExportFileReveal(page, path) }
     function keepSettingsControlVisible(item) {}
     function scrollSettingsControlOwner(item, direction) { return false }

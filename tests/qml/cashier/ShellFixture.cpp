@@ -4,6 +4,7 @@
 #include "FakeBackend.h"
 #include "FakeGlobalHotkeys.h"
 #include "FakeSpeechAudioPlayer.h"
+#include "FakeStorePlatform.h"
 #include "FakeTextTyping.h"
 #include "FakeTonePlayer.h"
 #include "FakeUserVerifier.h"
@@ -500,7 +501,8 @@ QStringList SpokenLog::messages() const
         return result;
     for (const QString& line : m_capture->all()) {
         if (line.startsWith(QStringLiteral("Feedback speech requested"))
-            || line.startsWith(QStringLiteral("System fallback speech requested")))
+            || line.startsWith(QStringLiteral("System fallback speech requested"))
+            || line.startsWith(QStringLiteral("Group buy speech requested")))
             result.append(line.mid(line.indexOf(marker) + marker.size()));
     }
     return result;
@@ -523,6 +525,47 @@ void TypingHandle::reset(bool accept)
     m_typing.accept = accept;
 }
 
+StorePlatformHandle::StorePlatformHandle(FakeStorePlatform& platform, QObject* parent)
+    : QObject(parent)
+    , m_platform(platform)
+{
+}
+
+void StorePlatformHandle::setStores(
+    const QJsonValue& stores, const QString& currentStoreId, const QString& defaultStoreId)
+{
+    m_platform.setStores(stores.toArray(), currentStoreId, defaultStoreId);
+}
+
+void StorePlatformHandle::setWechatStatus(const QString& challengeId, const QString& status, const QString& account)
+{
+    m_platform.setWechatStatus(challengeId, status, account);
+}
+
+QString StorePlatformHandle::lastWechatChallenge() const
+{
+    return m_platform.lastWechatChallenge();
+}
+
+QStringList StorePlatformHandle::requestedApiPaths() const
+{
+    return m_platform.requestedApiPaths();
+}
+
+// The demo store platform; the store-platform address is read from the environment at each call.
+struct ShellFixture::StoreParts {
+    StoreParts()
+    {
+        started = platform.start();
+        platform.installDemo();
+        qputenv("NORVALY_STORE_PLATFORM_URL", platform.origin().toString().toUtf8());
+    }
+
+    FakeStorePlatform platform;
+    StorePlatformHandle handle { platform };
+    bool started = false;
+};
+
 // The order tab's controllers as the station builds them: on the client that adds the session's token.
 struct ShellFixture::OrderParts {
     explicit OrderParts(Parts& parts)
@@ -544,7 +587,8 @@ struct ShellFixture::OrderParts {
 ShellFixture::ShellFixture(QQmlEngine& engine, const QString& configDirectory, Options options)
     : QObject(&engine)
     , m_parts(std::make_unique<Parts>(engine, configDirectory))
-    , m_orderParts(options.orderControllers ? std::make_unique<OrderParts>(*m_parts) : nullptr)
+    , m_storeParts(options.storePlatform ? std::make_unique<StoreParts>() : nullptr)
+    , m_orderParts(options.orderControllers || options.storePlatform ? std::make_unique<OrderParts>(*m_parts) : nullptr)
 {
     // Forwarding stays off: with it on and no endpoint the controller refuses every save.
     m_parts->settingsController.setPushEnabled(false);
@@ -583,11 +627,13 @@ ShellFixture::ShellFixture(QQmlEngine& engine, const QString& configDirectory, O
         context->setContextProperty(QStringLiteral("orderController"), &m_orderParts->orderController);
         context->setContextProperty(QStringLiteral("groupBuyController"), &m_orderParts->groupBuyController);
     }
+    if (m_storeParts)
+        context->setContextProperty(QStringLiteral("storePlatform"), &m_storeParts->handle);
 }
 
 ShellFixture::~ShellFixture() = default;
 
 bool ShellFixture::isReady() const
 {
-    return m_parts->started && m_parts->fileManager.isReady();
+    return m_parts->started && m_parts->fileManager.isReady() && (!m_storeParts || m_storeParts->started);
 }

@@ -189,11 +189,30 @@ public:
     ~SpokenLog() override;
     Q_INVOKABLE void start();
     Q_INVOKABLE void stop();
-    // The messages of the announcement and system-voice request lines since start, oldest first.
+    // The messages of the announcement, group-buy and system-voice request lines since start, oldest first.
     Q_INVOKABLE QStringList messages() const;
 
 private:
     std::unique_ptr<MessageCapture> m_capture;
+};
+
+class FakeStorePlatform;
+
+// What a QML test may do with the fake store platform the group-buy controller talks to.
+class StorePlatformHandle : public QObject {
+    Q_OBJECT
+public:
+    explicit StorePlatformHandle(FakeStorePlatform& platform, QObject* parent = nullptr);
+    Q_INVOKABLE void setStores(
+        const QJsonValue& stores, const QString& currentStoreId = QString(), const QString& defaultStoreId = QString());
+    Q_INVOKABLE void setWechatStatus(
+        const QString& challengeId, const QString& status, const QString& account = QString());
+    Q_INVOKABLE QString lastWechatChallenge() const;
+    // The api paths asked for so far, oldest first.
+    Q_INVOKABLE QStringList requestedApiPaths() const;
+
+private:
+    FakeStorePlatform& m_platform;
 };
 
 // The real controllers of the cashier page on a fake merchant backend over real
@@ -201,6 +220,8 @@ private:
 struct ShellFixtureOptions {
     // Also the real order and group-buy controllers, on the authenticated client as in the station.
     bool orderControllers = false;
+    // The group-buy controller on the demo store platform (published as "storePlatform"); implies the above.
+    bool storePlatform = false;
 };
 
 class ShellFixture : public QObject {
@@ -217,6 +238,8 @@ public:
 private:
     struct Parts;
     struct OrderParts;
+    struct StoreParts;
     std::unique_ptr<Parts> m_parts;
+    std::unique_ptr<StoreParts> m_storeParts;
     std::unique_ptr<OrderParts> m_orderParts;
 };

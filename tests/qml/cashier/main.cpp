@@ -21,6 +21,8 @@ int engineCount = 0;
 // "-fixture orders": the order tab's folder, with the real order and group-buy controllers
 // and the stand-ins of tests/qml/orders/support.
 bool orderFixture = false;
+// "-fixture zel": the group-buy controller on the demo store platform.
+bool storeFixture = false;
 
 // Takes the runner's own option out of the arguments before Qt Quick Test reads them.
 void takeFixtureOption(int& argc, char** argv)
@@ -28,7 +30,9 @@ void takeFixtureOption(int& argc, char** argv)
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], "-fixture") == 0 && i + 1 < argc) {
-            orderFixture = qstrcmp(argv[++i], "orders") == 0;
+            ++i;
+            orderFixture = qstrcmp(argv[i], "orders") == 0;
+            storeFixture = qstrcmp(argv[i], "zel") == 0;
             continue;
         }
         argv[kept++] = argv[i];
@@ -57,6 +61,7 @@ public slots:
         QDir().mkpath(config);
         ShellFixture::Options options;
         options.orderControllers = orderFixture;
+        options.storePlatform = storeFixture;
         auto* fixture = new ShellFixture(*engine, config, options);
         if (!fixture->isReady())
             qFatal("The fake merchant backend did not start");

@@ -35,19 +35,6 @@ TestCase {
         }
     }
 
-    // A store bar as the store-platform screens will give it: it takes a purpose and a title.
-    Component {
-        id: storeBarComponent
-
-        Rectangle {
-            property string purpose: ""
-            property string title: ""
-
-            implicitHeight: 40
-            color: "#eeeeee"
-        }
-    }
-
     function init() {
         AppPlatform.profile = "windows"
         settingsController.businessDayStartTime = "06:00"
@@ -204,9 +191,7 @@ TestCase {
         page.orderTab = 3
         compare(panel.orderTable.orderKind, 3)
         compare(panel.orderTable.listView.Accessible.name, "Zelmart订单列表")
-        verify(!panel.zelStoreBar.visible && panel.zelStoreBar.item === null, "no bar while none is built")
-        page.zelStoreBarComponent = storeBarComponent
-        tryVerify(function () { return panel.zelStoreBar.item !== null })
+        tryVerify(function () { return panel.zelStoreBar.item !== null }, 5000, "the page's store bar")
         verify(panel.zelStoreBar.visible)
         compare(panel.zelStoreBar.item.purpose, "orders")
         compare(panel.zelStoreBar.item.title, "查询门店")
