@@ -290,16 +290,23 @@ function matchesSelected(page, row) {
     return code.length > 0 && code === page.groupCouponCode(row)
 }
 
-function syncFromOrders(page, showResult) {
-    if (!sheetOpen(page) || !hasSelection(page))
-        return false
-    const rows = Array.isArray(page.groupOrders) ? page.groupOrders : []
+// The first row that is the selected record becomes the selection; a known shop name ends the retry.
+function adoptFirstMatch(page, rows) {
     for (let i = 0; i < rows.length; ++i) {
         if (!matchesSelected(page, rows[i]))
             continue
         page.selectedGroupOrderRow = rows[i]
         if (storeNameOf(rows[i]).length > 0)
             page.resetGroupOrderStoreRetry()
+        return true
+    }
+    return false
+}
+
+function syncFromOrders(page, showResult) {
+    if (!sheetOpen(page) || !hasSelection(page))
+        return false
+    if (adoptFirstMatch(page, Array.isArray(page.groupOrders) ? page.groupOrders : [])) {
         if (showResult === true)
             setMessage(page, "团购订单已刷新", false)
         return true
@@ -413,13 +420,5 @@ function retryMissingStore(page) {
 
 // One shop's records from the running lookup.
 function takeMissingStoreRecords(page, recordsJson) {
-    const rows = page.parseRecords(recordsJson)
-    for (let i = 0; i < rows.length; ++i) {
-        if (!matchesSelected(page, rows[i]))
-            continue
-        page.selectedGroupOrderRow = rows[i]
-        if (storeNameOf(rows[i]).length > 0)
-            page.resetGroupOrderStoreRetry()
-        return
-    }
+    adoptFirstMatch(page, page.parseRecords(recordsJson))
 }
