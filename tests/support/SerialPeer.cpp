@@ -4,16 +4,14 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QThread>
 #include <fcntl.h>
 #include <memory>
 #include <poll.h>
-#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
-#include <vector>
 
 PtyPair::~PtyPair()
 {
@@ -22,11 +20,11 @@ PtyPair::~PtyPair()
 
 namespace {
 
-bool startSocatPair(QProcess& socat, QStringList* paths)
+bool startSocatPair(QProcess& socat, const QString& stationLink, QStringList* paths)
 {
     socat.setProcessChannelMode(QProcess::SeparateChannels);
     socat.start(QStringLiteral("socat"),
-        { QStringLiteral("-d"), QStringLiteral("-d"), QStringLiteral("pty,raw,echo=0"),
+        { QStringLiteral("-d"), QStringLiteral("-d"), QStringLiteral("pty,raw,echo=0,link=") + stationLink,
             QStringLiteral("pty,raw,echo=0") });
     if (!socat.waitForStarted(5000))
         return false;
@@ -44,49 +42,24 @@ bool startSocatPair(QProcess& socat, QStringList* paths)
     return paths->size() == 2;
 }
 
-// A pty number is handed out again as soon as its pair ends, while a test program elsewhere on
-// the machine may still hold the old device open with its serial lock file: the station could
-// not lock such a number. Qt names the lock after the device and keeps the owner's pid in it.
-bool lockedByAnotherProcess(const QString& devicePath)
-{
-    QString name = devicePath.startsWith(QLatin1String("/dev/")) ? devicePath.mid(5) : devicePath;
-    const QString file = QStringLiteral("LCK..") + name.replace(QLatin1Char('/'), QLatin1Char('_'));
-    for (const char* dir : { "/var/lock", "/run/lock", "/tmp" }) {
-        QFile lock(QLatin1String(dir) + QLatin1Char('/') + file);
-        if (!lock.open(QIODevice::ReadOnly))
-            continue;
-        const qint64 pid = lock.readLine().trimmed().toLongLong();
-        if (pid > 0 && pid != QCoreApplication::applicationPid() && ::kill(pid_t(pid), 0) == 0)
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 bool PtyPair::start()
 {
-    // Pairs whose numbers are locked elsewhere stay open until a free pair is found, so the
-    // same numbers are not handed out again.
-    std::vector<std::unique_ptr<QProcess>> lockedPairs;
-    for (int attempt = 0; attempt < 8 && stationPath.isEmpty(); ++attempt) {
-        auto socat = std::make_unique<QProcess>();
-        QStringList paths;
-        if (!startSocatPair(*socat, &paths))
-            break;
-        if (lockedByAnotherProcess(paths.at(0)) || lockedByAnotherProcess(paths.at(1))) {
-            lockedPairs.push_back(std::move(socat));
-            continue;
-        }
-        m_socat = std::move(socat);
-        stationPath = paths.at(0);
-        boxPath = paths.at(1);
-    }
-    for (const auto& pair : lockedPairs) {
-        pair->kill();
-        pair->waitForFinished(5000);
-    }
-    return !stationPath.isEmpty();
+    // The station gets a link of its own instead of the pty number: numbers are handed out again
+    // as soon as a pair ends, and a scanner service of another test program that still reconnects
+    // to its old number would then hold (and lock) this pair's device.
+    if (!m_dir.isValid())
+        return false;
+    auto socat = std::make_unique<QProcess>();
+    QStringList paths;
+    const QString link = m_dir.filePath(QStringLiteral("station"));
+    if (!startSocatPair(*socat, link, &paths) || !QFileInfo::exists(link))
+        return false;
+    m_socat = std::move(socat);
+    stationPath = link;
+    boxPath = paths.at(1);
+    return true;
 }
 
 void PtyPair::unplug()

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QProcess>
 #include <QString>
+#include <QTemporaryDir>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -21,6 +22,7 @@ public:
     QString boxPath;
 
 private:
+    QTemporaryDir m_dir;
     std::unique_ptr<QProcess> m_socat;
 };
 

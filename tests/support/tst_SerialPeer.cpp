@@ -1,47 +1,34 @@
 #include "SerialPeer.h"
 
-#include <QCoreApplication>
-#include <QFile>
+#include <QFileInfo>
 #include <QTest>
+#include <fcntl.h>
+#include <unistd.h>
 
-// A pair never hands out a pty number whose serial lock is held by another live program.
+// The station's side of a pair is a path of its own that ends with the pair: a scanner service
+// that still reconnects to an ended pair finds no device instead of a later pair's pty.
 class tst_SerialPeer : public QObject {
     Q_OBJECT
 
 private slots:
-    void skipsNumbersLockedElsewhere()
+    void stationPathEndsWithItsPair()
     {
-        QProcess holder;
-        holder.start(QStringLiteral("sleep"), { QStringLiteral("60") });
-        QVERIFY(holder.waitForStarted());
-
-        QStringList lockFiles;
+        QString oldStation;
         {
             PtyPair first;
             QVERIFY(first.start());
-            for (const QString& path : { first.stationPath, first.boxPath }) {
-                const QString file
-                    = QStringLiteral("/var/lock/LCK..") + path.mid(5).replace(QLatin1Char('/'), QLatin1Char('_'));
-                QFile lock(file);
-                if (!lock.open(QIODevice::WriteOnly))
-                    QSKIP("the lock directory is not writable here");
-                lock.write(QByteArray::number(holder.processId()) + "\nother\n\n");
-                lockFiles << file;
-            }
+            oldStation = first.stationPath;
+            QVERIFY(!oldStation.startsWith(QLatin1String("/dev/")));
+            const int fd = ::open(oldStation.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+            QVERIFY(fd >= 0);
+            ::close(fd);
         }
-        // The first pair's numbers are free again and the lowest free numbers are handed out first,
-        // so without the check the next pair would get the locked ones.
+        QVERIFY(!QFileInfo::exists(oldStation));
+
         PtyPair second;
-        const bool started = second.start();
-        for (const QString& file : std::as_const(lockFiles))
-            QFile::remove(file);
-        holder.kill();
-        holder.waitForFinished();
-        QVERIFY(started);
-        for (const QString& file : std::as_const(lockFiles)) {
-            QVERIFY(!file.endsWith(second.stationPath.mid(5).replace(QLatin1Char('/'), QLatin1Char('_'))));
-            QVERIFY(!file.endsWith(second.boxPath.mid(5).replace(QLatin1Char('/'), QLatin1Char('_'))));
-        }
+        QVERIFY(second.start());
+        QVERIFY(second.stationPath != oldStation);
+        QVERIFY(::open(oldStation.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK) < 0);
     }
 };
 
