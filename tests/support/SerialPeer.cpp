@@ -2,7 +2,6 @@
 
 #include "payment/SerialScannerService.h"
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
