@@ -84,7 +84,7 @@ int main(int argc, char** argv)
 
     RecordingSpeechService speech;
     // The station's pipeline, and one that keeps the handled keys in memory only, to show the share of
-    // the settings file's sync after every key.
+    // the settings file write at the end of each poll.
     const auto makePipeline = [&](QSettings* keyFile) {
         NotificationPipeline::Dependencies deps;
         deps.settingsStore = &store;
@@ -101,6 +101,8 @@ int main(int argc, char** argv)
         [&active](const QString& id, const QString& type, const QJsonObject& payload) {
             active->handleZelPushEvent(id, type, payload);
         });
+    QObject::connect(
+        &groupBuy, &GroupBuyController::zelPushPollFinished, &app, [&active] { active->saveHandledPushKeys(); });
 
     // Login and device registration happen once, outside the samples.
     if (!groupBuy.pollZelPushEvents(clientId))
@@ -186,7 +188,7 @@ int main(int argc, char** argv)
     bench::printTable(
         u"bench_zel_push: a poll of %1 verification events, spoken, persisted and acknowledged"_s.arg(batchSize), ours,
         peer, u"at most 2x the floor's time"_s);
-    bench::printNote(u"keys kept in memory only (no settings file sync per event): median %1 ms, %2x the floor's time"_s
+    bench::printNote(u"keys kept in memory only (no settings file): median %1 ms, %2x the floor's time"_s
                          .arg(inMemory.median(), 0, 'f', 1)
                          .arg(inMemory.median() / peer.median(), 0, 'f', 2));
     bench::printNote(u"announcements recorded: %1; persisted keys: %2"_s.arg(speech.spokenTexts.size())

@@ -73,6 +73,15 @@ NotificationPipeline::NotificationPipeline(Dependencies dependencies, PipelineSt
 {
     if (m_deps.settings)
         loadHandledPushKeys(*m_stores.handledPushKeys, *m_deps.settings);
+    m_pushKeysSaveTimer.setSingleShot(true);
+    m_pushKeysSaveTimer.setInterval(pushKeysSaveDelayMs);
+    connect(&m_pushKeysSaveTimer, &QTimer::timeout, this, &NotificationPipeline::saveHandledPushKeys);
+}
+
+NotificationPipeline::~NotificationPipeline()
+{
+    // Keys not yet written would let a redelivered event speak again after the restart.
+    saveHandledPushKeys();
 }
 
 SettingsRecord NotificationPipeline::loadSettings() const

@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -60,6 +61,7 @@ public:
     // With the settings, the saved push keys join the stores here, before anything can mark one:
     // a mark writes the whole list, and must not write it without them.
     NotificationPipeline(Dependencies dependencies, PipelineStores stores, QObject* parent = nullptr);
+    ~NotificationPipeline() override;
 
     const PipelineStores& stores() const { return m_stores; }
     // Delay of the receipt and push that follow a local payment success.
@@ -101,6 +103,11 @@ public:
     // One store-platform push event: announced once (its key survives restarts), acknowledged once
     // handled; an event that could not be handled stays unacknowledged, so the platform offers it again.
     void handleZelPushEvent(const QString& eventId, const QString& type, const QJsonObject& payload);
+    // Writes the push keys recorded since the last write. A poll's keys go to the settings file in one
+    // write when the poll ends (each acknowledgement waits for its answer, so a sync per event would
+    // cost more than the whole batch), and at the latest pushKeysSaveDelayMs after the first of them.
+    void saveHandledPushKeys();
+    static constexpr int pushKeysSaveDelayMs = 250;
 
 private:
     // The receipt and the push that follow one local payment success share one detail fetch.
@@ -138,4 +145,6 @@ private:
     bool m_followUpsRunning = false;
     int m_followUpDelayMs = 100;
     int m_retailDeferralMs = 6000;
+    QTimer m_pushKeysSaveTimer;
+    bool m_pushKeysUnsaved = false;
 };

@@ -74,9 +74,19 @@ void NotificationPipeline::handleZelPushEvent(const QString& eventId, const QStr
                              << "eventId=" << eventId << "type=" << type;
         return;
     }
-    if (m_deps.settings)
-        markPushKeyHandled(*m_stores.handledPushKeys, *m_deps.settings, key);
-    else
-        markKeyHandled(*m_stores.handledPushKeys, key);
+    if (markKeyHandled(*m_stores.handledPushKeys, key) && !key.isEmpty() && m_deps.settings && !m_pushKeysUnsaved) {
+        m_pushKeysUnsaved = true;
+        m_pushKeysSaveTimer.start();
+    }
     acknowledge();
+}
+
+void NotificationPipeline::saveHandledPushKeys()
+{
+    if (!m_pushKeysUnsaved)
+        return;
+    m_pushKeysUnsaved = false;
+    m_pushKeysSaveTimer.stop();
+    if (m_deps.settings)
+        ::saveHandledPushKeys(*m_stores.handledPushKeys, *m_deps.settings);
 }

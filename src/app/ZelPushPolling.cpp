@@ -19,6 +19,8 @@ ZelPushPolling::ZelPushPolling(GroupBuyController& groupBuy, LocalNetworkMonitor
     m_pushPollTimer.setInterval(m_delays.successMs);
     connect(&m_pushPollTimer, &QTimer::timeout, this, &ZelPushPolling::onPushPollTimer);
     connect(&groupBuy, &GroupBuyController::zelPushEventReceived, &pipeline, &NotificationPipeline::handleZelPushEvent);
+    // A poll's keys are written once at its end, not after each of its events.
+    connect(&groupBuy, &GroupBuyController::zelPushPollFinished, &pipeline, &NotificationPipeline::saveHandledPushKeys);
     connect(&groupBuy, &GroupBuyController::zelPushPollFinished, this, &ZelPushPolling::onPushPollFinished);
     connect(&groupBuy, &GroupBuyController::zelSessionChanged, this, &ZelPushPolling::updateZelPushPolling);
     connect(&groupBuy, &GroupBuyController::zelStoreChanged, this, &ZelPushPolling::updateZelPushPolling);

@@ -103,9 +103,14 @@ bool markPushKeyHandled(HandledKeySet& keys, QSettings& settings, const QString&
     if (trimmed.isEmpty() || keys.contains(trimmed))
         return false;
     keys.record(trimmed);
+    saveHandledPushKeys(keys, settings);
+    return true;
+}
+
+void saveHandledPushKeys(const HandledKeySet& keys, QSettings& settings)
+{
     settings.setValue(QLatin1String(handledPushKeysSettingsKey), keys.keys());
     settings.sync();
     if (settings.status() != QSettings::NoError)
         qCWarning(lcPush).noquote() << "Handled push keys not saved: status=" << int(settings.status());
-    return true;
 }

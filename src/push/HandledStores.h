@@ -63,6 +63,8 @@ inline constexpr char handledPushKeysSettingsKey[] = "zel/handledPushKeys";
 void loadHandledPushKeys(HandledKeySet& keys, QSettings& settings);
 // Records a new push event key and writes the whole list at once; an empty or known key writes nothing.
 bool markPushKeyHandled(HandledKeySet& keys, QSettings& settings, const QString& key);
+// Writes the whole key list and syncs the settings file; a failed write is logged.
+void saveHandledPushKeys(const HandledKeySet& keys, QSettings& settings);
 
 // Every store the notification pipeline shares between its handlers; created once before any wiring.
 struct PipelineStores {

@@ -323,6 +323,29 @@ private slots:
         QCOMPARE(ackedIds(platform()), (QStringList { u"ev-1"_s, u"ev-1"_s }));
     }
 
+    // The file on disk, as another program (or the next start) reads it, without syncing the station's settings.
+    QStringList keysOnDisk() const
+    {
+        return QSettings(m_zel->settingsPath(), QSettings::IniFormat)
+            .value(QLatin1String(handledPushKeysSettingsKey))
+            .toStringList();
+    }
+
+    // A poll's keys are on disk when the poll ends; keys handled outside a poll follow within a moment.
+    void keysReachTheFileWithoutWaitingForAnExit()
+    {
+        for (int i = 1; i <= 3; ++i)
+            platform().queuePushEvent(verifyEvent(u"ev-%1"_s.arg(i), u"V-%1"_s.arg(i)));
+        QVERIFY(signInAndPoll());
+        QCOMPARE(keysOnDisk(), (QStringList { u"verify:V-1"_s, u"verify:V-2"_s, u"verify:V-3"_s }));
+
+        const QJsonObject event = verifyEvent(u"ev-4"_s, u"V-4"_s);
+        m_station->pipeline->handleZelPushEvent(
+            event.value(u"id"_s).toString(), event.value(u"type"_s).toString(), event.value(u"payload"_s).toObject());
+        QTRY_COMPARE_WITH_TIMEOUT(keysOnDisk().size(), 4, 5000);
+        QCOMPARE(keysOnDisk().constLast(), u"verify:V-4"_s);
+    }
+
     void oldestKeyDroppedBeyondFiveHundred()
     {
         QStringList keys;
