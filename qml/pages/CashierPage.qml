@@ -1340,7 +1340,7 @@ Item {
         return { orderId: selectedPaymentOrderId, row: selectedPaymentOrderRow, detail: selectedPaymentOrderDetail,
                  terminals: terminals, nowMs: nowMs() }
     }
-    function paymentDetailItems() { return DetailItems.detailItems(paymentDetailState()) }
+    function paymentDetailItems() { return DetailItems.sharedDetailItems(paymentDetailState()) }
     function desktopPaymentDetailItems() {
         const orders = orderControllerObject()
         return DetailItems.desktopItems(paymentDetailItems(), orderActionMessage, orderActionError,

@@ -20,7 +20,7 @@ function section(title) {
 
 // A missing value reads "暂无"; any other value as its text, so an empty text stays empty.
 function row(label, value) {
-    return { type: "row", label: label, value: value === undefined || value === null ? qsTr("暂无") : String(value) }
+    return { type: "row", label: label, value: value === undefined || value === null ? noneText : String(value) }
 }
 
 function pushIfPresent(items, label, value) {
@@ -73,6 +73,12 @@ function userFormRowsFrom(source) {
     return rows
 }
 
+// Texts repeated on every refund line, looked up once.
+var refundLabel = qsTr("退款记录")
+var refundNumberPrefix = qsTr("退款单号 ")
+var refundRemarkPrefix = qsTr("备注 ")
+var noneText = qsTr("暂无")
+
 function refundRows(order) {
     const list = Values.firstValue(order, ["RefundList", "refundList", "refunds"], undefined)
     return Array.isArray(list) ? list : []
@@ -83,9 +89,9 @@ function refundText(refund) {
     let text = "¥ " + Values.formatYuan(amount) + "，" + Orders.refundStatusText(refund)
     const number = Orders.refundOrderNo(refund)
     if (number.length > 0)
-        text += "，" + qsTr("退款单号 ") + number
+        text += "，" + refundNumberPrefix + number
     const remark = textOf(Values.firstValue(refund, ["Remark", "remark"], ""))
-    return text + "，" + qsTr("备注 ") + (remark.length > 0 ? remark : qsTr("暂无"))
+    return text + "，" + refundRemarkPrefix + (remark.length > 0 ? remark : noneText)
 }
 
 function merged(state) {
@@ -149,8 +155,27 @@ function detailItems(state) {
     if (refunds.length === 0)
         items.push({ type: "empty", value: qsTr("暂无退款记录") })
     for (let j = 0; j < refunds.length; ++j)
-        items.push(row(qsTr("退款记录"), refundText(refunds[j])))
+        items.push({ type: "row", label: refundLabel, value: refundText(refunds[j]) })
     return items
+}
+
+// The detail sheet's list and the copy text read the same items: they are built once per
+// selected order, list row, detail, terminal list and minute of the page's clock (the status
+// depends on the time only at the minute's scale).
+var lastState = null
+var lastItems = []
+
+function sameState(a, b) {
+    return !!a && a.orderId === b.orderId && a.row === b.row && a.detail === b.detail && a.terminals === b.terminals
+           && Math.floor(Number(a.nowMs) / 60000) === Math.floor(Number(b.nowMs) / 60000)
+}
+
+function sharedDetailItems(state) {
+    if (!sameState(lastState, state)) {
+        lastItems = detailItems(state)
+        lastState = state
+    }
+    return lastItems
 }
 
 // The action message leads the desktop list; the service's error shows when there is none.
