@@ -1354,6 +1354,8 @@ Item {
         DetailActions.openDetail(page, row, hasPayment ? paymentController.terminalIdText : "",
                                  hasPayment ? paymentController.terminalName : "")
     }
+    // The order service's detail becomes the selected order's (its announcement and every successful load).
+    function takeSelectedOrderDetail() { DetailActions.takeServiceDetail(page) }
     function paymentDetailSheetClosed() {
         Browsing.paymentDetailSheetClosed(page, hasPayment ? paymentController.terminalIdText : "",
                                           hasPayment ? paymentController.terminalName : "")

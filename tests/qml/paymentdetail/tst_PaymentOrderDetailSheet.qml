@@ -124,6 +124,7 @@ TestCase {
         verify(page.detailOverlayVisible)
         compare(page.selectedPaymentOrderDetail.cashier, "Lin", "the loaded detail is shown")
         compare(tabStops(list), [0], "the list is one Tab stop")
+        grabImage(page.Window.window.contentItem).save(qrReader.screenshotPath("cashier-payment-detail-sheet"))
 
         keyClick(Qt.Key_Up)
         compare(list.currentIndex, 0, "Up on row 0 keeps the row")
@@ -160,7 +161,7 @@ TestCase {
         verify(list.currentItem.rowButton.activeFocus)
         compare(list.currentItem.rowButton.Accessible.name, "退款记录，¥ 1.00，退款成功，退款单号 R1023，备注 顾客取消")
 
-        grabImage(page.Window.window.contentItem).save(qrReader.screenshotPath("cashier-payment-detail-sheet"))
+        grabImage(page.Window.window.contentItem).save(qrReader.screenshotPath("cashier-payment-detail-sheet-refunds"))
         keyClick(Qt.Key_Escape)
         tryCompare(page.paymentOrderDetailSheet, "visible", false)
         verify(!page.detailOverlayVisible)

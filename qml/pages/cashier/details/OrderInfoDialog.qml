@@ -99,6 +99,7 @@ Popup {
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
                 text: qsTr("复制")
+                font.pixelSize: 16
                 Accessible.role: Accessible.Button
                 Accessible.name: qsTr("复制当前订单信息")
                 Accessible.onPressAction: clicked()
