@@ -179,6 +179,35 @@ TestCase {
         page.paymentOrderDetailSheet.close()
     }
 
+    // The page's back steps close the copy sheet before the detail; the function-key shortcuts
+    // close both, and a historical order's detail then does not return to the payer's history.
+    function test_backAndShortcuts() {
+        const page = makePage()
+        const sheet = page.paymentOrderDetailSheet
+        openDetail(page)
+        verify(page.desktopMainTabSwitchBlocked(), "no tab switch while the detail is open")
+        page.openCopyPaymentOrderSheet()
+        tryCompare(page.copyPaymentOrderSheet, "opened", true)
+        verify(page.closeTopOverlayForBack())
+        tryCompare(page.copyPaymentOrderSheet, "visible", false)
+        verify(sheet.opened, "the detail stays under the copy sheet")
+        verify(page.closeTopOverlayForBack())
+        tryCompare(sheet, "visible", false)
+        verify(!page.desktopMainTabSwitchBlocked())
+
+        openDetail(page)
+        page.openIdHistoryViewingOrder = true
+        page.openCopyPaymentOrderSheet()
+        tryCompare(page.copyPaymentOrderSheet, "opened", true)
+        page.closeDesktopShortcutOverlays()
+        tryCompare(sheet, "visible", false)
+        verify(!page.copyPaymentOrderSheet.visible)
+        verify(!page.openIdHistoryViewingOrder)
+        wait(0)
+        verify(!page.openIdHistorySheet.visible, "the history does not reopen")
+        verify(!page.detailOverlayVisible)
+    }
+
     function test_rowWithoutIdMakesNoQuery() {
         const page = makePage()
         page.openPaymentOrderDetail({ payType: "WX", amount: 3, status: 1 })
