@@ -208,6 +208,29 @@ TestCase {
         verify(!page.detailOverlayVisible)
     }
 
+    function test_refundButton_data() {
+        return [
+            { tag: "paid", status: 1, enabled: true },
+            { tag: "refunded", status: 2, enabled: true },
+            { tag: "refund text", status: "部分退款", enabled: true },
+            { tag: "pending", status: 0, enabled: false },
+            { tag: "unreadable", status: "unknown", enabled: false },
+            { tag: "no status", status: undefined, enabled: false }
+        ]
+    }
+
+    // Rows without an id: the sheet shows the row as it is, without a detail query.
+    function test_refundButton(data) {
+        const page = makePage()
+        const row = { payType: "WX", amount: 3 }
+        if (data.status !== undefined)
+            row.status = data.status
+        page.openPaymentOrderDetail(row)
+        tryCompare(page.paymentOrderDetailSheet, "opened", true)
+        compare(page.paymentOrderDetailSheet.refundButton.enabled, data.enabled)
+        page.paymentOrderDetailSheet.close()
+    }
+
     function test_rowWithoutIdMakesNoQuery() {
         const page = makePage()
         page.openPaymentOrderDetail({ payType: "WX", amount: 3, status: 1 })
