@@ -4,6 +4,7 @@ import QtQuick.Dialogs
 import MerloApp
 import "cashier"
 import "cashier/orders"
+import "cashier/details"
 import "cashier/PageThemes.js" as PageThemes
 import "cashier/PageAccessibility.js" as A11y
 import "cashier/PageValues.js" as Values
@@ -14,6 +15,7 @@ import "cashier/SecurityFlow.js" as SecurityFlow
 import "cashier/PaymentFlow.js" as PaymentFlow
 import "cashier/Terminals.js" as Terminals
 import "cashier/PageFlow.js" as PageFlow
+import "cashier/details/RefundFlow.js" as Refund
 import "cashier/orders/OrderValues.js" as Orders
 import "cashier/orders/OrderFields.js" as OrderFields
 import "cashier/orders/OrderShops.js" as Shops
@@ -1032,6 +1034,26 @@ Item {
     function applyOrderFilterSheet() { orderQueries.applyOrderFilterSheet() }
     function orderSearchNativeInputBlocked() { return orderQueries.orderSearchNativeInputBlocked() }
 
+    // Payment refund: the dialog and its functions; the bodies are in cashier/details/RefundFlow.js.
+    property bool desktopRefundPendingClose: false
+    // From the verification request to the refund's result: "确认退款" is off and submits are refused.
+    property bool desktopRefundSubmitting: false
+    readonly property alias desktopRefundDialog: desktopRefundDialog
+    readonly property alias refundSuccessCloseTimer: desktopRefundDialog.closeTimer
+    DesktopRefundDialog {
+        id: desktopRefundDialog
+
+        page: page
+    }
+    function openDesktopRefundDialog() { Refund.open(page) }
+    function focusRefundDialogMessage() { Refund.focusMessage(page) }
+    function submitRefund() { return Refund.submit(page) }
+    function submitRefundAfterSecurity(amount, orderId, remark) {
+        return Refund.submitAfterSecurity(page, amount, orderId, remark)
+    }
+    function focusPaymentRefundDetails() { Refund.focusRefundDetails(page) }
+    function refreshPaymentOrderAfterRefund() { Refund.refreshAfterRefund(page) }
+
     onOrderTabChanged: {
         resetOrderListAccessibilityBrowseState()
         resetOrderRefreshRetry()
@@ -1277,11 +1299,14 @@ Item {
         onClosed: Browsing.paymentDetailSheetClosed(page, hasPayment ? paymentController.terminalIdText : "",
                                                     hasPayment ? paymentController.terminalName : "")
     }
-    AreaPopup {
+    OpenIdHistorySheet {
         id: openIdHistorySheet
 
-        onClosed: Browsing.historySheetClosed(page, hasPayment ? paymentController.terminalIdText : "",
-                                              hasPayment ? paymentController.terminalName : "")
+        page: page
+    }
+    function openIdHistorySheetClosed() {
+        Browsing.historySheetClosed(page, hasPayment ? paymentController.terminalIdText : "",
+                                    hasPayment ? paymentController.terminalName : "")
     }
     readonly property alias paymentOrderDetailSheet: paymentOrderDetailSheet
     readonly property alias openIdHistorySheet: openIdHistorySheet
