@@ -104,8 +104,8 @@ TestCase {
         const zelRow = { orderId: "Z9" }
         return [
             { tag: "update", action: "paymentUpdate", call: "refreshSelectedPaymentOrderStatus", args: [] },
-            { tag: "refund dialog", action: "openRefundDialog", call: "openDesktopRefundDialog", args: [] },
-            { tag: "refund toggle", action: "toggleRefund", call: "openDesktopRefundDialog", args: [] },
+            { tag: "refund dialog", action: "openRefundDialog", opens: "desktopRefundDialog" },
+            { tag: "refund toggle", action: "toggleRefund", opens: "desktopRefundDialog" },
             { tag: "store-platform revoke", action: "zelRevoke", call: "openZelRevokeDialog", args: [zelRow],
               zelRow: zelRow }
         ]
@@ -115,6 +115,12 @@ TestCase {
         const page = makePage()
         if (data.zelRow)
             page.selectedZelOrderRow = data.zelRow
+        if (data.opens) {
+            page.selectedPaymentOrderId = "42"
+            page.triggerMobileDetailAction(data.action, { type: "action", action: data.action })
+            tryCompare(page[data.opens], "opened", true)
+            return
+        }
         const before = page.standInCalls.length
         page.triggerMobileDetailAction(data.action, { type: "action", action: data.action })
         compare(page.standInCalls.length, before + 1, "one call")
