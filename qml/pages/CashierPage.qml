@@ -4,7 +4,6 @@ import QtQuick.Dialogs
 import MerloApp
 import "cashier"
 import "cashier/orders"
-import "cashier/details"
 import "cashier/PageThemes.js" as PageThemes
 import "cashier/PageAccessibility.js" as A11y
 import "cashier/PageValues.js" as Values
@@ -25,6 +24,9 @@ import "cashier/orders/OrderSheets.js" as OrderSheets
 import "cashier/orders/OrderBrowsing.js" as Browsing
 import "cashier/orders/GroupOrderDetail.js" as GroupDetail
 import "cashier/zel"
+import "cashier/details"
+import "cashier/details/PaymentDetailItems.js" as DetailItems
+import "cashier/details/PaymentOrderActions.js" as DetailActions
 import "cashier/zel/ZelStores.js" as ZelStores
 import "cashier/zel/ZelAccount.js" as ZelAccount
 
@@ -1160,17 +1162,8 @@ Item {
     }
     readonly property bool hasComplaints: typeof complaintController !== "undefined" && complaintController !== null
     function recordStandInCall(name, args) { areas.record(name, args) }
-    function openPaymentOrderDetail(row) { areas.record("openPaymentOrderDetail", [row]) }
     function openZelOrderDetail(row) { areas.record("openZelOrderDetail", [row]) }
     function openComplaintDetail(row) { areas.record("openComplaintDetail", [row]) }
-    function updatePaymentOrderFromMenu(row) { areas.record("updatePaymentOrderFromMenu", [row]) }
-    function printPaymentOrderFromMenu(row) { areas.record("printPaymentOrderFromMenu", [row]) }
-    function refundPaymentOrderFromMenu(row) { areas.record("refundPaymentOrderFromMenu", [row]) }
-    function copyPaymentOrderId(row) { return orderActions.copyPaymentOrderId(row) }
-    function copySelectedPaymentOrderDetail(row) { areas.record("copySelectedPaymentOrderDetail", [row]) }
-    function showSelectedPaymentUserInfo(row) { areas.record("showSelectedPaymentUserInfo", [row]) }
-    function orderUserFormRowsFrom(row) { return [] }
-    function orderUserFormRows() { return [] }
     function printGroupOrderFromMenu(row) { areas.record("printGroupOrderFromMenu", [row]) }
     function copyGroupOrderId(row) { return orderActions.copyGroupOrderId(row) }
     function copyGroupCouponCode(row) { return orderActions.copyGroupCouponCode(row) }
@@ -1292,13 +1285,7 @@ Item {
     property string complaintProcessText: ""
     property string complaintProcessCode: ""
     property bool complaintActionExpanded: false
-    // The payment detail and history sheets come with the order detail screens.
-    AreaPopup {
-        id: paymentOrderDetailSheet
-
-        onClosed: Browsing.paymentDetailSheetClosed(page, hasPayment ? paymentController.terminalIdText : "",
-                                                    hasPayment ? paymentController.terminalName : "")
-    }
+    // Payer history: the sheet; its walk back and forth is in cashier/orders/OrderBrowsing.js.
     OpenIdHistorySheet {
         id: openIdHistorySheet
 
@@ -1308,7 +1295,6 @@ Item {
         Browsing.historySheetClosed(page, hasPayment ? paymentController.terminalIdText : "",
                                     hasPayment ? paymentController.terminalName : "")
     }
-    readonly property alias paymentOrderDetailSheet: paymentOrderDetailSheet
     readonly property alias openIdHistorySheet: openIdHistorySheet
     function complaintControllerObject() { return hasComplaints ? complaintController : null }
     function complaintTypeFromRow(row) { return orderActions.complaintTypeFromRow(row) }
@@ -1350,6 +1336,78 @@ Item {
                                       hasPayment ? paymentController.terminalName : "")
     }
     function openHistoricalPaymentOrderDetail(row) { Browsing.openHistoricalOrder(page, row) }
+
+    // Payment order detail: the sheet, its items, the copy sheet, the order information dialog and
+    // the row-menu actions. Bodies in cashier/details/PaymentDetailItems.js and PaymentOrderActions.js.
+    property string orderInfoDialogTitle: ""
+    property string orderInfoDialogText: ""
+    property string orderInfoDialogMessage: ""
+    readonly property alias paymentOrderDetailSheet: paymentOrderDetailSheet
+    readonly property alias copyPaymentOrderSheet: copyPaymentOrderSheet
+    readonly property alias orderInfoDialog: orderInfoDialog
+    PaymentOrderDetailSheet {
+        id: paymentOrderDetailSheet
+
+        page: page
+    }
+    CopyPaymentOrderSheet {
+        id: copyPaymentOrderSheet
+
+        page: page
+    }
+    OrderInfoDialog {
+        id: orderInfoDialog
+
+        page: page
+    }
+    function paymentDetailState() {
+        return { orderId: selectedPaymentOrderId, row: selectedPaymentOrderRow, detail: selectedPaymentOrderDetail,
+                 terminals: terminals, nowMs: nowMs() }
+    }
+    function paymentDetailItems() { return DetailItems.sharedDetailItems(paymentDetailState()) }
+    function desktopPaymentDetailItems() {
+        const orders = orderControllerObject()
+        return DetailItems.desktopItems(paymentDetailItems(), orderActionMessage, orderActionError,
+                                        orders ? orders.errorMessage : "")
+    }
+    function paymentDetailPlainText() { return DetailItems.plainText(paymentDetailItems()) }
+    function orderUserFormRowsFrom(source) { return DetailItems.userFormRowsFrom(source) }
+    function orderUserFormRows() { return DetailItems.userFormRowsFrom(orderDetailSource()) }
+    function orderRefundRows() { return DetailItems.refundRows(orderDetailSource()) }
+    function openPaymentOrderDetail(row) {
+        DetailActions.openDetail(page, row, hasPayment ? paymentController.terminalIdText : "",
+                                 hasPayment ? paymentController.terminalName : "")
+    }
+    // The order service's detail becomes the selected order's (its announcement and every successful load).
+    function takeSelectedOrderDetail() { DetailActions.takeServiceDetail(page) }
+    function paymentDetailSheetClosed() {
+        Browsing.paymentDetailSheetClosed(page, hasPayment ? paymentController.terminalIdText : "",
+                                          hasPayment ? paymentController.terminalName : "")
+    }
+    function refreshSelectedPaymentOrderStatus() { return DetailActions.refreshStatus(page) }
+    function restorePaymentDetailScrollPosition(mobileContentY, desktopContentY) {
+        DetailActions.restoreScroll(page, mobileContentY, desktopContentY)
+    }
+    function printSelectedPaymentOrder() { DetailActions.printSelected(page) }
+    function hideNativeInputBinder(binder) { DetailActions.hideNativeInputBinder(binder) }
+    function hideOrderSearchNativeInputs() { DetailActions.hideOrderSearchNativeInputs(page) }
+    function openOrderInfoDialog(title, text) {
+        orderInfoDialogTitle = title
+        orderInfoDialogText = text
+        orderInfoDialogMessage = ""
+        orderInfoDialog.open()
+    }
+    function openCopyPaymentOrderSheet() { copyPaymentOrderSheet.open() }
+    function copyCurrentPaymentOrderId() { DetailActions.copyCurrentOrderId(page) }
+    function copyCurrentPaymentInstitutionOrderNo() { DetailActions.copyCurrentInstitutionOrderNo(page) }
+    function copyCurrentPaymentOrderAllInfo() { DetailActions.copyCurrentAllInfo(page) }
+    function selectPaymentOrderForAction(row, loadDetail) { return DetailActions.selectForAction(page, row, loadDetail) }
+    function updatePaymentOrderFromMenu(row) { DetailActions.updateFromMenu(page, row) }
+    function printPaymentOrderFromMenu(row) { DetailActions.printFromMenu(page, row) }
+    function refundPaymentOrderFromMenu(row) { DetailActions.refundFromMenu(page, row) }
+    function copyPaymentOrderId(row) { DetailActions.copyRowOrderId(page, row) }
+    function copySelectedPaymentOrderDetail(row) { DetailActions.copyRowDetail(page, row) }
+    function showSelectedPaymentUserInfo(row) { DetailActions.showUserInfo(page, row) }
 
     property alias retailPaymentBusy: areas.retailPaymentBusy
     property alias couponVerifyLoading: areas.couponVerifyLoading

@@ -36,7 +36,7 @@ function callIfPresent(target, name, args) {
 
 const tabBlockingOverlays = ["settingsSheet", "wechatCouponSelectPopup", "wechatCouponEditPopup", "terminalSheet",
     "scanSheet", "filterSheet", "dateTimeSheet", "openIdHistorySheet", "paymentOrderDetailSheet",
-    "groupOrderDetailSheet", "zelOrderDetailSheet", "zelBusinessCenterPopup", "zelBusinessDetailPopup",
+    "groupOrderDetailSheet", "copyPaymentOrderSheet", "orderInfoDialog", "zelOrderDetailSheet", "zelBusinessCenterPopup", "zelBusinessDetailPopup",
     "zelRefundPopup", "complaintDetailSheet", "groupBuyVerifySheet", "cancelQrPaymentDialog",
     "cancelCouponVerifyDialog", "unattendedCouponCountDialog", "exitConfirmDialog", "loginPromptDialog",
     "permissionRationaleDialog", "permissionNotice"]
@@ -69,6 +69,8 @@ function closeShortcutOverlays(page) {
     closeOverlay(page, "settingsSheet")
     closeOverlay(page, "filterSheet")
     closeOverlay(page, "dateTimeSheet")
+    closeOverlay(page, "orderInfoDialog")
+    closeOverlay(page, "copyPaymentOrderSheet")
     if (overlayOpen(page, "openIdHistorySheet")) {
         // The history list must not reopen the order detail it came from.
         page.openIdHistoryTransitionToDetail = true
@@ -215,6 +217,7 @@ function backRows(page) {
                 item.close()
         } },
         { test: function () { return callIfPresent(page.reminderCenter, "closeTopOverlay") === true } },
+        { name: "orderInfoDialog" }, { name: "copyPaymentOrderSheet" },
         { name: "wechatCouponSelectPopup" }, { name: "wechatCouponEditPopup" }, { name: "zelRefundPopup" },
         { name: "zelBusinessDetailPopup" }, { name: "zelBusinessCenterPopup" }, { name: "zelWechatLoginPopup" },
         { name: "unattendedCouponCountDialog", step: function (item) {

@@ -9,6 +9,7 @@
 #include "FakeTonePlayer.h"
 #include "FakeUserVerifier.h"
 #include "MessageCapture.h"
+#include "RecordingPrintService.h"
 #include "SerialPeer.h"
 #include "app/NotificationPipeline.h"
 #include "backend/AuthRepository.h"
@@ -380,6 +381,27 @@ struct ShellFixture::Parts {
     UserVerifierHandle userVerifierHandle { *userVerifier };
 };
 
+ReceiptPrinterHandle::ReceiptPrinterHandle(RecordingPrintService& service, QObject* parent)
+    : QObject(parent)
+    , m_service(service)
+{
+}
+
+QStringList ReceiptPrinterHandle::scripts() const
+{
+    return m_service.scripts().mid(m_cleared);
+}
+
+void ReceiptPrinterHandle::clear()
+{
+    m_cleared = m_service.scripts().size();
+}
+
+void ReceiptPrinterHandle::setAccept(bool accept)
+{
+    m_service.setAccept(accept);
+}
+
 UserVerifierHandle::UserVerifierHandle(FakeUserVerifier& verifier, QObject* parent)
     : QObject(parent)
     , m_verifier(verifier)
@@ -583,6 +605,7 @@ struct ShellFixture::OrderParts {
         parts.loginController.setRefundGrant(&refundGrant);
         parts.securityController.setRefundGrant(&refundGrant);
         orderController.setRefundGrant(&refundGrant);
+        orderController.setPrintService(&printService);
     }
 
     ~OrderParts()
@@ -598,6 +621,8 @@ struct ShellFixture::OrderParts {
     OrderController orderController;
     GroupBuyRepository groupBuyRepository;
     GroupBuyController groupBuyController;
+    RecordingPrintService printService;
+    ReceiptPrinterHandle printerHandle { printService };
 };
 
 ShellFixture::ShellFixture(QQmlEngine& engine, const QString& configDirectory, Options options)
@@ -642,6 +667,7 @@ ShellFixture::ShellFixture(QQmlEngine& engine, const QString& configDirectory, O
     if (m_orderParts) {
         context->setContextProperty(QStringLiteral("orderController"), &m_orderParts->orderController);
         context->setContextProperty(QStringLiteral("groupBuyController"), &m_orderParts->groupBuyController);
+        context->setContextProperty(QStringLiteral("receiptPrinter"), &m_orderParts->printerHandle);
     }
     if (m_storeParts)
         context->setContextProperty(QStringLiteral("storePlatform"), &m_storeParts->handle);

@@ -196,6 +196,23 @@ private:
     std::unique_ptr<MessageCapture> m_capture;
 };
 
+class RecordingPrintService;
+
+// The print service behind the order controller: what it was handed, and whether it accepts.
+class ReceiptPrinterHandle : public QObject {
+    Q_OBJECT
+public:
+    explicit ReceiptPrinterHandle(RecordingPrintService& service, QObject* parent = nullptr);
+    // The scripts handed in since the last clear, accepted or not, oldest first.
+    Q_INVOKABLE QStringList scripts() const;
+    Q_INVOKABLE void clear();
+    Q_INVOKABLE void setAccept(bool accept);
+
+private:
+    RecordingPrintService& m_service;
+    int m_cleared = 0;
+};
+
 class FakeStorePlatform;
 
 // What a QML test may do with the fake store platform the group-buy controller talks to.

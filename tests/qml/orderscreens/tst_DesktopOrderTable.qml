@@ -104,10 +104,11 @@ TestCase {
         keyClick(Qt.Key_Down)
         compare(list.currentIndex, 2, "Down on the last row does not wrap")
 
+        const shown = page.orderIdFromRow(list.currentItem.row)
         keyClick(Qt.Key_Return)
-        const opened = lastCall(page, "openPaymentOrderDetail")
-        verify(opened !== null, "Return opens the detail")
-        compare(page.orderIdFromRow(opened.args[0]), page.orderIdFromRow(list.currentItem.row))
+        tryCompare(page.paymentOrderDetailSheet, "opened", true)
+        compare(page.selectedPaymentOrderId, shown, "Return opens the detail of the current row")
+        page.paymentOrderDetailSheet.close()
     }
 
     function test_rowMenuKeys_data() {
@@ -193,7 +194,7 @@ TestCase {
         clipboardReader.text = ""
         clipboardReader.paste()
         compare(clipboardReader.text, "P2", "the id of row 1 is on the clipboard")
-        verify(callNames(page).indexOf("copyPaymentOrderId") >= 0)
+        compare(page.transientNoticeMessage, "订单号已复制")
     }
 
     function test_complaintRowsHaveNoMenu() {

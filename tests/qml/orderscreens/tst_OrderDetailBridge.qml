@@ -103,7 +103,6 @@ TestCase {
     function test_actionsReachThePage_data() {
         const zelRow = { orderId: "Z9" }
         return [
-            { tag: "update", action: "paymentUpdate", call: "refreshSelectedPaymentOrderStatus", args: [] },
             { tag: "refund dialog", action: "openRefundDialog", opens: "desktopRefundDialog" },
             { tag: "refund toggle", action: "toggleRefund", opens: "desktopRefundDialog" },
             { tag: "store-platform revoke", action: "zelRevoke", call: "openZelRevokeDialog", args: [zelRow],
@@ -126,6 +125,20 @@ TestCase {
         compare(page.standInCalls.length, before + 1, "one call")
         compare(lastCall(page).name, data.call)
         compare(lastCall(page).args, data.args)
+    }
+
+    // The update action re-queries the selected order and reloads its detail.
+    function test_updateActionRunsTheUpdate() {
+        logIn()
+        fakeBackend.setJsonRoute("POST", "/transaction/42/sync", { code: 0, data: originDetail })
+        fakeBackend.setJsonRoute("GET", "/transaction/42", { code: 0, data: originDetail })
+        const page = makePage()
+        selectOrigin(page)
+        const before = page.standInCalls.length
+        page.triggerMobileDetailAction("paymentUpdate", { type: "button", action: "paymentUpdate" })
+        compare(page.orderActionMessage, "订单状态已更新")
+        compare(fakeBackend.requestsTo("/transaction/42/sync").length, 1)
+        compare(page.standInCalls.length, before, "no stand-in is called")
     }
 
     // The group-buy actions run the detail's own functions: on a record without a usable record id
@@ -323,16 +336,11 @@ TestCase {
         verify(page.openIdHistoryViewingOrder)
         tryCompare(historySheet, "visible", false)
         verify(!page.openIdHistoryTransitionToDetail, "closing for the order only clears the flag")
-        verify(!detailSheet.visible, "the history did not fall back to the origin")
-        tryVerify(function () { return lastCall(page) && lastCall(page).name === "openPaymentOrderDetail" })
-        compare(lastCall(page).args[0].id, 502)
-
+        verify(page.selectedPaymentOrderId !== "502", "the history did not open the order yet")
         // The detail screen shows the historical order.
-        page.selectedPaymentOrderId = "502"
-        page.selectedPaymentOrderRow = historyRows[1]
-        page.selectedPaymentOrderDetail = historyRows[1]
-        detailSheet.open()
         tryCompare(detailSheet, "opened", true)
+        compare(page.selectedPaymentOrderId, "502")
+        compare(page.selectedPaymentOrderRow, historyRows[1])
         fakeBackend.clearRequests()
         detailSheet.close()
         tryCompare(historySheet, "opened", true)

@@ -123,9 +123,10 @@ TestCase {
         verify(!table.paymentMenu.visible, "no menu on a right click either")
         keyClick(Qt.Key_Return)
         verify(page.openIdHistoryViewingOrder, "the history remembers that an order of it is open")
-        tryVerify(function () { return lastCallName(page) === "openPaymentOrderDetail" }, 2000,
-                  "the detail opens on the next turn")
-        compare(page.standInCalls[page.standInCalls.length - 1].args[0].id, "H1")
+        tryVerify(function () { return page.paymentOrderDetailSheet.opened }, 2000, "the detail opens on the next turn")
+        compare(page.selectedPaymentOrderRow.id, "H1")
+        page.openIdHistoryViewingOrder = false
+        page.paymentOrderDetailSheet.close()
     }
 
     function test_rightClickOpensTheMenuAtTheRow() {

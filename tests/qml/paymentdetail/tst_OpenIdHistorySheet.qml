@@ -90,39 +90,84 @@ TestCase {
         return page.openIdHistorySheet
     }
 
-    function lastCall(page) {
-        const calls = page.standInCalls
-        return calls.length > 0 ? calls[calls.length - 1] : null
-    }
-
-    function test_desktopTable() {
+    // The payer row of the shown order opens the history; one of its orders opens in the detail;
+    // back shows the same list without asking again; Escape returns to the order it came from.
+    function test_historyWalk() {
         logIn()
         const page = makePage()
-        const sheet = openHistory(page)
+        const detailSheet = page.paymentOrderDetailSheet
+        const sheet = page.openIdHistorySheet
+        page.openPaymentOrderDetail(originRow)
+        tryCompare(detailSheet, "opened", true)
+        tryCompare(page.selectedPaymentOrderDetail, "buyerId", originDetail.buyerId)
+
+        const items = page.desktopPaymentDetailItems()
+        let historyIndex = -1
+        for (let i = 0; i < items.length && historyIndex < 0; ++i) {
+            if (items[i].type === "historyRow")
+                historyIndex = i
+        }
+        verify(historyIndex >= 0, "the payer row is there")
+        const detailList = detailSheet.desktopList
+        detailList.positionViewAtIndex(historyIndex, ListView.Contain)
+        tryVerify(function () { return detailList.itemAtIndex(historyIndex) !== null })
+        mouseClick(detailList.itemAtIndex(historyIndex).historyButton)
+
+        tryCompare(sheet, "opened", true)
+        verify(!detailSheet.visible)
+        tryCompare(page, "openIdHistoryMessage", "共查询到3笔历史订单", 5000)
         verify(page.detailOverlayVisible)
-        compare(sheet.messageLine.text, "共查询到3笔历史订单")
-        compare(sheet.messageLine.Accessible.role, Accessible.StaticText)
+        compare(page.openIdHistoryTitle, "支付宝UserID历史订单")
+        compare(fakeBackend.requestsTo(historyPath).length, 1)
+        compare(fakeBackend.requestsTo(historyPath)[0].query, "id=42&type=1")
         verify(sheet.desktopTable.visible)
         verify(!sheet.mobileList.visible)
         const table = sheet.desktopTable.listView
         compare(table.count, 3)
         compare(table.Accessible.name, "历史订单列表")
+        compare(sheet.messageLine.Accessible.role, Accessible.StaticText)
         compare(sheet.backButton.Accessible.name, "返回原订单详情")
         compare(sheet.refreshButton.Accessible.name, "刷新历史订单")
         compare(sheet.refreshButton.width, 96)
-        verify(!page.desktopPaymentOrderList || page.desktopPaymentOrderList !== table,
-               "the history takes over no order-list shortcut")
+        verify(page.desktopPaymentOrderList !== table, "the history takes over no order-list shortcut")
+        const shownList = page.openIdHistoryOrders
 
-        // Return on a row opens that order; the row menu key offers nothing.
+        // Return on the second row opens that order; the row menu key offers nothing.
         table.currentIndex = 1
         table.currentItem.forceActiveFocus()
         keyClick(Qt.Key_Menu)
         verify(!sheet.desktopTable.paymentMenu.opened, "no row menu in the history")
         keyClick(Qt.Key_Return)
         tryCompare(sheet, "opened", false)
+        tryCompare(detailSheet, "opened", true)
+        tryCompare(page, "selectedPaymentOrderId", "502")
         verify(page.openIdHistoryViewingOrder)
-        tryVerify(function () { return lastCall(page) && lastCall(page).name === "openPaymentOrderDetail" })
-        compare(lastCall(page).args[0].id, 502)
+        compare(fakeBackend.requestsTo("/transaction/502").length, 1)
+
+        // Back: the same list, not asked again, the opened row current and focused.
+        fakeBackend.clearRequests()
+        mouseClick(detailSheet.backButton)
+        tryCompare(sheet, "opened", true)
+        verify(!detailSheet.visible)
+        verify(!page.openIdHistoryViewingOrder)
+        verify(page.openIdHistoryOrders === shownList, "the same list")
+        compare(page.openIdHistoryMessage, "共查询到3笔历史订单")
+        compare(fakeBackend.requestsTo(historyPath).length, 0, "no new history query")
+        compare(table.currentIndex, 1)
+        tryVerify(function () { return table.currentItem.activeFocus }, 2000, "focus returns to the opened row")
+        compare(page.selectedPaymentOrderId, "42", "the origin is selected again")
+
+        // Escape: the origin order's detail, loaded once more.
+        fakeBackend.clearRequests()
+        keyClick(Qt.Key_Escape)
+        tryCompare(sheet, "opened", false)
+        tryCompare(detailSheet, "opened", true)
+        verify(!page.detailOverlayVisible || detailSheet.opened)
+        compare(page.selectedPaymentOrderId, "42")
+        tryCompare(page.selectedPaymentOrderDetail, "buyerId", originDetail.buyerId)
+        compare(fakeBackend.requestsTo("/transaction/42").length, 1, "reloaded once")
+        compare(fakeBackend.requestsTo(historyPath).length, 0)
+        verify(!sheet.visible)
     }
 
     function test_refreshIsOffWhileLoading() {
@@ -202,8 +247,9 @@ TestCase {
         mouseClick(row)
         compare(list.currentIndex, 2)
         tryCompare(sheet, "opened", false)
-        tryVerify(function () { return lastCall(page) && lastCall(page).name === "openPaymentOrderDetail" })
-        compare(lastCall(page).args[0].id, 503)
+        tryCompare(page.paymentOrderDetailSheet, "opened", true)
+        tryCompare(page, "selectedPaymentOrderId", "503")
+        verify(page.openIdHistoryViewingOrder)
     }
 
     function findTexts(item, text) {

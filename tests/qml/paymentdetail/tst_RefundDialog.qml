@@ -101,9 +101,41 @@ TestCase {
         page.selectedPaymentOrderDetail = order
     }
 
+    // The order as the detail sheet shows it: opened from its row, its detail loaded.
+    function openDetail(page, order) {
+        fakeBackend.setJsonRoute("GET", "/transaction/" + order.id, { code: 0, data: order })
+        page.openPaymentOrderDetail(order)
+        tryCompare(page.paymentOrderDetailSheet, "opened", true)
+        compare(page.selectedPaymentOrderId, String(order.id))
+        // The detail moves its focus to row 0 over the next turns of the event loop; let it settle.
+        tryVerify(function () { return page.paymentOrderDetailSheet.desktopList.activeFocus }, 2000,
+                  "the detail is on its first row")
+        waitForRendering(page.paymentOrderDetailSheet.contentItem)
+    }
+
+    // After an accepted refund: the detail list sits on its refund section with the keyboard there.
+    function verifyOnRefundSection(page) {
+        const list = page.paymentOrderDetailSheet.desktopList
+        const items = page.desktopPaymentDetailItems()
+        let section = -1
+        for (let i = 0; i < items.length && section < 0; ++i) {
+            if (items[i].type === "section" && items[i].title === "退款信息")
+                section = i
+        }
+        verify(section > 0, "the detail has a refund section")
+        tryCompare(list, "currentIndex", section)
+        tryVerify(function () { return list.currentItem && list.currentItem.rowButton.activeFocus }, 2000,
+                  "the refund section has the keyboard")
+    }
+
     function openDialog(page, order) {
-        selectOrder(page, order)
-        page.openDesktopRefundDialog()
+        if (page.paymentOrderDetailSheet.opened) {
+            // As the cashier does: the detail's own "退款".
+            mouseClick(page.paymentOrderDetailSheet.refundButton)
+        } else {
+            selectOrder(page, order)
+            page.openDesktopRefundDialog()
+        }
         const dialog = page.desktopRefundDialog
         tryCompare(dialog, "opened", true)
         tryVerify(function () { return dialog.amountInput.activeFocus }, 2000, "the amount takes focus")
@@ -212,8 +244,14 @@ TestCase {
     // "确认退款" pressed twice while the server holds the refund's answer: one identity check, one POST.
     function test_oneRefundThoughConfirmedTwice() {
         logIn()
+        const refunded = { id: 77, payType: "WECHAT", amount: 100, refundAmount: 100, status: 2,
+                           RefundList: [{ amount: 30, status: 1, refundNo: "R-OLD-1" },
+                                        { amount: 70, status: 1, refundNo: "R-77" }] }
+        fakeBackend.setJsonRoute("POST", "/transaction/77/sync", { code: 0, data: refunded })
         const page = makePage()
+        openDetail(page, paidOrder)
         const dialog = openDialog(page, paidOrder)
+        compare(dialog.refunds.length, 1, "the earlier refund is listed")
         typeAmount(dialog, "70")
         page.refundRemarkText = "damaged"
         fakeBackend.holdRoute("POST", refundPath)
@@ -236,6 +274,7 @@ TestCase {
         verifyPasswordLater(page)
 
         tryCompare(page, "orderActionMessage", "退款成功", 10000)
+        fakeBackend.setJsonRoute("GET", "/transaction/77", { code: 0, data: refunded })
         verify(seenWhileHeld !== null, "the refund waited for the server")
         compare(seenWhileHeld.message, "正在提交退款")
         verify(!seenWhileHeld.enabled, "off while the refund waits")
@@ -252,27 +291,33 @@ TestCase {
         compare(page.refundSuccessCloseTimer.interval, 1800)
         verify(page.refundSuccessCloseTimer.running)
         verify(dialog.opened, "the result shows first")
+        // The refund's own result handler ran before the refund call returned and started the close.
+        fakeBackend.clearRequests()
         tryCompare(dialog, "opened", false, 5000)
         verify(!page.desktopRefundPendingClose)
         verify(!page.focusRefundDetailsAfterDialogClose)
-        const refreshed = page.standInCalls.filter(function (call) {
-            return call.name === "refreshSelectedPaymentOrderStatus"
-        })
-        compare(refreshed.length, 1, "the order is brought up to date")
-        compare(page.orderActionMessage, "退款成功")
+        compare(fakeBackend.requestsTo("/transaction/77/sync").length, 1, "the order is brought up to date")
+        compare(page.selectedPaymentOrderDetail.refundAmount, 100)
+        compare(page.orderActionMessage, "退款成功", "over the refresh's own message")
+        verify(!page.orderActionError)
+        verifyOnRefundSection(page)
     }
 
     // A detail that reloads or another order selected during the check changes nothing of the request.
     function test_requestIsFrozenAtTheCheck() {
         logIn()
         const page = makePage()
+        openDetail(page, paidOrder)
         const dialog = openDialog(page, paidOrder)
         typeAmount(dialog, "12.5")
         page.refundRemarkText = "damaged"
         mouseClick(dialog.confirmButton)
         tryCompare(page.securityDialog, "opened", true)
 
-        selectOrder(page, { id: 88, amount: 500, status: 1 })
+        // A detail load during the check (another order's) moves the page's selection.
+        fakeBackend.setJsonRoute("GET", "/transaction/88", { code: 0, data: { id: 88, amount: 500, status: 1 } })
+        verify(orderController.loadOrderDetail("88"))
+        compare(page.selectedPaymentOrderId, "88")
         page.refundRemarkText = "another note"
         page.refundAmountText = "400"
         verifyPasswordLater(page)
@@ -280,8 +325,8 @@ TestCase {
         const sent = refunds()
         compare(sent.length, 1)
         compare(bodyOf(sent[0]), { transactionId: 77, amount: 12.5, remark: "damaged" })
-        compare(fakeBackend.requestsTo("/transaction/77").length, 1, "the refund checked the frozen order")
-        compare(fakeBackend.requestsTo("/transaction/88").length, 0)
+        compare(fakeBackend.requestsTo("/transaction/77").length, 2, "opened, then checked by the refund")
+        compare(fakeBackend.requestsTo("/transaction/88").length, 1, "only the detail load")
     }
 
     function test_failedRefundKeepsTheDialog_data() {
@@ -317,7 +362,9 @@ TestCase {
     // Closing by hand during the wait still brings the order up to date.
     function test_closedByHandAfterTheResult() {
         logIn()
+        fakeBackend.setJsonRoute("POST", "/transaction/77/sync", { code: 0, data: paidOrder })
         const page = makePage()
+        openDetail(page, paidOrder)
         const dialog = openDialog(page, paidOrder)
         typeAmount(dialog, "1")
         mouseClick(dialog.confirmButton)
@@ -328,10 +375,9 @@ TestCase {
         mouseClick(dialog.closeButton)
         tryCompare(dialog, "opened", false)
         verify(!page.refundSuccessCloseTimer.running)
-        compare(page.standInCalls.filter(function (call) {
-            return call.name === "refreshSelectedPaymentOrderStatus"
-        }).length, 1)
+        compare(fakeBackend.requestsTo("/transaction/77/sync").length, 1)
         compare(page.orderActionMessage, "退款成功")
+        verifyOnRefundSection(page)
     }
 
     // --- opening ------------------------------------------------------------------------------------
@@ -407,6 +453,7 @@ TestCase {
         const order = { id: 2026121300077, payType: "WECHAT", amount: 100, refundAmount: 30, status: 1,
                         RefundList: [{ amount: 20, status: 1, refundNo: "RF20261213001" },
                                      { amount: 10, status: 0, refundNo: "RF20261213002" }] }
+        openDetail(page, order)
         const dialog = openDialog(page, order)
         typeAmount(dialog, "70.01")
         page.refundRemarkText = "顾客退货"

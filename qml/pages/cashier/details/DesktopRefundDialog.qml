@@ -24,7 +24,7 @@ Popup {
     readonly property alias cancelButton: cancelButton
     readonly property alias confirmButton: confirmButton
     readonly property var order: page.orderDetailSource()
-    readonly property var refunds: typeof page.orderRefundRows === "function" ? page.orderRefundRows() : []
+    readonly property var refunds: page.orderRefundRows()
     readonly property var orders: page.orderControllerObject()
     readonly property string controllerError: orders ? String(orders.errorMessage || "") : ""
     readonly property string messageText: page.orderActionMessage.length > 0 ? page.orderActionMessage : controllerError

@@ -22,14 +22,6 @@ function dialogOpen(page) {
     return !!dialog && (dialog.opened === true || dialog.visible === true)
 }
 
-// A page function of a screen that is not built yet is recorded instead of called.
-function callPage(page, name, args) {
-    if (typeof page[name] === "function")
-        return page[name].apply(page, args)
-    page.recordStandInCall(name, args)
-    return undefined
-}
-
 function fail(page, message) {
     page.orderActionMessage = message
     page.orderActionError = true
@@ -40,14 +32,16 @@ function fail(page, message) {
 function open(page) {
     if (textOf(page.selectedPaymentOrderId).length === 0)
         return
+    const dialog = page.desktopRefundDialog
+    // Open first: the message below rebuilds the detail's rows, whose list would take the focus back
+    // while it still held it.
+    dialog.closeTimer.stop()
+    dialog.open()
     page.desktopRefundPendingClose = false
     page.refundAmountText = ""
     page.refundRemarkText = ""
     page.orderActionMessage = ""
     page.orderActionError = false
-    const dialog = page.desktopRefundDialog
-    dialog.closeTimer.stop()
-    dialog.open()
     if (!page.desktopMode)
         return
     Qt.callLater(function () {
@@ -166,7 +160,7 @@ function dialogClosed(page) {
 }
 
 function refreshAfterRefund(page) {
-    callPage(page, "refreshSelectedPaymentOrderStatus", [])
+    page.refreshSelectedPaymentOrderStatus()
     page.orderActionMessage = qsTr("退款成功")
     page.orderActionError = false
     page.focusPaymentRefundDetails()
@@ -187,11 +181,8 @@ function focusRefundDetails(page) {
         return
     Qt.callLater(function () {
         const desktop = page.desktopMode
-        const builder = desktop ? "desktopPaymentDetailItems" : "paymentDetailItems"
-        const list = desktop ? page.desktopPaymentDetailListView : page.paymentDetailListView
-        if (typeof page[builder] !== "function" || !list)
-            return
-        const index = refundSectionIndex(page[builder]())
+        const list = desktop ? sheet.desktopList : sheet.mobileList
+        const index = refundSectionIndex(desktop ? page.desktopPaymentDetailItems() : page.paymentDetailItems())
         if (index < 0)
             return
         list.currentIndex = index

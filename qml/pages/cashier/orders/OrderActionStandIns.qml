@@ -22,11 +22,6 @@ QtObject {
         return value === undefined || value === null ? "" : String(value).trim()
     }
 
-    function copyPaymentOrderId(row) {
-        record("copyPaymentOrderId", [row])
-        return copy(page.orderIdFromRow(row))
-    }
-
     function copyGroupOrderId(row) {
         record("copyGroupOrderId", [row])
         return copy(page.groupOrderId(row))

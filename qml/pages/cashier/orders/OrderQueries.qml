@@ -464,16 +464,7 @@ QtObject {
         }
 
         function onSelectedOrderJsonChanged() {
-            const page = queries.page
-            const detail = queries.parseObject(queries.orders().selectedOrderJson)
-            page.selectedPaymentOrderDetail = detail
-            const id = page.orderIdFromRow(detail)
-            if (String(id).length > 0)
-                page.selectedPaymentOrderId = String(id)
-            if (page.orderActionMessage === qsTr("正在更新订单状态")) {
-                page.orderActionMessage = ""
-                page.orderActionError = false
-            }
+            queries.page.takeSelectedOrderDetail()
         }
 
         function onRefundResultJsonChanged() {

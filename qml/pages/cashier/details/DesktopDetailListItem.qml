@@ -1,0 +1,214 @@
+import QtQuick
+import QtQuick.Controls
+import ".."
+
+// One row of the desktop payment detail list: the whole row is one button, spoken as one
+// node, and the list's current row is its only Tab stop; Up and Down browse the list.
+Item {
+    id: listItem
+
+    property Item page: null
+    property var itemData: ({})
+    property var owningList: null
+    property int itemIndex: -1
+
+    readonly property string itemType: itemData && itemData.type ? String(itemData.type) : "row"
+    readonly property string rowLabel: textOf(itemData ? itemData.label : "")
+    readonly property string rowValue: textOf(itemData ? itemData.value : "")
+    readonly property string sectionTitle: textOf(itemData ? itemData.title : "")
+    readonly property bool isHistoryRow: itemType === "historyRow"
+    readonly property bool isSection: itemType === "section"
+    readonly property bool isMessage: itemType === "message"
+    readonly property bool isRowLike: itemType === "row" || isHistoryRow
+    readonly property bool danger: !!(itemData && itemData.danger)
+    readonly property alias rowButton: rowButton
+    readonly property alias historyButton: historyButton
+
+    width: owningList ? owningList.width : implicitWidth
+    height: isSection ? 44 : Math.max(56, measure.height + 24)
+
+    function textOf(value) {
+        return value === undefined || value === null ? "" : String(value)
+    }
+
+    function messageColor(part) {
+        const dark = page && page.darkMode
+        if (part === "fill")
+            return danger ? (dark ? "#3b1f24" : "#fff1f1") : (dark ? "#173422" : "#eefbf3")
+        return danger ? (dark ? "#fca5a5" : "#e53935") : (dark ? "#86efac" : "#16a34a")
+    }
+
+    function focusSelf() {
+        if (owningList && itemIndex >= 0) {
+            owningList.currentIndex = itemIndex
+            owningList.positionViewAtIndex(itemIndex, ListView.Contain)
+        }
+        rowButton.forceActiveFocus(Qt.OtherFocusReason)
+    }
+
+    // Keeps the row and its neighbour in the direction of travel in view.
+    function keepVisible() {
+        if (!owningList || itemIndex < 0)
+            return
+        const direction = page.focusDirectionForListOwner(owningList, itemIndex)
+        owningList.positionViewAtIndex(itemIndex, ListView.Contain)
+        const list = owningList
+        const index = itemIndex
+        Qt.callLater(function () {
+            if (!list)
+                return
+            if (direction > 0 && index < list.count - 1)
+                list.positionViewAtIndex(index + 1, ListView.Contain)
+            else if (direction < 0 && index > 0)
+                list.positionViewAtIndex(index - 1, ListView.Contain)
+        })
+    }
+
+    function move(delta) {
+        if (owningList && typeof owningList.moveDetailCurrent === "function")
+            owningList.moveDetailCurrent(delta)
+    }
+
+    // The value's wrapped height in its column, for the row height.
+    Text {
+        id: measure
+
+        visible: false
+        width: listItem.isRowLike ? Math.max(1, listItem.width - 48 - 170 - 16 - (listItem.isHistoryRow ? 138 + 12 : 0))
+                                  : Math.max(1, listItem.width - 48)
+        text: listItem.rowValue
+        font.pixelSize: listItem.isRowLike ? 16 : 15
+        wrapMode: Text.Wrap
+    }
+
+    Button {
+        id: rowButton
+
+        anchors.fill: parent
+        leftPadding: listItem.isSection ? 22 : 24
+        rightPadding: 24
+        topPadding: 0
+        bottomPadding: 0
+        focusPolicy: Qt.StrongFocus
+        activeFocusOnTab: !!listItem.owningList && listItem.owningList.currentIndex === listItem.itemIndex
+
+        Accessible.role: Accessible.StaticText
+        Accessible.name: listItem.isSection ? listItem.sectionTitle
+                                            : listItem.isRowLike ? listItem.rowLabel + "，" + listItem.rowValue
+                                                                 : listItem.rowValue
+
+        onClicked: listItem.focusSelf()
+        onActiveFocusChanged: {
+            if (activeFocus)
+                listItem.keepVisible()
+        }
+        Keys.onPressed: function (event) {
+            if (event.key === Qt.Key_Up) {
+                event.accepted = true
+                listItem.move(-1)
+            } else if (event.key === Qt.Key_Down) {
+                event.accepted = true
+                if (listItem.isHistoryRow)
+                    historyButton.forceActiveFocus(Qt.TabFocusReason)
+                else
+                    listItem.move(1)
+            }
+        }
+
+        background: Rectangle {
+            radius: listItem.isSection ? 0 : 10
+            color: listItem.isMessage ? listItem.messageColor("fill")
+                                      : listItem.isSection ? "transparent"
+                                                           : (rowButton.hovered || rowButton.activeFocus)
+                                                             ? listItem.page.orangeSoftColor : listItem.page.surfaceColor
+            border.width: rowButton.activeFocus ? 2 : (listItem.isRowLike ? 1 : 0)
+            border.color: rowButton.activeFocus ? listItem.page.accentBorderColor : listItem.page.softBorderColor
+        }
+
+        contentItem: Item {
+            Accessible.ignored: true
+
+            Text {
+                visible: listItem.isSection
+                anchors.fill: parent
+                text: listItem.sectionTitle
+                font.pixelSize: 18
+                font.bold: true
+                color: listItem.page.primaryTextColor
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                verticalAlignment: Text.AlignVCenter
+                Accessible.ignored: true
+            }
+
+            Row {
+                visible: listItem.isRowLike
+                anchors.fill: parent
+                anchors.rightMargin: listItem.isHistoryRow ? 138 + 12 : 0
+                spacing: 16
+                Accessible.ignored: true
+
+                Text {
+                    width: 170
+                    height: parent.height
+                    text: listItem.rowLabel
+                    font.pixelSize: 15
+                    color: listItem.page.disabledTextColor
+                    elide: Text.ElideRight
+                    verticalAlignment: Text.AlignVCenter
+                    Accessible.ignored: true
+                }
+
+                Text {
+                    width: Math.max(1, parent.width - 170 - 16)
+                    height: parent.height
+                    text: listItem.rowValue
+                    font.pixelSize: 16
+                    color: listItem.page.primaryTextColor
+                    wrapMode: Text.Wrap
+                    verticalAlignment: Text.AlignVCenter
+                    Accessible.ignored: true
+                }
+            }
+
+            Text {
+                visible: listItem.itemType === "empty" || listItem.isMessage
+                anchors.fill: parent
+                text: listItem.rowValue
+                font.pixelSize: 15
+                color: listItem.isMessage ? listItem.messageColor("text") : listItem.page.disabledTextColor
+                wrapMode: Text.Wrap
+                horizontalAlignment: listItem.isMessage ? Text.AlignLeft : Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                Accessible.ignored: true
+            }
+        }
+    }
+
+    ActionButton {
+        id: historyButton
+
+        page: listItem.page
+        visible: listItem.isHistoryRow
+        secondary: true
+        width: 138
+        height: 38
+        anchors.right: parent.right
+        anchors.rightMargin: 24
+        anchors.verticalCenter: parent.verticalCenter
+        topPadding: 0
+        bottomPadding: 0
+        text: qsTr("查询历史订单")
+        font.pixelSize: 15
+        activeFocusOnTab: false
+        onClicked: listItem.page.openPaymentIdentifierHistory(listItem.itemData)
+        Keys.onUpPressed: function (event) {
+            event.accepted = true
+            rowButton.forceActiveFocus(Qt.BacktabFocusReason)
+        }
+        Keys.onDownPressed: function (event) {
+            event.accepted = true
+            listItem.move(1)
+        }
+    }
+}

@@ -1,0 +1,93 @@
+import QtQuick
+
+// A label and value placed directly in a column of a desktop detail sheet. The rows of a
+// sheet register with the Flickable that marks itself as their browse owner; the arrow
+// keys then step from row to row, and the owner's current row is the sheet's one Tab stop.
+Item {
+    id: detailRow
+
+    property Item page: null
+    property string label: ""
+    property string value: ""
+    property Item desktopBrowseOwner: null
+
+    implicitHeight: labelText.implicitHeight + 3 + valueText.implicitHeight
+    width: parent ? parent.width : implicitWidth
+    activeFocusOnTab: !!desktopBrowseOwner && desktopBrowseOwner.desktopDetailCurrentRow === detailRow
+
+    Accessible.role: Accessible.StaticText
+    Accessible.name: label + "，" + value
+    Accessible.focusable: true
+
+    function findDesktopBrowseOwner() {
+        for (let item = parent; item; item = item.parent) {
+            if (item.desktopDetailBrowseOwner === true)
+                return item
+        }
+        return null
+    }
+
+    // Registration follows creation, which need not be top to bottom: the owner's rows are
+    // kept in the order they stand in the sheet.
+    function sortOwnerRows(owner) {
+        if (!owner || !owner.desktopDetailRows || !owner.contentItem)
+            return
+        const content = owner.contentItem
+        const rows = owner.desktopDetailRows.slice()
+        const first = rows[0]
+        rows.sort(function (a, b) {
+            return a.mapToItem(content, 0, 0).y - b.mapToItem(content, 0, 0).y
+        })
+        owner.desktopDetailRows = rows
+        // Before any row was focused, the current row is the top one.
+        const focused = rows.some(function (item) { return item.activeFocus })
+        if (rows.length > 0 && rows[0] !== first && owner.desktopDetailCurrentRow === first && !focused)
+            owner.desktopDetailCurrentRow = rows[0]
+    }
+
+    Component.onCompleted: {
+        desktopBrowseOwner = findDesktopBrowseOwner()
+        if (!desktopBrowseOwner || !page)
+            return
+        page.registerDesktopDetailRow(desktopBrowseOwner, detailRow)
+        const owner = desktopBrowseOwner
+        Qt.callLater(function () { detailRow.sortOwnerRows(owner) })
+    }
+    Component.onDestruction: {
+        if (desktopBrowseOwner && page)
+            page.unregisterDesktopDetailRow(desktopBrowseOwner, detailRow)
+    }
+
+    Keys.onPressed: function (event) {
+        if (event.key !== Qt.Key_Up && event.key !== Qt.Key_Down)
+            return
+        event.accepted = true
+        if (desktopBrowseOwner && page)
+            page.focusDesktopDetailRow(desktopBrowseOwner, detailRow, event.key === Qt.Key_Up ? -1 : 1)
+    }
+
+    Text {
+        id: labelText
+
+        width: parent.width
+        text: detailRow.label
+        font.pixelSize: 13
+        color: detailRow.page ? detailRow.page.disabledTextColor : "#999999"
+        elide: Text.ElideRight
+        maximumLineCount: 1
+        Accessible.ignored: true
+    }
+
+    Text {
+        id: valueText
+
+        anchors.top: labelText.bottom
+        anchors.topMargin: 3
+        width: parent.width
+        text: detailRow.value.length > 0 ? detailRow.value : qsTr("暂无")
+        font.pixelSize: 16
+        color: detailRow.page ? detailRow.page.primaryTextColor : "#111111"
+        wrapMode: Text.WordWrap
+        Accessible.ignored: true
+    }
+}
