@@ -33,8 +33,7 @@ function open(page) {
     if (textOf(page.selectedPaymentOrderId).length === 0)
         return
     const dialog = page.desktopRefundDialog
-    // Open first: the message below rebuilds the detail's rows, whose list would take the focus back
-    // while it still held it.
+    // Open first, so the detail rows that the cleared message rebuilds no longer hold the focus.
     dialog.closeTimer.stop()
     dialog.open()
     page.desktopRefundPendingClose = false
