@@ -182,6 +182,19 @@ TestCase {
         compare(page.selectedPaymentOrderId, "43")
     }
 
+    function test_orderInfoDialogWithoutTitleOrText() {
+        const page = makePage()
+        page.openOrderInfoDialog("", "")
+        const dialog = page.orderInfoDialog
+        tryCompare(dialog, "opened", true)
+        compare(dialog.shownTitle, "订单信息")
+        mouseClick(dialog.copyButton)
+        compare(clipboardText(), "before", "an empty text copies nothing")
+        compare(page.orderInfoDialogMessage, "")
+        keyClick(Qt.Key_Escape)
+        tryCompare(dialog, "visible", false)
+    }
+
     function test_printShownOrder() {
         const page = makePage()
         openDetail(page, rowA)

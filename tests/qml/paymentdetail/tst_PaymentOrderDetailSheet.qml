@@ -179,6 +179,58 @@ TestCase {
         page.paymentOrderDetailSheet.close()
     }
 
+    // The page's back steps close the copy sheet before the detail; the function-key shortcuts
+    // close both, and a historical order's detail then does not return to the payer's history.
+    function test_backAndShortcuts() {
+        const page = makePage()
+        const sheet = page.paymentOrderDetailSheet
+        openDetail(page)
+        verify(page.desktopMainTabSwitchBlocked(), "no tab switch while the detail is open")
+        page.openCopyPaymentOrderSheet()
+        tryCompare(page.copyPaymentOrderSheet, "opened", true)
+        verify(page.closeTopOverlayForBack())
+        tryCompare(page.copyPaymentOrderSheet, "visible", false)
+        verify(sheet.opened, "the detail stays under the copy sheet")
+        verify(page.closeTopOverlayForBack())
+        tryCompare(sheet, "visible", false)
+        verify(!page.desktopMainTabSwitchBlocked())
+
+        openDetail(page)
+        page.openIdHistoryViewingOrder = true
+        page.openCopyPaymentOrderSheet()
+        tryCompare(page.copyPaymentOrderSheet, "opened", true)
+        page.closeDesktopShortcutOverlays()
+        tryCompare(sheet, "visible", false)
+        verify(!page.copyPaymentOrderSheet.visible)
+        verify(!page.openIdHistoryViewingOrder)
+        wait(0)
+        verify(!page.openIdHistorySheet.visible, "the history does not reopen")
+        verify(!page.detailOverlayVisible)
+    }
+
+    function test_refundButton_data() {
+        return [
+            { tag: "paid", status: 1, enabled: true },
+            { tag: "refunded", status: 2, enabled: true },
+            { tag: "refund text", status: "部分退款", enabled: true },
+            { tag: "pending", status: 0, enabled: false },
+            { tag: "unreadable", status: "unknown", enabled: false },
+            { tag: "no status", status: undefined, enabled: false }
+        ]
+    }
+
+    // Rows without an id: the sheet shows the row as it is, without a detail query.
+    function test_refundButton(data) {
+        const page = makePage()
+        const row = { payType: "WX", amount: 3 }
+        if (data.status !== undefined)
+            row.status = data.status
+        page.openPaymentOrderDetail(row)
+        tryCompare(page.paymentOrderDetailSheet, "opened", true)
+        compare(page.paymentOrderDetailSheet.refundButton.enabled, data.enabled)
+        page.paymentOrderDetailSheet.close()
+    }
+
     function test_rowWithoutIdMakesNoQuery() {
         const page = makePage()
         page.openPaymentOrderDetail({ payType: "WX", amount: 3, status: 1 })

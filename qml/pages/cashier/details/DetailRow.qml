@@ -28,20 +28,22 @@ Item {
     }
 
     // Registration follows creation, which need not be top to bottom: the owner's rows are
-    // kept in the order they stand in the sheet.
+    // kept in the order they stand in the sheet, hidden rows (which have no place) last.
     function sortOwnerRows(owner) {
         if (!owner || !owner.desktopDetailRows || !owner.contentItem)
             return
         const content = owner.contentItem
-        const rows = owner.desktopDetailRows.slice()
-        const first = rows[0]
+        const registered = owner.desktopDetailRows.slice()
+        const rows = registered.slice()
         rows.sort(function (a, b) {
-            return a.mapToItem(content, 0, 0).y - b.mapToItem(content, 0, 0).y
+            return (b.visible - a.visible) || a.mapToItem(content, 0, 0).y - b.mapToItem(content, 0, 0).y
+                    || registered.indexOf(a) - registered.indexOf(b)
         })
         owner.desktopDetailRows = rows
-        // Before any row was focused, the current row is the top one.
+        // Until a row was focused, the current row is the top one.
+        const current = owner.desktopDetailCurrentRow
         const focused = rows.some(function (item) { return item.activeFocus })
-        if (rows.length > 0 && rows[0] !== first && owner.desktopDetailCurrentRow === first && !focused)
+        if (rows.length > 0 && !focused && (!current || !current.visible || current === registered[0]))
             owner.desktopDetailCurrentRow = rows[0]
     }
 
@@ -52,6 +54,15 @@ Item {
         page.registerDesktopDetailRow(desktopBrowseOwner, detailRow)
         const owner = desktopBrowseOwner
         Qt.callLater(function () { detailRow.sortOwnerRows(owner) })
+    }
+    // A row placed or moved after registering (a column laying out late) reorders its owner's rows.
+    onYChanged: {
+        if (desktopBrowseOwner)
+            Qt.callLater(sortOwnerRows, desktopBrowseOwner)
+    }
+    onVisibleChanged: {
+        if (desktopBrowseOwner)
+            Qt.callLater(sortOwnerRows, desktopBrowseOwner)
     }
     Component.onDestruction: {
         if (desktopBrowseOwner && page)
