@@ -409,8 +409,29 @@ TestCase {
         verify(!page.desktopRefundPendingClose)
         verify(!page.refundSuccessCloseTimer.running)
         verify(!dialog.messageLine.visible)
-        compare(dialog.width, 560)
-        compare(dialog.height, 520)
+    }
+
+    // One dialog for both layouts; only its size differs, and only the desktop focuses the amount.
+    function test_sizeAndFocusByLayout_data() {
+        return [
+            { tag: "desktop", profile: "windows", width: 1280, size: [560, 520], focused: true },
+            { tag: "narrow desktop window", profile: "windows", width: 640, size: [560, 620], focused: false },
+            { tag: "phone", profile: "android", width: 400, size: [368, 620], focused: false }
+        ]
+    }
+
+    function test_sizeAndFocusByLayout(data) {
+        AppPlatform.profile = data.profile
+        const page = makePage()
+        page.width = data.width
+        selectOrder(page, paidOrder)
+        page.openDesktopRefundDialog()
+        const dialog = page.desktopRefundDialog
+        tryCompare(dialog, "opened", true)
+        compare([dialog.width, dialog.height], data.size)
+        compare(dialog.x, Math.round((page.width - dialog.width) / 2))
+        waitForRendering(dialog.contentItem)
+        compare(dialog.amountInput.activeFocus, data.focused)
     }
 
     // A failed detail load leaves the controller's message; the dialog shows it in red.
