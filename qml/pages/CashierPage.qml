@@ -14,6 +14,7 @@ import "cashier/SecurityFlow.js" as SecurityFlow
 import "cashier/PaymentFlow.js" as PaymentFlow
 import "cashier/Terminals.js" as Terminals
 import "cashier/PageFlow.js" as PageFlow
+import "cashier/details/RefundFlow.js" as Refund
 import "cashier/orders/OrderValues.js" as Orders
 import "cashier/orders/OrderFields.js" as OrderFields
 import "cashier/orders/OrderShops.js" as Shops
@@ -1035,6 +1036,26 @@ Item {
     function applyOrderFilterSheet() { orderQueries.applyOrderFilterSheet() }
     function orderSearchNativeInputBlocked() { return orderQueries.orderSearchNativeInputBlocked() }
 
+    // Payment refund: the dialog and its functions; the bodies are in cashier/details/RefundFlow.js.
+    property bool desktopRefundPendingClose: false
+    // From the verification request to the refund's result: "确认退款" is off and submits are refused.
+    property bool desktopRefundSubmitting: false
+    readonly property alias desktopRefundDialog: desktopRefundDialog
+    readonly property alias refundSuccessCloseTimer: desktopRefundDialog.closeTimer
+    DesktopRefundDialog {
+        id: desktopRefundDialog
+
+        page: page
+    }
+    function openDesktopRefundDialog() { Refund.open(page) }
+    function focusRefundDialogMessage() { Refund.focusMessage(page) }
+    function submitRefund() { return Refund.submit(page) }
+    function submitRefundAfterSecurity(amount, orderId, remark) {
+        return Refund.submitAfterSecurity(page, amount, orderId, remark)
+    }
+    function focusPaymentRefundDetails() { Refund.focusRefundDetails(page) }
+    function refreshPaymentOrderAfterRefund() { Refund.refreshAfterRefund(page) }
+
     onOrderTabChanged: {
         resetOrderListAccessibilityBrowseState()
         resetOrderRefreshRetry()
@@ -1264,12 +1285,15 @@ Item {
     property string complaintProcessText: ""
     property string complaintProcessCode: ""
     property bool complaintActionExpanded: false
-    // The payer history sheet comes with the order detail screens.
-    AreaPopup {
+    // Payer history: the sheet; its walk back and forth is in cashier/orders/OrderBrowsing.js.
+    OpenIdHistorySheet {
         id: openIdHistorySheet
 
-        onClosed: Browsing.historySheetClosed(page, hasPayment ? paymentController.terminalIdText : "",
-                                              hasPayment ? paymentController.terminalName : "")
+        page: page
+    }
+    function openIdHistorySheetClosed() {
+        Browsing.historySheetClosed(page, hasPayment ? paymentController.terminalIdText : "",
+                                    hasPayment ? paymentController.terminalName : "")
     }
     readonly property alias openIdHistorySheet: openIdHistorySheet
     function complaintControllerObject() { return hasComplaints ? complaintController : null }
@@ -1384,8 +1408,6 @@ Item {
     function copyPaymentOrderId(row) { DetailActions.copyRowOrderId(page, row) }
     function copySelectedPaymentOrderDetail(row) { DetailActions.copyRowDetail(page, row) }
     function showSelectedPaymentUserInfo(row) { DetailActions.showUserInfo(page, row) }
-    // The refund dialog comes with the refund screens.
-    function openDesktopRefundDialog() { areas.record("openDesktopRefundDialog", []) }
 
     property alias retailPaymentBusy: areas.retailPaymentBusy
     property alias couponVerifyLoading: areas.couponVerifyLoading

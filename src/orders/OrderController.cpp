@@ -36,6 +36,11 @@ qint64 requestedCents(double amount)
     return Money::yuanToCents(amount);
 }
 
+qint64 refundableCentsOf(const QJsonObject& order)
+{
+    return std::max<qint64>(0, orderFieldAmountCents(order) - orderFieldRefundCents(order));
+}
+
 } // namespace
 
 OrderController::OrderController(TransactionRepository* repository, PrintService* printService, QObject* parent)
@@ -316,7 +321,7 @@ bool OrderController::refundOrder(qlonglong orderId, double amount, const QStrin
     if (!detail.isSuccess())
         return failWith(detail, QStringLiteral("无法确认订单可退金额，请刷新后重试"));
     const QJsonObject order = orderRecordFromResult(detail);
-    const qint64 refundableCents = std::max<qint64>(0, orderFieldAmountCents(order) - orderFieldRefundCents(order));
+    const qint64 refundableCents = refundableCentsOf(order);
     if (refundableCents == 0) {
         setErrorMessage(QStringLiteral("当前订单暂无可退金额"));
         return false;
@@ -353,6 +358,16 @@ bool OrderController::refundOrder(qlonglong orderId, double amount, const QStrin
     qCInfo(lcOrders) << "orders refund accepted orderId=" << orderId << "amountCents=" << cents;
     setRefundResultJson(QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact)));
     return true;
+}
+
+qlonglong OrderController::refundableCents(const QVariantMap& order) const
+{
+    return refundableCentsOf(QJsonObject::fromVariantMap(order));
+}
+
+qlonglong OrderController::refundAmountCents(double amount) const
+{
+    return std::isfinite(amount) ? requestedCents(amount) : 0;
 }
 
 // --- state -----------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 #include <QVariantList>
+#include <QVariantMap>
 
 #include <optional>
 
@@ -89,6 +90,10 @@ public:
     Q_INVOKABLE bool syncOrder(const QString& orderId);
     Q_INVOKABLE bool refundOrder(qlonglong orderId, double amount, const QString& remark = QString());
     Q_INVOKABLE bool refundOrder(const QString& orderId, double amount, const QString& remark = QString());
+    // What a refund of this order may still take and what a typed amount comes to, in whole cents,
+    // by the rule refundOrder checks with, so a screen refuses exactly what the refund would.
+    Q_INVOKABLE qlonglong refundableCents(const QVariantMap& order) const;
+    Q_INVOKABLE qlonglong refundAmountCents(double amount) const;
 
     static QString verificationRequiredText();
 

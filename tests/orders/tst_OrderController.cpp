@@ -630,6 +630,37 @@ private slots:
             QCOMPARE(QJsonDocument::fromJson(m_orders->refundResultJson().toUtf8()).object().value(u"remark"_s),
                 QJsonValue(u"x"_s));
     }
+
+    // The screen's check of a typed amount: whole cents, half away from zero on the written digits,
+    // against the amount less what the refunds took. Subtracting yuan as doubles leaves 0.0199…
+    // of 0.03 − 0.01 and would refuse the exact remainder.
+    void refundCentsForScreens_data()
+    {
+        QTest::addColumn<QByteArray>("order");
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<qlonglong>("refundable");
+        QTest::addColumn<qlonglong>("cents");
+
+        QTest::newRow("exact remainder") << QByteArray(R"({"amount":0.03,"refundList":[{"amount":0.01}]})") << 0.02
+                                         << 2LL << 2LL;
+        QTest::newRow("direct refunded amount")
+            << QByteArray(R"({"amount":100,"refundAmount":30})") << 70.01 << 7000LL << 7001LL;
+        QTest::newRow("cents field decides")
+            << QByteArray(R"({"amountCents":1250,"amount":99})") << 1.005 << 1250LL << 101LL;
+        QTest::newRow("over-refunded is none")
+            << QByteArray(R"({"amount":5,"RefundAmount":"6"})") << 0.004 << 0LL << 0LL;
+        QTest::newRow("not a number") << QByteArray(R"({})") << qQNaN() << 0LL << 0LL;
+    }
+
+    void refundCentsForScreens()
+    {
+        QFETCH(QByteArray, order);
+        QFETCH(double, amount);
+        QFETCH(qlonglong, refundable);
+        QFETCH(qlonglong, cents);
+        QCOMPARE(m_orders->refundableCents(QJsonDocument::fromJson(order).object().toVariantMap()), refundable);
+        QCOMPARE(m_orders->refundAmountCents(amount), cents);
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_OrderController)

@@ -161,13 +161,22 @@ function hideNativePasswordInput(field) {
         field.hideNativeInput()
 }
 
+// The refund dialogs that wait on this check with a pending flag of their own.
+function pendingRefundDialogs(page) {
+    return [page.groupRefundDialog || null, page.desktopRefundDialog || null].filter(function (refund) {
+        return !!refund && refund.verificationPending === true
+    })
+}
+
 // Closing the dialog by any way: a pending refund dialog's own check is called off with the action.
 function dialogAboutToHide(page) {
-    const refund = page.groupRefundDialog || null
-    if (page.securityVerifiedCallback !== null && refund && refund.verificationPending === true) {
-        refund.cancelVerification()
+    if (page.securityVerifiedCallback === null)
+        return
+    const pending = pendingRefundDialogs(page)
+    for (let i = 0; i < pending.length; ++i)
+        pending[i].cancelVerification()
+    if (pending.length > 0)
         page.securityVerifiedCallback = null
-    }
 }
 
 function dialogClosed(page) {
@@ -179,9 +188,9 @@ function dialogClosed(page) {
 }
 
 function cancelDialog(page) {
-    const refund = page.groupRefundDialog || null
-    if (refund && refund.verificationPending === true)
-        refund.cancelVerification()
+    const pending = pendingRefundDialogs(page)
+    for (let i = 0; i < pending.length; ++i)
+        pending[i].cancelVerification()
     page.securityVerifiedCallback = null
     page.securityDialog.close()
 }

@@ -16,6 +16,7 @@
 #include "backend/AuthenticatedHttpClient.h"
 #include "backend/LoginController.h"
 #include "backend/QtHttpClient.h"
+#include "backend/RefundGrant.h"
 #include "backend/SecurityController.h"
 #include "backend/TransactionRepository.h"
 #include "core/AccessibilityAnnouncer.h"
@@ -591,15 +592,30 @@ struct ShellFixture::StoreParts {
 // The order tab's controllers as the station builds them: on the client that adds the session's token.
 struct ShellFixture::OrderParts {
     explicit OrderParts(Parts& parts)
-        : client(&parts.client, &parts.tokens)
+        : shell(parts)
+        , refundGrant(
+              &parts.tokens, [&parts] { return parts.loginController.account(); }, nullptr)
+        , client(&parts.client, &parts.tokens)
         , orderRepository(&client, 0, false)
         , orderController(&orderRepository, nullptr)
         , groupBuyRepository(&client, &parts.settings)
         , groupBuyController(&groupBuyRepository, &parts.settings)
     {
+        // As in the station: a password or system check of the logged-in account lets one refund through.
+        parts.loginController.setRefundGrant(&refundGrant);
+        parts.securityController.setRefundGrant(&refundGrant);
+        orderController.setRefundGrant(&refundGrant);
         orderController.setPrintService(&printService);
     }
 
+    ~OrderParts()
+    {
+        shell.loginController.setRefundGrant(nullptr);
+        shell.securityController.setRefundGrant(nullptr);
+    }
+
+    Parts& shell;
+    RefundGrant refundGrant;
     AuthenticatedHttpClient client;
     TransactionRepository orderRepository;
     OrderController orderController;

@@ -103,8 +103,8 @@ TestCase {
     function test_actionsReachThePage_data() {
         const zelRow = { orderId: "Z9" }
         return [
-            { tag: "refund dialog", action: "openRefundDialog", call: "openDesktopRefundDialog", args: [] },
-            { tag: "refund toggle", action: "toggleRefund", call: "openDesktopRefundDialog", args: [] },
+            { tag: "refund dialog", action: "openRefundDialog", opens: "desktopRefundDialog" },
+            { tag: "refund toggle", action: "toggleRefund", opens: "desktopRefundDialog" },
             { tag: "store-platform revoke", action: "zelRevoke", call: "openZelRevokeDialog", args: [zelRow],
               zelRow: zelRow }
         ]
@@ -114,6 +114,12 @@ TestCase {
         const page = makePage()
         if (data.zelRow)
             page.selectedZelOrderRow = data.zelRow
+        if (data.opens) {
+            page.selectedPaymentOrderId = "42"
+            page.triggerMobileDetailAction(data.action, { type: "action", action: data.action })
+            tryCompare(page[data.opens], "opened", true)
+            return
+        }
         const before = page.standInCalls.length
         page.triggerMobileDetailAction(data.action, { type: "action", action: data.action })
         compare(page.standInCalls.length, before + 1, "one call")

@@ -265,6 +265,7 @@ TestCase {
         compare(page.standInCalls.length, before, "a row without an id stops")
         page.refundPaymentOrderFromMenu(rowB)
         compare(page.selectedPaymentOrderId, "43")
-        compare(page.standInCalls[page.standInCalls.length - 1].name, "openDesktopRefundDialog")
+        tryCompare(page.desktopRefundDialog, "opened", true)
+        page.desktopRefundDialog.close()
     }
 }

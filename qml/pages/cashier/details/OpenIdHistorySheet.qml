@@ -1,0 +1,301 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import MerloApp
+import ".."
+import "../orders"
+
+// The payer's earlier payment orders, opened from a payer row of the order detail: a table on the
+// desktop layout, a list otherwise. An order opens in the detail and comes back here; closing the
+// sheet returns to the order it was opened from (cashier/orders/OrderBrowsing.js walks back).
+Popup {
+    id: sheet
+
+    property Item page: null
+    readonly property alias backButton: backButton
+    readonly property alias refreshButton: refreshButton
+    readonly property alias messageLine: messageLine
+    readonly property alias busyIndicator: busyIndicator
+    readonly property alias desktopTable: desktopOpenIdHistoryTable
+    readonly property alias mobileList: mobileOpenIdHistoryList
+    property QtObject accessibility: PopupAccessibility {
+        target: sheet
+        name: sheet.page.openIdHistoryTitle
+    }
+
+    function focusContent() {
+        if (!opened)
+            return
+        if (page.desktopMode) {
+            if (desktopOpenIdHistoryTable.listView.count > 0)
+                desktopOpenIdHistoryTable.focusCurrentRow()
+        } else if (mobileOpenIdHistoryList.visible) {
+            mobileOpenIdHistoryList.forceActiveFocus(Qt.TabFocusReason)
+        }
+    }
+
+    function openRecord(index, record) {
+        mobileOpenIdHistoryList.currentIndex = index
+        page.openHistoricalPaymentOrderDetail(record)
+    }
+
+    parent: Overlay.overlay
+    modal: true
+    focus: true
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    x: 0
+    y: 0
+    width: parent ? parent.width : 0
+    height: parent ? parent.height : 0
+    padding: 0
+
+    onOpened: {
+        page.detailOverlayVisible = true
+        if (typeof page.hideOrderSearchNativeInputs === "function")
+            page.hideOrderSearchNativeInputs()
+        Qt.callLater(focusContent)
+    }
+    onClosed: {
+        page.detailOverlayVisible = false
+        page.openIdHistorySheetClosed()
+    }
+
+    background: Rectangle {
+        color: sheet.page.pageBackgroundColor
+    }
+
+    contentItem: ColumnLayout {
+        spacing: 0
+
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 68
+            color: sheet.page.surfaceColor
+            border.width: 1
+            border.color: sheet.page.softBorderColor
+
+            RowLayout {
+                anchors.fill: parent
+                anchors.leftMargin: 14
+                anchors.rightMargin: 14
+                spacing: 10
+
+                ActionButton {
+                    id: backButton
+
+                    page: sheet.page
+                    secondary: true
+                    text: qsTr("返回")
+                    font.pixelSize: 16
+                    topPadding: 8
+                    bottomPadding: 8
+                    Accessible.name: qsTr("返回原订单详情")
+                    onClicked: sheet.close()
+                }
+
+                Text {
+                    Layout.fillWidth: true
+                    text: sheet.page.openIdHistoryTitle
+                    font.pixelSize: sheet.page.mobilePlatform ? 22 : 24
+                    font.bold: true
+                    horizontalAlignment: Text.AlignHCenter
+                    elide: Text.ElideRight
+                    color: sheet.page.primaryTextColor
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+
+                ActionButton {
+                    id: refreshButton
+
+                    page: sheet.page
+                    Layout.preferredWidth: sheet.page.mobilePlatform ? 72 : 96
+                    secondary: true
+                    enabled: !sheet.page.openIdHistoryLoading
+                    text: qsTr("刷新")
+                    font.pixelSize: 16
+                    topPadding: 8
+                    bottomPadding: 8
+                    Accessible.name: qsTr("刷新历史订单")
+                    onClicked: sheet.page.reloadOpenIdHistory()
+                }
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 18
+            Layout.rightMargin: 18
+            Layout.topMargin: 10
+            Layout.bottomMargin: 8
+            spacing: 10
+
+            BusyIndicator {
+                id: busyIndicator
+
+                Layout.preferredWidth: 28
+                Layout.preferredHeight: 28
+                visible: sheet.page.openIdHistoryLoading
+                running: visible
+                Accessible.name: qsTr("正在查询历史订单")
+            }
+
+            Text {
+                id: messageLine
+
+                Layout.fillWidth: true
+                text: sheet.page.openIdHistoryMessage
+                font.pixelSize: 15
+                wrapMode: Text.Wrap
+                color: sheet.page.openIdHistoryError ? "#e53935" : sheet.page.secondaryTextColor
+                Accessible.role: sheet.page.openIdHistoryError ? Accessible.AlertMessage : Accessible.StaticText
+                Accessible.name: text
+            }
+        }
+
+        DesktopOrderTable {
+            id: desktopOpenIdHistoryTable
+
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.leftMargin: 18
+            Layout.rightMargin: 18
+            Layout.bottomMargin: 18
+            visible: sheet.page.desktopMode
+            page: sheet.page
+            orderKind: 0
+            rows: sheet.page.openIdHistoryOrders
+            historyMode: true
+            historyLoading: sheet.page.openIdHistoryLoading
+            applyPaymentFeatureFilter: false
+            shortcutTarget: false
+        }
+
+        ListView {
+            id: mobileOpenIdHistoryList
+
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.topMargin: 6
+            visible: !sheet.page.desktopMode
+            model: sheet.page.openIdHistoryOrders
+            spacing: 10
+            bottomMargin: 18
+            clip: true
+            focus: true
+            activeFocusOnTab: true
+            keyNavigationEnabled: true
+            boundsBehavior: Flickable.StopAtBounds
+            interactive: !sheet.page.openIdHistoryLoading
+            Accessible.role: Accessible.List
+            Accessible.name: qsTr("历史订单列表")
+            Accessible.onScrollDownAction: sheet.page.scrollMobileDetailList(mobileOpenIdHistoryList, 1)
+            Accessible.onScrollUpAction: sheet.page.scrollMobileDetailList(mobileOpenIdHistoryList, -1)
+
+            Keys.onPressed: function (event) {
+                if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space)
+                        && currentIndex >= 0 && currentIndex < count) {
+                    event.accepted = true
+                    sheet.openRecord(currentIndex, sheet.page.openIdHistoryOrders[currentIndex])
+                }
+            }
+
+            // A plain row with the order list's activation until the mobile order row is shared here.
+            delegate: AbstractButton {
+                id: historyRow
+
+                x: 12
+                width: ListView.view.width - 24
+                implicitHeight: 72
+                focusPolicy: Qt.StrongFocus
+                Accessible.role: Accessible.Button
+                Accessible.name: sheet.page.paymentOrderAccessibleText(modelData)
+                Accessible.onPressAction: sheet.openRecord(index, modelData)
+                onClicked: sheet.openRecord(index, modelData)
+                Keys.onPressed: function (event) {
+                    if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+                        event.accepted = true
+                        sheet.openRecord(index, modelData)
+                    }
+                }
+
+                background: Rectangle {
+                    radius: 12
+                    color: sheet.page.surfaceColor
+                    border.width: historyRow.ListView.isCurrentItem ? 2 : 1
+                    border.color: historyRow.ListView.isCurrentItem ? sheet.page.accentBorderColor
+                                                                    : sheet.page.softBorderColor
+                }
+
+                contentItem: ColumnLayout {
+                    spacing: 4
+
+                    RowLayout {
+                        Layout.fillWidth: true
+                        Layout.leftMargin: 14
+                        Layout.rightMargin: 14
+
+                        Text {
+                            Layout.fillWidth: true
+                            text: sheet.page.paymentMethodText(modelData) + " · " + sheet.page.orderStatusText(modelData)
+                            font.pixelSize: 16
+                            elide: Text.ElideRight
+                            color: sheet.page.primaryTextColor
+                            Accessible.ignored: true
+                        }
+
+                        Text {
+                            text: qsTr("¥ ") + sheet.page.formatYuan(sheet.page.orderAmountYuan(modelData))
+                            font.pixelSize: 17
+                            font.bold: true
+                            color: sheet.page.primaryTextColor
+                            Accessible.ignored: true
+                        }
+                    }
+
+                    Text {
+                        Layout.fillWidth: true
+                        Layout.leftMargin: 14
+                        Layout.rightMargin: 14
+                        text: sheet.page.orderIdFromRow(modelData) + "  " + sheet.page.orderDisplayTime(modelData)
+                        font.pixelSize: 13
+                        elide: Text.ElideRight
+                        color: sheet.page.secondaryTextColor
+                        Accessible.ignored: true
+                    }
+                }
+            }
+
+            footer: Item {
+                width: ListView.view.width
+                height: visible ? 150 : 0
+                visible: mobileOpenIdHistoryList.count === 0 && !sheet.page.openIdHistoryLoading
+
+                Column {
+                    anchors.centerIn: parent
+                    spacing: 12
+
+                    Text {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: sheet.page.openIdHistoryError ? qsTr("历史订单加载失败") : qsTr("暂无历史订单")
+                        font.pixelSize: 17
+                        color: sheet.page.openIdHistoryError ? "#e53935" : sheet.page.disabledTextColor
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
+
+                    ActionButton {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        page: sheet.page
+                        secondary: true
+                        text: qsTr("重新查询")
+                        font.pixelSize: 15
+                        topPadding: 8
+                        bottomPadding: 8
+                        onClicked: sheet.page.reloadOpenIdHistory()
+                    }
+                }
+            }
+        }
+    }
+}
