@@ -41,6 +41,7 @@ struct GroupBuyRepositoryOptions {
     std::function<QString()> hostName; // empty: QSysInfo::machineHostName
     const Clock* clock = nullptr; // back-off and signature time; null: the system clock
     QList<int> loginBackoffMs { 30000, 60000, 120000, 300000 }; // the last one repeats
+    int zelOrdersBudgetMs = 60000; // one logical orders query, all its delivery modes together
 };
 
 // Every group-buy call: the payment platform's through the authenticated backend client, the
@@ -90,6 +91,17 @@ public:
     ApiResult ackZelPushEvent(
         const QString& eventId, const QString& clientId, const QString& account, const QString& password);
 
+    // Store-platform orders: one logical query split by delivery mode, run one mode after the other
+    // within one time budget and merged into one page (newest activity first). The first failed mode,
+    // or the budget running out, is the result; no partial page is returned.
+    ApiResult fetchZelOrders(const QString& stime, const QString& etime, const QString& keyword, const QString& storeId,
+        const QString& account, const QString& password, const QJsonObject& filters, int page, int pageSize);
+    // The same query without blocking. The callback runs at most once: with what fetchZelOrders would
+    // return, or "Zelmart登录会话已变更" after a login or logout; never once the context is gone.
+    void fetchZelOrdersAsync(const QString& stime, const QString& etime, const QString& keyword, const QString& storeId,
+        const QString& account, const QString& password, const QJsonObject& filters, int page, int pageSize,
+        QObject* context, Callback callback);
+
     // The store-platform frame. An empty path asks only for a valid session of the account.
     void sendZelAuthenticatedAsync(
         ApiRequest request, const QString& account, const QString& password, QObject* context, Callback callback);
@@ -126,6 +138,8 @@ public:
 private:
     struct CallState;
     using StatePtr = std::shared_ptr<CallState>;
+    struct ZelOrdersAsyncState;
+    void fetchNextZelOrdersMode(const std::shared_ptr<ZelOrdersAsyncState>& state);
 
     // The frame's steps, in the order a call passes them.
     void startAttempt(const StatePtr& state);
