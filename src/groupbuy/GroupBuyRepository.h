@@ -83,6 +83,14 @@ public:
     ApiResult confirmZelVerify(const QString& storeId, const QString& orderId, const QString& ticketCode, int quantity,
         const QString& account, const QString& password);
 
+    // One store-platform order, the verify and revoke records of an order number, and revoking one
+    // verify record. Blank ids and keywords are refused without a request.
+    ApiResult fetchZelOrderDetail(const QString& orderId, const QString& account, const QString& password);
+    ApiResult fetchZelVerifyRecords(const QString& keyword, const QString& account, const QString& password);
+    ApiResult fetchZelVerifyRevokeRecords(const QString& keyword, const QString& account, const QString& password);
+    ApiResult revokeZelVerifyRecord(
+        const QString& recordId, int quantity, const QString& reason, const QString& account, const QString& password);
+
     // Store-platform push events of this station's client id: a batch of at most limit (1..100)
     // events, and the acknowledgement of one of them.
     ApiResult pollZelPushEvents(const QString& clientId, int limit, const QString& account, const QString& password);
