@@ -250,6 +250,13 @@ private slots:
         const QJsonObject data = result.data().toObject();
         QCOMPARE(data.value("total"_L1).toInt(), total);
         QCOMPARE(data.value("hasMore"_L1), QJsonValue(hasMore));
+
+        // The asynchronous form answers the same page.
+        int calls = 0;
+        const ApiResult later = fetchAsync(u"2024-05-01"_s, u"2024-05-07"_s, &calls);
+        QCOMPARE(calls, 1);
+        QVERIFY(later.isSuccess());
+        QCOMPARE(later.data(), result.data());
     }
 
     void mergedPageShape()
