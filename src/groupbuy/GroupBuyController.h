@@ -69,8 +69,8 @@ public:
 
     // One store-platform orders page load; its completion checks the store and the account.
     struct ZelOrdersLoadRequest {
-        QString startTime;
-        QString endTime;
+        QString stime;
+        QString etime;
         QString keyword;
         QJsonObject filters;
         int page = 1;
@@ -163,6 +163,71 @@ public:
 
     // Run when the signed-in identity changes or the user signs out.
     void resetGroupBuyState();
+
+    // --- store-platform order lists (GroupBuyControllerZelOrders.cpp), order detail and verify-record
+    // revocation (GroupBuyControllerZelDetail.cpp) ---
+    Q_PROPERTY(QString zelHistoryJson READ zelHistoryJson NOTIFY zelHistoryJsonChanged)
+    Q_PROPERTY(QString zelSummaryJson READ zelSummaryJson NOTIFY zelHistoryJsonChanged)
+    Q_PROPERTY(int zelOrderPage READ zelOrderPage NOTIFY zelHistoryJsonChanged)
+    Q_PROPERTY(int zelOrderTotal READ zelOrderTotal NOTIFY zelHistoryJsonChanged)
+    Q_PROPERTY(bool zelOrderHasMore READ zelOrderHasMore NOTIFY zelHistoryJsonChanged)
+    Q_PROPERTY(QString zelSelectedOrderJson READ zelSelectedOrderJson NOTIFY zelSelectedOrderJsonChanged)
+public:
+    QString zelHistoryJson() const { return m_zelHistoryJson; }
+    QString zelSummaryJson() const { return m_zelSummaryJson; }
+    int zelOrderPage() const { return m_zelOrderPage; }
+    int zelOrderTotal() const { return m_zelOrderTotal; }
+    bool zelOrderHasMore() const { return m_zelOrderHasMore; }
+    QString zelSelectedOrderJson() const { return m_zelSelectedOrderJson; }
+
+    // Page 1 of a new query replaces the list; load more appends the next page of the last query.
+    // Three blank arguments after a loaded page repeat the last query, filters included. The
+    // asynchronous forms end with one zelOrdersLoadFinished, or queue behind the running load.
+    Q_INVOKABLE bool fetchZelOrders(
+        const QString& stime = QString(), const QString& etime = QString(), const QString& keyword = QString());
+    Q_INVOKABLE bool fetchZelOrdersAsync(
+        const QString& stime = QString(), const QString& etime = QString(), const QString& keyword = QString());
+    Q_INVOKABLE bool fetchZelOrdersFiltered(const QString& stime, const QString& etime, const QString& keyword,
+        const QString& status, const QString& payStatus, const QString& verifyStatus, const QString& deliveryMode,
+        const QString& deliveryStatus, const QString& shippingMethod, const QString& afterSaleStatus,
+        const QString& phone);
+    Q_INVOKABLE bool fetchZelOrdersFilteredAsync(const QString& stime, const QString& etime, const QString& keyword,
+        const QString& status, const QString& payStatus, const QString& verifyStatus, const QString& deliveryMode,
+        const QString& deliveryStatus, const QString& shippingMethod, const QString& afterSaleStatus,
+        const QString& phone);
+    Q_INVOKABLE bool fetchMoreZelOrders();
+    Q_INVOKABLE bool fetchMoreZelOrdersAsync();
+    // The whole order with its verify and revoke history into zelSelectedOrderJson.
+    Q_INVOKABLE bool fetchZelOrderDetail(const QString& orderId);
+    // Revokes quantity of one verify record; refused while another revocation waits for its answer.
+    Q_INVOKABLE bool revokeZelVerifyRecord(const QString& recordId, int quantity, const QString& reason = QString());
+
+private:
+    static QJsonObject buildZelOrdersFilters(const QString& status, const QString& payStatus,
+        const QString& verifyStatus, const QString& deliveryMode, const QString& deliveryStatus,
+        const QString& shippingMethod, const QString& afterSaleStatus, const QString& phone);
+    ZelOrdersLoadRequest zelOrdersRequest(const QString& stime, const QString& etime, const QString& keyword,
+        const QJsonObject& filters, int page, bool append) const;
+    ZelOrdersLoadRequest zelOrdersRerunOrNew(const QString& stime, const QString& etime, const QString& keyword) const;
+    bool zelOrdersLoadRefused();
+    bool loadZelOrders(const ZelOrdersLoadRequest& request);
+    bool loadZelOrdersAsync(const ZelOrdersLoadRequest& request);
+    void setZelHistoryJson(const QString& value);
+    void setZelSummaryJson(const QString& value);
+    void setZelSelectedOrderJson(const QString& value);
+
+    QString m_zelSummaryJson;
+    int m_zelOrderPage = 0;
+    int m_zelOrderTotal = 0;
+    bool m_zelOrderHasMore = false;
+    // The query of the last page applied: the base of load more and of a blank re-run.
+    QString m_zelLastStime;
+    QString m_zelLastEtime;
+    QString m_zelLastKeyword;
+    QJsonObject m_zelLastFilters;
+    QString m_zelSelectedOrderJson;
+    bool m_zelRevokeBusy = false;
+    // --- end of the store-platform order lists ---
 
     // --- store-platform session (GroupBuyControllerZelSession.cpp) ---
 public:

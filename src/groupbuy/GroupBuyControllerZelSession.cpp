@@ -122,11 +122,16 @@ void GroupBuyController::clearZelBusinessState()
 
 void GroupBuyController::resetZelOrderList()
 {
+    // A load still running for the old session or store finishes without touching the list; a
+    // query waiting behind it would only ask for the old store again.
     m_queuedZelOrdersRequest.reset();
-    if (m_zelHistoryJson != "[]"_L1) {
-        m_zelHistoryJson = u"[]"_s;
-        emit zelHistoryJsonChanged();
-    }
+    m_zelOrderPage = 0;
+    m_zelOrderTotal = 0;
+    m_zelOrderHasMore = false;
+    m_zelLastFilters = QJsonObject();
+    setZelHistoryJson(u"[]"_s);
+    setZelSummaryJson(u"{}"_s);
+    setZelSelectedOrderJson(QString());
 }
 
 bool GroupBuyController::loginZel(const QString& account, const QString& password)

@@ -41,6 +41,7 @@ struct GroupBuyRepositoryOptions {
     std::function<QString()> hostName; // empty: QSysInfo::machineHostName
     const Clock* clock = nullptr; // back-off and signature time; null: the system clock
     QList<int> loginBackoffMs { 30000, 60000, 120000, 300000 }; // the last one repeats
+    int zelOrdersBudgetMs = 60000; // one logical orders query, all its delivery modes together
 };
 
 // Every group-buy call: the payment platform's through the authenticated backend client, the
@@ -82,6 +83,14 @@ public:
     ApiResult confirmZelVerify(const QString& storeId, const QString& orderId, const QString& ticketCode, int quantity,
         const QString& account, const QString& password);
 
+    // One store-platform order, the verify and revoke records of an order number, and revoking one
+    // verify record. Blank ids and keywords are refused without a request.
+    ApiResult fetchZelOrderDetail(const QString& orderId, const QString& account, const QString& password);
+    ApiResult fetchZelVerifyRecords(const QString& keyword, const QString& account, const QString& password);
+    ApiResult fetchZelVerifyRevokeRecords(const QString& keyword, const QString& account, const QString& password);
+    ApiResult revokeZelVerifyRecord(
+        const QString& recordId, int quantity, const QString& reason, const QString& account, const QString& password);
+
     // Store-platform push events of this station's client id: a batch of at most limit (1..100)
     // events, and the acknowledgement of one of them.
     ApiResult pollZelPushEvents(const QString& clientId, int limit, const QString& account, const QString& password);
@@ -89,6 +98,17 @@ public:
         QObject* context, Callback callback);
     ApiResult ackZelPushEvent(
         const QString& eventId, const QString& clientId, const QString& account, const QString& password);
+
+    // Store-platform orders: one logical query split by delivery mode, run one mode after the other
+    // within one time budget and merged into one page (newest activity first). The first failed mode,
+    // or the budget running out, is the result; no partial page is returned.
+    ApiResult fetchZelOrders(const QString& stime, const QString& etime, const QString& keyword, const QString& storeId,
+        const QString& account, const QString& password, const QJsonObject& filters, int page, int pageSize);
+    // The same query without blocking. The callback runs at most once: with what fetchZelOrders would
+    // return, or "Zelmart登录会话已变更" after a login or logout; never once the context is gone.
+    void fetchZelOrdersAsync(const QString& stime, const QString& etime, const QString& keyword, const QString& storeId,
+        const QString& account, const QString& password, const QJsonObject& filters, int page, int pageSize,
+        QObject* context, Callback callback);
 
     // The store-platform frame. An empty path asks only for a valid session of the account.
     void sendZelAuthenticatedAsync(
@@ -126,6 +146,8 @@ public:
 private:
     struct CallState;
     using StatePtr = std::shared_ptr<CallState>;
+    struct ZelOrdersAsyncState;
+    void fetchNextZelOrdersMode(const std::shared_ptr<ZelOrdersAsyncState>& state);
 
     // The frame's steps, in the order a call passes them.
     void startAttempt(const StatePtr& state);

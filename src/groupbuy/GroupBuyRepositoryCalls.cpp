@@ -1,26 +1,14 @@
 // The payment platform's group-buy calls and the store platform's ticket calls.
 #include "GroupBuyRepository.h"
 
+#include "QueryPath.h"
+
 #include "backend/AuthenticatedHttpClient.h"
 
 #include <QJsonObject>
 #include <QUrlQuery>
 
 namespace {
-
-using QueryItems = QList<std::pair<QString, QString>>;
-
-// Items in the given order, each percent-encoded as a query component.
-QString pathWithQuery(const QString& path, const QueryItems& items)
-{
-    if (items.isEmpty())
-        return path;
-    QStringList parts;
-    for (const auto& [key, value] : items)
-        parts.append(QString::fromUtf8(QUrl::toPercentEncoding(key)) + QLatin1Char('=')
-            + QString::fromUtf8(QUrl::toPercentEncoding(value)));
-    return path + QLatin1Char('?') + parts.join(QLatin1Char('&'));
-}
 
 ApiRequest getRequest(const QString& path, const QueryItems& items)
 {

@@ -39,6 +39,8 @@ constexpr std::array deliveryModeKeys { "deliveryMode"_L1, "DeliveryMode"_L1 };
 constexpr std::array entryTypeKeys { "entryType"_L1, "EntryType"_L1 };
 constexpr std::array orderTypeKeys { "orderType"_L1, "OrderType"_L1 };
 constexpr std::array modeTextKeys { "deliveryModeText"_L1, "serviceModeText"_L1, "orderTypeText"_L1 };
+constexpr std::array lookupKeys { "orderNo"_L1, "OrderNo"_L1, "id"_L1, "Id"_L1, "payOrderNo"_L1, "tillmoroOrderNo"_L1,
+    "thirdPartyPaymentOrderNo"_L1, "thirdPartyOrderNo"_L1 };
 
 QString textOf(const QJsonObject& object, JsonRead::Keys keys)
 {
@@ -55,7 +57,9 @@ void fillText(QJsonObject& action, QLatin1StringView key, JsonRead::Keys ownKeys
         action.insert(key, text);
 }
 
-QJsonObject verifyAction(QJsonObject record)
+} // namespace
+
+QJsonObject normalizeZelVerifyAction(const QJsonObject& record)
 {
     QJsonObject action = record;
     if (textOf(record, actionTypeKeys).isEmpty())
@@ -69,7 +73,7 @@ QJsonObject verifyAction(QJsonObject record)
     return action;
 }
 
-QJsonObject revokeAction(const QJsonObject& record)
+QJsonObject normalizeZelRevokeAction(const QJsonObject& record)
 {
     QJsonObject action = record;
     // A revoke record stays a revocation whatever type it carries.
@@ -82,6 +86,8 @@ QJsonObject revokeAction(const QJsonObject& record)
     fillText(action, "actionTimeText"_L1, actionTimeKeys, revokedAtKeys);
     return action;
 }
+
+namespace {
 
 void appendAll(QJsonArray& target, const QJsonArray& source)
 {
@@ -164,9 +170,9 @@ QJsonArray mergeZelVerifyActions(const QJsonObject& order)
         return existing;
     QJsonArray actions;
     for (const QJsonValue& record : readZelVerifyRecords(order))
-        actions.append(verifyAction(record.toObject()));
+        actions.append(normalizeZelVerifyAction(record.toObject()));
     for (const QJsonValue& record : readZelRevokeRecords(order))
-        actions.append(revokeAction(record.toObject()));
+        actions.append(normalizeZelRevokeAction(record.toObject()));
     return actions;
 }
 
@@ -184,4 +190,19 @@ bool zelOrderNeedsNoVerification(const QJsonObject& order)
             return true;
     }
     return false;
+}
+
+QJsonObject normalizeZelOrderVerifyStatus(QJsonObject order)
+{
+    if (zelOrderNeedsNoVerification(order)) {
+        order.insert("verifyStatus"_L1, u"none"_s);
+        order.insert("verifyStatusText"_L1, u"无需核销"_s);
+    }
+    return order;
+}
+
+QString zelOrderLookupKey(const QJsonObject& order, const QString& orderId)
+{
+    const QString key = jsonValueExactText(firstJsonValue(order, lookupKeys));
+    return key.isEmpty() ? orderId.trimmed() : key;
 }

@@ -21,6 +21,15 @@ QString zelItemSummaryText(const QJsonObject& order);
 QJsonArray mergeZelVerifyActions(const QJsonObject& order);
 // Orders that are shipped, sent as codes or rung up at the till have nothing to verify.
 bool zelOrderNeedsNoVerification(const QJsonObject& order);
+// The order with verifyStatus "none" and verifyStatusText "无需核销" when it has nothing to verify,
+// whatever it carried; otherwise unchanged.
+QJsonObject normalizeZelOrderVerifyStatus(QJsonObject order);
+// The number the order's verify and revoke records are looked up by: its own or its payment's
+// number, else the trimmed id the caller opened it with.
+QString zelOrderLookupKey(const QJsonObject& order, const QString& orderId);
+// One verify record, or one revoke record, in the common action shape; every own key is kept.
+QJsonObject normalizeZelVerifyAction(const QJsonObject& record);
+QJsonObject normalizeZelRevokeAction(const QJsonObject& record);
 
 // The verify records and the revoke records of an order; revoke records nested in the verify
 // records count when the order has none of its own.

@@ -508,7 +508,7 @@ private slots:
         Access::signIn(s.c(), u"alice"_s, u"pw"_s, u"s-1"_s);
         s.zel.platform.setOpenRoute("GET", u"api/open/v1/orders"_s,
             FakeReply::json(
-                FakeStorePlatform::ok(QJsonObject { { u"records"_s, QJsonArray { QJsonObject { { u"id"_s, 1 } } } } }),
+                FakeStorePlatform::ok(QJsonObject { { u"items"_s, QJsonArray { QJsonObject { { u"id"_s, 1 } } } } }),
                 200, 200));
         QSignalSpy finished(s.controller.get(), &GroupBuyController::zelOrdersLoadFinished);
         QSignalSpy loading(s.controller.get(), &GroupBuyController::zelOrdersLoadingChanged);

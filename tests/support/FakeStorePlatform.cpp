@@ -437,3 +437,53 @@ FakeReply FakeStorePlatform::ackPushEvent(const RecordedRequest& request)
         m_pushEvents.erase(pending);
     return FakeReply::json(ok());
 }
+
+// Orders.
+
+namespace {
+
+const QString ordersPath = QStringLiteral("api/open/v1/orders");
+
+} // namespace
+
+void FakeStorePlatform::openOrdersRoute()
+{
+    if (std::exchange(m_ordersRouteOpen, true))
+        return;
+    route(ordersPath, [this](const RecordedRequest& request) {
+        if (const QString problem = openRequestProblem(request); !problem.isEmpty())
+            return rejection(problem);
+        if (request.method != "GET")
+            return m_openRoutes.value(QString::fromLatin1(request.method) + QLatin1Char(' ') + ordersPath,
+                FakeReply::json(QJsonObject {
+                    { QStringLiteral("code"), 404 }, { QStringLiteral("message"), QStringLiteral("no route") } }));
+        if (m_ordersHandler)
+            return m_ordersHandler(request);
+        const QString mode = QUrlQuery(request.query).queryItemValue(QStringLiteral("deliveryMode"));
+        return m_modeOrders.value(mode,
+            FakeReply::json(
+                ok(QJsonObject { { QStringLiteral("items"), QJsonArray() }, { QStringLiteral("total"), 0 } })));
+    });
+}
+
+void FakeStorePlatform::setModeOrders(const QString& mode, const FakeReply& reply)
+{
+    openOrdersRoute();
+    m_modeOrders.insert(mode, reply);
+}
+
+void FakeStorePlatform::setOrdersHandler(std::function<FakeReply(const RecordedRequest&)> handler)
+{
+    openOrdersRoute();
+    m_ordersHandler = std::move(handler);
+}
+
+QStringList FakeStorePlatform::orderQueries() const
+{
+    QStringList queries;
+    for (const RecordedRequest& request : requestsTo(ordersPath)) {
+        if (request.method == "GET")
+            queries.append(QUrlQuery(request.query).toString(QUrl::FullyDecoded));
+    }
+    return queries;
+}

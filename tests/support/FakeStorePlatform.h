@@ -80,6 +80,15 @@ public:
     int pendingPushEventCount() const { return int(m_pushEvents.size()); }
     QList<PushAck> pushAcks() const { return m_pushAcks; }
 
+    // Orders. GET "api/open/v1/orders" passes the token and signature checks, then answers with the
+    // reply set for its "deliveryMode" query value ("" when it carries none), an empty page for a
+    // mode without one; a handler, when set, answers every orders GET instead. Replies keep their
+    // delays. Other methods on the path answer as setOpenRoute left them.
+    void setModeOrders(const QString& mode, const FakeReply& reply);
+    void setOrdersHandler(std::function<FakeReply(const RecordedRequest&)> handler);
+    // The query items of the orders GETs, in arrival order, each as "key=value&…" decoded.
+    QStringList orderQueries() const;
+
     QList<RecordedRequest> requestsTo(const QString& apiPath) const;
     QStringList requestedApiPaths() const; // every request in arrival order
     int acceptedSignatures() const { return m_acceptedSignatures; }
@@ -129,6 +138,11 @@ private:
     QList<PushAck> m_pushAcks;
     QSet<QString> m_pushAckRoutes;
     bool m_pushQueueOpen = false;
+    // Orders.
+    void openOrdersRoute();
+    QHash<QString, FakeReply> m_modeOrders;
+    std::function<FakeReply(const RecordedRequest&)> m_ordersHandler;
+    bool m_ordersRouteOpen = false;
 
     FakeBackend m_backend;
     QHash<QString, QString> m_passwords;
