@@ -42,12 +42,16 @@ void NotificationPipeline::handleZelPushEvent(const QString& eventId, const QStr
     const QString orderNo = readZelOrderNo(payload);
 
     bool handled = false;
-    if (isZelReversalEvent(type) || message.isEmpty()) {
-        if (!isZelReversalEvent(type))
-            qInfo().noquote() << "ZEL push event ignored:"
-                              << "eventId=" << eventId << "type=" << type << "key=" << key;
-        // Such events only refresh the store-platform order list and detail, which this build does not
-        // load yet; unacknowledged, they come again once it does.
+    if (isZelReversalEvent(type)) {
+        // A refund or revocation changes the order on screen: its detail first, then the list the
+        // page shows. Either failing leaves the event with the platform, which offers it again.
+        const bool detailRefreshed = orderNo.isEmpty() || (groupBuy && groupBuy->fetchZelOrderDetail(orderNo));
+        const bool listRefreshed = groupBuy && groupBuy->fetchZelOrders(QString(), QString(), QString());
+        handled = detailRefreshed && listRefreshed;
+    } else if (message.isEmpty()) {
+        qInfo().noquote() << "ZEL push event ignored:"
+                          << "eventId=" << eventId << "type=" << type << "key=" << key;
+        handled = groupBuy && groupBuy->fetchZelOrders(QString(), QString(), QString());
     } else {
         const QString serviceMode = PayloadReaders::readNestedText(
             payload, { "serviceModeText"_L1, "ServiceModeText"_L1, "entryType"_L1, "EntryType"_L1 });

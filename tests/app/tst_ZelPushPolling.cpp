@@ -74,6 +74,20 @@ QJsonObject retailSaleEvent(const QString& id, const QString& orderNo)
                 { u"productName"_s, u"矿泉水"_s }, { u"amount"_s, 3 } } } };
 }
 
+const QString ordersPath = u"api/open/v1/orders"_s;
+const QString detailPath = u"api/open/v1/orders/ZO-5"_s;
+
+QJsonObject refundEvent(const QString& id, const QString& orderNo)
+{
+    return QJsonObject { { u"id"_s, id }, { u"type"_s, u"order_refund"_s },
+        { u"payload"_s, QJsonObject { { u"orderNo"_s, orderNo }, { u"refundAmount"_s, 5 } } } };
+}
+
+FakeReply refusal()
+{
+    return FakeReply::json(QJsonObject { { u"code"_s, 503 }, { u"message"_s, u"维护中"_s } });
+}
+
 QStringList ackedIds(const FakeStorePlatform& platform)
 {
     QStringList ids;
@@ -169,6 +183,29 @@ class TestZelPushPolling : public QObject {
         change(values);
         QVERIFY(m_station->store.save(normalizeSettings(values)));
         QVERIFY(m_station->settingsController.reload());
+    }
+
+    // The order detail of ZO-5 with its empty record lookups, and one empty orders page.
+    void serveOrderRefreshes()
+    {
+        const FakeReply empty = FakeReply::json(FakeStorePlatform::ok(QJsonObject { { u"records"_s, QJsonArray() } }));
+        platform().setOpenRoute(
+            "GET", detailPath, FakeReply::json(FakeStorePlatform::ok(QJsonObject { { u"orderNo"_s, u"ZO-5"_s } })));
+        platform().setOpenRoute("GET", u"api/open/v1/verify-records"_s, empty);
+        platform().setOpenRoute("GET", u"api/open/v1/verify-revoke-records"_s, empty);
+        platform().setOpenRoute("GET", ordersPath,
+            FakeReply::json(FakeStorePlatform::ok(QJsonObject { { u"items"_s, QJsonArray() }, { u"total"_s, 0 } })));
+    }
+
+    // The detail and list requests the platform saw, in order.
+    QStringList refreshRequests()
+    {
+        QStringList paths;
+        for (const QString& path : platform().requestedApiPaths()) {
+            if (path.startsWith(ordersPath))
+                paths.append(path.section(u'?', 0, 0));
+        }
+        return paths;
     }
 
     QStringList savedKeys()
@@ -406,26 +443,30 @@ private slots:
             qPrintable(speechLines[0]));
     }
 
-    // Events this build cannot handle yet stay with the platform, unrecorded, and come again.
+    // Events that could not be handled stay with the platform, unrecorded, and come again.
     void unhandledEventsStayUnacknowledged_data()
     {
         QTest::addColumn<QJsonObject>("event");
         QTest::addColumn<bool>("groupBuySpeech");
+        QTest::addColumn<QString>("failingPath"); // a refresh the platform refuses
 
-        QTest::newRow("group-buy speech off") << verifyEvent(u"ev-5"_s, u"V-5"_s) << false;
-        QTest::newRow("refund: order refresh") << QJsonObject { { u"id"_s, u"ev-5"_s },
-            { u"type"_s, u"order_refund"_s }, { u"payload"_s, QJsonObject { { u"orderNo"_s, u"ZO-5"_s } } } }
-                                               << true;
-        QTest::newRow("no announcement: order refresh") << QJsonObject { { u"id"_s, u"ev-5"_s },
+        QTest::newRow("group-buy speech off") << verifyEvent(u"ev-5"_s, u"V-5"_s) << false << QString();
+        QTest::newRow("refund: detail refresh fails") << refundEvent(u"ev-5"_s, u"ZO-5"_s) << true << detailPath;
+        QTest::newRow("refund: list refresh fails") << refundEvent(u"ev-5"_s, u"ZO-5"_s) << true << ordersPath;
+        QTest::newRow("no announcement: list refresh fails") << QJsonObject { { u"id"_s, u"ev-5"_s },
             { u"type"_s, u"order_created"_s },
             { u"payload"_s, QJsonObject { { u"orderNo"_s, u"ZO-5"_s }, { u"serviceModeText"_s, u"到店核销"_s } } } }
-                                                        << true;
+                                                             << true << ordersPath;
     }
 
     void unhandledEventsStayUnacknowledged()
     {
         QFETCH(QJsonObject, event);
         QFETCH(bool, groupBuySpeech);
+        QFETCH(QString, failingPath);
+        serveOrderRefreshes();
+        if (!failingPath.isEmpty())
+            platform().setOpenRoute("GET", failingPath, refusal());
         saveSettings([groupBuySpeech](SettingsValues& values) { values.groupBuySpeechEnabled = groupBuySpeech; });
         QCOMPARE(m_station->settingsController.groupBuySpeechEnabled(), groupBuySpeech);
         platform().queuePushEvent(event);
@@ -443,6 +484,57 @@ private slots:
             u"ZEL push event left unacknowledged for retry: eventId= ev-5 type= "_s
                 + event.value(u"type"_s).toString());
         QCOMPARE(warnings[1], warnings[0]);
+    }
+
+    // A refund refreshes the order's detail, then the list on screen; an event without an
+    // announcement only the list. Handled once both worked: recorded and acknowledged once.
+    void orderRefreshesHandleTheEvent_data()
+    {
+        QTest::addColumn<QJsonObject>("event");
+        QTest::addColumn<QStringList>("refreshes");
+
+        QTest::newRow("refund") << refundEvent(u"ev-6"_s, u"ZO-5"_s) << QStringList { detailPath, ordersPath };
+        QTest::newRow("refund without order number") << QJsonObject { { u"id"_s, u"ev-6"_s },
+            { u"type"_s, u"verify_revoke"_s }, { u"payload"_s, QJsonObject { { u"revokeNo"_s, u"RV-6"_s } } } }
+                                                     << QStringList { ordersPath };
+        QTest::newRow("no announcement") << QJsonObject { { u"id"_s, u"ev-6"_s }, { u"type"_s, u"order_created"_s },
+            { u"payload"_s, QJsonObject { { u"orderNo"_s, u"ZO-5"_s } } } }
+                                         << QStringList { ordersPath };
+    }
+
+    void orderRefreshesHandleTheEvent()
+    {
+        QFETCH(QJsonObject, event);
+        QFETCH(QStringList, refreshes);
+        serveOrderRefreshes();
+        platform().queuePushEvent(event);
+        MessageCapture log;
+
+        QVERIFY(signInAndPoll(2));
+
+        QCOMPARE(refreshRequests(), refreshes);
+        QCOMPARE(ackedIds(platform()), QStringList { u"ev-6"_s });
+        QCOMPARE(platform().pendingPushEventCount(), 0);
+        QCOMPARE(savedKeys().size(), 1);
+        QVERIFY(m_station->speech.spokenTexts.isEmpty());
+        QVERIFY(log.starting(u"ZEL push event left unacknowledged for retry:"_s).isEmpty());
+    }
+
+    // A refund whose detail could not be refreshed comes again and is handled then.
+    void refundHandledWhenRedelivered()
+    {
+        serveOrderRefreshes();
+        platform().scriptReply(detailPath, refusal());
+        platform().queuePushEvent(refundEvent(u"ev-7"_s, u"ZO-5"_s));
+        MessageCapture log;
+
+        QVERIFY(signInAndPoll(3));
+
+        QCOMPARE(log.starting(u"ZEL push event left unacknowledged for retry:"_s),
+            QStringList { u"ZEL push event left unacknowledged for retry: eventId= ev-7 type= order_refund"_s });
+        QCOMPARE(ackedIds(platform()), QStringList { u"ev-7"_s });
+        QCOMPARE(platform().pendingPushEventCount(), 0);
+        QCOMPARE(refreshRequests(), (QStringList { detailPath, ordersPath, detailPath, ordersPath }));
     }
 
     // An event whose only id is its order's: announced and remembered under its order, never

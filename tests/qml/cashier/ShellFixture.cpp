@@ -49,12 +49,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QSettings>
+#include <QUrlQuery>
 #include <ZXing/ReadBarcode.h>
 
 FakeBackendHandle::FakeBackendHandle(FakeBackend& backend, QObject* parent)
@@ -573,6 +575,30 @@ QString StorePlatformHandle::lastWechatChallenge() const
 QStringList StorePlatformHandle::requestedApiPaths() const
 {
     return m_platform.requestedApiPaths();
+}
+
+void StorePlatformHandle::setOrderPages(const QJsonValue& pages, int total)
+{
+    const QJsonArray all = pages.toArray();
+    m_platform.setOrdersHandler([all, total](const RecordedRequest& request) {
+        const QUrlQuery query(request.query);
+        const QString mode = query.queryItemValue(QStringLiteral("deliveryMode"));
+        const int page = query.queryItemValue(QStringLiteral("page")).toInt();
+        const bool served = (mode.isEmpty() || mode == QStringLiteral("ticket")) && page >= 1 && page <= all.size();
+        return FakeReply::json(FakeStorePlatform::ok(
+            QJsonObject { { QStringLiteral("items"), served ? all.at(page - 1).toArray() : QJsonArray() },
+                { QStringLiteral("total"), served ? total : 0 } }));
+    });
+}
+
+void StorePlatformHandle::setOrderDetail(const QString& orderId, const QJsonValue& order)
+{
+    const FakeReply empty
+        = FakeReply::json(FakeStorePlatform::ok(QJsonObject { { QStringLiteral("records"), QJsonArray() } }));
+    m_platform.setOpenRoute(
+        "GET", QStringLiteral("api/open/v1/orders/") + orderId, FakeReply::json(FakeStorePlatform::ok(order)));
+    m_platform.setOpenRoute("GET", QStringLiteral("api/open/v1/verify-records"), empty);
+    m_platform.setOpenRoute("GET", QStringLiteral("api/open/v1/verify-revoke-records"), empty);
 }
 
 // The demo store platform; the store-platform address is read from the environment at each call.

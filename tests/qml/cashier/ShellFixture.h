@@ -227,6 +227,10 @@ public:
     Q_INVOKABLE QString lastWechatChallenge() const;
     // The api paths asked for so far, oldest first.
     Q_INVOKABLE QStringList requestedApiPaths() const;
+    // Store-platform orders: pages (an array of order arrays) of the ticket mode or of a query
+    // without mode split, each answer with the given total; one order's detail with empty records.
+    Q_INVOKABLE void setOrderPages(const QJsonValue& pages, int total);
+    Q_INVOKABLE void setOrderDetail(const QString& orderId, const QJsonValue& order);
 
 private:
     FakeStorePlatform& m_platform;

@@ -27,8 +27,8 @@ TestCase {
         }
     }
 
-    // A page whose group-buy controller is a scripted pager of store-platform orders: the
-    // store-platform order calls are not in this build's controller yet.
+    // A page whose group-buy controller is a scripted pager of store-platform orders, so that each
+    // state of the button is set directly (the real controller's paging: qml_cashier_zelorders).
     Component {
         id: pagedPageComponent
 

@@ -510,6 +510,10 @@ QtObject {
             queries.page.zelOrders = []
         }
 
+        function onZelSelectedOrderJsonChanged() {
+            queries.page.selectedZelOrderDetail = queries.parseObject(queries.groupBuy().zelSelectedOrderJson)
+        }
+
         function onZelPushEventReceived(eventId, type, payload) {
             if (queries.page.orderTab === 3 && queries.listsOnScreen())
                 queries.page.scheduleActiveOrdersRefresh(200)

@@ -1,0 +1,107 @@
+import QtQuick
+import QtTest
+import MerloApp
+
+// The store-platform kind of the order tab on the real group-buy controller and the demo store
+// platform: the page's list, its loading strip and load more follow the controller's signals, and
+// the opened order follows the controller's detail.
+TestCase {
+    id: testCase
+
+    name: "ZelOrderLists"
+    when: windowShown
+
+    Component {
+        id: pageComponent
+
+        CashierPage {
+            width: 1280
+            height: 800
+        }
+    }
+
+    function order(id, paidAt) {
+        return { id: id, orderNo: id, productName: "双人餐", paidAt: paidAt, deliveryMode: "ticket" }
+    }
+
+    function init() {
+        AppPlatform.profile = "windows"
+    }
+
+    function cleanup() {
+        if (groupBuyController.zelAuthenticated)
+            groupBuyController.logoutZel()
+        tryVerify(function () { return !groupBuyController.zelOrdersLoading }, 5000)
+        if (loginController.authenticated)
+            loginController.logout()
+    }
+
+    // Signed in to the merchant backend and to the store platform with one order store.
+    function signIn() {
+        loginController.account = "demo"
+        loginController.password = "demo1234"
+        verify(loginController.login(), "merchant login: " + loginController.errorMessage)
+        storePlatform.setStores([{ id: "s-1", name: "一店", permissions: ["order.read"] }], "s-1")
+        verify(groupBuyController.loginZel("demo", "demo1234"), groupBuyController.errorMessage)
+        compare(groupBuyController.zelStoreId, "s-1")
+    }
+
+    function makeOrdersPage() {
+        const page = createTemporaryObject(pageComponent, testCase.Window.window.contentItem)
+        verify(page)
+        page.activeTab = 1
+        page.orderTab = 3
+        // The refresh the tab asks for comes on a later turn; it is over before the test goes on.
+        wait(0)
+        tryVerify(function () {
+            return !page.deferredOrdersRefreshTimer.running && !groupBuyController.zelOrdersLoading
+                    && !page.orderQueryLoading
+        }, 10000, "the tab's own refresh is over")
+        return page
+    }
+
+    function test_listFollowsTheController() {
+        signIn()
+        // Page 1 holds two orders, page 2 one of them again and a third.
+        storePlatform.setOrderPages([[order("ZO-2", "2024-05-02 10:00:00"), order("ZO-1", "2024-05-01 10:00:00")],
+                                     [order("ZO-1", "2024-05-01 10:00:00"), order("ZO-0", "2024-04-30 10:00:00")]],
+                                    150)
+        const page = makeOrdersPage()
+        page.refreshActiveOrdersWithLoading("", 1)
+        verify(page.orderQueryLoading)
+
+        tryCompare(page, "orderQueryLoading", false, 10000)
+        verify(!page.deferredOrdersRefreshTimer.running)
+        compare(page.zelOrders.map(function (o) { return o.id }), ["ZO-2", "ZO-1"])
+        compare(page.zelOrderQueryGeneration, -1, "the finished load gave its generation back")
+        const table = page.shellContent.ordersPanel.orderTable
+        tryCompare(table.listView, "count", 2, 5000)
+        const more = table.loadMoreButton
+        verify(more.visible)
+        compare(more.text, "加载更多（已加载2，共150单）")
+
+        more.clicked()
+        tryVerify(function () { return page.zelOrders.length === 3 }, 10000, "the next page arrived")
+        compare(page.zelOrders.map(function (o) { return o.id }), ["ZO-2", "ZO-1", "ZO-0"],
+                "the repeated order is listed once")
+        tryCompare(groupBuyController, "zelOrdersLoading", false, 5000)
+        compare(page.zelOrderQueryGeneration, -1)
+        compare(more.text, "加载更多（已加载3，共150单）")
+    }
+
+    function test_detailFollowsTheController() {
+        signIn()
+        storePlatform.setOrderDetail("ZO-7", { orderNo: "ZO-7", deliveryMode: "shipping", verifyStatus: "pending" })
+        const page = makeOrdersPage()
+        compare(Object.keys(page.selectedZelOrderDetail).length, 0)
+
+        verify(groupBuyController.fetchZelOrderDetail("ZO-7"), groupBuyController.errorMessage)
+        compare(page.selectedZelOrderDetail.orderNo, "ZO-7")
+        compare(page.selectedZelOrderDetail.verifyStatusText, "无需核销")
+
+        // Signing out empties the detail text; the page holds an empty object, not an error.
+        groupBuyController.logoutZel()
+        compare(groupBuyController.zelSelectedOrderJson, "")
+        compare(Object.keys(page.selectedZelOrderDetail).length, 0)
+    }
+}
