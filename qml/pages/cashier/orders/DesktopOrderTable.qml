@@ -72,9 +72,17 @@ ColumnLayout {
         page.popupDesktopOrderMenu(menu, rowItem, localX, localY)
     }
 
+    // The view counts rows and each delegate reads its record from `shownRows`: an array handed to
+    // the view as its model would be copied, record by record, into a variant list on every change.
+    function rowCount(list) {
+        const count = list ? Number(list.length) : 0
+        return isFinite(count) && count > 0 ? count : 0
+    }
+
     spacing: 0
-    // A new array resets the view, so the rows are handed over here, where the current row
-    // can be kept: clamped to the last row, or back on row 0 at the top while the top lock holds.
+    // The rows are handed over here, where the current row can be kept: clamped to the last row,
+    // or back on row 0 at the top while the top lock holds. With an unchanged count the shown
+    // delegates stay and take the new records.
     function applyRows() {
         if (!visible) {
             rowsStale = true
@@ -82,8 +90,12 @@ ColumnLayout {
         }
         rowsStale = false
         const kept = list.currentIndex
+        const count = rowCount(rows)
+        // A shorter list first shrinks the view, so that no delegate reads past the new end.
+        if (count < list.count)
+            list.model = count
         shownRows = rows
-        list.model = rows
+        list.model = count
         if (list.count <= 0)
             list.currentIndex = -1
         else if (!historyMode && page && page.orderListTopLockActive())
@@ -206,7 +218,7 @@ ColumnLayout {
         delegate: DesktopOrderTableRow {
             width: ListView.view.width
             page: table.page
-            row: modelData
+            row: index < table.rowCount(table.shownRows) ? table.shownRows[index] : ({})
             orderKind: table.orderKind
             historyMode: table.historyMode
             showCustomerNameColumn: table.showCustomerNameColumn

@@ -423,7 +423,8 @@ function desktopPaymentOrderHeaders(showCustomerName) {
 
 function desktopPaymentMethodColumnWeight(rows) {
     var longest = 0
-    for (var i = 0; Array.isArray(rows) && i < rows.length; ++i)
+    // Past six characters the widest weight holds, whatever the other rows say.
+    for (var i = 0; Array.isArray(rows) && i < rows.length && longest <= 6; ++i)
         longest = Math.max(longest, methodText(rows[i]).length)
     if (longest > 6)
         return 1.1

@@ -199,6 +199,41 @@ function localTimeMillis(year, month, day, hour, minute, second) {
 var dateTimePattern = /^(\d{4})[-\/](\d{1,2})[-\/](\d{1,2})(?:[ T](\d{1,2}):(\d{1,2})(?::(\d{1,2}))?)?/
 var twelveDigits = /^\d{12}$/
 
+function digitAt(text, index) {
+    var code = text.charCodeAt(index) - 48
+    return code >= 0 && code <= 9 ? code : NaN
+}
+
+function twoDigitsAt(text, index) {
+    return digitAt(text, index) * 10 + digitAt(text, index + 1)
+}
+
+// "-" or "/".
+function dateSeparatorAt(text, index) {
+    var code = text.charCodeAt(index)
+    return code === 45 || code === 47
+}
+
+// "yyyy-MM-dd HH:mm:ss" (or "/" and "T"), as the backend sends every time, read from its
+// characters: a list of thousands of rows then makes no match arrays or substrings. Any other
+// layout gives NaN and goes through the pattern, which reads this layout the same way.
+function fixedLayoutMillis(text) {
+    if (text.length < 19 || !dateSeparatorAt(text, 4) || !dateSeparatorAt(text, 7))
+        return NaN
+    var timeSeparator = text.charCodeAt(10)
+    if ((timeSeparator !== 32 && timeSeparator !== 84) || text.charCodeAt(13) !== 58 || text.charCodeAt(16) !== 58)
+        return NaN
+    var year = twoDigitsAt(text, 0) * 100 + twoDigitsAt(text, 2)
+    var month = twoDigitsAt(text, 5)
+    var day = twoDigitsAt(text, 8)
+    var hour = twoDigitsAt(text, 11)
+    var minute = twoDigitsAt(text, 14)
+    var second = twoDigitsAt(text, 17)
+    if (isNaN(year + month + day + hour + minute + second))
+        return NaN
+    return localTimeMillis(year, month - 1, day, hour, minute, second)
+}
+
 // Epoch milliseconds of a time value, NaN when it has none; lists sort on this without
 // making a Date per row.
 function dateTimeMillis(value) {
@@ -209,6 +244,9 @@ function dateTimeMillis(value) {
     var text = textOf(value).trim()
     if (text.length === 0)
         return NaN
+    var fixed = fixedLayoutMillis(text)
+    if (!isNaN(fixed))
+        return fixed
     if (twelveDigits.test(text)) {
         return localTimeMillis(Number(text.substring(0, 4)), Number(text.substring(4, 6)) - 1,
                                Number(text.substring(6, 8)), Number(text.substring(8, 10)),

@@ -1,0 +1,122 @@
+import QtQuick
+import QtTest
+import MerloApp
+
+// The table's rows after a new list: the shown delegates take the new records whether the list
+// keeps its length, shrinks, grows or goes away, and an opened row is the record it shows.
+TestCase {
+    id: testCase
+
+    name: "OrderTableRecords"
+    when: windowShown
+    width: 1280
+    height: 800
+
+    Component {
+        id: pageComponent
+
+        CashierPage {
+            width: 1280
+            height: 800
+        }
+    }
+
+    Component {
+        id: tableComponent
+
+        DesktopOrderTable {
+            width: 1200
+            height: 600
+        }
+    }
+
+    property var tableUnderTest: null
+
+    function init() {
+        AppPlatform.profile = "windows"
+    }
+
+    // The table goes before its page, as it does in the window.
+    function cleanup() {
+        if (tableUnderTest)
+            tableUnderTest.destroy()
+        tableUnderTest = null
+        wait(0)
+    }
+
+    function makeTable() {
+        const root = testCase.Window.window.contentItem
+        const page = createTemporaryObject(pageComponent, root)
+        verify(page !== null)
+        page.activeTab = 2
+        const table = createTemporaryObject(tableComponent, root, { page: page, orderKind: 0, historyMode: true })
+        verify(table !== null)
+        tableUnderTest = table
+        return table
+    }
+
+    function paymentRows(prefix, count) {
+        const rows = []
+        for (let i = 0; i < count; ++i)
+            rows.push({ id: prefix + i, payType: "WX", amount: 10 + i, status: 1, createTime: "2024-03-01 09:00:00" })
+        return rows
+    }
+
+    // The texts of the first cell of each created row, by index.
+    function shownIds(list) {
+        const ids = []
+        for (let i = 0; i < list.count; ++i) {
+            const item = list.itemAtIndex(i)
+            if (item)
+                ids.push(item.contentItem.item.children[0].text)
+        }
+        return ids
+    }
+
+    function test_newRecordsShow_data() {
+        return [
+            { tag: "same length", next: "B", count: 20 },
+            { tag: "shorter", next: "C", count: 3 },
+            { tag: "longer", next: "D", count: 40 },
+            { tag: "empty", next: "E", count: 0 }
+        ]
+    }
+
+    function test_newRecordsShow(data) {
+        const table = makeTable()
+        const list = table.listView
+        table.rows = paymentRows("A", 20)
+        compare(list.count, 20)
+        compare(shownIds(list)[0], "A0")
+        table.rows = paymentRows(data.next, data.count)
+        compare(list.count, data.count)
+        const ids = shownIds(list)
+        verify(data.count === 0 || ids.length > 0, "rows are shown")
+        for (let i = 0; i < ids.length; ++i)
+            compare(ids[i], data.next + i, "row " + i + " shows the new record")
+        if (data.count > 0)
+            compare(list.itemAtIndex(0).row.id, data.next + "0", "the row's record is the new one too")
+    }
+
+    function test_missingListShowsNoRows() {
+        const table = makeTable()
+        table.rows = paymentRows("A", 5)
+        table.rows = null
+        compare(table.listView.count, 0)
+        compare(table.listView.currentIndex, -1)
+    }
+
+    function test_openedRowIsTheShownRecord() {
+        const table = makeTable()
+        const page = table.page
+        table.rows = paymentRows("A", 4)
+        table.rows = paymentRows("B", 4)
+        table.listView.currentIndex = 2
+        table.listView.openCurrent()
+        tryVerify(function () {
+            const calls = page.standInCalls
+            return calls.length > 0 && calls[calls.length - 1].name === "openPaymentOrderDetail"
+        }, 2000)
+        compare(page.standInCalls[page.standInCalls.length - 1].args[0].id, "B2")
+    }
+}
