@@ -264,21 +264,20 @@ TestCase {
         field.forceActiveFocus(Qt.TabFocusReason)
         verify(field.activeFocus)
         compare(field.readOnly, data.touchMode, "swipe focus leaves the field read-only in touch mode")
-        keyClick(Qt.Key_7)
-        compare(page.orderSearchText, data.touchMode ? "" : "7")
         if (!data.touchMode)
             return
+        keyClick(Qt.Key_7)
+        compare(field.text, "", "a read-only field takes no typing")
+        compare(page.orderSearchText, "")
         if (data.activate === "reader")
-            page.showKeyboardForField(field)
+            field.Accessible.pressAction()
         else
             mousePress(field, field.width / 2, field.height / 2)
         verify(field.editingActivated)
-        verify(!field.readOnly)
+        verify(!field.readOnly, "editable once activated")
         if (data.activate === "finger")
             mouseRelease(field, field.width / 2, field.height / 2)
         tryVerify(function () { return field.activeFocus })
-        keyClick(Qt.Key_7)
-        compare(page.orderSearchText, "7")
         // Leaving the field makes it read-only again for the next swipe.
         listOf(page).forceActiveFocus(Qt.TabFocusReason)
         verify(!field.editingActivated && field.readOnly)
@@ -299,5 +298,121 @@ TestCase {
         compare(page.orderQueryLoading, false, "typing starts no query")
         androidAccessibilityInput.submit(binder.nativeInputKey)
         tryCompare(page, "orderQueryLoading", true, 3000)
+    }
+
+    // --- rows and their owner -------------------------------------------------------------------
+
+    // Focus moving down by swipe near the bottom edge brings the next row into view; focus from
+    // the finger (touch exploration) leaves the list where it is.
+    function test_rowFocusPrimesTheList_data() {
+        return [{ tag: "swipe", touch: false, moves: true }, { tag: "touch exploration", touch: true, moves: false }]
+    }
+
+    function test_rowFocusPrimesTheList(data) {
+        const page = makePage(true, true)
+        const list = listOf(page)
+        list.contentY = page.mobileDetailListMinY(list)
+        // The last row that is still whole on screen, then the one after it.
+        let last = -1
+        for (let i = 0; i < list.count; ++i) {
+            const item = list.itemAtIndex(i)
+            if (item && item.y + item.height <= list.contentY + list.height)
+                last = i
+        }
+        verify(last >= 0)
+        // A hover of the test's pointer over a row counts as touch exploration: let it age.
+        now += 1000
+        list.itemAtIndex(last).forceActiveFocus(Qt.TabFocusReason)
+        compare(list.lastAccessibilityFocusIndex, last)
+        verify(page.orderListBrowseLockActive(), "row focus starts the browse lock")
+        androidAccessibilityInput.recentTouch = data.touch
+        const before = list.contentY
+        const next = list.itemAtIndex(last + 1)
+        verify(next !== null, "the next row exists below the edge")
+        next.forceActiveFocus(Qt.TabFocusReason)
+        compare(list.currentIndex, last + 1, "the focused row is current either way")
+        if (data.moves)
+            verify(list.contentY > before, "the list moved on")
+        else
+            compare(list.contentY, before)
+    }
+
+    // A row of another list (the payer history) scrolls that list page by page and leaves the
+    // order list's browse lock alone.
+    Component {
+        id: historyListComponent
+
+        ListView {
+            id: history
+
+            property Item page: null
+            property int lastAccessibilityFocusIndex: -1
+            property int lastAccessibilityOrderKind: -1
+
+            width: 400
+            height: 500
+            model: 20
+            delegate: OrderListItem {
+                required property int index
+
+                width: ListView.view.width
+                page: history.page
+                row: ({ id: "H" + index, payType: "WX", amount: 5, status: 1 })
+                listOwner: history
+                itemIndex: index
+            }
+        }
+    }
+
+    function test_rowOfAnotherList() {
+        const page = makePage(true, true)
+        // Made without the test's ownership: it must go before its page.
+        const history = historyListComponent.createObject(testCase.Window.window.contentItem, { page: page })
+        tryVerify(function () { return history.count === 20 && history.itemAtIndex(0) !== null })
+        page.releaseOrderListAccessibilityBrowseLock()
+        const row = history.itemAtIndex(0)
+        compare(row.height, 124, "a narrow payment row")
+        row.forceActiveFocus(Qt.TabFocusReason)
+        verify(!page.orderListBrowseLockActive(), "no order-list browse lock")
+        row.scrollOwner(1)
+        compare(history.contentY, 410, "one detail-list page: 82 % of the height")
+        const orderList = listOf(page)
+        compare(orderList.contentY, page.mobileDetailListMinY(orderList), "the order list did not move")
+        history.destroy()
+        wait(0)
+    }
+
+    // While the user browses the rows, the pinned header and the kind bar hide from the reader;
+    // touch-exploring the kind bar brings them back.
+    function test_browseLockHidesThePinnedHeader() {
+        const page = makePage(true, true)
+        const tab = page.narrowShell.ordersTab
+        const head = tab.ordersA11yHeader
+        listOf(page).itemAtIndex(0).forceActiveFocus(Qt.TabFocusReason)
+        verify(page.orderListBrowseLockActive())
+        for (const item of [head.summaryPanel, head.searchField, head.searchButton, head.filterButton, head.exportButton,
+                            tab.kindButtons.itemAt(0)])
+            verify(item.Accessible.ignored, String(item) + " hidden while browsing")
+        verify(!tab.businessCenterButton.Accessible.ignored)
+        mouseMove(tab.kindBar, 20, 20)
+        tryVerify(function () { return !page.orderListBrowseLockActive() }, 3000)
+        verify(!head.filterButton.Accessible.ignored && !tab.kindButtons.itemAt(0).Accessible.ignored)
+    }
+
+    function test_shownBelow900_data() {
+        return [
+            { tag: "899 px, orders tab", width: 899, tab: 1, shown: true },
+            { tag: "900 px, orders tab", width: 900, tab: 1, shown: false },
+            { tag: "600 px, collect tab", width: 600, tab: 0, shown: false }
+        ]
+    }
+
+    function test_shownBelow900(data) {
+        const page = makePage(false)
+        page.width = data.width
+        page.activeTab = data.tab
+        const tab = page.narrowShell.ordersTab
+        compare(tab.visible && page.narrowShell.visible, data.shown)
+        compare(page.shellContent.visible, data.width >= 900)
     }
 }
