@@ -348,9 +348,51 @@ TestCase {
         fakeBackend.setJsonRoute("GET", listPath, { code: 0, data: fixtureOrders })
         mouseClick(button)
         verify(page.orderQueryLoading, "the refresh shows the loading strip")
+        verify(!list.interactive, "the list cannot be dragged while a query runs")
         verify(!footer.visible, "no footer while a query runs")
         tryCompare(list, "count", fixtureOrders.length, 5000)
         compare(fakeBackend.requestsTo(listPath).length, 1)
+    }
+
+    // Typing only writes the search text; 搜索 runs the query and 筛选 opens the filter sheet.
+    function test_searchRowActions() {
+        const page = makePage(800)
+        const head = header(page)
+        head.searchField.forceActiveFocus(Qt.TabFocusReason)
+        keyClick("7")
+        keyClick("2")
+        compare(page.orderSearchText, "72")
+        verify(!page.orderQueryLoading && !page.deferredOrdersRefreshTimer.running, "typing starts no query")
+        keyClick(Qt.Key_Return)
+        verify(!page.orderQueryLoading, "the field has no accept action")
+        fakeBackend.clearRequests()
+        mouseClick(head.searchButton)
+        verify(page.orderQueryLoading)
+        tryVerify(function () { return settled(page) }, 5000)
+        const requests = fakeBackend.requestsTo(listPath)
+        compare(requests.length, 1)
+        verify(JSON.stringify(requests[0].query).indexOf("72") >= 0,
+               "the query carries the number: " + JSON.stringify(requests[0].query))
+        mouseClick(head.filterButton)
+        tryCompare(page.filterSheet, "opened", true, 3000)
+    }
+
+    // The store-platform kind: the business centre button always, the store bar only with a
+    // store-platform permission (none without a session).
+    function test_storePlatformControls() {
+        const page = makePage(800)
+        const tab = page.narrowShell.ordersTab
+        verify(!tab.businessCenterButton.visible)
+        showKind(page, 3)
+        verify(tab.businessCenterButton.visible)
+        verify(!tab.zelStoreBar.active, "no store bar without a store-platform permission")
+        const before = page.standInCalls.length
+        mouseClick(tab.businessCenterButton)
+        const calls = page.standInCalls.slice(before).filter(function (call) {
+            return call.name === "openZelBusinessCenter"
+        })
+        compare(calls.length, 1)
+        compare(calls[0].args, [0])
     }
 
     // --- status line ----------------------------------------------------------------------------

@@ -18,7 +18,8 @@ ListView {
     property int lastAccessibilityOrderKind: -1
     readonly property bool focusVisibleOrder: true
     property bool showsTop: true
-    readonly property var rows: page.orderTab === 0 ? page.filteredPaymentOrderRows
+    // A hidden list (the desktop layout) holds no rows, so it costs nothing there.
+    readonly property var rows: !visible ? [] : page.orderTab === 0 ? page.filteredPaymentOrderRows
                                 : page.orderTab === 1 ? page.filteredGroupOrderRows
                                 : page.orderTab === 3 ? page.zelDisplayOrders() : page.complaintOrders
 

@@ -8,7 +8,7 @@ import "OrdersTabTexts.js" as Texts
 // and business centre, the order header (pinned on phones, else the list's own header) and
 // the order list with its footer. Queries, filters, summaries and browsing rules are the
 // page's; this tab drives them and keeps the list usable with a screen reader.
-Rectangle {
+FocusScope {
     id: tab
 
     property Item page: null
@@ -58,8 +58,14 @@ Rectangle {
             page.releaseOrderListAccessibilityBrowseLock()
     }
 
-    color: page.pageBackgroundColor
     Accessible.ignored: true
+
+    // The list takes the tab's first focus within this scope, not the window's.
+    Rectangle {
+        anchors.fill: parent
+        color: tab.page.pageBackgroundColor
+        Accessible.ignored: true
+    }
 
     ColumnLayout {
         anchors.fill: parent
