@@ -14,6 +14,7 @@ Item {
     readonly property alias mineTabButton: mineTabButton
     readonly property alias themeActionButton: themeActionButton
     readonly property alias exitActionButton: exitActionButton
+    readonly property alias ordersTab: ordersTab
 
     function focusFirstControl() {
         collectTabButton.forceActiveFocus(Qt.OtherFocusReason)
@@ -97,8 +98,22 @@ Item {
             }
         }
 
+        // The orders tab of the narrow layout, edge to edge below the tab buttons.
+        OrdersTab {
+            id: ordersTab
+
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.leftMargin: -18
+            Layout.rightMargin: -18
+            Layout.bottomMargin: -18
+            page: shell.page
+            visible: shell.page.activeTab === 1
+        }
+
         Item {
             Layout.fillHeight: true
+            visible: !ordersTab.visible
             Accessible.ignored: true
         }
     }

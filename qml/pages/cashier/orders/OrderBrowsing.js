@@ -49,15 +49,17 @@ function touchModeOn(page) {
 
 // --- geometry and paging ---------------------------------------------------------------------
 
+// A list header moves the content's origin above 0; the top is measured from there.
 function minY(listView) {
-    return listView ? -Math.max(0, numberOr(listView.topMargin, 0)) : 0
+    return listView ? numberOr(listView.originY, 0) - Math.max(0, numberOr(listView.topMargin, 0)) : 0
 }
 
 function maxY(listView) {
     if (!listView)
         return 0
     const bottom = Math.max(0, numberOr(listView.bottomMargin, 0))
-    return Math.max(minY(listView), numberOr(listView.contentHeight, 0) + bottom - numberOr(listView.height, 0))
+    return Math.max(minY(listView), numberOr(listView.originY, 0) + numberOr(listView.contentHeight, 0) + bottom
+                                    - numberOr(listView.height, 0))
 }
 
 function canScroll(listView, direction) {

@@ -10,6 +10,8 @@ QtObject {
     property bool touchModeActive: false
     property bool touchModeEnabled: false
     property bool recentTouch: false
+    // Scroll gestures the accessibility layer queued for the order list, oldest first.
+    property var orderListScrollDirections: []
 
     function reset() {
         calls = []
@@ -19,6 +21,7 @@ QtObject {
         touchModeActive = false
         touchModeEnabled = false
         recentTouch = false
+        orderListScrollDirections = []
     }
 
     function record(name, args) {
@@ -49,6 +52,13 @@ QtObject {
     function screenReaderTouchModeActive() { return touchModeActive }
     function screenReaderTouchModeEnabled() { return touchModeEnabled }
     function setOrderListAccessibilityState(hasForwardScroll) { record("orderListState", [hasForwardScroll]) }
+    function takeOrderListAccessibilityScrollDirection() {
+        if (orderListScrollDirections.length === 0)
+            return 0
+        const direction = orderListScrollDirections[0]
+        orderListScrollDirections = orderListScrollDirections.slice(1)
+        return direction
+    }
 
     function setValue(key, text) {
         const next = Object.assign({}, values)

@@ -1,0 +1,245 @@
+import QtQuick
+import QtQuick.Controls
+import MerloApp
+import "OrdersTabTexts.js" as Texts
+
+// The order list of the mobile orders tab. A new model brings it back to the top unless the
+// user moved it within the preservation window; under the top lock the first row stays
+// current. It tells the page whether it can still scroll forward, which the screen-reader
+// browsing and the bottom tab bar read.
+ListView {
+    id: list
+
+    property Item page: null
+    property Item tab: null
+    readonly property string accessibilityListName: Texts.accessibilityListName(page.orderTab)
+    readonly property bool screenReaderActive: page.liveScreenReaderTouchModeEnabled
+    property int lastAccessibilityFocusIndex: -1
+    property int lastAccessibilityOrderKind: -1
+    readonly property bool focusVisibleOrder: true
+    property bool showsTop: true
+    // A hidden list (the desktop layout) holds no rows, so it costs nothing there.
+    readonly property var rows: !visible ? [] : page.orderTab === 0 ? page.filteredPaymentOrderRows
+                                : page.orderTab === 1 ? page.filteredGroupOrderRows
+                                : page.orderTab === 3 ? page.zelDisplayOrders() : page.complaintOrders
+
+    function visibleOrderIndex() {
+        const x = width / 2
+        const probes = [contentY + 0.38 * height, contentY + topMargin + 8, contentY + height - bottomMargin - 8]
+        for (const y of probes) {
+            const index = indexAt(x, y)
+            if (index >= 0)
+                return index
+        }
+        return -1
+    }
+
+    function updateAccessibilityScrollState() {
+        const forward = page.canScrollMobileDetailList(list, 1)
+        page.orderListHasForwardScroll = forward
+        page.setAndroidOrderListAccessibilityState(forward)
+        if (!forward)
+            page.releaseOrderListBottomTabBrowseHold()
+    }
+
+    function forgetAccessibilityFocus() {
+        lastAccessibilityFocusIndex = -1
+        lastAccessibilityOrderKind = page.orderTab
+    }
+
+    // The model is set here rather than bound, so that the offset before the change is known.
+    function applyRows() {
+        const preserve = page.preserveOrderListViewportActive()
+        const offset = contentY
+        model = rows
+        forceLayout()
+        if (page.orderListTopLockActive())
+            page.keepListViewAtTop(list)
+        else if (preserve)
+            contentY = Math.max(page.mobileDetailListMinY(list), Math.min(page.mobileDetailListMaxY(list), offset))
+        else
+            contentY = page.mobileDetailListMinY(list)
+        forgetAccessibilityFocus()
+        Qt.callLater(updateAccessibilityScrollState)
+    }
+
+    function showKindFromTop() {
+        if (page.orderListTopLockActive()) {
+            page.keepListViewAtTop(list)
+            return
+        }
+        currentIndex = count > 0 ? 0 : -1
+        contentY = page.mobileDetailListMinY(list)
+        updateAccessibilityScrollState()
+    }
+
+    interactive: !page.orderQueryLoading && !page.orderRowsCacheRefreshPending
+    spacing: 8
+    topMargin: 8
+    bottomMargin: 16
+    clip: true
+    reuseItems: true
+    cacheBuffer: screenReaderActive ? Math.max(700, Math.round(1.2 * height)) : Math.max(800, Math.round(1.5 * height))
+    displayMarginBeginning: screenReaderActive ? Math.max(240, Math.round(0.45 * height)) : 0
+    displayMarginEnd: screenReaderActive ? Math.max(320, Math.round(0.6 * height)) : 0
+    boundsBehavior: Flickable.StopAtBounds
+    focus: true
+    activeFocusOnTab: true
+    keyNavigationEnabled: true
+
+    Accessible.role: Accessible.List
+    Accessible.name: Texts.listName(page.orderTab)
+    Accessible.onScrollDownAction: page.scrollMobileOrderList(list, 1)
+    Accessible.onScrollRightAction: page.scrollMobileOrderList(list, 1)
+    Accessible.onNextPageAction: page.scrollMobileOrderList(list, 1)
+    Accessible.onScrollUpAction: page.scrollMobileOrderList(list, -1)
+    Accessible.onScrollLeftAction: page.scrollMobileOrderList(list, -1)
+    Accessible.onPreviousPageAction: page.scrollMobileOrderList(list, -1)
+    Accessible.onFocusedChanged: {
+        if (Accessible.focused) {
+            page.markOrderListAccessibilityFocus()
+            updateAccessibilityScrollState()
+        }
+    }
+
+    onRowsChanged: applyRows()
+    onCountChanged: {
+        forgetAccessibilityFocus()
+        updateAccessibilityScrollState()
+        if (count === 0)
+            currentIndex = -1
+        else if (currentIndex < 0 || currentIndex >= count)
+            currentIndex = 0
+        if (page.orderListTopLockActive())
+            page.keepListViewAtTop(list)
+    }
+    onContentYChanged: {
+        showsTop = Math.abs(contentY - page.mobileDetailListMinY(list)) <= 2
+        updateAccessibilityScrollState()
+    }
+    // The header grows above the first row (its summary arrives after the rows): a list
+    // that showed its top keeps showing it.
+    onOriginYChanged: {
+        if (showsTop)
+            contentY = page.mobileDetailListMinY(list)
+    }
+    onContentHeightChanged: updateAccessibilityScrollState()
+    onHeightChanged: updateAccessibilityScrollState()
+    onDragStarted: page.markOrderListViewportInteraction(1800)
+    onFlickStarted: page.markOrderListViewportInteraction(2200)
+    onScreenReaderActiveChanged: {
+        if (!screenReaderActive)
+            return
+        forgetAccessibilityFocus()
+        updateAccessibilityScrollState()
+    }
+    Component.onCompleted: applyRows()
+
+    Connections {
+        target: list.page
+
+        function onOrderTabChanged() {
+            list.forgetAccessibilityFocus()
+            Qt.callLater(list.showKindFromTop)
+        }
+    }
+
+    ScrollBar.vertical: ScrollBar {
+        interactive: false
+        width: list.page.mobilePlatform ? 4 : implicitWidth
+        policy: list.contentHeight > list.height + 2 ? (list.page.mobilePlatform ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded)
+                                                     : ScrollBar.AlwaysOff
+        Accessible.ignored: true
+    }
+
+    header: Item {
+        readonly property alias column: ordersColumn
+
+        width: ListView.view.width
+        height: ordersColumn.visible ? ordersColumn.implicitHeight + 8 : 0
+        Accessible.ignored: true
+
+        MobileOrderHeader {
+            id: ordersColumn
+
+            x: 12
+            width: parent.width - 24
+            height: visible ? implicitHeight : 0
+            page: list.page
+            visible: !list.page.mobilePlatform
+            enabled: visible
+            Accessible.ignored: !visible
+        }
+    }
+
+    delegate: OrderListItem {
+        required property var modelData
+        required property int index
+
+        x: 12
+        width: ListView.view.width - 24
+        page: list.page
+        row: modelData
+        orderKind: list.page.orderTab
+        listOwner: list
+        itemIndex: index
+        onClicked: list.tab.openRow(modelData, index)
+    }
+
+    footer: Item {
+        width: ListView.view.width
+        height: list.tab.footerShown ? 140 + list.spacing : 0
+        visible: list.tab.footerShown
+        Accessible.ignored: true
+
+        Rectangle {
+            x: 12
+            y: list.spacing
+            width: parent.width - 24
+            height: 140
+            radius: 14
+            color: list.page.surfaceColor
+            Accessible.ignored: true
+
+            Column {
+                anchors.centerIn: parent
+                spacing: 10
+
+                Text {
+                    objectName: "footerText"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: list.count === 0 ? qsTr("暂无订单数据")
+                                           : qsTr("已加载%1单，共%2单").arg(list.page.zelOrders.length)
+                                                                     .arg(list.tab.zelPager ? Number(list.tab.zelPager.zelOrderTotal) || 0 : 0)
+                    font.pixelSize: 18
+                    color: list.page.disabledTextColor
+                    activeFocusOnTab: list.tab.footerShown
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                    Accessible.focusable: true
+
+                    FocusRing { backdrop: list.page.surfaceColor }
+                }
+
+                ActionButton {
+                    objectName: "footerButton"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    page: list.page
+                    secondary: true
+                    text: list.count === 0 ? qsTr("刷新") : qsTr("加载更多")
+                    font.pixelSize: 15
+                    leftPadding: 22
+                    rightPadding: 22
+                    topPadding: 8
+                    bottomPadding: 8
+                    onClicked: {
+                        if (list.count === 0)
+                            list.page.refreshActiveOrdersWithLoading()
+                        else
+                            list.tab.loadMoreZelOrders()
+                    }
+                }
+            }
+        }
+    }
+}
