@@ -441,7 +441,19 @@ Item {
 
     // Keyboard focus enters the page where a keyboard user starts: the desktop amount field,
     // or the first main-tab button of the narrow layout.
-    function focusPageStart() { PageFlow.focusPageStart(page) }
+    // An open sheet or dialog that holds the keyboard keeps it: the deferred start focus would
+    // otherwise move typing behind the popup (the popup's field loses every key after the first).
+    function focusPageStart() {
+        if (!popupHoldsKeyboard())
+            PageFlow.focusPageStart(page)
+    }
+    function popupHoldsKeyboard() {
+        for (let item = Window.activeFocusItem; item; item = item.parent) {
+            if (item === Overlay.overlay)
+                return true
+        }
+        return false
+    }
 
     // Value helpers; the bodies are in cashier/PageValues.js.
     function keypadAccessibleName(key) { return Values.keypadAccessibleName(key) }

@@ -66,6 +66,29 @@ TestCase {
         verify(sheet.loginButton.visible, "the sheet switches back to the sign-in form")
     }
 
+    // The sheet opened while the page is still being set up keeps the keyboard: every letter
+    // typed at full speed lands in the account field, none in the amount field behind it.
+    function test_typing_right_after_the_page_starts() {
+        const page = makePage()
+        page.openZelAccountSheet()
+        const sheet = page.zelAccountSheet
+        compare(sheet.opened, true)
+        verify(sheet.accountField.activeFocus)
+        const account = "demo"
+        for (let i = 0; i < account.length; ++i)
+            keyClick(account[i])
+        compare(page.zelLoginAccountText, account)
+        verify(sheet.accountField.activeFocus, "still in the sheet")
+        keyClick(Qt.Key_Tab)
+        verify(sheet.passwordField.activeFocus)
+        for (let i = 0; i < 8; ++i)
+            keyClick("demo1234"[i])
+        compare(page.zelLoginPasswordText, "demo1234")
+        keyClick(Qt.Key_Return)
+        verify(groupBuyController.zelAuthenticated, groupBuyController.errorMessage)
+        compare(groupBuyController.zelAccount, "demo")
+    }
+
     function test_refused_sign_in_is_an_alert() {
         const page = makePage()
         page.openZelAccountSheet()
