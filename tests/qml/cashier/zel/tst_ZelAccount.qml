@@ -26,6 +26,7 @@ TestCase {
     }
 
     function cleanup() {
+        storePlatform.setStores([{ id: "a", name: "甲店", permissions: ["order.read", "offline.cashier"] }])
         if (groupBuyController.zelAuthenticated)
             groupBuyController.logoutZel()
         groupBuyController.zelRememberPassword = false
@@ -104,6 +105,28 @@ TestCase {
         compare(sheet.statusLine.Accessible.role, Accessible.AlertMessage)
         compare(String(sheet.statusLine.color), "#e53935")
         verify(sheet.opened, "the sheet stays open for another try")
+    }
+
+    // Every store the platform lists is disabled: the sheet's sign-in ends signed out again, says
+    // why as an alert and the platform's session is closed.
+    function test_sign_in_without_usable_store() {
+        storePlatform.setStores([{ id: "off-a", name: "甲店", status: " DISABLED " },
+                                 { id: "off-b", name: "乙店", status: "inactive" }])
+        const page = makePage()
+        page.openZelAccountSheet()
+        const sheet = page.zelAccountSheet
+        tryCompare(sheet, "opened", true, 5000)
+        const logoutsBefore = storePlatform.requestedApiPaths().filter(function (p) { return p === "api/open/v1/auth/logout" }).length
+        page.zelLoginAccountText = "demo"
+        page.zelLoginPasswordText = "demo1234"
+        mouseClick(sheet.loginButton)
+        verify(!groupBuyController.zelAuthenticated)
+        compare(page.zelLoginMessage, "Zelmart已登录，但服务端未返回可管理门店，请重新登录后重试")
+        verify(page.zelLoginError)
+        compare(sheet.statusLine.Accessible.role, Accessible.AlertMessage)
+        const logouts = storePlatform.requestedApiPaths().filter(function (p) { return p === "api/open/v1/auth/logout" }).length
+        compare(logouts, logoutsBefore + 1, "the platform's session is closed")
+        verify(sheet.opened)
     }
 
     function test_remember_boxes_speak_their_state() {
