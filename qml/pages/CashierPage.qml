@@ -445,7 +445,19 @@ Item {
 
     // Keyboard focus enters the page where a keyboard user starts: the desktop amount field,
     // or the first main-tab button of the narrow layout.
-    function focusPageStart() { PageFlow.focusPageStart(page) }
+    // An open sheet or dialog that holds the keyboard keeps it: the deferred start focus would
+    // otherwise move typing behind the popup (the popup's field loses every key after the first).
+    function focusPageStart() {
+        if (!popupHoldsKeyboard())
+            PageFlow.focusPageStart(page)
+    }
+    function popupHoldsKeyboard() {
+        for (let item = Window.activeFocusItem; item; item = item.parent) {
+            if (item === Overlay.overlay)
+                return true
+        }
+        return false
+    }
 
     // Value helpers; the bodies are in cashier/PageValues.js.
     function keypadAccessibleName(key) { return Values.keypadAccessibleName(key) }
@@ -1112,12 +1124,13 @@ Item {
     function orderFilterStoreOptions() { return OrderSheets.orderFilterStoreOptions(page) }
     function orderFilterStoreSelected(key) { return OrderSheets.orderFilterStoreSelected(page, key) }
     function toggleOrderFilterStore(key) { OrderSheets.toggleOrderFilterStore(page, key) }
-    // The store-platform side of the filter sheet comes with the store-platform screens.
-    function openZelOrderFilterSheet() { areas.record("openZelOrderFilterSheet", []) }
-    function zelOrderFilterStoreSectionVisible() { return false }
-    function zelOrderFilterStoreOptions() { return [] }
-    function zelOrderFilterStoreSelected(key) { return false }
-    function toggleZelOrderFilterStore(key) { areas.record("toggleZelOrderFilterStore", [key]) }
+    // The store-platform kind's halves of the filter functions above (its store chips switch the
+    // platform's current store); the bodies are in cashier/zel/ZelStores.js.
+    function openZelOrderFilterSheet() { ZelStores.openFilterSheet(page, filterSheet) }
+    function zelOrderFilterStoreSectionVisible() { return ZelStores.filterStoreSectionVisible(page) }
+    function zelOrderFilterStoreOptions() { return ZelStores.filterStoreOptions(page) }
+    function zelOrderFilterStoreSelected(key) { return ZelStores.filterStoreSelected(page, key) }
+    function toggleZelOrderFilterStore(key) { ZelStores.toggleFilterStore(page, key) }
 
     // Export of the rows on screen; the bodies are in cashier/orders/OrderSheets.js.
     property string exportTarget: "payment"
@@ -1175,8 +1188,9 @@ Item {
     // Store-platform stores: the picker, the store bar and the working store of each purpose.
     // The order panels set its purpose and title.
     property Component zelStoreBarComponent: Component {
+        // Inside the bar "page" names its own property: reach the page through the sheet.
         ZelStoreBar {
-            page: page
+            page: zelStoreSheet.page
         }
     }
     property string zelStorePickerPurpose: ""
@@ -1197,6 +1211,7 @@ Item {
     function openZelStorePicker(purpose, required) { return ZelStores.openPicker(page, purpose, required) }
     function ensureZelStoreForPurpose(purpose) { return ZelStores.ensureStoreForPurpose(page, purpose) }
     function zelStorePickerClosed() { ZelStores.pickerClosed(page) }
+    function zelRetailAccountStatusText() { return ZelStores.retailAccountStatusText(page) }
     // Product checkout is not built yet: its cart is empty and its calls are recorded.
     function zelRetailCartCount() { return 0 }
     function retailClearCart() { areas.record("retailClearCart", []) }
@@ -1233,6 +1248,21 @@ Item {
     function startZelWechatLogin() { ZelAccount.startWechat(page) }
     function pollZelWechatLogin() { ZelAccount.pollWechat(page) }
     function announceZelLoginSucceeded() { ZelAccount.announceSucceeded(page) }
+    function tryAutoLoginZel() { ZelAccount.tryAutoLogin(page) }
+    function openZelAdminBackend() { ZelAccount.openAdminBackend(page) }
+    // The platform's host: the only one the WeChat popup loads a picture from.
+    function zelStorePlatformHost() { return hasGroupBuy ? String(groupBuyController.zelStorePlatformHost()) : "" }
+    property bool zelAutoLoginAttempted: false
+    property int zelAutoLoginAttempts: 0
+    property alias zelAutoLoginRetryIntervalMs: zelSessionEvents.autoLoginRetryIntervalMs
+    property alias zelStartupAnnouncementDelayMs: zelSessionEvents.startupAnnouncementDelayMs
+    readonly property alias zelAutoLoginRetryTimer: zelSessionEvents.autoLoginRetryTimer
+    readonly property alias zelStartupAnnouncementTimer: zelSessionEvents.startupAnnouncementTimer
+    ZelSessionEvents {
+        id: zelSessionEvents
+
+        page: page
+    }
     ZelWechatLoginPopup {
         id: zelWechatLoginPopup
 
@@ -1420,7 +1450,6 @@ Item {
     property var desktopRetailPaymentFocusItem: null
     property int desktopPaymentMode: 0
     function selectDesktopPaymentMode(mode) { desktopPaymentMode = mode }
-    function openZelBackOffice() { areas.record("openZelBackOffice", []) }
     // Until the WeChat coupon step exists, a QR payment goes on as with no coupon configured.
     function beginWechatCouponPayment(kind, suppressManual) {
         return PaymentFlow.beginWechatCouponPayment(page, kind, suppressManual)

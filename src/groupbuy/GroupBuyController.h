@@ -257,6 +257,8 @@ public:
     Q_INVOKABLE bool pollZelWechatLogin(const QString& challengeId);
     Q_INVOKABLE bool refreshZelStores();
     Q_INVOKABLE bool switchZelStore(const QString& storeId);
+    // The store platform's host name: the one host whose pictures the screens may load.
+    Q_INVOKABLE QString zelStorePlatformHost() const;
 
 private:
     // Clears zelOperationBusy on every way out of an account operation.

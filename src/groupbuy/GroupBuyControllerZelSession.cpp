@@ -4,6 +4,7 @@
 
 #include "GroupBuyLogging.h"
 #include "GroupBuyRepository.h"
+#include "ZelAddresses.h"
 #include "ZelRememberedPassword.h"
 #include "backend/ApiResultJson.h"
 #include "backend/TolerantJson.h"
@@ -232,6 +233,11 @@ QString GroupBuyController::zelAdminLoginUrl(const QString& redirect)
     if (address.isEmpty())
         setErrorMessage(u"Zelmart后台入口获取失败"_s);
     return address;
+}
+
+QString GroupBuyController::zelStorePlatformHost() const
+{
+    return zelStoreOrigin().host();
 }
 
 // --- WeChat login -------------------------------------------------------------

@@ -142,7 +142,7 @@ Item {
                     text: qsTr("Zelmart后台")
                     iconText: "店"
                     visible: shell.zelButtonVisible()
-                    onClicked: shell.page.openZelBackOffice()
+                    onClicked: shell.page.openZelAdminBackend()
                 }
 
                 DesktopNavButton {

@@ -45,6 +45,7 @@
 #include "speech/FeedbackController.h"
 #include "speech/RealVoiceSpeechService.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -599,9 +600,79 @@ void StorePlatformHandle::setOrderDetail(const QString& orderId, const QJsonValu
         "GET", QStringLiteral("api/open/v1/orders/") + orderId, FakeReply::json(FakeStorePlatform::ok(order)));
     m_platform.setOpenRoute("GET", QStringLiteral("api/open/v1/verify-records"), empty);
     m_platform.setOpenRoute("GET", QStringLiteral("api/open/v1/verify-revoke-records"), empty);
+void StorePlatformHandle::scriptRejection(const QString& apiPath, const QString& message)
+{
+    m_platform.scriptRejection(apiPath, message);
+}
+
+void StorePlatformHandle::scriptSuccess(const QString& apiPath, const QJsonValue& data)
+{
+    m_platform.scriptReply(apiPath, FakeReply::json(FakeStorePlatform::ok(data)));
+}
+
+void StorePlatformHandle::queuePushEvent(const QJsonObject& event)
+{
+    m_platform.openPushQueue();
+    m_platform.queuePushEvent(event);
+}
+
+QString StorePlatformHandle::origin() const
+{
+    return m_platform.origin().toString();
+}
+
+namespace {
+// The newest engine's catcher holds the handlers; an older one going away leaves them.
+OpenedUrls* currentUrlCatcher = nullptr;
+} // namespace
+
+OpenedUrls::OpenedUrls(QObject* parent)
+    : QObject(parent)
+{
+    currentUrlCatcher = this;
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "open");
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open");
+}
+
+OpenedUrls::~OpenedUrls()
+{
+    if (currentUrlCatcher != this)
+        return;
+    currentUrlCatcher = nullptr;
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+}
+
+void OpenedUrls::open(const QUrl& url)
+{
+    m_urls.append(url.toString(QUrl::FullyEncoded));
+}
+
+LogCapture::LogCapture(QObject* parent)
+    : QObject(parent)
+{
+}
+
+LogCapture::~LogCapture() = default;
+
+void LogCapture::start()
+{
+    m_capture.reset();
+    m_capture = std::make_unique<MessageCapture>();
+}
+
+void LogCapture::stop()
+{
+    m_capture.reset();
+}
+
+QStringList LogCapture::lines() const
+{
+    return m_capture ? m_capture->all() : QStringList();
 }
 
 // The demo store platform; the store-platform address is read from the environment at each call.
+// Web addresses go to `openedUrls` rather than to a browser.
 struct ShellFixture::StoreParts {
     StoreParts()
     {
@@ -612,6 +683,8 @@ struct ShellFixture::StoreParts {
 
     FakeStorePlatform platform;
     StorePlatformHandle handle { platform };
+    OpenedUrls openedUrls;
+    LogCapture logCapture;
     bool started = false;
 };
 
@@ -695,8 +768,11 @@ ShellFixture::ShellFixture(QQmlEngine& engine, const QString& configDirectory, O
         context->setContextProperty(QStringLiteral("groupBuyController"), &m_orderParts->groupBuyController);
         context->setContextProperty(QStringLiteral("receiptPrinter"), &m_orderParts->printerHandle);
     }
-    if (m_storeParts)
+    if (m_storeParts) {
         context->setContextProperty(QStringLiteral("storePlatform"), &m_storeParts->handle);
+        context->setContextProperty(QStringLiteral("openedUrls"), &m_storeParts->openedUrls);
+        context->setContextProperty(QStringLiteral("logCapture"), &m_storeParts->logCapture);
+    }
 }
 
 ShellFixture::~ShellFixture() = default;

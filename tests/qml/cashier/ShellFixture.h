@@ -231,9 +231,44 @@ public:
     // without mode split, each answer with the given total; one order's detail with empty records.
     Q_INVOKABLE void setOrderPages(const QJsonValue& pages, int total);
     Q_INVOKABLE void setOrderDetail(const QString& orderId, const QJsonValue& order);
+    // The next answer of an api path: a rejection with the platform's message, or success with `data`.
+    Q_INVOKABLE void scriptRejection(const QString& apiPath, const QString& message);
+    Q_INVOKABLE void scriptSuccess(const QString& apiPath, const QJsonValue& data);
+    Q_INVOKABLE void queuePushEvent(const QJsonObject& event);
+    Q_INVOKABLE QString origin() const;
 
 private:
     FakeStorePlatform& m_platform;
+};
+
+// Web addresses the station hands to the system browser, caught instead of opened.
+class OpenedUrls : public QObject {
+    Q_OBJECT
+public:
+    explicit OpenedUrls(QObject* parent = nullptr);
+    ~OpenedUrls() override;
+    Q_INVOKABLE QStringList urls() const { return m_urls; }
+    Q_INVOKABLE void clear() { m_urls.clear(); }
+
+public slots:
+    void open(const QUrl& url);
+
+private:
+    QStringList m_urls;
+};
+
+// Every log line of any category while a test listens (nothing reaches the test log meanwhile).
+class LogCapture : public QObject {
+    Q_OBJECT
+public:
+    explicit LogCapture(QObject* parent = nullptr);
+    ~LogCapture() override;
+    Q_INVOKABLE void start();
+    Q_INVOKABLE void stop();
+    Q_INVOKABLE QStringList lines() const;
+
+private:
+    std::unique_ptr<MessageCapture> m_capture;
 };
 
 // The real controllers of the cashier page on a fake merchant backend over real

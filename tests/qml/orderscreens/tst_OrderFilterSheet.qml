@@ -444,15 +444,16 @@ TestCase {
         tryCompare(picker, "opened", false, 3000)
     }
 
-    // The store-platform kind's sheet first needs the store-platform login and stores, which
-    // come with the store-platform screens: the page's own function is called instead.
+    // The store-platform kind's sheet first needs the store-platform login and stores: signed
+    // out, the store-platform account sheet opens instead.
     function test_storePlatformKindGoesToItsOwnSheet() {
         const page = makeLoadedPage()
         page.orderTab = 3
         page.openOrderFilterSheet()
         wait(0)
         verify(!page.filterSheet.opened, "the shared sheet waits for the store-platform checks")
-        compare(page.standInCalls[page.standInCalls.length - 1].name, "openZelOrderFilterSheet")
+        tryCompare(page.zelAccountSheet, "opened", true, 3000)
         verify(!page.orderFilterStoreSectionVisible(), "no store section without a store-platform session")
+        page.zelAccountSheet.close()
     }
 }

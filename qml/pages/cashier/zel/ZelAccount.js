@@ -147,12 +147,80 @@ function pollWechat(page) {
     }
 }
 
-// What the WeChat popup shows: the picture the platform sent as Base64, else the text drawn as
-// a QR code here. A server-given address is never fetched, so no other host sees the station.
-function wechatQrSource(text, isPicture) {
+// The host part of an "https://" address, lower-cased; empty for any other address and for one
+// that carries user info, which could make a different host look like ours.
+function httpsHost(text) {
+    const match = /^https:\/\/([^\/?#]*)/i.exec(text)
+    if (!match || match[1].indexOf("@") >= 0)
+        return ""
+    const authority = match[1].toLowerCase()
+    if (authority.startsWith("["))
+        return authority.slice(0, authority.indexOf("]") + 1)
+    const colon = authority.indexOf(":")
+    return colon >= 0 ? authority.slice(0, colon) : authority
+}
+
+// What the WeChat popup shows. An image is loaded only from the store platform's own host over
+// https, or decoded from the Base64 picture the platform sent; any other text (a plain challenge,
+// an address elsewhere) is drawn here as a QR code, so no other host sees the station.
+function wechatQrSource(text, isPicture, platformHost) {
     if (text.length === 0)
         return ""
     if (isPicture && text.startsWith("data:image/"))
         return text
+    const host = textOf(platformHost).toLowerCase()
+    if (host.length > 0 && httpsHost(text) === host)
+        return text
     return "image://qr/" + encodeURIComponent(text)
+}
+
+// The store-platform order list is on screen: kind 3 on the orders tab, or on the desktop
+// collect tab's order panel.
+function orderListShown(page) {
+    return page.orderTab === 3 && (page.activeTab === 1 || (page.desktopMode && page.activeTab === 0))
+}
+
+// Start-up: one automatic sign-in per page life when both remember options are on.
+function scheduleAutoLogin(page) {
+    const zel = controller(page)
+    if (page.zelAutoLoginAttempted || zel.zelRememberAccount !== true || zel.zelRememberPassword !== true)
+        return
+    page.zelAutoLoginAttempted = true
+    Qt.callLater(page.tryAutoLoginZel)
+}
+
+// A refusing platform is asked again by the retry timer until three attempts were made; the
+// failures stay silent because nobody asked for this sign-in.
+function tryAutoLogin(page) {
+    const zel = controller(page)
+    if (zel.zelRememberAccount !== true || zel.zelRememberPassword !== true)
+        return
+    page.zelAutoLoginAttempts += 1
+    if (zel.autoLoginZel()) {
+        page.zelStartupAnnouncementTimer.restart()
+        if (orderListShown(page))
+            page.refreshActiveOrdersWithLoading(page.orderQueryLoadingMessage(), 120)
+        return
+    }
+    console.info("ZEL auto login failed: attempt=" + page.zelAutoLoginAttempts)
+    if (page.zelAutoLoginAttempts < 3)
+        page.zelAutoLoginRetryTimer.restart()
+}
+
+// The administration site with the session's token: the address lives only in this call, from
+// the controller to the browser; the token in its fragment is never kept or logged.
+function openAdminBackend(page) {
+    const zel = controller(page)
+    if (zel.zelAuthenticated !== true) {
+        openSheet(page)
+        return
+    }
+    const address = zel.zelAdminLoginUrl("/products")
+    if (!address || String(address).length === 0) {
+        page.showVisibleNotice(page.friendlyError(zel.errorMessage, qsTr("Zelmart后台入口获取失败")))
+        return
+    }
+    const actions = page.fileActions()
+    if (!actions || !actions.openUrl(address))
+        page.showVisibleNotice(qsTr("无法打开Zelmart后台"))
 }

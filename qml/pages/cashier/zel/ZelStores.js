@@ -161,3 +161,70 @@ function pickerClosed(page) {
         page.desktopPaymentMode = 0
     page.zelStorePickerPurpose = ""
 }
+
+// The account line of the product checkout setting.
+function retailAccountStatusText(page) {
+    const controller = page.zelController()
+    if (controller.zelAuthenticated !== true)
+        return qsTr("商品收银需要先登录Zelmart账号。")
+    const count = allStores(page).length
+    if (count === 0)
+        return qsTr("Zelmart已登录，但服务端未返回可管理门店，请重新登录后重试。")
+    const retail = storesForPurpose(page, "retail").length
+    if (retail === 0)
+        return qsTr("当前账号可管理%1个门店，但这些门店未开通商品收银权限。").arg(count)
+    if (currentStoreSupports(page, "retail"))
+        return qsTr("当前Zelmart账号：%1，收银门店：%2").arg(textOf(controller.zelAccount)).arg(selectedStoreName(page))
+    return qsTr("已获取到%1个可用收银门店，进入商品收银时请选择门店。").arg(retail)
+}
+
+// The store section of the order filter sheet on the store-platform kind: its chips are the
+// stores that serve order queries, and a chip switches the platform's current store at once.
+function filterStoreSectionVisible(page) {
+    return page.zelController().zelAuthenticated === true && storesForPurpose(page, "orders").length > 0
+}
+
+function filterStoreOptions(page) {
+    return storesForPurpose(page, "orders").map(function (store) {
+        return { key: storeIdValue(store), name: storeNameValue(store) }
+    })
+}
+
+function filterStoreSelected(page, key) {
+    return textOf(key).length > 0 && textOf(key) === retailStoreId(page)
+}
+
+function toggleFilterStore(page, key) {
+    const storeId = textOf(key)
+    if (storeId.length === 0 || storeId === retailStoreId(page))
+        return
+    const controller = page.zelController()
+    if (!controller.switchZelStore(storeId))
+        page.showVisibleNotice(page.friendlyError(controller.errorMessage, qsTr("Zelmart门店切换失败")))
+}
+
+// The filter sheet of the store-platform kind needs a session and a store that serves order
+// queries; a failed refresh still opens the sheet over the stores fetched before.
+function openFilterSheet(page, sheet) {
+    const controller = page.zelController()
+    if (controller.zelAuthenticated !== true) {
+        page.zelAccountSheet.open()
+        return
+    }
+    const refreshed = controller.refreshZelStores()
+    const refreshError = refreshed ? "" : textOf(controller.errorMessage)
+    const stores = storesForPurpose(page, "orders")
+    if (stores.length === 0) {
+        page.showVisibleNotice(refreshed ? unavailableMessage(page, "orders")
+                                         : page.friendlyError(refreshError, qsTr("Zelmart门店列表获取失败")))
+        return
+    }
+    if (!currentStoreSupports(page, "orders") && stores.length === 1
+            && !controller.switchZelStore(storeIdValue(stores[0]))) {
+        page.showVisibleNotice(page.friendlyError(controller.errorMessage, qsTr("Zelmart门店切换失败")))
+        return
+    }
+    sheet.open()
+    if (!refreshed)
+        page.showVisibleNotice(page.friendlyError(refreshError, qsTr("门店刷新失败，已显示上次获取的Zelmart门店")))
+}

@@ -75,7 +75,8 @@ Popup {
             Layout.preferredWidth: 280
             Layout.preferredHeight: 280
             fillMode: Image.PreserveAspectFit
-            source: ZelAccount.wechatQrSource(popup.page.zelWechatQrText, popup.page.zelWechatQrIsPicture)
+            source: ZelAccount.wechatQrSource(popup.page.zelWechatQrText, popup.page.zelWechatQrIsPicture,
+                                            popup.page.zelStorePlatformHost())
             Accessible.role: Accessible.Graphic
             Accessible.name: qsTr("Zelmart微信登录二维码")
         }

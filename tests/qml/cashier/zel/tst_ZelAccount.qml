@@ -26,6 +26,7 @@ TestCase {
     }
 
     function cleanup() {
+        storePlatform.setStores([{ id: "a", name: "甲店", permissions: ["order.read", "offline.cashier"] }])
         if (groupBuyController.zelAuthenticated)
             groupBuyController.logoutZel()
         groupBuyController.zelRememberPassword = false
@@ -66,6 +67,29 @@ TestCase {
         verify(sheet.loginButton.visible, "the sheet switches back to the sign-in form")
     }
 
+    // The sheet opened while the page is still being set up keeps the keyboard: every letter
+    // typed at full speed lands in the account field, none in the amount field behind it.
+    function test_typing_right_after_the_page_starts() {
+        const page = makePage()
+        page.openZelAccountSheet()
+        const sheet = page.zelAccountSheet
+        compare(sheet.opened, true)
+        verify(sheet.accountField.activeFocus)
+        const account = "demo"
+        for (let i = 0; i < account.length; ++i)
+            keyClick(account[i])
+        compare(page.zelLoginAccountText, account)
+        verify(sheet.accountField.activeFocus, "still in the sheet")
+        keyClick(Qt.Key_Tab)
+        verify(sheet.passwordField.activeFocus)
+        for (let i = 0; i < 8; ++i)
+            keyClick("demo1234"[i])
+        compare(page.zelLoginPasswordText, "demo1234")
+        keyClick(Qt.Key_Return)
+        verify(groupBuyController.zelAuthenticated, groupBuyController.errorMessage)
+        compare(groupBuyController.zelAccount, "demo")
+    }
+
     function test_refused_sign_in_is_an_alert() {
         const page = makePage()
         page.openZelAccountSheet()
@@ -81,6 +105,28 @@ TestCase {
         compare(sheet.statusLine.Accessible.role, Accessible.AlertMessage)
         compare(String(sheet.statusLine.color), "#e53935")
         verify(sheet.opened, "the sheet stays open for another try")
+    }
+
+    // Every store the platform lists is disabled: the sheet's sign-in ends signed out again, says
+    // why as an alert and the platform's session is closed.
+    function test_sign_in_without_usable_store() {
+        storePlatform.setStores([{ id: "off-a", name: "甲店", status: " DISABLED " },
+                                 { id: "off-b", name: "乙店", status: "inactive" }])
+        const page = makePage()
+        page.openZelAccountSheet()
+        const sheet = page.zelAccountSheet
+        tryCompare(sheet, "opened", true, 5000)
+        const logoutsBefore = storePlatform.requestedApiPaths().filter(function (p) { return p === "api/open/v1/auth/logout" }).length
+        page.zelLoginAccountText = "demo"
+        page.zelLoginPasswordText = "demo1234"
+        mouseClick(sheet.loginButton)
+        verify(!groupBuyController.zelAuthenticated)
+        compare(page.zelLoginMessage, "Zelmart已登录，但服务端未返回可管理门店，请重新登录后重试")
+        verify(page.zelLoginError)
+        compare(sheet.statusLine.Accessible.role, Accessible.AlertMessage)
+        const logouts = storePlatform.requestedApiPaths().filter(function (p) { return p === "api/open/v1/auth/logout" }).length
+        compare(logouts, logoutsBefore + 1, "the platform's session is closed")
+        verify(sheet.opened)
     }
 
     function test_remember_boxes_speak_their_state() {
