@@ -329,6 +329,16 @@ private slots:
         // 45 s for the first mode, 45 s more for the second: nothing left for the third.
         QCOMPARE(result.networkError, budgetSpent);
         QCOMPARE(m_zel->platform.orderQueries().size(), 2);
+
+        // A budget with nothing in it sends nothing.
+        GroupBuyRepository::Options options = m_zel->options();
+        options.zelOrdersBudgetMs = 0;
+        GroupBuyRepository spent(nullptr, m_zel->settings.get(), m_client.get(), options);
+        const ApiResult refused
+            = spent.fetchZelOrders(QString(), QString(), QString(), u"S1"_s, u"alice"_s, u"pw"_s, {}, 1, 100);
+        QCOMPARE(refused.networkError, budgetSpent);
+        QCOMPARE(refused.code, -1);
+        QCOMPARE(m_zel->platform.orderQueries().size(), 2);
     }
 
     void loginDuringAsyncQuery()
