@@ -621,6 +621,31 @@ QString StorePlatformHandle::origin() const
     return m_platform.origin().toString();
 }
 
+void StorePlatformHandle::startHeldWrite()
+{
+    if (!m_repository)
+        return;
+    const QString path = QStringLiteral("api/open/v1/held-writes");
+    m_platform.setOpenRoute("POST", path, FakeReply::json(FakeStorePlatform::ok()));
+    m_platform.holdRoute(path);
+    ApiRequest request;
+    request.method = ApiRequest::Post;
+    request.path = path;
+    request.body = QJsonObject { { QStringLiteral("requestId"), QStringLiteral("held-1") } };
+    m_repository->sendZelAuthenticatedAsync(request, QString::fromLatin1(FakeStorePlatform::demoAccount),
+        QString::fromLatin1(FakeStorePlatform::demoPassword), this, [](const ApiResult&) {});
+}
+
+int StorePlatformHandle::heldCount() const
+{
+    return m_platform.heldCount();
+}
+
+void StorePlatformHandle::releaseHeldWrite()
+{
+    m_platform.releaseHeld();
+}
+
 namespace {
 // The newest engine's catcher holds the handlers; an older one going away leaves them.
 OpenedUrls* currentUrlCatcher = nullptr;
@@ -769,6 +794,7 @@ ShellFixture::ShellFixture(QQmlEngine& engine, const QString& configDirectory, O
         context->setContextProperty(QStringLiteral("receiptPrinter"), &m_orderParts->printerHandle);
     }
     if (m_storeParts) {
+        m_storeParts->handle.setRepository(&m_orderParts->groupBuyRepository);
         context->setContextProperty(QStringLiteral("storePlatform"), &m_storeParts->handle);
         context->setContextProperty(QStringLiteral("openedUrls"), &m_storeParts->openedUrls);
         context->setContextProperty(QStringLiteral("logCapture"), &m_storeParts->logCapture);

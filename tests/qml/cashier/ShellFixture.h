@@ -214,6 +214,7 @@ private:
 };
 
 class FakeStorePlatform;
+class GroupBuyRepository;
 
 // What a QML test may do with the fake store platform the group-buy controller talks to.
 class StorePlatformHandle : public QObject {
@@ -236,9 +237,16 @@ public:
     Q_INVOKABLE void scriptSuccess(const QString& apiPath, const QJsonValue& data);
     Q_INVOKABLE void queuePushEvent(const QJsonObject& event);
     Q_INVOKABLE QString origin() const;
+    // A store-platform write of the demo account that the platform keeps unanswered until
+    // releaseHeldWrite, as a slow platform does.
+    Q_INVOKABLE void startHeldWrite();
+    Q_INVOKABLE int heldCount() const;
+    Q_INVOKABLE void releaseHeldWrite();
+    void setRepository(GroupBuyRepository* repository) { m_repository = repository; }
 
 private:
     FakeStorePlatform& m_platform;
+    GroupBuyRepository* m_repository = nullptr;
 };
 
 // Web addresses the station hands to the system browser, caught instead of opened.

@@ -43,7 +43,7 @@ function finishSignIn(page, closeWechat) {
         if (closeWechat)
             page.zelWechatLoginPopup.close()
         page.zelAccountSheet.close()
-        if (page.orderTab === 3)
+        if (orderListShown(page))
             page.refreshActiveOrdersWithLoading(page.orderQueryLoadingMessage(), 120)
     })
 }

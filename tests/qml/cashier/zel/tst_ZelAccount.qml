@@ -90,6 +90,33 @@ TestCase {
         compare(groupBuyController.zelAccount, "demo")
     }
 
+    // Signing out while a write to the platform is still on its way is refused with the
+    // controller's reason; once it is answered the sign-out goes through.
+    function test_sign_out_waits_for_a_pending_write() {
+        verify(groupBuyController.loginZel("demo", "demo1234"), groupBuyController.errorMessage)
+        const page = makePage()
+        page.openZelAccountSheet()
+        const sheet = page.zelAccountSheet
+        tryCompare(sheet, "opened", true, 5000)
+        storePlatform.startHeldWrite()
+        tryVerify(function () { return storePlatform.heldCount() === 1 }, 5000, "the write waits at the platform")
+        mouseClick(sheet.logoutButton)
+        verify(groupBuyController.zelAuthenticated)
+        compare(page.zelLoginMessage, "请先完成当前Zelmart操作，再退出账号")
+        verify(page.zelLoginError)
+        compare(String(sheet.statusLine.color), "#e53935")
+        verify(sheet.logoutButton.visible, "still signed in")
+
+        storePlatform.releaseHeldWrite()
+        tryVerify(function () {
+            page.logoutZelAccount()
+            return !groupBuyController.zelAuthenticated
+        }, 5000)
+        compare(page.zelLoginMessage, "Zelmart已退出登录")
+        compare(page.zelLoginError, false)
+        compare(groupBuyController.zelWechatLoginJson, "{}")
+    }
+
     function test_refused_sign_in_is_an_alert() {
         const page = makePage()
         page.openZelAccountSheet()
