@@ -600,6 +600,8 @@ void StorePlatformHandle::setOrderDetail(const QString& orderId, const QJsonValu
         "GET", QStringLiteral("api/open/v1/orders/") + orderId, FakeReply::json(FakeStorePlatform::ok(order)));
     m_platform.setOpenRoute("GET", QStringLiteral("api/open/v1/verify-records"), empty);
     m_platform.setOpenRoute("GET", QStringLiteral("api/open/v1/verify-revoke-records"), empty);
+}
+
 void StorePlatformHandle::scriptRejection(const QString& apiPath, const QString& message)
 {
     m_platform.scriptRejection(apiPath, message);
