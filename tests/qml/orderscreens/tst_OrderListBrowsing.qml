@@ -342,8 +342,9 @@ TestCase {
         else
             table.orderKind = 1
         compare(list.currentIndex, data.index)
+        // The top is the content's origin: rows taken away above the view can move it off 0.
         if (data.atTop)
-            compare(list.contentY, 0)
+            compare(list.contentY, list.originY)
     }
 
     // --- Android browse lock --------------------------------------------------------------------

@@ -113,10 +113,8 @@ TestCase {
         table.rows = paymentRows("B", 4)
         table.listView.currentIndex = 2
         table.listView.openCurrent()
-        tryVerify(function () {
-            const calls = page.standInCalls
-            return calls.length > 0 && calls[calls.length - 1].name === "openPaymentOrderDetail"
-        }, 2000)
-        compare(page.standInCalls[page.standInCalls.length - 1].args[0].id, "B2")
+        tryVerify(function () { return page.paymentOrderDetailSheet.opened }, 2000, "the detail opens")
+        compare(page.selectedPaymentOrderRow.id, "B2")
+        page.paymentOrderDetailSheet.close()
     }
 }
