@@ -743,6 +743,7 @@ Item {
     property bool paymentDiscountOnly: false
     property bool paymentRefundOnly: false
     property var paymentOrders: []
+    property var paymentOrdersNewestFirst: null
     property var filteredPaymentOrderRows: []
     property var unfilteredPaymentOrderRows: []
     property var paymentSummaryCache: Orders.emptyPaymentSummary()

@@ -1,5 +1,6 @@
 #include "OrderController.h"
 
+#include "OrderListOrder.h"
 #include "OrderRecords.h"
 #include "OrdersLogging.h"
 #include "backend/ApiResultJson.h"
@@ -383,7 +384,23 @@ void OrderController::setOrdersJson(const QString& text)
     if (m_ordersJson == text)
         return;
     m_ordersJson = text;
+    m_ordersNewestFirst.reset();
     emit ordersJsonChanged();
+}
+
+QVariant OrderController::ordersNewestFirst() const
+{
+    if (!m_ordersNewestFirst) {
+        const std::optional<QList<int>> order = newestFirstOrderIndexes(m_ordersJson);
+        QVariantList indexes;
+        if (order) {
+            indexes.reserve(order->size());
+            for (const int index : *order)
+                indexes.append(index);
+        }
+        m_ordersNewestFirst = order ? QVariant(indexes) : QVariant();
+    }
+    return *m_ordersNewestFirst;
 }
 
 void OrderController::setOpenIdHistoryJson(const QString& text)

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -22,6 +23,9 @@ class TransactionRepository;
 class OrderController : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString ordersJson READ ordersJson NOTIFY ordersJsonChanged)
+    // The records of ordersJson newest first, as indexes into its list; null when the page must
+    // sort them itself (a time layout read only there).
+    Q_PROPERTY(QVariant ordersNewestFirst READ ordersNewestFirst NOTIFY ordersJsonChanged)
     Q_PROPERTY(QString openIdHistoryJson READ openIdHistoryJson NOTIFY openIdHistoryJsonChanged)
     Q_PROPERTY(QString selectedOrderJson READ selectedOrderJson NOTIFY selectedOrderJsonChanged)
     Q_PROPERTY(QString refundResultJson READ refundResultJson NOTIFY refundResultJsonChanged)
@@ -49,6 +53,7 @@ public:
     ~OrderController() override;
 
     QString ordersJson() const { return m_ordersJson; }
+    QVariant ordersNewestFirst() const;
     QString openIdHistoryJson() const { return m_openIdHistoryJson; }
     QString selectedOrderJson() const { return m_selectedOrderJson; }
     QString refundResultJson() const { return m_refundResultJson; }
@@ -146,6 +151,8 @@ private:
     RefundGrant* m_refundGrant = nullptr;
     ReceiptOptions m_receiptOptions;
     QString m_ordersJson;
+    // Read on first use after each new list.
+    mutable std::optional<QVariant> m_ordersNewestFirst;
     QString m_openIdHistoryJson = QStringLiteral("[]");
     QString m_selectedOrderJson;
     QString m_refundResultJson;

@@ -38,7 +38,10 @@ function paymentOrderMatchesFeature(page, row, amountBounds) {
 }
 
 function rebuildPaymentOrderRowsCache(page) {
-    const rows = Orders.buildPaymentOrderRows(page.paymentOrders, page.paymentFeatureFilter())
+    // The controller's newest-first order holds only for the records read from its own list.
+    const known = page.paymentOrdersNewestFirst
+    const newestFirst = known && known.rows === page.paymentOrders ? known.order : null
+    const rows = Orders.buildPaymentOrderRows(page.paymentOrders, page.paymentFeatureFilter(), newestFirst)
     page.filteredPaymentOrderRows = rows.filtered
     page.unfilteredPaymentOrderRows = rows.unfiltered
     page.paymentSummaryCache = page.buildPaymentSummary(rows.filtered)

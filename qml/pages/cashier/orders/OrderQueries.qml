@@ -460,7 +460,7 @@ QtObject {
         ignoreUnknownSignals: true
 
         function onOrdersJsonChanged() {
-            queries.page.paymentOrders = queries.page.parseRecords(queries.orders().ordersJson)
+            queries.adoptPaymentOrders()
         }
 
         function onSelectedOrderJsonChanged() {
@@ -566,10 +566,18 @@ QtObject {
         }
     }
 
+    // The controller's records with its newest-first order, so the page need not sort them.
+    function adoptPaymentOrders() {
+        const records = page.parseRecords(orders().ordersJson)
+        const order = orders().ordersNewestFirst
+        page.paymentOrdersNewestFirst = { rows: records, order: order === undefined ? null : order }
+        page.paymentOrders = records
+    }
+
     // The lists as the controllers hold them when the page starts.
     function loadInitialRecords() {
         if (orders())
-            page.paymentOrders = page.parseRecords(orders().ordersJson)
+            adoptPaymentOrders()
         if (groupBuy())
             page.groupOrders = page.parseRecords(groupBuy().historyJson)
         if (complaints())

@@ -539,9 +539,20 @@ function featuresNarrow(features) {
                           || features.bounds.maxCents >= 0)
 }
 
+// The rows in a newest-first order already known (indexes into the rows, one each), else sorted.
+function newestFirstPaymentOrders(rows, newestFirst) {
+    var list = Array.isArray(rows) ? rows : []
+    if (!newestFirst || newestFirst.length !== list.length)
+        return buildFilteredPaymentOrders(list, null)
+    var result = new Array(list.length)
+    for (var i = 0; i < list.length; ++i)
+        result[i] = list[newestFirst[i]]
+    return result
+}
+
 // Both cached lists from one sort: filtering the sorted rows keeps their order.
-function buildPaymentOrderRows(rows, features) {
-    var unfiltered = buildFilteredPaymentOrders(rows, null)
+function buildPaymentOrderRows(rows, features, newestFirst) {
+    var unfiltered = newestFirstPaymentOrders(rows, newestFirst)
     if (!featuresNarrow(features))
         return { filtered: unfiltered.slice(), unfiltered: unfiltered }
     var filtered = []
