@@ -423,8 +423,13 @@ TestCase {
         page.activeTab = 1
         page.orderTab = data.kind
         tryVerify(function () { return settled(page) }, 5000)
+        if (data.exportKind === "groupbuy") {
+            // The group-buy history arrives on its own query, apart from the order tab's loading state.
+            tryVerify(function () { return JSON.parse(groupBuyController.historyJson || "[]").length > 0 }, 5000,
+                      "the group-buy history is loaded")
+        }
         if (data.exportKind !== undefined) {
-            const path = fileManager.filePath("mobile-status/" + data.exportKind + ".xlsx")
+            const path = fileManager.filePath("mobile-status/" + data.exportKind + "-" + data.thenKind + ".xlsx")
             page.exportTarget = data.exportKind
             page.exportLoadedOrdersToDesktopPath("file://" + encodeURI(path))
             verify(fileManager.fileExists(path), "the workbook was written")
