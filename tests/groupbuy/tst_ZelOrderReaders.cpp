@@ -1,27 +1,11 @@
 #include "groupbuy/ZelOrderReaders.h"
 
+#include "JsonFixture.h"
+
 #include <QJsonDocument>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
-
-namespace {
-
-QJsonObject object(const QString& json)
-{
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError)
-        qFatal("bad fixture: %s", qPrintable(error.errorString()));
-    return document.object();
-}
-
-QString compact(const QJsonArray& array)
-{
-    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
-}
-
-} // namespace
 
 class tst_ZelOrderReaders : public QObject {
     Q_OBJECT
@@ -41,7 +25,7 @@ private slots:
     {
         QFETCH(QString, json);
         QFETCH(QString, expected);
-        QCOMPARE(zelOrderNo(object(json)), expected);
+        QCOMPARE(zelOrderNo(jsonObjectFixture(json)), expected);
     }
 
     void names_data()
@@ -68,8 +52,8 @@ private slots:
         QFETCH(QString, json);
         QFETCH(QString, displayName);
         QFETCH(QString, summary);
-        QCOMPARE(zelProductDisplayName(object(json)), displayName);
-        QCOMPARE(zelItemSummaryText(object(json)), summary);
+        QCOMPARE(zelProductDisplayName(jsonObjectFixture(json)), displayName);
+        QCOMPARE(zelItemSummaryText(jsonObjectFixture(json)), summary);
     }
 
     void mergedActions_data()
@@ -101,7 +85,7 @@ private slots:
     {
         QFETCH(QString, json);
         QFETCH(QString, expected);
-        QCOMPARE(compact(mergeZelVerifyActions(object(json))), expected);
+        QCOMPARE(compactJson(mergeZelVerifyActions(jsonObjectFixture(json))), expected);
     }
 
     void needsNoVerification_data()
@@ -120,7 +104,7 @@ private slots:
     {
         QFETCH(QString, json);
         QFETCH(bool, expected);
-        QCOMPARE(zelOrderNeedsNoVerification(object(json)), expected);
+        QCOMPARE(zelOrderNeedsNoVerification(jsonObjectFixture(json)), expected);
     }
 };
 

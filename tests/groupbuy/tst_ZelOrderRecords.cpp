@@ -1,27 +1,11 @@
 #include "groupbuy/ZelOrderRecords.h"
 
+#include "JsonFixture.h"
+
 #include <QJsonDocument>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
-
-namespace {
-
-QJsonObject object(const QString& json)
-{
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError)
-        qFatal("bad fixture: %s", qPrintable(error.errorString()));
-    return document.object();
-}
-
-QString compact(const QJsonObject& value)
-{
-    return QString::fromUtf8(QJsonDocument(value).toJson(QJsonDocument::Compact));
-}
-
-} // namespace
 
 class tst_ZelOrderRecords : public QObject {
     Q_OBJECT
@@ -65,7 +49,7 @@ private slots:
     {
         QFETCH(QString, json);
         QFETCH(QString, expectedUtc);
-        const QDateTime time = zelOrderActivityTime(object(json));
+        const QDateTime time = zelOrderActivityTime(jsonObjectFixture(json));
         if (expectedUtc.isEmpty()) {
             QVERIFY2(!time.isValid(), qPrintable(time.toString(Qt::ISODateWithMs)));
             return;
@@ -90,7 +74,7 @@ private slots:
     {
         QFETCH(QString, json);
         QFETCH(double, expected);
-        QCOMPARE(jsonNumberOrText(object(json).value("v"_L1)), expected);
+        QCOMPARE(jsonNumberOrText(jsonObjectFixture(json).value("v"_L1)), expected);
     }
 
     void summaries_data()
@@ -117,8 +101,8 @@ private slots:
         QFETCH(QString, expected);
         QJsonObject running;
         for (const QString& page : pages)
-            addZelOrdersSummary(running, object(page));
-        QCOMPARE(compact(running), expected);
+            addZelOrdersSummary(running, jsonObjectFixture(page));
+        QCOMPARE(compactJson(running), expected);
     }
 
     void keys_data()
@@ -144,8 +128,8 @@ private slots:
         QFETCH(QString, json);
         QFETCH(QString, identity);
         QFETCH(QString, listKey);
-        QCOMPARE(zelOrderIdentity(object(json)), identity);
-        QCOMPARE(zelOrderListKey(object(json)), listKey);
+        QCOMPARE(zelOrderIdentity(jsonObjectFixture(json)), identity);
+        QCOMPARE(zelOrderListKey(jsonObjectFixture(json)), listKey);
     }
 };
 
