@@ -4,7 +4,8 @@
 
 #include "GroupBuyCallState.h"
 #include "ZelAddresses.h"
-#include "ZelReplyFields.h"
+
+#include "core/JsonRead.h"
 
 #include "backend/AuthenticatedHttpClient.h"
 #include "core/Clock.h"
@@ -13,6 +14,8 @@
 #include <QEventLoop>
 #include <QJsonObject>
 #include <QTimer>
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -255,7 +258,7 @@ void GroupBuyRepository::handleLoginAnswer(const StatePtr& state, const ApiResul
         finishCall(state, answer);
         return;
     }
-    const QString token = firstNonEmptyString(answer.data().toObject(), { "token", "accessToken" });
+    const QString token = JsonRead::readNonEmptyString(answer.data().toObject(), { "token"_L1, "accessToken"_L1 });
     if (token.isEmpty()) {
         clearZelToken();
         finishCall(state, localErrorResult(noTokenText));

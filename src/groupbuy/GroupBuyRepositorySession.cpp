@@ -4,10 +4,13 @@
 
 #include "GroupBuyLogging.h"
 #include "ZelAddresses.h"
-#include "ZelReplyFields.h"
+
+#include "core/JsonRead.h"
 
 #include <QJsonObject>
 #include <QUrl>
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -25,17 +28,17 @@ ApiResult successAnswer(const QByteArray& body)
 
 QString zelWechatStatus(const QJsonObject& data)
 {
-    return firstNonEmptyString(data, { "status" });
+    return JsonRead::readNonEmptyString(data, { "status"_L1 });
 }
 
 QString zelWechatToken(const QJsonObject& data)
 {
-    return firstNonEmptyString(data, { "token", "accessToken" });
+    return JsonRead::readNonEmptyString(data, { "token"_L1, "accessToken"_L1 });
 }
 
 QString zelWechatAccount(const QJsonObject& data)
 {
-    return firstNonEmptyString(data.value(QStringLiteral("user")).toObject(), { "account" });
+    return JsonRead::readNonEmptyString(data.value(QStringLiteral("user")).toObject(), { "account"_L1 });
 }
 
 bool isZelWechatSignIn(const QJsonObject& data)
