@@ -23,6 +23,8 @@ int engineCount = 0;
 bool orderFixture = false;
 // "-fixture zel": the group-buy controller on the demo store platform.
 bool storeFixture = false;
+// "-fixture aftersale": the store platform's fixture with the order tab's stand-ins.
+bool afterSaleFixture = false;
 
 // Takes the runner's own option out of the arguments before Qt Quick Test reads them.
 void takeFixtureOption(int& argc, char** argv)
@@ -32,7 +34,8 @@ void takeFixtureOption(int& argc, char** argv)
         if (qstrcmp(argv[i], "-fixture") == 0 && i + 1 < argc) {
             ++i;
             orderFixture = qstrcmp(argv[i], "orders") == 0;
-            storeFixture = qstrcmp(argv[i], "zel") == 0;
+            afterSaleFixture = qstrcmp(argv[i], "aftersale") == 0;
+            storeFixture = afterSaleFixture || qstrcmp(argv[i], "zel") == 0;
             continue;
         }
         argv[kept++] = argv[i];
@@ -67,7 +70,7 @@ public slots:
             qFatal("The fake merchant backend did not start");
 
         publishQmlContextFakes(engine, QStringLiteral(CASHIER_QML_CASHIER_SUPPORT_DIR "/PendingControllers.qml"));
-        if (orderFixture)
+        if (orderFixture || afterSaleFixture)
             publishQmlContextFakes(engine, QStringLiteral(CASHIER_QML_ORDERS_SUPPORT_DIR "/OrderStandIns.qml"));
     }
 };
