@@ -148,7 +148,10 @@ void accumulateZelOrdersPage(const ApiResult& answer, int page, int pageSize, Ze
     const qint64 pageSizeNo = qMax(wholeInt32(dataObject.value("pageSize"_L1)).value_or(pageSize), 1);
     merge.total += pageTotal;
     merge.hasMore = merge.hasMore || pageTotal > pageNo * pageSizeNo;
-    addZelOrdersSummary(merge.summary, dataObject.value("summary"_L1).toObject());
+    // A page without a summary adds nothing: zeros would read as a real summary and hide
+    // the one the screens compute from the loaded orders.
+    if (const QJsonValue summary = dataObject.value("summary"_L1); summary.isObject())
+        addZelOrdersSummary(merge.summary, summary.toObject());
 }
 
 ApiResult buildZelOrdersPage(

@@ -280,6 +280,21 @@ private slots:
                           u"modes=ticket,none,shipping,code orders=1 total=1"_s });
     }
 
+    // Answers without a summary leave the merged summary empty, so the screens sum the loaded
+    // orders themselves instead of showing zeros beside them.
+    void summaryOnlyFromAnswersThatHaveOne()
+    {
+        setModes({ uR"({"items": [{"id": "A", "orderAmount": "12.00"}]})"_s, uR"({"items": [{"id": "B"}]})"_s });
+        const ApiResult bare = fetch(u"2024-05-01"_s, u"2024-05-07"_s);
+        QVERIFY(bare.isSuccess());
+        QCOMPARE(bare.data().toObject().value("summary"_L1), QJsonValue(QJsonObject()));
+
+        setModes({ uR"({"items": [{"id": "A"}], "summary": {"orderCount": 1}})"_s, uR"({"items": [{"id": "B"}]})"_s });
+        const ApiResult partly = fetch(u"2024-05-01"_s, u"2024-05-07"_s);
+        QVERIFY(partly.isSuccess());
+        QCOMPARE(partly.data().toObject().value("summary"_L1).toObject().value("orderCount"_L1).toInt(), 1);
+    }
+
     // A query that ends early gives its failure and none of the orders already received, in both forms.
     void endsEarly_data()
     {
