@@ -2,21 +2,12 @@
 // rebuilt rows (filtered and unfiltered, newest first) and summary, beside the floor: bare
 // JavaScript in the same engine parsing the same text and sorting it by a key read once per row.
 #include "BenchTable.h"
-#include "IdlePaymentControllers.h"
+#include "PageBench.h"
 
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QQmlComponent>
-#include <QQmlContext>
-#include <QQmlEngine>
-#include <QQmlPropertyMap>
-#include <QQuickStyle>
-#include <QQuickWindow>
-#include <QtQml/qqmlextensionplugin.h>
-
-Q_IMPORT_QML_PLUGIN(MerloAppPlugin)
 
 using namespace Qt::StringLiterals;
 
@@ -76,34 +67,16 @@ CashierPage {
 
 int main(int argc, char** argv)
 {
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    bench::useSoftwareRendering();
     QGuiApplication app(argc, argv);
-    QQuickStyle::setStyle(u"Basic"_s);
     const bench::Options options = bench::parseOptions(argc, argv);
 
-    QQmlEngine engine;
-    engine.addImportPath(u"qrc:/qt/qml"_s);
-    QQmlPropertyMap settings;
-    settings.insert(u"themeMode"_s, u"light"_s);
-    settings.insert(u"pageTheme"_s, QString());
-    settings.insert(u"systemDarkMode"_s, false);
-    settings.insert(u"businessDayStartTime"_s, u"06:00"_s);
-    settings.insert(u"averageTicketExcludeAmounts"_s, u"1000,2000"_s);
-    settings.insert(u"storeOrderKeys"_s, QString());
-    engine.rootContext()->setContextProperty(u"settingsController"_s, &settings);
-    IdlePaymentControllers idle(engine.rootContext());
-
-    QQmlComponent pageComponent(&engine);
-    pageComponent.setData(pageSource, QUrl::fromLocalFile(u"page.qml"_s));
-    QObject* page = pageComponent.create();
-    if (!page)
-        qFatal("cashier page: %s", qPrintable(pageComponent.errorString()));
-
-    const auto call = [page](const char* name, const QString& text) {
-        QVariant result;
-        QMetaObject::invokeMethod(page, name, Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, text));
-        return result.toInt();
-    };
+    bench::PageBench pageBench;
+    pageBench.settings().insert(u"businessDayStartTime"_s, u"06:00"_s);
+    pageBench.settings().insert(u"averageTicketExcludeAmounts"_s, u"1000,2000"_s);
+    pageBench.settings().insert(u"storeOrderKeys"_s, QString());
+    pageBench.publishIdlePaymentControllers();
+    pageBench.createPage(pageSource);
 
     const QList<int> sizes = options.quick ? QList<int> { 1000 } : QList<int> { 1000, 5000, 20000 };
     for (int size : sizes) {
@@ -111,22 +84,21 @@ int main(int argc, char** argv)
         const QString texts[] = { ordersJson(size), ordersJson(size + 1) };
         // Every row is shown twice (filtered and unfiltered, no filter set); paid and
         // refunded rows count.
-        if (call("applyOrdersJson", texts[0]) <= 2 * size || call("floor", texts[0]) != size)
+        if (pageBench.call("applyOrdersJson", texts[0]) <= 2 * size || pageBench.call("floor", texts[0]) != size)
             qFatal("the page's rows do not cover the orders");
         int turn = 0;
         const bench::Figure ours = bench::measure(u"page rows + summary"_s, u"ms"_s, false, options.repetitions, [&] {
             const double start = bench::nowSeconds();
-            call("applyOrdersJson", texts[++turn % 2]);
+            pageBench.call("applyOrdersJson", texts[++turn % 2]);
             return (bench::nowSeconds() - start) * 1000.0;
         });
         const bench::Figure peer = bench::measure(u"bare JS parse + sort"_s, u"ms"_s, false, options.repetitions, [&] {
             const double start = bench::nowSeconds();
-            call("floor", texts[++turn % 2]);
+            pageBench.call("floor", texts[++turn % 2]);
             return (bench::nowSeconds() - start) * 1000.0;
         });
         bench::printTable(u"Payment order rows from %1 orders (ordersJson change to rows and summary)"_s.arg(size),
             ours, peer, u"at most 4x the floor"_s);
     }
-    delete page;
     return 0;
 }

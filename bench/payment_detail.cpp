@@ -2,21 +2,12 @@
 // form of 100 fields to the page's detail items and its copy text, beside the floor: bare
 // JavaScript in the same engine parsing the same text and making as many plain rows from it.
 #include "BenchTable.h"
-#include "IdlePaymentControllers.h"
+#include "PageBench.h"
 
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QQmlComponent>
-#include <QQmlContext>
-#include <QQmlEngine>
-#include <QQmlPropertyMap>
-#include <QQuickStyle>
-#include <QQuickWindow>
-#include <QtQml/qqmlextensionplugin.h>
-
-Q_IMPORT_QML_PLUGIN(MerloAppPlugin)
 
 using namespace Qt::StringLiterals;
 
@@ -89,50 +80,32 @@ CashierPage {
 
 int main(int argc, char** argv)
 {
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    bench::useSoftwareRendering();
     QGuiApplication app(argc, argv);
-    QQuickStyle::setStyle(u"Basic"_s);
     const bench::Options options = bench::parseOptions(argc, argv);
 
-    QQmlEngine engine;
-    engine.addImportPath(u"qrc:/qt/qml"_s);
-    QQmlPropertyMap settings;
-    settings.insert(u"themeMode"_s, u"light"_s);
-    settings.insert(u"pageTheme"_s, QString());
-    settings.insert(u"systemDarkMode"_s, false);
-    engine.rootContext()->setContextProperty(u"settingsController"_s, &settings);
-    IdlePaymentControllers idle(engine.rootContext());
-
-    QQmlComponent pageComponent(&engine);
-    pageComponent.setData(pageSource, QUrl::fromLocalFile(u"page.qml"_s));
-    QObject* page = pageComponent.create();
-    if (!page)
-        qFatal("cashier page: %s", qPrintable(pageComponent.errorString()));
-
-    const auto call = [page](const char* name, const QString& text) {
-        QVariant result;
-        QMetaObject::invokeMethod(page, name, Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, text));
-        return result.toInt();
-    };
+    bench::PageBench pageBench;
+    pageBench.publishIdlePaymentControllers();
+    pageBench.createPage(pageSource);
 
     const int refunds = 200;
     const int fields = 100;
     const QString texts[] = { detailJson(refunds, fields, 1), detailJson(refunds, fields, 2) };
     // Every refund and form field is an item of the page, and the floor makes a line of each.
-    const int items = call("applyDetail", texts[0]);
-    const int lines = call("floor", texts[0]);
+    const int items = pageBench.call("applyDetail", texts[0]);
+    const int lines = pageBench.call("floor", texts[0]);
     if (items < refunds + fields || lines < refunds + fields)
         qFatal("the detail does not cover the refunds and the form: %d items, %d lines", items, lines);
     const int repetitions = options.quick ? 5 : std::max(options.repetitions, 20);
     int turn = 0;
     const bench::Figure ours = bench::measure(u"page detail items + copy text"_s, u"ms"_s, false, repetitions, [&] {
         const double start = bench::nowSeconds();
-        call("applyDetail", texts[++turn % 2]);
+        pageBench.call("applyDetail", texts[++turn % 2]);
         return (bench::nowSeconds() - start) * 1000.0;
     });
     const bench::Figure peer = bench::measure(u"bare JS parse + plain rows"_s, u"ms"_s, false, repetitions, [&] {
         const double start = bench::nowSeconds();
-        call("floor", texts[++turn % 2]);
+        pageBench.call("floor", texts[++turn % 2]);
         return (bench::nowSeconds() - start) * 1000.0;
     });
     bench::printTable(u"Payment order detail, %1 refunds and %2 form fields (%3 items, floor %4 lines)"_s.arg(refunds)
@@ -140,6 +113,5 @@ int main(int argc, char** argv)
                           .arg(items)
                           .arg(lines),
         ours, peer, u"at most 4x the floor"_s);
-    delete page;
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "BenchTable.h"
 #include "BenchWaits.h"
 #include "FakeBackend.h"
+#include "PageBench.h"
 #include "SerialPeer.h"
 #include "backend/QtHttpClient.h"
 #include "backend/TransactionRepository.h"
@@ -19,20 +20,11 @@
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QQmlComponent>
 #include <QQmlContext>
-#include <QQmlEngine>
-#include <QQmlPropertyMap>
-#include <QQuickItem>
-#include <QQuickStyle>
-#include <QQuickWindow>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <algorithm>
-
-Q_IMPORT_QML_PLUGIN(MerloAppPlugin)
 
 using namespace Qt::StringLiterals;
 
@@ -50,9 +42,8 @@ double percentile(QList<double> values, double share)
 
 int main(int argc, char** argv)
 {
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    bench::useSoftwareRendering();
     QGuiApplication app(argc, argv);
-    QQuickStyle::setStyle(u"Basic"_s);
     const bench::Options options = bench::parseOptions(argc, argv);
     const int codes = options.quick ? 20 : 200;
 
@@ -111,34 +102,19 @@ int main(int argc, char** argv)
             createdAt = bench::nowSeconds();
     });
 
-    QQmlEngine engine;
-    engine.addImportPath(u"qrc:/qt/qml"_s);
-    QQmlPropertyMap settingsMap;
-    settingsMap.insert(u"smartScanEnabled"_s, true);
-    settingsMap.insert(u"smartScannerMode"_s, u"command"_s);
-    settingsMap.insert(u"themeMode"_s, u"light"_s);
-    settingsMap.insert(u"pageTheme"_s, u"orange"_s);
-    QQmlContext* context = engine.rootContext();
-    context->setContextProperty(u"settingsController"_s, &settingsMap);
+    bench::PageBench pageBench;
+    pageBench.settings().insert(u"smartScanEnabled"_s, true);
+    pageBench.settings().insert(u"smartScannerMode"_s, u"command"_s);
+    pageBench.settings().insert(u"pageTheme"_s, u"orange"_s);
+    QQmlContext* context = pageBench.context();
     context->setContextProperty(u"paymentController"_s, &payment);
     context->setContextProperty(u"cashierController"_s, &cashier);
     context->setContextProperty(u"scanController"_s, &scan);
     context->setContextProperty(u"serialScannerService"_s, &service);
-    QQmlComponent component(&engine);
-    component.setData("import MerloApp\nCashierPage { width: 1280; height: 800 }", QUrl::fromLocalFile(u"page.qml"_s));
-    std::unique_ptr<QObject> page(component.create());
-    if (!page)
-        qFatal("cashier page: %s", qPrintable(component.errorString()));
+    QObject* page = pageBench.createPage();
     // The sheet is a popup in the page's window; its manual field holds the focus as on the station.
-    QQuickWindow window;
-    window.resize(1280, 800);
-    qobject_cast<QQuickItem*>(page.get())->setParentItem(window.contentItem());
-    window.show();
-    window.requestActivate();
-    // The page focuses its amount field a turn after it shows; let that pass before the first scan.
-    if (!bench::waitUntil([&] { return window.isExposed(); }, 5000))
-        qFatal("the window was not shown");
-    QCoreApplication::processEvents();
+    // The page focuses its amount field a turn after it shows; that passes before the first scan.
+    pageBench.showInWindow();
 
     QObject* sheet = page->property("scanSheet").value<QObject*>();
     QList<double> toCreate;
@@ -149,7 +125,7 @@ int main(int argc, char** argv)
         // What startScan does before it opens the sheet: the keypad's amount becomes the one to collect.
         if (!cashier.collect())
             qFatal("no amount to collect");
-        QMetaObject::invokeMethod(page.get(), "openScanSheet");
+        QMetaObject::invokeMethod(page, "openScanSheet");
         if (page->property("activeSmartScanPurpose").toString() != u"scan-payment"_s)
             qFatal("the scan sheet did not arm the box");
         completedAt = createdAt = 0;
@@ -202,6 +178,5 @@ int main(int argc, char** argv)
     bench::printNote(u"not in these figures: the scanner service's port poll (50 ms at the station) before the "
                      u"floor, and its release settle (%1 ms at the station) before the create"_s.arg(
                          SerialScannerService::Timings().releaseSettleMs));
-    page.reset();
     return 0;
 }

@@ -3,25 +3,17 @@
 // search written in C++ with QCollator.
 #include "BenchTable.h"
 #include "IdlePaymentControllers.h"
+#include "PageBench.h"
 #include "core/TextCollation.h"
 
 #include <QCollator>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QQmlComponent>
 #include <QQmlContext>
-#include <QQmlEngine>
-#include <QQmlPropertyMap>
-#include <QQuickItem>
-#include <QQuickStyle>
-#include <QQuickWindow>
 #include <QVariantMap>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <algorithm>
-
-Q_IMPORT_QML_PLUGIN(MerloAppPlugin)
 
 using namespace Qt::StringLiterals;
 
@@ -90,31 +82,18 @@ int nativeFiltered(const QVariantList& records, const QString& keyword)
 
 int main(int argc, char** argv)
 {
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    bench::useSoftwareRendering();
     QGuiApplication app(argc, argv);
-    QQuickStyle::setStyle(u"Basic"_s);
     const bench::Options options = bench::parseOptions(argc, argv);
     const int count = options.quick ? 200 : 2000;
 
     TextCollation textCollation;
-    QQmlEngine engine;
-    engine.addImportPath(u"qrc:/qt/qml"_s);
-    QQmlPropertyMap settings;
-    settings.insert(u"themeMode"_s, u"light"_s);
-    settings.insert(u"pageTheme"_s, QString());
-    settings.insert(u"systemDarkMode"_s, false);
-    settings.insert(u"storeOrderKeys"_s, u"[\"shop:5\",\"shop:3\",\"shop:1\"]"_s);
-    engine.rootContext()->setContextProperty(u"settingsController"_s, &settings);
-    IdlePaymentControllers idle(engine.rootContext());
+    bench::PageBench pageBench;
+    pageBench.settings().insert(u"storeOrderKeys"_s, u"[\"shop:5\",\"shop:3\",\"shop:1\"]"_s);
+    IdlePaymentControllers& idle = pageBench.publishIdlePaymentControllers();
     // Published as the station's start-up does.
-    engine.rootContext()->setContextProperty(u"textCollation"_s, &textCollation);
-
-    QQmlComponent pageComponent(&engine);
-    pageComponent.setData(
-        "import MerloApp\nCashierPage { width: 1280; height: 800 }", QUrl::fromLocalFile(u"page.qml"_s));
-    QObject* page = pageComponent.create();
-    if (!page)
-        qFatal("cashier page: %s", qPrintable(pageComponent.errorString()));
+    pageBench.context()->setContextProperty(u"textCollation"_s, &textCollation);
+    QObject* page = pageBench.createPage();
 
     // The page reads its terminals from the controller's JSON text, as on the station.
     const QVariantList records = terminalRecords(count);
@@ -145,6 +124,5 @@ int main(int argc, char** argv)
     });
     bench::printTable(u"Terminal chooser over %1 terminals (unfiltered + search)"_s.arg(count), ours, peer,
         u"at most 10x the C++ time"_s);
-    delete page;
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "BenchTable.h"
 
 #include "FakeStorePlatform.h"
+#include "StorePlatformSession.h"
 #include "backend/QtHttpClient.h"
 #include "groupbuy/GroupBuyController.h"
 #include "groupbuy/GroupBuyRepository.h"
@@ -21,18 +22,6 @@
 #include <vector>
 
 using namespace Qt::StringLiterals;
-
-// The store-platform session, as the sign-in screens leave it.
-class GroupBuyControllerTestAccess {
-public:
-    static void signIn(GroupBuyController& c, const QString& account, const QString& password)
-    {
-        c.m_zelAuthenticated = true;
-        c.m_zelAccount = account;
-        c.m_zelPassword = password;
-        c.m_zelStoreId = u"store-1"_s;
-    }
-};
 
 namespace {
 
@@ -100,7 +89,6 @@ int main(int argc, char** argv)
     FakeStorePlatform platform;
     if (!dir.isValid() || !platform.start())
         qFatal("no fake store platform");
-    platform.addAccount(u"bench"_s, u"pw"_s);
     std::vector<QByteArray> answers;
     for (int page = 1; page <= pages; ++page)
         answers.push_back(pageAnswer(page, count));
@@ -118,7 +106,8 @@ int main(int argc, char** argv)
     repositoryOptions.protection.dataProtection = &protection;
     GroupBuyRepository repository(nullptr, &settings, &storeClient, repositoryOptions);
     GroupBuyController groupBuy(&repository, &settings);
-    GroupBuyControllerTestAccess::signIn(groupBuy, u"bench"_s, u"pw"_s);
+    if (!signInToStorePlatform(platform, groupBuy, u"bench"_s, u"pw"_s, u"store-1"_s))
+        qFatal("store-platform sign-in failed");
 
     // Login and device registration happen once, outside the samples.
     if (!groupBuy.fetchZelOrders())

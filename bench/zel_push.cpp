@@ -7,6 +7,7 @@
 #include "FakeStorePlatform.h"
 #include "NotificationPipeline.h"
 #include "RecordingSpeechService.h"
+#include "StorePlatformSession.h"
 #include "backend/QtHttpClient.h"
 #include "groupbuy/GroupBuyController.h"
 #include "groupbuy/GroupBuyRepository.h"
@@ -23,18 +24,6 @@
 #include <functional>
 
 using namespace Qt::StringLiterals;
-
-// The store-platform session, as the sign-in screens leave it.
-class GroupBuyControllerTestAccess {
-public:
-    static void signIn(GroupBuyController& c, const QString& account, const QString& password)
-    {
-        c.m_zelAuthenticated = true;
-        c.m_zelAccount = account;
-        c.m_zelPassword = password;
-        c.m_zelStoreId = u"store-1"_s;
-    }
-};
 
 namespace {
 
@@ -68,7 +57,6 @@ int main(int argc, char** argv)
     FakeStorePlatform platform;
     if (!dir.isValid() || !platform.start())
         qFatal("no fake store platform");
-    platform.addAccount(u"bench"_s, u"pw"_s);
     platform.openPushQueue();
 
     QSettings settings(dir.filePath(u"organisation.ini"_s), QSettings::IniFormat);
@@ -79,7 +67,8 @@ int main(int argc, char** argv)
     repositoryOptions.protection.dataProtection = &protection;
     GroupBuyRepository repository(nullptr, &settings, &storeClient, repositoryOptions);
     GroupBuyController groupBuy(&repository, &settings);
-    GroupBuyControllerTestAccess::signIn(groupBuy, u"bench"_s, u"pw"_s);
+    if (!signInToStorePlatform(platform, groupBuy, u"bench"_s, u"pw"_s, u"store-1"_s))
+        qFatal("store-platform sign-in failed");
     const QString clientId = repository.zelPushClientId();
 
     RecordingSpeechService speech;

@@ -234,14 +234,14 @@ bool GroupBuyController::applyZelOrdersPage(const ApiResult& result, const ZelOr
     }
     const QJsonValue data = result.data();
     const QJsonArray received = recordsArray(data);
+    // The held orders were normalised when their own page arrived, and normalising only reads
+    // members it never writes: load more normalises the new page alone.
     QJsonArray list = request.append ? recordsArrayFromJsonText(m_zelHistoryJson) : QJsonArray();
     QSet<QString> seen;
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        if (!list.at(i).isObject())
+    for (const QJsonValue& held : std::as_const(list)) {
+        if (!held.isObject())
             continue;
-        const QJsonObject order = normalizeZelOrderVerifyStatus(list.at(i).toObject());
-        list.replace(i, order);
-        if (const QString key = zelOrderListKey(order); !key.isEmpty())
+        if (const QString key = zelOrderListKey(held.toObject()); !key.isEmpty())
             seen.insert(key);
     }
     for (const QJsonValue& element : received) {

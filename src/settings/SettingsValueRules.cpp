@@ -41,18 +41,8 @@ QString compactWakeWords(const QString& text)
 
 QString canonicalRecognitionChannel(const QString& text)
 {
-    const QString value = inputForm(text);
-    if (isOneOf(value,
-            { u"windows", u"sapi", u"sapi5", u"windows_speech", u"windows speech", u"windows语音识别",
-                u"windows 语音识别", u"系统语音识别" }))
-        return QStringLiteral("windows");
-    if (isOneOf(value, { u"cloud", u"remote", u"tencent", u"baidu", u"百度", u"云端", u"云端高速识别", u"高速识别" }))
-        return QStringLiteral("cloud");
-    if (isOneOf(value,
-            { u"sherpa", u"sherpa-onnx", u"sherpa_onnx", u"offline", u"local_offline", u"本地离线识别", u"离线识别",
-                u"本地高性能识别" }))
-        return QStringLiteral("sherpa");
-    return QStringLiteral("local");
+    // The store and the editor accept the same spellings here.
+    return normalizeRecognitionChannel(text);
 }
 
 QString canonicalWakeupProfile(const QString& text)

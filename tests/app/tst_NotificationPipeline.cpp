@@ -4,6 +4,7 @@
 #include "MessageCapture.h"
 #include "NotificationPipeline.h"
 #include "RecordingPrintService.h"
+#include "StorePlatformSession.h"
 #include "backend/AuthenticatedHttpClient.h"
 #include "backend/QtHttpClient.h"
 #include "backend/TransactionRepository.h"
@@ -26,18 +27,6 @@
 #include <memory>
 
 using namespace Qt::StringLiterals;
-
-// Signs the controller in to the store platform, as the store-platform sign-in screen does.
-class GroupBuyControllerTestAccess {
-public:
-    static void signIn(GroupBuyController& c, const QString& account, const QString& password, const QString& store)
-    {
-        c.m_zelAuthenticated = true;
-        c.m_zelAccount = account;
-        c.m_zelPassword = password;
-        c.m_zelStoreId = store;
-    }
-};
 
 namespace {
 
@@ -209,7 +198,7 @@ class tst_NotificationPipeline : public QObject {
         m_groupBuyRepository = std::make_unique<GroupBuyRepository>(
             m_authenticatedClient.get(), m_zel->settings.get(), nullptr, m_zel->options());
         m_groupBuy = std::make_unique<GroupBuyController>(m_groupBuyRepository.get(), m_zel->settings.get());
-        GroupBuyControllerTestAccess::signIn(*m_groupBuy, u"alice"_s, u"pw"_s, u"s-1"_s);
+        QVERIFY(signInToStorePlatform(m_zel->platform, *m_groupBuy));
     }
 
     // The station quits and starts again: new controller, pipeline and stores over the same files.

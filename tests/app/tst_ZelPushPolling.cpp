@@ -2,6 +2,7 @@
 #include "MessageCapture.h"
 #include "NotificationPipeline.h"
 #include "RecordingSpeechService.h"
+#include "StorePlatformSession.h"
 #include "ZelPushPolling.h"
 #include "core/LocalNetworkMonitor.h"
 #include "core/PermissionController.h"
@@ -21,29 +22,7 @@
 
 using namespace Qt::StringLiterals;
 
-// Sets the store-platform session that the sign-in screens set in the station.
-class GroupBuyControllerTestAccess {
-public:
-    static void signIn(GroupBuyController& c)
-    {
-        c.m_zelAuthenticated = true;
-        c.m_zelAccount = u"alice"_s;
-        c.m_zelPassword = u"pw"_s;
-        c.m_zelStoreId = u"s-1"_s;
-        emit c.zelSessionChanged();
-    }
-    static void signOut(GroupBuyController& c)
-    {
-        c.m_zelAuthenticated = false;
-        c.m_zelAccount.clear();
-        c.m_zelPassword.clear();
-        emit c.zelSessionChanged();
-    }
-};
-
 namespace {
-
-using Access = GroupBuyControllerTestAccess;
 
 const QString eventsPath = u"api/open/v1/push/events"_s;
 
@@ -151,11 +130,15 @@ class TestZelPushPolling : public QObject {
 
     FakeStorePlatform& platform() { return m_zel->platform; }
 
+    // The session of a sign-in, switched on in one step: a real login would announce it before its
+    // store requests, inside which the scaled first-poll timer could already fire.
+    void signIn() { GroupBuyControllerTestAccess::setSession(m_station->groupBuy, u"alice"_s, u"pw"_s, u"s-1"_s); }
+
     // Signs in and waits for the given number of finished polls.
     bool signInAndPoll(int polls = 1)
     {
         QSignalSpy finished(&m_station->groupBuy, &GroupBuyController::zelPushPollFinished);
-        Access::signIn(m_station->groupBuy);
+        signIn();
         return waitForPolls(finished, polls);
     }
 
@@ -258,7 +241,7 @@ private slots:
         MessageCapture log;
         QVERIFY(!polling.pushPollTimer().isActive());
 
-        Access::signIn(m_station->groupBuy);
+        signIn();
 
         QVERIFY(polling.pushPollTimer().isActive());
         QCOMPARE(polling.pushPollTimer().interval(), 2000);
@@ -281,7 +264,7 @@ private slots:
             intervals.append(m_station->polling->pushPollTimer().interval());
         });
         QSignalSpy finished(&m_station->groupBuy, &GroupBuyController::zelPushPollFinished);
-        Access::signIn(m_station->groupBuy);
+        signIn();
         QCOMPARE(m_station->polling->pushPollTimer().interval(), 20);
 
         QVERIFY(waitForPolls(finished, 4));
@@ -302,7 +285,7 @@ private slots:
         ZelPushPolling& polling = *m_station->polling;
         polling.setDelays({});
         polling.setMonotonicClock([&now] { return now; });
-        Access::signIn(m_station->groupBuy);
+        signIn();
         polling.nextPushPollDelay(false);
         polling.nextPushPollDelay(false); // 10000 ms until the next poll
 
@@ -315,7 +298,7 @@ private slots:
         QCOMPARE(polling.pushPollState().failureCount, 2);
 
         MessageCapture log;
-        Access::signOut(m_station->groupBuy);
+        m_station->groupBuy.logoutZel();
         QVERIFY(!polling.pushPollTimer().isActive());
         QCOMPARE(polling.pushPollState().failureCount, 0);
         QVERIFY(!polling.pushPollState().deadlineMs);

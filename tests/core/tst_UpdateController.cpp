@@ -1,6 +1,7 @@
 #include "BuildConfig.h"
 #include "FakeBackend.h"
 #include "FakeInstallerLauncher.h"
+#include "ManifestPeer.h"
 #include "SilentHttpServer.h"
 #include "TestFolders.h"
 #include "core/UpdateController.h"
@@ -22,20 +23,7 @@ Q_DECLARE_METATYPE(FakeReply)
 
 namespace {
 
-const QString ManifestPath = QStringLiteral("/update-manifest.json");
-
-QByteArray installerBytes(int size, char fill = 'x')
-{
-    QByteArray bytes(size, fill);
-    bytes[0] = 'M';
-    bytes[1] = 'Z';
-    return bytes;
-}
-
-QString sha256Hex(const QByteArray& bytes)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
-}
+const QString ManifestPath = ManifestPeer::manifestPath;
 
 FakeReply rawReply(const QByteArray& body, int status = 200, const QByteArray& contentType = "application/octet-stream")
 {
@@ -44,18 +32,6 @@ FakeReply rawReply(const QByteArray& body, int status = 200, const QByteArray& c
     reply.body = body;
     reply.contentType = contentType;
     return reply;
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
 QStringList filesIn(const QString& folder)
@@ -86,23 +62,21 @@ class tst_UpdateController : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestFolders> m_folders;
-    std::unique_ptr<FakeBackend> m_backend;
-    std::unique_ptr<QSettings> m_settings;
+    std::unique_ptr<ManifestPeer> m_peer;
     FakeInstallerLauncher* m_launcher = nullptr; // owned by the controller
 
     std::unique_ptr<UpdateController> makeController(const UpdateTimings& timings = fastTimings())
     {
         auto launcher = std::make_unique<FakeInstallerLauncher>();
         m_launcher = launcher.get();
-        return std::make_unique<UpdateController>(m_settings.get(), std::move(launcher), timings);
+        return std::make_unique<UpdateController>(m_peer->settings.get(), std::move(launcher), timings);
     }
 
-    QString url(const QString& path) const { return m_backend->baseUrl().toString() + path; }
+    QString url(const QString& path) const { return m_peer->url(path); }
 
     void serveManifest(const QJsonObject& desktop)
     {
-        m_backend->setJsonRoute("GET", ManifestPath, QJsonObject { { "desktop", desktop } });
+        m_peer->backend.setJsonRoute("GET", ManifestPath, QJsonObject { { "desktop", desktop } });
     }
 
     // A newer desktop entry whose installer the backend serves at path.
@@ -111,7 +85,7 @@ private:
     {
         serveManifest(QJsonObject { { "version", version }, { "downloadUrl", url(path) },
             { "sha256", digest.isNull() ? sha256Hex(installer) : digest } });
-        m_backend->setRoute("GET", path, rawReply(installer));
+        m_peer->backend.setRoute("GET", path, rawReply(installer));
     }
 
     // A manual check that finds an update.
@@ -123,38 +97,21 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        QCoreApplication::setOrganizationName(QStringLiteral("Norvaly"));
-        QCoreApplication::setApplicationName(QStringLiteral("NorvalyTillmoroPro"));
-        QCoreApplication::setApplicationVersion(QStringLiteral("1.5.4"));
-        qunsetenv("NORVALY_UPDATE_MANIFEST_URL");
-    }
+    void initTestCase() { ManifestPeer::useStationIdentity(); }
 
     void init()
     {
-        m_folders = std::make_unique<TestFolders>();
-        QVERIFY(m_folders->isValid());
-        m_backend = std::make_unique<FakeBackend>();
-        QVERIFY(m_backend->start());
-        m_settings = std::make_unique<QSettings>(
-            m_folders->root() + QStringLiteral("/organisation.ini"), QSettings::IniFormat);
-        m_settings->setValue(QStringLiteral("updates/manifestUrl"), url(ManifestPath));
+        m_peer = std::make_unique<ManifestPeer>();
+        QVERIFY(m_peer->isValid());
     }
 
-    void cleanup()
-    {
-        qunsetenv("NORVALY_UPDATE_MANIFEST_URL");
-        m_settings.reset();
-        m_backend.reset();
-        m_folders.reset();
-    }
+    void cleanup() { m_peer.reset(); }
 
     void manifestAddress()
     {
-        m_settings->remove(QStringLiteral("updates/manifestUrl"));
+        m_peer->settings->remove(QStringLiteral("updates/manifestUrl"));
         QCOMPARE(makeController()->manifestUrl(), QString::fromUtf8(BuildConfig::updateManifestUrl));
-        m_settings->setValue(QStringLiteral("updates/manifestUrl"), QStringLiteral(" https://s.invalid/m.json "));
+        m_peer->settings->setValue(QStringLiteral("updates/manifestUrl"), QStringLiteral(" https://s.invalid/m.json "));
         QCOMPARE(makeController()->manifestUrl(), QStringLiteral("https://s.invalid/m.json"));
         qputenv("NORVALY_UPDATE_MANIFEST_URL", " https://e.invalid/m.json ");
         auto controller = makeController();
@@ -163,7 +120,7 @@ private slots:
         QCOMPARE(controller->currentVersionCode(), 154);
         QCOMPARE(controller->platform(), QStringLiteral("desktop"));
         QTest::qWait(20);
-        QCOMPARE(m_backend->requests().size(), 0); // nothing is fetched before a check
+        QCOMPARE(m_peer->backend.requests().size(), 0); // nothing is fetched before a check
     }
 
     void manifestTable_data()
@@ -277,7 +234,7 @@ private slots:
         QFETCH(QString, downloadUrl);
         QFETCH(bool, force);
 
-        m_backend->setRoute("GET", ManifestPath, rawReply(manifest, 200, "application/json"));
+        m_peer->backend.setRoute("GET", ManifestPath, rawReply(manifest, 200, "application/json"));
         auto controller = makeController();
         QSignalSpy prompts(controller.get(), &UpdateController::updatePromptRequested);
         QSignalSpy notices(controller.get(), &UpdateController::updateNoticeRequested);
@@ -295,7 +252,7 @@ private slots:
         QCOMPARE(controller->releaseNotes(), notes);
         QCOMPARE(controller->downloadUrl(), downloadUrl);
         QCOMPARE(controller->forceUpdate(), force);
-        const RecordedRequest request = m_backend->requestsTo(ManifestPath).value(0);
+        const RecordedRequest request = m_peer->backend.requestsTo(ManifestPath).value(0);
         QCOMPARE(request.header("User-Agent"), QByteArray("NorvalyCashier/1.5.4 (desktop)"));
     }
 
@@ -326,32 +283,32 @@ private slots:
     // Four automatic failures arm exactly three retries, at the scaled 60/120/300 s.
     void automaticFailuresRetryThreeTimes()
     {
-        m_backend->setRoute("GET", ManifestPath, rawReply("down", 500));
+        m_peer->backend.setRoute("GET", ManifestPath, rawReply("down", 500));
         auto controller = makeController();
         QSignalSpy notices(controller.get(), &UpdateController::updateNoticeRequested);
         QSignalSpy messages(controller.get(), &UpdateController::messageChanged);
         const QList<int> delays { 60, 120, 300 };
         controller->checkForUpdates(false);
         for (int i = 0; i < 3; ++i) {
-            QTRY_COMPARE_WITH_TIMEOUT(m_backend->requestsTo(ManifestPath).size(), i + 1, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(m_peer->backend.requestsTo(ManifestPath).size(), i + 1, 5000);
             QTRY_COMPARE_WITH_TIMEOUT(controller->pendingRetryDelay(), delays.at(i), 5000);
             QCOMPARE(controller->message(), QString());
             // Automatic calls wait for the pending retry.
             controller->checkForUpdates(false);
             QCOMPARE(controller->checking(), false);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(m_backend->requestsTo(ManifestPath).size(), 4, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_peer->backend.requestsTo(ManifestPath).size(), 4, 5000);
         QTRY_COMPARE_WITH_TIMEOUT(controller->checking(), false, 5000);
         QCOMPARE(controller->pendingRetryDelay(), -1);
         QTest::qWait(400); // longer than the last retry delay: nothing else is sent
-        QCOMPARE(m_backend->requestsTo(ManifestPath).size(), 4);
+        QCOMPARE(m_peer->backend.requestsTo(ManifestPath).size(), 4);
         QCOMPARE(notices.size(), 0);
         QCOMPARE(messages.size(), 0);
     }
 
     void manualCheckCancelsPendingRetry()
     {
-        m_backend->setRoute("GET", ManifestPath, rawReply("down", 503));
+        m_peer->backend.setRoute("GET", ManifestPath, rawReply("down", 503));
         UpdateTimings timings = fastTimings();
         timings.retryDelaysMs = { 60000, 120000, 300000 };
         auto controller = makeController(timings);
@@ -367,7 +324,7 @@ private slots:
         QVERIFY2(text.startsWith(QStringLiteral("检查更新失败：")) && text.size() > 7, qPrintable(text));
         QCOMPARE(controller->message(), text);
         QCOMPARE(controller->pendingRetryDelay(), -1); // a manual failure arms no retry
-        QCOMPARE(m_backend->requestsTo(ManifestPath).size(), 2);
+        QCOMPARE(m_peer->backend.requestsTo(ManifestPath).size(), 2);
     }
 
     void unusableManifestAddress_data()
@@ -391,7 +348,7 @@ private slots:
         QCOMPARE(controller->message(), QStringLiteral("还没有配置升级清单地址"));
         QCOMPARE(controller->checking(), false);
         QTest::qWait(20);
-        QCOMPARE(m_backend->requests().size(), 0);
+        QCOMPARE(m_peer->backend.requests().size(), 0);
     }
 
     // A manifest that redirects off this machine over plain http is not followed.
@@ -399,16 +356,16 @@ private slots:
     {
         FakeReply redirect = rawReply("", 302);
         redirect.headers = { { "Location", "http://example.invalid/update-manifest.json" } };
-        m_backend->setRoute("GET", ManifestPath, redirect);
+        m_peer->backend.setRoute("GET", ManifestPath, redirect);
         auto controller = makeController();
         controller->checkForUpdates(true);
         QTRY_COMPARE_WITH_TIMEOUT(controller->checking(), false, 5000);
         QCOMPARE(controller->message(), QStringLiteral("还没有配置升级清单地址"));
 
         // A redirect that stays on this machine is followed.
-        m_backend->setJsonRoute("GET", QStringLiteral("/moved.json"), QJsonObject { { "version", "1.6" } });
+        m_peer->backend.setJsonRoute("GET", QStringLiteral("/moved.json"), QJsonObject { { "version", "1.6" } });
         redirect.headers = { { "Location", url(QStringLiteral("/moved.json")).toUtf8() } };
-        m_backend->setRoute("GET", ManifestPath, redirect);
+        m_peer->backend.setRoute("GET", ManifestPath, redirect);
         controller->checkForUpdates(true);
         QTRY_COMPARE_WITH_TIMEOUT(controller->checking(), false, 5000);
         QCOMPARE(controller->message(), QStringLiteral("发现新版本 1.6"));
@@ -422,7 +379,8 @@ private slots:
         QSignalSpy notices(controller.get(), &UpdateController::updateNoticeRequested);
         checkAndExpectUpdate(*controller);
         controller->ignoreCurrentVersion();
-        QCOMPARE(m_settings->value(QStringLiteral("updates/ignored/desktop")).toString(), QStringLiteral("code:155"));
+        QCOMPARE(
+            m_peer->settings->value(QStringLiteral("updates/ignored/desktop")).toString(), QStringLiteral("code:155"));
         QCOMPARE(controller->updateAvailable(), false);
         QCOMPARE(controller->message(), QStringLiteral("已忽略当前版本"));
         QCOMPARE(notices.size(), 0);
@@ -488,13 +446,13 @@ private slots:
         QCOMPARE(call.workingDirectory, QDir::toNativeSeparators(QFileInfo(target).absolutePath()));
         QCOMPARE(controller->message(), QStringLiteral("下载完成，已启动升级安装程序"));
 
-        const RecordedRequest request = m_backend->requestsTo(path).value(0);
+        const RecordedRequest request = m_peer->backend.requestsTo(path).value(0);
         QCOMPARE(request.header("User-Agent"), QByteArray("NorvalyCashier/1.5.4 (desktop; updater)"));
 
         // Again: the same installer starts without a second download.
         QVERIFY(controller->openDownload());
         QCOMPARE(m_launcher->calls.size(), 2);
-        QCOMPARE(m_backend->requestsTo(path).size(), 1);
+        QCOMPARE(m_peer->backend.requestsTo(path).size(), 1);
 
         // Replaced on disk by something that is not an installer: refused and deleted.
         QVERIFY(writeFile(target, "<html></html>"));
@@ -510,7 +468,7 @@ private slots:
     {
         const QByteArray installer = installerBytes(4096);
         serveRelease(QStringLiteral("1.6"), QStringLiteral("/setup.exe"), installer);
-        UpdateController controller(m_settings.get());
+        UpdateController controller(m_peer->settings.get());
         checkAndExpectUpdate(controller);
         QVERIFY(controller.openDownload());
         QTRY_COMPARE_WITH_TIMEOUT(controller.message(), QStringLiteral("无法启动升级安装程序"), 5000);
@@ -548,7 +506,7 @@ private slots:
 
         const QString path = QStringLiteral("/files/setup.exe");
         serveRelease(QStringLiteral("1.6"), path, QByteArray(), digest);
-        m_backend->setRoute("GET", path, served);
+        m_peer->backend.setRoute("GET", path, served);
         auto controller = makeController();
         checkAndExpectUpdate(*controller);
         controller->openDownload();
@@ -561,7 +519,7 @@ private slots:
         QCOMPARE(controller->downloadProgress(), 0);
         QCOMPARE(controller->downloadedFilePath(), QString());
         QCOMPARE(filesIn(UpdateController::downloadFolder()), QStringList());
-        QCOMPARE(m_backend->requestsTo(path).size(), requests);
+        QCOMPARE(m_peer->backend.requestsTo(path).size(), requests);
         QCOMPARE(m_launcher->calls.size(), 0);
     }
 
@@ -637,7 +595,7 @@ private slots:
         QCOMPARE(controller->message(), QStringLiteral("升级包下载地址无效"));
         QCOMPARE(controller->downloading(), false);
         QTest::qWait(20);
-        QCOMPARE(m_backend->requests().size(), 1); // the manifest only
+        QCOMPARE(m_peer->backend.requests().size(), 1); // the manifest only
     }
 
     // A server that sends its headers and then nothing: four silent stall checks stop it.
@@ -745,19 +703,19 @@ private slots:
         QCOMPARE(controller->downloadedFilePath(), QString());
         QVERIFY(controller->openDownload());
         QTRY_COMPARE_WITH_TIMEOUT(m_launcher->calls.size(), 2, 5000);
-        QCOMPARE(m_backend->requestsTo(QStringLiteral("/a/setup-1.5.6.exe")).size(), 1);
+        QCOMPARE(m_peer->backend.requestsTo(QStringLiteral("/a/setup-1.5.6.exe")).size(), 1);
         QCOMPARE(readFile(controller->downloadedFilePath()), second);
         QCOMPARE(controller->message(), QStringLiteral("下载完成，已启动升级安装程序"));
 
         // Same version label, another address: fetched anew as well.
         serveManifest(QJsonObject {
             { "version", "1.5.6" }, { "downloadUrl", url("/b/setup-1.5.6.exe") }, { "sha256", sha256Hex(second) } });
-        m_backend->setRoute("GET", QStringLiteral("/b/setup-1.5.6.exe"), rawReply(second));
+        m_peer->backend.setRoute("GET", QStringLiteral("/b/setup-1.5.6.exe"), rawReply(second));
         checkAndExpectUpdate(*controller);
         QCOMPARE(controller->downloadedFilePath(), QString());
         QVERIFY(controller->openDownload());
         QTRY_COMPARE_WITH_TIMEOUT(m_launcher->calls.size(), 3, 5000);
-        QCOMPARE(m_backend->requestsTo(QStringLiteral("/b/setup-1.5.6.exe")).size(), 1);
+        QCOMPARE(m_peer->backend.requestsTo(QStringLiteral("/b/setup-1.5.6.exe")).size(), 1);
     }
 
     // A forced update starts its download by itself.
@@ -766,7 +724,7 @@ private slots:
         const QByteArray installer = installerBytes(4096);
         serveManifest(QJsonObject { { "version", "1.6" }, { "force", "yes" }, { "downloadUrl", url("/f.exe") },
             { "sha256", sha256Hex(installer) } });
-        m_backend->setRoute("GET", QStringLiteral("/f.exe"), rawReply(installer));
+        m_peer->backend.setRoute("GET", QStringLiteral("/f.exe"), rawReply(installer));
         auto controller = makeController();
         controller->checkForUpdates(false);
         QTRY_COMPARE_WITH_TIMEOUT(m_launcher->calls.size(), 1, 5000);

@@ -2,6 +2,7 @@
 #include "FakeClock.h"
 #include "FakeDataProtection.h"
 #include "MessageCapture.h"
+#include "StorePlatformSession.h"
 #include "ZelFixture.h"
 #include "backend/AuthenticatedHttpClient.h"
 #include "groupbuy/GroupBuyController.h"
@@ -17,40 +18,6 @@
 #include <map>
 
 using namespace Qt::Literals::StringLiterals;
-
-// Reaches the store-platform session and the orders load, which the store-platform sign-in and
-// the orders screen drive in the station.
-class GroupBuyControllerTestAccess {
-public:
-    static void signIn(GroupBuyController& c, const QString& account, const QString& password, const QString& store)
-    {
-        c.m_zelAuthenticated = true;
-        c.m_zelAccount = account;
-        c.m_zelPassword = password;
-        c.m_zelStoreId = store;
-    }
-    static void selectStore(GroupBuyController& c, const QString& store) { c.m_zelStoreId = store; }
-    static void startOrdersLoad(GroupBuyController& c, const QString& page)
-    {
-        GroupBuyController::ZelOrdersLoadRequest request;
-        request.keyword = page;
-        request.storeId = c.m_zelStoreId;
-        request.account = c.m_zelAccount;
-        request.password = c.m_zelPassword;
-        c.startZelOrdersLoad(request);
-    }
-    static void queueOrdersLoad(GroupBuyController& c)
-    {
-        GroupBuyController::ZelOrdersLoadRequest request;
-        request.storeId = c.m_zelStoreId;
-        request.account = c.m_zelAccount;
-        request.password = c.m_zelPassword;
-        c.m_queuedZelOrdersRequest = request;
-    }
-    static QString zelHistoryJson(const GroupBuyController& c) { return c.m_zelHistoryJson; }
-    static QString currentCouponCode(const GroupBuyController& c) { return c.m_currentCouponCode; }
-    static int currentCouponType(const GroupBuyController& c) { return c.m_currentCouponType; }
-};
 
 namespace {
 
@@ -154,7 +121,7 @@ struct Station {
             });
         return held;
     }
-    void signInTicketAccount() { Access::signIn(c(), u"bob"_s, ticketPassword, u"s-1"_s); }
+    bool signInTicketAccount() { return signInToStorePlatform(zel.platform, c(), u"bob"_s, ticketPassword); }
 
     std::vector<std::unique_ptr<QList<std::pair<RecordedRequest, FakeBackend::Responder>>>> heldLists;
 };
@@ -207,7 +174,8 @@ private slots:
         Station s;
         QVERIFY(s.started);
         if (signedIn)
-            s.signInTicketAccount();
+            QVERIFY(s.signInTicketAccount());
+        const QStringList platformPaths = s.zel.platform.requestedApiPaths();
         QVERIFY(!s.c().fetchDetail(code, shopId, type));
         QCOMPARE(s.c().errorMessage(), message);
         QCOMPARE(s.c().couponJson(), QString());
@@ -216,14 +184,14 @@ private slots:
         QCOMPARE(failed.count(), 1);
         QCOMPARE(failed.at(0).at(1).toString(), message);
         QVERIFY(s.backend.requests().isEmpty());
-        QVERIFY(s.zel.platform.requestedApiPaths().isEmpty());
+        QCOMPARE(s.zel.platform.requestedApiPaths(), platformPaths);
     }
 
     void ticketIsQueriedOnceUpperCasedWithoutLoggingItsPassword()
     {
         Station s;
         QVERIFY(s.started);
-        s.signInTicketAccount();
+        QVERIFY(s.signInTicketAccount());
         s.zel.platform.setOpenRoute("GET", ticketOrder,
             FakeReply::json(
                 FakeStorePlatform::ok(QJsonArray { QJsonObject { { u"id"_s, u"o-1"_s }, { u"availableQuantity"_s, 2 },
@@ -250,7 +218,7 @@ private slots:
     {
         Station s;
         QVERIFY(s.started);
-        s.signInTicketAccount();
+        QVERIFY(s.signInTicketAccount());
         s.zel.platform.setOpenRoute("GET", ticketOrder,
             FakeReply::json(FakeStorePlatform::ok(
                 QJsonArray { QJsonObject { { u"id"_s, u"o-1"_s }, { u"availableQuantity"_s, 2 } } })));
@@ -305,7 +273,7 @@ private slots:
     {
         Station s;
         QVERIFY(s.started);
-        s.signInTicketAccount();
+        QVERIFY(s.signInTicketAccount());
         s.serve(u"gdpk/info"_s, QJsonObject { { u"Count"_s, 5 } }, 400);
         s.zel.platform.setOpenRoute("GET", ticketOrder,
             FakeReply::json(FakeStorePlatform::ok(
@@ -505,7 +473,8 @@ private slots:
     {
         Station s;
         QVERIFY(s.started);
-        Access::signIn(s.c(), u"alice"_s, u"pw"_s, u"s-1"_s);
+        QVERIFY(signInToStorePlatform(s.zel.platform, s.c()));
+        const QString signedInHistory = s.c().zelHistoryJson();
         s.zel.platform.setOpenRoute("GET", u"api/open/v1/orders"_s,
             FakeReply::json(
                 FakeStorePlatform::ok(QJsonObject { { u"items"_s, QJsonArray { QJsonObject { { u"id"_s, 1 } } } } }),
@@ -515,21 +484,21 @@ private slots:
 
         Access::startOrdersLoad(s.c(), u"first"_s);
         QVERIFY(s.c().zelOrdersLoading());
-        Access::selectStore(s.c(), u"s-2"_s);
+        Access::setStoreSilently(s.c(), u"s-2"_s);
         QTRY_COMPARE(finished.count(), 1);
         QCOMPARE(finished.at(0).at(0).toBool(), true);
         QCOMPARE(loading.count(), 2);
         QVERIFY(!s.c().zelOrdersLoading());
-        QCOMPARE(Access::zelHistoryJson(s.c()), QString());
+        QCOMPARE(s.c().zelHistoryJson(), signedInHistory);
 
         // A page that arrives while a newer load waits starts that one and says nothing.
-        Access::selectStore(s.c(), u"s-1"_s);
+        Access::setStoreSilently(s.c(), u"s-1"_s);
         Access::startOrdersLoad(s.c(), u"second"_s);
         Access::queueOrdersLoad(s.c());
         QTRY_COMPARE(finished.count(), 2);
         QCOMPARE(s.zel.platform.requestsTo(u"api/open/v1/orders"_s).size(), 3);
         QCOMPARE(loading.count(), 4);
-        QCOMPARE(Access::zelHistoryJson(s.c()), u"[{\"id\":1}]"_s);
+        QCOMPARE(s.c().zelHistoryJson(), u"[{\"id\":1}]"_s);
     }
 
     void refundSubmitsOnceWhileTheFirstWaits()

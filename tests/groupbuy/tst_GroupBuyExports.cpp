@@ -1,4 +1,5 @@
 #include "../orders/XlsxReadback.h"
+#include "StorePlatformSession.h"
 #include "TestFolders.h"
 #include "groupbuy/GroupBuyController.h"
 
@@ -14,16 +15,6 @@
 #include <memory>
 
 using namespace Qt::Literals::StringLiterals;
-
-// Sets the loaded store-platform orders as a finished orders load would.
-class GroupBuyControllerTestAccess {
-public:
-    static void setZelHistoryJson(GroupBuyController& controller, const QString& json)
-    {
-        controller.m_zelHistoryJson = json;
-    }
-    static void setHistoryJson(GroupBuyController& controller, const QString& json) { controller.setHistoryJson(json); }
-};
 
 namespace {
 

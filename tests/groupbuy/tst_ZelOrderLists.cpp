@@ -99,7 +99,23 @@ struct Station {
         return result;
     }
     QJsonArray history() const { return array(controller.zelHistoryJson()); }
+    // Load more, blocking or asynchronous; true when the next page was applied.
+    bool loadMore(bool asynchronous)
+    {
+        if (!asynchronous)
+            return controller.fetchMoreZelOrders();
+        QSignalSpy finished(&controller, &GroupBuyController::zelOrdersLoadFinished);
+        return controller.fetchMoreZelOrdersAsync() && finished.wait(10000) && finished.at(0).at(0).toBool();
+    }
 };
+
+// Load more runs blocking and asynchronous.
+void addLoadMoreRows()
+{
+    QTest::addColumn<bool>("asynchronous");
+    QTest::newRow("blocking") << false;
+    QTest::newRow("asynchronous") << true;
+}
 
 QStringList listIds(const QJsonArray& orders)
 {
@@ -122,6 +138,8 @@ private slots:
     void loadMoreDropsRepeatedOrders_data();
     void loadMoreDropsRepeatedOrders();
     void ordersWithoutVerificationAreMarked();
+    void twoPagesKeepEveryMark_data();
+    void twoPagesKeepEveryMark();
     void busyAnswerChangesNothing();
     void sessionChangeDuringLoadDiscardsIt_data();
     void sessionChangeDuringLoadDiscardsIt();
@@ -188,9 +206,7 @@ void tst_ZelOrderLists::asyncRequestDuringBlockingLoadRunsWhenItEnds()
 
 void tst_ZelOrderLists::loadMoreDropsRepeatedOrders_data()
 {
-    QTest::addColumn<bool>("asynchronous");
-    QTest::newRow("blocking") << false;
-    QTest::newRow("asynchronous") << true;
+    addLoadMoreRows();
 }
 
 void tst_ZelOrderLists::loadMoreDropsRepeatedOrders()
@@ -208,18 +224,11 @@ void tst_ZelOrderLists::loadMoreDropsRepeatedOrders()
             {"productName":"乙","items":[{"id":"I-1"}]}])"_s),
             250);
     });
-    QSignalSpy finished(&s.controller, &GroupBuyController::zelOrdersLoadFinished);
     QVERIFY(s.controller.fetchZelOrders(QString(), QString(), u"kw"_s));
     QCOMPARE(s.controller.zelOrderTotal(), 250);
     QVERIFY(s.controller.zelOrderHasMore());
 
-    if (asynchronous) {
-        QVERIFY(s.controller.fetchMoreZelOrdersAsync());
-        QVERIFY(finished.wait(10000));
-        QVERIFY(finished.at(0).at(0).toBool());
-    } else {
-        QVERIFY(s.controller.fetchMoreZelOrders());
-    }
+    QVERIFY(s.loadMore(asynchronous));
 
     QCOMPARE(listIds(s.history()), (QStringList { u"A"_s, u"甲"_s, u"B"_s, u"乙"_s }));
     QCOMPARE(s.controller.zelOrderPage(), 2);
@@ -250,6 +259,44 @@ void tst_ZelOrderLists::ordersWithoutVerificationAreMarked()
     QCOMPARE(statuses,
         (QMap<QString, QString> { { u"ship"_s, u"none/无需核销"_s }, { u"till"_s, u"none/无需核销"_s },
             { u"ticket"_s, u"pending/待核销"_s } }));
+}
+
+void tst_ZelOrderLists::twoPagesKeepEveryMark_data()
+{
+    addLoadMoreRows();
+}
+
+// Load more appends the second page to the first as the platform sent both, each order marked
+// once by its own delivery mode and the repeat of a held order dropped.
+void tst_ZelOrderLists::twoPagesKeepEveryMark()
+{
+    QFETCH(bool, asynchronous);
+    Station s;
+    QVERIFY(s.signIn());
+    s.zel.platform.setOrdersHandler([](const RecordedRequest& request) {
+        if (queryValue(request, u"page"_s) == u"1"_s)
+            return ordersPage(array(uR"([
+                {"id":"ship","deliveryMode":"SHIPPING","verifyStatus":"pending","verifyStatusText":"待核销"},
+                {"id":"ticket","deliveryMode":"ticket","verifyStatus":"pending","verifyStatusText":"待核销"}])"_s),
+                250);
+        return ordersPage(array(uR"([
+            {"id":"ship","deliveryMode":"SHIPPING","verifyStatus":"pending","verifyStatusText":"待核销"},
+            {"id":"till","serviceModeText":"门店线下收银","verifyStatus":"pending"},
+            {"id":"code","deliveryMode":"code","verifyStatus":"done","verifyStatusText":"已核销","amount":-0.5}])"_s),
+            250);
+    });
+    QVERIFY(s.controller.fetchZelOrders());
+    QVERIFY(s.controller.zelOrderHasMore());
+
+    QVERIFY(s.loadMore(asynchronous));
+
+    QCOMPARE(s.history(), array(uR"([
+        {"id":"ship","deliveryMode":"SHIPPING","verifyStatus":"none","verifyStatusText":"无需核销"},
+        {"id":"ticket","deliveryMode":"ticket","verifyStatus":"pending","verifyStatusText":"待核销"},
+        {"id":"till","serviceModeText":"门店线下收银","verifyStatus":"none","verifyStatusText":"无需核销"},
+        {"id":"code","deliveryMode":"code","verifyStatus":"none","verifyStatusText":"无需核销","amount":-0.5}])"_s));
+    QCOMPARE(s.controller.zelOrderPage(), 2);
+    QCOMPARE(s.controller.zelOrderTotal(), 250);
 }
 
 void tst_ZelOrderLists::busyAnswerChangesNothing()

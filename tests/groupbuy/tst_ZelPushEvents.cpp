@@ -1,4 +1,5 @@
 #include "MessageCapture.h"
+#include "StorePlatformSession.h"
 #include "ZelFixture.h"
 #include "groupbuy/GroupBuyController.h"
 
@@ -9,27 +10,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-// Sets the store-platform session that the sign-in screens set in the station.
-class GroupBuyControllerTestAccess {
-public:
-    static void signIn(GroupBuyController& c, const QString& account, const QString& password)
-    {
-        c.m_zelAuthenticated = true;
-        c.m_zelAccount = account;
-        c.m_zelPassword = password;
-        c.m_zelStoreId = u"s-1"_s;
-    }
-    static void signOut(GroupBuyController& c)
-    {
-        c.m_zelAuthenticated = false;
-        c.m_zelAccount.clear();
-        c.m_zelPassword.clear();
-    }
-};
-
 namespace {
-
-using Access = GroupBuyControllerTestAccess;
 
 const QString clientId = u"jglszzq-neijdbx-till-7"_s;
 const QString eventsPath = u"api/open/v1/push/events"_s;
@@ -90,7 +71,7 @@ private slots:
         QVERIFY(m_zel->isValid());
         m_repository = m_zel->makeRepository();
         m_controller = std::make_unique<GroupBuyController>(m_repository.get(), m_zel->settings.get());
-        Access::signIn(*m_controller, u"alice"_s, u"pw"_s);
+        QVERIFY(signInToStorePlatform(m_zel->platform, *m_controller));
         m_steps.clear();
         record();
     }
@@ -270,8 +251,9 @@ private slots:
         QFETCH(QString, client);
         QFETCH(QString, warning);
         if (!signedIn)
-            Access::signOut(*m_controller);
+            m_controller->logoutZel();
         m_zel->platform.queuePushEvent(jsonObject("{'id':'ev-1','type':'verify'}"));
+        const QStringList platformPaths = m_zel->platform.requestedApiPaths();
         MessageCapture log("cashier.groupbuy");
 
         QVERIFY(!m_controller->pollZelPushEventsAsync(client));
@@ -280,7 +262,7 @@ private slots:
         QTest::qWait(50);
 
         QVERIFY(m_steps.isEmpty());
-        QVERIFY(m_zel->platform.requestedApiPaths().isEmpty());
+        QCOMPARE(m_zel->platform.requestedApiPaths(), platformPaths);
         const QStringList expected = warning.isEmpty() ? QStringList() : QStringList { warning, warning };
         QCOMPARE(log.all(), expected);
     }
@@ -319,9 +301,9 @@ private slots:
         QVERIFY(m_controller->pollZelPushEventsAsync(clientId));
         QTRY_COMPARE_WITH_TIMEOUT(m_zel->platform.heldCount(), 1, 10000);
         if (signOut)
-            Access::signOut(*m_controller);
+            m_controller->logoutZel();
         else
-            Access::signIn(*m_controller, u"bob"_s, u"pw2"_s);
+            QVERIFY(signInToStorePlatform(m_zel->platform, *m_controller, u"bob"_s, u"pw2"_s));
         MessageCapture log("cashier.groupbuy");
 
         m_zel->platform.releaseHeld();
@@ -370,12 +352,13 @@ private slots:
         QFETCH(QString, client);
         QFETCH(QString, warning);
         if (!signedIn)
-            Access::signOut(*m_controller);
+            m_controller->logoutZel();
+        const QStringList platformPaths = m_zel->platform.requestedApiPaths();
         MessageCapture log("cashier.groupbuy");
 
         QVERIFY(!m_controller->ackZelPushEvent(eventId, client));
 
-        QVERIFY(m_zel->platform.requestedApiPaths().isEmpty());
+        QCOMPARE(m_zel->platform.requestedApiPaths(), platformPaths);
         const QStringList expected = warning.isEmpty() ? QStringList() : QStringList { warning };
         QCOMPARE(log.all(), expected);
         QVERIFY(m_controller->errorMessage().isEmpty());

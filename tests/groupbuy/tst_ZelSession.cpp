@@ -1,4 +1,5 @@
 #include "MessageCapture.h"
+#include "StorePlatformSession.h"
 #include "ZelFixture.h"
 #include "groupbuy/GroupBuyController.h"
 #include "groupbuy/ZelRememberedPassword.h"
@@ -9,13 +10,6 @@
 #include <QSignalSpy>
 
 using namespace Qt::Literals::StringLiterals;
-
-// Puts an order list in place, as a loaded page would.
-class GroupBuyControllerTestAccess {
-public:
-    static void setHistory(GroupBuyController& c, const QString& text) { c.m_zelHistoryJson = text; }
-    static QString history(const GroupBuyController& c) { return c.m_zelHistoryJson; }
-};
 
 namespace {
 
@@ -264,7 +258,8 @@ void tst_ZelSession::switchStoreResetsOrderList()
     QSignalSpy stores(&s.c(), &GroupBuyController::zelStoresChanged);
     QSignalSpy storeChanged(&s.c(), &GroupBuyController::zelStoreChanged);
     QSignalSpy history(&s.c(), &GroupBuyController::zelHistoryJsonChanged);
-    GroupBuyControllerTestAccess::setHistory(s.c(), u"[{\"id\":\"o-1\"}]"_s);
+    // The list alone: a loaded page also brings its summary, whose reset is announced as well.
+    GroupBuyControllerTestAccess::setZelHistoryJson(s.c(), u"[{\"id\":\"o-1\"}]"_s);
 
     QVERIFY(!s.c().switchZelStore(u"s-9"_s));
     QCOMPARE(s.c().errorMessage(), u"所选Zelmart门店不可用，请刷新门店列表"_s);
@@ -274,7 +269,7 @@ void tst_ZelSession::switchStoreResetsOrderList()
     QCOMPARE(s.zel.platform.selectedStore(), u"s-2"_s);
     QCOMPARE(storeChanged.count(), 1);
     QCOMPARE(history.count(), 1);
-    QCOMPARE(GroupBuyControllerTestAccess::history(s.c()), u"[]"_s);
+    QCOMPARE(s.c().zelHistoryJson(), u"[]"_s);
     QCOMPARE(s.zel.settings->value(u"zel/selectedStoreId"_s).toString(), u"s-2"_s);
 
     // The same store again is posted again but changes nothing else.

@@ -1,6 +1,7 @@
 #include "BuildConfig.h"
 #include "FakeBackend.h"
 #include "FakeInstallerLauncher.h"
+#include "ManifestPeer.h"
 #include "TestFolders.h"
 #include "speech/VoicePackageController.h"
 
@@ -22,24 +23,11 @@ Q_DECLARE_METATYPE(FakeReply)
 
 namespace {
 
-const QString ManifestPath = QStringLiteral("/update-manifest.json");
+const QString ManifestPath = ManifestPeer::manifestPath;
 const QString SapiTitle = QStringLiteral("SAPI5语音资源包");
 const QString OfflineTitle = QStringLiteral("本地离线语音资源包");
 const QString SapiStarted = QStringLiteral("已启动SAPI5语音资源包安装程序，安装完成后请刷新语音列表");
 const QString OfflineStarted = QStringLiteral("已启动本地离线语音资源安装程序，安装完成后会重启主程序");
-
-QByteArray installerBytes(int size, char fill = 'x')
-{
-    QByteArray bytes(size, fill);
-    bytes[0] = 'M';
-    bytes[1] = 'Z';
-    return bytes;
-}
-
-QString sha256Hex(const QByteArray& bytes)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
-}
 
 FakeReply rawReply(const QByteArray& body, int status = 200, int delayMs = 0)
 {
@@ -49,20 +37,6 @@ FakeReply rawReply(const QByteArray& body, int status = 200, int delayMs = 0)
     reply.contentType = "application/octet-stream";
     reply.delayMs = delayMs;
     return reply;
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
 // Every file below a folder, relative to it, symlinks included.
@@ -83,23 +57,21 @@ class tst_VoicePackageController : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestFolders> m_folders;
-    std::unique_ptr<FakeBackend> m_backend;
-    std::unique_ptr<QSettings> m_settings;
+    std::unique_ptr<ManifestPeer> m_peer;
     FakeInstallerLauncher* m_launcher = nullptr; // owned by the controller
 
     std::unique_ptr<VoicePackageController> makeController()
     {
         auto launcher = std::make_unique<FakeInstallerLauncher>();
         m_launcher = launcher.get();
-        return std::make_unique<VoicePackageController>(m_settings.get(), std::move(launcher));
+        return std::make_unique<VoicePackageController>(m_peer->settings.get(), std::move(launcher));
     }
 
-    QString url(const QString& path) const { return m_backend->baseUrl().toString() + path; }
+    QString url(const QString& path) const { return m_peer->url(path); }
 
     void serveManifest(const QJsonObject& manifest, int delayMs = 0)
     {
-        m_backend->setJsonRoute("GET", ManifestPath, manifest, 200, delayMs);
+        m_peer->backend.setJsonRoute("GET", ManifestPath, manifest, 200, delayMs);
     }
 
     // A manifest whose kind entry points at the given download path with the payload's digest.
@@ -113,7 +85,7 @@ private:
         const QString key
             = kind == VoicePackageKind::OfflineVoice ? QStringLiteral("offlineVoice") : QStringLiteral("sapi5");
         serveManifest(QJsonObject { { "voicePackages", QJsonObject { { key, entry } } } });
-        m_backend->setRoute("GET", downloadPath, rawReply(payload, 200, delayMs));
+        m_peer->backend.setRoute("GET", downloadPath, rawReply(payload, 200, delayMs));
     }
 
     static bool install(VoicePackageController& controller, int kind)
@@ -125,32 +97,15 @@ private:
     static QString downloadFolder() { return VoicePackageController::voicePackageDownloadDirectory(); }
 
 private slots:
-    void initTestCase()
-    {
-        QCoreApplication::setOrganizationName(QStringLiteral("Norvaly"));
-        QCoreApplication::setApplicationName(QStringLiteral("NorvalyTillmoroPro"));
-        QCoreApplication::setApplicationVersion(QStringLiteral("1.5.4"));
-        qunsetenv("NORVALY_UPDATE_MANIFEST_URL");
-    }
+    void initTestCase() { ManifestPeer::useStationIdentity(); }
 
     void init()
     {
-        m_folders = std::make_unique<TestFolders>();
-        QVERIFY(m_folders->isValid());
-        m_backend = std::make_unique<FakeBackend>();
-        QVERIFY(m_backend->start());
-        m_settings = std::make_unique<QSettings>(
-            m_folders->root() + QStringLiteral("/organisation.ini"), QSettings::IniFormat);
-        m_settings->setValue(QStringLiteral("updates/manifestUrl"), url(ManifestPath));
+        m_peer = std::make_unique<ManifestPeer>();
+        QVERIFY(m_peer->isValid());
     }
 
-    void cleanup()
-    {
-        qunsetenv("NORVALY_UPDATE_MANIFEST_URL");
-        m_settings.reset();
-        m_backend.reset();
-        m_folders.reset();
-    }
+    void cleanup() { m_peer.reset(); }
 
     void manifestAddress_data()
     {
@@ -177,21 +132,21 @@ private slots:
         if (!environment.isNull())
             qputenv("NORVALY_UPDATE_MANIFEST_URL", environment.toLocal8Bit());
         if (setting.isNull())
-            m_settings->remove(QStringLiteral("updates/manifestUrl"));
+            m_peer->settings->remove(QStringLiteral("updates/manifestUrl"));
         else
-            m_settings->setValue(QStringLiteral("updates/manifestUrl"), setting);
+            m_peer->settings->setValue(QStringLiteral("updates/manifestUrl"), setting);
         auto controller = makeController();
         QCOMPARE(controller->manifestUrl(), expected);
         QVERIFY(expected.contains(QLatin1String(".invalid")));
         // Nothing is fetched at construction.
         QTest::qWait(20);
-        QCOMPARE(m_backend->requests().size(), 0);
+        QCOMPARE(m_peer->backend.requests().size(), 0);
         QCOMPARE(controller->checking(), false);
     }
 
     void invalidManifestAddressSendsNothing()
     {
-        m_settings->setValue(
+        m_peer->settings->setValue(
             QStringLiteral("updates/manifestUrl"), QStringLiteral("ftp://files.example.invalid/m.json"));
         auto controller = makeController();
         QSignalSpy notices(controller.get(), &VoicePackageController::userNoticeRequested);
@@ -202,7 +157,7 @@ private slots:
         QCOMPARE(controller->message(), QStringLiteral("语音资源包清单地址无效"));
         QCOMPARE(controller->checking(), false);
         QTest::qWait(20);
-        QCOMPARE(m_backend->requests().size(), 0);
+        QCOMPARE(m_peer->backend.requests().size(), 0);
     }
 
     void manifestEntries_data()
@@ -295,7 +250,7 @@ private slots:
         QFETCH(QStringList, expected);
         QFETCH(QString, message);
 
-        m_backend->setRoute("GET", ManifestPath, rawReply(manifest));
+        m_peer->backend.setRoute("GET", ManifestPath, rawReply(manifest));
         auto controller = makeController();
         QSignalSpy notices(controller.get(), &VoicePackageController::userNoticeRequested);
         QSignalSpy checking(controller.get(), &VoicePackageController::checkingChanged);
@@ -328,7 +283,7 @@ private slots:
         QCOMPARE((kind == VoicePackageKind::OfflineVoice ? offlineInfo : sapiInfo).size(), anyField ? 1 : 0);
         QCOMPARE(controller->message(), message);
         QCOMPARE(notices.size(), expected.at(2).isEmpty() ? 1 : 0);
-        QCOMPARE(m_backend->requests().size(), 1);
+        QCOMPARE(m_peer->backend.requests().size(), 1);
 
         // The same answer again changes nothing.
         if (kind == VoicePackageKind::OfflineVoice)
@@ -361,8 +316,8 @@ private slots:
     {
         QFETCH(FakeReply, reply);
         QFETCH(QString, noticePrefix);
-        m_backend->setRoute("GET", ManifestPath, reply);
-        m_backend->setRoute("GET", QStringLiteral("/pkg.exe"), rawReply(installerBytes(64)));
+        m_peer->backend.setRoute("GET", ManifestPath, reply);
+        m_peer->backend.setRoute("GET", QStringLiteral("/pkg.exe"), rawReply(installerBytes(64)));
         auto controller = makeController();
         QSignalSpy notices(controller.get(), &VoicePackageController::userNoticeRequested);
         // An install that needs the manifest gives up with the failure.
@@ -382,7 +337,7 @@ private slots:
         controller->refreshSapi5PackageInfo();
         QTRY_COMPARE_WITH_TIMEOUT(controller->message(), QStringLiteral("已获取SAPI5语音资源包信息"), 5000);
         QTest::qWait(50);
-        QCOMPARE(m_backend->requestsTo(QStringLiteral("/pkg.exe")).size(), 0);
+        QCOMPARE(m_peer->backend.requestsTo(QStringLiteral("/pkg.exe")).size(), 0);
         QCOMPARE(controller->downloading(), false);
     }
 
@@ -414,10 +369,10 @@ private slots:
         QCOMPARE(controller->message(), QStringLiteral("正在获取SAPI5语音资源包信息"));
         QTRY_COMPARE_WITH_TIMEOUT(m_launcher->launched.size(), 1, 5000);
 
-        QCOMPARE(m_backend->requestsTo(ManifestPath).size(), 1);
-        const RecordedRequest manifestRequest = m_backend->requestsTo(ManifestPath).at(0);
+        QCOMPARE(m_peer->backend.requestsTo(ManifestPath).size(), 1);
+        const RecordedRequest manifestRequest = m_peer->backend.requestsTo(ManifestPath).at(0);
         QCOMPARE(manifestRequest.header("user-agent"), QByteArray("NorvalyCashier/1.5.4 (voice-package)"));
-        const RecordedRequest download = m_backend->requestsTo(QStringLiteral("/files/voices.exe")).at(0);
+        const RecordedRequest download = m_peer->backend.requestsTo(QStringLiteral("/files/voices.exe")).at(0);
         QCOMPARE(download.header("user-agent"), QByteArray("NorvalyCashier/1.5.4 (voice-package-download)"));
         QCOMPARE(m_launcher->launched.at(0), QDir(downloadFolder()).filePath(QStringLiteral("voices.exe")));
         QCOMPARE(controller->message(), SapiStarted);
@@ -432,8 +387,8 @@ private slots:
                     QJsonObject {
                         { "title", "Offline" }, { "url", url("/o.exe") }, { "sha256", sha256Hex(payload) } } } } } };
         serveManifest(manifest, 300);
-        m_backend->setRoute("GET", QStringLiteral("/s.exe"), rawReply(payload));
-        m_backend->setRoute("GET", QStringLiteral("/o.exe"), rawReply(payload));
+        m_peer->backend.setRoute("GET", QStringLiteral("/s.exe"), rawReply(payload));
+        m_peer->backend.setRoute("GET", QStringLiteral("/o.exe"), rawReply(payload));
         auto controller = makeController();
         QSignalSpy checking(controller.get(), &VoicePackageController::checkingChanged);
         QVERIFY(controller->installSapi5Package()); // fetch with install
@@ -444,8 +399,8 @@ private slots:
         QCOMPARE(controller->sapi5DownloadUrl(), QString()); // the first answer was dropped
         QTest::qWait(400);
         QCOMPARE(controller->sapi5DownloadUrl(), QString());
-        QCOMPARE(m_backend->requestsTo(QStringLiteral("/s.exe")).size(), 0);
-        QCOMPARE(m_backend->requestsTo(QStringLiteral("/o.exe")).size(), 0);
+        QCOMPARE(m_peer->backend.requestsTo(QStringLiteral("/s.exe")).size(), 0);
+        QCOMPARE(m_peer->backend.requestsTo(QStringLiteral("/o.exe")).size(), 0);
         QCOMPARE(controller->checking(), false);
         QCOMPARE(m_launcher->launched.size(), 0);
     }
@@ -501,10 +456,10 @@ private slots:
         const QString title = VoicePackageController::packageKindTitle(kind);
         const QString installer = QDir(downloadFolder()).filePath(expectedName);
         QCOMPARE(m_launcher->launched, QStringList { installer });
-        QVERIFY(downloadFolder().startsWith(m_folders->dataHome()));
+        QVERIFY(downloadFolder().startsWith(m_peer->folders.dataHome()));
         QCOMPARE(readFile(installer), payload);
-        QCOMPARE(
-            filesBelow(m_folders->dataHome()), QStringList { QDir(m_folders->dataHome()).relativeFilePath(installer) });
+        QCOMPARE(filesBelow(m_peer->folders.dataHome()),
+            QStringList { QDir(m_peer->folders.dataHome()).relativeFilePath(installer) });
 
         QCOMPARE(downloading.size(), 2);
         QCOMPARE(controller->downloading(), false);
@@ -536,7 +491,7 @@ private slots:
 
         QVERIFY(controller->installSapi5Package());
         QCOMPARE(m_launcher->launched.size(), 2);
-        QCOMPARE(m_backend->requestsTo(QStringLiteral("/v.exe")).size(), 1);
+        QCOMPARE(m_peer->backend.requestsTo(QStringLiteral("/v.exe")).size(), 1);
 
         // A file changed on disk is refused and forgotten, so the next request fetches a fresh copy.
         const QString installer = m_launcher->launched.at(0);
@@ -546,7 +501,7 @@ private slots:
         QCOMPARE(m_launcher->launched.size(), 2);
         QVERIFY(controller->installSapi5Package());
         QTRY_COMPARE_WITH_TIMEOUT(m_launcher->launched.size(), 3, 5000);
-        QCOMPARE(m_backend->requestsTo(QStringLiteral("/v.exe")).size(), 2);
+        QCOMPARE(m_peer->backend.requestsTo(QStringLiteral("/v.exe")).size(), 2);
         QCOMPARE(readFile(installer), payload);
     }
 
@@ -579,14 +534,14 @@ private slots:
         QCOMPARE(controller->installSapi5Package(), returned);
         QCOMPARE(notices.size(), 2);
         QCOMPARE(notices.at(1).at(0).toString(), notice);
-        QCOMPARE(m_backend->requestsTo(QStringLiteral("/v.exe")).size(), 1);
+        QCOMPARE(m_peer->backend.requestsTo(QStringLiteral("/v.exe")).size(), 1);
     }
 
     // This system's own layer cannot start Windows installers and says so.
     void platformLauncherIsUnavailable()
     {
         servePackage(VoicePackageKind::OfflineVoice, QStringLiteral("/o.exe"), installerBytes(100));
-        VoicePackageController controller(m_settings.get());
+        VoicePackageController controller(m_peer->settings.get());
         QSignalSpy notices(&controller, &VoicePackageController::userNoticeRequested);
         QVERIFY(controller.installOfflineVoicePackage());
         QTRY_COMPARE_WITH_TIMEOUT(notices.size(), 1, 5000);
@@ -644,8 +599,8 @@ private slots:
         QCOMPARE(controller->sapi5DownloadUrl(), url(QStringLiteral("/download")));
         QVERIFY(controller->installSapi5Package());
         QTRY_COMPARE_WITH_TIMEOUT(notices.size(), 2, 5000);
-        QCOMPARE(m_backend->requestsTo(QStringLiteral("/download")).size(), 2);
-        QCOMPARE(m_backend->requestsTo(ManifestPath).size(), 1);
+        QCOMPARE(m_peer->backend.requestsTo(QStringLiteral("/download")).size(), 2);
+        QCOMPARE(m_peer->backend.requestsTo(ManifestPath).size(), 1);
         QCOMPARE(readFile(installer), previous);
     }
 
@@ -738,7 +693,7 @@ private slots:
         const QByteArray payload = installerBytes(900);
         servePackage(VoicePackageKind::Sapi5, QUrl(downloadPath).path(), payload, 0,
             QJsonObject { { "fileName", manifestName }, { "downloadUrl", url(downloadPath) } });
-        const QStringList before = filesBelow(m_folders->root());
+        const QStringList before = filesBelow(m_peer->folders.root());
         auto controller = makeController();
         QSignalSpy notices(controller.get(), &VoicePackageController::userNoticeRequested);
         QVERIFY(controller->installSapi5Package());
@@ -748,8 +703,8 @@ private slots:
         const QString installer = QDir(downloadFolder()).filePath(expectedName);
         QCOMPARE(m_launcher->launched, QStringList { installer });
         QCOMPARE(readFile(installer), payload);
-        QStringList after = filesBelow(m_folders->root());
-        after.removeOne(QDir(m_folders->root()).relativeFilePath(installer));
+        QStringList after = filesBelow(m_peer->folders.root());
+        after.removeOne(QDir(m_peer->folders.root()).relativeFilePath(installer));
         after.removeOne(QStringLiteral("organisation.ini"));
         QStringList expectedOthers = before;
         expectedOthers.removeOne(QStringLiteral("organisation.ini"));
@@ -760,8 +715,8 @@ private slots:
     void plantedLinksAreNotFollowed()
     {
         QVERIFY(QDir().mkpath(downloadFolder()));
-        const QString victim = m_folders->root() + QStringLiteral("/victim.bin");
-        const QString victim2 = m_folders->root() + QStringLiteral("/victim2.bin");
+        const QString victim = m_peer->folders.root() + QStringLiteral("/victim.bin");
+        const QString victim2 = m_peer->folders.root() + QStringLiteral("/victim2.bin");
         QVERIFY(writeFile(victim, "keep me"));
         QVERIFY(writeFile(victim2, "keep me too"));
         const QString installer = QDir(downloadFolder()).filePath(QStringLiteral("Quarnel_Setup.exe"));
@@ -781,7 +736,7 @@ private slots:
         QCOMPARE(readFile(installer), payload);
 
         // A link put in place of the verified installer is not started, even to a matching file.
-        const QString lookalike = m_folders->root() + QStringLiteral("/lookalike.exe");
+        const QString lookalike = m_peer->folders.root() + QStringLiteral("/lookalike.exe");
         QVERIFY(writeFile(lookalike, payload));
         QVERIFY(QFile::remove(installer));
         QVERIFY(QFile::link(lookalike, installer));
@@ -805,7 +760,7 @@ private slots:
         QFETCH(FakeReply, failure);
         const QByteArray payload = installerBytes(20000);
         servePackage(VoicePackageKind::OfflineVoice, QStringLiteral("/o.exe"), payload);
-        m_backend->setRoute("GET", QStringLiteral("/o.exe"), failure);
+        m_peer->backend.setRoute("GET", QStringLiteral("/o.exe"), failure);
         auto controller = makeController();
         QSignalSpy notices(controller.get(), &VoicePackageController::userNoticeRequested);
         QVERIFY(controller->installOfflineVoicePackage());
@@ -818,12 +773,12 @@ private slots:
         QCOMPARE(filesBelow(downloadFolder()), QStringList());
         QCOMPARE(m_launcher->launched, QStringList());
 
-        m_backend->setRoute("GET", QStringLiteral("/o.exe"), rawReply(payload));
+        m_peer->backend.setRoute("GET", QStringLiteral("/o.exe"), rawReply(payload));
         QVERIFY(controller->installOfflineVoicePackage());
         QTRY_COMPARE_WITH_TIMEOUT(notices.size(), 2, 5000);
         QCOMPARE(notices.at(1).at(0).toString(), OfflineStarted);
         QCOMPARE(filesBelow(downloadFolder()), QStringList { QStringLiteral("o.exe") });
-        QCOMPARE(m_backend->requestsTo(ManifestPath).size(), 1);
+        QCOMPARE(m_peer->backend.requestsTo(ManifestPath).size(), 1);
     }
 
     void stalledDownloadStops()
@@ -844,7 +799,7 @@ private slots:
         // The next failure is an ordinary one again, not a stall.
         FakeReply closed;
         closed.closeConnection = true;
-        m_backend->setRoute("GET", QStringLiteral("/slow.exe"), closed);
+        m_peer->backend.setRoute("GET", QStringLiteral("/slow.exe"), closed);
         QVERIFY(controller->installSapi5Package());
         QTRY_COMPARE_WITH_TIMEOUT(notices.size(), 2, 5000);
         QVERIFY(notices.at(1).at(0).toString().startsWith(QStringLiteral("下载SAPI5语音资源包失败：")));
@@ -864,8 +819,8 @@ private slots:
         QCOMPARE(notices.size(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(notices.size(), 1, 5000);
         QCOMPARE(notices.at(0).at(0).toString(), SapiStarted);
-        QCOMPARE(m_backend->requestsTo(QStringLiteral("/v.exe")).size(), 1);
-        QCOMPARE(m_backend->requestsTo(ManifestPath).size(), 1);
+        QCOMPARE(m_peer->backend.requestsTo(QStringLiteral("/v.exe")).size(), 1);
+        QCOMPARE(m_peer->backend.requestsTo(ManifestPath).size(), 1);
     }
 
     void downloadFolderNotCreatable()
@@ -879,7 +834,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(notices.size(), 1, 5000);
         QCOMPARE(notices.at(0).at(0).toString(), QStringLiteral("无法创建语音资源包下载目录"));
         QCOMPARE(controller->downloading(), false);
-        QCOMPARE(m_backend->requestsTo(QStringLiteral("/v.exe")).size(), 0);
+        QCOMPARE(m_peer->backend.requestsTo(QStringLiteral("/v.exe")).size(), 0);
     }
 
     void targetNotWritable()
@@ -892,7 +847,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(notices.size(), 1, 5000);
         QCOMPARE(notices.at(0).at(0).toString(),
             QStringLiteral("无法保存SAPI5语音资源包：%1").arg(QDir(downloadFolder()).filePath("v.exe.part")));
-        QCOMPARE(m_backend->requestsTo(QStringLiteral("/v.exe")).size(), 0);
+        QCOMPARE(m_peer->backend.requestsTo(QStringLiteral("/v.exe")).size(), 0);
     }
 
     // A full disk (here: a file size limit) stops the transfer and leaves nothing behind.
