@@ -28,6 +28,7 @@ import "cashier/details"
 import "cashier/details/PaymentDetailItems.js" as DetailItems
 import "cashier/details/PaymentOrderActions.js" as DetailActions
 import "cashier/zel/ZelStores.js" as ZelStores
+import "cashier/details/ZelOrderRows.js" as ZelRows
 import "cashier/zel/ZelAccount.js" as ZelAccount
 
 // The cashier page root: signals to the window, platform and mode flags, the
@@ -1146,8 +1147,7 @@ Item {
     readonly property alias exportDialogs: exportDialogs
     function orderControllerObject() { return typeof orderController !== "undefined" && orderController ? orderController : null }
     function groupBuyControllerObject() { return hasGroupBuy ? groupBuyController : null }
-    // The store-platform rows come with the store-platform screens.
-    function zelFilteredOrders() { return zelOrders }
+    function zelFilteredOrders() { return ZelRows.zelFilteredOrders(zelOrders, orderAmountFilterBounds()) }
     function exportLoadedOrdersWithActions() {
         OrderSheets.startExport(page, desktopExportDialog, exportActionsDialog, "payment")
     }
@@ -1278,19 +1278,45 @@ Item {
                  && zelController().zelAuthenticated !== true
         onTriggered: pollZelWechatLogin()
     }
-    function zelDisplayOrders() { return zelOrders }
-    function zelSummary() { return orderActions.zelSummary() }
-    function zelOrderId(row) { return orderActions.zelOrderId(row) }
-    function zelOrderTitle(row) { return orderActions.zelOrderTitle(row) }
-    function zelOrderAmountYuan(row) { return orderActions.zelOrderAmountYuan(row) }
-    function zelDiscountAmountYuan(row) { return orderActions.zelDiscountAmountYuan(row) }
-    function zelOrderTypeText(row) { return orderActions.zelOrderTypeText(row) }
-    function zelVerifyStatusText(row) { return orderActions.zelVerifyStatusText(row) }
-    function zelVerifyStatusColor(row) { return orderActions.zelVerifyStatusColor(row) }
-    function zelVerifiedQuantity(row) { return orderActions.zelVerifiedQuantity(row) }
-    function zelOrderTime(row) { return orderActions.zelOrderTime(row) }
-    function zelVerifyOperator(row) { return orderActions.zelVerifyOperator(row) }
-    function zelOrderAccessibleText(row) { return orderActions.zelOrderAccessibleText(row) }
+    // Store-platform order rows: one row per verify action; the bodies are in
+    // cashier/details/ZelOrderRows.js. A function marked "source" reads the open detail's
+    // order when it is given none.
+    function zelSourceOrDetail(source) { return source === undefined || source === null ? zelDetailSource() : source }
+    function zelDetailSource() { return ZelRows.zelDetailSource(selectedZelOrderDetail, selectedZelOrderRow) }
+    function zelDetailValue(keys, fallback) { return ZelRows.zelDetailValue(zelDetailSource(), keys, fallback) }
+    function zelDisplayOrders() { return ZelRows.zelDisplayOrders(zelOrders, orderAmountFilterBounds()) }
+    function zelSummary() {
+        return ZelRows.zelSummary(hasGroupBuy ? groupBuyController.zelSummaryJson : "", zelOrders, orderAmountFilterBounds())
+    }
+    function zelOrderId(row) { return ZelRows.zelOrderId(row) }
+    function zelOrderTitle(row) { return ZelRows.zelOrderTitle(row) }
+    function zelOrderItems(source) { return ZelRows.zelOrderItems(zelSourceOrDetail(source)) }
+    function zelItemDisplayName(item) { return ZelRows.zelItemDisplayName(item) }
+    function zelOrderAmountYuan(row) { return ZelRows.zelOrderAmountYuan(row) }
+    function zelDiscountAmountYuan(row) { return ZelRows.zelDiscountAmountYuan(row) }
+    function zelAvailableQuantity(row) { return ZelRows.zelAvailableQuantity(row) }
+    function zelOrderTypeText(row) { return ZelRows.zelOrderTypeText(row) }
+    function zelOrderDoesNotRequireVerification(row) { return ZelRows.zelOrderDoesNotRequireVerification(row) }
+    function zelVerifyRecords(source) { return ZelRows.zelVerifyRecords(zelSourceOrDetail(source)) }
+    function zelRevokeRecords(source) { return ZelRows.zelRevokeRecords(zelSourceOrDetail(source)) }
+    function zelActionFromRecord(record, type) { return ZelRows.zelActionFromRecord(record, type) }
+    function zelVerifyActions(source) { return ZelRows.zelVerifyActions(zelSourceOrDetail(source)) }
+    function zelActionType(action) { return ZelRows.zelActionType(action) }
+    function zelActionTypeText(action) { return ZelRows.zelActionTypeText(action) }
+    function zelActionNo(action) { return ZelRows.zelActionNo(action) }
+    function zelActionTicketText(action) { return ZelRows.zelActionTicketText(action) }
+    function zelRecordCanRevoke(record) { return ZelRows.zelRecordCanRevoke(record) }
+    function zelVerifyRecordForAction(source, action) {
+        return ZelRows.zelVerifyRecordForAction(zelSourceOrDetail(source), action)
+    }
+    function zelRowVerifyAction(row) { return ZelRows.zelRowVerifyAction(row) }
+    function zelRowVerifyRecord(row) { return ZelRows.zelRowVerifyRecord(row) }
+    function zelOrderTime(row) { return ZelRows.zelOrderTime(row) }
+    function zelVerifiedQuantity(row) { return ZelRows.zelVerifiedQuantity(row) }
+    function zelVerifyOperator(row) { return ZelRows.zelVerifyOperator(row) }
+    function zelVerifyStatusText(row) { return ZelRows.zelVerifyStatusText(row) }
+    function zelVerifyStatusColor(row) { return ZelRows.zelVerifyStatusColor(row, primaryTextColor) }
+    function zelOrderAccessibleText(row) { return ZelRows.zelOrderAccessibleText(row) }
 
     // Screen-reader browsing of the order lists, the detail-list bridge and the payer history;
     // the bodies are in cashier/orders/OrderBrowsing.js, the hold timer is PageEvents'.
