@@ -190,6 +190,31 @@ TestCase {
         sheet.close()
     }
 
+    // The list's own revoke button opens the dialog over the order as loaded, without loading it again.
+    function test_listActionOpensTheDialog() {
+        signIn()
+        storePlatform.setOrderDetail("ZO-1", detailOrder)
+        const page = makePage()
+        const loads = function () {
+            return storePlatform.requestedApiPaths().filter(function (p) { return p === detailPath }).length
+        }
+        const sheet = openSheet(page, listRow)
+        const before = loads()
+        const list = sheet.listView
+        list.currentIndex = list.count - 1
+        list.positionViewAtIndex(list.currentIndex, ListView.Contain)
+        wait(0)
+        compare(list.currentItem.itemType, "button")
+        mouseClick(list.currentItem.mainControl)
+        tryCompare(page.zelRevokeDialog, "opened", true)
+        compare(loads(), before)
+        compare(page.selectedZelOrderDetail.tillmoroOrderNo, "T-900")
+        compare(page.zelRevokeRecordId, "VR-1")
+        compare(page.zelRevokeQuantityText, "3")
+        page.zelRevokeDialog.close()
+        sheet.close()
+    }
+
     function test_quantityRow_data() {
         return [
             { tag: "zero", quantity: 0, shown: "暂无" },
