@@ -144,6 +144,8 @@ TestCase {
         verify(dialog.quantityInput.activeFocus)
         compare(dialog.quantityInput.Accessible.name, "撤销数量")
         compare(dialog.reasonInput.Accessible.name, "撤销原因")
+        verify(!page.zelOrderDetailSheet.visible)
+        verify(page.orderSearchNativeInputBlocked(), "the dialog over the list keeps the search inputs hidden")
         dialog.close()
     }
 
