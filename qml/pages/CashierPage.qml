@@ -27,6 +27,8 @@ import "cashier/zel"
 import "cashier/details"
 import "cashier/details/PaymentDetailItems.js" as DetailItems
 import "cashier/details/PaymentOrderActions.js" as DetailActions
+import "cashier/details/ZelDetailItems.js" as ZelItems
+import "cashier/details/ZelOrderActions.js" as ZelActions
 import "cashier/zel/ZelStores.js" as ZelStores
 import "cashier/details/ZelOrderRows.js" as ZelRows
 import "cashier/zel/ZelAccount.js" as ZelAccount
@@ -1176,14 +1178,11 @@ Item {
     }
     readonly property bool hasComplaints: typeof complaintController !== "undefined" && complaintController !== null
     function recordStandInCall(name, args) { areas.record(name, args) }
-    function openZelOrderDetail(row) { areas.record("openZelOrderDetail", [row]) }
     function openComplaintDetail(row) { areas.record("openComplaintDetail", [row]) }
     function printGroupOrderFromMenu(row) { areas.record("printGroupOrderFromMenu", [row]) }
     function copyGroupOrderId(row) { return orderActions.copyGroupOrderId(row) }
     function copyGroupCouponCode(row) { return orderActions.copyGroupCouponCode(row) }
     function printZelOrderFromMenu(row) { areas.record("printZelOrderFromMenu", [row]) }
-    function canRevokeZelOrder(row) { return false }
-    function openZelRevokeDialog(row) { areas.record("openZelRevokeDialog", [row]) }
     function openZelBusinessCenter(tab) { areas.record("openZelBusinessCenter", [tab]) }
     // The store bar of the desktop orders panel's store-platform kind; none until it is built.
     // Store-platform stores: the picker, the store bar and the working store of each purpose.
@@ -1465,6 +1464,46 @@ Item {
     function copyPaymentOrderId(row) { DetailActions.copyRowOrderId(page, row) }
     function copySelectedPaymentOrderDetail(row) { DetailActions.copyRowDetail(page, row) }
     function showSelectedPaymentUserInfo(row) { DetailActions.showUserInfo(page, row) }
+
+    // Store-platform order detail and revoke: the sheet, the revoke dialog and their functions.
+    // Bodies in cashier/details/ZelDetailItems.js and ZelOrderActions.js.
+    property string zelActionMessage: ""
+    property bool zelActionError: false
+    property string zelRevokeRecordId: ""
+    property string zelRevokeQuantityText: "1"
+    property string zelRevokeReasonText: ""
+    // A revocation waits for the platform: "确认撤销" is off and a second submit is refused.
+    property bool zelRevokeSubmitting: false
+    readonly property alias zelOrderDetailSheet: zelOrderDetailSheet
+    readonly property alias zelRevokeDialog: zelRevokeDialog
+    ZelOrderDetailSheet {
+        id: zelOrderDetailSheet
+
+        page: page
+    }
+    ZelRevokeDialog {
+        id: zelRevokeDialog
+
+        page: page
+    }
+    function openZelOrderDetail(row) { ZelActions.openDetail(page, row) }
+    function refreshSelectedZelOrderDetail() { ZelActions.reload(page) }
+    function zelCardCodes(source) { return ZelItems.cardCodes(page, source) }
+    function zelRefundOrders(source) { return ZelItems.refundOrders(page, source) }
+    function zelAppointments(source) { return ZelItems.appointments(page, source) }
+    function zelAfterSaleRequests(source) { return ZelItems.afterSaleRequests(page, source) }
+    function zelSummaryObjectValue(source, objectKeys, valueKeys, fallback) {
+        return ZelItems.summaryObjectValue(page, source, objectKeys, valueKeys, fallback)
+    }
+    function zelDetailItems() { return ZelItems.detailItems(page) }
+    function zelLatestVerifyRecord(source) { return ZelItems.latestVerifyRecord(page, source) }
+    function zelLatestVerifyRecordId(source) { return ZelItems.latestVerifyRecordId(page, source) }
+    function canRevokeZelOrder(row) { return ZelItems.canRevoke(page, row) }
+    function openZelRevokeDialog(row) { ZelActions.openRevokeDialog(page, row) }
+    function submitZelRevoke() { return ZelActions.submitRevoke(page) }
+    function zelOrderIsOffline(order) { return ZelItems.orderIsOffline(order) }
+    // The store-platform refund popup is not built yet.
+    function openZelRefund(order) { areas.record("openZelRefund", [order === undefined ? zelDetailSource() : order]) }
 
     property alias retailPaymentBusy: areas.retailPaymentBusy
     property alias couponVerifyLoading: areas.couponVerifyLoading

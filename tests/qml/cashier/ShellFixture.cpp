@@ -648,6 +648,32 @@ void StorePlatformHandle::releaseHeldWrite()
     m_platform.releaseHeld();
 }
 
+void StorePlatformHandle::setOpenAnswer(const QString& method, const QString& apiPath, const QJsonValue& data)
+{
+    m_platform.setOpenRoute(method.toLatin1(), apiPath, FakeReply::json(FakeStorePlatform::ok(data)));
+}
+
+void StorePlatformHandle::holdApiPath(const QString& apiPath)
+{
+    m_platform.holdRoute(apiPath);
+}
+
+QVariantList StorePlatformHandle::requestBodies(const QString& apiPath) const
+{
+    QVariantList bodies;
+    for (const RecordedRequest& request : m_platform.requestsTo(apiPath))
+        bodies.append(request.json().toVariantMap());
+    return bodies;
+}
+
+void StorePlatformHandle::setDemoPermissions(const QJsonValue& permissions)
+{
+    const QString account = QString::fromLatin1(FakeStorePlatform::demoAccount);
+    m_platform.setLoginData(account,
+        QJsonObject { { QStringLiteral("user"),
+            QJsonObject { { QStringLiteral("account"), account }, { QStringLiteral("permissions"), permissions } } } });
+}
+
 namespace {
 // The newest engine's catcher holds the handlers; an older one going away leaves them.
 OpenedUrls* currentUrlCatcher = nullptr;

@@ -242,6 +242,13 @@ public:
     Q_INVOKABLE void startHeldWrite();
     Q_INVOKABLE int heldCount() const;
     Q_INVOKABLE void releaseHeldWrite();
+    // An open-API route answering success with `data`; the answers of a path held until
+    // releaseHeldWrite; the JSON bodies sent to a path, oldest first; the demo account's
+    // permissions at its next sign-in.
+    Q_INVOKABLE void setOpenAnswer(const QString& method, const QString& apiPath, const QJsonValue& data);
+    Q_INVOKABLE void holdApiPath(const QString& apiPath);
+    Q_INVOKABLE QVariantList requestBodies(const QString& apiPath) const;
+    Q_INVOKABLE void setDemoPermissions(const QJsonValue& permissions);
     void setRepository(GroupBuyRepository* repository) { m_repository = repository; }
 
 private:

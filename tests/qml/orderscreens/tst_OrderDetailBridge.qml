@@ -105,8 +105,8 @@ TestCase {
         return [
             { tag: "refund dialog", action: "openRefundDialog", opens: "desktopRefundDialog" },
             { tag: "refund toggle", action: "toggleRefund", opens: "desktopRefundDialog" },
-            { tag: "store-platform revoke", action: "zelRevoke", call: "openZelRevokeDialog", args: [zelRow],
-              zelRow: zelRow }
+            // The open order's row stays; without a verify record the revocation shows the sheet's message.
+            { tag: "store-platform revoke", action: "zelRevoke", opens: "zelOrderDetailSheet", zelRow: zelRow }
         ]
     }
 
@@ -118,6 +118,11 @@ TestCase {
             page.selectedPaymentOrderId = "42"
             page.triggerMobileDetailAction(data.action, { type: "action", action: data.action })
             tryCompare(page[data.opens], "opened", true)
+            if (data.zelRow) {
+                compare(page.selectedZelOrderRow, data.zelRow)
+                compare(page.zelActionMessage, "未找到可撤销的Zelmart核销记录")
+                page[data.opens].close()
+            }
             return
         }
         const before = page.standInCalls.length

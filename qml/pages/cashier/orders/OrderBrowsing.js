@@ -304,7 +304,8 @@ function triggerDetailAction(page, action, itemData) {
         callPage(page, "openGroupRefund", [page.selectedGroupOrderRow])
         break
     case "zelRevoke":
-        callPage(page, "openZelRevokeDialog", [page.selectedZelOrderRow])
+        // The open order's row and loaded detail stay as they are.
+        callPage(page, "openZelRevokeDialog", [])
         break
     case "toggleComplaintAction":
         page.complaintActionExpanded = !page.complaintActionExpanded

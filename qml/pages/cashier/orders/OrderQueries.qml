@@ -439,7 +439,8 @@ QtObject {
         const own = { filterSheet: filterSheet, settingsSheet: settingsSheet,
                       groupOrderDetailSheet: groupOrderDetailSheet }
         for (const name of searchBlockingPopups) {
-            const popup = own[name] || page.areaPopups[name]
+            // The page's own sheets and dialogs (the store-platform ones) are found under their names.
+            const popup = own[name] || page.areaPopups[name] || page[name]
             if (isOpen(popup))
                 return true
         }

@@ -1,0 +1,202 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import MerloApp
+import ".."
+
+// The full-window detail of one store-platform order: its fields, fulfilment, card codes,
+// refunds, appointments, after-sale requests and verify journal as one detail list, with
+// refresh, receipt, revoke and refund actions in the header. The list is bound to the page's
+// item builder and rebuilds as a whole.
+Popup {
+    id: sheet
+
+    property Item page: null
+    readonly property var zel: page ? page.zelController() : ({})
+    readonly property bool refundAllowed: typeof zel.zelHasPermission === "function"
+                                          && zel.zelHasPermission("order.refund") === true
+    readonly property alias listView: zelDetailListView
+    readonly property alias backButton: backButton
+    readonly property alias refreshButton: refreshButton
+    readonly property alias printButton: printButton
+    readonly property alias revokeButton: revokeButton
+    readonly property alias refundButton: refundButton
+    property QtObject accessibility: PopupAccessibility {
+        target: sheet
+        name: qsTr("Zelmart订单详情")
+    }
+
+    parent: Overlay.overlay
+    x: 0
+    y: 0
+    width: parent ? parent.width : 0
+    height: parent ? parent.height : 0
+    padding: 0
+    modal: true
+    focus: true
+    closePolicy: Popup.CloseOnEscape
+    Overlay.modal: Rectangle { color: "#99000000" }
+    background: Rectangle { color: sheet.page && sheet.page.darkMode ? sheet.page.pageBackgroundColor : "#f4f4f4" }
+
+    onOpened: {
+        page.detailOverlayVisible = true
+        page.hideOrderSearchNativeInputs()
+        zelDetailListView.positionViewAtBeginning()
+        zelDetailListView.lastAccessibilityFocusIndex = -1
+        zelDetailListView.currentIndex = zelDetailListView.count > 0 ? 0 : -1
+        if (page.desktopMode)
+            Qt.callLater(function () {
+                if (sheet.opened)
+                    zelDetailListView.focusCurrentItem()
+            })
+    }
+    onClosed: page.detailOverlayVisible = false
+
+    contentItem: ColumnLayout {
+        spacing: 0
+
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 68
+            color: sheet.page.darkMode ? sheet.page.surfaceColor : "#ffffff"
+
+            RowLayout {
+                anchors.fill: parent
+                anchors.leftMargin: 16
+                anchors.rightMargin: 16
+                spacing: 8
+
+                Button {
+                    id: backButton
+
+                    text: qsTr("返回")
+                    font.pixelSize: 17
+                    Layout.preferredWidth: 72
+                    Accessible.role: Accessible.Button
+                    Accessible.name: qsTr("返回订单列表")
+                    Accessible.onPressAction: sheet.close()
+                    onClicked: sheet.close()
+                }
+
+                Text {
+                    Layout.fillWidth: true
+                    text: qsTr("Zelmart订单详情")
+                    font.pixelSize: 24
+                    font.bold: true
+                    color: sheet.page.primaryTextColor
+                    horizontalAlignment: Text.AlignHCenter
+                    elide: Text.ElideRight
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+
+                ActionButton {
+                    id: refreshButton
+
+                    page: sheet.page
+                    secondary: true
+                    text: qsTr("刷新")
+                    font.pixelSize: 16
+                    Accessible.name: qsTr("刷新Zelmart订单详情")
+                    onClicked: sheet.page.refreshSelectedZelOrderDetail()
+                }
+                ActionButton {
+                    id: printButton
+
+                    page: sheet.page
+                    secondary: true
+                    text: qsTr("打印小票")
+                    font.pixelSize: 16
+                    Accessible.name: qsTr("打印Zelmart小票")
+                    onClicked: sheet.page.printZelOrderFromMenu(sheet.page.zelDetailSource())
+                }
+                ActionButton {
+                    id: revokeButton
+
+                    page: sheet.page
+                    visible: sheet.page.canRevokeZelOrder(sheet.page.selectedZelOrderRow)
+                    secondary: true
+                    text: qsTr("撤销核销券")
+                    font.pixelSize: 16
+                    onClicked: sheet.page.openZelRevokeDialog()
+                }
+                ActionButton {
+                    id: refundButton
+
+                    page: sheet.page
+                    visible: sheet.refundAllowed
+                    text: sheet.page.zelOrderIsOffline(sheet.page.zelDetailSource()) ? qsTr("退货") : qsTr("退款")
+                    font.pixelSize: 16
+                    onClicked: sheet.page.openZelRefund(sheet.page.zelDetailSource())
+                }
+            }
+        }
+
+        ListView {
+            id: zelDetailListView
+
+            property bool screenReaderActive: sheet.page.screenReaderTouchModeActive
+            property int lastAccessibilityFocusIndex: -1
+
+            function focusCurrentItem() {
+                if (currentIndex < 0 && count > 0)
+                    currentIndex = 0
+                if (currentItem && typeof currentItem.focusSelf === "function")
+                    currentItem.focusSelf()
+                else
+                    forceActiveFocus(Qt.TabFocusReason)
+            }
+
+            function moveDetailCurrent(delta) {
+                if (count === 0)
+                    return
+                currentIndex = Math.max(0, Math.min(count - 1, currentIndex + delta))
+                positionViewAtIndex(currentIndex, ListView.Contain)
+                Qt.callLater(focusCurrentItem)
+            }
+
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 2
+            topMargin: 10
+            bottomMargin: 18
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            focus: true
+            activeFocusOnTab: false
+            keyNavigationEnabled: false
+            highlightFollowsCurrentItem: false
+            model: sheet.visible ? sheet.page.zelDetailItems() : []
+            Accessible.role: Accessible.List
+            Accessible.name: sheet.page.desktopMode ? qsTr("Zelmart订单详情数据，按上下光标逐行浏览") : qsTr("Zelmart订单详情")
+            ScrollBar.vertical: ScrollBar {
+                policy: ScrollBar.AsNeeded
+                interactive: false
+                Accessible.ignored: true
+            }
+            Keys.onUpPressed: function (event) {
+                if (sheet.page.desktopMode)
+                    moveDetailCurrent(-1)
+                else
+                    event.accepted = false
+            }
+            Keys.onDownPressed: function (event) {
+                if (sheet.page.desktopMode)
+                    moveDetailCurrent(1)
+                else
+                    event.accepted = false
+            }
+
+            delegate: MobileDetailListItem {
+                required property var modelData
+                required property int index
+
+                page: sheet.page
+                owningList: zelDetailListView
+                itemIndex: index
+                itemData: modelData
+                keyboardBrowseMode: sheet.page.desktopMode
+            }
+        }
+    }
+}
