@@ -462,16 +462,30 @@ TestCase {
             { tag: "Escape", how: "escape" },
             { tag: "F1", how: "f1" },
             { tag: "the back button", how: "back" },
-            { tag: "the page's back step", how: "backStep" }
+            { tag: "the page's back step", how: "backStep" },
+            { tag: "Escape over the refund dialog", how: "escape", refund: true },
+            { tag: "F1 over the refund dialog", how: "f1", refund: true }
         ]
     }
 
     function test_closing(data) {
-        const page = makePage([])
+        const page = makePage(data.refund ? ["GDPK_REVOKE"] : [])
         const sheet = openSheet(page)
         tryVerify(function () { return focusedRow(sheet) !== null }, 3000, "a row has the focus")
         verify(page.detailOverlayVisible)
         verify(page.desktopMainTabSwitchBlocked())
+        const dialog = page.groupRefundDialog
+        if (data.refund) {
+            mouseClick(sheet.refundButton)
+            tryCompare(dialog, "opened", true)
+            if (data.how === "escape") {
+                keyClick(Qt.Key_Escape)
+                tryCompare(dialog, "visible", false)
+                verify(sheet.opened, "Escape closes the dialog first")
+                tryVerify(function () { return sheet.activeFocus || focusedRow(sheet) !== null || sheet.contentItem.activeFocus },
+                          3000, "the focus is back in the sheet")
+            }
+        }
         if (data.how === "escape")
             keyClick(Qt.Key_Escape)
         else if (data.how === "f1")
@@ -481,6 +495,7 @@ TestCase {
         else
             verify(page.closeTopOverlayForBack())
         tryCompare(sheet, "visible", false)
+        verify(!dialog.visible)
         verify(!page.detailOverlayVisible)
         if (data.how === "f1")
             compare(page.activeTab, 0, "F1 goes on to the payment")
