@@ -289,7 +289,8 @@ TestCase {
         const scripts = receiptPrinter.scripts()
         compare(scripts.length, data.scripts)
         if (data.scripts > 0)
-            verify(scripts[0].indexOf("123456789012") >= 0 || scripts[0].indexOf("501") >= 0, "of this order")
+            verify(scripts[0].indexOf("订单号：GB-501") >= 0 && scripts[0].indexOf("核销数量：2") >= 0,
+                   "the shown record's receipt: " + scripts[0])
         compare(page.groupActionMessage, data.message, "the old message is cleared")
         compare(page.orderInfoDialog.visible, data.dialog.length > 0)
         if (data.dialog.length > 0) {
@@ -548,6 +549,25 @@ TestCase {
         compare(list.count, 20, "a section, fifteen rows, a section and three buttons")
         waitForRendering(sheet.contentItem)
         grabImage(window.contentItem).save(qrReader.screenshotPath("cashier-group-order-detail-phone"))
+
+        // A button row runs its action through the page's dispatcher.
+        list.positionViewAtIndex(17, ListView.Contain)
+        let revoke = null
+        tryVerify(function () {
+            const children = list.contentItem.children
+            for (let i = 0; i < children.length; ++i) {
+                if (children[i].itemData && children[i].itemData.action === "groupRevoke")
+                    revoke = children[i].mainControl
+            }
+            return revoke !== null && revoke.visible
+        }, 3000, "the revoke button row is in view")
+        compare(revoke.Accessible.name, "撤销核销券")
+        mouseClick(revoke)
+        tryCompare(page.securityDialog, "opened", true)
+        compare(page.securityReason, "确认撤销团购券核销")
+        page.cancelSecurityVerification()
+        tryCompare(page.securityDialog, "visible", false)
+        compare(fakeBackend.requestsTo("/gdpk/revoke").length, 0, "nothing is sent after a cancel")
         sheet.close()
     }
 }
