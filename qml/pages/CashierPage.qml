@@ -29,6 +29,7 @@ import "cashier/details/PaymentDetailItems.js" as DetailItems
 import "cashier/details/PaymentOrderActions.js" as DetailActions
 import "cashier/details/ZelDetailItems.js" as ZelItems
 import "cashier/details/ZelOrderActions.js" as ZelActions
+import "cashier/details/GroupOrderActions.js" as GroupActions
 import "cashier/zel/ZelStores.js" as ZelStores
 import "cashier/details/ZelOrderRows.js" as ZelRows
 import "cashier/zel/ZelAccount.js" as ZelAccount
@@ -1179,10 +1180,10 @@ Item {
     readonly property bool hasComplaints: typeof complaintController !== "undefined" && complaintController !== null
     function recordStandInCall(name, args) { areas.record(name, args) }
     function openComplaintDetail(row) { areas.record("openComplaintDetail", [row]) }
-    function printGroupOrderFromMenu(row) { areas.record("printGroupOrderFromMenu", [row]) }
-    function copyGroupOrderId(row) { return orderActions.copyGroupOrderId(row) }
-    function copyGroupCouponCode(row) { return orderActions.copyGroupCouponCode(row) }
-    function printZelOrderFromMenu(row) { areas.record("printZelOrderFromMenu", [row]) }
+    function printGroupOrderFromMenu(row) { GroupActions.printFromMenu(page, row) }
+    function copyGroupOrderId(row) { GroupActions.copyOrderId(page, row) }
+    function copyGroupCouponCode(row) { GroupActions.copyCouponCode(page, row) }
+    function printZelOrderFromMenu(row) { GroupActions.printZelFromMenu(page, row) }
     function openZelBusinessCenter(tab) { areas.record("openZelBusinessCenter", [tab]) }
     // The store bar of the desktop orders panel's store-platform kind; none until it is built.
     // Store-platform stores: the picker, the store bar and the working store of each purpose.
@@ -1645,7 +1646,11 @@ Item {
     }
     AreaPopup { id: unattendedCouponCountDialog }
     AreaPopup { id: groupBuyVerifySheet }
-    AreaPopup { id: groupOrderDetailSheet }
+    GroupOrderDetailSheet {
+        id: groupOrderDetailSheet
+
+        page: page
+    }
     readonly property var areaPopups: ({ scanSheet: scanSheet, terminalSheet: terminalSheet, settingsSheet: settingsSheet,
                                            updateDialog: updateDialog, securityDialog: securityDialog,
                                            unattendedCouponCountDialog: unattendedCouponCountDialog,
@@ -1715,12 +1720,32 @@ Item {
     property bool groupActionError: false
     readonly property alias groupOrderDetailSheet: groupOrderDetailSheet
     readonly property alias groupOrderStoreRetryTimer: groupOrderEvents.groupOrderStoreRetryTimer
-    // Stands for the group-buy refund dialog until it is built.
-    readonly property alias groupRefundDialog: groupRefundDialogStandIn
-    GroupRefundDialogStandIn {
-        id: groupRefundDialogStandIn
+    readonly property alias groupRefundDialog: groupRefundDialog
+    GroupBuyRefundDialog {
+        id: groupRefundDialog
 
-        page: page
+        controller: page.hasGroupBuy ? groupBuyController : null
+        permitted: page.hasGroupRevokePermission()
+        account: page.hasLogin ? String(loginController.account) : ""
+        verificationBusy: securityDialog.opened || securityDialog.visible
+                          || (typeof securityController !== "undefined" && !!securityController
+                              && securityController.biometricBusy === true)
+        surfaceColor: page.surfaceColor
+        textColor: page.primaryTextColor
+        borderColor: page.softBorderColor
+        onVerificationRequested: function (reason, detail, callback) {
+            page.requestSecurityVerification(reason, detail, callback)
+        }
+        onResultReady: function (success, resultMessage) {
+            page.groupActionMessage = resultMessage
+            page.groupActionError = !success
+        }
+        onRefreshRequested: {
+            if (groupOrderDetailSheet.opened || groupOrderDetailSheet.visible)
+                page.refreshSelectedGroupOrderDetail()
+            else
+                page.refreshActiveOrders()
+        }
     }
     GroupOrderEvents {
         id: groupOrderEvents
@@ -1754,6 +1779,8 @@ Item {
     function revokeSelectedGroupOrderAfterSecurity(external, useRecordId) {
         GroupDetail.revokeAfterSecurity(page, external, useRecordId)
     }
-    function revokeGroupOrderFromMenu(row) { GroupDetail.revokeFromMenu(page, row) }
+    function revokeGroupOrderFromMenu(row) { GroupActions.revokeFromMenu(page, row) }
     function groupDetailItems() { return GroupDetail.detailItems(page) }
+    function groupDetailFields() { return GroupDetail.detailFields(page) }
+    function printSelectedGroupOrder(showInlineSuccess) { GroupActions.printSelected(page, showInlineSuccess) }
 }

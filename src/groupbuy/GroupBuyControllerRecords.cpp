@@ -101,7 +101,13 @@ bool GroupBuyController::printOrderReceipt(const QVariant& order)
         setErrorMessage(u"打印服务不可用"_s);
         return false;
     }
-    const QJsonDocument document = QJsonDocument::fromVariant(order);
+    QJsonDocument document = QJsonDocument::fromVariant(order);
+    // A record from QML arrives as a script value, which converts to the map C++ hands in.
+    if (!document.isObject() && order.metaType() != QMetaType::fromType<QString>()) {
+        const QVariantMap map = order.toMap();
+        if (!map.isEmpty())
+            document = QJsonDocument(QJsonObject::fromVariantMap(map));
+    }
     if (!document.isObject()) {
         setErrorMessage(u"团购订单数据无效"_s);
         return false;

@@ -80,6 +80,8 @@ function closeShortcutOverlays(page) {
         page.openIdHistoryViewingOrder = false
         closeOverlay(page, "paymentOrderDetailSheet")
     }
+    // The group-buy refund dialog goes with the detail it was opened from.
+    closeOverlay(page, "groupRefundDialog")
     const rest = ["groupOrderDetailSheet", "zelOrderDetailSheet", "zelRevokeDialog", "complaintDetailSheet",
                   "terminalSheet", "scanSheet", "groupBuyVerifySheet"]
     for (let i = 0; i < rest.length; ++i)

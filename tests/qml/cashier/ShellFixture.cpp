@@ -405,6 +405,12 @@ void ReceiptPrinterHandle::setAccept(bool accept)
     m_service.setAccept(accept);
 }
 
+void ReceiptPrinterHandle::setGroupBuyAttached(bool attached)
+{
+    if (m_groupBuy)
+        m_groupBuy->setPrintService(attached ? &m_service : nullptr);
+}
+
 UserVerifierHandle::UserVerifierHandle(FakeUserVerifier& verifier, QObject* parent)
     : QObject(parent)
     , m_verifier(verifier)
@@ -758,6 +764,8 @@ struct ShellFixture::OrderParts {
         parts.securityController.setRefundGrant(&refundGrant);
         orderController.setRefundGrant(&refundGrant);
         orderController.setPrintService(&printService);
+        groupBuyController.setPrintService(&printService);
+        printerHandle.setGroupBuy(&groupBuyController);
     }
 
     ~OrderParts()

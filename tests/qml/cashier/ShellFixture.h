@@ -196,9 +196,10 @@ private:
     std::unique_ptr<MessageCapture> m_capture;
 };
 
+class GroupBuyController;
 class RecordingPrintService;
 
-// The print service behind the order controller: what it was handed, and whether it accepts.
+// The print service behind the order and group-buy controllers: what it was handed, and whether it accepts.
 class ReceiptPrinterHandle : public QObject {
     Q_OBJECT
 public:
@@ -207,9 +208,13 @@ public:
     Q_INVOKABLE QStringList scripts() const;
     Q_INVOKABLE void clear();
     Q_INVOKABLE void setAccept(bool accept);
+    // Takes the service from the group-buy controller, or gives it back, as the print settings do.
+    Q_INVOKABLE void setGroupBuyAttached(bool attached);
+    void setGroupBuy(GroupBuyController* controller) { m_groupBuy = controller; }
 
 private:
     RecordingPrintService& m_service;
+    GroupBuyController* m_groupBuy = nullptr;
     int m_cleared = 0;
 };
 

@@ -459,8 +459,13 @@ TestCase {
 
     // --- refund ---------------------------------------------------------------------------------
 
-    function refundCalls(page) {
-        return page.standInCalls.filter(function (call) { return call.name === "groupRefundDialog.openForOrder" })
+    // The texts the refund dialog shows for the order it was opened for.
+    function dialogTexts(item) {
+        let texts = item.text !== undefined && typeof item.text === "string" ? [item.text] : []
+        const children = item.contentItem ? [item.contentItem] : item.children
+        for (let i = 0; i < children.length; ++i)
+            texts = texts.concat(dialogTexts(children[i]))
+        return texts
     }
 
     function test_refundEntry_data() {
@@ -479,11 +484,14 @@ TestCase {
         const page = makePage(data.permissions, [record(changesAt(data))])
         openDetail(page)
         page.openGroupRefund(page.selectedGroupOrderRow)
-        const calls = refundCalls(page)
-        compare(calls.length, data.opens ? 1 : 0)
+        const dialog = page.groupRefundDialog
+        compare(dialog.opened || dialog.visible, data.opens)
         if (data.opens) {
-            compare(calls[0].args[1], "双人套餐")
-            compare(calls[0].args[2], "501")
+            tryCompare(dialog, "opened", true)
+            const texts = dialogTexts(dialog)
+            verify(texts.indexOf("双人套餐") >= 0, "the title: " + texts)
+            verify(texts.indexOf("核销记录号：501") >= 0, "the record number: " + texts)
+            dialog.close()
         }
         compare(page.groupActionMessage, data.message)
         compare(page.groupActionError, data.message.length > 0)

@@ -10,10 +10,15 @@ Item {
     property string label: ""
     property string value: ""
     property Item desktopBrowseOwner: null
+    // A sheet drawn in fixed colours sets its own; otherwise the page's palette.
+    property color labelColor: page ? page.disabledTextColor : "#999999"
+    property color valueColor: page ? page.primaryTextColor : "#111111"
 
     implicitHeight: labelText.implicitHeight + 3 + valueText.implicitHeight
     width: parent ? parent.width : implicitWidth
-    activeFocusOnTab: !!desktopBrowseOwner && desktopBrowseOwner.desktopDetailCurrentRow === detailRow
+    // The focused row stays a Tab stop until the focus has left it: the owner names the next
+    // current row before that row takes the focus.
+    activeFocusOnTab: (!!desktopBrowseOwner && desktopBrowseOwner.desktopDetailCurrentRow === detailRow) || activeFocus
 
     Accessible.role: Accessible.StaticText
     Accessible.name: label + "，" + value
@@ -83,7 +88,7 @@ Item {
         width: parent.width
         text: detailRow.label
         font.pixelSize: 13
-        color: detailRow.page ? detailRow.page.disabledTextColor : "#999999"
+        color: detailRow.labelColor
         elide: Text.ElideRight
         maximumLineCount: 1
         Accessible.ignored: true
@@ -97,7 +102,7 @@ Item {
         width: parent.width
         text: detailRow.value.length > 0 ? detailRow.value : qsTr("暂无")
         font.pixelSize: 16
-        color: detailRow.page ? detailRow.page.primaryTextColor : "#111111"
+        color: detailRow.valueColor
         wrapMode: Text.WordWrap
         Accessible.ignored: true
     }

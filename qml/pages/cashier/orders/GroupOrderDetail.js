@@ -143,26 +143,34 @@ function yuanText(value) {
     return "¥ " + Values.formatYuan(value)
 }
 
-function detailItems(page) {
+// The fifteen labels with their values as the record gives them: the desktop rows show a zero
+// as it is, the detail items read it as missing.
+function detailFields(page) {
     const row = page.selectedGroupOrderRow
     const value = function (keys, fallback) { return Values.firstValue(row, keys, fallback) }
     const shop = storeNameOf(row)
-    const items = [sectionItem("核销信息"),
-                   rowItem("订单号", page.groupOrderId(row)),
-                   rowItem("平台", page.groupPlatformText(row)),
-                   rowItem("券码", value(["Code", "code", "CouponCode", "couponCode"], "暂无")),
-                   rowItem("核销记录号", value(["Id", "id", "UseRecordId", "useRecordId"], "暂无")),
-                   rowItem("项目名称", page.groupOrderTitle(row)),
-                   rowItem("核销张数", value(["Count", "count", "UseCount", "useCount"], "1")),
-                   rowItem("券码金额", page.groupOrderAmountText(row)),
-                   rowItem("实付金额", yuanText(page.groupActualAmountYuan(row))),
-                   rowItem("商家优惠", yuanText(GroupRows.groupMerchantDiscountYuan(row))),
-                   rowItem("平台优惠", yuanText(GroupRows.groupPlatformDiscountYuan(row))),
-                   rowItem("收银员", value(["CashierName", "cashierName", "cashier"], "暂无")),
-                   rowItem("门店", shop.length > 0 ? shop : "正在重新获取门店信息"),
-                   rowItem("手机号", value(["Mobile", "mobile", "OrderMobile", "orderMobile"], "暂无")),
-                   rowItem("核销时间", value(["UseTime", "useTime", "CreatedAt", "createdAt", "createTime", "time"], "暂无")),
-                   rowItem("状态", page.groupOrderStatusText(row))]
+    return [{ label: "订单号", value: page.groupOrderId(row) },
+            { label: "平台", value: page.groupPlatformText(row) },
+            { label: "券码", value: value(["Code", "code", "CouponCode", "couponCode"], "暂无") },
+            { label: "核销记录号", value: value(["Id", "id", "UseRecordId", "useRecordId"], "暂无") },
+            { label: "项目名称", value: page.groupOrderTitle(row) },
+            { label: "核销张数", value: value(["Count", "count", "UseCount", "useCount"], "1") },
+            { label: "券码金额", value: page.groupOrderAmountText(row) },
+            { label: "实付金额", value: yuanText(page.groupActualAmountYuan(row)) },
+            { label: "商家优惠", value: yuanText(GroupRows.groupMerchantDiscountYuan(row)) },
+            { label: "平台优惠", value: yuanText(GroupRows.groupPlatformDiscountYuan(row)) },
+            { label: "收银员", value: value(["CashierName", "cashierName", "cashier"], "暂无") },
+            { label: "门店", value: shop.length > 0 ? shop : "正在重新获取门店信息" },
+            { label: "手机号", value: value(["Mobile", "mobile", "OrderMobile", "orderMobile"], "暂无") },
+            { label: "核销时间", value: value(["UseTime", "useTime", "CreatedAt", "createdAt", "createTime", "time"], "暂无") },
+            { label: "状态", value: page.groupOrderStatusText(row) }]
+}
+
+function detailItems(page) {
+    const row = page.selectedGroupOrderRow
+    const items = [sectionItem("核销信息")].concat(detailFields(page).map(function (field) {
+        return rowItem(field.label, field.value)
+    }))
     const revocable = canRevoke(page)
     const refundable = canRefund(page, row)
     const markable = canMarkExternalRefund(page)
