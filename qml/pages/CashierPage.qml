@@ -27,6 +27,8 @@ import "cashier/zel"
 import "cashier/details"
 import "cashier/details/PaymentDetailItems.js" as DetailItems
 import "cashier/details/PaymentOrderActions.js" as DetailActions
+import "cashier/details/ComplaintDetailItems.js" as ComplaintItems
+import "cashier/details/ComplaintDetailActions.js" as ComplaintActions
 import "cashier/zel/ZelStores.js" as ZelStores
 import "cashier/zel/ZelAccount.js" as ZelAccount
 
@@ -1177,7 +1179,6 @@ Item {
     readonly property bool hasComplaints: typeof complaintController !== "undefined" && complaintController !== null
     function recordStandInCall(name, args) { areas.record(name, args) }
     function openZelOrderDetail(row) { areas.record("openZelOrderDetail", [row]) }
-    function openComplaintDetail(row) { areas.record("openComplaintDetail", [row]) }
     function printGroupOrderFromMenu(row) { areas.record("printGroupOrderFromMenu", [row]) }
     function copyGroupOrderId(row) { return orderActions.copyGroupOrderId(row) }
     function copyGroupCouponCode(row) { return orderActions.copyGroupCouponCode(row) }
@@ -1314,7 +1315,7 @@ Item {
     property string selectedComplaintId: ""
     property string complaintReplyText: ""
     property string complaintProcessText: ""
-    property string complaintProcessCode: ""
+    property string complaintProcessCode: "CONSENSUS_WITH_CLIENT"
     property bool complaintActionExpanded: false
     // Payer history: the sheet; its walk back and forth is in cashier/orders/OrderBrowsing.js.
     OpenIdHistorySheet {
@@ -1328,7 +1329,6 @@ Item {
     }
     readonly property alias openIdHistorySheet: openIdHistorySheet
     function complaintControllerObject() { return hasComplaints ? complaintController : null }
-    function complaintTypeFromRow(row) { return orderActions.complaintTypeFromRow(row) }
     function mobileDetailListMinY(listView) { return Browsing.minY(listView) }
     function mobileDetailListMaxY(listView) { return Browsing.maxY(listView) }
     function canScrollMobileDetailList(listView, direction) { return Browsing.canScroll(listView, direction) }
@@ -1439,6 +1439,39 @@ Item {
     function copyPaymentOrderId(row) { DetailActions.copyRowOrderId(page, row) }
     function copySelectedPaymentOrderDetail(row) { DetailActions.copyRowDetail(page, row) }
     function showSelectedPaymentUserInfo(row) { DetailActions.showUserInfo(page, row) }
+
+    // Complaint detail: the sheet, its content and its actions. Bodies in
+    // cashier/details/ComplaintDetailItems.js and ComplaintDetailActions.js.
+    readonly property alias complaintDetailSheet: complaintDetailSheet
+    ComplaintDetailSheet {
+        id: complaintDetailSheet
+
+        page: page
+    }
+    function complaintDetailState() {
+        const complaints = complaintControllerObject()
+        return { id: selectedComplaintId, row: selectedComplaintRow, detail: selectedComplaintDetail,
+                 expanded: complaintActionExpanded, processCode: complaintProcessCode,
+                 errorMessage: complaints ? complaints.errorMessage : "" }
+    }
+    function complaintIdFromRow(row) { return ComplaintItems.complaintIdFromRow(row) }
+    function complaintTypeFromRow(row) { return ComplaintItems.complaintTypeFromRow(row) }
+    function complaintDetailValue(keys, fallback) {
+        return ComplaintItems.detailValue(selectedComplaintDetail, selectedComplaintRow, keys, fallback)
+    }
+    function complaintStatusText() { return ComplaintItems.statusText(selectedComplaintDetail, selectedComplaintRow) }
+    function complaintHistoryRows() { return ComplaintItems.historyRows(selectedComplaintDetail) }
+    function complaintHistoryCards() { return complaintHistoryRows().map(ComplaintItems.historyCard) }
+    function complaintFactRows() { return ComplaintItems.factRows(complaintDetailState()) }
+    function complaintContentRows() { return ComplaintItems.contentRows(complaintDetailState()) }
+    function complaintProcessOptions() { return ComplaintItems.processOptions }
+    function complaintDetailItems() { return ComplaintItems.complaintDetailItems(complaintDetailState()) }
+    function operateTypeText(code) { return ComplaintItems.operateTypeText(code) }
+    function openComplaintDetail(row) { ComplaintActions.openDetail(page, row) }
+    function refreshComplaintDetail() { ComplaintActions.refresh(page) }
+    function takeSelectedComplaintDetail() { ComplaintActions.takeServiceDetail(page) }
+    function replyToComplaint() { return ComplaintActions.reply(page) }
+    function completeComplaint() { return ComplaintActions.complete(page) }
 
     property alias retailPaymentBusy: areas.retailPaymentBusy
     property alias couponVerifyLoading: areas.couponVerifyLoading

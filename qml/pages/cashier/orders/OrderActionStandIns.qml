@@ -48,7 +48,4 @@ QtObject {
     function zelSummary() {
         return { total: 0, count: 0, discountTotal: 0, quantity: 0, verifiedQuantity: 0, availableQuantity: 0 }
     }
-
-    // The complaint type of a list row: 1 is a reply.
-    function complaintTypeFromRow(row) { return Number(page.firstValue(row, ["type", "Type"], 0)) || 0 }
 }
