@@ -409,6 +409,10 @@ TestCase {
         compare(owner.desktopDetailCurrentRow.Accessible.name, "交易订单，T100")
         compare(owner.desktopDetailRows.filter(function (row) { return row.activeFocusOnTab }).length, 1,
                 "the rows are one Tab stop")
+        keyClick(Qt.Key_Tab)
+        tryCompare(sheet.toggleButton, "activeFocus", true)
+        keyClick(Qt.Key_Return)
+        verify(page.complaintActionExpanded, "Return opens the action area")
         sheet.close()
     }
 
@@ -470,6 +474,12 @@ TestCase {
         sheet.mobileList.positionViewAtIndex(area, ListView.Beginning)
         waitForRendering(sheet.contentItem)
         grabImage(window.contentItem).save(qrReader.screenshotPath("cashier-complaint-detail-phone-actions"))
+        const shown = sheet.mobileList.contentY
+        page.complaintProcessText = "已补送"
+        page.triggerMobileDetailAction("complaintComplete", { type: "button", action: "complaintComplete" })
+        compare(complaintController.actions, [{ name: "completeWithProcess", args: ["C2", "已补送", "REFUND"] }])
+        wait(0)
+        compare(sheet.mobileList.contentY, shown, "the refreshed list keeps its place")
         sheet.close()
         tryCompare(sheet, "visible", false)
     }
