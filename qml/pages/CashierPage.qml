@@ -30,6 +30,8 @@ import "cashier/details/PaymentOrderActions.js" as DetailActions
 import "cashier/details/ZelDetailItems.js" as ZelItems
 import "cashier/details/ZelOrderActions.js" as ZelActions
 import "cashier/details/GroupOrderActions.js" as GroupActions
+import "cashier/details/ComplaintDetailItems.js" as ComplaintItems
+import "cashier/details/ComplaintDetailActions.js" as ComplaintActions
 import "cashier/zel/ZelStores.js" as ZelStores
 import "cashier/details/ZelOrderRows.js" as ZelRows
 import "cashier/zel/ZelAccount.js" as ZelAccount
@@ -1171,15 +1173,8 @@ Item {
         page: page
     }
     property alias standInCalls: areas.calls
-    // Desktop order table: detail screens and row actions until they are built.
-    OrderActionStandIns {
-        id: orderActions
-
-        page: page
-    }
     readonly property bool hasComplaints: typeof complaintController !== "undefined" && complaintController !== null
     function recordStandInCall(name, args) { areas.record(name, args) }
-    function openComplaintDetail(row) { areas.record("openComplaintDetail", [row]) }
     function printGroupOrderFromMenu(row) { GroupActions.printFromMenu(page, row) }
     function copyGroupOrderId(row) { GroupActions.copyOrderId(page, row) }
     function copyGroupCouponCode(row) { GroupActions.copyCouponCode(page, row) }
@@ -1340,7 +1335,7 @@ Item {
     property string selectedComplaintId: ""
     property string complaintReplyText: ""
     property string complaintProcessText: ""
-    property string complaintProcessCode: ""
+    property string complaintProcessCode: "CONSENSUS_WITH_CLIENT"
     property bool complaintActionExpanded: false
     // Payer history: the sheet; its walk back and forth is in cashier/orders/OrderBrowsing.js.
     OpenIdHistorySheet {
@@ -1354,7 +1349,6 @@ Item {
     }
     readonly property alias openIdHistorySheet: openIdHistorySheet
     function complaintControllerObject() { return hasComplaints ? complaintController : null }
-    function complaintTypeFromRow(row) { return orderActions.complaintTypeFromRow(row) }
     function mobileDetailListMinY(listView) { return Browsing.minY(listView) }
     function mobileDetailListMaxY(listView) { return Browsing.maxY(listView) }
     function canScrollMobileDetailList(listView, direction) { return Browsing.canScroll(listView, direction) }
@@ -1505,6 +1499,38 @@ Item {
     function zelOrderIsOffline(order) { return ZelItems.orderIsOffline(order) }
     // The store-platform refund popup is not built yet.
     function openZelRefund(order) { areas.record("openZelRefund", [order === undefined ? zelDetailSource() : order]) }
+    // Complaint detail: the sheet, its content and its actions. Bodies in
+    // cashier/details/ComplaintDetailItems.js and ComplaintDetailActions.js.
+    readonly property alias complaintDetailSheet: complaintDetailSheet
+    ComplaintDetailSheet {
+        id: complaintDetailSheet
+
+        page: page
+    }
+    function complaintDetailState() {
+        const complaints = complaintControllerObject()
+        return { id: selectedComplaintId, row: selectedComplaintRow, detail: selectedComplaintDetail,
+                 expanded: complaintActionExpanded, processCode: complaintProcessCode,
+                 errorMessage: complaints ? complaints.errorMessage : "" }
+    }
+    function complaintIdFromRow(row) { return ComplaintItems.complaintIdFromRow(row) }
+    function complaintTypeFromRow(row) { return ComplaintItems.complaintTypeFromRow(row) }
+    function complaintDetailValue(keys, fallback) {
+        return ComplaintItems.detailValue(selectedComplaintDetail, selectedComplaintRow, keys, fallback)
+    }
+    function complaintStatusText() { return ComplaintItems.statusText(selectedComplaintDetail, selectedComplaintRow) }
+    function complaintHistoryRows() { return ComplaintItems.historyRows(selectedComplaintDetail) }
+    function complaintHistoryCards() { return complaintHistoryRows().map(ComplaintItems.historyCard) }
+    function complaintFactRows() { return ComplaintItems.factRows(complaintDetailState()) }
+    function complaintContentRows() { return ComplaintItems.contentRows(complaintDetailState()) }
+    function complaintProcessOptions() { return ComplaintItems.processOptions }
+    function complaintDetailItems() { return ComplaintItems.complaintDetailItems(complaintDetailState()) }
+    function operateTypeText(code) { return ComplaintItems.operateTypeText(code) }
+    function openComplaintDetail(row) { ComplaintActions.openDetail(page, row) }
+    function refreshComplaintDetail() { ComplaintActions.refresh(page) }
+    function takeSelectedComplaintDetail() { ComplaintActions.takeServiceDetail(page) }
+    function replyToComplaint() { return ComplaintActions.reply(page) }
+    function completeComplaint() { return ComplaintActions.complete(page) }
 
     property alias retailPaymentBusy: areas.retailPaymentBusy
     property alias couponVerifyLoading: areas.couponVerifyLoading

@@ -209,7 +209,9 @@ TestCase {
         wait(0)
         verify(!table.paymentMenu.visible && !table.groupMenu.visible && !table.zelMenu.visible)
         keyClick(Qt.Key_Return)
-        verify(lastCall(page, "openComplaintDetail") !== null)
+        tryCompare(page.complaintDetailSheet, "opened", true)
+        compare(page.selectedComplaintId, "C1")
+        page.complaintDetailSheet.close()
         complaintController.reset()
     }
 }

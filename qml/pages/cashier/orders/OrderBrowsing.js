@@ -285,7 +285,6 @@ function setDetailFieldText(page, field, value) {
 }
 
 function triggerDetailAction(page, action, itemData) {
-    const complaints = page.complaintControllerObject()
     switch (action) {
     case "paymentUpdate":
         callPage(page, "refreshSelectedPaymentOrderStatus", [])
@@ -311,17 +310,10 @@ function triggerDetailAction(page, action, itemData) {
         page.complaintActionExpanded = !page.complaintActionExpanded
         break
     case "complaintReply":
-        if (complaints)
-            complaints.reply(page.selectedComplaintId, page.complaintReplyText)
+        page.replyToComplaint()
         break
     case "complaintComplete":
-        if (!complaints)
-            break
-        if (complaintIsReply(page))
-            complaints.complete(page.selectedComplaintId)
-        else
-            complaints.completeWithProcess(page.selectedComplaintId, page.complaintProcessText,
-                                           page.complaintProcessCode)
+        page.completeComplaint()
         break
     case "complaintChoice":
         page.complaintProcessCode = itemData ? textOf(itemData.value) : ""

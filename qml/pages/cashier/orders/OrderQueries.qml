@@ -528,6 +528,11 @@ QtObject {
         function onComplaintsJsonChanged() {
             queries.page.complaintOrders = queries.page.parseRecords(queries.complaints().complaintsJson)
         }
+
+        function onSelectedComplaintJsonChanged() {
+            queries.page.takeSelectedComplaintDetail()
+        }
+        // No handler for the action result: the action itself refreshes the complaint once.
     }
 
     property Connections loginSignals: Connections {

@@ -625,8 +625,9 @@ function focusDesktopDetailRow(owner, currentRow, delta) {
     var index = currentRow ? rows.indexOf(currentRow) : -1
     index = index < 0 ? 0 : Math.max(0, Math.min(rows.length - 1, index + Number(delta || 0)))
     var target = rows[index]
-    owner.desktopDetailCurrentRow = target
+    // Focus first: the row losing it may only then stop being a Tab stop.
     target.forceActiveFocus(Qt.OtherFocusReason)
+    owner.desktopDetailCurrentRow = target
     var content = owner.contentItem
     var top = content ? target.mapToItem(content, 0, 0).y : 0
     var bottom = top + target.height

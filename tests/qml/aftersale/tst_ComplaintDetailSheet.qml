@@ -1,0 +1,486 @@
+import QtQuick
+import QtQuick.Window
+import QtTest
+import MerloApp
+
+// The complaint detail sheet over the scripted complaint service: the reply and completion
+// forms of the two complaint kinds, the one refresh after each successful action, the
+// service's refusals, the handling history, the ways the sheet closes, and both layouts.
+TestCase {
+    id: testCase
+
+    name: "ComplaintDetailSheet"
+    when: windowShown
+    width: 1280
+    height: 800
+
+    readonly property var replyRow: ({ id: "C1", type: 1, transactionId: "T100", amount: 0, shopName: "West",
+                                       complaintTime: "2024-04-02 09:00:00", status: "PENDING", content: "菜凉了" })
+    readonly property var processRow: ({ id: "C2", type: 2, transactionId: "T200", amount: 35.5, shopName: "East",
+                                         complaintTime: "2024-04-03 12:00:00", status: 1, content: "少送一份" })
+    readonly property var history: [
+        { operate_type: "USER_CREATE_COMPLAINT", operate_details: "少送一份", operator: "顾客",
+          operate_time: "2024-04-03 12:00:00" },
+        { operate_type: "MERCHANT_RESPONSE", operate_details: "马上补送", operator: "店长",
+          operate_time: "2024-04-03 12:10:00" },
+        { operate_type: "PLATFORM_NOTE", operate_time: "2024-04-03 12:20:00" }
+    ]
+
+    Component {
+        id: pageComponent
+
+        CashierPage {
+            width: 1280
+            height: 800
+        }
+    }
+
+    Component {
+        id: phoneWindowComponent
+
+        Window {
+            property alias page: phonePage
+
+            width: 400
+            height: 800
+            visible: true
+
+            CashierPage {
+                id: phonePage
+
+                anchors.fill: parent
+            }
+        }
+    }
+
+    function init() {
+        AppPlatform.profile = "windows"
+        complaintController.reset()
+        complaintController.details = {
+            C1: JSON.stringify({ complaint_state: "PENDING", problem_description: "温度不够", contact: "13800000000" }),
+            C2: JSON.stringify({ complaint_state: "PROCESSING", history: history })
+        }
+    }
+
+    function cleanup() {
+        if (loginController.authenticated)
+            loginController.logout()
+        complaintController.reset()
+        AppPlatform.profile = "windows"
+    }
+
+    function logIn() {
+        loginController.account = "demo"
+        loginController.password = "demo1234"
+        verify(loginController.login(), "logged in on the fake backend: " + loginController.errorMessage)
+    }
+
+    function makePage() {
+        logIn()
+        const page = createTemporaryObject(pageComponent, testCase.Window.window.contentItem)
+        verify(page !== null, "the page loads")
+        return page
+    }
+
+    function openSheet(page, row) {
+        page.openComplaintDetail(row)
+        const sheet = page.complaintDetailSheet
+        tryCompare(sheet, "opened", true)
+        return sheet
+    }
+
+    // The desktop sheet hands the keyboard to its first row one turn after it opened.
+    function openWithFocus(page, row) {
+        const sheet = openSheet(page, row)
+        const owner = sheet.desktopColumn
+        tryVerify(function () { return owner.desktopDetailCurrentRow && owner.desktopDetailCurrentRow.activeFocus })
+        return sheet
+    }
+
+    function polishAncestors(item) {
+        for (let parentItem = item; parentItem; parentItem = parentItem.parent)
+            waitForItemPolished(parentItem)
+    }
+
+    // A control below the fold scrolls into view as it takes the focus, as a keyboard user's would.
+    function press(control) {
+        polishAncestors(control)
+        control.forceActiveFocus(Qt.TabFocusReason)
+        polishAncestors(control)
+        mouseClick(control)
+    }
+
+    function expand(sheet) {
+        press(sheet.toggleButton)
+        tryCompare(sheet.textField, "visible", true)
+    }
+
+    function callNames(from) {
+        return complaintController.log.slice(from).map(function (call) { return call.name + " " + call.args.join(" ") })
+    }
+
+    function itemTexts(items) {
+        return items.map(function (item) {
+            const text = item.title || item.label || item.text || item.value
+            return item.type + ":" + text + (item.type === "choice" && item.selected ? "*" : "")
+                    + (item.danger ? "!" : "")
+        })
+    }
+
+    // The open action area of the phone list, from its toggle to the history heading.
+    function actionArea(page) {
+        const texts = itemTexts(page.complaintDetailItems())
+        return texts.slice(texts.indexOf("section:处理操作") + 1, texts.indexOf("section:处理历史"))
+    }
+
+    function test_formsByType_data() {
+        return [
+            { tag: "a reply complaint", row: replyRow, label: "回复内容", replyShown: true, outcomes: false,
+              completeSecondary: true, sent: [{ name: "complete", args: ["C1"] }] },
+            { tag: "a handled complaint", row: processRow, label: "处理内容", replyShown: false, outcomes: true,
+              completeSecondary: false, text: "已补送",
+              sent: [{ name: "completeWithProcess", args: ["C2", "已补送", "CONSENSUS_WITH_CLIENT"] }] },
+            { tag: "a handled complaint, another outcome", row: processRow, label: "处理内容", replyShown: false,
+              outcomes: true, completeSecondary: false, text: "已退款", choose: 2,
+              sent: [{ name: "completeWithProcess", args: ["C2", "已退款", "REFUND"] }] }
+        ]
+    }
+
+    function test_formsByType(data) {
+        const page = makePage()
+        page.complaintProcessCode = "OTHER"
+        const sheet = openSheet(page, data.row)
+        verify(!sheet.textField.visible, "the action area starts closed")
+        compare(sheet.toggleButton.text, "处理操作")
+        expand(sheet)
+        compare(sheet.toggleButton.text, "收起处理操作")
+        compare(sheet.textField.label, data.label)
+        compare(sheet.replyButton.visible, data.replyShown)
+        compare(sheet.completeButton.visible, true)
+        compare(sheet.completeButton.secondary, data.completeSecondary)
+        const chips = sheet.outcomeRepeater
+        compare(chips.count, 4)
+        for (let i = 0; i < chips.count; ++i)
+            compare(chips.itemAt(i).visible, data.outcomes)
+        if (data.outcomes) {
+            compare(chips.itemAt(0).text, "已联系到用户，协商一致")
+            compare(chips.itemAt(0).Accessible.name, "已联系到用户，协商一致，已选择", "each opening selects the first")
+            compare([1, 2, 3].map(function (i) { return chips.itemAt(i).selected }), [false, false, false])
+        }
+        if (data.choose !== undefined) {
+            press(chips.itemAt(data.choose))
+            verify(chips.itemAt(data.choose).selected)
+            verify(!chips.itemAt(0).selected)
+        }
+        if (data.text)
+            sheet.textField.input.text = data.text
+        press(sheet.completeButton)
+        compare(complaintController.actions, data.sent)
+        verify(sheet.opened, "the sheet stays open")
+        compare(sheet.textField.input.text, data.text || "", "the typed text stays")
+        grabImage(page.Window.window.contentItem).save(qrReader.screenshotPath(
+            "cashier-complaint-detail-" + (data.replyShown ? "reply" : "process")))
+        sheet.close()
+    }
+
+    function test_phoneActionArea_data() {
+        return [
+            { tag: "a reply complaint", row: replyRow,
+              area: ["button:收起处理操作", "field:回复内容", "button:回复", "button:处理完成"] },
+            { tag: "a handled complaint", row: processRow,
+              area: ["button:收起处理操作", "field:处理内容", "choice:已联系到用户，协商一致*", "choice:不涉及退款，已整改",
+                     "choice:已退款，用户无异议", "choice:其他", "button:处理完成"] }
+        ]
+    }
+
+    function test_phoneActionArea(data) {
+        const page = makePage()
+        page.openComplaintDetail(data.row)
+        compare(actionArea(page), ["button:处理操作"])
+        page.triggerMobileDetailAction("toggleComplaintAction", {})
+        compare(actionArea(page), data.area)
+        page.complaintDetailSheet.close()
+    }
+
+    function test_successfulActionRefreshesOnce_data() {
+        return [
+            { tag: "two replies, the same result", control: "desktop", results: ["{\"ok\":1}", "{\"ok\":1}"] },
+            { tag: "two replies, changed results", control: "desktop", results: ["{\"ok\":1}", "{\"ok\":2}"] },
+            { tag: "two replies from the phone rows, the same result", control: "phone",
+              results: ["{\"ok\":1}", "{\"ok\":1}"] },
+            { tag: "two completions, the same result", control: "complete", results: ["{}", "{}"] }
+        ]
+    }
+
+    function test_successfulActionRefreshesOnce(data) {
+        const page = makePage()
+        page.complaintStatusFilter = 10
+        const sheet = openSheet(page, replyRow)
+        expand(sheet)
+        sheet.textField.input.text = "已联系顾客"
+        const action = data.control === "complete" ? "complete C1" : "reply C1 已联系顾客"
+        for (let i = 0; i < data.results.length; ++i) {
+            complaintController.actionJson = data.results[i]
+            const next = { complaint_state: "PROCESSING", history: history.slice(0, i + 1) }
+            complaintController.details = { C1: JSON.stringify(next) }
+            const from = complaintController.log.length
+            if (data.control === "desktop")
+                press(sheet.replyButton)
+            else if (data.control === "phone")
+                page.triggerMobileDetailAction("complaintReply", { type: "button", action: "complaintReply" })
+            else
+                press(sheet.completeButton)
+            compare(callNames(from), [action, "loadComplaintDetail C1", "loadComplaints 10 1"],
+                    "one refresh: the detail, then the list")
+            compare(page.selectedComplaintDetail.history.length, i + 1, "the refreshed detail is shown")
+        }
+        compare(page.complaintReplyText, "已联系顾客", "the typed reply stays")
+        verify(page.complaintActionExpanded, "the action area stays open")
+        sheet.close()
+    }
+
+    function test_refusedActionShowsTheServiceText_data() {
+        return [
+            { tag: "a blank reply", row: replyRow, text: "   ", button: "reply", error: "回复内容不能为空" },
+            { tag: "a blank handling text", row: processRow, text: "", button: "complete", error: "处理内容不能为空" },
+            { tag: "a failed reply", row: replyRow, text: "抱歉", button: "reply", fails: true, error: "投诉回复失败" }
+        ]
+    }
+
+    function test_refusedActionShowsTheServiceText(data) {
+        const page = makePage()
+        const sheet = openSheet(page, data.row)
+        expand(sheet)
+        sheet.textField.input.text = data.text
+        complaintController.actionAnswer = data.fails !== true
+        const from = complaintController.log.length
+        const before = JSON.stringify(page.selectedComplaintDetail)
+        press(data.button === "reply" ? sheet.replyButton : sheet.completeButton)
+        compare(callNames(from).length, 1, "no refresh after a refusal")
+        compare(JSON.stringify(page.selectedComplaintDetail), before, "the sheet is unchanged")
+        verify(sheet.errorLine.visible)
+        compare(sheet.errorLine.text, data.error)
+        compare(String(sheet.errorLine.color), "#e53935")
+        verify(actionArea(page).indexOf("message:" + data.error + "!") > 0, "the phone list shows it in the area")
+
+        // Closing the area keeps the desktop line and drops the phone list's.
+        press(sheet.toggleButton)
+        verify(sheet.errorLine.visible)
+        compare(actionArea(page), ["button:处理操作"])
+        sheet.close()
+    }
+
+    function test_historyNewestFirst() {
+        const page = makePage()
+        const sheet = openSheet(page, processRow)
+        const cards = sheet.historyRepeater
+        compare(cards.count, 3)
+        verify(!sheet.emptyHistoryText.visible)
+        compare(cards.itemAt(0).Accessible.name, "操作人 未知，内容 暂无，类型 PLATFORM_NOTE，时间 2024-04-03 12:20:00",
+                "the newest entry first, an unknown kind as its code")
+        compare(cards.itemAt(1).Accessible.name, "操作人 店长，内容 马上补送，类型 商户回复，时间 2024-04-03 12:10:00")
+        compare(cards.itemAt(2).Accessible.name, "操作人 顾客，内容 少送一份，类型 用户提交投诉，时间 2024-04-03 12:00:00")
+        const lines = cards.itemAt(0).children[0].children
+        compare([lines[0].text, lines[1].text, lines[2].text],
+                ["PLATFORM_NOTE", "暂无内容", "未知操作人  2024-04-03 12:20:00"])
+        compare(page.selectedComplaintDetail.history[0].operator, "顾客", "the detail's own list keeps its order")
+        waitForRendering(sheet.contentItem)
+        grabImage(page.Window.window.contentItem).save(qrReader.screenshotPath("cashier-complaint-detail-sheet"))
+        const column = sheet.desktopColumn
+        column.contentY = column.contentHeight - column.height
+        waitForRendering(sheet.contentItem)
+        grabImage(page.Window.window.contentItem).save(qrReader.screenshotPath("cashier-complaint-detail-history"))
+
+        const texts = itemTexts(page.complaintDetailItems())
+        compare(texts.slice(texts.indexOf("section:处理历史") + 1), [
+            "row:PLATFORM_NOTE", "row:商户回复", "row:用户提交投诉"])
+        const items = page.complaintDetailItems()
+        compare(items[items.length - 3].value, "内容 暂无，操作人 未知，时间 2024-04-03 12:20:00")
+        compare(items[items.length - 1].value, "内容 少送一份，操作人 顾客，时间 2024-04-03 12:00:00")
+        sheet.close()
+    }
+
+    function test_statusText_data() {
+        return [
+            { tag: "pending", status: "PENDING", text: "待处理" },
+            { tag: "0", status: 0, text: "待处理" },
+            { tag: "processing in lower case", status: "processing", text: "处理中" },
+            { tag: "10", status: 10, text: "已处理完成" },
+            { tag: "drop_processed", status: "DROP_PROCESSED", text: "已处理完成" },
+            { tag: "drop_complain", status: "drop_complain", text: "用户撤诉" },
+            { tag: "11", status: "11", text: "用户撤诉" },
+            { tag: "2", status: 2, text: "客户新回复" },
+            { tag: "another word", status: "escalated", text: "ESCALATED" },
+            { tag: "absent", status: undefined, text: "待处理" },
+            { tag: "the detail before the row", status: "PENDING", detail: { complaint_state: "drop_complain" },
+              text: "用户撤诉" },
+            { tag: "the row's text key", statusText: "Processed", text: "已处理完成" }
+        ]
+    }
+
+    function test_statusText(data) {
+        const page = makePage()
+        page.selectedComplaintRow = { id: "C9", status: data.status, StatusStr: data.statusText }
+        page.selectedComplaintDetail = data.detail || {}
+        compare(page.complaintStatusText(), data.text)
+    }
+
+    function test_reopeningShowsTheDetailAgain() {
+        const page = makePage()
+        let sheet = openSheet(page, processRow)
+        compare(sheet.historyRepeater.count, 3)
+        sheet.close()
+        tryCompare(sheet, "visible", false)
+        verify(!page.detailOverlayVisible)
+        page.selectedComplaintDetail = {}
+        sheet = openSheet(page, processRow)
+        compare(sheet.historyRepeater.count, 3, "the unchanged service text is taken again")
+        compare(page.complaintStatusText(), "处理中")
+        sheet.close()
+    }
+
+    function test_failedDetailLoadShowsTheRow() {
+        const page = makePage()
+        complaintController.detailAnswer = false
+        const sheet = openSheet(page, processRow)
+        compare(page.selectedComplaintDetail, {})
+        verify(sheet.emptyHistoryText.visible)
+        compare(sheet.historyRepeater.count, 0)
+        compare(sheet.errorLine.text, "投诉详情查询失败")
+        verify(sheet.errorLine.visible, "shown while the action area is closed")
+        compare(page.complaintFactRows().map(function (row) { return String(row.value) }),
+                ["C2", "T200", "35.5", "East", "2024-04-03 12:00:00", "处理中"])
+        compare(actionArea(page), ["button:处理操作"], "the phone list shows the error only in the open area")
+        const texts = itemTexts(page.complaintDetailItems())
+        compare(texts[texts.length - 1], "empty:暂无处理历史")
+        sheet.close()
+    }
+
+    function test_zeroAmount() {
+        const page = makePage()
+        openSheet(page, replyRow)
+        const amount = page.complaintFactRows()[2]
+        compare(amount.label, "金额")
+        compare(String(amount.value), "0", "the desktop card shows the number")
+        compare(page.complaintDetailItems()[3].label, "金额")
+        compare(page.complaintDetailItems()[3].value, "暂无", "the phone row reads it as missing")
+        page.complaintDetailSheet.close()
+    }
+
+    function test_rowWithoutIdLoadsNothing() {
+        const page = makePage()
+        const from = complaintController.log.length
+        const sheet = openSheet(page, { type: 1, content: "无编号" })
+        compare(callNames(from), [])
+        compare(page.selectedComplaintId, "")
+        compare(page.complaintDetailValue(["content"], "暂无"), "无编号")
+        sheet.close()
+    }
+
+    function test_serviceDetailText_data() {
+        return [
+            { tag: "an object", text: "{\"complaint_state\":\"11\"}", state: "11" },
+            { tag: "bad text", text: "{oops", state: undefined },
+            { tag: "a list", text: "[1,2]", state: undefined },
+            { tag: "empty", text: "", state: undefined }
+        ]
+    }
+
+    function test_serviceDetailText(data) {
+        const page = makePage()
+        complaintController.selectedComplaintJson = "{\"complaint_state\":\"1\"}"
+        compare(page.selectedComplaintDetail.complaint_state, "1")
+        complaintController.selectedComplaintJson = data.text
+        compare(page.selectedComplaintDetail.complaint_state, data.state)
+    }
+
+    function test_openingFocusesTheFirstRow() {
+        const page = makePage()
+        page.complaintActionExpanded = true
+        page.complaintReplyText = "旧的回复"
+        const sheet = openWithFocus(page, replyRow)
+        compare(page.complaintReplyText, "", "the form is reset")
+        verify(!page.complaintActionExpanded)
+        verify(page.detailOverlayVisible)
+        const owner = sheet.desktopColumn
+        compare(owner.desktopDetailCurrentRow.Accessible.name, "客诉编号，C1")
+        keyClick(Qt.Key_Down)
+        tryCompare(owner.desktopDetailCurrentRow, "activeFocus", true)
+        compare(owner.desktopDetailCurrentRow.Accessible.name, "交易订单，T100")
+        compare(owner.desktopDetailRows.filter(function (row) { return row.activeFocusOnTab }).length, 1,
+                "the rows are one Tab stop")
+        keyClick(Qt.Key_Tab)
+        tryCompare(sheet.toggleButton, "activeFocus", true)
+        keyClick(Qt.Key_Return)
+        verify(page.complaintActionExpanded, "Return opens the action area")
+        sheet.close()
+    }
+
+    function test_closing_data() {
+        return [
+            { tag: "Escape", key: Qt.Key_Escape },
+            { tag: "F1", key: Qt.Key_F1 },
+            { tag: "F3", key: Qt.Key_F3 },
+            { tag: "F4", key: Qt.Key_F4 },
+            { tag: "back", back: true },
+            { tag: "the back button", button: true }
+        ]
+    }
+
+    function test_closing(data) {
+        const page = makePage()
+        const sheet = openWithFocus(page, processRow)
+        verify(page.desktopMainTabSwitchBlocked())
+        if (data.back)
+            verify(page.closeTopOverlayForBack())
+        else if (data.button)
+            mouseClick(sheet.backButton)
+        else
+            keyClick(data.key)
+        tryCompare(sheet, "visible", false)
+        verify(!page.detailOverlayVisible)
+        verify(!page.desktopMainTabSwitchBlocked())
+    }
+
+    function test_refreshButton() {
+        const page = makePage()
+        const sheet = openSheet(page, processRow)
+        const from = complaintController.log.length
+        mouseClick(sheet.refreshButton)
+        compare(callNames(from), ["loadComplaintDetail C2", "loadComplaints -1 1"])
+        compare(sheet.refreshButton.Accessible.name, "刷新客诉详情")
+        compare(sheet.backButton.Accessible.name, "返回订单列表")
+        sheet.close()
+    }
+
+    function test_phoneLayout() {
+        AppPlatform.profile = "android"
+        logIn()
+        const window = createTemporaryObject(phoneWindowComponent, testCase)
+        const page = window.page
+        waitForRendering(page)
+        const sheet = openSheet(page, processRow)
+        verify(sheet.mobileList.visible)
+        verify(!sheet.desktopColumn.visible)
+        tryVerify(function () { return sheet.mobileList.count === page.complaintDetailItems().length })
+        compare(sheet.mobileList.Accessible.name, "客诉详情")
+        page.triggerMobileDetailAction("toggleComplaintAction", {})
+        tryVerify(function () { return sheet.mobileList.count === page.complaintDetailItems().length })
+        page.triggerMobileDetailAction("complaintChoice", { type: "choice", value: "REFUND" })
+        compare(page.complaintProcessCode, "REFUND")
+        waitForRendering(sheet.contentItem)
+        grabImage(window.contentItem).save(qrReader.screenshotPath("cashier-complaint-detail-phone"))
+        const area = itemTexts(page.complaintDetailItems()).indexOf("section:处理操作")
+        sheet.mobileList.positionViewAtIndex(area, ListView.Beginning)
+        waitForRendering(sheet.contentItem)
+        grabImage(window.contentItem).save(qrReader.screenshotPath("cashier-complaint-detail-phone-actions"))
+        const shown = sheet.mobileList.contentY
+        page.complaintProcessText = "已补送"
+        page.triggerMobileDetailAction("complaintComplete", { type: "button", action: "complaintComplete" })
+        compare(complaintController.actions, [{ name: "completeWithProcess", args: ["C2", "已补送", "REFUND"] }])
+        wait(0)
+        compare(sheet.mobileList.contentY, shown, "the refreshed list keeps its place")
+        sheet.close()
+        tryCompare(sheet, "visible", false)
+    }
+}
