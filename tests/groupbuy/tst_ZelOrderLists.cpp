@@ -387,10 +387,10 @@ void tst_ZelOrderLists::blankFetchRepeatsTheShownQuery()
 
     // Nothing shown yet: blank arguments are a query without dates and filters.
     QVERIFY(s.controller.fetchZelOrders());
-    QCOMPARE(history.count(), 2); // the summary, then the list
+    QCOMPARE(history.count(), 1); // the list; an answer without a summary leaves it "{}"
     QVERIFY(s.controller.fetchZelOrdersFiltered(u"2024-05-01 00:00:00"_s, u"2024-05-02 05:00:00"_s, u"kw"_s, QString(),
         QString(), u" pending "_s, u"ticket"_s, QString(), QString(), QString(), QString()));
-    QCOMPARE(history.count(), 2); // the same page again changes nothing
+    QCOMPARE(history.count(), 1); // the same page again changes nothing
     QVERIFY(s.controller.fetchZelOrders(u" "_s, QString(), u"  "_s));
     QVERIFY(s.controller.fetchZelOrders(QString(), QString(), u"new"_s));
 
