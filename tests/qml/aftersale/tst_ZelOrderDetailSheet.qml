@@ -315,6 +315,23 @@ TestCase {
         sheet.close()
     }
 
+    // The sheet's print sends the loaded order's receipt once and confirms on the sheet.
+    function test_printFromTheSheet() {
+        signIn()
+        storePlatform.setOrderDetail("ZO-1", detailOrder)
+        const page = makePage()
+        const sheet = openSheet(page, listRow)
+        receiptPrinter.setGroupBuyAttached(true)
+        receiptPrinter.setAccept(true)
+        receiptPrinter.clear()
+        mouseClick(sheet.printButton)
+        compare(receiptPrinter.scripts().length, 1)
+        verify(receiptPrinter.scripts()[0].indexOf("ZO-1") >= 0, receiptPrinter.scripts()[0])
+        compare(page.zelActionMessage, "打印指令已发送")
+        verify(!page.zelActionError)
+        sheet.close()
+    }
+
     // Escape steps back one overlay at a time: the revoke dialog, then the sheet.
     function test_escapeClosesTheDialogThenTheSheet() {
         signIn()
