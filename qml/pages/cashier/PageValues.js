@@ -20,6 +20,16 @@ function keypadAccessibleName(key) {
     return keypadNames.hasOwnProperty(text) ? keypadNames[text] : text
 }
 
+// A JSON object text as an object; {} for an empty text, another kind of value or bad JSON.
+function parseObject(text) {
+    try {
+        const parsed = JSON.parse(textOf(text))
+        return parsed !== null && typeof parsed === "object" && !Array.isArray(parsed) ? parsed : {}
+    } catch (e) {
+        return {}
+    }
+}
+
 function parseRecords(json) {
     var text = textOf(json)
     if (text.length === 0)

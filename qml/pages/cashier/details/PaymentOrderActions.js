@@ -1,4 +1,5 @@
 .pragma library
+.import "../PageValues.js" as Values
 .import "../orders/OrderFields.js" as Fields
 .import "../orders/OrderValues.js" as Orders
 
@@ -14,20 +15,12 @@ function hasFunction(target, name) {
     return !!target && typeof target[name] === "function"
 }
 
-function parseObject(text) {
-    try {
-        const parsed = JSON.parse(textOf(text))
-        return parsed !== null && typeof parsed === "object" && !Array.isArray(parsed) ? parsed : {}
-    } catch (e) {
-        return {}
-    }
-}
 
 // The service's detail becomes the page's, as the detail announcement does: also when
 // the text did not change, so that reopening an order shows the detail the service holds.
 function takeServiceDetail(page) {
     const orders = page.orderControllerObject()
-    const detail = parseObject(orders ? orders.selectedOrderJson : "")
+    const detail = Values.parseObject(orders ? orders.selectedOrderJson : "")
     page.selectedPaymentOrderDetail = detail
     const id = Fields.orderIdFromRow(detail)
     if (id.length > 0)
@@ -136,7 +129,7 @@ function printSelected(page) {
         showPrintFailure(page, qsTr("请先选择订单"))
         return
     }
-    const held = Fields.orderIdFromRow(parseObject(orders.selectedOrderJson))
+    const held = Fields.orderIdFromRow(Values.parseObject(orders.selectedOrderJson))
     if (held !== id && !loadDetail(page, id)) {
         showPrintFailure(page, orders.errorMessage)
         return

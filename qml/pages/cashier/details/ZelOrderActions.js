@@ -1,4 +1,5 @@
 .pragma library
+.import "../PageValues.js" as Values
 .import "ZelDetailItems.js" as Items
 
 // What the store-platform order detail does: open an order and load its detail, refresh it,
@@ -19,14 +20,6 @@ function setMessage(page, text, error) {
     page.zelActionError = error === true
 }
 
-function parseObject(text) {
-    try {
-        const parsed = JSON.parse(textOf(text))
-        return parsed !== null && typeof parsed === "object" && !Array.isArray(parsed) ? parsed : {}
-    } catch (e) {
-        return {}
-    }
-}
 
 // The controller announces its detail only when the text changed, so every successful load
 // takes its current text: reopening the same order shows the detail again.
@@ -34,7 +27,7 @@ function loadDetail(page, orderId) {
     const zel = controller(page)
     if (!zel || textOf(orderId).length === 0 || zel.fetchZelOrderDetail(orderId) !== true)
         return false
-    page.selectedZelOrderDetail = parseObject(zel.zelSelectedOrderJson)
+    page.selectedZelOrderDetail = Values.parseObject(zel.zelSelectedOrderJson)
     return true
 }
 

@@ -1,5 +1,6 @@
 import QtQuick
 import "GroupOrderRows.js" as GroupRows
+import "../PageValues.js" as Values
 
 // The order tab's query machinery: a deferred refresh that folds bursts of requests into one
 // query, a loading indicator tied to a query generation so that a late answer never ends a newer
@@ -51,15 +52,6 @@ QtObject {
     function isOpen(popup) { return !!popup && (popup.opened === true || popup.visible === true) }
     function homePanel() { return page.desktopMode && page.activeTab === 0 }
     function listsOnScreen() { return page.activeTab === 1 || homePanel() }
-    // A JSON object text as an object; {} for an empty text, another kind of value or bad JSON.
-    function parseObject(text) {
-        try {
-            const parsed = JSON.parse(String(text || ""))
-            return parsed !== null && typeof parsed === "object" && !Array.isArray(parsed) ? parsed : {}
-        } catch (e) {
-            return {}
-        }
-    }
     function generationOf(value) {
         const number = Number(value)
         return isFinite(number) ? number : 0
@@ -512,7 +504,7 @@ QtObject {
         }
 
         function onZelSelectedOrderJsonChanged() {
-            queries.page.selectedZelOrderDetail = queries.parseObject(queries.groupBuy().zelSelectedOrderJson)
+            queries.page.selectedZelOrderDetail = Values.parseObject(queries.groupBuy().zelSelectedOrderJson)
         }
 
         function onZelPushEventReceived(eventId, type, payload) {

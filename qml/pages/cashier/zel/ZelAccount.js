@@ -1,4 +1,5 @@
 .pragma library
+.import "../PageValues.js" as Values
 
 // The store-platform account: password and WeChat sign-in, sign-out and the start announcement.
 // Every function takes the cashier page; the page forwards to them by name.
@@ -74,14 +75,6 @@ function logout(page) {
     setMessage(page, qsTr("Zelmart已退出登录"), false)
 }
 
-function parseObject(text) {
-    try {
-        const value = JSON.parse(text)
-        return value && typeof value === "object" && !Array.isArray(value) ? value : {}
-    } catch (e) {
-        return {}
-    }
-}
 
 function firstText(object, keys) {
     for (let i = 0; i < keys.length; ++i) {
@@ -103,7 +96,7 @@ function startWechat(page) {
         page.zelWechatLoginMessage = page.friendlyError(zel.errorMessage, qsTr("微信登录二维码获取失败"))
         return
     }
-    const data = parseObject(zel.zelWechatLoginJson)
+    const data = Values.parseObject(zel.zelWechatLoginJson)
     const challengeId = firstText(data, ["challengeId", "id"])
     let qrText = firstText(data, ["qrCode", "qrText", "qrUrl", "url"])
     const base64 = textOf(data.qrBase64)
@@ -131,7 +124,7 @@ function pollWechat(page) {
         page.zelWechatLoginMessage = page.friendlyError(zel.errorMessage, qsTr("微信登录状态查询失败"))
         return
     }
-    const data = parseObject(zel.zelWechatLoginJson)
+    const data = Values.parseObject(zel.zelWechatLoginJson)
     const status = textOf(data.status).toLowerCase()
     if (zel.zelAuthenticated) {
         page.zelWechatLoginMessage = qsTr("Zelmart微信登录成功")
