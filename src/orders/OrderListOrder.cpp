@@ -84,22 +84,33 @@ std::optional<double> sortKey(const QJsonValue& record)
         const QJsonValue value = object.value(key);
         if (value.isUndefined() || value.isNull() || (value.isString() && value.toString().isEmpty()))
             continue;
-        if (value.isDouble()) {
-            const double number = value.toDouble();
-            return number > epochMillisFloor ? number : number * 1000.0;
-        }
-        if (!value.isString())
-            return std::nullopt;
-        const std::optional<double> millis = textMillis(value.toString());
-        if (!millis)
-            return std::nullopt;
-        return std::isnan(*millis) ? 0.0 : *millis;
+        return orderTimeSortMillis(value);
     }
     return 0.0;
 }
 
-QJsonArray recordsOf(const QJsonDocument& document)
+} // namespace
+
+std::optional<double> orderTimeSortMillis(const QJsonValue& value)
 {
+    if (value.isDouble()) {
+        const double number = value.toDouble();
+        return number > epochMillisFloor ? number : number * 1000.0;
+    }
+    if (!value.isString())
+        return std::nullopt;
+    const std::optional<double> millis = textMillis(value.toString());
+    if (!millis)
+        return std::nullopt;
+    return std::isnan(*millis) ? 0.0 : *millis;
+}
+
+QJsonArray orderListRecords(const QString& listJson)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(listJson.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError)
+        return {};
     if (document.isArray())
         return document.array();
     const QJsonObject object = document.object();
@@ -111,15 +122,9 @@ QJsonArray recordsOf(const QJsonDocument& document)
     return {};
 }
 
-} // namespace
-
 std::optional<QList<int>> newestFirstOrderIndexes(const QString& listJson)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(listJson.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError)
-        return QList<int>();
-    const QJsonArray records = recordsOf(document);
+    const QJsonArray records = orderListRecords(listJson);
     QList<double> keys;
     keys.reserve(records.size());
     for (const QJsonValue& record : records) {

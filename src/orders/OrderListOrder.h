@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QJsonArray>
+#include <QJsonValue>
 #include <QList>
 #include <QString>
 
@@ -14,3 +16,11 @@
 // local time) or as epoch seconds or milliseconds. Any other value gives nullopt: the caller
 // then sorts with its own, wider reader.
 std::optional<QList<int>> newestFirstOrderIndexes(const QString& listJson);
+
+// The sort key of the first present time value of a record (a number, or text in the layouts
+// above); 0 for a blank text, nullopt for a value left to the page's reader.
+std::optional<double> orderTimeSortMillis(const QJsonValue& value);
+
+// The records of an order list text as the page reads them: the array itself, or the first array
+// under "records", "list", "items", "rows"; empty for anything else.
+QJsonArray orderListRecords(const QString& listJson);
