@@ -748,8 +748,6 @@ Item {
     property var unfilteredPaymentOrderRows: []
     property var paymentSummaryCache: Orders.emptyPaymentSummary()
     property bool paymentOrderRowsCacheDirty: true
-    // The column facts the order controller read with the cached row lists (OrderFilters.js).
-    property var paymentOrderColumnFacts: null
 
     function friendlyError(message, fallback) { return Orders.friendlyError(message, fallback) }
     function pad2(value) { return Orders.pad2(value) }
@@ -872,7 +870,7 @@ Item {
     function customerRemarkValue(order) { return OrderFields.customerRemarkValue(order) }
     function feeRateText(order) { return OrderFields.feeRateText(order) }
     function customerNameText(row) { return OrderFields.customerNameText(row) }
-    function ordersHaveCustomerName(rows) { return OrderFilters.ordersHaveCustomerName(page, rows) }
+    function ordersHaveCustomerName(rows) { return OrderFilters.ordersHaveCustomerName(rows) }
     function orderDisplayTime(row) { return OrderFields.orderDisplayTime(row) }
     function objectValue(object, keys) { return OrderFields.objectValue(object, keys) }
     function orderAmountDetailText(order) { return OrderFields.orderAmountDetailText(order) }
@@ -888,7 +886,7 @@ Item {
     function addUniqueText(list, value) { OrderFields.addUniqueText(list, value) }
     function paymentOrderAccessibleText(row) { return OrderFields.paymentOrderAccessibleText(row) }
     function desktopPaymentOrderHeaders(showCustomerName) { return OrderFields.desktopPaymentOrderHeaders(showCustomerName) }
-    function desktopPaymentMethodColumnWeight(rows) { return OrderFilters.desktopPaymentMethodColumnWeight(page, rows) }
+    function desktopPaymentMethodColumnWeight(rows) { return OrderFilters.desktopPaymentMethodColumnWeight(rows) }
     function desktopOrderColumnWeight(orderKind, index, showCustomerName, paymentMethodWeight) {
         return OrderFields.desktopOrderColumnWeight(orderKind, index, showCustomerName, paymentMethodWeight)
     }

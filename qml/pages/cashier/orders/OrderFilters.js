@@ -75,15 +75,15 @@ function rebuildPaymentOrderRowsCache(page) {
         const records = page.paymentOrders
         const unfiltered = rowsAt(records, published.unfiltered)
         const filtered = published.filtered ? rowsAt(records, published.filtered) : unfiltered.slice()
-        page.paymentOrderColumnFacts = { filtered: filtered, filteredColumns: published.filteredColumns,
-                                         unfiltered: unfiltered, unfilteredColumns: published.unfilteredColumns }
+        knownColumns = [{ rows: filtered, columns: published.filteredColumns },
+                        { rows: unfiltered, columns: published.unfilteredColumns }]
         page.filteredPaymentOrderRows = filtered
         page.unfilteredPaymentOrderRows = unfiltered
         page.paymentSummaryCache = published.summary
         page.paymentOrderRowsCacheDirty = false
         return
     }
-    page.paymentOrderColumnFacts = null
+    knownColumns = []
     const rows = Orders.buildPaymentOrderRows(page.paymentOrders, features, knownNewestFirst(page))
     page.filteredPaymentOrderRows = rows.filtered
     page.unfilteredPaymentOrderRows = rows.unfiltered
@@ -91,21 +91,26 @@ function rebuildPaymentOrderRowsCache(page) {
     page.paymentOrderRowsCacheDirty = false
 }
 
-// The column facts of one of the cached payment row lists, read with the list; null for other rows.
-function knownPaymentColumns(page, rows) {
-    const facts = page.paymentOrderColumnFacts
-    if (!facts || !rows)
-        return null
-    return rows === facts.filtered ? facts.filteredColumns : rows === facts.unfiltered ? facts.unfilteredColumns : null
+// The column facts the controller read with the latest cached payment row lists, found by the list
+// itself: a table asks for the rows it shows, and a page property here would make every table scan
+// its old rows again when the facts of new ones arrive. (A WeakMap would do, but crashes this engine.)
+var knownColumns = []
+
+function knownPaymentColumns(rows) {
+    for (let i = 0; rows && i < knownColumns.length; ++i) {
+        if (knownColumns[i].rows === rows)
+            return knownColumns[i].columns
+    }
+    return null
 }
 
-function ordersHaveCustomerName(page, rows) {
-    const known = knownPaymentColumns(page, rows)
+function ordersHaveCustomerName(rows) {
+    const known = knownPaymentColumns(rows)
     return known ? known.customerName === true : Fields.ordersHaveCustomerName(rows)
 }
 
-function desktopPaymentMethodColumnWeight(page, rows) {
-    const known = knownPaymentColumns(page, rows)
+function desktopPaymentMethodColumnWeight(rows) {
+    const known = knownPaymentColumns(rows)
     return known ? Fields.paymentMethodColumnWeightForLength(Number(known.methodTextLength))
                  : Fields.desktopPaymentMethodColumnWeight(rows)
 }

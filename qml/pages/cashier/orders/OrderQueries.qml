@@ -102,7 +102,6 @@ QtObject {
         page.filteredGroupOrderRows = []
         page.unfilteredGroupOrderRows = []
         page.paymentSummaryCache = page.emptyPaymentSummary()
-        page.paymentOrderColumnFacts = null
         page.groupSummaryCache = GroupRows.emptyGroupSummary()
         page.paymentOrderRowsCacheDirty = false
         page.groupOrderRowsCacheDirty = false
