@@ -430,6 +430,12 @@ double PaymentOrderList::pageYuanToCents(double yuan)
 
 std::optional<PaymentOrderList::Record> PaymentOrderList::readRecord(const QJsonValue& value)
 {
+    LocalHourStarts hours;
+    return readRecord(value, hours);
+}
+
+std::optional<PaymentOrderList::Record> PaymentOrderList::readRecord(const QJsonValue& value, LocalHourStarts& hours)
+{
     std::array<QJsonValue, FieldCount> fields;
     std::array<int, FieldCount> ranks;
     ranks.fill(INT_MAX);
@@ -468,8 +474,9 @@ std::optional<PaymentOrderList::Record> PaymentOrderList::readRecord(const QJson
     const std::optional<double> coupon = numberOr(fields[CouponField], 0);
     const std::optional<double> fee = numberOr(fields[FeeField], 0);
     const std::optional<double> refund = refundYuan(fields[RefundField], fields[RefundListField]);
-    const std::optional<double> sortMillis
-        = present(fields[SortTimeField]) ? orderTimeSortMillis(fields[SortTimeField]) : std::optional<double>(0.0);
+    const std::optional<double> sortMillis = present(fields[SortTimeField])
+        ? orderTimeSortMillis(fields[SortTimeField], hours)
+        : std::optional<double>(0.0);
     if (!status || !amount || !coupon || !fee || !refund || !sortMillis)
         return std::nullopt;
     const std::optional<bool> customerName = customerNamePresent(forms, fields[CustomerNameField]);
@@ -501,8 +508,9 @@ std::optional<PaymentOrderList> PaymentOrderList::fromRecords(const QJsonArray& 
         const qsizetype last = count * (part + 1) / parts;
         std::vector<Record>& kept = partRecords[size_t(part)];
         kept.reserve(size_t(last - first));
+        LocalHourStarts hours;
         for (qsizetype i = first; i < last; ++i) {
-            const std::optional<Record> record = readRecord(records.at(i));
+            const std::optional<Record> record = readRecord(records.at(i), hours);
             if (!record)
                 return false;
             kept.push_back(*record);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "orders/OrderListOrder.h"
+
 #include <QJsonArray>
 #include <QList>
 #include <QString>
@@ -68,6 +70,7 @@ public:
     static std::optional<PaymentOrderList> fromListJson(const QString& listJson);
     // One record alone; nullopt as above.
     static std::optional<Record> readRecord(const QJsonValue& record);
+    static std::optional<Record> readRecord(const QJsonValue& record, LocalHourStarts& hours);
 
     qsizetype size() const { return qsizetype(m_records.size()); }
     const Record& record(qsizetype index) const { return m_records[size_t(index)]; }
