@@ -876,7 +876,7 @@ Item {
     function customerRemarkValue(order) { return OrderFields.customerRemarkValue(order) }
     function feeRateText(order) { return OrderFields.feeRateText(order) }
     function customerNameText(row) { return OrderFields.customerNameText(row) }
-    function ordersHaveCustomerName(rows) { return OrderFields.ordersHaveCustomerName(rows) }
+    function ordersHaveCustomerName(rows) { return OrderFilters.ordersHaveCustomerName(rows) }
     function orderDisplayTime(row) { return OrderFields.orderDisplayTime(row) }
     function objectValue(object, keys) { return OrderFields.objectValue(object, keys) }
     function orderAmountDetailText(order) { return OrderFields.orderAmountDetailText(order) }
@@ -892,7 +892,7 @@ Item {
     function addUniqueText(list, value) { OrderFields.addUniqueText(list, value) }
     function paymentOrderAccessibleText(row) { return OrderFields.paymentOrderAccessibleText(row) }
     function desktopPaymentOrderHeaders(showCustomerName) { return OrderFields.desktopPaymentOrderHeaders(showCustomerName) }
-    function desktopPaymentMethodColumnWeight(rows) { return OrderFields.desktopPaymentMethodColumnWeight(rows) }
+    function desktopPaymentMethodColumnWeight(rows) { return OrderFilters.desktopPaymentMethodColumnWeight(rows) }
     function desktopOrderColumnWeight(orderKind, index, showCustomerName, paymentMethodWeight) {
         return OrderFields.desktopOrderColumnWeight(orderKind, index, showCustomerName, paymentMethodWeight)
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ReceiptOptions.h"
+#include "orders/PaymentOrderList.h"
 
 #include <QDate>
 #include <QJsonObject>
@@ -99,6 +100,10 @@ public:
     // by the rule refundOrder checks with, so a screen refuses exactly what the refund would.
     Q_INVOKABLE qlonglong refundableCents(const QVariantMap& order) const;
     Q_INVOKABLE qlonglong refundAmountCents(double amount) const;
+    // What the order screens cache of ordersJson for the payment kind's feature filter, worked out
+    // in C++ (PaymentOrderList::pageRows); null when the list needs the page's own readers.
+    Q_INVOKABLE QVariant paymentOrderRows(bool discountOnly, bool refundOnly, double minCents, double maxCents,
+        const QVariantList& averageExcludeCents) const;
 
     static QString verificationRequiredText();
 
@@ -134,7 +139,9 @@ private:
     bool failWith(const ApiResult& result, const QString& fallback);
     void publishRecords(const ApiResult& result, const QString& payType);
 
-    void setOrdersJson(const QString& text);
+    // The list read beside its text (publishRecords) comes along, so it need not be read again.
+    void setOrdersJson(const QString& text, std::optional<std::optional<PaymentOrderList>> read = std::nullopt);
+    const std::optional<PaymentOrderList>& paymentOrderList() const;
     void setOpenIdHistoryJson(const QString& text);
     void setSelectedOrderJson(const QString& text);
     void setRefundResultJson(const QString& text); // signals every time
@@ -153,6 +160,8 @@ private:
     QString m_ordersJson;
     // Read on first use after each new list.
     mutable std::optional<QVariant> m_ordersNewestFirst;
+    // ordersJson as the page reads it; outer nullopt until read, inner nullopt when the page must.
+    mutable std::optional<std::optional<PaymentOrderList>> m_paymentOrderList;
     QString m_openIdHistoryJson = QStringLiteral("[]");
     QString m_selectedOrderJson;
     QString m_refundResultJson;

@@ -36,23 +36,19 @@ bool dateSeparatorAt(const QString& text, int index)
 }
 
 // A wall time read with the offset at the start of its hour, as the page's reader does.
-std::optional<double> localWallMillis(int year, int month, int day, int hour, int minute, int second)
+std::optional<double> localWallMillis(
+    LocalHourStarts& hours, int year, int month, int day, int hour, int minute, int second)
 {
     if (year < 1000 || minute > 59 || second > 59)
         return std::nullopt;
-    const QDate date(year, month, day);
-    const QTime hourStart(hour, 0);
-    if (!date.isValid() || !hourStart.isValid())
+    const std::optional<double> start = hours.startMillis(year, month, day, hour);
+    if (!start)
         return std::nullopt;
-    const QDateTime start(date, hourStart, Qt::LocalTime);
-    // A time that falls in a clock change gap is left to the page's reader.
-    if (!start.isValid() || start.time() != hourStart || start.date() != date)
-        return std::nullopt;
-    return double(start.toMSecsSinceEpoch()) + (minute * 60.0 + second) * 1000.0;
+    return *start + (minute * 60.0 + second) * 1000.0;
 }
 
 // nullopt: a layout this reader does not take; NaN: no time.
-std::optional<double> textMillis(const QString& value)
+std::optional<double> textMillis(const QString& value, LocalHourStarts& hours)
 {
     const QString text = value.trimmed();
     if (text.isEmpty())
@@ -68,14 +64,14 @@ std::optional<double> textMillis(const QString& value)
         if (part < 0)
             return std::nullopt;
     }
-    return localWallMillis(parts[0] * 100 + parts[1], parts[2], parts[3], parts[4], parts[5], parts[6]);
+    return localWallMillis(hours, parts[0] * 100 + parts[1], parts[2], parts[3], parts[4], parts[5], parts[6]);
 }
 
 const QString sortTimeKeys[] = { u"PayTime"_s, u"payTime"_s, u"paidAtText"_s, u"paidAt"_s, u"PaidAt"_s, u"CreateTime"_s,
     u"createTime"_s, u"createdAt"_s, u"time"_s };
 
 // The sort key of one record (0 without a time), or nullopt when the page must read it.
-std::optional<double> sortKey(const QJsonValue& record)
+std::optional<double> sortKey(const QJsonValue& record, LocalHourStarts& hours)
 {
     if (!record.isObject())
         return 0.0;
@@ -84,22 +80,52 @@ std::optional<double> sortKey(const QJsonValue& record)
         const QJsonValue value = object.value(key);
         if (value.isUndefined() || value.isNull() || (value.isString() && value.toString().isEmpty()))
             continue;
-        if (value.isDouble()) {
-            const double number = value.toDouble();
-            return number > epochMillisFloor ? number : number * 1000.0;
-        }
-        if (!value.isString())
-            return std::nullopt;
-        const std::optional<double> millis = textMillis(value.toString());
-        if (!millis)
-            return std::nullopt;
-        return std::isnan(*millis) ? 0.0 : *millis;
+        return orderTimeSortMillis(value, hours);
     }
     return 0.0;
 }
 
-QJsonArray recordsOf(const QJsonDocument& document)
+} // namespace
+
+std::optional<double> LocalHourStarts::startMillis(int year, int month, int day, int hour)
 {
+    const qint64 key = ((qint64(year) * 100 + month) * 100 + day) * 100 + hour;
+    const auto known = m_known.constFind(key);
+    if (known != m_known.constEnd())
+        return *known;
+    std::optional<double> start;
+    const QDate date(year, month, day);
+    const QTime hourStart(hour, 0);
+    if (date.isValid() && hourStart.isValid()) {
+        const QDateTime local(date, hourStart, Qt::LocalTime);
+        // An hour that falls in a clock change gap is left to the page's reader.
+        if (local.isValid() && local.time() == hourStart && local.date() == date)
+            start = double(local.toMSecsSinceEpoch());
+    }
+    m_known.insert(key, start);
+    return start;
+}
+
+std::optional<double> orderTimeSortMillis(const QJsonValue& value, LocalHourStarts& hours)
+{
+    if (value.isDouble()) {
+        const double number = value.toDouble();
+        return number > epochMillisFloor ? number : number * 1000.0;
+    }
+    if (!value.isString())
+        return std::nullopt;
+    const std::optional<double> millis = textMillis(value.toString(), hours);
+    if (!millis)
+        return std::nullopt;
+    return std::isnan(*millis) ? 0.0 : *millis;
+}
+
+QJsonArray orderListRecords(const QString& listJson)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(listJson.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError)
+        return {};
     if (document.isArray())
         return document.array();
     const QJsonObject object = document.object();
@@ -111,19 +137,14 @@ QJsonArray recordsOf(const QJsonDocument& document)
     return {};
 }
 
-} // namespace
-
 std::optional<QList<int>> newestFirstOrderIndexes(const QString& listJson)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(listJson.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError)
-        return QList<int>();
-    const QJsonArray records = recordsOf(document);
+    const QJsonArray records = orderListRecords(listJson);
+    LocalHourStarts hours;
     QList<double> keys;
     keys.reserve(records.size());
     for (const QJsonValue& record : records) {
-        const std::optional<double> key = sortKey(record);
+        const std::optional<double> key = sortKey(record, hours);
         if (!key)
             return std::nullopt;
         keys.append(*key);

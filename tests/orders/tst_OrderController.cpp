@@ -372,9 +372,35 @@ private slots:
         QCOMPARE(*names,
             QStringList({ u"ordersLoadingChanged"_s, u"ordersJsonChanged"_s, u"orderSummaryChanged"_s,
                 u"ordersLoadingChanged"_s, u"ordersLoadFinished"_s }));
+        // The order screens' reading, made on workers beside the text, is the text's own.
+        const auto screensReadTheText = [this] {
+            const std::optional<PaymentOrderList> read = PaymentOrderList::fromListJson(m_orders->ordersJson());
+            QVERIFY(read);
+            QCOMPARE(m_orders->paymentOrderRows(false, true, 100, -1, { 1250 }).toMap(),
+                read->pageRows(PaymentOrderList::Filter { false, true, 100, -1 }, { 1250 }));
+        };
+        screensReadTheText();
 
         QVERIFY(m_orders->loadOrders(5));
         QCOMPARE(m_orders->ordersJson(), QString::fromUtf8(QJsonDocument(records).toJson(QJsonDocument::Compact)));
+        screensReadTheText();
+    }
+
+    // A record only the page's own readers can read leaves the whole list to them.
+    void aListOnlyThePageReadsHasNoRowsHere()
+    {
+        serveList(json(R"([{"id":1,"amount":2,"status":1},{"id":2,"amount":"Infinity","status":1}])"));
+        QSignalSpy finished(m_orders.get(), &OrderController::ordersLoadFinished);
+        QVERIFY(m_orders->loadOrdersForTerminalsAsync({ 5 }));
+        QVERIFY(finished.wait(10000));
+        QVERIFY(m_orders->ordersJson().contains(u"Infinity"_s));
+        QVERIFY(m_orders->paymentOrderRows(false, false, -1, -1, {}).isNull());
+
+        serveList(json(R"([{"id":1,"amount":2,"status":1}])"));
+        QVERIFY(m_orders->loadOrdersForTerminalsAsync({ 5 }));
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(m_orders->paymentOrderRows(false, false, -1, -1, {}).toMap().value(u"unfiltered"_s).toList(),
+            QVariantList { 0 });
     }
 
     void aFailedLoadKeepsTheLastList_data()

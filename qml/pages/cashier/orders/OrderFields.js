@@ -426,6 +426,11 @@ function desktopPaymentMethodColumnWeight(rows) {
     // Past six characters the widest weight holds, whatever the other rows say.
     for (var i = 0; Array.isArray(rows) && i < rows.length && longest <= 6; ++i)
         longest = Math.max(longest, methodText(rows[i]).length)
+    return paymentMethodColumnWeightForLength(longest)
+}
+
+// The method column's weight by the longest method text of its rows.
+function paymentMethodColumnWeightForLength(longest) {
     if (longest > 6)
         return 1.1
     if (longest > 4)

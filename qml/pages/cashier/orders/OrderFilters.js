@@ -2,6 +2,7 @@
 .import "OrderValues.js" as Orders
 .import "OrderShops.js" as Shops
 .import "GroupOrderRows.js" as GroupRows
+.import "OrderFields.js" as Fields
 
 // Bodies of the page's order-tab functions that read or write its state: the
 // custom date range, the filter drafts, the cached payment and group-buy rows
@@ -37,15 +38,81 @@ function paymentOrderMatchesFeature(page, row, amountBounds) {
     return Orders.paymentOrderMatchesFeature(row, features)
 }
 
-function rebuildPaymentOrderRowsCache(page) {
-    // The controller's newest-first order holds only for the records read from its own list.
+// The order controller's reading of the list the page's records came from: newest-first indexes,
+// the filter's rows, summary and column facts (OrderController.paymentOrderRows); null when the
+// records are not the controller's or it leaves them to the page's readers.
+function controllerPaymentOrderRows(page, features) {
     const known = page.paymentOrdersNewestFirst
-    const newestFirst = known && known.rows === page.paymentOrders ? known.order : null
-    const rows = Orders.buildPaymentOrderRows(page.paymentOrders, page.paymentFeatureFilter(), newestFirst)
+    if (!known || known.rows !== page.paymentOrders || !known.source
+            || typeof known.source.paymentOrderRows !== "function")
+        return null
+    const rows = known.source.paymentOrderRows(features.discountOnly, features.refundOnly, features.bounds.minCents,
+                                               features.bounds.maxCents, page.averageTicketExcludeCents())
+    return rows ? rows : null
+}
+
+function rowsAt(records, indexes) {
+    const rows = new Array(indexes.length)
+    for (let i = 0; i < indexes.length; ++i)
+        rows[i] = records[indexes[i]]
+    return rows
+}
+
+// The controller's newest-first order, which holds only for the records read from its own list.
+function knownNewestFirst(page) {
+    const known = page.paymentOrdersNewestFirst
+    if (!known || known.rows !== page.paymentOrders)
+        return null
+    if (known.order === undefined)
+        known.order = known.source && known.source.ordersNewestFirst !== undefined ? known.source.ordersNewestFirst : null
+    return known.order
+}
+
+function rebuildPaymentOrderRowsCache(page) {
+    const features = page.paymentFeatureFilter()
+    const published = controllerPaymentOrderRows(page, features)
+    if (published) {
+        const records = page.paymentOrders
+        const unfiltered = rowsAt(records, published.unfiltered)
+        const filtered = published.filtered ? rowsAt(records, published.filtered) : unfiltered.slice()
+        knownColumns = [{ rows: filtered, columns: published.filteredColumns },
+                        { rows: unfiltered, columns: published.unfilteredColumns }]
+        page.filteredPaymentOrderRows = filtered
+        page.unfilteredPaymentOrderRows = unfiltered
+        page.paymentSummaryCache = published.summary
+        page.paymentOrderRowsCacheDirty = false
+        return
+    }
+    knownColumns = []
+    const rows = Orders.buildPaymentOrderRows(page.paymentOrders, features, knownNewestFirst(page))
     page.filteredPaymentOrderRows = rows.filtered
     page.unfilteredPaymentOrderRows = rows.unfiltered
     page.paymentSummaryCache = page.buildPaymentSummary(rows.filtered)
     page.paymentOrderRowsCacheDirty = false
+}
+
+// The column facts the controller read with the latest cached payment row lists, found by the list
+// itself: a table asks for the rows it shows, and a page property here would make every table scan
+// its old rows again when the facts of new ones arrive. (A WeakMap would do, but crashes this engine.)
+var knownColumns = []
+
+function knownPaymentColumns(rows) {
+    for (let i = 0; rows && i < knownColumns.length; ++i) {
+        if (knownColumns[i].rows === rows)
+            return knownColumns[i].columns
+    }
+    return null
+}
+
+function ordersHaveCustomerName(rows) {
+    const known = knownPaymentColumns(rows)
+    return known ? known.customerName === true : Fields.ordersHaveCustomerName(rows)
+}
+
+function desktopPaymentMethodColumnWeight(rows) {
+    const known = knownPaymentColumns(rows)
+    return known ? Fields.paymentMethodColumnWeightForLength(Number(known.methodTextLength))
+                 : Fields.desktopPaymentMethodColumnWeight(rows)
 }
 
 function filteredPaymentOrders(page, applyFeatureFilter) {

@@ -564,11 +564,11 @@ QtObject {
         }
     }
 
-    // The controller's records with its newest-first order, so the page need not sort them.
+    // The controller's records with the controller beside them: it reads the list's order, rows,
+    // summary and column facts in C++, so the page need not (OrderFilters.js).
     function adoptPaymentOrders() {
         const records = page.parseRecords(orders().ordersJson)
-        const order = orders().ordersNewestFirst
-        page.paymentOrdersNewestFirst = { rows: records, order: order === undefined ? null : order }
+        page.paymentOrdersNewestFirst = { rows: records, source: orders() }
         page.paymentOrders = records
     }
 

@@ -1,0 +1,104 @@
+import QtQuick
+import QtTest
+import MerloApp
+
+// The payment rows of a list the order controller loaded, which the controller reads in C++, against
+// the page's own readers over the same rows: the rows kept and their order, the summary, and the
+// desktop table's customer column and method column weight, with and without the feature filter.
+// A list with a value only the page can read goes its own way to the same figures.
+TestCase {
+    id: testCase
+
+    name: "ControllerOrderRows"
+    when: windowShown
+    width: 1280
+    height: 800
+
+    readonly property real morning: new Date(2024, 2, 1, 10, 30).getTime()
+    readonly property var terminalList: [{ id: 1, name: "Till 1", shopId: 12, storeName: "West" }]
+    readonly property var plainOrders: [
+        { id: "A1", payType: "WX", amount: 20, status: 2, refundAmount: 5, payTime: "2024-03-01 08:00:05" },
+        { id: "A2", payType: "alipay", amount: "35.50", couponAmount: 1.5, status: 1, payTime: "2024-03-01 09:00:03" },
+        { id: "A3", payType: "WX", amount: 12, status: 0, createTime: "2024-03-01 10:00:00" },
+        { id: "A4", payType: "unionpay", amount: 0.1, fee: 0.01, status: "支付成功", payTime: "2024-03-01 09:00:03" }
+    ]
+    readonly property var namedOrders: plainOrders.concat([
+        { id: "A5", PaymentStr: "SomeLongChannel", amount: 3, status: 1, UserForm: "{\"name\":\"Zhao\"}",
+          payTime: "2024-03-01 09:30:00" }
+    ])
+
+    Component {
+        id: pageComponent
+
+        CashierPage {
+            width: 1280
+            height: 800
+            clock: function () { return testCase.morning }
+        }
+    }
+
+    function init() {
+        AppPlatform.profile = "windows"
+        settingsController.businessDayStartTime = "06:00"
+        localNetworkMonitor.online = true
+        fakeBackend.setJsonRoute("GET", "/terminal/list/client", { code: 0, data: terminalList })
+    }
+
+    function cleanup() {
+        tryVerify(function () { return !orderController.ordersLoading }, 5000)
+        if (loginController.authenticated)
+            loginController.logout()
+        settingsController.businessDayStartTime = ""
+    }
+
+    function idsOf(rows) {
+        return rows.map(function (row) { return row.id })
+    }
+
+    function test_rowsMatchThePageReaders_data() {
+        return [
+            { tag: "plain rows", orders: plainOrders, refundOnly: false, readHere: true },
+            { tag: "a customer name and a long method", orders: namedOrders, refundOnly: false, readHere: true },
+            { tag: "refunds only", orders: namedOrders, refundOnly: true, readHere: true },
+            { tag: "an amount only the page reads", refundOnly: false, readHere: false,
+              orders: plainOrders.concat([{ id: "A6", amount: "Infinity", status: 1, payTime: "2024-03-01 07:00:00" }]) }
+        ]
+    }
+
+    function test_rowsMatchThePageReaders(data) {
+        fakeBackend.setJsonRoute("GET", "/transaction/list", { code: 0, data: data.orders })
+        loginController.account = "demo"
+        loginController.password = "demo1234"
+        verify(loginController.login(), "logged in on the fake backend: " + loginController.errorMessage)
+        const page = createTemporaryObject(pageComponent, testCase.Window.window.contentItem)
+        verify(page !== null, "the page loads")
+        page.terminals = terminalList
+        page.activeTab = 1
+        const table = page.shellContent.ordersPanel.orderTable
+        // The page first shows the list the controller still holds, then its own query's answer.
+        const wanted = idsOf(data.orders).join()
+        tryVerify(function () {
+            return !page.deferredOrdersRefreshTimer.running && !orderController.ordersLoading && !page.orderQueryLoading
+                    && !page.orderRowsCacheRefreshPending && idsOf(page.paymentOrders).join() === wanted
+        }, 5000)
+        compare(table.listView.count, data.orders.length)
+        page.paymentRefundOnly = data.refundOnly
+        tryVerify(function () { return !page.paymentOrderRowsCacheDirty && !page.orderRowsCacheRefreshPending }, 5000)
+        compare(orderController.paymentOrderRows(false, false, -1, -1, []) !== null, data.readHere)
+
+        // The page's own readers over the records it parsed, as for rows it did not get from the controller.
+        const own = page.buildFilteredPaymentOrders(true)
+        compare(idsOf(page.filteredPaymentOrderRows), idsOf(own))
+        compare(idsOf(page.unfilteredPaymentOrderRows), idsOf(page.buildFilteredPaymentOrders(false)))
+        const summary = page.buildPaymentSummary(own)
+        for (const key in summary)
+            compare(page.paymentSummaryCache[key], summary[key], key)
+        tryCompare(table, "shownRows", page.filteredPaymentOrderRows)
+        compare(table.showCustomerNameColumn, page.ordersHaveCustomerName(own.slice()))
+        compare(table.paymentMethodColumnWeight, page.desktopPaymentMethodColumnWeight(own.slice()))
+        if (data.orders === namedOrders && !data.refundOnly) {
+            verify(table.showCustomerNameColumn, "the customer column shows")
+            compare(table.paymentMethodColumnWeight, 1.1)
+        }
+    }
+}
