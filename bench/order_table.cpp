@@ -106,6 +106,19 @@ const char* rowZeroFunction = R"(
     }
 )";
 
+// Renames itself on each new list text; the rename is what starts the clock.
+QByteArray clockSource()
+{
+    return QByteArray(R"(
+import QtQml
+Connections {
+    target: orderController
+    property int turn: 0
+    function onOrdersJsonChanged() { objectName = "list " + (++turn) }
+}
+)");
+}
+
 // The cashier page on its orders tab, as the station shows it at 1280×800.
 QByteArray tableSource()
 {
@@ -196,12 +209,9 @@ int runChild(int& argc, char** argv, bool table, int size, int repetitions)
     TransactionRepository orderRepository(&sessionClient, 0, false);
     OrderController orders(&orderRepository, nullptr);
 
-    // The clock starts when the new text is announced; this connection comes before the
-    // view's, so it runs first.
     double startAt = 0;
     double shownAt = 0;
     QString expectedId;
-    QObject::connect(&orders, &OrderController::ordersJsonChanged, [&] { startAt = bench::nowSeconds(); });
 
     QQmlEngine engine;
     engine.addImportPath(u"qrc:/qt/qml"_s);
@@ -210,6 +220,16 @@ int runChild(int& argc, char** argv, bool table, int size, int repetitions)
     context->setContextProperty(u"loginController"_s, &login);
     context->setContextProperty(u"orderController"_s, &orders);
     IdlePaymentControllers idle(context);
+
+    // The clock starts when the new text is announced, before the view's own handlers (which
+    // parse the text) run: QML handlers run before C++ connections, and in the order they
+    // were made, so the clock is a QML handler made before the view.
+    QQmlComponent clockComponent(&engine);
+    clockComponent.setData(clockSource(), QUrl::fromLocalFile(u"order_table_clock.qml"_s));
+    std::unique_ptr<QObject> clock(clockComponent.create());
+    if (!clock)
+        qFatal("clock: %s", qPrintable(clockComponent.errorString()));
+    QObject::connect(clock.get(), &QObject::objectNameChanged, [&] { startAt = bench::nowSeconds(); });
 
     QQmlComponent component(&engine);
     component.setData(table ? tableSource() : floorSource(), QUrl::fromLocalFile(u"order_table.qml"_s));

@@ -368,6 +368,27 @@ TestCase {
         tryCompare(page.shellContent.ordersPanel.orderTable.listView, "count", 6, 5000)
     }
 
+    // A platform that answers without a summary leaves the controller's "{}", so the page sums
+    // the loaded orders inside the amount filter instead of showing zeros.
+    function test_platformWithoutSummary() {
+        loginController.account = "demo"
+        loginController.password = "demo1234"
+        verify(loginController.login(), "merchant login: " + loginController.errorMessage)
+        storePlatform.setStores([{ id: "s-1", name: "一店", permissions: ["order.read"] }], "s-1")
+        verify(groupBuyController.loginZel("demo", "demo1234"), groupBuyController.errorMessage)
+        storePlatform.setOrderPages([summaryOrders()], 4)
+        const page = makePage()
+        page.orderMinAmountText = "10"
+        page.orderMaxAmountText = "20"
+        page.activeTab = 1
+        page.orderTab = 3
+        tryVerify(function () { return page.zelOrders.length === 4 && !groupBuyController.zelOrdersLoading }, 10000,
+                  "the page took the controller's orders")
+        compare(groupBuyController.zelSummaryJson, "{}")
+        compare(page.zelSummary(), { count: 2, total: 30, discountTotal: 2, quantity: 4, verifiedQuantity: 2,
+                                     availableQuantity: 2 })
+    }
+
     function test_summaryWithoutServerText() {
         const page = makePage()
         page.zelOrders = [{ orderAmount: 3, quantity: "2" }, { amount: "4.5" }]
