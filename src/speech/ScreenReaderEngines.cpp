@@ -11,11 +11,6 @@ const char16_t* wide(const QString& text)
     return reinterpret_cast<const char16_t*>(text.utf16());
 }
 
-template <typename T> T entryPoint(SpeechEngineLibrary& library, const char* symbol)
-{
-    return reinterpret_cast<T>(library.resolve(symbol));
-}
-
 const QString kAppName = QStringLiteral("Cashier");
 
 } // namespace
@@ -35,21 +30,21 @@ BaoyiEngine& BaoyiEngine::instance()
 
 bool BaoyiEngine::ensureReady()
 {
-    std::lock_guard lock(m_mutex);
-    if (m_ready)
-        return true;
-    if (m_tried)
-        return false;
-    m_tried = true;
+    return m_load.once([this] { return load(); });
+}
+
+bool BaoyiEngine::load()
+{
     enterSpeechProgramDirectory();
     if (!loadSpeechLibrary(
             *m_library, speechLibraryCandidates(QStringLiteral("byctrl-x64.dll")), QStringLiteral("保益"))) {
         qCWarning(lcSpeech).noquote() << "保益语音初始化失败，未找到 byctrl 接口 DLL";
         return false;
     }
-    m_initialize = entryPoint<SpeechEntryPoints::BoyCtrlInitialize>(*m_library, "BoyCtrlInitialize");
-    m_speak = entryPoint<SpeechEntryPoints::BoyCtrlSpeak2>(*m_library, "BoyCtrlSpeak2");
-    m_isReaderRunning = entryPoint<SpeechEntryPoints::BoyCtrlIsReaderRunning>(*m_library, "BoyCtrlIsReaderRunning");
+    m_initialize = speechEntryPoint<SpeechEntryPoints::BoyCtrlInitialize>(*m_library, "BoyCtrlInitialize");
+    m_speak = speechEntryPoint<SpeechEntryPoints::BoyCtrlSpeak2>(*m_library, "BoyCtrlSpeak2");
+    m_isReaderRunning
+        = speechEntryPoint<SpeechEntryPoints::BoyCtrlIsReaderRunning>(*m_library, "BoyCtrlIsReaderRunning");
     if (!m_initialize || !m_speak) {
         qCWarning(lcSpeech).noquote() << "保益语音初始化失败，DLL 缺少必要接口";
         return false;
@@ -60,14 +55,13 @@ bool BaoyiEngine::ensureReady()
     }
     if (m_isReaderRunning && !m_isReaderRunning())
         qCInfo(lcSpeech).noquote() << "保益语音初始化完成，但保益悦听未运行";
-    m_ready = true;
     qCInfo(lcSpeech).noquote() << "保益语音初始化完成";
     return true;
 }
 
 bool BaoyiEngine::speak(const QString& text)
 {
-    if (!m_ready)
+    if (!m_load.ready())
         return false;
     const int code = m_speak(wide(text), true, wide(kAppName), true, true, nullptr);
     if (code != 0) {
@@ -92,12 +86,11 @@ NvdaEngine& NvdaEngine::instance()
 
 bool NvdaEngine::ensureReady()
 {
-    std::lock_guard lock(m_mutex);
-    if (m_ready)
-        return true;
-    if (m_tried)
-        return false;
-    m_tried = true;
+    return m_load.once([this] { return load(); });
+}
+
+bool NvdaEngine::load()
+{
     enterSpeechProgramDirectory();
     if (!loadSpeechLibrary(*m_library,
             speechLibraryCandidates(QStringLiteral("nvdaControllerClient%1.dll").arg(QStringLiteral("_x64"))),
@@ -105,20 +98,20 @@ bool NvdaEngine::ensureReady()
         qCWarning(lcSpeech).noquote() << "NVDA读屏初始化失败，未找到 nvdaControllerClient 接口 DLL";
         return false;
     }
-    m_testIfRunning = entryPoint<SpeechEntryPoints::NvdaTestIfRunning>(*m_library, "nvdaController_testIfRunning");
-    m_speakText = entryPoint<SpeechEntryPoints::NvdaSpeakText>(*m_library, "nvdaController_speakText");
+    m_testIfRunning
+        = speechEntryPoint<SpeechEntryPoints::NvdaTestIfRunning>(*m_library, "nvdaController_testIfRunning");
+    m_speakText = speechEntryPoint<SpeechEntryPoints::NvdaSpeakText>(*m_library, "nvdaController_speakText");
     if (!m_testIfRunning || !m_speakText) {
         qCWarning(lcSpeech).noquote() << "NVDA读屏初始化失败，DLL 缺少必要接口";
         return false;
     }
-    m_ready = true;
     qCInfo(lcSpeech).noquote() << "NVDA读屏初始化完成";
     return true;
 }
 
 bool NvdaEngine::speak(const QString& text)
 {
-    if (!m_ready)
+    if (!m_load.ready())
         return false;
     const int running = m_testIfRunning();
     if (running != 0) {
@@ -148,12 +141,11 @@ ZdsrEngine& ZdsrEngine::instance()
 
 bool ZdsrEngine::ensureReady()
 {
-    std::lock_guard lock(m_mutex);
-    if (m_ready)
-        return true;
-    if (m_tried)
-        return false;
-    m_tried = true;
+    return m_load.once([this] { return load(); });
+}
+
+bool ZdsrEngine::load()
+{
     enterSpeechProgramDirectory();
     if (!loadSpeechLibrary(*m_library,
             zdsrLibraryCandidates(QStringLiteral("ZDSRAPI%1.dll").arg(QStringLiteral("_x64"))),
@@ -161,8 +153,8 @@ bool ZdsrEngine::ensureReady()
         qCWarning(lcSpeech).noquote() << "争渡语音初始化失败，未找到 ZDSRAPI 接口 DLL";
         return false;
     }
-    m_initTts = entryPoint<SpeechEntryPoints::ZdsrInitTts>(*m_library, "InitTTS");
-    m_speak = entryPoint<SpeechEntryPoints::ZdsrSpeak>(*m_library, "Speak");
+    m_initTts = speechEntryPoint<SpeechEntryPoints::ZdsrInitTts>(*m_library, "InitTTS");
+    m_speak = speechEntryPoint<SpeechEntryPoints::ZdsrSpeak>(*m_library, "Speak");
     if (!m_initTts || !m_speak) {
         qCWarning(lcSpeech).noquote() << "争渡语音初始化失败，DLL 缺少必要接口";
         return false;
@@ -171,14 +163,13 @@ bool ZdsrEngine::ensureReady()
         qCWarning(lcSpeech).noquote() << "争渡语音初始化失败";
         return false;
     }
-    m_ready = true;
     qCInfo(lcSpeech).noquote() << "争渡语音初始化完成";
     return true;
 }
 
 bool ZdsrEngine::speak(const QString& text)
 {
-    if (!m_ready)
+    if (!m_load.ready())
         return false;
     const int code = m_speak(wide(text), 0);
     if (code != 0) {

@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <memory>
-#include <mutex>
 
 #include "SpeechEngineLibraries.h"
 
@@ -21,13 +20,12 @@ public:
     bool speak(const QString& text);
 
 private:
-    std::mutex m_mutex;
+    bool load();
     std::unique_ptr<SpeechEngineLibrary> m_library;
     SpeechEntryPoints::BoyCtrlInitialize m_initialize = nullptr;
     SpeechEntryPoints::BoyCtrlSpeak2 m_speak = nullptr;
     SpeechEntryPoints::BoyCtrlIsReaderRunning m_isReaderRunning = nullptr;
-    bool m_tried = false;
-    bool m_ready = false;
+    SpeechEngineLoad m_load;
 };
 
 // The NVDA screen reader's controller client.
@@ -42,12 +40,11 @@ public:
     bool speak(const QString& text);
 
 private:
-    std::mutex m_mutex;
+    bool load();
     std::unique_ptr<SpeechEngineLibrary> m_library;
     SpeechEntryPoints::NvdaTestIfRunning m_testIfRunning = nullptr;
     SpeechEntryPoints::NvdaSpeakText m_speakText = nullptr;
-    bool m_tried = false;
-    bool m_ready = false;
+    SpeechEngineLoad m_load;
 };
 
 // The ZDSR screen reader's API library.
@@ -61,10 +58,9 @@ public:
     bool speak(const QString& text);
 
 private:
-    std::mutex m_mutex;
+    bool load();
     std::unique_ptr<SpeechEngineLibrary> m_library;
     SpeechEntryPoints::ZdsrInitTts m_initTts = nullptr;
     SpeechEntryPoints::ZdsrSpeak m_speak = nullptr;
-    bool m_tried = false;
-    bool m_ready = false;
+    SpeechEngineLoad m_load;
 };

@@ -13,11 +13,6 @@
 
 namespace {
 
-template <typename T> T entryPoint(SpeechEngineLibrary& library, const char* symbol)
-{
-    return reinterpret_cast<T>(library.resolve(symbol));
-}
-
 QString fixedText(const char* bytes)
 {
     return QString::fromLocal8Bit(bytes, qsizetype(strnlen(bytes, 256))).trimmed();
@@ -40,24 +35,23 @@ SkyVoiceEngine& SkyVoiceEngine::instance()
 
 bool SkyVoiceEngine::ensureReady()
 {
-    std::lock_guard lock(m_mutex);
-    if (m_ready)
-        return true;
-    if (m_tried)
-        return false;
-    m_tried = true;
+    return m_load.once([this] { return load(); });
+}
+
+bool SkyVoiceEngine::load()
+{
     if (!loadSpeechLibrary(
             *m_library, speechLibraryCandidates(QStringLiteral("SkyVoice.dll")), QStringLiteral("朗声"))) {
         qCWarning(lcSpeech).noquote() << "朗声语音初始化失败，未找到 SkyVoice.dll";
         return false;
     }
-    m_initial = entryPoint<SpeechEntryPoints::TtsInitial>(*m_library, "ttsInitial");
-    m_getVoices = entryPoint<SpeechEntryPoints::TtsGetAudLibInfoList>(*m_library, "ttsGetAudLibInfoList");
-    m_setVoice = entryPoint<SpeechEntryPoints::TtsSetAudLib>(*m_library, "ttsSetAudLib");
-    m_play = entryPoint<SpeechEntryPoints::TtsPlay>(*m_library, "ttsPlay");
-    m_setVolume = entryPoint<SpeechEntryPoints::TtsSetValue>(*m_library, "ttsSetVolume");
-    m_setSpeed = entryPoint<SpeechEntryPoints::TtsSetValue>(*m_library, "ttsSetSpeed");
-    m_setPitch = entryPoint<SpeechEntryPoints::TtsSetValue>(*m_library, "ttsSetPitchRatio");
+    m_initial = speechEntryPoint<SpeechEntryPoints::TtsInitial>(*m_library, "ttsInitial");
+    m_getVoices = speechEntryPoint<SpeechEntryPoints::TtsGetAudLibInfoList>(*m_library, "ttsGetAudLibInfoList");
+    m_setVoice = speechEntryPoint<SpeechEntryPoints::TtsSetAudLib>(*m_library, "ttsSetAudLib");
+    m_play = speechEntryPoint<SpeechEntryPoints::TtsPlay>(*m_library, "ttsPlay");
+    m_setVolume = speechEntryPoint<SpeechEntryPoints::TtsSetValue>(*m_library, "ttsSetVolume");
+    m_setSpeed = speechEntryPoint<SpeechEntryPoints::TtsSetValue>(*m_library, "ttsSetSpeed");
+    m_setPitch = speechEntryPoint<SpeechEntryPoints::TtsSetValue>(*m_library, "ttsSetPitchRatio");
     if (!m_initial || !m_play) {
         qCWarning(lcSpeech).noquote() << "朗声语音初始化失败，SkyVoice.dll 缺少必要接口";
         return false;
@@ -74,7 +68,6 @@ bool SkyVoiceEngine::ensureReady()
         m_setSpeed(5.0f);
     if (m_setPitch)
         m_setPitch(5.0f);
-    m_ready = true;
     qCInfo(lcSpeech).noquote() << "朗声语音初始化完成";
     return true;
 }
@@ -82,7 +75,7 @@ bool SkyVoiceEngine::ensureReady()
 QJsonArray SkyVoiceEngine::voiceList()
 {
     QJsonArray voices;
-    if (!m_ready || !m_getVoices)
+    if (!m_load.ready() || !m_getVoices)
         return voices;
     auto block = std::make_unique<SpeechEntryPoints::SkyVoiceInfoBlock>();
     std::memset(block.get(), 0, sizeof(*block));
@@ -118,7 +111,7 @@ QStringList SkyVoiceEngine::voiceNames()
 
 void SkyVoiceEngine::applySettings(const QString& voiceName, int volume, int speed, int pitch)
 {
-    if (!m_ready)
+    if (!m_load.ready())
         return;
     if (m_setVoice) {
         QString chosen = voiceName.trimmed();
@@ -142,7 +135,7 @@ void SkyVoiceEngine::applySettings(const QString& voiceName, int volume, int spe
 
 bool SkyVoiceEngine::play(const QString& text)
 {
-    if (!m_ready)
+    if (!m_load.ready())
         return false;
     const int code = m_play(0, text.toLocal8Bit().constData());
     if (code != 0) {

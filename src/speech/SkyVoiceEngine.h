@@ -5,7 +5,6 @@
 #include <QJsonArray>
 #include <QStringList>
 #include <memory>
-#include <mutex>
 
 class SpeechEngineLibrary;
 
@@ -27,9 +26,9 @@ public:
     QStringList voiceNames();
 
 private:
+    bool load();
     QJsonArray voiceList();
 
-    std::mutex m_mutex;
     std::unique_ptr<SpeechEngineLibrary> m_library;
     SpeechEntryPoints::TtsInitial m_initial = nullptr;
     SpeechEntryPoints::TtsGetAudLibInfoList m_getVoices = nullptr;
@@ -38,8 +37,7 @@ private:
     SpeechEntryPoints::TtsSetValue m_setVolume = nullptr;
     SpeechEntryPoints::TtsSetValue m_setSpeed = nullptr;
     SpeechEntryPoints::TtsSetValue m_setPitch = nullptr;
-    bool m_tried = false;
-    bool m_ready = false;
+    SpeechEngineLoad m_load;
 };
 
 // The process's engine: the voice list for the settings sheet.

@@ -27,6 +27,11 @@ void enterSpeechProgramDirectory()
     QDir::setCurrent(speechProgramDirectory());
 }
 
+QFunctionPointer resolveSpeechEntryPoint(SpeechEngineLibrary& library, const char* symbol)
+{
+    return library.resolve(symbol);
+}
+
 QStringList speechLibraryCandidates(const QString& fileName)
 {
     QStringList candidates;

@@ -2,6 +2,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <atomic>
+#include <mutex>
 
 class SpeechEngineLibrary;
 
@@ -17,6 +19,33 @@ bool loadSpeechLibrary(SpeechEngineLibrary& library, const QStringList& candidat
 // The program's folder, made the current folder before some engines load or start.
 QString speechProgramDirectory();
 void enterSpeechProgramDirectory();
+// An entry point as its function type; null when the library lacks it.
+QFunctionPointer resolveSpeechEntryPoint(SpeechEngineLibrary& library, const char* symbol);
+template <typename T> T speechEntryPoint(SpeechEngineLibrary& library, const char* symbol)
+{
+    return reinterpret_cast<T>(resolveSpeechEntryPoint(library, symbol));
+}
+
+// An engine is loaded once per process: the first call runs the load, every later call
+// answers what it gave, so a failed engine is not tried again on each text.
+class SpeechEngineLoad {
+public:
+    template <typename Load> bool once(Load&& load)
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_tried) {
+            m_tried = true;
+            m_ready = load();
+        }
+        return m_ready;
+    }
+    bool ready() const { return m_ready; }
+
+private:
+    std::mutex m_mutex;
+    bool m_tried = false;
+    std::atomic<bool> m_ready = false;
+};
 
 namespace SpeechEntryPoints {
 using BoyCtrlInitialize = int (*)(const char16_t* logPath);
