@@ -3,13 +3,12 @@
 // published zelHistoryJson, timed page by page. Beside it the floor: the same growing array parsed
 // and written again with QJsonDocument alone, page by page, the new page's answer parsed too.
 #include "BenchTable.h"
+#include "StorePlatformBench.h"
 
 #include "FakeStorePlatform.h"
 #include "StorePlatformSession.h"
-#include "backend/QtHttpClient.h"
 #include "groupbuy/GroupBuyController.h"
 #include "groupbuy/GroupBuyRepository.h"
-#include "platform/LinuxDataProtection.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -99,12 +98,9 @@ int main(int argc, char** argv)
         return reply;
     });
 
-    QSettings settings(dir.filePath(u"organisation.ini"_s), QSettings::IniFormat);
-    QtHttpClient storeClient(platform.apiBaseUrl());
-    LinuxDataProtection protection(dir.filePath(u"data-protection.key"_s));
-    GroupBuyRepository::Options repositoryOptions;
-    repositoryOptions.protection.dataProtection = &protection;
-    GroupBuyRepository repository(nullptr, &settings, &storeClient, repositoryOptions);
+    StorePlatformBenchClient client(platform, dir);
+    QSettings& settings = client.settings;
+    GroupBuyRepository& repository = client.repository;
     GroupBuyController groupBuy(&repository, &settings);
     if (!signInToStorePlatform(platform, groupBuy, u"bench"_s, u"pw"_s, u"store-1"_s))
         qFatal("store-platform sign-in failed");

@@ -3,15 +3,14 @@
 // event (a recording voice), persisting its key and acknowledging it. Beside it the floor: the same
 // poll and 100 acknowledgements sent one after the other by a bare QtHttpClient with the same token.
 #include "BenchTable.h"
+#include "StorePlatformBench.h"
 
 #include "FakeStorePlatform.h"
 #include "NotificationPipeline.h"
 #include "RecordingSpeechService.h"
 #include "StorePlatformSession.h"
-#include "backend/QtHttpClient.h"
 #include "groupbuy/GroupBuyController.h"
 #include "groupbuy/GroupBuyRepository.h"
-#include "platform/LinuxDataProtection.h"
 #include "settings/SettingsDefaults.h"
 #include "settings/SettingsStore.h"
 
@@ -59,13 +58,10 @@ int main(int argc, char** argv)
         qFatal("no fake store platform");
     platform.openPushQueue();
 
-    QSettings settings(dir.filePath(u"organisation.ini"_s), QSettings::IniFormat);
+    StorePlatformBenchClient client(platform, dir);
+    QSettings& settings = client.settings;
+    GroupBuyRepository& repository = client.repository;
     SettingsStore store(&settings, dir.filePath(u"config.json"_s));
-    QtHttpClient storeClient(platform.apiBaseUrl());
-    LinuxDataProtection protection(dir.filePath(u"data-protection.key"_s));
-    GroupBuyRepository::Options repositoryOptions;
-    repositoryOptions.protection.dataProtection = &protection;
-    GroupBuyRepository repository(nullptr, &settings, &storeClient, repositoryOptions);
     GroupBuyController groupBuy(&repository, &settings);
     if (!signInToStorePlatform(platform, groupBuy, u"bench"_s, u"pw"_s, u"store-1"_s))
         qFatal("store-platform sign-in failed");

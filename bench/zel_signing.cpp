@@ -2,11 +2,10 @@
 // canonical body hash) against the fake store platform, which checks every signature, beside the
 // same requests sent by a bare QtHttpClient with the same token (the floor: no frame, no signing).
 #include "BenchTable.h"
+#include "StorePlatformBench.h"
 
 #include "FakeStorePlatform.h"
-#include "backend/QtHttpClient.h"
 #include "groupbuy/GroupBuyRepository.h"
-#include "platform/LinuxDataProtection.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -79,12 +78,8 @@ int main(int argc, char** argv)
     platform.setOpenRoute("GET", QStringLiteral("api/open/v1/orders"), FakeReply::json(FakeStorePlatform::ok()));
     platform.setOpenRoute("POST", QStringLiteral("api/open/v1/orders"), FakeReply::json(FakeStorePlatform::ok()));
 
-    QSettings settings(dir.filePath(QStringLiteral("organisation.ini")), QSettings::IniFormat);
-    QtHttpClient storeClient(platform.apiBaseUrl());
-    LinuxDataProtection protection(dir.filePath(QStringLiteral("data-protection.key")));
-    GroupBuyRepository::Options repositoryOptions;
-    repositoryOptions.protection.dataProtection = &protection;
-    GroupBuyRepository repository(nullptr, &settings, &storeClient, repositoryOptions);
+    StorePlatformBenchClient client(platform, dir);
+    GroupBuyRepository& repository = client.repository;
     QObject context;
     const auto viaFrame = [&](const ApiRequest& r, std::function<void(ApiResult)> done) {
         repository.sendZelAuthenticatedAsync(
