@@ -82,4 +82,15 @@ int PageBench::call(const char* function, const QString& text) const
     return result.toInt();
 }
 
+Figure PageBench::measureCalls(
+    const QString& label, const char* function, const QString (&texts)[2], int repetitions) const
+{
+    int turn = 0;
+    return measure(label, QStringLiteral("ms"), false, repetitions, [&] {
+        const double start = nowSeconds();
+        call(function, texts[++turn % 2]);
+        return (nowSeconds() - start) * 1000.0;
+    });
+}
+
 } // namespace bench

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BenchTable.h"
+
 #include <QObject>
 #include <QQmlPropertyMap>
 #include <QString>
@@ -39,6 +41,9 @@ public:
     void showInWindow();
     // Calls a page function with one text and returns its whole-number result.
     int call(const char* function, const QString& text) const;
+    // Times `function` in milliseconds over the two texts in turn, so that every call gets a
+    // text other than the one before.
+    Figure measureCalls(const QString& label, const char* function, const QString (&texts)[2], int repetitions) const;
 
 private:
     std::unique_ptr<QQmlEngine> m_engine;

@@ -86,17 +86,10 @@ int main(int argc, char** argv)
         // refunded rows count.
         if (pageBench.call("applyOrdersJson", texts[0]) <= 2 * size || pageBench.call("floor", texts[0]) != size)
             qFatal("the page's rows do not cover the orders");
-        int turn = 0;
-        const bench::Figure ours = bench::measure(u"page rows + summary"_s, u"ms"_s, false, options.repetitions, [&] {
-            const double start = bench::nowSeconds();
-            pageBench.call("applyOrdersJson", texts[++turn % 2]);
-            return (bench::nowSeconds() - start) * 1000.0;
-        });
-        const bench::Figure peer = bench::measure(u"bare JS parse + sort"_s, u"ms"_s, false, options.repetitions, [&] {
-            const double start = bench::nowSeconds();
-            pageBench.call("floor", texts[++turn % 2]);
-            return (bench::nowSeconds() - start) * 1000.0;
-        });
+        const bench::Figure ours
+            = pageBench.measureCalls(u"page rows + summary"_s, "applyOrdersJson", texts, options.repetitions);
+        const bench::Figure peer
+            = pageBench.measureCalls(u"bare JS parse + sort"_s, "floor", texts, options.repetitions);
         bench::printTable(u"Payment order rows from %1 orders (ordersJson change to rows and summary)"_s.arg(size),
             ours, peer, u"at most 4x the floor"_s);
     }

@@ -97,17 +97,9 @@ int main(int argc, char** argv)
     if (items < refunds + fields || lines < refunds + fields)
         qFatal("the detail does not cover the refunds and the form: %d items, %d lines", items, lines);
     const int repetitions = options.quick ? 5 : std::max(options.repetitions, 20);
-    int turn = 0;
-    const bench::Figure ours = bench::measure(u"page detail items + copy text"_s, u"ms"_s, false, repetitions, [&] {
-        const double start = bench::nowSeconds();
-        pageBench.call("applyDetail", texts[++turn % 2]);
-        return (bench::nowSeconds() - start) * 1000.0;
-    });
-    const bench::Figure peer = bench::measure(u"bare JS parse + plain rows"_s, u"ms"_s, false, repetitions, [&] {
-        const double start = bench::nowSeconds();
-        pageBench.call("floor", texts[++turn % 2]);
-        return (bench::nowSeconds() - start) * 1000.0;
-    });
+    const bench::Figure ours
+        = pageBench.measureCalls(u"page detail items + copy text"_s, "applyDetail", texts, repetitions);
+    const bench::Figure peer = pageBench.measureCalls(u"bare JS parse + plain rows"_s, "floor", texts, repetitions);
     bench::printTable(u"Payment order detail, %1 refunds and %2 form fields (%3 items, floor %4 lines)"_s.arg(refunds)
                           .arg(fields)
                           .arg(items)
