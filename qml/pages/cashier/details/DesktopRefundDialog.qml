@@ -24,7 +24,8 @@ Popup {
     readonly property alias cancelButton: cancelButton
     readonly property alias confirmButton: confirmButton
     readonly property var order: page.orderDetailSource()
-    readonly property var refunds: page.orderRefundRows()
+    // Read only while shown: the closed dialog would otherwise rebuild its refund rows on every detail change.
+    readonly property var refunds: dialog.visible ? page.orderRefundRows() : []
     readonly property var orders: page.orderControllerObject()
     readonly property string controllerError: orders ? String(orders.errorMessage || "") : ""
     readonly property string messageText: page.orderActionMessage.length > 0 ? page.orderActionMessage : controllerError
