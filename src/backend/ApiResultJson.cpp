@@ -456,6 +456,11 @@ QString apiErrorText(const ApiResult& result, const QString& fallback)
     return fallback;
 }
 
+QString writeErrorText(const ApiResult& result, const QString& lostText, const QString& fallback)
+{
+    return result.isAnswerLost() ? lostText : apiErrorText(result, fallback);
+}
+
 QList<qlonglong> uniqueShopIds(const QVariantList& ids)
 {
     QList<qlonglong> unique;

@@ -3,10 +3,12 @@
 #include "HttpRequestLog.h"
 
 #include <QEventLoop>
+#include <QIODevice>
 #include <QJsonDocument>
 #include <QPointer>
 #include <QTimer>
 
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -37,6 +39,40 @@ bool hasDotDotSegment(const QString& path)
     }
     return false;
 }
+
+// The body of one write, readable once. Qt resends a request whose kept-alive connection closed
+// before the answer, rewinding its body first; this one cannot rewind, so the reply fails with
+// ContentReSendError instead and the write never reaches the backend twice.
+class OneShotBody : public QIODevice {
+public:
+    explicit OneShotBody(QByteArray bytes, QObject* parent)
+        : QIODevice(parent)
+        , m_bytes(std::move(bytes))
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+
+    bool isSequential() const override { return true; }
+    bool reset() override { return false; }
+    bool seek(qint64) override { return false; }
+    qint64 bytesAvailable() const override { return m_bytes.size() - m_offset + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        if (m_offset >= m_bytes.size())
+            return -1;
+        const qint64 count = qMin(maxSize, m_bytes.size() - m_offset);
+        std::memcpy(data, m_bytes.constData() + m_offset, size_t(count));
+        m_offset += count;
+        return count;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_offset = 0;
+};
 
 // Clears the busy flag on every way out of a blocking send.
 class BusyGuard {
@@ -105,6 +141,8 @@ QString QtHttpClient::networkErrorMessage(
     case QNetworkReply::TemporaryNetworkFailureError:
     case QNetworkReply::NetworkSessionFailedError:
         return QStringLiteral("网络连接异常，请检查网络后重试");
+    case QNetworkReply::ContentReSendError:
+        return QStringLiteral("网络连接中断，未收到服务器应答");
     default:
         break;
     }
@@ -129,11 +167,17 @@ QNetworkReply* QtHttpClient::start(const ApiRequest& request, const QNetworkRequ
     const QByteArray body = QJsonDocument(request.body).toJson(QJsonDocument::Compact);
     switch (request.method) {
     case ApiRequest::Post:
+    case ApiRequest::Patch: {
+        // Streamed from a device that cannot rewind, so that Qt cannot send the write a second time.
         sent.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-        return m_manager.post(sent, body);
-    case ApiRequest::Patch:
-        sent.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-        return m_manager.sendCustomRequest(sent, "PATCH", body);
+        sent.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+        sent.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        auto* device = new OneShotBody(body, nullptr);
+        QNetworkReply* reply = request.method == ApiRequest::Post ? m_manager.post(sent, device)
+                                                                  : m_manager.sendCustomRequest(sent, "PATCH", device);
+        device->setParent(reply);
+        return reply;
+    }
     default:
         if (request.body.isEmpty())
             return m_manager.get(sent);

@@ -17,6 +17,9 @@ namespace {
 
 constexpr int historyTimeoutMs = 60000;
 
+const QString lostUseText = u"网络中断或超时，核销结果未知：请先在核销记录中核实该券是否已核销，再决定是否重新核销"_s;
+const QString lostZelUseText = u"网络中断或超时，Zelmart核销结果未知：请先在Zelmart订单中核实，再决定是否重新核销"_s;
+
 constexpr std::array statusKeys { "Status"_L1, "status"_L1 };
 constexpr std::array zelOrderIdKeys { "id"_L1, "Id"_L1, "orderNo"_L1, "OrderNo"_L1 };
 constexpr std::array zelAvailableKeys { "availableQuantity"_L1, "AvailableQuantity"_L1 };
@@ -322,8 +325,8 @@ bool GroupBuyController::useCoupon(
     const ApiResult result = m_repository->useCoupon(quint64(shopId), normalized, type, count, mobile.trimmed());
     if (!result.isSuccess()) {
         return failUse(normalized,
-            apiErrorText(
-                result, type == 2 ? u"抖音券核销失败，可能未授权抖音团购，请检查抖音团购授权"_s : u"团购券核销失败"_s));
+            writeErrorText(result, lostUseText,
+                type == 2 ? u"抖音券核销失败，可能未授权抖音团购，请检查抖音团购授权"_s : u"团购券核销失败"_s));
     }
     setUseResultJson(apiResultDataJson(result));
     emit couponUsed(normalized, count, extractUseRecordId(result.data(), paymentUseRecordIdKeys()), unattended);
@@ -357,7 +360,7 @@ bool GroupBuyController::useZelTicket(const QString& code, const QString& ticket
     const ApiResult result = m_repository->confirmZelVerify(
         m_zelStoreId, m_zelCouponOrderId, ticketCode, count, m_zelAccount, m_zelPassword);
     if (!result.isSuccess())
-        return failUse(code, apiErrorText(result, u"Zelmart卡券核销失败"_s));
+        return failUse(code, writeErrorText(result, lostZelUseText, u"Zelmart卡券核销失败"_s));
     setUseResultJson(apiResultDataJson(result));
     emit couponUsed(ticketCode, count, extractUseRecordId(result.data(), zelUseRecordIdKeys()), unattended);
     return true;

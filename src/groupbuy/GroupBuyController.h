@@ -380,7 +380,7 @@ private:
     bool fetchZelTicket(const QString& ticketCode, qlonglong shopId, quint64 lookup);
     bool failUse(const QString& code, const QString& message);
     bool useZelTicket(const QString& code, const QString& ticketCode, int count, bool unattended);
-    bool finishRevoke(const ApiResult& result, const QString& fallback);
+    bool finishRevoke(const ApiResult& result, const QString& lostText, const QString& fallback);
 
     void startInfoLoad(qlonglong shopId);
     void handleInfoAnswer(qint64 generation, qlonglong shopId, quint64 sessionStamp, const ApiResult& result);

@@ -52,7 +52,9 @@ bool GroupBuyController::refund(const QVariantMap& order, const QString& amount,
             + trimmedAmount + '"';
     const ApiResult result = m_repository->refund(quint64(id), trimmedAmount.toDouble(), desc);
     if (!result.isSuccess()) {
-        setErrorMessage(apiErrorText(result, u"团购退款失败，请刷新订单确认退款状态"_s));
+        setErrorMessage(writeErrorText(result,
+            u"网络中断或超时，退款结果未知：请先刷新核销记录核实是否已退款，再决定是否重新退款"_s,
+            u"团购退款失败，请刷新订单确认退款状态"_s));
         qCWarning(lcGroupBuy).noquote() << "Group-buy refund failed: recordId=" + QString::number(id)
                 + " error=" + m_errorMessage;
         return false;
@@ -71,7 +73,8 @@ bool GroupBuyController::revoke(qlonglong useRecordId)
         setErrorMessage(u"核销记录号无效"_s);
         return false;
     }
-    return finishRevoke(m_repository->revoke(quint64(useRecordId)), u"团购券撤销失败"_s);
+    return finishRevoke(m_repository->revoke(quint64(useRecordId)),
+        u"网络中断或超时，撤销结果未知：请先刷新核销记录核实，再决定是否重新撤销"_s, u"团购券撤销失败"_s);
 }
 
 bool GroupBuyController::revokeExternal(qlonglong useRecordId)
@@ -81,13 +84,14 @@ bool GroupBuyController::revokeExternal(qlonglong useRecordId)
         setErrorMessage(u"核销记录号无效"_s);
         return false;
     }
-    return finishRevoke(m_repository->revokeExternal(quint64(useRecordId)), u"团购外部退款标记失败"_s);
+    return finishRevoke(m_repository->revokeExternal(quint64(useRecordId)),
+        u"网络中断或超时，外部退款标记结果未知：请先刷新核销记录核实，再决定是否重新标记"_s, u"团购外部退款标记失败"_s);
 }
 
-bool GroupBuyController::finishRevoke(const ApiResult& result, const QString& fallback)
+bool GroupBuyController::finishRevoke(const ApiResult& result, const QString& lostText, const QString& fallback)
 {
     if (!result.isSuccess()) {
-        setErrorMessage(apiErrorText(result, fallback));
+        setErrorMessage(writeErrorText(result, lostText, fallback));
         return false;
     }
     setActionResultJson(apiResultDataJson(result));

@@ -121,7 +121,9 @@ bool GroupBuyController::revokeZelVerifyRecord(const QString& recordId, int quan
     const ApiResult result
         = m_repository->revokeZelVerifyRecord(recordId, quantity, reason, m_zelAccount, m_zelPassword);
     if (!result.isSuccess()) {
-        setErrorMessage(apiErrorText(result, u"Zelmart撤销核销失败"_s));
+        setErrorMessage(
+            writeErrorText(result, u"网络中断或超时，Zelmart撤销结果未知：请先在订单详情中核实，再决定是否重新撤销"_s,
+                u"Zelmart撤销核销失败"_s));
         return false;
     }
     setActionResultJson(apiResultDataJson(result));

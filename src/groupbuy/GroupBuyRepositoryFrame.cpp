@@ -26,6 +26,7 @@ const QString backoffText = QStringLiteral("Zelmart登录恢复暂缓，请稍�
 const QString credentialsMissingText = QStringLiteral("请先登录后再使用Zelmart订单");
 const QString noTokenText = QStringLiteral("Zelmart登录未返回授权信息");
 const QString notReplayedText = QStringLiteral("Zelmart认证状态已刷新，本次操作未自动重复提交，请重新操作");
+const QString answerLostText = QStringLiteral("网络中断，未收到Zelmart的应答，本次操作结果未知，请先核实");
 const QString loginClientId = QStringLiteral("jglszzq-neijdbx");
 
 // Decrements the write count exactly once, when the callback holding it is destroyed.
@@ -56,6 +57,20 @@ bool containsAny(const QString& text, std::initializer_list<const char*> needles
 bool isNonBlankString(const QJsonValue& value)
 {
     return value.isString() && !value.toString().trimmed().isEmpty();
+}
+
+bool isNonceReplay(const ApiResult& result)
+{
+    return isZelDeviceSignatureError(result)
+        && result.message.toUpper().contains(QStringLiteral("OPEN_DEVICE_NONCE_REPLAY"));
+}
+
+// The answer of a request that went out once and whose answer never came back.
+ApiResult answerLostResult()
+{
+    ApiResult result = localErrorResult(answerLostText);
+    result.requestSent = true;
+    return result;
 }
 
 } // namespace
@@ -325,6 +340,12 @@ void GroupBuyRepository::handleRequestAnswer(const StatePtr& state, const QStrin
     state->lastResult = answer;
     if (answer.isSuccess()) {
         finishCall(state, answer);
+        return;
+    }
+    // Every signing takes a fresh nonce, so a used one means an earlier copy of this very request
+    // reached the platform and its answer was lost: a write may have been done, not refused.
+    if (!state->replayAllowed && isNonceReplay(answer)) {
+        finishCall(state, answerLostResult());
         return;
     }
     if (isZelDeviceSignatureError(answer) && !state->deviceRetried) {

@@ -430,7 +430,8 @@ bool PaymentController::runCreation(CreationRequest& request)
             context
                 + QList<LogField> { { "apiCode", result.code }, { "apiMessage", result.message },
                     { "networkError", result.networkError }, { "data", data } });
-        if (request.kind == CreationKind::Barcode && result.isAnswerLost())
+        // A QR order without its link reaches no customer; a code or a POS order may have been charged.
+        if (request.kind != CreationKind::QrCode && result.isAnswerLost())
             enterUnknownAfterLostAnswer(request);
         else
             replaceAttempt(PaymentState::Failed, failureText(result, request.failureFallback()));
@@ -463,7 +464,8 @@ void PaymentController::enterUnknownAfterLostAnswer(const CreationRequest& reque
     // The backend may have created and charged the order. The amount and method stay with the
     // attempt so that a push for this amount and terminal can still settle it.
     setAmountCents(request.amountCents);
-    const QString inferred = inferMethodFromAuthCode(request.code);
+    const QString inferred
+        = request.kind == CreationKind::LakalaMis ? u"拉卡拉POS"_s : inferMethodFromAuthCode(request.code);
     m_currentPaymentMethod = inferred.isEmpty() ? u"付款码支付"_s : inferred;
     replaceAttempt(
         PaymentState::Unknown, u"网络中断或超时，支付结果未知：请先核实顾客是否已扣款，再决定是否重新收款"_s);

@@ -455,12 +455,53 @@ private slots:
     {
         FakeReply drop;
         drop.closeConnection = true;
-        m_backend->setRoute("POST", "/api/refund", drop);
+        m_backend->setRoute("GET", "/api/info", drop);
         QtHttpClient client(apiBase());
-        const ApiResult result = client.send(request(ApiRequest::Post, "refund", { { "orderNo", "A1" } }));
+        const ApiResult result = client.send(request(ApiRequest::Get, "info"));
         QCOMPARE(result.networkError, QStringLiteral("服务器连接异常，请稍后重试"));
         QCOMPARE(result.code, -1);
         QCOMPARE(result.httpStatus, 0);
+    }
+
+    void writeWithLostAnswerIsNotSentAgain_data()
+    {
+        QTest::addColumn<int>("method");
+        QTest::addColumn<bool>("async");
+        for (const bool async : { false, true }) {
+            const char* mode = async ? "async" : "sync";
+            QTest::addRow("%s post", mode) << int(ApiRequest::Post) << async;
+            QTest::addRow("%s patch", mode) << int(ApiRequest::Patch) << async;
+        }
+    }
+
+    void writeWithLostAnswerIsNotSentAgain()
+    {
+        QFETCH(int, method);
+        QFETCH(bool, async);
+        m_backend->setJsonRoute("GET", "/api/info", ok());
+        // A second copy of the write would be answered, and the caller would never know.
+        m_backend->setJsonRoute("*", "/api/transaction/barcode", ok(QJsonObject { { "id", 7 } }));
+        QtHttpClient client(apiBase());
+        QVERIFY(call(client, request(ApiRequest::Get, "info"), async).isSuccess());
+
+        // The backend acts on the write, then closes the kept-alive connection before answering.
+        m_backend->dropNextAnswer("/api/transaction/barcode");
+        const ApiResult result
+            = call(client, request(method, "transaction/barcode", { { "code", "134567890123456789" } }), async);
+
+        const QList<RecordedRequest> writes = m_backend->requestsTo("/api/transaction/barcode");
+        QCOMPARE(writes.size(), 1);
+        QCOMPARE(writes.first().clientPort, m_backend->requestsTo("/api/info").first().clientPort);
+        QCOMPARE(writes.first().body, QByteArray(R"({"code":"134567890123456789"})"));
+        QVERIFY(result.requestSent);
+        QVERIFY(result.isAnswerLost());
+        QCOMPARE(result.httpStatus, 0);
+        QCOMPARE(result.code, -1);
+        QCOMPARE(result.networkError, QStringLiteral("网络连接中断，未收到服务器应答"));
+
+        // The client goes on over a new connection.
+        QVERIFY(call(client, request(ApiRequest::Get, "info"), async).isSuccess());
+        QCOMPARE(m_backend->requestsTo("/api/transaction/barcode").size(), 1);
     }
 
     void networkErrorText_data()
@@ -487,6 +528,8 @@ private slots:
                                    << QStringLiteral("网络连接异常，请检查网络后重试");
         QTest::newRow("session") << int(QNetworkReply::NetworkSessionFailedError) << "x" << false
                                  << QStringLiteral("网络连接异常，请检查网络后重试");
+        QTest::newRow("write not resent") << int(QNetworkReply::ContentReSendError) << "x" << false
+                                          << QStringLiteral("网络连接中断，未收到服务器应答");
         QTest::newRow("abort not timeout")
             << int(QNetworkReply::OperationCanceledError) << "Operation canceled" << false << "Operation canceled";
         QTest::newRow("transport timeout")

@@ -9,6 +9,35 @@ const QString switchPath = QStringLiteral("api/open/v1/auth/switch-store");
 const QString registerPath = QStringLiteral("api/open/v1/push/devices/register");
 const QString ordersPath = QStringLiteral("api/open/v1/orders");
 
+// Sends each write to one path twice and hands back the second answer, as a transport does that
+// resends a write after its connection dropped: the platform did the first copy, the caller sees
+// only what the second one got.
+class RepeatingStoreClient : public HttpClient {
+public:
+    RepeatingStoreClient(const QUrl& base, const QString& repeatedPath)
+        : inner(base)
+        , m_repeatedPath(repeatedPath)
+    {
+    }
+    quint64 sessionGeneration() const override { return 0; }
+    ApiResult send(const ApiRequest& request) override { return inner.send(request); }
+    void sendAsync(const ApiRequest& request, QObject* context, Callback callback) override
+    {
+        if (request.method == ApiRequest::Get || request.path != m_repeatedPath) {
+            inner.sendAsync(request, context, std::move(callback));
+            return;
+        }
+        inner.sendAsync(request, context, [this, request, context, callback = std::move(callback)](ApiResult) {
+            inner.sendAsync(request, context, callback);
+        });
+    }
+
+    QtHttpClient inner;
+
+private:
+    QString m_repeatedPath;
+};
+
 } // namespace
 
 class tst_ZelFrame : public QObject {
@@ -134,6 +163,29 @@ private slots:
             QVERIFY(repository->sendZelAuthenticated(ZelFixture::get(), "alice", "pw").isSuccess());
             QCOMPARE(seen(f.platform), QStringList({ "login", "orders" }));
         }
+    }
+
+    void usedNonceAfterARepeatedWriteIsAnUnknownOutcome()
+    {
+        ZelFixture f;
+        QVERIFY(f.isValid());
+        RepeatingStoreClient transport(f.platform.apiBaseUrl(), ordersPath);
+        auto repository = f.makeRepository(&transport);
+        QVERIFY(repository->sendZelAuthenticated(ZelFixture::get(), "alice", "pw").isSuccess());
+        const QString device = repository->zelDeviceId();
+        f.platform.backend().clearRequests();
+
+        const ApiResult result
+            = repository->sendZelAuthenticated(ZelFixture::post({ { QStringLiteral("amount"), 5 } }), "alice", "pw");
+
+        // Both copies came from the transport; the frame itself sent the write once.
+        QCOMPARE(seen(f.platform), QStringList({ "orders", "orders" }));
+        QCOMPARE(f.platform.rejections(), QStringList { QStringLiteral("OPEN_DEVICE_NONCE_REPLAY") });
+        QVERIFY(result.isAnswerLost());
+        QCOMPARE(result.networkError, QStringLiteral("网络中断，未收到Zelmart的应答，本次操作结果未知，请先核实"));
+        // Nothing was wrong with the device or the session.
+        QCOMPARE(repository->zelDeviceId(), device);
+        QVERIFY(repository->hasZelToken());
     }
 
     void gateQueuesAtMost128InOrder()

@@ -872,7 +872,7 @@ private slots:
             << false;
         FakeReply dropped;
         dropped.closeConnection = true;
-        QTest::newRow("connection lost") << dropped << QStringLiteral("服务器连接异常，请稍后重试") + unconfirmed
+        QTest::newRow("connection lost") << dropped << QStringLiteral("网络连接中断，未收到服务器应答") + unconfirmed
                                          << false;
         FakeReply notJson;
         notJson.body = "OK";

@@ -852,9 +852,11 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<bool>("reachable");
         QTest::addColumn<PaymentController::PaymentState>("expected");
-        // Only a customer code may have been charged once its request went out.
+        // A customer code or a POS terminal may have charged once the request went out; a QR code
+        // that never reached the screen was never shown to a customer.
         QTest::newRow("code answer lost") << 0 << true << PaymentController::PaymentState::Unknown;
         QTest::newRow("qr answer lost") << 1 << true << PaymentController::PaymentState::Failed;
+        QTest::newRow("pos answer lost") << 2 << true << PaymentController::PaymentState::Unknown;
         QTest::newRow("code never sent") << 0 << false << PaymentController::PaymentState::Failed;
     }
 
@@ -864,8 +866,8 @@ private slots:
         QFETCH(bool, reachable);
         QFETCH(PaymentController::PaymentState, expected);
         const FakeReply dropped { 200, QByteArray(), "application/json", 0, true, {} };
-        backend().setRoute("POST", barcodeRoute, dropped);
-        backend().setRoute("POST", qrRoute, dropped);
+        const QString route = kind == 0 ? barcodeRoute : kind == 1 ? qrRoute : lakalaRoute;
+        backend().setRoute("POST", route, dropped);
 
         // A port nobody listens on any more refuses the connection: the request never leaves.
         QTcpServer closed;
@@ -876,15 +878,19 @@ private slots:
         m_repository->setTerminalId(5);
         PaymentController controller(reachable ? m_repository.get() : &refusingRepository, nullptr);
 
-        const bool created
-            = kind == 0 ? controller.createBarcodePayment(700, customerCode) : controller.createQrCodePayment(700);
+        const bool created = kind == 0 ? controller.createBarcodePayment(700, customerCode)
+            : kind == 1                ? controller.createQrCodePayment(700)
+                                       : controller.createLakalaMisPayment(700, 1);
         QVERIFY(!created);
         QCOMPARE(controller.state(), expected);
         QCOMPARE(controller.orderId(), qint64(0));
         QVERIFY(!controller.errorMessage().isEmpty());
         QVERIFY(controller.errorMessage() != u"支付创建失败"_s); // the transport's reason is shown
-        // Reached the backend or not; the transport may resend once on a dropped connection.
-        QCOMPARE(!backend().requestsTo(kind == 0 ? barcodeRoute : qrRoute).isEmpty(), reachable);
+        QVERIFY(controller.errorMessage() != u"拉卡拉POS支付创建失败"_s);
+        // Reached the backend once or not at all: a write is never sent a second time.
+        QCOMPARE(backend().requestsTo(route).size(), reachable ? 1 : 0);
+        if (expected == PaymentController::PaymentState::Unknown)
+            QCOMPARE(controller.amountCents(), 700); // what a push for this payment is matched against
     }
 
     void lostCodeAnswerEndsUnknownUntilAPushSettlesIt()

@@ -236,15 +236,10 @@ private slots:
         QCOMPARE(outcome->code, expectedCode);
         if (body.isEmpty() && !dropConnection)
             QCOMPARE(outcome->message, u"Invalid JSON response"_s);
-        // The service never retries. (Qt's HTTP layer itself resends once, with the same headers and
-        // nonce, when the peer closes the connection without any answer.)
+        // Neither the service nor the HTTP layer sends the notice again, not even when the peer
+        // closes the connection without any answer.
         QTest::qWait(50);
-        QCOMPARE(m_backend->requests().size(), dropConnection ? 2 : 1);
-        if (dropConnection) {
-            const QList<RecordedRequest> requests = m_backend->requests();
-            QCOMPARE(requests.at(1).header("X-LM-Nonce"), requests.at(0).header("X-LM-Nonce"));
-            QCOMPARE(requests.at(1).body, requests.at(0).body);
-        }
+        QCOMPARE(m_backend->requests().size(), 1);
         QVERIFY(!m_service->isSending());
     }
 

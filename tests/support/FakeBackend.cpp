@@ -76,6 +76,7 @@ FakeBackend::FakeBackend(QObject* parent)
         recorded.body = request.body();
         auto shared = std::make_shared<QHttpServerResponder>(std::move(responder));
         QPointer<QTcpSocket> socket = shared->socket();
+        recorded.clientPort = socket ? socket->peerPort() : 0;
         handle(recorded, [shared, socket](const FakeReply& reply) {
             if (!socket || socket->state() != QAbstractSocket::ConnectedState)
                 return; // the client gave up while the reply was delayed
@@ -200,6 +201,12 @@ void FakeBackend::handle(const RecordedRequest& request, std::function<void(cons
 {
     m_requests.append(request);
     emit requestReceived(request);
+    if (m_dropNextAnswer.remove(request.path)) {
+        respond = [respond = std::move(respond)](FakeReply reply) {
+            reply.closeConnection = true;
+            respond(reply);
+        };
+    }
 
     // A held responder may be called after the backend is gone.
     const Responder delayed = [guard = QPointer<FakeBackend>(this), respond](const FakeReply& reply) {

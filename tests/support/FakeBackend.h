@@ -9,6 +9,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 #include <functional>
@@ -26,6 +27,7 @@ struct RecordedRequest {
     QString query;
     QHash<QByteArray, QByteArray> headers; // names in lower case
     QByteArray body;
+    quint16 clientPort = 0; // the client's end of the connection: equal ports, one kept-alive connection
 
     QByteArray header(const QByteArray& name) const { return headers.value(name.toLower()); }
     QJsonObject json() const { return QJsonDocument::fromJson(body).object(); }
@@ -74,6 +76,10 @@ public:
     void setHandler(const QByteArray& method, const QString& path, Handler handler);
     void setDeferredHandler(const QByteArray& method, const QString& path, DeferredHandler handler);
     void removeRoute(const QByteArray& method, const QString& path);
+    // The next request to the path is recorded and handled as usual (its handler runs and acts),
+    // but its connection is closed instead of answered: a backend that did the work and then lost
+    // the connection before the first answer byte. Later requests are answered again.
+    void dropNextAnswer(const QString& path) { m_dropNextAnswer.insert(path); }
 
     QList<RecordedRequest> requests() const { return m_requests; }
     QList<RecordedRequest> requestsTo(const QString& path) const;
@@ -106,6 +112,7 @@ private:
     std::unique_ptr<QWebSocketServer> m_webSocketServer;
     QList<QPointer<QWebSocket>> m_clients;
     QHash<QString, DeferredHandler> m_routes; // "METHOD path"
+    QSet<QString> m_dropNextAnswer;
     PushAnswer m_pushAnswer;
     QList<RecordedRequest> m_requests;
     QList<QUrl> m_webSocketUrls;

@@ -1,0 +1,193 @@
+#include "../backend/BackendSession.h"
+#include "../groupbuy/ZelFixture.h"
+#include "StorePlatformSession.h"
+#include "backend/AuthRepository.h"
+#include "backend/AuthenticatedHttpClient.h"
+#include "backend/LoginController.h"
+#include "backend/RefundGrant.h"
+#include "backend/TransactionRepository.h"
+#include "groupbuy/GroupBuyController.h"
+#include "orders/OrderController.h"
+#include "payment/PaymentController.h"
+
+#include <QJsonArray>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QJsonObject ok(const QJsonValue& data)
+{
+    return BackendSession::ok(data);
+}
+
+// Every screen that writes, on a merchant backend and a store platform over real sockets: the
+// payment, order, group-buy and store-platform controllers over the station's clients.
+struct Station {
+    BackendSession merchant;
+    ZelFixture zel;
+    FakeClock clock { QDateTime(QDate(2026, 6, 30), QTime(12, 0)) };
+    std::unique_ptr<AuthenticatedHttpClient> client;
+    std::unique_ptr<TransactionRepository> paymentRepository;
+    std::unique_ptr<TransactionRepository> orderRepository;
+    std::unique_ptr<PaymentController> payment;
+    std::unique_ptr<AuthRepository> auth;
+    std::unique_ptr<LoginController> login;
+    std::unique_ptr<RefundGrant> grant;
+    std::unique_ptr<OrderController> orders;
+    std::unique_ptr<GroupBuyRepository> groupBuyRepository;
+    std::unique_ptr<GroupBuyController> groupBuy;
+
+    Station()
+    {
+        merchant.tokens->setTokens(u"tok-1"_s, u"ref-1"_s);
+        client = std::make_unique<AuthenticatedHttpClient>(merchant.client.get(), merchant.tokens.get());
+        paymentRepository = std::make_unique<TransactionRepository>(client.get(), 5, false);
+        payment = std::make_unique<PaymentController>(paymentRepository.get(), nullptr);
+        orderRepository = std::make_unique<TransactionRepository>(client.get(), 0, false);
+        auth = std::make_unique<AuthRepository>(merchant.client.get(), merchant.tokens.get());
+        login = std::make_unique<LoginController>(auth.get(), nullptr);
+        login->setAccount(u"alice"_s);
+        grant = std::make_unique<RefundGrant>(
+            merchant.tokens.get(), [this] { return login->account(); }, &clock);
+        login->setRefundGrant(grant.get());
+        orders = std::make_unique<OrderController>(orderRepository.get(), nullptr);
+        orders->setRefundGrant(grant.get());
+        groupBuyRepository
+            = std::make_unique<GroupBuyRepository>(client.get(), zel.settings.get(), nullptr, zel.options());
+        groupBuy = std::make_unique<GroupBuyController>(groupBuyRepository.get(), zel.settings.get());
+        groupBuy->setClock(&clock);
+        serve();
+    }
+
+    bool isValid() const { return merchant.isValid() && zel.isValid(); }
+
+    // Every read and write answers normally, so a second copy of a write would be taken as its answer.
+    void serve()
+    {
+        FakeBackend& api = merchant.backend;
+        api.setJsonRoute("POST", BackendSession::apiPath(u"transaction/barcode"_s), ok(QJsonObject { { "id", 9100 } }));
+        api.setJsonRoute("GET", BackendSession::apiPath(u"gdpk/info"_s),
+            ok(QJsonObject { { "DealTitle", u"下午茶"_s }, { "Count", 2 } }));
+        api.setJsonRoute("POST", BackendSession::apiPath(u"gdpk/use"_s), ok(QJsonObject { { "id", 31 } }));
+        api.setJsonRoute("POST", BackendSession::apiPath(u"gdpk/refund"_s), ok(QJsonObject { { "refundId", 9 } }));
+        api.setJsonRoute("POST", BackendSession::apiPath(u"gdpk/revoke"_s), ok(QJsonObject { { "done", true } }));
+        api.setJsonRoute("POST", BackendSession::apiPath(u"gdpk/revoke-ext"_s), ok(QJsonObject { { "done", true } }));
+        api.setJsonRoute("POST", BackendSession::apiPath(u"user/login/client"_s),
+            ok(QJsonObject { { "accessToken", "tok-v" }, { "refreshToken", "ref-v" } }));
+        api.setJsonRoute("GET", BackendSession::apiPath(u"transaction/77"_s),
+            ok(QJsonObject { { "id", 77 }, { "amount", 12.5 }, { "status", 1 } }));
+        api.setJsonRoute(
+            "POST", BackendSession::apiPath(u"transaction/refund"_s), ok(QJsonObject { { "refundNo", "R-1" } }));
+
+        FakeStorePlatform& store = zel.platform;
+        store.setOpenRoute("GET", u"api/open/v1/verify/query"_s,
+            FakeReply::json(
+                FakeStorePlatform::ok(QJsonArray { QJsonObject { { "id", "o-1" }, { "availableQuantity", 2 } } })));
+        store.setOpenRoute("POST", u"api/open/v1/verify/confirm"_s,
+            FakeReply::json(FakeStorePlatform::ok(QJsonObject { { "id", 41 } })));
+        store.setOpenRoute("POST", u"api/open/v1/verify-records/V1/revoke"_s,
+            FakeReply::json(FakeStorePlatform::ok(QJsonObject { { "revokeNo", "R-9" } })));
+    }
+};
+
+// One cashier action from its lookup to its write: whether the write was reported done, and what
+// the screen shows afterwards.
+struct Shown {
+    bool done = true;
+    QString message;
+};
+using Action = std::function<Shown(Station&)>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Action)
+
+// A write whose connection closes after the peer took it and before any answer byte: on every path
+// that moves money or uses a coupon, the write reaches the peer exactly once and the screen says
+// that its outcome is unknown and must be checked, rather than that it failed.
+class tst_LostWriteAnswers : public QObject {
+    Q_OBJECT
+
+private slots:
+    void lostAnswerIsNeitherRepeatedNorAFailure_data()
+    {
+        QTest::addColumn<bool>("storePlatform");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<Action>("action");
+        QTest::addColumn<QString>("shown");
+
+        QTest::newRow("payment by customer code") << false << u"/api/transaction/barcode"_s << Action([](Station& s) {
+            const bool done = s.payment->createBarcodePayment(2500, u"2812345678"_s);
+            return Shown { done, s.payment->stateText() + u' ' + s.payment->errorMessage() };
+        }) << u"状态未知 网络中断或超时，支付结果未知：请先核实顾客是否已扣款，再决定是否重新收款"_s;
+        QTest::newRow("coupon use") << false << u"/api/gdpk/use"_s << Action([](Station& s) {
+            if (!s.groupBuy->fetchDetail(u"MT01"_s, 12, 1))
+                return Shown { true, u"lookup failed: "_s + s.groupBuy->errorMessage() };
+            const bool done = s.groupBuy->useCoupon(u"MT01"_s, 1, 12, 1);
+            return Shown { done, s.groupBuy->errorMessage() };
+        }) << u"网络中断或超时，核销结果未知：请先在核销记录中核实该券是否已核销，再决定是否重新核销"_s;
+        QTest::newRow("coupon refund") << false << u"/api/gdpk/refund"_s << Action([](Station& s) {
+            const QVariantMap record { { "Id", 5 }, { "Status", 0 }, { "UseTime", "2026-06-20 09:30:00" },
+                { "PayAmount", 30 } };
+            const bool done = s.groupBuy->refund(record, u"12.5"_s, u"顾客退券"_s);
+            return Shown { done, s.groupBuy->errorMessage() };
+        }) << u"网络中断或超时，退款结果未知：请先刷新核销记录核实是否已退款，再决定是否重新退款"_s;
+        QTest::newRow("coupon revoke") << false << u"/api/gdpk/revoke"_s << Action([](Station& s) {
+            const bool done = s.groupBuy->revoke(5);
+            return Shown { done, s.groupBuy->errorMessage() };
+        }) << u"网络中断或超时，撤销结果未知：请先刷新核销记录核实，再决定是否重新撤销"_s;
+        QTest::newRow("coupon outside-refund mark") << false << u"/api/gdpk/revoke-ext"_s << Action([](Station& s) {
+            const bool done = s.groupBuy->revokeExternal(5);
+            return Shown { done, s.groupBuy->errorMessage() };
+        }) << u"网络中断或超时，外部退款标记结果未知：请先刷新核销记录核实，再决定是否重新标记"_s;
+        QTest::newRow("order refund") << false << u"/api/transaction/refund"_s << Action([](Station& s) {
+            if (!s.login->verifyCurrentPassword(u"alice-pw"_s))
+                return Shown { true, u"verification failed"_s };
+            const bool done = s.orders->refundOrder(77, 12.5);
+            return Shown { done || !s.orders->refundResultJson().isEmpty(), s.orders->errorMessage() };
+        }) << u"网络中断或超时，退款结果未知：请先刷新订单核实是否已退款，再决定是否重新退款"_s;
+        QTest::newRow("store-platform verify")
+            << true << u"/zel-api/api/open/v1/verify/confirm"_s << Action([](Station& s) {
+                   if (!signInToStorePlatform(s.zel.platform, *s.groupBuy)
+                       || !s.groupBuy->fetchDetail(u"818AAAAAAAAAAAA"_s, 5, 3))
+                       return Shown { true, u"lookup failed: "_s + s.groupBuy->errorMessage() };
+                   const bool done = s.groupBuy->useCoupon(u"818AAAAAAAAAAAA"_s, 1, 5, 3);
+                   return Shown { done, s.groupBuy->errorMessage() };
+               })
+            << u"网络中断或超时，Zelmart核销结果未知：请先在Zelmart订单中核实，再决定是否重新核销"_s;
+        QTest::newRow("store-platform revoke")
+            << true << u"/zel-api/api/open/v1/verify-records/V1/revoke"_s << Action([](Station& s) {
+                   if (!signInToStorePlatform(s.zel.platform, *s.groupBuy))
+                       return Shown { true, u"sign-in failed: "_s + s.groupBuy->errorMessage() };
+                   const bool done = s.groupBuy->revokeZelVerifyRecord(u"V1"_s, 1);
+                   return Shown { done, s.groupBuy->errorMessage() };
+               })
+            << u"网络中断或超时，Zelmart撤销结果未知：请先在订单详情中核实，再决定是否重新撤销"_s;
+    }
+
+    void lostAnswerIsNeitherRepeatedNorAFailure()
+    {
+        QFETCH(bool, storePlatform);
+        QFETCH(QString, path);
+        QFETCH(Action, action);
+        QFETCH(QString, shown);
+        Station s;
+        QVERIFY(s.isValid());
+        FakeBackend& peer = storePlatform ? s.zel.platform.backend() : s.merchant.backend;
+        peer.dropNextAnswer(path);
+
+        const Shown after = action(s);
+
+        QCOMPARE(peer.requestsTo(path).size(), 1);
+        QVERIFY(!after.done);
+        QCOMPARE(after.message, shown);
+    }
+};
+
+QTEST_MAIN(tst_LostWriteAnswers)
+#include "tst_LostWriteAnswers.moc"
