@@ -2,6 +2,7 @@
 
 #include "core/JsonRead.h"
 #include "core/Money.h"
+#include "core/PaymentStatusText.h"
 
 #include <QLatin1StringView>
 
@@ -45,6 +46,30 @@ template <typename Int> std::optional<Int> wholeNumber(const QJsonValue& value)
     return Int(number);
 }
 
+// A status text as the payment readers read it: "3" and "-1" are the codes they spell, and a
+// failed or negated word ("FAILED", "支付失败", "没有成功") is a failed payment, not takings.
+int statusCodeOfText(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (const std::optional<qint32> code = JsonRead::parseInt32Text(trimmed))
+        return *code;
+    if (trimmed.contains(L("refund"), Qt::CaseInsensitive))
+        return 2;
+    switch (classifyStatusText(trimmed)) {
+    case PaymentQueryStatus::Success:
+        return 1;
+    case PaymentQueryStatus::Pending:
+        return 0;
+    case PaymentQueryStatus::Failed:
+    case PaymentQueryStatus::Cancelled:
+        return failedStatusCode;
+    case PaymentQueryStatus::Unknown:
+        break;
+    }
+    // A text that names no state (empty, true) reads as a record without a status.
+    return 1;
+}
+
 } // namespace
 
 qint64 orderFieldAmountCents(const QJsonObject& order)
@@ -84,12 +109,7 @@ int orderStatusCode(const QJsonObject& order)
         return 1;
     if (value.isDouble())
         return wholeNumber<int>(value).value_or(0);
-    const QString text = value.toString().trimmed().toLower();
-    if (text == L("0") || text == L("pending") || text == L("wait"))
-        return 0;
-    if (text == L("2") || text.contains(L("refund")))
-        return 2;
-    return 1;
+    return statusCodeOfText(value.toString());
 }
 
 bool isPaidStatusCode(int code)

@@ -20,7 +20,10 @@ qint64 orderFieldCouponCents(const QJsonObject& order);
 qint64 orderFieldRefundCents(const QJsonObject& order);
 
 // 0 not paid, 1 paid, 2 refunded in part or whole, other numbers as sent (a failed payment).
+// Integer texts read as their numbers; other texts by the payment status words, where a failed
+// or closed payment gives failedStatusCode.
 int orderStatusCode(const QJsonObject& order);
+inline constexpr int failedStatusCode = -1;
 // Whether the order's money reached the merchant: codes 1 and 2 only.
 bool isPaidStatusCode(int code);
 

@@ -2,6 +2,8 @@
 
 #include "orders/OrderListOrder.h"
 
+#include "core/PaymentStatusText.h"
+
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -305,8 +307,8 @@ std::optional<int> statusNumber(const QJsonValue& value)
     if (!trimmed)
         return std::nullopt;
     const QString text = trimmed->toString().toLower();
-    if (text == u"1"_s || text == u"success"_s || text == u"paid"_s || text.contains(u"成功"_s)
-        || text.contains(u"已支付"_s))
+    if (text == u"1"_s || text == u"success"_s || text == u"paid"_s
+        || (text.contains(u"成功"_s) && !negatesSuccess(text)) || text.contains(u"已支付"_s))
         return 1;
     if (text == u"2"_s || text.contains(u"refund"_s) || text.contains(u"退款"_s))
         return 2;

@@ -278,45 +278,6 @@ PaymentQueryStatus classifyStatusCode(const QString& key, const QJsonValue& valu
     return PaymentQueryStatus::Unknown;
 }
 
-PaymentQueryStatus classifyStatusText(const QString& text)
-{
-    const QString t = normalizeStatusToken(text);
-    if (t.isEmpty())
-        return PaymentQueryStatus::Unknown;
-    if (equalsAny(t,
-            { u"SUCCESS", u"PAY_SUCCESS", u"PAYMENT_SUCCESS", u"TRADE_SUCCESS", u"PAID", u"FINISHED", u"FINISH",
-                u"COMPLETED", u"COMPLETE", u"OK", u"SETTLED", u"RECEIVED" }))
-        return PaymentQueryStatus::Success;
-    if (equalsAny(t, { u"FAILED", u"FAIL", u"PAY_FAILED", u"PAYMENT_FAILED", u"TRADE_FAILED", u"ERROR" }))
-        return PaymentQueryStatus::Failed;
-    if (equalsAny(t, { u"CANCELLED", u"CANCELED", u"CANCEL", u"CLOSED", u"CLOSE", u"TRADE_CLOSED", u"ORDER_CLOSED" }))
-        return PaymentQueryStatus::Cancelled;
-    if (equalsAny(t,
-            { u"PENDING", u"PROCESSING", u"CREATED", u"WAITING", u"WAIT_PAY", u"WAITING_PAY", u"WAIT_BUYER_PAY",
-                u"USERPAYING", u"PAYING", u"NOTPAY", u"UNPAID", u"CONFIRMING", u"INIT", u"NEW" }))
-        return PaymentQueryStatus::Pending;
-    // Phrases are read negative first: "未成功" and "未支付成功" contain "成功" but say the opposite.
-    if (containsAny(t, { u"支付失败", u"失败", u"未成功", u"不成功" }))
-        return PaymentQueryStatus::Failed;
-    if (containsAny(t, { u"已取消", u"已关闭", u"取消", u"关闭" }))
-        return PaymentQueryStatus::Cancelled;
-    if (containsAny(t, { u"待支付", u"未支付", u"支付中", u"等待支付", u"处理中" }))
-        return PaymentQueryStatus::Pending;
-    if (containsAny(t, { u"支付成功", u"收款成功", u"已支付", u"成功" }))
-        return PaymentQueryStatus::Success;
-    return PaymentQueryStatus::Unknown;
-}
-
-QString normalizeStatusToken(const QString& text)
-{
-    QString token = text.trimmed().toUpper();
-    token.replace(u'-', u'_');
-    token.replace(u' ', u'_');
-    while (token.contains(u"__"))
-        token.replace(u"__"_s, u"_"_s);
-    return token;
-}
-
 bool isTruthyJsonFlag(const QJsonValue& value)
 {
     if (value.isBool())

@@ -1,12 +1,11 @@
 #pragma once
 
+#include "core/PaymentStatusText.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
 #include <QtGlobal>
-
-// What a status answer says about a payment, read tolerantly from any of its many shapes.
-enum class PaymentQueryStatus : int { Success = 0, Failed = 1, Cancelled = 2, Pending = 3, Unknown = 4 };
 
 // Tolerant readers of the backend's payment answers: they never fail and give 0, an empty text
 // or PaymentQueryStatus::Unknown when nothing fits.
@@ -20,12 +19,10 @@ QString inferMethodFromAuthCode(const QString& code);
 // Texts that name no particular wallet.
 bool isGenericPaymentMethod(const QString& text);
 
+// Status texts go through classifyStatusText, which the order records read by too.
 PaymentQueryStatus normalizePaymentStatus(const QJsonValue& value);
 PaymentQueryStatus classifyStatusObject(const QJsonObject& object);
 PaymentQueryStatus classifyStatusCode(const QString& key, const QJsonValue& value);
-PaymentQueryStatus classifyStatusText(const QString& text);
-// Trimmed, upper case, "-" and blanks as single "_".
-QString normalizeStatusToken(const QString& text);
 bool isTruthyJsonFlag(const QJsonValue& value);
 QString paymentQueryStatusName(PaymentQueryStatus status);
 

@@ -71,13 +71,18 @@ QString refundMethodText(const QString& paymentMethod)
     return QStringLiteral("原路返回%1").arg(name);
 }
 
-QString readRefundTime(const QJsonObject& order, const QJsonObject& refund)
+QString readRecordedRefundTime(const QJsonObject& order, const QJsonObject& refund)
 {
     if (QString time = readText(refund, firstTimeKeys); !time.isEmpty())
         return time;
     if (QString time = readText(readLatestRefundRecord(refund), recordTimeKeys); !time.isEmpty())
         return time;
-    if (QString time = readText(readLatestRefundRecord(order), recordTimeKeys); !time.isEmpty())
+    return readText(readLatestRefundRecord(order), recordTimeKeys);
+}
+
+QString readRefundTime(const QJsonObject& order, const QJsonObject& refund)
+{
+    if (QString time = readRecordedRefundTime(order, refund); !time.isEmpty())
         return time;
     return QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
 }

@@ -18,6 +18,8 @@ QString readRefundId(const QJsonObject& order, const QJsonObject& refund);
 QString refundMethodText(const QString& paymentMethod);
 // The refund time as found, else the current local time.
 QString readRefundTime(const QJsonObject& order, const QJsonObject& refund);
+// The refund time as found; empty when the objects carry none.
+QString readRecordedRefundTime(const QJsonObject& order, const QJsonObject& refund);
 // "id|refund id|refund cents|refund time": the key under which a printed refund receipt is remembered.
 QString refundReceiptPrintKey(
     qint64 orderId, const QJsonObject& order, const QJsonObject& refund, const RefundReceiptData& data);

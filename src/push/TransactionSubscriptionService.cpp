@@ -2,6 +2,7 @@
 
 #include "PayloadReaders.h"
 #include "PushLogging.h"
+#include "RefundReceiptBuilder.h"
 #include "SimpleWebSocketClient.h"
 #include "core/JsonRead.h"
 #include "core/LogRedaction.h"
@@ -104,9 +105,18 @@ QString notificationDedupKey(const QJsonObject& order)
     const qint64 orderId = JsonRead::readInt64(order, orderIdKeys);
     if (orderId < 1)
         return {};
-    // Without notify ids a payment and the later refund of the same order are still two notices.
-    if (PayloadReaders::isRefundedStatus(order))
-        return QStringLiteral("order:%1:refunded").arg(orderId);
+    // Without notify ids a payment and each later refund of the same order are still notices of
+    // their own: a refund is told apart by its refund number, else by its amount and time, so a
+    // second partial refund is not taken for a repeat of the first.
+    if (PayloadReaders::isRefundedStatus(order)) {
+        const QString refundId = readRefundId(order, order);
+        if (!refundId.isEmpty())
+            return QStringLiteral("order:%1:refund:%2").arg(orderId).arg(refundId);
+        return QStringLiteral("order:%1:refund:%2@%3")
+            .arg(orderId)
+            .arg(readRefundAmountCents(order, order))
+            .arg(readRecordedRefundTime(order, order));
+    }
     if (PayloadReaders::isPaidStatus(order))
         return QStringLiteral("order:%1:paid").arg(orderId);
     return QStringLiteral("order:%1").arg(orderId);

@@ -480,6 +480,62 @@ private slots:
         m_subscription->stopSubscription();
     }
 
+    // Two partial refunds of one order, pushed without notify ids: each is handed on and prints its
+    // slip; the first one delivered again is still dropped.
+    void partialRefundsOfOneOrderWithoutNotifyIds_data()
+    {
+        QTest::addColumn<QJsonObject>("first");
+        QTest::addColumn<QJsonObject>("second");
+        QJsonObject refund = paidNotice(42, 9, 1000);
+        refund.insert(u"status"_s, 2);
+        refund.insert(u"refundAmount"_s, 3.0);
+
+        QJsonObject numbered = refund;
+        numbered.insert(u"refundNo"_s, u"R-1"_s);
+        QJsonObject numberedAgain = refund;
+        numberedAgain.insert(u"refundNo"_s, u"R-2"_s);
+        QTest::newRow("refund numbers, same amount") << numbered << numberedAgain;
+
+        QJsonObject timed = refund;
+        timed.insert(u"refundTime"_s, u"2026-12-13 10:00:00"_s);
+        QJsonObject timedLater = refund;
+        timedLater.insert(u"refundTime"_s, u"2026-12-13 10:05:00"_s);
+        QTest::newRow("no numbers, same amount at two times") << timed << timedLater;
+
+        QJsonObject larger = refund;
+        larger.insert(u"refundAmount"_s, 4.0);
+        QTest::newRow("no numbers or times, two amounts") << refund << larger;
+    }
+
+    void partialRefundsOfOneOrderWithoutNotifyIds()
+    {
+        QFETCH(QJsonObject, first);
+        QFETCH(QJsonObject, second);
+        QStringList types;
+        connectPushLink(types);
+        QSignalSpy notified(m_subscription.get(), &TransactionSubscriptionService::paymentOrderNotified);
+        FakeBackend& backend = m_session->backend;
+
+        QCOMPARE(backend.pushText(notifyFrame(u"r1"_s, first)), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_printer().printCount(), 1, 5000);
+        QCOMPARE(backend.pushText(notifyFrame(u"r2"_s, second)), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_printer().printCount(), 2, 5000);
+        QCOMPARE(notified.size(), 2);
+        for (const QString& slip : m_printer().scripts()) {
+            QVERIFY(slip.contains(u"退款"_s));
+            QVERIFY(slip.contains(u"42"_s));
+        }
+
+        // The station handles a frame in one pass on this thread, so its acknowledgement here means
+        // the repeat has been dealt with.
+        QCOMPARE(backend.pushText(notifyFrame(u"r3"_s, first)), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(types.count(u"orderNotify"_s), 3, 5000);
+        QCOMPARE(notified.size(), 2);
+        QCOMPARE(m_printer().printCount(), 2);
+        QVERIFY(m_spoken.isEmpty());
+        m_subscription->stopSubscription();
+    }
+
     void receiptOrderIdIsRememberedToo()
     {
         PaymentReceiptData data;

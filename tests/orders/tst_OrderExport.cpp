@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -164,6 +165,29 @@ private slots:
         QCOMPARE(style("B14").value(u"bold"_s).toBool(), false);
         QCOMPARE(style("B14").value(u"fill"_s).toString(), u"FFFFF4E5"_s);
         QCOMPARE(style("A22").value(u"wrap"_s).toBool(), true);
+    }
+
+    // Failed payments whose status is a text bring in nothing: only the paid (1) and refunded (2)
+    // orders enter the money totals, and the failed ones read as failed.
+    void failedStatusTextsStayOutOfThePaidTotals()
+    {
+        const QJsonArray orders = QJsonDocument::fromJson(R"([
+            {"id":1,"status":"3","amount":7},
+            {"id":2,"status":"-1","amount":9},
+            {"id":3,"status":"FAILED","amount":11},
+            {"id":4,"status":"支付失败","amount":13},
+            {"id":5,"status":1,"amount":5},
+            {"id":6,"status":2,"amount":10,"refundAmount":4}])")
+                                      .array();
+        QCOMPARE(orders.size(), 6);
+        const XlsxSheet sheet = buildOrderExportSheet(orders);
+        const QList<QPair<QString, QString>> totals { { u"订单总金额"_s, u"15"_s }, { u"退款总金额"_s, u"4"_s },
+            { u"合计手续费"_s, u"0"_s }, { u"订单优惠前金额"_s, u"11"_s }, { u"优惠总金额"_s, u"0"_s },
+            { u"优惠总笔数"_s, u"0"_s }, { u"实收总金额"_s, u"11"_s } };
+        QCOMPARE(sheet.summary, totals);
+        QCOMPARE(sheet.rows.size(), 6);
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(sheet.rows.at(i).at(6), u"支付失败"_s);
     }
 
     void destinations_data()

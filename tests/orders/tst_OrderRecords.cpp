@@ -90,11 +90,22 @@ private slots:
         QTest::newRow("wait") << QByteArray(R"({"Status":"wait"})") << 0 << false;
         QTest::newRow("PENDING with blanks") << QByteArray(R"({"status":" PENDING "})") << 0 << false;
         QTest::newRow("refund in any case") << QByteArray(R"({"status":"Part_REFUNDED"})") << 2 << true;
-        QTest::newRow("wait_pay") << QByteArray(R"({"status":"wait_pay"})") << 1 << true;
+        QTest::newRow("wait_pay") << QByteArray(R"({"status":"wait_pay"})") << 0 << false;
         QTest::newRow("Status null is used") << QByteArray(R"({"Status":null,"status":0})") << 1 << true;
         QTest::newRow("fraction") << QByteArray(R"({"status":1.5})") << 0 << false;
         QTest::newRow("failed 3") << QByteArray(R"({"status":3})") << 3 << false;
         QTest::newRow("failed -1") << QByteArray(R"({"status":-1})") << -1 << false;
+        QTest::newRow("paid text") << QByteArray(R"({"status":" 1 "})") << 1 << true;
+        QTest::newRow("refunded text") << QByteArray(R"({"Status":"2"})") << 2 << true;
+        QTest::newRow("failed text 3") << QByteArray(R"({"status":"3"})") << 3 << false;
+        QTest::newRow("failed text -1") << QByteArray(R"({"status":"-1"})") << -1 << false;
+        QTest::newRow("FAILED") << QByteArray(R"({"status":"FAILED"})") << failedStatusCode << false;
+        QTest::newRow("payment failed") << QByteArray(R"({"status":"支付失败"})") << failedStatusCode << false;
+        QTest::newRow("payment did not succeed")
+            << QByteArray(R"({"status":"支付没有成功"})") << failedStatusCode << false;
+        QTest::newRow("closed") << QByteArray(R"({"status":"CLOSED"})") << failedStatusCode << false;
+        QTest::newRow("payment succeeded") << QByteArray(R"({"status":"支付成功"})") << 1 << true;
+        QTest::newRow("word of no state") << QByteArray(R"({"status":"true"})") << 1 << true;
     }
 
     void statusCode()
@@ -119,6 +130,10 @@ private slots:
         QTest::newRow("failed payments neither count nor add")
             << QByteArray(R"([{"status":1,"amount":5},{"status":3,"amount":7},{"status":-1,"amount":9}])") << 1
             << qint64(500);
+        QTest::newRow("failed payments sent as texts neither count nor add") << QByteArray(
+            R"([{"status":"3","amount":7},{"status":"-1","amount":9},{"status":"FAILED","amount":11},)"
+            R"({"status":"支付失败","amount":13},{"status":1,"amount":5},)"
+            R"({"status":2,"amount":10,"refundAmount":4}])") << 2 << qint64(1100);
         QTest::newRow("unpaid left out, refunded part counts")
             << QByteArray(R"([{"status":0,"amount":8},{"status":2,"amount":10,"refundAmount":4}])") << 1 << qint64(600);
         QTest::newRow("non-objects are paid orders of nothing") << QByteArray(R"([1,"x"])") << 2 << qint64(0);

@@ -68,6 +68,8 @@ const char* const variedList = R"([
  {"id":42,"amount":20,"status":1,"time":"2026-12-13 07:00:33"},
  {"id":43,"amount":20,"status":1},
  {"id":44,"status":1,"payTime":null,"createdAt":"2026-12-13 07:00:34"},
+ {"id":45,"amount":6,"status":"支付没有成功","payTime":"2026-12-13 07:00:35"},
+ {"id":46,"amount":7,"status":"未支付成功","payTime":"2026-12-13 07:00:36"},
  "not a record",
  null
 ])";
@@ -82,6 +84,8 @@ private slots:
     void recordsReadAsThePageReadsThem();
     void rowsAndSummaryMatchThePage_data();
     void rowsAndSummaryMatchThePage();
+    void statusTexts_data();
+    void statusTexts();
     void leftToThePage_data();
     void leftToThePage();
     void partsReadOnThreadsMatchOneRead();
@@ -244,6 +248,47 @@ void tst_PaymentOrderList::rowsAndSummaryMatchThePage()
         QCOMPARE(columns.value(u"customerName"_s).toBool(), pageColumns.value(u"customerName"_s).toBool());
         QCOMPARE(columns.value(u"methodTextLength"_s).toInt(), pageColumns.value(u"methodTextLength"_s).toInt());
     }
+}
+
+// A negating word before "成功" makes the status no payment, in C++ and in the page alike: such an
+// order is no takings (-2, no status), and "未支付成功" is still waiting.
+void tst_PaymentOrderList::statusTexts_data()
+{
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<int>("expected");
+
+    QTest::newRow("did not succeed") << u"没有成功"_s << -2;
+    QTest::newRow("did not succeed, short") << u"没成功"_s << -2;
+    QTest::newRow("payment did not succeed") << u"支付没有成功"_s << -2;
+    QTest::newRow("non-success") << u"非成功"_s << -2;
+    QTest::newRow("payment not successful") << u"支付未成功"_s << -2;
+    QTest::newRow("not paid successfully") << u"未支付成功"_s << 0;
+    QTest::newRow("success word") << u"成功"_s << 1;
+    QTest::newRow("payment succeeded") << u"支付成功"_s << 1;
+    QTest::newRow("trade succeeded") << u"交易成功"_s << 1;
+}
+
+void tst_PaymentOrderList::statusTexts()
+{
+    QFETCH(QString, status);
+    QFETCH(int, expected);
+    const QJsonObject record { { u"amount"_s, 8 }, { u"status"_s, status } };
+    const std::optional<PaymentOrderList::Record> read = PaymentOrderList::readRecord(record);
+    QVERIFY(read);
+    QCOMPARE(read->status, expected);
+    const QString text = QString::fromUtf8(QJsonDocument(QJsonArray { record }).toJson(QJsonDocument::Compact));
+    const QVariantList pageRecords = page("records", { text }).value(u"list"_s).toList();
+    QCOMPARE(pageRecords.size(), 1);
+    QCOMPARE(pageRecords.first().toMap().value(u"status"_s).toInt(), expected);
+    // Only a paid status adds the amount to the page's takings.
+    const QVariantMap features { { u"discountOnly"_s, false }, { u"refundOnly"_s, false },
+        { u"bounds"_s, QVariantMap { { u"minCents"_s, -1 }, { u"maxCents"_s, -1 } } } };
+    const QVariantMap summary = page("rows", { text, features, QVariantList {} }).value(u"summary"_s).toMap();
+    QCOMPARE(summary.value(u"total"_s).toDouble(), expected == 1 ? 8.0 : 0.0);
+    const std::optional<PaymentOrderList> list = PaymentOrderList::fromListJson(text);
+    QVERIFY(list);
+    const QVariantMap rows = list->pageRows(PaymentOrderList::Filter {}, {});
+    QCOMPARE(rows.value(u"summary"_s).toMap().value(u"total"_s).toDouble(), expected == 1 ? 8.0 : 0.0);
 }
 
 void tst_PaymentOrderList::leftToThePage_data()

@@ -261,6 +261,14 @@ private slots:
         QTest::newRow("payment unsuccessful")
             << QByteArray("{'tradeState':'支付不成功'}") << PaymentQueryStatus::Failed;
         QTest::newRow("not paid successfully") << QByteArray("{'status':'未支付成功'}") << PaymentQueryStatus::Pending;
+        QTest::newRow("did not succeed") << QByteArray("{'status':'没有成功'}") << PaymentQueryStatus::Failed;
+        QTest::newRow("did not succeed, short") << QByteArray("{'status':'没成功'}") << PaymentQueryStatus::Failed;
+        QTest::newRow("payment did not succeed")
+            << QByteArray("{'payStatus':'支付没有成功'}") << PaymentQueryStatus::Failed;
+        QTest::newRow("non-success") << QByteArray("{'tradeState':'非成功'}") << PaymentQueryStatus::Failed;
+        QTest::newRow("bare success word") << QByteArray("{'status':'成功'}") << PaymentQueryStatus::Success;
+        QTest::newRow("trade success phrase") << QByteArray("{'tradeState':'交易成功'}") << PaymentQueryStatus::Success;
+        QTest::newRow("bare wait") << QByteArray("{'status':'wait'}") << PaymentQueryStatus::Pending;
         QTest::newRow("closed beats paying")
             << QByteArray("{'orderStatus':'已关闭','payStatus':'PAYING'}") << PaymentQueryStatus::Cancelled;
         QTest::newRow("nested success wins")

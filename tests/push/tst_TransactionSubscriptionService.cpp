@@ -1074,7 +1074,8 @@ private slots:
         QCOMPARE(notified.at(0).first().toJsonObject(), paid);
         QCOMPARE(notified.at(1).first().toJsonObject(), refunded);
         QVERIFY(m_log->contains(QStringLiteral("duplicate order ignored: \"order:77:paid\"")));
-        QVERIFY(m_log->contains(QStringLiteral("duplicate order ignored: \"order:77:refunded\"")));
+        // A refund without a refund number is known by its amount (no time given).
+        QVERIFY(m_log->contains(QStringLiteral("duplicate order ignored: \"order:77:refund:500@\"")));
     }
 
     void acknowledgementIsOnTheWireBeforeTheNoticeIsHandedOn()

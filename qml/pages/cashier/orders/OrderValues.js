@@ -152,6 +152,18 @@ function orderRefundYuan(order) {
 
 // Status.
 
+// The C++ readers' negatesSuccess, which the order list rows must agree with: a negating word
+// before "成功" ("没有成功", "支付未成功") says the payment was not made.
+var successNegations = ["未", "不", "没", "非", "无"]
+
+function negatesSuccess(text) {
+    var success = text.indexOf("成功")
+    if (success <= 0)
+        return false
+    var before = text.substring(0, success)
+    return successNegations.some(function (word) { return before.indexOf(word) >= 0 })
+}
+
 // Refund words are tested before pending ones: "待退款" is a paid order awaiting
 // its refund, not a pending payment.
 var statusKeys = ["Status", "status", "payStatus", "PayStatus"]
@@ -163,7 +175,8 @@ function orderStatusNumber(order) {
     if (typeof value === "number")
         return value
     var text = textOf(value).trim().toLowerCase()
-    if (text === "1" || text === "success" || text === "paid" || text.indexOf("成功") >= 0 || text.indexOf("已支付") >= 0)
+    if (text === "1" || text === "success" || text === "paid" || (text.indexOf("成功") >= 0 && !negatesSuccess(text))
+            || text.indexOf("已支付") >= 0)
         return 1
     if (text === "2" || text.indexOf("refund") >= 0 || text.indexOf("退款") >= 0)
         return 2
