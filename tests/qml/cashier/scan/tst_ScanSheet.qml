@@ -177,7 +177,8 @@ TestCase {
         compare(page.activeSmartScanPurpose, "desktopCoupon")
     }
 
-    // Wedge keys typed while the page, not the sheet, holds the focus.
+    // Wedge keys typed while the page, not the sheet, holds the focus: capitals come with
+    // Shift and keypad digits with the keypad flag; Ctrl+V is no part of a code.
     function test_wedgeKeysWithThePageFocused() {
         const page = makePage()
         page.scanPurpose = "coupon"
@@ -186,13 +187,13 @@ TestCase {
         verify(page.activeFocus)
         keyClick("6")
         keyClick(Qt.Key_V, Qt.ControlModifier)
-        keyClick(Qt.Key_A, Qt.ShiftModifier)
+        keyClick("A", Qt.ShiftModifier)
         keyClick(Qt.Key_5, Qt.KeypadModifier)
         keyClick("2")
         keyClick("3")
         keyClick(Qt.Key_Return)
         // Closing the sheet empties the scan buffer: the query shows what it completed.
-        compare(namedCalls(page, "queryCouponVerify"), [["623", 1, "sheet"]])
+        compare(namedCalls(page, "queryCouponVerify"), [["6A523", 1, "sheet"]])
         verify(!page.scanSheet.opened, "a coupon code closes the sheet")
     }
 
