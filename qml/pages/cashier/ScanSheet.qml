@@ -45,6 +45,12 @@ Popup {
 
     onClosed: page.closeScanSheetSteps()
 
+    onPaymentBusyChanged: {
+        // The manual row hides: a Return on its hidden field must not reach anything.
+        if (paymentBusy && (scanManualField.activeFocus || confirmButton.activeFocus))
+            scanSheetContent.forceActiveFocus(Qt.OtherFocusReason)
+    }
+
     // Every edit forgets the last submitted text; text that looks scanned is sent a
     // second after the last keystroke, without Enter.
     function manualTextEdited(value) {

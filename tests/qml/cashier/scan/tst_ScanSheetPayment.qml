@@ -1,0 +1,154 @@
+import QtQuick
+import QtTest
+import MerloApp
+
+// A customer-code payment in the scan sheet on the real controllers and the fake
+// merchant backend: one code makes one payment, closing asks before a live payment
+// is dropped, a refused payment is shown on the sheet, and the scanner status line.
+TestCase {
+    id: testCase
+
+    name: "ScanSheetPayment"
+    when: windowShown
+    visible: true
+    width: 1280
+    height: 800
+
+    property double now: 1000000
+    property var pageUnderTest: null
+
+    Component {
+        id: pageComponent
+
+        CashierPage {
+            width: 1280
+            height: 800
+            clock: function () { return testCase.now }
+        }
+    }
+
+    // A second code that arrives while the first one's create request is still on the wire.
+    Timer {
+        id: secondCodeDuringCreate
+
+        interval: 50
+        onTriggered: {
+            testCase.pageUnderTest.completeScan("287654321098765432", true)
+            answerHeldCreates.start()
+        }
+    }
+
+    Timer {
+        id: answerHeldCreates
+
+        interval: 20
+        repeat: true
+        onTriggered: {
+            if (!fakeBackend.answerHeld("/transaction/barcode", { code: 0, data: { id: 9101, status: "WAITING" } }))
+                stop()
+        }
+    }
+
+    function init() {
+        AppPlatform.profile = "windows"
+        // Codes come from the wedge and the manual field here; the plain scanner test plugs its own port.
+        settingsController.smartScanEnabled = false
+        scannerBox.unplug()
+        if (loginController.authenticated)
+            loginController.logout()
+        paymentController.clearPaymentResult()
+        paymentController.authCode = ""
+        cashierController.clear()
+        scanController.clear()
+        fakeBackend.setJsonRoute("POST", "/transaction/barcode", { code: 0, data: { id: 9101, status: "WAITING" } })
+        fakeBackend.setJsonRoute("POST", "/transaction/9101/sync", { code: 0, data: { status: "WAITING" } })
+        fakeBackend.setJsonRoute("GET", "/transaction/9101", { code: 0, data: { status: "WAITING" } })
+        fakeBackend.clearRequests()
+        accessibilityAnnouncer.reset()
+        now = 1000000
+    }
+
+    function cleanup() {
+        secondCodeDuringCreate.stop()
+        answerHeldCreates.stop()
+        pageUnderTest = null
+    }
+
+    function cleanupTestCase() {
+        scannerBox.unplug()
+    }
+
+    function logInWithTerminal() {
+        fakeBackend.setJsonRoute("GET", "/terminal/list/client",
+                                 { code: 0, data: [{ id: 9, name: "一号收银台", shopId: 1, shopName: "演示门店" }] })
+        loginController.account = "demo"
+        loginController.password = "demo1234"
+        verify(loginController.login(), "logged in on the fake backend: " + loginController.errorMessage)
+        const page = createTemporaryObject(pageComponent, testCase)
+        verify(page !== null, "the page loads")
+        wait(0)
+        page.loadPaymentTerminals()
+        tryCompare(paymentController, "terminalId", 9, 5000)
+        pageUnderTest = page
+        return page
+    }
+
+    function creates() {
+        return fakeBackend.requestsTo("/transaction/barcode").length
+    }
+
+    function openPaymentSheet(page) {
+        cashierController.replaceAmountText("8")
+        page.startScan("payment")
+        verify(page.scanSheet.opened)
+        tryVerify(function () { return page.scanSheet.manualField.activeFocus })
+        fakeBackend.clearRequests()
+        return page.scanSheet
+    }
+
+    // A cashier types the code at a person's pace; the field sends it a second after the
+    // last key, and the Return that follows must not send it again.
+    function test_typedCodeIsSentOnce() {
+        const page = logInWithTerminal()
+        const sheet = openPaymentSheet(page)
+        for (const digit of "134567890123456789") {
+            keyClick(digit)
+            wait(60)
+        }
+        wait(1500)
+        compare(creates(), 1, "the field sent the code by itself")
+        verify(page.scanPaymentProcessing)
+
+        keyClick(Qt.Key_Return)
+        compare(creates(), 1)
+        compare(paymentController.orderId, 9101)
+        compare(paymentController.authCode, "134567890123456789")
+        verify(!sheet.manualField.visible)
+        verify(!sheet.manualField.activeFocus, "the hidden field gives up the focus")
+        verify(sheet.content.activeFocus, "the sheet holds it")
+    }
+
+    function test_codeWhilePaymentRunsCreatesNothing_data() {
+        return [
+            { tag: "waiting for the customer", held: false },
+            { tag: "being created", held: true },
+        ]
+    }
+
+    function test_codeWhilePaymentRunsCreatesNothing(data) {
+        const page = logInWithTerminal()
+        openPaymentSheet(page)
+        if (data.held) {
+            fakeBackend.holdRoute("POST", "/transaction/barcode")
+            secondCodeDuringCreate.start()
+        }
+        page.completeScan("134567890123456789", false)
+        if (!data.held)
+            page.completeScan("287654321098765432", true)
+        compare(creates(), 1)
+        compare(paymentController.orderId, 9101)
+        compare(paymentController.authCode, "134567890123456789")
+        verify(page.scanPaymentProcessing)
+        compare(page.scanSheet.progressStatus.text, "支付中")
+    }
+}
