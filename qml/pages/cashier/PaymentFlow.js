@@ -190,6 +190,9 @@ function showPaymentSuccessUi(page, source, paymentMethod) {
         page.scanPaymentProcessing = false
         page.scanPaymentSuccessVisible = true
         page.scanPaymentSuccessCloseTimer.restart()
+        // A paid payment is no longer the cashier's to abandon.
+        if (page.cancelQrPaymentDialog.opened || page.cancelQrPaymentDialog.visible)
+            page.cancelQrPaymentDialog.close()
     } else if (page.backgroundCouponVerifyActive) {
         page.scanPaymentProcessing = false
     }

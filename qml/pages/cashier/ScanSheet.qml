@@ -51,6 +51,12 @@ Popup {
             scanSheetContent.forceActiveFocus(Qt.OtherFocusReason)
     }
 
+    onSucceededChanged: {
+        if (succeeded)
+            page.announce(qsTr("支付成功，") + qsTr("收款金额：") + page.formatCents(page.scanSheetAmountCents())
+                          + qsTr(" 元"))
+    }
+
     // Every edit forgets the last submitted text; text that looks scanned is sent a
     // second after the last keystroke, without Enter.
     function manualTextEdited(value) {

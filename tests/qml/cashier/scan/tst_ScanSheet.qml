@@ -384,8 +384,8 @@ TestCase {
 
     function test_closingTheSheet_data() {
         return [
-            { tag: "while paying ends the payment", succeeded: false, orderAfter: 0 },
-            { tag: "after success keeps the result", succeeded: true, orderAfter: 9101 },
+            { tag: "while paying asks and keeps the payment until confirmed", succeeded: false },
+            { tag: "after success keeps the result", succeeded: true },
         ]
     }
 
@@ -403,8 +403,17 @@ TestCase {
             verify(page.scanPaymentSuccessVisible)
         }
         page.scanSheet.close()
+        if (!data.succeeded) {
+            // The customer may still confirm on the phone: the cashier is asked first.
+            tryCompare(page.cancelQrPaymentDialog, "opened", true)
+            verify(page.scanSheet.opened)
+            compare(paymentController.orderId, 9101)
+            verify(page.scanPaymentProcessing)
+            mouseClick(page.cancelQrPaymentDialog.confirmButton)
+            tryCompare(page.cancelQrPaymentDialog, "visible", false)
+        }
         tryVerify(function () { return !page.scanSheet.opened })
-        compare(paymentController.orderId, data.orderAfter)
+        compare(paymentController.orderId, data.succeeded ? 9101 : 0)
         verify(!page.scanPaymentProcessing)
         verify(!page.scanPaymentSuccessVisible)
         compare(page.activeSmartScanPurpose, "")

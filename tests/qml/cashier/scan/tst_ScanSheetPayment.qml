@@ -106,6 +106,19 @@ TestCase {
         return page.scanSheet
     }
 
+    function startPayment(page) {
+        const sheet = openPaymentSheet(page)
+        page.completeScan("134567890123456789", false)
+        compare(creates(), 1)
+        compare(paymentController.orderId, 9101)
+        verify(sheet.progressView.visible)
+        return sheet
+    }
+
+    function successAnnouncements() {
+        return accessibilityAnnouncer.announcements.filter(function (text) { return text.indexOf("支付成功") >= 0 })
+    }
+
     // A cashier types the code at a person's pace; the field sends it a second after the
     // last key, and the Return that follows must not send it again.
     function test_typedCodeIsSentOnce() {
@@ -150,5 +163,40 @@ TestCase {
         compare(paymentController.authCode, "134567890123456789")
         verify(page.scanPaymentProcessing)
         compare(page.scanSheet.progressStatus.text, "支付中")
+    }
+
+    // However the sheet is closed while the customer has not confirmed yet, the station
+    // asks first and keeps following the payment; a payment that settles meanwhile shows.
+    function test_closingWhilePayingAsksFirst_data() {
+        return [
+            { tag: "Escape", how: "escape" },
+            { tag: "the close button", how: "button" },
+            { tag: "the payment shortcut", how: "shortcut" },
+        ]
+    }
+
+    function test_closingWhilePayingAsksFirst(data) {
+        const page = logInWithTerminal()
+        const sheet = startPayment(page)
+        const dialog = page.cancelQrPaymentDialog
+        if (data.how === "escape")
+            keyClick(Qt.Key_Escape)
+        else if (data.how === "button")
+            mouseClick(sheet.closeButton)
+        else
+            page.focusDesktopPaymentShortcut()
+        tryCompare(dialog, "opened", true)
+        tryVerify(function () { return dialog.activeFocus }, 1000, "the question has the focus")
+        verify(sheet.opened, "the sheet stays with the running payment")
+        compare(paymentController.orderId, 9101)
+        compare(sheet.progressStatus.text, "支付中")
+        verify(page.paymentStatusPollTimer.running)
+
+        fakeBackend.setJsonRoute("POST", "/transaction/9101/sync", { code: 0, data: { status: "SUCCESS" } })
+        tryCompare(sheet.progressStatus, "text", "支付成功", 5000)
+        tryCompare(dialog, "visible", false)
+        compare(successAnnouncements().length, 1)
+        tryCompare(sheet, "opened", false, 5000)
+        compare(successAnnouncements().length, 1)
     }
 }
