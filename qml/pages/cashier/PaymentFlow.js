@@ -143,11 +143,14 @@ function handlePaymentStateChanged(page) {
     if (state === qsTr("支付成功")) {
         page.showPaymentSuccessUi("stateChanged")
     } else if (page.paymentStateIsFinal(state)) {
+        const sheetPayment = page.scanPaymentProcessing && page.scanSheetOpenForPayment()
         page.scanPaymentProcessing = false
         page.scanPaymentSuccessVisible = false
         page.scanPaymentSuccessCloseTimer.stop()
         if (verifying)
             page.reportVerificationPaymentFailure(state)
+        else if (sheetPayment)
+            page.scanSheet.showPaymentFailure()
     } else if (page.paymentStateIsPending(state)) {
         page.paymentSuccessResetTimer.stop()
     }

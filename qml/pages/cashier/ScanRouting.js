@@ -256,8 +256,10 @@ function complete(page, rawCode, amountAccepted) {
     }
     page.paymentFlowHint = ""
     page.scanPaymentProcessing = false
-    if (!unattended)
+    if (!unattended) {
+        page.scanSheet.showPaymentFailure()
         return
+    }
     const message = page.friendlyError(payment ? payment.errorMessage : "", qsTr("支付创建失败"))
     page.couponVerifyMessage = message
     page.couponVerifyError = true

@@ -33,6 +33,10 @@ Popup {
     readonly property alias queryButton: queryButton
     readonly property alias cancelButton: cancelButton
     readonly property alias autoSubmitTimer: scanManualAutoSubmitTimer
+    readonly property alias failureLine: failureLine
+    // Why the last payment of this sheet did not go through; empty while none failed.
+    property string failureMessage: ""
+    property bool failureReportQueued: false
 
     x: 0
     y: 0
@@ -43,11 +47,15 @@ Popup {
     focus: true
     closePolicy: page.scanImagePickerActive ? Popup.NoAutoClose : (Popup.CloseOnEscape | Popup.CloseOnPressOutside)
 
+    onAboutToShow: failureMessage = ""
     onClosed: page.closeScanSheetSteps()
 
     onPaymentBusyChanged: {
+        if (!paymentBusy)
+            return
+        failureMessage = ""
         // The manual row hides: a Return on its hidden field must not reach anything.
-        if (paymentBusy && (scanManualField.activeFocus || confirmButton.activeFocus))
+        if (scanManualField.activeFocus || confirmButton.activeFocus)
             scanSheetContent.forceActiveFocus(Qt.OtherFocusReason)
     }
 
@@ -55,6 +63,34 @@ Popup {
         if (succeeded)
             page.announce(qsTr("支付成功，") + qsTr("收款金额：") + page.formatCents(page.scanSheetAmountCents())
                           + qsTr(" 元"))
+    }
+
+    // Called when the sheet's payment could not be created or ended without success; the reason
+    // is read once the controller has settled, so several reports in one turn show once.
+    function showPaymentFailure() {
+        if (failureReportQueued)
+            return
+        failureReportQueued = true
+        Qt.callLater(function () {
+            sheet.failureReportQueued = false
+            sheet.reportPaymentFailure()
+        })
+    }
+
+    function reportPaymentFailure() {
+        if (!opened || coupon || paymentBusy)
+            return
+        const error = String(page.cashierInlineMessageText()).trim()
+        const state = page.paymentStateText()
+        failureMessage = error.length > 0 ? error : page.paymentStateIsFinal(state) ? state : qsTr("支付创建失败")
+        if (!page.mobilePlatform) {
+            // The next code, typed or from a wedge scanner, replaces the one that failed.
+            scanManualField.forceActiveFocus(Qt.OtherFocusReason)
+            scanManualField.selectAll()
+        }
+        // The same words already spoken by the payment panel are not spoken twice.
+        if (page.shouldAnnounceCashierInlineMessage(failureMessage, page.desktopMode))
+            page.announce(failureMessage)
     }
 
     // Every edit forgets the last submitted text; text that looks scanned is sent a
@@ -400,6 +436,21 @@ Popup {
                     Item {
                         Layout.fillHeight: true
                     }
+                }
+
+                Text {
+                    id: failureLine
+
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    visible: !sheet.coupon && !sheet.paymentBusy && text.length > 0
+                    text: sheet.failureMessage
+                    wrapMode: Text.Wrap
+                    color: "#e53935"
+                    font.pixelSize: 15
+                    font.bold: true
+                    Accessible.role: Accessible.AlertMessage
+                    Accessible.name: text
                 }
 
                 Text {

@@ -199,4 +199,48 @@ TestCase {
         tryCompare(sheet, "opened", false, 5000)
         compare(successAnnouncements().length, 1)
     }
+
+    function test_refusedPaymentShowsOnTheSheet() {
+        const page = logInWithTerminal()
+        fakeBackend.setJsonRoute("POST", "/transaction/barcode", { code: 500, message: "付款码已失效" })
+        const sheet = openPaymentSheet(page)
+        sheet.manualField.text = "134567890123456789"
+        keyClick(Qt.Key_Return)
+        compare(creates(), 1)
+        verify(sheet.opened)
+        verify(!page.scanPaymentProcessing)
+        tryCompare(sheet.failureLine, "visible", true)
+        compare(sheet.failureLine.text, "付款码已失效")
+        compare(sheet.failureLine.Accessible.role, Accessible.AlertMessage)
+        tryVerify(function () { return sheet.manualField.activeFocus }, 1000, "ready for the next code")
+        compare(accessibilityAnnouncer.announcements.filter(function (text) { return text === "付款码已失效" }).length, 1)
+        wait(50)
+        grabImage(sheet.contentItem).save(qrReader.screenshotPath("cashier-scan-sheet-failure"))
+
+        // The next code replaces the refused one, and the old failure goes.
+        fakeBackend.setJsonRoute("POST", "/transaction/barcode", { code: 0, data: { id: 9101, status: "WAITING" } })
+        for (const digit of "287654321098765432")
+            keyClick(digit)
+        keyClick(Qt.Key_Return)
+        compare(creates(), 2)
+        compare(JSON.parse(fakeBackend.requestsTo("/transaction/barcode")[1].body).code, "287654321098765432")
+        verify(!sheet.failureLine.visible)
+        compare(sheet.progressStatus.text, "支付中")
+    }
+
+    // A payment that fails after its creation turns the sheet back to its input, with the reason.
+    function test_failedPaymentShowsOnTheSheet() {
+        const page = logInWithTerminal()
+        const sheet = startPayment(page)
+        fakeBackend.setJsonRoute("POST", "/transaction/9101/sync", { code: 0, data: { status: "FAILED" } })
+        fakeBackend.setJsonRoute("GET", "/transaction/9101", { code: 0, data: { status: "FAILED" } })
+        verify(paymentController.pollPaymentStatus() === false)
+        compare(paymentController.stateText, "支付失败")
+        verify(sheet.opened)
+        verify(sheet.scannerPanel.visible)
+        tryCompare(sheet.failureLine, "visible", true)
+        compare(sheet.failureLine.text, "支付失败")
+        tryVerify(function () { return sheet.manualField.activeFocus }, 1000)
+        compare(accessibilityAnnouncer.announcements.filter(function (text) { return text === "支付失败" }).length, 1)
+    }
 }
