@@ -37,6 +37,14 @@ Popup {
     // Why the last payment of this sheet did not go through; empty while none failed.
     property string failureMessage: ""
     property bool failureReportQueued: false
+    // A plain serial scanner has no box to detect: an open port is all it needs.
+    readonly property bool scannerConnected: {
+        if (page.smartScannerReady())
+            return true
+        const service = page.serialScanner()
+        return !!service && page.settingsValue("smartScanEnabled") !== true
+                && String(service.runningPortName || "").length > 0
+    }
 
     x: 0
     y: 0
@@ -278,6 +286,8 @@ Popup {
                             page: sheet.page
                             Layout.fillWidth: true
                             Layout.preferredHeight: sheet.page.desktopMode ? 128 : 148
+                            // The phone reaches below the picture; it must not cover the status line.
+                            clip: true
                         }
 
                         Text {
@@ -286,8 +296,8 @@ Popup {
                             Layout.fillWidth: true
                             horizontalAlignment: Text.AlignHCenter
                             wrapMode: Text.Wrap
-                            text: sheet.page.smartScannerReady() ? qsTr("扫码盒已连接，请让顾客出示付款码")
-                                                                 : qsTr("正在连接扫码盒，请确认设备已接入")
+                            text: sheet.scannerConnected ? qsTr("扫码盒已连接，请让顾客出示付款码")
+                                                         : qsTr("正在连接扫码盒，请确认设备已接入")
                             color: sheet.page.primaryTextColor
                             font.pixelSize: 16
                             font.bold: true

@@ -243,4 +243,38 @@ TestCase {
         tryVerify(function () { return sheet.manualField.activeFocus }, 1000)
         compare(accessibilityAnnouncer.announcements.filter(function (text) { return text === "支付失败" }).length, 1)
     }
+
+    // A plain serial scanner sends codes by itself: once its port is open it is ready, and
+    // the phone of the picture stays out of the status line.
+    function test_plainScannerReadsReady() {
+        verify(scannerBox.plugInPlainScanner(), "the plain scanner's port opens")
+        verify(!serialScannerService.smartScannerReady)
+        const page = logInWithTerminal()
+        cashierController.replaceAmountText("12.50")
+        page.startScan("payment")
+        const sheet = page.scanSheet
+        verify(sheet.opened)
+        verify(sheet.scannerPanel.visible)
+        compare(sheet.scannerStatus.text, "扫码盒已连接，请让顾客出示付款码")
+
+        // Wherever the phone is in its loop, none of its pixels reach the status line.
+        const status = sheet.scannerStatus
+        const area = status.mapToItem(sheet.contentItem, 0, 0, status.width, status.height)
+        for (let shot = 0; shot < 4; ++shot) {
+            wait(500)
+            const image = grabImage(sheet.contentItem)
+            if (shot === 0)
+                image.save(qrReader.screenshotPath("cashier-scan-sheet-plain-scanner"))
+            let phonePixels = 0
+            for (let y = Math.ceil(area.y); y < Math.floor(area.y + area.height); ++y) {
+                for (let x = Math.ceil(area.x); x < Math.floor(area.x + area.width); x += 2) {
+                    const pixel = String(image.pixel(x, y))
+                    if (pixel === "#111827" || pixel === "#ffffff" || pixel === "#374151")
+                        ++phonePixels
+                }
+            }
+            compare(phonePixels, 0, "phone pixels in the status line, shot " + shot)
+        }
+        scannerBox.unplug()
+    }
 }
