@@ -309,6 +309,8 @@ function handleAndroidBackRequest(page) {
     return true
 }
 
+const commandModifierMask = Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier
+
 // Keys reaching the page while the scan sheet is open feed the wedge buffer.
 function handleScannerKey(page, event) {
     if (isBackKey(event)) {
@@ -323,8 +325,10 @@ function handleScannerKey(page, event) {
         event.accepted = true
         return
     }
+    // A wedge scanner types capitals with Shift and may type digits on the keypad; only
+    // Ctrl, Alt and Meta make a key a command rather than part of a code.
     const text = event.text === undefined || event.text === null ? "" : String(event.text)
-    if (text.length > 0 && event.modifiers === Qt.NoModifier) {
+    if (text.length > 0 && !(event.modifiers & commandModifierMask)) {
         scanner.inputText(text)
         event.accepted = true
     }

@@ -143,11 +143,14 @@ function handlePaymentStateChanged(page) {
     if (state === qsTr("支付成功")) {
         page.showPaymentSuccessUi("stateChanged")
     } else if (page.paymentStateIsFinal(state)) {
+        const sheetPayment = page.scanPaymentProcessing && page.scanSheetOpenForPayment()
         page.scanPaymentProcessing = false
         page.scanPaymentSuccessVisible = false
         page.scanPaymentSuccessCloseTimer.stop()
         if (verifying)
             page.reportVerificationPaymentFailure(state)
+        else if (sheetPayment)
+            page.scanSheet.showPaymentFailure()
     } else if (page.paymentStateIsPending(state)) {
         page.paymentSuccessResetTimer.stop()
     }
@@ -190,6 +193,9 @@ function showPaymentSuccessUi(page, source, paymentMethod) {
         page.scanPaymentProcessing = false
         page.scanPaymentSuccessVisible = true
         page.scanPaymentSuccessCloseTimer.restart()
+        // A paid payment is no longer the cashier's to abandon.
+        if (page.cancelQrPaymentDialog.opened || page.cancelQrPaymentDialog.visible)
+            page.cancelQrPaymentDialog.close()
     } else if (page.backgroundCouponVerifyActive) {
         page.scanPaymentProcessing = false
     }

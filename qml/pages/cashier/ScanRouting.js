@@ -209,6 +209,12 @@ function complete(page, rawCode, amountAccepted) {
         page.startCouponAmountPayment(page.amountCentsFromText(code))
         return
     }
+    // One code, one payment: a code that arrives while the payment is being created or
+    // followed (a Return after the auto-submit, a second scan) leaves that payment alone.
+    if (page.scanPurpose === "payment" && paymentRunning(page)) {
+        console.info("scan-complete-ignored reason=payment-running")
+        return
+    }
     if (page.windowsPlatform || page.desktopMode || (page.mobilePlatform && settingsEnabled(page)))
         finish(page, "scan-" + page.scanPurpose)
     const payment = page.hasPayment ? paymentControllerOf(page) : null
@@ -250,8 +256,10 @@ function complete(page, rawCode, amountAccepted) {
     }
     page.paymentFlowHint = ""
     page.scanPaymentProcessing = false
-    if (!unattended)
+    if (!unattended) {
+        page.scanSheet.showPaymentFailure()
         return
+    }
     const message = page.friendlyError(payment ? payment.errorMessage : "", qsTr("支付创建失败"))
     page.couponVerifyMessage = message
     page.couponVerifyError = true
@@ -265,6 +273,12 @@ function complete(page, rawCode, amountAccepted) {
 
 function paymentControllerOf(page) {
     return page.paymentControllerObject()
+}
+
+// The sheet's payment is inside its create call, or the controller is creating or waiting for it.
+function paymentRunning(page) {
+    const state = page.paymentStateText()
+    return page.scanPaymentProcessing || state === qsTr("创建订单中") || page.paymentStateIsPending(state)
 }
 
 // A hardware scanner on Android types its code as keys into the open sheet; a

@@ -33,6 +33,18 @@ Popup {
     readonly property alias queryButton: queryButton
     readonly property alias cancelButton: cancelButton
     readonly property alias autoSubmitTimer: scanManualAutoSubmitTimer
+    readonly property alias failureLine: failureLine
+    // Why the last payment of this sheet did not go through; empty while none failed.
+    property string failureMessage: ""
+    property bool failureReportQueued: false
+    // A plain serial scanner has no box to detect: an open port is all it needs.
+    readonly property bool scannerConnected: {
+        if (page.smartScannerReady())
+            return true
+        const service = page.serialScanner()
+        return !!service && page.settingsValue("smartScanEnabled") !== true
+                && String(service.runningPortName || "").length > 0
+    }
 
     x: 0
     y: 0
@@ -43,7 +55,51 @@ Popup {
     focus: true
     closePolicy: page.scanImagePickerActive ? Popup.NoAutoClose : (Popup.CloseOnEscape | Popup.CloseOnPressOutside)
 
+    onAboutToShow: failureMessage = ""
     onClosed: page.closeScanSheetSteps()
+
+    onPaymentBusyChanged: {
+        if (!paymentBusy)
+            return
+        failureMessage = ""
+        // The manual row hides: a Return on its hidden field must not reach anything.
+        if (scanManualField.activeFocus || confirmButton.activeFocus)
+            scanSheetContent.forceActiveFocus(Qt.OtherFocusReason)
+    }
+
+    onSucceededChanged: {
+        if (succeeded)
+            page.announce(qsTr("支付成功，") + qsTr("收款金额：") + page.formatCents(page.scanSheetAmountCents())
+                          + qsTr(" 元"))
+    }
+
+    // Called when the sheet's payment could not be created or ended without success; the reason
+    // is read once the controller has settled, so several reports in one turn show once.
+    function showPaymentFailure() {
+        if (failureReportQueued)
+            return
+        failureReportQueued = true
+        Qt.callLater(function () {
+            sheet.failureReportQueued = false
+            sheet.reportPaymentFailure()
+        })
+    }
+
+    function reportPaymentFailure() {
+        if (!opened || coupon || paymentBusy)
+            return
+        const error = String(page.cashierInlineMessageText()).trim()
+        const state = page.paymentStateText()
+        failureMessage = error.length > 0 ? error : page.paymentStateIsFinal(state) ? state : qsTr("支付创建失败")
+        if (!page.mobilePlatform) {
+            // The next code, typed or from a wedge scanner, replaces the one that failed.
+            scanManualField.forceActiveFocus(Qt.OtherFocusReason)
+            scanManualField.selectAll()
+        }
+        // The same words already spoken by the payment panel are not spoken twice.
+        if (page.shouldAnnounceCashierInlineMessage(failureMessage, page.desktopMode))
+            page.announce(failureMessage)
+    }
 
     // Every edit forgets the last submitted text; text that looks scanned is sent a
     // second after the last keystroke, without Enter.
@@ -230,6 +286,8 @@ Popup {
                             page: sheet.page
                             Layout.fillWidth: true
                             Layout.preferredHeight: sheet.page.desktopMode ? 128 : 148
+                            // The phone reaches below the picture; it must not cover the status line.
+                            clip: true
                         }
 
                         Text {
@@ -238,8 +296,8 @@ Popup {
                             Layout.fillWidth: true
                             horizontalAlignment: Text.AlignHCenter
                             wrapMode: Text.Wrap
-                            text: sheet.page.smartScannerReady() ? qsTr("扫码盒已连接，请让顾客出示付款码")
-                                                                 : qsTr("正在连接扫码盒，请确认设备已接入")
+                            text: sheet.scannerConnected ? qsTr("扫码盒已连接，请让顾客出示付款码")
+                                                         : qsTr("正在连接扫码盒，请确认设备已接入")
                             color: sheet.page.primaryTextColor
                             font.pixelSize: 16
                             font.bold: true
@@ -388,6 +446,21 @@ Popup {
                     Item {
                         Layout.fillHeight: true
                     }
+                }
+
+                Text {
+                    id: failureLine
+
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    visible: !sheet.coupon && !sheet.paymentBusy && text.length > 0
+                    text: sheet.failureMessage
+                    wrapMode: Text.Wrap
+                    color: "#e53935"
+                    font.pixelSize: 15
+                    font.bold: true
+                    Accessible.role: Accessible.AlertMessage
+                    Accessible.name: text
                 }
 
                 Text {

@@ -176,6 +176,16 @@ function closeScanSheetSteps(page) {
         if (hotkeys)
             hotkeys.setLatinInputMode(false)
     }
+    // The customer may still confirm on the phone: a live payment is never dropped by closing
+    // the sheet. It comes back with the payment and the question whether to abandon it.
+    if (page.scanPaymentProcessing && !page.scanPaymentSuccessVisible && page.paymentActionBusy()) {
+        page.scanSheet.open()
+        Qt.callLater(function () {
+            if (page.scanSheetOpenForPayment() && page.scanPaymentProcessing)
+                page.requestCancelQrPayment()
+        })
+        return
+    }
     if (page.scanPaymentProcessing && !page.scanPaymentSuccessVisible)
         page.clearCurrentPaymentFlow(false, true)
     page.deactivateDesktopSmartScan(purposeKey(page))

@@ -463,16 +463,25 @@ ScannerBoxHandle::~ScannerBoxHandle()
     unplug();
 }
 
-bool ScannerBoxHandle::plugIn(bool answering)
+bool ScannerBoxHandle::openPair(bool answering)
 {
     unplug();
     m_pair = std::make_unique<PtyPair>();
     if (!m_pair->start())
         return false;
     m_box = std::make_unique<FakeScannerBox>(m_pair->boxPath, answering);
-    if (!m_box->isOpen())
-        return false;
-    return m_service.configure(m_pair->stationPath, 9600, true, SerialScannerService::CommandMode);
+    return m_box->isOpen();
+}
+
+bool ScannerBoxHandle::plugIn(bool answering)
+{
+    return openPair(answering)
+        && m_service.configure(m_pair->stationPath, 9600, true, SerialScannerService::CommandMode);
+}
+
+bool ScannerBoxHandle::plugInPlainScanner()
+{
+    return openPair(false) && m_service.configure(m_pair->stationPath, 9600, false, SerialScannerService::CommandMode);
 }
 
 void ScannerBoxHandle::unplug()

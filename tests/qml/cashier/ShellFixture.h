@@ -167,6 +167,8 @@ public:
     // station end with smart scanning in command mode. A box that does not answer
     // leaves the service with its "not found" error.
     Q_INVOKABLE bool plugIn(bool answering);
+    // A plain serial scanner on a fresh pair: smart scanning off, codes come by themselves.
+    Q_INVOKABLE bool plugInPlainScanner();
     Q_INVOKABLE void unplug();
     // Bytes the box sends, as a scanner reading a code does.
     Q_INVOKABLE void send(const QString& text);
@@ -175,6 +177,8 @@ public:
     Q_INVOKABLE void clearReceived();
 
 private:
+    bool openPair(bool answering);
+
     SerialScannerService& m_service;
     std::unique_ptr<PtyPair> m_pair;
     std::unique_ptr<FakeScannerBox> m_box;

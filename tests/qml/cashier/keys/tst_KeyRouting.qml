@@ -303,20 +303,30 @@ TestCase {
         verify(event.accepted)
     }
 
-    function test_wedgeKeysUnderTheScanSheet() {
+    // Each key between a "1" and a "2" typed at the page under the scan sheet: a wedge
+    // scanner's Shift and keypad keys are part of the code, command keys are not.
+    function test_wedgeKeysUnderTheScanSheet_data() {
+        return [
+            { tag: "plain digit", key: "6", modifiers: Qt.NoModifier, code: "162" },
+            { tag: "Shift upper-case letter", key: "A", modifiers: Qt.ShiftModifier, code: "1A2" },
+            { tag: "keypad digit", key: Qt.Key_5, modifiers: Qt.KeypadModifier, code: "152" },
+            { tag: "Ctrl", key: "v", modifiers: Qt.ControlModifier, code: "12" },
+            { tag: "Alt", key: "x", modifiers: Qt.AltModifier, code: "12" },
+            { tag: "Meta", key: "x", modifiers: Qt.MetaModifier, code: "12" },
+        ]
+    }
+
+    function test_wedgeKeysUnderTheScanSheet(data) {
         const page = makePage()
         page.scanSheet.open()
         tryCompare(page.scanSheet, "opened", true)
         page.forceActiveFocus()
         verify(page.activeFocus)
-        keyClick(Qt.Key_6, Qt.NoModifier)
-        keyClick(Qt.Key_V, Qt.ControlModifier)
-        keyClick(Qt.Key_A, Qt.ShiftModifier)
-        keyClick(Qt.Key_2, Qt.KeypadModifier)
+        keyClick("1")
+        keyClick(data.key, data.modifiers)
         keyClick("2")
-        keyClick("3")
         keyClick(Qt.Key_Return)
-        compare(scanController.completedCode, "623")
+        compare(scanController.completedCode, data.code)
         compare(cashierController.amountText, "0.00", "the keypad took none of them")
     }
 }

@@ -177,7 +177,8 @@ TestCase {
         compare(page.activeSmartScanPurpose, "desktopCoupon")
     }
 
-    // Wedge keys typed while the page, not the sheet, holds the focus.
+    // Wedge keys typed while the page, not the sheet, holds the focus: capitals come with
+    // Shift and keypad digits with the keypad flag; Ctrl+V is no part of a code.
     function test_wedgeKeysWithThePageFocused() {
         const page = makePage()
         page.scanPurpose = "coupon"
@@ -186,13 +187,13 @@ TestCase {
         verify(page.activeFocus)
         keyClick("6")
         keyClick(Qt.Key_V, Qt.ControlModifier)
-        keyClick(Qt.Key_A, Qt.ShiftModifier)
+        keyClick("A", Qt.ShiftModifier)
         keyClick(Qt.Key_5, Qt.KeypadModifier)
         keyClick("2")
         keyClick("3")
         keyClick(Qt.Key_Return)
         // Closing the sheet empties the scan buffer: the query shows what it completed.
-        compare(namedCalls(page, "queryCouponVerify"), [["623", 1, "sheet"]])
+        compare(namedCalls(page, "queryCouponVerify"), [["6A523", 1, "sheet"]])
         verify(!page.scanSheet.opened, "a coupon code closes the sheet")
     }
 
@@ -383,8 +384,8 @@ TestCase {
 
     function test_closingTheSheet_data() {
         return [
-            { tag: "while paying ends the payment", succeeded: false, orderAfter: 0 },
-            { tag: "after success keeps the result", succeeded: true, orderAfter: 9101 },
+            { tag: "while paying asks and keeps the payment until confirmed", succeeded: false },
+            { tag: "after success keeps the result", succeeded: true },
         ]
     }
 
@@ -402,8 +403,17 @@ TestCase {
             verify(page.scanPaymentSuccessVisible)
         }
         page.scanSheet.close()
+        if (!data.succeeded) {
+            // The customer may still confirm on the phone: the cashier is asked first.
+            tryCompare(page.cancelQrPaymentDialog, "opened", true)
+            verify(page.scanSheet.opened)
+            compare(paymentController.orderId, 9101)
+            verify(page.scanPaymentProcessing)
+            mouseClick(page.cancelQrPaymentDialog.confirmButton)
+            tryCompare(page.cancelQrPaymentDialog, "visible", false)
+        }
         tryVerify(function () { return !page.scanSheet.opened })
-        compare(paymentController.orderId, data.orderAfter)
+        compare(paymentController.orderId, data.succeeded ? 9101 : 0)
         verify(!page.scanPaymentProcessing)
         verify(!page.scanPaymentSuccessVisible)
         compare(page.activeSmartScanPurpose, "")

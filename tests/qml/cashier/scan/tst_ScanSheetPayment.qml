@@ -1,0 +1,280 @@
+import QtQuick
+import QtTest
+import MerloApp
+
+// A customer-code payment in the scan sheet on the real controllers and the fake
+// merchant backend: one code makes one payment, closing asks before a live payment
+// is dropped, a refused payment is shown on the sheet, and the scanner status line.
+TestCase {
+    id: testCase
+
+    name: "ScanSheetPayment"
+    when: windowShown
+    visible: true
+    width: 1280
+    height: 800
+
+    property double now: 1000000
+    property var pageUnderTest: null
+
+    Component {
+        id: pageComponent
+
+        CashierPage {
+            width: 1280
+            height: 800
+            clock: function () { return testCase.now }
+        }
+    }
+
+    // A second code that arrives while the first one's create request is still on the wire.
+    Timer {
+        id: secondCodeDuringCreate
+
+        interval: 50
+        onTriggered: {
+            testCase.pageUnderTest.completeScan("287654321098765432", true)
+            answerHeldCreates.start()
+        }
+    }
+
+    Timer {
+        id: answerHeldCreates
+
+        interval: 20
+        repeat: true
+        onTriggered: {
+            if (!fakeBackend.answerHeld("/transaction/barcode", { code: 0, data: { id: 9101, status: "WAITING" } }))
+                stop()
+        }
+    }
+
+    function init() {
+        AppPlatform.profile = "windows"
+        // Codes come from the wedge and the manual field here; the plain scanner test plugs its own port.
+        settingsController.smartScanEnabled = false
+        scannerBox.unplug()
+        if (loginController.authenticated)
+            loginController.logout()
+        paymentController.clearPaymentResult()
+        paymentController.authCode = ""
+        cashierController.clear()
+        scanController.clear()
+        fakeBackend.setJsonRoute("POST", "/transaction/barcode", { code: 0, data: { id: 9101, status: "WAITING" } })
+        fakeBackend.setJsonRoute("POST", "/transaction/9101/sync", { code: 0, data: { status: "WAITING" } })
+        fakeBackend.setJsonRoute("GET", "/transaction/9101", { code: 0, data: { status: "WAITING" } })
+        fakeBackend.clearRequests()
+        accessibilityAnnouncer.reset()
+        now = 1000000
+    }
+
+    function cleanup() {
+        secondCodeDuringCreate.stop()
+        answerHeldCreates.stop()
+        pageUnderTest = null
+    }
+
+    function cleanupTestCase() {
+        scannerBox.unplug()
+    }
+
+    function logInWithTerminal() {
+        fakeBackend.setJsonRoute("GET", "/terminal/list/client",
+                                 { code: 0, data: [{ id: 9, name: "一号收银台", shopId: 1, shopName: "演示门店" }] })
+        loginController.account = "demo"
+        loginController.password = "demo1234"
+        verify(loginController.login(), "logged in on the fake backend: " + loginController.errorMessage)
+        const page = createTemporaryObject(pageComponent, testCase)
+        verify(page !== null, "the page loads")
+        wait(0)
+        page.loadPaymentTerminals()
+        tryCompare(paymentController, "terminalId", 9, 5000)
+        pageUnderTest = page
+        return page
+    }
+
+    function creates() {
+        return fakeBackend.requestsTo("/transaction/barcode").length
+    }
+
+    function openPaymentSheet(page) {
+        cashierController.replaceAmountText("8")
+        page.startScan("payment")
+        verify(page.scanSheet.opened)
+        tryVerify(function () { return page.scanSheet.manualField.activeFocus })
+        fakeBackend.clearRequests()
+        return page.scanSheet
+    }
+
+    function startPayment(page) {
+        const sheet = openPaymentSheet(page)
+        page.completeScan("134567890123456789", false)
+        compare(creates(), 1)
+        compare(paymentController.orderId, 9101)
+        verify(sheet.progressView.visible)
+        return sheet
+    }
+
+    function successAnnouncements() {
+        return accessibilityAnnouncer.announcements.filter(function (text) { return text.indexOf("支付成功") >= 0 })
+    }
+
+    // A cashier types the code at a person's pace; the field sends it a second after the
+    // last key, and the Return that follows must not send it again.
+    function test_typedCodeIsSentOnce() {
+        const page = logInWithTerminal()
+        const sheet = openPaymentSheet(page)
+        for (const digit of "134567890123456789") {
+            keyClick(digit)
+            wait(60)
+        }
+        wait(1500)
+        compare(creates(), 1, "the field sent the code by itself")
+        verify(page.scanPaymentProcessing)
+
+        keyClick(Qt.Key_Return)
+        compare(creates(), 1)
+        compare(paymentController.orderId, 9101)
+        compare(paymentController.authCode, "134567890123456789")
+        verify(!sheet.manualField.visible)
+        verify(!sheet.manualField.activeFocus, "the hidden field gives up the focus")
+        verify(sheet.content.activeFocus, "the sheet holds it")
+    }
+
+    function test_codeWhilePaymentRunsCreatesNothing_data() {
+        return [
+            { tag: "waiting for the customer", held: false },
+            { tag: "being created", held: true },
+        ]
+    }
+
+    function test_codeWhilePaymentRunsCreatesNothing(data) {
+        const page = logInWithTerminal()
+        openPaymentSheet(page)
+        if (data.held) {
+            fakeBackend.holdRoute("POST", "/transaction/barcode")
+            secondCodeDuringCreate.start()
+        }
+        page.completeScan("134567890123456789", false)
+        if (!data.held)
+            page.completeScan("287654321098765432", true)
+        compare(creates(), 1)
+        compare(paymentController.orderId, 9101)
+        compare(paymentController.authCode, "134567890123456789")
+        verify(page.scanPaymentProcessing)
+        compare(page.scanSheet.progressStatus.text, "支付中")
+    }
+
+    // However the sheet is closed while the customer has not confirmed yet, the station
+    // asks first and keeps following the payment; a payment that settles meanwhile shows.
+    function test_closingWhilePayingAsksFirst_data() {
+        return [
+            { tag: "Escape", how: "escape" },
+            { tag: "the close button", how: "button" },
+            { tag: "the payment shortcut", how: "shortcut" },
+        ]
+    }
+
+    function test_closingWhilePayingAsksFirst(data) {
+        const page = logInWithTerminal()
+        const sheet = startPayment(page)
+        const dialog = page.cancelQrPaymentDialog
+        if (data.how === "escape")
+            keyClick(Qt.Key_Escape)
+        else if (data.how === "button")
+            mouseClick(sheet.closeButton)
+        else
+            page.focusDesktopPaymentShortcut()
+        tryCompare(dialog, "opened", true)
+        tryVerify(function () { return dialog.activeFocus }, 1000, "the question has the focus")
+        verify(sheet.opened, "the sheet stays with the running payment")
+        compare(paymentController.orderId, 9101)
+        compare(sheet.progressStatus.text, "支付中")
+        verify(page.paymentStatusPollTimer.running)
+
+        fakeBackend.setJsonRoute("POST", "/transaction/9101/sync", { code: 0, data: { status: "SUCCESS" } })
+        tryCompare(sheet.progressStatus, "text", "支付成功", 5000)
+        tryCompare(dialog, "visible", false)
+        compare(successAnnouncements().length, 1)
+        tryCompare(sheet, "opened", false, 5000)
+        compare(successAnnouncements().length, 1)
+    }
+
+    function test_refusedPaymentShowsOnTheSheet() {
+        const page = logInWithTerminal()
+        fakeBackend.setJsonRoute("POST", "/transaction/barcode", { code: 500, message: "付款码已失效" })
+        const sheet = openPaymentSheet(page)
+        sheet.manualField.text = "134567890123456789"
+        keyClick(Qt.Key_Return)
+        compare(creates(), 1)
+        verify(sheet.opened)
+        verify(!page.scanPaymentProcessing)
+        tryCompare(sheet.failureLine, "visible", true)
+        compare(sheet.failureLine.text, "付款码已失效")
+        compare(sheet.failureLine.Accessible.role, Accessible.AlertMessage)
+        tryVerify(function () { return sheet.manualField.activeFocus }, 1000, "ready for the next code")
+        compare(accessibilityAnnouncer.announcements.filter(function (text) { return text === "付款码已失效" }).length, 1)
+        wait(50)
+        grabImage(sheet.contentItem).save(qrReader.screenshotPath("cashier-scan-sheet-failure"))
+
+        // The next code replaces the refused one, and the old failure goes.
+        fakeBackend.setJsonRoute("POST", "/transaction/barcode", { code: 0, data: { id: 9101, status: "WAITING" } })
+        for (const digit of "287654321098765432")
+            keyClick(digit)
+        keyClick(Qt.Key_Return)
+        compare(creates(), 2)
+        compare(JSON.parse(fakeBackend.requestsTo("/transaction/barcode")[1].body).code, "287654321098765432")
+        verify(!sheet.failureLine.visible)
+        compare(sheet.progressStatus.text, "支付中")
+    }
+
+    // A payment that fails after its creation turns the sheet back to its input, with the reason.
+    function test_failedPaymentShowsOnTheSheet() {
+        const page = logInWithTerminal()
+        const sheet = startPayment(page)
+        fakeBackend.setJsonRoute("POST", "/transaction/9101/sync", { code: 0, data: { status: "FAILED" } })
+        fakeBackend.setJsonRoute("GET", "/transaction/9101", { code: 0, data: { status: "FAILED" } })
+        verify(paymentController.pollPaymentStatus() === false)
+        compare(paymentController.stateText, "支付失败")
+        verify(sheet.opened)
+        verify(sheet.scannerPanel.visible)
+        tryCompare(sheet.failureLine, "visible", true)
+        compare(sheet.failureLine.text, "支付失败")
+        tryVerify(function () { return sheet.manualField.activeFocus }, 1000)
+        compare(accessibilityAnnouncer.announcements.filter(function (text) { return text === "支付失败" }).length, 1)
+    }
+
+    // A plain serial scanner sends codes by itself: once its port is open it is ready, and
+    // the phone of the picture stays out of the status line.
+    function test_plainScannerReadsReady() {
+        verify(scannerBox.plugInPlainScanner(), "the plain scanner's port opens")
+        verify(!serialScannerService.smartScannerReady)
+        const page = logInWithTerminal()
+        cashierController.replaceAmountText("12.50")
+        page.startScan("payment")
+        const sheet = page.scanSheet
+        verify(sheet.opened)
+        verify(sheet.scannerPanel.visible)
+        compare(sheet.scannerStatus.text, "扫码盒已连接，请让顾客出示付款码")
+
+        // Wherever the phone is in its loop, none of its pixels reach the status line.
+        const status = sheet.scannerStatus
+        const area = status.mapToItem(sheet.contentItem, 0, 0, status.width, status.height)
+        for (let shot = 0; shot < 4; ++shot) {
+            wait(500)
+            const image = grabImage(sheet.contentItem)
+            if (shot === 0)
+                image.save(qrReader.screenshotPath("cashier-scan-sheet-plain-scanner"))
+            let phonePixels = 0
+            for (let y = Math.ceil(area.y); y < Math.floor(area.y + area.height); ++y) {
+                for (let x = Math.ceil(area.x); x < Math.floor(area.x + area.width); x += 2) {
+                    const pixel = String(image.pixel(x, y))
+                    if (pixel === "#111827" || pixel === "#ffffff" || pixel === "#374151")
+                        ++phonePixels
+                }
+            }
+            compare(phonePixels, 0, "phone pixels in the status line, shot " + shot)
+        }
+        scannerBox.unplug()
+    }
+}
