@@ -143,6 +143,8 @@ int main(int argc, char** argv)
                 page->property("scanPaymentProcessing").toBool());
         toCode.append((completedAt - lastByteAt) * 1000.0);
         toCreate.append((createdAt - lastByteAt) * 1000.0);
+        // A pending payment keeps the sheet open until the cashier confirms; this one is done with.
+        payment.clearPaymentResult();
         QMetaObject::invokeMethod(sheet, "close");
         if (!bench::waitUntil([&] { return !sheet->property("opened").toBool(); }, 5000))
             qFatal("the scan sheet did not close");
