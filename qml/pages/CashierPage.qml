@@ -198,7 +198,8 @@ Item {
 
     // The page's sheets, dialogs and popups: each is declared below as a PageOverlay that says what
     // the page's keys make of it, and is made the first time it opens. The page's properties named
-    // after them are these declarations (`open()`, `close()`, `isOpen`, `item`).
+    // after them are these declarations (`open()`, `close()`, `isOpen`, `item`). Inside an overlay's
+    // own declaration `page` names the overlay's property, so it is handed `overlays.page`.
     readonly property alias overlays: overlays
     OverlayRegistry {
         id: overlays
