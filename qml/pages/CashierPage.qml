@@ -196,6 +196,17 @@ Item {
     readonly property color accentBorderColor: themeColorOf(currentThemeEntry, "border", darkMode)
     readonly property color accentTextColor: "#ffffff"
 
+    // The page's sheets, dialogs and popups: each is declared below as a PageOverlay that says what
+    // the page's keys make of it, and is made the first time it opens. The page's properties named
+    // after them are these declarations (`open()`, `close()`, `isOpen`, `item`). Inside an overlay's
+    // own declaration `page` names the overlay's property, so it is handed `overlays.page`.
+    readonly property alias overlays: overlays
+    OverlayRegistry {
+        id: overlays
+
+        page: page
+    }
+
     // Popups other areas and the tests reach through the page.
     readonly property alias themeSheet: themeSheet
     readonly property alias transientNoticePopup: transientNoticePopup
@@ -344,7 +355,7 @@ Item {
     property int securityCheckTag: 0
     property int securitySystemCheckTag: 0
     readonly property alias securityDialog: securityDialog
-    readonly property alias securityPasswordField: securityDialog.passwordField
+    readonly property var securityPasswordField: securityDialog.item ? securityDialog.item.passwordField : null
     readonly property alias changePasswordDialog: changePasswordDialog
     readonly property alias changePasswordCloseTimer: changePasswordCloseTimer
 
@@ -379,10 +390,13 @@ Item {
         }
     }
 
-    ChangePasswordDialog {
+    PageOverlay {
         id: changePasswordDialog
 
-        page: page
+        registry: overlays
+        ChangePasswordDialog {
+            page: overlays.page
+        }
     }
 
     Timer {
@@ -431,13 +445,13 @@ Item {
     }
     Shortcut {
         sequence: "F5"
-        enabled: page.desktopMode && page.visible && !KeyRouting.settingsSheetOpen(page)
+        enabled: page.desktopMode && page.visible && !page.overlays.functionKeysHeld()
         onActivated: page.toggleManualVoiceCommand()
     }
     Shortcut {
         sequence: "F1"
         context: Qt.ApplicationShortcut
-        enabled: page.desktopMode && page.visible && page.loggedIn() && !KeyRouting.settingsSheetOpen(page)
+        enabled: page.desktopMode && page.visible && page.loggedIn() && !page.overlays.functionKeysHeld()
         onActivated: page.focusDesktopPaymentShortcut()
     }
     Connections {
@@ -567,7 +581,7 @@ Item {
     function paymentActionButtonText(label) { return PaymentFlow.paymentActionButtonText(page, label) }
     function createQrPayment(couponPrepared) { PaymentFlow.createQrPayment(page, couponPrepared) }
     function createLakalaMisPayment(misType) { PaymentFlow.createLakalaMisPayment(page, misType) }
-    function scanSheetOpenForPayment() { return (scanSheet.opened || scanSheet.visible) && scanPurpose === "payment" }
+    function scanSheetOpenForPayment() { return scanSheet.isOpen && scanPurpose === "payment" }
     function handlePaymentStateChanged() { PaymentFlow.handlePaymentStateChanged(page) }
     function reportVerificationPaymentFailure(state) { PaymentFlow.reportVerificationPaymentFailure(page, state) }
 
@@ -588,12 +602,6 @@ Item {
 
     // Amount entry from the keyboard.
     function handleCashierAmountInputKey(event) { return PaymentFlow.handleCashierAmountInputKey(page, event) }
-
-    readonly property var desktopAmountKeyBlockingPopups: ["terminalSheet", "scanSheet", "settingsSheet",
-        "wechatCouponSelectPopup", "wechatCouponEditPopup", "filterSheet", "dateTimeSheet", "openIdHistorySheet",
-        "paymentOrderDetailSheet", "groupOrderDetailSheet", "groupRefundDialog", "zelOrderDetailSheet",
-        "zelBusinessCenterPopup", "zelBusinessDetailPopup", "zelRefundPopup", "complaintDetailSheet",
-        "groupBuyVerifySheet", "cancelQrPaymentDialog", "cancelCouponVerifyDialog", "zelRevokeDialog"]
 
     function handleDesktopCashierKey(event) { return PaymentFlow.handleDesktopCashierKey(page, event) }
 
@@ -1060,11 +1068,14 @@ Item {
     // From the verification request to the refund's result: "确认退款" is off and submits are refused.
     property bool desktopRefundSubmitting: false
     readonly property alias desktopRefundDialog: desktopRefundDialog
-    readonly property alias refundSuccessCloseTimer: desktopRefundDialog.closeTimer
-    DesktopRefundDialog {
+    readonly property var refundSuccessCloseTimer: desktopRefundDialog.item ? desktopRefundDialog.item.closeTimer : null
+    PageOverlay {
         id: desktopRefundDialog
 
-        page: page
+        registry: overlays
+        DesktopRefundDialog {
+            page: overlays.page
+        }
     }
     function openDesktopRefundDialog() { Refund.open(page) }
     function focusRefundDialogMessage() { Refund.focusMessage(page) }
@@ -1094,6 +1105,12 @@ Item {
     onOrderMinAmountTextChanged: scheduleAllOrderRowsRefresh()
     onOrderMaxAmountTextChanged: scheduleAllOrderRowsRefresh()
 
+    // A running or scheduled order query is called off as one back step.
+    PageOverlay {
+        registry: overlays
+        backOrder: 250
+        backAction: function () { return page.cancelOrderQueryLoading() === true }
+    }
     OrderQueries {
         id: orderQueries
 
@@ -1104,27 +1121,46 @@ Item {
         groupOrderDetailSheet: groupOrderDetailSheet
         Component.onCompleted: loadInitialRecords()
     }
-    ZelAccountSheet {
+    PageOverlay {
         id: zelAccountSheet
 
-        page: page
+        registry: overlays
+        ZelAccountSheet {
+            page: overlays.page
+        }
     }
 
     // Filter and date-time sheets; the bodies are in cashier/orders/OrderSheets.js.
-    OrderFilterSheet {
+    PageOverlay {
         id: filterSheet
 
-        page: page
+        registry: overlays
+        backOrder: 240
+        blocksTabSwitch: true
+        blocksAmountKeys: true
+        functionKeys: "all"
+        closesForShortcut: true
+        OrderFilterSheet {
+            page: overlays.page
+        }
     }
-    DateTimeSheet {
+    PageOverlay {
         id: dateTimeSheet
 
-        page: page
+        registry: overlays
+        backOrder: 260
+        blocksTabSwitch: true
+        blocksAmountKeys: true
+        functionKeys: "all"
+        closesForShortcut: true
+        DateTimeSheet {
+            page: overlays.page
+        }
     }
     readonly property alias dateTimeSheet: dateTimeSheet
     function daysInMonth(year, month) { return OrderSheets.daysInMonth(year, month) }
-    function openDateTimePicker(target) { OrderSheets.openDateTimePicker(page, dateTimeSheet, target) }
-    function applyDateTimePicker() { OrderSheets.applyDateTimePicker(page, dateTimeSheet) }
+    function openDateTimePicker(target) { OrderSheets.openDateTimePicker(page, dateTimeSheet.ensure(), target) }
+    function applyDateTimePicker() { OrderSheets.applyDateTimePicker(page, dateTimeSheet.ensure()) }
     function normalizeOrderAmountFilterField(which) { OrderSheets.normalizeOrderAmountFilterField(page, which) }
     function openOrderFilterSheet() { OrderSheets.openOrderFilterSheet(page, filterSheet) }
     function orderFilterStoreSectionVisible() { return OrderSheets.orderFilterStoreSectionVisible(page) }
@@ -1142,14 +1178,24 @@ Item {
     // Export of the rows on screen; the bodies are in cashier/orders/OrderSheets.js.
     property string exportTarget: "payment"
     property string lastExportFilePath: ""
-    OrderExportDialogs {
-        id: exportDialogs
+    PageOverlay {
+        id: desktopExportDialog
 
-        page: page
+        registry: overlays
+        OrderExportFileDialog {
+            page: overlays.page
+        }
     }
-    readonly property alias desktopExportDialog: exportDialogs.desktopExportDialog
-    readonly property alias exportActionsDialog: exportDialogs.exportActionsDialog
-    readonly property alias exportDialogs: exportDialogs
+    PageOverlay {
+        id: exportActionsDialog
+
+        registry: overlays
+        OrderExportActionsDialog {
+            page: overlays.page
+        }
+    }
+    readonly property alias desktopExportDialog: desktopExportDialog
+    readonly property alias exportActionsDialog: exportActionsDialog
     function orderControllerObject() { return typeof orderController !== "undefined" && orderController ? orderController : null }
     function groupBuyControllerObject() { return hasGroupBuy ? groupBuyController : null }
     function zelFilteredOrders() { return ZelRows.zelFilteredOrders(zelOrders, orderAmountFilterBounds()) }
@@ -1186,7 +1232,7 @@ Item {
     property Component zelStoreBarComponent: Component {
         // Inside the bar "page" names its own property: reach the page through the sheet.
         ZelStoreBar {
-            page: zelStoreSheet.page
+            page: overlays.page
         }
     }
     property string zelStorePickerPurpose: ""
@@ -1219,10 +1265,13 @@ Item {
                 desktopRetailProductFocusItem.forceActiveFocus(Qt.OtherFocusReason)
         })
     }
-    ZelStoreSheet {
+    PageOverlay {
         id: zelStoreSheet
 
-        page: page
+        registry: overlays
+        ZelStoreSheet {
+            page: overlays.page
+        }
     }
     // Store-platform account: the sign-in sheet, the WeChat QR sign-in and the start announcement.
     property string zelLoginAccountText: ""
@@ -1259,10 +1308,14 @@ Item {
 
         page: page
     }
-    ZelWechatLoginPopup {
+    PageOverlay {
         id: zelWechatLoginPopup
 
-        page: page
+        registry: overlays
+        backOrder: 100
+        ZelWechatLoginPopup {
+            page: overlays.page
+        }
     }
     Timer {
         id: zelWechatLoginTimer
@@ -1338,10 +1391,23 @@ Item {
     property string complaintProcessCode: "CONSENSUS_WITH_CLIENT"
     property bool complaintActionExpanded: false
     // Payer history: the sheet; its walk back and forth is in cashier/orders/OrderBrowsing.js.
-    OpenIdHistorySheet {
+    PageOverlay {
         id: openIdHistorySheet
 
-        page: page
+        registry: overlays
+        backOrder: 270
+        blocksTabSwitch: true
+        blocksAmountKeys: true
+        functionKeys: "all"
+        closesForShortcut: true
+        // The history list must not reopen the order detail it came from.
+        shortcutAction: function (sheet) {
+            page.openIdHistoryTransitionToDetail = true
+            sheet.close()
+        }
+        OpenIdHistorySheet {
+            page: overlays.page
+        }
     }
     function openIdHistorySheetClosed() {
         Browsing.historySheetClosed(page, hasPayment ? paymentController.terminalIdText : "",
@@ -1396,20 +1462,50 @@ Item {
     readonly property alias paymentOrderDetailSheet: paymentOrderDetailSheet
     readonly property alias copyPaymentOrderSheet: copyPaymentOrderSheet
     readonly property alias orderInfoDialog: orderInfoDialog
-    PaymentOrderDetailSheet {
+    PageOverlay {
         id: paymentOrderDetailSheet
 
-        page: page
+        registry: overlays
+        backOrder: 280
+        blocksTabSwitch: true
+        blocksAmountKeys: true
+        functionKeys: "all"
+        closesForShortcut: true
+        // A shortcut leaves the detail without going back to the payer history it came from.
+        shortcutAction: function (sheet) {
+            page.openIdHistoryViewingOrder = false
+            sheet.close()
+        }
+        PaymentOrderDetailSheet {
+            page: overlays.page
+        }
     }
-    CopyPaymentOrderSheet {
+    // The copy sheet and the information dialog sit over the order screens: they step back before the wechat popups.
+    PageOverlay {
         id: copyPaymentOrderSheet
 
-        page: page
+        registry: overlays
+        backOrder: 46
+        blocksTabSwitch: true
+        blocksAmountKeys: true
+        functionKeys: "all"
+        closesForShortcut: true
+        CopyPaymentOrderSheet {
+            page: overlays.page
+        }
     }
-    OrderInfoDialog {
+    PageOverlay {
         id: orderInfoDialog
 
-        page: page
+        registry: overlays
+        backOrder: 43
+        blocksTabSwitch: true
+        blocksAmountKeys: true
+        functionKeys: "all"
+        closesForShortcut: true
+        OrderInfoDialog {
+            page: overlays.page
+        }
     }
     function paymentDetailState() {
         return { orderId: selectedPaymentOrderId, row: selectedPaymentOrderRow, detail: selectedPaymentOrderDetail,
@@ -1471,15 +1567,30 @@ Item {
     property bool zelRevokeSubmitting: false
     readonly property alias zelOrderDetailSheet: zelOrderDetailSheet
     readonly property alias zelRevokeDialog: zelRevokeDialog
-    ZelOrderDetailSheet {
+    PageOverlay {
         id: zelOrderDetailSheet
 
-        page: page
+        registry: overlays
+        backOrder: 140
+        blocksTabSwitch: true
+        blocksAmountKeys: true
+        functionKeys: "all"
+        closesForShortcut: true
+        ZelOrderDetailSheet {
+            page: overlays.page
+        }
     }
-    ZelRevokeDialog {
+    PageOverlay {
         id: zelRevokeDialog
 
-        page: page
+        registry: overlays
+        backOrder: 130
+        blocksAmountKeys: true
+        functionKeys: "all"
+        closesForShortcut: true
+        ZelRevokeDialog {
+            page: overlays.page
+        }
     }
     function openZelOrderDetail(row) { ZelActions.openDetail(page, row) }
     function refreshSelectedZelOrderDetail() { ZelActions.reload(page) }
@@ -1502,10 +1613,18 @@ Item {
     // Complaint detail: the sheet, its content and its actions. Bodies in
     // cashier/details/ComplaintDetailItems.js and ComplaintDetailActions.js.
     readonly property alias complaintDetailSheet: complaintDetailSheet
-    ComplaintDetailSheet {
+    PageOverlay {
         id: complaintDetailSheet
 
-        page: page
+        registry: overlays
+        backOrder: 300
+        blocksTabSwitch: true
+        blocksAmountKeys: true
+        functionKeys: "all"
+        closesForShortcut: true
+        ComplaintDetailSheet {
+            page: overlays.page
+        }
     }
     function complaintDetailState() {
         const complaints = complaintControllerObject()
@@ -1594,49 +1713,99 @@ Item {
         secondaryTextColor: page.secondaryTextColor
         mutedTextColor: page.mutedTextColor
     }
+    // Its own popups step back as one entry of the page's back order.
+    PageOverlay {
+        registry: overlays
+        backOrder: 40
+        backAction: function () { return reminderCenter.closeTopOverlay() === true }
+    }
 
-    MonthlyReceiptReminder {
+    PageOverlay {
         id: monthlyReceiptReminder
 
-        controller: typeof orderController !== "undefined" ? orderController : null
-        featureEnabled: page.windowsPlatform
-        authenticated: page.loggedIn()
-        account: typeof loginController !== "undefined" && loginController ? String(loginController.account) : ""
-        shopId: areas.shopIdText()
-        queryAllowed: areas.monthlyQueryAllowed()
-        displayAllowed: areas.monthlyDisplayAllowed()
-        surfaceColor: page.surfaceColor
-        textColor: page.primaryTextColor
-        borderColor: page.softBorderColor
+        registry: overlays
+        createdWithPage: true
+        backOrder: 10
+        // Closes once its acknowledgement is ticked, otherwise moves the focus there.
+        backAction: function (reminder) { reminder.requestClose() }
+        MonthlyReceiptReminder {
+            controller: typeof orderController !== "undefined" ? orderController : null
+            featureEnabled: page.windowsPlatform
+            authenticated: page.loggedIn()
+            account: typeof loginController !== "undefined" && loginController ? String(loginController.account) : ""
+            shopId: areas.shopIdText()
+            queryAllowed: areas.monthlyQueryAllowed()
+            displayAllowed: areas.monthlyDisplayAllowed()
+            surfaceColor: page.surfaceColor
+            textColor: page.primaryTextColor
+            borderColor: page.softBorderColor
+        }
     }
 
-    FixedQrBindDialog {
+    PageOverlay {
         id: fixedQrBindDialog
 
-        controller: typeof fixedQrController !== "undefined" ? fixedQrController : null
-        surfaceColor: page.surfaceColor
-        textColor: page.primaryTextColor
-        borderColor: page.softBorderColor
+        registry: overlays
+        backOrder: 20
+        backAction: function (dialog) {
+            if (dialog.submitting !== true)
+                dialog.close()
+        }
+        FixedQrBindDialog {
+            controller: typeof fixedQrController !== "undefined" ? fixedQrController : null
+            surfaceColor: page.surfaceColor
+            textColor: page.primaryTextColor
+            borderColor: page.softBorderColor
+        }
     }
-    ScanSheet {
+    PageOverlay {
         id: scanSheet
 
-        page: page
+        registry: overlays
+        backOrder: 190
+        blocksTabSwitch: true
+        blocksAmountKeys: true
+        functionKeys: "all"
+        closesForShortcut: true
+        ScanSheet {
+            page: overlays.page
+        }
     }
-    AreaPopup { id: wechatCouponSelectPopup }
-    SmartScannerMissingPopup {
+    PageOverlay {
+        id: wechatCouponSelectPopup
+
+        registry: overlays
+        backOrder: 50
+        blocksTabSwitch: true
+        blocksAmountKeys: true
+        AreaPopup {}
+    }
+    PageOverlay {
         id: desktopSmartScannerMissingPopup
 
-        page: page
+        registry: overlays
+        SmartScannerMissingPopup {
+            page: overlays.page
+        }
     }
-    AreaPopup { id: permissionNotice }
-    FileDialog {
+    PageOverlay {
+        id: permissionNotice
+
+        registry: overlays
+        backOrder: 210
+        blocksTabSwitch: true
+        AreaPopup {}
+    }
+    PageOverlay {
         id: couponImageDialog
 
-        title: qsTr("选择卡券图片")
-        nameFilters: [qsTr("图片文件 (*.png *.jpg *.jpeg *.bmp *.webp)"), qsTr("所有文件 (*)")]
-        onAccepted: page.decodeCouponImageFromFile(selectedFile)
-        onRejected: ScanSheetFlow.couponImageDialogRejected(page)
+        registry: overlays
+        FileDialog {
+            title: qsTr("选择卡券图片")
+            nameFilters: [qsTr("图片文件 (*.png *.jpg *.jpeg *.bmp *.webp)"), qsTr("所有文件 (*)")]
+            onAccepted: page.decodeCouponImageFromFile(selectedFile)
+            onRejected: ScanSheetFlow.couponImageDialogRejected(page)
+        }
     }
     readonly property alias permissionNotice: permissionNotice
     readonly property alias couponImageDialog: couponImageDialog
@@ -1646,66 +1815,178 @@ Item {
     readonly property alias smartScannerConnectionFailureTimer: scanEvents.smartScannerConnectionFailureTimer
     readonly property alias smartScannerConnectionSuccessTimer: scanEvents.smartScannerConnectionSuccessTimer
     readonly property alias desktopSmartScannerRetryTimer: scanEvents.desktopSmartScannerRetryTimer
-    TerminalSheet {
+    PageOverlay {
         id: terminalSheet
 
-        page: page
+        registry: overlays
+        backOrder: 230
+        blocksTabSwitch: true
+        blocksAmountKeys: true
+        functionKeys: "all"
+        closesForShortcut: true
+        TerminalSheet {
+            page: overlays.page
+        }
     }
 
-    DesktopQrPaymentPopup {
+    PageOverlay {
         id: desktopQrPaymentPopup
 
-        page: page
+        registry: overlays
+        DesktopQrPaymentPopup {
+            page: overlays.page
+        }
     }
 
-    CancelQrPaymentDialog {
+    // With nothing above it open, a back step asks to cancel a payment that can still be cancelled.
+    PageOverlay {
+        registry: overlays
+        backOrder: 310
+        backAction: function () {
+            if (!page.paymentCanBeCancelled())
+                return false
+            page.requestCancelQrPayment()
+            return true
+        }
+    }
+    PageOverlay {
         id: cancelQrPaymentDialog
 
-        page: page
+        registry: overlays
+        backOrder: 150
+        blocksTabSwitch: true
+        blocksAmountKeys: true
+        CancelQrPaymentDialog {
+            page: overlays.page
+        }
     }
-    AreaPopup { id: settingsSheet }
-    AreaPopup { id: updateDialog }
-    SecurityDialog {
+    readonly property alias settingsSheet: settingsSheet
+    readonly property alias updateDialog: updateDialog
+    readonly property alias unattendedCouponCountDialog: unattendedCouponCountDialog
+    readonly property alias groupBuyVerifySheet: groupBuyVerifySheet
+    PageOverlay {
+        id: settingsSheet
+
+        registry: overlays
+        backOrder: 220
+        // Discards unsaved edits and goes back to the category menu, or closes from the menu.
+        backAction: function (sheet) {
+            if (typeof page.cancelSettingsAndReturn === "function")
+                page.cancelSettingsAndReturn()
+            else
+                sheet.close()
+        }
+        blocksTabSwitch: true
+        blocksAmountKeys: true
+        functionKeys: "none"
+        closesForShortcut: true
+        AreaPopup {}
+    }
+    PageOverlay {
+        id: updateDialog
+
+        registry: overlays
+        AreaPopup {}
+    }
+    PageOverlay {
         id: securityDialog
 
-        page: page
+        registry: overlays
+        SecurityDialog {
+            page: overlays.page
+        }
     }
-    AreaPopup { id: unattendedCouponCountDialog }
-    AreaPopup { id: groupBuyVerifySheet }
-    GroupOrderDetailSheet {
+    PageOverlay {
+        id: unattendedCouponCountDialog
+
+        registry: overlays
+        backOrder: 110
+        // The waiting coupon goes with it, and the unattended coupon field and scanner come back.
+        backAction: function (dialog) {
+            dialog.close()
+            page.pendingManualCouponCode = ""
+            page.ensureUnattendedVerifyReady(true, page.settingsValue("smartScanEnabled") === true)
+        }
+        blocksTabSwitch: true
+        functionKeys: "all"
+        closesForShortcut: true
+        shortcutAction: function (dialog) {
+            dialog.close()
+            page.pendingManualCouponCode = ""
+        }
+        AreaPopup {}
+    }
+    PageOverlay {
+        id: groupBuyVerifySheet
+
+        registry: overlays
+        backOrder: 180
+        // Asks for confirmation while a looked-up coupon is not used yet.
+        backAction: function (sheet) {
+            if (typeof page.cancelCouponVerify === "function")
+                page.cancelCouponVerify()
+            else
+                sheet.close()
+        }
+        blocksTabSwitch: true
+        blocksAmountKeys: true
+        functionKeys: "all"
+        closesForShortcut: true
+        AreaPopup {}
+    }
+    PageOverlay {
         id: groupOrderDetailSheet
 
-        page: page
+        registry: overlays
+        backOrder: 290
+        blocksTabSwitch: true
+        blocksAmountKeys: true
+        functionKeys: "all"
+        closesForShortcut: true
+        GroupOrderDetailSheet {
+            page: overlays.page
+        }
     }
-    readonly property var areaPopups: ({ scanSheet: scanSheet, terminalSheet: terminalSheet, settingsSheet: settingsSheet,
-                                           updateDialog: updateDialog, securityDialog: securityDialog,
-                                           unattendedCouponCountDialog: unattendedCouponCountDialog,
-                                           groupBuyVerifySheet: groupBuyVerifySheet,
-                                           groupOrderDetailSheet: groupOrderDetailSheet,
-                                           cancelQrPaymentDialog: cancelQrPaymentDialog })
 
-    ThemeSheet {
+    PageOverlay {
         id: themeSheet
 
-        page: page
+        registry: overlays
+        backOrder: 225
+        ThemeSheet {
+            page: overlays.page
+        }
     }
 
-    TransientNoticePopup {
+    PageOverlay {
         id: transientNoticePopup
 
-        page: page
+        registry: overlays
+        TransientNoticePopup {
+            page: overlays.page
+        }
     }
 
-    LoginPromptDialog {
+    PageOverlay {
         id: loginPromptDialog
 
-        page: page
+        registry: overlays
+        backOrder: 170
+        blocksTabSwitch: true
+        LoginPromptDialog {
+            page: overlays.page
+        }
     }
 
-    ExitConfirmDialog {
+    PageOverlay {
         id: exitConfirmDialog
 
-        page: page
+        registry: overlays
+        backOrder: 160
+        blocksTabSwitch: true
+        ExitConfirmDialog {
+            page: overlays.page
+        }
     }
 
     readonly property bool ordersRefreshOnTerminalChange: page.loggedIn()
@@ -1747,30 +2028,44 @@ Item {
     readonly property alias groupOrderDetailSheet: groupOrderDetailSheet
     readonly property alias groupOrderStoreRetryTimer: groupOrderEvents.groupOrderStoreRetryTimer
     readonly property alias groupRefundDialog: groupRefundDialog
-    GroupBuyRefundDialog {
+    PageOverlay {
         id: groupRefundDialog
 
-        controller: page.hasGroupBuy ? groupBuyController : null
-        permitted: page.hasGroupRevokePermission()
-        account: page.hasLogin ? String(loginController.account) : ""
-        verificationBusy: securityDialog.opened || securityDialog.visible
-                          || (typeof securityController !== "undefined" && !!securityController
-                              && securityController.biometricBusy === true)
-        surfaceColor: page.surfaceColor
-        textColor: page.primaryTextColor
-        borderColor: page.softBorderColor
-        onVerificationRequested: function (reason, detail, callback) {
-            page.requestSecurityVerification(reason, detail, callback)
+        registry: overlays
+        backOrder: 30
+        // A verification over the refund closes first; a refund being submitted stays.
+        backAction: function (dialog) {
+            if (securityDialog.isOpen)
+                securityDialog.close()
+            else if (dialog.submitting !== true)
+                dialog.close()
         }
-        onResultReady: function (success, resultMessage) {
-            page.groupActionMessage = resultMessage
-            page.groupActionError = !success
-        }
-        onRefreshRequested: {
-            if (groupOrderDetailSheet.opened || groupOrderDetailSheet.visible)
-                page.refreshSelectedGroupOrderDetail()
-            else
-                page.refreshActiveOrders()
+        blocksAmountKeys: true
+        functionKeys: "all"
+        closesForShortcut: true
+        GroupBuyRefundDialog {
+            controller: page.hasGroupBuy ? groupBuyController : null
+            permitted: page.hasGroupRevokePermission()
+            account: page.hasLogin ? String(loginController.account) : ""
+            verificationBusy: securityDialog.isOpen
+                              || (typeof securityController !== "undefined" && !!securityController
+                                  && securityController.biometricBusy === true)
+            surfaceColor: page.surfaceColor
+            textColor: page.primaryTextColor
+            borderColor: page.softBorderColor
+            onVerificationRequested: function (reason, detail, callback) {
+                page.requestSecurityVerification(reason, detail, callback)
+            }
+            onResultReady: function (success, resultMessage) {
+                page.groupActionMessage = resultMessage
+                page.groupActionError = !success
+            }
+            onRefreshRequested: {
+                if (groupOrderDetailSheet.isOpen)
+                    page.refreshSelectedGroupOrderDetail()
+                else
+                    page.refreshActiveOrders()
+            }
         }
     }
     GroupOrderEvents {

@@ -151,6 +151,9 @@ private slots:
                 QVERIFY(QMetaObject::invokeMethod(sheet, "open"));
             }
             QTRY_VERIFY(sheet->property("opened").toBool());
+            // The page's properties name the overlays' declarations; the popup is made on first use.
+            sheet = sheet->property("item").value<QObject*>();
+            QVERIFY(sheet);
         }
         // Two frames after opening: the popup is laid out and painted.
         QSignalSpy frames(window, &QQuickWindow::frameSwapped);

@@ -65,13 +65,8 @@ QtObject {
             return false
         if (page.paymentActionBusy() || retailPaymentBusy || couponVerifyLoading || detailOverlayVisible)
             return false
-        const popups = page.areaPopups
-        const blocking = ["scanSheet", "terminalSheet", "settingsSheet", "updateDialog", "securityDialog",
-                          "unattendedCouponCountDialog", "groupBuyVerifySheet"]
-        for (let i = 0; i < blocking.length; ++i) {
-            if (popups[blocking[i]].opened)
-                return false
-        }
-        return true
+        const blocking = [page.scanSheet, page.terminalSheet, page.settingsSheet, page.updateDialog, page.securityDialog,
+                          page.unattendedCouponCountDialog, page.groupBuyVerifySheet]
+        return !blocking.some(function (overlay) { return overlay.opened })
     }
 }

@@ -3,7 +3,7 @@ import QtQuick.Layouts
 import MerloApp
 
 // The desktop layout: the navigation rail on the left, the current main tab's
-// header and page on the right. Every page lives as long as the shell.
+// header and page on the right. A tab's page is made when it is first shown and then kept.
 Item {
     id: shell
 
@@ -18,10 +18,10 @@ Item {
     readonly property alias zelNavButton: zelNavButton
     readonly property alias serviceNavButton: serviceNavButton
     readonly property alias refreshButton: refreshButton
-    readonly property alias paymentTab: paymentTab
-    readonly property alias ordersPanel: ordersPanel
-    readonly property alias themeActionButton: mineTab.themeActionButton
-    readonly property alias exitActionButton: mineTab.exitActionButton
+    readonly property alias paymentTab: paymentTabLoader.item
+    readonly property alias ordersPanel: ordersPanelLoader.item
+    readonly property Item themeActionButton: mineTabLoader.item ? mineTabLoader.item.themeActionButton : null
+    readonly property Item exitActionButton: mineTabLoader.item ? mineTabLoader.item.exitActionButton : null
     readonly property bool retailShown: page.activeTab === 0 && page.desktopPaymentMode === 1
                                         && page.offlineRetailModeActive()
 
@@ -243,35 +243,43 @@ Item {
                     Layout.fillHeight: true
                     Accessible.ignored: true
 
-                    DesktopPaymentTab {
-                        id: paymentTab
+                    FirstShowLoader {
+                        id: paymentTabLoader
 
                         anchors.fill: parent
-                        page: shell.page
                         visible: shell.page.activeTab === 0 && !shell.retailShown
+                        sourceComponent: DesktopPaymentTab {
+                            page: shell.page
+                        }
                     }
 
-                    AreaPanelStandIn {
+                    FirstShowLoader {
                         anchors.fill: parent
-                        page: shell.page
-                        title: qsTr("商品收银")
                         visible: shell.retailShown
+                        sourceComponent: AreaPanelStandIn {
+                            page: shell.page
+                            title: qsTr("商品收银")
+                        }
                     }
 
-                    DesktopOrdersPanel {
-                        id: ordersPanel
+                    FirstShowLoader {
+                        id: ordersPanelLoader
 
                         anchors.fill: parent
-                        page: shell.page
                         visible: shell.page.activeTab === 1
+                        sourceComponent: DesktopOrdersPanel {
+                            page: shell.page
+                        }
                     }
 
-                    MineTabStandIn {
-                        id: mineTab
+                    FirstShowLoader {
+                        id: mineTabLoader
 
                         anchors.fill: parent
-                        page: shell.page
                         visible: shell.page.activeTab === 2
+                        sourceComponent: MineTabStandIn {
+                            page: shell.page
+                        }
                     }
                 }
             }

@@ -3,30 +3,8 @@
 // Bodies of the page's keyboard functions: function keys, main-tab cycling,
 // the overlays a shortcut closes, back navigation over the page's overlays,
 // keyboard-wedge forwarding into the scan buffer and Latin input on code fields.
-// `page` is the cashier page root. An overlay is looked up by its id name and
-// skipped while its area does not exist yet, so a new overlay only needs its name here.
-
-function overlay(page, name) {
-    const listed = page.areaPopups ? page.areaPopups[name] : undefined
-    if (listed)
-        return listed
-    const own = page[name]
-    return own && typeof own === "object" ? own : null
-}
-
-function isOpen(item) {
-    return !!item && (item.opened === true || item.visible === true)
-}
-
-function overlayOpen(page, name) {
-    return isOpen(overlay(page, name))
-}
-
-function closeOverlay(page, name) {
-    const item = overlay(page, name)
-    if (isOpen(item))
-        item.close()
-}
+// `page` is the cashier page root; what each overlay means to these keys is declared with the
+// overlay and read from the page's overlay registry (`page.overlays`).
 
 function callIfPresent(target, name, args) {
     if (target && typeof target[name] === "function")
@@ -34,19 +12,8 @@ function callIfPresent(target, name, args) {
     return undefined
 }
 
-const tabBlockingOverlays = ["settingsSheet", "wechatCouponSelectPopup", "wechatCouponEditPopup", "terminalSheet",
-    "scanSheet", "filterSheet", "dateTimeSheet", "openIdHistorySheet", "paymentOrderDetailSheet",
-    "groupOrderDetailSheet", "copyPaymentOrderSheet", "orderInfoDialog", "zelOrderDetailSheet", "zelBusinessCenterPopup", "zelBusinessDetailPopup",
-    "zelRefundPopup", "complaintDetailSheet", "groupBuyVerifySheet", "cancelQrPaymentDialog",
-    "cancelCouponVerifyDialog", "unattendedCouponCountDialog", "exitConfirmDialog", "loginPromptDialog",
-    "permissionRationaleDialog", "permissionNotice"]
-
 function mainTabSwitchBlocked(page) {
-    for (let i = 0; i < tabBlockingOverlays.length; ++i) {
-        if (overlayOpen(page, tabBlockingOverlays[i]))
-            return true
-    }
-    return false
+    return page.overlays.tabSwitchBlocked()
 }
 
 function switchMainTab(page, direction) {
@@ -64,32 +31,9 @@ function switchMainTab(page, direction) {
     return true
 }
 
-// The sheets a desktop shortcut replaces, in the order they are closed.
+// The sheets a desktop shortcut replaces.
 function closeShortcutOverlays(page) {
-    closeOverlay(page, "settingsSheet")
-    closeOverlay(page, "filterSheet")
-    closeOverlay(page, "dateTimeSheet")
-    closeOverlay(page, "orderInfoDialog")
-    closeOverlay(page, "copyPaymentOrderSheet")
-    if (overlayOpen(page, "openIdHistorySheet")) {
-        // The history list must not reopen the order detail it came from.
-        page.openIdHistoryTransitionToDetail = true
-        closeOverlay(page, "openIdHistorySheet")
-    }
-    if (overlayOpen(page, "paymentOrderDetailSheet")) {
-        page.openIdHistoryViewingOrder = false
-        closeOverlay(page, "paymentOrderDetailSheet")
-    }
-    // The group-buy refund dialog goes with the detail it was opened from.
-    closeOverlay(page, "groupRefundDialog")
-    const rest = ["groupOrderDetailSheet", "zelOrderDetailSheet", "zelRevokeDialog", "complaintDetailSheet",
-                  "terminalSheet", "scanSheet", "groupBuyVerifySheet"]
-    for (let i = 0; i < rest.length; ++i)
-        closeOverlay(page, rest[i])
-    if (overlayOpen(page, "unattendedCouponCountDialog")) {
-        closeOverlay(page, "unattendedCouponCountDialog")
-        page.pendingManualCouponCode = ""
-    }
+    page.overlays.closeForShortcut()
 }
 
 function prepareShortcut(page) {
@@ -98,7 +42,7 @@ function prepareShortcut(page) {
 }
 
 function codePlateDialogOpen(page) {
-    return isOpen(page.fixedQrBindDialog)
+    return page.fixedQrBindDialog.isOpen
 }
 
 // Focuses what `item()` answers now, or once on the next turn when the panel is still being built.
@@ -164,14 +108,15 @@ function focusUnattendedVerify(page) {
     callIfPresent(page, "setUnattendedVerifyActive", [!page.unattendedVerifyActive, "hotkey"])
 }
 
-function settingsSheetOpen(page) {
-    return overlayOpen(page, "settingsSheet")
+// An open overlay (the settings sheet) keeps the function keys for its own controls.
+function functionKeysHeld(page) {
+    return page.overlays.functionKeysHeld()
 }
 
 const modifierMask = Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier | Qt.ShiftModifier
 
 function handleFunctionShortcut(page, event) {
-    if (!page.desktopMode || !event || settingsSheetOpen(page) || (event.modifiers & modifierMask))
+    if (!page.desktopMode || !event || functionKeysHeld(page) || (event.modifiers & modifierMask))
         return false
     switch (event.key) {
     case Qt.Key_F1:
@@ -203,79 +148,9 @@ function handleFunctionShortcut(page, event) {
     return true
 }
 
-// Back navigation, top-most first: each row names an overlay and what a back step does to it
-// (plain rows close it). Rows whose overlay does not exist are passed over.
-function backRows(page) {
-    return [
-        { name: "monthlyReceiptReminder", step: function (item) { item.requestClose() } },
-        { name: "fixedQrBindDialog", step: function (item) {
-            if (item.submitting !== true)
-                item.close()
-        } },
-        { name: "groupRefundDialog", step: function (item) {
-            if (isOpen(page.securityDialog))
-                page.securityDialog.close()
-            else if (item.submitting !== true)
-                item.close()
-        } },
-        { test: function () { return callIfPresent(page.reminderCenter, "closeTopOverlay") === true } },
-        { name: "orderInfoDialog" }, { name: "copyPaymentOrderSheet" },
-        { name: "wechatCouponSelectPopup" }, { name: "wechatCouponEditPopup" }, { name: "zelRefundPopup" },
-        { name: "zelBusinessDetailPopup" }, { name: "zelBusinessCenterPopup" }, { name: "zelWechatLoginPopup" },
-        { name: "unattendedCouponCountDialog", step: function (item) {
-            item.close()
-            page.pendingManualCouponCode = ""
-            callIfPresent(page, "ensureUnattendedVerifyReady", [true, page.settingsValue("smartScanEnabled") === true])
-        } },
-        { name: "cancelCouponVerifyDialog" }, { name: "zelRevokeDialog" }, { name: "zelOrderDetailSheet" },
-        { name: "cancelQrPaymentDialog" }, { name: "exitConfirmDialog" }, { name: "loginPromptDialog" },
-        { name: "groupBuyVerifySheet", step: function (item) {
-            if (typeof page.cancelCouponVerify === "function")
-                page.cancelCouponVerify()
-            else
-                item.close()
-        } },
-        { name: "scanSheet" }, { name: "permissionRationaleDialog" }, { name: "permissionNotice" },
-        { name: "settingsSheet", step: function (item) {
-            if (typeof page.cancelSettingsAndReturn === "function")
-                page.cancelSettingsAndReturn()
-            else
-                item.close()
-        } },
-        // The mine tab's theme choice.
-        { name: "themeSheet" },
-        { name: "terminalSheet" }, { name: "filterSheet" },
-        { test: function () { return callIfPresent(page, "cancelOrderQueryLoading") === true } },
-        { name: "dateTimeSheet" }, { name: "openIdHistorySheet" }, { name: "paymentOrderDetailSheet" },
-        { name: "groupOrderDetailSheet" }, { name: "complaintDetailSheet" },
-        { test: function () {
-            if (!page.paymentCanBeCancelled())
-                return false
-            page.requestCancelQrPayment()
-            return true
-        } }
-    ]
-}
-
+// Back navigation: the top-most step of the registry's back order.
 function closeTopOverlayForBack(page) {
-    const rows = backRows(page)
-    for (let i = 0; i < rows.length; ++i) {
-        const row = rows[i]
-        if (row.test) {
-            if (row.test())
-                return true
-            continue
-        }
-        const item = overlay(page, row.name)
-        if (!isOpen(item))
-            continue
-        if (row.step)
-            row.step(item)
-        else
-            item.close()
-        return true
-    }
-    return false
+    return page.overlays.stepBack()
 }
 
 function isBackKey(event) {
@@ -341,7 +216,7 @@ function handlePageKey(page, event) {
         event.accepted = true
         return
     }
-    if (overlayOpen(page, "scanSheet"))
+    if (page.scanSheet.isOpen)
         handleScannerKey(page, event)
 }
 

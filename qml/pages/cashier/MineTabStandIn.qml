@@ -38,8 +38,7 @@ Item {
             onClicked: {
                 if (!tab.page.requireMineLogin("exit"))
                     return
-                tab.page.exitConfirmDialog.open()
-                tab.page.exitConfirmDialog.cancelButton.forceActiveFocus(Qt.OtherFocusReason)
+                tab.page.exitConfirmDialog.open().cancelButton.forceActiveFocus(Qt.OtherFocusReason)
             }
         }
     }

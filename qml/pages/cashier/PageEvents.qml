@@ -82,7 +82,7 @@ QtObject {
         function onOnlineChanged() {
             events.page.handleLocalNetworkAvailabilityChanged()
             if (events.page.windowsPlatform && localNetworkMonitor.online === true
-                    && (events.groupOrderDetailSheet.opened || events.groupOrderDetailSheet.visible))
+                    && events.groupOrderDetailSheet.isOpen)
                 events.page.scheduleGroupOrderStoreRetry()
         }
     }

@@ -14,7 +14,7 @@ Item {
     readonly property alias mineTabButton: mineTabButton
     readonly property alias themeActionButton: themeActionButton
     readonly property alias exitActionButton: exitActionButton
-    readonly property alias ordersTab: ordersTab
+    readonly property alias ordersTab: ordersTabLoader.item
 
     function focusFirstControl() {
         collectTabButton.forceActiveFocus(Qt.OtherFocusReason)
@@ -92,28 +92,29 @@ Item {
                 onClicked: {
                     if (!shell.page.requireMineLogin("exit"))
                         return
-                    shell.page.exitConfirmDialog.open()
-                    shell.page.exitConfirmDialog.cancelButton.forceActiveFocus(Qt.OtherFocusReason)
+                    shell.page.exitConfirmDialog.open().cancelButton.forceActiveFocus(Qt.OtherFocusReason)
                 }
             }
         }
 
-        // The orders tab of the narrow layout, edge to edge below the tab buttons.
-        OrdersTab {
-            id: ordersTab
+        // The orders tab of the narrow layout, edge to edge below the tab buttons; made when first shown.
+        FirstShowLoader {
+            id: ordersTabLoader
 
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.leftMargin: -18
             Layout.rightMargin: -18
             Layout.bottomMargin: -18
-            page: shell.page
             visible: shell.page.activeTab === 1
+            sourceComponent: OrdersTab {
+                page: shell.page
+            }
         }
 
         Item {
             Layout.fillHeight: true
-            visible: !ordersTab.visible
+            visible: !ordersTabLoader.visible
             Accessible.ignored: true
         }
     }

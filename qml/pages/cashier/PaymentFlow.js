@@ -43,15 +43,7 @@ function paymentCanBeCancelled(page) {
 }
 
 function pageModalPopupOpen(page) {
-    const popups = [page.terminalSheet, page.cancelQrPaymentDialog, page.themeSheet, page.loginPromptDialog,
-                    page.exitConfirmDialog, page.changePasswordDialog]
-    for (const name in page.areaPopups)
-        popups.push(page.areaPopups[name])
-    for (let i = 0; i < popups.length; ++i) {
-        if (popups[i] && popups[i].modal && (popups[i].opened || popups[i].visible))
-            return true
-    }
-    return false
+    return page.overlays.modalOpen()
 }
 
 function cashierInlineMessageText(page) {
@@ -304,11 +296,8 @@ function handleDesktopCashierKey(page, event) {
         return false
     if (page.handleDesktopFunctionShortcut(event))
         return true
-    for (let i = 0; i < page.desktopAmountKeyBlockingPopups.length; ++i) {
-        const popup = page.areaPopups[page.desktopAmountKeyBlockingPopups[i]]
-        if (popup && (popup.opened || popup.visible))
-            return false
-    }
+    if (page.overlays.amountKeysBlocked())
+        return false
     if (page.activeTab !== 0 || page.desktopRetailModeSelected())
         return false
     if (event.key === Qt.Key_Escape) {

@@ -74,11 +74,11 @@ QtObject {
 
     // The code-plate dialog borrows the smart scanner and, on Windows, Latin input.
     property Connections fixedQrBindSignals: Connections {
-        target: events.fixedQrBindDialog
+        target: events.fixedQrBindDialog ? events.fixedQrBindDialog.item : null
 
         function onLatinInputFocusedChanged() {
             const page = events.page
-            const dialog = events.fixedQrBindDialog
+            const dialog = events.fixedQrBindDialog.item
             const hotkeys = page.hotkeyService()
             if (!page.windowsPlatform || !hotkeys)
                 return
@@ -108,7 +108,7 @@ QtObject {
 
         function onClosed() {
             events.page.scheduleBackgroundCouponVerifyReady(true)
-            if (events.settingsSheet.opened || events.settingsSheet.visible) {
+            if (events.settingsSheet.isOpen) {
                 const button = events.page.fixedQrSettingsButton
                 if (button)
                     button.forceActiveFocus(Qt.OtherFocusReason)

@@ -140,7 +140,7 @@ function handleCompleted(page, rawCode, fromSerial) {
     if (code.length === 0)
         return "ignored"
     if (popupOpen(page.fixedQrBindDialog)) {
-        page.fixedQrBindDialog.acceptScan(code)
+        page.fixedQrBindDialog.item.acceptScan(code)
         return "fixedQrBind"
     }
     if (page.windowsPlatform && (page.couponAmountPaymentStarting || popupOpen(page.wechatCouponSelectPopup)))

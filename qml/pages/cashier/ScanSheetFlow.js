@@ -145,7 +145,7 @@ function openScanSheet(page) {
     page.resetDesktopSmartScanBlock(purposeKey(page))
     page.scanSheetSmartScannerActive = prepareScanSheetSmartScanner(page)
     clearScanInput(page)
-    const field = page.scanSheet.manualField
+    const field = page.scanSheet.ensure().manualField
     field.text = ""
     field.editingActivated = false
     page.scanSheet.open()
@@ -158,7 +158,7 @@ function openScanSheet(page) {
     } else if (page.mobilePlatform) {
         Qt.callLater(function () {
             if (sheetOpen(page))
-                page.scanSheet.content.forceActiveFocus(Qt.OtherFocusReason)
+                page.scanSheet.item.content.forceActiveFocus(Qt.OtherFocusReason)
         })
     } else {
         Qt.callLater(function () {

@@ -24,8 +24,7 @@ function security(page) {
 }
 
 function dialogOpen(page) {
-    const dialog = page.securityDialog
-    return !!dialog && (dialog.opened === true || dialog.visible === true)
+    return page.securityDialog.isOpen
 }
 
 function accountName(page) {
@@ -163,7 +162,7 @@ function hideNativePasswordInput(field) {
 
 // The refund dialogs that wait on this check with a pending flag of their own.
 function pendingRefundDialogs(page) {
-    return [page.groupRefundDialog || null, page.desktopRefundDialog || null].filter(function (refund) {
+    return [page.groupRefundDialog.item, page.desktopRefundDialog.item].filter(function (refund) {
         return !!refund && refund.verificationPending === true
     })
 }

@@ -139,15 +139,15 @@ TestCase {
             { tag: "cashier page, mine tab", authenticated: true,
               prepare: function (app) { app.cashierPage.activeTab = 2 } },
             { tag: "theme sheet", authenticated: true, prepare: function (app) { app.cashierPage.themeSheet.open() },
-              popup: function (app) { return app.cashierPage.themeSheet } },
+              popup: function (app) { return app.cashierPage.themeSheet.ensure() } },
             { tag: "theme sheet dark", authenticated: true, prepare: function (app) {
                 settingsController.themeMode = "dark"
-                app.cashierPage.themeSheet.open() }, popup: function (app) { return app.cashierPage.themeSheet } },
+                app.cashierPage.themeSheet.open() }, popup: function (app) { return app.cashierPage.themeSheet.ensure() } },
             { tag: "login prompt", authenticated: true,
               prepare: function (app) {
                   app.cashierPage.loginPromptMessage = "订单需登陆后查看"
                   app.cashierPage.loginPromptDialog.open() },
-              popup: function (app) { return app.cashierPage.loginPromptDialog } },
+              popup: function (app) { return app.cashierPage.loginPromptDialog.ensure() } },
             { tag: "cashier page, dark collect tab with a message", authenticated: true, desktop: true,
               prepare: function (app) {
                   app.width = 1280
@@ -162,7 +162,7 @@ TestCase {
                   app.width = 1280
                   app.cashierPage.refreshTerminals()
                   app.cashierPage.terminalSheet.open() },
-              popup: function (app) { return app.cashierPage.terminalSheet } },
+              popup: function (app) { return app.cashierPage.terminalSheet.ensure() } },
             { tag: "QR popup", authenticated: true, desktop: true,
               prepare: function (app) {
                   paymentController.orderId = 9001
@@ -177,25 +177,25 @@ TestCase {
                   paymentController.stateText = "等待顾客支付"
                   paymentController.qrCode = "weixin://wxpay/x"
                   app.cashierPage.requestCancelQrPayment() },
-              popup: function (app) { return app.cashierPage.cancelQrPaymentDialog }, stops: 2 },
+              popup: function (app) { return app.cashierPage.cancelQrPaymentDialog.ensure() }, stops: 2 },
             { tag: "exit dialog", authenticated: true,
               prepare: function (app) { app.cashierPage.exitConfirmDialog.open() },
-              popup: function (app) { return app.cashierPage.exitConfirmDialog } },
+              popup: function (app) { return app.cashierPage.exitConfirmDialog.ensure() } },
             { tag: "security dialog", authenticated: true,
               prepare: function (app) {
                   app.cashierPage.requestSecurityVerification("进入系统设置", "验证通过后可以修改系统设置。",
                                                               function () {}) },
-              popup: function (app) { return app.cashierPage.securityDialog } },
+              popup: function (app) { return app.cashierPage.securityDialog.ensure() } },
             { tag: "security dialog dark", authenticated: true,
               prepare: function (app) {
                   settingsController.themeMode = "dark"
                   app.cashierPage.requestSecurityVerification("进入账号管理", "", function () {}) },
-              popup: function (app) { return app.cashierPage.securityDialog } },
+              popup: function (app) { return app.cashierPage.securityDialog.ensure() } },
             { tag: "change password dialog", authenticated: true, desktop: true,
               prepare: function (app) {
                   app.width = 1280
                   app.cashierPage.openChangePasswordDialog() },
-              popup: function (app) { return app.cashierPage.changePasswordDialog }, stops: 5 }
+              popup: function (app) { return app.cashierPage.changePasswordDialog.ensure() }, stops: 5 }
         ]
     }
 
@@ -250,7 +250,7 @@ TestCase {
                 loginController.authenticated = true
                 app.cashierPage.requestSecurityVerification("进入系统设置", "验证通过后可以修改系统设置。",
                                                             function () {}) },
-              popup: function (app) { return app.cashierPage.securityDialog }, name: "进入系统设置",
+              popup: function (app) { return app.cashierPage.securityDialog.ensure() }, name: "进入系统设置",
               description: "验证通过后可以修改系统设置。",
               spoken: "进入系统设置。验证通过后可以修改系统设置。。客户端未开启系统生物验证，请输入当前登录账号密码验证。" }
         ]

@@ -84,7 +84,7 @@ TestCase {
 
     function openSheet(page, row) {
         page.openComplaintDetail(row)
-        const sheet = page.complaintDetailSheet
+        const sheet = page.complaintDetailSheet.ensure()
         tryCompare(sheet, "opened", true)
         return sheet
     }

@@ -149,7 +149,7 @@ TestCase {
 
     function openSheet(page, row) {
         page.openGroupOrderDetail(row ? row : page.groupOrders[0])
-        const sheet = page.groupOrderDetailSheet
+        const sheet = page.groupOrderDetailSheet.ensure()
         tryCompare(sheet, "opened", true)
         // The cards are laid out before a click aims at their buttons.
         waitForRendering(sheet.contentItem)
@@ -385,7 +385,7 @@ TestCase {
         tryCompare(page.groupOrderDetailSheet, "visible", false)
 
         page.revokeGroupOrderFromMenu(row)
-        const sheet = page.groupOrderDetailSheet
+        const sheet = page.groupOrderDetailSheet.ensure()
         tryCompare(sheet, "opened", true)
         tryCompare(page.securityDialog, "opened", true)
         compare(page.securityReason, "确认撤销团购券核销")
@@ -401,7 +401,7 @@ TestCase {
 
     function test_refundDialogBindings() {
         const page = makePage(["GDPK_REVOKE"])
-        const dialog = page.groupRefundDialog
+        const dialog = page.groupRefundDialog.ensure()
         const sheet = openSheet(page)
         verify(dialog.permitted)
         compare(dialog.account, "demo")
@@ -450,7 +450,7 @@ TestCase {
     function test_refundRefreshWithTheSheetClosed() {
         const page = makePage(["GDPK_REVOKE"])
         page.groupActionMessage = ""
-        page.groupRefundDialog.refreshRequested()
+        page.groupRefundDialog.ensure().refreshRequested()
         tryVerify(function () { return fakeBackend.requestsTo(historyPath).length === 1 }, 5000,
                   "the active list is reloaded")
         compare(page.groupActionMessage, "", "no report without the sheet")
@@ -475,7 +475,7 @@ TestCase {
         tryVerify(function () { return focusedRow(sheet) !== null }, 3000, "a row has the focus")
         verify(page.detailOverlayVisible)
         verify(page.desktopMainTabSwitchBlocked())
-        const dialog = page.groupRefundDialog
+        const dialog = page.groupRefundDialog.ensure()
         if (data.refund) {
             mouseClick(sheet.refundButton)
             tryCompare(dialog, "opened", true)
@@ -539,7 +539,7 @@ TestCase {
         page.terminals = terminalList
         waitForRendering(page)
         page.openGroupOrderDetail(record({}, 3))
-        const sheet = page.groupOrderDetailSheet
+        const sheet = page.groupOrderDetailSheet.ensure()
         tryCompare(sheet, "opened", true)
         const list = sheet.groupDetailListView
         verify(list.visible)

@@ -81,7 +81,7 @@ TestCase {
     function openSheet(page, row) {
         page.openZelOrderDetail(row)
         tryCompare(page.zelOrderDetailSheet, "opened", true)
-        return page.zelOrderDetailSheet
+        return page.zelOrderDetailSheet.ensure()
     }
 
     function itemsLabelled(items, label) {

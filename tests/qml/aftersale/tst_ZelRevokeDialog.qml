@@ -51,7 +51,7 @@ TestCase {
             if (storePlatform.heldCount() === 0)
                 return
             stop()
-            const button = page.zelRevokeDialog.confirmButton
+            const button = page.zelRevokeDialog.ensure().confirmButton
             clickedWhileWaiting = button.enabled
             mouseClick(button)
             submitWhileWaiting = page.submitZelRevoke()
@@ -102,7 +102,7 @@ TestCase {
         verify(entry.enabled, "the menu offers the revocation")
         entry.triggered()
         tryCompare(page.zelRevokeDialog, "opened", true)
-        return page.zelRevokeDialog
+        return page.zelRevokeDialog.ensure()
     }
 
     function countOf(path) {
@@ -185,10 +185,10 @@ TestCase {
         storePlatform.setOpenAnswer("POST", revokePath, { revokeNo: "REV-9", order: revoked })
         const page = makePage()
         page.openZelOrderDetail(row)
-        const sheet = page.zelOrderDetailSheet
+        const sheet = page.zelOrderDetailSheet.ensure()
         tryCompare(sheet, "opened", true)
         mouseClick(sheet.revokeButton)
-        const dialog = page.zelRevokeDialog
+        const dialog = page.zelRevokeDialog.ensure()
         tryCompare(dialog, "opened", true)
         compare(dialog.quantityInput.text, "3")
         verify(dialog.confirmButton.enabled)
@@ -271,7 +271,7 @@ TestCase {
             return storePlatform.requestedApiPaths().filter(function (p) { return /\/revoke$/.test(p) }).length
         }
         const sent = revokes()
-        const sheet = page.zelOrderDetailSheet
+        const sheet = page.zelOrderDetailSheet.ensure()
         if (data.sheetOpen) {
             page.openZelOrderDetail(row)
             tryCompare(sheet, "opened", true)
@@ -323,7 +323,7 @@ TestCase {
         const menu = createTemporaryObject(menuComponent, page, { page: page, row: row })
         compare(menu.itemAt(2).enabled, data.offered)
         page.openZelOrderDetail(row)
-        const sheet = page.zelOrderDetailSheet
+        const sheet = page.zelOrderDetailSheet.ensure()
         tryCompare(sheet, "opened", true)
         compare(sheet.revokeButton.visible, data.offered)
         const items = page.zelDetailItems()

@@ -585,10 +585,10 @@ TestCase {
         page.detailOverlayVisible = true
         verify(page.orderSearchNativeInputBlocked())
         page.detailOverlayVisible = false
-        page.areaPopups.terminalSheet.open()
-        tryCompare(page.areaPopups.terminalSheet, "opened", true)
+        page.terminalSheet.open()
+        tryCompare(page.terminalSheet, "opened", true)
         verify(page.orderSearchNativeInputBlocked())
-        page.areaPopups.terminalSheet.close()
+        page.terminalSheet.close()
     }
 
     function test_withoutLoginNothingIsSent() {

@@ -219,15 +219,18 @@ TestCase {
     function test_functionKeysReachTheVisibleTable(data) {
         const page = makePage(data.tab)
         const shown = data.tab === 1 ? page.shellContent.ordersPanel : page.shellContent.paymentTab.homeOrdersPanel
-        const hidden = data.tab === 1 ? page.shellContent.paymentTab.homeOrdersPanel : page.shellContent.ordersPanel
-        verify(shown.visible && !hidden.visible)
+        // The orders tab's panel is made when the tab is first shown: on the collect tab there is none yet.
+        function hidden() {
+            return data.tab === 1 ? page.shellContent.paymentTab.homeOrdersPanel : page.shellContent.ordersPanel
+        }
+        verify(shown.visible && !(hidden() && hidden().visible))
         page.forceActiveFocus()
         keyClick(data.key)
         compare(page.activeTab, data.tab, "the key stays on the tab it was pressed on")
         compare(page.orderTab, data.kind)
         const list = shown.orderTable.listView
         tryCompare(page, data.property, list)
-        verify(hidden.orderTable.listView !== page[data.property], "the hidden panel's table is not registered")
+        verify(!hidden() || hidden().orderTable.listView !== page[data.property], "the hidden panel's table is not registered")
         if (data.kind === 0) {
             tryVerify(function () { return list.currentItem && list.currentItem.activeFocus }, 2000)
             compare(list.currentIndex, 0)
@@ -236,7 +239,7 @@ TestCase {
         }
         // Switching tabs moves the registration to the panel now on screen.
         page.activeTab = data.tab === 1 ? 0 : 1
-        tryCompare(page, data.property, hidden.orderTable.listView)
+        tryCompare(page, data.property, hidden().orderTable.listView)
     }
 
     // The home panel's own time box: a preset it does not list shows as its first entry, and

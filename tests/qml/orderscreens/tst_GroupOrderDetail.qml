@@ -484,7 +484,7 @@ TestCase {
         const page = makePage(data.permissions, [record(changesAt(data))])
         openDetail(page)
         page.openGroupRefund(page.selectedGroupOrderRow)
-        const dialog = page.groupRefundDialog
+        const dialog = page.groupRefundDialog.ensure()
         compare(dialog.opened || dialog.visible, data.opens)
         if (data.opens) {
             tryCompare(dialog, "opened", true)

@@ -63,12 +63,13 @@ TestCase {
         page.terminals = terminalList
         page.activeTab = 0
         const home = page.shellContent.paymentTab.homeOrdersPanel.orderTable
-        const full = page.shellContent.ordersPanel.orderTable
         tryCompare(home.listView, "count", 2, 5000)
         compare(rowZeroId(home.listView), "P2", "newest first")
         home.listView.currentIndex = 1
 
         page.activeTab = 1
+        // The orders tab's panel is made when the tab is first shown.
+        const full = page.shellContent.ordersPanel.orderTable
         fakeBackend.setJsonRoute("GET", listPath, { code: 0, data: laterOrders })
         page.refreshActiveOrdersWithLoading()
         tryCompare(full.listView, "count", 3, 5000)

@@ -327,8 +327,8 @@ TestCase {
         fakeBackend.setJsonRoute("GET", historyPath, { code: 0, data: { list: historyRows } })
         fakeBackend.setJsonRoute("GET", "/transaction/42", { code: 0, data: originDetail })
         const page = makePage()
-        const detailSheet = page.paymentOrderDetailSheet
-        const historySheet = page.openIdHistorySheet
+        const detailSheet = page.paymentOrderDetailSheet.ensure()
+        const historySheet = page.openIdHistorySheet.ensure()
         selectOrigin(page)
         detailSheet.open()
         tryCompare(detailSheet, "opened", true)

@@ -84,7 +84,7 @@ TestCase {
 
     function test_desktopExportWritesTheFilteredRowsAndReveals(data) {
         const page = makeLoadedPage(3)
-        const dialog = page.desktopExportDialog
+        const dialog = page.desktopExportDialog.ensure()
         const marker = fileManager.filePath(data.folder + "/exports/x")
         const folderPath = marker.substring(0, marker.lastIndexOf("/"))
         dialog.currentFolder = "file://" + encodeURI(folderPath)
@@ -143,8 +143,8 @@ TestCase {
         const page = makeLoadedPage(0)
         page.exportLoadedOrdersWithActions()
         const path = fileManager.filePath("exports/empty.xlsx")
-        page.desktopExportDialog.selectedFile = "file://" + encodeURI(path)
-        page.desktopExportDialog.accept()
+        page.desktopExportDialog.ensure().selectedFile = "file://" + encodeURI(path)
+        page.desktopExportDialog.ensure().accept()
         verify(!fileManager.fileExists(path))
         compare(orderController.errorMessage, "暂无可导出的订单数据")
         verify(!page.exportRevealTimer.running)
@@ -193,7 +193,7 @@ TestCase {
         const page = makeLoadedPage(3)
         page.exportLoadedOrdersWithActions()
         tryCompare(page.desktopExportDialog, "visible", true, 3000)
-        page.desktopExportDialog.reject()
+        page.desktopExportDialog.ensure().reject()
         verify(!page.exportRevealTimer.running)
         compare(page.lastExportFilePath, "")
     }
@@ -211,7 +211,7 @@ TestCase {
         AppPlatform.profile = "android"
         verify(page.mobilePlatform)
         page.exportLoadedOrdersWithActions()
-        const dialog = page.exportActionsDialog
+        const dialog = page.exportActionsDialog.ensure()
         tryCompare(dialog, "opened", true, 3000)
         verify(!page.desktopExportDialog.visible)
         compare(page.lastExportFilePath, orderController.lastExportPath)
@@ -228,7 +228,7 @@ TestCase {
         compare(dialog.closePolicy, Popup.CloseOnEscape | Popup.CloseOnPressOutside)
         waitForRendering(dialog.contentItem)
         grabImage(dialog.contentItem.parent).save(qrReader.screenshotPath("cashier-order-export-actions-" + data.tag.replace(/ /g, "-")))
-        const control = page.exportDialogs[data.button]
+        const control = page.exportActionsDialog.ensure()[data.button]
         compare(control.Accessible.name, control.text)
         mouseClick(control)
         compare(page.exportActionMessage, data.message)

@@ -73,7 +73,7 @@ TestCase {
         page.openOrderFilterSheet()
         tryCompare(page.filterSheet, "opened", true, 3000)
         // The chips are laid out before the next frame; a click before it could land on a neighbour.
-        waitForRendering(page.filterSheet.contentItem)
+        waitForRendering(page.filterSheet.ensure().contentItem)
     }
 
     function typeText(text) {
@@ -88,7 +88,7 @@ TestCase {
     function test_deviceChipActsAtOnceServerChipWaitsForApply() {
         const page = makeLoadedPage()
         openSheet(page)
-        const sheet = page.filterSheet
+        const sheet = page.filterSheet.ensure()
 
         const refund = sheet.chip("有退款")
         verify(refund !== null, "the order-condition chips are shown for payment orders")
@@ -139,7 +139,7 @@ TestCase {
         const page = makeLoadedPage()
         page.orderTab = data.tab
         openSheet(page)
-        const sheet = page.filterSheet
+        const sheet = page.filterSheet.ensure()
         compare(sheet.titles[page.orderTab], data.title)
         for (const text of data.shown)
             verify(sheet.chip(text) !== null, text + " is offered")
@@ -155,7 +155,7 @@ TestCase {
         compare(options.map(function (o) { return o.name }), ["全部门店", "West", "East"])
         openSheet(page)
         verify(page.orderFilterStoreSelected(options[0].key), "all shops at first")
-        const west = page.filterSheet.chip("West")
+        const west = page.filterSheet.ensure().chip("West")
         verify(west !== null)
         mouseClick(west)
         verify(page.orderFilterStoreSelected(options[1].key), "selected: " + page.orderShopFilter)
@@ -169,7 +169,7 @@ TestCase {
     function test_closingKeepsThePickedPreset() {
         const page = makeLoadedPage()
         openSheet(page)
-        mouseClick(page.filterSheet.chip("上月"))
+        mouseClick(page.filterSheet.ensure().chip("上月"))
         keyClick(Qt.Key_Escape)
         tryCompare(page.filterSheet, "opened", false, 3000)
         compare(page.datePreset, "lastMonth")
@@ -198,7 +198,7 @@ TestCase {
         page.customStartTime = data.bound
         page.customEndTime = "202412312359"
         page.openDateTimePicker("start")
-        const sheet = page.dateTimeSheet
+        const sheet = page.dateTimeSheet.ensure()
         tryCompare(sheet, "opened", true, 3000)
         compare(page.dateTimeTarget, "start")
         compare(sheet.daySpin.value, Number(data.bound.substring(6, 8)))
@@ -238,7 +238,7 @@ TestCase {
     function test_spinBounds(data) {
         const page = makeLoadedPage()
         page.openDateTimePicker("end")
-        const sheet = page.dateTimeSheet
+        const sheet = page.dateTimeSheet.ensure()
         tryCompare(sheet, "opened", true, 3000)
         const spin = sheet[data.spin]
         spin.field.forceActiveFocus()
@@ -285,7 +285,7 @@ TestCase {
         AppPlatform.profile = "android"
         page.customEndTime = "202401311030"
         page.openDateTimePicker("end")
-        const sheet = page.dateTimeSheet
+        const sheet = page.dateTimeSheet.ensure()
         tryCompare(sheet, "opened", true, 3000)
         const field = sheet.monthSpin.field
         const binder = sheet.monthSpin.nativeBinder
@@ -316,7 +316,7 @@ TestCase {
         androidAccessibilityInput.reset()
         AppPlatform.profile = "android"
         openSheet(page)
-        const sheet = page.filterSheet
+        const sheet = page.filterSheet.ensure()
         const field = sheet.minAmountField
         tryVerify(function () { return field.nativeInputCreated }, 3000)
         const key = field.nativeInputKey
@@ -344,7 +344,7 @@ TestCase {
         AppPlatform.profile = "android"
         page.liveScreenReaderTouchMode = true
         page.openDateTimePicker("start")
-        const sheet = page.dateTimeSheet
+        const sheet = page.dateTimeSheet.ensure()
         tryCompare(sheet, "opened", true, 3000)
         const field = sheet.hourSpin.field
         field.forceActiveFocus()
@@ -369,7 +369,7 @@ TestCase {
     function test_amountNormalisedWhenEditingEnds(data) {
         const page = makeLoadedPage()
         openSheet(page)
-        const field = page.filterSheet.minAmountField
+        const field = page.filterSheet.ensure().minAmountField
         field.forceActiveFocus()
         if (data.typed.length > 0)
             typeText(data.typed)
@@ -382,13 +382,13 @@ TestCase {
     function test_amountRangeFiltersAtOnceAndSwapsOnApply() {
         const page = makeLoadedPage()
         openSheet(page)
-        page.filterSheet.minAmountField.forceActiveFocus()
+        page.filterSheet.ensure().minAmountField.forceActiveFocus()
         typeText("15")
         tryVerify(function () { return JSON.stringify(rowIds(page.filteredPaymentOrders())) === "[602]" }, 3000)
-        page.filterSheet.maxAmountField.forceActiveFocus()
+        page.filterSheet.ensure().maxAmountField.forceActiveFocus()
         typeText("5")
         // A minimum above the maximum is read as swapped and written back swapped by 确定.
-        mouseClick(page.filterSheet.applyButton)
+        mouseClick(page.filterSheet.ensure().applyButton)
         compare(page.orderMinAmountText, "5")
         compare(page.orderMaxAmountText, "15")
         tryVerify(function () { return fakeBackend.requestsTo(listPath).length === 1 }, 5000)
@@ -405,7 +405,7 @@ TestCase {
     function test_chipActivatesByKeyAndScreenReader(data) {
         const page = makeLoadedPage()
         openSheet(page)
-        const chip = page.filterSheet.chip("有优惠")
+        const chip = page.filterSheet.ensure().chip("有优惠")
         if (data.how === "accessible") {
             page.triggerAccessibleButton(chip)
         } else {
@@ -422,7 +422,7 @@ TestCase {
     function test_controlsNamedForScreenReaders() {
         const page = makeLoadedPage()
         openSheet(page)
-        const sheet = page.filterSheet
+        const sheet = page.filterSheet.ensure()
         compare(sheet.contentItem.parent.Accessible.name, "收款订单筛选")
         compare(sheet.applyButton.Accessible.role, Accessible.Button)
         compare(sheet.applyButton.Accessible.name, "应用筛选，" + page.filterSummaryText())
@@ -431,7 +431,7 @@ TestCase {
         compare(sheet.maxAmountField.Accessible.name.indexOf("最大金额"), 0)
         keyClick(Qt.Key_Escape)
         page.openDateTimePicker("start")
-        const picker = page.dateTimeSheet
+        const picker = page.dateTimeSheet.ensure()
         tryCompare(picker, "opened", true, 3000)
         compare(picker.contentItem.parent.Accessible.name, "选择开始时间")
         compare(picker.yearSpin.field.Accessible.role, Accessible.SpinBox)

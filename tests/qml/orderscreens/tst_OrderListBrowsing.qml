@@ -110,6 +110,8 @@ TestCase {
         tryCompare(page, "liveScreenReaderTouchModeEnabled", touchMode)
         compare(page.screenReaderTouchModeActive, touchMode)
         page.activeTab = 1
+        // The orders tab is made when first shown; its list measures itself once laid out.
+        waitForRendering(page)
         page.orderListHasForwardScroll = true
         return page
     }

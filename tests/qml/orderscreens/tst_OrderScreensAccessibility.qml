@@ -143,19 +143,19 @@ TestCase {
             { tag: "full panel, complaints", tab: 1, kind: 2 },
             { tag: "home panel", tab: 0, kind: 0 },
             { tag: "filter sheet, payment orders", tab: 1, kind: 0,
-              popup: function (page) { page.openOrderFilterSheet(); return page.filterSheet } },
+              popup: function (page) { page.openOrderFilterSheet(); return page.filterSheet.ensure() } },
             { tag: "filter sheet, group-buy records", tab: 1, kind: 1,
-              popup: function (page) { page.openOrderFilterSheet(); return page.filterSheet } },
+              popup: function (page) { page.openOrderFilterSheet(); return page.filterSheet.ensure() } },
             { tag: "filter sheet, complaints", tab: 1, kind: 2,
-              popup: function (page) { page.openOrderFilterSheet(); return page.filterSheet } },
+              popup: function (page) { page.openOrderFilterSheet(); return page.filterSheet.ensure() } },
             { tag: "filter sheet, custom range", tab: 1, kind: 0,
               popup: function (page) {
                   page.datePreset = "custom"
                   page.openOrderFilterSheet()
-                  return page.filterSheet
+                  return page.filterSheet.ensure()
               } },
             { tag: "date-time sheet", tab: 1, kind: 0,
-              popup: function (page) { page.openDateTimePicker("start"); return page.dateTimeSheet } },
+              popup: function (page) { page.openDateTimePicker("start"); return page.dateTimeSheet.ensure() } },
             { tag: "row menu", tab: 1, kind: 0,
               popup: function (page) {
                   const table = page.shellContent.ordersPanel.orderTable

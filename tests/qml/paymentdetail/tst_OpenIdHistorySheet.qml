@@ -87,7 +87,7 @@ TestCase {
         tryCompare(page.openIdHistorySheet, "opened", true)
         tryCompare(page, "openIdHistoryMessage", message || "共查询到3笔历史订单", 5000)
         verify(!page.openIdHistoryLoading)
-        return page.openIdHistorySheet
+        return page.openIdHistorySheet.ensure()
     }
 
     // The payer row of the shown order opens the history; one of its orders opens in the detail;
@@ -95,8 +95,8 @@ TestCase {
     function test_historyWalk() {
         logIn()
         const page = makePage()
-        const detailSheet = page.paymentOrderDetailSheet
-        const sheet = page.openIdHistorySheet
+        const detailSheet = page.paymentOrderDetailSheet.ensure()
+        const sheet = page.openIdHistorySheet.ensure()
         page.openPaymentOrderDetail(originRow)
         tryCompare(detailSheet, "opened", true)
         tryCompare(page.selectedPaymentOrderDetail, "buyerId", originDetail.buyerId)
@@ -174,7 +174,7 @@ TestCase {
         logIn()
         fakeBackend.holdRoute("GET", historyPath)
         const page = makePage()
-        const sheet = page.openIdHistorySheet
+        const sheet = page.openIdHistorySheet.ensure()
         // The controller waits for the answer in the query call; the check and the answer run meanwhile.
         let seenWhileLoading = null
         watchTimer.watch = function () {

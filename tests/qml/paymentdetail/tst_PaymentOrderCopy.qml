@@ -73,8 +73,8 @@ TestCase {
     }
 
     function copyFromSheet(page, button) {
-        mouseClick(page.paymentOrderDetailSheet.copyButton)
-        const copySheet = page.copyPaymentOrderSheet
+        mouseClick(page.paymentOrderDetailSheet.ensure().copyButton)
+        const copySheet = page.copyPaymentOrderSheet.ensure()
         tryCompare(copySheet, "opened", true)
         mouseClick(copySheet[button])
         tryCompare(copySheet, "visible", false)
@@ -98,7 +98,7 @@ TestCase {
         compare(clipboardText(), data.clipboard)
         compare(page.orderActionMessage, data.message)
         compare(page.orderActionError, data.danger)
-        const list = page.paymentOrderDetailSheet.desktopList
+        const list = page.paymentOrderDetailSheet.ensure().desktopList
         tryCompare(list, "count", page.desktopPaymentDetailItems().length)
         compare(page.desktopPaymentDetailItems()[0], { type: "message", value: data.message, danger: data.danger },
                 "the detail shows the copy's message")
@@ -117,7 +117,7 @@ TestCase {
         page.orderActionMessage = "订单状态已更新"
         page.orderActionError = false
         fileActionController.copyText("before")
-        mouseClick(page.paymentOrderDetailSheet.copyButton)
+        mouseClick(page.paymentOrderDetailSheet.ensure().copyButton)
         tryCompare(page.copyPaymentOrderSheet, "opened", true)
         keyClick(Qt.Key_Escape)
         tryCompare(page.copyPaymentOrderSheet, "visible", false)
@@ -164,7 +164,7 @@ TestCase {
     function test_customerInformation() {
         const page = makePage()
         page.showSelectedPaymentUserInfo(rowA)
-        const dialog = page.orderInfoDialog
+        const dialog = page.orderInfoDialog.ensure()
         tryCompare(dialog, "opened", true)
         compare(page.orderInfoDialogTitle, "客户填写信息")
         compare(page.orderInfoDialogText, "姓名：张三\n电话：13800000000\n备注：靠窗")
@@ -185,7 +185,7 @@ TestCase {
     function test_orderInfoDialogWithoutTitleOrText() {
         const page = makePage()
         page.openOrderInfoDialog("", "")
-        const dialog = page.orderInfoDialog
+        const dialog = page.orderInfoDialog.ensure()
         tryCompare(dialog, "opened", true)
         compare(dialog.shownTitle, "订单信息")
         mouseClick(dialog.copyButton)
@@ -198,7 +198,7 @@ TestCase {
     function test_printShownOrder() {
         const page = makePage()
         openDetail(page, rowA)
-        mouseClick(page.paymentOrderDetailSheet.printButton)
+        mouseClick(page.paymentOrderDetailSheet.ensure().printButton)
         compare(receiptPrinter.scripts().length, 1, "one receipt")
         verify(receiptPrinter.scripts()[0].indexOf("42") >= 0, "of the shown order")
         verify(!page.orderInfoDialog.opened, "a successful print shows nothing")
@@ -209,7 +209,7 @@ TestCase {
         const page = makePage()
         openDetail(page, rowA)
         receiptPrinter.setAccept(false)
-        mouseClick(page.paymentOrderDetailSheet.printButton)
+        mouseClick(page.paymentOrderDetailSheet.ensure().printButton)
         tryCompare(page.orderInfoDialog, "opened", true)
         compare(page.orderInfoDialogTitle, "打印小票")
         compare(page.orderInfoDialogText, "重打小票失败")
@@ -236,7 +236,7 @@ TestCase {
         compare(page.selectedPaymentOrderId, "43")
         fakeBackend.clearRequests()
 
-        mouseClick(page.paymentOrderDetailSheet.printButton)
+        mouseClick(page.paymentOrderDetailSheet.ensure().printButton)
         compare(fakeBackend.requestsTo("/transaction/43").length, 1, "the shown order is loaded first")
         compare(receiptPrinter.scripts(), [], "nothing of order 42 is printed")
         tryCompare(page.orderInfoDialog, "opened", true)

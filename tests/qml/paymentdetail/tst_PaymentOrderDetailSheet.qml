@@ -94,7 +94,7 @@ TestCase {
 
     function openDetail(page) {
         page.openPaymentOrderDetail(listRow)
-        const list = page.paymentOrderDetailSheet.desktopList
+        const list = page.paymentOrderDetailSheet.ensure().desktopList
         tryCompare(page.paymentOrderDetailSheet, "opened", true)
         tryVerify(function () { return list.currentItem && list.currentItem.rowButton.activeFocus }, 3000,
                   "a row has the focus")
@@ -183,7 +183,7 @@ TestCase {
     // close both, and a historical order's detail then does not return to the payer's history.
     function test_backAndShortcuts() {
         const page = makePage()
-        const sheet = page.paymentOrderDetailSheet
+        const sheet = page.paymentOrderDetailSheet.ensure()
         openDetail(page)
         verify(page.desktopMainTabSwitchBlocked(), "no tab switch while the detail is open")
         page.openCopyPaymentOrderSheet()
@@ -227,7 +227,7 @@ TestCase {
             row.status = data.status
         page.openPaymentOrderDetail(row)
         tryCompare(page.paymentOrderDetailSheet, "opened", true)
-        compare(page.paymentOrderDetailSheet.refundButton.enabled, data.enabled)
+        compare(page.paymentOrderDetailSheet.ensure().refundButton.enabled, data.enabled)
         page.paymentOrderDetailSheet.close()
     }
 
@@ -261,7 +261,7 @@ TestCase {
         const page = makePage()
         page.activeTab = 1
         const list = openDetail(page)
-        const sheet = page.paymentOrderDetailSheet
+        const sheet = page.paymentOrderDetailSheet.ensure()
         const synced = JSON.parse(JSON.stringify(detail))
         synced.status = 1
         data.sync.data = data.sync.code === 0 ? synced : undefined
@@ -294,7 +294,7 @@ TestCase {
         page.terminals = terminalList
         waitForRendering(page)
         page.openPaymentOrderDetail(listRow)
-        const sheet = page.paymentOrderDetailSheet
+        const sheet = page.paymentOrderDetailSheet.ensure()
         tryCompare(sheet, "opened", true)
         verify(sheet.mobileList.visible)
         verify(!sheet.desktopList.visible)

@@ -82,7 +82,7 @@ TestCase {
         const page = createTemporaryObject(pageComponent, testCase.Window.window.contentItem)
         verify(page !== null, "the page loads")
         page.activeTab = 1
-        securityOpened.target = page.securityDialog
+        securityOpened.target = page.securityDialog.ensure()
         securityOpened.clear()
         return page
     }
@@ -108,14 +108,14 @@ TestCase {
         tryCompare(page.paymentOrderDetailSheet, "opened", true)
         compare(page.selectedPaymentOrderId, String(order.id))
         // The detail moves its focus to row 0 over the next turns of the event loop; let it settle.
-        tryVerify(function () { return page.paymentOrderDetailSheet.desktopList.activeFocus }, 2000,
+        tryVerify(function () { return page.paymentOrderDetailSheet.ensure().desktopList.activeFocus }, 2000,
                   "the detail is on its first row")
-        waitForRendering(page.paymentOrderDetailSheet.contentItem)
+        waitForRendering(page.paymentOrderDetailSheet.ensure().contentItem)
     }
 
     // After an accepted refund: the detail list sits on its refund section with the keyboard there.
     function verifyOnRefundSection(page) {
-        const list = page.paymentOrderDetailSheet.desktopList
+        const list = page.paymentOrderDetailSheet.ensure().desktopList
         const items = page.desktopPaymentDetailItems()
         let section = -1
         for (let i = 0; i < items.length && section < 0; ++i) {
@@ -131,12 +131,12 @@ TestCase {
     function openDialog(page, order) {
         if (page.paymentOrderDetailSheet.opened) {
             // As the cashier does: the detail's own "退款".
-            mouseClick(page.paymentOrderDetailSheet.refundButton)
+            mouseClick(page.paymentOrderDetailSheet.ensure().refundButton)
         } else {
             selectOrder(page, order)
             page.openDesktopRefundDialog()
         }
-        const dialog = page.desktopRefundDialog
+        const dialog = page.desktopRefundDialog.ensure()
         tryCompare(dialog, "opened", true)
         tryVerify(function () { return dialog.amountInput.activeFocus }, 2000, "the amount takes focus")
         return dialog
@@ -162,7 +162,7 @@ TestCase {
 
     // Types the password into the open check and presses "验证" from the event loop.
     function verifyPasswordLater(page) {
-        const security = page.securityDialog
+        const security = page.securityDialog.ensure()
         tryVerify(function () { return security.passwordField.activeFocus }, 2000, "the password takes focus")
         typeText("demo1234")
         stepTimer.step = function () { mouseClick(security.confirmButton) }
@@ -230,7 +230,7 @@ TestCase {
         verify(!dialog.confirmButton.enabled, "off while the check is open")
 
         // Cancelling the check sends nothing and leaves the form as it was.
-        mouseClick(page.securityDialog.cancelButton)
+        mouseClick(page.securityDialog.ensure().cancelButton)
         tryCompare(page.securityDialog, "opened", false)
         verify(dialog.opened)
         verify(!page.desktopRefundSubmitting)
@@ -400,6 +400,7 @@ TestCase {
         page.orderActionMessage = "earlier"
         page.orderActionError = true
         page.desktopRefundPendingClose = true
+        page.desktopRefundDialog.ensure()
         page.refundSuccessCloseTimer.start()
         const dialog = openDialog(page, paidOrder)
         compare(page.refundAmountText, "")
@@ -426,7 +427,7 @@ TestCase {
         page.width = data.width
         selectOrder(page, paidOrder)
         page.openDesktopRefundDialog()
-        const dialog = page.desktopRefundDialog
+        const dialog = page.desktopRefundDialog.ensure()
         tryCompare(dialog, "opened", true)
         compare([dialog.width, dialog.height], data.size)
         compare(dialog.x, Math.round((page.width - dialog.width) / 2))

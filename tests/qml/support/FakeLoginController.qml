@@ -60,6 +60,11 @@ QtObject {
         return true
     }
 
+    // No permission is granted: the shell's screens are walked without the order actions.
+    function hasPermission(permission) {
+        return false
+    }
+
     function loadUserInfo() {
         loadUserInfoCalls += 1
         return authenticated

@@ -52,7 +52,7 @@ function setZelMessage(page, text) {
 
 function zelSheetOpen(page) {
     const sheet = page.zelOrderDetailSheet
-    return !!sheet && typeof sheet === "object" && (sheet.opened === true || sheet.visible === true)
+    return !!sheet && typeof sheet === "object" && sheet.isOpen === true
 }
 
 function printZelFromMenu(page, row) {

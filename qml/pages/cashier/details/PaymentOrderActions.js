@@ -60,7 +60,7 @@ function openDetail(page, row, terminalIdText, terminalName) {
         loadDetail(page, id)
         prepareReminder(page, id, terminalIdText, terminalName)
     }
-    const sheet = page.paymentOrderDetailSheet
+    const sheet = page.paymentOrderDetailSheet.ensure()
     if (!sheet.opened)
         sheet.open()
     Qt.callLater(function () { sheet.focusFirstRow() })
@@ -70,7 +70,7 @@ function refreshStatus(page) {
     const id = textOf(page.selectedPaymentOrderId)
     if (id.length === 0)
         return false
-    const sheet = page.paymentOrderDetailSheet
+    const sheet = page.paymentOrderDetailSheet.ensure()
     const mobileY = sheet.mobileList ? sheet.mobileList.contentY : 0
     const desktopY = sheet.desktopList && sheet.desktopList.visible ? sheet.desktopList.contentY : 0
     page.orderActionMessage = qsTr("正在更新订单状态")
@@ -102,7 +102,7 @@ function clampedY(page, list, y) {
 }
 
 function restoreScroll(page, mobileContentY, desktopContentY) {
-    const sheet = page.paymentOrderDetailSheet
+    const sheet = page.paymentOrderDetailSheet.ensure()
     Qt.callLater(function () {
         if (sheet.mobileList && sheet.mobileList.visible)
             sheet.mobileList.contentY = clampedY(page, sheet.mobileList, mobileContentY)

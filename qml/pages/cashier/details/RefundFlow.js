@@ -18,8 +18,7 @@ function orders(page) {
 }
 
 function dialogOpen(page) {
-    const dialog = page.desktopRefundDialog
-    return !!dialog && (dialog.opened === true || dialog.visible === true)
+    return page.desktopRefundDialog.isOpen
 }
 
 function fail(page, message) {
@@ -32,7 +31,7 @@ function fail(page, message) {
 function open(page) {
     if (textOf(page.selectedPaymentOrderId).length === 0)
         return
-    const dialog = page.desktopRefundDialog
+    const dialog = page.desktopRefundDialog.ensure()
     // Open first, so the detail rows that the cleared message rebuilds no longer hold the focus.
     dialog.closeTimer.stop()
     dialog.open()
@@ -51,8 +50,10 @@ function open(page) {
 
 function focusMessage(page) {
     Qt.callLater(function () {
-        const line = page.desktopRefundDialog.messageLine
-        if (!dialogOpen(page) || !line.visible)
+        if (!dialogOpen(page))
+            return
+        const line = page.desktopRefundDialog.item.messageLine
+        if (!line.visible)
             return
         line.forceActiveFocus(Qt.OtherFocusReason)
         page.announce(line.text)
@@ -74,7 +75,7 @@ function refundableCents(page) {
 }
 
 function submit(page) {
-    const dialog = page.desktopRefundDialog
+    const dialog = page.desktopRefundDialog.ensure()
     if (page.desktopRefundSubmitting || page.desktopRefundPendingClose)
         return false
     const cents = typedCents(page)
@@ -111,8 +112,8 @@ function submit(page) {
 
 // Verification ended without its action (cancel, closed, failed): nothing was sent.
 function cancelVerification(page) {
-    const dialog = page.desktopRefundDialog
-    if (!dialog.verificationPending)
+    const dialog = page.desktopRefundDialog.item
+    if (!dialog || !dialog.verificationPending)
         return
     dialog.verificationPending = false
     page.desktopRefundSubmitting = false
@@ -139,7 +140,7 @@ function refundAccepted(page) {
     if (!dialogOpen(page))
         return
     page.focusRefundDialogMessage()
-    page.desktopRefundDialog.closeTimer.restart()
+    page.desktopRefundDialog.item.closeTimer.restart()
 }
 
 function closeTimerFired(page) {
@@ -150,7 +151,7 @@ function closeTimerFired(page) {
 }
 
 function dialogClosed(page) {
-    page.desktopRefundDialog.closeTimer.stop()
+    page.desktopRefundDialog.item.closeTimer.stop()
     page.desktopRefundPendingClose = false
     if (!page.focusRefundDetailsAfterDialogClose)
         return
@@ -176,11 +177,11 @@ function refundSectionIndex(items) {
 
 function focusRefundDetails(page) {
     const sheet = page.paymentOrderDetailSheet
-    if (!sheet || !(sheet.opened === true || sheet.visible === true))
+    if (!sheet.isOpen)
         return
     Qt.callLater(function () {
         const desktop = page.desktopMode
-        const list = desktop ? sheet.desktopList : sheet.mobileList
+        const list = desktop ? sheet.item.desktopList : sheet.item.mobileList
         const index = refundSectionIndex(desktop ? page.desktopPaymentDetailItems() : page.paymentDetailItems())
         if (index < 0)
             return

@@ -58,8 +58,15 @@ ColumnLayout {
     }
 
     onValueChanged: syncFieldText()
-    onFromChanged: Qt.callLater(function () { spin.setSpinValue(spin.value, false) })
-    onToChanged: Qt.callLater(function () { spin.setSpinValue(spin.value, false) })
+    // Bounds given at creation need no re-clamp: a late one would undo what is typed right after opening.
+    onFromChanged: {
+        if (ready)
+            Qt.callLater(function () { spin.setSpinValue(spin.value, false) })
+    }
+    onToChanged: {
+        if (ready)
+            Qt.callLater(function () { spin.setSpinValue(spin.value, false) })
+    }
     Component.onCompleted: {
         ready = true
         setSpinValue(value, false)

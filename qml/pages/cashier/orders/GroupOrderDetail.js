@@ -36,8 +36,7 @@ function networkOnline(page) {
 }
 
 function sheetOpen(page) {
-    const sheet = page.groupOrderDetailSheet
-    return !!sheet && (sheet.opened === true || sheet.visible === true)
+    return page.groupOrderDetailSheet.isOpen
 }
 
 function hasSelection(page) {
@@ -200,7 +199,7 @@ function openRefund(page, row) {
         page.showVisibleNotice(reason, true)
         return
     }
-    page.groupRefundDialog.openForOrder(row, page.groupOrderTitle(row), page.groupOrderId(row))
+    page.groupRefundDialog.ensure().openForOrder(row, page.groupOrderTitle(row), page.groupOrderId(row))
 }
 
 function failureText(external) {

@@ -49,7 +49,7 @@ QtObject {
         return typeof localNetworkMonitor === "undefined" || !localNetworkMonitor || localNetworkMonitor.online !== false
     }
 
-    function isOpen(popup) { return !!popup && (popup.opened === true || popup.visible === true) }
+    function isOpen(overlay) { return !!overlay && overlay.isOpen === true }
     function homePanel() { return page.desktopMode && page.activeTab === 0 }
     function listsOnScreen() { return page.activeTab === 1 || homePanel() }
     function generationOf(value) {
@@ -418,25 +418,15 @@ QtObject {
         page.refreshActiveOrdersWithLoading(page.orderQueryLoadingMessage(), page.orderLoadingRefreshDelayMs)
     }
 
-    // The sheets over the order lists that take the keyboard from the mobile search fields;
-    // those of areas not built yet are missing from the page and count as closed.
-    readonly property var searchBlockingPopups: ["filterSheet", "dateTimeSheet", "settingsSheet", "terminalSheet",
-        "scanSheet", "groupBuyVerifySheet", "openIdHistorySheet", "paymentOrderDetailSheet", "groupOrderDetailSheet",
-        "zelOrderDetailSheet", "zelRevokeDialog", "complaintDetailSheet"]
-
+    // The sheets over the order lists that take the keyboard from the mobile search fields.
     function orderSearchNativeInputBlocked() {
         const browsing = page.ignoreOrderHeaderControlsForListBrowse()
         if (browsing || page.detailOverlayVisible)
             return true
-        const own = { filterSheet: filterSheet, settingsSheet: settingsSheet,
-                      groupOrderDetailSheet: groupOrderDetailSheet }
-        for (const name of searchBlockingPopups) {
-            // The page's own sheets and dialogs (the store-platform ones) are found under their names.
-            const popup = own[name] || page.areaPopups[name] || page[name]
-            if (isOpen(popup))
-                return true
-        }
-        return false
+        const sheets = [filterSheet, page.dateTimeSheet, settingsSheet, page.terminalSheet, page.scanSheet,
+                        page.groupBuyVerifySheet, page.openIdHistorySheet, page.paymentOrderDetailSheet,
+                        groupOrderDetailSheet, page.zelOrderDetailSheet, page.zelRevokeDialog, page.complaintDetailSheet]
+        return sheets.some(isOpen)
     }
 
     // --- controller and login signals ---------------------------------------------------------

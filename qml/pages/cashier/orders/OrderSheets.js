@@ -127,7 +127,7 @@ function startExport(page, dialog, actionsDialog, target) {
     page.exportTarget = target
     page.exportActionMessage = ""
     if (!page.mobilePlatform) {
-        dialog.proposeFile(exportKinds[target].prefix + exportStamp(page.nowMs()) + ".xlsx")
+        dialog.ensure().proposeFile(exportKinds[target].prefix + exportStamp(page.nowMs()) + ".xlsx")
         dialog.open()
         return
     }

@@ -156,8 +156,8 @@ TestCase {
         page.activeTab = 1
         page.couponVerifyOpenMode = "sheet"
         if (data.settingsOpen) {
-            page.areaPopups.settingsSheet.open()
-            tryCompare(page.areaPopups.settingsSheet, "opened", true)
+            page.settingsSheet.open()
+            tryCompare(page.settingsSheet, "opened", true)
         }
         const event = { key: data.key, modifiers: data.modifiers || Qt.NoModifier, text: "", accepted: false }
         compare(page.handleDesktopFunctionShortcut(event), data.handled)
@@ -188,7 +188,7 @@ TestCase {
                        "loginPromptDialog", "groupBuyVerifySheet", "scanSheet", "settingsSheet", "themeSheet",
                        "terminalSheet", "groupOrderDetailSheet"]
         function overlay(name) {
-            return page.areaPopups[name] || page[name]
+            return page[name]
         }
         for (let i = order.length - 1; i >= 0; --i) {
             overlay(order[i]).open()

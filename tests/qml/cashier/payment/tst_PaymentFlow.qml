@@ -141,8 +141,8 @@ TestCase {
         const page = makePage()
         page.loadPaymentTerminals()
         tryCompare(page.terminalSheet, "opened", true, 5000)
-        compare(page.terminalSheet.listView.count, 2)
-        mouseClick(page.terminalSheet.cancelButton)
+        compare(page.terminalSheet.ensure().listView.count, 2)
+        mouseClick(page.terminalSheet.ensure().cancelButton)
         tryCompare(page.terminalSheet, "visible", false)
         // A later terminal signal finds the prompt spent.
         page.maybePromptTerminalSelection()
@@ -159,7 +159,7 @@ TestCase {
         const page = makePage()
         page.loadPaymentTerminals()
         tryCompare(page.terminalSheet, "opened", true, 5000)
-        const list = page.terminalSheet.listView
+        const list = page.terminalSheet.ensure().listView
         tryCompare(list, "activeFocus", true)
         keyClick(Qt.Key_Down)
         keyClick(Qt.Key_Return)
@@ -181,10 +181,10 @@ TestCase {
         const page = makePage()
         page.loadPaymentTerminals()
         tryCompare(page.terminalSheet, "opened", true, 5000)
-        compare(page.terminalSheet.searchField.visible, data.shown)
+        compare(page.terminalSheet.ensure().searchField.visible, data.shown)
         if (!data.shown)
             return
-        page.terminalSheet.searchField.forceActiveFocus()
+        page.terminalSheet.ensure().searchField.forceActiveFocus()
         keyClick(Qt.Key_1)
         keyClick(Qt.Key_1)
         keyClick(Qt.Key_0)
@@ -193,7 +193,7 @@ TestCase {
         page.terminalSearchText = "  终端3 "
         compare(page.filteredTerminals().map(function (t) { return t.name }), ["终端3"])
         page.terminalSearchText = "无此终端"
-        verify(page.terminalSheet.emptyText.visible)
+        verify(page.terminalSheet.ensure().emptyText.visible)
     }
 
     function test_shopsMissingFromTheStoreOrderSortLast() {
@@ -267,7 +267,7 @@ TestCase {
         compare(creates.length, 1)
         compare(JSON.parse(creates[0].body).amount, 12.5)
         compare(paymentController.amountCents, 1250)
-        const popup = page.desktopQrPaymentPopup
+        const popup = page.desktopQrPaymentPopup.ensure()
         compare(popup.width, 460)
         const shot = qrReader.screenshotPath("cashier-qr-image")
         tryVerify(function () { return popup.qrImage.status === Image.Ready }, 5000)
@@ -320,8 +320,8 @@ TestCase {
     function test_cancelDialog() {
         const page = readyPage()
         startQrPayment(page)
-        const popup = page.desktopQrPaymentPopup
-        const dialog = page.cancelQrPaymentDialog
+        const popup = page.desktopQrPaymentPopup.ensure()
+        const dialog = page.cancelQrPaymentDialog.ensure()
 
         mouseClick(popup.cancelButton)
         tryCompare(dialog, "opened", true)

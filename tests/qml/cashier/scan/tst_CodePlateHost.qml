@@ -57,7 +57,7 @@ TestCase {
     }
 
     function openDialog(page) {
-        const dialog = page.fixedQrBindDialog
+        const dialog = page.fixedQrBindDialog.ensure()
         dialog.open()
         tryVerify(function () { return dialog.opened })
         dialog.linkField.forceActiveFocus()

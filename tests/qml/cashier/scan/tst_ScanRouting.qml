@@ -155,9 +155,9 @@ TestCase {
         const calls = routedCalls().map(function (call) { return [call.name].concat(call.args) })
         compare(calls, data.calls)
         if (data.route === "fixedQrBind")
-            compare(page.fixedQrBindDialog.linkText, data.code)
+            compare(page.fixedQrBindDialog.ensure().linkText, data.code)
         else
-            compare(page.fixedQrBindDialog.linkText, "")
+            compare(page.fixedQrBindDialog.ensure().linkText, "")
         if (data.route === "crossProgram") {
             verify(!page.crossProgramScanWaiting)
             compare(page.crossProgramRawScanText, "")

@@ -107,7 +107,7 @@ TestCase {
         scannerBox.clearReceived()
         spokenLog.start()
         page.startScan("payment")
-        const sheet = page.scanSheet
+        const sheet = page.scanSheet.ensure()
         verify(sheet.opened)
         verify(sheet.scannerLayout)
         verify(sheet.scannerPanel.visible)
@@ -201,7 +201,7 @@ TestCase {
         logIn()
         const page = makePage()
         page.startScan("coupon")
-        const sheet = page.scanSheet
+        const sheet = page.scanSheet.ensure()
         verify(sheet.opened)
         compare(page.paymentFlowHint, "")
         verify(sheet.pictureButton.visible)
@@ -225,7 +225,7 @@ TestCase {
         } else {
             for (const key of ["1", "2", ".", "5"])
                 keyClick(key)
-            compare(page.scanSheet.manualField.text, "12.5")
+            compare(page.scanSheet.ensure().manualField.text, "12.5")
             keyClick(Qt.Key_Return)
         }
         compare(namedCalls(page, "startCouponAmountPayment"), data.amountPayment)
@@ -260,7 +260,7 @@ TestCase {
         if (url === "blank") {
             const path = qrReader.screenshotPath("blank-picture-input")
             let saved = false
-            page.scanSheet.pictureButton.grabToImage(function (result) { saved = result.saveToFile(path) })
+            page.scanSheet.ensure().pictureButton.grabToImage(function (result) { saved = result.saveToFile(path) })
             tryVerify(function () { return saved }, 5000)
             url = "file://" + path
         }
@@ -290,7 +290,7 @@ TestCase {
         if (data.loggedIn)
             logIn()
         const page = makePage()
-        const popup = page.desktopSmartScannerMissingPopup
+        const popup = page.desktopSmartScannerMissingPopup.ensure()
         errorFromTheBox()
         verify(page.desktopSmartScannerMissingPromptTimer.running)
         compare(page.desktopSmartScannerMissingPromptTimer.interval, 1200)
@@ -323,7 +323,7 @@ TestCase {
         const page = makePage()
         errorFromTheBox()
         tryVerify(function () { return page.desktopSmartScannerMissingPopup.opened }, 5000)
-        const popup = page.desktopSmartScannerMissingPopup
+        const popup = page.desktopSmartScannerMissingPopup.ensure()
         scannerBox.setAnswering(true)
         page.retryDesktopSmartScannerDetection()
         verify(page.desktopSmartScannerRetrying)
@@ -342,9 +342,9 @@ TestCase {
         page.startScan("payment")
         verify(page.scanSheet.opened)
         wait(50)
-        const shot = grabImage(page.scanSheet.contentItem)
+        const shot = grabImage(page.scanSheet.ensure().contentItem)
         shot.save(qrReader.screenshotPath("cashier-scan-sheet"))
-        const card = page.scanSheet.card
+        const card = page.scanSheet.ensure().card
         compare(card.width, 640)
         compare(card.height, 500)
         compare(card.y, 72)
@@ -426,15 +426,15 @@ TestCase {
         fakeBackend.setJsonRoute("POST", "/transaction/9101/sync", { code: 0, data: { status: "WAITING" } })
         cashierController.replaceAmountText("8")
         page.startScan("payment")
-        const field = page.scanSheet.manualField
+        const field = page.scanSheet.ensure().manualField
         tryVerify(function () { return field.activeFocus })
         for (const key of "13456789012345")
             keyClick(key)
-        verify(!page.scanSheet.autoSubmitTimer.running, "14 digits are no payment code yet")
+        verify(!page.scanSheet.ensure().autoSubmitTimer.running, "14 digits are no payment code yet")
         keyClick("6")
         keyClick("7")
-        verify(page.scanSheet.autoSubmitTimer.running)
-        compare(page.scanSheet.autoSubmitTimer.interval, 1000)
+        verify(page.scanSheet.ensure().autoSubmitTimer.running)
+        compare(page.scanSheet.ensure().autoSubmitTimer.interval, 1000)
         tryVerify(function () { return fakeBackend.requestsTo("/transaction/barcode").length === 1 }, 5000)
         compare(JSON.parse(fakeBackend.requestsTo("/transaction/barcode")[0].body).code, "1345678901234567")
         compare(page.lastManualScanSubmittedText, "1345678901234567")

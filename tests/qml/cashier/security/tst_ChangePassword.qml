@@ -48,7 +48,7 @@ TestCase {
     }
 
     function fill(page, oldText, newText, confirmText) {
-        const dialog = page.changePasswordDialog
+        const dialog = page.changePasswordDialog.ensure()
         typeInto(dialog.oldField, oldText)
         typeInto(dialog.newField, newText)
         typeInto(dialog.confirmField, confirmText)
@@ -60,9 +60,9 @@ TestCase {
     function test_mismatchSendsNothing() {
         const page = openDialog()
         fill(page, "demo1234", "newpass1", "newpass2")
-        mouseClick(page.changePasswordDialog.confirmButton)
+        mouseClick(page.changePasswordDialog.ensure().confirmButton)
         compare(page.changePasswordMessage, "两次输入的密码不一致")
-        compare(String(page.changePasswordDialog.messageText.color), "#e53935")
+        compare(String(page.changePasswordDialog.ensure().messageText.color), "#e53935")
         compare(fakeBackend.requestsTo("/user/password").length, 0)
         verify(page.changePasswordDialog.opened)
     }
@@ -78,9 +78,9 @@ TestCase {
         fakeBackend.setJsonRoute("POST", "/user/password", data.answer)
         const page = openDialog()
         fill(page, "demo1234", "newpass1", "newpass1")
-        mouseClick(page.changePasswordDialog.confirmButton)
+        mouseClick(page.changePasswordDialog.ensure().confirmButton)
         compare(page.changePasswordMessage, data.message)
-        compare(String(page.changePasswordDialog.messageText.color), "#e53935")
+        compare(String(page.changePasswordDialog.ensure().messageText.color), "#e53935")
         compare(page.changePasswordNewText, "newpass1")
         verify(page.changePasswordDialog.opened)
         verify(!page.changePasswordCloseTimer.running)
@@ -89,7 +89,7 @@ TestCase {
     function test_successClosesLater() {
         fakeBackend.setJsonRoute("POST", "/user/password", { code: 0, msg: "ok" })
         const page = openDialog()
-        const dialog = page.changePasswordDialog
+        const dialog = page.changePasswordDialog.ensure()
         fill(page, "demo1234", "newpass1", "newpass1")
         mouseClick(dialog.confirmButton)
         const sent = fakeBackend.requestsTo("/user/password")
@@ -118,7 +118,7 @@ TestCase {
 
     function test_everyCloseEmptiesTheTexts(data) {
         const page = openDialog()
-        const dialog = page.changePasswordDialog
+        const dialog = page.changePasswordDialog.ensure()
         fill(page, "demo1234", "newpass1", "other")
         if (data.close === "cancel")
             mouseClick(dialog.cancelButton)

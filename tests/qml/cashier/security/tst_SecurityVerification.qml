@@ -93,7 +93,7 @@ TestCase {
     }
 
     function verifyPasswordMode(page, message, error, buttonText) {
-        const dialog = page.securityDialog
+        const dialog = page.securityDialog.ensure()
         verify(page.securityPasswordRequired)
         compare(page.securityMessage, message)
         compare(dialog.messageText.text, message)
@@ -108,7 +108,7 @@ TestCase {
         const prompts = userVerifier.promptCount()
         requestSettings(page)
         verifyPasswordMode(page, "客户端未开启系统生物验证" + passwordHint, false)
-        compare(page.securityDialog.reasonText.text, "进入系统设置")
+        compare(page.securityDialog.ensure().reasonText.text, "进入系统设置")
         tryCompare(page.securityPasswordField, "activeFocus", true)
         tryVerify(function () {
             return accessibilityAnnouncer.last() === "进入系统设置。验证通过后可以修改系统设置。。客户端未开启系统生物验证"
@@ -136,7 +136,7 @@ TestCase {
         if (data.message === undefined)
             keyClick(Qt.Key_Return)
         else
-            mouseClick(page.securityDialog.confirmButton)
+            mouseClick(page.securityDialog.ensure().confirmButton)
         if (data.message === undefined) {
             compare(runs, 1)
             tryCompare(page.securityDialog, "visible", false)
@@ -158,7 +158,7 @@ TestCase {
         // The action is still pending: the right password runs it.
         fakeBackend.restoreDemoRoutes()
         typePassword(page, "demo1234")
-        mouseClick(page.securityDialog.confirmButton)
+        mouseClick(page.securityDialog.ensure().confirmButton)
         compare(runs, 1)
         tryCompare(page.securityDialog, "visible", false)
     }
@@ -212,8 +212,8 @@ TestCase {
         page.requestSecurityVerification("进入账号管理", "验证通过后可以添加、切换或删除已保存账号。", action)
         tryVerify(function () { return userVerifier.hasHeld() }, 5000)
         verify(securityController.biometricBusy)
-        compare(page.securityDialog.confirmButton.text, "验证中")
-        verify(!page.securityDialog.cancelButton.enabled)
+        compare(page.securityDialog.ensure().confirmButton.text, "验证中")
+        verify(!page.securityDialog.ensure().cancelButton.enabled)
         page.securityDialog.forceActiveFocus()
         keyClick(Qt.Key_Escape)
         tryCompare(page.securityDialog, "visible", false)
@@ -224,7 +224,7 @@ TestCase {
             tryCompare(page.securityDialog, "opened", true)
             // The earlier verification still runs: the new request waits for it in password mode.
             verifyPasswordMode(page, "系统验证正在进行" + passwordHint, true, "验证中")
-            verify(!page.securityDialog.confirmButton.enabled)
+            verify(!page.securityDialog.ensure().confirmButton.enabled)
         }
         verify(userVerifier.answerHeld(0))
         finishedSpy.wait(5000)
@@ -255,7 +255,7 @@ TestCase {
     function test_cancelDropsTheAction() {
         const page = makePage()
         requestSettings(page)
-        mouseClick(page.securityDialog.cancelButton)
+        mouseClick(page.securityDialog.ensure().cancelButton)
         tryCompare(page.securityDialog, "visible", false)
         compare(page.securityVerifiedCallback, null)
         compare(runs, 0)

@@ -90,7 +90,7 @@ TestCase {
 
     function test_checkAndPushShareTheGuard() {
         const page = makePage()
-        const choice = page.themeSheet.lightModeButton
+        const choice = page.themeSheet.ensure().lightModeButton
         page.triggerAccessibleCheckButton(choice)
         const after = choice.checked
         now += 50

@@ -101,7 +101,7 @@ TestCase {
         settingsController.themeMode = "dark"
         page.showVisibleNotice("提示")
         tryCompare(page.transientNoticePopup, "opened", true)
-        verify(Qt.colorEqual(page.transientNoticePopup.background.color, "#f9fafb"))
+        verify(Qt.colorEqual(page.transientNoticePopup.ensure().background.color, "#f9fafb"))
     }
 
     function test_orderTabWhileLoggedOut() {
@@ -110,10 +110,10 @@ TestCase {
         compare(page.activeTab, 1)
         tryCompare(page.loginPromptDialog, "opened", true)
         compare(page.loginPromptMessage, "订单需登陆后查看")
-        tryVerify(function () { return page.loginPromptDialog.messageItem.activeFocus }, 2000,
+        tryVerify(function () { return page.loginPromptDialog.ensure().messageItem.activeFocus }, 2000,
                   "the prompt's message takes the focus")
         tryCompare(accessibilityAnnouncer, "announcements", ["订单需登陆后查看"])
-        mouseClick(page.loginPromptDialog.cancelButton)
+        mouseClick(page.loginPromptDialog.ensure().cancelButton)
         tryCompare(page.loginPromptDialog, "visible", false)
         compare(page.activeTab, 0)
         compare(loginSpy.count, 0)
@@ -123,7 +123,7 @@ TestCase {
         const page = makePage()
         page.openOrderManagementTab()
         tryCompare(page.loginPromptDialog, "opened", true)
-        mouseClick(page.loginPromptDialog.loginButton)
+        mouseClick(page.loginPromptDialog.ensure().loginButton)
         compare(loginSpy.count, 1)
         compare(loginSpy.signalArguments[0][0], "orders")
         tryCompare(page.loginPromptDialog, "visible", false)
@@ -191,12 +191,12 @@ TestCase {
         page.activeTab = 2
         mouseClick(page.shellContent.exitActionButton)
         tryCompare(page.exitConfirmDialog, "opened", true)
-        verify(page.exitConfirmDialog.cancelButton.activeFocus)
-        compare(page.exitConfirmDialog.cancelButton.Accessible.name, "取消退出，继续使用")
-        compare(page.exitConfirmDialog.backgroundButton.Accessible.name, "回到桌面，后台运行")
-        compare(page.exitConfirmDialog.quitButton.Accessible.name, "确定退出程序")
+        verify(page.exitConfirmDialog.ensure().cancelButton.activeFocus)
+        compare(page.exitConfirmDialog.ensure().cancelButton.Accessible.name, "取消退出，继续使用")
+        compare(page.exitConfirmDialog.ensure().backgroundButton.Accessible.name, "回到桌面，后台运行")
+        compare(page.exitConfirmDialog.ensure().quitButton.Accessible.name, "确定退出程序")
         // On the desktop "后台运行" only closes the dialog.
-        mouseClick(page.exitConfirmDialog.backgroundButton)
+        mouseClick(page.exitConfirmDialog.ensure().backgroundButton)
         tryCompare(page.exitConfirmDialog, "visible", false)
         verify(page.visible)
     }

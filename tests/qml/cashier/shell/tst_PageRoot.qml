@@ -139,7 +139,7 @@ TestCase {
         const page = makePage()
         page.themeSheet.open()
         tryCompare(page.themeSheet, "opened", true)
-        const buttons = page.themeSheet.themeButtons
+        const buttons = page.themeSheet.ensure().themeButtons
         compare(buttons.count, 6)
         compare(buttons.itemAt(0).Accessible.name, "橙色页面主题，已选择")
         compare(buttons.itemAt(1).Accessible.name, "蓝色页面主题")
@@ -155,7 +155,7 @@ TestCase {
         settingsController.pageTheme = "green"
         page.themeSheet.open()
         tryCompare(page.themeSheet, "opened", true)
-        page.triggerAccessibleButton(page.themeSheet.themeButtons.itemAt(2))
+        page.triggerAccessibleButton(page.themeSheet.ensure().themeButtons.itemAt(2))
         compare(settingsFixture.savedSettings()["ui/pageTheme"], "green")
         tryCompare(page.themeSheet, "visible", false)
     }
@@ -164,16 +164,16 @@ TestCase {
         const page = makePage()
         page.themeSheet.open()
         tryCompare(page.themeSheet, "opened", true)
-        verify(page.themeSheet.lightModeButton.checked)
-        mouseClick(page.themeSheet.darkModeButton)
+        verify(page.themeSheet.ensure().lightModeButton.checked)
+        mouseClick(page.themeSheet.ensure().darkModeButton)
         compare(settingsController.themeMode, "dark")
         compare(settingsFixture.savedSettings()["ui/themeMode"], "dark")
         verify(page.themeSheet.opened)
-        verify(page.themeSheet.darkModeButton.checked)
-        verify(!page.themeSheet.lightModeButton.checked)
-        compare(page.themeSheet.darkModeButton.Accessible.role, Accessible.RadioButton)
+        verify(page.themeSheet.ensure().darkModeButton.checked)
+        verify(!page.themeSheet.ensure().lightModeButton.checked)
+        compare(page.themeSheet.ensure().darkModeButton.Accessible.role, Accessible.RadioButton)
         // A second click on the checked mode leaves it checked.
-        mouseClick(page.themeSheet.darkModeButton)
-        verify(page.themeSheet.darkModeButton.checked)
+        mouseClick(page.themeSheet.ensure().darkModeButton)
+        verify(page.themeSheet.ensure().darkModeButton.checked)
     }
 }

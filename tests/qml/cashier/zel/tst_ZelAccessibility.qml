@@ -60,14 +60,14 @@ TestCase {
 
     function test_walk_data() {
         return [
-            { tag: "account sheet, signed out", open: function (page) { page.openZelAccountSheet(); return page.zelAccountSheet },
+            { tag: "account sheet, signed out", open: function (page) { page.openZelAccountSheet(); return page.zelAccountSheet.ensure() },
               names: ["关闭Zelmart账号", "Zelmart账号", "Zelmart密码", "记住账号，未勾选", "记住密码，未勾选", "登录Zelmart",
                       "微信扫码登录"] },
             { tag: "account sheet, both remembered",
               open: function (page) {
                   groupBuyController.zelRememberPassword = true
                   page.openZelAccountSheet()
-                  return page.zelAccountSheet
+                  return page.zelAccountSheet.ensure()
               },
               names: ["关闭Zelmart账号", "Zelmart账号", "Zelmart密码", "记住账号，已勾选", "记住密码，已勾选", "登录Zelmart",
                       "微信扫码登录"] },
@@ -75,17 +75,17 @@ TestCase {
               open: function (page) {
                   verify(groupBuyController.loginZel("demo", "demo1234"))
                   page.openZelAccountSheet()
-                  return page.zelAccountSheet
+                  return page.zelAccountSheet.ensure()
               },
               names: ["关闭Zelmart账号", "退出Zelmart登录"] },
-            { tag: "WeChat popup", open: function (page) { page.startZelWechatLogin(); return page.zelWechatLoginPopup },
+            { tag: "WeChat popup", open: function (page) { page.startZelWechatLogin(); return page.zelWechatLoginPopup.ensure() },
               names: ["返回账号登录", "刷新二维码"] },
             { tag: "store sheet",
               open: function (page) {
                   storePlatform.setStores([store("walk-a", "甲店"), store("walk-b", "乙店")], "walk-a")
                   verify(groupBuyController.loginZel("demo", "demo1234"))
                   page.openZelStorePicker("orders", false)
-                  return page.zelStoreSheet
+                  return page.zelStoreSheet.ensure()
               },
               names: ["关闭门店选择", "甲店，当前门店", "乙店"] }
         ]

@@ -38,7 +38,7 @@ TestCase {
         const page = makePage()
         spokenLog.start()
         page.openZelAccountSheet()
-        const sheet = page.zelAccountSheet
+        const sheet = page.zelAccountSheet.ensure()
         tryCompare(sheet, "opened", true, 5000)
         verify(sheet.accountField.visible && !sheet.logoutButton.visible)
         tryVerify(function () { return sheet.accountField.activeFocus }, 5000, "the account field takes the focus")
@@ -72,7 +72,7 @@ TestCase {
     function test_typing_right_after_the_page_starts() {
         const page = makePage()
         page.openZelAccountSheet()
-        const sheet = page.zelAccountSheet
+        const sheet = page.zelAccountSheet.ensure()
         compare(sheet.opened, true)
         verify(sheet.accountField.activeFocus)
         const account = "demo"
@@ -96,7 +96,7 @@ TestCase {
         verify(groupBuyController.loginZel("demo", "demo1234"), groupBuyController.errorMessage)
         const page = makePage()
         page.openZelAccountSheet()
-        const sheet = page.zelAccountSheet
+        const sheet = page.zelAccountSheet.ensure()
         tryCompare(sheet, "opened", true, 5000)
         storePlatform.startHeldWrite()
         tryVerify(function () { return storePlatform.heldCount() === 1 }, 5000, "the write waits at the platform")
@@ -120,7 +120,7 @@ TestCase {
     function test_refused_sign_in_is_an_alert() {
         const page = makePage()
         page.openZelAccountSheet()
-        const sheet = page.zelAccountSheet
+        const sheet = page.zelAccountSheet.ensure()
         tryCompare(sheet, "opened", true, 5000)
         page.zelLoginAccountText = "demo"
         page.zelLoginPasswordText = "wrong"
@@ -141,7 +141,7 @@ TestCase {
                                  { id: "off-b", name: "乙店", status: "inactive" }])
         const page = makePage()
         page.openZelAccountSheet()
-        const sheet = page.zelAccountSheet
+        const sheet = page.zelAccountSheet.ensure()
         tryCompare(sheet, "opened", true, 5000)
         const logoutsBefore = storePlatform.requestedApiPaths().filter(function (p) { return p === "api/open/v1/auth/logout" }).length
         page.zelLoginAccountText = "demo"
@@ -159,7 +159,7 @@ TestCase {
     function test_remember_boxes_speak_their_state() {
         const page = makePage()
         page.openZelAccountSheet()
-        const sheet = page.zelAccountSheet
+        const sheet = page.zelAccountSheet.ensure()
         tryCompare(sheet, "opened", true, 5000)
         compare(sheet.rememberAccountBox.Accessible.role, Accessible.CheckBox)
         compare(sheet.rememberAccountBox.Accessible.name, "记住账号，未勾选")
@@ -231,7 +231,7 @@ TestCase {
         page.pollZelWechatLogin()
         compare(page.zelWechatLoginMessage, "二维码已失效，请重新获取")
         verify(!page.zelWechatLoginTimer.running)
-        mouseClick(page.zelWechatLoginPopup.refreshButton)
+        mouseClick(page.zelWechatLoginPopup.ensure().refreshButton)
         verify(page.zelWechatLoginTimer.running, "a fresh code polls again")
     }
 
@@ -239,9 +239,9 @@ TestCase {
         const page = makePage()
         startWechat(page)
         const challenge = page.zelWechatChallengeId
-        compare(String(page.zelWechatLoginPopup.qrImage.source),
+        compare(String(page.zelWechatLoginPopup.ensure().qrImage.source),
                 "image://qr/" + encodeURIComponent("zelmart-login:" + challenge))
-        compare(page.zelWechatLoginPopup.qrImage.Accessible.name, "Zelmart微信登录二维码")
+        compare(page.zelWechatLoginPopup.ensure().qrImage.Accessible.name, "Zelmart微信登录二维码")
         keyClick(Qt.Key_Escape)
         tryCompare(page.zelWechatLoginPopup, "visible", false, 5000)
         verify(!page.zelWechatLoginTimer.running, "closing stops the polling")

@@ -252,7 +252,7 @@ TestCase {
         page.startZelWechatLogin()
         tryCompare(page.zelWechatLoginPopup, "opened", true, 5000)
         page.zelWechatLoginPopup.close()
-        const image = page.zelWechatLoginPopup.qrImage
+        const image = page.zelWechatLoginPopup.ensure().qrImage
         const expected = data.shown !== undefined ? data.shown : "image://qr/" + encodeURIComponent(data.drawn)
         compare(String(image.source), expected)
         if (data.ready)
@@ -297,7 +297,7 @@ TestCase {
         verify(!page.orderFilterStoreSelected("flt-b"))
 
         page.openOrderFilterSheet()
-        const sheet = page.filterSheet
+        const sheet = page.filterSheet.ensure()
         tryCompare(sheet, "opened", true, 5000)
         const chipB = chipNamed(sheet.contentItem, "乙店")
         verify(chipB, "a chip for each order store")

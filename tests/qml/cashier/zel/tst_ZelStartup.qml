@@ -135,7 +135,7 @@ TestCase {
         tryVerify(function () { return groupBuyController.zelAuthenticated }, 5000)
         groupBuyController.logoutZel()
         first.openZelAccountSheet()
-        const sheet = first.zelAccountSheet
+        const sheet = first.zelAccountSheet.ensure()
         tryCompare(sheet, "opened", true, 5000)
         compare(sheet.rememberAccountBox.Accessible.name, "记住账号，已勾选")
         mouseClick(sheet.rememberAccountBox)

@@ -80,10 +80,12 @@ TestCase {
         tryCompare(page.zelStoreSheet, "opened", true, 5000)
         compare(page.zelStorePickerPurpose, "retail")
         compare(groupBuyController.zelStoreId, "", "nothing switched before a choice")
-        const list = page.zelStoreSheet.storeList
+        const list = page.zelStoreSheet.ensure().storeList
         tryCompare(list, "count", 2)
         tryVerify(function () { return list.itemAtIndex(0) && list.itemAtIndex(0).activeFocus }, 5000,
                   "the first store takes the focus")
+        // A sheet made on first use lays its list out on the next frame.
+        tryVerify(function () { return list.itemAtIndex(1) !== null })
         compare(list.itemAtIndex(1).Accessible.name, "乙店")
 
         mouseClick(list.itemAtIndex(1))
@@ -122,7 +124,7 @@ TestCase {
         const cleared = clearCount(page)
         page.openZelStorePicker("orders", false)
         tryCompare(page.zelStoreSheet, "opened", true, 5000)
-        compare(page.zelStoreSheet.storeList.itemAtIndex(0).Accessible.name, "甲店，当前门店")
+        compare(page.zelStoreSheet.ensure().storeList.itemAtIndex(0).Accessible.name, "甲店，当前门店")
         verify(page.chooseZelStore("cur-a"))
         tryCompare(page.zelStoreSheet, "visible", false, 5000)
         compare(clearCount(page), cleared)

@@ -58,14 +58,14 @@ TestCase {
             page.submitZelLogin()
             verify(page.zelLoginError, "the status line shows the refusal")
         }
-        shoot(page, page.zelAccountSheet, data.tag)
+        shoot(page, page.zelAccountSheet.ensure(), data.tag)
     }
 
     function test_wechat_popup_code_reads_back() {
         const page = createTemporaryObject(pageComponent, testCase.Window.window.contentItem)
         page.openZelAccountSheet()
         page.startZelWechatLogin()
-        const popup = page.zelWechatLoginPopup
+        const popup = page.zelWechatLoginPopup.ensure()
         tryCompare(popup.qrImage, "status", Image.Ready, 5000)
         const path = shoot(page, popup, "zel-wechat-login-popup")
         compare(qrReader.decodeFile(path), "zelmart-login:" + storePlatform.lastWechatChallenge())
@@ -77,7 +77,7 @@ TestCase {
         verify(groupBuyController.loginZel("demo", "demo1234"), groupBuyController.errorMessage)
         const page = createTemporaryObject(pageComponent, testCase.Window.window.contentItem)
         page.openZelStorePicker("retail", false)
-        const sheet = page.zelStoreSheet
+        const sheet = page.zelStoreSheet.ensure()
         tryVerify(function () { return sheet.storeList.count === 3 && sheet.storeList.itemAtIndex(0).activeFocus }, 5000)
         shoot(page, sheet, "zel-store-sheet")
     }

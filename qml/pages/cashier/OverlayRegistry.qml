@@ -1,0 +1,90 @@
+import QtQuick
+
+// The page's overlays in one place. Each sheet, dialog and popup declares a PageOverlay that
+// registers here; key routing, the amount keys, Ctrl+Tab, the back action and the window's
+// close request ask only this registry, so an overlay added later needs no edit elsewhere.
+QtObject {
+    id: registry
+
+    property Item page: null
+    // The registered entries in back order; entries outside it follow in declaration order.
+    property var entries: []
+
+    function register(entry) {
+        const list = entries.filter(function (other) { return other !== entry })
+        let at = list.length
+        if (entry.backOrder > 0) {
+            at = list.findIndex(function (other) { return other.backOrder <= 0 || other.backOrder > entry.backOrder })
+            if (at < 0)
+                at = list.length
+        }
+        list.splice(at, 0, entry)
+        entries = list
+    }
+
+    function unregister(entry) {
+        entries = entries.filter(function (other) { return other !== entry })
+    }
+
+    function anyOpen(test) {
+        return entries.some(function (entry) { return entry.isOpen && test(entry) })
+    }
+
+    function tabSwitchBlocked() {
+        return anyOpen(function (entry) { return entry.blocksTabSwitch })
+    }
+
+    function amountKeysBlocked() {
+        return anyOpen(function (entry) { return entry.blocksAmountKeys })
+    }
+
+    // An open overlay keeps the function keys for its own controls.
+    function functionKeysHeld() {
+        return anyOpen(function (entry) { return entry.functionKeys === "none" })
+    }
+
+    // A modal overlay is open: nothing under it takes the focus.
+    function modalOpen() {
+        return anyOpen(function (entry) { return entry.item.modal === true })
+    }
+
+    // The top-most step of the back order; false when nothing was there to step back from.
+    function stepBack() {
+        for (let i = 0; i < entries.length; ++i) {
+            if (entries[i].backOrder > 0 && entries[i].stepBack())
+                return true
+        }
+        return false
+    }
+
+    function closeForShortcut() {
+        // A copy: closing one may register or open another.
+        const list = entries.slice()
+        for (let i = 0; i < list.length; ++i)
+            list[i].closeForShortcut()
+    }
+
+    function forwardFunctionKey(key) {
+        page.handleDesktopFunctionShortcut({ key: key, modifiers: Qt.NoModifier, text: "", accepted: false })
+    }
+
+    // A popup holding the keyboard keeps every key from the page; these window shortcuts live
+    // in the overlay, so they act only while it is the top-most modal popup.
+    readonly property Component functionKeyForwarder: Component {
+        Shortcut {
+            property QtObject overlay: null
+            property int key: 0
+
+            context: Qt.WindowShortcut
+            enabled: overlay !== null && overlay.isOpen && registry.page !== null && registry.page.desktopMode
+            onActivated: registry.forwardFunctionKey(key)
+        }
+    }
+
+    function forwardFunctionKeys(entry, item) {
+        // F1 is an application-wide shortcut of the page already; a second one would be ambiguous.
+        const keys = [[Qt.Key_F2, "F2"], [Qt.Key_F3, "F3"], [Qt.Key_F4, "F4"], [Qt.Key_F6, "F6"], [Qt.Key_F9, "F9"]]
+        for (let i = 0; i < keys.length; ++i)
+            functionKeyForwarder.createObject(item, { overlay: entry, key: keys[i][0], sequence: keys[i][1] })
+    }
+}

@@ -1,0 +1,102 @@
+import QtQuick
+
+// One sheet, dialog or popup of the cashier page as the page's keys see it, declared where
+// the overlay is declared. The overlay itself is made the first time it opens (or is asked
+// for) and then kept, so its state and the page's focus return are those of one object.
+// An entry without a component is a back step only: `backAction` says whether it did something.
+QtObject {
+    id: overlay
+
+    property OverlayRegistry registry: null
+    default property Component component: null
+    // Made with the page rather than on first use: the overlay runs checks of its own while closed.
+    property bool createdWithPage: false
+
+    // Position in the back order of Escape, the back key and the window's close request; lower
+    // steps first, 0 is passed over. `backAction(item)` replaces the plain close.
+    property int backOrder: 0
+    property var backAction: null
+    // While it is open, Ctrl+Tab does not switch the main tab.
+    property bool blocksTabSwitch: false
+    // While it is open, keys on the desktop collect tab do not reach the amount.
+    property bool blocksAmountKeys: false
+    // The function keys that still reach the page while it is open: "F1" (the application-wide
+    // F1 only), "all" (F1 to F4, F6 and F9 are handed on to the page while it holds the keyboard)
+    // or "none" (its own controls take them; the page's function keys and F5 are off).
+    property string functionKeys: "F1"
+    // A desktop shortcut that replaces the screen closes it; `shortcutAction(item)` replaces the plain close.
+    property bool closesForShortcut: false
+    property var shortcutAction: null
+
+    // The overlay once made; null before its first use.
+    property QtObject item: null
+    readonly property bool opened: item !== null && item.opened === true
+    readonly property bool visible: item !== null && item.visible === true
+    // The one rule for "open": opened, or still visible while it closes.
+    readonly property bool isOpen: opened || visible
+
+    // The overlay, made now when it was not yet.
+    function ensure() {
+        if (item === null && component !== null) {
+            const made = component.createObject(registry.page)
+            if (made === null) {
+                console.warn("Page overlay could not be created: " + component.errorString())
+                return null
+            }
+            if (functionKeys === "all")
+                registry.forwardFunctionKeys(overlay, made)
+            item = made
+        }
+        return item
+    }
+
+    function open() {
+        const made = ensure()
+        if (made !== null)
+            made.open()
+        return made
+    }
+
+    function close() {
+        if (item !== null)
+            item.close()
+    }
+
+    function forceActiveFocus(reason) {
+        if (item !== null)
+            item.forceActiveFocus(reason === undefined ? Qt.OtherFocusReason : reason)
+    }
+
+    // One back step: true when this entry handled it.
+    function stepBack() {
+        if (component === null)
+            return backAction !== null && backAction() === true
+        if (!isOpen)
+            return false
+        if (backAction !== null)
+            backAction(item)
+        else
+            item.close()
+        return true
+    }
+
+    function closeForShortcut() {
+        if (!closesForShortcut || !isOpen)
+            return
+        if (shortcutAction !== null)
+            shortcutAction(item)
+        else
+            item.close()
+    }
+
+    Component.onCompleted: {
+        if (registry !== null)
+            registry.register(overlay)
+        if (createdWithPage)
+            ensure()
+    }
+    Component.onDestruction: {
+        if (registry !== null)
+            registry.unregister(overlay)
+    }
+}

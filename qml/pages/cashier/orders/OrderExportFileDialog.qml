@@ -1,0 +1,23 @@
+import QtQuick
+import QtQuick.Dialogs
+
+// The save dialog of a desktop order export.
+FileDialog {
+    id: desktopExportDialog
+
+    property Item page: null
+    property string proposedName: ""
+
+    // The proposed name goes into the folder the dialog shows.
+    function proposeFile(name) {
+        proposedName = name
+        const folder = String(currentFolder).replace(/\/$/, "")
+        selectedFile = folder.length > 0 ? folder + "/" + encodeURIComponent(name) : name
+    }
+
+    title: qsTr("保存订单导出")
+    fileMode: FileDialog.SaveFile
+    defaultSuffix: "xlsx"
+    nameFilters: [qsTr("Excel 文件 (*.xlsx)")]
+    onAccepted: desktopExportDialog.page.exportLoadedOrdersToDesktopPath(String(selectedFile))
+}

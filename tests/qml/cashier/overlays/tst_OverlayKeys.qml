@@ -1,0 +1,239 @@
+import QtQuick
+import QtTest
+import MerloApp
+
+// Every sheet, dialog and popup of the cashier page against the desktop key rules: with it
+// open, a digit, Ctrl+Tab, Escape and the window's close request while the page holds the
+// keyboard, and F1, F3, F4 and F9 while the overlay itself holds it. Real payment, keypad,
+// order and group-buy controllers on the fake merchant backend.
+TestCase {
+    id: testCase
+
+    name: "OverlayKeys"
+    when: windowShown
+    visible: true
+    width: 1280
+    height: 800
+
+    Component {
+        id: pageComponent
+
+        CashierPage {
+            width: 1280
+            height: 800
+        }
+    }
+
+    // back: place in the back order (Escape, the back key, the window's close request), 0 when
+    // back passes it by; tab: Ctrl+Tab is refused while it is open; amount: digits typed on the
+    // collect tab do not reach the amount; keys: the function keys that still act while it holds
+    // the keyboard ("all": F1-F4, F6, F9, and they close it; "F1": the application-wide F1 only;
+    // "none": not even F1).
+    readonly property var rules: [
+        { tag: "monthlyReceiptReminder", back: 1, tab: false, amount: false, keys: "F1" },
+        // Every shortcut is ignored while the code-plate dialog is open.
+        { tag: "fixedQrBindDialog", back: 2, tab: false, amount: false, keys: "none" },
+        { tag: "groupRefundDialog", back: 3, tab: false, amount: true, keys: "all" },
+        { tag: "orderInfoDialog", back: 4, tab: true, amount: true, keys: "all" },
+        { tag: "copyPaymentOrderSheet", back: 5, tab: true, amount: true, keys: "all" },
+        { tag: "wechatCouponSelectPopup", back: 6, tab: true, amount: true, keys: "F1" },
+        { tag: "zelWechatLoginPopup", back: 7, tab: false, amount: false, keys: "F1" },
+        { tag: "unattendedCouponCountDialog", back: 8, tab: true, amount: false, keys: "all" },
+        { tag: "zelRevokeDialog", back: 9, tab: false, amount: true, keys: "all" },
+        { tag: "zelOrderDetailSheet", back: 10, tab: true, amount: true, keys: "all" },
+        { tag: "cancelQrPaymentDialog", back: 11, tab: true, amount: true, keys: "F1" },
+        { tag: "exitConfirmDialog", back: 12, tab: true, amount: false, keys: "F1" },
+        { tag: "loginPromptDialog", back: 13, tab: true, amount: false, keys: "F1" },
+        { tag: "groupBuyVerifySheet", back: 14, tab: true, amount: true, keys: "all" },
+        { tag: "scanSheet", back: 15, tab: true, amount: true, keys: "all" },
+        { tag: "permissionNotice", back: 16, tab: true, amount: false, keys: "F1" },
+        { tag: "settingsSheet", back: 17, tab: true, amount: true, keys: "none" },
+        { tag: "themeSheet", back: 18, tab: false, amount: false, keys: "F1" },
+        { tag: "terminalSheet", back: 19, tab: true, amount: true, keys: "all" },
+        { tag: "filterSheet", back: 20, tab: true, amount: true, keys: "all" },
+        { tag: "dateTimeSheet", back: 21, tab: true, amount: true, keys: "all" },
+        { tag: "openIdHistorySheet", back: 22, tab: true, amount: true, keys: "all" },
+        { tag: "paymentOrderDetailSheet", back: 23, tab: true, amount: true, keys: "all" },
+        { tag: "groupOrderDetailSheet", back: 24, tab: true, amount: true, keys: "all" },
+        { tag: "complaintDetailSheet", back: 25, tab: true, amount: true, keys: "all" },
+        { tag: "transientNoticePopup", back: 0, tab: false, amount: false, keys: "F1" },
+        { tag: "desktopSmartScannerMissingPopup", back: 0, tab: false, amount: false, keys: "F1" },
+        { tag: "desktopQrPaymentPopup", back: 0, tab: false, amount: false, keys: "F1" },
+        { tag: "updateDialog", back: 0, tab: false, amount: false, keys: "F1" },
+        { tag: "securityDialog", back: 0, tab: false, amount: false, keys: "F1" },
+        { tag: "changePasswordDialog", back: 0, tab: false, amount: false, keys: "F1" },
+        { tag: "desktopRefundDialog", back: 0, tab: false, amount: false, keys: "F1" },
+        { tag: "zelAccountSheet", back: 0, tab: false, amount: false, keys: "F1" },
+        { tag: "zelStoreSheet", back: 0, tab: false, amount: false, keys: "F1" },
+        { tag: "exportActionsDialog", back: 0, tab: false, amount: false, keys: "F1" }
+    ]
+
+    function init() {
+        AppPlatform.profile = "windows"
+        fakeBackend.restoreDemoRoutes()
+        paymentController.clearPaymentResult()
+        cashierController.clear()
+        scanController.clear()
+    }
+
+    function cleanup() {
+        tryVerify(function () { return !orderController.ordersLoading }, 5000)
+        if (loginController.authenticated)
+            loginController.logout()
+    }
+
+    function makePage() {
+        loginController.account = "demo"
+        loginController.password = "demo1234"
+        verify(loginController.login(), "logged in on the fake backend: " + loginController.errorMessage)
+        const page = createTemporaryObject(pageComponent, testCase.Window.window.contentItem)
+        verify(page !== null, "the page loads")
+        wait(0)
+        return page
+    }
+
+    function shown(overlay) {
+        return overlay.opened === true || overlay.visible === true
+    }
+
+    // Waits, within a bound, for a state the step may or may not reach.
+    function settles(condition) {
+        for (let i = 0; i < 100 && !condition(); ++i)
+            wait(20)
+        return condition()
+    }
+
+    function openOverlay(page, name) {
+        page[name].open()
+        tryVerify(function () { return shown(page[name]) }, 3000, name + " opens")
+        // Its deferred steps (the first focus) run before the test gives the keyboard away.
+        wait(0)
+    }
+
+    // Back to the collect tab with nothing open, nothing typed and the page holding the keyboard.
+    function reset(page, name) {
+        page[name].close()
+        tryVerify(function () { return !shown(page[name]) }, 3000, name + " closes")
+        page.activeTab = 0
+        page.orderTab = 0
+        cashierController.clear()
+        page.forceActiveFocus()
+    }
+
+    function rule(name) {
+        return rules.find(function (row) { return row.tag === name })
+    }
+
+    function nextInBackOrder(row) {
+        const below = rules.filter(function (other) { return other.back > row.back })
+        below.sort(function (a, b) { return a.back - b.back })
+        return below.length > 0 ? below[0].tag : ""
+    }
+
+    function test_pageKeys_data() {
+        return rules
+    }
+
+    // Keys typed while the page holds the keyboard with the overlay open.
+    function test_pageKeys(data) {
+        const page = makePage()
+        const name = data.tag
+
+        // A digit on the collect tab while the page holds the keyboard.
+        openOverlay(page, name)
+        page.forceActiveFocus()
+        keyClick("7")
+        compare(cashierController.amountText, data.amount ? "0.00" : "7", "digit under " + name)
+        verify(shown(page[name]), "a digit leaves " + name + " open")
+        reset(page, name)
+
+        // Ctrl+Tab, and the tab switch the window's hotkeys use.
+        openOverlay(page, name)
+        page.forceActiveFocus()
+        keyClick(Qt.Key_Tab, Qt.ControlModifier)
+        if (data.tab) {
+            compare(page.activeTab, 0, "Ctrl+Tab under " + name)
+            verify(!page.switchDesktopMainTab(1), "tab switch under " + name)
+            compare(page.activeTab, 0)
+            verify(shown(page[name]))
+        } else {
+            const before = page.activeTab
+            verify(page.switchDesktopMainTab(1), "tab switch under " + name)
+            compare(page.activeTab, (before + 1) % 3)
+        }
+        reset(page, name)
+
+        // Escape while the page holds the keyboard steps back over the overlay above the one below
+        // it in the back order; outside that order it reaches the collect tab and clears the amount.
+        const below = data.back > 0 ? nextInBackOrder(data) : ""
+        if (below.length > 0)
+            openOverlay(page, below)
+        openOverlay(page, name)
+        page.forceActiveFocus()
+        const typed = !data.amount && !(below.length > 0 && rule(below).amount)
+        if (typed)
+            keyClick("7")
+        keyClick(Qt.Key_Escape)
+        if (data.back > 0) {
+            tryVerify(function () { return !shown(page[name]) }, 3000, "Escape closes " + name)
+            if (below.length > 0) {
+                verify(shown(page[below]), below + " stays under " + name)
+                page.forceActiveFocus()
+                keyClick(Qt.Key_Escape)
+                tryVerify(function () { return !shown(page[below]) }, 3000, "the next Escape closes " + below)
+            }
+            compare(cashierController.amountText, typed ? "7" : "0.00", "Escape stays with the back step")
+        } else {
+            verify(shown(page[name]), "Escape passes " + name + " by")
+            compare(cashierController.amountText, "0.00", "Escape clears the amount")
+        }
+        // The window's close request takes the same step.
+        openOverlay(page, name)
+        compare(page.handleDesktopCloseRequest(), data.back > 0, "close request under " + name)
+        if (data.back > 0)
+            tryVerify(function () { return !shown(page[name]) }, 3000, "the close request closes " + name)
+        reset(page, name)
+    }
+
+    function test_functionKeys_data() {
+        return rules
+    }
+
+    // Function keys while the overlay holds the keyboard; every key is tried and the outcomes
+    // are compared at once, so a row names each key that went wrong.
+    function test_functionKeys(data) {
+        const page = makePage()
+        const name = data.tag
+        const amountField = page.shellContent.paymentTab.paymentPanel.amountField
+        const steps = [
+            { label: "F1", key: Qt.Key_F1, from: 2, acts: data.keys !== "none", tab: 0 },
+            { label: "F3", key: Qt.Key_F3, from: 2, acts: data.keys === "all", tab: 0, orderTab: 0 },
+            { label: "F4", key: Qt.Key_F4, from: 2, acts: data.keys === "all", tab: 0, orderTab: 1 },
+            { label: "F9", key: Qt.Key_F9, from: 0, acts: data.keys === "all", tab: 2 }
+        ]
+        function outcome(label, tab, orderTab, open, amountFocused) {
+            return label + ": tab " + tab + ", order kind " + orderTab + (open ? ", open" : ", closed")
+                    + (amountFocused ? ", amount focused" : "")
+        }
+        const expected = []
+        const actual = []
+        for (const step of steps) {
+            const startOrderTab = step.orderTab === 0 ? 1 : 0
+            const closes = step.acts && data.keys === "all"
+            const focusesAmount = step.acts && step.key === Qt.Key_F1
+            page.activeTab = step.from
+            page.orderTab = startOrderTab
+            openOverlay(page, name)
+            page[name].forceActiveFocus()
+            keyClick(step.key)
+            settles(function () { return shown(page[name]) !== closes && (!focusesAmount || amountField.activeFocus) })
+            expected.push(outcome(step.label, step.acts ? step.tab : step.from,
+                                  step.acts && step.orderTab !== undefined ? step.orderTab : startOrderTab, !closes,
+                                  focusesAmount))
+            actual.push(outcome(step.label, page.activeTab, page.orderTab, shown(page[name]),
+                                step.key === Qt.Key_F1 && amountField.activeFocus))
+            reset(page, name)
+        }
+        compare(actual, expected, "function keys under " + name)
+    }
+}
