@@ -142,7 +142,7 @@ function handlePaymentStateChanged(page) {
         if (verifying)
             page.reportVerificationPaymentFailure(state)
         else if (sheetPayment)
-            page.scanSheet.showPaymentFailure()
+            page.scanSheet.ensure().showPaymentFailure()
     } else if (page.paymentStateIsPending(state)) {
         page.paymentSuccessResetTimer.stop()
     }
@@ -186,7 +186,7 @@ function showPaymentSuccessUi(page, source, paymentMethod) {
         page.scanPaymentSuccessVisible = true
         page.scanPaymentSuccessCloseTimer.restart()
         // A paid payment is no longer the cashier's to abandon.
-        if (page.cancelQrPaymentDialog.opened || page.cancelQrPaymentDialog.visible)
+        if (page.cancelQrPaymentDialog.isOpen)
             page.cancelQrPaymentDialog.close()
     } else if (page.backgroundCouponVerifyActive) {
         page.scanPaymentProcessing = false
@@ -218,7 +218,7 @@ function clearCurrentPaymentFlow(page, closeScanSheet, refocusAmount) {
         page.unattendedPendingAmountCents = 0
         page.desktopCouponCodeText = ""
     }
-    if (page.cancelQrPaymentDialog.opened || page.cancelQrPaymentDialog.visible)
+    if (page.cancelQrPaymentDialog.isOpen)
         page.cancelQrPaymentDialog.close()
     if (closeScanSheet === true && page.scanSheetOpenForPayment())
         page.scanSheet.close()

@@ -257,7 +257,7 @@ function complete(page, rawCode, amountAccepted) {
     page.paymentFlowHint = ""
     page.scanPaymentProcessing = false
     if (!unattended) {
-        page.scanSheet.showPaymentFailure()
+        page.scanSheet.ensure().showPaymentFailure()
         return
     }
     const message = page.friendlyError(payment ? payment.errorMessage : "", qsTr("支付创建失败"))

@@ -409,7 +409,7 @@ TestCase {
             verify(page.scanSheet.opened)
             compare(paymentController.orderId, 9101)
             verify(page.scanPaymentProcessing)
-            mouseClick(page.cancelQrPaymentDialog.confirmButton)
+            mouseClick(page.cancelQrPaymentDialog.ensure().confirmButton)
             tryCompare(page.cancelQrPaymentDialog, "visible", false)
         }
         tryVerify(function () { return !page.scanSheet.opened })

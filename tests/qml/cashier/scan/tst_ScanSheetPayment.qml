@@ -101,9 +101,9 @@ TestCase {
         cashierController.replaceAmountText("8")
         page.startScan("payment")
         verify(page.scanSheet.opened)
-        tryVerify(function () { return page.scanSheet.manualField.activeFocus })
+        tryVerify(function () { return page.scanSheet.ensure().manualField.activeFocus })
         fakeBackend.clearRequests()
-        return page.scanSheet
+        return page.scanSheet.ensure()
     }
 
     function startPayment(page) {
@@ -162,7 +162,7 @@ TestCase {
         compare(paymentController.orderId, 9101)
         compare(paymentController.authCode, "134567890123456789")
         verify(page.scanPaymentProcessing)
-        compare(page.scanSheet.progressStatus.text, "支付中")
+        compare(page.scanSheet.ensure().progressStatus.text, "支付中")
     }
 
     // However the sheet is closed while the customer has not confirmed yet, the station
@@ -178,7 +178,7 @@ TestCase {
     function test_closingWhilePayingAsksFirst(data) {
         const page = logInWithTerminal()
         const sheet = startPayment(page)
-        const dialog = page.cancelQrPaymentDialog
+        const dialog = page.cancelQrPaymentDialog.ensure()
         if (data.how === "escape")
             keyClick(Qt.Key_Escape)
         else if (data.how === "button")
@@ -252,7 +252,7 @@ TestCase {
         const page = logInWithTerminal()
         cashierController.replaceAmountText("12.50")
         page.startScan("payment")
-        const sheet = page.scanSheet
+        const sheet = page.scanSheet.ensure()
         verify(sheet.opened)
         verify(sheet.scannerPanel.visible)
         compare(sheet.scannerStatus.text, "扫码盒已连接，请让顾客出示付款码")
