@@ -50,8 +50,9 @@ Item {
     readonly property alias loginButton: loginButton
     readonly property alias loginFeedbackBubble: loginFeedbackBubble
     readonly property alias loginFeedbackTimer: loginFeedbackTimer
-    readonly property alias licenseConfirmDialog: licenseConfirmDialog
-    readonly property alias licenseAgreementPopup: licenseAgreementPopup
+    // The two consent popups are made the first time they open, not with the screen.
+    readonly property alias licenseConfirmDialog: made.licenseConfirmDialog
+    readonly property alias licenseAgreementPopup: made.licenseAgreementPopup
     readonly property alias nativeInputs: nativeInputs
 
     function announce(text) {
@@ -59,13 +60,26 @@ Item {
             accessibilityAnnouncer.announce(text)
     }
 
+    function ensureLicenseConfirmDialog() {
+        if (!made.licenseConfirmDialog)
+            made.licenseConfirmDialog = licenseConfirmDialogComponent.createObject(page)
+        return made.licenseConfirmDialog
+    }
+
+    function ensureLicenseAgreementPopup() {
+        if (!made.licenseAgreementPopup)
+            made.licenseAgreementPopup = licenseAgreementPopupComponent.createObject(page)
+        return made.licenseAgreementPopup
+    }
+
     function submitLogin() {
         syncNativeLoginInputs()
         if (!licenseAccepted) {
-            licenseConfirmDialog.open()
+            const dialog = ensureLicenseConfirmDialog()
+            dialog.open()
             Qt.callLater(function () {
-                licenseConfirmDialog.titleItem.forceActiveFocus(Qt.OtherFocusReason)
-                page.announce(licenseConfirmDialog.spokenIntroduction)
+                dialog.titleItem.forceActiveFocus(Qt.OtherFocusReason)
+                page.announce(dialog.spokenIntroduction)
             })
             return
         }
@@ -77,17 +91,19 @@ Item {
     function acceptLicenseAndLogin() {
         if (hasPrivacyConsentController)
             privacyConsentController.acceptLicense()
-        licenseConfirmDialog.close()
+        if (licenseConfirmDialog)
+            licenseConfirmDialog.close()
         syncNativeLoginInputs()
         if (hasLoginController)
             loginController.login()
     }
 
     function openLicenseAgreement() {
-        licenseAgreementPopup.open()
+        const popup = ensureLicenseAgreementPopup()
+        popup.open()
         Qt.callLater(function () {
-            licenseAgreementPopup.titleItem.forceActiveFocus(Qt.OtherFocusReason)
-            page.announce(licenseAgreementPopup.titleItem.text)
+            popup.titleItem.forceActiveFocus(Qt.OtherFocusReason)
+            page.announce(popup.titleItem.text)
         })
     }
 
@@ -480,35 +496,46 @@ Item {
         onTriggered: loginFeedbackBubble.visible = false
     }
 
-    LicenseConfirmDialog {
-        id: licenseConfirmDialog
+    QtObject {
+        id: made
 
-        parent: page
-        // A modal popup under the agreement would swallow the wheel meant for the agreement's text.
-        modal: !licenseAgreementPopup.visible
-        busy: page.busy
-        darkMode: page.darkMode
-        surfaceColor: page.surfaceColor
-        fieldBorderColor: page.fieldBorderColor
-        primaryTextColor: page.primaryTextColor
-        secondaryTextColor: page.secondaryTextColor
-        onAgreementRequested: page.openLicenseAgreement()
-        onAcceptRequested: page.acceptLicenseAndLogin()
+        property LicenseConfirmDialog licenseConfirmDialog: null
+        property LicenseAgreementPopup licenseAgreementPopup: null
     }
 
-    LicenseAgreementPopup {
-        id: licenseAgreementPopup
+    Component {
+        id: licenseConfirmDialogComponent
 
-        parent: page
-        licenseText: page.hasPrivacyConsentController ? String(privacyConsentController.licenseText) : ""
-        darkMode: page.darkMode
-        surfaceColor: page.surfaceColor
-        fieldBorderColor: page.fieldBorderColor
-        primaryTextColor: page.primaryTextColor
-        secondaryTextColor: page.secondaryTextColor
-        onAcceptRequested: {
-            if (page.hasPrivacyConsentController)
-                privacyConsentController.acceptLicense()
+        LicenseConfirmDialog {
+            parent: page
+            // A modal popup under the agreement would swallow the wheel meant for the agreement's text.
+            modal: !(page.licenseAgreementPopup && page.licenseAgreementPopup.visible)
+            busy: page.busy
+            darkMode: page.darkMode
+            surfaceColor: page.surfaceColor
+            fieldBorderColor: page.fieldBorderColor
+            primaryTextColor: page.primaryTextColor
+            secondaryTextColor: page.secondaryTextColor
+            onAgreementRequested: page.openLicenseAgreement()
+            onAcceptRequested: page.acceptLicenseAndLogin()
+        }
+    }
+
+    Component {
+        id: licenseAgreementPopupComponent
+
+        LicenseAgreementPopup {
+            parent: page
+            licenseText: page.hasPrivacyConsentController ? String(privacyConsentController.licenseText) : ""
+            darkMode: page.darkMode
+            surfaceColor: page.surfaceColor
+            fieldBorderColor: page.fieldBorderColor
+            primaryTextColor: page.primaryTextColor
+            secondaryTextColor: page.secondaryTextColor
+            onAcceptRequested: {
+                if (page.hasPrivacyConsentController)
+                    privacyConsentController.acceptLicense()
+            }
         }
     }
 }
