@@ -180,23 +180,87 @@ ApplicationWindow {
             Qt.openUrlExternally(url)
     }
 
-    // Each window dialog is made the first time it opens and kept from then on.
+    // Each window dialog is made from its file the first time it opens and kept from then on,
+    // so the window's own start loads none of the dialogs' types. `bindings` stay live as in a
+    // declaration.
+    function makeFromFile(file, values, bindings) {
+        const component = Qt.createComponent(file)
+        const made = component.createObject(window, values)
+        if (!made) {
+            console.warn("Window dialog unavailable:", file, component.errorString())
+            return null
+        }
+        for (const name in bindings)
+            made[name] = Qt.binding(bindings[name])
+        return made
+    }
+
     function ensureCloseConfirmDialog() {
-        if (!made.closeConfirmDialog)
-            made.closeConfirmDialog = closeConfirmDialogComponent.createObject(window)
-        return made.closeConfirmDialog
+        if (made.closeConfirmDialog)
+            return made.closeConfirmDialog
+        const dialog = makeFromFile("window/CloseConfirmDialog.qml", { parent: Overlay.overlay },
+                                    { pagePalette: function () { return window.cashierPage } })
+        dialog.quitRequested.connect(function () { window.quitApplication("close-confirm") })
+        dialog.minimizeRequested.connect(function () { window.minimizeToTray() })
+        dialog.shown.connect(function () { window.announce(dialog.spokenIntroduction) })
+        made.closeConfirmDialog = dialog
+        return dialog
+    }
+
+    function makePrivacyPopup(values, bindings) {
+        const popup = makeFromFile("window/PrivacyConsentPopup.qml", Object.assign({ parent: Overlay.overlay }, values),
+                                   Object.assign({ darkMode: function () { return window.darkMode } }, bindings))
+        popup.legalLinkActivated.connect(function (link) { window.openLegalUrl(link) })
+        return popup
     }
 
     function ensurePrivacyStartupDialog() {
-        if (!made.privacyStartupDialog)
-            made.privacyStartupDialog = privacyStartupDialogComponent.createObject(window)
-        return made.privacyStartupDialog
+        if (made.privacyStartupDialog)
+            return made.privacyStartupDialog
+        const popup = makePrivacyPopup({
+            z: 1000,
+            title: qsTr("隐私声明及软件使用协议"),
+            titlePixelSize: 21,
+            message: qsTr("欢迎使用NorvalyTillmoro。为向您提供收银、订单管理、收款播报、团购核销、扫码收款和问题排查等服务，我们会按照隐私声明及软件使用协议处理必要信息。当您主动粘贴输入内容或复制订单号、团购券码、支付链接等信息时，应用可能读取或写入剪贴板文本；不会后台读取、上传或保存剪贴板中的其他内容。您同意后才会初始化推送等合规 SDK。"),
+            messageLineHeight: 1.18,
+            linkHtml: qsTr("请阅读：") + "<a href=\"license\">" + qsTr("《NorvalyTillmoro使用许可协议》") + "</a>"
+                      + qsTr(" 和 ") + "<a href=\"privacy\">" + qsTr("《NorvalyTillmoro隐私声明》") + "</a>",
+            linkAccessibleName: qsTr("查看NorvalyTillmoro使用许可协议和隐私声明"),
+            refuseAccessibleName: qsTr("不同意隐私声明及软件使用协议"),
+            acceptAccessibleName: qsTr("同意隐私声明及软件使用协议并使用")
+        }, {
+            width: function () { return Math.min(window.width - 32, window.mobilePlatform ? 520 : 620) },
+            height: function () { return Math.min(window.height - 48, window.mobilePlatform ? 360 : 340) },
+            linkTextColor: function () { return window.darkMode ? "#d1d5db" : "#111111" }
+        })
+        popup.refused.connect(function () { window.refuseStartupPrivacy() })
+        popup.accepted.connect(function () { window.acceptStartupPrivacy() })
+        made.privacyStartupDialog = popup
+        return popup
     }
 
     function ensurePrivacyRequiredDialog() {
-        if (!made.privacyRequiredDialog)
-            made.privacyRequiredDialog = privacyRequiredDialogComponent.createObject(window)
-        return made.privacyRequiredDialog
+        if (made.privacyRequiredDialog)
+            return made.privacyRequiredDialog
+        const popup = makePrivacyPopup({
+            z: 1001,
+            title: qsTr("需要同意后使用"),
+            titlePixelSize: 20,
+            message: qsTr("您如需使用本软件需同意隐私声明及软件使用协议。"),
+            linkHtml: "<a href=\"license\">" + qsTr("查看使用许可协议") + "</a>\u3000<a href=\"privacy\">"
+                      + qsTr("查看隐私声明") + "</a>",
+            linkTextColor: AppTheme.primary,
+            linkAccessibleName: qsTr("查看使用许可协议和隐私声明"),
+            refuseAccessibleName: qsTr("不同意并退出"),
+            acceptAccessibleName: qsTr("同意隐私声明及软件使用协议并使用")
+        }, {
+            width: function () { return Math.min(window.width - 32, window.mobilePlatform ? 500 : 560) },
+            height: function () { return Math.min(window.height - 48, window.mobilePlatform ? 300 : 280) }
+        })
+        popup.refused.connect(function () { window.quitForPrivacyRefusal() })
+        popup.accepted.connect(function () { window.acceptStartupPrivacy() })
+        made.privacyRequiredDialog = popup
+        return popup
     }
 
     function showStartupPrivacyDialog() {
@@ -241,10 +305,7 @@ ApplicationWindow {
     function ensureTrayIcon() {
         if (made.trayIcon || !trayAvailable)
             return
-        const component = Qt.createComponent("window/TrayIcon.qml")
-        made.trayIcon = component.createObject(window, { shell: window })
-        if (!made.trayIcon)
-            console.warn("System tray icon unavailable:", component.errorString())
+        made.trayIcon = makeFromFile("window/TrayIcon.qml", { shell: window }, {})
     }
 
     function quitApplication(source) {
@@ -393,9 +454,9 @@ ApplicationWindow {
     QtObject {
         id: made
 
-        property CloseConfirmDialog closeConfirmDialog: null
-        property PrivacyConsentPopup privacyStartupDialog: null
-        property PrivacyConsentPopup privacyRequiredDialog: null
+        property QtObject closeConfirmDialog: null
+        property QtObject privacyStartupDialog: null
+        property QtObject privacyRequiredDialog: null
         property QtObject trayIcon: null
     }
 
@@ -499,72 +560,5 @@ ApplicationWindow {
 
         anchors.fill: parent
         visible: window.loginPageShown
-    }
-
-    Component {
-        id: closeConfirmDialogComponent
-
-        CloseConfirmDialog {
-            id: closeConfirmDialog
-
-            parent: Overlay.overlay
-            pagePalette: window.cashierPage
-            onQuitRequested: window.quitApplication("close-confirm")
-            onMinimizeRequested: window.minimizeToTray()
-            onShown: window.announce(closeConfirmDialog.spokenIntroduction)
-        }
-    }
-
-    Component {
-        id: privacyStartupDialogComponent
-
-        PrivacyConsentPopup {
-            id: privacyStartupDialog
-
-            parent: Overlay.overlay
-            z: 1000
-            width: Math.min(window.width - 32, window.mobilePlatform ? 520 : 620)
-            height: Math.min(window.height - 48, window.mobilePlatform ? 360 : 340)
-            darkMode: window.darkMode
-            title: qsTr("隐私声明及软件使用协议")
-            titlePixelSize: 21
-            message: qsTr("欢迎使用NorvalyTillmoro。为向您提供收银、订单管理、收款播报、团购核销、扫码收款和问题排查等服务，我们会按照隐私声明及软件使用协议处理必要信息。当您主动粘贴输入内容或复制订单号、团购券码、支付链接等信息时，应用可能读取或写入剪贴板文本；不会后台读取、上传或保存剪贴板中的其他内容。您同意后才会初始化推送等合规 SDK。")
-            messageLineHeight: 1.18
-            linkHtml: qsTr("请阅读：") + "<a href=\"license\">" + qsTr("《NorvalyTillmoro使用许可协议》") + "</a>"
-                      + qsTr(" 和 ") + "<a href=\"privacy\">" + qsTr("《NorvalyTillmoro隐私声明》") + "</a>"
-            linkTextColor: window.darkMode ? "#d1d5db" : "#111111"
-            linkAccessibleName: qsTr("查看NorvalyTillmoro使用许可协议和隐私声明")
-            refuseAccessibleName: qsTr("不同意隐私声明及软件使用协议")
-            acceptAccessibleName: qsTr("同意隐私声明及软件使用协议并使用")
-            onRefused: window.refuseStartupPrivacy()
-            onAccepted: window.acceptStartupPrivacy()
-            onLegalLinkActivated: function (link) { window.openLegalUrl(link) }
-        }
-    }
-
-    Component {
-        id: privacyRequiredDialogComponent
-
-        PrivacyConsentPopup {
-            id: privacyRequiredDialog
-
-            parent: Overlay.overlay
-            z: 1001
-            width: Math.min(window.width - 32, window.mobilePlatform ? 500 : 560)
-            height: Math.min(window.height - 48, window.mobilePlatform ? 300 : 280)
-            darkMode: window.darkMode
-            title: qsTr("需要同意后使用")
-            titlePixelSize: 20
-            message: qsTr("您如需使用本软件需同意隐私声明及软件使用协议。")
-            linkHtml: "<a href=\"license\">" + qsTr("查看使用许可协议") + "</a>\u3000<a href=\"privacy\">"
-                      + qsTr("查看隐私声明") + "</a>"
-            linkTextColor: AppTheme.primary
-            linkAccessibleName: qsTr("查看使用许可协议和隐私声明")
-            refuseAccessibleName: qsTr("不同意并退出")
-            acceptAccessibleName: qsTr("同意隐私声明及软件使用协议并使用")
-            onRefused: window.quitForPrivacyRefusal()
-            onAccepted: window.acceptStartupPrivacy()
-            onLegalLinkActivated: function (link) { window.openLegalUrl(link) }
-        }
     }
 }

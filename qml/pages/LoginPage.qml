@@ -60,16 +60,57 @@ Item {
             accessibilityAnnouncer.announce(text)
     }
 
+    // A consent popup made from its file the first time it opens, so the screen's own start
+    // loads none of its types; it follows the screen's colours as a declared one would.
+    function makePopup(file, bindings) {
+        const component = Qt.createComponent(file)
+        const popup = component.createObject(page, { parent: page })
+        if (!popup) {
+            console.warn("Login popup unavailable:", file, component.errorString())
+            return null
+        }
+        const shared = {
+            darkMode: function () { return page.darkMode },
+            surfaceColor: function () { return page.surfaceColor },
+            fieldBorderColor: function () { return page.fieldBorderColor },
+            primaryTextColor: function () { return page.primaryTextColor },
+            secondaryTextColor: function () { return page.secondaryTextColor }
+        }
+        for (const name in shared)
+            popup[name] = Qt.binding(shared[name])
+        for (const other in bindings)
+            popup[other] = Qt.binding(bindings[other])
+        return popup
+    }
+
     function ensureLicenseConfirmDialog() {
-        if (!made.licenseConfirmDialog)
-            made.licenseConfirmDialog = licenseConfirmDialogComponent.createObject(page)
-        return made.licenseConfirmDialog
+        if (made.licenseConfirmDialog)
+            return made.licenseConfirmDialog
+        const dialog = makePopup("login/LicenseConfirmDialog.qml", {
+            // A modal popup under the agreement would swallow the wheel meant for the agreement's text.
+            modal: function () { return !(page.licenseAgreementPopup && page.licenseAgreementPopup.visible) },
+            busy: function () { return page.busy }
+        })
+        dialog.agreementRequested.connect(function () { page.openLicenseAgreement() })
+        dialog.acceptRequested.connect(function () { page.acceptLicenseAndLogin() })
+        made.licenseConfirmDialog = dialog
+        return dialog
     }
 
     function ensureLicenseAgreementPopup() {
-        if (!made.licenseAgreementPopup)
-            made.licenseAgreementPopup = licenseAgreementPopupComponent.createObject(page)
-        return made.licenseAgreementPopup
+        if (made.licenseAgreementPopup)
+            return made.licenseAgreementPopup
+        const popup = makePopup("login/LicenseAgreementPopup.qml", {
+            licenseText: function () {
+                return page.hasPrivacyConsentController ? String(privacyConsentController.licenseText) : ""
+            }
+        })
+        popup.acceptRequested.connect(function () {
+            if (page.hasPrivacyConsentController)
+                privacyConsentController.acceptLicense()
+        })
+        made.licenseAgreementPopup = popup
+        return popup
     }
 
     function submitLogin() {
@@ -499,43 +540,7 @@ Item {
     QtObject {
         id: made
 
-        property LicenseConfirmDialog licenseConfirmDialog: null
-        property LicenseAgreementPopup licenseAgreementPopup: null
-    }
-
-    Component {
-        id: licenseConfirmDialogComponent
-
-        LicenseConfirmDialog {
-            parent: page
-            // A modal popup under the agreement would swallow the wheel meant for the agreement's text.
-            modal: !(page.licenseAgreementPopup && page.licenseAgreementPopup.visible)
-            busy: page.busy
-            darkMode: page.darkMode
-            surfaceColor: page.surfaceColor
-            fieldBorderColor: page.fieldBorderColor
-            primaryTextColor: page.primaryTextColor
-            secondaryTextColor: page.secondaryTextColor
-            onAgreementRequested: page.openLicenseAgreement()
-            onAcceptRequested: page.acceptLicenseAndLogin()
-        }
-    }
-
-    Component {
-        id: licenseAgreementPopupComponent
-
-        LicenseAgreementPopup {
-            parent: page
-            licenseText: page.hasPrivacyConsentController ? String(privacyConsentController.licenseText) : ""
-            darkMode: page.darkMode
-            surfaceColor: page.surfaceColor
-            fieldBorderColor: page.fieldBorderColor
-            primaryTextColor: page.primaryTextColor
-            secondaryTextColor: page.secondaryTextColor
-            onAcceptRequested: {
-                if (page.hasPrivacyConsentController)
-                    privacyConsentController.acceptLicense()
-            }
-        }
+        property QtObject licenseConfirmDialog: null
+        property QtObject licenseAgreementPopup: null
     }
 }
