@@ -130,6 +130,22 @@ QString applicationStateName(Qt::ApplicationState state)
     return QStringLiteral("unknown");
 }
 
+// The process's peak resident memory so far, as the system reports it; logged where the start-up
+// log wants it, and not at all where the system does not say.
+void logPeakMemory(const char* milestone)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:")) {
+            qInfo().noquote() << "Startup memory:" << milestone
+                              << "peakRssKb=" << line.mid(6).trimmed().split(' ').constFirst();
+            return;
+        }
+    }
+}
+
 // Root functions are called by name, queued; a missing one only draws Qt's own warning.
 void invokeRoot(QQmlApplicationEngine& engine, const char* function)
 {
@@ -436,6 +452,7 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
             window, &QQuickWindow::frameSwapped, &app,
             [&startupClock, &feedbackController] {
                 qInfo() << "Startup milestone: first-frame elapsedMs=" << startupClock.elapsed();
+                logPeakMemory("first-frame");
                 QTimer::singleShot(0, &feedbackController, &FeedbackController::warmUp);
             },
             Qt::SingleShotConnection);
