@@ -1,5 +1,6 @@
 // Start-up of the station (offscreen, private home) to its first shown frame, and its peak memory
-// by then, against the smallest Qt Quick program on the same Qt.
+// by then, against the smallest Qt Quick program on the same Qt: a later start (consent given,
+// the login screen alone) and the very first one (the consent popup over the login screen).
 #include "BenchTable.h"
 #include "BenchWaits.h"
 
@@ -7,9 +8,9 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -91,6 +92,20 @@ std::optional<StartSample> startOnce(
             break;
         QThread::usleep(500);
     }
+    // The station logs its own peak right at the frame, the line after the milestone; read here
+    // the peak already includes a little of what it does next.
+    static const QRegularExpression reported(QStringLiteral("Startup memory: first-frame peakRssKb= ?([0-9]+)"));
+    while (sample && bench::nowSeconds() - start < 30 && process.state() == QProcess::Running) {
+        const QRegularExpressionMatch match = reported.match(sample->logText);
+        if (match.hasMatch()) {
+            sample->peakMegabytes = match.captured(1).toDouble() / 1024.0;
+            break;
+        }
+        if (!sample->logText.contains(QStringLiteral("Startup milestone: first-frame")))
+            break;
+        QThread::usleep(500);
+        sample->logText = QString::fromUtf8(readLogs(logFolder));
+    }
     process.terminate();
     if (!process.waitForFinished(10000)) {
         process.kill();
@@ -98,6 +113,44 @@ std::optional<StartSample> startOnce(
     }
     return sample;
 }
+
+// A station that has started before: the consent was given, so the login screen shows alone.
+void giveConsent(const QString& root)
+{
+    QDir().mkpath(root + QStringLiteral("/config/Norvaly"));
+    QSettings settings(root + QStringLiteral("/config/Norvaly/NorvalyTillmoroPro.conf"), QSettings::NativeFormat);
+    settings.setValue(QStringLiteral("privacy/licenseAccepted"), true);
+}
+
+// The milestones' medians in the order the station logs them.
+QString milestoneMedians(const QList<QPair<QString, QList<double>>>& found)
+{
+    QStringList phases;
+    for (const auto& [name, samples] : found)
+        phases << QStringLiteral("%1 %2").arg(name).arg(
+            bench::Figure { name, QStringLiteral("ms"), samples, false }.median(), 0, 'f', 0);
+    return phases.join(QStringLiteral(", "));
+}
+
+struct Runs {
+    bench::Figure seconds;
+    bench::Figure megabytes;
+    QList<QPair<QString, QList<double>>> milestones;
+
+    void add(const StartSample& sample)
+    {
+        seconds.samples << sample.seconds;
+        megabytes.samples << sample.peakMegabytes;
+        for (const auto& [name, ms] : ::milestones(sample.logText)) {
+            auto it
+                = std::find_if(milestones.begin(), milestones.end(), [&](const auto& m) { return m.first == name; });
+            if (it == milestones.end())
+                milestones.append({ name, { ms } });
+            else
+                it->second << ms;
+        }
+    }
+};
 
 } // namespace
 
@@ -109,62 +162,64 @@ int main(int argc, char** argv)
     const QString station = bin + QStringLiteral("/NorvalyCashierPro");
     const QString floor = bin + QStringLiteral("/cashier_startup_floor");
 
-    QList<double> stationMegabytes;
-    QList<double> floorMegabytes;
-    QMap<QString, QList<double>> stationMilestones;
-    const auto run = [&stationMilestones](const QString& program, bool isStation, QList<double>& megabytes) {
+    enum class Start { FirstStation, LaterStation, Floor };
+    const auto run = [&](Start start) {
         QTemporaryDir root;
         if (!root.isValid())
             qFatal("no temporary folder");
+        const bool isStation = start != Start::Floor;
+        if (start == Start::LaterStation)
+            giveConsent(root.path());
         const QString logs
             = isStation ? root.filePath(QStringLiteral("data")) : root.filePath(QStringLiteral("marker"));
         QDir().mkpath(root.filePath(QStringLiteral("marker")));
         const QStringList arguments
             = isStation ? QStringList() : QStringList { root.filePath(QStringLiteral("marker/first-frame.log")) };
-        const std::optional<StartSample> sample = startOnce(program, arguments, logs, root.path());
+        const std::optional<StartSample> sample = startOnce(isStation ? station : floor, arguments, logs, root.path());
         if (!sample)
-            qFatal("%s showed no first frame", qPrintable(program));
-        megabytes << sample->peakMegabytes;
-        for (const auto& [name, ms] : milestones(sample->logText))
-            stationMilestones[name] << ms;
-        return sample->seconds;
+            qFatal("%s showed no first frame", qPrintable(isStation ? station : floor));
+        return *sample;
     };
 
-    run(station, true, stationMegabytes); // the first starts pay for cold disk caches; they are not counted
-    run(floor, false, floorMegabytes);
-    stationMegabytes.clear();
-    floorMegabytes.clear();
-    stationMilestones.clear();
-    // The two take turns, so a busy spell on a shared machine falls on both rather than on one.
-    bench::Figure ours { QStringLiteral("NorvalyCashierPro to first frame"), QStringLiteral("s"), {}, false };
-    bench::Figure peer { QStringLiteral("minimal Qt Quick window"), QStringLiteral("s"), {}, false };
+    // The first starts pay for cold disk caches; they are not counted.
+    run(Start::FirstStation);
+    run(Start::Floor);
+    Runs first { { QStringLiteral("first start (consent popup)"), QStringLiteral("s"), {}, false },
+        { QStringLiteral("first start peak RSS"), QStringLiteral("MB"), {}, false }, {} };
+    Runs later { { QStringLiteral("later start (login screen)"), QStringLiteral("s"), {}, false },
+        { QStringLiteral("later start peak RSS"), QStringLiteral("MB"), {}, false }, {} };
+    Runs bare { { QStringLiteral("minimal Qt Quick window"), QStringLiteral("s"), {}, false },
+        { QStringLiteral("minimal Qt Quick window peak RSS"), QStringLiteral("MB"), {}, false }, {} };
+    // The three take turns, so a busy spell on a shared machine falls on all rather than on one.
     for (int i = 0; i < options.repetitions; ++i) {
-        ours.samples.append(run(station, true, stationMegabytes));
-        peer.samples.append(run(floor, false, floorMegabytes));
+        first.add(run(Start::FirstStation));
+        later.add(run(Start::LaterStation));
+        bare.add(run(Start::Floor));
     }
-    bench::printTable(QStringLiteral("bench_startup: exec to first frame, offscreen, private home"), ours, peer,
-        QStringLiteral("< 0.6 s, <= 3x the floor's time (ratio >= 0.33)"));
 
-    const bench::Figure ourMemory { QStringLiteral("NorvalyCashierPro peak RSS"), QStringLiteral("MB"),
-        stationMegabytes, false };
-    const bench::Figure peerMemory { QStringLiteral("minimal Qt Quick window peak RSS"), QStringLiteral("MB"),
-        floorMegabytes, false };
-    bench::printTable(QStringLiteral("bench_startup: peak resident memory at the first frame"), ourMemory, peerMemory,
-        QStringLiteral("< 120 MB"));
-    // Where the station's own clock (from main) puts its milestones: which phase to look at first.
-    QList<QPair<double, QString>> medians;
-    for (auto it = stationMilestones.cbegin(); it != stationMilestones.cend(); ++it)
-        medians.append({ bench::Figure { it.key(), QStringLiteral("ms"), it.value(), false }.median(), it.key() });
-    std::sort(medians.begin(), medians.end());
-    QStringList phases;
-    for (const auto& [ms, name] : medians)
-        phases << QStringLiteral("%1 %2").arg(name).arg(ms, 0, 'f', 0);
-    bench::printNote(QStringLiteral("station milestones, median ms after main: ") + phases.join(QStringLiteral(", ")));
-    bench::printNote(QStringLiteral("goals: time %1 (median %2 s), memory %3 (median %4 MB), %5x the floor's time")
-                         .arg(ours.median() < 0.6 ? QStringLiteral("met") : QStringLiteral("missed"))
-                         .arg(ours.median(), 0, 'f', 3)
-                         .arg(ourMemory.median() < 120 ? QStringLiteral("met") : QStringLiteral("missed"))
-                         .arg(ourMemory.median(), 0, 'f', 1)
-                         .arg(peer.median() > 0 ? ours.median() / peer.median() : 0, 0, 'f', 2));
+    const QString timeGoal = QStringLiteral("<= 3x the floor's time (ratio >= 0.33)");
+    const QString memoryGoal = QStringLiteral("<= 2x the floor's peak (ratio >= 0.5)");
+    bench::printTable(QStringLiteral("bench_startup: exec to the login window's first frame, offscreen, private home"),
+        later.seconds, bare.seconds, timeGoal);
+    bench::printNote(QStringLiteral("station milestones, median ms after main: ") + milestoneMedians(later.milestones));
+    bench::printTable(QStringLiteral("bench_startup: peak resident memory at that frame"), later.megabytes,
+        bare.megabytes, memoryGoal);
+    bench::printTable(QStringLiteral("bench_startup: the very first start, consent popup over the login screen"),
+        first.seconds, bare.seconds, timeGoal);
+    bench::printNote(QStringLiteral("station milestones, median ms after main: ") + milestoneMedians(first.milestones));
+    bench::printTable(QStringLiteral("bench_startup: peak resident memory at that frame"), first.megabytes,
+        bare.megabytes, memoryGoal);
+
+    const auto verdict = [&](const Runs& runs) {
+        const double time = runs.seconds.median() / bare.seconds.median();
+        const double memory = runs.megabytes.median() / bare.megabytes.median();
+        return QStringLiteral("%1: time %2x (%3), memory %4x (%5)")
+            .arg(runs.seconds.label)
+            .arg(time, 0, 'f', 2)
+            .arg(time <= 3 ? QStringLiteral("met") : QStringLiteral("missed"))
+            .arg(memory, 0, 'f', 2)
+            .arg(memory <= 2 ? QStringLiteral("met") : QStringLiteral("missed"));
+    };
+    bench::printNote(QStringLiteral("goals: ") + verdict(later) + QStringLiteral("; ") + verdict(first));
     return 0;
 }

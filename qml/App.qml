@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import Qt.labs.platform as Platform
 import MerloApp
 
 // Root window of the station: login screen or cashier page, consent at start,
@@ -11,6 +10,9 @@ import MerloApp
 // (`loginController`, `settingsController`, `privacyConsentController`, ...);
 // every read is guarded so the window also loads without them. The QML tests
 // publish scripted fakes under the same names.
+//
+// The window's first frame shows the login screen alone: the cashier page, the
+// dialogs and the tray icon are made when they are first needed and then kept.
 ApplicationWindow {
     id: window
 
@@ -37,15 +39,22 @@ ApplicationWindow {
     property var applicationQuitHandler: null
     // Tests replace the browser; the program opens legal pages with the system's browser.
     property var externalUrlOpener: null
-    // The cashier page type; tests hand in a recording stand-in.
-    property Component cashierPageComponent: defaultCashierPageComponent
+    // The cashier page type; tests hand in a recording stand-in. Without one the window
+    // loads the station's page from its file, so none of the page's types load before it shows.
+    property Component cashierPageComponent: null
+    // The page is made the first time it is shown (a login, or a session restored at start)
+    // and kept from then on: a logout only hides it.
+    property bool cashierPageCreated: false
+    // The start-up prompt ended before the page existed; the page is told once it is made.
+    property bool desktopStartupPromptPending: false
+    property bool firstFrameShown: false
 
     readonly property alias loginPage: loginPage
     readonly property alias cashierPage: cashierPageLoader.item
-    readonly property alias closeConfirmDialog: closeConfirmDialog
-    readonly property alias privacyStartupDialog: privacyStartupDialog
-    readonly property alias privacyRequiredDialog: privacyRequiredDialog
-    readonly property alias trayIcon: trayIconLoader.item
+    readonly property alias closeConfirmDialog: made.closeConfirmDialog
+    readonly property alias privacyStartupDialog: made.privacyStartupDialog
+    readonly property alias privacyRequiredDialog: made.privacyRequiredDialog
+    readonly property alias trayIcon: made.trayIcon
     readonly property alias userInfoSyncTimer: userInfoSyncTimer
     readonly property alias startupAutoMinimizeTimer: startupAutoMinimizeTimer
 
@@ -171,36 +180,132 @@ ApplicationWindow {
             Qt.openUrlExternally(url)
     }
 
+    // Each window dialog is made from its file the first time it opens and kept from then on,
+    // so the window's own start loads none of the dialogs' types. `bindings` stay live as in a
+    // declaration.
+    function makeFromFile(file, values, bindings) {
+        const component = Qt.createComponent(file)
+        const made = component.createObject(window, values)
+        if (!made) {
+            console.warn("Window dialog unavailable:", file, component.errorString())
+            return null
+        }
+        for (const name in bindings)
+            made[name] = Qt.binding(bindings[name])
+        return made
+    }
+
+    function ensureCloseConfirmDialog() {
+        if (made.closeConfirmDialog)
+            return made.closeConfirmDialog
+        const dialog = makeFromFile("window/CloseConfirmDialog.qml", { parent: Overlay.overlay },
+                                    { pagePalette: function () { return window.cashierPage } })
+        dialog.quitRequested.connect(function () { window.quitApplication("close-confirm") })
+        dialog.minimizeRequested.connect(function () { window.minimizeToTray() })
+        dialog.shown.connect(function () { window.announce(dialog.spokenIntroduction) })
+        made.closeConfirmDialog = dialog
+        return dialog
+    }
+
+    function makePrivacyPopup(values, bindings) {
+        const popup = makeFromFile("window/PrivacyConsentPopup.qml", Object.assign({ parent: Overlay.overlay }, values),
+                                   Object.assign({ darkMode: function () { return window.darkMode } }, bindings))
+        popup.legalLinkActivated.connect(function (link) { window.openLegalUrl(link) })
+        return popup
+    }
+
+    function ensurePrivacyStartupDialog() {
+        if (made.privacyStartupDialog)
+            return made.privacyStartupDialog
+        const popup = makePrivacyPopup({
+            z: 1000,
+            title: qsTr("隐私声明及软件使用协议"),
+            titlePixelSize: 21,
+            message: qsTr("欢迎使用NorvalyTillmoro。为向您提供收银、订单管理、收款播报、团购核销、扫码收款和问题排查等服务，我们会按照隐私声明及软件使用协议处理必要信息。当您主动粘贴输入内容或复制订单号、团购券码、支付链接等信息时，应用可能读取或写入剪贴板文本；不会后台读取、上传或保存剪贴板中的其他内容。您同意后才会初始化推送等合规 SDK。"),
+            messageLineHeight: 1.18,
+            linkHtml: qsTr("请阅读：") + "<a href=\"license\">" + qsTr("《NorvalyTillmoro使用许可协议》") + "</a>"
+                      + qsTr(" 和 ") + "<a href=\"privacy\">" + qsTr("《NorvalyTillmoro隐私声明》") + "</a>",
+            linkAccessibleName: qsTr("查看NorvalyTillmoro使用许可协议和隐私声明"),
+            refuseAccessibleName: qsTr("不同意隐私声明及软件使用协议"),
+            acceptAccessibleName: qsTr("同意隐私声明及软件使用协议并使用")
+        }, {
+            width: function () { return Math.min(window.width - 32, window.mobilePlatform ? 520 : 620) },
+            height: function () { return Math.min(window.height - 48, window.mobilePlatform ? 360 : 340) },
+            linkTextColor: function () { return window.darkMode ? "#d1d5db" : "#111111" }
+        })
+        popup.refused.connect(function () { window.refuseStartupPrivacy() })
+        popup.accepted.connect(function () { window.acceptStartupPrivacy() })
+        made.privacyStartupDialog = popup
+        return popup
+    }
+
+    function ensurePrivacyRequiredDialog() {
+        if (made.privacyRequiredDialog)
+            return made.privacyRequiredDialog
+        const popup = makePrivacyPopup({
+            z: 1001,
+            title: qsTr("需要同意后使用"),
+            titlePixelSize: 20,
+            message: qsTr("您如需使用本软件需同意隐私声明及软件使用协议。"),
+            linkHtml: "<a href=\"license\">" + qsTr("查看使用许可协议") + "</a>\u3000<a href=\"privacy\">"
+                      + qsTr("查看隐私声明") + "</a>",
+            linkTextColor: AppTheme.primary,
+            linkAccessibleName: qsTr("查看使用许可协议和隐私声明"),
+            refuseAccessibleName: qsTr("不同意并退出"),
+            acceptAccessibleName: qsTr("同意隐私声明及软件使用协议并使用")
+        }, {
+            width: function () { return Math.min(window.width - 32, window.mobilePlatform ? 500 : 560) },
+            height: function () { return Math.min(window.height - 48, window.mobilePlatform ? 300 : 280) }
+        })
+        popup.refused.connect(function () { window.quitForPrivacyRefusal() })
+        popup.accepted.connect(function () { window.acceptStartupPrivacy() })
+        made.privacyRequiredDialog = popup
+        return popup
+    }
+
     function showStartupPrivacyDialog() {
-        if (licenseAccepted || privacyStartupDialog.opened || privacyStartupDialog.visible)
+        if (licenseAccepted || (privacyStartupDialog && (privacyStartupDialog.opened || privacyStartupDialog.visible)))
             return
-        privacyStartupDialog.open()
+        const dialog = ensurePrivacyStartupDialog()
+        dialog.open()
         Qt.callLater(function () {
-            privacyStartupDialog.titleItem.forceActiveFocus(Qt.OtherFocusReason)
-            window.announce(privacyStartupDialog.spokenIntroduction)
+            dialog.titleItem.forceActiveFocus(Qt.OtherFocusReason)
+            window.announce(dialog.spokenIntroduction)
         })
     }
 
     function acceptStartupPrivacy() {
         if (hasPrivacyConsentController)
             privacyConsentController.acceptLicense()
-        privacyStartupDialog.close()
-        privacyRequiredDialog.close()
+        if (privacyStartupDialog)
+            privacyStartupDialog.close()
+        if (privacyRequiredDialog)
+            privacyRequiredDialog.close()
         scheduleStartupAutoMinimize()
     }
 
     function refuseStartupPrivacy() {
-        privacyStartupDialog.close()
-        privacyRequiredDialog.open()
+        if (privacyStartupDialog)
+            privacyStartupDialog.close()
+        const dialog = ensurePrivacyRequiredDialog()
+        dialog.open()
         Qt.callLater(function () {
-            privacyRequiredDialog.titleItem.forceActiveFocus(Qt.OtherFocusReason)
-            window.announce(privacyRequiredDialog.spokenIntroduction)
+            dialog.titleItem.forceActiveFocus(Qt.OtherFocusReason)
+            window.announce(dialog.spokenIntroduction)
         })
     }
 
     function quitForPrivacyRefusal() {
-        privacyRequiredDialog.close()
+        if (privacyRequiredDialog)
+            privacyRequiredDialog.close()
         quitApplication("privacy-refusal")
+    }
+
+    // The tray icon and its menu come once the window is on screen; nothing needs them before.
+    function ensureTrayIcon() {
+        if (made.trayIcon || !trayAvailable)
+            return
+        made.trayIcon = makeFromFile("window/TrayIcon.qml", { shell: window }, {})
     }
 
     function quitApplication(source) {
@@ -268,6 +373,8 @@ ApplicationWindow {
     function desktopStartupPromptFinished() {
         if (cashierPage)
             cashierPage.completeDesktopStartupPrompt()
+        else
+            desktopStartupPromptPending = true
     }
 
     function focusDesktopPayment() {
@@ -326,8 +433,9 @@ ApplicationWindow {
         close.accepted = false
         if (cashierPageVisible() && cashierPage.handleDesktopCloseRequest() === true)
             return
-        closeConfirmDialog.open()
+        ensureCloseConfirmDialog().open()
     }
+    onFirstFrameShownChanged: ensureTrayIcon()
 
     Component.onCompleted: {
         console.info("Startup milestone: App completed")
@@ -339,7 +447,26 @@ ApplicationWindow {
         if (!mobilePlatform)
             scheduleStartupAutoMinimize()
         if (macOSPlatform)
-            nativeMenuBar = macMenuBarComponent.createObject(window, { window: window })
+            nativeMenuBar = Qt.createComponent("window/MacMenuBar.qml").createObject(window, { shell: window })
+    }
+
+    // What the window made on first use; the aliases above are how others read it.
+    QtObject {
+        id: made
+
+        property QtObject closeConfirmDialog: null
+        property QtObject privacyStartupDialog: null
+        property QtObject privacyRequiredDialog: null
+        property QtObject trayIcon: null
+    }
+
+    Connections {
+        target: window
+        enabled: !window.firstFrameShown
+
+        function onFrameSwapped() {
+            window.firstFrameShown = true
+        }
     }
 
     Connections {
@@ -397,18 +524,22 @@ ApplicationWindow {
         }
     }
 
-    Component {
-        id: defaultCashierPageComponent
-
-        CashierPage {}
-    }
-
     Loader {
         id: cashierPageLoader
 
         anchors.fill: parent
-        sourceComponent: window.cashierPageComponent
+        active: window.cashierPageShown || window.cashierPageCreated
         visible: window.cashierPageShown
+        // One of the two is set: a component handed in, or the station's page by its file.
+        sourceComponent: window.cashierPageComponent
+        source: window.cashierPageComponent ? "" : "pages/CashierPage.qml"
+        onLoaded: {
+            window.cashierPageCreated = true
+            if (window.desktopStartupPromptPending) {
+                window.desktopStartupPromptPending = false
+                item.completeDesktopStartupPrompt()
+            }
+        }
     }
 
     Connections {
@@ -429,131 +560,5 @@ ApplicationWindow {
 
         anchors.fill: parent
         visible: window.loginPageShown
-    }
-
-    CloseConfirmDialog {
-        id: closeConfirmDialog
-
-        parent: Overlay.overlay
-        pagePalette: window.cashierPage
-        onQuitRequested: window.quitApplication("close-confirm")
-        onMinimizeRequested: window.minimizeToTray()
-        onShown: window.announce(closeConfirmDialog.spokenIntroduction)
-    }
-
-    PrivacyConsentPopup {
-        id: privacyStartupDialog
-
-        parent: Overlay.overlay
-        z: 1000
-        width: Math.min(window.width - 32, window.mobilePlatform ? 520 : 620)
-        height: Math.min(window.height - 48, window.mobilePlatform ? 360 : 340)
-        darkMode: window.darkMode
-        title: qsTr("隐私声明及软件使用协议")
-        titlePixelSize: 21
-        message: qsTr("欢迎使用NorvalyTillmoro。为向您提供收银、订单管理、收款播报、团购核销、扫码收款和问题排查等服务，我们会按照隐私声明及软件使用协议处理必要信息。当您主动粘贴输入内容或复制订单号、团购券码、支付链接等信息时，应用可能读取或写入剪贴板文本；不会后台读取、上传或保存剪贴板中的其他内容。您同意后才会初始化推送等合规 SDK。")
-        messageLineHeight: 1.18
-        linkHtml: qsTr("请阅读：") + "<a href=\"license\">" + qsTr("《NorvalyTillmoro使用许可协议》") + "</a>"
-                  + qsTr(" 和 ") + "<a href=\"privacy\">" + qsTr("《NorvalyTillmoro隐私声明》") + "</a>"
-        linkTextColor: window.darkMode ? "#d1d5db" : "#111111"
-        linkAccessibleName: qsTr("查看NorvalyTillmoro使用许可协议和隐私声明")
-        refuseAccessibleName: qsTr("不同意隐私声明及软件使用协议")
-        acceptAccessibleName: qsTr("同意隐私声明及软件使用协议并使用")
-        onRefused: window.refuseStartupPrivacy()
-        onAccepted: window.acceptStartupPrivacy()
-        onLegalLinkActivated: function (link) { window.openLegalUrl(link) }
-    }
-
-    PrivacyConsentPopup {
-        id: privacyRequiredDialog
-
-        parent: Overlay.overlay
-        z: 1001
-        width: Math.min(window.width - 32, window.mobilePlatform ? 500 : 560)
-        height: Math.min(window.height - 48, window.mobilePlatform ? 300 : 280)
-        darkMode: window.darkMode
-        title: qsTr("需要同意后使用")
-        titlePixelSize: 20
-        message: qsTr("您如需使用本软件需同意隐私声明及软件使用协议。")
-        linkHtml: "<a href=\"license\">" + qsTr("查看使用许可协议") + "</a>\u3000<a href=\"privacy\">"
-                  + qsTr("查看隐私声明") + "</a>"
-        linkTextColor: AppTheme.primary
-        linkAccessibleName: qsTr("查看使用许可协议和隐私声明")
-        refuseAccessibleName: qsTr("不同意并退出")
-        acceptAccessibleName: qsTr("同意隐私声明及软件使用协议并使用")
-        onRefused: window.quitForPrivacyRefusal()
-        onAccepted: window.acceptStartupPrivacy()
-        onLegalLinkActivated: function (link) { window.openLegalUrl(link) }
-    }
-
-    Loader {
-        id: trayIconLoader
-
-        active: window.trayAvailable
-        sourceComponent: trayIconComponent
-    }
-
-    Component {
-        id: trayIconComponent
-
-        Platform.SystemTrayIcon {
-            id: trayIcon
-
-            visible: !window.mobilePlatform && !window.closeAllowed
-            icon.source: "qrc:/brand/app-icon.png"
-            tooltip: "NorvalyTillmoro"
-            onActivated: function (reason) {
-                if (reason === Platform.SystemTrayIcon.Trigger || reason === Platform.SystemTrayIcon.DoubleClick)
-                    window.showMainWindow()
-            }
-            onVisibleChanged: {
-                if (!visible && window.closeAllowed)
-                    console.info("System tray icon hidden for application exit")
-            }
-
-            menu: Platform.Menu {
-                Platform.MenuItem {
-                    text: qsTr("显示主窗口")
-                    onTriggered: window.showMainWindow()
-                }
-                Platform.MenuItem {
-                    text: qsTr("退出系统")
-                    onTriggered: window.quitApplication()
-                }
-            }
-        }
-    }
-
-    Component {
-        id: macMenuBarComponent
-
-        Platform.MenuBar {
-            Platform.Menu {
-                title: "NorvalyTillmoroPro"
-
-                Platform.MenuItem {
-                    text: qsTr("系统设置…")
-                    role: Platform.MenuItem.PreferencesRole
-                    enabled: window.authenticated && window.cashierPageVisible()
-                    onTriggered: {
-                        window.showMainWindow()
-                        window.cashierPage.openSettingsWithSecurity("menu")
-                    }
-                }
-                Platform.MenuItem {
-                    text: qsTr("退出NorvalyTillmoroPro")
-                    role: Platform.MenuItem.QuitRole
-                    onTriggered: window.quitApplication()
-                }
-            }
-            Platform.Menu {
-                title: qsTr("窗口")
-
-                Platform.MenuItem {
-                    text: qsTr("显示主窗口")
-                    onTriggered: window.showMainWindow()
-                }
-            }
-        }
     }
 }

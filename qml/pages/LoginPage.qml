@@ -50,8 +50,9 @@ Item {
     readonly property alias loginButton: loginButton
     readonly property alias loginFeedbackBubble: loginFeedbackBubble
     readonly property alias loginFeedbackTimer: loginFeedbackTimer
-    readonly property alias licenseConfirmDialog: licenseConfirmDialog
-    readonly property alias licenseAgreementPopup: licenseAgreementPopup
+    // The two consent popups are made the first time they open, not with the screen.
+    readonly property alias licenseConfirmDialog: made.licenseConfirmDialog
+    readonly property alias licenseAgreementPopup: made.licenseAgreementPopup
     readonly property alias nativeInputs: nativeInputs
 
     function announce(text) {
@@ -59,13 +60,67 @@ Item {
             accessibilityAnnouncer.announce(text)
     }
 
+    // A consent popup made from its file the first time it opens, so the screen's own start
+    // loads none of its types; it follows the screen's colours as a declared one would.
+    function makePopup(file, bindings) {
+        const component = Qt.createComponent(file)
+        const popup = component.createObject(page, { parent: page })
+        if (!popup) {
+            console.warn("Login popup unavailable:", file, component.errorString())
+            return null
+        }
+        const shared = {
+            darkMode: function () { return page.darkMode },
+            surfaceColor: function () { return page.surfaceColor },
+            fieldBorderColor: function () { return page.fieldBorderColor },
+            primaryTextColor: function () { return page.primaryTextColor },
+            secondaryTextColor: function () { return page.secondaryTextColor }
+        }
+        for (const name in shared)
+            popup[name] = Qt.binding(shared[name])
+        for (const other in bindings)
+            popup[other] = Qt.binding(bindings[other])
+        return popup
+    }
+
+    function ensureLicenseConfirmDialog() {
+        if (made.licenseConfirmDialog)
+            return made.licenseConfirmDialog
+        const dialog = makePopup("login/LicenseConfirmDialog.qml", {
+            // A modal popup under the agreement would swallow the wheel meant for the agreement's text.
+            modal: function () { return !(page.licenseAgreementPopup && page.licenseAgreementPopup.visible) },
+            busy: function () { return page.busy }
+        })
+        dialog.agreementRequested.connect(function () { page.openLicenseAgreement() })
+        dialog.acceptRequested.connect(function () { page.acceptLicenseAndLogin() })
+        made.licenseConfirmDialog = dialog
+        return dialog
+    }
+
+    function ensureLicenseAgreementPopup() {
+        if (made.licenseAgreementPopup)
+            return made.licenseAgreementPopup
+        const popup = makePopup("login/LicenseAgreementPopup.qml", {
+            licenseText: function () {
+                return page.hasPrivacyConsentController ? String(privacyConsentController.licenseText) : ""
+            }
+        })
+        popup.acceptRequested.connect(function () {
+            if (page.hasPrivacyConsentController)
+                privacyConsentController.acceptLicense()
+        })
+        made.licenseAgreementPopup = popup
+        return popup
+    }
+
     function submitLogin() {
         syncNativeLoginInputs()
         if (!licenseAccepted) {
-            licenseConfirmDialog.open()
+            const dialog = ensureLicenseConfirmDialog()
+            dialog.open()
             Qt.callLater(function () {
-                licenseConfirmDialog.titleItem.forceActiveFocus(Qt.OtherFocusReason)
-                page.announce(licenseConfirmDialog.spokenIntroduction)
+                dialog.titleItem.forceActiveFocus(Qt.OtherFocusReason)
+                page.announce(dialog.spokenIntroduction)
             })
             return
         }
@@ -77,17 +132,19 @@ Item {
     function acceptLicenseAndLogin() {
         if (hasPrivacyConsentController)
             privacyConsentController.acceptLicense()
-        licenseConfirmDialog.close()
+        if (licenseConfirmDialog)
+            licenseConfirmDialog.close()
         syncNativeLoginInputs()
         if (hasLoginController)
             loginController.login()
     }
 
     function openLicenseAgreement() {
-        licenseAgreementPopup.open()
+        const popup = ensureLicenseAgreementPopup()
+        popup.open()
         Qt.callLater(function () {
-            licenseAgreementPopup.titleItem.forceActiveFocus(Qt.OtherFocusReason)
-            page.announce(licenseAgreementPopup.titleItem.text)
+            popup.titleItem.forceActiveFocus(Qt.OtherFocusReason)
+            page.announce(popup.titleItem.text)
         })
     }
 
@@ -480,35 +537,10 @@ Item {
         onTriggered: loginFeedbackBubble.visible = false
     }
 
-    LicenseConfirmDialog {
-        id: licenseConfirmDialog
+    QtObject {
+        id: made
 
-        parent: page
-        // A modal popup under the agreement would swallow the wheel meant for the agreement's text.
-        modal: !licenseAgreementPopup.visible
-        busy: page.busy
-        darkMode: page.darkMode
-        surfaceColor: page.surfaceColor
-        fieldBorderColor: page.fieldBorderColor
-        primaryTextColor: page.primaryTextColor
-        secondaryTextColor: page.secondaryTextColor
-        onAgreementRequested: page.openLicenseAgreement()
-        onAcceptRequested: page.acceptLicenseAndLogin()
-    }
-
-    LicenseAgreementPopup {
-        id: licenseAgreementPopup
-
-        parent: page
-        licenseText: page.hasPrivacyConsentController ? String(privacyConsentController.licenseText) : ""
-        darkMode: page.darkMode
-        surfaceColor: page.surfaceColor
-        fieldBorderColor: page.fieldBorderColor
-        primaryTextColor: page.primaryTextColor
-        secondaryTextColor: page.secondaryTextColor
-        onAcceptRequested: {
-            if (page.hasPrivacyConsentController)
-                privacyConsentController.acceptLicense()
-        }
+        property QtObject licenseConfirmDialog: null
+        property QtObject licenseAgreementPopup: null
     }
 }

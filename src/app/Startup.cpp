@@ -65,6 +65,7 @@
 #include <QMessageBox>
 #include <QMetaEnum>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQmlContext>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -129,6 +130,22 @@ QString applicationStateName(Qt::ApplicationState state)
     return QStringLiteral("unknown");
 }
 
+// The process's peak resident memory so far, as the system reports it; logged where the start-up
+// log wants it, and not at all where the system does not say.
+void logPeakMemory(const char* milestone)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:")) {
+            qInfo().noquote() << "Startup memory:" << milestone
+                              << "peakRssKb=" << line.mid(6).trimmed().split(' ').constFirst();
+            return;
+        }
+    }
+}
+
 // Root functions are called by name, queued; a missing one only draws Qt's own warning.
 void invokeRoot(QQmlApplicationEngine& engine, const char* function)
 {
@@ -169,7 +186,12 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     if (QCoreApplication::arguments().contains(QStringLiteral("--check-qml"))) {
         qputenv("QT_FORCE_STDERR_LOGGING", "1");
         QQuickStyle::setStyle(QStringLiteral("Basic"));
-        return runQmlSelfCheck();
+        // The window loads these by address the first time they are needed; they are checked as well.
+        const QString module = QStringLiteral("qrc:/qt/qml/MerloApp/");
+        return runQmlSelfCheck(QUrl(QString::fromLatin1(appRootQmlUrl)),
+            { QUrl(module + QStringLiteral("pages/CashierPage.qml")),
+                QUrl(module + QStringLiteral("window/TrayIcon.qml")),
+                QUrl(module + QStringLiteral("window/MacMenuBar.qml")) });
     }
 
     SingleInstanceMutex singleInstanceMutex;
@@ -220,6 +242,7 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     const SettingsRecord snapshot = settingsStore.load(defaultSettings());
 
     std::unique_ptr<BackendServices> services = createBackendServices(snapshot, &settings);
+    qInfo() << "Startup milestone: services-built elapsedMs=" << startupClock.elapsed();
 
     // Controllers, in construction order; each is destroyed in reverse when this scope ends.
     SavedAccountStore savedAccountStore(&settings);
@@ -352,6 +375,7 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     QObject::connect(&settingsController, &SettingsController::settingsSaved, &smartScannerWiring,
         &SmartScannerWiring::onSettingsSaved);
     smartScannerWiring.start();
+    qInfo() << "Startup milestone: controllers-built elapsedMs=" << startupClock.elapsed();
 
     // UI engine.
     QQmlApplicationEngine engine;
@@ -365,6 +389,7 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     AccessibilityActivationObserver accessibilityObserver(engine.rootContext());
     accessibilityObserver.refresh();
     accessibilityObserver.install(250);
+    qInfo() << "Startup milestone: engine-created elapsedMs=" << startupClock.elapsed();
 
     QQmlContext* context = engine.rootContext();
     context->setContextProperty(QStringLiteral("accessibilityAnnouncer"), &accessibilityAnnouncer);
@@ -397,6 +422,7 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     const bool systemTrayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
     qInfo().noquote() << "System tray available:" << systemTrayAvailable;
     context->setContextProperty(QStringLiteral("systemTrayAvailable"), systemTrayAvailable);
+    qInfo() << "Startup milestone: context-published elapsedMs=" << startupClock.elapsed();
 
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app,
@@ -407,8 +433,15 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
         Qt::QueuedConnection);
 
     qInfo() << "Startup milestone: qml-load-start elapsedMs=" << startupClock.elapsed();
-    engine.load(QUrl(QString::fromLatin1(rootQmlUrl ? rootQmlUrl : appRootQmlUrl)));
-    qInfo() << "Startup milestone: qml-load-finished elapsedMs=" << startupClock.elapsed();
+    const QUrl rootUrl(QString::fromLatin1(rootQmlUrl ? rootQmlUrl : appRootQmlUrl));
+    {
+        // Compiled on its own first, so the log tells type loading from object creation; the
+        // engine reuses the compiled type, and the load only creates the window.
+        const QQmlComponent rootComponent(&engine, rootUrl, QQmlComponent::PreferSynchronous);
+        qInfo() << "Startup milestone: app-compiled elapsedMs=" << startupClock.elapsed();
+        engine.load(rootUrl);
+        qInfo() << "Startup milestone: qml-load-finished elapsedMs=" << startupClock.elapsed();
+    }
 
     // The speech engine (audio back end, device scan) is readied once the window is up, not before
     // its first frame.
@@ -419,6 +452,7 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
             window, &QQuickWindow::frameSwapped, &app,
             [&startupClock, &feedbackController] {
                 qInfo() << "Startup milestone: first-frame elapsedMs=" << startupClock.elapsed();
+                logPeakMemory("first-frame");
                 QTimer::singleShot(0, &feedbackController, &FeedbackController::warmUp);
             },
             Qt::SingleShotConnection);

@@ -48,11 +48,9 @@ QByteArray hmacSha256Hex(const QByteArray& key, const QByteArray& message)
     return QMessageAuthenticationCode::hash(message, key, QCryptographicHash::Sha256).toHex();
 }
 
-Sha256Stream::Sha256Stream()
-    : m_context(EVP_MD_CTX_new())
-{
-    reset();
-}
+// The context is made on first use: OpenSSL's set-up is costly and a stream held by a
+// long-lived object may never be fed.
+Sha256Stream::Sha256Stream() = default;
 
 Sha256Stream::~Sha256Stream()
 {
@@ -61,17 +59,29 @@ Sha256Stream::~Sha256Stream()
 
 void Sha256Stream::reset()
 {
+    if (m_context)
+        EVP_DigestInit_ex(m_context, EVP_sha256(), nullptr);
+}
+
+void Sha256Stream::start()
+{
+    if (m_context)
+        return;
+    m_context = EVP_MD_CTX_new();
     EVP_DigestInit_ex(m_context, EVP_sha256(), nullptr);
 }
 
 void Sha256Stream::addData(const char* data, qsizetype size)
 {
-    if (size > 0)
-        EVP_DigestUpdate(m_context, data, size_t(size));
+    if (size <= 0)
+        return;
+    start();
+    EVP_DigestUpdate(m_context, data, size_t(size));
 }
 
 QByteArray Sha256Stream::result()
 {
+    start();
     QByteArray digest(EVP_MAX_MD_SIZE, Qt::Uninitialized);
     unsigned int length = 0;
     EVP_DigestFinal_ex(m_context, reinterpret_cast<unsigned char*>(digest.data()), &length);

@@ -38,5 +38,6 @@ public:
     QByteArray result();
 
 private:
+    void start();
     struct evp_md_ctx_st* m_context = nullptr;
 };

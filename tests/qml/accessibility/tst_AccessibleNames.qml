@@ -97,6 +97,12 @@ TestCase {
         return faults
     }
 
+    // Popups are made when they first open; the consent at start opens a turn after the window.
+    function openingPopup(data, app) {
+        tryVerify(function () { return data.popup(app) !== null })
+        return data.popup(app)
+    }
+
     function countReachable(item) {
         if (!item || !item.visible)
             return 0
@@ -208,7 +214,7 @@ TestCase {
         if (data.prepare)
             data.prepare(app)
         if (data.popup)
-            tryCompare(data.popup(app), "opened", true)
+            tryCompare(openingPopup(data, app), "opened", true)
         wait(0)
         if (data.desktop)
             verify(app.cashierPage.desktopMode, "the walk covers the desktop layout")
@@ -263,7 +269,7 @@ TestCase {
         tryCompare(app, "visible", true)
         if (data.prepare)
             data.prepare(app)
-        const popup = data.popup(app)
+        const popup = openingPopup(data, app)
         tryCompare(popup, "opened", true)
         const shown = popup.contentItem.parent
         compare(shown.Accessible.role, Accessible.Dialog)

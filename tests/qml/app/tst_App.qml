@@ -49,6 +49,26 @@ TestCase {
         return app
     }
 
+    // The page is made the first time it shows.
+    function pageVisible(app) {
+        return app.cashierPage !== null && app.cashierPage.visible
+    }
+
+    // The page behind a login screen that has not yet been left: one login and logout makes it.
+    function madePage(app) {
+        if (app.cashierPage === null) {
+            loginController.authenticated = true
+            loginController.authenticated = false
+        }
+        return app.cashierPage
+    }
+
+    // The tray icon comes with the window's first frame.
+    function trayIconOf(app) {
+        tryVerify(function () { return app.trayIcon !== null })
+        return app.trayIcon
+    }
+
     // Dialog buttons are laid out on the frame after the dialog opens.
     function clickButton(button) {
         tryVerify(function () { return button.width > 0 && button.height > 0 })
@@ -82,9 +102,9 @@ TestCase {
         loginController.authenticated = data.authenticated
         const app = makeApp()
         if (data.asked)
-            app.cashierPage.loginRequired("payment")
+            madePage(app).loginRequired("payment")
         compare(app.loginPage.visible, data.login)
-        compare(app.cashierPage.visible, !data.login)
+        compare(pageVisible(app), !data.login)
         if (data.asked && data.profile === "android") {
             loginController.authenticated = true
             verify(!app.androidLoginRequested, "a login ends the request")
@@ -102,6 +122,31 @@ TestCase {
         verify(app.loginPage.visible)
     }
 
+    // Nothing but the login screen is made with the window; what is made is kept.
+    function test_pageAndDialogsMadeOnFirstUse() {
+        const app = makeApp()
+        compare(app.cashierPage, null, "no page behind the login screen")
+        compare(app.closeConfirmDialog, null)
+        compare(app.privacyStartupDialog, null)
+        loginController.authenticated = true
+        const page = app.cashierPage
+        verify(page !== null && page.visible)
+        page.retailActive = true
+        loginController.authenticated = false
+        verify(!page.visible)
+        compare(app.cashierPage, page, "a logout keeps the page")
+        loginController.authenticated = true
+        compare(app.cashierPage, page)
+        verify(page.retailActive, "and what it held")
+        app.close()
+        const dialog = app.closeConfirmDialog
+        tryCompare(dialog, "opened", true)
+        keyClick(Qt.Key_Escape)
+        tryCompare(dialog, "visible", false)
+        app.close()
+        compare(app.closeConfirmDialog, dialog, "the dialog is made once")
+    }
+
     function test_closeIsIntercepted_data() {
         return [
             { tag: "logged out", authenticated: false, pageHandles: false, dialog: true, pageAsked: false },
@@ -113,14 +158,15 @@ TestCase {
     function test_closeIsIntercepted(data) {
         loginController.authenticated = data.authenticated
         const app = makeApp()
-        app.cashierPage.closeHandled = data.pageHandles
+        if (app.cashierPage)
+            app.cashierPage.closeHandled = data.pageHandles
         app.close()
         verify(app.visible, "closing never ends the program by itself")
-        compare(app.cashierPage.calls.indexOf("close") >= 0, data.pageAsked)
+        compare(app.cashierPage !== null && app.cashierPage.calls.indexOf("close") >= 0, data.pageAsked)
         if (data.dialog)
             tryCompare(app.closeConfirmDialog, "opened", true)
         else
-            verify(!app.closeConfirmDialog.visible)
+            verify(!app.closeConfirmDialog || !app.closeConfirmDialog.visible)
         compare(quitCalls, 0)
     }
 
@@ -150,7 +196,7 @@ TestCase {
         compare(app.visible, data.visible)
         compare(quitCalls, data.quits)
         compare(app.closeAllowed, data.quits > 0)
-        compare(app.trayIcon.visible, data.quits === 0)
+        compare(trayIconOf(app).visible, data.quits === 0)
     }
 
     function test_closeDialogMinimizeByPointer() {
@@ -174,7 +220,7 @@ TestCase {
     // Focus left on another button must not carry over: the same keys always do the same thing.
     function test_closeDialogStartsOnDefaultButtonEachTime() {
         const app = makeApp()
-        const dialog = app.closeConfirmDialog
+        const dialog = app.ensureCloseConfirmDialog()
         for (let round = 0; round < 2; ++round) {
             app.close()
             tryCompare(dialog, "opened", true)
@@ -197,18 +243,19 @@ TestCase {
 
     function test_closeAfterQuitPasses() {
         const app = makeApp()
+        const trayIcon = trayIconOf(app)
         app.quitApplication("close-confirm")
-        verify(!app.trayIcon.visible)
+        verify(!trayIcon.visible)
         app.close()
         tryCompare(app, "visible", false)
-        verify(!app.closeConfirmDialog.visible)
+        verify(!app.closeConfirmDialog || !app.closeConfirmDialog.visible)
         app.showMainWindow()
         verify(!app.visible, "showMainWindow does nothing after quitting")
     }
 
     function test_trayRestoresWindow() {
         const app = makeApp()
-        verify(app.trayIcon.visible)
+        verify(trayIconOf(app).visible)
         compare(String(app.trayIcon.icon.source), "qrc:/brand/app-icon.png")
         compare(app.trayIcon.tooltip, "NorvalyTillmoro")
         app.minimizeToTray()
@@ -263,7 +310,7 @@ TestCase {
         const app = makeApp()
         wait(0)
         wait(0)
-        verify(!app.privacyStartupDialog.visible)
+        verify(!app.privacyStartupDialog || !app.privacyStartupDialog.visible)
     }
 
     function test_legalLinks_data() {

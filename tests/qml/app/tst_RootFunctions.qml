@@ -36,8 +36,16 @@ TestCase {
         const app = createTemporaryObject(appComponent, testCase)
         verify(app !== null, "App creates")
         tryCompare(app, "visible", true)
-        compare(app.cashierPage.visible, loggedIn)
+        compare(app.cashierPage !== null && app.cashierPage.visible, loggedIn)
         return app
+    }
+
+    // The calls the page has heard; a page not made yet is made by a login and hears then
+    // what it was owed.
+    function pageCalls(app) {
+        if (app.cashierPage === null)
+            loginController.authenticated = true
+        return app.cashierPage.calls
     }
 
     function hideToTray(app) {
@@ -88,21 +96,24 @@ TestCase {
     function test_quickFunctions(data) {
         const app = makeApp(data.loggedIn)
         const page = app.cashierPage
-        page.retailActive = data.retail === true
-        page.voiceListening = data.listening === true
+        if (page) {
+            page.retailActive = data.retail === true
+            page.voiceListening = data.listening === true
+        }
         if (data.window === "hidden") {
             hideToTray(app)
         } else {
             app.requestActivate()
             tryCompare(app, "active", true)
         }
-        page.calls = []
+        if (page)
+            page.calls = []
         app[data.fn]()
         // Page calls may be deferred to the next turn of the event loop.
         wait(0)
         wait(0)
         compare(app.visible, data.shown)
-        compare(page.calls, data.calls)
+        compare(pageCalls(app), data.calls)
     }
 
     function test_showWindowHotkeyTogglesWhenInFront() {

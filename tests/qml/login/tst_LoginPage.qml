@@ -130,7 +130,7 @@ TestCase {
         verify(!page.loginButton.enabled)
         verify(!page.accountField.readOnly, "fields stay editable")
         verify(!page.passwordField.readOnly)
-        verify(!page.licenseConfirmDialog.acceptButton.enabled)
+        verify(!page.ensureLicenseConfirmDialog().acceptButton.enabled)
         loginController.busy = false
         compare(page.loginButton.text, "登录")
         verify(page.loginButton.enabled)
