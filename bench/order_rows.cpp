@@ -1,6 +1,7 @@
 // The order tab's payment rows: a new ordersJson text of 1k, 5k and 20k orders to the page's
 // rebuilt rows (filtered and unfiltered, newest first) and summary, beside the floor: bare
 // JavaScript in the same engine parsing the same text and sorting it by a key read once per row.
+#include "BenchOrderController.h"
 #include "BenchTable.h"
 #include "PageBench.h"
 
@@ -71,11 +72,13 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     const bench::Options options = bench::parseOptions(argc, argv);
 
+    BenchOrderController orders;
     bench::PageBench pageBench;
     pageBench.settings().insert(u"businessDayStartTime"_s, u"06:00"_s);
     pageBench.settings().insert(u"averageTicketExcludeAmounts"_s, u"1000,2000"_s);
     pageBench.settings().insert(u"storeOrderKeys"_s, QString());
     pageBench.publishIdlePaymentControllers();
+    orders.publish(pageBench.context());
     pageBench.createPage(pageSource);
 
     const QList<int> sizes = options.quick ? QList<int> { 1000 } : QList<int> { 1000, 5000, 20000 };

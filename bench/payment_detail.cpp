@@ -1,6 +1,7 @@
 // The payment order detail: a new detail text of an order with 200 refunds and a customer
 // form of 100 fields to the page's detail items and its copy text, beside the floor: bare
 // JavaScript in the same engine parsing the same text and making as many plain rows from it.
+#include "BenchOrderController.h"
 #include "BenchTable.h"
 #include "PageBench.h"
 
@@ -84,8 +85,10 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     const bench::Options options = bench::parseOptions(argc, argv);
 
+    BenchOrderController orders;
     bench::PageBench pageBench;
     pageBench.publishIdlePaymentControllers();
+    orders.publish(pageBench.context());
     pageBench.createPage(pageSource);
 
     const int refunds = 200;

@@ -3,6 +3,7 @@
 // list's rows (one per action) and the tab's summary computed from the orders. Beside it the
 // floor: bare JavaScript in the same engine parsing the same text and expanding every order's
 // actions into rows of their own.
+#include "BenchOrderController.h"
 #include "BenchTable.h"
 #include "IdlePaymentControllers.h"
 
@@ -125,6 +126,7 @@ int main(int argc, char** argv)
     GroupBuyRepository repository(nullptr, &appSettings);
     GroupBuyController groupBuy(&repository, &appSettings);
 
+    BenchOrderController orders;
     QQmlEngine engine;
     engine.addImportPath(u"qrc:/qt/qml"_s);
     QQmlPropertyMap settings;
@@ -134,6 +136,7 @@ int main(int argc, char** argv)
     engine.rootContext()->setContextProperty(u"settingsController"_s, &settings);
     engine.rootContext()->setContextProperty(u"groupBuyController"_s, &groupBuy);
     IdlePaymentControllers idle(engine.rootContext());
+    orders.publish(engine.rootContext());
 
     QQmlComponent pageComponent(&engine);
     pageComponent.setData(pageSource, QUrl::fromLocalFile(u"page.qml"_s));

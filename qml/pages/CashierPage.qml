@@ -517,8 +517,8 @@ Item {
     function formattedUnattendedDefaultAmountText() { return PageFlow.formattedUnattendedDefaultAmountText(page) }
     function syncUnattendedDefaultAmountText() { unattendedDefaultAmountText = formattedUnattendedDefaultAmountText() }
     function updateUnattendedDefaultAmount(value) { PageFlow.updateUnattendedDefaultAmount(page, value) }
-    function paymentMethodToken(order) { return Values.paymentMethodToken(order) }
-    function paymentMethodText(order) { return Values.paymentMethodText(order, orderStatusNumber(order)) }
+    function paymentMethodToken(order) { return orderValues(order).methodToken }
+    function paymentMethodText(order) { return orderValues(order).methodText }
 
     readonly property bool hasLogin: typeof loginController !== "undefined" && loginController !== null
     readonly property bool hasPayment: typeof paymentController !== "undefined" && paymentController !== null
@@ -747,8 +747,8 @@ Item {
         visible: !page.desktopMode
     }
 
-    // Order tab: query ranges, order readers, amount filter and summary. The bodies are in
-    // cashier/orders/OrderValues.js; the page passes in the settings, filters and clock they read.
+    // Order tab: query ranges, order readers, amount filter and summary. The payment list's rules are
+    // the order controller's; cashier/orders/OrderValues.js holds what the page shows of them.
     property string datePreset: "today"
     property string customStartTime: ""
     property string customEndTime: ""
@@ -781,28 +781,39 @@ Item {
     function ensureCustomDateTimes() { OrderFilters.ensureCustomDateTimes(page) }
     function queryTimeType() { return 0 }
     function customRangeForPreset(preset) { return OrderFilters.customRangeForPreset(page, preset) }
-    function orderStatusNumber(order) { return Orders.orderStatusNumber(order) }
-    function parseDateTimeText(value) { return Orders.parseDateTimeText(value) }
-    function orderClosedByTimeout(order) { return Orders.orderClosedByTimeout(order, nowMs()) }
-    function orderStatusText(order) { return Orders.orderStatusText(order, nowMs()) }
+    function orderValues(order) { return Orders.orderValues(orderControllerObject(), order) }
+    function orderStatusNumber(order) { return orderValues(order).status }
+    function parseDateTimeText(value) { return Orders.parseDateTimeText(orderControllerObject(), value) }
+    function orderClosedByTimeout(order) { return Orders.orderClosed(orderValues(order), nowMs()) }
+    function orderStatusText(order) { return Orders.orderStatusText(order, orderValues(order), nowMs()) }
     function translateOrderStatusText(text) { return Orders.translateOrderStatusText(text) }
-    function orderStatusColor(order) { return Orders.orderStatusColor(order, nowMs()) }
-    function orderAmountYuan(order) { return Orders.orderAmountYuan(order) }
-    function orderCouponYuan(order) { return Orders.orderCouponYuan(order) }
-    function orderFeeYuan(order) { return Orders.orderFeeYuan(order) }
-    function orderRefundYuan(order) { return Orders.orderRefundYuan(order) }
-    function orderNetYuan(order) { return Orders.orderNetYuan(order) }
-    function orderReceivableYuan(order) { return Orders.orderReceivableYuan(order, nowMs()) }
-    function orderIsEffective(order) { return Orders.orderIsEffective(order, nowMs()) }
+    function orderStatusColor(order) { return Orders.orderStatusColor(orderValues(order), nowMs()) }
+    function orderAmountYuan(order) { return orderValues(order).amount }
+    function orderCouponYuan(order) { return orderValues(order).coupon }
+    function orderFeeYuan(order) { return orderValues(order).fee }
+    function orderRefundYuan(order) { return orderValues(order).refund }
+    function orderNetYuan(order) { return orderValues(order).net }
+    function orderReceivableYuan(order) { return orderValues(order).receivable }
+    function orderIsEffective(order) { return orderValues(order).effective }
     function averageTicketExcludeCents() {
-        return Orders.averageTicketExcludeCents(hasSettings ? settingsController.averageTicketExcludeAmounts : "")
+        const rules = orderControllerObject()
+        return rules ? rules.averageTicketExcludeCents(hasSettings ? settingsController.averageTicketExcludeAmounts : "") : []
     }
     function amountExcludedFromAverageTicket(amountYuan) {
-        return Orders.amountExcludedFromAverageTicket(amountYuan, averageTicketExcludeCents())
+        const rules = orderControllerObject()
+        return !!rules && rules.amountExcludedFromAverageTicket(amountYuan, averageTicketExcludeCents())
     }
-    function averageTicketValue(total, count) { return Orders.averageTicketValue(total, count) }
-    function parseOrderAmountFilterCents(text) { return Orders.parseOrderAmountFilterCents(text) }
-    function orderAmountFilterBounds() { return Orders.orderAmountFilterBounds(orderMinAmountText, orderMaxAmountText) }
+    function averageTicketValue(total, count) {
+        const rules = orderControllerObject()
+        return rules ? rules.averageTicketValue(total, count) : 0
+    }
+    function parseOrderAmountFilterCents(text) {
+        const rules = orderControllerObject()
+        return rules ? rules.orderAmountFilterCents(text) : -1
+    }
+    function orderAmountFilterBounds() {
+        return Orders.orderAmountFilterBounds(orderControllerObject(), orderMinAmountText, orderMaxAmountText)
+    }
     function orderAmountMatchesBounds(amountYuan, bounds) {
         return Orders.orderAmountMatchesBounds(amountYuan, bounds ? bounds : orderAmountFilterBounds())
     }
@@ -810,7 +821,9 @@ Item {
     function normalizeOrderAmountFilterDraft() { OrderFilters.normalizeOrderAmountFilterDraft(page) }
     function orderAmountFilterSummaryText() { return Orders.orderAmountFilterSummaryText(orderAmountFilterBounds()) }
     function emptyPaymentSummary() { return Orders.emptyPaymentSummary() }
-    function buildPaymentSummary(rows) { return Orders.buildPaymentSummary(rows, nowMs(), averageTicketExcludeCents()) }
+    function buildPaymentSummary(rows) {
+        return Orders.buildPaymentSummary(orderControllerObject(), rows, averageTicketExcludeCents())
+    }
     function paymentSummary() { return paymentSummaryCache }
     function paymentFeatureFilter() {
         return { discountOnly: paymentDiscountOnly, refundOnly: paymentRefundOnly, bounds: orderAmountFilterBounds() }
@@ -819,13 +832,15 @@ Item {
         return OrderFilters.paymentOrderMatchesFeature(page, row, amountBounds)
     }
     function buildFilteredPaymentOrders(applyFeatureFilter) {
-        return Orders.buildFilteredPaymentOrders(paymentOrders, applyFeatureFilter === false ? null : paymentFeatureFilter())
+        const rows = Orders.paymentOrderRows(orderControllerObject(), paymentOrders, paymentFeatureFilter(),
+                                             averageTicketExcludeCents(), false)
+        return applyFeatureFilter === false ? rows.unfiltered : rows.filtered
     }
     function rebuildPaymentOrderRowsCache() { OrderFilters.rebuildPaymentOrderRowsCache(page) }
     function filteredPaymentOrders(applyFeatureFilter) {
         return OrderFilters.filteredPaymentOrders(page, applyFeatureFilter)
     }
-    function orderSortTimeMillis(row) { return Orders.orderSortTimeMillis(row) }
+    function orderSortTimeMillis(row) { return orderValues(row).sortMillis }
     function ensurePaymentOrderRowsCurrent() { OrderFilters.ensurePaymentOrderRowsCurrent(page) }
     function shareStatusText(order) { return Orders.shareStatusText(order) }
     function refundStatusText(refund) { return Orders.refundStatusText(refund) }
@@ -861,18 +876,18 @@ Item {
     // Payment order fields; the bodies are in cashier/orders/OrderFields.js.
     function paymentInstitutionOrderLabel(order) { return OrderFields.paymentInstitutionOrderLabel(order) }
     function paymentInstitutionOrderValue(order) { return OrderFields.paymentInstitutionOrderValue(order) }
-    function paymentChannelOrderLabel(order) { return OrderFields.paymentChannelOrderLabel(order) }
+    function paymentChannelOrderLabel(order) { return OrderFields.paymentChannelOrderLabel(orderValues(order)) }
     function paymentChannelOrderValue(order) { return OrderFields.paymentChannelOrderValue(order) }
     function externalOrderValue(order) { return OrderFields.externalOrderValue(order) }
     function orderIdFromRow(row) { return OrderFields.orderIdFromRow(row) }
-    function isAlipayOrder(order) { return OrderFields.isAlipayOrder(order) }
-    function openIdValue(order) { return OrderFields.openIdValue(order) }
-    function openIdLabel(order) { return OrderFields.openIdLabel(order) }
+    function isAlipayOrder(order) { return OrderFields.isAlipayOrder(orderValues(order)) }
+    function openIdValue(order) { return OrderFields.openIdValue(order, orderValues(order)) }
+    function openIdLabel(order) { return OrderFields.openIdLabel(orderValues(order)) }
     function subOpenIdValue(order) { return OrderFields.subOpenIdValue(order) }
-    function subOpenIdLabel(order) { return OrderFields.subOpenIdLabel(order) }
-    function shouldShowSubOpenId(order) { return OrderFields.shouldShowSubOpenId(order) }
-    function alipayAccountValue(order) { return OrderFields.alipayAccountValue(order) }
-    function alipayUserIdValue(order) { return OrderFields.alipayUserIdValue(order) }
+    function subOpenIdLabel(order) { return OrderFields.subOpenIdLabel(orderValues(order)) }
+    function shouldShowSubOpenId(order) { return OrderFields.shouldShowSubOpenId(order, orderValues(order)) }
+    function alipayAccountValue(order) { return OrderFields.alipayAccountValue(order, orderValues(order)) }
+    function alipayUserIdValue(order) { return OrderFields.alipayUserIdValue(order, orderValues(order)) }
     function serviceProviderNameValue(order) { return OrderFields.serviceProviderNameValue(order) }
     function merchantNameValue(order) { return OrderFields.merchantNameValue(order) }
     function storeNameValue(order) { return OrderFields.storeNameValue(order) }
@@ -883,24 +898,26 @@ Item {
     function cashierValue() { return OrderFields.cashierValue(selectedPaymentOrderDetail) }
     function customerRemarkValue(order) { return OrderFields.customerRemarkValue(order) }
     function feeRateText(order) { return OrderFields.feeRateText(order) }
-    function customerNameText(row) { return OrderFields.customerNameText(row) }
-    function ordersHaveCustomerName(rows) { return OrderFilters.ordersHaveCustomerName(rows) }
+    function customerNameText(row) { return orderValues(row).customerName }
+    function ordersHaveCustomerName(rows) { return OrderFilters.ordersHaveCustomerName(page, rows) }
     function orderDisplayTime(row) { return OrderFields.orderDisplayTime(row) }
     function objectValue(object, keys) { return OrderFields.objectValue(object, keys) }
-    function orderAmountDetailText(order) { return OrderFields.orderAmountDetailText(order) }
-    function orderCouponDetailText(order) { return OrderFields.orderCouponDetailText(order) }
-    function orderDiscountSourceDetailText(order) { return OrderFields.orderDiscountSourceDetailText(order) }
-    function orderRefundDetailText(order) { return OrderFields.orderRefundDetailText(order) }
-    function orderReceivableDetailText(order) { return OrderFields.orderReceivableDetailText(order, nowMs()) }
-    function orderFeeDetailText(order) { return OrderFields.orderFeeDetailText(order) }
+    function orderAmountDetailText(order) { return OrderFields.orderAmountDetailText(orderValues(order)) }
+    function orderCouponDetailText(order) { return OrderFields.orderCouponDetailText(orderValues(order)) }
+    function orderDiscountSourceDetailText(order) {
+        return OrderFields.orderDiscountSourceDetailText(order, orderValues(order))
+    }
+    function orderRefundDetailText(order) { return OrderFields.orderRefundDetailText(orderValues(order)) }
+    function orderReceivableDetailText(order) { return OrderFields.orderReceivableDetailText(orderValues(order)) }
+    function orderFeeDetailText(order) { return OrderFields.orderFeeDetailText(orderValues(order)) }
     function shareStatusDetailText(order) { return OrderFields.shareStatusDetailText(order) }
-    function orderDiscountSourceText(order) { return OrderFields.orderDiscountSourceText(order) }
+    function orderDiscountSourceText(order) { return OrderFields.orderDiscountSourceText(order, orderValues(order)) }
     function collectDiscountSourceTexts(value, result, depth) { OrderFields.collectDiscountSourceTexts(value, result, depth) }
     function discountSourceFieldNames(includeGenericNames) { return OrderFields.discountSourceFieldNames(includeGenericNames) }
     function addUniqueText(list, value) { OrderFields.addUniqueText(list, value) }
-    function paymentOrderAccessibleText(row) { return OrderFields.paymentOrderAccessibleText(row) }
+    function paymentOrderAccessibleText(row) { return OrderFields.paymentOrderAccessibleText(row, orderValues(row)) }
     function desktopPaymentOrderHeaders(showCustomerName) { return OrderFields.desktopPaymentOrderHeaders(showCustomerName) }
-    function desktopPaymentMethodColumnWeight(rows) { return OrderFilters.desktopPaymentMethodColumnWeight(rows) }
+    function desktopPaymentMethodColumnWeight(rows) { return OrderFilters.desktopPaymentMethodColumnWeight(page, rows) }
     function desktopOrderColumnWeight(orderKind, index, showCustomerName, paymentMethodWeight) {
         return OrderFields.desktopOrderColumnWeight(orderKind, index, showCustomerName, paymentMethodWeight)
     }
@@ -965,7 +982,7 @@ Item {
     function rebuildGroupOrderRowsCache() { OrderFilters.rebuildGroupOrderRowsCache(page) }
     function ensureGroupOrderRowsCurrent() { OrderFilters.ensureGroupOrderRowsCurrent(page) }
     function filteredGroupOrders(applyOrderFilters) { return OrderFilters.filteredGroupOrders(page, applyOrderFilters) }
-    function groupOrderSortTimeMillis(row) { return GroupRows.groupOrderSortTimeMillis(row) }
+    function groupOrderSortTimeMillis(row) { return GroupRows.groupOrderSortTimeMillis(orderControllerObject(), row) }
     function groupPlatformText(row) { return GroupRows.groupPlatformText(row) }
     function groupOrderIsMeituan(row) { return GroupRows.groupOrderIsMeituan(row) }
     function groupOrderId(row) { return GroupRows.groupOrderId(row) }
@@ -986,7 +1003,9 @@ Item {
     function groupActualAmountText(row) { return GroupRows.groupActualAmountText(row) }
     function groupOrderAccessibleText(row) { return GroupRows.groupOrderAccessibleText(row, groupOrderStatusText(row)) }
     function complaintOrderAccessibleText(row) { return GroupRows.complaintOrderAccessibleText(row) }
-    function buildGroupSummary(rows) { return GroupRows.buildGroupSummary(rows, averageTicketExcludeCents()) }
+    function buildGroupSummary(rows) {
+        return GroupRows.buildGroupSummary(rows, averageTicketExcludeCents(), orderControllerObject())
+    }
     function groupSummary() { return groupSummaryCache }
 
     // Order tab: records, filters and queries. The query machinery (deferred refresh, loading
@@ -1509,7 +1528,7 @@ Item {
     }
     function paymentDetailState() {
         return { orderId: selectedPaymentOrderId, row: selectedPaymentOrderRow, detail: selectedPaymentOrderDetail,
-                 terminals: terminals, nowMs: nowMs() }
+                 terminals: terminals, nowMs: nowMs(), rules: orderControllerObject() }
     }
     function paymentDetailItems() { return DetailItems.sharedDetailItems(paymentDetailState()) }
     function desktopPaymentDetailItems() {

@@ -1,6 +1,5 @@
 #include "OrderController.h"
 
-#include "OrderListOrder.h"
 #include "OrderRecords.h"
 #include "OrdersLogging.h"
 #include "backend/ApiResultJson.h"
@@ -188,7 +187,7 @@ void OrderController::publishRecords(const ApiResult& result, const QString& pay
             std::launch::async, [shown, middle] { return summarizePaidOrders(shown, middle, shown.size()); });
     }
     // The order screens' reading of the list is made beside its text as well.
-    std::future<std::optional<PaymentOrderList>> pageList;
+    std::future<PaymentOrderList> pageList;
     if (shown.size() >= summaryWorkerThreshold)
         pageList = std::async(std::launch::async, [shown] { return PaymentOrderList::fromRecords(shown, 2); });
     // A filter that kept every record leaves the answer's own list, whose text need not be written again.
@@ -386,56 +385,20 @@ bool OrderController::failWith(const ApiResult& result, const QString& fallback)
     return false;
 }
 
-void OrderController::setOrdersJson(const QString& text, std::optional<std::optional<PaymentOrderList>> read)
+void OrderController::setOrdersJson(const QString& text, std::optional<PaymentOrderList> read)
 {
     if (m_ordersJson == text)
         return;
     m_ordersJson = text;
-    m_ordersNewestFirst.reset();
     m_paymentOrderList = std::move(read);
     emit ordersJsonChanged();
 }
 
-const std::optional<PaymentOrderList>& OrderController::paymentOrderList() const
+const PaymentOrderList& OrderController::paymentOrderList() const
 {
     if (!m_paymentOrderList)
         m_paymentOrderList = PaymentOrderList::fromListJson(m_ordersJson);
     return *m_paymentOrderList;
-}
-
-QVariant OrderController::paymentOrderRows(
-    bool discountOnly, bool refundOnly, double minCents, double maxCents, const QVariantList& averageExcludeCents) const
-{
-    const std::optional<PaymentOrderList>& list = paymentOrderList();
-    if (!list)
-        return QVariant::fromValue(nullptr);
-    QList<double> exclude;
-    exclude.reserve(averageExcludeCents.size());
-    for (const QVariant& cents : averageExcludeCents)
-        exclude.append(cents.toDouble());
-    return list->pageRows(PaymentOrderList::Filter { discountOnly, refundOnly, minCents, maxCents }, exclude);
-}
-
-QVariant OrderController::ordersNewestFirst() const
-{
-    if (!m_ordersNewestFirst && m_paymentOrderList && *m_paymentOrderList) {
-        QVariantList indexes;
-        indexes.reserve((*m_paymentOrderList)->newestFirst().size());
-        for (const int index : (*m_paymentOrderList)->newestFirst())
-            indexes.append(index);
-        m_ordersNewestFirst = QVariant(indexes);
-    }
-    if (!m_ordersNewestFirst) {
-        const std::optional<QList<int>> order = newestFirstOrderIndexes(m_ordersJson);
-        QVariantList indexes;
-        if (order) {
-            indexes.reserve(order->size());
-            for (const int index : *order)
-                indexes.append(index);
-        }
-        m_ordersNewestFirst = order ? QVariant(indexes) : QVariant();
-    }
-    return *m_ordersNewestFirst;
 }
 
 void OrderController::setOpenIdHistoryJson(const QString& text)

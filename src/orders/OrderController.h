@@ -4,7 +4,9 @@
 #include "orders/PaymentOrderList.h"
 
 #include <QDate>
+#include <QJsonArray>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -24,9 +26,6 @@ class TransactionRepository;
 class OrderController : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString ordersJson READ ordersJson NOTIFY ordersJsonChanged)
-    // The records of ordersJson newest first, as indexes into its list; null when the page must
-    // sort them itself (a time layout read only there).
-    Q_PROPERTY(QVariant ordersNewestFirst READ ordersNewestFirst NOTIFY ordersJsonChanged)
     Q_PROPERTY(QString openIdHistoryJson READ openIdHistoryJson NOTIFY openIdHistoryJsonChanged)
     Q_PROPERTY(QString selectedOrderJson READ selectedOrderJson NOTIFY selectedOrderJsonChanged)
     Q_PROPERTY(QString refundResultJson READ refundResultJson NOTIFY refundResultJsonChanged)
@@ -54,7 +53,6 @@ public:
     ~OrderController() override;
 
     QString ordersJson() const { return m_ordersJson; }
-    QVariant ordersNewestFirst() const;
     QString openIdHistoryJson() const { return m_openIdHistoryJson; }
     QString selectedOrderJson() const { return m_selectedOrderJson; }
     QString refundResultJson() const { return m_refundResultJson; }
@@ -100,10 +98,33 @@ public:
     // by the rule refundOrder checks with, so a screen refuses exactly what the refund would.
     Q_INVOKABLE qlonglong refundableCents(const QVariantMap& order) const;
     Q_INVOKABLE qlonglong refundAmountCents(double amount) const;
-    // What the order screens cache of ordersJson for the payment kind's feature filter, worked out
-    // in C++ (PaymentOrderList::pageRows); null when the list needs the page's own readers.
-    Q_INVOKABLE QVariant paymentOrderRows(bool discountOnly, bool refundOnly, double minCents, double maxCents,
+
+    // The payment list's rules for the order screens (PaymentOrderList), so the page keeps no copy.
+    // What the screens cache of ordersJson for the payment kind's feature filter: row indexes,
+    // summary and column facts, read once per list.
+    Q_INVOKABLE QVariantMap paymentOrderRows(bool discountOnly, bool refundOnly, double minCents, double maxCents,
         const QVariantList& averageExcludeCents) const;
+    // The same of records the page holds, which it hands over once per list.
+    Q_INVOKABLE QVariantMap paymentOrderRowsOf(const QJsonArray& records, bool discountOnly, bool refundOnly,
+        double minCents, double maxCents, const QVariantList& averageExcludeCents) const;
+    Q_INVOKABLE QVariantMap paymentOrderSummary(
+        const QJsonArray& records, const QVariantList& averageExcludeCents) const;
+    Q_INVOKABLE QVariantMap paymentOrderColumns(const QJsonArray& records) const;
+    // One order: status (undefined without one), amount, coupon, fee, refund, net and receivable
+    // in yuan, their cents, effective, closesAt (epoch milliseconds after which a pending order is
+    // closed, null when it never closes so), methodToken, methodText, customerName.
+    Q_INVOKABLE QVariantMap paymentOrderValues(const QJsonValue& order) const;
+    // Epoch milliseconds of a time value, NaN for none; the sort keys of many (0 for none).
+    Q_INVOKABLE double orderTimeMillis(const QJsonValue& value) const;
+    Q_INVOKABLE QVariantList orderTimeSortKeys(const QJsonArray& values) const;
+    // The amount filter ({ minCents, maxCents }, -1 for no bound) and the average-ticket exclusion.
+    Q_INVOKABLE QVariantMap orderAmountFilterBounds(const QString& minText, const QString& maxText) const;
+    Q_INVOKABLE double orderAmountFilterCents(const QString& text) const;
+    Q_INVOKABLE bool orderAmountWithinBounds(double amountYuan, double minCents, double maxCents) const;
+    Q_INVOKABLE QVariantList averageTicketExcludeCents(const QString& setting) const;
+    Q_INVOKABLE bool amountExcludedFromAverageTicket(double amountYuan, const QVariantList& excludeCents) const;
+    Q_INVOKABLE double averageTicketValue(double total, int count) const;
+    Q_INVOKABLE double orderYuanToCents(double yuan) const;
 
     static QString verificationRequiredText();
 
@@ -140,8 +161,8 @@ private:
     void publishRecords(const ApiResult& result, const QString& payType);
 
     // The list read beside its text (publishRecords) comes along, so it need not be read again.
-    void setOrdersJson(const QString& text, std::optional<std::optional<PaymentOrderList>> read = std::nullopt);
-    const std::optional<PaymentOrderList>& paymentOrderList() const;
+    void setOrdersJson(const QString& text, std::optional<PaymentOrderList> read = std::nullopt);
+    const PaymentOrderList& paymentOrderList() const;
     void setOpenIdHistoryJson(const QString& text);
     void setSelectedOrderJson(const QString& text);
     void setRefundResultJson(const QString& text); // signals every time
@@ -158,10 +179,8 @@ private:
     RefundGrant* m_refundGrant = nullptr;
     ReceiptOptions m_receiptOptions;
     QString m_ordersJson;
-    // Read on first use after each new list.
-    mutable std::optional<QVariant> m_ordersNewestFirst;
-    // ordersJson as the page reads it; outer nullopt until read, inner nullopt when the page must.
-    mutable std::optional<std::optional<PaymentOrderList>> m_paymentOrderList;
+    // ordersJson read by the payment list's rules; nullopt until first asked for.
+    mutable std::optional<PaymentOrderList> m_paymentOrderList;
     QString m_openIdHistoryJson = QStringLiteral("[]");
     QString m_selectedOrderJson;
     QString m_refundResultJson;

@@ -374,10 +374,9 @@ private slots:
                 u"ordersLoadingChanged"_s, u"ordersLoadFinished"_s }));
         // The order screens' reading, made on workers beside the text, is the text's own.
         const auto screensReadTheText = [this] {
-            const std::optional<PaymentOrderList> read = PaymentOrderList::fromListJson(m_orders->ordersJson());
-            QVERIFY(read);
-            QCOMPARE(m_orders->paymentOrderRows(false, true, 100, -1, { 1250 }).toMap(),
-                read->pageRows(PaymentOrderList::Filter { false, true, 100, -1 }, { 1250 }));
+            const PaymentOrderList read = PaymentOrderList::fromListJson(m_orders->ordersJson());
+            QCOMPARE(m_orders->paymentOrderRows(false, true, 100, -1, { 1250 }),
+                read.pageRows(PaymentOrderList::Filter { false, true, 100, -1 }, { 1250 }));
         };
         screensReadTheText();
 
@@ -386,21 +385,24 @@ private slots:
         screensReadTheText();
     }
 
-    // A record only the page's own readers can read leaves the whole list to them.
-    void aListOnlyThePageReadsHasNoRowsHere()
+    // Every record is read here, whatever its values: an amount named infinity too.
+    void everyListHasItsRowsHere()
     {
-        serveList(json(R"([{"id":1,"amount":2,"status":1},{"id":2,"amount":"Infinity","status":1}])"));
+        serveList(json(R"([{"id":1,"amount":2,"status":1,"payTime":"2026-12-13 09:00:00"},
+                           {"id":2,"amount":"Infinity","status":1,"payTime":"2026-12-13 10:00:00"}])"));
         QSignalSpy finished(m_orders.get(), &OrderController::ordersLoadFinished);
         QVERIFY(m_orders->loadOrdersForTerminalsAsync({ 5 }));
         QVERIFY(finished.wait(10000));
         QVERIFY(m_orders->ordersJson().contains(u"Infinity"_s));
-        QVERIFY(m_orders->paymentOrderRows(false, false, -1, -1, {}).isNull());
+        const QVariantMap rows = m_orders->paymentOrderRows(false, false, -1, -1, {});
+        QCOMPARE(rows.value(u"unfiltered"_s).toList(), QVariantList({ 1, 0 }));
+        QCOMPARE(rows.value(u"summary"_s).toMap().value(u"total"_s).toDouble(), qInf());
 
         serveList(json(R"([{"id":1,"amount":2,"status":1}])"));
         QVERIFY(m_orders->loadOrdersForTerminalsAsync({ 5 }));
         QVERIFY(finished.wait(10000));
-        QCOMPARE(m_orders->paymentOrderRows(false, false, -1, -1, {}).toMap().value(u"unfiltered"_s).toList(),
-            QVariantList { 0 });
+        QCOMPARE(
+            m_orders->paymentOrderRows(false, false, -1, -1, {}).value(u"unfiltered"_s).toList(), QVariantList { 0 });
     }
 
     void aFailedLoadKeepsTheLastList_data()

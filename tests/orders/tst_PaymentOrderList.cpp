@@ -1,19 +1,16 @@
-// The C++ reading of a payment order list against the page's own readers, run in a script engine on
-// the same text: every record's status, amounts, cents, sort time, customer name and method text,
-// and for each filter the rows, their order, the summary figures and the column facts, all equal.
-// Lists with a value only the page's readers can tell give no C++ reading at all.
+// The payment list's rules over records as backends send them and as they go wrong: every record's
+// status, amounts, cents, sort time, customer name and method text, the rows each filter keeps and
+// their order, the summary figures and the column facts. Times are local: the cases are written for
+// Asia/Shanghai.
 #include "orders/PaymentOrderList.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QQmlComponent>
-#include <QQmlEngine>
-#include <QtQml/qqmlextensionplugin.h>
+#include <QJsonObject>
 #include <QtTest>
 
-#include <memory>
-
-Q_IMPORT_QML_PLUGIN(MerloAppPlugin)
+#include <cmath>
+#include <ctime>
 
 using namespace Qt::StringLiterals;
 
@@ -74,6 +71,25 @@ const char* const variedList = R"([
  null
 ])";
 
+// The varied list newest first: equal and missing times keep the list's order.
+const QList<int> variedNewestFirst { 7, 6, 2, 0, 1, 3, 45, 44, 43, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29,
+    28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 4, 5, 42, 46, 47 };
+
+QJsonArray variedRecords()
+{
+    return QJsonDocument::fromJson(QByteArray(variedList)).array();
+}
+
+QJsonValue varied(int index)
+{
+    return variedRecords().at(index);
+}
+
+QJsonValue record(const QString& json)
+{
+    return QJsonDocument::fromJson(json.toUtf8()).object();
+}
+
 } // namespace
 
 class tst_PaymentOrderList : public QObject {
@@ -81,177 +97,365 @@ class tst_PaymentOrderList : public QObject {
 
 private slots:
     void initTestCase();
-    void recordsReadAsThePageReadsThem();
-    void rowsAndSummaryMatchThePage_data();
-    void rowsAndSummaryMatchThePage();
+    void recordValues_data();
+    void recordValues();
+    void takings_data();
+    void takings();
+    void rowsAndSummary_data();
+    void rowsAndSummary();
     void statusTexts_data();
     void statusTexts();
-    void leftToThePage_data();
-    void leftToThePage();
+    void times_data();
+    void times();
+    void amountFilter_data();
+    void amountFilter();
+    void averageTicketExclusion();
     void partsReadOnThreadsMatchOneRead();
-
-private:
-    QVariantMap page(const char* function, const QVariantList& arguments);
-
-    std::unique_ptr<QQmlEngine> m_engine;
-    std::unique_ptr<QObject> m_page;
 };
 
 void tst_PaymentOrderList::initTestCase()
 {
-    m_engine = std::make_unique<QQmlEngine>();
-    m_engine->addImportPath(u"qrc:/qt/qml"_s);
-    QQmlComponent component(m_engine.get());
-    component.setData(R"(
-import QtQuick
-import "qrc:/qt/qml/MerloApp/pages/cashier/PageValues.js" as Values
-import "qrc:/qt/qml/MerloApp/pages/cashier/orders/OrderValues.js" as Orders
-import "qrc:/qt/qml/MerloApp/pages/cashier/orders/OrderFields.js" as Fields
-Item {
-    function statusOf(row) {
-        const status = Orders.orderStatusNumber(row)
-        return status === undefined ? -2 : status === 0 || status === 1 || status === 2 ? status : -1
-    }
-    function records(text) {
-        return Values.parseRecords(text).map(row => {
-            const amount = Orders.orderAmountYuan(row)
-            return { status: statusOf(row), amount: amount, coupon: Orders.orderCouponYuan(row),
-                     refund: Orders.orderRefundYuan(row), fee: Orders.orderFeeYuan(row),
-                     cents: Orders.yuanToCents(amount), sort: Orders.orderSortTimeMillis(row),
-                     customerName: Fields.customerNameText(row).length > 0,
-                     method: Fields.methodText(row).length }
-        })
-    }
-    function columns(rows) {
-        let longest = 0
-        for (const row of rows)
-            longest = Math.max(longest, Fields.methodText(row).length)
-        return { customerName: Fields.ordersHaveCustomerName(rows), methodTextLength: longest }
-    }
-    function rows(text, features, exclude) {
-        const records = Values.parseRecords(text)
-        const built = Orders.buildPaymentOrderRows(records, features, null)
-        return { unfiltered: built.unfiltered.map(row => records.indexOf(row)),
-                 filtered: built.filtered.map(row => records.indexOf(row)),
-                 summary: Orders.buildPaymentSummary(built.filtered, Date.now(), exclude),
-                 unfilteredColumns: columns(built.unfiltered), filteredColumns: columns(built.filtered) }
-    }
-})",
-        QUrl(u"qrc:/tst_PaymentOrderList.qml"_s));
-    m_page.reset(component.create());
-    QVERIFY2(m_page, qPrintable(component.errorString()));
+    qputenv("TZ", "Asia/Shanghai");
+    tzset();
 }
 
-QVariantMap tst_PaymentOrderList::page(const char* function, const QVariantList& arguments)
+void tst_PaymentOrderList::recordValues_data()
 {
-    QVariant result;
-    bool called = false;
-    if (arguments.size() == 1) {
-        called = QMetaObject::invokeMethod(
-            m_page.get(), function, Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, arguments.at(0)));
-    } else {
-        called = QMetaObject::invokeMethod(m_page.get(), function, Q_RETURN_ARG(QVariant, result),
-            Q_ARG(QVariant, arguments.at(0)), Q_ARG(QVariant, arguments.at(1)), Q_ARG(QVariant, arguments.at(2)));
-    }
-    if (!called)
-        qFatal("page function %s failed", function);
-    if (result.canConvert<QJSValue>())
-        result = result.value<QJSValue>().toVariant();
-    return result.typeId() == QMetaType::QVariantList ? QVariantMap { { u"list"_s, result } } : result.toMap();
+    QTest::addColumn<QJsonValue>("record");
+    QTest::addColumn<QVariant>("status");
+    QTest::addColumn<double>("amount");
+    QTest::addColumn<double>("coupon");
+    QTest::addColumn<double>("refund");
+    QTest::addColumn<double>("fee");
+    QTest::addColumn<double>("cents");
+    QTest::addColumn<double>("sortMillis");
+    QTest::addColumn<QString>("customerName");
+    QTest::addColumn<QString>("methodText");
+
+    QTest::newRow("varied 0") << varied(0) << QVariant(1.0) << 12.5 << 0.0 << 0.0 << 0.0 << 1250.0 << 1797123600000.0
+                              << u""_s << u"微信"_s;
+    QTest::newRow("varied 1") << varied(1) << QVariant(1.0) << 12.5 << 0.0 << 0.0 << 0.0 << 1250.0 << 1797123600000.0
+                              << u""_s << u"微信"_s;
+    QTest::newRow("varied 2") << varied(2) << QVariant(2.0) << 19.99 << 0.0 << 0.0 << 0.0 << 1999.0 << 1797127200000.0
+                              << u""_s << u"支付宝"_s;
+    QTest::newRow("varied 3") << varied(3) << QVariant(1.0) << 2.5 << 0.0 << 0.0 << 0.0 << 250.0 << 1797120000000.0
+                              << u""_s << u"微信"_s;
+    QTest::newRow("varied 4") << varied(4) << QVariant(1.0) << 7.0 << 0.0 << 0.0 << 0.0 << 700.0 << 1765590000000.0
+                              << u""_s << u"银联"_s;
+    QTest::newRow("varied 5") << varied(5) << QVariant(1.0) << 1.0 << 0.0 << 0.0 << 0.0 << 100.0 << 1765590000000.0
+                              << u""_s << u"银联"_s;
+    QTest::newRow("varied 6") << varied(6) << QVariant(2.0) << 0.5 << 0.0 << 0.0 << 0.0 << 50.0 << 1797130800000.0
+                              << u""_s << u"数字人民币"_s;
+    QTest::newRow("varied 7") << varied(7) << QVariant(2.0) << 3.0 << 0.0 << 0.0 << 0.0 << 300.0 << 1797132600000.0
+                              << u""_s << u"数字人民币"_s;
+    QTest::newRow("varied 8") << varied(8) << QVariant(0.0) << 0.0 << 0.0 << 0.0 << 0.0 << 0.0 << 1797116400000.0
+                              << u""_s << u"拉卡拉POS"_s;
+    QTest::newRow("varied 9") << varied(9) << QVariant(0.0) << 100.0 << 0.0 << 0.0 << 0.0 << 10000.0 << 1797116401000.0
+                              << u""_s << u"拉卡拉POS"_s;
+    QTest::newRow("varied 10") << varied(10) << QVariant(0.0) << 0.0 << 0.0 << 0.0 << 0.0 << 0.0 << 1797116402000.0
+                               << u""_s << u"cash"_s;
+    QTest::newRow("varied 11") << varied(11) << QVariant(0.0) << 0.0 << 0.0 << 0.0 << 0.0 << 0.0 << 1797116403000.0
+                               << u""_s << u"somelongchannel"_s;
+    QTest::newRow("varied 12") << varied(12) << QVariant(0.0) << 0.0 << 0.0 << 0.0 << 0.0 << 0.0 << 1797116404000.0
+                               << u""_s << u""_s;
+    QTest::newRow("varied 13") << varied(13) << QVariant(1.0) << 4.25 << 0.0 << 0.0 << 0.0 << 425.0 << 1797116405000.0
+                               << u""_s << u"移动支付"_s;
+    QTest::newRow("varied 14") << varied(14) << QVariant(3.0) << 8.8 << 0.0 << 0.0 << 0.0 << 880.0 << 1797116406000.0
+                               << u""_s << u"7"_s;
+    QTest::newRow("varied 15") << varied(15) << QVariant() << 1.0 << 0.0 << 0.0 << 0.0 << 100.0 << 1797116407000.0
+                               << u""_s << u"true"_s;
+    QTest::newRow("varied 16") << varied(16) << QVariant() << 0.0 << 0.0 << 0.0 << 0.0 << 0.0 << 1797116408000.0
+                               << u""_s << u"[object object]"_s;
+    QTest::newRow("varied 17") << varied(17) << QVariant() << 5.0 << 0.0 << 0.0 << 0.0 << 500.0 << 1797116409000.0
+                               << u""_s << u"移动支付"_s;
+    QTest::newRow("varied 18") << varied(18) << QVariant(0.0) << 0.0 << 0.0 << 0.0 << 0.0 << 0.0 << 1797116410000.0
+                               << u""_s << u""_s;
+    QTest::newRow("varied 19") << varied(19) << QVariant(0.0) << 0.0 << 0.0 << 0.0 << 0.0 << 0.0 << 1797116411000.0
+                               << u""_s << u""_s;
+    QTest::newRow("varied 20") << varied(20) << QVariant(1.0) << 0.0 << 0.0 << 0.0 << 0.0 << 0.0 << 1797116412000.0
+                               << u""_s << u"支付宝"_s;
+    QTest::newRow("varied 21") << varied(21) << QVariant(1.0) << 10.0 << 2.5 << 0.0 << 0.0 << 1000.0 << 1797116413000.0
+                               << u""_s << u"移动支付"_s;
+    QTest::newRow("varied 22") << varied(22) << QVariant(1.0) << 10.0 << 1.25 << 0.0 << 0.0 << 1000.0 << 1797116414000.0
+                               << u""_s << u"移动支付"_s;
+    QTest::newRow("varied 23") << varied(23) << QVariant(2.0) << 10.0 << 0.0 << 0.0 << 0.0 << 1000.0 << 1797116415000.0
+                               << u""_s << u"移动支付"_s;
+    QTest::newRow("varied 24") << varied(24) << QVariant(2.0) << 10.0 << 1.0 << 3.3 << 0.0 << 1000.0 << 1797116416000.0
+                               << u""_s << u"移动支付"_s;
+    QTest::newRow("varied 25") << varied(25) << QVariant(1.0) << 10.0 << 0.0 << 4.0 << 0.0 << 1000.0 << 1797116417000.0
+                               << u""_s << u"移动支付"_s;
+    QTest::newRow("varied 26") << varied(26) << QVariant(1.0) << 10.0 << 0.0 << 0.0 << 0.0 << 1000.0 << 1797116418000.0
+                               << u""_s << u"移动支付"_s;
+    QTest::newRow("varied 27") << varied(27) << QVariant(1.0) << 10.0 << 0.0 << 0.0 << 0.0 << 1000.0 << 1797116419000.0
+                               << u""_s << u"移动支付"_s;
+    QTest::newRow("varied 28") << varied(28) << QVariant(1.0) << 10.1 << 0.0 << 0.0 << 0.06 << 1010.0 << 1797116420000.0
+                               << u""_s << u"移动支付"_s;
+    QTest::newRow("varied 29") << varied(29) << QVariant(1.0) << 1.005 << 0.0 << 0.0 << 0.5 << 101.0 << 1797116421000.0
+                               << u""_s << u"移动支付"_s;
+    QTest::newRow("varied 30") << varied(30) << QVariant(1.0) << 0.1 << 0.0 << 0.0 << 0.0 << 10.0 << 1797116422000.0
+                               << u"张三"_s << u"移动支付"_s;
+    QTest::newRow("varied 31") << varied(31) << QVariant(1.0) << 0.2 << 0.0 << 0.0 << 0.0 << 20.0 << 1797116423000.0
+                               << u"李四"_s << u"移动支付"_s;
+    QTest::newRow("varied 32") << varied(32) << QVariant(1.0) << 0.3 << 0.0 << 0.0 << 0.0 << 30.0 << 1797116424000.0
+                               << u"王五"_s << u"移动支付"_s;
+    QTest::newRow("varied 33") << varied(33) << QVariant(1.0) << 0.4 << 0.0 << 0.0 << 0.0 << 40.0 << 1797116425000.0
+                               << u""_s << u"移动支付"_s;
+    QTest::newRow("varied 34") << varied(34) << QVariant(1.0) << 0.5 << 0.0 << 0.0 << 0.0 << 50.0 << 1797116426000.0
+                               << u""_s << u"移动支付"_s;
+    QTest::newRow("varied 35") << varied(35) << QVariant(1.0) << 0.6 << 0.0 << 0.0 << 0.0 << 60.0 << 1797116427000.0
+                               << u"0"_s << u"移动支付"_s;
+    QTest::newRow("varied 36") << varied(36) << QVariant(1.0) << 0.7 << 0.0 << 0.0 << 0.0 << 70.0 << 1797116428000.0
+                               << u""_s << u"移动支付"_s;
+    QTest::newRow("varied 37") << varied(37) << QVariant(1.0) << 0.8 << 0.0 << 0.0 << 0.0 << 80.0 << 1797116429000.0
+                               << u"x"_s << u"移动支付"_s;
+    QTest::newRow("varied 38") << varied(38) << QVariant(1.0) << 0.9 << 0.0 << 0.0 << 0.0 << 90.0 << 1797116430000.0
+                               << u""_s << u"移动支付"_s;
+    QTest::newRow("varied 39") << varied(39) << QVariant(1.0) << 12.49 << 0.0 << 0.0 << 0.0 << 1249.0 << 1797116431000.0
+                               << u""_s << u"移动支付"_s;
+    QTest::newRow("varied 40") << varied(40) << QVariant(1.0) << 12.495 << 0.0 << 0.0 << 0.0 << 1250.0
+                               << 1797116432000.0 << u""_s << u"移动支付"_s;
+    QTest::newRow("varied 41") << varied(41) << QVariant(1.0) << 20.0 << 0.0 << 0.0 << 0.0 << 2000.0 << 1797116433000.0
+                               << u""_s << u"移动支付"_s;
+    QTest::newRow("varied 42") << varied(42) << QVariant(1.0) << 20.0 << 0.0 << 0.0 << 0.0 << 2000.0 << 0.0 << u""_s
+                               << u"移动支付"_s;
+    QTest::newRow("varied 43") << varied(43) << QVariant(1.0) << 0.0 << 0.0 << 0.0 << 0.0 << 0.0 << 1797116434000.0
+                               << u""_s << u"移动支付"_s;
+    QTest::newRow("varied 44") << varied(44) << QVariant() << 6.0 << 0.0 << 0.0 << 0.0 << 600.0 << 1797116435000.0
+                               << u""_s << u"移动支付"_s;
+    QTest::newRow("varied 45") << varied(45) << QVariant(0.0) << 7.0 << 0.0 << 0.0 << 0.0 << 700.0 << 1797116436000.0
+                               << u""_s << u""_s;
+    QTest::newRow("varied 46") << varied(46) << QVariant() << 0.0 << 0.0 << 0.0 << 0.0 << 0.0 << 0.0 << u""_s
+                               << u"移动支付"_s;
+    QTest::newRow("varied 47") << varied(47) << QVariant() << 0.0 << 0.0 << 0.0 << 0.0 << 0.0 << 0.0 << u""_s
+                               << u"移动支付"_s;
+    QTest::newRow("an amount named infinity") << record(u"{\"amount\":\"Infinity\"}"_s) << QVariant() << qInf() << 0.0
+                                              << 0.0 << 0.0 << qInf() << 0.0 << u""_s << u"移动支付"_s;
+    QTest::newRow("a fee in hexadecimal") << record(u"{\"amount\":1,\"fee\":\"0x10\"}"_s) << QVariant() << 1.0 << 0.0
+                                          << 0.0 << 16.0 << 100.0 << 0.0 << u""_s << u"移动支付"_s;
+    QTest::newRow("a coupon with no digits but letters")
+        << record(u"{\"amount\":1,\"coupon_fee\":\"n/a\"}"_s) << QVariant() << 1.0 << 0.0 << 0.0 << 0.0 << 100.0 << 0.0
+        << u""_s << u"移动支付"_s;
+    QTest::newRow("an amount ending in a no-break space")
+        << record(u"{\"amount\":\"12\u00a0\"}"_s) << QVariant() << 12.0 << 0.0 << 0.0 << 0.0 << 1200.0 << 0.0 << u""_s
+        << u"移动支付"_s;
+    QTest::newRow("a status in an array") << record(u"{\"status\":[1]}"_s) << QVariant(1.0) << 0.0 << 0.0 << 0.0 << 0.0
+                                          << 0.0 << 0.0 << u""_s << u"移动支付"_s;
+    QTest::newRow("a fractional payment method number")
+        << record(u"{\"payType\":1.5}"_s) << QVariant() << 0.0 << 0.0 << 0.0 << 0.0 << 0.0 << 0.0 << u""_s << u"1.5"_s;
+    QTest::newRow("a time of twelve digits") << record(u"{\"payTime\":\"202612130900\"}"_s) << QVariant() << 0.0 << 0.0
+                                             << 0.0 << 0.0 << 0.0 << 1797123600000.0 << u""_s << u"移动支付"_s;
+    QTest::newRow("method WX") << record(u"{\"payType\":\"WX\",\"status\":1}"_s) << QVariant(1.0) << 0.0 << 0.0 << 0.0
+                               << 0.0 << 0.0 << 0.0 << u""_s << u"微信"_s;
+    QTest::newRow("method Cash as sent") << record(u"{\"channel\":\"Cash\",\"status\":1}"_s) << QVariant(1.0) << 0.0
+                                         << 0.0 << 0.0 << 0.0 << 0.0 << 0.0 << u""_s << u"cash"_s;
+    QTest::newRow("no method, paid") << record(u"{\"status\":1}"_s) << QVariant(1.0) << 0.0 << 0.0 << 0.0 << 0.0 << 0.0
+                                     << 0.0 << u""_s << u"移动支付"_s;
+    QTest::newRow("no method, no status")
+        << record(u"{}"_s) << QVariant() << 0.0 << 0.0 << 0.0 << 0.0 << 0.0 << 0.0 << u""_s << u"移动支付"_s;
+    QTest::newRow("no method, pending") << record(u"{\"status\":0}"_s) << QVariant(0.0) << 0.0 << 0.0 << 0.0 << 0.0
+                                        << 0.0 << 0.0 << u""_s << u""_s;
+    QTest::newRow("method 云闪付") << record(u"{\"PayTypeStr\":\"云闪付\",\"status\":1}"_s) << QVariant(1.0) << 0.0
+                                   << 0.0 << 0.0 << 0.0 << 0.0 << 0.0 << u""_s << u"银联"_s;
 }
 
-void tst_PaymentOrderList::recordsReadAsThePageReadsThem()
+void tst_PaymentOrderList::recordValues()
 {
-    const QString text = QString::fromUtf8(variedList);
-    const std::optional<PaymentOrderList> list = PaymentOrderList::fromListJson(text);
-    QVERIFY(list);
-    const QVariantList expected = page("records", { text }).value(u"list"_s).toList();
-    QCOMPARE(list->size(), expected.size());
-    for (qsizetype i = 0; i < expected.size(); ++i) {
-        const QVariantMap want = expected.at(i).toMap();
-        const PaymentOrderList::Record& got = list->record(i);
-        const QByteArray row = "record " + QByteArray::number(i);
-        QVERIFY2(got.status == want.value(u"status"_s).toInt(), row);
-        // Exact equality: the same binary values the script reads and rounds.
-        QVERIFY2(got.amountYuan == want.value(u"amount"_s).toDouble(), row);
-        QVERIFY2(got.couponYuan == want.value(u"coupon"_s).toDouble(), row);
-        QVERIFY2(got.refundYuan == want.value(u"refund"_s).toDouble(), row);
-        QVERIFY2(got.feeYuan == want.value(u"fee"_s).toDouble(), row);
-        QVERIFY2(got.amountCents == want.value(u"cents"_s).toDouble(), row);
-        QVERIFY2(got.sortMillis == want.value(u"sort"_s).toDouble(), row);
-        QVERIFY2(got.hasCustomerName == want.value(u"customerName"_s).toBool(), row);
-        QVERIFY2(got.methodTextLength == want.value(u"method"_s).toInt(), row);
-    }
+    QFETCH(QJsonValue, record);
+    QFETCH(QVariant, status);
+    QFETCH(double, amount);
+    QFETCH(double, coupon);
+    QFETCH(double, refund);
+    QFETCH(double, fee);
+    QFETCH(double, cents);
+    QFETCH(double, sortMillis);
+    QFETCH(QString, customerName);
+    QFETCH(QString, methodText);
+
+    const PaymentOrderList::Values values = PaymentOrderList::readValues(record);
+    QCOMPARE(values.status.has_value(), status.isValid());
+    if (status.isValid())
+        QCOMPARE(*values.status, status.toDouble());
+    // Exact equality: the same binary values summed and rounded the same way everywhere.
+    QCOMPARE(values.amountYuan, amount);
+    QCOMPARE(values.couponYuan, coupon);
+    QCOMPARE(values.refundYuan, refund);
+    QCOMPARE(values.feeYuan, fee);
+    QCOMPARE(PaymentOrderList::pageYuanToCents(values.amountYuan), cents);
+    QCOMPARE(values.sortMillis, sortMillis);
+    QCOMPARE(values.customerName, customerName);
+    QCOMPARE(values.methodText, methodText);
+
+    // The list keeps the same reading.
+    const PaymentOrderList::Record kept = PaymentOrderList::readRecord(record);
+    const double number = status.toDouble();
+    const int kind = !status.isValid()              ? PaymentOrderList::statusNone
+        : number == 0 || number == 1 || number == 2 ? int(number)
+                                                    : PaymentOrderList::statusOther;
+    QCOMPARE(kept.status, kind);
+    QCOMPARE(kept.amountYuan, amount);
+    QCOMPARE(kept.couponYuan, coupon);
+    QCOMPARE(kept.refundYuan, refund);
+    QCOMPARE(kept.feeYuan, fee);
+    QCOMPARE(kept.amountCents, cents);
+    QCOMPARE(kept.sortMillis, sortMillis);
+    QCOMPARE(kept.hasCustomerName, !customerName.isEmpty());
+    QCOMPARE(kept.methodTextLength, methodText.size());
 }
 
-void tst_PaymentOrderList::rowsAndSummaryMatchThePage_data()
+void tst_PaymentOrderList::takings_data()
+{
+    QTest::addColumn<QJsonValue>("record");
+    QTest::addColumn<bool>("effective");
+    QTest::addColumn<double>("net");
+    QTest::addColumn<double>("receivable");
+    QTest::addColumn<double>("closesAt"); // NaN: never closes by time
+
+    const double never = qQNaN();
+    // 2024-03-01 05:00:00 in Shanghai.
+    const double created = 1709240400000.0;
+    QTest::newRow("paid") << record(uR"({"Status":1,"Amount":10,"CouponAmount":1,"Fee":0.5})"_s) << true << 9.0 << 8.5
+                          << never;
+    QTest::newRow("refunded in part") << record(uR"({"Status":1,"Amount":10,"RefundAmount":2.5,"Fee":0.1})"_s) << true
+                                      << 7.5 << 7.4 << never;
+    QTest::newRow("awaiting its refund") << record(uR"({"status":"待退款","Amount":10})"_s) << true << 10.0 << 10.0
+                                         << never;
+    QTest::newRow("failed") << record(uR"({"Status":3,"Amount":10})"_s) << false << 10.0 << 0.0 << never;
+    QTest::newRow("pending closes half an hour after creation")
+        << record(uR"({"Status":0,"Amount":10,"CreateTime":"2024-03-01 05:00:00"})"_s) << false << 0.0 << 0.0
+        << created + 30 * 60 * 1000;
+    QTest::newRow("pending without a time never closes")
+        << record(uR"({"Status":"wait","Amount":10})"_s) << false << 0.0 << 0.0 << never;
+    QTest::newRow("refund beyond the amount leaves nothing")
+        << record(uR"({"Status":2,"Amount":10,"refunds":[{"amount":12}]})"_s) << true << 0.0 << 0.0 << never;
+}
+
+void tst_PaymentOrderList::takings()
+{
+    QFETCH(QJsonValue, record);
+    QFETCH(bool, effective);
+    QFETCH(double, net);
+    QFETCH(double, receivable);
+    QFETCH(double, closesAt);
+    const PaymentOrderList::Values values = PaymentOrderList::readValues(record);
+    QCOMPARE(values.effective(), effective);
+    QCOMPARE(values.netYuan(), net);
+    QCOMPARE(values.receivableYuan(), receivable);
+    if (std::isnan(closesAt))
+        QVERIFY(std::isnan(values.closesAtMillis()));
+    else
+        QCOMPARE(values.closesAtMillis(), closesAt);
+}
+
+void tst_PaymentOrderList::rowsAndSummary_data()
 {
     QTest::addColumn<bool>("discountOnly");
     QTest::addColumn<bool>("refundOnly");
     QTest::addColumn<double>("minCents");
     QTest::addColumn<double>("maxCents");
     QTest::addColumn<QVariantList>("exclude");
+    QTest::addColumn<QList<int>>("filtered");
+    // count, total, refundCount, refundTotal, feeTotal, discountCount, discountTotal, receivableTotal,
+    // averageCount, averageTotal, averageTicket
+    QTest::addColumn<QList<double>>("summary");
+    QTest::addColumn<bool>("filteredCustomerName");
+    QTest::addColumn<int>("filteredMethodTextLength");
 
-    QTest::newRow("no filter") << false << false << -1.0 << -1.0 << QVariantList {};
+    QTest::newRow("no filter") << false << false << -1.0 << -1.0 << QVariantList {}
+                               << QList<int> { 7, 6, 2, 0, 1, 3, 45, 44, 43, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31,
+                                      30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11,
+                                      10, 9, 8, 4, 5, 42, 46, 47 }
+                               << QList<double> { 33, 213.82999999999998, 2, 7.3, 0.56, 3, 4.75, 201.21999999999997, 33,
+                                      213.82999999999998, 6.4796969696969695 }
+                               << true << 15;
     QTest::newRow("no filter, averages without 10 and 12.50")
-        << false << false << -1.0 << -1.0 << QVariantList { 1000, 1250 };
-    QTest::newRow("discount only") << true << false << -1.0 << -1.0 << QVariantList {};
-    QTest::newRow("refund only") << false << true << -1.0 << -1.0 << QVariantList { 1000 };
-    QTest::newRow("from 12.50 on") << false << false << 1250.0 << -1.0 << QVariantList {};
-    QTest::newRow("up to 12.49") << false << false << -1.0 << 1249.0 << QVariantList {};
-    QTest::newRow("0 to 0") << false << false << 0.0 << 0.0 << QVariantList {};
-    QTest::newRow("discount and refund within 1 to 20") << true << true << 100.0 << 2000.0 << QVariantList { 1000 };
+        << false << false << -1.0 << -1.0 << QVariantList { 1000, 1250 }
+        << QList<int> { 7, 6, 2, 0, 1, 3, 45, 44, 43, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26,
+               25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 4, 5, 42, 46, 47 }
+        << QList<double> { 33, 213.82999999999998, 2, 7.3, 0.56, 3, 4.75, 201.21999999999997, 23, 106.335,
+               4.623260869565217 }
+        << true << 15;
+    QTest::newRow("discount only") << true << false << -1.0 << -1.0 << QVariantList {} << QList<int> { 24, 22, 21 }
+                                   << QList<double> { 3, 30.0, 1, 3.3, 0.0, 3, 4.75, 21.95, 3, 30.0, 10.0 } << false
+                                   << 4;
+    QTest::newRow("refund only") << false << true << -1.0 << -1.0 << QVariantList { 1000 }
+                                 << QList<int> { 7, 6, 2, 25, 24, 23 }
+                                 << QList<double> { 6, 53.489999999999995, 2, 7.3, 0.0, 1, 1.0, 45.19, 3, 23.49,
+                                        7.829999999999999 }
+                                 << false << 5;
+    QTest::newRow("from 12.50 on") << false << false << 1250.0 << -1.0 << QVariantList {}
+                                   << QList<int> { 2, 0, 1, 41, 40, 9, 42 }
+                                   << QList<double> { 6, 97.485, 0, 0.0, 0.0, 0, 0.0, 97.485, 6, 97.485, 16.2475 }
+                                   << false << 6;
+    QTest::newRow("up to 12.49") << false << false << -1.0 << 1249.0 << QVariantList {}
+                                 << QList<int> { 7, 6, 3, 45, 44, 43, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28,
+                                        27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 8, 4, 5,
+                                        46, 47 }
+                                 << QList<double> { 27, 116.345, 2, 7.3, 0.56, 3, 4.75, 103.735, 27, 116.345,
+                                        4.309074074074074 }
+                                 << true << 15;
+    QTest::newRow("0 to 0") << false << false << 0.0 << 0.0 << QVariantList {}
+                            << QList<int> { 43, 20, 19, 18, 16, 12, 11, 10, 8, 46, 47 }
+                            << QList<double> { 2, 0.0, 0, 0.0, 0.0, 0, 0.0, 0.0, 2, 0.0, 0.0 } << false << 15;
+    QTest::newRow("discount and refund within 1 to 20")
+        << true << true << 100.0 << 2000.0 << QVariantList { 1000 } << QList<int> { 24 }
+        << QList<double> { 1, 10.0, 1, 3.3, 0.0, 1, 1.0, 5.7, 0, 0.0, 0.0 } << false << 4;
 }
 
-void tst_PaymentOrderList::rowsAndSummaryMatchThePage()
+void tst_PaymentOrderList::rowsAndSummary()
 {
     QFETCH(bool, discountOnly);
     QFETCH(bool, refundOnly);
     QFETCH(double, minCents);
     QFETCH(double, maxCents);
     QFETCH(QVariantList, exclude);
+    QFETCH(QList<int>, filtered);
+    QFETCH(QList<double>, summary);
+    QFETCH(bool, filteredCustomerName);
+    QFETCH(int, filteredMethodTextLength);
 
-    const QString text = QString::fromUtf8(variedList);
-    const std::optional<PaymentOrderList> list = PaymentOrderList::fromListJson(text);
-    QVERIFY(list);
+    const PaymentOrderList list = PaymentOrderList::fromListJson(QString::fromUtf8(variedList));
     QList<double> excludeCents;
     for (const QVariant& cents : exclude)
         excludeCents.append(cents.toDouble());
     const QVariantMap got
-        = list->pageRows(PaymentOrderList::Filter { discountOnly, refundOnly, minCents, maxCents }, excludeCents);
-    const QVariantMap features { { u"discountOnly"_s, discountOnly }, { u"refundOnly"_s, refundOnly },
-        { u"bounds"_s, QVariantMap { { u"minCents"_s, minCents }, { u"maxCents"_s, maxCents } } } };
-    const QVariantMap want = page("rows", { text, features, exclude });
+        = list.pageRows(PaymentOrderList::Filter { discountOnly, refundOnly, minCents, maxCents }, excludeCents);
 
     const auto indexes = [](const QVariant& value) {
-        QList<int> list;
+        QList<int> rows;
         for (const QVariant& index : value.toList())
-            list.append(index.toInt());
-        return list;
+            rows.append(index.toInt());
+        return rows;
     };
-    QCOMPARE(indexes(got.value(u"unfiltered"_s)), indexes(want.value(u"unfiltered"_s)));
-    const QVariant filtered = got.value(u"filtered"_s);
-    QCOMPARE(indexes(filtered.isNull() ? got.value(u"unfiltered"_s) : filtered), indexes(want.value(u"filtered"_s)));
-    QCOMPARE(filtered.isNull(), !(discountOnly || refundOnly || minCents >= 0 || maxCents >= 0));
+    QCOMPARE(indexes(got.value(u"unfiltered"_s)), variedNewestFirst);
+    const bool narrows = discountOnly || refundOnly || minCents >= 0 || maxCents >= 0;
+    QCOMPARE(got.value(u"filtered"_s).isNull(), !narrows);
+    QCOMPARE(indexes(narrows ? got.value(u"filtered"_s) : got.value(u"unfiltered"_s)), filtered);
 
-    const QVariantMap summary = got.value(u"summary"_s).toMap();
-    const QVariantMap pageSummary = want.value(u"summary"_s).toMap();
-    QCOMPARE(summary.keys(), pageSummary.keys());
-    for (const QString& key : pageSummary.keys())
-        QVERIFY2(summary.value(key).toDouble() == pageSummary.value(key).toDouble(), qPrintable(key));
-    // Every filter but the empty range keeps some paid order to sum.
-    QVERIFY(pageSummary.value(u"count"_s).toInt() > 0 || minCents == 0);
+    const QVariantMap figures = got.value(u"summary"_s).toMap();
+    const QStringList keys { u"count"_s, u"total"_s, u"refundCount"_s, u"refundTotal"_s, u"feeTotal"_s,
+        u"discountCount"_s, u"discountTotal"_s, u"receivableTotal"_s, u"averageCount"_s, u"averageTotal"_s,
+        u"averageTicket"_s };
+    QCOMPARE(figures.size(), keys.size());
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        QVERIFY2(figures.value(keys.at(i)).toDouble() == summary.at(i), qPrintable(keys.at(i)));
 
-    for (const QString& key : { u"unfilteredColumns"_s, u"filteredColumns"_s }) {
-        const QVariantMap columns = got.value(key).toMap();
-        const QVariantMap pageColumns = want.value(key).toMap();
-        QCOMPARE(columns.value(u"customerName"_s).toBool(), pageColumns.value(u"customerName"_s).toBool());
-        QCOMPARE(columns.value(u"methodTextLength"_s).toInt(), pageColumns.value(u"methodTextLength"_s).toInt());
-    }
+    const QVariantMap unfilteredColumns = got.value(u"unfilteredColumns"_s).toMap();
+    QCOMPARE(unfilteredColumns.value(u"customerName"_s).toBool(), true);
+    QCOMPARE(unfilteredColumns.value(u"methodTextLength"_s).toInt(), 15);
+    const QVariantMap filteredColumns = got.value(u"filteredColumns"_s).toMap();
+    QCOMPARE(filteredColumns.value(u"customerName"_s).toBool(), filteredCustomerName);
+    QCOMPARE(filteredColumns.value(u"methodTextLength"_s).toInt(), filteredMethodTextLength);
+
+    // The summary of the filtered records themselves, in their order, is the same.
+    QJsonArray shown;
+    const QJsonArray records = variedRecords();
+    for (const int index : filtered)
+        shown.append(records.at(index));
+    QCOMPARE(PaymentOrderList::fromRecords(shown).summary(excludeCents).toVariantMap(), figures);
 }
 
-// A negating word before "成功" makes the status no payment, in C++ and in the page alike: such an
-// order is no takings (-2, no status), and "未支付成功" is still waiting.
+// A negating word before "成功" makes the status no payment: such an order is no takings (no
+// status), and "未支付成功" is still waiting.
 void tst_PaymentOrderList::statusTexts_data()
 {
     QTest::addColumn<QString>("status");
@@ -273,63 +477,113 @@ void tst_PaymentOrderList::statusTexts()
     QFETCH(QString, status);
     QFETCH(int, expected);
     const QJsonObject record { { u"amount"_s, 8 }, { u"status"_s, status } };
-    const std::optional<PaymentOrderList::Record> read = PaymentOrderList::readRecord(record);
-    QVERIFY(read);
-    QCOMPARE(read->status, expected);
-    const QString text = QString::fromUtf8(QJsonDocument(QJsonArray { record }).toJson(QJsonDocument::Compact));
-    const QVariantList pageRecords = page("records", { text }).value(u"list"_s).toList();
-    QCOMPARE(pageRecords.size(), 1);
-    QCOMPARE(pageRecords.first().toMap().value(u"status"_s).toInt(), expected);
-    // Only a paid status adds the amount to the page's takings.
-    const QVariantMap features { { u"discountOnly"_s, false }, { u"refundOnly"_s, false },
-        { u"bounds"_s, QVariantMap { { u"minCents"_s, -1 }, { u"maxCents"_s, -1 } } } };
-    const QVariantMap summary = page("rows", { text, features, QVariantList {} }).value(u"summary"_s).toMap();
-    QCOMPARE(summary.value(u"total"_s).toDouble(), expected == 1 ? 8.0 : 0.0);
-    const std::optional<PaymentOrderList> list = PaymentOrderList::fromListJson(text);
-    QVERIFY(list);
-    const QVariantMap rows = list->pageRows(PaymentOrderList::Filter {}, {});
+    QCOMPARE(PaymentOrderList::readRecord(record).status, expected);
+    // Only a paid status adds the amount to the takings.
+    const PaymentOrderList list = PaymentOrderList::fromRecords(QJsonArray { record });
+    const QVariantMap rows = list.pageRows(PaymentOrderList::Filter {}, {});
     QCOMPARE(rows.value(u"summary"_s).toMap().value(u"total"_s).toDouble(), expected == 1 ? 8.0 : 0.0);
 }
 
-void tst_PaymentOrderList::leftToThePage_data()
+void tst_PaymentOrderList::times_data()
 {
-    QTest::addColumn<QString>("listJson");
+    QTest::addColumn<QJsonValue>("value");
+    QTest::addColumn<double>("millis"); // NaN for none
 
-    QTest::newRow("an amount named infinity") << uR"([{"amount":"Infinity"}])"_s;
-    QTest::newRow("a fee in hexadecimal") << uR"([{"amount":1,"fee":"0x10"}])"_s;
-    QTest::newRow("a coupon with no digits but letters") << uR"([{"amount":1,"coupon_fee":"n/a"}])"_s;
-    QTest::newRow("an amount ending in a no-break space") << u"[{\"amount\":\"12\u00a0\"}]"_s;
-    QTest::newRow("a status in an array") << uR"([{"status":[1]}])"_s;
-    QTest::newRow("a fractional payment method number") << uR"([{"payType":1.5}])"_s;
-    QTest::newRow("a time the page reads by its pattern") << uR"([{"payTime":"202612130900"}])"_s;
+    const double none = qQNaN();
+    // 2024-05-01 09:05:00 in Shanghai.
+    const double morning = 1714525500000.0;
+    QTest::newRow("backend layout") << QJsonValue(u"2024-05-01 09:05:00"_s) << morning;
+    QTest::newRow("slashes and T, blanks around") << QJsonValue(u" 2024/05/01T09:05:00 "_s) << morning;
+    QTest::newRow("epoch seconds") << QJsonValue(1714525500) << morning;
+    QTest::newRow("epoch milliseconds") << QJsonValue(morning) << morning;
+    QTest::newRow("twelve digits") << QJsonValue(u"202405010905"_s) << morning;
+    QTest::newRow("one-digit fields") << QJsonValue(u"2024/5/1 9:05"_s) << morning;
+    QTest::newRow("zone ignored") << QJsonValue(u"2024-05-01T09:05:00.000Z"_s) << morning;
+    QTest::newRow("date only") << QJsonValue(u"2024-05-01"_s) << morning - (9 * 60 + 5) * 60000.0;
+    QTest::newRow("month 13 is next January") << QJsonValue(u"2024-13-01 00:00:00"_s) << 1735660800000.0;
+    QTest::newRow("hour 24 is the next day") << QJsonValue(u"2024-05-01 24:61:61"_s) << 1714582921000.0;
+    QTest::newRow("two-digit year is the 1900s") << QJsonValue(u"0024-01-01 00:00:00"_s) << -1451721600000.0;
+    QTest::newRow("RFC 2822 with its zone") << QJsonValue(u"Wed, 01 May 2024 09:05:00 +0800"_s) << morning;
+    QTest::newRow("one-element array") << QJsonValue(QJsonArray { u"2024-05-01 09:05:00"_s }) << morning;
+    QTest::newRow("blank") << QJsonValue(u"  "_s) << none;
+    QTest::newRow("letters in the month") << QJsonValue(u"2024-0a-01 09:05:07"_s) << none;
+    QTest::newRow("a number as text") << QJsonValue(u"1e3"_s) << none;
+    QTest::newRow("true") << QJsonValue(true) << none;
+    QTest::newRow("null") << QJsonValue(QJsonValue::Null) << none;
 }
 
-void tst_PaymentOrderList::leftToThePage()
+void tst_PaymentOrderList::times()
 {
-    QFETCH(QString, listJson);
-    QVERIFY(!PaymentOrderList::fromListJson(listJson));
-    // One such record is enough, wherever it stands.
-    const QString longer = u"[{\"amount\":1},"_s + listJson.mid(1);
-    QVERIFY(!PaymentOrderList::fromListJson(longer));
+    QFETCH(QJsonValue, value);
+    QFETCH(double, millis);
+    const double read = PaymentOrderList::timeMillis(value);
+    if (std::isnan(millis))
+        QVERIFY2(std::isnan(read), qPrintable(QString::number(read, 'f', 0)));
+    else
+        QCOMPARE(read, millis);
+}
+
+void tst_PaymentOrderList::amountFilter_data()
+{
+    QTest::addColumn<QString>("minText");
+    QTest::addColumn<QString>("maxText");
+    QTest::addColumn<double>("minCents");
+    QTest::addColumn<double>("maxCents");
+
+    QTest::newRow("swapped 50/10") << u"50"_s << u"10"_s << 1000.0 << 5000.0;
+    QTest::newRow("currency and thousands") << u"¥1,000.5"_s << u""_s << 100050.0 << -1.0;
+    QTest::newRow("letters are no bound") << u"abc"_s << u" "_s << -1.0 << -1.0;
+    QTest::newRow("yuan sign after") << u""_s << u"200元"_s << -1.0 << 20000.0;
+    QTest::newRow("negative is no bound") << u"-3"_s << u"12.50"_s << -1.0 << 1250.0;
+    QTest::newRow("half a cent rounds up") << u"1.005"_s << u"0x10"_s << 101.0 << 1600.0;
+}
+
+void tst_PaymentOrderList::amountFilter()
+{
+    QFETCH(QString, minText);
+    QFETCH(QString, maxText);
+    QFETCH(double, minCents);
+    QFETCH(double, maxCents);
+    const auto [readMin, readMax] = PaymentOrderList::amountFilterBounds(minText, maxText);
+    QCOMPARE(readMin, minCents);
+    QCOMPARE(readMax, maxCents);
+    // The bounds themselves are inside, a cent beyond either is not.
+    if (minCents >= 0) {
+        QVERIFY(PaymentOrderList::withinBounds(minCents / 100, readMin, readMax));
+        QVERIFY(!PaymentOrderList::withinBounds((minCents - 1) / 100, readMin, readMax));
+    }
+    if (maxCents >= 0) {
+        QVERIFY(PaymentOrderList::withinBounds(maxCents / 100, readMin, readMax));
+        QVERIFY(!PaymentOrderList::withinBounds((maxCents + 1) / 100, readMin, readMax));
+    }
+    if (minCents < 0 && maxCents < 0)
+        QVERIFY(PaymentOrderList::withinBounds(99999, readMin, readMax));
+}
+
+void tst_PaymentOrderList::averageTicketExclusion()
+{
+    const QList<double> cents = PaymentOrderList::averageExcludeCents(u"1000，2000;¥680元  ；1000, abc, -5"_s);
+    QCOMPARE(cents, QList<double>({ 100000, 200000, 68000 }));
+    QVERIFY(PaymentOrderList::excludedFromAverage(680, cents));
+    QVERIFY(!PaymentOrderList::excludedFromAverage(680.01, cents));
+    QVERIFY(PaymentOrderList::averageExcludeCents(u" "_s).isEmpty());
+    QCOMPARE(PaymentOrderList::averageTicket(30, 4), 7.5);
+    QCOMPARE(PaymentOrderList::averageTicket(30, 0), 0.0);
 }
 
 void tst_PaymentOrderList::partsReadOnThreadsMatchOneRead()
 {
     // Long enough for four parts, with records of the varied list spread over every part.
-    const QJsonArray varied = QJsonDocument::fromJson(QString::fromUtf8(variedList).toUtf8()).array();
+    const QJsonArray varied = variedRecords();
     QJsonArray records;
     for (int i = 0; i < 9000; ++i)
         records.append(varied.at(i % varied.size()));
-    const std::optional<PaymentOrderList> one = PaymentOrderList::fromRecords(records, 1);
-    const std::optional<PaymentOrderList> parts = PaymentOrderList::fromRecords(records, 4);
-    QVERIFY(one && parts);
-    QCOMPARE(parts->size(), records.size());
-    QCOMPARE(parts->newestFirst(), one->newestFirst());
+    const PaymentOrderList one = PaymentOrderList::fromRecords(records, 1);
+    const PaymentOrderList parts = PaymentOrderList::fromRecords(records, 4);
+    QCOMPARE(parts.size(), records.size());
+    QCOMPARE(parts.newestFirst(), one.newestFirst());
     const PaymentOrderList::Filter filter { false, true, 100, -1 };
-    QCOMPARE(parts->pageRows(filter, { 1000 }), one->pageRows(filter, { 1000 }));
-    // A record only the page can read, in the last part, leaves the whole list to the page.
-    records.append(QJsonObject { { u"amount"_s, u"Infinity"_s } });
-    QVERIFY(!PaymentOrderList::fromRecords(records, 4));
+    QCOMPARE(parts.pageRows(filter, { 1000 }), one.pageRows(filter, { 1000 }));
 }
 
 QTEST_MAIN(tst_PaymentOrderList)

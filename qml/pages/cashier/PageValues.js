@@ -234,35 +234,6 @@ function modeLabel(model, value) {
     return index < 0 ? "" : textOf(list[index].label)
 }
 
-var paymentMethodKeys = ["PaymentStr", "paymentStr", "PaymentMethodStr", "paymentMethodStr", "PayTypeStr",
-                         "payTypeStr", "ChannelStr", "channelStr", "PayType", "payType", "paymentMethod",
-                         "PaymentMethod", "payMethod", "PayMethod", "channel", "Channel", "payChannel",
-                         "PayChannel"]
-
-function paymentMethodToken(order) {
-    return textOf(firstValue(order, paymentMethodKeys, "")).trim().toLowerCase()
-}
-
-// statusNumber: the order's status number, or undefined when it has none.
-function paymentMethodText(order, statusNumber) {
-    var token = paymentMethodToken(order)
-    if (token.length === 0 && statusNumber === 0)
-        return ""
-    if (token === "wx" || token === "wechat" || token.indexOf("微信") >= 0)
-        return qsTr("微信")
-    if (token === "alipay" || token.indexOf("支付宝") >= 0)
-        return qsTr("支付宝")
-    if (token === "unionpay" || token === "unpay" || token.indexOf("银联") >= 0 || token.indexOf("云闪付") >= 0)
-        return qsTr("银联")
-    if (token === "dc" || token.indexOf("数字") >= 0)
-        return qsTr("数字人民币")
-    if (token === "lakala" || token === "lakala_mis_card" || token === "lakala_mis_scan" || token.indexOf("拉卡拉") >= 0)
-        return qsTr("拉卡拉POS")
-    if (token.length > 0)
-        return token
-    return qsTr("移动支付")
-}
-
 // Cents for the default-amount setting, or -1 when the text is beyond what the setting holds.
 function defaultAmountCentsFromText(value) {
     var cents = amountCentsFromText(value)

@@ -213,16 +213,17 @@ TestCase {
     // The revoked filter asks the group-buy controller for each record's status text.
     function test_revokedFilter() {
         const rows = records()
+        const openBounds = makePage([]).orderAmountFilterBounds()
         const statusText = function (row) { return row.id === "c" ? "已退款" : "" }
         const revokedMeituan = GroupRows.buildFilteredGroupOrders(rows, { platform: "mt", status: "revoked",
-                                                                          bounds: { minCents: -1, maxCents: -1 } },
-                                                                  statusText)
+                                                                          bounds: openBounds },
+                                                                  statusText, orderController)
         compare(idsOf(revokedMeituan), [])
         const revoked = GroupRows.buildFilteredGroupOrders(rows, { platform: "all", status: "revoked",
-                                                                   bounds: { minCents: -1, maxCents: -1 } },
-                                                           function () { return "" })
+                                                                   bounds: openBounds },
+                                                           function () { return "" }, orderController)
         compare(idsOf(revoked), ["c", "e"])
-        const summary = GroupRows.buildGroupSummary(revoked, [])
+        const summary = GroupRows.buildGroupSummary(revoked, [], orderController)
         compare(summary.count, 2)
         compare(summary.mtCount, 1)
         compare(summary.dyCount, 1)

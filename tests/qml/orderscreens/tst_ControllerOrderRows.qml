@@ -2,10 +2,9 @@ import QtQuick
 import QtTest
 import MerloApp
 
-// The payment rows of a list the order controller loaded, which the controller reads in C++, against
-// the page's own readers over the same rows: the rows kept and their order, the summary, and the
+// The payment rows of a list the order controller loaded, read once with the list, against the rules'
+// reading of the records the page parsed from it: the rows kept and their order, the summary, and the
 // desktop table's customer column and method column weight, with and without the feature filter.
-// A list with a value only the page can read goes its own way to the same figures.
 TestCase {
     id: testCase
 
@@ -57,10 +56,10 @@ TestCase {
 
     function test_rowsMatchThePageReaders_data() {
         return [
-            { tag: "plain rows", orders: plainOrders, refundOnly: false, readHere: true },
-            { tag: "a customer name and a long method", orders: namedOrders, refundOnly: false, readHere: true },
-            { tag: "refunds only", orders: namedOrders, refundOnly: true, readHere: true },
-            { tag: "an amount only the page reads", refundOnly: false, readHere: false,
+            { tag: "plain rows", orders: plainOrders, refundOnly: false },
+            { tag: "a customer name and a long method", orders: namedOrders, refundOnly: false },
+            { tag: "refunds only", orders: namedOrders, refundOnly: true },
+            { tag: "an amount named infinity", refundOnly: false,
               orders: plainOrders.concat([{ id: "A6", amount: "Infinity", status: 1, payTime: "2024-03-01 07:00:00" }]) }
         ]
     }
@@ -84,9 +83,8 @@ TestCase {
         compare(table.listView.count, data.orders.length)
         page.paymentRefundOnly = data.refundOnly
         tryVerify(function () { return !page.paymentOrderRowsCacheDirty && !page.orderRowsCacheRefreshPending }, 5000)
-        compare(orderController.paymentOrderRows(false, false, -1, -1, []) !== null, data.readHere)
 
-        // The page's own readers over the records it parsed, as for rows it did not get from the controller.
+        // The rules over the records the page parsed, as for rows it did not get from the controller.
         const own = page.buildFilteredPaymentOrders(true)
         compare(idsOf(page.filteredPaymentOrderRows), idsOf(own))
         compare(idsOf(page.unfilteredPaymentOrderRows), idsOf(page.buildFilteredPaymentOrders(false)))

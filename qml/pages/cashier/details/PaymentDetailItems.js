@@ -7,8 +7,9 @@
 // rows, the refund lines and the copy text. Pure: everything they read comes in as
 // arguments, so a list bound to them is rebuilt whenever one of those changes.
 //
-// `state` is { orderId, row, detail, terminals, nowMs }: the selected order id, its list
-// row, its loaded detail, the page's terminal list and the page's clock reading.
+// `state` is { orderId, row, detail, terminals, nowMs, rules }: the selected order id, its
+// list row, its loaded detail, the page's terminal list, the page's clock reading and the
+// order controller whose payment-list rules read the order (null without one).
 
 function textOf(value) {
     return value === undefined || value === null ? "" : String(value)
@@ -100,11 +101,12 @@ function merged(state) {
 
 function detailItems(state) {
     const order = merged(state)
+    const values = Orders.orderValues(state.rules, order)
     const items = []
     items.push(section(qsTr("交易信息")))
     items.push(row(qsTr("商家订单号"), state.orderId))
     items.push(row(Fields.paymentInstitutionOrderLabel(order), Fields.paymentInstitutionOrderValue(order)))
-    pushIfPresent(items, Fields.paymentChannelOrderLabel(order), Fields.paymentChannelOrderValue(order))
+    pushIfPresent(items, Fields.paymentChannelOrderLabel(values), Fields.paymentChannelOrderValue(order))
     items.push(row(qsTr("外部订单号"), Fields.externalOrderValue(order)))
     pushIfPresent(items, qsTr("服务商名称"), Fields.serviceProviderNameValue(order))
     pushIfPresent(items, qsTr("商户名称"), Fields.merchantNameValue(order))
@@ -112,30 +114,30 @@ function detailItems(state) {
     pushIfPresent(items, qsTr("支付通道商户号"), Fields.paymentChannelMerchantValue(order))
     items.push(row(qsTr("终端名称"), Fields.terminalNameValue(order, state.terminals)))
     pushIfPresent(items, qsTr("终端号"), Fields.terminalCodeValue(order))
-    pushIfPresent(items, Fields.openIdLabel(order), Fields.openIdValue(order))
-    if (Fields.shouldShowSubOpenId(order)) {
+    pushIfPresent(items, Fields.openIdLabel(values), Fields.openIdValue(order, values))
+    if (Fields.shouldShowSubOpenId(order, values)) {
         const subOpenId = Fields.subOpenIdValue(order)
-        if (Fields.isAlipayOrder(order) || subOpenId.length === 0)
-            items.push(row(Fields.subOpenIdLabel(order), subOpenId))
+        if (Fields.isAlipayOrder(values) || subOpenId.length === 0)
+            items.push(row(Fields.subOpenIdLabel(values), subOpenId))
         else
-            items.push(historyRow(Fields.subOpenIdLabel(order), subOpenId, 2))
+            items.push(historyRow(Fields.subOpenIdLabel(values), subOpenId, 2))
     }
-    pushIfPresent(items, qsTr("支付宝账号"), Fields.alipayAccountValue(order))
-    const alipayUserId = Fields.alipayUserIdValue(order)
+    pushIfPresent(items, qsTr("支付宝账号"), Fields.alipayAccountValue(order, values))
+    const alipayUserId = Fields.alipayUserIdValue(order, values)
     if (alipayUserId.length > 0)
         items.push(historyRow(qsTr("支付宝UserID"), alipayUserId, 1))
     pushIfPresent(items, qsTr("收银员"), Fields.cashierValue(state.detail))
     pushIfPresent(items, qsTr("客户备注"), Fields.customerRemarkValue(order))
 
     items.push(section(qsTr("金额与状态")))
-    items.push(row(qsTr("支付方式"), Fields.methodText(order)))
-    items.push(row(qsTr("支付状态"), Orders.orderStatusText(order, state.nowMs)))
-    items.push(row(qsTr("订单金额"), Fields.orderAmountDetailText(order)))
-    items.push(row(qsTr("优惠金额"), Fields.orderCouponDetailText(order)))
-    items.push(row(qsTr("优惠来源"), Fields.orderDiscountSourceDetailText(order)))
-    pushIfPresent(items, qsTr("已退款金额"), Fields.orderRefundDetailText(order))
-    items.push(row(qsTr("实收金额"), Fields.orderReceivableDetailText(order, state.nowMs)))
-    items.push(row(qsTr("支付手续费"), Fields.orderFeeDetailText(order)))
+    items.push(row(qsTr("支付方式"), values.methodText))
+    items.push(row(qsTr("支付状态"), Orders.orderStatusText(order, values, state.nowMs)))
+    items.push(row(qsTr("订单金额"), Fields.orderAmountDetailText(values)))
+    items.push(row(qsTr("优惠金额"), Fields.orderCouponDetailText(values)))
+    items.push(row(qsTr("优惠来源"), Fields.orderDiscountSourceDetailText(order, values)))
+    pushIfPresent(items, qsTr("已退款金额"), Fields.orderRefundDetailText(values))
+    items.push(row(qsTr("实收金额"), Fields.orderReceivableDetailText(values)))
+    items.push(row(qsTr("支付手续费"), Fields.orderFeeDetailText(values)))
     pushIfPresent(items, qsTr("商户费率"), Fields.feeRateText(order))
     pushIfPresent(items, qsTr("分账状态"), Fields.shareStatusDetailText(order))
     items.push(row(qsTr("下单时间"), textOf(Orders.orderDetailValue(state.row, state.detail,
@@ -167,7 +169,7 @@ var lastItems = []
 
 function sameState(a, b) {
     return !!a && a.orderId === b.orderId && a.row === b.row && a.detail === b.detail && a.terminals === b.terminals
-           && Math.floor(Number(a.nowMs) / 60000) === Math.floor(Number(b.nowMs) / 60000)
+           && a.rules === b.rules && Math.floor(Number(a.nowMs) / 60000) === Math.floor(Number(b.nowMs) / 60000)
 }
 
 function sharedDetailItems(state) {

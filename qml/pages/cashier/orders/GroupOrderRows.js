@@ -5,7 +5,9 @@
 // Rows of group-buy verification records and complaints: field readers, the
 // platform and status filters, newest-first order, the group-buy summary and the
 // screen-reader texts. A record's status text comes from the group-buy
-// controller and is handed in as `statusText`.
+// controller and is handed in as `statusText`; times, the amount filter and the
+// average-ticket exclusion are the payment list's rules, read by `rules` (the
+// order controller, or null).
 
 function textOf(value) {
     return value === undefined || value === null ? "" : String(value)
@@ -48,8 +50,12 @@ function groupOrderTime(row) {
     return textOver(row, timeKeys, qsTr("暂无时间"))
 }
 
-function groupOrderSortTimeMillis(row) {
-    var millis = Orders.dateTimeMillis(Values.firstValue(row, timeKeys, undefined))
+function groupOrderTimeValue(row) {
+    return Values.firstValue(row, timeKeys, null)
+}
+
+function groupOrderSortTimeMillis(rules, row) {
+    var millis = rules ? rules.orderTimeMillis(groupOrderTimeValue(row)) : NaN
     return isNaN(millis) ? 0 : millis
 }
 
@@ -165,17 +171,17 @@ function groupOrderPassesFilters(row, filters, statusTextOf) {
     return Orders.orderAmountMatchesBounds(groupOrderAmountYuan(row), filters.bounds)
 }
 
-function buildFilteredGroupOrders(rows, filters, statusTextOf) {
+function buildFilteredGroupOrders(rows, filters, statusTextOf, rules) {
     var list = Array.isArray(rows) ? rows : []
     if (filters) {
         list = list.filter(function (row) { return groupOrderPassesFilters(row, filters, statusTextOf) })
     }
-    return Orders.sortedByKeyDescending(list, groupOrderSortTimeMillis)
+    return Orders.sortedByTimeDescending(rules, list, groupOrderTimeValue)
 }
 
 // Both cached lists from one sort: filtering the sorted rows keeps their order.
-function buildGroupOrderRows(rows, filters, statusTextOf) {
-    var unfiltered = buildFilteredGroupOrders(rows, null, statusTextOf)
+function buildGroupOrderRows(rows, filters, statusTextOf, rules) {
+    var unfiltered = buildFilteredGroupOrders(rows, null, statusTextOf, rules)
     var filtered = []
     for (var i = 0; i < unfiltered.length; ++i) {
         if (groupOrderPassesFilters(unfiltered[i], filters, statusTextOf))
@@ -191,13 +197,13 @@ function emptyGroupSummary() {
 }
 
 // The average ticket averages order amounts; excluded amounts still count in the totals.
-function buildGroupSummary(rows, excludeCents) {
+function buildGroupSummary(rows, excludeCents, rules) {
     var summary = emptyGroupSummary()
     for (var i = 0; rows && i < rows.length; ++i) {
         var row = rows[i]
         var amount = groupOrderAmountYuan(row)
         var actual = groupActualAmountYuan(row)
-        var counted = !Orders.amountExcludedFromAverageTicket(amount, excludeCents)
+        var counted = !rules || !rules.amountExcludedFromAverageTicket(amount, excludeCents)
         var prefixes = ["", groupOrderIsMeituan(row) ? "mt" : "dy"]
         for (var p = 0; p < prefixes.length; ++p) {
             var prefix = prefixes[p]
@@ -212,8 +218,9 @@ function buildGroupSummary(rows, excludeCents) {
     }
     var all = ["", "mt", "dy"]
     for (var a = 0; a < all.length; ++a) {
-        summary[field(all[a], "averageTicket")] = Orders.averageTicketValue(summary[field(all[a], "averageTotal")],
-                                                                            summary[field(all[a], "averageCount")])
+        var total = summary[field(all[a], "averageTotal")]
+        var count = summary[field(all[a], "averageCount")]
+        summary[field(all[a], "averageTicket")] = rules ? rules.averageTicketValue(total, count) : 0
     }
     return summary
 }

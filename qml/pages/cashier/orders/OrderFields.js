@@ -7,6 +7,8 @@
 // detail sheet: order numbers and payer identities, names, detail texts,
 // discount sources, the screen-reader row text, column weights and brand pills.
 // Each field is read over a fixed alias list; the first present key decides.
+// `values` is the order as the payment list's rules read it (Orders.orderValues):
+// its status, amounts, method and customer name come from there.
 
 function textOf(value) {
     return value === undefined || value === null ? "" : String(value)
@@ -26,10 +28,6 @@ function identifierOver(order, keys) {
 
 function hasAnyKey(order, keys) {
     return Values.firstValue(order, keys, undefined) !== undefined
-}
-
-function methodText(order) {
-    return Values.paymentMethodText(order, Orders.orderStatusNumber(order))
 }
 
 // Order numbers and payer identities.
@@ -63,8 +61,8 @@ function paymentInstitutionOrderValue(order) {
     return textOver(order, institutionOrderKeys)
 }
 
-function paymentChannelOrderLabel(order) {
-    var method = methodText(order)
+function paymentChannelOrderLabel(values) {
+    var method = values.methodText
     if (method === qsTr("微信"))
         return qsTr("微信订单号")
     if (method === qsTr("支付宝"))
@@ -91,16 +89,16 @@ function orderIdFromRow(row) {
     return textOver(row, orderIdKeys)
 }
 
-function isAlipayOrder(order) {
-    return methodText(order) === qsTr("支付宝")
+function isAlipayOrder(values) {
+    return values.methodText === qsTr("支付宝")
 }
 
-function openIdValue(order) {
-    return isAlipayOrder(order) ? "" : identifierOver(order, openIdKeys)
+function openIdValue(order, values) {
+    return isAlipayOrder(values) ? "" : identifierOver(order, openIdKeys)
 }
 
-function openIdLabel(order) {
-    var method = methodText(order)
+function openIdLabel(values) {
+    var method = values.methodText
     if (method === qsTr("微信"))
         return qsTr("微信openid")
     if (method === qsTr("银联"))
@@ -112,26 +110,26 @@ function subOpenIdValue(order) {
     return identifierOver(order, subOpenIdKeys)
 }
 
-function subOpenIdLabel(order) {
-    var method = methodText(order)
+function subOpenIdLabel(values) {
+    var method = values.methodText
     return method === qsTr("微信") || method === qsTr("银联") ? "sub_openid" : "Sub OpenID"
 }
 
-function shouldShowSubOpenId(order) {
-    var method = methodText(order)
+function shouldShowSubOpenId(order, values) {
+    var method = values.methodText
     return subOpenIdValue(order).length > 0 || method === qsTr("微信") || method === qsTr("银联")
 }
 
 // Alipay user ids begin with 2088; such a value is never shown as the account.
-function alipayAccountValue(order) {
-    if (!isAlipayOrder(order))
+function alipayAccountValue(order, values) {
+    if (!isAlipayOrder(values))
         return ""
     var value = identifierOver(order, alipayAccountKeys)
     return value.indexOf("2088") === 0 ? "" : value
 }
 
-function alipayUserIdValue(order) {
-    if (!isAlipayOrder(order) || !order)
+function alipayUserIdValue(order, values) {
+    if (!isAlipayOrder(values) || !order)
         return ""
     for (var i = 0; i < alipayUserIdKeys.length; ++i) {
         var value = Values.identifierTextValue(order[alipayUserIdKeys[i]])
@@ -231,30 +229,6 @@ function objectValue(object, keys) {
     return null
 }
 
-var customerFormKeys = ["UserForm", "userForm", "CustomerForm", "customerForm", "customerInfo", "CustomerInfo"]
-var formNameKeys = ["Name", "name", "CustomerName", "customerName", "RealName", "realName", "FullName", "fullName",
-                    "BuyerName", "buyerName", "MemberName", "memberName", "UserName", "userName", "ContactName",
-                    "contactName"]
-var rowNameKeys = ["CustomerName", "customerName", "RealName", "realName", "FullName", "fullName", "BuyerName",
-                   "buyerName", "MemberName", "memberName", "UserName", "userName", "ContactName", "contactName",
-                   "Name", "name"]
-
-function customerNameText(row) {
-    var form = objectValue(row, customerFormKeys)
-    var name = form && !Array.isArray(form) ? trimmedOver(form, formNameKeys) : ""
-    return name.length > 0 ? name : trimmedOver(row, rowNameKeys)
-}
-
-function ordersHaveCustomerName(rows) {
-    if (!Array.isArray(rows))
-        return false
-    for (var i = 0; i < rows.length; ++i) {
-        if (customerNameText(rows[i]).length > 0)
-            return true
-    }
-    return false
-}
-
 function orderDisplayTime(row) {
     var text = textOver(row, ["PayTime", "payTime", "paidAtText", "CreateTime", "createTime", "createdAt", "time"])
     return text.length > 0 ? text : qsTr("暂无时间")
@@ -262,31 +236,29 @@ function orderDisplayTime(row) {
 
 // Detail texts.
 
-function orderAmountDetailText(order) {
-    return Values.formatYuan(Orders.orderAmountYuan(order))
+function orderAmountDetailText(values) {
+    return Values.formatYuan(values.amount)
 }
 
-function orderCouponDetailText(order) {
-    var coupon = Orders.orderCouponYuan(order)
-    return coupon > 0 ? Values.formatYuan(coupon) : ""
+function orderCouponDetailText(values) {
+    return values.coupon > 0 ? Values.formatYuan(values.coupon) : ""
 }
 
-function orderDiscountSourceDetailText(order) {
-    var text = orderDiscountSourceText(order)
+function orderDiscountSourceDetailText(order, values) {
+    var text = orderDiscountSourceText(order, values)
     return text === qsTr("暂无") ? "" : text
 }
 
-function orderRefundDetailText(order) {
-    var refund = Orders.orderRefundYuan(order)
-    return refund > 0 ? Values.formatYuan(refund) : ""
+function orderRefundDetailText(values) {
+    return values.refund > 0 ? Values.formatYuan(values.refund) : ""
 }
 
-function orderReceivableDetailText(order, nowMs) {
-    return Values.formatYuan(Orders.orderReceivableYuan(order, nowMs))
+function orderReceivableDetailText(values) {
+    return Values.formatYuan(values.receivable)
 }
 
-function orderFeeDetailText(order) {
-    return Values.formatYuan(Orders.orderFeeYuan(order))
+function orderFeeDetailText(values) {
+    return Values.formatYuan(values.fee)
 }
 
 function shareStatusDetailText(order) {
@@ -354,7 +326,7 @@ function collectDiscountSourceTexts(value, result, depth) {
     }
 }
 
-function orderDiscountSourceText(order) {
+function orderDiscountSourceText(order, values) {
     var sources = []
     collectDiscountSourceTexts(order, sources, 0)
     var merchant = Values.numberValue(Values.firstValue(order, ["Mdiscount", "mDiscount", "mdiscount",
@@ -367,7 +339,7 @@ function orderDiscountSourceText(order) {
         addUniqueText(sources, qsTr("平台优惠"))
     if (sources.length > 0)
         return sources.join("、")
-    return Orders.orderCouponYuan(order) > 0 ? qsTr("优惠") : qsTr("暂无")
+    return values.coupon > 0 ? qsTr("优惠") : qsTr("暂无")
 }
 
 // Screen-reader text of a list row.
@@ -377,17 +349,13 @@ var couponPresenceKeys = ["CouponAmount", "couponAmount", "coupon_amount", "coup
                           "discountAmount", "discount_amount", "Discount", "discount", "Mdiscount", "mdiscount",
                           "Pdiscount", "pdiscount"]
 
-function compactYuan(yuan) {
-    return Values.formatCompactCents(Orders.yuanToCents(yuan))
-}
-
-function paymentOrderAccessibleText(row) {
+function paymentOrderAccessibleText(row, values) {
     var parts = []
-    if (Values.paymentMethodToken(row).length > 0)
-        parts.push(methodText(row) + qsTr("支付"))
+    if (values.methodToken.length > 0)
+        parts.push(values.methodText + qsTr("支付"))
     var hasAmount = hasAnyKey(row, amountPresenceKeys)
     if (hasAmount)
-        parts.push(compactYuan(Orders.orderAmountYuan(row)) + qsTr("元"))
+        parts.push(Values.formatCompactCents(values.amountCents) + qsTr("元"))
     var payTime = trimmedOver(row, ["PayTime", "payTime", "paidAtText"])
     if (payTime.length > 0)
         parts.push(qsTr("支付时间 ") + payTime)
@@ -395,15 +363,14 @@ function paymentOrderAccessibleText(row) {
     if (id.length > 0)
         parts.push(qsTr("订单号 ") + id)
     if (hasAnyKey(row, couponPresenceKeys))
-        parts.push(qsTr("优惠金额 ") + compactYuan(Orders.orderCouponYuan(row)) + qsTr("元"))
+        parts.push(qsTr("优惠金额 ") + Values.formatCompactCents(values.couponCents) + qsTr("元"))
     if (hasAmount)
-        parts.push(qsTr("实付金额 ") + compactYuan(Orders.orderNetYuan(row)) + qsTr("元"))
+        parts.push(qsTr("实付金额 ") + Values.formatCompactCents(values.netCents) + qsTr("元"))
     var created = trimmedOver(row, ["CreateTime", "createTime", "createdAt", "time"])
     if (created.length > 0)
         parts.push(qsTr("下单时间 ") + created)
-    var customer = customerNameText(row)
-    if (customer.length > 0)
-        parts.push(qsTr("客户姓名 ") + customer)
+    if (values.customerName.length > 0)
+        parts.push(qsTr("客户姓名 ") + values.customerName)
     var cashier = trimmedOver(row, ["Cashier", "cashier", "cashierName"])
     if (cashier.length > 0)
         parts.push(qsTr("收银员 ") + cashier)
@@ -419,14 +386,6 @@ function desktopPaymentOrderHeaders(showCustomerName) {
         headers.push(qsTr("客户姓名"))
     headers.push(qsTr("收银员"))
     return headers
-}
-
-function desktopPaymentMethodColumnWeight(rows) {
-    var longest = 0
-    // Past six characters the widest weight holds, whatever the other rows say.
-    for (var i = 0; Array.isArray(rows) && i < rows.length && longest <= 6; ++i)
-        longest = Math.max(longest, methodText(rows[i]).length)
-    return paymentMethodColumnWeightForLength(longest)
 }
 
 // The method column's weight by the longest method text of its rows.

@@ -35,84 +35,50 @@ function paymentOrderMatchesFeature(page, row, amountBounds) {
     const features = page.paymentFeatureFilter()
     if (amountBounds)
         features.bounds = amountBounds
-    return Orders.paymentOrderMatchesFeature(row, features)
+    const rows = Orders.paymentOrderRows(page.orderControllerObject(), [row], features,
+                                         page.averageTicketExcludeCents(), false)
+    return rows.filtered.length > 0
 }
 
-// The order controller's reading of the list the page's records came from: newest-first indexes,
-// the filter's rows, summary and column facts (OrderController.paymentOrderRows); null when the
-// records are not the controller's or it leaves them to the page's readers.
-function controllerPaymentOrderRows(page, features) {
+// Whether the page's records are the order controller's own list, which the controller has read
+// already (OrderQueries.adoptPaymentOrders).
+function recordsAreControllerList(page) {
     const known = page.paymentOrdersNewestFirst
-    if (!known || known.rows !== page.paymentOrders || !known.source
-            || typeof known.source.paymentOrderRows !== "function")
-        return null
-    const rows = known.source.paymentOrderRows(features.discountOnly, features.refundOnly, features.bounds.minCents,
-                                               features.bounds.maxCents, page.averageTicketExcludeCents())
-    return rows ? rows : null
-}
-
-function rowsAt(records, indexes) {
-    const rows = new Array(indexes.length)
-    for (let i = 0; i < indexes.length; ++i)
-        rows[i] = records[indexes[i]]
-    return rows
-}
-
-// The controller's newest-first order, which holds only for the records read from its own list.
-function knownNewestFirst(page) {
-    const known = page.paymentOrdersNewestFirst
-    if (!known || known.rows !== page.paymentOrders)
-        return null
-    if (known.order === undefined)
-        known.order = known.source && known.source.ordersNewestFirst !== undefined ? known.source.ordersNewestFirst : null
-    return known.order
+    return !!known && known.rows === page.paymentOrders && known.source === page.orderControllerObject()
 }
 
 function rebuildPaymentOrderRowsCache(page) {
-    const features = page.paymentFeatureFilter()
-    const published = controllerPaymentOrderRows(page, features)
-    if (published) {
-        const records = page.paymentOrders
-        const unfiltered = rowsAt(records, published.unfiltered)
-        const filtered = published.filtered ? rowsAt(records, published.filtered) : unfiltered.slice()
-        knownColumns = [{ rows: filtered, columns: published.filteredColumns },
-                        { rows: unfiltered, columns: published.unfilteredColumns }]
-        page.filteredPaymentOrderRows = filtered
-        page.unfilteredPaymentOrderRows = unfiltered
-        page.paymentSummaryCache = published.summary
-        page.paymentOrderRowsCacheDirty = false
-        return
-    }
-    knownColumns = []
-    const rows = Orders.buildPaymentOrderRows(page.paymentOrders, features, knownNewestFirst(page))
+    const rows = Orders.paymentOrderRows(page.orderControllerObject(), page.paymentOrders, page.paymentFeatureFilter(),
+                                         page.averageTicketExcludeCents(), recordsAreControllerList(page))
+    knownColumns = [{ rows: rows.filtered, columns: rows.filteredColumns },
+                    { rows: rows.unfiltered, columns: rows.unfilteredColumns }]
     page.filteredPaymentOrderRows = rows.filtered
     page.unfilteredPaymentOrderRows = rows.unfiltered
-    page.paymentSummaryCache = page.buildPaymentSummary(rows.filtered)
+    page.paymentSummaryCache = rows.summary
     page.paymentOrderRowsCacheDirty = false
 }
 
-// The column facts the controller read with the latest cached payment row lists, found by the list
+// The column facts the rules read with the latest cached payment row lists, found by the list
 // itself: a table asks for the rows it shows, and a page property here would make every table scan
 // its old rows again when the facts of new ones arrive. (A WeakMap would do, but crashes this engine.)
 var knownColumns = []
 
-function knownPaymentColumns(rows) {
+// The column facts of other rows are read for them.
+function paymentColumns(page, rows) {
     for (let i = 0; rows && i < knownColumns.length; ++i) {
         if (knownColumns[i].rows === rows)
             return knownColumns[i].columns
     }
-    return null
+    const rules = page.orderControllerObject()
+    return rules && Array.isArray(rows) ? rules.paymentOrderColumns(rows) : { customerName: false, methodTextLength: 0 }
 }
 
-function ordersHaveCustomerName(rows) {
-    const known = knownPaymentColumns(rows)
-    return known ? known.customerName === true : Fields.ordersHaveCustomerName(rows)
+function ordersHaveCustomerName(page, rows) {
+    return paymentColumns(page, rows).customerName === true
 }
 
-function desktopPaymentMethodColumnWeight(rows) {
-    const known = knownPaymentColumns(rows)
-    return known ? Fields.paymentMethodColumnWeightForLength(Number(known.methodTextLength))
-                 : Fields.desktopPaymentMethodColumnWeight(rows)
+function desktopPaymentMethodColumnWeight(page, rows) {
+    return Fields.paymentMethodColumnWeightForLength(Number(paymentColumns(page, rows).methodTextLength))
 }
 
 function filteredPaymentOrders(page, applyFeatureFilter) {
@@ -202,7 +168,8 @@ function resetCurrentOrderFilterDraft(page) {
 }
 
 function rebuildGroupOrderRowsCache(page) {
-    const rows = GroupRows.buildGroupOrderRows(page.groupOrders, page.groupOrderFilters(), page.groupOrderStatusText)
+    const rows = GroupRows.buildGroupOrderRows(page.groupOrders, page.groupOrderFilters(), page.groupOrderStatusText,
+                                               page.orderControllerObject())
     page.filteredGroupOrderRows = rows.filtered
     page.unfilteredGroupOrderRows = rows.unfiltered
     page.groupSummaryCache = page.buildGroupSummary(rows.filtered)
@@ -223,5 +190,6 @@ function filteredGroupOrders(page, applyOrderFilters) {
 
 function buildFilteredGroupOrders(page, applyOrderFilters) {
     const filters = applyOrderFilters === false ? null : page.groupOrderFilters()
-    return GroupRows.buildFilteredGroupOrders(page.groupOrders, filters, page.groupOrderStatusText)
+    return GroupRows.buildFilteredGroupOrders(page.groupOrders, filters, page.groupOrderStatusText,
+                                              page.orderControllerObject())
 }

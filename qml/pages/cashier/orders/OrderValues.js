@@ -1,8 +1,11 @@
 .pragma library
 .import "../PageValues.js" as Values
 
-// Pure readers of the order tab: business-day ranges, order amounts, status,
-// amount filter and summary. Everything they read comes in as arguments.
+// The order tab's display on top of the payment list's rules: business-day ranges, status texts
+// and colours, the amount filter's texts, profit-sharing and refund texts, the merged detail record.
+// The rules themselves (status, amounts, times, takings, filter, summary, rows) are the order
+// controller's (PaymentOrderList); `rules` below is that controller, null on a page shown without
+// one, where an order reads as empty and a list as no rows.
 
 function textOf(value) {
     return value === undefined || value === null ? "" : String(value)
@@ -109,184 +112,38 @@ function presetRange(nowMs, setting, preset) {
     return businessRangeForDay(nowMs, setting, 0)
 }
 
-// Order amounts, yuan.
+// One order's values as the rules read them (OrderController.paymentOrderValues). A list row asks
+// for several of them in turn, so the last order's are kept: records are never changed in place.
 
-var amountCentsKeys = ["amountCents", "AmountCents", "totalAmountCents"]
-var amountKeys = ["Amount", "amount", "money", "totalAmount"]
-var couponKeys = ["CouponAmount", "couponAmount", "coupon_amount", "coupon_fee", "CouponFee", "DiscountAmount",
-                  "discountAmount", "discount_amount", "Discount", "discount", "Mdiscount", "mdiscount", "Pdiscount",
-                  "pdiscount"]
-var feeKeys = ["FixedFee", "fixedFee", "Fee", "fee", "ServiceFee", "serviceFee", "ChargeFee", "chargeFee", "Poundage",
-               "poundage"]
-var refundKeys = ["RefundAmount", "refundAmount", "refund_amount"]
-var refundListKeys = ["RefundList", "refundList", "refunds"]
-var refundEntryKeys = ["Amount", "amount"]
+var emptyOrderValues = { status: undefined, amount: 0, coupon: 0, fee: 0, refund: 0, net: 0, receivable: 0,
+                         amountCents: 0, couponCents: 0, netCents: 0, effective: false, closesAt: null,
+                         methodToken: "", methodText: "", customerName: "" }
+var lastValues = { rules: null, order: undefined, values: emptyOrderValues }
 
-function orderAmountYuan(order) {
-    var cents = Values.firstValue(order, amountCentsKeys, undefined)
-    if (cents !== undefined)
-        return Values.numberValue(cents, 0) / 100
-    return Values.numberValue(Values.firstValue(order, amountKeys, undefined), 0)
+function orderValues(rules, order) {
+    if (!rules)
+        return emptyOrderValues
+    if (lastValues.rules !== rules || lastValues.order !== order || typeof order !== "object" || order === null)
+        lastValues = { rules: rules, order: order, values: rules.paymentOrderValues(order) }
+    return lastValues.values
 }
 
-function orderCouponYuan(order) {
-    return Values.numberValue(Values.firstValue(order, couponKeys, undefined), 0)
+// A pending order closes once its closing time has passed on the page's clock.
+function orderClosed(values, nowMs) {
+    return values.closesAt !== null && nowMs > values.closesAt
 }
 
-function orderFeeYuan(order) {
-    return Values.numberValue(Values.firstValue(order, feeKeys, undefined), 0)
-}
-
-function orderRefundYuan(order) {
-    var direct = Values.firstValue(order, refundKeys, undefined)
-    if (direct !== undefined)
-        return Values.numberValue(direct, 0)
-    var list = Values.firstValue(order, refundListKeys, undefined)
-    if (!Array.isArray(list))
-        return 0
-    var sum = 0
-    for (var i = 0; i < list.length; ++i)
-        sum += Values.numberValue(Values.firstValue(list[i], refundEntryKeys, undefined), 0)
-    return sum
-}
-
-// Status.
-
-// The C++ readers' negatesSuccess, which the order list rows must agree with: a negating word
-// before "成功" ("没有成功", "支付未成功") says the payment was not made.
-var successNegations = ["未", "不", "没", "非", "无"]
-
-function negatesSuccess(text) {
-    var success = text.indexOf("成功")
-    if (success <= 0)
-        return false
-    var before = text.substring(0, success)
-    return successNegations.some(function (word) { return before.indexOf(word) >= 0 })
-}
-
-// Refund words are tested before pending ones: "待退款" is a paid order awaiting
-// its refund, not a pending payment.
-var statusKeys = ["Status", "status", "payStatus", "PayStatus"]
-
-function orderStatusNumber(order) {
-    var value = Values.firstValue(order, statusKeys, undefined)
-    if (value === undefined)
-        return undefined
-    if (typeof value === "number")
-        return value
-    var text = textOf(value).trim().toLowerCase()
-    if (text === "1" || text === "success" || text === "paid" || (text.indexOf("成功") >= 0 && !negatesSuccess(text))
-            || text.indexOf("已支付") >= 0)
-        return 1
-    if (text === "2" || text.indexOf("refund") >= 0 || text.indexOf("退款") >= 0)
-        return 2
-    if (text === "0" || text === "pending" || text === "wait" || text.indexOf("待") >= 0 || text.indexOf("未支付") >= 0)
-        return 0
-    return undefined
-}
-
-// Local wall-clock time to epoch milliseconds. Making a local Date asks the time zone
-// every time, which dominates a list of thousands of rows; the zone's offset is
-// looked up once per wall-clock hour instead.
-var localOffsetByHour = {}
-var localOffsetCount = 0
-var hourMs = 3600000
-
-function localTimeMillis(year, month, day, hour, minute, second) {
-    var wall = Date.UTC(year, month, day, hour, minute, second)
-    var hourStart = wall - ((wall % hourMs) + hourMs) % hourMs
-    var offset = localOffsetByHour[hourStart]
-    if (offset === undefined) {
-        var start = new Date(hourStart)
-        offset = new Date(start.getUTCFullYear(), start.getUTCMonth(), start.getUTCDate(), start.getUTCHours(), 0, 0,
-                          0).getTime() - hourStart
-        if (++localOffsetCount > 100000) {
-            localOffsetByHour = {}
-            localOffsetCount = 1
-        }
-        localOffsetByHour[hourStart] = offset
-    }
-    return wall + offset
-}
-
-var dateTimePattern = /^(\d{4})[-\/](\d{1,2})[-\/](\d{1,2})(?:[ T](\d{1,2}):(\d{1,2})(?::(\d{1,2}))?)?/
-var twelveDigits = /^\d{12}$/
-
-function digitAt(text, index) {
-    var code = text.charCodeAt(index) - 48
-    return code >= 0 && code <= 9 ? code : NaN
-}
-
-function twoDigitsAt(text, index) {
-    return digitAt(text, index) * 10 + digitAt(text, index + 1)
-}
-
-// "-" or "/".
-function dateSeparatorAt(text, index) {
-    var code = text.charCodeAt(index)
-    return code === 45 || code === 47
-}
-
-// "yyyy-MM-dd HH:mm:ss" (or "/" and "T"), as the backend sends every time, read from its
-// characters: a list of thousands of rows then makes no match arrays or substrings. Any other
-// layout gives NaN and goes through the pattern, which reads this layout the same way.
-function fixedLayoutMillis(text) {
-    if (text.length < 19 || !dateSeparatorAt(text, 4) || !dateSeparatorAt(text, 7))
-        return NaN
-    var timeSeparator = text.charCodeAt(10)
-    if ((timeSeparator !== 32 && timeSeparator !== 84) || text.charCodeAt(13) !== 58 || text.charCodeAt(16) !== 58)
-        return NaN
-    var year = twoDigitsAt(text, 0) * 100 + twoDigitsAt(text, 2)
-    var month = twoDigitsAt(text, 5)
-    var day = twoDigitsAt(text, 8)
-    var hour = twoDigitsAt(text, 11)
-    var minute = twoDigitsAt(text, 14)
-    var second = twoDigitsAt(text, 17)
-    if (isNaN(year + month + day + hour + minute + second))
-        return NaN
-    return localTimeMillis(year, month - 1, day, hour, minute, second)
-}
-
-// Epoch milliseconds of a time value, NaN when it has none; lists sort on this without
-// making a Date per row.
-function dateTimeMillis(value) {
-    if (value === undefined || value === null || value === "")
-        return NaN
-    if (typeof value === "number")
-        return value > 100000000000 ? value : value * 1000
-    var text = textOf(value).trim()
-    if (text.length === 0)
-        return NaN
-    var fixed = fixedLayoutMillis(text)
-    if (!isNaN(fixed))
-        return fixed
-    if (twelveDigits.test(text)) {
-        return localTimeMillis(Number(text.substring(0, 4)), Number(text.substring(4, 6)) - 1,
-                               Number(text.substring(6, 8)), Number(text.substring(8, 10)),
-                               Number(text.substring(10, 12)), 0)
-    }
-    var match = dateTimePattern.exec(text)
-    if (match) {
-        return localTimeMillis(Number(match[1]), Number(match[2]) - 1, Number(match[3]), Number(match[4] || 0),
-                               Number(match[5] || 0), Number(match[6] || 0))
-    }
-    return new Date(text).getTime()
-}
-
-function parseDateTimeText(value) {
-    var millis = dateTimeMillis(value)
+// A time value as a Date, null for none.
+function parseDateTimeText(rules, value) {
+    var millis = rules ? rules.orderTimeMillis(value) : NaN
     return isNaN(millis) ? null : new Date(millis)
 }
 
-var pendingCloseMs = 30 * 60 * 1000
-
-var createTimeKeys = ["CreateTime", "createTime", "createdAt", "time", "orderTime"]
-
-function orderClosedByTimeout(order, nowMs) {
-    if (orderStatusNumber(order) !== 0)
-        return false
-    var created = dateTimeMillis(Values.firstValue(order, createTimeKeys, undefined))
-    return !isNaN(created) && nowMs - created > pendingCloseMs
+// Newest first by the rows' time values (timeOf(row) gives one), read by the rules in one call;
+// equal and missing times keep the given order.
+function sortedByTimeDescending(rules, rows, timeOf) {
+    var keys = rules ? rules.orderTimeSortKeys(rows.map(timeOf)) : null
+    return sortedByKeyDescending(rows, function (row, index) { return keys ? keys[index] : 0 })
 }
 
 function translateOrderStatusText(text) {
@@ -301,30 +158,28 @@ function translateOrderStatusText(text) {
     return trimmed
 }
 
-function orderStatusText(order, nowMs) {
-    var status = orderStatusNumber(order)
-    var refund = orderRefundYuan(order)
-    if (refund > 0 || status === 2)
-        return qsTr("有退款 ") + Math.max(0, refund).toFixed(2) + qsTr("元")
-    if (orderClosedByTimeout(order, nowMs))
+// values: the order's orderValues.
+function orderStatusText(order, values, nowMs) {
+    if (values.refund > 0 || values.status === 2)
+        return qsTr("有退款 ") + Math.max(0, values.refund).toFixed(2) + qsTr("元")
+    if (orderClosed(values, nowMs))
         return qsTr("交易关闭")
     var backend = textOf(Values.firstValue(order, ["PayStatusStr", "statusText", "StatusStr"], "")).trim()
     if (backend.length > 0)
         return translateOrderStatusText(backend)
-    if (status === 1)
+    if (values.status === 1)
         return qsTr("支付成功")
-    if (status === 0)
+    if (values.status === 0)
         return qsTr("待支付")
     return qsTr("支付失败")
 }
 
-function orderStatusColor(order, nowMs) {
-    var status = orderStatusNumber(order)
-    if (orderRefundYuan(order) > 0 || status === 2 || orderClosedByTimeout(order, nowMs))
+function orderStatusColor(values, nowMs) {
+    if (values.refund > 0 || values.status === 2 || orderClosed(values, nowMs))
         return "#e53935"
-    if (status === 0)
+    if (values.status === 0)
         return "#f59e0b"
-    if (status === 1)
+    if (values.status === 1)
         return "#16a34a"
     return "#e53935"
 }
@@ -359,79 +214,21 @@ function refundOrderNo(refund) {
                                              "TradeRefundNo", "tradeRefundNo", "Id", "id"], ""))
 }
 
-// Only paid (1) and refunded (2) orders are takings; a failed payment (3, …) is not.
-function orderIsEffective(order, nowMs) {
-    var status = orderStatusNumber(order)
-    return (status === 1 || status === 2) && !orderClosedByTimeout(order, nowMs)
-}
+// The amount filter: its bounds as the rules read the two texts ({ minCents, maxCents }, -1 for no
+// bound), with `matches(yuan)` asking the rules of one amount; without rules every amount matches.
 
-function orderNetYuan(order) {
-    if (orderStatusNumber(order) === 0)
-        return 0
-    return Math.max(0, orderAmountYuan(order) - orderCouponYuan(order) - orderRefundYuan(order))
-}
-
-function orderReceivableYuan(order, nowMs) {
-    if (!orderIsEffective(order, nowMs))
-        return 0
-    return Math.max(0, orderAmountYuan(order) - orderCouponYuan(order) - orderRefundYuan(order) - orderFeeYuan(order))
-}
-
-// Average ticket and amount filter.
-
-function yuanToCents(yuan) {
-    // Half up; the small bias keeps 1.005-style binary fractions on the right side.
-    return Math.floor(Number(yuan) * 100 + 0.5 + 1e-7)
-}
-
-function averageTicketExcludeCents(setting) {
-    var pieces = textOf(setting).split(/[,\s，;；]+/)
-    var cents = []
-    for (var i = 0; i < pieces.length; ++i) {
-        var piece = pieces[i].replace(/[￥¥元]/g, "").trim()
-        if (piece.length === 0)
-            continue
-        var yuan = Number(piece)
-        if (isNaN(yuan) || yuan < 0)
-            continue
-        var value = yuanToCents(yuan)
-        if (cents.indexOf(value) < 0)
-            cents.push(value)
+function orderAmountFilterBounds(rules, minText, maxText) {
+    if (!rules)
+        return { minCents: -1, maxCents: -1, matches: function () { return true } }
+    var bounds = rules.orderAmountFilterBounds(minText, maxText)
+    bounds.matches = function (amountYuan) {
+        return rules.orderAmountWithinBounds(amountYuan, bounds.minCents, bounds.maxCents)
     }
-    return cents
-}
-
-function amountExcludedFromAverageTicket(amountYuan, excludeCents) {
-    return excludeCents.indexOf(yuanToCents(amountYuan)) >= 0
-}
-
-function averageTicketValue(total, count) {
-    return count > 0 ? total / count : 0
-}
-
-function parseOrderAmountFilterCents(text) {
-    var cleaned = textOf(text).replace(/[￥¥元,，\s]/g, "")
-    if (cleaned.length === 0)
-        return -1
-    var yuan = Number(cleaned)
-    if (isNaN(yuan) || yuan < 0)
-        return -1
-    return yuanToCents(yuan)
-}
-
-function orderAmountFilterBounds(minText, maxText) {
-    var minCents = parseOrderAmountFilterCents(minText)
-    var maxCents = parseOrderAmountFilterCents(maxText)
-    if (minCents >= 0 && maxCents >= 0 && minCents > maxCents)
-        return { minCents: maxCents, maxCents: minCents }
-    return { minCents: minCents, maxCents: maxCents }
+    return bounds
 }
 
 function orderAmountMatchesBounds(amountYuan, bounds) {
-    var cents = yuanToCents(amountYuan)
-    if (bounds.minCents >= 0 && cents < bounds.minCents)
-        return false
-    return !(bounds.maxCents >= 0 && cents > bounds.maxCents)
+    return bounds.matches(amountYuan)
 }
 
 function amountFilterTextFromCents(cents) {
@@ -464,67 +261,18 @@ function emptyPaymentSummary() {
              receivableTotal: 0, averageCount: 0, averageTotal: 0, averageTicket: 0 }
 }
 
-function buildPaymentSummary(rows, nowMs, excludeCents) {
-    var summary = emptyPaymentSummary()
-    for (var i = 0; rows && i < rows.length; ++i) {
-        var row = rows[i]
-        if (!orderIsEffective(row, nowMs))
-            continue
-        var amount = orderAmountYuan(row)
-        summary.count += 1
-        summary.total += amount
-        if (!amountExcludedFromAverageTicket(amount, excludeCents)) {
-            summary.averageCount += 1
-            summary.averageTotal += amount
-        }
-        var refund = orderRefundYuan(row)
-        if (refund > 0) {
-            summary.refundCount += 1
-            summary.refundTotal += refund
-        }
-        var coupon = orderCouponYuan(row)
-        if (coupon > 0) {
-            summary.discountCount += 1
-            summary.discountTotal += coupon
-        }
-        summary.feeTotal += orderFeeYuan(row)
-    }
-    summary.receivableTotal = Math.max(0, summary.total - summary.refundTotal - summary.feeTotal - summary.discountTotal)
-    summary.averageTicket = averageTicketValue(summary.averageTotal, summary.averageCount)
-    return summary
+// The summary of the given rows in their order.
+function buildPaymentSummary(rules, rows, excludeCents) {
+    return rules && Array.isArray(rows) ? rules.paymentOrderSummary(rows, excludeCents) : emptyPaymentSummary()
 }
 
-// Filtering and sorting.
-
-var sortTimeKeys = ["PayTime", "payTime", "paidAtText", "paidAt", "PaidAt", "CreateTime", "createTime", "createdAt",
-                    "time"]
-
-function orderSortTimeMillis(row) {
-    var millis = dateTimeMillis(Values.firstValue(row, sortTimeKeys, undefined))
-    return isNaN(millis) ? 0 : millis
-}
-
-// features: { discountOnly, refundOnly, bounds }. The channel travels with the query instead.
-function paymentOrderMatchesFeature(row, features) {
-    if (features.discountOnly && !(orderCouponYuan(row) > 0))
-        return false
-    if (features.refundOnly && !(orderRefundYuan(row) > 0 || orderStatusNumber(row) === 2))
-        return false
-    return orderAmountMatchesBounds(orderAmountYuan(row), features.bounds)
-}
-
-// Newest first; each row's time is read once, and equal times keep the load order.
-function sortedByTimeDescending(rows) {
-    return sortedByKeyDescending(rows, orderSortTimeMillis)
-}
-
-// Newest first by a key read once per row; equal keys keep the given order.
+// Newest first by a key read once per row (keyOf(row, index)); equal keys keep the given order.
 function sortedByKeyDescending(rows, keyOf) {
     var count = rows.length
     var keys = new Array(count)
     var order = new Array(count)
     for (var i = 0; i < count; ++i) {
-        keys[i] = keyOf(rows[i])
+        keys[i] = keyOf(rows[i], i)
         order[i] = i
     }
     order.sort(function (a, b) { return keys[b] - keys[a] || a - b })
@@ -534,51 +282,45 @@ function sortedByKeyDescending(rows, keyOf) {
     return result
 }
 
-function buildFilteredPaymentOrders(rows, features) {
-    var list = Array.isArray(rows) ? rows : []
-    if (features) {
-        var kept = []
-        for (var i = 0; i < list.length; ++i) {
-            if (paymentOrderMatchesFeature(list[i], features))
-                kept.push(list[i])
-        }
-        list = kept
+function rowsAt(records, indexes) {
+    var rows = new Array(indexes.length)
+    for (var i = 0; i < indexes.length; ++i)
+        rows[i] = records[indexes[i]]
+    return rows
+}
+
+// The rows the rules keep of `records`: { filtered, unfiltered, summary, filteredColumns,
+// unfilteredColumns }, both lists newest first. `loaded`: the records are the controller's own
+// list, which it has read already. features: { discountOnly, refundOnly, bounds }.
+function paymentOrderRows(rules, records, features, excludeCents, loaded) {
+    var list = Array.isArray(records) ? records : []
+    if (!rules) {
+        var none = { customerName: false, methodTextLength: 0 }
+        return { filtered: [], unfiltered: [], summary: emptyPaymentSummary(), filteredColumns: none,
+                 unfilteredColumns: none }
     }
-    return sortedByTimeDescending(list)
-}
-
-function featuresNarrow(features) {
-    return !!features && (features.discountOnly || features.refundOnly || features.bounds.minCents >= 0
-                          || features.bounds.maxCents >= 0)
-}
-
-// The rows in a newest-first order already known (indexes into the rows, one each), else sorted.
-function newestFirstPaymentOrders(rows, newestFirst) {
-    var list = Array.isArray(rows) ? rows : []
-    if (!newestFirst || newestFirst.length !== list.length)
-        return buildFilteredPaymentOrders(list, null)
-    var result = new Array(list.length)
-    for (var i = 0; i < list.length; ++i)
-        result[i] = list[newestFirst[i]]
-    return result
-}
-
-// Both cached lists from one sort: filtering the sorted rows keeps their order.
-function buildPaymentOrderRows(rows, features, newestFirst) {
-    var unfiltered = newestFirstPaymentOrders(rows, newestFirst)
-    if (!featuresNarrow(features))
-        return { filtered: unfiltered.slice(), unfiltered: unfiltered }
-    var filtered = []
-    for (var i = 0; i < unfiltered.length; ++i) {
-        if (paymentOrderMatchesFeature(unfiltered[i], features))
-            filtered.push(unfiltered[i])
-    }
-    return { filtered: filtered, unfiltered: unfiltered }
+    var bounds = features.bounds
+    var rows = loaded ? rules.paymentOrderRows(features.discountOnly, features.refundOnly, bounds.minCents,
+                                               bounds.maxCents, excludeCents)
+                      : rules.paymentOrderRowsOf(list, features.discountOnly, features.refundOnly, bounds.minCents,
+                                                 bounds.maxCents, excludeCents)
+    var unfiltered = rowsAt(list, rows.unfiltered)
+    return { filtered: rows.filtered ? rowsAt(list, rows.filtered) : unfiltered.slice(), unfiltered: unfiltered,
+             summary: rows.summary, filteredColumns: rows.filteredColumns, unfilteredColumns: rows.unfilteredColumns }
 }
 
 // The detail sheet's record: the list row, overlaid by the loaded detail where the
-// detail has something to say (a blank text never hides the row's value).
+// detail has something to say (a blank text never hides the row's value). The last one is
+// kept, so that the sheet's readers all ask the rules about one record.
+var lastMerged = { row: undefined, detail: undefined, merged: null }
+
 function mergedOrderDetail(row, detail) {
+    if (lastMerged.merged === null || lastMerged.row !== row || lastMerged.detail !== detail)
+        lastMerged = { row: row, detail: detail, merged: mergeOrderDetail(row, detail) }
+    return lastMerged.merged
+}
+
+function mergeOrderDetail(row, detail) {
     var merged = {}
     var key
     if (row && typeof row === "object") {

@@ -3,8 +3,8 @@ import QtTest
 import MerloApp
 import "../../../../qml/pages/cashier/PageValues.js" as Values
 
-// The page's value helpers: amounts, codes, records, option lists, payment
-// method names, and the two that write settings through the page.
+// The page's value helpers: amounts, codes, records, option lists, and the
+// two that write settings through the page.
 TestCase {
     id: testCase
 
@@ -85,12 +85,6 @@ TestCase {
             { tag: "key name ×", fn: "keypadAccessibleName", args: ["×"], result: "乘号" },
             { tag: "key name .", fn: "keypadAccessibleName", args: ["."], result: "小数点" },
             { tag: "key name 7", fn: "keypadAccessibleName", args: ["7"], result: "7" },
-            { tag: "method payType WX", fn: "paymentMethodText", args: [{ payType: "WX" }, 1], result: "微信" },
-            { tag: "method channel Cash", fn: "paymentMethodText", args: [{ channel: "Cash" }, 1], result: "cash" },
-            { tag: "method none, not pending", fn: "paymentMethodText", args: [{}, 1], result: "移动支付" },
-            { tag: "method none, no status", fn: "paymentMethodText", args: [{}, undefined], result: "移动支付" },
-            { tag: "method none, pending", fn: "paymentMethodText", args: [{}, 0], result: "" },
-            { tag: "method 云闪付", fn: "paymentMethodText", args: [{ PayTypeStr: "云闪付" }, 1], result: "银联" },
             { tag: "store from terminal", fn: "currentStoreName", args: ["", "Shop A - Till 1"], result: "Shop A" },
             { tag: "store, separator first", fn: "currentStoreName", args: ["", " - Till 1"], result: "收款" },
             { tag: "store name wins", fn: "currentStoreName", args: [" 老街店 ", "Shop A - Till 1"], result: "老街店" },
