@@ -129,7 +129,12 @@ CashierPage {
     width: 1280
     height: 800
     function shownList() { return shellContent.ordersPanel.orderTable.listView }
-    function rowReady(item) { return item.contentItem !== null && item.contentItem.status === Loader.Ready }
+    function rowReady(item) {
+        return item.contentItem !== null
+                && Array.prototype.some.call(item.contentItem.children, function (child) {
+                    return child.objectName === "orderCells"
+                })
+    }
     function rowId(item) { return orderIdFromRow(item.row) }
 )") + rowZeroFunction
         + "}\n";

@@ -647,6 +647,11 @@ Item {
     function scanBuffer() { return typeof scanController !== "undefined" && scanController ? scanController : null }
     function feedback() { return typeof feedbackController !== "undefined" && feedbackController ? feedbackController : null }
     function cashierObject() { return hasCashier ? cashierController : null }
+    // The login and local-network services the order queries follow.
+    function loginControllerObject() { return hasLogin ? loginController : null }
+    function networkMonitorObject() {
+        return typeof localNetworkMonitor !== "undefined" && localNetworkMonitor ? localNetworkMonitor : null
+    }
     function permissions() {
         return typeof permissionController !== "undefined" && permissionController ? permissionController : null
     }

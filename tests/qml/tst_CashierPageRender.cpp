@@ -15,6 +15,24 @@
 
 Q_IMPORT_QML_PLUGIN(MerloAppPlugin)
 
+// The login controller's properties, and its permission question answered as the real one
+// answers for a session without grants: the order menus of the collect tab ask it.
+class LoginStandIn : public QQmlPropertyMap {
+    Q_OBJECT
+
+public:
+    LoginStandIn()
+        : QQmlPropertyMap(this, nullptr)
+    {
+    }
+
+    Q_INVOKABLE bool hasPermission(const QString& permission) const
+    {
+        Q_UNUSED(permission);
+        return false;
+    }
+};
+
 // The cashier page's sheets on a real X server: the theme sheet in two themes, the
 // exit dialog, the desktop collect tab and its QR popup, the identity check and the
 // password change, grabbed to build/screenshots
@@ -84,7 +102,7 @@ private slots:
         settings.insert(QStringLiteral("themeMode"), mode);
         settings.insert(QStringLiteral("pageTheme"), theme);
         settings.insert(QStringLiteral("systemDarkMode"), false);
-        QQmlPropertyMap login;
+        LoginStandIn login;
         login.insert(QStringLiteral("account"), QStringLiteral("demo"));
         login.insert(QStringLiteral("authenticated"), true);
         login.insert(QStringLiteral("errorMessage"), QString());

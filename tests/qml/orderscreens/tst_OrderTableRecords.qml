@@ -67,8 +67,12 @@ TestCase {
         const ids = []
         for (let i = 0; i < list.count; ++i) {
             const item = list.itemAtIndex(i)
-            if (item)
-                ids.push(item.contentItem.item.children[0].text)
+            if (!item)
+                continue
+            const cells = Array.prototype.find.call(item.contentItem.children, function (child) {
+                return child.objectName === "orderCells"
+            })
+            ids.push(cells.children[0].text)
         }
         return ids
     }

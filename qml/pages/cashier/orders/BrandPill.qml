@@ -6,7 +6,8 @@ import MerloApp
 Item {
     id: pill
 
-    property Item page: null
+    // The cashier page. Untyped while the page's own file reaches this type: Qt 6.4 refuses the cycle.
+    required property var page
     property string label: ""
     property bool compact: false
     property int fontSize: 14

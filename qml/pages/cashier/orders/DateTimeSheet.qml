@@ -8,7 +8,8 @@ import ".."
 Popup {
     id: sheet
 
-    property Item page: null
+    // The cashier page. Untyped while the page's own file reaches this type: Qt 6.4 refuses the cycle.
+    required property var page
     readonly property alias yearSpin: yearSpin
     readonly property alias monthSpin: monthSpin
     readonly property alias daySpin: daySpin

@@ -9,7 +9,8 @@ import ".."
 ColumnLayout {
     id: spin
 
-    property Item page: null
+    // The cashier page. Untyped while the page's own file reaches this type: Qt 6.4 refuses the cycle.
+    required property var page
     property string label: ""
     property int from: 0
     property int to: 99
@@ -172,7 +173,8 @@ ColumnLayout {
             repeat: true
             running: mobileField.activeFocus && mobileField.readOnly
             onTriggered: {
-                if (Qt.inputMethod.visible)
+                // Qt 6.4 describes Qt.inputMethod as a plain QObject; at run time it has `visible`.
+                if (Qt.inputMethod.visible) // qmllint disable type
                     mobileField.editingActivated = true
             }
         }

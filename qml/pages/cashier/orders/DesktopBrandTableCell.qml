@@ -6,7 +6,8 @@ import MerloApp
 Item {
     id: cell
 
-    property Item page: null
+    // The cashier page. Untyped while the page's own file reaches this type: Qt 6.4 refuses the cycle.
+    required property var page
     property real weight: 1
     property string label: ""
 

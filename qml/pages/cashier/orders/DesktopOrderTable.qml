@@ -8,7 +8,8 @@ import MerloApp
 ColumnLayout {
     id: table
 
-    property Item page: null
+    // The cashier page. Untyped while the page's own file reaches this type: Qt 6.4 refuses the cycle.
+    required property var page
     property int orderKind: 0
     property bool applyPaymentFeatureFilter: true
     property bool applyGroupOrderFilters: true
@@ -121,30 +122,14 @@ ColumnLayout {
         updateShortcutTargetList()
     }
 
-    Rectangle {
+    DesktopOrderTableHeader {
         Layout.fillWidth: true
         Layout.preferredHeight: 38
-        color: table.page.surfaceAltColor
-        Accessible.ignored: true
-
-        RowLayout {
-            anchors.fill: parent
-            anchors.leftMargin: 10
-            anchors.rightMargin: 10
-            spacing: 6
-
-            Repeater {
-                model: table.headers
-
-                DesktopTableCell {
-                    page: table.page
-                    header: true
-                    weight: table.page.desktopOrderColumnWeight(table.orderKind, index, table.showCustomerNameColumn,
-                                                                table.paymentMethodColumnWeight)
-                    text: modelData
-                }
-            }
-        }
+        page: table.page
+        orderKind: table.orderKind
+        titles: table.headers
+        showCustomerNameColumn: table.showCustomerNameColumn
+        paymentMethodColumnWeight: table.paymentMethodColumnWeight
     }
 
     ListView {
@@ -159,7 +144,7 @@ ColumnLayout {
         function openCurrent() {
             if (currentIndex < 0 || currentIndex >= count || !currentItem)
                 return
-            currentItem.openRow()
+            (currentItem as DesktopOrderTableRow).openRow()
         }
 
         function moveCurrent(delta) {
@@ -211,29 +196,42 @@ ColumnLayout {
             } else if (table.page.isContextMenuKey(event)) {
                 event.accepted = true
                 if (currentItem)
-                    currentItem.openContextMenu()
+                    (currentItem as DesktopOrderTableRow).openContextMenu()
             }
         }
 
+        // The delegates reach the table through their view: Qt 6.4 cannot make a view's delegates
+        // in a file whose components are bound to it, and without that qmllint sees no outer id.
         delegate: DesktopOrderTableRow {
+            id: tableRow
+
+            required property int index
+            readonly property DesktopOrderTable owner: ListView.view.parent as DesktopOrderTable
+
             width: ListView.view.width
-            page: table.page
-            row: index < table.rowCount(table.shownRows) ? table.shownRows[index] : ({})
-            orderKind: table.orderKind
-            historyMode: table.historyMode
-            showCustomerNameColumn: table.showCustomerNameColumn
-            paymentMethodColumnWeight: table.paymentMethodColumnWeight
+            page: tableRow.owner.page
+            row: index < tableRow.owner.rowCount(tableRow.owner.shownRows) ? tableRow.owner.shownRows[index] : ({})
+            orderKind: tableRow.owner.orderKind
+            historyMode: tableRow.owner.historyMode
+            showCustomerNameColumn: tableRow.owner.showCustomerNameColumn
+            paymentMethodColumnWeight: tableRow.owner.paymentMethodColumnWeight
             selected: ListView.isCurrentItem
-            tableOwner: list
+            tableOwner: ListView.view
             itemIndex: index
-            onContextMenuRequested: function (rowItem, localX, localY) { table.openRowMenu(rowItem, localX, localY) }
+            onContextMenuRequested: function (rowItem, localX, localY) {
+                tableRow.owner.openRowMenu(rowItem, localX, localY)
+            }
         }
 
         header: Rectangle {
+            id: emptyState
+
+            readonly property DesktopOrderTable owner: ListView.view.parent as DesktopOrderTable
+
             width: ListView.view.width
-            height: list.count === 0 && !table.tableBusy ? 120 : 0
+            height: ListView.view.count === 0 && !emptyState.owner.tableBusy ? 120 : 0
             visible: height > 0
-            color: table.page.surfaceColor
+            color: emptyState.owner.page.surfaceColor
             Accessible.ignored: true
 
             Column {
@@ -246,17 +244,17 @@ ColumnLayout {
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: qsTr("暂无订单数据")
                     font.pixelSize: 16
-                    color: table.page.disabledTextColor
-                    activeFocusOnTab: parent.parent.visible
+                    color: emptyState.owner.page.disabledTextColor
+                    activeFocusOnTab: emptyState.visible
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
 
-                    FocusRing { backdrop: table.page.surfaceColor }
+                    FocusRing { backdrop: emptyState.owner.page.surfaceColor }
                 }
 
                 ActionButton {
                     anchors.horizontalCenter: parent.horizontalCenter
-                    page: table.page
+                    page: emptyState.owner.page
                     secondary: true
                     text: qsTr("刷新")
                     font.pixelSize: 14
@@ -265,10 +263,10 @@ ColumnLayout {
                     topPadding: 8
                     bottomPadding: 8
                     onClicked: {
-                        if (table.historyMode)
-                            table.page.reloadOpenIdHistory()
+                        if (emptyState.owner.historyMode)
+                            emptyState.owner.page.reloadOpenIdHistory()
                         else
-                            table.page.refreshActiveOrdersWithLoading()
+                            emptyState.owner.page.refreshActiveOrdersWithLoading()
                     }
                 }
             }

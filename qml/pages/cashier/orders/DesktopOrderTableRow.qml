@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -8,7 +10,8 @@ import MerloApp
 AbstractButton {
     id: control
 
-    property Item page: null
+    // The cashier page. Untyped while the page's own file reaches this type: Qt 6.4 refuses the cycle.
+    required property var page
     property var row: ({})
     property int orderKind: 0
     property bool historyMode: false
@@ -112,128 +115,133 @@ AbstractButton {
         border.color: control.selected ? control.page.accentBorderColor : control.page.softBorderColor
     }
 
-    contentItem: Loader {
-        sourceComponent: control.orderKind === 1 ? groupCells
-                                                 : control.orderKind === 2 ? complaintCells
-                                                                           : control.orderKind === 3 ? zelCells
-                                                                                                     : paymentCells
+    // Only the shown kind's cells are made: each repeater holds one layout or none.
+    contentItem: Item {
         Accessible.ignored: true
-    }
 
-    Component {
-        id: paymentCells
+        Repeater {
+            model: control.orderKind !== 1 && control.orderKind !== 2 && control.orderKind !== 3 ? 1 : 0
 
-        RowLayout {
-            spacing: 6
+            RowLayout {
+                objectName: "orderCells"
+                anchors.fill: parent
+                spacing: 6
 
-            DesktopTableCell { page: control.page; weight: control.weightAt(0); text: control.page.orderIdFromRow(control.row) }
-            DesktopTableCell { page: control.page; weight: control.weightAt(1); text: "¥ " + control.page.formatYuan(control.page.orderAmountYuan(control.row)) }
-            DesktopTableCell { page: control.page; weight: control.weightAt(2); text: "¥ " + control.page.formatYuan(control.page.orderCouponYuan(control.row)) }
-            DesktopTableCell { page: control.page; weight: control.weightAt(3); text: "¥ " + control.page.formatYuan(control.page.orderNetYuan(control.row)) }
-            DesktopTableCell {
-                page: control.page
-                weight: control.weightAt(4)
-                text: control.page.orderStatusText(control.row)
-                color: control.page.orderStatusColor(control.row)
-                bold: true
-            }
-            DesktopBrandTableCell { page: control.page; weight: control.weightAt(5); label: control.page.paymentMethodText(control.row) }
-            DesktopTableCell { page: control.page; weight: control.weightAt(6); text: control.firstText(["CreateTime", "createTime", "createdAt", "time"]) }
-            DesktopTableCell { page: control.page; weight: control.weightAt(7); text: control.firstText(["PayTime", "payTime", "paidAtText"]) }
-            DesktopTableCell {
-                page: control.page
-                visible: control.showCustomerNameColumn
-                weight: control.weightAt(8)
-                text: control.page.customerNameText(control.row)
-            }
-            DesktopTableCell {
-                page: control.page
-                weight: control.weightAt(control.showCustomerNameColumn ? 9 : 8)
-                text: control.firstText(["Cashier", "cashier", "cashierName"])
-            }
-        }
-    }
-
-    Component {
-        id: groupCells
-
-        RowLayout {
-            spacing: 8
-
-            DesktopTableCell { page: control.page; weight: control.weightAt(0); maxLines: 2; cellWrapMode: Text.WrapAnywhere; text: control.page.groupOrderId(control.row) }
-            DesktopTableCell { page: control.page; weight: control.weightAt(1); maxLines: 2; cellWrapMode: Text.WrapAnywhere; text: control.page.groupOrderTitle(control.row) }
-            DesktopBrandTableCell { page: control.page; weight: control.weightAt(2); label: control.page.groupPlatformText(control.row) }
-            DesktopTableCell { page: control.page; weight: control.weightAt(3); maxLines: 2; cellWrapMode: Text.WrapAnywhere; text: control.page.groupCouponCode(control.row) }
-            DesktopTableCell { page: control.page; weight: control.weightAt(4); text: control.page.groupOrderAmountText(control.row) }
-            DesktopTableCell { page: control.page; weight: control.weightAt(5); text: control.page.groupActualAmountText(control.row) }
-            DesktopTableCell {
-                page: control.page
-                weight: control.weightAt(6)
-                text: control.page.groupOrderStatusText(control.row)
-                color: control.page.groupOrderStatusColor(control.row)
-                bold: true
-            }
-            DesktopTableCell {
-                page: control.page
-                weight: control.weightAt(7)
-                maxLines: 2
-                cellWrapMode: Text.WrapAnywhere
-                text: control.firstText(["UseTime", "useTime", "CreateTime", "createTime", "createdAt", "time"])
+                DesktopTableCell { page: control.page; weight: control.weightAt(0); text: control.page.orderIdFromRow(control.row) }
+                DesktopTableCell { page: control.page; weight: control.weightAt(1); text: "¥ " + control.page.formatYuan(control.page.orderAmountYuan(control.row)) }
+                DesktopTableCell { page: control.page; weight: control.weightAt(2); text: "¥ " + control.page.formatYuan(control.page.orderCouponYuan(control.row)) }
+                DesktopTableCell { page: control.page; weight: control.weightAt(3); text: "¥ " + control.page.formatYuan(control.page.orderNetYuan(control.row)) }
+                DesktopTableCell {
+                    page: control.page
+                    weight: control.weightAt(4)
+                    text: control.page.orderStatusText(control.row)
+                    color: control.page.orderStatusColor(control.row)
+                    bold: true
+                }
+                DesktopBrandTableCell { page: control.page; weight: control.weightAt(5); label: control.page.paymentMethodText(control.row) }
+                DesktopTableCell { page: control.page; weight: control.weightAt(6); text: control.firstText(["CreateTime", "createTime", "createdAt", "time"]) }
+                DesktopTableCell { page: control.page; weight: control.weightAt(7); text: control.firstText(["PayTime", "payTime", "paidAtText"]) }
+                DesktopTableCell {
+                    page: control.page
+                    visible: control.showCustomerNameColumn
+                    weight: control.weightAt(8)
+                    text: control.page.customerNameText(control.row)
+                }
+                DesktopTableCell {
+                    page: control.page
+                    weight: control.weightAt(control.showCustomerNameColumn ? 9 : 8)
+                    text: control.firstText(["Cashier", "cashier", "cashierName"])
+                }
             }
         }
-    }
 
-    Component {
-        id: zelCells
+        Repeater {
+            model: control.orderKind === 1 ? 1 : 0
 
-        RowLayout {
-            spacing: 8
+            RowLayout {
+                objectName: "orderCells"
+                anchors.fill: parent
+                spacing: 8
 
-            DesktopTableCell { page: control.page; weight: control.weightAt(0); maxLines: 2; cellWrapMode: Text.WrapAnywhere; text: control.page.zelOrderId(control.row) }
-            DesktopTableCell { page: control.page; weight: control.weightAt(1); maxLines: 2; cellWrapMode: Text.WrapAnywhere; text: control.page.zelOrderTitle(control.row) }
-            DesktopTableCell { page: control.page; weight: control.weightAt(2); text: "¥ " + control.page.formatYuan(control.page.zelOrderAmountYuan(control.row)) }
-            DesktopTableCell { page: control.page; weight: control.weightAt(3); text: "¥ " + control.page.formatYuan(control.page.zelDiscountAmountYuan(control.row)) }
-            DesktopTableCell { page: control.page; weight: control.weightAt(4); text: control.page.zelOrderTypeText(control.row) }
-            DesktopTableCell {
-                page: control.page
-                weight: control.weightAt(5)
-                text: control.page.zelVerifyStatusText(control.row)
-                color: control.page.zelVerifyStatusColor(control.row)
-                bold: true
+                DesktopTableCell { page: control.page; weight: control.weightAt(0); maxLines: 2; cellWrapMode: Text.WrapAnywhere; text: control.page.groupOrderId(control.row) }
+                DesktopTableCell { page: control.page; weight: control.weightAt(1); maxLines: 2; cellWrapMode: Text.WrapAnywhere; text: control.page.groupOrderTitle(control.row) }
+                DesktopBrandTableCell { page: control.page; weight: control.weightAt(2); label: control.page.groupPlatformText(control.row) }
+                DesktopTableCell { page: control.page; weight: control.weightAt(3); maxLines: 2; cellWrapMode: Text.WrapAnywhere; text: control.page.groupCouponCode(control.row) }
+                DesktopTableCell { page: control.page; weight: control.weightAt(4); text: control.page.groupOrderAmountText(control.row) }
+                DesktopTableCell { page: control.page; weight: control.weightAt(5); text: control.page.groupActualAmountText(control.row) }
+                DesktopTableCell {
+                    page: control.page
+                    weight: control.weightAt(6)
+                    text: control.page.groupOrderStatusText(control.row)
+                    color: control.page.groupOrderStatusColor(control.row)
+                    bold: true
+                }
+                DesktopTableCell {
+                    page: control.page
+                    weight: control.weightAt(7)
+                    maxLines: 2
+                    cellWrapMode: Text.WrapAnywhere
+                    text: control.firstText(["UseTime", "useTime", "CreateTime", "createTime", "createdAt", "time"])
+                }
             }
-            DesktopTableCell { page: control.page; weight: control.weightAt(6); text: String(control.page.zelVerifiedQuantity(control.row)) }
-            DesktopTableCell { page: control.page; weight: control.weightAt(7); maxLines: 2; cellWrapMode: Text.WrapAnywhere; text: control.page.zelOrderTime(control.row) }
-            DesktopTableCell { page: control.page; weight: control.weightAt(8); text: control.page.zelVerifyOperator(control.row) }
         }
-    }
 
-    Component {
-        id: complaintCells
+        Repeater {
+            model: control.orderKind === 3 ? 1 : 0
 
-        RowLayout {
-            spacing: 8
+            RowLayout {
+                objectName: "orderCells"
+                anchors.fill: parent
+                spacing: 8
 
-            DesktopTableCell {
-                page: control.page
-                weight: control.weightAt(0)
-                text: control.firstText(["id", "Id", "transactionId", "TransactionId"], qsTr("未知订单"))
+                DesktopTableCell { page: control.page; weight: control.weightAt(0); maxLines: 2; cellWrapMode: Text.WrapAnywhere; text: control.page.zelOrderId(control.row) }
+                DesktopTableCell { page: control.page; weight: control.weightAt(1); maxLines: 2; cellWrapMode: Text.WrapAnywhere; text: control.page.zelOrderTitle(control.row) }
+                DesktopTableCell { page: control.page; weight: control.weightAt(2); text: "¥ " + control.page.formatYuan(control.page.zelOrderAmountYuan(control.row)) }
+                DesktopTableCell { page: control.page; weight: control.weightAt(3); text: "¥ " + control.page.formatYuan(control.page.zelDiscountAmountYuan(control.row)) }
+                DesktopTableCell { page: control.page; weight: control.weightAt(4); text: control.page.zelOrderTypeText(control.row) }
+                DesktopTableCell {
+                    page: control.page
+                    weight: control.weightAt(5)
+                    text: control.page.zelVerifyStatusText(control.row)
+                    color: control.page.zelVerifyStatusColor(control.row)
+                    bold: true
+                }
+                DesktopTableCell { page: control.page; weight: control.weightAt(6); text: String(control.page.zelVerifiedQuantity(control.row)) }
+                DesktopTableCell { page: control.page; weight: control.weightAt(7); maxLines: 2; cellWrapMode: Text.WrapAnywhere; text: control.page.zelOrderTime(control.row) }
+                DesktopTableCell { page: control.page; weight: control.weightAt(8); text: control.page.zelVerifyOperator(control.row) }
             }
-            DesktopTableCell {
-                page: control.page
-                weight: control.weightAt(1)
-                text: control.firstText(["StatusStr", "statusText", "status"], qsTr("待处理"))
-                color: "#f59e0b"
-                bold: true
-            }
-            DesktopTableCell {
-                page: control.page
-                weight: control.weightAt(2)
-                text: control.firstText(["complaintTime", "ComplaintTime", "createdAt", "createTime"])
-            }
-            DesktopTableCell {
-                page: control.page
-                weight: control.weightAt(3)
-                text: control.firstText(["Content", "content", "description", "Description"])
+        }
+
+        Repeater {
+            model: control.orderKind === 2 ? 1 : 0
+
+            RowLayout {
+                objectName: "orderCells"
+                anchors.fill: parent
+                spacing: 8
+
+                DesktopTableCell {
+                    page: control.page
+                    weight: control.weightAt(0)
+                    text: control.firstText(["id", "Id", "transactionId", "TransactionId"], qsTr("未知订单"))
+                }
+                DesktopTableCell {
+                    page: control.page
+                    weight: control.weightAt(1)
+                    text: control.firstText(["StatusStr", "statusText", "status"], qsTr("待处理"))
+                    color: "#f59e0b"
+                    bold: true
+                }
+                DesktopTableCell {
+                    page: control.page
+                    weight: control.weightAt(2)
+                    text: control.firstText(["complaintTime", "ComplaintTime", "createdAt", "createTime"])
+                }
+                DesktopTableCell {
+                    page: control.page
+                    weight: control.weightAt(3)
+                    text: control.firstText(["Content", "content", "description", "Description"])
+                }
             }
         }
     }

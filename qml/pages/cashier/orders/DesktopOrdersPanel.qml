@@ -9,7 +9,8 @@ import MerloApp
 Rectangle {
     id: panel
 
-    property Item page: null
+    // The cashier page. Untyped while the page's own file reaches this type: Qt 6.4 refuses the cycle.
+    required property var page
     property bool showSummary: true
     property bool showExportButton: true
     property bool showComplaintTab: true
@@ -20,6 +21,10 @@ Rectangle {
     readonly property alias statusLine: statusLine
     readonly property alias timePresetBox: timePresetBox
     readonly property alias zelStoreBar: zelStoreBar
+    readonly property bool zelAuthenticated: {
+        const group = page.groupBuyControllerObject()
+        return !!group && group.zelAuthenticated === true
+    }
     readonly property var timePresets: [{ value: "today", label: qsTr("当日") },
         { value: "yesterday", label: qsTr("昨日") }, { value: "beforeYesterday", label: qsTr("前日") },
         { value: "currentMonth", label: qsTr("当月") }, { value: "lastMonth", label: qsTr("上月") }]
@@ -29,28 +34,21 @@ Rectangle {
             page.orderTab = 0
     }
 
-    // Calls into the export and filter flows, which may not be part of this build yet.
-    function callPage(name) {
-        if (typeof page[name] === "function")
-            page[name]()
-        else
-            page.recordStandInCall(name, [])
-    }
-
     function statusText() {
         const tab = effectiveOrderTab
         if (tab === 2) {
-            const message = page.hasComplaints ? String(complaintController.errorMessage || "") : ""
+            const complaints = page.complaintControllerObject()
+            const message = complaints ? String(complaints.errorMessage || "") : ""
             return message.length > 0 ? page.friendlyError(message, qsTr("客诉订单暂时无法加载，正在自动重试")) : ""
         }
         if (tab === 0) {
-            const orders = typeof orderController !== "undefined" ? orderController : null
+            const orders = page.orderControllerObject()
             const error = orders ? String(orders.errorMessage || "") : ""
             if (error.length > 0)
                 return page.friendlyError(error, qsTr("收款订单暂时无法加载，正在自动重试"))
             return showExportButton && orders && String(orders.lastExportPath || "").length > 0 ? qsTr("订单已导出") : ""
         }
-        const group = page.hasGroupBuy ? groupBuyController : null
+        const group = page.groupBuyControllerObject()
         const groupError = group ? String(group.errorMessage || "") : ""
         if (groupError.length > 0)
             return page.friendlyError(groupError, tab === 1 ? qsTr("团购订单暂时无法加载，正在自动重试")
@@ -64,18 +62,17 @@ Rectangle {
         const tab = effectiveOrderTab
         if (tab === 2)
             return true
-        if (tab === 0)
-            return typeof orderController !== "undefined" && String(orderController.errorMessage || "").length > 0
-        return page.hasGroupBuy && String(groupBuyController.errorMessage || "").length > 0
+        const controller = tab === 0 ? page.orderControllerObject() : page.groupBuyControllerObject()
+        return !!controller && String(controller.errorMessage || "").length > 0
     }
 
     function exportOrders() {
         if (effectiveOrderTab === 1)
-            callPage("exportGroupBuyOrdersWithActions")
+            page.exportGroupBuyOrdersWithActions()
         else if (effectiveOrderTab === 3)
-            callPage("exportZelOrdersWithActions")
+            page.exportZelOrdersWithActions()
         else
-            callPage("exportLoadedOrdersWithActions")
+            page.exportLoadedOrdersWithActions()
     }
 
     radius: 12
@@ -116,7 +113,7 @@ Rectangle {
             DesktopSegmentButton {
                 page: panel.page
                 text: qsTr("Zelmart售后")
-                visible: panel.showComplaintTab && panel.page.hasGroupBuy && groupBuyController.zelAuthenticated === true
+                visible: panel.showComplaintTab && panel.zelAuthenticated
                 onClicked: panel.page.openZelBusinessCenter(0)
             }
             DesktopSegmentButton {
@@ -226,7 +223,7 @@ Rectangle {
                 topPadding: 9
                 bottomPadding: 9
                 Accessible.name: qsTr("筛选，") + panel.page.filterSummaryText()
-                onClicked: panel.callPage("openOrderFilterSheet")
+                onClicked: panel.page.openOrderFilterSheet()
             }
 
             ActionButton {

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Layouts
 import MerloApp
@@ -6,7 +8,8 @@ import MerloApp
 Rectangle {
     id: strip
 
-    property Item page: null
+    // The cashier page. Untyped while the page's own file reaches this type: Qt 6.4 refuses the cycle.
+    required property var page
     property int orderKind: 0
     readonly property var payment: page.paymentSummary()
     readonly property var group: page.groupSummary()
@@ -56,6 +59,7 @@ Rectangle {
             model: 10
 
             DesktopSummaryMetric {
+                required property int index
                 readonly property var entry: strip.metrics[index]
 
                 // An empty cell keeps its place in the grid.

@@ -9,7 +9,8 @@ import ".."
 Button {
     id: chip
 
-    property Item page: null
+    // The cashier page. Untyped while the page's own file reaches this type: Qt 6.4 refuses the cycle.
+    required property var page
     property bool selected: false
     property string brandLabel: ""
     readonly property alias brandPill: brandPill

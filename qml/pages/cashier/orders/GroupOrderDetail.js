@@ -18,10 +18,6 @@ var recordIdKeys = ["Id", "id", "ID", "UseRecordId", "useRecordId", "recordId", 
 var storeNameKeys = ["ShopName", "shopName", "StoreName", "storeName"]
 var storeIdKeys = ["ShopId", "shopId", "StoreId", "storeId"]
 
-function textOf(value) {
-    return value === undefined || value === null ? "" : String(value)
-}
-
 function groupBuy(page) {
     return page.groupOrderServices().groupBuy
 }
@@ -45,7 +41,7 @@ function hasSelection(page) {
 }
 
 function setMessage(page, text, error) {
-    page.groupActionMessage = textOf(text)
+    page.groupActionMessage = Values.textOf(text)
     page.groupActionError = error === true
 }
 
@@ -56,11 +52,11 @@ function detailValue(page, keys, fallback) {
 }
 
 function storeNameOf(row) {
-    return textOf(Values.firstValue(row, storeNameKeys, "")).trim()
+    return Values.textOf(Values.firstValue(row, storeNameKeys, "")).trim()
 }
 
 function storeIdOf(row) {
-    return textOf(Values.firstValue(row, storeIdKeys, "")).trim()
+    return Values.textOf(Values.firstValue(row, storeIdKeys, "")).trim()
 }
 
 function storeName(page) {
@@ -115,7 +111,7 @@ function refundUnavailableReason(page, row) {
     const controller = groupBuy(page)
     if (!controller)
         return "团购券退款不可用"
-    return textOf(controller.groupRefundUnavailableReason(row ? row : {}))
+    return Values.textOf(controller.groupRefundUnavailableReason(row ? row : {}))
 }
 
 function canRefund(page, row) {
@@ -135,7 +131,7 @@ function sectionItem(title) {
 
 // Empty, zero or missing values read "暂无".
 function rowItem(label, value) {
-    return { type: "row", label: label, value: value ? textOf(value) : "暂无" }
+    return { type: "row", label: label, value: value ? Values.textOf(value) : "暂无" }
 }
 
 function yuanText(value) {
@@ -173,7 +169,7 @@ function detailItems(page) {
     const revocable = canRevoke(page)
     const refundable = canRefund(page, row)
     const markable = canMarkExternalRefund(page)
-    const message = textOf(page.groupActionMessage)
+    const message = Values.textOf(page.groupActionMessage)
     if (!revocable && !refundable && !markable && message.length === 0)
         return items
     items.push(sectionItem("订单操作"))
@@ -279,7 +275,7 @@ function openDetail(page, row) {
 }
 
 function recordIdText(row) {
-    return textOf(Values.firstValue(row, recordIdKeys, "")).trim()
+    return Values.textOf(Values.firstValue(row, recordIdKeys, "")).trim()
 }
 
 function matchesSelected(page, row) {

@@ -6,7 +6,8 @@ import QtQuick
 QtObject {
     id: events
 
-    property Item page: null
+    // The cashier page. Untyped while the page's own file reaches this type: Qt 6.4 refuses the cycle.
+    required property var page
 
     readonly property Timer groupOrderStoreRetryTimer: Timer {
         interval: 200

@@ -9,12 +9,8 @@
 // average-ticket exclusion are the payment list's rules, read by `rules` (the
 // order controller, or null).
 
-function textOf(value) {
-    return value === undefined || value === null ? "" : String(value)
-}
-
 function textOver(row, keys, fallback) {
-    var text = textOf(Values.firstValue(row, keys, ""))
+    var text = Values.textOf(Values.firstValue(row, keys, ""))
     return text.length > 0 ? text : fallback
 }
 
@@ -98,7 +94,7 @@ function groupOrderMatchesPlatform(row, platformFilter) {
 // Status: 0 normal, 1 revoked, another number as sent; a refunded record has none.
 
 function statusTextMentionsRefund(statusText) {
-    var text = textOf(statusText).toLowerCase()
+    var text = Values.textOf(statusText).toLowerCase()
     return text.indexOf("退款") >= 0 || text.indexOf("refund") >= 0
 }
 
@@ -110,7 +106,7 @@ function groupOrderStatusNumber(row, statusText) {
         return undefined
     if (typeof value === "number")
         return value
-    var text = textOf(value).trim().toLowerCase()
+    var text = Values.textOf(value).trim().toLowerCase()
     if (text === "0" || text === "normal" || text.indexOf("正常") >= 0)
         return 0
     if (text === "1" || text.indexOf("revoke") >= 0 || text.indexOf("撤销") >= 0)
@@ -235,7 +231,7 @@ function groupOrderAccessibleText(row, statusText) {
     return [qsTr("订单号 ") + groupOrderId(row), qsTr("商品名称 ") + groupOrderTitle(row),
             qsTr("平台 ") + groupPlatformText(row), qsTr("券码 ") + groupCouponCode(row),
             qsTr("订单金额 ") + groupOrderAmountText(row), qsTr("实付金额 ") + groupActualAmountText(row),
-            qsTr("状态 ") + textOf(statusText), qsTr("时间 ") + groupOrderTime(row)].join(qsTr("，"))
+            qsTr("状态 ") + Values.textOf(statusText), qsTr("时间 ") + groupOrderTime(row)].join(qsTr("，"))
 }
 
 function complaintOrderAccessibleText(row) {

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -10,7 +12,8 @@ import "OrdersTabTexts.js" as Texts
 ColumnLayout {
     id: header
 
-    property Item page: null
+    // The cashier page. Untyped while the page's own file reaches this type: Qt 6.4 refuses the cycle.
+    required property var page
     property bool pinned: false
     readonly property int kind: page.orderTab
     readonly property bool browseHidden: pinned && page.ignoreOrderHeaderControlsForListBrowse()
@@ -60,6 +63,8 @@ ColumnLayout {
                 model: summaryPanel.metrics
 
                 SummaryMetric {
+                    required property var modelData
+
                     Layout.preferredWidth: 1
                     title: modelData.title
                     value: modelData.value
@@ -141,7 +146,8 @@ ColumnLayout {
                 repeat: true
                 running: searchField.touchEditing && searchField.activeFocus && !searchField.editingActivated
                 onTriggered: {
-                    if (Qt.inputMethod.visible)
+                    // Qt 6.4 describes Qt.inputMethod as a plain QObject; at run time it has `visible`.
+                    if (Qt.inputMethod.visible) // qmllint disable type
                         searchField.editingActivated = true
                 }
             }

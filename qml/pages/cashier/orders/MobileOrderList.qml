@@ -6,12 +6,18 @@ import "OrdersTabTexts.js" as Texts
 // The order list of the mobile orders tab. A new model brings it back to the top unless the
 // user moved it within the preservation window; under the top lock the first row stays
 // current. It tells the page whether it can still scroll forward, which the screen-reader
-// browsing and the bottom tab bar read.
+// browsing and the bottom tab bar read. A tapped row and the footer's "load more" are reported
+// to the tab that holds the list.
 ListView {
     id: list
 
-    property Item page: null
-    property Item tab: null
+    // The cashier page. Untyped while the page's own file reaches this type: Qt 6.4 refuses the cycle.
+    required property var page
+    // The footer under the rows: shown for an empty list or while more store-platform orders wait.
+    property bool footerShown: false
+    property int zelOrderTotal: 0
+    // The order head in the list's header; hidden on phones, which pin their own above the list.
+    property MobileOrderHeader headerColumn: null
     readonly property string accessibilityListName: Texts.accessibilityListName(page.orderTab)
     readonly property bool screenReaderActive: page.liveScreenReaderTouchModeEnabled
     property int lastAccessibilityFocusIndex: -1
@@ -22,6 +28,9 @@ ListView {
     readonly property var rows: !visible ? [] : page.orderTab === 0 ? page.filteredPaymentOrderRows
                                 : page.orderTab === 1 ? page.filteredGroupOrderRows
                                 : page.orderTab === 3 ? page.zelDisplayOrders() : page.complaintOrders
+
+    signal rowOpened(var row, int index)
+    signal loadMoreRequested
 
     function visibleOrderIndex() {
         const x = width / 2
@@ -152,8 +161,12 @@ ListView {
         Accessible.ignored: true
     }
 
+    // The header, rows and footer reach the list through their view: Qt 6.4 cannot make a view's
+    // delegates in a file whose components are bound to it, and without that qmllint sees no outer id.
     header: Item {
-        readonly property alias column: ordersColumn
+        id: headerBox
+
+        readonly property MobileOrderList owner: ListView.view as MobileOrderList
 
         width: ListView.view.width
         height: ordersColumn.visible ? ordersColumn.implicitHeight + 8 : 0
@@ -165,40 +178,53 @@ ListView {
             x: 12
             width: parent.width - 24
             height: visible ? implicitHeight : 0
-            page: list.page
-            visible: !list.page.mobilePlatform
+            page: headerBox.owner.page
+            visible: !headerBox.owner.page.mobilePlatform
             enabled: visible
             Accessible.ignored: !visible
+        }
+
+        Binding {
+            target: headerBox.owner
+            property: "headerColumn"
+            value: ordersColumn
         }
     }
 
     delegate: OrderListItem {
+        id: orderRow
+
         required property var modelData
         required property int index
+        readonly property MobileOrderList owner: ListView.view as MobileOrderList
 
         x: 12
         width: ListView.view.width - 24
-        page: list.page
+        page: orderRow.owner.page
         row: modelData
-        orderKind: list.page.orderTab
-        listOwner: list
+        orderKind: orderRow.owner.page.orderTab
+        listOwner: orderRow.owner
         itemIndex: index
-        onClicked: list.tab.openRow(modelData, index)
+        onClicked: orderRow.owner.rowOpened(modelData, index)
     }
 
     footer: Item {
+        id: footerBox
+
+        readonly property MobileOrderList owner: ListView.view as MobileOrderList
+
         width: ListView.view.width
-        height: list.tab.footerShown ? 140 + list.spacing : 0
-        visible: list.tab.footerShown
+        height: footerBox.owner.footerShown ? 140 + footerBox.owner.spacing : 0
+        visible: footerBox.owner.footerShown
         Accessible.ignored: true
 
         Rectangle {
             x: 12
-            y: list.spacing
+            y: footerBox.owner.spacing
             width: parent.width - 24
             height: 140
             radius: 14
-            color: list.page.surfaceColor
+            color: footerBox.owner.page.surfaceColor
             Accessible.ignored: true
 
             Column {
@@ -208,35 +234,35 @@ ListView {
                 Text {
                     objectName: "footerText"
                     anchors.horizontalCenter: parent.horizontalCenter
-                    text: list.count === 0 ? qsTr("暂无订单数据")
-                                           : qsTr("已加载%1单，共%2单").arg(list.page.zelOrders.length)
-                                                                     .arg(list.tab.zelPager ? Number(list.tab.zelPager.zelOrderTotal) || 0 : 0)
+                    text: footerBox.owner.count === 0 ? qsTr("暂无订单数据")
+                                                      : qsTr("已加载%1单，共%2单").arg(footerBox.owner.page.zelOrders.length)
+                                                                                .arg(footerBox.owner.zelOrderTotal)
                     font.pixelSize: 18
-                    color: list.page.disabledTextColor
-                    activeFocusOnTab: list.tab.footerShown
+                    color: footerBox.owner.page.disabledTextColor
+                    activeFocusOnTab: footerBox.owner.footerShown
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
                     Accessible.focusable: true
 
-                    FocusRing { backdrop: list.page.surfaceColor }
+                    FocusRing { backdrop: footerBox.owner.page.surfaceColor }
                 }
 
                 ActionButton {
                     objectName: "footerButton"
                     anchors.horizontalCenter: parent.horizontalCenter
-                    page: list.page
+                    page: footerBox.owner.page
                     secondary: true
-                    text: list.count === 0 ? qsTr("刷新") : qsTr("加载更多")
+                    text: footerBox.owner.count === 0 ? qsTr("刷新") : qsTr("加载更多")
                     font.pixelSize: 15
                     leftPadding: 22
                     rightPadding: 22
                     topPadding: 8
                     bottomPadding: 8
                     onClicked: {
-                        if (list.count === 0)
-                            list.page.refreshActiveOrdersWithLoading()
+                        if (footerBox.owner.count === 0)
+                            footerBox.owner.page.refreshActiveOrdersWithLoading()
                         else
-                            list.tab.loadMoreZelOrders()
+                            footerBox.owner.loadMoreRequested()
                     }
                 }
             }

@@ -1,4 +1,5 @@
 .pragma library
+.import "../PageValues.js" as Values
 
 // Bodies of the page functions for browsing the order lists with a screen reader: paging,
 // the top lock after a new query, keeping the viewport across model changes, the browse lock
@@ -29,10 +30,6 @@ function hasFunction(target, name) {
 function numberOr(value, fallback) {
     const number = Number(value)
     return value === undefined || value === null || value === "" || !isFinite(number) ? fallback : number
-}
-
-function textOf(value) {
-    return value === undefined || value === null ? "" : String(value)
 }
 
 // A page function of a screen that is not built yet is recorded instead of called.
@@ -267,7 +264,7 @@ function detailFieldText(page, field) {
 }
 
 function setDetailFieldText(page, field, value) {
-    const text = textOf(value)
+    const text = Values.textOf(value)
     switch (field) {
     case "refundAmount":
         page.refundAmountText = text
@@ -316,7 +313,7 @@ function triggerDetailAction(page, action, itemData) {
         page.completeComplaint()
         break
     case "complaintChoice":
-        page.complaintProcessCode = itemData ? textOf(itemData.value) : ""
+        page.complaintProcessCode = itemData ? Values.textOf(itemData.value) : ""
         break
     }
 }
@@ -324,9 +321,10 @@ function triggerDetailAction(page, action, itemData) {
 // --- payer identifier history ----------------------------------------------------------------
 
 function openIdentifierHistory(page, itemData) {
-    const value = itemData ? textOf(itemData.value).trim() : ""
+    const value = itemData ? Values.textOf(itemData.value).trim() : ""
     const type = itemData ? Number(itemData.queryType) : 0
-    if (textOf(page.selectedPaymentOrderId).trim().length === 0 || value.length === 0 || (type !== 1 && type !== 2)) {
+    if (Values.textOf(page.selectedPaymentOrderId).trim().length === 0 || value.length === 0
+            || (type !== 1 && type !== 2)) {
         page.orderActionMessage = qsTr("历史订单查询信息无效")
         page.orderActionError = true
         return
@@ -336,7 +334,7 @@ function openIdentifierHistory(page, itemData) {
     page.openIdHistoryOriginDetail = page.selectedPaymentOrderDetail
     page.openIdHistorySourceOrderId = page.selectedPaymentOrderId
     page.openIdHistoryType = type
-    page.openIdHistoryTitle = (textOf(itemData.label).trim() || qsTr("用户")) + qsTr("历史订单")
+    page.openIdHistoryTitle = (Values.textOf(itemData.label).trim() || qsTr("用户")) + qsTr("历史订单")
     page.openIdHistoryOrders = []
     page.openIdHistoryMessage = ""
     page.openIdHistoryError = false
@@ -351,7 +349,7 @@ function openIdentifierHistory(page, itemData) {
 }
 
 function reloadHistory(page) {
-    if (page.openIdHistoryLoading || textOf(page.openIdHistorySourceOrderId).length === 0)
+    if (page.openIdHistoryLoading || Values.textOf(page.openIdHistorySourceOrderId).length === 0)
         return
     page.openIdHistoryLoading = true
     page.openIdHistoryMessage = qsTr("正在查询历史订单")
@@ -388,13 +386,13 @@ function restoreHistoryOrigin(page, terminalIdText, terminalName) {
     page.selectedPaymentOrderId = page.openIdHistoryOriginOrderId
     page.selectedPaymentOrderRow = page.openIdHistoryOriginRow
     page.selectedPaymentOrderDetail = page.openIdHistoryOriginDetail
-    const id = textOf(page.openIdHistoryOriginOrderId).trim()
+    const id = Values.textOf(page.openIdHistoryOriginOrderId).trim()
     if (id.length === 0)
         return
     const orders = page.orderControllerObject()
     if (orders)
         orders.loadOrderDetail(id)
-    const args = [id, textOf(terminalIdText), textOf(terminalName)]
+    const args = [id, Values.textOf(terminalIdText), Values.textOf(terminalName)]
     if (hasFunction(page.reminderCenter, "prepareOrder"))
         page.reminderCenter.prepareOrder.apply(page.reminderCenter, args)
     else

@@ -8,7 +8,8 @@ import ".."
 Popup {
     id: exportActionsDialog
 
-    property Item page: null
+    // The cashier page. Untyped while the page's own file reaches this type: Qt 6.4 refuses the cycle.
+    required property var page
     readonly property alias shareButton: shareButton
     readonly property alias openLocationButton: openLocationButton
     readonly property alias closeButton: closeButton

@@ -5,7 +5,8 @@ import QtQuick.Dialogs
 FileDialog {
     id: desktopExportDialog
 
-    property Item page: null
+    // The cashier page. Untyped while the page's own file reaches this type: Qt 6.4 refuses the cycle.
+    required property var page
     property string proposedName: ""
 
     // The proposed name goes into the folder the dialog shows.

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -9,7 +11,8 @@ import ".."
 Popup {
     id: sheet
 
-    property Item page: null
+    // The cashier page. Untyped while the page's own file reaches this type: Qt 6.4 refuses the cycle.
+    required property var page
     readonly property alias minAmountField: minAmountField
     readonly property alias maxAmountField: maxAmountField
     readonly property alias applyButton: applyButton

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -18,7 +20,8 @@ import "OrdersTabTexts.js" as Texts
 Button {
     id: item
 
-    property Item page: null
+    // The cashier page. Untyped while the page's own file reaches this type: Qt 6.4 refuses the cycle.
+    required property var page
     property var row: ({})
     property int orderKind: 0
     property bool wide: !!page && page.width >= 720
@@ -215,6 +218,10 @@ Button {
                 model: item.detailCells
 
                 ColumnLayout {
+                    id: detailCell
+
+                    required property var modelData
+
                     objectName: "detailCell"
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
@@ -223,7 +230,7 @@ Button {
                     // Fixed line heights: five cells on two rows fit the 166 px row.
                     Text {
                         Layout.fillWidth: true
-                        text: modelData.label
+                        text: detailCell.modelData.label
                         font.pixelSize: 12
                         lineHeightMode: Text.FixedHeight
                         lineHeight: 14
@@ -233,7 +240,8 @@ Button {
                     }
                     Text {
                         Layout.fillWidth: true
-                        text: String(modelData.value).length > 0 ? modelData.value : qsTr("暂无")
+                        text: String(detailCell.modelData.value).length > 0 ? detailCell.modelData.value
+                                                                            : qsTr("暂无")
                         font.pixelSize: 14
                         lineHeightMode: Text.FixedHeight
                         lineHeight: 17

@@ -1,4 +1,5 @@
 import QtQuick
+import MerloApp
 import "GroupOrderRows.js" as GroupRows
 import "../PageValues.js" as Values
 
@@ -10,12 +11,13 @@ import "../PageValues.js" as Values
 QtObject {
     id: queries
 
-    property Item page: null
+    // The cashier page. Untyped while the page's own file reaches this type: Qt 6.4 refuses the cycle.
+    required property var page
     // Sheets of the page this machinery opens, closes or asks about.
-    property var filterSheet: null
-    property var settingsSheet: null
-    property var zelAccountSheet: null
-    property var groupOrderDetailSheet: null
+    property PageOverlay filterSheet: null
+    property PageOverlay settingsSheet: null
+    property PageOverlay zelAccountSheet: null
+    property PageOverlay groupOrderDetailSheet: null
 
     readonly property Timer deferredOrdersRefreshTimer: Timer {
         interval: 80
@@ -38,18 +40,14 @@ QtObject {
         "service unavailable", "bad gateway"]
 
     // Controllers of the program, or null where a test or a build has none.
-    function orders() { return typeof orderController !== "undefined" && orderController ? orderController : null }
-    function groupBuy() {
-        return typeof groupBuyController !== "undefined" && groupBuyController ? groupBuyController : null
-    }
-    function complaints() {
-        return typeof complaintController !== "undefined" && complaintController ? complaintController : null
-    }
+    function orders() { return page.orderControllerObject() }
+    function groupBuy() { return page.groupBuyControllerObject() }
+    function complaints() { return page.complaintControllerObject() }
     function networkOnline() {
-        return typeof localNetworkMonitor === "undefined" || !localNetworkMonitor || localNetworkMonitor.online !== false
+        const monitor = page.networkMonitorObject()
+        return !monitor || monitor.online !== false
     }
 
-    function isOpen(overlay) { return !!overlay && overlay.isOpen === true }
     function homePanel() { return page.desktopMode && page.activeTab === 0 }
     function listsOnScreen() { return page.activeTab === 1 || homePanel() }
     function generationOf(value) {
@@ -413,7 +411,7 @@ QtObject {
 
     function applyOrderFilterSheet() {
         page.normalizeOrderAmountFilterDraft()
-        if (filterSheet && (filterSheet.opened || filterSheet.visible))
+        if (filterSheet && filterSheet.isOpen)
             filterSheet.close()
         page.refreshActiveOrdersWithLoading(page.orderQueryLoadingMessage(), page.orderLoadingRefreshDelayMs)
     }
@@ -426,7 +424,7 @@ QtObject {
         const sheets = [filterSheet, page.dateTimeSheet, settingsSheet, page.terminalSheet, page.scanSheet,
                         page.groupBuyVerifySheet, page.openIdHistorySheet, page.paymentOrderDetailSheet,
                         groupOrderDetailSheet, page.zelOrderDetailSheet, page.zelRevokeDialog, page.complaintDetailSheet]
-        return sheets.some(isOpen)
+        return sheets.some(function (sheet) { return !!sheet && sheet.isOpen })
     }
 
     // --- controller and login signals ---------------------------------------------------------
@@ -472,7 +470,7 @@ QtObject {
             if (queries.page.groupOrderDetailRefreshPending) {
                 queries.page.groupOrderDetailRefreshPending = false
                 queries.page.syncSelectedGroupOrderFromOrders(true)
-            } else if (queries.isOpen(queries.groupOrderDetailSheet)) {
+            } else if (queries.groupOrderDetailSheet && queries.groupOrderDetailSheet.isOpen) {
                 queries.page.syncSelectedGroupOrderFromOrders(false)
             }
         }
@@ -518,7 +516,7 @@ QtObject {
     }
 
     property Connections loginSignals: Connections {
-        target: typeof loginController !== "undefined" ? loginController : null
+        target: queries.page.loginControllerObject()
         ignoreUnknownSignals: true
 
         function onAuthenticatedChanged() {
@@ -541,7 +539,7 @@ QtObject {
     }
 
     property Connections settingsSignals: Connections {
-        target: typeof settingsController !== "undefined" ? settingsController : null
+        target: queries.page.settingsObject()
         ignoreUnknownSignals: true
 
         function onSettingsSaved() {
@@ -549,7 +547,7 @@ QtObject {
         }
 
         function onBusinessDayStartTimeChanged() {
-            if (!queries.isOpen(queries.settingsSheet))
+            if (!queries.settingsSheet || !queries.settingsSheet.isOpen)
                 queries.page.scheduleActiveOrdersRefresh(80)
         }
     }

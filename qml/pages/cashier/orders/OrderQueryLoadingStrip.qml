@@ -7,7 +7,8 @@ import MerloApp
 Rectangle {
     id: strip
 
-    property Item page: null
+    // The cashier page. Untyped while the page's own file reaches this type: Qt 6.4 refuses the cycle.
+    required property var page
     readonly property bool active: page.orderQueryLoading || page.orderRowsCacheRefreshPending
 
     visible: active

@@ -10,12 +10,8 @@
 var ALL = "all"
 var NOT_STORED = 1000000
 
-function textOf(value) {
-    return value === undefined || value === null ? "" : String(value)
-}
-
 function trimmedOver(object, keys) {
-    return textOf(Values.firstValue(object, keys, "")).trim()
+    return Values.textOf(Values.firstValue(object, keys, "")).trim()
 }
 
 // Terminal records.
@@ -60,7 +56,7 @@ function terminalPaymentAuthCodeValue(terminal) {
 }
 
 function currentTerminalObject(terminals, terminalIdText) {
-    var id = textOf(terminalIdText)
+    var id = Values.textOf(terminalIdText)
     for (var i = 0; id.length > 0 && terminals && i < terminals.length; ++i) {
         if (terminalIdValue(terminals[i]) === id)
             return terminals[i]
@@ -71,7 +67,7 @@ function currentTerminalObject(terminals, terminalIdText) {
 // Store order.
 
 function storeOrderKeyList(setting) {
-    var text = textOf(setting).trim()
+    var text = Values.textOf(setting).trim()
     if (text.length === 0)
         return []
     var raw
@@ -87,7 +83,7 @@ function storeOrderKeyList(setting) {
 function distinctKeys(list) {
     var keys = []
     for (var i = 0; list && i < list.length; ++i) {
-        var key = textOf(list[i]).trim()
+        var key = Values.textOf(list[i]).trim()
         if (key.length > 0 && keys.indexOf(key) < 0)
             keys.push(key)
     }
@@ -95,7 +91,7 @@ function distinctKeys(list) {
 }
 
 function storeOrderIndexForKey(storedKeys, key) {
-    var index = storedKeys.indexOf(textOf(key))
+    var index = storedKeys.indexOf(Values.textOf(key))
     return index < 0 ? NOT_STORED : index
 }
 
@@ -136,9 +132,10 @@ function orderShopGroups(terminals, storeSetting, current) {
     if (groups.length === 0 && current && Number(current.terminalId) > 0) {
         var currentShopId = Number(current.shopId) > 0 ? Number(current.shopId) : 0
         var currentCode = terminalPaymentAuthCodeValue(currentTerminalObject(terminals, current.terminalIdText))
-        groups.push({ key: currentShopId > 0 ? "shop:" + String(currentShopId) : "terminal:" + textOf(current.terminalIdText),
-                      name: textOf(current.storeName), shopIds: currentShopId > 0 ? [currentShopId] : [],
-                      terminalIds: [textOf(current.terminalIdText)],
+        groups.push({ key: currentShopId > 0 ? "shop:" + String(currentShopId)
+                                             : "terminal:" + Values.textOf(current.terminalIdText),
+                      name: Values.textOf(current.storeName), shopIds: currentShopId > 0 ? [currentShopId] : [],
+                      terminalIds: [Values.textOf(current.terminalIdText)],
                       paymentAuthCodes: currentCode.length > 0 ? [currentCode] : [] })
     }
     var stored = storeOrderKeyList(storeSetting)
@@ -172,7 +169,7 @@ function orderedStoreKeysFromGroups(groups) {
 // The new key list after a move, or null when the move changes nothing.
 function movedStoreKeys(groups, key, action) {
     var keys = orderedStoreKeysFromGroups(groups)
-    var from = keys.indexOf(textOf(key))
+    var from = keys.indexOf(Values.textOf(key))
     if (from < 0)
         return null
     var to
@@ -212,7 +209,7 @@ function storeOrderPositionText(groups, index) {
 // Shop filter: "all", or the selected shop keys joined with "|".
 
 function selectedOrderShopKeys(filter) {
-    var text = textOf(filter)
+    var text = Values.textOf(filter)
     if (text.length === 0 || text === ALL)
         return []
     var keys = distinctKeys(text.split("|"))
@@ -224,7 +221,7 @@ function selectedOrderShopKeys(filter) {
 
 function orderShopSelected(filter, key) {
     var selected = selectedOrderShopKeys(filter)
-    return key === ALL ? selected.length === 0 : selected.indexOf(textOf(key)) >= 0
+    return key === ALL ? selected.length === 0 : selected.indexOf(Values.textOf(key)) >= 0
 }
 
 function selectedOrderShopGroups(groups, filter) {
@@ -244,7 +241,7 @@ function filterOfKnownKeys(groups, keys) {
 }
 
 function toggledOrderShopFilter(groups, filter, key) {
-    var text = textOf(key).trim()
+    var text = Values.textOf(key).trim()
     if (text === ALL)
         return ALL
     var selected = selectedOrderShopKeys(filter)
@@ -282,7 +279,7 @@ function selectedOrderShopName(groups, filter) {
 function orderTerminalIds(groups, filter, current, currentTerminalOnly) {
     var hasCurrent = current && Number(current.terminalId) > 0
     if (currentTerminalOnly)
-        return hasCurrent ? [textOf(current.terminalIdText)] : []
+        return hasCurrent ? [Values.textOf(current.terminalIdText)] : []
     var ids = []
     var chosen = selectedOrderShopGroups(groups, filter)
     for (var i = 0; i < chosen.length; ++i) {
@@ -290,7 +287,7 @@ function orderTerminalIds(groups, filter, current, currentTerminalOnly) {
             addOnce(ids, chosen[i].terminalIds[t])
     }
     if (ids.length === 0 && hasCurrent)
-        ids.push(textOf(current.terminalIdText))
+        ids.push(Values.textOf(current.terminalIdText))
     return ids
 }
 

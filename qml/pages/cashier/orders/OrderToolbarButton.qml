@@ -7,7 +7,8 @@ import MerloApp
 Button {
     id: control
 
-    property Item page: null
+    // The cashier page. Untyped while the page's own file reaches this type: Qt 6.4 refuses the cycle.
+    required property var page
 
     implicitHeight: 38
     padding: 6

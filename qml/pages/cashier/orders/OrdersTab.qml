@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -11,7 +13,8 @@ import "OrdersTabTexts.js" as Texts
 FocusScope {
     id: tab
 
-    property Item page: null
+    // The cashier page. Untyped while the page's own file reaches this type: Qt 6.4 refuses the cycle.
+    required property var page
     readonly property bool shown: visible && page.activeTab === 1 && !page.desktopMode
     readonly property alias kindBar: kindBar
     readonly property alias kindButtons: kindButtons
@@ -20,7 +23,7 @@ FocusScope {
     readonly property alias ordersA11yHeader: ordersA11yHeader
     readonly property alias ordersListView: ordersListView
     readonly property alias pendingScrollTimer: pendingScrollTimer
-    readonly property Item ordersColumn: ordersListView.headerItem ? ordersListView.headerItem.column : null
+    readonly property MobileOrderHeader ordersColumn: ordersListView.headerColumn
     readonly property Item mobileA11yOrderSearchNativeInput: ordersA11yHeader.nativeSearchInput
     readonly property Item mobileOrderSearchNativeInput: ordersColumn ? ordersColumn.nativeSearchInput : null
     readonly property var zelPager: page.groupBuyControllerObject()
@@ -94,6 +97,8 @@ FocusScope {
                     model: Texts.kinds
 
                     SegmentButton {
+                        required property var modelData
+
                         Layout.fillWidth: true
                         Layout.preferredWidth: 1
                         page: tab.page
@@ -162,7 +167,10 @@ FocusScope {
             Layout.fillWidth: true
             Layout.fillHeight: true
             page: tab.page
-            tab: tab
+            footerShown: tab.footerShown
+            zelOrderTotal: tab.zelPager ? Number(tab.zelPager.zelOrderTotal) || 0 : 0
+            onRowOpened: function (row, index) { tab.openRow(row, index) }
+            onLoadMoreRequested: tab.loadMoreZelOrders()
         }
     }
 

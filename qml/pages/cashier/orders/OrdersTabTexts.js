@@ -1,4 +1,5 @@
 .pragma library
+.import "../PageValues.js" as Values
 
 // Texts of the mobile orders tab and its rows: kind bar, summary figures and their spoken
 // sentence, status line, toolbar names and the complaint row's fields. `page` is the cashier
@@ -9,10 +10,6 @@ const kinds = [{ text: qsTr("收款订单"), kind: 0 }, { text: qsTr("团购订�
                { text: qsTr("Zelmart"), kind: 3 }, { text: qsTr("客诉订单"), kind: 2 }]
 
 const zelBarPermissions = ["order.read", "order.refund", "appointment.manage"]
-
-function textOf(value) {
-    return value === undefined || value === null ? "" : String(value)
-}
 
 function listName(kind) {
     switch (kind) {
@@ -106,11 +103,11 @@ function summaryAccessibleText(page, kind) {
 // --- status line ----------------------------------------------------------------------------
 
 function errorOf(controller) {
-    return controller ? textOf(controller.errorMessage) : ""
+    return controller ? Values.textOf(controller.errorMessage) : ""
 }
 
 function exportedOf(controller) {
-    return !!controller && textOf(controller.lastExportPath).length > 0
+    return !!controller && Values.textOf(controller.lastExportPath).length > 0
 }
 
 function statusText(page, kind) {
@@ -170,7 +167,7 @@ function zelStoreBarAllowed(page) {
 
 function firstText(page, row, keys, fallback) {
     const value = page.firstValue(row, keys, fallback)
-    return textOf(value)
+    return Values.textOf(value)
 }
 
 function complaintTitle(page, row) {
