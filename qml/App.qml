@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Templates as T
 import MerloApp
 
 // Root window of the station: login screen or cashier page, consent at start,
@@ -469,13 +470,13 @@ ApplicationWindow {
     }
 
     // What the window made on first use; the aliases above are how others read it. Typed by
-    // their Qt Quick Controls bases: their own types load only when they are first made.
+    // their Qt Quick Templates bases: their own types load only when they are first made.
     QtObject {
         id: made
 
-        property Dialog closeConfirmDialog: null
-        property Popup privacyStartupDialog: null
-        property Popup privacyRequiredDialog: null
+        property T.Dialog closeConfirmDialog: null
+        property T.Popup privacyStartupDialog: null
+        property T.Popup privacyRequiredDialog: null
         property QtObject trayIcon: null
     }
 

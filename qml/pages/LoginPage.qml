@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import MerloApp
 
 // The login screen. It edits the fields and options that live in
@@ -532,10 +533,11 @@ Item {
         onTriggered: loginFeedbackBubble.visible = false
     }
 
+    // The consent popups once made; typed by their Templates base, so their own types load only then.
     QtObject {
         id: made
 
-        property Popup licenseConfirmDialog: null
-        property Popup licenseAgreementPopup: null
+        property T.Popup licenseConfirmDialog: null
+        property T.Popup licenseAgreementPopup: null
     }
 }
