@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Templates as T
 import MerloApp
 
 // Root window of the station: login screen or cashier page, consent at start,
@@ -8,7 +9,8 @@ import MerloApp
 //
 // Controllers are the root-context objects the program publishes
 // (`loginController`, `settingsController`, `privacyConsentController`, ...);
-// every read is guarded so the window also loads without them. The QML tests
+// the window reads those names in one group below and reaches them through it.
+// Every read is guarded so the window also loads without them. The QML tests
 // publish scripted fakes under the same names.
 //
 // The window's first frame shows the login screen alone: the cashier page, the
@@ -27,8 +29,8 @@ ApplicationWindow {
     property bool mobilePlatform: androidNativePlatform || iosPlatform
     property bool androidLoginRequested: false
     // The host of the legal pages is a deployment value the program may publish.
-    property string legalPagesBaseUrl: typeof legalPagesHostUrl !== "undefined" && legalPagesHostUrl
-                                       ? String(legalPagesHostUrl).replace(/\/+$/, "") : "https://www.norvaly.invalid"
+    property string legalPagesBaseUrl: legalPagesHost.length > 0 ? legalPagesHost.replace(/\/+$/, "")
+                                                                 : "https://www.norvaly.invalid"
     property string licenseAgreementUrl: legalPagesBaseUrl + "/jglszzq-neijdbx-license-privacy.html"
     property string privacyStatementUrl: legalPagesBaseUrl + "/jglszzq-neijdbx-privacy-policy.html"
     property var nativeMenuBar: null
@@ -49,8 +51,29 @@ ApplicationWindow {
     property bool desktopStartupPromptPending: false
     property bool firstFrameShown: false
 
+    // What the program publishes to the root context. These are the window's only reads of
+    // those names; everything else, here and in what the window makes, goes through them.
+    // qmllint disable unqualified
+    readonly property var login: typeof loginController !== "undefined" && loginController ? loginController : null
+    readonly property var settings: typeof settingsController !== "undefined" && settingsController
+                                    ? settingsController : null
+    readonly property var privacyConsent: typeof privacyConsentController !== "undefined" && privacyConsentController
+                                          ? privacyConsentController : null
+    readonly property var announcer: typeof accessibilityAnnouncer !== "undefined" && accessibilityAnnouncer
+                                     ? accessibilityAnnouncer : null
+    readonly property var hotkeys: typeof windowsHotkeyService !== "undefined" && windowsHotkeyService
+                                   ? windowsHotkeyService : null
+    readonly property var permissions: typeof permissionController !== "undefined" && permissionController
+                                       ? permissionController : null
+    readonly property bool systemTrayPublished: typeof systemTrayAvailable !== "undefined"
+                                                && systemTrayAvailable === true
+    readonly property string legalPagesHost: typeof legalPagesHostUrl !== "undefined" && legalPagesHostUrl
+                                             ? String(legalPagesHostUrl) : ""
+    // qmllint enable unqualified
+
     readonly property alias loginPage: loginPage
-    readonly property alias cashierPage: cashierPageLoader.item
+    // Untyped: naming the page's type here would load it, and all it uses, with the window.
+    readonly property var cashierPage: cashierPageLoader.item
     readonly property alias closeConfirmDialog: made.closeConfirmDialog
     readonly property alias privacyStartupDialog: made.privacyStartupDialog
     readonly property alias privacyRequiredDialog: made.privacyRequiredDialog
@@ -58,33 +81,29 @@ ApplicationWindow {
     readonly property alias userInfoSyncTimer: userInfoSyncTimer
     readonly property alias startupAutoMinimizeTimer: startupAutoMinimizeTimer
 
-    readonly property bool hasLoginController: typeof loginController !== "undefined" && loginController !== null
-    readonly property bool hasSettingsController: typeof settingsController !== "undefined" && settingsController !== null
-    readonly property bool hasPrivacyConsentController: typeof privacyConsentController !== "undefined"
-                                                        && privacyConsentController !== null
-    readonly property bool authenticated: hasLoginController && loginController.authenticated === true
-    readonly property bool darkMode: hasSettingsController && settingsController.themeMode === "dark"
+    readonly property bool hasLoginController: login !== null
+    readonly property bool hasSettingsController: settings !== null
+    readonly property bool hasPrivacyConsentController: privacyConsent !== null
+    readonly property bool authenticated: hasLoginController && login.authenticated === true
+    readonly property bool darkMode: hasSettingsController && settings.themeMode === "dark"
     // Without the consent controller no consent can be given or kept, so none counts as given.
-    readonly property bool licenseAccepted: hasPrivacyConsentController
-                                            && privacyConsentController.licenseAccepted === true
+    readonly property bool licenseAccepted: hasPrivacyConsentController && privacyConsent.licenseAccepted === true
     readonly property bool fullScreenWanted: hasSettingsController
-                                             && ((mobilePlatform && settingsController.androidFullscreenEnabled === true)
-                                                 || settingsController.kioskModeEnabled === true)
+                                             && ((mobilePlatform && settings.androidFullscreenEnabled === true)
+                                                 || settings.kioskModeEnabled === true)
     // The program says whether this desktop has a tray; without one, Qt Labs
     // Platform cannot make the icon and "to the tray" becomes "to the taskbar".
-    readonly property bool trayAvailable: !mobilePlatform && typeof systemTrayAvailable !== "undefined"
-                                          && systemTrayAvailable === true
+    readonly property bool trayAvailable: !mobilePlatform && systemTrayPublished
     readonly property bool loginPageShown: !authenticated && (!mobilePlatform || androidLoginRequested)
     readonly property bool cashierPageShown: authenticated || (mobilePlatform && !androidLoginRequested)
 
     function hotkeyService() {
-        return !mobilePlatform && typeof windowsHotkeyService !== "undefined" && windowsHotkeyService
-                ? windowsHotkeyService : null
+        return mobilePlatform ? null : hotkeys
     }
 
     function announce(text) {
-        if (text.length > 0 && typeof accessibilityAnnouncer !== "undefined" && accessibilityAnnouncer)
-            accessibilityAnnouncer.announce(text)
+        if (text.length > 0 && announcer)
+            announcer.announce(text)
     }
 
     function cashierPageVisible() {
@@ -154,7 +173,7 @@ ApplicationWindow {
 
     function startupAutoMinimizeAllowed() {
         return !mobilePlatform && !startupAutoMinimizeHandled && hasSettingsController
-                && settingsController.desktopAutoMinimizeEnabled === true && authenticated && licenseAccepted
+                && settings.desktopAutoMinimizeEnabled === true && authenticated && licenseAccepted
     }
 
     function syncUserInfo() {
@@ -276,7 +295,7 @@ ApplicationWindow {
 
     function acceptStartupPrivacy() {
         if (hasPrivacyConsentController)
-            privacyConsentController.acceptLicense()
+            privacyConsent.acceptLicense()
         if (privacyStartupDialog)
             privacyStartupDialog.close()
         if (privacyRequiredDialog)
@@ -450,13 +469,14 @@ ApplicationWindow {
             nativeMenuBar = Qt.createComponent("window/MacMenuBar.qml").createObject(window, { shell: window })
     }
 
-    // What the window made on first use; the aliases above are how others read it.
+    // What the window made on first use; the aliases above are how others read it. Typed by
+    // their Qt Quick Templates bases: their own types load only when they are first made.
     QtObject {
         id: made
 
-        property QtObject closeConfirmDialog: null
-        property QtObject privacyStartupDialog: null
-        property QtObject privacyRequiredDialog: null
+        property T.Dialog closeConfirmDialog: null
+        property T.Popup privacyStartupDialog: null
+        property T.Popup privacyRequiredDialog: null
         property QtObject trayIcon: null
     }
 
@@ -470,7 +490,7 @@ ApplicationWindow {
     }
 
     Connections {
-        target: window.hasLoginController ? loginController : null
+        target: window.login
         ignoreUnknownSignals: true
 
         function onAuthenticatedChanged() {
@@ -490,7 +510,7 @@ ApplicationWindow {
         interval: window.userInfoSyncDelayMs
         onTriggered: {
             if (window.authenticated)
-                loginController.loadUserInfo()
+                window.login.loadUserInfo()
         }
     }
 
@@ -501,7 +521,7 @@ ApplicationWindow {
         onTriggered: {
             if (!window.startupAutoMinimizeAllowed())
                 return
-            if (String(loginController.errorMessage).length > 0 || !window.cashierPageVisible())
+            if (String(window.login.errorMessage).length > 0 || !window.cashierPageVisible())
                 return
             window.startupAutoMinimizeHandled = true
             window.minimizeToTray()
@@ -515,10 +535,9 @@ ApplicationWindow {
         repeat: true
         running: window.androidNativePlatform
         onTriggered: {
-            if (!window.authenticated || !window.cashierPageVisible()
-                    || typeof permissionController === "undefined" || !permissionController)
+            if (!window.authenticated || !window.cashierPageVisible() || !window.permissions)
                 return
-            const action = String(permissionController.takeAndroidLaunchAction())
+            const action = String(window.permissions.takeAndroidLaunchAction())
             if (action.length > 0)
                 window.cashierPage.handleAndroidLaunchAction(action)
         }
@@ -537,7 +556,7 @@ ApplicationWindow {
             window.cashierPageCreated = true
             if (window.desktopStartupPromptPending) {
                 window.desktopStartupPromptPending = false
-                item.completeDesktopStartupPrompt()
+                window.cashierPage.completeDesktopStartupPrompt()
             }
         }
     }

@@ -9,15 +9,18 @@ ScrollView {
 
     property real lineStep: 40
 
+    // A ScrollView's content item is the Flickable it scrolls.
+    readonly property Flickable flickable: contentItem as Flickable
+
     function scrollTo(y) {
-        const flick = contentItem
+        const flick = flickable
         const bottom = Math.max(0, flick.contentHeight - flick.height)
         flick.contentY = Math.max(0, Math.min(bottom, y))
     }
 
     // Scrolls for a key press; true when the key was used.
     function handleKey(event) {
-        const flick = contentItem
+        const flick = flickable
         const page = Math.max(lineStep, flick.height - lineStep)
         let delta = 0
         if (event.key === Qt.Key_Up)

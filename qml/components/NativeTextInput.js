@@ -41,8 +41,9 @@ function itemTreeEnabled(item) {
     return true
 }
 
-function pixelScale(item) {
-    const ratio = item && item.Window && item.Window.window ? item.Window.window.devicePixelRatio : 1
+// Native inputs are placed in device pixels. The caller reads its item's `Screen.devicePixelRatio`:
+// a script library cannot reach attached properties.
+function pixelScale(ratio) {
     return ratio > 0 ? ratio : 1
 }
 

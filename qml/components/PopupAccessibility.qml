@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Templates as T
 
 // Gives a popup its spoken name and description. Qt 6.4 shows every popup to
 // screen readers as an unnamed dialog and takes no Accessible properties on the
@@ -6,7 +7,8 @@ import QtQuick
 QtObject {
     id: helper
 
-    property var target: null
+    // Any popup, dialog or drawer, whatever its style.
+    required property T.Popup target
     property string name
     property string description
 

@@ -59,15 +59,14 @@ TextField {
     }
 
     function nativeInputBridge() {
-        return AppPlatform.android && typeof androidAccessibilityInput !== "undefined" && androidAccessibilityInput
-                ? androidAccessibilityInput : null
+        return AppPlatform.textInputBridge
     }
     function nativeInputAvailable() { return nativeInputEnabled && nativeInputBridge() !== null }
     function ensureNativeInputKey() {
         if (nativeInputKey.length === 0)
             nativeInputKey = NativeTextInput.makeKey("nativeTextField_")
     }
-    function nativePixelScale() { return NativeTextInput.pixelScale(field) }
+    function nativePixelScale() { return NativeTextInput.pixelScale(field.Screen.devicePixelRatio) }
     function resolvedNativeInputKind() { return NativeTextInput.resolvedKind(nativeInputKind, inputMethodHints) }
     function itemTreeVisible(item) { return NativeTextInput.itemTreeVisible(item) }
     function itemTreeEnabled(item) { return NativeTextInput.itemTreeEnabled(item) }
@@ -123,7 +122,7 @@ TextField {
     function focusNativeInput() {
         if (!nativeInputAvailable()) {
             field.forceActiveFocus(Qt.MouseFocusReason)
-            Qt.inputMethod.show()
+            AppPlatform.inputMethod.show()
             return
         }
         updateNativeInput()

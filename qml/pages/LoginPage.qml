@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import MerloApp
 
 // The login screen. It edits the fields and options that live in
@@ -13,11 +14,24 @@ Item {
     property bool androidNativePlatform: AppPlatform.android
     property bool iosPlatform: AppPlatform.ios
     property bool mobilePlatform: androidNativePlatform || iosPlatform
-    readonly property bool hasLoginController: typeof loginController !== "undefined" && loginController !== null
-    readonly property bool hasPrivacyConsentController: typeof privacyConsentController !== "undefined"
-                                                        && privacyConsentController !== null
-    readonly property bool darkMode: typeof settingsController !== "undefined" && settingsController !== null
-                                     && settingsController.themeMode === "dark"
+
+    // What the program publishes to the root context. These are the screen's only reads of
+    // those names; everything else, here and in the screen's parts, goes through them.
+    // qmllint disable unqualified
+    readonly property var login: typeof loginController !== "undefined" && loginController ? loginController : null
+    readonly property var privacyConsent: typeof privacyConsentController !== "undefined" && privacyConsentController
+                                          ? privacyConsentController : null
+    readonly property var settings: typeof settingsController !== "undefined" && settingsController
+                                    ? settingsController : null
+    readonly property var announcer: typeof accessibilityAnnouncer !== "undefined" && accessibilityAnnouncer
+                                     ? accessibilityAnnouncer : null
+    readonly property bool screenReaderTouchModePublished: typeof screenReaderTouchMode !== "undefined"
+                                                           && screenReaderTouchMode === true
+    // qmllint enable unqualified
+
+    readonly property bool hasLoginController: login !== null
+    readonly property bool hasPrivacyConsentController: privacyConsent !== null
+    readonly property bool darkMode: settings !== null && settings.themeMode === "dark"
     readonly property var shellPalette: AppTheme.shellPalette(darkMode ? "dark" : "light")
     readonly property color backgroundColor: shellPalette.backgroundColor
     readonly property color surfaceColor: shellPalette.surfaceColor
@@ -26,17 +40,15 @@ Item {
     readonly property color fieldBorderColor: shellPalette.fieldBorderColor
     readonly property color placeholderColor: shellPalette.placeholderColor
 
-    readonly property bool busy: hasLoginController && loginController.busy === true
-    readonly property string errorMessage: hasLoginController && loginController.errorMessage
-                                           ? String(loginController.errorMessage) : ""
+    readonly property bool busy: hasLoginController && login.busy === true
+    readonly property string errorMessage: hasLoginController && login.errorMessage ? String(login.errorMessage) : ""
     // Without the consent controller no consent can be given or kept, so none counts as given.
-    readonly property bool licenseAccepted: hasPrivacyConsentController
-                                            && privacyConsentController.licenseAccepted === true
+    readonly property bool licenseAccepted: hasPrivacyConsentController && privacyConsent.licenseAccepted === true
     property string loginFeedbackMessage: ""
     property int loginFeedbackDurationMs: 3200
     property bool nativeLoginPageReady: false
-    property bool liveScreenReaderTouchMode: androidNativePlatform && typeof screenReaderTouchMode !== "undefined"
-                                             && screenReaderTouchMode === true
+    // Kept current by the native inputs on Android.
+    property alias liveScreenReaderTouchMode: nativeInputs.touchMode
 
     readonly property alias accountField: accountField
     readonly property alias passwordField: passwordField
@@ -56,8 +68,8 @@ Item {
     readonly property alias nativeInputs: nativeInputs
 
     function announce(text) {
-        if (text.length > 0 && typeof accessibilityAnnouncer !== "undefined" && accessibilityAnnouncer)
-            accessibilityAnnouncer.announce(text)
+        if (text.length > 0 && announcer)
+            announcer.announce(text)
     }
 
     // A consent popup made from its file the first time it opens, so the screen's own start
@@ -102,12 +114,12 @@ Item {
             return made.licenseAgreementPopup
         const popup = makePopup("login/LicenseAgreementPopup.qml", {
             licenseText: function () {
-                return page.hasPrivacyConsentController ? String(privacyConsentController.licenseText) : ""
+                return page.hasPrivacyConsentController ? String(page.privacyConsent.licenseText) : ""
             }
         })
         popup.acceptRequested.connect(function () {
             if (page.hasPrivacyConsentController)
-                privacyConsentController.acceptLicense()
+                page.privacyConsent.acceptLicense()
         })
         made.licenseAgreementPopup = popup
         return popup
@@ -124,19 +136,19 @@ Item {
             })
             return
         }
-        privacyConsentController.ensureCompliantAndroidSdksStarted()
+        privacyConsent.ensureCompliantAndroidSdksStarted()
         if (hasLoginController)
-            loginController.login()
+            login.login()
     }
 
     function acceptLicenseAndLogin() {
         if (hasPrivacyConsentController)
-            privacyConsentController.acceptLicense()
+            privacyConsent.acceptLicense()
         if (licenseConfirmDialog)
             licenseConfirmDialog.close()
         syncNativeLoginInputs()
         if (hasLoginController)
-            loginController.login()
+            login.login()
     }
 
     function openLicenseAgreement() {
@@ -167,20 +179,13 @@ Item {
     function showKeyboardForField(field) {
         field.editingActivated = true
         field.forceActiveFocus(Qt.MouseFocusReason)
-        Qt.inputMethod.reset()
+        AppPlatform.inputMethod.reset()
         nativeInputs.forceAsciiKeyboard()
         Qt.callLater(function () {
             nativeInputs.forceAsciiKeyboard()
             if (field.activeFocus)
-                Qt.inputMethod.show()
+                AppPlatform.inputMethod.show()
             Qt.callLater(nativeInputs.forceAsciiKeyboard)
-        })
-    }
-
-    function hideKeyboardForFocusOnly(field) {
-        Qt.callLater(function () {
-            if (field.activeFocus && !field.editingActivated)
-                Qt.inputMethod.hide()
         })
     }
 
@@ -208,17 +213,17 @@ Item {
 
     function toggleRememberAccount() {
         if (hasLoginController)
-            loginController.rememberAccount = !loginController.rememberAccount
+            login.rememberAccount = !login.rememberAccount
     }
 
     function toggleRememberPassword() {
         if (hasLoginController)
-            loginController.rememberPassword = !loginController.rememberPassword
+            login.rememberPassword = !login.rememberPassword
     }
 
     function toggleLicenseAccepted() {
         if (hasPrivacyConsentController)
-            privacyConsentController.licenseAccepted = !privacyConsentController.licenseAccepted
+            privacyConsent.licenseAccepted = !privacyConsent.licenseAccepted
     }
 
     Accessible.role: Accessible.Pane
@@ -233,7 +238,7 @@ Item {
     onHeightChanged: nativeInputs.requestUpdate()
 
     Connections {
-        target: page.hasLoginController ? loginController : null
+        target: page.login
         ignoreUnknownSignals: true
 
         function onLoginFailed(message) {
@@ -241,7 +246,7 @@ Item {
         }
 
         function onAuthenticatedChanged() {
-            if (loginController.authenticated) {
+            if (page.login.authenticated) {
                 loginFeedbackTimer.stop()
                 loginFeedbackBubble.visible = false
                 nativeInputs.hide()
@@ -254,9 +259,14 @@ Item {
     LoginNativeInputs {
         id: nativeInputs
 
-        page: page
         accountField: accountField
         passwordField: passwordField
+        login: page.login
+        ready: page.nativeLoginPageReady
+        touchMode: page.androidNativePlatform && page.screenReaderTouchModePublished
+        publishedTouchMode: page.screenReaderTouchModePublished
+        onAccountSubmitted: page.activatePasswordField()
+        onPasswordSubmitted: page.submitLogin()
     }
 
     Rectangle {
@@ -305,22 +315,15 @@ Item {
             Accessible.name: text
         }
 
-        StandardTextField {
+        LoginTextField {
             id: accountField
 
-            property bool editingActivated: false
-
-            Layout.fillWidth: true
-            Layout.preferredHeight: 40
-            text: page.hasLoginController ? loginController.account : ""
+            text: page.hasLoginController ? page.login.account : ""
             placeholderText: qsTr("输入用户名")
             accessibleLabel: qsTr("用户名")
-            nativeInputEnabled: false
             readOnly: nativeInputs.active || (page.liveScreenReaderTouchMode && !editingActivated)
             opacity: nativeInputs.active ? 0 : 1
             Accessible.ignored: nativeInputs.active
-            inputMethodHints: Qt.ImhPreferLatin | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
-            font.pixelSize: 16
             textColor: page.primaryTextColor
             fieldPlaceholderColor: page.placeholderColor
             fieldBackgroundColor: page.surfaceColor
@@ -329,13 +332,13 @@ Item {
             Accessible.onPressAction: page.activateAccountField()
             onTextEdited: {
                 if (page.hasLoginController)
-                    loginController.account = text
+                    page.login.account = text
             }
             onAccepted: {
                 if (page.mobilePlatform)
                     return
                 if (page.hasLoginController)
-                    loginController.account = text
+                    page.login.account = text
                 passwordField.forceActiveFocus(Qt.TabFocusReason)
             }
             onPressed: {
@@ -349,23 +352,16 @@ Item {
             onHeightChanged: nativeInputs.requestUpdate()
         }
 
-        StandardTextField {
+        LoginTextField {
             id: passwordField
 
-            property bool editingActivated: false
-
-            Layout.fillWidth: true
-            Layout.preferredHeight: 40
-            text: page.hasLoginController ? loginController.password : ""
+            text: page.hasLoginController ? page.login.password : ""
             placeholderText: qsTr("输入密码")
             accessibleLabel: qsTr("密码")
             echoMode: TextInput.Password
-            nativeInputEnabled: false
             readOnly: nativeInputs.active || (page.liveScreenReaderTouchMode && !editingActivated)
             opacity: nativeInputs.active ? 0 : 1
             Accessible.ignored: nativeInputs.active
-            inputMethodHints: Qt.ImhPreferLatin | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
-            font.pixelSize: 16
             textColor: page.primaryTextColor
             fieldPlaceholderColor: page.placeholderColor
             fieldBackgroundColor: page.surfaceColor
@@ -374,13 +370,13 @@ Item {
             Accessible.onPressAction: page.activatePasswordField()
             onTextEdited: {
                 if (page.hasLoginController)
-                    loginController.password = text
+                    page.login.password = text
             }
             onAccepted: {
                 if (page.mobilePlatform)
                     return
                 if (page.hasLoginController)
-                    loginController.password = text
+                    page.login.password = text
                 page.submitLogin()
             }
             onPressed: {
@@ -404,7 +400,7 @@ Item {
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
                 text: qsTr("记住账号")
-                checked: page.hasLoginController && loginController.rememberAccount === true
+                checked: page.hasLoginController && page.login.rememberAccount === true
                 surfaceColor: page.surfaceColor
                 fieldBorderColor: page.fieldBorderColor
                 secondaryTextColor: page.secondaryTextColor
@@ -416,7 +412,7 @@ Item {
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
                 text: qsTr("记住密码")
-                checked: page.hasLoginController && loginController.rememberPassword === true
+                checked: page.hasLoginController && page.login.rememberPassword === true
                 surfaceColor: page.surfaceColor
                 fieldBorderColor: page.fieldBorderColor
                 secondaryTextColor: page.secondaryTextColor
@@ -537,10 +533,11 @@ Item {
         onTriggered: loginFeedbackBubble.visible = false
     }
 
+    // The consent popups once made; typed by their Templates base, so their own types load only then.
     QtObject {
         id: made
 
-        property QtObject licenseConfirmDialog: null
-        property QtObject licenseAgreementPopup: null
+        property T.Popup licenseConfirmDialog: null
+        property T.Popup licenseAgreementPopup: null
     }
 }

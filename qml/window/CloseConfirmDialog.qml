@@ -14,7 +14,7 @@ Dialog {
     readonly property alias cancelButton: cancelButton
     readonly property string message: qsTr("关闭Tillmoro会导致订单播报无效，建议最小化到后台。")
     readonly property string spokenIntroduction: title + "。" + message
-    property QtObject accessibility: PopupAccessibility {
+    readonly property PopupAccessibility accessibility: PopupAccessibility {
         target: dialog
         name: dialog.title
         description: dialog.message

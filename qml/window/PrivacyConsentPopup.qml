@@ -25,7 +25,7 @@ Popup {
     readonly property alias acceptButton: acceptButton
     readonly property string spokenIntroduction: title + "。" + message
     readonly property alias messageView: messageView
-    property QtObject accessibility: PopupAccessibility {
+    readonly property PopupAccessibility accessibility: PopupAccessibility {
         target: popup
         name: popup.title
         description: popup.message

@@ -12,6 +12,19 @@
 
 Q_IMPORT_QML_PLUGIN(MerloAppPlugin)
 
+// The login controller's values as a map, with the verbs the window and the page call on their own
+// (the user-info load after a login, permission checks) answering as for a user without permissions.
+class LoginStandIn : public QQmlPropertyMap {
+    Q_OBJECT
+public:
+    LoginStandIn()
+        : QQmlPropertyMap(this, nullptr)
+    {
+    }
+    Q_INVOKABLE bool loadUserInfo() { return value(QStringLiteral("authenticated")).toBool(); }
+    Q_INVOKABLE bool hasPermission(const QString&) const { return false; }
+};
+
 // The window's screens render in both shell themes, with the Chinese texts drawn;
 // the grabs land in build/screenshots for a look by eye.
 class tst_ShellRender : public QObject {
@@ -73,7 +86,7 @@ private slots:
         QQmlPropertyMap settings;
         settings.insert(QStringLiteral("themeMode"), theme);
         settings.insert(QStringLiteral("systemDarkMode"), true);
-        QQmlPropertyMap login;
+        LoginStandIn login;
         login.insert(QStringLiteral("account"), QStringLiteral("demo"));
         login.insert(QStringLiteral("password"), QStringLiteral("secret"));
         login.insert(QStringLiteral("authenticated"), authenticated);

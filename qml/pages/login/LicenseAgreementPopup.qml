@@ -17,7 +17,7 @@ Popup {
     readonly property alias closeButton: closeButton
     readonly property alias acceptButton: acceptButton
     readonly property alias textView: scroller
-    property QtObject accessibility: PopupAccessibility {
+    readonly property PopupAccessibility accessibility: PopupAccessibility {
         target: popup
         name: titleLabel.text
         description: popup.licenseText

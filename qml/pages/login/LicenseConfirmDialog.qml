@@ -18,7 +18,7 @@ Popup {
     readonly property alias refuseButton: refuseButton
     readonly property alias acceptButton: acceptButton
     readonly property string spokenIntroduction: titleLabel.text + "。" + messageLabel.text
-    property QtObject accessibility: PopupAccessibility {
+    readonly property PopupAccessibility accessibility: PopupAccessibility {
         target: dialog
         name: titleLabel.text
         description: messageLabel.text

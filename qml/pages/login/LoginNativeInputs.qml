@@ -1,22 +1,35 @@
 import QtQuick
 import MerloApp
+import "../../components/NativeTextInput.js" as NativeTextInput
 
 // The Android native text inputs laid over the login fields, and the screen-reader
 // touch mode. Everything here is inert off Android.
 Item {
     id: binder
 
-    required property Item page
-    required property Item accountField
-    required property Item passwordField
+    // The fields the inputs lie over; the inputs take their colours.
+    required property LoginTextField accountField
+    required property LoginTextField passwordField
+    // The login controller the typed account and password go to; null without one.
+    required property var login
+    // The screen has been laid out; nothing is placed before.
+    property bool ready: false
+    // In touch mode a tap only focuses a field; the bridge's answer wins over this start value.
+    property bool touchMode: false
+    // What the program publishes for the touch mode, for a bridge that cannot tell.
+    property bool publishedTouchMode: false
     property bool active: false
     property int accountSubmitCount: 0
     property int passwordSubmitCount: 0
     property bool _updateQueued: false
 
+    // Enter in the native account input.
+    signal accountSubmitted
+    // Enter in the native password input while no login runs.
+    signal passwordSubmitted
+
     function bridge() {
-        return AppPlatform.android && typeof androidAccessibilityInput !== "undefined" && androidAccessibilityInput
-                ? androidAccessibilityInput : null
+        return AppPlatform.textInputBridge
     }
 
     function supported() {
@@ -30,18 +43,11 @@ Item {
     }
 
     function pixelScale() {
-        const window = page.Window.window
-        const ratio = window ? window.devicePixelRatio : 1
-        return ratio > 0 ? ratio : 1
-    }
-
-    function colorText(value) {
-        return value === undefined || value === null ? "" : String(value)
+        return NativeTextInput.pixelScale(binder.Screen.devicePixelRatio)
     }
 
     function controllerText(name) {
-        return typeof loginController !== "undefined" && loginController && loginController[name]
-                ? String(loginController[name]) : ""
+        return login && login[name] ? String(login[name]) : ""
     }
 
     function placeField(key, field, hint, value, password) {
@@ -49,16 +55,18 @@ Item {
         const topLeft = field.mapToItem(null, 0, 0)
         bridge().updateNativeTextInput(key, Math.round(topLeft.x * scale), Math.round(topLeft.y * scale),
                                        Math.round(field.width * scale), Math.round(field.height * scale), hint, value,
-                                       password, 3, true, colorText(page.primaryTextColor),
-                                       colorText(page.placeholderColor), colorText(page.surfaceColor),
-                                       colorText(page.fieldBorderColor), colorText(AppTheme.primary))
+                                       password, 3, true, NativeTextInput.colorText(field.textColor),
+                                       NativeTextInput.colorText(field.fieldPlaceholderColor),
+                                       NativeTextInput.colorText(field.fieldBackgroundColor),
+                                       NativeTextInput.colorText(field.fieldBorderColor),
+                                       NativeTextInput.colorText(AppTheme.primary))
     }
 
     function update() {
         _updateQueued = false
-        if (!page.nativeLoginPageReady)
+        if (!ready)
             return
-        if (!supported() || !page.visible || accountField.width <= 0 || passwordField.width <= 0) {
+        if (!supported() || !visible || accountField.width <= 0 || passwordField.width <= 0) {
             hide()
             return
         }
@@ -96,28 +104,36 @@ Item {
 
     function sync() {
         const b = bridge()
-        if (!active || !b || typeof loginController === "undefined" || !loginController)
+        if (!active || !b || !login)
             return
-        loginController.account = String(b.nativeTextInputValue("loginAccount"))
-        loginController.password = String(b.nativeTextInputValue("loginPassword"))
+        login.account = String(b.nativeTextInputValue("loginAccount"))
+        login.password = String(b.nativeTextInputValue("loginPassword"))
         const accountSubmits = Number(b.nativeTextInputSubmitCount("loginAccount"))
         if (accountSubmits !== accountSubmitCount) {
             accountSubmitCount = accountSubmits
-            page.activatePasswordField()
+            accountSubmitted()
         }
         const passwordSubmits = Number(b.nativeTextInputSubmitCount("loginPassword"))
         if (passwordSubmits !== passwordSubmitCount) {
             passwordSubmitCount = passwordSubmits
-            if (!loginController.busy)
-                page.submitLogin()
+            if (!login.busy)
+                passwordSubmitted()
         }
     }
 
+    // A field focused in touch mode without being activated keeps the keyboard down.
+    function hideKeyboardForFocusOnly(field) {
+        Qt.callLater(function () {
+            if (field.activeFocus && !field.editingActivated)
+                AppPlatform.inputMethod.hide()
+        })
+    }
+
     function fieldFocusChanged(field) {
-        if (!page.liveScreenReaderTouchMode)
+        if (!touchMode)
             return
         if (field.activeFocus && !field.editingActivated)
-            page.hideKeyboardForFocusOnly(field)
+            hideKeyboardForFocusOnly(field)
         else if (!field.activeFocus)
             field.editingActivated = false
     }
@@ -127,7 +143,7 @@ Item {
     Timer {
         interval: 250
         repeat: true
-        running: AppPlatform.android && binder.page.visible
+        running: AppPlatform.android && binder.visible
         onTriggered: binder.update()
     }
 
@@ -139,10 +155,9 @@ Item {
         onTriggered: {
             const b = binder.bridge()
             if (b && typeof b.screenReaderTouchModeActive === "function")
-                binder.page.liveScreenReaderTouchMode = b.screenReaderTouchModeActive() === true
+                binder.touchMode = b.screenReaderTouchModeActive() === true
             else
-                binder.page.liveScreenReaderTouchMode = typeof screenReaderTouchMode !== "undefined"
-                        && screenReaderTouchMode === true
+                binder.touchMode = binder.publishedTouchMode
         }
     }
 
@@ -150,10 +165,9 @@ Item {
     Timer {
         interval: 120
         repeat: true
-        running: binder.page.liveScreenReaderTouchMode
-                 && (binder.accountField.activeFocus || binder.passwordField.activeFocus)
+        running: binder.touchMode && (binder.accountField.activeFocus || binder.passwordField.activeFocus)
         onTriggered: {
-            if (!Qt.inputMethod.visible)
+            if (!AppPlatform.inputMethod.visible)
                 return
             if (binder.accountField.activeFocus)
                 binder.accountField.editingActivated = true

@@ -31,6 +31,7 @@ TestCase {
         settingsController.reset()
         privacyConsentController.reset()
         accessibilityAnnouncer.reset()
+        androidAccessibilityInput.reset()
     }
 
     function makePage() {
@@ -252,6 +253,62 @@ TestCase {
         page.passwordField.forceActiveFocus()
         keyClick(Qt.Key_Return)
         compare(loginController.loginCalls, 0)
+    }
+
+    // On Android the page lays native inputs over its fields: what is typed there reaches the
+    // controller, and Enter in the account moves on to the password input.
+    function test_androidNativeInputsFeedController() {
+        AppPlatform.profile = "android"
+        loginController.account = "demo"
+        const page = makePage()
+        tryVerify(function () { return page.nativeInputs.active })
+        compare(androidAccessibilityInput.nativeTextInputValue("loginAccount"), "demo", "the input starts from the account")
+        compare(page.accountField.opacity, 0, "the native input covers the field")
+        verify(page.passwordField.readOnly)
+        androidAccessibilityInput.setValue("loginAccount", "cashier1")
+        androidAccessibilityInput.setValue("loginPassword", "pw")
+        tryCompare(loginController, "account", "cashier1")
+        tryCompare(loginController, "password", "pw")
+        androidAccessibilityInput.submit("loginAccount")
+        tryVerify(function () { return androidAccessibilityInput.callsNamed("focus").length > 0 })
+        compare(androidAccessibilityInput.callsNamed("focus")[0].args[0], "loginPassword")
+        compare(loginController.loginCalls, 0)
+    }
+
+    function test_androidPasswordEnter_data() {
+        return [
+            { tag: "idle", busy: false, logins: 1 },
+            { tag: "login running", busy: true, logins: 0 }
+        ]
+    }
+
+    // Enter in the native password input logs in with what was typed, unless a login runs.
+    function test_androidPasswordEnter(data) {
+        AppPlatform.profile = "android"
+        const page = makePage()
+        tryVerify(function () { return page.nativeInputs.active })
+        loginController.busy = data.busy
+        androidAccessibilityInput.setValue("loginAccount", "cashier1")
+        androidAccessibilityInput.setValue("loginPassword", "pw")
+        androidAccessibilityInput.submit("loginPassword")
+        // The password is read in the same pass that looks at the submit count.
+        tryCompare(loginController, "password", "pw")
+        compare(loginController.loginCalls, data.logins)
+        if (data.logins > 0) {
+            compare(loginController.loginArguments[0].account, "cashier1")
+            compare(loginController.loginArguments[0].password, "pw")
+        }
+    }
+
+    // The screen-reader touch mode follows what the Android side reports.
+    function test_androidTouchModeFollowsBridge() {
+        AppPlatform.profile = "android"
+        const page = makePage()
+        verify(!page.liveScreenReaderTouchMode)
+        androidAccessibilityInput.touchModeActive = true
+        tryCompare(page, "liveScreenReaderTouchMode", true)
+        androidAccessibilityInput.touchModeActive = false
+        tryCompare(page, "liveScreenReaderTouchMode", false)
     }
 
     function test_tabOrder() {

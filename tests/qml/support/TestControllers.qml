@@ -1,4 +1,6 @@
 import QtQuick
+// The scripted Android input bridge the cashier page tests use as well.
+import "../cashier/support"
 
 // Every fake the QML tests publish; each property becomes a root-context value
 // of the same name, as the program publishes its controllers.
@@ -11,4 +13,6 @@ QtObject {
     property QtObject accessibilityAnnouncer: FakeAccessibilityAnnouncer {}
     property QtObject paymentController: FakePaymentController {}
     property QtObject cashierController: FakeCashierController {}
+    // Published on every profile, as the program does; only the Android profile uses it.
+    property QtObject androidAccessibilityInput: FakeAndroidAccessibilityInput {}
 }
