@@ -173,6 +173,24 @@ function orderListShown(page) {
     return page.orderTab === 3 && (page.activeTab === 1 || (page.desktopMode && page.activeTab === 0))
 }
 
+// The platform's session ended: a product sale in progress is dropped and the collect tab goes
+// back to quick payment.
+function signedOut(page) {
+    page.retailClearCart()
+    page.desktopPaymentMode = 0
+}
+
+// Another store's cart and orders are not this one's.
+function storeChanged(page) {
+    page.retailClearCart()
+    page.zelOrders = []
+}
+
+function pushReceived(page, refreshDelayMs) {
+    if (orderListShown(page))
+        page.scheduleActiveOrdersRefresh(refreshDelayMs)
+}
+
 // Start-up: one automatic sign-in per page life when both remember options are on.
 function scheduleAutoLogin(page) {
     const zel = controller(page)
