@@ -647,6 +647,10 @@ Item {
     function scanBuffer() { return typeof scanController !== "undefined" && scanController ? scanController : null }
     function feedback() { return typeof feedbackController !== "undefined" && feedbackController ? feedbackController : null }
     function cashierObject() { return hasCashier ? cashierController : null }
+    // Reminder tasks of the payment detail; null where the station has none.
+    function reminderControllerObject() {
+        return typeof reminderController !== "undefined" && reminderController ? reminderController : null
+    }
     function permissions() {
         return typeof permissionController !== "undefined" && permissionController ? permissionController : null
     }

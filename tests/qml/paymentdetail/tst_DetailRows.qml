@@ -29,7 +29,7 @@ TestCase {
         Popup {
             id: popup
 
-            property Item page: null
+            required property CashierPage page
             readonly property alias list: list
 
             parent: Overlay.overlay
@@ -66,7 +66,7 @@ TestCase {
         Popup {
             id: sheet
 
-            property Item page: null
+            required property CashierPage page
             readonly property alias owner: owner
             readonly property alias loose: loose
 
@@ -76,12 +76,9 @@ TestCase {
             modal: true
             focus: true
 
-            Flickable {
+            DetailBrowseOwner {
                 id: owner
 
-                property bool desktopDetailBrowseOwner: true
-                property var desktopDetailRows: []
-                property var desktopDetailCurrentRow: null
                 readonly property alias first: first
                 readonly property alias second: second
                 readonly property alias column: column

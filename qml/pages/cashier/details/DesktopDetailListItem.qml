@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import MerloApp
 import ".."
 
 // One row of the desktop payment detail list: the whole row is one button, spoken as one
@@ -7,7 +8,7 @@ import ".."
 Item {
     id: listItem
 
-    property Item page: null
+    required property CashierPage page
     property var itemData: ({})
     property var owningList: null
     property int itemIndex: -1
@@ -32,7 +33,7 @@ Item {
     }
 
     function messageColor(part) {
-        const dark = page && page.darkMode
+        const dark = page.darkMode
         if (part === "fill")
             return danger ? (dark ? "#3b1f24" : "#fff1f1") : (dark ? "#173422" : "#eefbf3")
         return danger ? (dark ? "#fca5a5" : "#e53935") : (dark ? "#86efac" : "#16a34a")

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import MerloApp
 import ".."
 
 // One row of a phone detail list: a heading, a labelled value card (with the payer-history
@@ -9,7 +10,7 @@ import ".."
 Item {
     id: listItem
 
-    property Item page: null
+    required property CashierPage page
     property var itemData: ({})
     property var owningList: null
     property int itemIndex: -1
@@ -51,7 +52,7 @@ Item {
     }
 
     function messageColor(part) {
-        const dark = page && page.darkMode
+        const dark = page.darkMode
         if (part === "fill")
             return danger ? (dark ? "#3b1f24" : "#fff1f1") : (dark ? "#173422" : "#eefbf3")
         if (part === "border")
@@ -126,7 +127,7 @@ Item {
     }
 
     HoverHandler {
-        enabled: listItem.page && listItem.page.screenReaderTouchModeActive
+        enabled: listItem.page.screenReaderTouchModeActive
         onHoveredChanged: {
             if (hovered)
                 listItem.page.markTouchExploreFocus()
