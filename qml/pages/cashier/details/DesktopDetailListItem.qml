@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import MerloApp
 import ".."
+import "../PageValues.js" as Values
 
 // One row of the desktop payment detail list: the whole row is one button, spoken as one
 // node, and the list's current row is its only Tab stop; Up and Down browse the list.
@@ -14,9 +15,9 @@ Item {
     property int itemIndex: -1
 
     readonly property string itemType: itemData && itemData.type ? String(itemData.type) : "row"
-    readonly property string rowLabel: textOf(itemData ? itemData.label : "")
-    readonly property string rowValue: textOf(itemData ? itemData.value : "")
-    readonly property string sectionTitle: textOf(itemData ? itemData.title : "")
+    readonly property string rowLabel: Values.textOf(itemData ? itemData.label : "")
+    readonly property string rowValue: Values.textOf(itemData ? itemData.value : "")
+    readonly property string sectionTitle: Values.textOf(itemData ? itemData.title : "")
     readonly property bool isHistoryRow: itemType === "historyRow"
     readonly property bool isSection: itemType === "section"
     readonly property bool isMessage: itemType === "message"
@@ -27,10 +28,6 @@ Item {
 
     width: owningList ? owningList.width : implicitWidth
     height: isSection ? 44 : Math.max(56, measure.height + 24)
-
-    function textOf(value) {
-        return value === undefined || value === null ? "" : String(value)
-    }
 
     function messageColor(part) {
         const dark = page.darkMode
