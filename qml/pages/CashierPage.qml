@@ -652,6 +652,10 @@ Item {
     function networkMonitorObject() {
         return typeof localNetworkMonitor !== "undefined" && localNetworkMonitor ? localNetworkMonitor : null
     }
+    // Reminder tasks of the payment detail; null where the station has none.
+    function reminderControllerObject() {
+        return typeof reminderController !== "undefined" && reminderController ? reminderController : null
+    }
     function permissions() {
         return typeof permissionController !== "undefined" && permissionController ? permissionController : null
     }
@@ -1097,9 +1101,7 @@ Item {
         id: desktopRefundDialog
 
         registry: overlays
-        DesktopRefundDialog {
-            page: overlays.page
-        }
+        source: Qt.resolvedUrl("cashier/details/DesktopRefundDialog.qml")
     }
     function openDesktopRefundDialog() { Refund.open(page) }
     function focusRefundDialogMessage() { Refund.focusMessage(page) }
@@ -1149,9 +1151,7 @@ Item {
         id: zelAccountSheet
 
         registry: overlays
-        ZelAccountSheet {
-            page: overlays.page
-        }
+        source: Qt.resolvedUrl("cashier/zel/ZelAccountSheet.qml")
     }
 
     // Filter and date-time sheets; the bodies are in cashier/orders/OrderSheets.js.
@@ -1250,15 +1250,10 @@ Item {
     function copyGroupCouponCode(row) { GroupActions.copyCouponCode(page, row) }
     function printZelOrderFromMenu(row) { GroupActions.printZelFromMenu(page, row) }
     function openZelBusinessCenter(tab) { areas.record("openZelBusinessCenter", [tab]) }
-    // The store bar of the desktop orders panel's store-platform kind; none until it is built.
     // Store-platform stores: the picker, the store bar and the working store of each purpose.
-    // The order panels set its purpose and title.
-    property Component zelStoreBarComponent: Component {
-        // Inside the bar "page" names its own property: reach the page through the sheet.
-        ZelStoreBar {
-            page: overlays.page
-        }
-    }
+    // The order panels load the bar from its file with the page, its purpose and title: it takes
+    // the page as its type, so the page cannot name it (Qt 6.4 refuses the type cycle).
+    readonly property url zelStoreBarSource: Qt.resolvedUrl("cashier/zel/ZelStoreBar.qml")
     property string zelStorePickerPurpose: ""
     readonly property alias zelStoreSheet: zelStoreSheet
     function zelController() { return hasGroupBuy ? groupBuyController : ({}) }
@@ -1293,9 +1288,7 @@ Item {
         id: zelStoreSheet
 
         registry: overlays
-        ZelStoreSheet {
-            page: overlays.page
-        }
+        source: Qt.resolvedUrl("cashier/zel/ZelStoreSheet.qml")
     }
     // Store-platform account: the sign-in sheet, the WeChat QR sign-in and the start announcement.
     property string zelLoginAccountText: ""
@@ -1330,16 +1323,20 @@ Item {
     ZelSessionEvents {
         id: zelSessionEvents
 
-        page: page
+        controller: page.groupBuyControllerObject()
+        onAutoLoginRetryDue: page.tryAutoLoginZel()
+        onStartupAnnouncementDue: page.announceZelLoginSucceeded()
+        onSignedOut: ZelAccount.signedOut(page)
+        onStoreChanged: ZelAccount.storeChanged(page)
+        onPushReceived: ZelAccount.pushReceived(page, zelSessionEvents.pushRefreshDelayMs)
+        Component.onCompleted: ZelAccount.scheduleAutoLogin(page)
     }
     PageOverlay {
         id: zelWechatLoginPopup
 
         registry: overlays
         backOrder: 100
-        ZelWechatLoginPopup {
-            page: overlays.page
-        }
+        source: Qt.resolvedUrl("cashier/zel/ZelWechatLoginPopup.qml")
     }
     Timer {
         id: zelWechatLoginTimer
@@ -1429,9 +1426,7 @@ Item {
             page.openIdHistoryTransitionToDetail = true
             sheet.close()
         }
-        OpenIdHistorySheet {
-            page: overlays.page
-        }
+        source: Qt.resolvedUrl("cashier/details/OpenIdHistorySheet.qml")
     }
     function openIdHistorySheetClosed() {
         Browsing.historySheetClosed(page, hasPayment ? paymentController.terminalIdText : "",
@@ -1500,9 +1495,7 @@ Item {
             page.openIdHistoryViewingOrder = false
             sheet.close()
         }
-        PaymentOrderDetailSheet {
-            page: overlays.page
-        }
+        source: Qt.resolvedUrl("cashier/details/PaymentOrderDetailSheet.qml")
     }
     // The copy sheet and the information dialog sit over the order screens: they step back before the wechat popups.
     PageOverlay {
@@ -1514,9 +1507,7 @@ Item {
         blocksAmountKeys: true
         functionKeys: "all"
         closesForShortcut: true
-        CopyPaymentOrderSheet {
-            page: overlays.page
-        }
+        source: Qt.resolvedUrl("cashier/details/CopyPaymentOrderSheet.qml")
     }
     PageOverlay {
         id: orderInfoDialog
@@ -1527,9 +1518,7 @@ Item {
         blocksAmountKeys: true
         functionKeys: "all"
         closesForShortcut: true
-        OrderInfoDialog {
-            page: overlays.page
-        }
+        source: Qt.resolvedUrl("cashier/details/OrderInfoDialog.qml")
     }
     function paymentDetailState() {
         return { orderId: selectedPaymentOrderId, row: selectedPaymentOrderRow, detail: selectedPaymentOrderDetail,
@@ -1600,9 +1589,7 @@ Item {
         blocksAmountKeys: true
         functionKeys: "all"
         closesForShortcut: true
-        ZelOrderDetailSheet {
-            page: overlays.page
-        }
+        source: Qt.resolvedUrl("cashier/details/ZelOrderDetailSheet.qml")
     }
     PageOverlay {
         id: zelRevokeDialog
@@ -1612,9 +1599,7 @@ Item {
         blocksAmountKeys: true
         functionKeys: "all"
         closesForShortcut: true
-        ZelRevokeDialog {
-            page: overlays.page
-        }
+        source: Qt.resolvedUrl("cashier/details/ZelRevokeDialog.qml")
     }
     function openZelOrderDetail(row) { ZelActions.openDetail(page, row) }
     function refreshSelectedZelOrderDetail() { ZelActions.reload(page) }
@@ -1646,9 +1631,7 @@ Item {
         blocksAmountKeys: true
         functionKeys: "all"
         closesForShortcut: true
-        ComplaintDetailSheet {
-            page: overlays.page
-        }
+        source: Qt.resolvedUrl("cashier/details/ComplaintDetailSheet.qml")
     }
     function complaintDetailState() {
         const complaints = complaintControllerObject()
@@ -1967,9 +1950,7 @@ Item {
         blocksAmountKeys: true
         functionKeys: "all"
         closesForShortcut: true
-        GroupOrderDetailSheet {
-            page: overlays.page
-        }
+        source: Qt.resolvedUrl("cashier/details/GroupOrderDetailSheet.qml")
     }
 
     PageOverlay {

@@ -3,12 +3,16 @@ import QtQuick
 // One sheet, dialog or popup of the cashier page as the page's keys see it, declared where
 // the overlay is declared. The overlay itself is made the first time it opens (or is asked
 // for) and then kept, so its state and the page's focus return are those of one object.
-// An entry without a component is a back step only: `backAction` says whether it did something.
+// An entry without a component or file is a back step only: `backAction` says whether it did something.
 QtObject {
     id: overlay
 
     property OverlayRegistry registry: null
     default property Component component: null
+    // Or the overlay's file, made with its `page` set to the registry's page: a file that takes
+    // the page as its type cannot be named inside the page (Qt 6.4 refuses the type cycle).
+    property url source
+    readonly property bool hasOverlay: component !== null || String(source).length > 0
     // Made with the page rather than on first use: the overlay runs checks of its own while closed.
     property bool createdWithPage: false
 
@@ -37,10 +41,12 @@ QtObject {
 
     // The overlay, made now when it was not yet.
     function ensure() {
-        if (item === null && component !== null) {
-            const made = component.createObject(registry.page)
+        if (item === null && hasOverlay) {
+            const maker = component !== null ? component : Qt.createComponent(source)
+            const made = component !== null ? maker.createObject(registry.page)
+                                            : maker.createObject(registry.page, { page: registry.page })
             if (made === null) {
-                console.warn("Page overlay could not be created: " + component.errorString())
+                console.warn("Page overlay could not be created: " + maker.errorString())
                 return null
             }
             if (functionKeys === "all")
@@ -69,7 +75,7 @@ QtObject {
 
     // One back step: true when this entry handled it.
     function stepBack() {
-        if (component === null)
+        if (!hasOverlay)
             return backAction !== null && backAction() === true
         if (!isOpen)
             return false

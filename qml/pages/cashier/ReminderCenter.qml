@@ -15,9 +15,17 @@ Item {
     property color secondaryTextColor
     property color mutedTextColor
 
+    // What the payment detail asks of the center while it is not built: no order has tasks,
+    // and its two actions do nothing.
+    readonly property bool hasActiveOrderTask: false
+    readonly property bool hasOrderTasks: false
+
     function closeTopOverlay() {
         return false
     }
+
+    function openCreateForPreparedOrder() {}
+    function openPreparedOrderTasks() {}
 
     Accessible.ignored: true
 }

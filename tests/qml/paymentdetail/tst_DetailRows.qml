@@ -13,6 +13,9 @@ TestCase {
     width: 1280
     height: 800
 
+    // The sheets of the current test, destroyed before its page.
+    property var pageBound: []
+
     Component {
         id: pageComponent
 
@@ -29,7 +32,7 @@ TestCase {
         Popup {
             id: popup
 
-            property Item page: null
+            required property CashierPage page
             readonly property alias list: list
 
             parent: Overlay.overlay
@@ -66,7 +69,7 @@ TestCase {
         Popup {
             id: sheet
 
-            property Item page: null
+            required property CashierPage page
             readonly property alias owner: owner
             readonly property alias loose: loose
 
@@ -76,12 +79,9 @@ TestCase {
             modal: true
             focus: true
 
-            Flickable {
+            DetailBrowseOwner {
                 id: owner
 
-                property bool desktopDetailBrowseOwner: true
-                property var desktopDetailRows: []
-                property var desktopDetailCurrentRow: null
                 readonly property alias first: first
                 readonly property alias second: second
                 readonly property alias column: column
@@ -127,6 +127,17 @@ TestCase {
 
     function cleanup() {
         AppPlatform.profile = "windows"
+        pageBound.forEach(function (object) { object.destroy() })
+        pageBound = []
+    }
+
+    // Sheets made here bind to the page they are given; they go before the page does, or their
+    // bindings would read a page that is already gone.
+    function makePageBound(component, page) {
+        const object = component.createObject(page, { page: page })
+        verify(object !== null)
+        pageBound = pageBound.concat([object])
+        return object
     }
 
     // The page takes the focus back when the window turns active: that happens before a test
@@ -140,7 +151,7 @@ TestCase {
     }
 
     function mobileList(page, items) {
-        const popup = createTemporaryObject(mobileListComponent, page, { page: page })
+        const popup = makePageBound(mobileListComponent, page)
         popup.open()
         tryCompare(popup, "opened", true)
         const list = popup.list
@@ -212,7 +223,7 @@ TestCase {
     }
 
     function openOwner(page) {
-        const sheet = createTemporaryObject(ownerComponent, page, { page: page })
+        const sheet = makePageBound(ownerComponent, page)
         sheet.open()
         tryCompare(sheet, "opened", true)
         return sheet

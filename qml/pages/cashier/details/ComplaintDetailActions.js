@@ -3,7 +3,7 @@
 
 // Bodies of the page functions of the complaint detail: opening it, reloading it with the
 // complaint list, and the reply and completion actions. `page` is the cashier page root;
-// the complaint service is its `complaintController`, whose calls return when it answered.
+// the complaint service is page.complaintControllerObject(), whose calls return when it answered.
 
 // The service's detail becomes the page's: also when its text did not change, so that
 // reopening a complaint shows the detail and history the service holds.

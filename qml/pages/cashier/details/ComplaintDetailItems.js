@@ -33,16 +33,12 @@ var processOptions = [
 
 var noneText = qsTr("暂无")
 
-function textOf(value) {
-    return value === undefined || value === null ? "" : String(value)
-}
-
 function present(value) {
     return value !== undefined && value !== null && value !== ""
 }
 
 function complaintIdFromRow(row) {
-    return textOf(Values.firstValue(row, idKeys, ""))
+    return Values.textOf(Values.firstValue(row, idKeys, ""))
 }
 
 // Type 1 complaints are answered with replies; every other type is completed with an outcome.
@@ -63,7 +59,7 @@ function detailValue(detail, row, keys, fallback) {
 
 // The detail service's text as a record: {} for an empty text, bad JSON or another kind of value.
 function parseDetail(text) {
-    const source = textOf(text)
+    const source = Values.textOf(text)
     if (source.length === 0)
         return {}
     try {
@@ -104,7 +100,7 @@ function statusText(detail, row) {
 }
 
 function operateTypeText(code) {
-    const text = textOf(code)
+    const text = Values.textOf(code)
     switch (text) {
     case "USER_CREATE_COMPLAINT":
         return qsTr("用户提交投诉")
@@ -207,7 +203,7 @@ function complaintDetailItems(state) {
                 items.push({ type: "choice", text: processOptions[k].text, value: processOptions[k].code,
                              selected: processOptions[k].code === state.processCode })
         }
-        const error = textOf(state.errorMessage)
+        const error = Values.textOf(state.errorMessage)
         if (error.length > 0)
             items.push({ type: "message", value: error, danger: true })
         if (reply)

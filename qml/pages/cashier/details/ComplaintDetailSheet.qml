@@ -11,13 +11,13 @@ import "../orders"
 Popup {
     id: sheet
 
-    property Item page: null
-    readonly property bool phoneLayout: !!page && page.mobilePlatform
-    readonly property var complaints: page ? page.complaintControllerObject() : null
+    required property CashierPage page
+    readonly property bool phoneLayout: page.mobilePlatform
+    readonly property var complaints: page.complaintControllerObject()
     readonly property string serviceError: complaints ? String(complaints.errorMessage || "") : ""
-    readonly property bool replyType: !!page && page.complaintTypeFromRow(page.selectedComplaintRow) === 1
-    readonly property color cardColor: page && page.darkMode ? page.surfaceColor : "#ffffff"
-    readonly property color cardBorderColor: page && page.darkMode ? page.softBorderColor : "#eeeeee"
+    readonly property bool replyType: page.complaintTypeFromRow(page.selectedComplaintRow) === 1
+    readonly property color cardColor: page.darkMode ? page.surfaceColor : "#ffffff"
+    readonly property color cardBorderColor: page.darkMode ? page.softBorderColor : "#eeeeee"
     readonly property alias mobileList: complaintDetailListView
     readonly property alias desktopColumn: complaintDetailFlickable
     readonly property alias backButton: backButton
@@ -30,8 +30,8 @@ Popup {
     readonly property alias completeButton: completeButton
     readonly property alias historyRepeater: historyRepeater
     readonly property alias emptyHistoryText: emptyHistoryText
-    readonly property var factRows: page ? page.complaintFactRows() : []
-    readonly property var contentRows: page ? page.complaintContentRows() : []
+    readonly property var factRows: page.complaintFactRows()
+    readonly property var contentRows: page.complaintContentRows()
 
     function rowAt(rows, index) {
         return rows && rows[index] ? rows[index] : ({ label: "", value: "" })
@@ -64,15 +64,13 @@ Popup {
     component ComplaintCard: Rectangle {
         id: card
 
-        property Popup host: null
+        required property CashierPage page
         property string title: ""
         default property alias content: body.data
 
         Layout.fillWidth: true
         implicitHeight: body.implicitHeight + 32
         radius: 14
-        color: host ? host.cardColor : "#ffffff"
-        border.color: host ? host.cardBorderColor : "#eeeeee"
 
         ColumnLayout {
             id: body
@@ -88,7 +86,7 @@ Popup {
                 text: card.title
                 font.pixelSize: 18
                 font.bold: true
-                color: card.host && card.host.page ? card.host.page.primaryTextColor : "#111111"
+                color: card.page.primaryTextColor
                 Accessible.role: Accessible.Heading
                 Accessible.name: text
             }
@@ -105,7 +103,7 @@ Popup {
     focus: true
     closePolicy: Popup.CloseOnEscape
     Overlay.modal: Rectangle { color: "#99000000" }
-    background: Rectangle { color: sheet.page && sheet.page.darkMode ? sheet.page.pageBackgroundColor : "#f4f4f4" }
+    background: Rectangle { color: sheet.page.darkMode ? sheet.page.pageBackgroundColor : "#f4f4f4" }
 
     onOpened: {
         page.detailOverlayVisible = true
@@ -181,12 +179,13 @@ Popup {
             }
         }
 
-        ListView {
+        PageListView {
             id: complaintDetailListView
 
             property bool screenReaderActive: sheet.page.screenReaderTouchModeActive
             property int lastAccessibilityFocusIndex: -1
 
+            page: sheet.page
             visible: sheet.phoneLayout
             Layout.fillWidth: true
             Layout.fillHeight: true
@@ -227,19 +226,15 @@ Popup {
                 required property var modelData
                 required property int index
 
-                page: sheet.page
-                owningList: complaintDetailListView
+                page: (ListView.view as PageListView).page
+                owningList: ListView.view
                 itemIndex: index
                 itemData: modelData
             }
         }
 
-        Flickable {
+        DetailBrowseOwner {
             id: complaintDetailFlickable
-
-            readonly property bool desktopDetailBrowseOwner: true
-            property var desktopDetailRows: []
-            property Item desktopDetailCurrentRow: null
 
             visible: !sheet.phoneLayout
             Layout.fillWidth: true
@@ -260,12 +255,16 @@ Popup {
                 spacing: 12
 
                 ComplaintCard {
-                    host: sheet
+                    page: sheet.page
+                    color: sheet.cardColor
+                    border.color: sheet.cardBorderColor
 
                     // Fixed rows bound to the texts, so that a reload keeps the focused row.
                     Repeater {
                         model: 6
 
+                        // A Repeater's delegate has no typed way to the sheet in Qt 6.4.
+                        // qmllint disable unqualified
                         DetailRow {
                             required property int index
 
@@ -274,16 +273,21 @@ Popup {
                             label: sheet.rowAt(sheet.factRows, index).label
                             value: String(sheet.rowAt(sheet.factRows, index).value)
                         }
+                        // qmllint enable unqualified
                     }
                 }
 
                 ComplaintCard {
-                    host: sheet
+                    page: sheet.page
+                    color: sheet.cardColor
+                    border.color: sheet.cardBorderColor
                     title: qsTr("投诉内容")
 
                     Repeater {
                         model: 4
 
+                        // A Repeater's delegate has no typed way to the sheet in Qt 6.4.
+                        // qmllint disable unqualified
                         DetailRow {
                             required property int index
 
@@ -292,11 +296,14 @@ Popup {
                             label: sheet.rowAt(sheet.contentRows, index).label
                             value: String(sheet.rowAt(sheet.contentRows, index).value)
                         }
+                        // qmllint enable unqualified
                     }
                 }
 
                 ComplaintCard {
-                    host: sheet
+                    page: sheet.page
+                    color: sheet.cardColor
+                    border.color: sheet.cardBorderColor
                     title: qsTr("处理操作")
 
                     ActionButton {
@@ -337,6 +344,8 @@ Popup {
 
                             model: sheet.page.complaintProcessOptions()
 
+                            // A Repeater's delegate has no typed way to the sheet in Qt 6.4.
+                            // qmllint disable unqualified
                             FilterChip {
                                 required property var modelData
 
@@ -345,6 +354,7 @@ Popup {
                                 selected: sheet.page.complaintProcessCode === modelData.code
                                 onClicked: sheet.page.complaintProcessCode = modelData.code
                             }
+                            // qmllint enable unqualified
                         }
                     }
 
@@ -392,7 +402,9 @@ Popup {
                 }
 
                 ComplaintCard {
-                    host: sheet
+                    page: sheet.page
+                    color: sheet.cardColor
+                    border.color: sheet.cardBorderColor
                     title: qsTr("处理历史")
 
                     Repeater {
@@ -400,7 +412,11 @@ Popup {
 
                         model: sheet.visible ? sheet.page.complaintHistoryCards() : []
 
+                        // A Repeater's delegate has no typed way to the sheet in Qt 6.4.
+                        // qmllint disable unqualified
                         Rectangle {
+                            id: historyCard
+
                             required property var modelData
 
                             Layout.fillWidth: true
@@ -421,7 +437,7 @@ Popup {
 
                                 Text {
                                     width: parent.width
-                                    text: modelData.kind
+                                    text: historyCard.modelData.kind
                                     font.pixelSize: 16
                                     font.bold: true
                                     color: sheet.page.primaryTextColor
@@ -430,7 +446,7 @@ Popup {
                                 }
                                 Text {
                                     width: parent.width
-                                    text: modelData.details
+                                    text: historyCard.modelData.details
                                     font.pixelSize: 15
                                     color: sheet.page.secondaryTextColor
                                     wrapMode: Text.Wrap
@@ -438,7 +454,7 @@ Popup {
                                 }
                                 Text {
                                     width: parent.width
-                                    text: modelData.byline
+                                    text: historyCard.modelData.byline
                                     font.pixelSize: 13
                                     color: sheet.page.mutedTextColor
                                     wrapMode: Text.Wrap
@@ -446,6 +462,7 @@ Popup {
                                 }
                             }
                         }
+                        // qmllint enable unqualified
                     }
 
                     Text {

@@ -9,7 +9,7 @@ import ".."
 Popup {
     id: sheet
 
-    property Item page: null
+    required property CashierPage page
     readonly property alias copyIdButton: copyIdButton
     readonly property alias copyInstitutionButton: copyInstitutionButton
     readonly property alias copyAllButton: copyAllButton
@@ -20,7 +20,7 @@ Popup {
     }
 
     parent: Overlay.overlay
-    width: parent ? Math.min(420, parent.width - (page && page.desktopMode ? 180 : 48)) : 0
+    width: parent ? Math.min(420, parent.width - (page.desktopMode ? 180 : 48)) : 0
     height: parent ? Math.min(parent.height - 80, column.implicitHeight + 32) : 0
     x: parent ? Math.round((parent.width - width) / 2) : 0
     y: parent ? Math.round((parent.height - height) / 2) : 0

@@ -1,21 +1,23 @@
 import QtQuick
 import QtQuick.Controls
+import MerloApp
 import ".."
+import "../PageValues.js" as Values
 
 // One row of the desktop payment detail list: the whole row is one button, spoken as one
 // node, and the list's current row is its only Tab stop; Up and Down browse the list.
 Item {
     id: listItem
 
-    property Item page: null
+    required property CashierPage page
     property var itemData: ({})
     property var owningList: null
     property int itemIndex: -1
 
     readonly property string itemType: itemData && itemData.type ? String(itemData.type) : "row"
-    readonly property string rowLabel: textOf(itemData ? itemData.label : "")
-    readonly property string rowValue: textOf(itemData ? itemData.value : "")
-    readonly property string sectionTitle: textOf(itemData ? itemData.title : "")
+    readonly property string rowLabel: Values.textOf(itemData ? itemData.label : "")
+    readonly property string rowValue: Values.textOf(itemData ? itemData.value : "")
+    readonly property string sectionTitle: Values.textOf(itemData ? itemData.title : "")
     readonly property bool isHistoryRow: itemType === "historyRow"
     readonly property bool isSection: itemType === "section"
     readonly property bool isMessage: itemType === "message"
@@ -27,12 +29,8 @@ Item {
     width: owningList ? owningList.width : implicitWidth
     height: isSection ? 44 : Math.max(56, measure.height + 24)
 
-    function textOf(value) {
-        return value === undefined || value === null ? "" : String(value)
-    }
-
     function messageColor(part) {
-        const dark = page && page.darkMode
+        const dark = page.darkMode
         if (part === "fill")
             return danger ? (dark ? "#3b1f24" : "#fff1f1") : (dark ? "#173422" : "#eefbf3")
         return danger ? (dark ? "#fca5a5" : "#e53935") : (dark ? "#86efac" : "#16a34a")

@@ -11,7 +11,7 @@ import "RefundFlow.js" as Refund
 Popup {
     id: dialog
 
-    property Item page: null
+    required property CashierPage page
     // The verification asked for by the last submit has not answered yet; the tag tells a late
     // answer of an abandoned check from the current one.
     property bool verificationPending: false
@@ -202,7 +202,11 @@ Popup {
                     Repeater {
                         model: dialog.refunds
 
+                        // A Repeater's delegate has no typed way to the dialog in Qt 6.4.
+                        // qmllint disable unqualified
                         Text {
+                            required property var modelData
+
                             width: refundColumn.width
                             text: dialog.refundLine(modelData)
                             font.pixelSize: 14
@@ -211,6 +215,7 @@ Popup {
                             Accessible.role: Accessible.StaticText
                             Accessible.name: text
                         }
+                        // qmllint enable unqualified
                     }
                 }
             }

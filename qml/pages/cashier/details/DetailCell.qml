@@ -1,11 +1,12 @@
 import QtQuick
 import QtQuick.Layouts
+import MerloApp
 
 // A compact label and value of an order card. It has no spoken name: the card speaks for the order.
 ColumnLayout {
     id: cell
 
-    property Item page: null
+    required property CashierPage page
     property string label: ""
     property string value: ""
 
@@ -17,7 +18,7 @@ ColumnLayout {
         Layout.fillWidth: true
         text: cell.label
         font.pixelSize: 12
-        color: cell.page ? cell.page.disabledTextColor : "#999999"
+        color: cell.page.disabledTextColor
         elide: Text.ElideRight
         maximumLineCount: 1
         Accessible.ignored: true
@@ -27,7 +28,7 @@ ColumnLayout {
         Layout.fillWidth: true
         text: cell.value.length > 0 ? cell.value : qsTr("暂无")
         font.pixelSize: 14
-        color: cell.page ? cell.page.secondaryTextColor : "#555555"
+        color: cell.page.secondaryTextColor
         elide: Text.ElideRight
         maximumLineCount: 1
         Accessible.ignored: true

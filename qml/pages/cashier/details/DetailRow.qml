@@ -1,18 +1,19 @@
 import QtQuick
+import MerloApp
 
 // A label and value placed directly in a column of a desktop detail sheet. The rows of a
-// sheet register with the Flickable that marks itself as their browse owner; the arrow
-// keys then step from row to row, and the owner's current row is the sheet's one Tab stop.
+// sheet register with the DetailBrowseOwner they stand in; the arrow keys then step from
+// row to row, and the owner's current row is the sheet's one Tab stop.
 Item {
     id: detailRow
 
-    property Item page: null
+    required property CashierPage page
     property string label: ""
     property string value: ""
-    property Item desktopBrowseOwner: null
+    property DetailBrowseOwner desktopBrowseOwner: null
     // A sheet drawn in fixed colours sets its own; otherwise the page's palette.
-    property color labelColor: page ? page.disabledTextColor : "#999999"
-    property color valueColor: page ? page.primaryTextColor : "#111111"
+    property color labelColor: page.disabledTextColor
+    property color valueColor: page.primaryTextColor
 
     implicitHeight: labelText.implicitHeight + 3 + valueText.implicitHeight
     width: parent ? parent.width : implicitWidth
@@ -26,8 +27,9 @@ Item {
 
     function findDesktopBrowseOwner() {
         for (let item = parent; item; item = item.parent) {
-            if (item.desktopDetailBrowseOwner === true)
-                return item
+            const owner = item as DetailBrowseOwner
+            if (owner)
+                return owner
         }
         return null
     }
@@ -54,7 +56,7 @@ Item {
 
     Component.onCompleted: {
         desktopBrowseOwner = findDesktopBrowseOwner()
-        if (!desktopBrowseOwner || !page)
+        if (!desktopBrowseOwner)
             return
         page.registerDesktopDetailRow(desktopBrowseOwner, detailRow)
         const owner = desktopBrowseOwner
@@ -69,6 +71,7 @@ Item {
         if (desktopBrowseOwner)
             Qt.callLater(sortOwnerRows, desktopBrowseOwner)
     }
+    // The page may be gone first when both are torn down.
     Component.onDestruction: {
         if (desktopBrowseOwner && page)
             page.unregisterDesktopDetailRow(desktopBrowseOwner, detailRow)
@@ -78,7 +81,7 @@ Item {
         if (event.key !== Qt.Key_Up && event.key !== Qt.Key_Down)
             return
         event.accepted = true
-        if (desktopBrowseOwner && page)
+        if (desktopBrowseOwner)
             page.focusDesktopDetailRow(desktopBrowseOwner, detailRow, event.key === Qt.Key_Up ? -1 : 1)
     }
 

@@ -1,13 +1,10 @@
 .pragma library
+.import "../PageValues.js" as Values
 .import "../orders/GroupOrderDetail.js" as GroupDetail
 
 // Bodies of the page functions of the group-buy detail sheet and the group-buy and store-platform
 // row menus: the receipt prints, the copies and the menu's revoke. `page` is the cashier page
 // root; the group-buy controller comes from page.groupOrderServices().
-
-function textOf(value) {
-    return value === undefined || value === null ? "" : String(value)
-}
 
 function hasRecord(row) {
     return !!row && typeof row === "object" && Object.keys(row).length > 0
@@ -50,11 +47,6 @@ function setZelMessage(page, text) {
     page.zelActionError = false
 }
 
-function zelSheetOpen(page) {
-    const sheet = page.zelOrderDetailSheet
-    return !!sheet && typeof sheet === "object" && sheet.isOpen === true
-}
-
 function printZelFromMenu(page, row) {
     setZelMessage(page, "")
     const controller = GroupDetail.groupBuy(page)
@@ -63,7 +55,7 @@ function printZelFromMenu(page, row) {
         showPrintFailure(page, controller ? controller.errorMessage : "", fallback)
         return
     }
-    if (zelSheetOpen(page))
+    if (page.zelOrderDetailSheet.isOpen)
         setZelMessage(page, qsTr("打印指令已发送"))
 }
 
@@ -74,12 +66,12 @@ function copy(page, text) {
 
 // The menus are used without the sheet, so a copy confirms in a passing notice.
 function copyOrderId(page, row) {
-    if (copy(page, textOf(page.groupOrderId(row))))
+    if (copy(page, Values.textOf(page.groupOrderId(row))))
         page.showVisibleNotice(qsTr("团购订单号已复制"))
 }
 
 function copyCouponCode(page, row) {
-    if (copy(page, textOf(page.groupCouponCode(row))))
+    if (copy(page, Values.textOf(page.groupCouponCode(row))))
         page.showVisibleNotice(qsTr("团购券码已复制"))
 }
 

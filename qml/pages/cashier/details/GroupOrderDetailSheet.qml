@@ -11,8 +11,8 @@ import ".."
 Popup {
     id: sheet
 
-    property Item page: null
-    readonly property bool phoneLayout: !!page && page.mobilePlatform
+    required property CashierPage page
+    readonly property bool phoneLayout: page.mobilePlatform
     readonly property alias groupDetailListView: groupDetailListView
     readonly property alias groupDetailFlickable: groupDetailFlickable
     readonly property alias backButton: backButton
@@ -27,12 +27,12 @@ Popup {
     readonly property alias detailRows: detailRepeater
 
     // Each rule reads the selected record and the login's permissions, so the actions follow both.
-    readonly property bool revokeAllowed: !!page && page.canRevokeGroupOrder() === true
-    readonly property bool refundAllowed: !!page && page.canRefundGroupOrder(page.selectedGroupOrderRow) === true
-    readonly property bool externalRefundAllowed: !!page && page.canMarkGroupOrderExternalRefund() === true
-    readonly property string message: page ? String(page.groupActionMessage || "") : ""
+    readonly property bool revokeAllowed: page.canRevokeGroupOrder() === true
+    readonly property bool refundAllowed: page.canRefundGroupOrder(page.selectedGroupOrderRow) === true
+    readonly property bool externalRefundAllowed: page.canMarkGroupOrderExternalRefund() === true
+    readonly property string message: String(page.groupActionMessage || "")
     readonly property bool actionsShown: revokeAllowed || refundAllowed || externalRefundAllowed || message.length > 0
-    readonly property var fields: page ? page.groupDetailFields() : []
+    readonly property var fields: page.groupDetailFields()
 
     readonly property color sheetColor: "#f3f4f6"
     readonly property color cardColor: "#ffffff"
@@ -156,13 +156,9 @@ Popup {
             }
         }
 
-        Flickable {
+        // Up and Down step through the detail rows below.
+        DetailBrowseOwner {
             id: groupDetailFlickable
-
-            // Browse owner of the detail rows below: Up and Down step through them.
-            readonly property bool desktopDetailBrowseOwner: true
-            property var desktopDetailRows: []
-            property var desktopDetailCurrentRow: null
 
             visible: !sheet.phoneLayout
             Layout.fillWidth: true
@@ -223,6 +219,8 @@ Popup {
 
                                 model: sheet.fields.length
 
+                                // A Repeater's delegate has no typed way to the sheet in Qt 6.4.
+                                // qmllint disable unqualified
                                 DetailRow {
                                     required property int index
 
@@ -233,6 +231,7 @@ Popup {
                                     labelColor: sheet.labelColor
                                     valueColor: sheet.textColor
                                 }
+                                // qmllint enable unqualified
                             }
                         }
                     }
@@ -271,7 +270,7 @@ Popup {
                             visible: text.length > 0
                             width: parent.width
                             text: sheet.message
-                            color: sheet.page && sheet.page.groupActionError ? "#e53935" : "#16a34a"
+                            color: sheet.page.groupActionError ? "#e53935" : "#16a34a"
                             font.pixelSize: 15
                             wrapMode: Text.Wrap
                             Accessible.role: Accessible.StaticText
@@ -318,12 +317,13 @@ Popup {
             }
         }
 
-        ListView {
+        PageListView {
             id: groupDetailListView
 
             property bool screenReaderActive: sheet.page.screenReaderTouchModeActive
             property int lastAccessibilityFocusIndex: -1
 
+            page: sheet.page
             visible: sheet.phoneLayout
             Layout.fillWidth: true
             Layout.fillHeight: true
@@ -364,8 +364,8 @@ Popup {
                 required property var modelData
                 required property int index
 
-                page: sheet.page
-                owningList: groupDetailListView
+                page: (ListView.view as PageListView).page
+                owningList: ListView.view
                 itemIndex: index
                 itemData: modelData
             }

@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Controls
+import MerloApp
 import ".."
+import "../PageValues.js" as Values
 
 // One row of a phone detail list: a heading, a labelled value card (with the payer-history
 // button on a history row), an empty or message line, an action button or choice, a text
@@ -9,7 +11,7 @@ import ".."
 Item {
     id: listItem
 
-    property Item page: null
+    required property CashierPage page
     property var itemData: ({})
     property var owningList: null
     property int itemIndex: -1
@@ -21,9 +23,9 @@ Item {
     readonly property bool isButtonLike: itemType === "button" || itemType === "choice"
     readonly property bool isProductTableItem: itemType === "productHeader" || itemType === "productRow"
     readonly property bool keyboardTabCurrent: keyboardBrowseMode && !!owningList && owningList.currentIndex === itemIndex
-    readonly property string rowLabel: textOf(itemData ? itemData.label : "")
-    readonly property string rowValue: textOf(itemData ? itemData.value : "")
-    readonly property string buttonText: textOf(itemData ? itemData.text : "")
+    readonly property string rowLabel: Values.textOf(itemData ? itemData.label : "")
+    readonly property string rowValue: Values.textOf(itemData ? itemData.value : "")
+    readonly property string buttonText: Values.textOf(itemData ? itemData.text : "")
                                          + (itemType === "choice" && itemData.selected ? qsTr("，已选择") : "")
     readonly property bool danger: !!(itemData && itemData.danger)
     readonly property alias historyButton: historyButton
@@ -46,12 +48,8 @@ Item {
         return Math.max(72, labelText.implicitHeight + valueText.implicitHeight + 34)
     }
 
-    function textOf(value) {
-        return value === undefined || value === null ? "" : String(value)
-    }
-
     function messageColor(part) {
-        const dark = page && page.darkMode
+        const dark = page.darkMode
         if (part === "fill")
             return danger ? (dark ? "#3b1f24" : "#fff1f1") : (dark ? "#173422" : "#eefbf3")
         if (part === "border")
@@ -126,7 +124,7 @@ Item {
     }
 
     HoverHandler {
-        enabled: listItem.page && listItem.page.screenReaderTouchModeActive
+        enabled: listItem.page.screenReaderTouchModeActive
         onHoveredChanged: {
             if (hovered)
                 listItem.page.markTouchExploreFocus()
@@ -140,7 +138,7 @@ Item {
         anchors.fill: parent
         anchors.leftMargin: 28
         anchors.rightMargin: 28
-        text: listItem.textOf(listItem.itemData ? listItem.itemData.title : "")
+        text: Values.textOf(listItem.itemData ? listItem.itemData.title : "")
         font.pixelSize: 22
         font.bold: true
         color: listItem.page.primaryTextColor
@@ -178,7 +176,7 @@ Item {
         Keys.onPressed: function (event) { listItem.handleArrow(event, false) }
 
         function productField(key, fallback) {
-            const text = listItem.textOf(listItem.itemData ? listItem.itemData[key] : "")
+            const text = Values.textOf(listItem.itemData ? listItem.itemData[key] : "")
             return text.length > 0 ? text : fallback
         }
 
@@ -348,8 +346,8 @@ Item {
         enabled: !(listItem.itemData && listItem.itemData.enabled === false)
         activeFocusOnTab: visible && (!listItem.keyboardBrowseMode || listItem.keyboardTabCurrent)
         onClicked: listItem.page.triggerMobileDetailAction(
-                       listItem.itemType === "choice" ? "complaintChoice"
-                                                      : listItem.textOf(listItem.itemData ? listItem.itemData.action : ""),
+                       listItem.itemType === "choice"
+                       ? "complaintChoice" : Values.textOf(listItem.itemData ? listItem.itemData.action : ""),
                        listItem.itemData)
         Accessible.onFocusedChanged: if (Accessible.focused) listItem.onAccessibleFocusEntered()
         onActiveFocusChanged: if (activeFocus) listItem.onAccessibleFocusEntered()
@@ -375,10 +373,10 @@ Item {
         anchors.rightMargin: 24
         anchors.topMargin: 4
         label: listItem.rowLabel
-        placeholderText: listItem.textOf(listItem.itemData ? listItem.itemData.placeholderText : "")
-        text: visible ? listItem.page.mobileDetailFieldText(listItem.textOf(listItem.itemData.field)) : ""
+        placeholderText: Values.textOf(listItem.itemData ? listItem.itemData.placeholderText : "")
+        text: visible ? listItem.page.mobileDetailFieldText(Values.textOf(listItem.itemData.field)) : ""
         onEdited: function (value) {
-            listItem.page.setMobileDetailFieldText(listItem.textOf(listItem.itemData.field), value)
+            listItem.page.setMobileDetailFieldText(Values.textOf(listItem.itemData.field), value)
         }
         onFocusEntered: listItem.onAccessibleFocusEntered()
     }

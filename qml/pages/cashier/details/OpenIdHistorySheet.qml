@@ -11,7 +11,7 @@ import "../orders"
 Popup {
     id: sheet
 
-    property Item page: null
+    required property CashierPage page
     readonly property alias backButton: backButton
     readonly property alias refreshButton: refreshButton
     readonly property alias messageLine: messageLine
@@ -32,11 +32,6 @@ Popup {
         } else if (mobileOpenIdHistoryList.visible) {
             mobileOpenIdHistoryList.forceActiveFocus(Qt.TabFocusReason)
         }
-    }
-
-    function openRecord(index, record) {
-        mobileOpenIdHistoryList.currentIndex = index
-        page.openHistoricalPaymentOrderDetail(record)
     }
 
     parent: Overlay.overlay
@@ -171,9 +166,10 @@ Popup {
             shortcutTarget: false
         }
 
-        ListView {
+        PageListView {
             id: mobileOpenIdHistoryList
 
+            page: sheet.page
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.topMargin: 6
@@ -196,7 +192,7 @@ Popup {
                 if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space)
                         && currentIndex >= 0 && currentIndex < count) {
                     event.accepted = true
-                    sheet.openRecord(currentIndex, sheet.page.openIdHistoryOrders[currentIndex])
+                    sheet.page.openHistoricalPaymentOrderDetail(sheet.page.openIdHistoryOrders[currentIndex])
                 }
             }
 
@@ -204,27 +200,37 @@ Popup {
             delegate: AbstractButton {
                 id: historyRow
 
+                required property var modelData
+                required property int index
+                readonly property CashierPage page: (ListView.view as PageListView).page
+
+                // The row becomes current, then its order opens in the detail.
+                function openRecord() {
+                    ListView.view.currentIndex = index
+                    page.openHistoricalPaymentOrderDetail(historyRow.modelData)
+                }
+
                 x: 12
                 width: ListView.view.width - 24
                 implicitHeight: 72
                 focusPolicy: Qt.StrongFocus
                 Accessible.role: Accessible.Button
-                Accessible.name: sheet.page.paymentOrderAccessibleText(modelData)
-                Accessible.onPressAction: sheet.openRecord(index, modelData)
-                onClicked: sheet.openRecord(index, modelData)
+                Accessible.name: page.paymentOrderAccessibleText(historyRow.modelData)
+                Accessible.onPressAction: openRecord()
+                onClicked: openRecord()
                 Keys.onPressed: function (event) {
                     if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
                         event.accepted = true
-                        sheet.openRecord(index, modelData)
+                        historyRow.openRecord()
                     }
                 }
 
                 background: Rectangle {
                     radius: 12
-                    color: sheet.page.surfaceColor
+                    color: historyRow.page.surfaceColor
                     border.width: historyRow.ListView.isCurrentItem ? 2 : 1
-                    border.color: historyRow.ListView.isCurrentItem ? sheet.page.accentBorderColor
-                                                                    : sheet.page.softBorderColor
+                    border.color: historyRow.ListView.isCurrentItem ? historyRow.page.accentBorderColor
+                                                                    : historyRow.page.softBorderColor
                 }
 
                 contentItem: ColumnLayout {
@@ -237,18 +243,20 @@ Popup {
 
                         Text {
                             Layout.fillWidth: true
-                            text: sheet.page.paymentMethodText(modelData) + " · " + sheet.page.orderStatusText(modelData)
+                            text: historyRow.page.paymentMethodText(historyRow.modelData) + " · "
+                                  + historyRow.page.orderStatusText(historyRow.modelData)
                             font.pixelSize: 16
                             elide: Text.ElideRight
-                            color: sheet.page.primaryTextColor
+                            color: historyRow.page.primaryTextColor
                             Accessible.ignored: true
                         }
 
                         Text {
-                            text: qsTr("¥ ") + sheet.page.formatYuan(sheet.page.orderAmountYuan(modelData))
+                            text: qsTr("¥ ")
+                                  + historyRow.page.formatYuan(historyRow.page.orderAmountYuan(historyRow.modelData))
                             font.pixelSize: 17
                             font.bold: true
-                            color: sheet.page.primaryTextColor
+                            color: historyRow.page.primaryTextColor
                             Accessible.ignored: true
                         }
                     }
@@ -257,19 +265,24 @@ Popup {
                         Layout.fillWidth: true
                         Layout.leftMargin: 14
                         Layout.rightMargin: 14
-                        text: sheet.page.orderIdFromRow(modelData) + "  " + sheet.page.orderDisplayTime(modelData)
+                        text: historyRow.page.orderIdFromRow(historyRow.modelData) + "  "
+                              + historyRow.page.orderDisplayTime(historyRow.modelData)
                         font.pixelSize: 13
                         elide: Text.ElideRight
-                        color: sheet.page.secondaryTextColor
+                        color: historyRow.page.secondaryTextColor
                         Accessible.ignored: true
                     }
                 }
             }
 
             footer: Item {
+                id: emptyFooter
+
+                readonly property CashierPage page: (ListView.view as PageListView).page
+
                 width: ListView.view.width
                 height: visible ? 150 : 0
-                visible: mobileOpenIdHistoryList.count === 0 && !sheet.page.openIdHistoryLoading
+                visible: ListView.view.count === 0 && !page.openIdHistoryLoading
 
                 Column {
                     anchors.centerIn: parent
@@ -277,22 +290,22 @@ Popup {
 
                     Text {
                         anchors.horizontalCenter: parent.horizontalCenter
-                        text: sheet.page.openIdHistoryError ? qsTr("历史订单加载失败") : qsTr("暂无历史订单")
+                        text: emptyFooter.page.openIdHistoryError ? qsTr("历史订单加载失败") : qsTr("暂无历史订单")
                         font.pixelSize: 17
-                        color: sheet.page.openIdHistoryError ? "#e53935" : sheet.page.disabledTextColor
+                        color: emptyFooter.page.openIdHistoryError ? "#e53935" : emptyFooter.page.disabledTextColor
                         Accessible.role: Accessible.StaticText
                         Accessible.name: text
                     }
 
                     ActionButton {
                         anchors.horizontalCenter: parent.horizontalCenter
-                        page: sheet.page
+                        page: emptyFooter.page
                         secondary: true
                         text: qsTr("重新查询")
                         font.pixelSize: 15
                         topPadding: 8
                         bottomPadding: 8
-                        onClicked: sheet.page.reloadOpenIdHistory()
+                        onClicked: emptyFooter.page.reloadOpenIdHistory()
                     }
                 }
             }

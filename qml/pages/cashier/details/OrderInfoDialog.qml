@@ -9,9 +9,9 @@ import ".."
 Popup {
     id: dialog
 
-    property Item page: null
-    readonly property string shownTitle: page && page.orderInfoDialogTitle.length > 0 ? page.orderInfoDialogTitle
-                                                                                      : qsTr("订单信息")
+    required property CashierPage page
+    readonly property string shownTitle: page.orderInfoDialogTitle.length > 0 ? page.orderInfoDialogTitle
+                                                                              : qsTr("订单信息")
     readonly property alias bodyArea: bodyArea
     readonly property alias copyButton: copyButton
     readonly property alias confirmButton: confirmButton

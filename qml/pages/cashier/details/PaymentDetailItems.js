@@ -11,10 +11,6 @@
 // list row, its loaded detail, the page's terminal list, the page's clock reading and the
 // order controller whose payment-list rules read the order (null without one).
 
-function textOf(value) {
-    return value === undefined || value === null ? "" : String(value)
-}
-
 function section(title) {
     return { type: "section", title: title }
 }
@@ -27,13 +23,13 @@ function row(label, value) {
 function pushIfPresent(items, label, value) {
     if (value === 0)
         return
-    const text = textOf(value)
+    const text = Values.textOf(value)
     if (text.length > 0)
         items.push({ type: "row", label: label, value: text })
 }
 
 function historyRow(label, value, queryType) {
-    return { type: "historyRow", label: label, value: textOf(value), queryType: queryType }
+    return { type: "historyRow", label: label, value: Values.textOf(value), queryType: queryType }
 }
 
 var formSources = ["UserForm", "userForm", "CustomerForm", "customerForm", "CustomerInfo", "customerInfo"]
@@ -54,7 +50,7 @@ function userFormRowsFrom(source) {
         return rows
     const form = Fields.objectValue(source, formSources) || source
     for (let i = 0; i < formFields.length; ++i) {
-        const value = textOf(Values.firstValue(form, formFields[i].keys, ""))
+        const value = Values.textOf(Values.firstValue(form, formFields[i].keys, ""))
         if (value.trim().length > 0)
             rows.push({ label: formFields[i].label, value: value })
     }
@@ -65,10 +61,10 @@ function userFormRowsFrom(source) {
         const field = list[j]
         if (!field || typeof field !== "object")
             continue
-        const value = textOf(Values.firstValue(field, ["Value", "value"], ""))
+        const value = Values.textOf(Values.firstValue(field, ["Value", "value"], ""))
         if (value.trim().length === 0)
             continue
-        const label = textOf(Values.firstValue(field, ["Name", "name", "label"], ""))
+        const label = Values.textOf(Values.firstValue(field, ["Name", "name", "label"], ""))
         rows.push({ label: label.length > 0 ? label : qsTr("字段"), value: value })
     }
     return rows
@@ -91,7 +87,7 @@ function refundText(refund) {
     const number = Orders.refundOrderNo(refund)
     if (number.length > 0)
         text += "，" + refundNumberPrefix + number
-    const remark = textOf(Values.firstValue(refund, ["Remark", "remark"], ""))
+    const remark = Values.textOf(Values.firstValue(refund, ["Remark", "remark"], ""))
     return text + "，" + refundRemarkPrefix + (remark.length > 0 ? remark : noneText)
 }
 
@@ -140,9 +136,9 @@ function detailItems(state) {
     items.push(row(qsTr("支付手续费"), Fields.orderFeeDetailText(values)))
     pushIfPresent(items, qsTr("商户费率"), Fields.feeRateText(order))
     pushIfPresent(items, qsTr("分账状态"), Fields.shareStatusDetailText(order))
-    items.push(row(qsTr("下单时间"), textOf(Orders.orderDetailValue(state.row, state.detail,
+    items.push(row(qsTr("下单时间"), Values.textOf(Orders.orderDetailValue(state.row, state.detail,
         ["CreateTime", "createTime", "createdAt", "time"], qsTr("暂无")))))
-    items.push(row(qsTr("支付时间"), textOf(Orders.orderDetailValue(state.row, state.detail,
+    items.push(row(qsTr("支付时间"), Values.textOf(Orders.orderDetailValue(state.row, state.detail,
         ["PayTime", "payTime", "paidAtText"], qsTr("暂无")))))
 
     const form = userFormRowsFrom(order)
@@ -182,8 +178,8 @@ function sharedDetailItems(state) {
 
 // The action message leads the desktop list; the service's error shows when there is none.
 function desktopItems(items, actionMessage, actionError, serviceError) {
-    const action = textOf(actionMessage)
-    const message = action.length > 0 ? action : textOf(serviceError)
+    const action = Values.textOf(actionMessage)
+    const message = action.length > 0 ? action : Values.textOf(serviceError)
     if (message.length === 0)
         return items
     const danger = action.length > 0 ? actionError === true : true
@@ -196,14 +192,14 @@ function plainText(items) {
         const item = items[i]
         switch (item.type) {
         case "section":
-            lines.push("【" + textOf(item.title) + "】")
+            lines.push("【" + Values.textOf(item.title) + "】")
             break
         case "row":
         case "historyRow":
-            lines.push(textOf(item.label) + "：" + textOf(item.value))
+            lines.push(Values.textOf(item.label) + "：" + Values.textOf(item.value))
             break
         case "empty":
-            lines.push(textOf(item.value))
+            lines.push(Values.textOf(item.value))
             break
         }
     }

@@ -5,11 +5,7 @@
 
 // Bodies of the page functions of the payment order detail: opening it, updating the
 // order, printing its receipt, the copy actions and the row-menu actions of the desktop
-// order table. `page` is the cashier page root; the order service is its `orderController`.
-
-function textOf(value) {
-    return value === undefined || value === null ? "" : String(value)
-}
+// order table. `page` is the cashier page root; the order service is page.orderControllerObject().
 
 function hasFunction(target, name) {
     return !!target && typeof target[name] === "function"
@@ -40,7 +36,7 @@ function loadDetail(page, id) {
 }
 
 function prepareReminder(page, id, terminalIdText, terminalName) {
-    const args = [id, textOf(terminalIdText), textOf(terminalName)]
+    const args = [id, Values.textOf(terminalIdText), Values.textOf(terminalName)]
     if (hasFunction(page.reminderCenter, "prepareOrder"))
         page.reminderCenter.prepareOrder.apply(page.reminderCenter, args)
     else
@@ -61,13 +57,13 @@ function openDetail(page, row, terminalIdText, terminalName) {
         prepareReminder(page, id, terminalIdText, terminalName)
     }
     const sheet = page.paymentOrderDetailSheet.ensure()
-    if (!sheet.opened)
+    if (!page.paymentOrderDetailSheet.isOpen)
         sheet.open()
     Qt.callLater(function () { sheet.focusFirstRow() })
 }
 
 function refreshStatus(page) {
-    const id = textOf(page.selectedPaymentOrderId)
+    const id = Values.textOf(page.selectedPaymentOrderId)
     if (id.length === 0)
         return false
     const sheet = page.paymentOrderDetailSheet.ensure()
@@ -77,7 +73,7 @@ function refreshStatus(page) {
     page.orderActionError = false
     const orders = page.orderControllerObject()
     const synced = !!orders && orders.syncOrder(id) === true
-    const syncError = orders ? textOf(orders.errorMessage) : ""
+    const syncError = orders ? Values.textOf(orders.errorMessage) : ""
     const loaded = !!orders && orders.loadOrderDetail(id) === true
     page.refreshActiveOrders()
     if (synced) {
@@ -124,7 +120,7 @@ function printSelected(page) {
         showPrintFailure(page, qsTr("打印服务不可用"))
         return
     }
-    const id = textOf(page.selectedPaymentOrderId).trim()
+    const id = Values.textOf(page.selectedPaymentOrderId).trim()
     if (id.length === 0) {
         showPrintFailure(page, qsTr("请先选择订单"))
         return
@@ -157,7 +153,7 @@ function hideOrderSearchNativeInputs(page) {
 
 function copy(page, text) {
     const files = page.fileActions()
-    return textOf(text).length > 0 && !!files && files.copyText(textOf(text)) === true
+    return Values.textOf(text).length > 0 && !!files && files.copyText(Values.textOf(text)) === true
 }
 
 function setMessage(page, message, error) {
@@ -166,7 +162,7 @@ function setMessage(page, message, error) {
 }
 
 function copyCurrentOrderId(page) {
-    const id = textOf(page.selectedPaymentOrderId)
+    const id = Values.textOf(page.selectedPaymentOrderId)
     if (id.length === 0) {
         setMessage(page, qsTr("订单号无效"), true)
         return

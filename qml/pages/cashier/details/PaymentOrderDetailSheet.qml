@@ -10,8 +10,8 @@ import ".."
 Popup {
     id: sheet
 
-    property Item page: null
-    readonly property bool phoneLayout: !!page && page.mobilePlatform
+    required property CashierPage page
+    readonly property bool phoneLayout: page.mobilePlatform
     readonly property alias mobileList: mobileList
     readonly property alias desktopList: desktopList
     readonly property alias backButton: backButton
@@ -20,12 +20,12 @@ Popup {
     readonly property alias updateButton: updateButton
     readonly property alias copyButton: copyButton
     readonly property alias messageLine: messageLine
-    readonly property var orders: page ? page.orderControllerObject() : null
-    readonly property var reminders: typeof reminderController !== "undefined" ? reminderController : null
+    readonly property var orders: page.orderControllerObject()
+    readonly property var reminders: page.reminderControllerObject()
     readonly property bool createReminderShown: !!reminders && reminders.featureEnabled === true
-                                                && !(page && page.reminderCenter.hasActiveOrderTask === true)
-    readonly property bool reminderTasksShown: !!page && page.reminderCenter.hasOrderTasks === true
-    readonly property bool refundEnabled: !!page && Number(page.orderStatusNumber(page.orderDetailSource())) >= 1
+                                                && page.reminderCenter.hasActiveOrderTask !== true
+    readonly property bool reminderTasksShown: page.reminderCenter.hasOrderTasks === true
+    readonly property bool refundEnabled: Number(page.orderStatusNumber(page.orderDetailSource())) >= 1
     readonly property string serviceError: orders ? String(orders.errorMessage || "") : ""
     property QtObject accessibility: PopupAccessibility {
         target: sheet
@@ -51,7 +51,7 @@ Popup {
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     Overlay.modal: Rectangle { color: "#99000000" }
-    background: Rectangle { color: sheet.page ? sheet.page.pageBackgroundColor : "#ffffff" }
+    background: Rectangle { color: sheet.page.pageBackgroundColor }
 
     onOpened: {
         page.detailOverlayVisible = true
@@ -187,7 +187,7 @@ Popup {
             }
         }
 
-        ListView {
+        PageListView {
             id: desktopList
 
             property int lastAccessibilityFocusIndex: -1
@@ -195,8 +195,9 @@ Popup {
             function focusCurrentItem() {
                 if (currentIndex < 0 && count > 0)
                     currentIndex = 0
-                if (currentItem && typeof currentItem.focusSelf === "function")
-                    currentItem.focusSelf()
+                const row = currentItem as DesktopDetailListItem
+                if (row)
+                    row.focusSelf()
                 else
                     forceActiveFocus(Qt.TabFocusReason)
             }
@@ -209,6 +210,7 @@ Popup {
                 Qt.callLater(focusCurrentItem)
             }
 
+            page: sheet.page
             visible: !sheet.phoneLayout
             Layout.fillWidth: true
             Layout.fillHeight: true
@@ -237,19 +239,20 @@ Popup {
                 required property var modelData
                 required property int index
 
-                page: sheet.page
-                owningList: desktopList
+                page: (ListView.view as PageListView).page
+                owningList: ListView.view
                 itemIndex: index
                 itemData: modelData
             }
         }
 
-        ListView {
+        PageListView {
             id: mobileList
 
             property bool screenReaderActive: sheet.page.screenReaderTouchModeActive
             property int lastAccessibilityFocusIndex: -1
 
+            page: sheet.page
             visible: sheet.phoneLayout
             Layout.fillWidth: true
             Layout.fillHeight: true
@@ -285,8 +288,8 @@ Popup {
                 required property var modelData
                 required property int index
 
-                page: sheet.page
-                owningList: mobileList
+                page: (ListView.view as PageListView).page
+                owningList: ListView.view
                 itemIndex: index
                 itemData: modelData
             }

@@ -1,4 +1,5 @@
 .pragma library
+.import "../PageValues.js" as Values
 
 // Bodies of the page's payment refund functions. `page` is the cashier page root; the dialog is
 // page.desktopRefundDialog. Amounts are compared in whole cents by the order controller's own rule,
@@ -9,16 +10,8 @@
 // ListView.Beginning, which a library script cannot name.
 const positionBeginning = 0
 
-function textOf(value) {
-    return value === undefined || value === null ? "" : String(value)
-}
-
 function orders(page) {
     return page.orderControllerObject()
-}
-
-function dialogOpen(page) {
-    return page.desktopRefundDialog.isOpen
 }
 
 function fail(page, message) {
@@ -29,7 +22,7 @@ function fail(page, message) {
 }
 
 function open(page) {
-    if (textOf(page.selectedPaymentOrderId).length === 0)
+    if (Values.textOf(page.selectedPaymentOrderId).length === 0)
         return
     const dialog = page.desktopRefundDialog.ensure()
     // Open first, so the detail rows that the cleared message rebuilds no longer hold the focus.
@@ -43,14 +36,14 @@ function open(page) {
     if (!page.desktopMode)
         return
     Qt.callLater(function () {
-        if (dialogOpen(page))
+        if (page.desktopRefundDialog.isOpen)
             dialog.amountInput.forceActiveFocus(Qt.TabFocusReason)
     })
 }
 
 function focusMessage(page) {
     Qt.callLater(function () {
-        if (!dialogOpen(page))
+        if (!page.desktopRefundDialog.isOpen)
             return
         const line = page.desktopRefundDialog.item.messageLine
         if (!line.visible)
@@ -63,7 +56,7 @@ function focusMessage(page) {
 // The typed amount in cents, 0 when it is no positive amount.
 function typedCents(page) {
     const controller = orders(page)
-    const amount = page.numberValue(textOf(page.refundAmountText).trim(), 0)
+    const amount = page.numberValue(Values.textOf(page.refundAmountText).trim(), 0)
     if (!controller || !(amount > 0))
         return 0
     return Number(controller.refundAmountCents(amount))
@@ -88,9 +81,9 @@ function submit(page) {
         return fail(page, qsTr("退款金额不能超过可退金额 ") + page.formatCents(refundable) + qsTr(" 元"))
 
     const request = {
-        orderId: textOf(page.selectedPaymentOrderId),
+        orderId: Values.textOf(page.selectedPaymentOrderId),
         amount: cents / 100,
-        remark: textOf(page.refundRemarkText),
+        remark: Values.textOf(page.refundRemarkText),
         tag: dialog.verificationTag + 1
     }
     dialog.verificationTag = request.tag
@@ -121,8 +114,8 @@ function cancelVerification(page) {
 
 // The order and remark are the ones frozen at the request; without them, the shown order's.
 function submitAfterSecurity(page, amount, orderId, remark) {
-    const id = orderId === undefined ? textOf(page.selectedPaymentOrderId) : textOf(orderId)
-    const note = remark === undefined ? textOf(page.refundRemarkText) : textOf(remark)
+    const id = orderId === undefined ? Values.textOf(page.selectedPaymentOrderId) : Values.textOf(orderId)
+    const note = remark === undefined ? Values.textOf(page.refundRemarkText) : Values.textOf(remark)
     page.desktopRefundSubmitting = true
     page.orderActionMessage = qsTr("正在提交退款")
     page.orderActionError = false
@@ -137,14 +130,14 @@ function submitAfterSecurity(page, amount, orderId, remark) {
 
 // The controller announced an accepted refund; the page's own handler has set the message.
 function refundAccepted(page) {
-    if (!dialogOpen(page))
+    if (!page.desktopRefundDialog.isOpen)
         return
     page.focusRefundDialogMessage()
     page.desktopRefundDialog.item.closeTimer.restart()
 }
 
 function closeTimerFired(page) {
-    if (!page.desktopRefundPendingClose || !dialogOpen(page))
+    if (!page.desktopRefundPendingClose || !page.desktopRefundDialog.isOpen)
         return
     page.desktopRefundPendingClose = false
     page.desktopRefundDialog.close()

@@ -10,10 +10,6 @@
 var noneText = qsTr("暂无")
 var recordIdKeys = ["id", "Id", "recordId", "verifyRecordId"]
 
-function textOf(value) {
-    return value === undefined || value === null ? "" : String(value)
-}
-
 function isObject(value) {
     return value !== null && typeof value === "object" && !Array.isArray(value)
 }
@@ -41,17 +37,19 @@ function summaryObjectValue(page, source, objectKeys, valueKeys, fallback) {
 
 // An order entered at the till: its refund is a return.
 function orderIsOffline(order) {
-    const entry = textOf(Values.firstValue(order, ["entryType"], Values.firstValue(order, ["orderEntryType"], "")))
+    const entry = Values.textOf(Values.firstValue(order, ["entryType"],
+                                                  Values.firstValue(order, ["orderEntryType"], "")))
     if (entry.toLowerCase() === "offline")
         return true
-    const mode = textOf(Values.firstValue(order, ["serviceModeText"], Values.firstValue(order, ["orderTypeText"], "")))
+    const mode = Values.textOf(Values.firstValue(order, ["serviceModeText"],
+                                                 Values.firstValue(order, ["orderTypeText"], "")))
     return mode.indexOf("线下收银") >= 0
 }
 
 // --- the verify record a revocation revokes -----------------------------------------------
 
 function recordIdOf(record) {
-    return isObject(record) ? textOf(Values.firstValue(record, recordIdKeys, "")).trim() : ""
+    return isObject(record) ? Values.textOf(Values.firstValue(record, recordIdKeys, "")).trim() : ""
 }
 
 function latestVerifyRecord(page, source) {
@@ -76,7 +74,8 @@ function latestVerifyRecordId(page, source) {
     if (isObject(from) && isObject(from._zelVerifyAction))
         return recordIdOf(latestVerifyRecord(page, from))
     // The order's own record id is taken as the server sent it, revocable or not.
-    const own = textOf(Values.firstValue(from, ["latestVerifyRecordId", "verifyRecordId", "recordId"], "")).trim()
+    const ownKeys = ["latestVerifyRecordId", "verifyRecordId", "recordId"]
+    const own = Values.textOf(Values.firstValue(from, ownKeys, "")).trim()
     return own.length > 0 ? own : recordIdOf(latestVerifyRecord(page, from))
 }
 
@@ -126,15 +125,16 @@ function productItems(page, items) {
     const list = [{ type: "productHeader" }]
     for (let i = 0; i < items.length; ++i) {
         const item = items[i]
-        const name = textOf(Values.firstValue(item, ["productName", "ProductName"], page.zelItemDisplayName(item)))
-        const spec = textOf(Values.firstValue(item, ["specName", "SpecName"], ""))
+        const name = Values.textOf(Values.firstValue(item, ["productName", "ProductName"],
+                                                     page.zelItemDisplayName(item)))
+        const spec = Values.textOf(Values.firstValue(item, ["specName", "SpecName"], ""))
         list.push({
             type: "productRow",
             name: name.length > 0 ? name : noneText,
             spec: spec.length > 0 ? spec : qsTr("无"),
-            quantity: textOf(Values.firstValue(item, ["quantity", "Quantity"], "0")),
-            unitPrice: textOf(Values.firstValue(item, ["price", "unitAmount", "UnitAmount"], "0")),
-            subtotal: textOf(Values.firstValue(item, ["totalAmount", "amount", "Amount"], "0"))
+            quantity: Values.textOf(Values.firstValue(item, ["quantity", "Quantity"], "0")),
+            unitPrice: Values.textOf(Values.firstValue(item, ["price", "unitAmount", "UnitAmount"], "0")),
+            subtotal: Values.textOf(Values.firstValue(item, ["totalAmount", "amount", "Amount"], "0"))
         })
     }
     return list
@@ -146,7 +146,7 @@ function orderSection(page, items, source, selected) {
     items.push(section(qsTr("订单信息")))
     items.push(row(qsTr("订单号"), value(["orderNo", "OrderNo"], page.zelOrderId(selected))))
     ifValue(qsTr("Tillmoro订单号"), ["tillmoroOrderNo", "payOrderNo"])
-    pushIfValue(items, textOf(value(["providerOrderNoLabel"], qsTr("支付宝/微信订单号"))),
+    pushIfValue(items, Values.textOf(value(["providerOrderNoLabel"], qsTr("支付宝/微信订单号"))),
                 value(["thirdPartyPaymentOrderNo", "thirdPartyOrderNo"], ""))
     const products = page.zelOrderItems(source)
     if (products.length > 0) {
@@ -280,7 +280,7 @@ function detailItems(page) {
                  [qsTr("申请时间"), ["createdAtText", "createdAt"]]])
     journalSection(page, items, source)
     const revocable = canRevoke(page, selected)
-    const message = textOf(page.zelActionMessage)
+    const message = Values.textOf(page.zelActionMessage)
     if (revocable || message.length > 0) {
         items.push(section(qsTr("订单操作")))
         if (message.length > 0)

@@ -6,17 +6,13 @@
 // prepare the revoke dialog and submit the revocation. `page` is the cashier page root; the
 // controller is page.zelController(), whose calls wait for the store platform's answer.
 
-function textOf(value) {
-    return value === undefined || value === null ? "" : String(value)
-}
-
 function controller(page) {
     const zel = page.zelController()
     return zel && typeof zel.fetchZelOrderDetail === "function" ? zel : null
 }
 
 function setMessage(page, text, error) {
-    page.zelActionMessage = textOf(text)
+    page.zelActionMessage = Values.textOf(text)
     page.zelActionError = error === true
 }
 
@@ -25,7 +21,7 @@ function setMessage(page, text, error) {
 // takes its current text: reopening the same order shows the detail again.
 function loadDetail(page, orderId) {
     const zel = controller(page)
-    if (!zel || textOf(orderId).length === 0 || zel.fetchZelOrderDetail(orderId) !== true)
+    if (!zel || Values.textOf(orderId).length === 0 || zel.fetchZelOrderDetail(orderId) !== true)
         return false
     page.selectedZelOrderDetail = Values.parseObject(zel.zelSelectedOrderJson)
     return true
@@ -34,7 +30,7 @@ function loadDetail(page, orderId) {
 function selectRow(page, row) {
     page.selectedZelOrderRow = row && typeof row === "object" ? row : {}
     page.selectedZelOrderDetail = {}
-    loadDetail(page, textOf(page.zelOrderId(page.selectedZelOrderRow)))
+    loadDetail(page, Values.textOf(page.zelOrderId(page.selectedZelOrderRow)))
 }
 
 function openDetail(page, row) {
@@ -46,7 +42,7 @@ function openDetail(page, row) {
 
 function reload(page) {
     const zel = controller(page)
-    if (loadDetail(page, textOf(page.zelOrderId(page.selectedZelOrderRow)))) {
+    if (loadDetail(page, Values.textOf(page.zelOrderId(page.selectedZelOrderRow)))) {
         setMessage(page, qsTr("Zelmart订单已刷新"), false)
     } else {
         const fallback = qsTr("Zelmart订单刷新失败")
@@ -63,7 +59,7 @@ function openRevokeDialog(page, row) {
         page.zelRevokeRecordId = Items.latestVerifyRecordId(page, page.selectedZelOrderRow)
         if (page.zelRevokeRecordId.length === 0) {
             setMessage(page, qsTr("未找到可撤销的Zelmart核销记录"), true)
-            if (!page.zelOrderDetailSheet.opened)
+            if (!page.zelOrderDetailSheet.isOpen)
                 page.zelOrderDetailSheet.open()
             return
         }
@@ -76,7 +72,7 @@ function openRevokeDialog(page, row) {
 // Empty, zero and negative texts revoke 1, fractions round down; a text that is not a number
 // reaches the controller as 0, which it refuses.
 function revokeQuantity(text) {
-    const trimmed = textOf(text).trim()
+    const trimmed = Values.textOf(text).trim()
     const number = Number(trimmed.length === 0 ? 1 : trimmed)
     return isNaN(number) ? 0 : Math.max(1, Math.floor(number))
 }

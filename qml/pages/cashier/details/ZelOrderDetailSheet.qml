@@ -11,8 +11,8 @@ import ".."
 Popup {
     id: sheet
 
-    property Item page: null
-    readonly property var zel: page ? page.zelController() : ({})
+    required property CashierPage page
+    readonly property var zel: page.zelController()
     readonly property bool refundAllowed: typeof zel.zelHasPermission === "function"
                                           && zel.zelHasPermission("order.refund") === true
     readonly property alias listView: zelDetailListView
@@ -36,7 +36,7 @@ Popup {
     focus: true
     closePolicy: Popup.CloseOnEscape
     Overlay.modal: Rectangle { color: "#99000000" }
-    background: Rectangle { color: sheet.page && sheet.page.darkMode ? sheet.page.pageBackgroundColor : "#f4f4f4" }
+    background: Rectangle { color: sheet.page.darkMode ? sheet.page.pageBackgroundColor : "#f4f4f4" }
 
     onOpened: {
         page.detailOverlayVisible = true
@@ -132,7 +132,7 @@ Popup {
             }
         }
 
-        ListView {
+        PageListView {
             id: zelDetailListView
 
             property bool screenReaderActive: sheet.page.screenReaderTouchModeActive
@@ -141,8 +141,9 @@ Popup {
             function focusCurrentItem() {
                 if (currentIndex < 0 && count > 0)
                     currentIndex = 0
-                if (currentItem && typeof currentItem.focusSelf === "function")
-                    currentItem.focusSelf()
+                const row = currentItem as MobileDetailListItem
+                if (row)
+                    row.focusSelf()
                 else
                     forceActiveFocus(Qt.TabFocusReason)
             }
@@ -155,6 +156,7 @@ Popup {
                 Qt.callLater(focusCurrentItem)
             }
 
+            page: sheet.page
             Layout.fillWidth: true
             Layout.fillHeight: true
             spacing: 2
@@ -191,11 +193,11 @@ Popup {
                 required property var modelData
                 required property int index
 
-                page: sheet.page
-                owningList: zelDetailListView
+                page: (ListView.view as PageListView).page
+                owningList: ListView.view
                 itemIndex: index
                 itemData: modelData
-                keyboardBrowseMode: sheet.page.desktopMode
+                keyboardBrowseMode: page.desktopMode
             }
         }
     }

@@ -64,12 +64,8 @@ var revokedColor = "#e53935"
 var verifiedColor = "#16a34a"
 var partialColor = "#f59e0b"
 
-function textOf(value) {
-    return value === undefined || value === null ? "" : String(value)
-}
-
 function textValue(object, keys, fallback) {
-    return textOf(firstValue(object, keys, fallback))
+    return Values.textOf(firstValue(object, keys, fallback))
 }
 
 function numberOf(object, keys) {
@@ -260,7 +256,7 @@ function zelActionTicketText(action) {
     if (code.length > 0)
         return code
     const codes = firstValue(action, ticketCodesKeys, undefined)
-    return Array.isArray(codes) ? codes.map(textOf).join(", ") : ""
+    return Array.isArray(codes) ? codes.map(Values.textOf).join(", ") : ""
 }
 
 // Revocable verify records
@@ -313,7 +309,7 @@ function rowView(row, actionKeys, recordKeys, orderKeys, fallback) {
 }
 
 function zelOrderTime(row) {
-    return textOf(rowView(row, actionTimeKeys, recordTimeKeys, orderTimeKeys, qsTr("暂无时间")))
+    return Values.textOf(rowView(row, actionTimeKeys, recordTimeKeys, orderTimeKeys, qsTr("暂无时间")))
 }
 
 function zelVerifiedQuantity(row) {
@@ -322,7 +318,7 @@ function zelVerifiedQuantity(row) {
 }
 
 function zelVerifyOperator(row) {
-    return textOf(rowView(row, operatorKeys, operatorKeys, orderOperatorKeys, qsTr("暂无")))
+    return Values.textOf(rowView(row, operatorKeys, operatorKeys, orderOperatorKeys, qsTr("暂无")))
 }
 
 // "valid" and "revoked" read as words; any other status is shown as sent, in lower case.
@@ -431,7 +427,7 @@ function zelDisplayOrders(orders, bounds) {
 }
 
 function parsedSummary(summaryJson) {
-    const text = textOf(summaryJson)
+    const text = Values.textOf(summaryJson)
     try {
         const parsed = JSON.parse(text.length > 0 ? text : "{}")
         return isObject(parsed) && !Array.isArray(parsed) && Object.keys(parsed).length > 0 ? parsed : null

@@ -10,7 +10,7 @@ import ".."
 Popup {
     id: dialog
 
-    property Item page: null
+    required property CashierPage page
     readonly property alias quantityInput: quantityInput
     readonly property alias reasonInput: reasonInput
     readonly property alias messageLine: messageLine

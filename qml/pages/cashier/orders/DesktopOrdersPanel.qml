@@ -240,19 +240,15 @@ Rectangle {
             }
         }
 
-        // The store-platform store bar comes with the store-platform screens; until the page
-        // offers it, the store-platform orders show without it.
+        // The store-platform store bar, made from its file with the page set.
         Loader {
             id: zelStoreBar
 
             Layout.fillWidth: true
-            active: panel.effectiveOrderTab === 3 && !!panel.page.zelStoreBarComponent
+            active: panel.effectiveOrderTab === 3
             visible: active
-            sourceComponent: panel.page.zelStoreBarComponent
-            onLoaded: {
-                item.purpose = "orders"
-                item.title = qsTr("查询门店")
-            }
+            Component.onCompleted: setSource(panel.page.zelStoreBarSource,
+                                             { page: panel.page, purpose: "orders", title: qsTr("查询门店") })
         }
 
         DesktopSummaryStrip {

@@ -118,13 +118,11 @@ FocusScope {
             Layout.leftMargin: 10
             Layout.rightMargin: 10
             Layout.topMargin: 6
-            active: tab.page.orderTab === 3 && !!tab.page.zelStoreBarComponent && Texts.zelStoreBarAllowed(tab.page)
+            active: tab.page.orderTab === 3 && Texts.zelStoreBarAllowed(tab.page)
             visible: active
-            sourceComponent: tab.page.zelStoreBarComponent
-            onLoaded: {
-                item.purpose = "orders"
-                item.title = qsTr("查询门店")
-            }
+            // Made from its file with the page set.
+            Component.onCompleted: setSource(tab.page.zelStoreBarSource,
+                                             { page: tab.page, purpose: "orders", title: qsTr("查询门店") })
         }
 
         ActionButton {

@@ -2,22 +2,19 @@
 .import "../PageValues.js" as Values
 
 // The store-platform account: password and WeChat sign-in, sign-out and the start announcement.
-// Every function takes the cashier page; the page forwards to them by name.
+// Every function takes the cashier page; the page forwards to them by name. The platform's
+// texts may carry spaces around them, so they are read trimmed.
 
 function controller(page) {
     return page.zelController()
 }
 
-function textOf(value) {
-    return value === undefined || value === null ? "" : String(value).trim()
-}
-
 function openSheet(page) {
     const zel = controller(page)
     if (zel.zelAuthenticated)
-        page.zelLoginAccountText = textOf(zel.zelAccount)
-    else if (textOf(zel.zelRememberedAccount).length > 0)
-        page.zelLoginAccountText = textOf(zel.zelRememberedAccount)
+        page.zelLoginAccountText = Values.textOf(zel.zelAccount).trim()
+    else if (Values.textOf(zel.zelRememberedAccount).trim().length > 0)
+        page.zelLoginAccountText = Values.textOf(zel.zelRememberedAccount).trim()
     page.zelLoginPasswordText = ""
     page.zelLoginMessage = ""
     page.zelLoginError = false
@@ -56,7 +53,7 @@ function submitLogin(page) {
         setMessage(page, page.friendlyError(zel.errorMessage, qsTr("Zelmart登录失败")), true)
         return false
     }
-    page.zelLoginAccountText = textOf(zel.zelAccount)
+    page.zelLoginAccountText = Values.textOf(zel.zelAccount).trim()
     page.zelLoginPasswordText = ""
     setMessage(page, qsTr("Zelmart已登录"), false)
     announceSucceeded(page)
@@ -68,7 +65,7 @@ function logout(page) {
     const zel = controller(page)
     zel.logoutZel()
     if (zel.zelAuthenticated) {
-        setMessage(page, textOf(zel.errorMessage), true)
+        setMessage(page, Values.textOf(zel.errorMessage).trim(), true)
         return
     }
     page.zelLoginPasswordText = ""
@@ -78,7 +75,7 @@ function logout(page) {
 
 function firstText(object, keys) {
     for (let i = 0; i < keys.length; ++i) {
-        const text = textOf(object[keys[i]])
+        const text = Values.textOf(object[keys[i]]).trim()
         if (text.length > 0)
             return text
     }
@@ -99,7 +96,7 @@ function startWechat(page) {
     const data = Values.parseObject(zel.zelWechatLoginJson)
     const challengeId = firstText(data, ["challengeId", "id"])
     let qrText = firstText(data, ["qrCode", "qrText", "qrUrl", "url"])
-    const base64 = textOf(data.qrBase64)
+    const base64 = Values.textOf(data.qrBase64).trim()
     if (qrText.length === 0 && base64.length > 0)
         qrText = "data:image/png;base64," + base64
     if (challengeId.length === 0 || qrText.length === 0) {
@@ -125,7 +122,7 @@ function pollWechat(page) {
         return
     }
     const data = Values.parseObject(zel.zelWechatLoginJson)
-    const status = textOf(data.status).toLowerCase()
+    const status = Values.textOf(data.status).trim().toLowerCase()
     if (zel.zelAuthenticated) {
         page.zelWechatLoginMessage = qsTr("Zelmart微信登录成功")
         page.zelWechatWaiting = false
@@ -134,7 +131,7 @@ function pollWechat(page) {
         return
     }
     if (status === "expired" || status === "cancelled" || status === "failed") {
-        const message = textOf(data.message)
+        const message = Values.textOf(data.message).trim()
         page.zelWechatLoginMessage = message.length > 0 ? message : qsTr("二维码已失效，请重新获取")
         page.zelWechatWaiting = false
     }
@@ -161,7 +158,7 @@ function wechatQrSource(text, isPicture, platformHost) {
         return ""
     if (isPicture && text.startsWith("data:image/"))
         return text
-    const host = textOf(platformHost).toLowerCase()
+    const host = Values.textOf(platformHost).trim().toLowerCase()
     if (host.length > 0 && httpsHost(text) === host)
         return text
     return "image://qr/" + encodeURIComponent(text)
@@ -171,6 +168,24 @@ function wechatQrSource(text, isPicture, platformHost) {
 // collect tab's order panel.
 function orderListShown(page) {
     return page.orderTab === 3 && (page.activeTab === 1 || (page.desktopMode && page.activeTab === 0))
+}
+
+// The platform's session ended: a product sale in progress is dropped and the collect tab goes
+// back to quick payment.
+function signedOut(page) {
+    page.retailClearCart()
+    page.desktopPaymentMode = 0
+}
+
+// Another store's cart and orders are not this one's.
+function storeChanged(page) {
+    page.retailClearCart()
+    page.zelOrders = []
+}
+
+function pushReceived(page, refreshDelayMs) {
+    if (orderListShown(page))
+        page.scheduleActiveOrdersRefresh(refreshDelayMs)
 }
 
 // Start-up: one automatic sign-in per page life when both remember options are on.

@@ -8,8 +8,8 @@ import MerloApp
 Popup {
     id: sheet
 
-    property Item page: null
-    readonly property bool signedIn: page && page.zelController().zelAuthenticated === true
+    required property CashierPage page
+    readonly property bool signedIn: page.zelController().zelAuthenticated === true
     readonly property alias closeButton: closeButton
     readonly property alias accountField: accountField
     readonly property alias passwordField: passwordField

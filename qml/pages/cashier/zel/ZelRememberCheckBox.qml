@@ -7,7 +7,7 @@ import MerloApp
 CheckBox {
     id: control
 
-    property Item page: null
+    required property CashierPage page
 
     signal userActivated
 

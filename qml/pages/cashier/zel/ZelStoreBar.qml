@@ -1,17 +1,16 @@
 import QtQuick
 import QtQuick.Layouts
 import MerloApp
-import "ZelStores.js" as ZelStores
 
 // The working store of one purpose above a store-platform screen, with the
 // switch button while more than one store serves that purpose.
 Rectangle {
     id: bar
 
-    property Item page: null
+    required property CashierPage page
     property string purpose: "orders"
     property string title: qsTr("门店")
-    readonly property var availableStores: page ? page.zelStoresForPurpose(purpose) : []
+    readonly property var availableStores: page.zelStoresForPurpose(purpose)
     readonly property alias switchButton: switchButton
 
     implicitHeight: 50

@@ -7,7 +7,7 @@ import "ZelStores.js" as ZelStores
 AbstractButton {
     id: control
 
-    property Item page: null
+    required property CashierPage page
     property var store: ({})
     readonly property string storeId: ZelStores.storeIdValue(store)
     readonly property bool current: storeId.length > 0 && storeId === ZelStores.retailStoreId(page)

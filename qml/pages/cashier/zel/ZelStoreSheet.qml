@@ -9,9 +9,9 @@ import "ZelStores.js" as ZelStores
 Popup {
     id: sheet
 
-    property Item page: null
-    readonly property string purpose: page ? page.zelStorePickerPurpose : ""
-    readonly property var stores: page ? page.zelStoresForPurpose(purpose) : []
+    required property CashierPage page
+    readonly property string purpose: page.zelStorePickerPurpose
+    readonly property var stores: page.zelStoresForPurpose(purpose)
     readonly property alias closeButton: closeButton
     readonly property alias storeList: storeList
     readonly property alias cartWarning: cartWarning
@@ -111,9 +111,10 @@ Popup {
             Accessible.name: text
         }
 
-        ListView {
+        PageListView {
             id: storeList
 
+            page: sheet.page
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.leftMargin: 22
@@ -127,10 +128,10 @@ Popup {
             delegate: ZelStoreButton {
                 required property var modelData
 
-                width: storeList.width
-                page: sheet.page
+                width: ListView.view.width
+                page: (ListView.view as PageListView).page
                 store: modelData
-                onChosen: function (storeId) { sheet.page.chooseZelStore(storeId) }
+                onChosen: function (storeId) { page.chooseZelStore(storeId) }
             }
         }
     }

@@ -1,17 +1,15 @@
 .pragma library
+.import "../PageValues.js" as Values
 
 // Which store-platform store serves what, and the choice of the working store.
-// Every function takes the cashier page; the page forwards to them by name.
-
-function textOf(value) {
-    return value === undefined || value === null ? "" : String(value).trim()
-}
+// Every function takes the cashier page; the page forwards to them by name. The platform's
+// texts may carry spaces around them, so they are read trimmed.
 
 function firstText(store, keys) {
     if (!store || typeof store !== "object")
         return ""
     for (let i = 0; i < keys.length; ++i) {
-        const text = textOf(store[keys[i]])
+        const text = Values.textOf(store[keys[i]]).trim()
         if (text.length > 0)
             return text
     }
@@ -19,7 +17,7 @@ function firstText(store, keys) {
 }
 
 function retailStoreId(page) {
-    return textOf(page.zelController().zelStoreId)
+    return Values.textOf(page.zelController().zelStoreId).trim()
 }
 
 function storeIdValue(store) {
@@ -91,7 +89,7 @@ function currentStoreSupports(page, purpose) {
 }
 
 function selectedStoreName(page) {
-    const name = textOf(page.zelController().zelStoreName)
+    const name = Values.textOf(page.zelController().zelStoreName).trim()
     return name.length > 0 ? name : qsTr("未选择门店")
 }
 
@@ -173,8 +171,10 @@ function retailAccountStatusText(page) {
     const retail = storesForPurpose(page, "retail").length
     if (retail === 0)
         return qsTr("当前账号可管理%1个门店，但这些门店未开通商品收银权限。").arg(count)
-    if (currentStoreSupports(page, "retail"))
-        return qsTr("当前Zelmart账号：%1，收银门店：%2").arg(textOf(controller.zelAccount)).arg(selectedStoreName(page))
+    if (currentStoreSupports(page, "retail")) {
+        const account = Values.textOf(controller.zelAccount).trim()
+        return qsTr("当前Zelmart账号：%1，收银门店：%2").arg(account).arg(selectedStoreName(page))
+    }
     return qsTr("已获取到%1个可用收银门店，进入商品收银时请选择门店。").arg(retail)
 }
 
@@ -191,11 +191,12 @@ function filterStoreOptions(page) {
 }
 
 function filterStoreSelected(page, key) {
-    return textOf(key).length > 0 && textOf(key) === retailStoreId(page)
+    const storeId = Values.textOf(key).trim()
+    return storeId.length > 0 && storeId === retailStoreId(page)
 }
 
 function toggleFilterStore(page, key) {
-    const storeId = textOf(key)
+    const storeId = Values.textOf(key).trim()
     if (storeId.length === 0 || storeId === retailStoreId(page))
         return
     const controller = page.zelController()
@@ -212,7 +213,7 @@ function openFilterSheet(page, sheet) {
         return
     }
     const refreshed = controller.refreshZelStores()
-    const refreshError = refreshed ? "" : textOf(controller.errorMessage)
+    const refreshError = refreshed ? "" : Values.textOf(controller.errorMessage).trim()
     const stores = storesForPurpose(page, "orders")
     if (stores.length === 0) {
         page.showVisibleNotice(refreshed ? unavailableMessage(page, "orders")

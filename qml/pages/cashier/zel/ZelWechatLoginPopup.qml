@@ -8,7 +8,7 @@ import "ZelAccount.js" as ZelAccount
 Popup {
     id: popup
 
-    property Item page: null
+    required property CashierPage page
     readonly property alias backButton: backButton
     readonly property alias qrImage: qrImage
     readonly property alias refreshButton: refreshButton
