@@ -15,6 +15,11 @@ function textOf(value) {
     return value === undefined || value === null ? "" : String(value)
 }
 
+// Open, or still visible while it closes.
+function isOpen(item) {
+    return !!item && (item.opened === true || item.visible === true)
+}
+
 function keypadAccessibleName(key) {
     var text = textOf(key)
     return keypadNames.hasOwnProperty(text) ? keypadNames[text] : text
