@@ -197,14 +197,15 @@ Item {
     readonly property color accentTextColor: "#ffffff"
 
     // The page's sheets, dialogs and popups: each is declared below as a PageOverlay that says what
-    // the page's keys make of it, and is made the first time it opens. The page's properties named
-    // after them are these declarations (`open()`, `close()`, `isOpen`, `item`). Inside an overlay's
-    // own declaration `page` names the overlay's property, so it is handed `overlays.page`.
+    // the page's keys make of it, and is made from its file the first time it opens. The page's
+    // properties named after them are these declarations (`open()`, `close()`, `isOpen`, `item`).
     readonly property alias overlays: overlays
     OverlayRegistry {
         id: overlays
 
         page: page
+        desktopMode: page.desktopMode
+        onFunctionKeyForwarded: event => page.handleDesktopFunctionShortcut(event)
     }
 
     // Popups other areas and the tests reach through the page.
@@ -220,8 +221,8 @@ Item {
     readonly property alias scanSheet: scanSheet
     readonly property alias wechatCouponSelectPopup: wechatCouponSelectPopup
     readonly property alias desktopSmartScannerMissingPopup: desktopSmartScannerMissingPopup
-    readonly property alias shellContent: shellContent
-    readonly property alias narrowShell: narrowShell
+    readonly property Item shellContent: desktopShell.item
+    readonly property Item narrowShell: narrowShellPart.item
     readonly property alias terminalSheet: terminalSheet
     readonly property alias desktopQrPaymentPopup: desktopQrPaymentPopup
     readonly property alias cancelQrPaymentDialog: cancelQrPaymentDialog
@@ -394,9 +395,7 @@ Item {
         id: changePasswordDialog
 
         registry: overlays
-        ChangePasswordDialog {
-            page: overlays.page
-        }
+        source: Qt.resolvedUrl("cashier/ChangePasswordDialog.qml")
     }
 
     Timer {
@@ -730,20 +729,22 @@ Item {
         Accessible.ignored: true
     }
 
-    DesktopShell {
-        id: shellContent
+    PagePart {
+        id: desktopShell
 
         anchors.fill: parent
         page: page
+        file: Qt.resolvedUrl("cashier/DesktopShell.qml")
         visible: page.desktopMode
     }
 
     // The narrow layout until it is built.
-    PageShellStandIn {
-        id: narrowShell
+    PagePart {
+        id: narrowShellPart
 
         anchors.fill: parent
         page: page
+        file: Qt.resolvedUrl("cashier/PageShellStandIn.qml")
         visible: !page.desktopMode
     }
 
@@ -1073,9 +1074,7 @@ Item {
         id: desktopRefundDialog
 
         registry: overlays
-        DesktopRefundDialog {
-            page: overlays.page
-        }
+        source: Qt.resolvedUrl("cashier/details/DesktopRefundDialog.qml")
     }
     function openDesktopRefundDialog() { Refund.open(page) }
     function focusRefundDialogMessage() { Refund.focusMessage(page) }
@@ -1125,9 +1124,7 @@ Item {
         id: zelAccountSheet
 
         registry: overlays
-        ZelAccountSheet {
-            page: overlays.page
-        }
+        source: Qt.resolvedUrl("cashier/zel/ZelAccountSheet.qml")
     }
 
     // Filter and date-time sheets; the bodies are in cashier/orders/OrderSheets.js.
@@ -1140,9 +1137,7 @@ Item {
         blocksAmountKeys: true
         functionKeys: "all"
         closesForShortcut: true
-        OrderFilterSheet {
-            page: overlays.page
-        }
+        source: Qt.resolvedUrl("cashier/orders/OrderFilterSheet.qml")
     }
     PageOverlay {
         id: dateTimeSheet
@@ -1153,9 +1148,7 @@ Item {
         blocksAmountKeys: true
         functionKeys: "all"
         closesForShortcut: true
-        DateTimeSheet {
-            page: overlays.page
-        }
+        source: Qt.resolvedUrl("cashier/orders/DateTimeSheet.qml")
     }
     readonly property alias dateTimeSheet: dateTimeSheet
     function daysInMonth(year, month) { return OrderSheets.daysInMonth(year, month) }
@@ -1182,17 +1175,13 @@ Item {
         id: desktopExportDialog
 
         registry: overlays
-        OrderExportFileDialog {
-            page: overlays.page
-        }
+        source: Qt.resolvedUrl("cashier/orders/OrderExportFileDialog.qml")
     }
     PageOverlay {
         id: exportActionsDialog
 
         registry: overlays
-        OrderExportActionsDialog {
-            page: overlays.page
-        }
+        source: Qt.resolvedUrl("cashier/orders/OrderExportActionsDialog.qml")
     }
     readonly property alias desktopExportDialog: desktopExportDialog
     readonly property alias exportActionsDialog: exportActionsDialog
@@ -1230,9 +1219,16 @@ Item {
     // Store-platform stores: the picker, the store bar and the working store of each purpose.
     // The order panels set its purpose and title.
     property Component zelStoreBarComponent: Component {
-        // Inside the bar "page" names its own property: reach the page through the sheet.
-        ZelStoreBar {
+        PagePart {
+            id: storeBar
+
+            property string purpose: "orders"
+            property string title: qsTr("门店")
+
+            // Inside a component `page` names the part's own property: the registry holds the page.
             page: overlays.page
+            file: Qt.resolvedUrl("cashier/zel/ZelStoreBar.qml")
+            properties: ({ purpose: Qt.binding(() => storeBar.purpose), title: Qt.binding(() => storeBar.title) })
         }
     }
     property string zelStorePickerPurpose: ""
@@ -1269,9 +1265,7 @@ Item {
         id: zelStoreSheet
 
         registry: overlays
-        ZelStoreSheet {
-            page: overlays.page
-        }
+        source: Qt.resolvedUrl("cashier/zel/ZelStoreSheet.qml")
     }
     // Store-platform account: the sign-in sheet, the WeChat QR sign-in and the start announcement.
     property string zelLoginAccountText: ""
@@ -1313,9 +1307,7 @@ Item {
 
         registry: overlays
         backOrder: 100
-        ZelWechatLoginPopup {
-            page: overlays.page
-        }
+        source: Qt.resolvedUrl("cashier/zel/ZelWechatLoginPopup.qml")
     }
     Timer {
         id: zelWechatLoginTimer
@@ -1405,9 +1397,7 @@ Item {
             page.openIdHistoryTransitionToDetail = true
             sheet.close()
         }
-        OpenIdHistorySheet {
-            page: overlays.page
-        }
+        source: Qt.resolvedUrl("cashier/details/OpenIdHistorySheet.qml")
     }
     function openIdHistorySheetClosed() {
         Browsing.historySheetClosed(page, hasPayment ? paymentController.terminalIdText : "",
@@ -1476,9 +1466,7 @@ Item {
             page.openIdHistoryViewingOrder = false
             sheet.close()
         }
-        PaymentOrderDetailSheet {
-            page: overlays.page
-        }
+        source: Qt.resolvedUrl("cashier/details/PaymentOrderDetailSheet.qml")
     }
     // The copy sheet and the information dialog sit over the order screens: they step back before the wechat popups.
     PageOverlay {
@@ -1490,9 +1478,7 @@ Item {
         blocksAmountKeys: true
         functionKeys: "all"
         closesForShortcut: true
-        CopyPaymentOrderSheet {
-            page: overlays.page
-        }
+        source: Qt.resolvedUrl("cashier/details/CopyPaymentOrderSheet.qml")
     }
     PageOverlay {
         id: orderInfoDialog
@@ -1503,9 +1489,7 @@ Item {
         blocksAmountKeys: true
         functionKeys: "all"
         closesForShortcut: true
-        OrderInfoDialog {
-            page: overlays.page
-        }
+        source: Qt.resolvedUrl("cashier/details/OrderInfoDialog.qml")
     }
     function paymentDetailState() {
         return { orderId: selectedPaymentOrderId, row: selectedPaymentOrderRow, detail: selectedPaymentOrderDetail,
@@ -1576,9 +1560,7 @@ Item {
         blocksAmountKeys: true
         functionKeys: "all"
         closesForShortcut: true
-        ZelOrderDetailSheet {
-            page: overlays.page
-        }
+        source: Qt.resolvedUrl("cashier/details/ZelOrderDetailSheet.qml")
     }
     PageOverlay {
         id: zelRevokeDialog
@@ -1588,9 +1570,7 @@ Item {
         blocksAmountKeys: true
         functionKeys: "all"
         closesForShortcut: true
-        ZelRevokeDialog {
-            page: overlays.page
-        }
+        source: Qt.resolvedUrl("cashier/details/ZelRevokeDialog.qml")
     }
     function openZelOrderDetail(row) { ZelActions.openDetail(page, row) }
     function refreshSelectedZelOrderDetail() { ZelActions.reload(page) }
@@ -1622,9 +1602,7 @@ Item {
         blocksAmountKeys: true
         functionKeys: "all"
         closesForShortcut: true
-        ComplaintDetailSheet {
-            page: overlays.page
-        }
+        source: Qt.resolvedUrl("cashier/details/ComplaintDetailSheet.qml")
     }
     function complaintDetailState() {
         const complaints = complaintControllerObject()
@@ -1767,9 +1745,7 @@ Item {
         blocksAmountKeys: true
         functionKeys: "all"
         closesForShortcut: true
-        ScanSheet {
-            page: overlays.page
-        }
+        source: Qt.resolvedUrl("cashier/ScanSheet.qml")
     }
     PageOverlay {
         id: wechatCouponSelectPopup
@@ -1784,9 +1760,7 @@ Item {
         id: desktopSmartScannerMissingPopup
 
         registry: overlays
-        SmartScannerMissingPopup {
-            page: overlays.page
-        }
+        source: Qt.resolvedUrl("cashier/SmartScannerMissingPopup.qml")
     }
     PageOverlay {
         id: permissionNotice
@@ -1824,18 +1798,14 @@ Item {
         blocksAmountKeys: true
         functionKeys: "all"
         closesForShortcut: true
-        TerminalSheet {
-            page: overlays.page
-        }
+        source: Qt.resolvedUrl("cashier/TerminalSheet.qml")
     }
 
     PageOverlay {
         id: desktopQrPaymentPopup
 
         registry: overlays
-        DesktopQrPaymentPopup {
-            page: overlays.page
-        }
+        source: Qt.resolvedUrl("cashier/DesktopQrPaymentPopup.qml")
     }
 
     // With nothing above it open, a back step asks to cancel a payment that can still be cancelled.
@@ -1856,9 +1826,7 @@ Item {
         backOrder: 150
         blocksTabSwitch: true
         blocksAmountKeys: true
-        CancelQrPaymentDialog {
-            page: overlays.page
-        }
+        source: Qt.resolvedUrl("cashier/CancelQrPaymentDialog.qml")
     }
     readonly property alias settingsSheet: settingsSheet
     readonly property alias updateDialog: updateDialog
@@ -1892,9 +1860,7 @@ Item {
         id: securityDialog
 
         registry: overlays
-        SecurityDialog {
-            page: overlays.page
-        }
+        source: Qt.resolvedUrl("cashier/SecurityDialog.qml")
     }
     PageOverlay {
         id: unattendedCouponCountDialog
@@ -1943,9 +1909,7 @@ Item {
         blocksAmountKeys: true
         functionKeys: "all"
         closesForShortcut: true
-        GroupOrderDetailSheet {
-            page: overlays.page
-        }
+        source: Qt.resolvedUrl("cashier/details/GroupOrderDetailSheet.qml")
     }
 
     PageOverlay {
@@ -1953,18 +1917,14 @@ Item {
 
         registry: overlays
         backOrder: 225
-        ThemeSheet {
-            page: overlays.page
-        }
+        source: Qt.resolvedUrl("cashier/ThemeSheet.qml")
     }
 
     PageOverlay {
         id: transientNoticePopup
 
         registry: overlays
-        TransientNoticePopup {
-            page: overlays.page
-        }
+        source: Qt.resolvedUrl("cashier/TransientNoticePopup.qml")
     }
 
     PageOverlay {
@@ -1973,9 +1933,7 @@ Item {
         registry: overlays
         backOrder: 170
         blocksTabSwitch: true
-        LoginPromptDialog {
-            page: overlays.page
-        }
+        source: Qt.resolvedUrl("cashier/LoginPromptDialog.qml")
     }
 
     PageOverlay {
@@ -1984,9 +1942,7 @@ Item {
         registry: overlays
         backOrder: 160
         blocksTabSwitch: true
-        ExitConfirmDialog {
-            page: overlays.page
-        }
+        source: Qt.resolvedUrl("cashier/ExitConfirmDialog.qml")
     }
 
     readonly property bool ordersRefreshOnTerminalChange: page.loggedIn()

@@ -1,4 +1,5 @@
 import QtQuick
+import "PageValues.js" as Values
 
 // One sheet, dialog or popup of the cashier page as the page's keys see it, declared where
 // the overlay is declared. The overlay itself is made the first time it opens (or is asked
@@ -8,7 +9,14 @@ QtObject {
     id: overlay
 
     property OverlayRegistry registry: null
+    // The overlay's file; it is made with the page handed in as its required `page`. A screen that
+    // takes the page is named by file rather than declared inline: the page may not name a type
+    // that names the page's own type back (the engine refuses the cycle).
+    property url source
+    // An overlay that takes no page is declared inline instead.
     default property Component component: null
+    // Something to open: an entry with neither is a back step only.
+    readonly property bool hasOverlay: component !== null || source.toString().length > 0
     // Made with the page rather than on first use: the overlay runs checks of its own while closed.
     property bool createdWithPage: false
 
@@ -28,19 +36,26 @@ QtObject {
     property bool closesForShortcut: false
     property var shortcutAction: null
 
-    // The overlay once made; null before its first use.
-    property QtObject item: null
+    // The overlay once made; null before its first use. A popup or a file dialog: no one type
+    // has the members of both.
+    property var item: null
+    // The component made from `source` at first use.
+    property Component sourceComponent: null
     readonly property bool opened: item !== null && item.opened === true
     readonly property bool visible: item !== null && item.visible === true
     // The one rule for "open": opened, or still visible while it closes.
-    readonly property bool isOpen: opened || visible
+    readonly property bool isOpen: Values.isOpen(item)
 
     // The overlay, made now when it was not yet.
     function ensure() {
-        if (item === null && component !== null) {
-            const made = component.createObject(registry.page)
+        if (item === null && hasOverlay) {
+            if (component === null && sourceComponent === null)
+                sourceComponent = Qt.createComponent(source)
+            const maker = component !== null ? component : sourceComponent
+            const made = component !== null ? maker.createObject(registry.page)
+                                            : maker.createObject(registry.page, { page: registry.page })
             if (made === null) {
-                console.warn("Page overlay could not be created: " + component.errorString())
+                console.warn("Page overlay could not be created: " + maker.errorString())
                 return null
             }
             if (functionKeys === "all")
@@ -69,7 +84,7 @@ QtObject {
 
     // One back step: true when this entry handled it.
     function stepBack() {
-        if (component === null)
+        if (!hasOverlay)
             return backAction !== null && backAction() === true
         if (!isOpen)
             return false
