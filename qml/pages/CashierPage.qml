@@ -64,11 +64,10 @@ Item {
     readonly property bool mobilePlatform: androidNativePlatform || iosPlatform
     readonly property bool desktopMode: !mobilePlatform && width >= 900
     readonly property bool androidPlatform: mobilePlatform
-    readonly property bool hasSettings: typeof settingsController !== "undefined" && settingsController !== null
-    readonly property string themeMode: hasSettings ? String(settingsController.themeMode) : "light"
-    readonly property string pageThemeValue: hasSettings ? String(settingsController.pageTheme || "") : ""
+    readonly property string themeMode: hasSettings ? String(settingsObject().themeMode) : "light"
+    readonly property string pageThemeValue: hasSettings ? String(settingsObject().pageTheme || "") : ""
     readonly property bool darkMode: themeMode === "dark"
-                                     || (themeMode === "system" && hasSettings && settingsController.systemDarkMode === true)
+                                     || (themeMode === "system" && hasSettings && settingsObject().systemDarkMode === true)
     property bool liveScreenReaderTouchModeEnabled: androidNativePlatform && screenReaderTouchModeContext()
     property bool liveScreenReaderTouchMode: androidNativePlatform && screenReaderTouchModeContext()
     readonly property bool screenReaderTouchModeActive: androidNativePlatform && liveScreenReaderTouchMode
@@ -231,25 +230,70 @@ Item {
     readonly property alias scanPaymentSuccessCloseTimer: paymentEvents.scanPaymentSuccessCloseTimer
     readonly property alias barcodePaymentConfirmPromptTimer: paymentEvents.barcodePaymentConfirmPromptTimer
 
-    function screenReaderTouchModeContext() {
-        return typeof screenReaderTouchMode !== "undefined" && screenReaderTouchMode === true
+    // Controllers and services: the one place that reads their root-context names. Every area
+    // reaches them through these accessors; each answers null when the program runs without it.
+    // qmllint disable unqualified
+    function loginControllerObject() { return typeof loginController !== "undefined" && loginController ? loginController : null }
+    function securityControllerObject() {
+        return typeof securityController !== "undefined" && securityController ? securityController : null
     }
+    function paymentControllerObject() { return typeof paymentController !== "undefined" && paymentController ? paymentController : null }
+    function cashierObject() { return typeof cashierController !== "undefined" && cashierController ? cashierController : null }
+    function settingsObject() { return typeof settingsController !== "undefined" && settingsController ? settingsController : null }
+    function orderControllerObject() { return typeof orderController !== "undefined" && orderController ? orderController : null }
+    function groupBuyControllerObject() {
+        return typeof groupBuyController !== "undefined" && groupBuyController ? groupBuyController : null
+    }
+    function complaintControllerObject() {
+        return typeof complaintController !== "undefined" && complaintController ? complaintController : null
+    }
+    function fixedQrControllerObject() { return typeof fixedQrController !== "undefined" && fixedQrController ? fixedQrController : null }
+    function scanBuffer() { return typeof scanController !== "undefined" && scanController ? scanController : null }
+    function serialScanner() {
+        return typeof serialScannerService !== "undefined" && serialScannerService ? serialScannerService : null
+    }
+    function cameraScanner() {
+        return typeof cameraScanController !== "undefined" && cameraScanController ? cameraScanController : null
+    }
+    function hotkeyService() {
+        return typeof windowsHotkeyService !== "undefined" && windowsHotkeyService ? windowsHotkeyService : null
+    }
+    function permissions() {
+        return typeof permissionController !== "undefined" && permissionController ? permissionController : null
+    }
+    function feedback() { return typeof feedbackController !== "undefined" && feedbackController ? feedbackController : null }
+    function fileActions() {
+        return typeof fileActionController !== "undefined" && fileActionController ? fileActionController : null
+    }
+    function networkMonitor() { return typeof localNetworkMonitor !== "undefined" && localNetworkMonitor ? localNetworkMonitor : null }
+    function subscriptionService() {
+        return typeof transactionSubscriptionService !== "undefined" && transactionSubscriptionService
+                ? transactionSubscriptionService : null
+    }
+    function textCollator() { return typeof textCollation !== "undefined" && textCollation ? textCollation : null }
+    function announcer() {
+        return typeof accessibilityAnnouncer !== "undefined" && accessibilityAnnouncer ? accessibilityAnnouncer : null
+    }
+    function accessibilityBridge() {
+        return typeof androidAccessibilityInput !== "undefined" && androidAccessibilityInput ? androidAccessibilityInput : null
+    }
+    function screenReaderTouchModeContext() { return typeof screenReaderTouchMode !== "undefined" && screenReaderTouchMode === true }
+    // qmllint enable unqualified
+    readonly property bool hasLogin: loginControllerObject() !== null
+    readonly property bool hasPayment: paymentControllerObject() !== null
+    readonly property bool hasCashier: cashierObject() !== null
+    readonly property bool hasSettings: settingsObject() !== null
+    readonly property bool hasGroupBuy: groupBuyControllerObject() !== null
+    readonly property bool hasComplaints: complaintControllerObject() !== null
+    readonly property bool hasTextCollation: textCollator() !== null
 
     function announce(text) {
         const spoken = text === undefined || text === null ? "" : String(text)
-        if (spoken.length > 0 && typeof accessibilityAnnouncer !== "undefined" && accessibilityAnnouncer)
-            accessibilityAnnouncer.announce(spoken)
+        if (spoken.length > 0 && announcer())
+            announcer().announce(spoken)
     }
 
-    function loggedIn() {
-        return typeof loginController !== "undefined" && loginController !== null
-                && loginController.authenticated === true
-    }
-
-    function accessibilityBridge() {
-        return typeof androidAccessibilityInput !== "undefined" && androidAccessibilityInput
-                ? androidAccessibilityInput : null
-    }
+    function loggedIn() { return hasLogin && loginControllerObject().authenticated === true }
 
     // Titles.
     function pageTitle() { return PageFlow.pageTitle(page) }
@@ -289,8 +333,7 @@ Item {
     function a11yLog(message) { A11y.a11yLog(page, message) }
     function playAndroidTapFeedback(source) {
         return A11y.playAndroidTapFeedback(page, source,
-                                           typeof feedbackController !== "undefined" ? feedbackController : null,
-                                           hasSettings ? settingsController : null)
+                                           feedback(), settingsObject())
     }
     function editableAccessibleName(label, value) { return label === undefined || label === null ? "" : String(label) }
     function isContextMenuKey(event) { return A11y.isContextMenuKey(event) }
@@ -361,8 +404,7 @@ Item {
     readonly property alias changePasswordCloseTimer: changePasswordCloseTimer
 
     function securityServices() {
-        return { login: hasLogin ? loginController : null,
-                 security: typeof securityController !== "undefined" && securityController ? securityController : null }
+        return { login: loginControllerObject(), security: securityControllerObject() }
     }
     function requestSecurityVerification(reason, detail, callback) { SecurityFlow.request(page, reason, detail, callback) }
     function completeSecurityVerification() { SecurityFlow.complete(page) }
@@ -407,9 +449,7 @@ Item {
 
     // Shortcuts, main-tab cycling and back navigation; the bodies are in cashier/KeyRouting.js.
     function keyRoutingServices() {
-        return { scan: typeof scanController !== "undefined" ? scanController : null,
-                 permission: typeof permissionController !== "undefined" ? permissionController : null,
-                 groupBuy: typeof groupBuyController !== "undefined" ? groupBuyController : null }
+        return { scan: scanBuffer(), permission: permissions(), groupBuy: groupBuyControllerObject() }
     }
     function switchDesktopMainTab(direction) { return KeyRouting.switchMainTab(page, direction) }
     function desktopMainTabSwitchBlocked() { return KeyRouting.mainTabSwitchBlocked(page) }
@@ -457,7 +497,8 @@ Item {
         target: Qt.application
 
         function onStateChanged() {
-            page.applyLatinInputMode(Qt.application.state)
+            // qmllint types Qt.application as the core application object; the GUI one has its state.
+            page.applyLatinInputMode(Qt.application.state) // qmllint disable missing-property
         }
     }
     Component.onDestruction: KeyRouting.releaseLatinInputMode(page)
@@ -495,11 +536,11 @@ Item {
     function isPaymentAuthCode(code) { return Values.isPaymentAuthCode(code) }
     function unattendedInputKind(value) { return Values.unattendedInputKind(value) }
     function currentStoreName() {
-        return Values.currentStoreName(hasLogin ? loginController.storeName : "",
-                                       hasPayment ? paymentController.terminalName : "")
+        return Values.currentStoreName(hasLogin ? loginControllerObject().storeName : "",
+                                       hasPayment ? paymentControllerObject().terminalName : "")
     }
     function voiceTerminalIdList() {
-        return Values.voiceTerminalIdList(hasSettings ? settingsController.voiceTerminalIds : "")
+        return Values.voiceTerminalIdList(hasSettings ? settingsObject().voiceTerminalIds : "")
     }
     function voiceTerminalSelected(terminalId) { return PageFlow.voiceTerminalSelected(page, terminalId) }
     function setVoiceTerminalSelected(terminalId, selected) {
@@ -510,7 +551,7 @@ Item {
     function modeValue(model, index) { return Values.modeValue(model, index) }
     function modeLabel(model, value) { return Values.modeLabel(model, value) }
     function unattendedDefaultAmountCents() {
-        return hasSettings ? Number(settingsController.unattendedDefaultAmountCents) : 0
+        return hasSettings ? Number(settingsObject().unattendedDefaultAmountCents) : 0
     }
     function unattendedDefaultAmountLabel() { return PageFlow.unattendedDefaultAmountLabel(page) }
     function formattedUnattendedDefaultAmountText() { return PageFlow.formattedUnattendedDefaultAmountText(page) }
@@ -519,9 +560,6 @@ Item {
     function paymentMethodToken(order) { return Values.paymentMethodToken(order) }
     function paymentMethodText(order) { return Values.paymentMethodText(order, orderStatusNumber(order)) }
 
-    readonly property bool hasLogin: typeof loginController !== "undefined" && loginController !== null
-    readonly property bool hasPayment: typeof paymentController !== "undefined" && paymentController !== null
-    readonly property bool hasCashier: typeof cashierController !== "undefined" && cashierController !== null
 
     // Payment terminals.
     property var terminals: []
@@ -531,7 +569,6 @@ Item {
     function terminalSelectorText() { return Terminals.terminalSelectorText(page) }
     function terminalDisplayName(terminal) { return Terminals.terminalDisplayName(page, terminal) }
 
-    readonly property bool hasTextCollation: typeof textCollation !== "undefined" && textCollation !== null
     // Sort keys and search blobs of `terminals`, built once per list or store order change
     // rather than on every search keystroke.
     // The cache lives in a constant holder so filling it from inside a binding notifies nothing.
@@ -559,12 +596,12 @@ Item {
     // Payment state seen by the payment screens.
     readonly property var finalPaymentStates: [qsTr("支付成功"), qsTr("支付失败"), qsTr("已取消"), qsTr("状态未知")]
 
-    function paymentStateText() { return hasPayment ? String(paymentController.stateText || "") : "" }
+    function paymentStateText() { return hasPayment ? String(paymentControllerObject().stateText || "") : "" }
     function paymentStateIsFinal(state) { return finalPaymentStates.indexOf(state) >= 0 }
     function paymentStateIsPending(state) { return state === qsTr("等待顾客支付") || state === qsTr("确认支付中") }
     function paymentDisplayStatusText() { return PaymentFlow.paymentDisplayStatusText(page) }
     function paymentDisplayStatusColor() { return PaymentFlow.paymentDisplayStatusColor(page) }
-    function paymentQrCode() { return hasPayment ? String(paymentController.qrCode || "") : "" }
+    function paymentQrCode() { return hasPayment ? String(paymentControllerObject().qrCode || "") : "" }
     function qrPaymentSuccessVisible() { return paymentQrCode().length > 0 && paymentStateText() === qsTr("支付成功") }
     function paymentActionBusy() { return PaymentFlow.paymentActionBusy(page) }
     function paymentCanBeCancelled() { return PaymentFlow.paymentCanBeCancelled(page) }
@@ -605,33 +642,17 @@ Item {
     function handleDesktopCashierKey(event) { return PaymentFlow.handleDesktopCashierKey(page, event) }
 
     function cashierAmountAccessibleText() {
-        return qsTr("收款金额 ") + (hasCashier ? cashierController.amountText : "") + qsTr(" 元")
+        return qsTr("收款金额 ") + (hasCashier ? cashierObject().amountText : "") + qsTr(" 元")
     }
 
     function announceDesktopAmount() { announce(cashierAmountAccessibleText()) }
 
-    // Scanner, camera and hotkey services; absent ones make scanning a no-op.
-    function serialScanner() {
-        return typeof serialScannerService !== "undefined" && serialScannerService ? serialScannerService : null
-    }
-    function hotkeyService() {
-        return typeof windowsHotkeyService !== "undefined" && windowsHotkeyService ? windowsHotkeyService : null
-    }
-    function cameraScanner() {
-        return typeof cameraScanController !== "undefined" && cameraScanController ? cameraScanController : null
-    }
-    function settingsValue(name) { return hasSettings ? settingsController[name] : undefined }
-    function paymentControllerObject() { return hasPayment ? paymentController : null }
-    function settingsObject() { return hasSettings ? settingsController : null }
-    function textCollator() { return hasTextCollation ? textCollation : null }
-    function fileActions() {
-        return typeof fileActionController !== "undefined" && fileActionController ? fileActionController : null
-    }
-    function cashierCanCollect() { return hasCashier && cashierController.canCollect === true }
-    function cashierAmountCents() { return hasCashier ? Number(cashierController.amountCents) : 0 }
+    function settingsValue(name) { return hasSettings ? settingsObject()[name] : undefined }
+    function cashierCanCollect() { return hasCashier && cashierObject().canCollect === true }
+    function cashierAmountCents() { return hasCashier ? Number(cashierObject().amountCents) : 0 }
     function playScanSuccessCue() {
-        if (typeof feedbackController !== "undefined" && feedbackController)
-            feedbackController.playScanSuccessCue()
+        if (feedback())
+            feedback().playScanSuccessCue()
     }
     function smartScannerReady() { return ScanRouting.smartScannerReady(page) }
     function activateDesktopSmartScan(purpose, force) { return ScanRouting.activate(page, purpose, force) }
@@ -643,21 +664,15 @@ Item {
     function handleSerialScanCompleted(code, fromSerial) { return ScanRouting.handleCompleted(page, code, fromSerial) }
     function completeScan(code, amountAccepted) { ScanRouting.complete(page, code, amountAccepted) }
     function handleAndroidScanKey(event) { ScanRouting.androidScanKey(page, event) }
-    function scanBuffer() { return typeof scanController !== "undefined" && scanController ? scanController : null }
-    function feedback() { return typeof feedbackController !== "undefined" && feedbackController ? feedbackController : null }
-    function cashierObject() { return hasCashier ? cashierController : null }
-    function permissions() {
-        return typeof permissionController !== "undefined" && permissionController ? permissionController : null
-    }
     function speakSystem(text) {
         const service = feedback()
         if (service)
             service.speakSystem(text)
     }
-    function cashierAmountText() { return hasCashier ? String(cashierController.amountText) : "" }
+    function cashierAmountText() { return hasCashier ? String(cashierObject().amountText) : "" }
     // The progress view shows the payment's own amount once it has one.
     function scanSheetAmountCents() {
-        const paid = hasPayment ? Number(paymentController.amountCents) : 0
+        const paid = hasPayment ? Number(paymentControllerObject().amountCents) : 0
         return paid > 0 ? paid : cashierAmountCents()
     }
     function shouldShowDesktopSmartScannerMissingPrompt() { return ScanRouting.shouldShowMissingPrompt(page) }
@@ -768,7 +783,7 @@ Item {
     function pad2(value) { return Orders.pad2(value) }
     function formatQueryDateTime(date) { return Orders.formatQueryDateTime(date) }
     function parseQueryDateTime(text, fallback) { return Orders.parseQueryDateTime(text, fallback) }
-    function businessDayStartSetting() { return hasSettings ? String(settingsController.businessDayStartTime || "") : "" }
+    function businessDayStartSetting() { return hasSettings ? String(settingsObject().businessDayStartTime || "") : "" }
     function businessStartParts() { return Orders.businessStartParts(businessDayStartSetting()) }
     function businessStartDate(year, month, day) { return Orders.businessStartDate(year, month, day, businessStartParts()) }
     function currentBusinessStartDate() { return Orders.currentBusinessStartDate(nowMs(), businessDayStartSetting()) }
@@ -796,7 +811,7 @@ Item {
     function orderReceivableYuan(order) { return Orders.orderReceivableYuan(order, nowMs()) }
     function orderIsEffective(order) { return Orders.orderIsEffective(order, nowMs()) }
     function averageTicketExcludeCents() {
-        return Orders.averageTicketExcludeCents(hasSettings ? settingsController.averageTicketExcludeAmounts : "")
+        return Orders.averageTicketExcludeCents(hasSettings ? settingsObject().averageTicketExcludeAmounts : "")
     }
     function amountExcludedFromAverageTicket(amountYuan) {
         return Orders.amountExcludedFromAverageTicket(amountYuan, averageTicketExcludeCents())
@@ -917,10 +932,10 @@ Item {
     function terminalShopKey(terminal) { return Shops.terminalShopKey(terminal) }
     function terminalPaymentAuthCodeValue(terminal) { return Shops.terminalPaymentAuthCodeValue(terminal) }
     function currentTerminalObject() {
-        return Shops.currentTerminalObject(terminals, hasPayment ? paymentController.terminalIdText : "")
+        return Shops.currentTerminalObject(terminals, hasPayment ? paymentControllerObject().terminalIdText : "")
     }
     function currentTerminalState() { return OrderFilters.currentTerminalState(page) }
-    function storeOrderSetting() { return hasSettings ? String(settingsController.storeOrderKeys || "") : "" }
+    function storeOrderSetting() { return hasSettings ? String(settingsObject().storeOrderKeys || "") : "" }
     function orderShopGroups() { return Shops.orderShopGroups(terminals, storeOrderSetting(), currentTerminalState()) }
     function storeFilterEnabled() { return orderShopGroups().length > 1 }
     function availableOrderShops() { return Shops.availableOrderShops(orderShopGroups()) }
@@ -951,7 +966,6 @@ Item {
     function resetCurrentOrderFilterDraft() { OrderFilters.resetCurrentOrderFilterDraft(page) }
 
     // Group-buy and complaint rows; the bodies are in cashier/orders/GroupOrderRows.js.
-    readonly property bool hasGroupBuy: typeof groupBuyController !== "undefined" && groupBuyController !== null
     function complaintStatusFilterText() { return GroupRows.complaintStatusFilterText(complaintStatusFilter) }
     function groupOrderMatchesPlatform(row) { return GroupRows.groupOrderMatchesPlatform(row, groupPlatformFilter) }
     function groupOrderMatchesStatus(row) {
@@ -976,8 +990,9 @@ Item {
     function groupUseRecordId(row) { return GroupRows.groupUseRecordId(row) }
     function groupOrderStatusText(row) {
         // The controller's status reader is not in every build of it yet.
-        return hasGroupBuy && typeof groupBuyController.groupOrderStatusText === "function"
-                ? String(groupBuyController.groupOrderStatusText(row ? row : {})) : ""
+        const groupBuy = groupBuyControllerObject()
+        return groupBuy && typeof groupBuy.groupOrderStatusText === "function"
+                ? String(groupBuy.groupOrderStatusText(row ? row : {})) : ""
     }
     function groupOrderStatusNumber(row) { return GroupRows.groupOrderStatusNumber(row, groupOrderStatusText(row)) }
     function groupOrderStatusColor(row) { return GroupRows.groupOrderStatusColor(row, groupOrderStatusText(row)) }
@@ -1185,8 +1200,6 @@ Item {
     }
     readonly property alias desktopExportDialog: desktopExportDialog
     readonly property alias exportActionsDialog: exportActionsDialog
-    function orderControllerObject() { return typeof orderController !== "undefined" && orderController ? orderController : null }
-    function groupBuyControllerObject() { return hasGroupBuy ? groupBuyController : null }
     function zelFilteredOrders() { return ZelRows.zelFilteredOrders(zelOrders, orderAmountFilterBounds()) }
     function exportLoadedOrdersWithActions() {
         OrderSheets.startExport(page, desktopExportDialog, exportActionsDialog, "payment")
@@ -1204,11 +1217,8 @@ Item {
     // Members of the page areas that are not built yet.
     AreaStandIns {
         id: areas
-
-        page: page
     }
     property alias standInCalls: areas.calls
-    readonly property bool hasComplaints: typeof complaintController !== "undefined" && complaintController !== null
     function recordStandInCall(name, args) { areas.record(name, args) }
     function printGroupOrderFromMenu(row) { GroupActions.printFromMenu(page, row) }
     function copyGroupOrderId(row) { GroupActions.copyOrderId(page, row) }
@@ -1219,21 +1229,22 @@ Item {
     // Store-platform stores: the picker, the store bar and the working store of each purpose.
     // The order panels set its purpose and title.
     property Component zelStoreBarComponent: Component {
+        // The bar's component is handed to other areas' loaders, which cannot hand in the page; the
+        // part reads it from the registry.
         PagePart {
             id: storeBar
 
             property string purpose: "orders"
             property string title: qsTr("门店")
 
-            // Inside a component `page` names the part's own property: the registry holds the page.
-            page: overlays.page
+            page: overlays.page // qmllint disable unqualified
             file: Qt.resolvedUrl("cashier/zel/ZelStoreBar.qml")
             properties: ({ purpose: Qt.binding(() => storeBar.purpose), title: Qt.binding(() => storeBar.title) })
         }
     }
     property string zelStorePickerPurpose: ""
     readonly property alias zelStoreSheet: zelStoreSheet
-    function zelController() { return hasGroupBuy ? groupBuyController : ({}) }
+    function zelController() { return hasGroupBuy ? groupBuyControllerObject() : ({}) }
     function zelRetailStoreId() { return ZelStores.retailStoreId(page) }
     function zelStoreIdValue(store) { return ZelStores.storeIdValue(store) }
     function zelStoreNameValue(store) { return ZelStores.storeNameValue(store) }
@@ -1290,7 +1301,7 @@ Item {
     function tryAutoLoginZel() { ZelAccount.tryAutoLogin(page) }
     function openZelAdminBackend() { ZelAccount.openAdminBackend(page) }
     // The platform's host: the only one the WeChat popup loads a picture from.
-    function zelStorePlatformHost() { return hasGroupBuy ? String(groupBuyController.zelStorePlatformHost()) : "" }
+    function zelStorePlatformHost() { return hasGroupBuy ? String(groupBuyControllerObject().zelStorePlatformHost()) : "" }
     property bool zelAutoLoginAttempted: false
     property int zelAutoLoginAttempts: 0
     property alias zelAutoLoginRetryIntervalMs: zelSessionEvents.autoLoginRetryIntervalMs
@@ -1314,9 +1325,9 @@ Item {
 
         interval: 1800
         repeat: true
-        running: zelWechatLoginPopup.opened && zelWechatWaiting && zelWechatChallengeId.length > 0
-                 && zelController().zelAuthenticated !== true
-        onTriggered: pollZelWechatLogin()
+        running: zelWechatLoginPopup.opened && page.zelWechatWaiting && page.zelWechatChallengeId.length > 0
+                 && page.zelController().zelAuthenticated !== true
+        onTriggered: page.pollZelWechatLogin()
     }
     // Store-platform order rows: one row per verify action; the bodies are in
     // cashier/details/ZelOrderRows.js. A function marked "source" reads the open detail's
@@ -1326,7 +1337,7 @@ Item {
     function zelDetailValue(keys, fallback) { return ZelRows.zelDetailValue(zelDetailSource(), keys, fallback) }
     function zelDisplayOrders() { return ZelRows.zelDisplayOrders(zelOrders, orderAmountFilterBounds()) }
     function zelSummary() {
-        return ZelRows.zelSummary(hasGroupBuy ? groupBuyController.zelSummaryJson : "", zelOrders, orderAmountFilterBounds())
+        return ZelRows.zelSummary(hasGroupBuy ? groupBuyControllerObject().zelSummaryJson : "", zelOrders, orderAmountFilterBounds())
     }
     function zelOrderId(row) { return ZelRows.zelOrderId(row) }
     function zelOrderTitle(row) { return ZelRows.zelOrderTitle(row) }
@@ -1400,11 +1411,10 @@ Item {
         source: Qt.resolvedUrl("cashier/details/OpenIdHistorySheet.qml")
     }
     function openIdHistorySheetClosed() {
-        Browsing.historySheetClosed(page, hasPayment ? paymentController.terminalIdText : "",
-                                    hasPayment ? paymentController.terminalName : "")
+        Browsing.historySheetClosed(page, hasPayment ? paymentControllerObject().terminalIdText : "",
+                                    hasPayment ? paymentControllerObject().terminalName : "")
     }
     readonly property alias openIdHistorySheet: openIdHistorySheet
-    function complaintControllerObject() { return hasComplaints ? complaintController : null }
     function mobileDetailListMinY(listView) { return Browsing.minY(listView) }
     function mobileDetailListMaxY(listView) { return Browsing.maxY(listView) }
     function canScrollMobileDetailList(listView, direction) { return Browsing.canScroll(listView, direction) }
@@ -1439,8 +1449,8 @@ Item {
     function openPaymentIdentifierHistory(itemData) { Browsing.openIdentifierHistory(page, itemData) }
     function reloadOpenIdHistory() { Browsing.reloadHistory(page) }
     function restoreOpenIdHistoryOrigin() {
-        Browsing.restoreHistoryOrigin(page, hasPayment ? paymentController.terminalIdText : "",
-                                      hasPayment ? paymentController.terminalName : "")
+        Browsing.restoreHistoryOrigin(page, hasPayment ? paymentControllerObject().terminalIdText : "",
+                                      hasPayment ? paymentControllerObject().terminalName : "")
     }
     function openHistoricalPaymentOrderDetail(row) { Browsing.openHistoricalOrder(page, row) }
 
@@ -1506,14 +1516,14 @@ Item {
     function orderUserFormRows() { return DetailItems.userFormRowsFrom(orderDetailSource()) }
     function orderRefundRows() { return DetailItems.refundRows(orderDetailSource()) }
     function openPaymentOrderDetail(row) {
-        DetailActions.openDetail(page, row, hasPayment ? paymentController.terminalIdText : "",
-                                 hasPayment ? paymentController.terminalName : "")
+        DetailActions.openDetail(page, row, hasPayment ? paymentControllerObject().terminalIdText : "",
+                                 hasPayment ? paymentControllerObject().terminalName : "")
     }
     // The order service's detail becomes the selected order's (its announcement and every successful load).
     function takeSelectedOrderDetail() { DetailActions.takeServiceDetail(page) }
     function paymentDetailSheetClosed() {
-        Browsing.paymentDetailSheetClosed(page, hasPayment ? paymentController.terminalIdText : "",
-                                          hasPayment ? paymentController.terminalName : "")
+        Browsing.paymentDetailSheetClosed(page, hasPayment ? paymentControllerObject().terminalIdText : "",
+                                          hasPayment ? paymentControllerObject().terminalName : "")
     }
     function refreshSelectedPaymentOrderStatus() { return DetailActions.refreshStatus(page) }
     function restorePaymentDetailScrollPosition(mobileContentY, desktopContentY) {
@@ -1706,14 +1716,17 @@ Item {
         backOrder: 10
         // Closes once its acknowledgement is ticked, otherwise moves the focus there.
         backAction: function (reminder) { reminder.requestClose() }
+        takesPage: true
         MonthlyReceiptReminder {
-            controller: typeof orderController !== "undefined" ? orderController : null
+            required property CashierPage page
+
+            controller: page.orderControllerObject()
             featureEnabled: page.windowsPlatform
             authenticated: page.loggedIn()
-            account: typeof loginController !== "undefined" && loginController ? String(loginController.account) : ""
-            shopId: areas.shopIdText()
-            queryAllowed: areas.monthlyQueryAllowed()
-            displayAllowed: areas.monthlyDisplayAllowed()
+            account: page.hasLogin ? String(page.loginControllerObject().account) : ""
+            shopId: PageFlow.monthlyReceiptShopId(page)
+            queryAllowed: PageFlow.monthlyReceiptQueryAllowed(page)
+            displayAllowed: PageFlow.monthlyReceiptDisplayAllowed(page)
             surfaceColor: page.surfaceColor
             textColor: page.primaryTextColor
             borderColor: page.softBorderColor
@@ -1729,8 +1742,11 @@ Item {
             if (dialog.submitting !== true)
                 dialog.close()
         }
+        takesPage: true
         FixedQrBindDialog {
-            controller: typeof fixedQrController !== "undefined" ? fixedQrController : null
+            required property CashierPage page
+
+            controller: page.fixedQrControllerObject()
             surfaceColor: page.surfaceColor
             textColor: page.primaryTextColor
             borderColor: page.softBorderColor
@@ -1774,7 +1790,10 @@ Item {
         id: couponImageDialog
 
         registry: overlays
+        takesPage: true
         FileDialog {
+            required property CashierPage page
+
             title: qsTr("选择卡券图片")
             nameFilters: [qsTr("图片文件 (*.png *.jpg *.jpeg *.bmp *.webp)"), qsTr("所有文件 (*)")]
             onAccepted: page.decodeCouponImageFromFile(selectedFile)
@@ -1990,38 +2009,25 @@ Item {
         registry: overlays
         backOrder: 30
         // A verification over the refund closes first; a refund being submitted stays.
-        backAction: function (dialog) {
-            if (securityDialog.isOpen)
-                securityDialog.close()
-            else if (dialog.submitting !== true)
-                dialog.close()
-        }
+        backAction: function (dialog) { GroupDetail.refundDialogBack(page, dialog) }
         blocksAmountKeys: true
         functionKeys: "all"
         closesForShortcut: true
+        takesPage: true
         GroupBuyRefundDialog {
-            controller: page.hasGroupBuy ? groupBuyController : null
+            required property CashierPage page
+
+            controller: page.groupBuyControllerObject()
             permitted: page.hasGroupRevokePermission()
-            account: page.hasLogin ? String(loginController.account) : ""
-            verificationBusy: securityDialog.isOpen
-                              || (typeof securityController !== "undefined" && !!securityController
-                                  && securityController.biometricBusy === true)
+            account: page.hasLogin ? String(page.loginControllerObject().account) : ""
+            verificationBusy: page.securityDialog.isOpen
+                              || (!!page.securityControllerObject() && page.securityControllerObject().biometricBusy === true)
             surfaceColor: page.surfaceColor
             textColor: page.primaryTextColor
             borderColor: page.softBorderColor
-            onVerificationRequested: function (reason, detail, callback) {
-                page.requestSecurityVerification(reason, detail, callback)
-            }
-            onResultReady: function (success, resultMessage) {
-                page.groupActionMessage = resultMessage
-                page.groupActionError = !success
-            }
-            onRefreshRequested: {
-                if (groupOrderDetailSheet.isOpen)
-                    page.refreshSelectedGroupOrderDetail()
-                else
-                    page.refreshActiveOrders()
-            }
+            onVerificationRequested: (reason, detail, callback) => page.requestSecurityVerification(reason, detail, callback)
+            onResultReady: (success, resultMessage) => GroupDetail.refundResult(page, success, resultMessage)
+            onRefreshRequested: GroupDetail.refreshAfterRefund(page)
         }
     }
     GroupOrderEvents {
@@ -2030,8 +2036,7 @@ Item {
         page: page
     }
     function groupOrderServices() {
-        return { groupBuy: hasGroupBuy ? groupBuyController : null, login: hasLogin ? loginController : null,
-                 network: typeof localNetworkMonitor !== "undefined" && localNetworkMonitor ? localNetworkMonitor : null }
+        return { groupBuy: groupBuyControllerObject(), login: loginControllerObject(), network: networkMonitor() }
     }
     function groupOrderDetailValue(keys, fallback) { return GroupDetail.detailValue(page, keys, fallback) }
     function groupOrderStoreName() { return GroupDetail.storeName(page) }

@@ -79,22 +79,20 @@ QtObject {
     // in the overlay, so they act only while it is the top-most modal popup.
     readonly property Component functionKeyForwarder: Component {
         Shortcut {
-            id: forwarder
-
-            property bool overlayOpen: false
-            property int key: 0
-
             context: Qt.WindowShortcut
-            enabled: overlayOpen && registry.desktopMode
-            onActivated: registry.forwardFunctionKey(forwarder.key)
         }
     }
 
     function forwardFunctionKeys(entry, item) {
         // F1 is an application-wide shortcut of the page already; a second one would be ambiguous.
         const keys = [[Qt.Key_F2, "F2"], [Qt.Key_F3, "F3"], [Qt.Key_F4, "F4"], [Qt.Key_F6, "F6"], [Qt.Key_F9, "F9"]]
-        for (let i = 0; i < keys.length; ++i)
-            functionKeyForwarder.createObject(item, { overlayOpen: Qt.binding(function () { return entry.isOpen }),
-                                                      key: keys[i][0], sequence: keys[i][1] })
+        for (let i = 0; i < keys.length; ++i) {
+            const key = keys[i][0]
+            const shortcut = functionKeyForwarder.createObject(item, {
+                sequence: keys[i][1],
+                enabled: Qt.binding(function () { return entry.isOpen && registry.desktopMode })
+            })
+            shortcut.activated.connect(function () { registry.forwardFunctionKey(key) })
+        }
     }
 }

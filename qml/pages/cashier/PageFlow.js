@@ -169,3 +169,39 @@ function updateUnattendedDefaultAmount(page, value) {
     if (page.hasSettings && cents >= 0)
         page.settingsObject().unattendedDefaultAmountCents = cents
 }
+
+// The monthly receipt reminder's terms: the shop it asks for, when it may ask the order
+// service, and when its notice may show.
+function monthlyReceiptShopId(page) {
+    const payment = page.paymentControllerObject()
+    const id = payment ? Number(payment.shopId) : 0
+    return id > 0 ? String(id) : ""
+}
+
+function hasPermission(page, code) {
+    const login = page.loginControllerObject()
+    return !!login && typeof login.hasPermission === "function" && login.hasPermission(code) === true
+}
+
+function monthlyReceiptQueryAllowed(page) {
+    const payment = page.paymentControllerObject()
+    const login = page.loginControllerObject()
+    const orders = page.orderControllerObject()
+    const network = page.networkMonitor()
+    return !!payment && String(payment.terminalsJson || "").length > 2
+            && !!login && String(login.permissionsJson || "").length > 0
+            && (hasPermission(page, "MANAGER") || hasPermission(page, "ORDER_QUERY"))
+            && !!network && network.online === true
+            && !(orders && orders.ordersLoading === true)
+            && !page.paymentActionBusy() && !page.retailPaymentBusy && !page.couponVerifyLoading
+}
+
+function monthlyReceiptDisplayAllowed(page) {
+    if (!page.visible || Qt.application.state !== Qt.ApplicationActive)
+        return false
+    if (page.paymentActionBusy() || page.retailPaymentBusy || page.couponVerifyLoading || page.detailOverlayVisible)
+        return false
+    const blocking = [page.scanSheet, page.terminalSheet, page.settingsSheet, page.updateDialog, page.securityDialog,
+                      page.unattendedCouponCountDialog, page.groupBuyVerifySheet]
+    return !blocking.some(function (overlay) { return overlay.opened })
+}

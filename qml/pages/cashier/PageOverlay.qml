@@ -13,10 +13,12 @@ QtObject {
     // takes the page is named by file rather than declared inline: the page may not name a type
     // that names the page's own type back (the engine refuses the cycle).
     property url source
-    // An overlay that takes no page is declared inline instead.
+    // Or the overlay declared inline; with `takesPage` it declares a required `page` that is
+    // handed in the same way (inside a component the page's ids are out of reach).
     default property Component component: null
+    property bool takesPage: false
     // Something to open: an entry with neither is a back step only.
-    readonly property bool hasOverlay: component !== null || source.toString().length > 0
+    readonly property bool hasOverlay: component !== null || String(source).length > 0
     // Made with the page rather than on first use: the overlay runs checks of its own while closed.
     property bool createdWithPage: false
 
@@ -52,8 +54,8 @@ QtObject {
             if (component === null && sourceComponent === null)
                 sourceComponent = Qt.createComponent(source)
             const maker = component !== null ? component : sourceComponent
-            const made = component !== null ? maker.createObject(registry.page)
-                                            : maker.createObject(registry.page, { page: registry.page })
+            const made = component !== null && !takesPage ? maker.createObject(registry.page)
+                                                          : maker.createObject(registry.page, { page: registry.page })
             if (made === null) {
                 console.warn("Page overlay could not be created: " + maker.errorString())
                 return null
