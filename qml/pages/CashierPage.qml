@@ -1970,26 +1970,60 @@ Item {
     PaymentEvents {
         id: paymentEvents
 
-        page: page
-        desktopQrPaymentPopup: desktopQrPaymentPopup
-        scanSheet: scanSheet
+        payment: page.paymentControllerObject()
+        pollActive: page.paymentStatusPollActive
+        onConfirmPromptDue: page.handleBarcodePaymentConfirmPrompt()
+        onPaymentResultCleared: page.resumeAiVoiceAfterPayment(600)
+        onScanSuccessCloseDue: PaymentFlow.closeScanSheetAfterSuccess(page)
+        onPaymentStateChanged: page.handlePaymentStateChanged()
+        onPaymentSucceeded: (orderId, amountCents, paymentMethod) => PaymentFlow.paymentSucceeded(page, orderId, amountCents,
+                                                                                                  paymentMethod)
+        onQrCodeChanged: PaymentFlow.qrCodeChanged(page)
+        onTerminalsChanged: Terminals.terminalsChanged(page)
+        onTerminalChanged: Terminals.terminalChanged(page)
     }
 
     ScanEvents {
         id: scanEvents
 
-        page: page
-        fixedQrBindDialog: fixedQrBindDialog
-        settingsSheet: settingsSheet
+        scanBuffer: page.scanBuffer()
+        serialScanner: page.serialScanner()
+        camera: page.cameraScanner()
+        fixedQrDialog: fixedQrBindDialog.item
+        onCouponImagePollDue: page.pollCouponImagePickerResult()
+        onNativeCameraPollDue: page.pollNativeCameraScanResult()
+        onMissingPromptDue: page.maybeShowDesktopSmartScannerMissingPrompt()
+        onConnectionFailureDue: ScanRouting.connectionFailureTimeout(page)
+        onConnectionSuccessDue: ScanRouting.connectionSuccessTimeout(page)
+        onRetryDue: page.completeDesktopSmartScannerRetry()
+        onCodeCompleted: code => ScanRouting.bufferCodeCompleted(page, code)
+        onRawTextReceived: text => ScanRouting.rawTextReceived(page, text)
+        onScannerReadinessChanged: ScanRouting.readinessChanged(page)
+        onFixedQrLatinInputChanged: ScanRouting.fixedQrLatinInputChanged(page)
+        onFixedQrScannerRequested: ScanRouting.fixedQrScannerRequested(page)
+        onFixedQrScannerReleased: page.deactivateDesktopSmartScan("fixedQrBind")
+        onFixedQrBound: page.showVisibleNotice(qsTr("绑定成功"))
+        onFixedQrClosed: ScanRouting.fixedQrClosed(page)
+        onCameraCodeDetected: code => page.completeScan(code, false)
+        onCameraDecodeFailed: message => ScanRouting.cameraDecodeFailed(page, message)
     }
 
     PageEvents {
         id: pageEvents
 
-        page: page
+        screenReaderPolling: page.androidNativePlatform
+        subscription: page.subscriptionService()
+        login: page.loginControllerObject()
+        network: page.networkMonitor()
         transientNoticePopup: transientNoticePopup
         fixedQrBindDialog: fixedQrBindDialog
-        groupOrderDetailSheet: groupOrderDetailSheet
+        onScreenReaderPollDue: page.pollScreenReaderState()
+        onBottomTabHoldEnded: page.suppressBottomTabsForOrderScroll = false
+        onSummaryHoldEnded: page.suppressOrderSummaryForListBrowse = false
+        onExportRevealDue: page.revealPendingExport()
+        onNoticeReceived: message => page.showVisibleNotice(message, false)
+        onOrdersNotified: page.scheduleActiveOrdersRefresh(80)
+        onNetworkAvailabilityChanged: PageFlow.localNetworkChanged(page)
     }
     readonly property alias orderListBottomTabSuppressTimer: pageEvents.orderListBottomTabSuppressTimer
     readonly property alias orderListSummarySuppressTimer: pageEvents.orderListSummarySuppressTimer

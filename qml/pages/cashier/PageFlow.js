@@ -205,3 +205,12 @@ function monthlyReceiptDisplayAllowed(page) {
                       page.unattendedCouponCountDialog, page.groupBuyVerifySheet]
     return !blocking.some(function (overlay) { return overlay.opened })
 }
+
+// The local network came or went: the order queries follow it, and on Windows a group-buy
+// detail still missing its store asks again once the network is back.
+function localNetworkChanged(page) {
+    page.handleLocalNetworkAvailabilityChanged()
+    const network = page.networkMonitor()
+    if (page.windowsPlatform && !!network && network.online === true && page.groupOrderDetailSheet.isOpen)
+        page.scheduleGroupOrderStoreRetry()
+}

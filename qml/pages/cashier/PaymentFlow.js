@@ -200,6 +200,26 @@ function showPaymentSuccessUi(page, source, paymentMethod) {
         page.scheduleBackgroundCouponVerifyReady(true)
 }
 
+function paymentSucceeded(page, orderId, amountCents, paymentMethod) {
+    page.showPaymentSuccessUi("paymentSucceeded", paymentMethod)
+    // The window shows one notice per order; the page hands it the method the signal carries.
+    if (page.desktopMode && Number(orderId) > 0 && String(paymentMethod || "").length > 0)
+        page.desktopPaymentNoticeRequested(orderId, amountCents, paymentMethod)
+}
+
+// The desktop QR popup shows while the payment has a QR code.
+function qrCodeChanged(page) {
+    if (page.paymentQrCode().length === 0)
+        page.desktopQrPaymentPopup.close()
+    else if (page.desktopMode)
+        page.desktopQrPaymentPopup.open()
+}
+
+function closeScanSheetAfterSuccess(page) {
+    if (page.scanSheetOpenForPayment() && page.scanPaymentSuccessVisible)
+        page.scanSheet.close()
+}
+
 function clearCurrentPaymentFlow(page, closeScanSheet, refocusAmount) {
     if (!page.hasPayment || (Number(page.paymentControllerObject().orderId) <= 0 && page.paymentQrCode().length === 0))
         return false

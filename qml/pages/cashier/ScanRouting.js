@@ -435,3 +435,49 @@ function readinessChanged(page) {
     if (page.unattendedVerifyActive)
         page.scheduleUnattendedVerifyReady(!ready)
 }
+
+// A code the keyboard-wedge buffer completed; the serial scanner says whether it sent it.
+function bufferCodeCompleted(page, code) {
+    const service = page.serialScanner()
+    page.handleSerialScanCompleted(code, !!service && service.processingSerialData() === true)
+}
+
+// Raw scanner text collected while a cross-program scan waits for its code.
+function rawTextReceived(page, text) {
+    if (page.crossProgramScanWaiting)
+        page.crossProgramRawScanText += text
+}
+
+function cameraDecodeFailed(page, message) {
+    page.scanImageDecodeMessage = message.length > 0 ? message : qsTr("未识别到团购券码，请换一张更清晰的图片")
+}
+
+// The code-plate dialog borrows the smart scanner and, on Windows, Latin input.
+function fixedQrLatinInputChanged(page) {
+    const dialog = page.fixedQrBindDialog.item
+    const hotkeys = page.hotkeyService()
+    if (!dialog || !page.windowsPlatform || !hotkeys)
+        return
+    page.latinInputFieldFocused = dialog.latinInputFocused
+    if (!dialog.latinInputFocused) {
+        hotkeys.setLatinInputMode(false)
+        return
+    }
+    Qt.callLater(function () {
+        if (dialog.latinInputFocused && Qt.application.state === Qt.ApplicationActive)
+            hotkeys.setLatinInputMode(true)
+    })
+}
+
+function fixedQrScannerRequested(page) {
+    page.resetDesktopSmartScanBlock("fixedQrBind")
+    page.activateDesktopSmartScan("fixedQrBind", false)
+}
+
+// Closing the dialog gives the scanner back to background verification, and the settings
+// button that opened it takes the focus again.
+function fixedQrClosed(page) {
+    page.scheduleBackgroundCouponVerifyReady(true)
+    if (page.settingsSheet.isOpen && page.fixedQrSettingsButton)
+        page.fixedQrSettingsButton.forceActiveFocus(Qt.OtherFocusReason)
+}

@@ -152,6 +152,22 @@ function maybePromptTerminalSelection(page) {
         page.terminalSheet.open()
 }
 
+// The controller's terminal list or current terminal changed: the page's list follows, the
+// picker may prompt, and the order lists that show the current terminal refresh.
+function terminalsChanged(page) {
+    page.refreshTerminals()
+    Qt.callLater(page.maybePromptTerminalSelection)
+    if (page.ordersRefreshOnTerminalChange)
+        page.scheduleActiveOrdersRefresh(500)
+}
+
+function terminalChanged(page) {
+    page.refreshGroupBuyInfo(true)
+    Qt.callLater(page.maybePromptTerminalSelection)
+    if (page.ordersRefreshOnTerminalChange)
+        page.scheduleActiveOrdersRefresh(500)
+}
+
 function ensurePaymentTerminalSelected(page) {
     if (!page.hasPayment)
         return false
