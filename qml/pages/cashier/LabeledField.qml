@@ -9,7 +9,7 @@ import MerloApp
 ColumnLayout {
     id: control
 
-    property Item page: null
+    required property CashierPage page
     property string label: ""
     property string text: ""
     property string placeholderText: ""

@@ -75,6 +75,12 @@ function option(value) {
     return options[0]
 }
 
+// The theme the sheet marks as chosen: the stored one, or orange while none is stored.
+function chosenValue(stored) {
+    const value = stored === undefined || stored === null ? "" : String(stored)
+    return value.length > 0 ? value : "orange"
+}
+
 // "surfaceAlt" -> "darkSurfaceAlt"
 function darkKey(key) {
     const text = String(key)

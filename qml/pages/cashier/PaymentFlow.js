@@ -337,6 +337,16 @@ function handleDesktopCashierKey(page, event) {
     return page.handleCashierAmountInputKey(event)
 }
 
+// A key of the desktop keypad goes to the cashier's amount; the accessibility log records the change.
+function pressKeypadKey(page, key, source) {
+    const cashier = page.cashierObject()
+    if (!cashier)
+        return
+    const before = cashier.amountText
+    cashier.pressKey(key)
+    page.a11yLog("keypad-press key=" + key + " source=" + source + " before=" + before + " after=" + cashier.amountText)
+}
+
 function beginWechatCouponPayment(page, kind, suppressManual) {
     if (!page.cashierObject().collect())
         return false

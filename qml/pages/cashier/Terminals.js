@@ -168,6 +168,11 @@ function terminalChanged(page) {
         page.scheduleActiveOrdersRefresh(500)
 }
 
+// The terminal is the one payments use now.
+function isCurrentTerminal(page, terminal) {
+    return page.hasPayment && String(page.terminalIdValue(terminal)) === String(page.paymentControllerObject().terminalIdText)
+}
+
 function ensurePaymentTerminalSelected(page) {
     if (!page.hasPayment)
         return false
