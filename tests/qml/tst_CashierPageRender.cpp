@@ -15,6 +15,19 @@
 
 Q_IMPORT_QML_PLUGIN(MerloAppPlugin)
 
+// The render's session: a property map that also answers the login controller's permission
+// question the order screens ask, granting nothing as a session without permissions does.
+class RenderLogin : public QQmlPropertyMap {
+    Q_OBJECT
+
+public:
+    RenderLogin()
+        : QQmlPropertyMap(this, nullptr)
+    {
+    }
+    Q_INVOKABLE bool hasPermission(const QString&) const { return false; }
+};
+
 // The cashier page's sheets on a real X server: the theme sheet in two themes, the
 // exit dialog, the desktop collect tab and its QR popup, the identity check and the
 // password change, grabbed to build/screenshots
@@ -84,7 +97,7 @@ private slots:
         settings.insert(QStringLiteral("themeMode"), mode);
         settings.insert(QStringLiteral("pageTheme"), theme);
         settings.insert(QStringLiteral("systemDarkMode"), false);
-        QQmlPropertyMap login;
+        RenderLogin login;
         login.insert(QStringLiteral("account"), QStringLiteral("demo"));
         login.insert(QStringLiteral("authenticated"), true);
         login.insert(QStringLiteral("errorMessage"), QString());
