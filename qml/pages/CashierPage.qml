@@ -288,7 +288,7 @@ Item {
     readonly property bool hasTextCollation: textCollator() !== null
 
     function announce(text) {
-        const spoken = text === undefined || text === null ? "" : String(text)
+        const spoken = Values.textOf(text)
         if (spoken.length > 0 && announcer())
             announcer().announce(spoken)
     }
@@ -335,7 +335,7 @@ Item {
         return A11y.playAndroidTapFeedback(page, source,
                                            feedback(), settingsObject())
     }
-    function editableAccessibleName(label, value) { return label === undefined || label === null ? "" : String(label) }
+    function editableAccessibleName(label, value) { return Values.textOf(label) }
     function isContextMenuKey(event) { return A11y.isContextMenuKey(event) }
     function isLoopingMenuSelectable(menu, index) { return A11y.isLoopingMenuSelectable(menu, index) }
     function focusLoopingMenuItem(menu, index) { return A11y.focusLoopingMenuItem(menu, index) }

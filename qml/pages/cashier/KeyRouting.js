@@ -1,4 +1,5 @@
 .pragma library
+.import "PageValues.js" as Values
 
 // Bodies of the page's keyboard functions: function keys, main-tab cycling,
 // the overlays a shortcut closes, back navigation over the page's overlays,
@@ -202,7 +203,7 @@ function handleScannerKey(page, event) {
     }
     // A wedge scanner types capitals with Shift and may type digits on the keypad; only
     // Ctrl, Alt and Meta make a key a command rather than part of a code.
-    const text = event.text === undefined || event.text === null ? "" : String(event.text)
+    const text = Values.textOf(event.text)
     if (text.length > 0 && !(event.modifiers & commandModifierMask)) {
         scanner.inputText(text)
         event.accepted = true

@@ -23,7 +23,7 @@ function mainTabTitle(page, tabIndex) {
 }
 
 function pageThemeOption(page, value) {
-    let wanted = value === undefined || value === null ? "" : String(value)
+    let wanted = Values.textOf(value)
     if (wanted.length === 0)
         wanted = page.pageThemeValue.length > 0 ? page.pageThemeValue : "orange"
     return PageThemes.option(wanted)
@@ -39,7 +39,7 @@ function selectPageTheme(page, value) {
         page.settingsObject().pageTheme = value
         page.settingsObject().save()
     }
-    if (page.themeSheet.opened || page.themeSheet.visible)
+    if (page.themeSheet.isOpen)
         page.themeSheet.close()
 }
 
@@ -51,7 +51,7 @@ function selectThemeMode(page, value) {
 }
 
 function showVisibleNotice(page, message, announceIt) {
-    const text = message === undefined || message === null ? "" : String(message).trim()
+    const text = Values.textOf(message).trim()
     if (text.length === 0)
         return
     if (announceIt !== false)
@@ -163,7 +163,7 @@ function formattedUnattendedDefaultAmountText(page) {
 }
 
 function updateUnattendedDefaultAmount(page, value) {
-    page.unattendedDefaultAmountText = value === undefined || value === null ? "" : String(value)
+    page.unattendedDefaultAmountText = Values.textOf(value)
     const cents = Values.defaultAmountCentsFromText(value)
     // An amount beyond the int setting leaves the setting as it was.
     if (page.hasSettings && cents >= 0)

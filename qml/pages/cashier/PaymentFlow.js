@@ -1,4 +1,5 @@
 .pragma library
+.import "PageValues.js" as Values
 
 // Bodies of the page's payment functions: the status the payment screens show,
 // starting a QR or POS payment, the reaction to the controller's state, the
@@ -56,7 +57,7 @@ function cashierInlineMessageText(page) {
 function shouldAnnounceCashierInlineMessage(page, message, desktopLayout) {
     if (desktopLayout !== page.desktopMode)
         return false
-    const text = message === undefined || message === null ? "" : String(message).trim()
+    const text = Values.textOf(message).trim()
     if (text.length === 0)
         return false
     const now = page.nowMs()

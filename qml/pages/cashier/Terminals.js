@@ -1,4 +1,5 @@
 .pragma library
+.import "PageValues.js" as Values
 
 // Bodies of the page's payment-terminal functions: the list read from the
 // payment controller, its display order and search, and the choice of the
@@ -33,7 +34,7 @@ function terminalSelectorText(page) {
 
 function terminalDisplayName(page, terminal) {
     const value = page.firstValue(terminal, ["displayName", "name", "Name"], "")
-    return value === undefined || value === null ? "" : String(value)
+    return Values.textOf(value)
 }
 
 function terminalSortEntries(page) {
@@ -142,8 +143,7 @@ function loadPaymentTerminals(page) {
 
 function maybePromptTerminalSelection(page) {
     if (!page.pendingTerminalAutoPrompt || !page.visible || !page.loggedIn() || !page.hasPayment
-            || String(page.paymentControllerObject().qrCode || "").length > 0 || page.terminalSheet.opened
-            || page.terminalSheet.visible)
+            || String(page.paymentControllerObject().qrCode || "").length > 0 || page.terminalSheet.isOpen)
         return
     page.pendingTerminalAutoPrompt = false
     if (Number(page.paymentControllerObject().terminalId) > 0)
