@@ -287,11 +287,7 @@ Item {
     readonly property bool hasComplaints: complaintControllerObject() !== null
     readonly property bool hasTextCollation: textCollator() !== null
 
-    function announce(text) {
-        const spoken = Values.textOf(text)
-        if (spoken.length > 0 && announcer())
-            announcer().announce(spoken)
-    }
+    function announce(text) { PageFlow.announce(page, text) }
 
     function loggedIn() { return hasLogin && loginControllerObject().authenticated === true }
 
@@ -507,17 +503,7 @@ Item {
     // or the first main-tab button of the narrow layout.
     // An open sheet or dialog that holds the keyboard keeps it: the deferred start focus would
     // otherwise move typing behind the popup (the popup's field loses every key after the first).
-    function focusPageStart() {
-        if (!popupHoldsKeyboard())
-            PageFlow.focusPageStart(page)
-    }
-    function popupHoldsKeyboard() {
-        for (let item = Window.activeFocusItem; item; item = item.parent) {
-            if (item === Overlay.overlay)
-                return true
-        }
-        return false
-    }
+    function focusPageStart() { PageFlow.focusPageStart(page, Window.activeFocusItem, Overlay.overlay) }
 
     // Value helpers; the bodies are in cashier/PageValues.js.
     function keypadAccessibleName(key) { return Values.keypadAccessibleName(key) }
@@ -650,10 +636,7 @@ Item {
     function settingsValue(name) { return hasSettings ? settingsObject()[name] : undefined }
     function cashierCanCollect() { return hasCashier && cashierObject().canCollect === true }
     function cashierAmountCents() { return hasCashier ? Number(cashierObject().amountCents) : 0 }
-    function playScanSuccessCue() {
-        if (feedback())
-            feedback().playScanSuccessCue()
-    }
+    function playScanSuccessCue() { PageFlow.playScanSuccessCue(page) }
     function smartScannerReady() { return ScanRouting.smartScannerReady(page) }
     function activateDesktopSmartScan(purpose, force) { return ScanRouting.activate(page, purpose, force) }
     function deactivateDesktopSmartScan(purpose) { ScanRouting.deactivate(page, purpose) }
@@ -664,17 +647,9 @@ Item {
     function handleSerialScanCompleted(code, fromSerial) { return ScanRouting.handleCompleted(page, code, fromSerial) }
     function completeScan(code, amountAccepted) { ScanRouting.complete(page, code, amountAccepted) }
     function handleAndroidScanKey(event) { ScanRouting.androidScanKey(page, event) }
-    function speakSystem(text) {
-        const service = feedback()
-        if (service)
-            service.speakSystem(text)
-    }
+    function speakSystem(text) { PageFlow.speakSystem(page, text) }
     function cashierAmountText() { return hasCashier ? String(cashierObject().amountText) : "" }
-    // The progress view shows the payment's own amount once it has one.
-    function scanSheetAmountCents() {
-        const paid = hasPayment ? Number(paymentControllerObject().amountCents) : 0
-        return paid > 0 ? paid : cashierAmountCents()
-    }
+    function scanSheetAmountCents() { return ScanSheetFlow.amountCents(page) }
     function shouldShowDesktopSmartScannerMissingPrompt() { return ScanRouting.shouldShowMissingPrompt(page) }
     function maybeShowDesktopSmartScannerMissingPrompt() { ScanRouting.maybeShowMissingPrompt(page) }
     function retryDesktopSmartScannerDetection() { ScanRouting.retryDetection(page) }
@@ -728,14 +703,8 @@ Item {
     function couponDetailPlatform() { return "美团" }
     function speakGroupBuySuccessNotice(productName, count, records, source, platform) {}
 
-    onVisibleChanged: {
-        if (visible)
-            Qt.callLater(focusPageStart)
-    }
-    Component.onCompleted: {
-        if (visible)
-            Qt.callLater(focusPageStart)
-    }
+    onVisibleChanged: PageFlow.scheduleStartFocus(page)
+    Component.onCompleted: PageFlow.scheduleStartFocus(page)
 
     Rectangle {
         anchors.fill: parent
@@ -988,12 +957,7 @@ Item {
     function groupOrderTitle(row) { return GroupRows.groupOrderTitle(row) }
     function groupOrderTime(row) { return GroupRows.groupOrderTime(row) }
     function groupUseRecordId(row) { return GroupRows.groupUseRecordId(row) }
-    function groupOrderStatusText(row) {
-        // The controller's status reader is not in every build of it yet.
-        const groupBuy = groupBuyControllerObject()
-        return groupBuy && typeof groupBuy.groupOrderStatusText === "function"
-                ? String(groupBuy.groupOrderStatusText(row ? row : {})) : ""
-    }
+    function groupOrderStatusText(row) { return GroupDetail.statusText(page, row) }
     function groupOrderStatusNumber(row) { return GroupRows.groupOrderStatusNumber(row, groupOrderStatusText(row)) }
     function groupOrderStatusColor(row) { return GroupRows.groupOrderStatusColor(row, groupOrderStatusText(row)) }
     function groupOrderAmountYuan(row) { return GroupRows.groupOrderAmountYuan(row) }
@@ -1100,16 +1064,8 @@ Item {
     function focusPaymentRefundDetails() { Refund.focusRefundDetails(page) }
     function refreshPaymentOrderAfterRefund() { Refund.refreshAfterRefund(page) }
 
-    onOrderTabChanged: {
-        resetOrderListAccessibilityBrowseState()
-        resetOrderRefreshRetry()
-        scheduleActiveOrdersRefresh()
-    }
-    onActiveTabChanged: {
-        resetOrderListAccessibilityBrowseState()
-        if (activeTab === 1 || (desktopMode && activeTab === 0))
-            scheduleActiveOrdersRefresh()
-    }
+    onOrderTabChanged: PageFlow.orderTabChanged(page)
+    onActiveTabChanged: PageFlow.activeTabChanged(page)
     onPaymentOrdersChanged: schedulePaymentOrderRowsRefresh()
     onPaymentDiscountOnlyChanged: schedulePaymentOrderRowsRefresh()
     onPaymentRefundOnlyChanged: schedulePaymentOrderRowsRefresh()
@@ -1265,13 +1221,7 @@ Item {
     function zelRetailCartCount() { return 0 }
     function retailClearCart() { areas.record("retailClearCart", []) }
     function retailSetMessage(message, error) { areas.record("retailSetMessage", [message, error === true]) }
-    function focusRetailProductField() {
-        page.forceActiveFocus(Qt.OtherFocusReason)
-        Qt.callLater(function () {
-            if (desktopRetailProductFocusItem)
-                desktopRetailProductFocusItem.forceActiveFocus(Qt.OtherFocusReason)
-        })
-    }
+    function focusRetailProductField() { PageFlow.focusRetailProductField(page) }
     PageOverlay {
         id: zelStoreSheet
 
@@ -1404,10 +1354,7 @@ Item {
         functionKeys: "all"
         closesForShortcut: true
         // The history list must not reopen the order detail it came from.
-        shortcutAction: function (sheet) {
-            page.openIdHistoryTransitionToDetail = true
-            sheet.close()
-        }
+        shortcutAction: function (sheet) { KeyRouting.leaveHistoryForShortcut(page, sheet) }
         source: Qt.resolvedUrl("cashier/details/OpenIdHistorySheet.qml")
     }
     function openIdHistorySheetClosed() {
@@ -1472,10 +1419,7 @@ Item {
         functionKeys: "all"
         closesForShortcut: true
         // A shortcut leaves the detail without going back to the payer history it came from.
-        shortcutAction: function (sheet) {
-            page.openIdHistoryViewingOrder = false
-            sheet.close()
-        }
+        shortcutAction: function (sheet) { KeyRouting.leavePaymentDetailForShortcut(page, sheet) }
         source: Qt.resolvedUrl("cashier/details/PaymentOrderDetailSheet.qml")
     }
     // The copy sheet and the information dialog sit over the order screens: they step back before the wechat popups.
@@ -1507,9 +1451,8 @@ Item {
     }
     function paymentDetailItems() { return DetailItems.sharedDetailItems(paymentDetailState()) }
     function desktopPaymentDetailItems() {
-        const orders = orderControllerObject()
         return DetailItems.desktopItems(paymentDetailItems(), orderActionMessage, orderActionError,
-                                        orders ? orders.errorMessage : "")
+                                        orderControllerObject() ? orderControllerObject().errorMessage : "")
     }
     function paymentDetailPlainText() { return DetailItems.plainText(paymentDetailItems()) }
     function orderUserFormRowsFrom(source) { return DetailItems.userFormRowsFrom(source) }
@@ -1532,12 +1475,7 @@ Item {
     function printSelectedPaymentOrder() { DetailActions.printSelected(page) }
     function hideNativeInputBinder(binder) { DetailActions.hideNativeInputBinder(binder) }
     function hideOrderSearchNativeInputs() { DetailActions.hideOrderSearchNativeInputs(page) }
-    function openOrderInfoDialog(title, text) {
-        orderInfoDialogTitle = title
-        orderInfoDialogText = text
-        orderInfoDialogMessage = ""
-        orderInfoDialog.open()
-    }
+    function openOrderInfoDialog(title, text) { PageFlow.openOrderInfoDialog(page, title, text) }
     function openCopyPaymentOrderSheet() { copyPaymentOrderSheet.open() }
     function copyCurrentPaymentOrderId() { DetailActions.copyCurrentOrderId(page) }
     function copyCurrentPaymentInstitutionOrderNo() { DetailActions.copyCurrentInstitutionOrderNo(page) }
@@ -1615,10 +1553,9 @@ Item {
         source: Qt.resolvedUrl("cashier/details/ComplaintDetailSheet.qml")
     }
     function complaintDetailState() {
-        const complaints = complaintControllerObject()
         return { id: selectedComplaintId, row: selectedComplaintRow, detail: selectedComplaintDetail,
                  expanded: complaintActionExpanded, processCode: complaintProcessCode,
-                 errorMessage: complaints ? complaints.errorMessage : "" }
+                 errorMessage: hasComplaints ? complaintControllerObject().errorMessage : "" }
     }
     function complaintIdFromRow(row) { return ComplaintItems.complaintIdFromRow(row) }
     function complaintTypeFromRow(row) { return ComplaintItems.complaintTypeFromRow(row) }
@@ -1738,10 +1675,7 @@ Item {
 
         registry: overlays
         backOrder: 20
-        backAction: function (dialog) {
-            if (dialog.submitting !== true)
-                dialog.close()
-        }
+        backAction: function (dialog) { KeyRouting.closeUnlessSubmitting(dialog) }
         takesPage: true
         FixedQrBindDialog {
             required property CashierPage page
@@ -1831,12 +1765,7 @@ Item {
     PageOverlay {
         registry: overlays
         backOrder: 310
-        backAction: function () {
-            if (!page.paymentCanBeCancelled())
-                return false
-            page.requestCancelQrPayment()
-            return true
-        }
+        backAction: function () { return KeyRouting.askToCancelPayment(page) }
     }
     PageOverlay {
         id: cancelQrPaymentDialog
@@ -1856,13 +1785,7 @@ Item {
 
         registry: overlays
         backOrder: 220
-        // Discards unsaved edits and goes back to the category menu, or closes from the menu.
-        backAction: function (sheet) {
-            if (typeof page.cancelSettingsAndReturn === "function")
-                page.cancelSettingsAndReturn()
-            else
-                sheet.close()
-        }
+        backAction: function (sheet) { KeyRouting.settingsBack(page, sheet) }
         blocksTabSwitch: true
         blocksAmountKeys: true
         functionKeys: "none"
@@ -1886,19 +1809,11 @@ Item {
 
         registry: overlays
         backOrder: 110
-        // The waiting coupon goes with it, and the unattended coupon field and scanner come back.
-        backAction: function (dialog) {
-            dialog.close()
-            page.pendingManualCouponCode = ""
-            page.ensureUnattendedVerifyReady(true, page.settingsValue("smartScanEnabled") === true)
-        }
+        backAction: function (dialog) { KeyRouting.unattendedCouponCountBack(page, dialog) }
         blocksTabSwitch: true
         functionKeys: "all"
         closesForShortcut: true
-        shortcutAction: function (dialog) {
-            dialog.close()
-            page.pendingManualCouponCode = ""
-        }
+        shortcutAction: function (dialog) { KeyRouting.dropUnattendedCouponCount(page, dialog) }
         AreaPopup {}
     }
     PageOverlay {
@@ -1906,13 +1821,7 @@ Item {
 
         registry: overlays
         backOrder: 180
-        // Asks for confirmation while a looked-up coupon is not used yet.
-        backAction: function (sheet) {
-            if (typeof page.cancelCouponVerify === "function")
-                page.cancelCouponVerify()
-            else
-                sheet.close()
-        }
+        backAction: function (sheet) { KeyRouting.couponVerifyBack(page, sheet) }
         blocksTabSwitch: true
         blocksAmountKeys: true
         functionKeys: "all"

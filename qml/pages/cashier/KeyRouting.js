@@ -150,6 +150,61 @@ function handleFunctionShortcut(page, event) {
 }
 
 // Back navigation: the top-most step of the registry's back order.
+// --- the overlays' own back and shortcut steps ---------------------------------------------
+
+// The history list must not reopen the order detail it came from.
+function leaveHistoryForShortcut(page, sheet) {
+    page.openIdHistoryTransitionToDetail = true
+    sheet.close()
+}
+
+// A shortcut leaves the detail without going back to the payer history it came from.
+function leavePaymentDetailForShortcut(page, sheet) {
+    page.openIdHistoryViewingOrder = false
+    sheet.close()
+}
+
+function closeUnlessSubmitting(dialog) {
+    if (dialog.submitting !== true)
+        dialog.close()
+}
+
+// With nothing above it open, a back step asks to cancel a payment that can still be cancelled.
+function askToCancelPayment(page) {
+    if (!page.paymentCanBeCancelled())
+        return false
+    page.requestCancelQrPayment()
+    return true
+}
+
+// Discards unsaved edits and goes back to the category menu, or closes from the menu.
+function settingsBack(page, sheet) {
+    if (typeof page.cancelSettingsAndReturn === "function")
+        page.cancelSettingsAndReturn()
+    else
+        sheet.close()
+}
+
+// The waiting coupon goes with the count dialog.
+function dropUnattendedCouponCount(page, dialog) {
+    dialog.close()
+    page.pendingManualCouponCode = ""
+}
+
+// ... and on a back step the unattended coupon field and scanner come back.
+function unattendedCouponCountBack(page, dialog) {
+    dropUnattendedCouponCount(page, dialog)
+    page.ensureUnattendedVerifyReady(true, page.settingsValue("smartScanEnabled") === true)
+}
+
+// Asks for confirmation while a looked-up coupon is not used yet.
+function couponVerifyBack(page, sheet) {
+    if (typeof page.cancelCouponVerify === "function")
+        page.cancelCouponVerify()
+    else
+        sheet.close()
+}
+
 function closeTopOverlayForBack(page) {
     return page.overlays.stepBack()
 }

@@ -124,8 +124,18 @@ function revealPendingExport(page) {
         page.exportActionMessage = fallback.length > 0 ? fallback : qsTr("订单已导出：") + path
 }
 
-function focusPageStart(page) {
-    if (!page.visible)
+// An open sheet or dialog that holds the keyboard (its focus item is under the popups' layer)
+// keeps it: the deferred start focus would otherwise move typing behind the popup.
+function popupHoldsKeyboard(focusItem, popupLayer) {
+    for (let item = focusItem; item; item = item.parent) {
+        if (item === popupLayer)
+            return true
+    }
+    return false
+}
+
+function focusPageStart(page, focusItem, popupLayer) {
+    if (!page.visible || popupHoldsKeyboard(focusItem, popupLayer))
         return
     if (page.desktopMode && page.desktopAmountFocusItem)
         page.desktopAmountFocusItem.forceActiveFocus(Qt.OtherFocusReason)
@@ -213,4 +223,58 @@ function localNetworkChanged(page) {
     const network = page.networkMonitor()
     if (page.windowsPlatform && !!network && network.online === true && page.groupOrderDetailSheet.isOpen)
         page.scheduleGroupOrderStoreRetry()
+}
+
+// A new order list: its browsing state and retries start over, and it loads.
+function orderTabChanged(page) {
+    page.resetOrderListAccessibilityBrowseState()
+    page.resetOrderRefreshRetry()
+    page.scheduleActiveOrdersRefresh()
+}
+
+// The order area is on screen on the orders tab, and on the desktop collect tab that embeds a list.
+function activeTabChanged(page) {
+    page.resetOrderListAccessibilityBrowseState()
+    if (page.activeTab === 1 || (page.desktopMode && page.activeTab === 0))
+        page.scheduleActiveOrdersRefresh()
+}
+
+function focusRetailProductField(page) {
+    page.forceActiveFocus(Qt.OtherFocusReason)
+    Qt.callLater(function () {
+        if (page.desktopRetailProductFocusItem)
+            page.desktopRetailProductFocusItem.forceActiveFocus(Qt.OtherFocusReason)
+    })
+}
+
+function announce(page, text) {
+    const spoken = Values.textOf(text)
+    const announcer = page.announcer()
+    if (spoken.length > 0 && announcer)
+        announcer.announce(spoken)
+}
+
+function speakSystem(page, text) {
+    const feedback = page.feedback()
+    if (feedback)
+        feedback.speakSystem(text)
+}
+
+function playScanSuccessCue(page) {
+    const feedback = page.feedback()
+    if (feedback)
+        feedback.playScanSuccessCue()
+}
+
+// Keyboard focus enters a page that is shown once the showing is done.
+function scheduleStartFocus(page) {
+    if (page.visible)
+        Qt.callLater(page.focusPageStart)
+}
+
+function openOrderInfoDialog(page, title, text) {
+    page.orderInfoDialogTitle = title
+    page.orderInfoDialogText = text
+    page.orderInfoDialogMessage = ""
+    page.orderInfoDialog.open()
 }

@@ -9,6 +9,12 @@ function sheetOpen(page) {
     return page.scanSheet.isOpen
 }
 
+// The progress view shows the payment's own amount once it has one.
+function amountCents(page) {
+    const paid = page.hasPayment ? Number(page.paymentControllerObject().amountCents) : 0
+    return paid > 0 ? paid : page.cashierAmountCents()
+}
+
 function purposeKey(page) {
     return "scan-" + page.scanPurpose
 }

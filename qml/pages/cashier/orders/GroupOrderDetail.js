@@ -202,6 +202,13 @@ function openRefund(page, row) {
     page.groupRefundDialog.ensure().openForOrder(row, page.groupOrderTitle(row), page.groupOrderId(row))
 }
 
+// The group-buy controller's status reader (not in every build of it yet).
+function statusText(page, row) {
+    const groupBuy = page.groupBuyControllerObject()
+    return groupBuy && typeof groupBuy.groupOrderStatusText === "function"
+            ? String(groupBuy.groupOrderStatusText(row ? row : {})) : ""
+}
+
 // A verification over the refund dialog closes first; a refund being submitted stays.
 function refundDialogBack(page, dialog) {
     if (page.securityDialog.isOpen)
