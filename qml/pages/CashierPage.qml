@@ -36,23 +36,22 @@ import "cashier/zel/ZelStores.js" as ZelStores
 import "cashier/details/ZelOrderRows.js" as ZelRows
 import "cashier/zel/ZelAccount.js" as ZelAccount
 
-// The cashier page root: signals to the window, platform and mode flags, the
-// shared state every area reads and writes, the palette, and the functions that
-// other areas and the window call by name. Screens and sheets live in cashier/
-// and get the page as a property.
+// The cashier page root: the contract the window and the areas call by name, grouped by area,
+// without logic. Screens and sheets live in cashier/, are made from their files and take the
+// page as a typed property; the bodies of the functions are in the flows there.
 Item {
     id: page
 
     focus: true
     Accessible.ignored: true
 
+    // Signals to the window.
     signal loginRequired(string action)
     signal desktopPaymentNoticeRequested(var orderId, int amountCents, string paymentMethod)
     signal desktopCouponVerifyFocusRequested
 
     // The page's clock: wall-clock milliseconds, or what a test hands in.
     property var clock: null
-
     function nowMs() { return clock ? Number(clock()) : Date.now() }
 
     // Platform and mode flags.
@@ -67,14 +66,92 @@ Item {
     readonly property string themeMode: hasSettings ? String(settingsObject().themeMode) : "light"
     readonly property string pageThemeValue: hasSettings ? String(settingsObject().pageTheme || "") : ""
     readonly property bool darkMode: themeMode === "dark"
-                                     || (themeMode === "system" && hasSettings && settingsObject().systemDarkMode === true)
+                                     || (themeMode === "system" && hasSettings
+                                         && settingsObject().systemDarkMode === true)
     property bool liveScreenReaderTouchModeEnabled: androidNativePlatform && screenReaderTouchModeContext()
     property bool liveScreenReaderTouchMode: androidNativePlatform && screenReaderTouchModeContext()
     readonly property bool screenReaderTouchModeActive: androidNativePlatform && liveScreenReaderTouchMode
     property bool liveTouchExplorationTouchActive: false
     property double lastAndroidTapFeedbackAt: 0
 
-    // Shared state; each area drives its own part.
+    // Controllers and services: the only reads of their root-context names; null when absent.
+    // qmllint disable unqualified
+    function loginControllerObject() {
+        return typeof loginController !== "undefined" && loginController ? loginController : null
+    }
+    function securityControllerObject() {
+        return typeof securityController !== "undefined" && securityController ? securityController : null
+    }
+    function paymentControllerObject() {
+        return typeof paymentController !== "undefined" && paymentController ? paymentController : null
+    }
+    function cashierObject() {
+        return typeof cashierController !== "undefined" && cashierController ? cashierController : null
+    }
+    function settingsObject() {
+        return typeof settingsController !== "undefined" && settingsController ? settingsController : null
+    }
+    function orderControllerObject() {
+        return typeof orderController !== "undefined" && orderController ? orderController : null
+    }
+    function groupBuyControllerObject() {
+        return typeof groupBuyController !== "undefined" && groupBuyController ? groupBuyController : null
+    }
+    function complaintControllerObject() {
+        return typeof complaintController !== "undefined" && complaintController ? complaintController : null
+    }
+    function fixedQrControllerObject() {
+        return typeof fixedQrController !== "undefined" && fixedQrController ? fixedQrController : null
+    }
+    function scanBuffer() { return typeof scanController !== "undefined" && scanController ? scanController : null }
+    function serialScanner() {
+        return typeof serialScannerService !== "undefined" && serialScannerService ? serialScannerService : null
+    }
+    function cameraScanner() {
+        return typeof cameraScanController !== "undefined" && cameraScanController ? cameraScanController : null
+    }
+    function hotkeyService() {
+        return typeof windowsHotkeyService !== "undefined" && windowsHotkeyService ? windowsHotkeyService : null
+    }
+    function permissions() {
+        return typeof permissionController !== "undefined" && permissionController ? permissionController : null
+    }
+    function feedback() {
+        return typeof feedbackController !== "undefined" && feedbackController ? feedbackController : null
+    }
+    function fileActions() {
+        return typeof fileActionController !== "undefined" && fileActionController ? fileActionController : null
+    }
+    function networkMonitor() {
+        return typeof localNetworkMonitor !== "undefined" && localNetworkMonitor ? localNetworkMonitor : null
+    }
+    function subscriptionService() {
+        return typeof transactionSubscriptionService !== "undefined" && transactionSubscriptionService
+                ? transactionSubscriptionService : null
+    }
+    function textCollator() { return typeof textCollation !== "undefined" && textCollation ? textCollation : null }
+    function announcer() {
+        return typeof accessibilityAnnouncer !== "undefined" && accessibilityAnnouncer ? accessibilityAnnouncer : null
+    }
+    function accessibilityBridge() {
+        return typeof androidAccessibilityInput !== "undefined" && androidAccessibilityInput
+                ? androidAccessibilityInput : null
+    }
+    function screenReaderTouchModeContext() {
+        return typeof screenReaderTouchMode !== "undefined" && screenReaderTouchMode === true
+    }
+    // qmllint enable unqualified
+    readonly property bool hasLogin: loginControllerObject() !== null
+    readonly property bool hasPayment: paymentControllerObject() !== null
+    readonly property bool hasCashier: cashierObject() !== null
+    readonly property bool hasSettings: settingsObject() !== null
+    readonly property bool hasGroupBuy: groupBuyControllerObject() !== null
+    readonly property bool hasComplaints: complaintControllerObject() !== null
+    readonly property bool hasTextCollation: textCollator() !== null
+    function loggedIn() { return hasLogin && loginControllerObject().authenticated === true }
+    function settingsValue(name) { return hasSettings ? settingsObject()[name] : undefined }
+
+    // Shared state of the areas; each area drives its own part.
     property int orderTab: 0
     property string scanPurpose: "payment"
     property string scanImageDecodeMessage: ""
@@ -171,7 +248,7 @@ Item {
     property string transientNoticeMessage: ""
     readonly property bool manualVoiceCommandListeningOrPending: false
 
-    // Palette of the current theme and display mode.
+    // Palette and page themes; the bodies are in cashier/PageThemes.js and PageFlow.js.
     readonly property var pageThemeOptions: PageThemes.options
     readonly property var currentThemeEntry: pageThemeOption(pageThemeValue)
     readonly property color pageBackgroundColor: themeColorOf(currentThemeEntry, "background", darkMode)
@@ -194,11 +271,33 @@ Item {
     readonly property color accentPressedColor: themeColorOf(currentThemeEntry, "pressed", darkMode)
     readonly property color accentBorderColor: themeColorOf(currentThemeEntry, "border", darkMode)
     readonly property color accentTextColor: "#ffffff"
+    function pageThemeOption(value) { return PageFlow.pageThemeOption(page, value) }
+    function themeColorOf(entry, key, dark) { return PageThemes.color(entry, key, dark) }
+    function themeColor(key) { return PageThemes.color(pageThemeOption(pageThemeValue), key, darkMode) }
+    function themeFeedbackColor(baseColor, strong) { return PageFlow.themeFeedbackColor(page, baseColor, strong) }
+    function themeAnimationColor(baseColor) {
+        return darkMode ? Qt.lighter(baseColor, 1.28) : Qt.darker(baseColor, 1.16)
+    }
+    function currentPageThemeLabel() { return pageThemeOption(pageThemeValue).label }
+    function selectPageTheme(value) { PageFlow.selectPageTheme(page, value) }
+    function selectThemeMode(value) { PageFlow.selectThemeMode(page, value) }
+    readonly property alias themeSheet: themeSheet
 
-    // The page's sheets, dialogs and popups: each is declared below as a PageOverlay that says what
-    // the page's keys make of it, and is made from its file the first time it opens. The page's
-    // properties named after them are these declarations (`open()`, `close()`, `isOpen`, `item`).
+    PageOverlay {
+        id: themeSheet
+
+        registry: overlays
+        backOrder: 225
+        source: Qt.resolvedUrl("cashier/ThemeSheet.qml")
+    }
+
+    // Titles.
+    function pageTitle() { return PageFlow.pageTitle(page) }
+    function mainTabTitle(tabIndex) { return PageFlow.mainTabTitle(page, tabIndex) }
+
+    // The registry of the sheets, dialogs and popups below: each is a PageOverlay, made on first use.
     readonly property alias overlays: overlays
+
     OverlayRegistry {
         id: overlays
 
@@ -207,119 +306,46 @@ Item {
         onFunctionKeyForwarded: event => page.handleDesktopFunctionShortcut(event)
     }
 
-    // Popups other areas and the tests reach through the page.
-    readonly property alias themeSheet: themeSheet
-    readonly property alias transientNoticePopup: transientNoticePopup
-    readonly property alias transientNoticeTimer: pageEvents.transientNoticeTimer
-    readonly property alias loginPromptDialog: loginPromptDialog
-    readonly property alias exitConfirmDialog: exitConfirmDialog
-    readonly property alias exportRevealTimer: pageEvents.exportRevealTimer
-    readonly property alias reminderCenter: reminderCenter
-    readonly property alias monthlyReceiptReminder: monthlyReceiptReminder
-    readonly property alias fixedQrBindDialog: fixedQrBindDialog
-    readonly property alias scanSheet: scanSheet
-    readonly property alias wechatCouponSelectPopup: wechatCouponSelectPopup
-    readonly property alias desktopSmartScannerMissingPopup: desktopSmartScannerMissingPopup
-    readonly property Item shellContent: desktopShell.item
-    readonly property Item narrowShell: narrowShellPart.item
-    readonly property alias terminalSheet: terminalSheet
-    readonly property alias desktopQrPaymentPopup: desktopQrPaymentPopup
-    readonly property alias cancelQrPaymentDialog: cancelQrPaymentDialog
-    readonly property alias paymentStatusPollTimer: paymentEvents.paymentStatusPollTimer
-    readonly property alias paymentSuccessResetTimer: paymentEvents.paymentSuccessResetTimer
-    readonly property alias scanPaymentSuccessCloseTimer: paymentEvents.scanPaymentSuccessCloseTimer
-    readonly property alias barcodePaymentConfirmPromptTimer: paymentEvents.barcodePaymentConfirmPromptTimer
-
-    // Controllers and services: the one place that reads their root-context names. Every area
-    // reaches them through these accessors; each answers null when the program runs without it.
-    // qmllint disable unqualified
-    function loginControllerObject() { return typeof loginController !== "undefined" && loginController ? loginController : null }
-    function securityControllerObject() {
-        return typeof securityController !== "undefined" && securityController ? securityController : null
-    }
-    function paymentControllerObject() { return typeof paymentController !== "undefined" && paymentController ? paymentController : null }
-    function cashierObject() { return typeof cashierController !== "undefined" && cashierController ? cashierController : null }
-    function settingsObject() { return typeof settingsController !== "undefined" && settingsController ? settingsController : null }
-    function orderControllerObject() { return typeof orderController !== "undefined" && orderController ? orderController : null }
-    function groupBuyControllerObject() {
-        return typeof groupBuyController !== "undefined" && groupBuyController ? groupBuyController : null
-    }
-    function complaintControllerObject() {
-        return typeof complaintController !== "undefined" && complaintController ? complaintController : null
-    }
-    function fixedQrControllerObject() { return typeof fixedQrController !== "undefined" && fixedQrController ? fixedQrController : null }
-    function scanBuffer() { return typeof scanController !== "undefined" && scanController ? scanController : null }
-    function serialScanner() {
-        return typeof serialScannerService !== "undefined" && serialScannerService ? serialScannerService : null
-    }
-    function cameraScanner() {
-        return typeof cameraScanController !== "undefined" && cameraScanController ? cameraScanController : null
-    }
-    function hotkeyService() {
-        return typeof windowsHotkeyService !== "undefined" && windowsHotkeyService ? windowsHotkeyService : null
-    }
-    function permissions() {
-        return typeof permissionController !== "undefined" && permissionController ? permissionController : null
-    }
-    function feedback() { return typeof feedbackController !== "undefined" && feedbackController ? feedbackController : null }
-    function fileActions() {
-        return typeof fileActionController !== "undefined" && fileActionController ? fileActionController : null
-    }
-    function networkMonitor() { return typeof localNetworkMonitor !== "undefined" && localNetworkMonitor ? localNetworkMonitor : null }
-    function subscriptionService() {
-        return typeof transactionSubscriptionService !== "undefined" && transactionSubscriptionService
-                ? transactionSubscriptionService : null
-    }
-    function textCollator() { return typeof textCollation !== "undefined" && textCollation ? textCollation : null }
-    function announcer() {
-        return typeof accessibilityAnnouncer !== "undefined" && accessibilityAnnouncer ? accessibilityAnnouncer : null
-    }
-    function accessibilityBridge() {
-        return typeof androidAccessibilityInput !== "undefined" && androidAccessibilityInput ? androidAccessibilityInput : null
-    }
-    function screenReaderTouchModeContext() { return typeof screenReaderTouchMode !== "undefined" && screenReaderTouchMode === true }
-    // qmllint enable unqualified
-    readonly property bool hasLogin: loginControllerObject() !== null
-    readonly property bool hasPayment: paymentControllerObject() !== null
-    readonly property bool hasCashier: cashierObject() !== null
-    readonly property bool hasSettings: settingsObject() !== null
-    readonly property bool hasGroupBuy: groupBuyControllerObject() !== null
-    readonly property bool hasComplaints: complaintControllerObject() !== null
-    readonly property bool hasTextCollation: textCollator() !== null
-
-    function announce(text) { PageFlow.announce(page, text) }
-
-    function loggedIn() { return hasLogin && loginControllerObject().authenticated === true }
-
-    // Titles.
-    function pageTitle() { return PageFlow.pageTitle(page) }
-    function mainTabTitle(tabIndex) { return PageFlow.mainTabTitle(page, tabIndex) }
-
-    // Themes and palette.
-    function pageThemeOption(value) { return PageFlow.pageThemeOption(page, value) }
-    function themeColorOf(entry, key, dark) { return PageThemes.color(entry, key, dark) }
-    function themeColor(key) { return PageThemes.color(pageThemeOption(pageThemeValue), key, darkMode) }
-    function themeFeedbackColor(baseColor, strong) { return PageFlow.themeFeedbackColor(page, baseColor, strong) }
-
-    function themeAnimationColor(baseColor) {
-        return darkMode ? Qt.lighter(baseColor, 1.28) : Qt.darker(baseColor, 1.16)
-    }
-
-    function currentPageThemeLabel() { return pageThemeOption(pageThemeValue).label }
-    function selectPageTheme(value) { PageFlow.selectPageTheme(page, value) }
-    function selectThemeMode(value) { PageFlow.selectThemeMode(page, value) }
-
-    // Notices and login checks.
+    // Notices, login prompts and the exit question; the bodies are in cashier/PageFlow.js.
     function showVisibleNotice(message, announceIt) { PageFlow.showVisibleNotice(page, message, announceIt) }
     function requireBusinessLogin(action) { return PageFlow.requireBusinessLogin(page, action) }
-
     function showLoginPrompt(message, cancelTab, action) {
         return PageFlow.showLoginPrompt(page, message, cancelTab, action)
     }
-
     function requireMineLogin(action) { return PageFlow.requireMineLogin(page, action) }
     function openOrderManagementTab() { PageFlow.openOrderManagementTab(page) }
     function openLoginFromPrompt() { PageFlow.openLoginFromPrompt(page) }
+    function announce(text) { PageFlow.announce(page, text) }
+    function speakSystem(text) { PageFlow.speakSystem(page, text) }
+    readonly property alias transientNoticePopup: transientNoticePopup
+    readonly property alias transientNoticeTimer: pageEvents.transientNoticeTimer
+
+    PageOverlay {
+        id: transientNoticePopup
+
+        registry: overlays
+        source: Qt.resolvedUrl("cashier/TransientNoticePopup.qml")
+    }
+    readonly property alias loginPromptDialog: loginPromptDialog
+
+    PageOverlay {
+        id: loginPromptDialog
+
+        registry: overlays
+        backOrder: 170
+        blocksTabSwitch: true
+        source: Qt.resolvedUrl("cashier/LoginPromptDialog.qml")
+    }
+    readonly property alias exitConfirmDialog: exitConfirmDialog
+
+    PageOverlay {
+        id: exitConfirmDialog
+
+        registry: overlays
+        backOrder: 160
+        blocksTabSwitch: true
+        source: Qt.resolvedUrl("cashier/ExitConfirmDialog.qml")
+    }
 
     // Native text input blocks.
     function pushDesktopNativeTextInputBlock() { PageFlow.pushDesktopNativeTextInputBlock(page) }
@@ -378,12 +404,9 @@ Item {
     function primeListViewEdgeForAccessibility(listView, item, itemIndex, direction) {
         A11y.primeListViewEdgeForAccessibility(page, listView, item, itemIndex, direction)
     }
-
     function pollScreenReaderState() { A11y.pollScreenReaderState(page) }
-    function revealPendingExport() { PageFlow.revealPendingExport(page) }
 
-    // Identity check before sensitive actions and the password change; the bodies are in
-    // cashier/SecurityFlow.js.
+    // Identity check and password change; the bodies are in cashier/SecurityFlow.js.
     property string securityReason: ""
     property string securityDetail: ""
     property string securityPasswordText: ""
@@ -398,7 +421,6 @@ Item {
     readonly property var securityPasswordField: securityDialog.item ? securityDialog.item.passwordField : null
     readonly property alias changePasswordDialog: changePasswordDialog
     readonly property alias changePasswordCloseTimer: changePasswordCloseTimer
-
     function securityServices() {
         return { login: loginControllerObject(), security: securityControllerObject() }
     }
@@ -443,7 +465,18 @@ Item {
         onTriggered: changePasswordDialog.close()
     }
 
-    // Shortcuts, main-tab cycling and back navigation; the bodies are in cashier/KeyRouting.js.
+    PageOverlay {
+        id: securityDialog
+
+        registry: overlays
+        source: Qt.resolvedUrl("cashier/SecurityDialog.qml")
+    }
+    // The account sheet's members the identity check uses.
+    property string accountManagePassword: ""
+    property var accountManagePasswordField: null
+    function setAccountManageMessage(message, error) { areas.record("setAccountManageMessage", [message, error === true]) }
+
+    // Keys, shortcuts, start focus and back navigation; the bodies are in cashier/KeyRouting.js.
     function keyRoutingServices() {
         return { scan: scanBuffer(), permission: permissions(), groupBuy: groupBuyControllerObject() }
     }
@@ -464,7 +497,6 @@ Item {
     function showKeyboardForField(field) { KeyRouting.showKeyboardForField(page, field) }
     function hideKeyboardForFocusOnly(field) { KeyRouting.hideKeyboardForFocusOnly(page, field) }
     function applyLatinInputMode(applicationState) { KeyRouting.applyLatinInputMode(page, applicationState) }
-
     // Until the settings sheet exists, closing the window only steps back through the overlays.
     function handleDesktopCloseRequest() { return desktopMode ? closeTopOverlayForBack() : false }
 
@@ -473,22 +505,26 @@ Item {
         enabled: page.desktopMode && page.visible
         onActivated: page.switchDesktopMainTab(1)
     }
+
     Shortcut {
         sequence: "Ctrl+Shift+Tab"
         enabled: page.desktopMode && page.visible
         onActivated: page.switchDesktopMainTab(-1)
     }
+
     Shortcut {
         sequence: "F5"
         enabled: page.desktopMode && page.visible && !page.overlays.functionKeysHeld()
         onActivated: page.toggleManualVoiceCommand()
     }
+
     Shortcut {
         sequence: "F1"
         context: Qt.ApplicationShortcut
         enabled: page.desktopMode && page.visible && page.loggedIn() && !page.overlays.functionKeysHeld()
         onActivated: page.focusDesktopPaymentShortcut()
     }
+
     Connections {
         target: Qt.application
 
@@ -498,12 +534,12 @@ Item {
         }
     }
     Component.onDestruction: KeyRouting.releaseLatinInputMode(page)
-
-    // Keyboard focus enters the page where a keyboard user starts: the desktop amount field,
-    // or the first main-tab button of the narrow layout.
-    // An open sheet or dialog that holds the keyboard keeps it: the deferred start focus would
-    // otherwise move typing behind the popup (the popup's field loses every key after the first).
+    Keys.onPressed: function (event) {
+        KeyRouting.handlePageKey(page, event)
+    }
     function focusPageStart() { PageFlow.focusPageStart(page, Window.activeFocusItem, Overlay.overlay) }
+    onVisibleChanged: PageFlow.scheduleStartFocus(page)
+    Component.onCompleted: PageFlow.scheduleStartFocus(page)
 
     // Value helpers; the bodies are in cashier/PageValues.js.
     function keypadAccessibleName(key) { return Values.keypadAccessibleName(key) }
@@ -546,28 +582,22 @@ Item {
     function paymentMethodToken(order) { return Values.paymentMethodToken(order) }
     function paymentMethodText(order) { return Values.paymentMethodText(order, orderStatusNumber(order)) }
 
-
-    // Payment terminals.
+    // Payment terminals; the bodies are in cashier/Terminals.js.
     property var terminals: []
     property string orderShopFilter: "all"
-
     function refreshTerminals() { Terminals.refreshTerminals(page) }
     function terminalSelectorText() { return Terminals.terminalSelectorText(page) }
     function terminalDisplayName(terminal) { return Terminals.terminalDisplayName(page, terminal) }
-
     // Sort keys and search blobs of `terminals`, built once per list or store order change
     // rather than on every search keystroke.
     // The cache lives in a constant holder so filling it from inside a binding notifies nothing.
     property int terminalsRevision: 0
     readonly property var terminalSortState: ({ cache: null })
     onTerminalsChanged: ++terminalsRevision
-
     function terminalSortEntries() { return Terminals.terminalSortEntries(page) }
-
     // Row indexes of the entries in display order: store position, then shop, display name
     // and id in locale order.
     function terminalSortOrder(entries) { return Terminals.terminalSortOrder(page, entries) }
-
     // The same order through localeCompare, for an engine without the collation helper.
     function localeTerminalSortOrder(entries) { return Terminals.localeTerminalSortOrder(page, entries) }
     function orderedTerminals() { return Terminals.orderedTerminals(page) }
@@ -578,10 +608,24 @@ Item {
     function maybePromptTerminalSelection() { Terminals.maybePromptTerminalSelection(page) }
     function ensurePaymentTerminalSelected() { return Terminals.ensurePaymentTerminalSelected(page) }
     function confirmTerminal(terminal) { return Terminals.confirmTerminal(page, terminal) }
+    readonly property alias terminalSheet: terminalSheet
 
-    // Payment state seen by the payment screens.
+    PageOverlay {
+        id: terminalSheet
+
+        registry: overlays
+        backOrder: 230
+        blocksTabSwitch: true
+        blocksAmountKeys: true
+        functionKeys: "all"
+        closesForShortcut: true
+        source: Qt.resolvedUrl("cashier/TerminalSheet.qml")
+    }
+    readonly property bool ordersRefreshOnTerminalChange: page.loggedIn()
+                                                          && (page.desktopMode ? page.activeTab === 0 : page.activeTab === 1)
+
+    // Payment: its state, the amount, the payment popups and their events; bodies in cashier/PaymentFlow.js.
     readonly property var finalPaymentStates: [qsTr("支付成功"), qsTr("支付失败"), qsTr("已取消"), qsTr("状态未知")]
-
     function paymentStateText() { return hasPayment ? String(paymentControllerObject().stateText || "") : "" }
     function paymentStateIsFinal(state) { return finalPaymentStates.indexOf(state) >= 0 }
     function paymentStateIsPending(state) { return state === qsTr("等待顾客支付") || state === qsTr("确认支付中") }
@@ -591,51 +635,104 @@ Item {
     function qrPaymentSuccessVisible() { return paymentQrCode().length > 0 && paymentStateText() === qsTr("支付成功") }
     function paymentActionBusy() { return PaymentFlow.paymentActionBusy(page) }
     function paymentCanBeCancelled() { return PaymentFlow.paymentCanBeCancelled(page) }
-
     // A modal popup of the page is open: nothing under it takes the focus.
     function pageModalPopupOpen() { return PaymentFlow.pageModalPopupOpen(page) }
     function cashierInlineMessageText() { return PaymentFlow.cashierInlineMessageText(page) }
-
     function shouldAnnounceCashierInlineMessage(message, desktopLayout) {
         return PaymentFlow.shouldAnnounceCashierInlineMessage(page, message, desktopLayout)
     }
-
     function paymentActionButtonText(label) { return PaymentFlow.paymentActionButtonText(page, label) }
     function createQrPayment(couponPrepared) { PaymentFlow.createQrPayment(page, couponPrepared) }
     function createLakalaMisPayment(misType) { PaymentFlow.createLakalaMisPayment(page, misType) }
     function scanSheetOpenForPayment() { return scanSheet.isOpen && scanPurpose === "payment" }
     function handlePaymentStateChanged() { PaymentFlow.handlePaymentStateChanged(page) }
     function reportVerificationPaymentFailure(state) { PaymentFlow.reportVerificationPaymentFailure(page, state) }
-
     function showPaymentSuccessUi(source, paymentMethod) {
         PaymentFlow.showPaymentSuccessUi(page, source, paymentMethod)
     }
-
     function clearCurrentPaymentFlow(closeScanSheet, refocusAmount) {
         return PaymentFlow.clearCurrentPaymentFlow(page, closeScanSheet, refocusAmount)
     }
-
     function requestCancelQrPayment() { PaymentFlow.requestCancelQrPayment(page) }
     function confirmCancelQrPayment() { PaymentFlow.confirmCancelQrPayment(page) }
     function handleBarcodePaymentConfirmPrompt() { PaymentFlow.handleBarcodePaymentConfirmPrompt(page) }
-
     // The status poll runs while a payment is pending on the collect tab or the payment scan sheet.
     readonly property bool paymentStatusPollActive: paymentActionBusy() && (activeTab === 0 || scanSheetOpenForPayment())
-
-    // Amount entry from the keyboard.
     function handleCashierAmountInputKey(event) { return PaymentFlow.handleCashierAmountInputKey(page, event) }
-
     function handleDesktopCashierKey(event) { return PaymentFlow.handleDesktopCashierKey(page, event) }
-
     function cashierAmountAccessibleText() {
         return qsTr("收款金额 ") + (hasCashier ? cashierObject().amountText : "") + qsTr(" 元")
     }
-
     function announceDesktopAmount() { announce(cashierAmountAccessibleText()) }
-
-    function settingsValue(name) { return hasSettings ? settingsObject()[name] : undefined }
     function cashierCanCollect() { return hasCashier && cashierObject().canCollect === true }
     function cashierAmountCents() { return hasCashier ? Number(cashierObject().amountCents) : 0 }
+    function cashierAmountText() { return hasCashier ? String(cashierObject().amountText) : "" }
+    property int desktopPaymentMode: 0
+    function selectDesktopPaymentMode(mode) { desktopPaymentMode = mode }
+    // Until the WeChat coupon step exists, a QR payment goes on as with no coupon configured.
+    function beginWechatCouponPayment(kind, suppressManual) {
+        return PaymentFlow.beginWechatCouponPayment(page, kind, suppressManual)
+    }
+    function clearWechatPaymentCoupons() { activeWechatPaymentTags = [] }
+    function stopBarcodePaymentConfirmPrompt() { PaymentFlow.stopBarcodePaymentConfirmPrompt(page) }
+    readonly property alias wechatCouponSelectPopup: wechatCouponSelectPopup
+
+    PageOverlay {
+        id: wechatCouponSelectPopup
+
+        registry: overlays
+        backOrder: 50
+        blocksTabSwitch: true
+        blocksAmountKeys: true
+        AreaPopup {}
+    }
+    readonly property alias desktopQrPaymentPopup: desktopQrPaymentPopup
+
+    PageOverlay {
+        id: desktopQrPaymentPopup
+
+        registry: overlays
+        source: Qt.resolvedUrl("cashier/DesktopQrPaymentPopup.qml")
+    }
+    readonly property alias cancelQrPaymentDialog: cancelQrPaymentDialog
+
+    PageOverlay {
+        id: cancelQrPaymentDialog
+
+        registry: overlays
+        backOrder: 150
+        blocksTabSwitch: true
+        blocksAmountKeys: true
+        source: Qt.resolvedUrl("cashier/CancelQrPaymentDialog.qml")
+    }
+
+    // With nothing above it open, a back step asks to cancel a payment that can still be cancelled.
+    PageOverlay {
+        registry: overlays
+        backOrder: 310
+        backAction: function () { return KeyRouting.askToCancelPayment(page) }
+    }
+    readonly property alias paymentStatusPollTimer: paymentEvents.paymentStatusPollTimer
+    readonly property alias paymentSuccessResetTimer: paymentEvents.paymentSuccessResetTimer
+    readonly property alias scanPaymentSuccessCloseTimer: paymentEvents.scanPaymentSuccessCloseTimer
+    readonly property alias barcodePaymentConfirmPromptTimer: paymentEvents.barcodePaymentConfirmPromptTimer
+
+    PaymentEvents {
+        id: paymentEvents
+
+        payment: page.paymentControllerObject()
+        pollActive: page.paymentStatusPollActive
+        onConfirmPromptDue: page.handleBarcodePaymentConfirmPrompt()
+        onPaymentResultCleared: page.resumeAiVoiceAfterPayment(600)
+        onScanSuccessCloseDue: PaymentFlow.closeScanSheetAfterSuccess(page)
+        onPaymentStateChanged: page.handlePaymentStateChanged()
+        onPaymentSucceeded: (orderId, amountCents, method) => PaymentFlow.paymentSucceeded(page, orderId, amountCents, method)
+        onQrCodeChanged: PaymentFlow.qrCodeChanged(page)
+        onTerminalsChanged: Terminals.terminalsChanged(page)
+        onTerminalChanged: Terminals.terminalChanged(page)
+    }
+
+    // Scanning: the smart scanner, the scan sheet, coupon pictures; bodies in cashier/ScanRouting.js, ScanSheetFlow.js.
     function playScanSuccessCue() { PageFlow.playScanSuccessCue(page) }
     function smartScannerReady() { return ScanRouting.smartScannerReady(page) }
     function activateDesktopSmartScan(purpose, force) { return ScanRouting.activate(page, purpose, force) }
@@ -647,8 +744,6 @@ Item {
     function handleSerialScanCompleted(code, fromSerial) { return ScanRouting.handleCompleted(page, code, fromSerial) }
     function completeScan(code, amountAccepted) { ScanRouting.complete(page, code, amountAccepted) }
     function handleAndroidScanKey(event) { ScanRouting.androidScanKey(page, event) }
-    function speakSystem(text) { PageFlow.speakSystem(page, text) }
-    function cashierAmountText() { return hasCashier ? String(cashierObject().amountText) : "" }
     function scanSheetAmountCents() { return ScanSheetFlow.amountCents(page) }
     function shouldShowDesktopSmartScannerMissingPrompt() { return ScanRouting.shouldShowMissingPrompt(page) }
     function maybeShowDesktopSmartScannerMissingPrompt() { ScanRouting.maybeShowMissingPrompt(page) }
@@ -673,67 +768,78 @@ Item {
     function scanSheetUsesSmartScanner() { return ScanSheetFlow.scanSheetUsesSmartScanner(page) }
     function looksLikeScannerText(text, purpose) { return ScanSheetFlow.looksLikeScannerText(text, purpose) }
     function autoSubmitManualScanInput(text) { return ScanSheetFlow.autoSubmitManualScanInput(page, text) }
-    // Stand-ins of the neighbouring areas' members the scan sheet calls.
-    function showPermissionRationale(action, title, message) {
-        areas.record("showPermissionRationale", [action, title, message])
-    }
-    function ensureUnattendedVerifyReady(forceFocus, forceScanner) {
-        areas.record("ensureUnattendedVerifyReady", [forceFocus, forceScanner])
-    }
-    function setBackgroundCouponVerifyActive(active, source) {
-        areas.record("setBackgroundCouponVerifyActive", [active, source])
-    }
     function resetAndroidSmartScannerMonitor() {}
     property var fixedQrSettingsButton: null
+    readonly property alias scanSheet: scanSheet
 
-    Keys.onPressed: function (event) {
-        KeyRouting.handlePageKey(page, event)
+    PageOverlay {
+        id: scanSheet
+
+        registry: overlays
+        backOrder: 190
+        blocksTabSwitch: true
+        blocksAmountKeys: true
+        functionKeys: "all"
+        closesForShortcut: true
+        source: Qt.resolvedUrl("cashier/ScanSheet.qml")
+    }
+    readonly property alias desktopSmartScannerMissingPopup: desktopSmartScannerMissingPopup
+
+    PageOverlay {
+        id: desktopSmartScannerMissingPopup
+
+        registry: overlays
+        source: Qt.resolvedUrl("cashier/SmartScannerMissingPopup.qml")
+    }
+    readonly property alias couponImageDialog: couponImageDialog
+
+    PageOverlay {
+        id: couponImageDialog
+
+        registry: overlays
+        takesPage: true
+        FileDialog {
+            required property CashierPage page
+
+            title: qsTr("选择卡券图片")
+            nameFilters: [qsTr("图片文件 (*.png *.jpg *.jpeg *.bmp *.webp)"), qsTr("所有文件 (*)")]
+            onAccepted: page.decodeCouponImageFromFile(selectedFile)
+            onRejected: ScanSheetFlow.couponImageDialogRejected(page)
+        }
+    }
+    readonly property alias couponImagePickerTimer: scanEvents.couponImagePickerTimer
+    readonly property alias nativeCameraScanTimer: scanEvents.nativeCameraScanTimer
+    readonly property alias desktopSmartScannerMissingPromptTimer: scanEvents.desktopSmartScannerMissingPromptTimer
+    readonly property alias smartScannerConnectionFailureTimer: scanEvents.smartScannerConnectionFailureTimer
+    readonly property alias smartScannerConnectionSuccessTimer: scanEvents.smartScannerConnectionSuccessTimer
+    readonly property alias desktopSmartScannerRetryTimer: scanEvents.desktopSmartScannerRetryTimer
+
+    ScanEvents {
+        id: scanEvents
+
+        scanBuffer: page.scanBuffer()
+        serialScanner: page.serialScanner()
+        camera: page.cameraScanner()
+        fixedQrDialog: fixedQrBindDialog.item
+        onCouponImagePollDue: page.pollCouponImagePickerResult()
+        onNativeCameraPollDue: page.pollNativeCameraScanResult()
+        onMissingPromptDue: page.maybeShowDesktopSmartScannerMissingPrompt()
+        onConnectionFailureDue: ScanRouting.connectionFailureTimeout(page)
+        onConnectionSuccessDue: ScanRouting.connectionSuccessTimeout(page)
+        onRetryDue: page.completeDesktopSmartScannerRetry()
+        onCodeCompleted: code => ScanRouting.bufferCodeCompleted(page, code)
+        onRawTextReceived: text => ScanRouting.rawTextReceived(page, text)
+        onScannerReadinessChanged: ScanRouting.readinessChanged(page)
+        onFixedQrLatinInputChanged: ScanRouting.fixedQrLatinInputChanged(page)
+        onFixedQrScannerRequested: ScanRouting.fixedQrScannerRequested(page)
+        onFixedQrScannerReleased: page.deactivateDesktopSmartScan("fixedQrBind")
+        onFixedQrBound: page.showVisibleNotice(qsTr("绑定成功"))
+        onFixedQrClosed: ScanRouting.fixedQrClosed(page)
+        onCameraCodeDetected: code => page.completeScan(code, false)
+        onCameraDecodeFailed: message => ScanRouting.cameraDecodeFailed(page, message)
     }
 
-    // Window functions whose areas are not built yet.
-    function openSettingsWithSecurity(category) { activeTab = 2 }
-    function offlineRetailModeActive() { return false }
-    function toggleBackgroundCouponVerify(source) { return false }
-    function focusDesktopCrossProgramScanShortcut() {}
-    function completeDesktopStartupPrompt() { desktopStartupPromptCompleted = true }
-    function handleAndroidLaunchAction(action) {}
-    function stopManualVoiceCommand(showNotice) {}
-    function toggleManualVoiceCommand() {}
-    function couponDetailTitle() { return "团购券" }
-    function couponDetailPlatform() { return "美团" }
-    function speakGroupBuySuccessNotice(productName, count, records, source, platform) {}
-
-    onVisibleChanged: PageFlow.scheduleStartFocus(page)
-    Component.onCompleted: PageFlow.scheduleStartFocus(page)
-
-    Rectangle {
-        anchors.fill: parent
-        z: -1
-        color: page.pageBackgroundColor
-        Accessible.ignored: true
-    }
-
-    PagePart {
-        id: desktopShell
-
-        anchors.fill: parent
-        page: page
-        file: Qt.resolvedUrl("cashier/DesktopShell.qml")
-        visible: page.desktopMode
-    }
-
-    // The narrow layout until it is built.
-    PagePart {
-        id: narrowShellPart
-
-        anchors.fill: parent
-        page: page
-        file: Qt.resolvedUrl("cashier/PageShellStandIn.qml")
-        visible: !page.desktopMode
-    }
-
-    // Order tab: query ranges, order readers, amount filter and summary. The bodies are in
-    // cashier/orders/OrderValues.js; the page passes in the settings, filters and clock they read.
+    // Order tab: ranges, order readers, filters, shops, group-buy rows and the queries; bodies in cashier/orders/.
     property string datePreset: "today"
     property string customStartTime: ""
     property string customEndTime: ""
@@ -747,7 +853,6 @@ Item {
     property var unfilteredPaymentOrderRows: []
     property var paymentSummaryCache: Orders.emptyPaymentSummary()
     property bool paymentOrderRowsCacheDirty: true
-
     function friendlyError(message, fallback) { return Orders.friendlyError(message, fallback) }
     function pad2(value) { return Orders.pad2(value) }
     function formatQueryDateTime(date) { return Orders.formatQueryDateTime(date) }
@@ -823,9 +928,6 @@ Item {
     function unregisterDesktopDetailRow(owner, row) { Orders.unregisterDesktopDetailRow(owner, row) }
     function visibleDesktopDetailRows(owner) { return Orders.visibleDesktopDetailRows(owner) }
     function focusDesktopDetailRow(owner, currentRow, delta) { Orders.focusDesktopDetailRow(owner, currentRow, delta) }
-
-    // Order tab: filters, the selected order and the group-buy row caches that the readers
-    // below consult.
     property string paymentChannelFilter: "all"
     property string groupPlatformFilter: "all"
     property string groupStatusFilter: "all"
@@ -842,8 +944,6 @@ Item {
     property var groupSummaryCache: GroupRows.emptyGroupSummary()
     property bool groupOrderRowsCacheDirty: true
     property bool orderRowsCacheRefreshPending: false
-
-    // Payment order fields; the bodies are in cashier/orders/OrderFields.js.
     function paymentInstitutionOrderLabel(order) { return OrderFields.paymentInstitutionOrderLabel(order) }
     function paymentInstitutionOrderValue(order) { return OrderFields.paymentInstitutionOrderValue(order) }
     function paymentChannelOrderLabel(order) { return OrderFields.paymentChannelOrderLabel(order) }
@@ -893,8 +993,6 @@ Item {
         return OrderFields.brandPillStyle(label, { surfaceAltColor: surfaceAltColor, secondaryTextColor: secondaryTextColor,
                                                    softBorderColor: softBorderColor })
     }
-
-    // Shops, terminals and store order; the bodies are in cashier/orders/OrderShops.js.
     function terminalIdValue(terminal) { return Shops.terminalIdValue(terminal) }
     function terminalShopIdValue(terminal) { return Shops.terminalShopIdValue(terminal) }
     function terminalShopName(terminal) { return Shops.terminalShopName(terminal) }
@@ -933,8 +1031,6 @@ Item {
     }
     function filterSummaryText() { return OrderFilters.filterSummaryText(page) }
     function resetCurrentOrderFilterDraft() { OrderFilters.resetCurrentOrderFilterDraft(page) }
-
-    // Group-buy and complaint rows; the bodies are in cashier/orders/GroupOrderRows.js.
     function complaintStatusFilterText() { return GroupRows.complaintStatusFilterText(complaintStatusFilter) }
     function groupOrderMatchesPlatform(row) { return GroupRows.groupOrderMatchesPlatform(row, groupPlatformFilter) }
     function groupOrderMatchesStatus(row) {
@@ -968,10 +1064,6 @@ Item {
     function complaintOrderAccessibleText(row) { return GroupRows.complaintOrderAccessibleText(row) }
     function buildGroupSummary(rows) { return GroupRows.buildGroupSummary(rows, averageTicketExcludeCents()) }
     function groupSummary() { return groupSummaryCache }
-
-    // Order tab: records, filters and queries. The query machinery (deferred refresh, loading
-    // indicator, retry, controller signals) is orders/OrderQueries.qml; intervals are properties
-    // so that a test can shorten them.
     property var zelOrders: []
     property var complaintOrders: []
     property string orderSearchText: ""
@@ -1015,7 +1107,6 @@ Item {
     readonly property alias orderQueryLoadingTimeoutTimer: orderQueries.orderQueryLoadingTimeoutTimer
     readonly property alias filterSheet: filterSheet
     readonly property alias zelAccountSheet: zelAccountSheet
-
     function orderQueryLoadingMessage() { return qsTr("数据查询中") }
     function orderBusyText() { return orderQueries.orderBusyText() }
     function schedulePaymentOrderRowsRefresh() { orderQueries.scheduleRowsRefresh(true, false) }
@@ -1042,28 +1133,6 @@ Item {
     function fetchMoreZelOrders() { return orderQueries.fetchMoreZelOrders() }
     function applyOrderFilterSheet() { orderQueries.applyOrderFilterSheet() }
     function orderSearchNativeInputBlocked() { return orderQueries.orderSearchNativeInputBlocked() }
-
-    // Payment refund: the dialog and its functions; the bodies are in cashier/details/RefundFlow.js.
-    property bool desktopRefundPendingClose: false
-    // From the verification request to the refund's result: "确认退款" is off and submits are refused.
-    property bool desktopRefundSubmitting: false
-    readonly property alias desktopRefundDialog: desktopRefundDialog
-    readonly property var refundSuccessCloseTimer: desktopRefundDialog.item ? desktopRefundDialog.item.closeTimer : null
-    PageOverlay {
-        id: desktopRefundDialog
-
-        registry: overlays
-        source: Qt.resolvedUrl("cashier/details/DesktopRefundDialog.qml")
-    }
-    function openDesktopRefundDialog() { Refund.open(page) }
-    function focusRefundDialogMessage() { Refund.focusMessage(page) }
-    function submitRefund() { return Refund.submit(page) }
-    function submitRefundAfterSecurity(amount, orderId, remark) {
-        return Refund.submitAfterSecurity(page, amount, orderId, remark)
-    }
-    function focusPaymentRefundDetails() { Refund.focusRefundDetails(page) }
-    function refreshPaymentOrderAfterRefund() { Refund.refreshAfterRefund(page) }
-
     onOrderTabChanged: PageFlow.orderTabChanged(page)
     onActiveTabChanged: PageFlow.activeTabChanged(page)
     onPaymentOrdersChanged: schedulePaymentOrderRowsRefresh()
@@ -1081,6 +1150,7 @@ Item {
         backOrder: 250
         backAction: function () { return page.cancelOrderQueryLoading() === true }
     }
+
     OrderQueries {
         id: orderQueries
 
@@ -1091,14 +1161,7 @@ Item {
         groupOrderDetailSheet: groupOrderDetailSheet
         Component.onCompleted: loadInitialRecords()
     }
-    PageOverlay {
-        id: zelAccountSheet
 
-        registry: overlays
-        source: Qt.resolvedUrl("cashier/zel/ZelAccountSheet.qml")
-    }
-
-    // Filter and date-time sheets; the bodies are in cashier/orders/OrderSheets.js.
     PageOverlay {
         id: filterSheet
 
@@ -1110,6 +1173,7 @@ Item {
         closesForShortcut: true
         source: Qt.resolvedUrl("cashier/orders/OrderFilterSheet.qml")
     }
+
     PageOverlay {
         id: dateTimeSheet
 
@@ -1131,23 +1195,18 @@ Item {
     function orderFilterStoreOptions() { return OrderSheets.orderFilterStoreOptions(page) }
     function orderFilterStoreSelected(key) { return OrderSheets.orderFilterStoreSelected(page, key) }
     function toggleOrderFilterStore(key) { OrderSheets.toggleOrderFilterStore(page, key) }
-    // The store-platform kind's halves of the filter functions above (its store chips switch the
-    // platform's current store); the bodies are in cashier/zel/ZelStores.js.
-    function openZelOrderFilterSheet() { ZelStores.openFilterSheet(page, filterSheet) }
-    function zelOrderFilterStoreSectionVisible() { return ZelStores.filterStoreSectionVisible(page) }
-    function zelOrderFilterStoreOptions() { return ZelStores.filterStoreOptions(page) }
-    function zelOrderFilterStoreSelected(key) { return ZelStores.filterStoreSelected(page, key) }
-    function toggleZelOrderFilterStore(key) { ZelStores.toggleFilterStore(page, key) }
 
     // Export of the rows on screen; the bodies are in cashier/orders/OrderSheets.js.
     property string exportTarget: "payment"
     property string lastExportFilePath: ""
+
     PageOverlay {
         id: desktopExportDialog
 
         registry: overlays
         source: Qt.resolvedUrl("cashier/orders/OrderExportFileDialog.qml")
     }
+
     PageOverlay {
         id: exportActionsDialog
 
@@ -1169,158 +1228,11 @@ Item {
     function openLastExportLocation() { OrderSheets.openLastExportLocation(page) }
     function fileUrlToLocalPath(fileUrl) { return OrderSheets.fileUrlToLocalPath(fileUrl, windowsPlatform) }
     function localPathToFileUrl(path) { return OrderSheets.localPathToFileUrl(path, windowsPlatform) }
+    function revealPendingExport() { PageFlow.revealPendingExport(page) }
+    function scheduleExportFileReveal(path) { OrderSheets.scheduleExportFileReveal(page, path) }
+    readonly property alias exportRevealTimer: pageEvents.exportRevealTimer
 
-    // Members of the page areas that are not built yet.
-    AreaStandIns {
-        id: areas
-    }
-    property alias standInCalls: areas.calls
-    function recordStandInCall(name, args) { areas.record(name, args) }
-    function printGroupOrderFromMenu(row) { GroupActions.printFromMenu(page, row) }
-    function copyGroupOrderId(row) { GroupActions.copyOrderId(page, row) }
-    function copyGroupCouponCode(row) { GroupActions.copyCouponCode(page, row) }
-    function printZelOrderFromMenu(row) { GroupActions.printZelFromMenu(page, row) }
-    function openZelBusinessCenter(tab) { areas.record("openZelBusinessCenter", [tab]) }
-    // The store bar of the desktop orders panel's store-platform kind; none until it is built.
-    // Store-platform stores: the picker, the store bar and the working store of each purpose.
-    // The order panels set its purpose and title.
-    property Component zelStoreBarComponent: Component {
-        // The bar's component is handed to other areas' loaders, which cannot hand in the page; the
-        // part reads it from the registry.
-        PagePart {
-            id: storeBar
-
-            property string purpose: "orders"
-            property string title: qsTr("门店")
-
-            page: overlays.page // qmllint disable unqualified
-            file: Qt.resolvedUrl("cashier/zel/ZelStoreBar.qml")
-            properties: ({ purpose: Qt.binding(() => storeBar.purpose), title: Qt.binding(() => storeBar.title) })
-        }
-    }
-    property string zelStorePickerPurpose: ""
-    readonly property alias zelStoreSheet: zelStoreSheet
-    function zelController() { return hasGroupBuy ? groupBuyControllerObject() : ({}) }
-    function zelRetailStoreId() { return ZelStores.retailStoreId(page) }
-    function zelStoreIdValue(store) { return ZelStores.storeIdValue(store) }
-    function zelStoreNameValue(store) { return ZelStores.storeNameValue(store) }
-    function zelStoreSupports(store, purpose) { return ZelStores.storeSupports(store, purpose) }
-    function zelAllStores() { return ZelStores.allStores(page) }
-    function zelStoresForPurpose(purpose) { return ZelStores.storesForPurpose(page, purpose) }
-    function zelCurrentStoreSupports(purpose) { return ZelStores.currentStoreSupports(page, purpose) }
-    function zelSelectedStoreName() { return ZelStores.selectedStoreName(page) }
-    function zelStorePurposeName(purpose) { return ZelStores.purposeName(purpose) }
-    function zelStoreCapabilityName(purpose) { return ZelStores.capabilityName(purpose) }
-    function zelStoreUnavailableMessage(purpose) { return ZelStores.unavailableMessage(page, purpose) }
-    function chooseZelStore(storeId) { return ZelStores.chooseStore(page, storeId) }
-    function openZelStorePicker(purpose, required) { return ZelStores.openPicker(page, purpose, required) }
-    function ensureZelStoreForPurpose(purpose) { return ZelStores.ensureStoreForPurpose(page, purpose) }
-    function zelStorePickerClosed() { ZelStores.pickerClosed(page) }
-    function zelRetailAccountStatusText() { return ZelStores.retailAccountStatusText(page) }
-    // Product checkout is not built yet: its cart is empty and its calls are recorded.
-    function zelRetailCartCount() { return 0 }
-    function retailClearCart() { areas.record("retailClearCart", []) }
-    function retailSetMessage(message, error) { areas.record("retailSetMessage", [message, error === true]) }
-    function focusRetailProductField() { PageFlow.focusRetailProductField(page) }
-    PageOverlay {
-        id: zelStoreSheet
-
-        registry: overlays
-        source: Qt.resolvedUrl("cashier/zel/ZelStoreSheet.qml")
-    }
-    // Store-platform account: the sign-in sheet, the WeChat QR sign-in and the start announcement.
-    property string zelLoginAccountText: ""
-    property string zelLoginPasswordText: ""
-    property string zelLoginMessage: ""
-    property bool zelLoginError: false
-    property string zelWechatChallengeId: ""
-    property string zelWechatQrText: ""
-    // The QR came as a picture (Base64) rather than as text to draw.
-    property bool zelWechatQrIsPicture: false
-    property string zelWechatLoginMessage: ""
-    // The challenge may still lead to a sign-in (not expired, cancelled or failed).
-    property bool zelWechatWaiting: false
-    readonly property alias zelWechatLoginPopup: zelWechatLoginPopup
-    readonly property alias zelWechatLoginTimer: zelWechatLoginTimer
-    function openZelAccountSheet() { ZelAccount.openSheet(page) }
-    function submitZelLogin() { return ZelAccount.submitLogin(page) }
-    function logoutZelAccount() { ZelAccount.logout(page) }
-    function startZelWechatLogin() { ZelAccount.startWechat(page) }
-    function pollZelWechatLogin() { ZelAccount.pollWechat(page) }
-    function announceZelLoginSucceeded() { ZelAccount.announceSucceeded(page) }
-    function tryAutoLoginZel() { ZelAccount.tryAutoLogin(page) }
-    function openZelAdminBackend() { ZelAccount.openAdminBackend(page) }
-    // The platform's host: the only one the WeChat popup loads a picture from.
-    function zelStorePlatformHost() { return hasGroupBuy ? String(groupBuyControllerObject().zelStorePlatformHost()) : "" }
-    property bool zelAutoLoginAttempted: false
-    property int zelAutoLoginAttempts: 0
-    property alias zelAutoLoginRetryIntervalMs: zelSessionEvents.autoLoginRetryIntervalMs
-    property alias zelStartupAnnouncementDelayMs: zelSessionEvents.startupAnnouncementDelayMs
-    readonly property alias zelAutoLoginRetryTimer: zelSessionEvents.autoLoginRetryTimer
-    readonly property alias zelStartupAnnouncementTimer: zelSessionEvents.startupAnnouncementTimer
-    ZelSessionEvents {
-        id: zelSessionEvents
-
-        page: page
-    }
-    PageOverlay {
-        id: zelWechatLoginPopup
-
-        registry: overlays
-        backOrder: 100
-        source: Qt.resolvedUrl("cashier/zel/ZelWechatLoginPopup.qml")
-    }
-    Timer {
-        id: zelWechatLoginTimer
-
-        interval: 1800
-        repeat: true
-        running: zelWechatLoginPopup.opened && page.zelWechatWaiting && page.zelWechatChallengeId.length > 0
-                 && page.zelController().zelAuthenticated !== true
-        onTriggered: page.pollZelWechatLogin()
-    }
-    // Store-platform order rows: one row per verify action; the bodies are in
-    // cashier/details/ZelOrderRows.js. A function marked "source" reads the open detail's
-    // order when it is given none.
-    function zelSourceOrDetail(source) { return source === undefined || source === null ? zelDetailSource() : source }
-    function zelDetailSource() { return ZelRows.zelDetailSource(selectedZelOrderDetail, selectedZelOrderRow) }
-    function zelDetailValue(keys, fallback) { return ZelRows.zelDetailValue(zelDetailSource(), keys, fallback) }
-    function zelDisplayOrders() { return ZelRows.zelDisplayOrders(zelOrders, orderAmountFilterBounds()) }
-    function zelSummary() {
-        return ZelRows.zelSummary(hasGroupBuy ? groupBuyControllerObject().zelSummaryJson : "", zelOrders, orderAmountFilterBounds())
-    }
-    function zelOrderId(row) { return ZelRows.zelOrderId(row) }
-    function zelOrderTitle(row) { return ZelRows.zelOrderTitle(row) }
-    function zelOrderItems(source) { return ZelRows.zelOrderItems(zelSourceOrDetail(source)) }
-    function zelItemDisplayName(item) { return ZelRows.zelItemDisplayName(item) }
-    function zelOrderAmountYuan(row) { return ZelRows.zelOrderAmountYuan(row) }
-    function zelDiscountAmountYuan(row) { return ZelRows.zelDiscountAmountYuan(row) }
-    function zelAvailableQuantity(row) { return ZelRows.zelAvailableQuantity(row) }
-    function zelOrderTypeText(row) { return ZelRows.zelOrderTypeText(row) }
-    function zelOrderDoesNotRequireVerification(row) { return ZelRows.zelOrderDoesNotRequireVerification(row) }
-    function zelVerifyRecords(source) { return ZelRows.zelVerifyRecords(zelSourceOrDetail(source)) }
-    function zelRevokeRecords(source) { return ZelRows.zelRevokeRecords(zelSourceOrDetail(source)) }
-    function zelActionFromRecord(record, type) { return ZelRows.zelActionFromRecord(record, type) }
-    function zelVerifyActions(source) { return ZelRows.zelVerifyActions(zelSourceOrDetail(source)) }
-    function zelActionType(action) { return ZelRows.zelActionType(action) }
-    function zelActionTypeText(action) { return ZelRows.zelActionTypeText(action) }
-    function zelActionNo(action) { return ZelRows.zelActionNo(action) }
-    function zelActionTicketText(action) { return ZelRows.zelActionTicketText(action) }
-    function zelRecordCanRevoke(record) { return ZelRows.zelRecordCanRevoke(record) }
-    function zelVerifyRecordForAction(source, action) {
-        return ZelRows.zelVerifyRecordForAction(zelSourceOrDetail(source), action)
-    }
-    function zelRowVerifyAction(row) { return ZelRows.zelRowVerifyAction(row) }
-    function zelRowVerifyRecord(row) { return ZelRows.zelRowVerifyRecord(row) }
-    function zelOrderTime(row) { return ZelRows.zelOrderTime(row) }
-    function zelVerifiedQuantity(row) { return ZelRows.zelVerifiedQuantity(row) }
-    function zelVerifyOperator(row) { return ZelRows.zelVerifyOperator(row) }
-    function zelVerifyStatusText(row) { return ZelRows.zelVerifyStatusText(row) }
-    function zelVerifyStatusColor(row) { return ZelRows.zelVerifyStatusColor(row, primaryTextColor) }
-    function zelOrderAccessibleText(row) { return ZelRows.zelOrderAccessibleText(row) }
-
-    // Screen-reader browsing of the order lists, the detail-list bridge and the payer history;
-    // the bodies are in cashier/orders/OrderBrowsing.js, the hold timer is PageEvents'.
+    // Screen-reader browsing of the order lists and the payer history; bodies in cashier/orders/OrderBrowsing.js.
     property double orderListTopLockUntil: 0
     property double orderListViewportPreserveUntil: 0
     property double lastOrderListAccessibilityFocusAt: 0
@@ -1343,7 +1255,8 @@ Item {
     property string complaintProcessText: ""
     property string complaintProcessCode: "CONSENSUS_WITH_CLIENT"
     property bool complaintActionExpanded: false
-    // Payer history: the sheet; its walk back and forth is in cashier/orders/OrderBrowsing.js.
+
+    // The payer history sheet; its walk back and forth is in cashier/orders/OrderBrowsing.js.
     PageOverlay {
         id: openIdHistorySheet
 
@@ -1400,15 +1313,17 @@ Item {
                                       hasPayment ? paymentControllerObject().terminalName : "")
     }
     function openHistoricalPaymentOrderDetail(row) { Browsing.openHistoricalOrder(page, row) }
+    readonly property alias orderListBottomTabSuppressTimer: pageEvents.orderListBottomTabSuppressTimer
+    readonly property alias orderListSummarySuppressTimer: pageEvents.orderListSummarySuppressTimer
 
-    // Payment order detail: the sheet, its items, the copy sheet, the order information dialog and
-    // the row-menu actions. Bodies in cashier/details/PaymentDetailItems.js and PaymentOrderActions.js.
+    // Payment order detail and refund; the bodies are in cashier/details/.
     property string orderInfoDialogTitle: ""
     property string orderInfoDialogText: ""
     property string orderInfoDialogMessage: ""
     readonly property alias paymentOrderDetailSheet: paymentOrderDetailSheet
     readonly property alias copyPaymentOrderSheet: copyPaymentOrderSheet
     readonly property alias orderInfoDialog: orderInfoDialog
+
     PageOverlay {
         id: paymentOrderDetailSheet
 
@@ -1422,7 +1337,9 @@ Item {
         shortcutAction: function (sheet) { KeyRouting.leavePaymentDetailForShortcut(page, sheet) }
         source: Qt.resolvedUrl("cashier/details/PaymentOrderDetailSheet.qml")
     }
-    // The copy sheet and the information dialog sit over the order screens: they step back before the wechat popups.
+
+    // The copy sheet and the information dialog sit over the order screens: they step back before the
+    // wechat popups.
     PageOverlay {
         id: copyPaymentOrderSheet
 
@@ -1434,6 +1351,7 @@ Item {
         closesForShortcut: true
         source: Qt.resolvedUrl("cashier/details/CopyPaymentOrderSheet.qml")
     }
+
     PageOverlay {
         id: orderInfoDialog
 
@@ -1487,9 +1405,176 @@ Item {
     function copyPaymentOrderId(row) { DetailActions.copyRowOrderId(page, row) }
     function copySelectedPaymentOrderDetail(row) { DetailActions.copyRowDetail(page, row) }
     function showSelectedPaymentUserInfo(row) { DetailActions.showUserInfo(page, row) }
+    property bool desktopRefundPendingClose: false
+    // From the verification request to the refund's result: "确认退款" is off and submits are refused.
+    property bool desktopRefundSubmitting: false
+    readonly property alias desktopRefundDialog: desktopRefundDialog
+    readonly property var refundSuccessCloseTimer: desktopRefundDialog.item ? desktopRefundDialog.item.closeTimer : null
 
-    // Store-platform order detail and revoke: the sheet, the revoke dialog and their functions.
-    // Bodies in cashier/details/ZelDetailItems.js and ZelOrderActions.js.
+    PageOverlay {
+        id: desktopRefundDialog
+
+        registry: overlays
+        source: Qt.resolvedUrl("cashier/details/DesktopRefundDialog.qml")
+    }
+    function openDesktopRefundDialog() { Refund.open(page) }
+    function focusRefundDialogMessage() { Refund.focusMessage(page) }
+    function submitRefund() { return Refund.submit(page) }
+    function submitRefundAfterSecurity(amount, orderId, remark) {
+        return Refund.submitAfterSecurity(page, amount, orderId, remark)
+    }
+    function focusPaymentRefundDetails() { Refund.focusRefundDetails(page) }
+    function refreshPaymentOrderAfterRefund() { Refund.refreshAfterRefund(page) }
+
+    // Store-platform stores, account, orders and detail; bodies in cashier/zel/ and cashier/details/.
+    // The store-platform kind's halves of the filter functions above (its store chips switch the
+    // platform's current store); the bodies are in cashier/zel/ZelStores.js.
+    function openZelOrderFilterSheet() { ZelStores.openFilterSheet(page, filterSheet) }
+    function zelOrderFilterStoreSectionVisible() { return ZelStores.filterStoreSectionVisible(page) }
+    function zelOrderFilterStoreOptions() { return ZelStores.filterStoreOptions(page) }
+    function zelOrderFilterStoreSelected(key) { return ZelStores.filterStoreSelected(page, key) }
+    function toggleZelOrderFilterStore(key) { ZelStores.toggleFilterStore(page, key) }
+    // The store bar of the store-platform order panels; they set its purpose and title.
+    property Component zelStoreBarComponent: Component {
+        // The bar's component is handed to other areas' loaders, which cannot hand in the page; the
+        // part reads it from the registry.
+        PagePart {
+            id: storeBar
+
+            property string purpose: "orders"
+            property string title: qsTr("门店")
+
+            page: overlays.page // qmllint disable unqualified
+            file: Qt.resolvedUrl("cashier/zel/ZelStoreBar.qml")
+            properties: ({ purpose: Qt.binding(() => storeBar.purpose), title: Qt.binding(() => storeBar.title) })
+        }
+    }
+    property string zelStorePickerPurpose: ""
+    readonly property alias zelStoreSheet: zelStoreSheet
+    function zelController() { return hasGroupBuy ? groupBuyControllerObject() : ({}) }
+    function zelRetailStoreId() { return ZelStores.retailStoreId(page) }
+    function zelStoreIdValue(store) { return ZelStores.storeIdValue(store) }
+    function zelStoreNameValue(store) { return ZelStores.storeNameValue(store) }
+    function zelStoreSupports(store, purpose) { return ZelStores.storeSupports(store, purpose) }
+    function zelAllStores() { return ZelStores.allStores(page) }
+    function zelStoresForPurpose(purpose) { return ZelStores.storesForPurpose(page, purpose) }
+    function zelCurrentStoreSupports(purpose) { return ZelStores.currentStoreSupports(page, purpose) }
+    function zelSelectedStoreName() { return ZelStores.selectedStoreName(page) }
+    function zelStorePurposeName(purpose) { return ZelStores.purposeName(purpose) }
+    function zelStoreCapabilityName(purpose) { return ZelStores.capabilityName(purpose) }
+    function zelStoreUnavailableMessage(purpose) { return ZelStores.unavailableMessage(page, purpose) }
+    function chooseZelStore(storeId) { return ZelStores.chooseStore(page, storeId) }
+    function openZelStorePicker(purpose, required) { return ZelStores.openPicker(page, purpose, required) }
+    function ensureZelStoreForPurpose(purpose) { return ZelStores.ensureStoreForPurpose(page, purpose) }
+    function zelStorePickerClosed() { ZelStores.pickerClosed(page) }
+    function zelRetailAccountStatusText() { return ZelStores.retailAccountStatusText(page) }
+
+    PageOverlay {
+        id: zelStoreSheet
+
+        registry: overlays
+        source: Qt.resolvedUrl("cashier/zel/ZelStoreSheet.qml")
+    }
+
+    PageOverlay {
+        id: zelAccountSheet
+
+        registry: overlays
+        source: Qt.resolvedUrl("cashier/zel/ZelAccountSheet.qml")
+    }
+    property string zelLoginAccountText: ""
+    property string zelLoginPasswordText: ""
+    property string zelLoginMessage: ""
+    property bool zelLoginError: false
+    property string zelWechatChallengeId: ""
+    property string zelWechatQrText: ""
+    // The QR came as a picture (Base64) rather than as text to draw.
+    property bool zelWechatQrIsPicture: false
+    property string zelWechatLoginMessage: ""
+    // The challenge may still lead to a sign-in (not expired, cancelled or failed).
+    property bool zelWechatWaiting: false
+    readonly property alias zelWechatLoginPopup: zelWechatLoginPopup
+    readonly property alias zelWechatLoginTimer: zelWechatLoginTimer
+    function openZelAccountSheet() { ZelAccount.openSheet(page) }
+    function submitZelLogin() { return ZelAccount.submitLogin(page) }
+    function logoutZelAccount() { ZelAccount.logout(page) }
+    function startZelWechatLogin() { ZelAccount.startWechat(page) }
+    function pollZelWechatLogin() { ZelAccount.pollWechat(page) }
+    function announceZelLoginSucceeded() { ZelAccount.announceSucceeded(page) }
+    function tryAutoLoginZel() { ZelAccount.tryAutoLogin(page) }
+    function openZelAdminBackend() { ZelAccount.openAdminBackend(page) }
+    // The platform's host: the only one the WeChat popup loads a picture from.
+    function zelStorePlatformHost() {
+        return hasGroupBuy ? String(groupBuyControllerObject().zelStorePlatformHost()) : ""
+    }
+    property bool zelAutoLoginAttempted: false
+    property int zelAutoLoginAttempts: 0
+    property alias zelAutoLoginRetryIntervalMs: zelSessionEvents.autoLoginRetryIntervalMs
+    property alias zelStartupAnnouncementDelayMs: zelSessionEvents.startupAnnouncementDelayMs
+    readonly property alias zelAutoLoginRetryTimer: zelSessionEvents.autoLoginRetryTimer
+    readonly property alias zelStartupAnnouncementTimer: zelSessionEvents.startupAnnouncementTimer
+
+    ZelSessionEvents {
+        id: zelSessionEvents
+
+        page: page
+    }
+
+    PageOverlay {
+        id: zelWechatLoginPopup
+
+        registry: overlays
+        backOrder: 100
+        source: Qt.resolvedUrl("cashier/zel/ZelWechatLoginPopup.qml")
+    }
+
+    Timer {
+        id: zelWechatLoginTimer
+
+        interval: 1800
+        repeat: true
+        running: zelWechatLoginPopup.opened && page.zelWechatWaiting && page.zelWechatChallengeId.length > 0
+                 && page.zelController().zelAuthenticated !== true
+        onTriggered: page.pollZelWechatLogin()
+    }
+    function zelSourceOrDetail(source) { return source === undefined || source === null ? zelDetailSource() : source }
+    function zelDetailSource() { return ZelRows.zelDetailSource(selectedZelOrderDetail, selectedZelOrderRow) }
+    function zelDetailValue(keys, fallback) { return ZelRows.zelDetailValue(zelDetailSource(), keys, fallback) }
+    function zelDisplayOrders() { return ZelRows.zelDisplayOrders(zelOrders, orderAmountFilterBounds()) }
+    function zelSummary() {
+        return ZelRows.zelSummary(hasGroupBuy ? groupBuyControllerObject().zelSummaryJson : "", zelOrders,
+                                  orderAmountFilterBounds())
+    }
+    function zelOrderId(row) { return ZelRows.zelOrderId(row) }
+    function zelOrderTitle(row) { return ZelRows.zelOrderTitle(row) }
+    function zelOrderItems(source) { return ZelRows.zelOrderItems(zelSourceOrDetail(source)) }
+    function zelItemDisplayName(item) { return ZelRows.zelItemDisplayName(item) }
+    function zelOrderAmountYuan(row) { return ZelRows.zelOrderAmountYuan(row) }
+    function zelDiscountAmountYuan(row) { return ZelRows.zelDiscountAmountYuan(row) }
+    function zelAvailableQuantity(row) { return ZelRows.zelAvailableQuantity(row) }
+    function zelOrderTypeText(row) { return ZelRows.zelOrderTypeText(row) }
+    function zelOrderDoesNotRequireVerification(row) { return ZelRows.zelOrderDoesNotRequireVerification(row) }
+    function zelVerifyRecords(source) { return ZelRows.zelVerifyRecords(zelSourceOrDetail(source)) }
+    function zelRevokeRecords(source) { return ZelRows.zelRevokeRecords(zelSourceOrDetail(source)) }
+    function zelActionFromRecord(record, type) { return ZelRows.zelActionFromRecord(record, type) }
+    function zelVerifyActions(source) { return ZelRows.zelVerifyActions(zelSourceOrDetail(source)) }
+    function zelActionType(action) { return ZelRows.zelActionType(action) }
+    function zelActionTypeText(action) { return ZelRows.zelActionTypeText(action) }
+    function zelActionNo(action) { return ZelRows.zelActionNo(action) }
+    function zelActionTicketText(action) { return ZelRows.zelActionTicketText(action) }
+    function zelRecordCanRevoke(record) { return ZelRows.zelRecordCanRevoke(record) }
+    function zelVerifyRecordForAction(source, action) {
+        return ZelRows.zelVerifyRecordForAction(zelSourceOrDetail(source), action)
+    }
+    function zelRowVerifyAction(row) { return ZelRows.zelRowVerifyAction(row) }
+    function zelRowVerifyRecord(row) { return ZelRows.zelRowVerifyRecord(row) }
+    function zelOrderTime(row) { return ZelRows.zelOrderTime(row) }
+    function zelVerifiedQuantity(row) { return ZelRows.zelVerifiedQuantity(row) }
+    function zelVerifyOperator(row) { return ZelRows.zelVerifyOperator(row) }
+    function zelVerifyStatusText(row) { return ZelRows.zelVerifyStatusText(row) }
+    function zelVerifyStatusColor(row) { return ZelRows.zelVerifyStatusColor(row, primaryTextColor) }
+    function zelOrderAccessibleText(row) { return ZelRows.zelOrderAccessibleText(row) }
+    function printZelOrderFromMenu(row) { GroupActions.printZelFromMenu(page, row) }
     property string zelActionMessage: ""
     property bool zelActionError: false
     property string zelRevokeRecordId: ""
@@ -1499,6 +1584,7 @@ Item {
     property bool zelRevokeSubmitting: false
     readonly property alias zelOrderDetailSheet: zelOrderDetailSheet
     readonly property alias zelRevokeDialog: zelRevokeDialog
+
     PageOverlay {
         id: zelOrderDetailSheet
 
@@ -1510,6 +1596,7 @@ Item {
         closesForShortcut: true
         source: Qt.resolvedUrl("cashier/details/ZelOrderDetailSheet.qml")
     }
+
     PageOverlay {
         id: zelRevokeDialog
 
@@ -1536,11 +1623,10 @@ Item {
     function openZelRevokeDialog(row) { ZelActions.openRevokeDialog(page, row) }
     function submitZelRevoke() { return ZelActions.submitRevoke(page) }
     function zelOrderIsOffline(order) { return ZelItems.orderIsOffline(order) }
-    // The store-platform refund popup is not built yet.
-    function openZelRefund(order) { areas.record("openZelRefund", [order === undefined ? zelDetailSource() : order]) }
-    // Complaint detail: the sheet, its content and its actions. Bodies in
-    // cashier/details/ComplaintDetailItems.js and ComplaintDetailActions.js.
+
+    // Complaint detail; the bodies are in cashier/details/.
     readonly property alias complaintDetailSheet: complaintDetailSheet
+
     PageOverlay {
         id: complaintDetailSheet
 
@@ -1576,23 +1662,135 @@ Item {
     function replyToComplaint() { return ComplaintActions.reply(page) }
     function completeComplaint() { return ComplaintActions.complete(page) }
 
+    // Group-buy detail, refund and revoke; the bodies are in cashier/orders/GroupOrderDetail.js.
+    property string groupActionMessage: ""
+    property bool groupActionError: false
+    readonly property alias groupOrderDetailSheet: groupOrderDetailSheet
+    readonly property alias groupOrderStoreRetryTimer: groupOrderEvents.groupOrderStoreRetryTimer
+    readonly property alias groupRefundDialog: groupRefundDialog
+
+    PageOverlay {
+        id: groupRefundDialog
+
+        registry: overlays
+        backOrder: 30
+        // A verification over the refund closes first; a refund being submitted stays.
+        backAction: function (dialog) { GroupDetail.refundDialogBack(page, dialog) }
+        blocksAmountKeys: true
+        functionKeys: "all"
+        closesForShortcut: true
+        takesPage: true
+        GroupBuyRefundDialog {
+            required property CashierPage page
+
+            controller: page.groupBuyControllerObject()
+            permitted: page.hasGroupRevokePermission()
+            account: page.hasLogin ? String(page.loginControllerObject().account) : ""
+            verificationBusy: page.securityDialog.isOpen
+                              || (!!page.securityControllerObject()
+                                  && page.securityControllerObject().biometricBusy === true)
+            surfaceColor: page.surfaceColor
+            textColor: page.primaryTextColor
+            borderColor: page.softBorderColor
+            onVerificationRequested: (reason, detail, callback) => page.requestSecurityVerification(reason, detail,
+                                                                                                     callback)
+            onResultReady: (success, resultMessage) => GroupDetail.refundResult(page, success, resultMessage)
+            onRefreshRequested: GroupDetail.refreshAfterRefund(page)
+        }
+    }
+
+    GroupOrderEvents {
+        id: groupOrderEvents
+
+        page: page
+    }
+    function groupOrderServices() {
+        return { groupBuy: groupBuyControllerObject(), login: loginControllerObject(), network: networkMonitor() }
+    }
+    function groupOrderDetailValue(keys, fallback) { return GroupDetail.detailValue(page, keys, fallback) }
+    function groupOrderStoreName() { return GroupDetail.storeName(page) }
+    function resetGroupOrderStoreRetry() { GroupDetail.resetStoreRetry(page) }
+    function scheduleGroupOrderStoreRetry() { GroupDetail.scheduleStoreRetry(page) }
+    function retryMissingGroupOrderStore() { GroupDetail.retryMissingStore(page) }
+    function takeMissingGroupOrderStoreRecords(recordsJson) { GroupDetail.takeMissingStoreRecords(page, recordsJson) }
+    function openGroupOrderDetail(row) { GroupDetail.openDetail(page, row) }
+    function groupOrderMatchesSelectedDetail(row) { return GroupDetail.matchesSelected(page, row) }
+    function syncSelectedGroupOrderFromOrders(showResult) { return GroupDetail.syncFromOrders(page, showResult) }
+    function settleGroupOrderDetailRefresh() { GroupDetail.settleDetailRefresh(page) }
+    function refreshSelectedGroupOrderDetail() { GroupDetail.refreshDetail(page) }
+    function minutesSinceGroupOrderTime(row) { return GroupDetail.minutesSince(page, row) }
+    function hasGroupRevokePermission() { return GroupDetail.hasRevokePermission(page) }
+    function canRevokeGroupOrderForRow(row) { return GroupDetail.canRevokeForRow(page, row) }
+    function canRevokeGroupOrderRow(row) { return GroupDetail.canRevokeForRow(page, row) }
+    function canRevokeGroupOrder() { return GroupDetail.canRevoke(page) }
+    function canRefundGroupOrder(row) { return GroupDetail.canRefund(page, row) }
+    function canMarkGroupOrderExternalRefund() { return GroupDetail.canMarkExternalRefund(page) }
+    function openGroupRefund(row) { GroupDetail.openRefund(page, row) }
+    function revokeSelectedGroupOrder(external) { GroupDetail.revokeSelected(page, external) }
+    function revokeSelectedGroupOrderAfterSecurity(external, useRecordId) {
+        GroupDetail.revokeAfterSecurity(page, external, useRecordId)
+    }
+    function revokeGroupOrderFromMenu(row) { GroupActions.revokeFromMenu(page, row) }
+    function groupDetailItems() { return GroupDetail.detailItems(page) }
+    function groupDetailFields() { return GroupDetail.detailFields(page) }
+    function printSelectedGroupOrder(showInlineSuccess) { GroupActions.printSelected(page, showInlineSuccess) }
+
+    PageOverlay {
+        id: groupOrderDetailSheet
+
+        registry: overlays
+        backOrder: 290
+        blocksTabSwitch: true
+        blocksAmountKeys: true
+        functionKeys: "all"
+        closesForShortcut: true
+        source: Qt.resolvedUrl("cashier/details/GroupOrderDetailSheet.qml")
+    }
+    function printGroupOrderFromMenu(row) { GroupActions.printFromMenu(page, row) }
+    function copyGroupOrderId(row) { GroupActions.copyOrderId(page, row) }
+    function copyGroupCouponCode(row) { GroupActions.copyCouponCode(page, row) }
+
+    // Members of the areas not built yet: the least that keeps their callers going; calls are recorded.
+    AreaStandIns {
+        id: areas
+    }
+    property alias standInCalls: areas.calls
+    function recordStandInCall(name, args) { areas.record(name, args) }
+    function openZelBusinessCenter(tab) { areas.record("openZelBusinessCenter", [tab]) }
+    // The store-platform refund popup is not built yet.
+    function openZelRefund(order) { areas.record("openZelRefund", [order === undefined ? zelDetailSource() : order]) }
+    // Product checkout is not built yet: its cart is empty and its calls are recorded.
+    function zelRetailCartCount() { return 0 }
+    function retailClearCart() { areas.record("retailClearCart", []) }
+    function retailSetMessage(message, error) { areas.record("retailSetMessage", [message, error === true]) }
+    function focusRetailProductField() { PageFlow.focusRetailProductField(page) }
+    // The neighbouring areas' members the scan sheet calls.
+    function showPermissionRationale(action, title, message) {
+        areas.record("showPermissionRationale", [action, title, message])
+    }
+    function ensureUnattendedVerifyReady(forceFocus, forceScanner) {
+        areas.record("ensureUnattendedVerifyReady", [forceFocus, forceScanner])
+    }
+    function setBackgroundCouponVerifyActive(active, source) {
+        areas.record("setBackgroundCouponVerifyActive", [active, source])
+    }
+    // Window functions of areas not built yet.
+    function openSettingsWithSecurity(category) { activeTab = 2 }
+    function offlineRetailModeActive() { return false }
+    function toggleBackgroundCouponVerify(source) { return false }
+    function focusDesktopCrossProgramScanShortcut() {}
+    function completeDesktopStartupPrompt() { desktopStartupPromptCompleted = true }
+    function handleAndroidLaunchAction(action) {}
+    function stopManualVoiceCommand(showNotice) {}
+    function toggleManualVoiceCommand() {}
+    function couponDetailTitle() { return "团购券" }
+    function couponDetailPlatform() { return "美团" }
+    function speakGroupBuySuccessNotice(productName, count, records, source, platform) {}
     property alias retailPaymentBusy: areas.retailPaymentBusy
     property alias couponVerifyLoading: areas.couponVerifyLoading
     property alias detailOverlayVisible: areas.detailOverlayVisible
-    // The account sheet's members the identity check uses.
-    property string accountManagePassword: ""
-    property var accountManagePasswordField: null
-    function setAccountManageMessage(message, error) { areas.record("setAccountManageMessage", [message, error === true]) }
     property var desktopRetailProductFocusItem: null
     property var desktopRetailPaymentFocusItem: null
-    property int desktopPaymentMode: 0
-    function selectDesktopPaymentMode(mode) { desktopPaymentMode = mode }
-    // Until the WeChat coupon step exists, a QR payment goes on as with no coupon configured.
-    function beginWechatCouponPayment(kind, suppressManual) {
-        return PaymentFlow.beginWechatCouponPayment(page, kind, suppressManual)
-    }
-    function clearWechatPaymentCoupons() { activeWechatPaymentTags = [] }
-    function stopBarcodePaymentConfirmPrompt() { PaymentFlow.stopBarcodePaymentConfirmPrompt(page) }
     function speakUnattendedPaymentFailure(text) { areas.record("speakUnattendedPaymentFailure", [text]) }
     function speakPaymentPromptWithFallback(text) { areas.record("speakPaymentPromptWithFallback", [text]) }
     function scheduleUnattendedVerifyReady(force) {}
@@ -1618,9 +1816,73 @@ Item {
     function desktopRetailModeSelected() { return false }
     function refreshGroupBuyInfo(reuseLoaded) { areas.record("refreshGroupBuyInfo", [reuseLoaded === true]) }
     function resumeAiVoiceAfterPayment(delayMs) {}
-    function scheduleExportFileReveal(path) { OrderSheets.scheduleExportFileReveal(page, path) }
     function keepSettingsControlVisible(item) {}
     function scrollSettingsControlOwner(item, direction) { return false }
+    readonly property alias permissionNotice: permissionNotice
+
+    PageOverlay {
+        id: permissionNotice
+
+        registry: overlays
+        backOrder: 210
+        blocksTabSwitch: true
+        AreaPopup {}
+    }
+    readonly property alias settingsSheet: settingsSheet
+    readonly property alias updateDialog: updateDialog
+    readonly property alias unattendedCouponCountDialog: unattendedCouponCountDialog
+    readonly property alias groupBuyVerifySheet: groupBuyVerifySheet
+
+    PageOverlay {
+        id: settingsSheet
+
+        registry: overlays
+        backOrder: 220
+        backAction: function (sheet) { KeyRouting.settingsBack(page, sheet) }
+        blocksTabSwitch: true
+        blocksAmountKeys: true
+        functionKeys: "none"
+        closesForShortcut: true
+        AreaPopup {}
+    }
+
+    PageOverlay {
+        id: updateDialog
+
+        registry: overlays
+        AreaPopup {}
+    }
+
+    PageOverlay {
+        id: unattendedCouponCountDialog
+
+        registry: overlays
+        backOrder: 110
+        backAction: function (dialog) { KeyRouting.unattendedCouponCountBack(page, dialog) }
+        blocksTabSwitch: true
+        functionKeys: "all"
+        closesForShortcut: true
+        shortcutAction: function (dialog) { KeyRouting.dropUnattendedCouponCount(page, dialog) }
+        AreaPopup {}
+    }
+
+    PageOverlay {
+        id: groupBuyVerifySheet
+
+        registry: overlays
+        backOrder: 180
+        backAction: function (sheet) { KeyRouting.couponVerifyBack(page, sheet) }
+        blocksTabSwitch: true
+        blocksAmountKeys: true
+        functionKeys: "all"
+        closesForShortcut: true
+        AreaPopup {}
+    }
+
+    // Reminders: the reminder center, the monthly receipt reminder and the code-plate binding dialog.
+    readonly property alias reminderCenter: reminderCenter
+    readonly property alias monthlyReceiptReminder: monthlyReceiptReminder
+    readonly property alias fixedQrBindDialog: fixedQrBindDialog
 
     ReminderCenter {
         id: reminderCenter
@@ -1638,6 +1900,7 @@ Item {
         secondaryTextColor: page.secondaryTextColor
         mutedTextColor: page.mutedTextColor
     }
+
     // Its own popups step back as one entry of the page's back order.
     PageOverlay {
         registry: overlays
@@ -1686,235 +1949,35 @@ Item {
             borderColor: page.softBorderColor
         }
     }
-    PageOverlay {
-        id: scanSheet
 
-        registry: overlays
-        backOrder: 190
-        blocksTabSwitch: true
-        blocksAmountKeys: true
-        functionKeys: "all"
-        closesForShortcut: true
-        source: Qt.resolvedUrl("cashier/ScanSheet.qml")
-    }
-    PageOverlay {
-        id: wechatCouponSelectPopup
+    // Layout and the page's own events: the background, the two shells, its timers and service reactions.
+    readonly property Item shellContent: desktopShell.item
+    readonly property Item narrowShell: narrowShellPart.item
 
-        registry: overlays
-        backOrder: 50
-        blocksTabSwitch: true
-        blocksAmountKeys: true
-        AreaPopup {}
-    }
-    PageOverlay {
-        id: desktopSmartScannerMissingPopup
-
-        registry: overlays
-        source: Qt.resolvedUrl("cashier/SmartScannerMissingPopup.qml")
-    }
-    PageOverlay {
-        id: permissionNotice
-
-        registry: overlays
-        backOrder: 210
-        blocksTabSwitch: true
-        AreaPopup {}
-    }
-    PageOverlay {
-        id: couponImageDialog
-
-        registry: overlays
-        takesPage: true
-        FileDialog {
-            required property CashierPage page
-
-            title: qsTr("选择卡券图片")
-            nameFilters: [qsTr("图片文件 (*.png *.jpg *.jpeg *.bmp *.webp)"), qsTr("所有文件 (*)")]
-            onAccepted: page.decodeCouponImageFromFile(selectedFile)
-            onRejected: ScanSheetFlow.couponImageDialogRejected(page)
-        }
-    }
-    readonly property alias permissionNotice: permissionNotice
-    readonly property alias couponImageDialog: couponImageDialog
-    readonly property alias couponImagePickerTimer: scanEvents.couponImagePickerTimer
-    readonly property alias nativeCameraScanTimer: scanEvents.nativeCameraScanTimer
-    readonly property alias desktopSmartScannerMissingPromptTimer: scanEvents.desktopSmartScannerMissingPromptTimer
-    readonly property alias smartScannerConnectionFailureTimer: scanEvents.smartScannerConnectionFailureTimer
-    readonly property alias smartScannerConnectionSuccessTimer: scanEvents.smartScannerConnectionSuccessTimer
-    readonly property alias desktopSmartScannerRetryTimer: scanEvents.desktopSmartScannerRetryTimer
-    PageOverlay {
-        id: terminalSheet
-
-        registry: overlays
-        backOrder: 230
-        blocksTabSwitch: true
-        blocksAmountKeys: true
-        functionKeys: "all"
-        closesForShortcut: true
-        source: Qt.resolvedUrl("cashier/TerminalSheet.qml")
+    Rectangle {
+        anchors.fill: parent
+        z: -1
+        color: page.pageBackgroundColor
+        Accessible.ignored: true
     }
 
-    PageOverlay {
-        id: desktopQrPaymentPopup
+    PagePart {
+        id: desktopShell
 
-        registry: overlays
-        source: Qt.resolvedUrl("cashier/DesktopQrPaymentPopup.qml")
+        anchors.fill: parent
+        page: page
+        file: Qt.resolvedUrl("cashier/DesktopShell.qml")
+        visible: page.desktopMode
     }
 
-    // With nothing above it open, a back step asks to cancel a payment that can still be cancelled.
-    PageOverlay {
-        registry: overlays
-        backOrder: 310
-        backAction: function () { return KeyRouting.askToCancelPayment(page) }
-    }
-    PageOverlay {
-        id: cancelQrPaymentDialog
+    // The narrow layout until it is built.
+    PagePart {
+        id: narrowShellPart
 
-        registry: overlays
-        backOrder: 150
-        blocksTabSwitch: true
-        blocksAmountKeys: true
-        source: Qt.resolvedUrl("cashier/CancelQrPaymentDialog.qml")
-    }
-    readonly property alias settingsSheet: settingsSheet
-    readonly property alias updateDialog: updateDialog
-    readonly property alias unattendedCouponCountDialog: unattendedCouponCountDialog
-    readonly property alias groupBuyVerifySheet: groupBuyVerifySheet
-    PageOverlay {
-        id: settingsSheet
-
-        registry: overlays
-        backOrder: 220
-        backAction: function (sheet) { KeyRouting.settingsBack(page, sheet) }
-        blocksTabSwitch: true
-        blocksAmountKeys: true
-        functionKeys: "none"
-        closesForShortcut: true
-        AreaPopup {}
-    }
-    PageOverlay {
-        id: updateDialog
-
-        registry: overlays
-        AreaPopup {}
-    }
-    PageOverlay {
-        id: securityDialog
-
-        registry: overlays
-        source: Qt.resolvedUrl("cashier/SecurityDialog.qml")
-    }
-    PageOverlay {
-        id: unattendedCouponCountDialog
-
-        registry: overlays
-        backOrder: 110
-        backAction: function (dialog) { KeyRouting.unattendedCouponCountBack(page, dialog) }
-        blocksTabSwitch: true
-        functionKeys: "all"
-        closesForShortcut: true
-        shortcutAction: function (dialog) { KeyRouting.dropUnattendedCouponCount(page, dialog) }
-        AreaPopup {}
-    }
-    PageOverlay {
-        id: groupBuyVerifySheet
-
-        registry: overlays
-        backOrder: 180
-        backAction: function (sheet) { KeyRouting.couponVerifyBack(page, sheet) }
-        blocksTabSwitch: true
-        blocksAmountKeys: true
-        functionKeys: "all"
-        closesForShortcut: true
-        AreaPopup {}
-    }
-    PageOverlay {
-        id: groupOrderDetailSheet
-
-        registry: overlays
-        backOrder: 290
-        blocksTabSwitch: true
-        blocksAmountKeys: true
-        functionKeys: "all"
-        closesForShortcut: true
-        source: Qt.resolvedUrl("cashier/details/GroupOrderDetailSheet.qml")
-    }
-
-    PageOverlay {
-        id: themeSheet
-
-        registry: overlays
-        backOrder: 225
-        source: Qt.resolvedUrl("cashier/ThemeSheet.qml")
-    }
-
-    PageOverlay {
-        id: transientNoticePopup
-
-        registry: overlays
-        source: Qt.resolvedUrl("cashier/TransientNoticePopup.qml")
-    }
-
-    PageOverlay {
-        id: loginPromptDialog
-
-        registry: overlays
-        backOrder: 170
-        blocksTabSwitch: true
-        source: Qt.resolvedUrl("cashier/LoginPromptDialog.qml")
-    }
-
-    PageOverlay {
-        id: exitConfirmDialog
-
-        registry: overlays
-        backOrder: 160
-        blocksTabSwitch: true
-        source: Qt.resolvedUrl("cashier/ExitConfirmDialog.qml")
-    }
-
-    readonly property bool ordersRefreshOnTerminalChange: page.loggedIn()
-                                                          && (page.desktopMode ? page.activeTab === 0 : page.activeTab === 1)
-
-    PaymentEvents {
-        id: paymentEvents
-
-        payment: page.paymentControllerObject()
-        pollActive: page.paymentStatusPollActive
-        onConfirmPromptDue: page.handleBarcodePaymentConfirmPrompt()
-        onPaymentResultCleared: page.resumeAiVoiceAfterPayment(600)
-        onScanSuccessCloseDue: PaymentFlow.closeScanSheetAfterSuccess(page)
-        onPaymentStateChanged: page.handlePaymentStateChanged()
-        onPaymentSucceeded: (orderId, amountCents, paymentMethod) => PaymentFlow.paymentSucceeded(page, orderId, amountCents,
-                                                                                                  paymentMethod)
-        onQrCodeChanged: PaymentFlow.qrCodeChanged(page)
-        onTerminalsChanged: Terminals.terminalsChanged(page)
-        onTerminalChanged: Terminals.terminalChanged(page)
-    }
-
-    ScanEvents {
-        id: scanEvents
-
-        scanBuffer: page.scanBuffer()
-        serialScanner: page.serialScanner()
-        camera: page.cameraScanner()
-        fixedQrDialog: fixedQrBindDialog.item
-        onCouponImagePollDue: page.pollCouponImagePickerResult()
-        onNativeCameraPollDue: page.pollNativeCameraScanResult()
-        onMissingPromptDue: page.maybeShowDesktopSmartScannerMissingPrompt()
-        onConnectionFailureDue: ScanRouting.connectionFailureTimeout(page)
-        onConnectionSuccessDue: ScanRouting.connectionSuccessTimeout(page)
-        onRetryDue: page.completeDesktopSmartScannerRetry()
-        onCodeCompleted: code => ScanRouting.bufferCodeCompleted(page, code)
-        onRawTextReceived: text => ScanRouting.rawTextReceived(page, text)
-        onScannerReadinessChanged: ScanRouting.readinessChanged(page)
-        onFixedQrLatinInputChanged: ScanRouting.fixedQrLatinInputChanged(page)
-        onFixedQrScannerRequested: ScanRouting.fixedQrScannerRequested(page)
-        onFixedQrScannerReleased: page.deactivateDesktopSmartScan("fixedQrBind")
-        onFixedQrBound: page.showVisibleNotice(qsTr("绑定成功"))
-        onFixedQrClosed: ScanRouting.fixedQrClosed(page)
-        onCameraCodeDetected: code => page.completeScan(code, false)
-        onCameraDecodeFailed: message => ScanRouting.cameraDecodeFailed(page, message)
+        anchors.fill: parent
+        page: page
+        file: Qt.resolvedUrl("cashier/PageShellStandIn.qml")
+        visible: !page.desktopMode
     }
 
     PageEvents {
@@ -1934,78 +1997,4 @@ Item {
         onOrdersNotified: page.scheduleActiveOrdersRefresh(80)
         onNetworkAvailabilityChanged: PageFlow.localNetworkChanged(page)
     }
-    readonly property alias orderListBottomTabSuppressTimer: pageEvents.orderListBottomTabSuppressTimer
-    readonly property alias orderListSummarySuppressTimer: pageEvents.orderListSummarySuppressTimer
-
-    // Group-buy detail: the selected record's rows, revoke, refund and outside-platform mark, the
-    // re-sync after a history reload and the shop-name retry. The bodies are in
-    // cashier/orders/GroupOrderDetail.js; the selected record and the retry counters are declared
-    // with the order-tab state above.
-    property string groupActionMessage: ""
-    property bool groupActionError: false
-    readonly property alias groupOrderDetailSheet: groupOrderDetailSheet
-    readonly property alias groupOrderStoreRetryTimer: groupOrderEvents.groupOrderStoreRetryTimer
-    readonly property alias groupRefundDialog: groupRefundDialog
-    PageOverlay {
-        id: groupRefundDialog
-
-        registry: overlays
-        backOrder: 30
-        // A verification over the refund closes first; a refund being submitted stays.
-        backAction: function (dialog) { GroupDetail.refundDialogBack(page, dialog) }
-        blocksAmountKeys: true
-        functionKeys: "all"
-        closesForShortcut: true
-        takesPage: true
-        GroupBuyRefundDialog {
-            required property CashierPage page
-
-            controller: page.groupBuyControllerObject()
-            permitted: page.hasGroupRevokePermission()
-            account: page.hasLogin ? String(page.loginControllerObject().account) : ""
-            verificationBusy: page.securityDialog.isOpen
-                              || (!!page.securityControllerObject() && page.securityControllerObject().biometricBusy === true)
-            surfaceColor: page.surfaceColor
-            textColor: page.primaryTextColor
-            borderColor: page.softBorderColor
-            onVerificationRequested: (reason, detail, callback) => page.requestSecurityVerification(reason, detail, callback)
-            onResultReady: (success, resultMessage) => GroupDetail.refundResult(page, success, resultMessage)
-            onRefreshRequested: GroupDetail.refreshAfterRefund(page)
-        }
-    }
-    GroupOrderEvents {
-        id: groupOrderEvents
-
-        page: page
-    }
-    function groupOrderServices() {
-        return { groupBuy: groupBuyControllerObject(), login: loginControllerObject(), network: networkMonitor() }
-    }
-    function groupOrderDetailValue(keys, fallback) { return GroupDetail.detailValue(page, keys, fallback) }
-    function groupOrderStoreName() { return GroupDetail.storeName(page) }
-    function resetGroupOrderStoreRetry() { GroupDetail.resetStoreRetry(page) }
-    function scheduleGroupOrderStoreRetry() { GroupDetail.scheduleStoreRetry(page) }
-    function retryMissingGroupOrderStore() { GroupDetail.retryMissingStore(page) }
-    function takeMissingGroupOrderStoreRecords(recordsJson) { GroupDetail.takeMissingStoreRecords(page, recordsJson) }
-    function openGroupOrderDetail(row) { GroupDetail.openDetail(page, row) }
-    function groupOrderMatchesSelectedDetail(row) { return GroupDetail.matchesSelected(page, row) }
-    function syncSelectedGroupOrderFromOrders(showResult) { return GroupDetail.syncFromOrders(page, showResult) }
-    function settleGroupOrderDetailRefresh() { GroupDetail.settleDetailRefresh(page) }
-    function refreshSelectedGroupOrderDetail() { GroupDetail.refreshDetail(page) }
-    function minutesSinceGroupOrderTime(row) { return GroupDetail.minutesSince(page, row) }
-    function hasGroupRevokePermission() { return GroupDetail.hasRevokePermission(page) }
-    function canRevokeGroupOrderForRow(row) { return GroupDetail.canRevokeForRow(page, row) }
-    function canRevokeGroupOrderRow(row) { return GroupDetail.canRevokeForRow(page, row) }
-    function canRevokeGroupOrder() { return GroupDetail.canRevoke(page) }
-    function canRefundGroupOrder(row) { return GroupDetail.canRefund(page, row) }
-    function canMarkGroupOrderExternalRefund() { return GroupDetail.canMarkExternalRefund(page) }
-    function openGroupRefund(row) { GroupDetail.openRefund(page, row) }
-    function revokeSelectedGroupOrder(external) { GroupDetail.revokeSelected(page, external) }
-    function revokeSelectedGroupOrderAfterSecurity(external, useRecordId) {
-        GroupDetail.revokeAfterSecurity(page, external, useRecordId)
-    }
-    function revokeGroupOrderFromMenu(row) { GroupActions.revokeFromMenu(page, row) }
-    function groupDetailItems() { return GroupDetail.detailItems(page) }
-    function groupDetailFields() { return GroupDetail.detailFields(page) }
-    function printSelectedGroupOrder(showInlineSuccess) { GroupActions.printSelected(page, showInlineSuccess) }
 }
