@@ -528,9 +528,8 @@ Item {
     Connections {
         target: Qt.application
 
-        function onStateChanged() {
-            // qmllint types Qt.application as the core application object; the GUI one has its state.
-            page.applyLatinInputMode(Qt.application.state) // qmllint disable missing-property
+        function onStateChanged(state) {
+            page.applyLatinInputMode(state)
         }
     }
     Component.onDestruction: KeyRouting.releaseLatinInputMode(page)
