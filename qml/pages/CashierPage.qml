@@ -36,23 +36,22 @@ import "cashier/zel/ZelStores.js" as ZelStores
 import "cashier/details/ZelOrderRows.js" as ZelRows
 import "cashier/zel/ZelAccount.js" as ZelAccount
 
-// The cashier page root: signals to the window, platform and mode flags, the
-// shared state every area reads and writes, the palette, and the functions that
-// other areas and the window call by name. Screens and sheets live in cashier/
-// and get the page as a property.
+// The cashier page root: the contract the window and the areas call by name, grouped by area,
+// without logic. Screens and sheets live in cashier/, are made from their files and take the
+// page as a typed property; the bodies of the functions are in the flows there.
 Item {
     id: page
 
     focus: true
     Accessible.ignored: true
 
+    // Signals to the window.
     signal loginRequired(string action)
     signal desktopPaymentNoticeRequested(var orderId, int amountCents, string paymentMethod)
     signal desktopCouponVerifyFocusRequested
 
     // The page's clock: wall-clock milliseconds, or what a test hands in.
     property var clock: null
-
     function nowMs() { return clock ? Number(clock()) : Date.now() }
 
     // Platform and mode flags.
@@ -64,18 +63,99 @@ Item {
     readonly property bool mobilePlatform: androidNativePlatform || iosPlatform
     readonly property bool desktopMode: !mobilePlatform && width >= 900
     readonly property bool androidPlatform: mobilePlatform
-    readonly property bool hasSettings: typeof settingsController !== "undefined" && settingsController !== null
-    readonly property string themeMode: hasSettings ? String(settingsController.themeMode) : "light"
-    readonly property string pageThemeValue: hasSettings ? String(settingsController.pageTheme || "") : ""
+    readonly property string themeMode: hasSettings ? String(settingsObject().themeMode) : "light"
+    readonly property string pageThemeValue: hasSettings ? String(settingsObject().pageTheme || "") : ""
     readonly property bool darkMode: themeMode === "dark"
-                                     || (themeMode === "system" && hasSettings && settingsController.systemDarkMode === true)
+                                     || (themeMode === "system" && hasSettings
+                                         && settingsObject().systemDarkMode === true)
     property bool liveScreenReaderTouchModeEnabled: androidNativePlatform && screenReaderTouchModeContext()
     property bool liveScreenReaderTouchMode: androidNativePlatform && screenReaderTouchModeContext()
     readonly property bool screenReaderTouchModeActive: androidNativePlatform && liveScreenReaderTouchMode
     property bool liveTouchExplorationTouchActive: false
     property double lastAndroidTapFeedbackAt: 0
 
-    // Shared state; each area drives its own part.
+    // Controllers and services: the only reads of their root-context names; null when absent.
+    // qmllint disable unqualified
+    function loginControllerObject() {
+        return typeof loginController !== "undefined" && loginController ? loginController : null
+    }
+    function securityControllerObject() {
+        return typeof securityController !== "undefined" && securityController ? securityController : null
+    }
+    function paymentControllerObject() {
+        return typeof paymentController !== "undefined" && paymentController ? paymentController : null
+    }
+    function cashierObject() {
+        return typeof cashierController !== "undefined" && cashierController ? cashierController : null
+    }
+    function settingsObject() {
+        return typeof settingsController !== "undefined" && settingsController ? settingsController : null
+    }
+    function orderControllerObject() {
+        return typeof orderController !== "undefined" && orderController ? orderController : null
+    }
+    function groupBuyControllerObject() {
+        return typeof groupBuyController !== "undefined" && groupBuyController ? groupBuyController : null
+    }
+    // Reminder tasks of the payment detail; null where the station has none.
+    function reminderControllerObject() {
+        return typeof reminderController !== "undefined" && reminderController ? reminderController : null
+    }
+    function complaintControllerObject() {
+        return typeof complaintController !== "undefined" && complaintController ? complaintController : null
+    }
+    function fixedQrControllerObject() {
+        return typeof fixedQrController !== "undefined" && fixedQrController ? fixedQrController : null
+    }
+    function scanBuffer() { return typeof scanController !== "undefined" && scanController ? scanController : null }
+    function serialScanner() {
+        return typeof serialScannerService !== "undefined" && serialScannerService ? serialScannerService : null
+    }
+    function cameraScanner() {
+        return typeof cameraScanController !== "undefined" && cameraScanController ? cameraScanController : null
+    }
+    function hotkeyService() {
+        return typeof windowsHotkeyService !== "undefined" && windowsHotkeyService ? windowsHotkeyService : null
+    }
+    function permissions() {
+        return typeof permissionController !== "undefined" && permissionController ? permissionController : null
+    }
+    function feedback() {
+        return typeof feedbackController !== "undefined" && feedbackController ? feedbackController : null
+    }
+    function fileActions() {
+        return typeof fileActionController !== "undefined" && fileActionController ? fileActionController : null
+    }
+    function networkMonitor() {
+        return typeof localNetworkMonitor !== "undefined" && localNetworkMonitor ? localNetworkMonitor : null
+    }
+    function subscriptionService() {
+        return typeof transactionSubscriptionService !== "undefined" && transactionSubscriptionService
+                ? transactionSubscriptionService : null
+    }
+    function textCollator() { return typeof textCollation !== "undefined" && textCollation ? textCollation : null }
+    function announcer() {
+        return typeof accessibilityAnnouncer !== "undefined" && accessibilityAnnouncer ? accessibilityAnnouncer : null
+    }
+    function accessibilityBridge() {
+        return typeof androidAccessibilityInput !== "undefined" && androidAccessibilityInput
+                ? androidAccessibilityInput : null
+    }
+    function screenReaderTouchModeContext() {
+        return typeof screenReaderTouchMode !== "undefined" && screenReaderTouchMode === true
+    }
+    // qmllint enable unqualified
+    readonly property bool hasLogin: loginControllerObject() !== null
+    readonly property bool hasPayment: paymentControllerObject() !== null
+    readonly property bool hasCashier: cashierObject() !== null
+    readonly property bool hasSettings: settingsObject() !== null
+    readonly property bool hasGroupBuy: groupBuyControllerObject() !== null
+    readonly property bool hasComplaints: complaintControllerObject() !== null
+    readonly property bool hasTextCollation: textCollator() !== null
+    function loggedIn() { return hasLogin && loginControllerObject().authenticated === true }
+    function settingsValue(name) { return hasSettings ? settingsObject()[name] : undefined }
+
+    // Shared state of the areas; each area drives its own part.
     property int orderTab: 0
     property string scanPurpose: "payment"
     property string scanImageDecodeMessage: ""
@@ -172,7 +252,7 @@ Item {
     property string transientNoticeMessage: ""
     readonly property bool manualVoiceCommandListeningOrPending: false
 
-    // Palette of the current theme and display mode.
+    // Palette and page themes; the bodies are in cashier/PageThemes.js and PageFlow.js.
     readonly property var pageThemeOptions: PageThemes.options
     readonly property var currentThemeEntry: pageThemeOption(pageThemeValue)
     readonly property color pageBackgroundColor: themeColorOf(currentThemeEntry, "background", darkMode)
@@ -195,90 +275,81 @@ Item {
     readonly property color accentPressedColor: themeColorOf(currentThemeEntry, "pressed", darkMode)
     readonly property color accentBorderColor: themeColorOf(currentThemeEntry, "border", darkMode)
     readonly property color accentTextColor: "#ffffff"
-
-    // The page's sheets, dialogs and popups: each is declared below as a PageOverlay that says what
-    // the page's keys make of it, and is made the first time it opens. The page's properties named
-    // after them are these declarations (`open()`, `close()`, `isOpen`, `item`). Inside an overlay's
-    // own declaration `page` names the overlay's property, so it is handed `overlays.page`.
-    readonly property alias overlays: overlays
-    OverlayRegistry {
-        id: overlays
-
-        page: page
+    function pageThemeOption(value) { return PageFlow.pageThemeOption(page, value) }
+    function themeColorOf(entry, key, dark) { return PageThemes.color(entry, key, dark) }
+    function themeColor(key) { return PageThemes.color(pageThemeOption(pageThemeValue), key, darkMode) }
+    function themeFeedbackColor(baseColor, strong) { return PageFlow.themeFeedbackColor(page, baseColor, strong) }
+    function themeAnimationColor(baseColor) {
+        return darkMode ? Qt.lighter(baseColor, 1.28) : Qt.darker(baseColor, 1.16)
     }
-
-    // Popups other areas and the tests reach through the page.
+    function currentPageThemeLabel() { return pageThemeOption(pageThemeValue).label }
+    function selectPageTheme(value) { PageFlow.selectPageTheme(page, value) }
+    function selectThemeMode(value) { PageFlow.selectThemeMode(page, value) }
     readonly property alias themeSheet: themeSheet
-    readonly property alias transientNoticePopup: transientNoticePopup
-    readonly property alias transientNoticeTimer: pageEvents.transientNoticeTimer
-    readonly property alias loginPromptDialog: loginPromptDialog
-    readonly property alias exitConfirmDialog: exitConfirmDialog
-    readonly property alias exportRevealTimer: pageEvents.exportRevealTimer
-    readonly property alias reminderCenter: reminderCenter
-    readonly property alias monthlyReceiptReminder: monthlyReceiptReminder
-    readonly property alias fixedQrBindDialog: fixedQrBindDialog
-    readonly property alias scanSheet: scanSheet
-    readonly property alias wechatCouponSelectPopup: wechatCouponSelectPopup
-    readonly property alias desktopSmartScannerMissingPopup: desktopSmartScannerMissingPopup
-    readonly property alias shellContent: shellContent
-    readonly property alias narrowShell: narrowShell
-    readonly property alias terminalSheet: terminalSheet
-    readonly property alias desktopQrPaymentPopup: desktopQrPaymentPopup
-    readonly property alias cancelQrPaymentDialog: cancelQrPaymentDialog
-    readonly property alias paymentStatusPollTimer: paymentEvents.paymentStatusPollTimer
-    readonly property alias paymentSuccessResetTimer: paymentEvents.paymentSuccessResetTimer
-    readonly property alias scanPaymentSuccessCloseTimer: paymentEvents.scanPaymentSuccessCloseTimer
-    readonly property alias barcodePaymentConfirmPromptTimer: paymentEvents.barcodePaymentConfirmPromptTimer
 
-    function screenReaderTouchModeContext() {
-        return typeof screenReaderTouchMode !== "undefined" && screenReaderTouchMode === true
-    }
+    PageOverlay {
+        id: themeSheet
 
-    function announce(text) {
-        const spoken = text === undefined || text === null ? "" : String(text)
-        if (spoken.length > 0 && typeof accessibilityAnnouncer !== "undefined" && accessibilityAnnouncer)
-            accessibilityAnnouncer.announce(spoken)
-    }
-
-    function loggedIn() {
-        return typeof loginController !== "undefined" && loginController !== null
-                && loginController.authenticated === true
-    }
-
-    function accessibilityBridge() {
-        return typeof androidAccessibilityInput !== "undefined" && androidAccessibilityInput
-                ? androidAccessibilityInput : null
+        registry: overlays
+        backOrder: 225
+        source: Qt.resolvedUrl("cashier/ThemeSheet.qml")
     }
 
     // Titles.
     function pageTitle() { return PageFlow.pageTitle(page) }
     function mainTabTitle(tabIndex) { return PageFlow.mainTabTitle(page, tabIndex) }
 
-    // Themes and palette.
-    function pageThemeOption(value) { return PageFlow.pageThemeOption(page, value) }
-    function themeColorOf(entry, key, dark) { return PageThemes.color(entry, key, dark) }
-    function themeColor(key) { return PageThemes.color(pageThemeOption(pageThemeValue), key, darkMode) }
-    function themeFeedbackColor(baseColor, strong) { return PageFlow.themeFeedbackColor(page, baseColor, strong) }
+    // The registry of the sheets, dialogs and popups below: each is a PageOverlay, made on first use.
+    readonly property alias overlays: overlays
 
-    function themeAnimationColor(baseColor) {
-        return darkMode ? Qt.lighter(baseColor, 1.28) : Qt.darker(baseColor, 1.16)
+    OverlayRegistry {
+        id: overlays
+
+        page: page
+        desktopMode: page.desktopMode
+        onFunctionKeyForwarded: event => page.handleDesktopFunctionShortcut(event)
     }
 
-    function currentPageThemeLabel() { return pageThemeOption(pageThemeValue).label }
-    function selectPageTheme(value) { PageFlow.selectPageTheme(page, value) }
-    function selectThemeMode(value) { PageFlow.selectThemeMode(page, value) }
-
-    // Notices and login checks.
+    // Notices, login prompts and the exit question; the bodies are in cashier/PageFlow.js.
     function showVisibleNotice(message, announceIt) { PageFlow.showVisibleNotice(page, message, announceIt) }
     function requireBusinessLogin(action) { return PageFlow.requireBusinessLogin(page, action) }
-
     function showLoginPrompt(message, cancelTab, action) {
         return PageFlow.showLoginPrompt(page, message, cancelTab, action)
     }
-
     function requireMineLogin(action) { return PageFlow.requireMineLogin(page, action) }
     function openOrderManagementTab() { PageFlow.openOrderManagementTab(page) }
     function openLoginFromPrompt() { PageFlow.openLoginFromPrompt(page) }
+    function announce(text) { PageFlow.announce(page, text) }
+    function speakSystem(text) { PageFlow.speakSystem(page, text) }
+    readonly property alias transientNoticePopup: transientNoticePopup
+    readonly property alias transientNoticeTimer: pageEvents.transientNoticeTimer
+
+    PageOverlay {
+        id: transientNoticePopup
+
+        registry: overlays
+        source: Qt.resolvedUrl("cashier/TransientNoticePopup.qml")
+    }
+    readonly property alias loginPromptDialog: loginPromptDialog
+
+    PageOverlay {
+        id: loginPromptDialog
+
+        registry: overlays
+        backOrder: 170
+        blocksTabSwitch: true
+        source: Qt.resolvedUrl("cashier/LoginPromptDialog.qml")
+    }
+    readonly property alias exitConfirmDialog: exitConfirmDialog
+
+    PageOverlay {
+        id: exitConfirmDialog
+
+        registry: overlays
+        backOrder: 160
+        blocksTabSwitch: true
+        source: Qt.resolvedUrl("cashier/ExitConfirmDialog.qml")
+    }
 
     // Native text input blocks.
     function pushDesktopNativeTextInputBlock() { PageFlow.pushDesktopNativeTextInputBlock(page) }
@@ -288,10 +359,9 @@ Item {
     function a11yLog(message) { A11y.a11yLog(page, message) }
     function playAndroidTapFeedback(source) {
         return A11y.playAndroidTapFeedback(page, source,
-                                           typeof feedbackController !== "undefined" ? feedbackController : null,
-                                           hasSettings ? settingsController : null)
+                                           feedback(), settingsObject())
     }
-    function editableAccessibleName(label, value) { return label === undefined || label === null ? "" : String(label) }
+    function editableAccessibleName(label, value) { return Values.textOf(label) }
     function isContextMenuKey(event) { return A11y.isContextMenuKey(event) }
     function isLoopingMenuSelectable(menu, index) { return A11y.isLoopingMenuSelectable(menu, index) }
     function focusLoopingMenuItem(menu, index) { return A11y.focusLoopingMenuItem(menu, index) }
@@ -338,12 +408,9 @@ Item {
     function primeListViewEdgeForAccessibility(listView, item, itemIndex, direction) {
         A11y.primeListViewEdgeForAccessibility(page, listView, item, itemIndex, direction)
     }
-
     function pollScreenReaderState() { A11y.pollScreenReaderState(page) }
-    function revealPendingExport() { PageFlow.revealPendingExport(page) }
 
-    // Identity check before sensitive actions and the password change; the bodies are in
-    // cashier/SecurityFlow.js.
+    // Identity check and password change; the bodies are in cashier/SecurityFlow.js.
     property string securityReason: ""
     property string securityDetail: ""
     property string securityPasswordText: ""
@@ -358,10 +425,8 @@ Item {
     readonly property var securityPasswordField: securityDialog.item ? securityDialog.item.passwordField : null
     readonly property alias changePasswordDialog: changePasswordDialog
     readonly property alias changePasswordCloseTimer: changePasswordCloseTimer
-
     function securityServices() {
-        return { login: hasLogin ? loginController : null,
-                 security: typeof securityController !== "undefined" && securityController ? securityController : null }
+        return { login: loginControllerObject(), security: securityControllerObject() }
     }
     function requestSecurityVerification(reason, detail, callback) { SecurityFlow.request(page, reason, detail, callback) }
     function completeSecurityVerification() { SecurityFlow.complete(page) }
@@ -394,9 +459,7 @@ Item {
         id: changePasswordDialog
 
         registry: overlays
-        ChangePasswordDialog {
-            page: overlays.page
-        }
+        source: Qt.resolvedUrl("cashier/ChangePasswordDialog.qml")
     }
 
     Timer {
@@ -406,11 +469,20 @@ Item {
         onTriggered: changePasswordDialog.close()
     }
 
-    // Shortcuts, main-tab cycling and back navigation; the bodies are in cashier/KeyRouting.js.
+    PageOverlay {
+        id: securityDialog
+
+        registry: overlays
+        source: Qt.resolvedUrl("cashier/SecurityDialog.qml")
+    }
+    // The account sheet's members the identity check uses.
+    property string accountManagePassword: ""
+    property var accountManagePasswordField: null
+    function setAccountManageMessage(message, error) { areas.record("setAccountManageMessage", [message, error === true]) }
+
+    // Keys, shortcuts, start focus and back navigation; the bodies are in cashier/KeyRouting.js.
     function keyRoutingServices() {
-        return { scan: typeof scanController !== "undefined" ? scanController : null,
-                 permission: typeof permissionController !== "undefined" ? permissionController : null,
-                 groupBuy: typeof groupBuyController !== "undefined" ? groupBuyController : null }
+        return { scan: scanBuffer(), permission: permissions(), groupBuy: groupBuyControllerObject() }
     }
     function switchDesktopMainTab(direction) { return KeyRouting.switchMainTab(page, direction) }
     function desktopMainTabSwitchBlocked() { return KeyRouting.mainTabSwitchBlocked(page) }
@@ -429,7 +501,6 @@ Item {
     function showKeyboardForField(field) { KeyRouting.showKeyboardForField(page, field) }
     function hideKeyboardForFocusOnly(field) { KeyRouting.hideKeyboardForFocusOnly(page, field) }
     function applyLatinInputMode(applicationState) { KeyRouting.applyLatinInputMode(page, applicationState) }
-
     // Until the settings sheet exists, closing the window only steps back through the overlays.
     function handleDesktopCloseRequest() { return desktopMode ? closeTopOverlayForBack() : false }
 
@@ -438,46 +509,40 @@ Item {
         enabled: page.desktopMode && page.visible
         onActivated: page.switchDesktopMainTab(1)
     }
+
     Shortcut {
         sequence: "Ctrl+Shift+Tab"
         enabled: page.desktopMode && page.visible
         onActivated: page.switchDesktopMainTab(-1)
     }
+
     Shortcut {
         sequence: "F5"
         enabled: page.desktopMode && page.visible && !page.overlays.functionKeysHeld()
         onActivated: page.toggleManualVoiceCommand()
     }
+
     Shortcut {
         sequence: "F1"
         context: Qt.ApplicationShortcut
         enabled: page.desktopMode && page.visible && page.loggedIn() && !page.overlays.functionKeysHeld()
         onActivated: page.focusDesktopPaymentShortcut()
     }
+
     Connections {
         target: Qt.application
 
-        function onStateChanged() {
-            page.applyLatinInputMode(Qt.application.state)
+        function onStateChanged(state) {
+            page.applyLatinInputMode(state)
         }
     }
     Component.onDestruction: KeyRouting.releaseLatinInputMode(page)
-
-    // Keyboard focus enters the page where a keyboard user starts: the desktop amount field,
-    // or the first main-tab button of the narrow layout.
-    // An open sheet or dialog that holds the keyboard keeps it: the deferred start focus would
-    // otherwise move typing behind the popup (the popup's field loses every key after the first).
-    function focusPageStart() {
-        if (!popupHoldsKeyboard())
-            PageFlow.focusPageStart(page)
+    Keys.onPressed: function (event) {
+        KeyRouting.handlePageKey(page, event)
     }
-    function popupHoldsKeyboard() {
-        for (let item = Window.activeFocusItem; item; item = item.parent) {
-            if (item === Overlay.overlay)
-                return true
-        }
-        return false
-    }
+    function focusPageStart() { PageFlow.focusPageStart(page, Window.activeFocusItem, Overlay.overlay) }
+    onVisibleChanged: PageFlow.scheduleStartFocus(page)
+    Component.onCompleted: PageFlow.scheduleStartFocus(page)
 
     // Value helpers; the bodies are in cashier/PageValues.js.
     function keypadAccessibleName(key) { return Values.keypadAccessibleName(key) }
@@ -496,11 +561,11 @@ Item {
     function isPaymentAuthCode(code) { return Values.isPaymentAuthCode(code) }
     function unattendedInputKind(value) { return Values.unattendedInputKind(value) }
     function currentStoreName() {
-        return Values.currentStoreName(hasLogin ? loginController.storeName : "",
-                                       hasPayment ? paymentController.terminalName : "")
+        return Values.currentStoreName(hasLogin ? loginControllerObject().storeName : "",
+                                       hasPayment ? paymentControllerObject().terminalName : "")
     }
     function voiceTerminalIdList() {
-        return Values.voiceTerminalIdList(hasSettings ? settingsController.voiceTerminalIds : "")
+        return Values.voiceTerminalIdList(hasSettings ? settingsObject().voiceTerminalIds : "")
     }
     function voiceTerminalSelected(terminalId) { return PageFlow.voiceTerminalSelected(page, terminalId) }
     function setVoiceTerminalSelected(terminalId, selected) {
@@ -511,7 +576,7 @@ Item {
     function modeValue(model, index) { return Values.modeValue(model, index) }
     function modeLabel(model, value) { return Values.modeLabel(model, value) }
     function unattendedDefaultAmountCents() {
-        return hasSettings ? Number(settingsController.unattendedDefaultAmountCents) : 0
+        return hasSettings ? Number(settingsObject().unattendedDefaultAmountCents) : 0
     }
     function unattendedDefaultAmountLabel() { return PageFlow.unattendedDefaultAmountLabel(page) }
     function formattedUnattendedDefaultAmountText() { return PageFlow.formattedUnattendedDefaultAmountText(page) }
@@ -520,32 +585,22 @@ Item {
     function paymentMethodToken(order) { return orderValues(order).methodToken }
     function paymentMethodText(order) { return orderValues(order).methodText }
 
-    readonly property bool hasLogin: typeof loginController !== "undefined" && loginController !== null
-    readonly property bool hasPayment: typeof paymentController !== "undefined" && paymentController !== null
-    readonly property bool hasCashier: typeof cashierController !== "undefined" && cashierController !== null
-
-    // Payment terminals.
+    // Payment terminals; the bodies are in cashier/Terminals.js.
     property var terminals: []
     property string orderShopFilter: "all"
-
     function refreshTerminals() { Terminals.refreshTerminals(page) }
     function terminalSelectorText() { return Terminals.terminalSelectorText(page) }
     function terminalDisplayName(terminal) { return Terminals.terminalDisplayName(page, terminal) }
-
-    readonly property bool hasTextCollation: typeof textCollation !== "undefined" && textCollation !== null
     // Sort keys and search blobs of `terminals`, built once per list or store order change
     // rather than on every search keystroke.
     // The cache lives in a constant holder so filling it from inside a binding notifies nothing.
     property int terminalsRevision: 0
     readonly property var terminalSortState: ({ cache: null })
     onTerminalsChanged: ++terminalsRevision
-
     function terminalSortEntries() { return Terminals.terminalSortEntries(page) }
-
     // Row indexes of the entries in display order: store position, then shop, display name
     // and id in locale order.
     function terminalSortOrder(entries) { return Terminals.terminalSortOrder(page, entries) }
-
     // The same order through localeCompare, for an engine without the collation helper.
     function localeTerminalSortOrder(entries) { return Terminals.localeTerminalSortOrder(page, entries) }
     function orderedTerminals() { return Terminals.orderedTerminals(page) }
@@ -556,84 +611,132 @@ Item {
     function maybePromptTerminalSelection() { Terminals.maybePromptTerminalSelection(page) }
     function ensurePaymentTerminalSelected() { return Terminals.ensurePaymentTerminalSelected(page) }
     function confirmTerminal(terminal) { return Terminals.confirmTerminal(page, terminal) }
+    readonly property alias terminalSheet: terminalSheet
 
-    // Payment state seen by the payment screens.
+    PageOverlay {
+        id: terminalSheet
+
+        registry: overlays
+        backOrder: 230
+        blocksTabSwitch: true
+        blocksAmountKeys: true
+        functionKeys: "all"
+        closesForShortcut: true
+        source: Qt.resolvedUrl("cashier/TerminalSheet.qml")
+    }
+    readonly property bool ordersRefreshOnTerminalChange: page.loggedIn()
+                                                          && (page.desktopMode ? page.activeTab === 0 : page.activeTab === 1)
+
+    // Payment: its state, the amount, the payment popups and their events; bodies in cashier/PaymentFlow.js.
     readonly property var finalPaymentStates: [qsTr("支付成功"), qsTr("支付失败"), qsTr("已取消"), qsTr("状态未知")]
-
-    function paymentStateText() { return hasPayment ? String(paymentController.stateText || "") : "" }
+    function paymentStateText() { return hasPayment ? String(paymentControllerObject().stateText || "") : "" }
     function paymentStateIsFinal(state) { return finalPaymentStates.indexOf(state) >= 0 }
     function paymentStateIsPending(state) { return state === qsTr("等待顾客支付") || state === qsTr("确认支付中") }
     function paymentDisplayStatusText() { return PaymentFlow.paymentDisplayStatusText(page) }
     function paymentDisplayStatusColor() { return PaymentFlow.paymentDisplayStatusColor(page) }
-    function paymentQrCode() { return hasPayment ? String(paymentController.qrCode || "") : "" }
+    function paymentQrCode() { return hasPayment ? String(paymentControllerObject().qrCode || "") : "" }
     function qrPaymentSuccessVisible() { return paymentQrCode().length > 0 && paymentStateText() === qsTr("支付成功") }
     function paymentActionBusy() { return PaymentFlow.paymentActionBusy(page) }
     function paymentCanBeCancelled() { return PaymentFlow.paymentCanBeCancelled(page) }
-
     // A modal popup of the page is open: nothing under it takes the focus.
     function pageModalPopupOpen() { return PaymentFlow.pageModalPopupOpen(page) }
     function cashierInlineMessageText() { return PaymentFlow.cashierInlineMessageText(page) }
-
     function shouldAnnounceCashierInlineMessage(message, desktopLayout) {
         return PaymentFlow.shouldAnnounceCashierInlineMessage(page, message, desktopLayout)
     }
-
     function paymentActionButtonText(label) { return PaymentFlow.paymentActionButtonText(page, label) }
     function createQrPayment(couponPrepared) { PaymentFlow.createQrPayment(page, couponPrepared) }
     function createLakalaMisPayment(misType) { PaymentFlow.createLakalaMisPayment(page, misType) }
     function scanSheetOpenForPayment() { return scanSheet.isOpen && scanPurpose === "payment" }
     function handlePaymentStateChanged() { PaymentFlow.handlePaymentStateChanged(page) }
     function reportVerificationPaymentFailure(state) { PaymentFlow.reportVerificationPaymentFailure(page, state) }
-
     function showPaymentSuccessUi(source, paymentMethod) {
         PaymentFlow.showPaymentSuccessUi(page, source, paymentMethod)
     }
-
     function clearCurrentPaymentFlow(closeScanSheet, refocusAmount) {
         return PaymentFlow.clearCurrentPaymentFlow(page, closeScanSheet, refocusAmount)
     }
-
     function requestCancelQrPayment() { PaymentFlow.requestCancelQrPayment(page) }
     function confirmCancelQrPayment() { PaymentFlow.confirmCancelQrPayment(page) }
     function handleBarcodePaymentConfirmPrompt() { PaymentFlow.handleBarcodePaymentConfirmPrompt(page) }
-
     // The status poll runs while a payment is pending on the collect tab or the payment scan sheet.
     readonly property bool paymentStatusPollActive: paymentActionBusy() && (activeTab === 0 || scanSheetOpenForPayment())
-
-    // Amount entry from the keyboard.
     function handleCashierAmountInputKey(event) { return PaymentFlow.handleCashierAmountInputKey(page, event) }
-
     function handleDesktopCashierKey(event) { return PaymentFlow.handleDesktopCashierKey(page, event) }
-
     function cashierAmountAccessibleText() {
-        return qsTr("收款金额 ") + (hasCashier ? cashierController.amountText : "") + qsTr(" 元")
+        return qsTr("收款金额 ") + (hasCashier ? cashierObject().amountText : "") + qsTr(" 元")
     }
-
     function announceDesktopAmount() { announce(cashierAmountAccessibleText()) }
+    function cashierCanCollect() { return hasCashier && cashierObject().canCollect === true }
+    function cashierAmountCents() { return hasCashier ? Number(cashierObject().amountCents) : 0 }
+    function cashierAmountText() { return hasCashier ? String(cashierObject().amountText) : "" }
+    property int desktopPaymentMode: 0
+    function selectDesktopPaymentMode(mode) { desktopPaymentMode = mode }
+    // Until the WeChat coupon step exists, a QR payment goes on as with no coupon configured.
+    function beginWechatCouponPayment(kind, suppressManual) {
+        return PaymentFlow.beginWechatCouponPayment(page, kind, suppressManual)
+    }
+    function clearWechatPaymentCoupons() { activeWechatPaymentTags = [] }
+    function stopBarcodePaymentConfirmPrompt() { PaymentFlow.stopBarcodePaymentConfirmPrompt(page) }
+    readonly property alias wechatCouponSelectPopup: wechatCouponSelectPopup
 
-    // Scanner, camera and hotkey services; absent ones make scanning a no-op.
-    function serialScanner() {
-        return typeof serialScannerService !== "undefined" && serialScannerService ? serialScannerService : null
+    PageOverlay {
+        id: wechatCouponSelectPopup
+
+        registry: overlays
+        backOrder: 50
+        blocksTabSwitch: true
+        blocksAmountKeys: true
+        AreaPopup {}
     }
-    function hotkeyService() {
-        return typeof windowsHotkeyService !== "undefined" && windowsHotkeyService ? windowsHotkeyService : null
+    readonly property alias desktopQrPaymentPopup: desktopQrPaymentPopup
+
+    PageOverlay {
+        id: desktopQrPaymentPopup
+
+        registry: overlays
+        source: Qt.resolvedUrl("cashier/DesktopQrPaymentPopup.qml")
     }
-    function cameraScanner() {
-        return typeof cameraScanController !== "undefined" && cameraScanController ? cameraScanController : null
+    readonly property alias cancelQrPaymentDialog: cancelQrPaymentDialog
+
+    PageOverlay {
+        id: cancelQrPaymentDialog
+
+        registry: overlays
+        backOrder: 150
+        blocksTabSwitch: true
+        blocksAmountKeys: true
+        source: Qt.resolvedUrl("cashier/CancelQrPaymentDialog.qml")
     }
-    function settingsValue(name) { return hasSettings ? settingsController[name] : undefined }
-    function paymentControllerObject() { return hasPayment ? paymentController : null }
-    function settingsObject() { return hasSettings ? settingsController : null }
-    function textCollator() { return hasTextCollation ? textCollation : null }
-    function fileActions() {
-        return typeof fileActionController !== "undefined" && fileActionController ? fileActionController : null
+
+    // With nothing above it open, a back step asks to cancel a payment that can still be cancelled.
+    PageOverlay {
+        registry: overlays
+        backOrder: 310
+        backAction: function () { return KeyRouting.askToCancelPayment(page) }
     }
-    function cashierCanCollect() { return hasCashier && cashierController.canCollect === true }
-    function cashierAmountCents() { return hasCashier ? Number(cashierController.amountCents) : 0 }
-    function playScanSuccessCue() {
-        if (typeof feedbackController !== "undefined" && feedbackController)
-            feedbackController.playScanSuccessCue()
+    readonly property alias paymentStatusPollTimer: paymentEvents.paymentStatusPollTimer
+    readonly property alias paymentSuccessResetTimer: paymentEvents.paymentSuccessResetTimer
+    readonly property alias scanPaymentSuccessCloseTimer: paymentEvents.scanPaymentSuccessCloseTimer
+    readonly property alias barcodePaymentConfirmPromptTimer: paymentEvents.barcodePaymentConfirmPromptTimer
+
+    PaymentEvents {
+        id: paymentEvents
+
+        payment: page.paymentControllerObject()
+        pollActive: page.paymentStatusPollActive
+        onConfirmPromptDue: page.handleBarcodePaymentConfirmPrompt()
+        onPaymentResultCleared: page.resumeAiVoiceAfterPayment(600)
+        onScanSuccessCloseDue: PaymentFlow.closeScanSheetAfterSuccess(page)
+        onPaymentStateChanged: page.handlePaymentStateChanged()
+        onPaymentSucceeded: (orderId, amountCents, method) => PaymentFlow.paymentSucceeded(page, orderId, amountCents, method)
+        onQrCodeChanged: PaymentFlow.qrCodeChanged(page)
+        onTerminalsChanged: Terminals.terminalsChanged(page)
+        onTerminalChanged: Terminals.terminalChanged(page)
     }
+
+    // Scanning: the smart scanner, the scan sheet, coupon pictures; bodies in cashier/ScanRouting.js, ScanSheetFlow.js.
+    function playScanSuccessCue() { PageFlow.playScanSuccessCue(page) }
     function smartScannerReady() { return ScanRouting.smartScannerReady(page) }
     function activateDesktopSmartScan(purpose, force) { return ScanRouting.activate(page, purpose, force) }
     function deactivateDesktopSmartScan(purpose) { ScanRouting.deactivate(page, purpose) }
@@ -644,32 +747,7 @@ Item {
     function handleSerialScanCompleted(code, fromSerial) { return ScanRouting.handleCompleted(page, code, fromSerial) }
     function completeScan(code, amountAccepted) { ScanRouting.complete(page, code, amountAccepted) }
     function handleAndroidScanKey(event) { ScanRouting.androidScanKey(page, event) }
-    function scanBuffer() { return typeof scanController !== "undefined" && scanController ? scanController : null }
-    function feedback() { return typeof feedbackController !== "undefined" && feedbackController ? feedbackController : null }
-    function cashierObject() { return hasCashier ? cashierController : null }
-    // The login and local-network services the order queries follow.
-    function loginControllerObject() { return hasLogin ? loginController : null }
-    function networkMonitorObject() {
-        return typeof localNetworkMonitor !== "undefined" && localNetworkMonitor ? localNetworkMonitor : null
-    }
-    // Reminder tasks of the payment detail; null where the station has none.
-    function reminderControllerObject() {
-        return typeof reminderController !== "undefined" && reminderController ? reminderController : null
-    }
-    function permissions() {
-        return typeof permissionController !== "undefined" && permissionController ? permissionController : null
-    }
-    function speakSystem(text) {
-        const service = feedback()
-        if (service)
-            service.speakSystem(text)
-    }
-    function cashierAmountText() { return hasCashier ? String(cashierController.amountText) : "" }
-    // The progress view shows the payment's own amount once it has one.
-    function scanSheetAmountCents() {
-        const paid = hasPayment ? Number(paymentController.amountCents) : 0
-        return paid > 0 ? paid : cashierAmountCents()
-    }
+    function scanSheetAmountCents() { return ScanSheetFlow.amountCents(page) }
     function shouldShowDesktopSmartScannerMissingPrompt() { return ScanRouting.shouldShowMissingPrompt(page) }
     function maybeShowDesktopSmartScannerMissingPrompt() { ScanRouting.maybeShowMissingPrompt(page) }
     function retryDesktopSmartScannerDetection() { ScanRouting.retryDetection(page) }
@@ -693,71 +771,78 @@ Item {
     function scanSheetUsesSmartScanner() { return ScanSheetFlow.scanSheetUsesSmartScanner(page) }
     function looksLikeScannerText(text, purpose) { return ScanSheetFlow.looksLikeScannerText(text, purpose) }
     function autoSubmitManualScanInput(text) { return ScanSheetFlow.autoSubmitManualScanInput(page, text) }
-    // Stand-ins of the neighbouring areas' members the scan sheet calls.
-    function showPermissionRationale(action, title, message) {
-        areas.record("showPermissionRationale", [action, title, message])
-    }
-    function ensureUnattendedVerifyReady(forceFocus, forceScanner) {
-        areas.record("ensureUnattendedVerifyReady", [forceFocus, forceScanner])
-    }
-    function setBackgroundCouponVerifyActive(active, source) {
-        areas.record("setBackgroundCouponVerifyActive", [active, source])
-    }
     function resetAndroidSmartScannerMonitor() {}
     property var fixedQrSettingsButton: null
+    readonly property alias scanSheet: scanSheet
 
-    Keys.onPressed: function (event) {
-        KeyRouting.handlePageKey(page, event)
+    PageOverlay {
+        id: scanSheet
+
+        registry: overlays
+        backOrder: 190
+        blocksTabSwitch: true
+        blocksAmountKeys: true
+        functionKeys: "all"
+        closesForShortcut: true
+        source: Qt.resolvedUrl("cashier/ScanSheet.qml")
+    }
+    readonly property alias desktopSmartScannerMissingPopup: desktopSmartScannerMissingPopup
+
+    PageOverlay {
+        id: desktopSmartScannerMissingPopup
+
+        registry: overlays
+        source: Qt.resolvedUrl("cashier/SmartScannerMissingPopup.qml")
+    }
+    readonly property alias couponImageDialog: couponImageDialog
+
+    PageOverlay {
+        id: couponImageDialog
+
+        registry: overlays
+        takesPage: true
+        FileDialog {
+            required property CashierPage page
+
+            title: qsTr("选择卡券图片")
+            nameFilters: [qsTr("图片文件 (*.png *.jpg *.jpeg *.bmp *.webp)"), qsTr("所有文件 (*)")]
+            onAccepted: page.decodeCouponImageFromFile(selectedFile)
+            onRejected: ScanSheetFlow.couponImageDialogRejected(page)
+        }
+    }
+    readonly property alias couponImagePickerTimer: scanEvents.couponImagePickerTimer
+    readonly property alias nativeCameraScanTimer: scanEvents.nativeCameraScanTimer
+    readonly property alias desktopSmartScannerMissingPromptTimer: scanEvents.desktopSmartScannerMissingPromptTimer
+    readonly property alias smartScannerConnectionFailureTimer: scanEvents.smartScannerConnectionFailureTimer
+    readonly property alias smartScannerConnectionSuccessTimer: scanEvents.smartScannerConnectionSuccessTimer
+    readonly property alias desktopSmartScannerRetryTimer: scanEvents.desktopSmartScannerRetryTimer
+
+    ScanEvents {
+        id: scanEvents
+
+        scanBuffer: page.scanBuffer()
+        serialScanner: page.serialScanner()
+        camera: page.cameraScanner()
+        fixedQrDialog: fixedQrBindDialog.item
+        onCouponImagePollDue: page.pollCouponImagePickerResult()
+        onNativeCameraPollDue: page.pollNativeCameraScanResult()
+        onMissingPromptDue: page.maybeShowDesktopSmartScannerMissingPrompt()
+        onConnectionFailureDue: ScanRouting.connectionFailureTimeout(page)
+        onConnectionSuccessDue: ScanRouting.connectionSuccessTimeout(page)
+        onRetryDue: page.completeDesktopSmartScannerRetry()
+        onCodeCompleted: code => ScanRouting.bufferCodeCompleted(page, code)
+        onRawTextReceived: text => ScanRouting.rawTextReceived(page, text)
+        onScannerReadinessChanged: ScanRouting.readinessChanged(page)
+        onFixedQrLatinInputChanged: ScanRouting.fixedQrLatinInputChanged(page)
+        onFixedQrScannerRequested: ScanRouting.fixedQrScannerRequested(page)
+        onFixedQrScannerReleased: page.deactivateDesktopSmartScan("fixedQrBind")
+        onFixedQrBound: page.showVisibleNotice(qsTr("绑定成功"))
+        onFixedQrClosed: ScanRouting.fixedQrClosed(page)
+        onCameraCodeDetected: code => page.completeScan(code, false)
+        onCameraDecodeFailed: message => ScanRouting.cameraDecodeFailed(page, message)
     }
 
-    // Window functions whose areas are not built yet.
-    function openSettingsWithSecurity(category) { activeTab = 2 }
-    function offlineRetailModeActive() { return false }
-    function toggleBackgroundCouponVerify(source) { return false }
-    function focusDesktopCrossProgramScanShortcut() {}
-    function completeDesktopStartupPrompt() { desktopStartupPromptCompleted = true }
-    function handleAndroidLaunchAction(action) {}
-    function stopManualVoiceCommand(showNotice) {}
-    function toggleManualVoiceCommand() {}
-    function couponDetailTitle() { return "团购券" }
-    function couponDetailPlatform() { return "美团" }
-    function speakGroupBuySuccessNotice(productName, count, records, source, platform) {}
-
-    onVisibleChanged: {
-        if (visible)
-            Qt.callLater(focusPageStart)
-    }
-    Component.onCompleted: {
-        if (visible)
-            Qt.callLater(focusPageStart)
-    }
-
-    Rectangle {
-        anchors.fill: parent
-        z: -1
-        color: page.pageBackgroundColor
-        Accessible.ignored: true
-    }
-
-    DesktopShell {
-        id: shellContent
-
-        anchors.fill: parent
-        page: page
-        visible: page.desktopMode
-    }
-
-    // The narrow layout until it is built.
-    PageShellStandIn {
-        id: narrowShell
-
-        anchors.fill: parent
-        page: page
-        visible: !page.desktopMode
-    }
-
-    // Order tab: query ranges, order readers, amount filter and summary. The payment list's rules are
-    // the order controller's; cashier/orders/OrderValues.js holds what the page shows of them.
+    // Order tab: ranges, order readers, filters, shops, group-buy rows and the queries; bodies in cashier/orders/.
     property string datePreset: "today"
     property string customStartTime: ""
     property string customEndTime: ""
@@ -771,12 +856,11 @@ Item {
     property var unfilteredPaymentOrderRows: []
     property var paymentSummaryCache: Orders.emptyPaymentSummary()
     property bool paymentOrderRowsCacheDirty: true
-
     function friendlyError(message, fallback) { return Orders.friendlyError(message, fallback) }
     function pad2(value) { return Orders.pad2(value) }
     function formatQueryDateTime(date) { return Orders.formatQueryDateTime(date) }
     function parseQueryDateTime(text, fallback) { return Orders.parseQueryDateTime(text, fallback) }
-    function businessDayStartSetting() { return hasSettings ? String(settingsController.businessDayStartTime || "") : "" }
+    function businessDayStartSetting() { return hasSettings ? String(settingsObject().businessDayStartTime || "") : "" }
     function businessStartParts() { return Orders.businessStartParts(businessDayStartSetting()) }
     function businessStartDate(year, month, day) { return Orders.businessStartDate(year, month, day, businessStartParts()) }
     function currentBusinessStartDate() { return Orders.currentBusinessStartDate(nowMs(), businessDayStartSetting()) }
@@ -806,7 +890,7 @@ Item {
     function orderIsEffective(order) { return orderValues(order).effective }
     function averageTicketExcludeCents() {
         const rules = orderControllerObject()
-        return rules ? rules.averageTicketExcludeCents(hasSettings ? settingsController.averageTicketExcludeAmounts : "") : []
+        return rules ? rules.averageTicketExcludeCents(hasSettings ? settingsObject().averageTicketExcludeAmounts : "") : []
     }
     function amountExcludedFromAverageTicket(amountYuan) {
         const rules = orderControllerObject()
@@ -862,9 +946,6 @@ Item {
     function unregisterDesktopDetailRow(owner, row) { Orders.unregisterDesktopDetailRow(owner, row) }
     function visibleDesktopDetailRows(owner) { return Orders.visibleDesktopDetailRows(owner) }
     function focusDesktopDetailRow(owner, currentRow, delta) { Orders.focusDesktopDetailRow(owner, currentRow, delta) }
-
-    // Order tab: filters, the selected order and the group-buy row caches that the readers
-    // below consult.
     property string paymentChannelFilter: "all"
     property string groupPlatformFilter: "all"
     property string groupStatusFilter: "all"
@@ -881,8 +962,6 @@ Item {
     property var groupSummaryCache: GroupRows.emptyGroupSummary()
     property bool groupOrderRowsCacheDirty: true
     property bool orderRowsCacheRefreshPending: false
-
-    // Payment order fields; the bodies are in cashier/orders/OrderFields.js.
     function paymentInstitutionOrderLabel(order) { return OrderFields.paymentInstitutionOrderLabel(order) }
     function paymentInstitutionOrderValue(order) { return OrderFields.paymentInstitutionOrderValue(order) }
     function paymentChannelOrderLabel(order) { return OrderFields.paymentChannelOrderLabel(orderValues(order)) }
@@ -934,18 +1013,16 @@ Item {
         return OrderFields.brandPillStyle(label, { surfaceAltColor: surfaceAltColor, secondaryTextColor: secondaryTextColor,
                                                    softBorderColor: softBorderColor })
     }
-
-    // Shops, terminals and store order; the bodies are in cashier/orders/OrderShops.js.
     function terminalIdValue(terminal) { return Shops.terminalIdValue(terminal) }
     function terminalShopIdValue(terminal) { return Shops.terminalShopIdValue(terminal) }
     function terminalShopName(terminal) { return Shops.terminalShopName(terminal) }
     function terminalShopKey(terminal) { return Shops.terminalShopKey(terminal) }
     function terminalPaymentAuthCodeValue(terminal) { return Shops.terminalPaymentAuthCodeValue(terminal) }
     function currentTerminalObject() {
-        return Shops.currentTerminalObject(terminals, hasPayment ? paymentController.terminalIdText : "")
+        return Shops.currentTerminalObject(terminals, hasPayment ? paymentControllerObject().terminalIdText : "")
     }
     function currentTerminalState() { return OrderFilters.currentTerminalState(page) }
-    function storeOrderSetting() { return hasSettings ? String(settingsController.storeOrderKeys || "") : "" }
+    function storeOrderSetting() { return hasSettings ? String(settingsObject().storeOrderKeys || "") : "" }
     function orderShopGroups() { return Shops.orderShopGroups(terminals, storeOrderSetting(), currentTerminalState()) }
     function storeFilterEnabled() { return orderShopGroups().length > 1 }
     function availableOrderShops() { return Shops.availableOrderShops(orderShopGroups()) }
@@ -974,9 +1051,6 @@ Item {
     }
     function filterSummaryText() { return OrderFilters.filterSummaryText(page) }
     function resetCurrentOrderFilterDraft() { OrderFilters.resetCurrentOrderFilterDraft(page) }
-
-    // Group-buy and complaint rows; the bodies are in cashier/orders/GroupOrderRows.js.
-    readonly property bool hasGroupBuy: typeof groupBuyController !== "undefined" && groupBuyController !== null
     function complaintStatusFilterText() { return GroupRows.complaintStatusFilterText(complaintStatusFilter) }
     function groupOrderMatchesPlatform(row) { return GroupRows.groupOrderMatchesPlatform(row, groupPlatformFilter) }
     function groupOrderMatchesStatus(row) {
@@ -999,11 +1073,7 @@ Item {
     function groupOrderTitle(row) { return GroupRows.groupOrderTitle(row) }
     function groupOrderTime(row) { return GroupRows.groupOrderTime(row) }
     function groupUseRecordId(row) { return GroupRows.groupUseRecordId(row) }
-    function groupOrderStatusText(row) {
-        // The controller's status reader is not in every build of it yet.
-        return hasGroupBuy && typeof groupBuyController.groupOrderStatusText === "function"
-                ? String(groupBuyController.groupOrderStatusText(row ? row : {})) : ""
-    }
+    function groupOrderStatusText(row) { return GroupDetail.statusText(page, row) }
     function groupOrderStatusNumber(row) { return GroupRows.groupOrderStatusNumber(row, groupOrderStatusText(row)) }
     function groupOrderStatusColor(row) { return GroupRows.groupOrderStatusColor(row, groupOrderStatusText(row)) }
     function groupOrderAmountYuan(row) { return GroupRows.groupOrderAmountYuan(row) }
@@ -1016,10 +1086,6 @@ Item {
         return GroupRows.buildGroupSummary(rows, averageTicketExcludeCents(), orderControllerObject())
     }
     function groupSummary() { return groupSummaryCache }
-
-    // Order tab: records, filters and queries. The query machinery (deferred refresh, loading
-    // indicator, retry, controller signals) is orders/OrderQueries.qml; intervals are properties
-    // so that a test can shorten them.
     property var zelOrders: []
     property var complaintOrders: []
     property string orderSearchText: ""
@@ -1063,7 +1129,6 @@ Item {
     readonly property alias orderQueryLoadingTimeoutTimer: orderQueries.orderQueryLoadingTimeoutTimer
     readonly property alias filterSheet: filterSheet
     readonly property alias zelAccountSheet: zelAccountSheet
-
     function orderQueryLoadingMessage() { return qsTr("数据查询中") }
     function orderBusyText() { return orderQueries.orderBusyText() }
     function schedulePaymentOrderRowsRefresh() { orderQueries.scheduleRowsRefresh(true, false) }
@@ -1090,38 +1155,8 @@ Item {
     function fetchMoreZelOrders() { return orderQueries.fetchMoreZelOrders() }
     function applyOrderFilterSheet() { orderQueries.applyOrderFilterSheet() }
     function orderSearchNativeInputBlocked() { return orderQueries.orderSearchNativeInputBlocked() }
-
-    // Payment refund: the dialog and its functions; the bodies are in cashier/details/RefundFlow.js.
-    property bool desktopRefundPendingClose: false
-    // From the verification request to the refund's result: "确认退款" is off and submits are refused.
-    property bool desktopRefundSubmitting: false
-    readonly property alias desktopRefundDialog: desktopRefundDialog
-    readonly property var refundSuccessCloseTimer: desktopRefundDialog.item ? desktopRefundDialog.item.closeTimer : null
-    PageOverlay {
-        id: desktopRefundDialog
-
-        registry: overlays
-        source: Qt.resolvedUrl("cashier/details/DesktopRefundDialog.qml")
-    }
-    function openDesktopRefundDialog() { Refund.open(page) }
-    function focusRefundDialogMessage() { Refund.focusMessage(page) }
-    function submitRefund() { return Refund.submit(page) }
-    function submitRefundAfterSecurity(amount, orderId, remark) {
-        return Refund.submitAfterSecurity(page, amount, orderId, remark)
-    }
-    function focusPaymentRefundDetails() { Refund.focusRefundDetails(page) }
-    function refreshPaymentOrderAfterRefund() { Refund.refreshAfterRefund(page) }
-
-    onOrderTabChanged: {
-        resetOrderListAccessibilityBrowseState()
-        resetOrderRefreshRetry()
-        scheduleActiveOrdersRefresh()
-    }
-    onActiveTabChanged: {
-        resetOrderListAccessibilityBrowseState()
-        if (activeTab === 1 || (desktopMode && activeTab === 0))
-            scheduleActiveOrdersRefresh()
-    }
+    onOrderTabChanged: PageFlow.orderTabChanged(page)
+    onActiveTabChanged: PageFlow.activeTabChanged(page)
     onPaymentOrdersChanged: schedulePaymentOrderRowsRefresh()
     onPaymentDiscountOnlyChanged: schedulePaymentOrderRowsRefresh()
     onPaymentRefundOnlyChanged: schedulePaymentOrderRowsRefresh()
@@ -1137,6 +1172,7 @@ Item {
         backOrder: 250
         backAction: function () { return page.cancelOrderQueryLoading() === true }
     }
+
     OrderQueries {
         id: orderQueries
 
@@ -1147,14 +1183,7 @@ Item {
         groupOrderDetailSheet: groupOrderDetailSheet
         Component.onCompleted: loadInitialRecords()
     }
-    PageOverlay {
-        id: zelAccountSheet
 
-        registry: overlays
-        source: Qt.resolvedUrl("cashier/zel/ZelAccountSheet.qml")
-    }
-
-    // Filter and date-time sheets; the bodies are in cashier/orders/OrderSheets.js.
     PageOverlay {
         id: filterSheet
 
@@ -1164,10 +1193,9 @@ Item {
         blocksAmountKeys: true
         functionKeys: "all"
         closesForShortcut: true
-        OrderFilterSheet {
-            page: overlays.page
-        }
+        source: Qt.resolvedUrl("cashier/orders/OrderFilterSheet.qml")
     }
+
     PageOverlay {
         id: dateTimeSheet
 
@@ -1177,9 +1205,7 @@ Item {
         blocksAmountKeys: true
         functionKeys: "all"
         closesForShortcut: true
-        DateTimeSheet {
-            page: overlays.page
-        }
+        source: Qt.resolvedUrl("cashier/orders/DateTimeSheet.qml")
     }
     readonly property alias dateTimeSheet: dateTimeSheet
     function daysInMonth(year, month) { return OrderSheets.daysInMonth(year, month) }
@@ -1191,37 +1217,26 @@ Item {
     function orderFilterStoreOptions() { return OrderSheets.orderFilterStoreOptions(page) }
     function orderFilterStoreSelected(key) { return OrderSheets.orderFilterStoreSelected(page, key) }
     function toggleOrderFilterStore(key) { OrderSheets.toggleOrderFilterStore(page, key) }
-    // The store-platform kind's halves of the filter functions above (its store chips switch the
-    // platform's current store); the bodies are in cashier/zel/ZelStores.js.
-    function openZelOrderFilterSheet() { ZelStores.openFilterSheet(page, filterSheet) }
-    function zelOrderFilterStoreSectionVisible() { return ZelStores.filterStoreSectionVisible(page) }
-    function zelOrderFilterStoreOptions() { return ZelStores.filterStoreOptions(page) }
-    function zelOrderFilterStoreSelected(key) { return ZelStores.filterStoreSelected(page, key) }
-    function toggleZelOrderFilterStore(key) { ZelStores.toggleFilterStore(page, key) }
 
     // Export of the rows on screen; the bodies are in cashier/orders/OrderSheets.js.
     property string exportTarget: "payment"
     property string lastExportFilePath: ""
+
     PageOverlay {
         id: desktopExportDialog
 
         registry: overlays
-        OrderExportFileDialog {
-            page: overlays.page
-        }
+        source: Qt.resolvedUrl("cashier/orders/OrderExportFileDialog.qml")
     }
+
     PageOverlay {
         id: exportActionsDialog
 
         registry: overlays
-        OrderExportActionsDialog {
-            page: overlays.page
-        }
+        source: Qt.resolvedUrl("cashier/orders/OrderExportActionsDialog.qml")
     }
     readonly property alias desktopExportDialog: desktopExportDialog
     readonly property alias exportActionsDialog: exportActionsDialog
-    function orderControllerObject() { return typeof orderController !== "undefined" && orderController ? orderController : null }
-    function groupBuyControllerObject() { return hasGroupBuy ? groupBuyController : null }
     function zelFilteredOrders() { return ZelRows.zelFilteredOrders(zelOrders, orderAmountFilterBounds()) }
     function exportLoadedOrdersWithActions() {
         OrderSheets.startExport(page, desktopExportDialog, exportActionsDialog, "payment")
@@ -1235,160 +1250,11 @@ Item {
     function openLastExportLocation() { OrderSheets.openLastExportLocation(page) }
     function fileUrlToLocalPath(fileUrl) { return OrderSheets.fileUrlToLocalPath(fileUrl, windowsPlatform) }
     function localPathToFileUrl(path) { return OrderSheets.localPathToFileUrl(path, windowsPlatform) }
+    function revealPendingExport() { PageFlow.revealPendingExport(page) }
+    function scheduleExportFileReveal(path) { OrderSheets.scheduleExportFileReveal(page, path) }
+    readonly property alias exportRevealTimer: pageEvents.exportRevealTimer
 
-    // Members of the page areas that are not built yet.
-    AreaStandIns {
-        id: areas
-
-        page: page
-    }
-    property alias standInCalls: areas.calls
-    readonly property bool hasComplaints: typeof complaintController !== "undefined" && complaintController !== null
-    function recordStandInCall(name, args) { areas.record(name, args) }
-    function printGroupOrderFromMenu(row) { GroupActions.printFromMenu(page, row) }
-    function copyGroupOrderId(row) { GroupActions.copyOrderId(page, row) }
-    function copyGroupCouponCode(row) { GroupActions.copyCouponCode(page, row) }
-    function printZelOrderFromMenu(row) { GroupActions.printZelFromMenu(page, row) }
-    function openZelBusinessCenter(tab) { areas.record("openZelBusinessCenter", [tab]) }
-    // Store-platform stores: the picker, the store bar and the working store of each purpose.
-    // The order panels load the bar from its file with the page, its purpose and title: it takes
-    // the page as its type, so the page cannot name it (Qt 6.4 refuses the type cycle).
-    readonly property url zelStoreBarSource: Qt.resolvedUrl("cashier/zel/ZelStoreBar.qml")
-    property string zelStorePickerPurpose: ""
-    readonly property alias zelStoreSheet: zelStoreSheet
-    function zelController() { return hasGroupBuy ? groupBuyController : ({}) }
-    function zelRetailStoreId() { return ZelStores.retailStoreId(page) }
-    function zelStoreIdValue(store) { return ZelStores.storeIdValue(store) }
-    function zelStoreNameValue(store) { return ZelStores.storeNameValue(store) }
-    function zelStoreSupports(store, purpose) { return ZelStores.storeSupports(store, purpose) }
-    function zelAllStores() { return ZelStores.allStores(page) }
-    function zelStoresForPurpose(purpose) { return ZelStores.storesForPurpose(page, purpose) }
-    function zelCurrentStoreSupports(purpose) { return ZelStores.currentStoreSupports(page, purpose) }
-    function zelSelectedStoreName() { return ZelStores.selectedStoreName(page) }
-    function zelStorePurposeName(purpose) { return ZelStores.purposeName(purpose) }
-    function zelStoreCapabilityName(purpose) { return ZelStores.capabilityName(purpose) }
-    function zelStoreUnavailableMessage(purpose) { return ZelStores.unavailableMessage(page, purpose) }
-    function chooseZelStore(storeId) { return ZelStores.chooseStore(page, storeId) }
-    function openZelStorePicker(purpose, required) { return ZelStores.openPicker(page, purpose, required) }
-    function ensureZelStoreForPurpose(purpose) { return ZelStores.ensureStoreForPurpose(page, purpose) }
-    function zelStorePickerClosed() { ZelStores.pickerClosed(page) }
-    function zelRetailAccountStatusText() { return ZelStores.retailAccountStatusText(page) }
-    // Product checkout is not built yet: its cart is empty and its calls are recorded.
-    function zelRetailCartCount() { return 0 }
-    function retailClearCart() { areas.record("retailClearCart", []) }
-    function retailSetMessage(message, error) { areas.record("retailSetMessage", [message, error === true]) }
-    function focusRetailProductField() {
-        page.forceActiveFocus(Qt.OtherFocusReason)
-        Qt.callLater(function () {
-            if (desktopRetailProductFocusItem)
-                desktopRetailProductFocusItem.forceActiveFocus(Qt.OtherFocusReason)
-        })
-    }
-    PageOverlay {
-        id: zelStoreSheet
-
-        registry: overlays
-        source: Qt.resolvedUrl("cashier/zel/ZelStoreSheet.qml")
-    }
-    // Store-platform account: the sign-in sheet, the WeChat QR sign-in and the start announcement.
-    property string zelLoginAccountText: ""
-    property string zelLoginPasswordText: ""
-    property string zelLoginMessage: ""
-    property bool zelLoginError: false
-    property string zelWechatChallengeId: ""
-    property string zelWechatQrText: ""
-    // The QR came as a picture (Base64) rather than as text to draw.
-    property bool zelWechatQrIsPicture: false
-    property string zelWechatLoginMessage: ""
-    // The challenge may still lead to a sign-in (not expired, cancelled or failed).
-    property bool zelWechatWaiting: false
-    readonly property alias zelWechatLoginPopup: zelWechatLoginPopup
-    readonly property alias zelWechatLoginTimer: zelWechatLoginTimer
-    function openZelAccountSheet() { ZelAccount.openSheet(page) }
-    function submitZelLogin() { return ZelAccount.submitLogin(page) }
-    function logoutZelAccount() { ZelAccount.logout(page) }
-    function startZelWechatLogin() { ZelAccount.startWechat(page) }
-    function pollZelWechatLogin() { ZelAccount.pollWechat(page) }
-    function announceZelLoginSucceeded() { ZelAccount.announceSucceeded(page) }
-    function tryAutoLoginZel() { ZelAccount.tryAutoLogin(page) }
-    function openZelAdminBackend() { ZelAccount.openAdminBackend(page) }
-    // The platform's host: the only one the WeChat popup loads a picture from.
-    function zelStorePlatformHost() { return hasGroupBuy ? String(groupBuyController.zelStorePlatformHost()) : "" }
-    property bool zelAutoLoginAttempted: false
-    property int zelAutoLoginAttempts: 0
-    property alias zelAutoLoginRetryIntervalMs: zelSessionEvents.autoLoginRetryIntervalMs
-    property alias zelStartupAnnouncementDelayMs: zelSessionEvents.startupAnnouncementDelayMs
-    readonly property alias zelAutoLoginRetryTimer: zelSessionEvents.autoLoginRetryTimer
-    readonly property alias zelStartupAnnouncementTimer: zelSessionEvents.startupAnnouncementTimer
-    ZelSessionEvents {
-        id: zelSessionEvents
-
-        controller: page.groupBuyControllerObject()
-        onAutoLoginRetryDue: page.tryAutoLoginZel()
-        onStartupAnnouncementDue: page.announceZelLoginSucceeded()
-        onSignedOut: ZelAccount.signedOut(page)
-        onStoreChanged: ZelAccount.storeChanged(page)
-        onPushReceived: ZelAccount.pushReceived(page, zelSessionEvents.pushRefreshDelayMs)
-        Component.onCompleted: ZelAccount.scheduleAutoLogin(page)
-    }
-    PageOverlay {
-        id: zelWechatLoginPopup
-
-        registry: overlays
-        backOrder: 100
-        source: Qt.resolvedUrl("cashier/zel/ZelWechatLoginPopup.qml")
-    }
-    Timer {
-        id: zelWechatLoginTimer
-
-        interval: 1800
-        repeat: true
-        running: zelWechatLoginPopup.opened && zelWechatWaiting && zelWechatChallengeId.length > 0
-                 && zelController().zelAuthenticated !== true
-        onTriggered: pollZelWechatLogin()
-    }
-    // Store-platform order rows: one row per verify action; the bodies are in
-    // cashier/details/ZelOrderRows.js. A function marked "source" reads the open detail's
-    // order when it is given none.
-    function zelSourceOrDetail(source) { return source === undefined || source === null ? zelDetailSource() : source }
-    function zelDetailSource() { return ZelRows.zelDetailSource(selectedZelOrderDetail, selectedZelOrderRow) }
-    function zelDetailValue(keys, fallback) { return ZelRows.zelDetailValue(zelDetailSource(), keys, fallback) }
-    function zelDisplayOrders() { return ZelRows.zelDisplayOrders(zelOrders, orderAmountFilterBounds()) }
-    function zelSummary() {
-        return ZelRows.zelSummary(hasGroupBuy ? groupBuyController.zelSummaryJson : "", zelOrders, orderAmountFilterBounds())
-    }
-    function zelOrderId(row) { return ZelRows.zelOrderId(row) }
-    function zelOrderTitle(row) { return ZelRows.zelOrderTitle(row) }
-    function zelOrderItems(source) { return ZelRows.zelOrderItems(zelSourceOrDetail(source)) }
-    function zelItemDisplayName(item) { return ZelRows.zelItemDisplayName(item) }
-    function zelOrderAmountYuan(row) { return ZelRows.zelOrderAmountYuan(row) }
-    function zelDiscountAmountYuan(row) { return ZelRows.zelDiscountAmountYuan(row) }
-    function zelAvailableQuantity(row) { return ZelRows.zelAvailableQuantity(row) }
-    function zelOrderTypeText(row) { return ZelRows.zelOrderTypeText(row) }
-    function zelOrderDoesNotRequireVerification(row) { return ZelRows.zelOrderDoesNotRequireVerification(row) }
-    function zelVerifyRecords(source) { return ZelRows.zelVerifyRecords(zelSourceOrDetail(source)) }
-    function zelRevokeRecords(source) { return ZelRows.zelRevokeRecords(zelSourceOrDetail(source)) }
-    function zelActionFromRecord(record, type) { return ZelRows.zelActionFromRecord(record, type) }
-    function zelVerifyActions(source) { return ZelRows.zelVerifyActions(zelSourceOrDetail(source)) }
-    function zelActionType(action) { return ZelRows.zelActionType(action) }
-    function zelActionTypeText(action) { return ZelRows.zelActionTypeText(action) }
-    function zelActionNo(action) { return ZelRows.zelActionNo(action) }
-    function zelActionTicketText(action) { return ZelRows.zelActionTicketText(action) }
-    function zelRecordCanRevoke(record) { return ZelRows.zelRecordCanRevoke(record) }
-    function zelVerifyRecordForAction(source, action) {
-        return ZelRows.zelVerifyRecordForAction(zelSourceOrDetail(source), action)
-    }
-    function zelRowVerifyAction(row) { return ZelRows.zelRowVerifyAction(row) }
-    function zelRowVerifyRecord(row) { return ZelRows.zelRowVerifyRecord(row) }
-    function zelOrderTime(row) { return ZelRows.zelOrderTime(row) }
-    function zelVerifiedQuantity(row) { return ZelRows.zelVerifiedQuantity(row) }
-    function zelVerifyOperator(row) { return ZelRows.zelVerifyOperator(row) }
-    function zelVerifyStatusText(row) { return ZelRows.zelVerifyStatusText(row) }
-    function zelVerifyStatusColor(row) { return ZelRows.zelVerifyStatusColor(row, primaryTextColor) }
-    function zelOrderAccessibleText(row) { return ZelRows.zelOrderAccessibleText(row) }
-
-    // Screen-reader browsing of the order lists, the detail-list bridge and the payer history;
-    // the bodies are in cashier/orders/OrderBrowsing.js, the hold timer is PageEvents'.
+    // Screen-reader browsing of the order lists and the payer history; bodies in cashier/orders/OrderBrowsing.js.
     property double orderListTopLockUntil: 0
     property double orderListViewportPreserveUntil: 0
     property double lastOrderListAccessibilityFocusAt: 0
@@ -1411,7 +1277,8 @@ Item {
     property string complaintProcessText: ""
     property string complaintProcessCode: "CONSENSUS_WITH_CLIENT"
     property bool complaintActionExpanded: false
-    // Payer history: the sheet; its walk back and forth is in cashier/orders/OrderBrowsing.js.
+
+    // The payer history sheet; its walk back and forth is in cashier/orders/OrderBrowsing.js.
     PageOverlay {
         id: openIdHistorySheet
 
@@ -1422,18 +1289,14 @@ Item {
         functionKeys: "all"
         closesForShortcut: true
         // The history list must not reopen the order detail it came from.
-        shortcutAction: function (sheet) {
-            page.openIdHistoryTransitionToDetail = true
-            sheet.close()
-        }
+        shortcutAction: function (sheet) { KeyRouting.leaveHistoryForShortcut(page, sheet) }
         source: Qt.resolvedUrl("cashier/details/OpenIdHistorySheet.qml")
     }
     function openIdHistorySheetClosed() {
-        Browsing.historySheetClosed(page, hasPayment ? paymentController.terminalIdText : "",
-                                    hasPayment ? paymentController.terminalName : "")
+        Browsing.historySheetClosed(page, hasPayment ? paymentControllerObject().terminalIdText : "",
+                                    hasPayment ? paymentControllerObject().terminalName : "")
     }
     readonly property alias openIdHistorySheet: openIdHistorySheet
-    function complaintControllerObject() { return hasComplaints ? complaintController : null }
     function mobileDetailListMinY(listView) { return Browsing.minY(listView) }
     function mobileDetailListMaxY(listView) { return Browsing.maxY(listView) }
     function canScrollMobileDetailList(listView, direction) { return Browsing.canScroll(listView, direction) }
@@ -1468,19 +1331,21 @@ Item {
     function openPaymentIdentifierHistory(itemData) { Browsing.openIdentifierHistory(page, itemData) }
     function reloadOpenIdHistory() { Browsing.reloadHistory(page) }
     function restoreOpenIdHistoryOrigin() {
-        Browsing.restoreHistoryOrigin(page, hasPayment ? paymentController.terminalIdText : "",
-                                      hasPayment ? paymentController.terminalName : "")
+        Browsing.restoreHistoryOrigin(page, hasPayment ? paymentControllerObject().terminalIdText : "",
+                                      hasPayment ? paymentControllerObject().terminalName : "")
     }
     function openHistoricalPaymentOrderDetail(row) { Browsing.openHistoricalOrder(page, row) }
+    readonly property alias orderListBottomTabSuppressTimer: pageEvents.orderListBottomTabSuppressTimer
+    readonly property alias orderListSummarySuppressTimer: pageEvents.orderListSummarySuppressTimer
 
-    // Payment order detail: the sheet, its items, the copy sheet, the order information dialog and
-    // the row-menu actions. Bodies in cashier/details/PaymentDetailItems.js and PaymentOrderActions.js.
+    // Payment order detail and refund; the bodies are in cashier/details/.
     property string orderInfoDialogTitle: ""
     property string orderInfoDialogText: ""
     property string orderInfoDialogMessage: ""
     readonly property alias paymentOrderDetailSheet: paymentOrderDetailSheet
     readonly property alias copyPaymentOrderSheet: copyPaymentOrderSheet
     readonly property alias orderInfoDialog: orderInfoDialog
+
     PageOverlay {
         id: paymentOrderDetailSheet
 
@@ -1491,13 +1356,12 @@ Item {
         functionKeys: "all"
         closesForShortcut: true
         // A shortcut leaves the detail without going back to the payer history it came from.
-        shortcutAction: function (sheet) {
-            page.openIdHistoryViewingOrder = false
-            sheet.close()
-        }
+        shortcutAction: function (sheet) { KeyRouting.leavePaymentDetailForShortcut(page, sheet) }
         source: Qt.resolvedUrl("cashier/details/PaymentOrderDetailSheet.qml")
     }
-    // The copy sheet and the information dialog sit over the order screens: they step back before the wechat popups.
+
+    // The copy sheet and the information dialog sit over the order screens: they step back before the
+    // wechat popups.
     PageOverlay {
         id: copyPaymentOrderSheet
 
@@ -1509,6 +1373,7 @@ Item {
         closesForShortcut: true
         source: Qt.resolvedUrl("cashier/details/CopyPaymentOrderSheet.qml")
     }
+
     PageOverlay {
         id: orderInfoDialog
 
@@ -1535,14 +1400,14 @@ Item {
     function orderUserFormRows() { return DetailItems.userFormRowsFrom(orderDetailSource()) }
     function orderRefundRows() { return DetailItems.refundRows(orderDetailSource()) }
     function openPaymentOrderDetail(row) {
-        DetailActions.openDetail(page, row, hasPayment ? paymentController.terminalIdText : "",
-                                 hasPayment ? paymentController.terminalName : "")
+        DetailActions.openDetail(page, row, hasPayment ? paymentControllerObject().terminalIdText : "",
+                                 hasPayment ? paymentControllerObject().terminalName : "")
     }
     // The order service's detail becomes the selected order's (its announcement and every successful load).
     function takeSelectedOrderDetail() { DetailActions.takeServiceDetail(page) }
     function paymentDetailSheetClosed() {
-        Browsing.paymentDetailSheetClosed(page, hasPayment ? paymentController.terminalIdText : "",
-                                          hasPayment ? paymentController.terminalName : "")
+        Browsing.paymentDetailSheetClosed(page, hasPayment ? paymentControllerObject().terminalIdText : "",
+                                          hasPayment ? paymentControllerObject().terminalName : "")
     }
     function refreshSelectedPaymentOrderStatus() { return DetailActions.refreshStatus(page) }
     function restorePaymentDetailScrollPosition(mobileContentY, desktopContentY) {
@@ -1551,12 +1416,7 @@ Item {
     function printSelectedPaymentOrder() { DetailActions.printSelected(page) }
     function hideNativeInputBinder(binder) { DetailActions.hideNativeInputBinder(binder) }
     function hideOrderSearchNativeInputs() { DetailActions.hideOrderSearchNativeInputs(page) }
-    function openOrderInfoDialog(title, text) {
-        orderInfoDialogTitle = title
-        orderInfoDialogText = text
-        orderInfoDialogMessage = ""
-        orderInfoDialog.open()
-    }
+    function openOrderInfoDialog(title, text) { PageFlow.openOrderInfoDialog(page, title, text) }
     function openCopyPaymentOrderSheet() { copyPaymentOrderSheet.open() }
     function copyCurrentPaymentOrderId() { DetailActions.copyCurrentOrderId(page) }
     function copyCurrentPaymentInstitutionOrderNo() { DetailActions.copyCurrentInstitutionOrderNo(page) }
@@ -1568,9 +1428,170 @@ Item {
     function copyPaymentOrderId(row) { DetailActions.copyRowOrderId(page, row) }
     function copySelectedPaymentOrderDetail(row) { DetailActions.copyRowDetail(page, row) }
     function showSelectedPaymentUserInfo(row) { DetailActions.showUserInfo(page, row) }
+    property bool desktopRefundPendingClose: false
+    // From the verification request to the refund's result: "确认退款" is off and submits are refused.
+    property bool desktopRefundSubmitting: false
+    readonly property alias desktopRefundDialog: desktopRefundDialog
+    readonly property var refundSuccessCloseTimer: desktopRefundDialog.item ? desktopRefundDialog.item.closeTimer : null
 
-    // Store-platform order detail and revoke: the sheet, the revoke dialog and their functions.
-    // Bodies in cashier/details/ZelDetailItems.js and ZelOrderActions.js.
+    PageOverlay {
+        id: desktopRefundDialog
+
+        registry: overlays
+        source: Qt.resolvedUrl("cashier/details/DesktopRefundDialog.qml")
+    }
+    function openDesktopRefundDialog() { Refund.open(page) }
+    function focusRefundDialogMessage() { Refund.focusMessage(page) }
+    function submitRefund() { return Refund.submit(page) }
+    function submitRefundAfterSecurity(amount, orderId, remark) {
+        return Refund.submitAfterSecurity(page, amount, orderId, remark)
+    }
+    function focusPaymentRefundDetails() { Refund.focusRefundDetails(page) }
+    function refreshPaymentOrderAfterRefund() { Refund.refreshAfterRefund(page) }
+
+    // Store-platform stores, account, orders and detail; bodies in cashier/zel/ and cashier/details/.
+    // The store-platform kind's halves of the filter functions above (its store chips switch the
+    // platform's current store); the bodies are in cashier/zel/ZelStores.js.
+    function openZelOrderFilterSheet() { ZelStores.openFilterSheet(page, filterSheet) }
+    function zelOrderFilterStoreSectionVisible() { return ZelStores.filterStoreSectionVisible(page) }
+    function zelOrderFilterStoreOptions() { return ZelStores.filterStoreOptions(page) }
+    function zelOrderFilterStoreSelected(key) { return ZelStores.filterStoreSelected(page, key) }
+    function toggleZelOrderFilterStore(key) { ZelStores.toggleFilterStore(page, key) }
+    // The order panels load the bar from its file with the page, its purpose and title: it takes
+    // the page as its type, so the page cannot name it (Qt 6.4 refuses the type cycle).
+    readonly property url zelStoreBarSource: Qt.resolvedUrl("cashier/zel/ZelStoreBar.qml")
+    property string zelStorePickerPurpose: ""
+    readonly property alias zelStoreSheet: zelStoreSheet
+    function zelController() { return hasGroupBuy ? groupBuyControllerObject() : ({}) }
+    function zelRetailStoreId() { return ZelStores.retailStoreId(page) }
+    function zelStoreIdValue(store) { return ZelStores.storeIdValue(store) }
+    function zelStoreNameValue(store) { return ZelStores.storeNameValue(store) }
+    function zelStoreSupports(store, purpose) { return ZelStores.storeSupports(store, purpose) }
+    function zelAllStores() { return ZelStores.allStores(page) }
+    function zelStoresForPurpose(purpose) { return ZelStores.storesForPurpose(page, purpose) }
+    function zelCurrentStoreSupports(purpose) { return ZelStores.currentStoreSupports(page, purpose) }
+    function zelSelectedStoreName() { return ZelStores.selectedStoreName(page) }
+    function zelStorePurposeName(purpose) { return ZelStores.purposeName(purpose) }
+    function zelStoreCapabilityName(purpose) { return ZelStores.capabilityName(purpose) }
+    function zelStoreUnavailableMessage(purpose) { return ZelStores.unavailableMessage(page, purpose) }
+    function chooseZelStore(storeId) { return ZelStores.chooseStore(page, storeId) }
+    function openZelStorePicker(purpose, required) { return ZelStores.openPicker(page, purpose, required) }
+    function ensureZelStoreForPurpose(purpose) { return ZelStores.ensureStoreForPurpose(page, purpose) }
+    function zelStorePickerClosed() { ZelStores.pickerClosed(page) }
+    function zelRetailAccountStatusText() { return ZelStores.retailAccountStatusText(page) }
+
+    PageOverlay {
+        id: zelStoreSheet
+
+        registry: overlays
+        source: Qt.resolvedUrl("cashier/zel/ZelStoreSheet.qml")
+    }
+
+    PageOverlay {
+        id: zelAccountSheet
+
+        registry: overlays
+        source: Qt.resolvedUrl("cashier/zel/ZelAccountSheet.qml")
+    }
+    property string zelLoginAccountText: ""
+    property string zelLoginPasswordText: ""
+    property string zelLoginMessage: ""
+    property bool zelLoginError: false
+    property string zelWechatChallengeId: ""
+    property string zelWechatQrText: ""
+    // The QR came as a picture (Base64) rather than as text to draw.
+    property bool zelWechatQrIsPicture: false
+    property string zelWechatLoginMessage: ""
+    // The challenge may still lead to a sign-in (not expired, cancelled or failed).
+    property bool zelWechatWaiting: false
+    readonly property alias zelWechatLoginPopup: zelWechatLoginPopup
+    readonly property alias zelWechatLoginTimer: zelWechatLoginTimer
+    function openZelAccountSheet() { ZelAccount.openSheet(page) }
+    function submitZelLogin() { return ZelAccount.submitLogin(page) }
+    function logoutZelAccount() { ZelAccount.logout(page) }
+    function startZelWechatLogin() { ZelAccount.startWechat(page) }
+    function pollZelWechatLogin() { ZelAccount.pollWechat(page) }
+    function announceZelLoginSucceeded() { ZelAccount.announceSucceeded(page) }
+    function tryAutoLoginZel() { ZelAccount.tryAutoLogin(page) }
+    function openZelAdminBackend() { ZelAccount.openAdminBackend(page) }
+    // The platform's host: the only one the WeChat popup loads a picture from.
+    function zelStorePlatformHost() {
+        return hasGroupBuy ? String(groupBuyControllerObject().zelStorePlatformHost()) : ""
+    }
+    property bool zelAutoLoginAttempted: false
+    property int zelAutoLoginAttempts: 0
+    property alias zelAutoLoginRetryIntervalMs: zelSessionEvents.autoLoginRetryIntervalMs
+    property alias zelStartupAnnouncementDelayMs: zelSessionEvents.startupAnnouncementDelayMs
+    readonly property alias zelAutoLoginRetryTimer: zelSessionEvents.autoLoginRetryTimer
+    readonly property alias zelStartupAnnouncementTimer: zelSessionEvents.startupAnnouncementTimer
+
+    ZelSessionEvents {
+        id: zelSessionEvents
+
+        controller: page.groupBuyControllerObject()
+        onAutoLoginRetryDue: page.tryAutoLoginZel()
+        onStartupAnnouncementDue: page.announceZelLoginSucceeded()
+        onSignedOut: ZelAccount.signedOut(page)
+        onStoreChanged: ZelAccount.storeChanged(page)
+        onPushReceived: ZelAccount.pushReceived(page, zelSessionEvents.pushRefreshDelayMs)
+        Component.onCompleted: ZelAccount.scheduleAutoLogin(page)
+    }
+
+    PageOverlay {
+        id: zelWechatLoginPopup
+
+        registry: overlays
+        backOrder: 100
+        source: Qt.resolvedUrl("cashier/zel/ZelWechatLoginPopup.qml")
+    }
+
+    Timer {
+        id: zelWechatLoginTimer
+
+        interval: 1800
+        repeat: true
+        running: zelWechatLoginPopup.opened && page.zelWechatWaiting && page.zelWechatChallengeId.length > 0
+                 && page.zelController().zelAuthenticated !== true
+        onTriggered: page.pollZelWechatLogin()
+    }
+    function zelSourceOrDetail(source) { return source === undefined || source === null ? zelDetailSource() : source }
+    function zelDetailSource() { return ZelRows.zelDetailSource(selectedZelOrderDetail, selectedZelOrderRow) }
+    function zelDetailValue(keys, fallback) { return ZelRows.zelDetailValue(zelDetailSource(), keys, fallback) }
+    function zelDisplayOrders() { return ZelRows.zelDisplayOrders(zelOrders, orderAmountFilterBounds()) }
+    function zelSummary() {
+        return ZelRows.zelSummary(hasGroupBuy ? groupBuyControllerObject().zelSummaryJson : "", zelOrders,
+                                  orderAmountFilterBounds())
+    }
+    function zelOrderId(row) { return ZelRows.zelOrderId(row) }
+    function zelOrderTitle(row) { return ZelRows.zelOrderTitle(row) }
+    function zelOrderItems(source) { return ZelRows.zelOrderItems(zelSourceOrDetail(source)) }
+    function zelItemDisplayName(item) { return ZelRows.zelItemDisplayName(item) }
+    function zelOrderAmountYuan(row) { return ZelRows.zelOrderAmountYuan(row) }
+    function zelDiscountAmountYuan(row) { return ZelRows.zelDiscountAmountYuan(row) }
+    function zelAvailableQuantity(row) { return ZelRows.zelAvailableQuantity(row) }
+    function zelOrderTypeText(row) { return ZelRows.zelOrderTypeText(row) }
+    function zelOrderDoesNotRequireVerification(row) { return ZelRows.zelOrderDoesNotRequireVerification(row) }
+    function zelVerifyRecords(source) { return ZelRows.zelVerifyRecords(zelSourceOrDetail(source)) }
+    function zelRevokeRecords(source) { return ZelRows.zelRevokeRecords(zelSourceOrDetail(source)) }
+    function zelActionFromRecord(record, type) { return ZelRows.zelActionFromRecord(record, type) }
+    function zelVerifyActions(source) { return ZelRows.zelVerifyActions(zelSourceOrDetail(source)) }
+    function zelActionType(action) { return ZelRows.zelActionType(action) }
+    function zelActionTypeText(action) { return ZelRows.zelActionTypeText(action) }
+    function zelActionNo(action) { return ZelRows.zelActionNo(action) }
+    function zelActionTicketText(action) { return ZelRows.zelActionTicketText(action) }
+    function zelRecordCanRevoke(record) { return ZelRows.zelRecordCanRevoke(record) }
+    function zelVerifyRecordForAction(source, action) {
+        return ZelRows.zelVerifyRecordForAction(zelSourceOrDetail(source), action)
+    }
+    function zelRowVerifyAction(row) { return ZelRows.zelRowVerifyAction(row) }
+    function zelRowVerifyRecord(row) { return ZelRows.zelRowVerifyRecord(row) }
+    function zelOrderTime(row) { return ZelRows.zelOrderTime(row) }
+    function zelVerifiedQuantity(row) { return ZelRows.zelVerifiedQuantity(row) }
+    function zelVerifyOperator(row) { return ZelRows.zelVerifyOperator(row) }
+    function zelVerifyStatusText(row) { return ZelRows.zelVerifyStatusText(row) }
+    function zelVerifyStatusColor(row) { return ZelRows.zelVerifyStatusColor(row, primaryTextColor) }
+    function zelOrderAccessibleText(row) { return ZelRows.zelOrderAccessibleText(row) }
+    function printZelOrderFromMenu(row) { GroupActions.printZelFromMenu(page, row) }
     property string zelActionMessage: ""
     property bool zelActionError: false
     property string zelRevokeRecordId: ""
@@ -1580,6 +1601,7 @@ Item {
     property bool zelRevokeSubmitting: false
     readonly property alias zelOrderDetailSheet: zelOrderDetailSheet
     readonly property alias zelRevokeDialog: zelRevokeDialog
+
     PageOverlay {
         id: zelOrderDetailSheet
 
@@ -1591,6 +1613,7 @@ Item {
         closesForShortcut: true
         source: Qt.resolvedUrl("cashier/details/ZelOrderDetailSheet.qml")
     }
+
     PageOverlay {
         id: zelRevokeDialog
 
@@ -1617,11 +1640,10 @@ Item {
     function openZelRevokeDialog(row) { ZelActions.openRevokeDialog(page, row) }
     function submitZelRevoke() { return ZelActions.submitRevoke(page) }
     function zelOrderIsOffline(order) { return ZelItems.orderIsOffline(order) }
-    // The store-platform refund popup is not built yet.
-    function openZelRefund(order) { areas.record("openZelRefund", [order === undefined ? zelDetailSource() : order]) }
-    // Complaint detail: the sheet, its content and its actions. Bodies in
-    // cashier/details/ComplaintDetailItems.js and ComplaintDetailActions.js.
+
+    // Complaint detail; the bodies are in cashier/details/.
     readonly property alias complaintDetailSheet: complaintDetailSheet
+
     PageOverlay {
         id: complaintDetailSheet
 
@@ -1634,10 +1656,9 @@ Item {
         source: Qt.resolvedUrl("cashier/details/ComplaintDetailSheet.qml")
     }
     function complaintDetailState() {
-        const complaints = complaintControllerObject()
         return { id: selectedComplaintId, row: selectedComplaintRow, detail: selectedComplaintDetail,
                  expanded: complaintActionExpanded, processCode: complaintProcessCode,
-                 errorMessage: complaints ? complaints.errorMessage : "" }
+                 errorMessage: hasComplaints ? complaintControllerObject().errorMessage : "" }
     }
     function complaintIdFromRow(row) { return ComplaintItems.complaintIdFromRow(row) }
     function complaintTypeFromRow(row) { return ComplaintItems.complaintTypeFromRow(row) }
@@ -1658,429 +1679,50 @@ Item {
     function replyToComplaint() { return ComplaintActions.reply(page) }
     function completeComplaint() { return ComplaintActions.complete(page) }
 
-    property alias retailPaymentBusy: areas.retailPaymentBusy
-    property alias couponVerifyLoading: areas.couponVerifyLoading
-    property alias detailOverlayVisible: areas.detailOverlayVisible
-    // The account sheet's members the identity check uses.
-    property string accountManagePassword: ""
-    property var accountManagePasswordField: null
-    function setAccountManageMessage(message, error) { areas.record("setAccountManageMessage", [message, error === true]) }
-    property var desktopRetailProductFocusItem: null
-    property var desktopRetailPaymentFocusItem: null
-    property int desktopPaymentMode: 0
-    function selectDesktopPaymentMode(mode) { desktopPaymentMode = mode }
-    // Until the WeChat coupon step exists, a QR payment goes on as with no coupon configured.
-    function beginWechatCouponPayment(kind, suppressManual) {
-        return PaymentFlow.beginWechatCouponPayment(page, kind, suppressManual)
-    }
-    function clearWechatPaymentCoupons() { activeWechatPaymentTags = [] }
-    function stopBarcodePaymentConfirmPrompt() { PaymentFlow.stopBarcodePaymentConfirmPrompt(page) }
-    function speakUnattendedPaymentFailure(text) { areas.record("speakUnattendedPaymentFailure", [text]) }
-    function speakPaymentPromptWithFallback(text) { areas.record("speakPaymentPromptWithFallback", [text]) }
-    function scheduleUnattendedVerifyReady(force) {}
-    function scheduleBackgroundCouponVerifyReady(force) {}
-    function startBarcodePaymentConfirmPrompt() { areas.record("startBarcodePaymentConfirmPrompt", []) }
-    function handleBackgroundCouponVerifyInput(value) { areas.record("handleBackgroundCouponVerifyInput", [value]); return true }
-    function handleUnattendedVerifyInput(value, source) { areas.record("handleUnattendedVerifyInput", [value, source]) }
-    function queryDesktopCouponVerify(type) { areas.record("queryDesktopCouponVerify", [desktopCouponCodeText, type]) }
-    function queryCouponVerify(code, type, openMode) { areas.record("queryCouponVerify", [code, type, openMode]) }
-    function startCouponAmountPayment(cents) { areas.record("startCouponAmountPayment", [cents]) }
-    function speakUnattendedGroupBuy(text) { areas.record("speakUnattendedGroupBuy", [text]) }
-    function retailLooksLikeMemberCode(code) { return false }
-    function retailResolveRights(code, scanned) { areas.record("retailResolveRights", [code, scanned]) }
-    function retailResolveMember(code) { areas.record("retailResolveMember", [code]) }
-    function retailHandleMemberOrPaymentCode(code) { areas.record("retailHandleMemberOrPaymentCode", [code]) }
-    function retailLookupProduct(code, source) { areas.record("retailLookupProduct", [code, source]) }
-    property string retailRightsIdentity: ""
-    property bool retailRightsScannedCode: false
-    property string retailPaymentInputText: ""
-    property string retailProductInputText: ""
-    property string couponVerifyMessage: ""
-    property bool couponVerifyError: false
-    function desktopRetailModeSelected() { return false }
-    function refreshGroupBuyInfo(reuseLoaded) { areas.record("refreshGroupBuyInfo", [reuseLoaded === true]) }
-    function resumeAiVoiceAfterPayment(delayMs) {}
-    function scheduleExportFileReveal(path) { OrderSheets.scheduleExportFileReveal(page, path) }
-    function keepSettingsControlVisible(item) {}
-    function scrollSettingsControlOwner(item, direction) { return false }
-
-    ReminderCenter {
-        id: reminderCenter
-
-        anchors.fill: parent
-        hostWindow: page.Window.window
-        desktopMode: page.desktopMode
-        accentColor: page.accentColor
-        accentPressedColor: page.accentPressedColor
-        pageColor: page.pageBackgroundColor
-        surfaceColor: page.surfaceColor
-        surfaceAltColor: page.surfaceAltColor
-        borderColor: page.softBorderColor
-        textColor: page.primaryTextColor
-        secondaryTextColor: page.secondaryTextColor
-        mutedTextColor: page.mutedTextColor
-    }
-    // Its own popups step back as one entry of the page's back order.
-    PageOverlay {
-        registry: overlays
-        backOrder: 40
-        backAction: function () { return reminderCenter.closeTopOverlay() === true }
-    }
-
-    PageOverlay {
-        id: monthlyReceiptReminder
-
-        registry: overlays
-        createdWithPage: true
-        backOrder: 10
-        // Closes once its acknowledgement is ticked, otherwise moves the focus there.
-        backAction: function (reminder) { reminder.requestClose() }
-        MonthlyReceiptReminder {
-            controller: typeof orderController !== "undefined" ? orderController : null
-            featureEnabled: page.windowsPlatform
-            authenticated: page.loggedIn()
-            account: typeof loginController !== "undefined" && loginController ? String(loginController.account) : ""
-            shopId: areas.shopIdText()
-            queryAllowed: areas.monthlyQueryAllowed()
-            displayAllowed: areas.monthlyDisplayAllowed()
-            surfaceColor: page.surfaceColor
-            textColor: page.primaryTextColor
-            borderColor: page.softBorderColor
-        }
-    }
-
-    PageOverlay {
-        id: fixedQrBindDialog
-
-        registry: overlays
-        backOrder: 20
-        backAction: function (dialog) {
-            if (dialog.submitting !== true)
-                dialog.close()
-        }
-        FixedQrBindDialog {
-            controller: typeof fixedQrController !== "undefined" ? fixedQrController : null
-            surfaceColor: page.surfaceColor
-            textColor: page.primaryTextColor
-            borderColor: page.softBorderColor
-        }
-    }
-    PageOverlay {
-        id: scanSheet
-
-        registry: overlays
-        backOrder: 190
-        blocksTabSwitch: true
-        blocksAmountKeys: true
-        functionKeys: "all"
-        closesForShortcut: true
-        ScanSheet {
-            page: overlays.page
-        }
-    }
-    PageOverlay {
-        id: wechatCouponSelectPopup
-
-        registry: overlays
-        backOrder: 50
-        blocksTabSwitch: true
-        blocksAmountKeys: true
-        AreaPopup {}
-    }
-    PageOverlay {
-        id: desktopSmartScannerMissingPopup
-
-        registry: overlays
-        SmartScannerMissingPopup {
-            page: overlays.page
-        }
-    }
-    PageOverlay {
-        id: permissionNotice
-
-        registry: overlays
-        backOrder: 210
-        blocksTabSwitch: true
-        AreaPopup {}
-    }
-    PageOverlay {
-        id: couponImageDialog
-
-        registry: overlays
-        FileDialog {
-            title: qsTr("选择卡券图片")
-            nameFilters: [qsTr("图片文件 (*.png *.jpg *.jpeg *.bmp *.webp)"), qsTr("所有文件 (*)")]
-            onAccepted: page.decodeCouponImageFromFile(selectedFile)
-            onRejected: ScanSheetFlow.couponImageDialogRejected(page)
-        }
-    }
-    readonly property alias permissionNotice: permissionNotice
-    readonly property alias couponImageDialog: couponImageDialog
-    readonly property alias couponImagePickerTimer: scanEvents.couponImagePickerTimer
-    readonly property alias nativeCameraScanTimer: scanEvents.nativeCameraScanTimer
-    readonly property alias desktopSmartScannerMissingPromptTimer: scanEvents.desktopSmartScannerMissingPromptTimer
-    readonly property alias smartScannerConnectionFailureTimer: scanEvents.smartScannerConnectionFailureTimer
-    readonly property alias smartScannerConnectionSuccessTimer: scanEvents.smartScannerConnectionSuccessTimer
-    readonly property alias desktopSmartScannerRetryTimer: scanEvents.desktopSmartScannerRetryTimer
-    PageOverlay {
-        id: terminalSheet
-
-        registry: overlays
-        backOrder: 230
-        blocksTabSwitch: true
-        blocksAmountKeys: true
-        functionKeys: "all"
-        closesForShortcut: true
-        TerminalSheet {
-            page: overlays.page
-        }
-    }
-
-    PageOverlay {
-        id: desktopQrPaymentPopup
-
-        registry: overlays
-        DesktopQrPaymentPopup {
-            page: overlays.page
-        }
-    }
-
-    // With nothing above it open, a back step asks to cancel a payment that can still be cancelled.
-    PageOverlay {
-        registry: overlays
-        backOrder: 310
-        backAction: function () {
-            if (!page.paymentCanBeCancelled())
-                return false
-            page.requestCancelQrPayment()
-            return true
-        }
-    }
-    PageOverlay {
-        id: cancelQrPaymentDialog
-
-        registry: overlays
-        backOrder: 150
-        blocksTabSwitch: true
-        blocksAmountKeys: true
-        CancelQrPaymentDialog {
-            page: overlays.page
-        }
-    }
-    readonly property alias settingsSheet: settingsSheet
-    readonly property alias updateDialog: updateDialog
-    readonly property alias unattendedCouponCountDialog: unattendedCouponCountDialog
-    readonly property alias groupBuyVerifySheet: groupBuyVerifySheet
-    PageOverlay {
-        id: settingsSheet
-
-        registry: overlays
-        backOrder: 220
-        // Discards unsaved edits and goes back to the category menu, or closes from the menu.
-        backAction: function (sheet) {
-            if (typeof page.cancelSettingsAndReturn === "function")
-                page.cancelSettingsAndReturn()
-            else
-                sheet.close()
-        }
-        blocksTabSwitch: true
-        blocksAmountKeys: true
-        functionKeys: "none"
-        closesForShortcut: true
-        AreaPopup {}
-    }
-    PageOverlay {
-        id: updateDialog
-
-        registry: overlays
-        AreaPopup {}
-    }
-    PageOverlay {
-        id: securityDialog
-
-        registry: overlays
-        SecurityDialog {
-            page: overlays.page
-        }
-    }
-    PageOverlay {
-        id: unattendedCouponCountDialog
-
-        registry: overlays
-        backOrder: 110
-        // The waiting coupon goes with it, and the unattended coupon field and scanner come back.
-        backAction: function (dialog) {
-            dialog.close()
-            page.pendingManualCouponCode = ""
-            page.ensureUnattendedVerifyReady(true, page.settingsValue("smartScanEnabled") === true)
-        }
-        blocksTabSwitch: true
-        functionKeys: "all"
-        closesForShortcut: true
-        shortcutAction: function (dialog) {
-            dialog.close()
-            page.pendingManualCouponCode = ""
-        }
-        AreaPopup {}
-    }
-    PageOverlay {
-        id: groupBuyVerifySheet
-
-        registry: overlays
-        backOrder: 180
-        // Asks for confirmation while a looked-up coupon is not used yet.
-        backAction: function (sheet) {
-            if (typeof page.cancelCouponVerify === "function")
-                page.cancelCouponVerify()
-            else
-                sheet.close()
-        }
-        blocksTabSwitch: true
-        blocksAmountKeys: true
-        functionKeys: "all"
-        closesForShortcut: true
-        AreaPopup {}
-    }
-    PageOverlay {
-        id: groupOrderDetailSheet
-
-        registry: overlays
-        backOrder: 290
-        blocksTabSwitch: true
-        blocksAmountKeys: true
-        functionKeys: "all"
-        closesForShortcut: true
-        source: Qt.resolvedUrl("cashier/details/GroupOrderDetailSheet.qml")
-    }
-
-    PageOverlay {
-        id: themeSheet
-
-        registry: overlays
-        backOrder: 225
-        ThemeSheet {
-            page: overlays.page
-        }
-    }
-
-    PageOverlay {
-        id: transientNoticePopup
-
-        registry: overlays
-        TransientNoticePopup {
-            page: overlays.page
-        }
-    }
-
-    PageOverlay {
-        id: loginPromptDialog
-
-        registry: overlays
-        backOrder: 170
-        blocksTabSwitch: true
-        LoginPromptDialog {
-            page: overlays.page
-        }
-    }
-
-    PageOverlay {
-        id: exitConfirmDialog
-
-        registry: overlays
-        backOrder: 160
-        blocksTabSwitch: true
-        ExitConfirmDialog {
-            page: overlays.page
-        }
-    }
-
-    readonly property bool ordersRefreshOnTerminalChange: page.loggedIn()
-                                                          && (page.desktopMode ? page.activeTab === 0 : page.activeTab === 1)
-
-    PaymentEvents {
-        id: paymentEvents
-
-        page: page
-        desktopQrPaymentPopup: desktopQrPaymentPopup
-        scanSheet: scanSheet
-    }
-
-    ScanEvents {
-        id: scanEvents
-
-        page: page
-        fixedQrBindDialog: fixedQrBindDialog
-        settingsSheet: settingsSheet
-    }
-
-    PageEvents {
-        id: pageEvents
-
-        page: page
-        transientNoticePopup: transientNoticePopup
-        fixedQrBindDialog: fixedQrBindDialog
-        groupOrderDetailSheet: groupOrderDetailSheet
-    }
-    readonly property alias orderListBottomTabSuppressTimer: pageEvents.orderListBottomTabSuppressTimer
-    readonly property alias orderListSummarySuppressTimer: pageEvents.orderListSummarySuppressTimer
-
-    // Group-buy detail: the selected record's rows, revoke, refund and outside-platform mark, the
-    // re-sync after a history reload and the shop-name retry. The bodies are in
-    // cashier/orders/GroupOrderDetail.js; the selected record and the retry counters are declared
-    // with the order-tab state above.
+    // Group-buy detail, refund and revoke; the bodies are in cashier/orders/GroupOrderDetail.js.
     property string groupActionMessage: ""
     property bool groupActionError: false
     readonly property alias groupOrderDetailSheet: groupOrderDetailSheet
     readonly property alias groupOrderStoreRetryTimer: groupOrderEvents.groupOrderStoreRetryTimer
     readonly property alias groupRefundDialog: groupRefundDialog
+
     PageOverlay {
         id: groupRefundDialog
 
         registry: overlays
         backOrder: 30
         // A verification over the refund closes first; a refund being submitted stays.
-        backAction: function (dialog) {
-            if (securityDialog.isOpen)
-                securityDialog.close()
-            else if (dialog.submitting !== true)
-                dialog.close()
-        }
+        backAction: function (dialog) { GroupDetail.refundDialogBack(page, dialog) }
         blocksAmountKeys: true
         functionKeys: "all"
         closesForShortcut: true
+        takesPage: true
         GroupBuyRefundDialog {
-            controller: page.hasGroupBuy ? groupBuyController : null
+            required property CashierPage page
+
+            controller: page.groupBuyControllerObject()
             permitted: page.hasGroupRevokePermission()
-            account: page.hasLogin ? String(loginController.account) : ""
-            verificationBusy: securityDialog.isOpen
-                              || (typeof securityController !== "undefined" && !!securityController
-                                  && securityController.biometricBusy === true)
+            account: page.hasLogin ? String(page.loginControllerObject().account) : ""
+            verificationBusy: page.securityDialog.isOpen
+                              || (!!page.securityControllerObject()
+                                  && page.securityControllerObject().biometricBusy === true)
             surfaceColor: page.surfaceColor
             textColor: page.primaryTextColor
             borderColor: page.softBorderColor
-            onVerificationRequested: function (reason, detail, callback) {
-                page.requestSecurityVerification(reason, detail, callback)
-            }
-            onResultReady: function (success, resultMessage) {
-                page.groupActionMessage = resultMessage
-                page.groupActionError = !success
-            }
-            onRefreshRequested: {
-                if (groupOrderDetailSheet.isOpen)
-                    page.refreshSelectedGroupOrderDetail()
-                else
-                    page.refreshActiveOrders()
-            }
+            onVerificationRequested: (reason, detail, callback) => page.requestSecurityVerification(reason, detail,
+                                                                                                     callback)
+            onResultReady: (success, resultMessage) => GroupDetail.refundResult(page, success, resultMessage)
+            onRefreshRequested: GroupDetail.refreshAfterRefund(page)
         }
     }
+
     GroupOrderEvents {
         id: groupOrderEvents
 
         page: page
     }
     function groupOrderServices() {
-        return { groupBuy: hasGroupBuy ? groupBuyController : null, login: hasLogin ? loginController : null,
-                 network: typeof localNetworkMonitor !== "undefined" && localNetworkMonitor ? localNetworkMonitor : null }
+        return { groupBuy: groupBuyControllerObject(), login: loginControllerObject(), network: networkMonitor() }
     }
     function groupOrderDetailValue(keys, fallback) { return GroupDetail.detailValue(page, keys, fallback) }
     function groupOrderStoreName() { return GroupDetail.storeName(page) }
@@ -2109,4 +1751,267 @@ Item {
     function groupDetailItems() { return GroupDetail.detailItems(page) }
     function groupDetailFields() { return GroupDetail.detailFields(page) }
     function printSelectedGroupOrder(showInlineSuccess) { GroupActions.printSelected(page, showInlineSuccess) }
+
+    PageOverlay {
+        id: groupOrderDetailSheet
+
+        registry: overlays
+        backOrder: 290
+        blocksTabSwitch: true
+        blocksAmountKeys: true
+        functionKeys: "all"
+        closesForShortcut: true
+        source: Qt.resolvedUrl("cashier/details/GroupOrderDetailSheet.qml")
+    }
+    function printGroupOrderFromMenu(row) { GroupActions.printFromMenu(page, row) }
+    function copyGroupOrderId(row) { GroupActions.copyOrderId(page, row) }
+    function copyGroupCouponCode(row) { GroupActions.copyCouponCode(page, row) }
+
+    // Members of the areas not built yet: the least that keeps their callers going; calls are recorded.
+    AreaStandIns {
+        id: areas
+    }
+    property alias standInCalls: areas.calls
+    function recordStandInCall(name, args) { areas.record(name, args) }
+    function openZelBusinessCenter(tab) { areas.record("openZelBusinessCenter", [tab]) }
+    // The store-platform refund popup is not built yet.
+    function openZelRefund(order) { areas.record("openZelRefund", [order === undefined ? zelDetailSource() : order]) }
+    // Product checkout is not built yet: its cart is empty and its calls are recorded.
+    function zelRetailCartCount() { return 0 }
+    function retailClearCart() { areas.record("retailClearCart", []) }
+    function retailSetMessage(message, error) { areas.record("retailSetMessage", [message, error === true]) }
+    function focusRetailProductField() { PageFlow.focusRetailProductField(page) }
+    // The neighbouring areas' members the scan sheet calls.
+    function showPermissionRationale(action, title, message) {
+        areas.record("showPermissionRationale", [action, title, message])
+    }
+    function ensureUnattendedVerifyReady(forceFocus, forceScanner) {
+        areas.record("ensureUnattendedVerifyReady", [forceFocus, forceScanner])
+    }
+    function setBackgroundCouponVerifyActive(active, source) {
+        areas.record("setBackgroundCouponVerifyActive", [active, source])
+    }
+    // Window functions of areas not built yet.
+    function openSettingsWithSecurity(category) { activeTab = 2 }
+    function offlineRetailModeActive() { return false }
+    function toggleBackgroundCouponVerify(source) { return false }
+    function focusDesktopCrossProgramScanShortcut() {}
+    function completeDesktopStartupPrompt() { desktopStartupPromptCompleted = true }
+    function handleAndroidLaunchAction(action) {}
+    function stopManualVoiceCommand(showNotice) {}
+    function toggleManualVoiceCommand() {}
+    function couponDetailTitle() { return "团购券" }
+    function couponDetailPlatform() { return "美团" }
+    function speakGroupBuySuccessNotice(productName, count, records, source, platform) {}
+    property alias retailPaymentBusy: areas.retailPaymentBusy
+    property alias couponVerifyLoading: areas.couponVerifyLoading
+    property alias detailOverlayVisible: areas.detailOverlayVisible
+    property var desktopRetailProductFocusItem: null
+    property var desktopRetailPaymentFocusItem: null
+    function speakUnattendedPaymentFailure(text) { areas.record("speakUnattendedPaymentFailure", [text]) }
+    function speakPaymentPromptWithFallback(text) { areas.record("speakPaymentPromptWithFallback", [text]) }
+    function scheduleUnattendedVerifyReady(force) {}
+    function scheduleBackgroundCouponVerifyReady(force) {}
+    function startBarcodePaymentConfirmPrompt() { areas.record("startBarcodePaymentConfirmPrompt", []) }
+    function handleBackgroundCouponVerifyInput(value) { areas.record("handleBackgroundCouponVerifyInput", [value]); return true }
+    function handleUnattendedVerifyInput(value, source) { areas.record("handleUnattendedVerifyInput", [value, source]) }
+    function queryDesktopCouponVerify(type) { areas.record("queryDesktopCouponVerify", [desktopCouponCodeText, type]) }
+    function queryCouponVerify(code, type, openMode) { areas.record("queryCouponVerify", [code, type, openMode]) }
+    function startCouponAmountPayment(cents) { areas.record("startCouponAmountPayment", [cents]) }
+    function speakUnattendedGroupBuy(text) { areas.record("speakUnattendedGroupBuy", [text]) }
+    function retailLooksLikeMemberCode(code) { return false }
+    function retailResolveRights(code, scanned) { areas.record("retailResolveRights", [code, scanned]) }
+    function retailResolveMember(code) { areas.record("retailResolveMember", [code]) }
+    function retailHandleMemberOrPaymentCode(code) { areas.record("retailHandleMemberOrPaymentCode", [code]) }
+    function retailLookupProduct(code, source) { areas.record("retailLookupProduct", [code, source]) }
+    property string retailRightsIdentity: ""
+    property bool retailRightsScannedCode: false
+    property string retailPaymentInputText: ""
+    property string retailProductInputText: ""
+    property string couponVerifyMessage: ""
+    property bool couponVerifyError: false
+    function desktopRetailModeSelected() { return false }
+    function refreshGroupBuyInfo(reuseLoaded) { areas.record("refreshGroupBuyInfo", [reuseLoaded === true]) }
+    function resumeAiVoiceAfterPayment(delayMs) {}
+    function keepSettingsControlVisible(item) {}
+    function scrollSettingsControlOwner(item, direction) { return false }
+    readonly property alias permissionNotice: permissionNotice
+
+    PageOverlay {
+        id: permissionNotice
+
+        registry: overlays
+        backOrder: 210
+        blocksTabSwitch: true
+        AreaPopup {}
+    }
+    readonly property alias settingsSheet: settingsSheet
+    readonly property alias updateDialog: updateDialog
+    readonly property alias unattendedCouponCountDialog: unattendedCouponCountDialog
+    readonly property alias groupBuyVerifySheet: groupBuyVerifySheet
+
+    PageOverlay {
+        id: settingsSheet
+
+        registry: overlays
+        backOrder: 220
+        backAction: function (sheet) { KeyRouting.settingsBack(page, sheet) }
+        blocksTabSwitch: true
+        blocksAmountKeys: true
+        functionKeys: "none"
+        closesForShortcut: true
+        AreaPopup {}
+    }
+
+    PageOverlay {
+        id: updateDialog
+
+        registry: overlays
+        AreaPopup {}
+    }
+
+    PageOverlay {
+        id: unattendedCouponCountDialog
+
+        registry: overlays
+        backOrder: 110
+        backAction: function (dialog) { KeyRouting.unattendedCouponCountBack(page, dialog) }
+        blocksTabSwitch: true
+        functionKeys: "all"
+        closesForShortcut: true
+        shortcutAction: function (dialog) { KeyRouting.dropUnattendedCouponCount(page, dialog) }
+        AreaPopup {}
+    }
+
+    PageOverlay {
+        id: groupBuyVerifySheet
+
+        registry: overlays
+        backOrder: 180
+        backAction: function (sheet) { KeyRouting.couponVerifyBack(page, sheet) }
+        blocksTabSwitch: true
+        blocksAmountKeys: true
+        functionKeys: "all"
+        closesForShortcut: true
+        AreaPopup {}
+    }
+
+    // Reminders: the reminder center, the monthly receipt reminder and the code-plate binding dialog.
+    readonly property alias reminderCenter: reminderCenter
+    readonly property alias monthlyReceiptReminder: monthlyReceiptReminder
+    readonly property alias fixedQrBindDialog: fixedQrBindDialog
+
+    ReminderCenter {
+        id: reminderCenter
+
+        anchors.fill: parent
+        hostWindow: page.Window.window
+        desktopMode: page.desktopMode
+        accentColor: page.accentColor
+        accentPressedColor: page.accentPressedColor
+        pageColor: page.pageBackgroundColor
+        surfaceColor: page.surfaceColor
+        surfaceAltColor: page.surfaceAltColor
+        borderColor: page.softBorderColor
+        textColor: page.primaryTextColor
+        secondaryTextColor: page.secondaryTextColor
+        mutedTextColor: page.mutedTextColor
+    }
+
+    // Its own popups step back as one entry of the page's back order.
+    PageOverlay {
+        registry: overlays
+        backOrder: 40
+        backAction: function () { return reminderCenter.closeTopOverlay() === true }
+    }
+
+    PageOverlay {
+        id: monthlyReceiptReminder
+
+        registry: overlays
+        createdWithPage: true
+        backOrder: 10
+        // Closes once its acknowledgement is ticked, otherwise moves the focus there.
+        backAction: function (reminder) { reminder.requestClose() }
+        takesPage: true
+        MonthlyReceiptReminder {
+            required property CashierPage page
+
+            controller: page.orderControllerObject()
+            featureEnabled: page.windowsPlatform
+            authenticated: page.loggedIn()
+            account: page.hasLogin ? String(page.loginControllerObject().account) : ""
+            shopId: PageFlow.monthlyReceiptShopId(page)
+            queryAllowed: PageFlow.monthlyReceiptQueryAllowed(page)
+            displayAllowed: PageFlow.monthlyReceiptDisplayAllowed(page)
+            surfaceColor: page.surfaceColor
+            textColor: page.primaryTextColor
+            borderColor: page.softBorderColor
+        }
+    }
+
+    PageOverlay {
+        id: fixedQrBindDialog
+
+        registry: overlays
+        backOrder: 20
+        backAction: function (dialog) { KeyRouting.closeUnlessSubmitting(dialog) }
+        takesPage: true
+        FixedQrBindDialog {
+            required property CashierPage page
+
+            controller: page.fixedQrControllerObject()
+            surfaceColor: page.surfaceColor
+            textColor: page.primaryTextColor
+            borderColor: page.softBorderColor
+        }
+    }
+
+    // Layout and the page's own events: the background, the two shells, its timers and service reactions.
+    readonly property Item shellContent: desktopShell.item
+    readonly property Item narrowShell: narrowShellPart.item
+
+    Rectangle {
+        anchors.fill: parent
+        z: -1
+        color: page.pageBackgroundColor
+        Accessible.ignored: true
+    }
+
+    PagePart {
+        id: desktopShell
+
+        anchors.fill: parent
+        page: page
+        file: Qt.resolvedUrl("cashier/DesktopShell.qml")
+        visible: page.desktopMode
+    }
+
+    // The narrow layout until it is built.
+    PagePart {
+        id: narrowShellPart
+
+        anchors.fill: parent
+        page: page
+        file: Qt.resolvedUrl("cashier/PageShellStandIn.qml")
+        visible: !page.desktopMode
+    }
+
+    PageEvents {
+        id: pageEvents
+
+        screenReaderPolling: page.androidNativePlatform
+        subscription: page.subscriptionService()
+        login: page.loginControllerObject()
+        network: page.networkMonitor()
+        transientNoticePopup: transientNoticePopup
+        fixedQrBindDialog: fixedQrBindDialog
+        onScreenReaderPollDue: page.pollScreenReaderState()
+        onBottomTabHoldEnded: page.suppressBottomTabsForOrderScroll = false
+        onSummaryHoldEnded: page.suppressOrderSummaryForListBrowse = false
+        onExportRevealDue: page.revealPendingExport()
+        onNoticeReceived: message => page.showVisibleNotice(message, false)
+        onOrdersNotified: page.scheduleActiveOrdersRefresh(80)
+        onNetworkAvailabilityChanged: PageFlow.localNetworkChanged(page)
+    }
 }

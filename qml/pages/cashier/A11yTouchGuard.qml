@@ -1,4 +1,5 @@
 import QtQuick
+import MerloApp
 
 // Covers its control while a screen reader explores by touch: single presses are
 // swallowed and a double tap activates the control through the page's one path.
@@ -6,7 +7,7 @@ import QtQuick
 MouseArea {
     id: guard
 
-    property Item page: null
+    required property CashierPage page
     property string controlName: ""
     property string controlText: ""
     property var actionTarget: parent

@@ -8,7 +8,7 @@ import MerloApp
 Button {
     id: control
 
-    property Item page: null
+    required property CashierPage page
     property bool secondary: false
     property string iconKind: ""
     property int iconSize: 18

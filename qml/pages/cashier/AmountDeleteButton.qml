@@ -6,7 +6,7 @@ import MerloApp
 Button {
     id: control
 
-    property Item page: null
+    required property CashierPage page
     property int iconSize: 24
     property bool feedbackActive: false
     property double lastDeleteAt: 0
@@ -21,10 +21,13 @@ Button {
         lastDeleteAt = now
         feedbackActive = true
         feedbackTimer.restart()
-        const before = cashierController.amountText
-        cashierController.backspace()
+        const cashier = page.cashierObject()
+        if (!cashier)
+            return
+        const before = cashier.amountText
+        cashier.backspace()
         page.playAndroidTapFeedback("amount-delete")
-        page.a11yLog("amount-delete source=" + source + " before=" + before + " after=" + cashierController.amountText)
+        page.a11yLog("amount-delete source=" + source + " before=" + before + " after=" + cashier.amountText)
     }
 
     text: "←"

@@ -6,7 +6,7 @@ import MerloApp
 Button {
     id: control
 
-    property Item page: null
+    required property CashierPage page
     property int textSize: 18
     property bool feedbackActive: false
     property double lastResetAt: 0
@@ -21,7 +21,8 @@ Button {
         lastResetAt = now
         feedbackActive = true
         feedbackTimer.restart()
-        cashierController.clear()
+        if (page.hasCashier)
+            page.cashierObject().clear()
         page.playAndroidTapFeedback("amount-reset")
         page.a11yLog("amount-reset source=" + source)
     }

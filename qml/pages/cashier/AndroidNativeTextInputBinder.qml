@@ -8,7 +8,7 @@ import "../../components/NativeTextInput.js" as NativeTextInput
 Item {
     id: binder
 
-    property Item page: null
+    required property CashierPage page
     property var target: null
     property string label: ""
     property bool password: target !== null && target !== undefined && target.echoMode === TextInput.Password
@@ -46,8 +46,7 @@ Item {
     signal nativeEditingFinished(string value)
 
     function nativeInputBridge() {
-        return page && page.androidNativePlatform && typeof androidAccessibilityInput !== "undefined"
-                && androidAccessibilityInput ? androidAccessibilityInput : null
+        return page.androidNativePlatform ? page.accessibilityBridge() : null
     }
     function nativeInputAvailable() { return nativeInputBridge() !== null && !!target }
     function ensureNativeInputKey() {

@@ -1,8 +1,9 @@
 import QtQuick
+import MerloApp
 
 // Place of a panel of a page area that is not built yet.
 Rectangle {
-    property Item page: null
+    required property CashierPage page
     property string title: ""
 
     radius: 12

@@ -7,7 +7,7 @@ import MerloApp
 Popup {
     id: dialog
 
-    property Item page: null
+    required property CashierPage page
     readonly property string title: qsTr("取消支付")
     readonly property string message: qsTr("当前订单尚未完成支付您确认要取消吗")
     readonly property alias keepWaitingButton: keepWaitingButton

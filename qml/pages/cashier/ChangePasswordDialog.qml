@@ -8,14 +8,14 @@ import MerloApp
 Popup {
     id: dialog
 
-    property Item page: null
+    required property CashierPage page
     readonly property alias oldField: oldField
     readonly property alias newField: newField
     readonly property alias confirmField: confirmField
     readonly property alias messageText: messageText
     readonly property alias cancelButton: cancelButton
     readonly property alias confirmButton: confirmButton
-    readonly property bool loginBusy: page.hasLogin && loginController.busy === true
+    readonly property bool loginBusy: page.hasLogin && page.loginControllerObject().busy === true
     readonly property int passwordHints: Qt.ImhLatinOnly | Qt.ImhPreferLatin | Qt.ImhNoPredictiveText
                                          | Qt.ImhNoAutoUppercase
     property QtObject accessibility: PopupAccessibility {

@@ -6,7 +6,7 @@ import MerloApp
 Button {
     id: control
 
-    property Item page: null
+    required property CashierPage page
     property string iconText: ""
     readonly property bool compact: width < 130
 

@@ -2,13 +2,14 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import MerloApp
+import "PaymentFlow.js" as PaymentFlow
 
 // The cashier's working area on the desktop collect tab: terminal, amount,
 // status, keypad and the buttons that start a payment. The logic is the page's.
 Rectangle {
     id: panel
 
-    property Item page: null
+    required property CashierPage page
     readonly property alias terminalButton: terminalButton
     readonly property alias amountField: desktopAmountField
     readonly property alias deleteButton: deleteButton
@@ -56,8 +57,8 @@ Rectangle {
                 onClicked: {
                     if (panel.page.terminals.length > 1)
                         panel.page.terminalSheet.open()
-                    else
-                        paymentController.loadTerminals()
+                    else if (panel.page.hasPayment)
+                        panel.page.paymentControllerObject().loadTerminals()
                 }
             }
         }
@@ -96,7 +97,7 @@ Rectangle {
 
                 Layout.fillWidth: true
                 Layout.preferredHeight: 36
-                text: cashierController.amountText
+                text: panel.page.cashierAmountText()
                 placeholderText: qsTr("请输入收款金额")
                 accessibleLabel: qsTr("收款金额")
                 textColor: "#111111"
@@ -118,7 +119,7 @@ Rectangle {
                     if (panel.page.handleCashierAmountInputKey(event))
                         event.accepted = true
                 }
-                onTextEdited: cashierController.replaceAmountText(text)
+                onTextEdited: panel.page.cashierObject().replaceAmountText(text)
                 onActiveFocusChanged: {
                     if (activeFocus)
                         selectAll()
@@ -205,25 +206,21 @@ Rectangle {
                 Repeater {
                     id: keypadRepeater
 
-                    model: panel.keys
+                    // Each key carries the page: a delegate cannot reach the panel's ids.
+                    model: panel.keys.map(function (key) { return { key: key, page: panel.page } })
 
                     delegate: KeypadButton {
-                        required property string modelData
+                        required property var modelData
 
                         Layout.fillWidth: true
                         Layout.fillHeight: true
                         Layout.preferredHeight: 28
-                        page: panel.page
-                        text: modelData
+                        page: modelData.page
+                        text: modelData.key
                         font.pixelSize: 15
                         tabFocusable: false
-                        accent: modelData === "="
-                        onActivated: function (source) {
-                            const before = cashierController.amountText
-                            cashierController.pressKey(modelData)
-                            panel.page.a11yLog("keypad-press key=" + modelData + " source=" + source + " before=" + before
-                                               + " after=" + cashierController.amountText)
-                        }
+                        accent: modelData.key === "="
+                        onActivated: source => PaymentFlow.pressKeypadKey(page, modelData.key, source)
                     }
                 }
             }
@@ -278,7 +275,7 @@ Rectangle {
                     topPadding: 5
                     bottomPadding: 5
                     tapFeedback: true
-                    visible: paymentController.lakalaMisAvailable
+                    visible: panel.page.hasPayment && panel.page.paymentControllerObject().lakalaMisAvailable === true
                     enabled: visible && !panel.page.paymentActionBusy()
                     onClicked: panel.page.createLakalaMisPayment(1)
                 }
@@ -296,7 +293,7 @@ Rectangle {
                     topPadding: 5
                     bottomPadding: 5
                     tapFeedback: true
-                    visible: paymentController.lakalaMisAvailable
+                    visible: panel.page.hasPayment && panel.page.paymentControllerObject().lakalaMisAvailable === true
                     enabled: visible && !panel.page.paymentActionBusy()
                     onClicked: panel.page.createLakalaMisPayment(2)
                 }

@@ -6,7 +6,7 @@ import MerloApp
 ColumnLayout {
     id: tab
 
-    property Item page: null
+    required property CashierPage page
     readonly property int topPanelHeight: Math.max(300, Math.min(350, Math.round(height * 0.4)))
     readonly property alias paymentPanel: paymentPanel
     readonly property alias homeOrdersPanel: homeOrdersPanel

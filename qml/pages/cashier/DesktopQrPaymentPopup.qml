@@ -8,7 +8,7 @@ import MerloApp
 Popup {
     id: popup
 
-    property Item page: null
+    required property CashierPage page
     readonly property alias qrImage: desktopQrPopupImage
     readonly property alias successMark: successMark
     readonly property alias queryButton: queryButton
@@ -66,7 +66,7 @@ Popup {
         Text {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
-            text: qsTr("收款金额 ") + popup.page.formatCents(paymentController.amountCents) + qsTr(" 元")
+            text: qsTr("收款金额 ") + popup.page.formatCents(popup.page.hasPayment ? popup.page.paymentControllerObject().amountCents : 0) + qsTr(" 元")
             color: popup.page.accentColor
             font.pixelSize: 16
             font.bold: true
@@ -136,7 +136,7 @@ Popup {
             Layout.preferredWidth: 260
             Layout.preferredHeight: 260
             visible: !popup.successShown
-            source: popup.page.paymentQrCode().length > 0 ? paymentController.qrCodeSource : ""
+            source: popup.page.paymentQrCode().length > 0 ? popup.page.paymentControllerObject().qrCodeSource : ""
             fillMode: Image.PreserveAspectFit
             cache: false
             Accessible.ignored: true
@@ -155,8 +155,8 @@ Popup {
                 Layout.preferredWidth: 1
                 secondary: true
                 text: qsTr("查询支付状态")
-                enabled: Number(paymentController.orderId) > 0
-                onClicked: paymentController.pollPaymentStatus()
+                enabled: popup.page.hasPayment && Number(popup.page.paymentControllerObject().orderId) > 0
+                onClicked: popup.page.paymentControllerObject().pollPaymentStatus()
             }
 
             ActionButton {

@@ -6,7 +6,7 @@ import MerloApp
 Button {
     id: control
 
-    property Item page: null
+    required property CashierPage page
 
     implicitHeight: 36
     leftPadding: 12

@@ -7,7 +7,7 @@ import MerloApp
 Item {
     id: shell
 
-    property Item page: null
+    required property CashierPage page
     readonly property alias collectTabButton: desktopPaymentNavButton
     readonly property alias orderTabButton: desktopOrderNavButton
     readonly property alias mineTabButton: desktopMineNavButton
@@ -20,8 +20,9 @@ Item {
     readonly property alias refreshButton: refreshButton
     readonly property alias paymentTab: paymentTabLoader.item
     readonly property alias ordersPanel: ordersPanelLoader.item
-    readonly property Item themeActionButton: mineTabLoader.item ? mineTabLoader.item.themeActionButton : null
-    readonly property Item exitActionButton: mineTabLoader.item ? mineTabLoader.item.exitActionButton : null
+    readonly property MineTabStandIn mineTab: mineTabLoader.item as MineTabStandIn
+    readonly property Item themeActionButton: mineTab ? mineTab.themeActionButton : null
+    readonly property Item exitActionButton: mineTab ? mineTab.exitActionButton : null
     readonly property bool retailShown: page.activeTab === 0 && page.desktopPaymentMode === 1
                                         && page.offlineRetailModeActive()
 
@@ -35,7 +36,7 @@ Item {
     }
 
     function zelButtonVisible() {
-        const controller = typeof groupBuyController !== "undefined" ? groupBuyController : null
+        const controller = page.groupBuyControllerObject()
         return !!controller && (controller.zelAuthenticated === true
                                 || String(controller.zelRememberedAccount || "").length > 0)
     }
@@ -153,9 +154,8 @@ Item {
                     text: qsTr("联系客服")
                     iconText: "?"
                     onClicked: {
-                        if (shell.page.requireMineLogin("help") && typeof fileActionController !== "undefined"
-                                && fileActionController)
-                            fileActionController.openCustomerService()
+                        if (shell.page.requireMineLogin("help") && shell.page.fileActions())
+                            shell.page.fileActions().openCustomerService()
                     }
                 }
 
@@ -248,18 +248,16 @@ Item {
 
                         anchors.fill: parent
                         visible: shell.page.activeTab === 0 && !shell.retailShown
-                        sourceComponent: DesktopPaymentTab {
-                            page: shell.page
-                        }
+                        page: shell.page
+                        file: Qt.resolvedUrl("DesktopPaymentTab.qml")
                     }
 
                     FirstShowLoader {
                         anchors.fill: parent
                         visible: shell.retailShown
-                        sourceComponent: AreaPanelStandIn {
-                            page: shell.page
-                            title: qsTr("商品收银")
-                        }
+                        page: shell.page
+                        file: Qt.resolvedUrl("AreaPanelStandIn.qml")
+                        properties: ({ title: qsTr("商品收银") })
                     }
 
                     FirstShowLoader {
@@ -267,9 +265,8 @@ Item {
 
                         anchors.fill: parent
                         visible: shell.page.activeTab === 1
-                        sourceComponent: DesktopOrdersPanel {
-                            page: shell.page
-                        }
+                        page: shell.page
+                        file: Qt.resolvedUrl("orders/DesktopOrdersPanel.qml")
                     }
 
                     FirstShowLoader {
@@ -277,9 +274,8 @@ Item {
 
                         anchors.fill: parent
                         visible: shell.page.activeTab === 2
-                        sourceComponent: MineTabStandIn {
-                            page: shell.page
-                        }
+                        page: shell.page
+                        file: Qt.resolvedUrl("MineTabStandIn.qml")
                     }
                 }
             }

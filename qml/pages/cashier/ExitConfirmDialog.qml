@@ -7,7 +7,7 @@ import MerloApp
 Popup {
     id: dialog
 
-    property Item page: null
+    required property CashierPage page
     readonly property string title: qsTr("退出程序")
     readonly property string message: qsTr("您确定要退出程序吗？退出后无法收到语音提醒。")
     readonly property alias cancelButton: cancelButton
@@ -19,11 +19,14 @@ Popup {
         description: dialog.message
     }
 
-    // The window's own exit path when it offers one, so the tray icon and timers end too.
+    // The window's own exit path when it offers one, so the tray icon and timers end too. Only the
+    // program's window offers it; a window hosting the page elsewhere is a plain one.
     function quitApplication() {
         const window = page.Window.window
+        // qmllint disable missing-property
         if (window && typeof window.quitApplication === "function")
             window.quitApplication("exit-dialog")
+        // qmllint enable missing-property
         else
             Qt.quit()
     }
@@ -96,8 +99,8 @@ Popup {
                 Accessible.name: qsTr("回到桌面，后台运行")
                 onClicked: {
                     dialog.close()
-                    if (typeof permissionController !== "undefined" && permissionController)
-                        permissionController.moveTaskToBack()
+                    if (dialog.page.permissions())
+                        dialog.page.permissions().moveTaskToBack()
                 }
             }
 

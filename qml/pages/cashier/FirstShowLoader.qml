@@ -1,15 +1,22 @@
 import QtQuick
+import MerloApp
 
-// Content made the first time it is shown and then kept: a tab that is not on screen at
-// start costs nothing until it is opened, and keeps its state once it was.
+// Content made from its file the first time it is shown and then kept: a tab that is not on
+// screen at start costs nothing until it is opened, and keeps its state once it was. The
+// content takes the page as its required `page`.
 Loader {
-    active: false
-    onVisibleChanged: {
-        if (visible)
-            active = true
+    id: loader
+
+    required property CashierPage page
+    property url file
+    // Further initial properties of the content.
+    property var properties: ({})
+
+    function show() {
+        if (visible && status === Loader.Null)
+            setSource(file, Object.assign({ page: page }, properties))
     }
-    Component.onCompleted: {
-        if (visible)
-            active = true
-    }
+
+    onVisibleChanged: show()
+    Component.onCompleted: show()
 }

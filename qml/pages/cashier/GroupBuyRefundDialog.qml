@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import "PageValues.js" as Values
 
 // Place of the two-step group-buy coupon refund popup until its form is built: the members
 // the page binds and calls. Opening refuses as the popup does and then shows the order it was
@@ -27,8 +28,8 @@ Popup {
         if (controller && String(controller.groupRefundUnavailableReason(record ? record : {})).length > 0)
             return false
         cancelVerification()
-        shown.title = title === undefined || title === null ? "" : String(title)
-        shown.number = number === undefined || number === null ? "" : String(number)
+        shown.title = Values.textOf(title)
+        shown.number = Values.textOf(number)
         open()
         return true
     }

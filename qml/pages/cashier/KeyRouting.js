@@ -1,4 +1,5 @@
 .pragma library
+.import "PageValues.js" as Values
 
 // Bodies of the page's keyboard functions: function keys, main-tab cycling,
 // the overlays a shortcut closes, back navigation over the page's overlays,
@@ -149,6 +150,61 @@ function handleFunctionShortcut(page, event) {
 }
 
 // Back navigation: the top-most step of the registry's back order.
+// --- the overlays' own back and shortcut steps ---------------------------------------------
+
+// The history list must not reopen the order detail it came from.
+function leaveHistoryForShortcut(page, sheet) {
+    page.openIdHistoryTransitionToDetail = true
+    sheet.close()
+}
+
+// A shortcut leaves the detail without going back to the payer history it came from.
+function leavePaymentDetailForShortcut(page, sheet) {
+    page.openIdHistoryViewingOrder = false
+    sheet.close()
+}
+
+function closeUnlessSubmitting(dialog) {
+    if (dialog.submitting !== true)
+        dialog.close()
+}
+
+// With nothing above it open, a back step asks to cancel a payment that can still be cancelled.
+function askToCancelPayment(page) {
+    if (!page.paymentCanBeCancelled())
+        return false
+    page.requestCancelQrPayment()
+    return true
+}
+
+// Discards unsaved edits and goes back to the category menu, or closes from the menu.
+function settingsBack(page, sheet) {
+    if (typeof page.cancelSettingsAndReturn === "function")
+        page.cancelSettingsAndReturn()
+    else
+        sheet.close()
+}
+
+// The waiting coupon goes with the count dialog.
+function dropUnattendedCouponCount(page, dialog) {
+    dialog.close()
+    page.pendingManualCouponCode = ""
+}
+
+// ... and on a back step the unattended coupon field and scanner come back.
+function unattendedCouponCountBack(page, dialog) {
+    dropUnattendedCouponCount(page, dialog)
+    page.ensureUnattendedVerifyReady(true, page.settingsValue("smartScanEnabled") === true)
+}
+
+// Asks for confirmation while a looked-up coupon is not used yet.
+function couponVerifyBack(page, sheet) {
+    if (typeof page.cancelCouponVerify === "function")
+        page.cancelCouponVerify()
+    else
+        sheet.close()
+}
+
 function closeTopOverlayForBack(page) {
     return page.overlays.stepBack()
 }
@@ -202,7 +258,7 @@ function handleScannerKey(page, event) {
     }
     // A wedge scanner types capitals with Shift and may type digits on the keypad; only
     // Ctrl, Alt and Meta make a key a command rather than part of a code.
-    const text = event.text === undefined || event.text === null ? "" : String(event.text)
+    const text = Values.textOf(event.text)
     if (text.length > 0 && !(event.modifiers & commandModifierMask)) {
         scanner.inputText(text)
         event.accepted = true

@@ -7,7 +7,7 @@ import MerloApp
 Button {
     id: key
 
-    property Item page: null
+    required property CashierPage page
     property bool accent: false
     property bool tabFocusable: true
     property bool directPressed: false

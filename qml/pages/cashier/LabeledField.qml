@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import MerloApp
+import "PageValues.js" as Values
 
 // A caption over one text field. It holds no value itself: the owner binds
 // `text` and writes back what `edited` reports, already normalised (digits of a
@@ -9,7 +10,7 @@ import MerloApp
 ColumnLayout {
     id: control
 
-    property Item page: null
+    required property CashierPage page
     property string label: ""
     property string text: ""
     property string placeholderText: ""
@@ -27,7 +28,7 @@ ColumnLayout {
     signal focusEntered
 
     function normalizedText(value) {
-        const raw = value === undefined || value === null ? "" : String(value)
+        const raw = Values.textOf(value)
         if (dateTimeMinute) {
             const digits = raw.replace(/[^0-9]/g, "").substring(0, 12)
             let result = digits.substring(0, 4)

@@ -7,7 +7,7 @@ import MerloApp
 Popup {
     id: dialog
 
-    property Item page: null
+    required property CashierPage page
     readonly property alias messageItem: messageText
     readonly property alias cancelButton: cancelButton
     readonly property alias loginButton: loginButton

@@ -6,7 +6,7 @@ import MerloApp
 Item {
     id: tab
 
-    property Item page: null
+    required property CashierPage page
     readonly property alias themeActionButton: themeActionButton
     readonly property alias exitActionButton: exitActionButton
 

@@ -6,7 +6,11 @@ import QtQuick
 QtObject {
     id: registry
 
+    // The page: the overlays' parent, handed to each as its `page`. Typed Item because the page
+    // declares the registry, and a type the page names may not name the page's own type back.
     property Item page: null
+    // The function keys an open overlay hands on act in desktop mode only.
+    property bool desktopMode: false
     // The registered entries in back order; entries outside it follow in declaration order.
     property var entries: []
 
@@ -64,27 +68,31 @@ QtObject {
             list[i].closeForShortcut()
     }
 
+    // A function key an open overlay handed on, as a key event for the page's shortcut handling.
+    signal functionKeyForwarded(var event)
+
     function forwardFunctionKey(key) {
-        page.handleDesktopFunctionShortcut({ key: key, modifiers: Qt.NoModifier, text: "", accepted: false })
+        functionKeyForwarded({ key: key, modifiers: Qt.NoModifier, text: "", accepted: false })
     }
 
     // A popup holding the keyboard keeps every key from the page; these window shortcuts live
     // in the overlay, so they act only while it is the top-most modal popup.
     readonly property Component functionKeyForwarder: Component {
         Shortcut {
-            property QtObject overlay: null
-            property int key: 0
-
             context: Qt.WindowShortcut
-            enabled: overlay !== null && overlay.isOpen && registry.page !== null && registry.page.desktopMode
-            onActivated: registry.forwardFunctionKey(key)
         }
     }
 
     function forwardFunctionKeys(entry, item) {
         // F1 is an application-wide shortcut of the page already; a second one would be ambiguous.
         const keys = [[Qt.Key_F2, "F2"], [Qt.Key_F3, "F3"], [Qt.Key_F4, "F4"], [Qt.Key_F6, "F6"], [Qt.Key_F9, "F9"]]
-        for (let i = 0; i < keys.length; ++i)
-            functionKeyForwarder.createObject(item, { overlay: entry, key: keys[i][0], sequence: keys[i][1] })
+        for (let i = 0; i < keys.length; ++i) {
+            const key = keys[i][0]
+            const shortcut = functionKeyForwarder.createObject(item, {
+                sequence: keys[i][1],
+                enabled: Qt.binding(function () { return entry.isOpen && registry.desktopMode })
+            })
+            shortcut.activated.connect(function () { registry.forwardFunctionKey(key) })
+        }
     }
 }

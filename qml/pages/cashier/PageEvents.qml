@@ -2,15 +2,26 @@ import QtQuick
 
 // The page's own timers and its reactions to the services outside the payment and scan areas:
 // the notice timeout, the screen reader poll, the order-list browse suppressions, the export
-// reveal, the live subscription's notices, the login and the local network. The page aliases
-// the timers it names.
+// reveal, the live subscription's notices, the login and the local network. The page hands in
+// what they read, aliases the timers it names and answers the signals.
 QtObject {
     id: events
 
-    property Item page: null
-    property var transientNoticePopup: null
-    property var fixedQrBindDialog: null
-    property var groupOrderDetailSheet: null
+    property bool screenReaderPolling: false
+    // The services, untyped as the page's accessors answer them (tests hand in stand-ins).
+    property var subscription: null
+    property var login: null
+    property var network: null
+    property PageOverlay transientNoticePopup: null
+    property PageOverlay fixedQrBindDialog: null
+
+    signal screenReaderPollDue
+    signal bottomTabHoldEnded
+    signal summaryHoldEnded
+    signal exportRevealDue
+    signal noticeReceived(string message)
+    signal ordersNotified
+    signal networkAvailabilityChanged
 
     readonly property Timer transientNoticeTimer: Timer {
         interval: 2400
@@ -21,48 +32,49 @@ QtObject {
         interval: 100
         repeat: true
         triggeredOnStart: true
-        running: events.page ? events.page.androidNativePlatform : false
-        onTriggered: events.page.pollScreenReaderState()
+        running: events.screenReaderPolling
+        onTriggered: events.screenReaderPollDue()
     }
 
     readonly property Timer orderListBottomTabSuppressTimer: Timer {
         interval: 500
-        onTriggered: events.page.suppressBottomTabsForOrderScroll = false
+        onTriggered: events.bottomTabHoldEnded()
     }
 
     readonly property Timer orderListSummarySuppressTimer: Timer {
         interval: 1000
-        onTriggered: events.page.suppressOrderSummaryForListBrowse = false
+        onTriggered: events.summaryHoldEnded()
     }
 
     readonly property Timer exportRevealTimer: Timer {
         interval: 350
-        onTriggered: events.page.revealPendingExport()
+        onTriggered: events.exportRevealDue()
     }
 
     property Connections subscriptionSignals: Connections {
-        target: typeof transactionSubscriptionService !== "undefined" ? transactionSubscriptionService : null
+        target: events.subscription
         ignoreUnknownSignals: true
 
         function onConnectionUnstable(message) {
-            events.page.showVisibleNotice(message, false)
+            events.noticeReceived(message)
         }
 
         function onConnectionRestored(message) {
-            events.page.showVisibleNotice(message, false)
+            events.noticeReceived(message)
         }
 
         function onPaymentOrderNotified(order) {
-            events.page.scheduleActiveOrdersRefresh(80)
+            events.ordersNotified()
         }
 
         function onGroupBuyNotified(list) {
-            events.page.scheduleActiveOrdersRefresh(80)
+            events.ordersNotified()
         }
     }
 
+    // The code-plate binding belongs to the account it was opened for.
     property Connections loginSignals: Connections {
-        target: typeof loginController !== "undefined" ? loginController : null
+        target: events.login
         ignoreUnknownSignals: true
 
         function onAccountChanged() {
@@ -70,20 +82,17 @@ QtObject {
         }
 
         function onAuthenticatedChanged() {
-            if (!events.page.loggedIn())
+            if (events.login.authenticated !== true)
                 events.fixedQrBindDialog.close()
         }
     }
 
     property Connections networkSignals: Connections {
-        target: typeof localNetworkMonitor !== "undefined" ? localNetworkMonitor : null
+        target: events.network
         ignoreUnknownSignals: true
 
         function onOnlineChanged() {
-            events.page.handleLocalNetworkAvailabilityChanged()
-            if (events.page.windowsPlatform && localNetworkMonitor.online === true
-                    && events.groupOrderDetailSheet.isOpen)
-                events.page.scheduleGroupOrderStoreRetry()
+            events.networkAvailabilityChanged()
         }
     }
 }

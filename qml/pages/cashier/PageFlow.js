@@ -23,7 +23,7 @@ function mainTabTitle(page, tabIndex) {
 }
 
 function pageThemeOption(page, value) {
-    let wanted = value === undefined || value === null ? "" : String(value)
+    let wanted = Values.textOf(value)
     if (wanted.length === 0)
         wanted = page.pageThemeValue.length > 0 ? page.pageThemeValue : "orange"
     return PageThemes.option(wanted)
@@ -39,7 +39,7 @@ function selectPageTheme(page, value) {
         page.settingsObject().pageTheme = value
         page.settingsObject().save()
     }
-    if (page.themeSheet.opened || page.themeSheet.visible)
+    if (page.themeSheet.isOpen)
         page.themeSheet.close()
 }
 
@@ -51,7 +51,7 @@ function selectThemeMode(page, value) {
 }
 
 function showVisibleNotice(page, message, announceIt) {
-    const text = message === undefined || message === null ? "" : String(message).trim()
+    const text = Values.textOf(message).trim()
     if (text.length === 0)
         return
     if (announceIt !== false)
@@ -124,8 +124,18 @@ function revealPendingExport(page) {
         page.exportActionMessage = fallback.length > 0 ? fallback : qsTr("订单已导出：") + path
 }
 
-function focusPageStart(page) {
-    if (!page.visible)
+// An open sheet or dialog that holds the keyboard (its focus item is under the popups' layer)
+// keeps it: the deferred start focus would otherwise move typing behind the popup.
+function popupHoldsKeyboard(focusItem, popupLayer) {
+    for (let item = focusItem; item; item = item.parent) {
+        if (item === popupLayer)
+            return true
+    }
+    return false
+}
+
+function focusPageStart(page, focusItem, popupLayer) {
+    if (!page.visible || popupHoldsKeyboard(focusItem, popupLayer))
         return
     if (page.desktopMode && page.desktopAmountFocusItem)
         page.desktopAmountFocusItem.forceActiveFocus(Qt.OtherFocusReason)
@@ -163,9 +173,108 @@ function formattedUnattendedDefaultAmountText(page) {
 }
 
 function updateUnattendedDefaultAmount(page, value) {
-    page.unattendedDefaultAmountText = value === undefined || value === null ? "" : String(value)
+    page.unattendedDefaultAmountText = Values.textOf(value)
     const cents = Values.defaultAmountCentsFromText(value)
     // An amount beyond the int setting leaves the setting as it was.
     if (page.hasSettings && cents >= 0)
         page.settingsObject().unattendedDefaultAmountCents = cents
+}
+
+// The monthly receipt reminder's terms: the shop it asks for, when it may ask the order
+// service, and when its notice may show.
+function monthlyReceiptShopId(page) {
+    const payment = page.paymentControllerObject()
+    const id = payment ? Number(payment.shopId) : 0
+    return id > 0 ? String(id) : ""
+}
+
+function hasPermission(page, code) {
+    const login = page.loginControllerObject()
+    return !!login && typeof login.hasPermission === "function" && login.hasPermission(code) === true
+}
+
+function monthlyReceiptQueryAllowed(page) {
+    const payment = page.paymentControllerObject()
+    const login = page.loginControllerObject()
+    const orders = page.orderControllerObject()
+    const network = page.networkMonitor()
+    return !!payment && String(payment.terminalsJson || "").length > 2
+            && !!login && String(login.permissionsJson || "").length > 0
+            && (hasPermission(page, "MANAGER") || hasPermission(page, "ORDER_QUERY"))
+            && !!network && network.online === true
+            && !(orders && orders.ordersLoading === true)
+            && !page.paymentActionBusy() && !page.retailPaymentBusy && !page.couponVerifyLoading
+}
+
+function monthlyReceiptDisplayAllowed(page) {
+    if (!page.visible || Qt.application.state !== Qt.ApplicationActive)
+        return false
+    if (page.paymentActionBusy() || page.retailPaymentBusy || page.couponVerifyLoading || page.detailOverlayVisible)
+        return false
+    const blocking = [page.scanSheet, page.terminalSheet, page.settingsSheet, page.updateDialog, page.securityDialog,
+                      page.unattendedCouponCountDialog, page.groupBuyVerifySheet]
+    return !blocking.some(function (overlay) { return overlay.opened })
+}
+
+// The local network came or went: the order queries follow it, and on Windows a group-buy
+// detail still missing its store asks again once the network is back.
+function localNetworkChanged(page) {
+    page.handleLocalNetworkAvailabilityChanged()
+    const network = page.networkMonitor()
+    if (page.windowsPlatform && !!network && network.online === true && page.groupOrderDetailSheet.isOpen)
+        page.scheduleGroupOrderStoreRetry()
+}
+
+// A new order list: its browsing state and retries start over, and it loads.
+function orderTabChanged(page) {
+    page.resetOrderListAccessibilityBrowseState()
+    page.resetOrderRefreshRetry()
+    page.scheduleActiveOrdersRefresh()
+}
+
+// The order area is on screen on the orders tab, and on the desktop collect tab that embeds a list.
+function activeTabChanged(page) {
+    page.resetOrderListAccessibilityBrowseState()
+    if (page.activeTab === 1 || (page.desktopMode && page.activeTab === 0))
+        page.scheduleActiveOrdersRefresh()
+}
+
+function focusRetailProductField(page) {
+    page.forceActiveFocus(Qt.OtherFocusReason)
+    Qt.callLater(function () {
+        if (page.desktopRetailProductFocusItem)
+            page.desktopRetailProductFocusItem.forceActiveFocus(Qt.OtherFocusReason)
+    })
+}
+
+function announce(page, text) {
+    const spoken = Values.textOf(text)
+    const announcer = page.announcer()
+    if (spoken.length > 0 && announcer)
+        announcer.announce(spoken)
+}
+
+function speakSystem(page, text) {
+    const feedback = page.feedback()
+    if (feedback)
+        feedback.speakSystem(text)
+}
+
+function playScanSuccessCue(page) {
+    const feedback = page.feedback()
+    if (feedback)
+        feedback.playScanSuccessCue()
+}
+
+// Keyboard focus enters a page that is shown once the showing is done.
+function scheduleStartFocus(page) {
+    if (page.visible)
+        Qt.callLater(page.focusPageStart)
+}
+
+function openOrderInfoDialog(page, title, text) {
+    page.orderInfoDialogTitle = title
+    page.orderInfoDialogText = text
+    page.orderInfoDialogMessage = ""
+    page.orderInfoDialog.open()
 }

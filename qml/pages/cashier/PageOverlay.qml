@@ -1,17 +1,23 @@
 import QtQuick
+import "PageValues.js" as Values
 
 // One sheet, dialog or popup of the cashier page as the page's keys see it, declared where
 // the overlay is declared. The overlay itself is made the first time it opens (or is asked
 // for) and then kept, so its state and the page's focus return are those of one object.
-// An entry without a component or file is a back step only: `backAction` says whether it did something.
+// An entry without a component is a back step only: `backAction` says whether it did something.
 QtObject {
     id: overlay
 
     property OverlayRegistry registry: null
-    default property Component component: null
-    // Or the overlay's file, made with its `page` set to the registry's page: a file that takes
-    // the page as its type cannot be named inside the page (Qt 6.4 refuses the type cycle).
+    // The overlay's file; it is made with the page handed in as its required `page`. A screen that
+    // takes the page is named by file rather than declared inline: the page may not name a type
+    // that names the page's own type back (the engine refuses the cycle).
     property url source
+    // Or the overlay declared inline; with `takesPage` it declares a required `page` that is
+    // handed in the same way (inside a component the page's ids are out of reach).
+    default property Component component: null
+    property bool takesPage: false
+    // Something to open: an entry with neither is a back step only.
     readonly property bool hasOverlay: component !== null || String(source).length > 0
     // Made with the page rather than on first use: the overlay runs checks of its own while closed.
     property bool createdWithPage: false
@@ -32,19 +38,24 @@ QtObject {
     property bool closesForShortcut: false
     property var shortcutAction: null
 
-    // The overlay once made; null before its first use.
-    property QtObject item: null
+    // The overlay once made; null before its first use. A popup or a file dialog: no one type
+    // has the members of both.
+    property var item: null
+    // The component made from `source` at first use.
+    property Component sourceComponent: null
     readonly property bool opened: item !== null && item.opened === true
     readonly property bool visible: item !== null && item.visible === true
     // The one rule for "open": opened, or still visible while it closes.
-    readonly property bool isOpen: opened || visible
+    readonly property bool isOpen: Values.isOpen(item)
 
     // The overlay, made now when it was not yet.
     function ensure() {
         if (item === null && hasOverlay) {
-            const maker = component !== null ? component : Qt.createComponent(source)
-            const made = component !== null ? maker.createObject(registry.page)
-                                            : maker.createObject(registry.page, { page: registry.page })
+            if (component === null && sourceComponent === null)
+                sourceComponent = Qt.createComponent(source)
+            const maker = component !== null ? component : sourceComponent
+            const made = component !== null && !takesPage ? maker.createObject(registry.page)
+                                                          : maker.createObject(registry.page, { page: registry.page })
             if (made === null) {
                 console.warn("Page overlay could not be created: " + maker.errorString())
                 return null

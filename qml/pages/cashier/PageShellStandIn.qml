@@ -8,7 +8,7 @@ import MerloApp
 Item {
     id: shell
 
-    property Item page: null
+    required property CashierPage page
     readonly property alias collectTabButton: collectTabButton
     readonly property alias orderTabButton: orderTabButton
     readonly property alias mineTabButton: mineTabButton
@@ -107,9 +107,8 @@ Item {
             Layout.rightMargin: -18
             Layout.bottomMargin: -18
             visible: shell.page.activeTab === 1
-            sourceComponent: OrdersTab {
-                page: shell.page
-            }
+            page: shell.page
+            file: Qt.resolvedUrl("orders/OrdersTab.qml")
         }
 
         Item {

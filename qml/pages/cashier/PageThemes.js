@@ -1,4 +1,5 @@
 .pragma library
+.import "PageValues.js" as Values
 
 // The six page themes, each with a light and a dark variant. The first entry is
 // the default and the fallback for unknown identifiers.
@@ -67,12 +68,18 @@ const options = [
 
 // The entry whose value is `value`; orange for an empty or unknown one.
 function option(value) {
-    const wanted = value === undefined || value === null ? "" : String(value)
+    const wanted = Values.textOf(value)
     for (let i = 0; i < options.length; ++i) {
         if (options[i].value === wanted)
             return options[i]
     }
     return options[0]
+}
+
+// The theme the sheet marks as chosen: the stored one, or orange while none is stored.
+function chosenValue(stored) {
+    const value = Values.textOf(stored)
+    return value.length > 0 ? value : "orange"
 }
 
 // "surfaceAlt" -> "darkSurfaceAlt"

@@ -8,6 +8,9 @@ Item {
     property string kind: ""
     property color iconColor: "#ffffff"
     readonly property real stroke: Math.max(1, Math.round(width * 0.08))
+    // The QR pictogram's finder squares (top-left corners, in parts of the box) and its dots.
+    readonly property var finderCorners: [[0.08, 0.08], [0.58, 0.08], [0.08, 0.58]]
+    readonly property var dotPlaces: [0, 1, 2]
 
     Accessible.ignored: true
     activeFocusOnTab: false
@@ -18,18 +21,24 @@ Item {
         Accessible.ignored: true
 
         Repeater {
-            model: [[0.08, 0.08], [0.58, 0.08], [0.08, 0.58]]
+            // The three finder squares; each carries its geometry and colour, as a delegate cannot
+            // reach the icon's ids.
+            model: icon.finderCorners.map(function (corner) {
+                return { x: corner[0] * icon.width, y: corner[1] * icon.height, size: 0.32 * icon.width,
+                         stroke: icon.stroke, color: icon.iconColor }
+            })
 
             Rectangle {
                 required property var modelData
-                x: modelData[0] * icon.width
-                y: modelData[1] * icon.height
-                width: 0.32 * icon.width
+
+                x: modelData.x
+                y: modelData.y
+                width: modelData.size
                 height: width
                 radius: 2
                 color: "transparent"
-                border.width: icon.stroke
-                border.color: icon.iconColor
+                border.width: modelData.stroke
+                border.color: modelData.color
             }
         }
         Rectangle {
@@ -97,14 +106,21 @@ Item {
             color: icon.iconColor
         }
         Repeater {
-            model: 3
+            // The three dots, each carrying its place and colour.
+            model: icon.dotPlaces.map(function (dot) {
+                return { x: (0.31 + 0.18 * dot) * icon.width, y: 0.58 * icon.height, size: 0.12 * icon.width,
+                         color: icon.iconColor }
+            })
 
             Rectangle {
-                required property int index
-                x: (0.31 + 0.18 * index) * icon.width; y: 0.58 * icon.height
-                width: 0.12 * icon.width; height: width
+                required property var modelData
+
+                x: modelData.x
+                y: modelData.y
+                width: modelData.size
+                height: width
                 radius: width / 2
-                color: icon.iconColor
+                color: modelData.color
             }
         }
     }

@@ -2,81 +2,72 @@ import QtQuick
 
 // The payment screens' timers and their reactions to the payment controller: the status
 // poll while a payment is pending, the spoken confirmation prompt, the reset after a success,
-// and the QR popup and terminal list that follow the controller. The page aliases the timers
-// under their own names.
+// and the QR popup and terminal list that follow the controller. The page hands in what they
+// read, aliases the timers under their own names and answers the signals.
 QtObject {
     id: events
 
-    property Item page: null
-    property var desktopQrPaymentPopup: null
-    property var scanSheet: null
+    // The services, untyped as the page's accessors answer them (tests hand in stand-ins).
+    property var payment: null
+    property bool pollActive: false
+
+    signal confirmPromptDue
+    signal paymentResultCleared
+    signal scanSuccessCloseDue
+    signal paymentStateChanged
+    signal paymentSucceeded(var orderId, int amountCents, string paymentMethod)
+    signal qrCodeChanged
+    signal terminalsChanged
+    signal terminalChanged
 
     readonly property Timer paymentStatusPollTimer: Timer {
         interval: 3000
         repeat: true
-        running: events.page ? events.page.paymentStatusPollActive : false
-        onTriggered: paymentController.pollPaymentStatus()
+        running: events.pollActive && events.payment !== null
+        onTriggered: events.payment.pollPaymentStatus()
     }
 
     readonly property Timer barcodePaymentConfirmPromptTimer: Timer {
         interval: 6000
-        onTriggered: events.page.handleBarcodePaymentConfirmPrompt()
+        onTriggered: events.confirmPromptDue()
     }
 
     readonly property Timer paymentSuccessResetTimer: Timer {
         interval: 5000
         onTriggered: {
-            paymentController.clearPaymentResult()
-            events.page.resumeAiVoiceAfterPayment(600)
+            if (events.payment)
+                events.payment.clearPaymentResult()
+            events.paymentResultCleared()
         }
     }
 
     readonly property Timer scanPaymentSuccessCloseTimer: Timer {
         interval: 1000
-        onTriggered: {
-            if (events.page.scanSheetOpenForPayment() && events.page.scanPaymentSuccessVisible)
-                events.scanSheet.close()
-        }
+        onTriggered: events.scanSuccessCloseDue()
     }
 
     property Connections paymentSignals: Connections {
-        target: events.page && events.page.hasPayment ? paymentController : null
+        target: events.payment
         ignoreUnknownSignals: true
 
         function onStateChanged() {
-            events.page.handlePaymentStateChanged()
+            events.paymentStateChanged()
         }
 
         function onPaymentSucceeded(orderId, amountCents, paymentMethod) {
-            const page = events.page
-            page.showPaymentSuccessUi("paymentSucceeded", paymentMethod)
-            // The window shows one notice per order; the page hands it the method the signal carries.
-            if (page.desktopMode && Number(orderId) > 0 && String(paymentMethod || "").length > 0)
-                page.desktopPaymentNoticeRequested(orderId, amountCents, paymentMethod)
+            events.paymentSucceeded(orderId, amountCents, paymentMethod)
         }
 
         function onQrCodeChanged() {
-            const present = events.page.paymentQrCode().length > 0
-            if (!present)
-                events.desktopQrPaymentPopup.close()
-            else if (events.page.desktopMode)
-                events.desktopQrPaymentPopup.open()
+            events.qrCodeChanged()
         }
 
         function onTerminalsChanged() {
-            const page = events.page
-            page.refreshTerminals()
-            Qt.callLater(page.maybePromptTerminalSelection)
-            if (page.ordersRefreshOnTerminalChange)
-                page.scheduleActiveOrdersRefresh(500)
+            events.terminalsChanged()
         }
 
         function onTerminalChanged() {
-            const page = events.page
-            page.refreshGroupBuyInfo(true)
-            Qt.callLater(page.maybePromptTerminalSelection)
-            if (page.ordersRefreshOnTerminalChange)
-                page.scheduleActiveOrdersRefresh(500)
+            events.terminalChanged()
         }
     }
 }

@@ -1,4 +1,5 @@
 .pragma library
+.import "PageValues.js" as Values
 
 // Bodies of the page's payment functions: the status the payment screens show,
 // starting a QR or POS payment, the reaction to the controller's state, the
@@ -56,7 +57,7 @@ function cashierInlineMessageText(page) {
 function shouldAnnounceCashierInlineMessage(page, message, desktopLayout) {
     if (desktopLayout !== page.desktopMode)
         return false
-    const text = message === undefined || message === null ? "" : String(message).trim()
+    const text = Values.textOf(message).trim()
     if (text.length === 0)
         return false
     const now = page.nowMs()
@@ -200,6 +201,26 @@ function showPaymentSuccessUi(page, source, paymentMethod) {
         page.scheduleBackgroundCouponVerifyReady(true)
 }
 
+function paymentSucceeded(page, orderId, amountCents, paymentMethod) {
+    page.showPaymentSuccessUi("paymentSucceeded", paymentMethod)
+    // The window shows one notice per order; the page hands it the method the signal carries.
+    if (page.desktopMode && Number(orderId) > 0 && String(paymentMethod || "").length > 0)
+        page.desktopPaymentNoticeRequested(orderId, amountCents, paymentMethod)
+}
+
+// The desktop QR popup shows while the payment has a QR code.
+function qrCodeChanged(page) {
+    if (page.paymentQrCode().length === 0)
+        page.desktopQrPaymentPopup.close()
+    else if (page.desktopMode)
+        page.desktopQrPaymentPopup.open()
+}
+
+function closeScanSheetAfterSuccess(page) {
+    if (page.scanSheetOpenForPayment() && page.scanPaymentSuccessVisible)
+        page.scanSheet.close()
+}
+
 function clearCurrentPaymentFlow(page, closeScanSheet, refocusAmount) {
     if (!page.hasPayment || (Number(page.paymentControllerObject().orderId) <= 0 && page.paymentQrCode().length === 0))
         return false
@@ -315,6 +336,16 @@ function handleDesktopCashierKey(page, event) {
             return false
     }
     return page.handleCashierAmountInputKey(event)
+}
+
+// A key of the desktop keypad goes to the cashier's amount; the accessibility log records the change.
+function pressKeypadKey(page, key, source) {
+    const cashier = page.cashierObject()
+    if (!cashier)
+        return
+    const before = cashier.amountText
+    cashier.pressKey(key)
+    page.a11yLog("keypad-press key=" + key + " source=" + source + " before=" + before + " after=" + cashier.amountText)
 }
 
 function beginWechatCouponPayment(page, kind, suppressManual) {

@@ -1,70 +1,88 @@
 import QtQuick
-import "ScanRouting.js" as ScanRouting
 
 // The scan area's timers and its reactions to the scan services: the image picker and native
 // camera polls, the missing-scanner prompt and its retry, the connection notices, completed
 // codes from the keyboard buffer and the camera, and the code-plate dialog that borrows the
-// smart scanner. The page aliases the timers under their own names.
+// smart scanner. The page hands in the services, aliases the timers under their own names and
+// answers the signals.
 QtObject {
     id: events
 
-    property Item page: null
-    property var fixedQrBindDialog: null
-    property var settingsSheet: null
+    // The services, untyped as the page's accessors answer them (tests hand in stand-ins).
+    property var scanBuffer: null
+    property var serialScanner: null
+    property var camera: null
+    // The code-plate binding dialog once it is made.
+    property var fixedQrDialog: null
+
+    signal couponImagePollDue
+    signal nativeCameraPollDue
+    signal missingPromptDue
+    signal connectionFailureDue
+    signal connectionSuccessDue
+    signal retryDue
+    signal codeCompleted(string code)
+    signal rawTextReceived(string text)
+    signal scannerReadinessChanged
+    signal fixedQrLatinInputChanged
+    signal fixedQrScannerRequested
+    signal fixedQrScannerReleased
+    signal fixedQrBound
+    signal fixedQrClosed
+    signal cameraCodeDetected(string code)
+    signal cameraDecodeFailed(string message)
 
     readonly property Timer couponImagePickerTimer: Timer {
         interval: 250
         repeat: true
-        onTriggered: events.page.pollCouponImagePickerResult()
+        onTriggered: events.couponImagePollDue()
     }
 
     readonly property Timer nativeCameraScanTimer: Timer {
         interval: 250
         repeat: true
-        onTriggered: events.page.pollNativeCameraScanResult()
+        onTriggered: events.nativeCameraPollDue()
     }
 
     readonly property Timer desktopSmartScannerMissingPromptTimer: Timer {
         interval: 1200
-        onTriggered: events.page.maybeShowDesktopSmartScannerMissingPrompt()
+        onTriggered: events.missingPromptDue()
     }
 
     readonly property Timer smartScannerConnectionFailureTimer: Timer {
         interval: 5000
-        onTriggered: ScanRouting.connectionFailureTimeout(events.page)
+        onTriggered: events.connectionFailureDue()
     }
 
     readonly property Timer smartScannerConnectionSuccessTimer: Timer {
         interval: 600
-        onTriggered: ScanRouting.connectionSuccessTimeout(events.page)
+        onTriggered: events.connectionSuccessDue()
     }
 
     readonly property Timer desktopSmartScannerRetryTimer: Timer {
         interval: 40
-        onTriggered: events.page.completeDesktopSmartScannerRetry()
+        onTriggered: events.retryDue()
     }
 
     property Connections scanBufferSignals: Connections {
-        target: typeof scanController !== "undefined" ? scanController : null
+        target: events.scanBuffer
         ignoreUnknownSignals: true
 
         function onCodeCompleted(code) {
-            const service = events.page.serialScanner()
-            events.page.handleSerialScanCompleted(code, !!service && service.processingSerialData() === true)
+            events.codeCompleted(code)
         }
     }
 
     property Connections serialScannerSignals: Connections {
-        target: events.page ? events.page.serialScanner() : null
+        target: events.serialScanner
         ignoreUnknownSignals: true
 
         function onRawTextReceived(text) {
-            if (events.page.crossProgramScanWaiting)
-                events.page.crossProgramRawScanText += String(text)
+            events.rawTextReceived(String(text))
         }
 
         function onSmartScannerReadyChanged() {
-            ScanRouting.readinessChanged(events.page)
+            events.scannerReadinessChanged()
         }
 
         function onErrorMessageChanged() {
@@ -72,62 +90,41 @@ QtObject {
         }
     }
 
-    // The code-plate dialog borrows the smart scanner and, on Windows, Latin input.
     property Connections fixedQrBindSignals: Connections {
-        target: events.fixedQrBindDialog ? events.fixedQrBindDialog.item : null
+        target: events.fixedQrDialog
+        ignoreUnknownSignals: true
 
         function onLatinInputFocusedChanged() {
-            const page = events.page
-            const dialog = events.fixedQrBindDialog.item
-            const hotkeys = page.hotkeyService()
-            if (!page.windowsPlatform || !hotkeys)
-                return
-            page.latinInputFieldFocused = dialog.latinInputFocused
-            if (!dialog.latinInputFocused) {
-                hotkeys.setLatinInputMode(false)
-                return
-            }
-            Qt.callLater(function () {
-                if (dialog.latinInputFocused && Qt.application.state === Qt.ApplicationActive)
-                    hotkeys.setLatinInputMode(true)
-            })
+            events.fixedQrLatinInputChanged()
         }
 
         function onScannerRequested() {
-            events.page.resetDesktopSmartScanBlock("fixedQrBind")
-            events.page.activateDesktopSmartScan("fixedQrBind", false)
+            events.fixedQrScannerRequested()
         }
 
         function onScannerReleased() {
-            events.page.deactivateDesktopSmartScan("fixedQrBind")
+            events.fixedQrScannerReleased()
         }
 
         function onBindingSucceeded() {
-            events.page.showVisibleNotice(qsTr("绑定成功"))
+            events.fixedQrBound()
         }
 
         function onClosed() {
-            events.page.scheduleBackgroundCouponVerifyReady(true)
-            if (events.settingsSheet.isOpen) {
-                const button = events.page.fixedQrSettingsButton
-                if (button)
-                    button.forceActiveFocus(Qt.OtherFocusReason)
-            }
+            events.fixedQrClosed()
         }
     }
 
     property Connections cameraSignals: Connections {
-        target: events.page ? events.page.cameraScanner() : null
+        target: events.camera
         ignoreUnknownSignals: true
 
         function onCodeDetected(code) {
-            events.page.completeScan(code, false)
+            events.cameraCodeDetected(String(code))
         }
 
         function onDecodeFailed(message) {
-            const text = String(message || "")
-            events.page.scanImageDecodeMessage = text.length > 0 ? text
-                                                                 : qsTr("未识别到团购券码，请换一张更清晰的图片")
+            events.cameraDecodeFailed(String(message || ""))
         }
     }
 }

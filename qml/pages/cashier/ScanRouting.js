@@ -1,4 +1,5 @@
 .pragma library
+.import "PageValues.js" as Values
 
 // Bodies of the page's scan functions: the smart-scan purpose protocol (one
 // active purpose, a same-purpose refusal window, a block after a code was
@@ -7,16 +8,8 @@
 
 const refusalWindowMs = 5000
 
-function textOf(value) {
-    return value === undefined || value === null ? "" : String(value).trim()
-}
-
 function scannerService(page) {
     return page.serialScanner()
-}
-
-function popupOpen(popup) {
-    return !!popup && (popup.opened === true || popup.visible === true)
 }
 
 function smartScannerReady(page) {
@@ -29,11 +22,11 @@ function activate(page, purpose, force) {
     if (!(page.windowsPlatform || page.androidNativePlatform) || !page.hasSettings
             || settingsEnabled(page) !== true || !service)
         return false
-    const wanted = textOf(purpose)
+    const wanted = Values.textOf(purpose).trim()
     if (wanted === page.blockedSmartScanPurpose)
         return false
     if (page.windowsPlatform && service.smartScannerReady !== true
-            && (popupOpen(page.desktopSmartScannerMissingPopup) || page.desktopSmartScannerMissingIgnored))
+            && (page.desktopSmartScannerMissingPopup.isOpen || page.desktopSmartScannerMissingIgnored))
         return false
     const forced = force === true
     if (!forced && wanted === page.activeSmartScanPurpose && smartScannerReady(page)) {
@@ -66,7 +59,7 @@ function deactivate(page, purpose) {
     const service = scannerService(page)
     if (!(page.windowsPlatform || page.androidNativePlatform) || !service)
         return
-    const given = textOf(purpose)
+    const given = Values.textOf(purpose).trim()
     const active = page.activeSmartScanPurpose
     if (given.length === 0 && active.length === 0)
         return
@@ -80,13 +73,13 @@ function deactivate(page, purpose) {
 function finish(page, purpose) {
     if (!(page.windowsPlatform || page.desktopMode || page.androidNativePlatform))
         return
-    const given = textOf(purpose)
+    const given = Values.textOf(purpose).trim()
     page.blockedSmartScanPurpose = given.length > 0 ? given : page.activeSmartScanPurpose
     deactivate(page, "")
 }
 
 function resetBlock(page, purpose) {
-    const given = textOf(purpose)
+    const given = Values.textOf(purpose).trim()
     if (given.length === 0 || given === page.blockedSmartScanPurpose)
         page.blockedSmartScanPurpose = ""
 }
@@ -107,7 +100,7 @@ function groupBuyTypeForCode(code) {
     const compact = String(code === undefined || code === null ? "" : code).replace(/\s+/g, "").toUpperCase()
     if (/^818[0-9A-Z]{12}$/.test(compact))
         return 3
-    return /^http/i.test(textOf(code)) ? 2 : 1
+    return /^http/i.test(Values.textOf(code).trim()) ? 2 : 1
 }
 
 // The text a cross-program scan types: one line, no control characters, bounded.
@@ -131,25 +124,25 @@ function sendCrossProgram(page, code) {
         page.playScanSuccessCue()
         return
     }
-    const error = textOf(hotkeys.errorMessage)
+    const error = Values.textOf(hotkeys.errorMessage).trim()
     page.speakUnattendedGroupBuy(error.length > 0 ? error : qsTr("跨程序输入失败"))
 }
 
 function handleCompleted(page, rawCode, fromSerial) {
-    const code = textOf(rawCode)
+    const code = Values.textOf(rawCode).trim()
     if (code.length === 0)
         return "ignored"
-    if (popupOpen(page.fixedQrBindDialog)) {
+    if (page.fixedQrBindDialog.isOpen) {
         page.fixedQrBindDialog.item.acceptScan(code)
         return "fixedQrBind"
     }
-    if (page.windowsPlatform && (page.couponAmountPaymentStarting || popupOpen(page.wechatCouponSelectPopup)))
+    if (page.windowsPlatform && (page.couponAmountPaymentStarting || page.wechatCouponSelectPopup.isOpen))
         return "dropped"
     if (page.crossProgramScanWaiting) {
         sendCrossProgram(page, code)
         return "crossProgram"
     }
-    if (popupOpen(page.scanSheet)) {
+    if (page.scanSheet.isOpen) {
         page.completeScan(code, false)
         return "scanSheet"
     }
@@ -201,7 +194,7 @@ function routeRetail(page, code) {
 }
 
 function complete(page, rawCode, amountAccepted) {
-    const code = textOf(rawCode)
+    const code = Values.textOf(rawCode).trim()
     if (code.length === 0)
         return
     if (page.windowsPlatform && page.scanPurpose === "coupon" && amountAccepted === true
@@ -231,7 +224,7 @@ function complete(page, rawCode, amountAccepted) {
     }
     if (page.scanPurpose !== "payment" || !page.hasCashier || page.cashierCanCollect() !== true)
         return
-    if (page.androidNativePlatform && !popupOpen(page.scanSheet))
+    if (page.androidNativePlatform && !page.scanSheet.isOpen)
         page.scanSheet.open()
     if (!page.ensurePaymentTerminalSelected()) {
         page.paymentFlowHint = ""
@@ -286,7 +279,7 @@ function paymentRunning(page) {
 const androidKeyPauseMs = 1200
 
 function androidScanKey(page, event) {
-    if (!page.mobilePlatform || !popupOpen(page.scanSheet))
+    if (!page.mobilePlatform || !page.scanSheet.isOpen)
         return
     if (page.scanPurpose === "payment" && (page.scanPaymentProcessing || page.scanPaymentSuccessVisible))
         return
@@ -297,7 +290,7 @@ function androidScanKey(page, event) {
         page.androidScanKeyBuffer = ""
     page.androidScanKeyLastAt = now
     if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Tab) {
-        const code = textOf(page.androidScanKeyBuffer)
+        const code = Values.textOf(page.androidScanKeyBuffer).trim()
         page.androidScanKeyBuffer = ""
         if (code.length > 0) {
             event.accepted = true
@@ -305,7 +298,7 @@ function androidScanKey(page, event) {
         }
         return
     }
-    const text = event.text === undefined || event.text === null ? "" : String(event.text)
+    const text = Values.textOf(event.text)
     if (text.length > 0 && text.charCodeAt(0) >= 32) {
         page.androidScanKeyBuffer += text
         event.accepted = true
@@ -315,15 +308,15 @@ function androidScanKey(page, event) {
 function shouldShowMissingPrompt(page) {
     const service = scannerService(page)
     return page.windowsPlatform && page.loggedIn() && settingsEnabled(page) && !page.desktopSmartScannerMissingIgnored
-            && !!service && service.smartScannerReady !== true && textOf(service.errorMessage).length > 0
+            && !!service && service.smartScannerReady !== true && Values.textOf(service.errorMessage).trim().length > 0
 }
 
 function maybeShowMissingPrompt(page) {
     const popup = page.desktopSmartScannerMissingPopup
     const wanted = shouldShowMissingPrompt(page)
-    if (wanted && !popupOpen(popup))
+    if (wanted && !popup.isOpen)
         popup.open()
-    else if (!wanted && popupOpen(popup))
+    else if (!wanted && popup.isOpen)
         popup.close()
 }
 
@@ -411,7 +404,7 @@ function connectionFailureTimeout(page) {
 function readinessChanged(page) {
     monitorConnection(page)
     const ready = smartScannerReady(page)
-    if (popupOpen(page.scanSheet)) {
+    if (page.scanSheet.isOpen) {
         page.scanSheetSmartScannerActive = page.androidPaymentSmartScannerConfigured() && ready
         const camera = page.cameraScanner()
         if (camera)
@@ -434,4 +427,50 @@ function readinessChanged(page) {
     }
     if (page.unattendedVerifyActive)
         page.scheduleUnattendedVerifyReady(!ready)
+}
+
+// A code the keyboard-wedge buffer completed; the serial scanner says whether it sent it.
+function bufferCodeCompleted(page, code) {
+    const service = page.serialScanner()
+    page.handleSerialScanCompleted(code, !!service && service.processingSerialData() === true)
+}
+
+// Raw scanner text collected while a cross-program scan waits for its code.
+function rawTextReceived(page, text) {
+    if (page.crossProgramScanWaiting)
+        page.crossProgramRawScanText += text
+}
+
+function cameraDecodeFailed(page, message) {
+    page.scanImageDecodeMessage = message.length > 0 ? message : qsTr("未识别到团购券码，请换一张更清晰的图片")
+}
+
+// The code-plate dialog borrows the smart scanner and, on Windows, Latin input.
+function fixedQrLatinInputChanged(page) {
+    const dialog = page.fixedQrBindDialog.item
+    const hotkeys = page.hotkeyService()
+    if (!dialog || !page.windowsPlatform || !hotkeys)
+        return
+    page.latinInputFieldFocused = dialog.latinInputFocused
+    if (!dialog.latinInputFocused) {
+        hotkeys.setLatinInputMode(false)
+        return
+    }
+    Qt.callLater(function () {
+        if (dialog.latinInputFocused && Qt.application.state === Qt.ApplicationActive)
+            hotkeys.setLatinInputMode(true)
+    })
+}
+
+function fixedQrScannerRequested(page) {
+    page.resetDesktopSmartScanBlock("fixedQrBind")
+    page.activateDesktopSmartScan("fixedQrBind", false)
+}
+
+// Closing the dialog gives the scanner back to background verification, and the settings
+// button that opened it takes the focus again.
+function fixedQrClosed(page) {
+    page.scheduleBackgroundCouponVerifyReady(true)
+    if (page.settingsSheet.isOpen && page.fixedQrSettingsButton)
+        page.fixedQrSettingsButton.forceActiveFocus(Qt.OtherFocusReason)
 }

@@ -11,7 +11,7 @@ import MerloApp
 Popup {
     id: sheet
 
-    property Item page: null
+    required property CashierPage page
     readonly property bool coupon: page.scanPurpose === "coupon"
     readonly property bool scannerLayout: page.scanSheetUsesSmartScanner()
     readonly property bool paymentBusy: !coupon && (page.scanPaymentProcessing || page.scanPaymentSuccessVisible)
@@ -426,8 +426,8 @@ Popup {
                             Layout.preferredWidth: 160
                             Layout.preferredHeight: 42
                             text: qsTr("查询支付状态")
-                            enabled: sheet.page.hasPayment && Number(paymentController.orderId) > 0
-                            onClicked: paymentController.pollPaymentStatus()
+                            enabled: sheet.page.hasPayment && Number(sheet.page.paymentControllerObject().orderId) > 0
+                            onClicked: sheet.page.paymentControllerObject().pollPaymentStatus()
                         }
 
                         ActionButton {

@@ -1,15 +1,18 @@
 .pragma library
+.import "PageValues.js" as Values
 
 // Bodies of the page's scan-sheet functions: starting a scan, opening and closing
 // the sheet, the camera-permission continuation, the Android album and native
 // camera polls, and picture decoding. `page` is the cashier page root.
 
-function textOf(value) {
-    return value === undefined || value === null ? "" : String(value).trim()
+function sheetOpen(page) {
+    return page.scanSheet.isOpen
 }
 
-function sheetOpen(page) {
-    return page.scanSheet.opened || page.scanSheet.visible
+// The progress view shows the payment's own amount once it has one.
+function amountCents(page) {
+    const paid = page.hasPayment ? Number(page.paymentControllerObject().amountCents) : 0
+    return paid > 0 ? paid : page.cashierAmountCents()
 }
 
 function purposeKey(page) {
@@ -252,13 +255,13 @@ function openNativeCameraScan(page, promptMessage) {
     if (!camera || camera.openNativeScanner(page.scanPurpose) !== true) {
         page.nativeCameraScanAwaitingResult = false
         page.nativeCameraScanTimer.stop()
-        const error = camera ? textOf(camera.errorMessage) : ""
+        const error = camera ? Values.textOf(camera.errorMessage).trim() : ""
         page.permissionMessage = error.length > 0 ? error : qsTr("无法打开扫码相机")
         page.permissionNotice.open()
         return
     }
     page.nativeCameraScanTimer.restart()
-    speakPrompt(page, textOf(promptMessage))
+    speakPrompt(page, Values.textOf(promptMessage).trim())
 }
 
 // "status\nvalue", or the status alone.
@@ -314,7 +317,7 @@ function chooseCouponImageForScan(page) {
         if (!camera || camera.openImagePicker() !== true) {
             page.scanImagePickerActive = false
             page.couponImagePickerAwaitingResult = false
-            const error = camera ? textOf(camera.errorMessage) : ""
+            const error = camera ? Values.textOf(camera.errorMessage).trim() : ""
             showPictureMessage(page, error.length > 0 ? error : qsTr("无法打开系统相册"))
             return
         }
@@ -375,7 +378,7 @@ function decodeCouponImageFromFile(page, fileUrl) {
     page.couponImagePickerTimer.stop()
     openCouponSheet(page)
     setCameraActive(page, false)
-    const url = textOf(fileUrl)
+    const url = Values.textOf(fileUrl).trim()
     if (url.length === 0) {
         showPictureMessage(page, qsTr("没有选择图片"))
         return
@@ -385,13 +388,13 @@ function decodeCouponImageFromFile(page, fileUrl) {
     // A found code arrives through codeDetected before this call returns.
     if (camera && camera.decodeImageUrl(url) === true)
         return
-    const error = camera ? textOf(camera.errorMessage) : ""
+    const error = camera ? Values.textOf(camera.errorMessage).trim() : ""
     showPictureMessage(page, error.length > 0 ? error : qsTr("未识别到团购券码，请换一张更清晰的图片"))
 }
 
 // Text a scanner would type for the purpose: a link, a payment code's digits, or a coupon code.
 function looksLikeScannerText(text, purpose) {
-    const value = textOf(text)
+    const value = Values.textOf(text).trim()
     if (value.length === 0)
         return false
     if (/^https?:\/\//i.test(value))
@@ -411,7 +414,7 @@ function looksLikeScannerText(text, purpose) {
 function autoSubmitManualScanInput(page, text) {
     if (!(page.windowsPlatform || page.desktopMode) || !sheetOpen(page))
         return false
-    const value = textOf(text)
+    const value = Values.textOf(text).trim()
     if (value.length === 0)
         return false
     if (page.scanPurpose === "payment" && (page.scanPaymentProcessing || page.scanPaymentSuccessVisible))

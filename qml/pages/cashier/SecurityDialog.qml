@@ -8,15 +8,14 @@ import MerloApp
 Popup {
     id: dialog
 
-    property Item page: null
+    required property CashierPage page
     readonly property alias passwordField: securityPasswordField
     readonly property alias reasonText: reasonText
     readonly property alias messageText: messageText
     readonly property alias cancelButton: cancelButton
     readonly property alias confirmButton: confirmButton
-    readonly property bool loginBusy: page.hasLogin && loginController.busy === true
-    readonly property bool systemBusy: typeof securityController !== "undefined" && securityController
-                                       && securityController.biometricBusy === true
+    readonly property bool loginBusy: page.hasLogin && page.loginControllerObject().busy === true
+    readonly property bool systemBusy: !!page.securityControllerObject() && page.securityControllerObject().biometricBusy === true
     property QtObject accessibility: PopupAccessibility {
         target: dialog
         name: dialog.page.securityReason

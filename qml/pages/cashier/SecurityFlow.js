@@ -1,4 +1,5 @@
 .pragma library
+.import "PageValues.js" as Values
 
 // Bodies of the page's identity check before sensitive actions and of the
 // password change. `page` is the cashier page root; the login and security
@@ -10,10 +11,6 @@
 // complete another action.
 
 const passwordHint = "，请输入当前登录账号密码验证。"
-
-function textOf(value) {
-    return value === undefined || value === null ? "" : String(value)
-}
 
 function login(page) {
     return page.securityServices().login
@@ -29,7 +26,7 @@ function dialogOpen(page) {
 
 function accountName(page) {
     const controller = login(page)
-    return controller ? textOf(controller.account) : ""
+    return controller ? Values.textOf(controller.account) : ""
 }
 
 // Focus back on the password and say what went wrong, once the dialog shows the field.
@@ -58,9 +55,9 @@ function currentAccountBiometricEnabled(page) {
 }
 
 function request(page, reason, detail, callback) {
-    const reasonText = textOf(reason)
+    const reasonText = Values.textOf(reason)
     page.securityReason = reasonText.length > 0 ? reasonText : "请验证身份"
-    page.securityDetail = textOf(detail)
+    page.securityDetail = Values.textOf(detail)
     page.resetSecurityPasswordInput()
     page.securityMessage = ""
     page.securityError = false
@@ -76,7 +73,7 @@ function request(page, reason, detail, callback) {
             page.securitySystemCheckTag = tag
             return
         }
-        usePassword(page, textOf(controller.errorMessage))
+        usePassword(page, Values.textOf(controller.errorMessage))
         focusPasswordLater(page)
         return
     }
@@ -104,14 +101,14 @@ function verifyPassword(page) {
         complete(page)
         return
     }
-    const error = controller ? textOf(controller.errorMessage) : ""
+    const error = controller ? Values.textOf(controller.errorMessage) : ""
     page.securityMessage = error.length > 0 ? error : "密码验证失败"
     page.securityError = true
     focusPasswordLater(page)
 }
 
 function handleFinished(page, operation, success, message) {
-    const resolved = textOf(message)
+    const resolved = Values.textOf(message)
     if (operation === "verify") {
         const startedBy = page.securitySystemCheckTag
         page.securitySystemCheckTag = 0
@@ -151,7 +148,7 @@ function toggleAccountBiometric(page) {
     page.setAccountManageMessage("正在打开系统验证", false)
     if (controller.startEnableBiometricWithVerification(accountName(page)) === true)
         return
-    const error = textOf(controller.errorMessage)
+    const error = Values.textOf(controller.errorMessage)
     page.setAccountManageMessage(error.length > 0 ? error : "系统生物验证开启失败", true)
 }
 
@@ -223,7 +220,7 @@ function submitChangePassword(page) {
         page.changePasswordCloseTimer.restart()
         return
     }
-    const error = controller ? textOf(controller.errorMessage) : ""
+    const error = controller ? Values.textOf(controller.errorMessage) : ""
     page.changePasswordMessage = error.length > 0 ? error : "修改密码失败"
 }
 

@@ -7,7 +7,7 @@ import MerloApp
 Button {
     id: control
 
-    property Item page: null
+    required property CashierPage page
 
     checkable: true
     implicitHeight: 44

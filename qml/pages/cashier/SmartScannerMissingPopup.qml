@@ -9,7 +9,7 @@ import MerloApp
 Popup {
     id: popup
 
-    property Item page: null
+    required property CashierPage page
     readonly property alias message: message
     readonly property alias retryButton: retryButton
     readonly property alias dismissButton: dismissButton

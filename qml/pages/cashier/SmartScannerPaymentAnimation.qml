@@ -1,4 +1,5 @@
 import QtQuick
+import MerloApp
 
 // A phone showing a QR code sinks onto the scanner box and rises again while a
 // glow above the box pulses: the picture of "hold your code to the box". Drawn
@@ -7,7 +8,7 @@ import QtQuick
 Item {
     id: root
 
-    property Item page: null
+    required property CashierPage page
 
     readonly property var qrPattern: [
         1, 1, 1, 0, 1, 0, 1, 1, 1,
@@ -145,16 +146,19 @@ Item {
                 anchors.centerIn: parent
 
                 Repeater {
-                    model: root.qrPattern.length
+                    // Each cell carries its place and size: a delegate cannot reach the picture's ids.
+                    model: root.qrPattern.map(function (on, i) {
+                        return { on: on === 1, column: i % 9, row: Math.floor(i / 9), cell: qrPicture.cell }
+                    })
 
                     Rectangle {
-                        required property int index
+                        required property var modelData
 
-                        visible: root.qrPattern[index] === 1
-                        x: (index % 9) * qrPicture.cell
-                        y: Math.floor(index / 9) * qrPicture.cell
-                        width: qrPicture.cell - 1
-                        height: qrPicture.cell - 1
+                        visible: modelData.on
+                        x: modelData.column * modelData.cell
+                        y: modelData.row * modelData.cell
+                        width: modelData.cell - 1
+                        height: modelData.cell - 1
                         color: "#111827"
                     }
                 }

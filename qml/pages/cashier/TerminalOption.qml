@@ -2,25 +2,26 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import MerloApp
+import "PageValues.js" as Values
 
 // One payment terminal in the terminal chooser.
 Button {
     id: option
 
-    property Item page: null
+    required property CashierPage page
     property var terminal: null
     property bool selected: false
     property bool current: false
-    readonly property string terminalName: textOf(["name", "displayName"]) || qsTr("收款终端")
-    readonly property string storeName: textOf(["storeName"])
+    readonly property string terminalName: fieldText(["name", "displayName"]) || qsTr("收款终端")
+    readonly property string storeName: fieldText(["storeName"])
     readonly property string spokenName: (current ? qsTr("当前项，") : "") + (selected ? qsTr("已选，") : "")
-                                         + (textOf(["displayName", "name"]) || qsTr("收款终端"))
+                                         + (fieldText(["displayName", "name"]) || qsTr("收款终端"))
 
     signal doubleActivated
 
-    function textOf(keys) {
-        const value = page ? page.firstValue(terminal, keys, "") : ""
-        return value === undefined || value === null ? "" : String(value)
+    // The first of the terminal's fields that has a value, as text.
+    function fieldText(keys) {
+        return Values.textOf(page.firstValue(terminal, keys, ""))
     }
 
     implicitHeight: 58

@@ -6,7 +6,7 @@ import MerloApp
 Button {
     id: control
 
-    property Item page: null
+    required property CashierPage page
 
     font.pixelSize: 17
     font.bold: true

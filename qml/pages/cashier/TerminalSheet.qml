@@ -2,14 +2,17 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import MerloApp
+import "Terminals.js" as Terminals
 
 // The payment terminal chooser: a searchable list on the desktop, a tap list otherwise.
 Popup {
     id: sheet
 
-    property Item page: null
+    required property CashierPage page
     // Worked out only while the chooser shows.
     readonly property var filtered: visible ? page.filteredTerminals() : []
+    // The rows carry the page: a delegate cannot reach the sheet's ids.
+    readonly property var rows: filtered.map(function (terminal) { return { terminal: terminal, page: page } })
     readonly property alias searchField: terminalSearchField
     readonly property alias listView: terminalListView
     readonly property alias cancelButton: cancelButton
@@ -17,10 +20,6 @@ Popup {
     property QtObject accessibility: PopupAccessibility {
         target: sheet
         name: qsTr("选择收款终端")
-    }
-
-    function isSelected(terminal) {
-        return String(page.terminalIdValue(terminal)) === String(paymentController.terminalIdText)
     }
 
     function syncCurrentIndex() {
@@ -118,7 +117,7 @@ Popup {
             activeFocusOnTab: true
             keyNavigationEnabled: true
             keyNavigationWraps: false
-            model: sheet.filtered
+            model: sheet.rows
             Accessible.role: Accessible.List
             Accessible.name: qsTr("收款终端列表")
             onModelChanged: sheet.syncCurrentIndex()
@@ -147,15 +146,15 @@ Popup {
                 required property int index
 
                 width: ListView.view.width
-                page: sheet.page
-                terminal: modelData
-                selected: sheet.isSelected(modelData)
+                page: modelData.page
+                terminal: modelData.terminal
+                selected: Terminals.isCurrentTerminal(page, terminal)
                 current: ListView.isCurrentItem
                 onClicked: ListView.view.currentIndex = index
-                onDoubleActivated: sheet.confirmCurrent()
+                onDoubleActivated: page.confirmTerminal(terminal)
                 Keys.onPressed: function (event) {
                     if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
-                        sheet.confirmCurrent()
+                        page.confirmTerminal(terminal)
                         event.accepted = true
                     } else if (event.key === Qt.Key_Up || event.key === Qt.Key_Down) {
                         const view = ListView.view
@@ -183,7 +182,7 @@ Popup {
         }
 
         Repeater {
-            model: sheet.page.desktopMode ? [] : sheet.filtered
+            model: sheet.page.desktopMode ? [] : sheet.rows
 
             delegate: TerminalOption {
                 required property var modelData
@@ -191,10 +190,10 @@ Popup {
                 Layout.fillWidth: true
                 Layout.leftMargin: 22
                 Layout.rightMargin: 22
-                page: sheet.page
-                terminal: modelData
-                selected: sheet.isSelected(modelData)
-                onClicked: sheet.page.confirmTerminal(modelData)
+                page: modelData.page
+                terminal: modelData.terminal
+                selected: Terminals.isCurrentTerminal(page, terminal)
+                onClicked: page.confirmTerminal(terminal)
             }
         }
 

@@ -1,4 +1,5 @@
 .pragma library
+.import "PageValues.js" as Values
 
 // Bodies of the page's payment-terminal functions: the list read from the
 // payment controller, its display order and search, and the choice of the
@@ -33,7 +34,7 @@ function terminalSelectorText(page) {
 
 function terminalDisplayName(page, terminal) {
     const value = page.firstValue(terminal, ["displayName", "name", "Name"], "")
-    return value === undefined || value === null ? "" : String(value)
+    return Values.textOf(value)
 }
 
 function terminalSortEntries(page) {
@@ -142,14 +143,34 @@ function loadPaymentTerminals(page) {
 
 function maybePromptTerminalSelection(page) {
     if (!page.pendingTerminalAutoPrompt || !page.visible || !page.loggedIn() || !page.hasPayment
-            || String(page.paymentControllerObject().qrCode || "").length > 0 || page.terminalSheet.opened
-            || page.terminalSheet.visible)
+            || String(page.paymentControllerObject().qrCode || "").length > 0 || page.terminalSheet.isOpen)
         return
     page.pendingTerminalAutoPrompt = false
     if (Number(page.paymentControllerObject().terminalId) > 0)
         return
     if (page.terminals.length > 0 || page.paymentControllerObject().terminalSelectionRequired)
         page.terminalSheet.open()
+}
+
+// The controller's terminal list or current terminal changed: the page's list follows, the
+// picker may prompt, and the order lists that show the current terminal refresh.
+function terminalsChanged(page) {
+    page.refreshTerminals()
+    Qt.callLater(page.maybePromptTerminalSelection)
+    if (page.ordersRefreshOnTerminalChange)
+        page.scheduleActiveOrdersRefresh(500)
+}
+
+function terminalChanged(page) {
+    page.refreshGroupBuyInfo(true)
+    Qt.callLater(page.maybePromptTerminalSelection)
+    if (page.ordersRefreshOnTerminalChange)
+        page.scheduleActiveOrdersRefresh(500)
+}
+
+// The terminal is the one payments use now.
+function isCurrentTerminal(page, terminal) {
+    return page.hasPayment && String(page.terminalIdValue(terminal)) === String(page.paymentControllerObject().terminalIdText)
 }
 
 function ensurePaymentTerminalSelected(page) {

@@ -8,7 +8,7 @@ import "PageThemes.js" as PageThemes
 Button {
     id: control
 
-    property Item page: null
+    required property CashierPage page
     property var entry: PageThemes.options[0]
     property bool selected: false
     readonly property bool dark: page ? page.darkMode : false

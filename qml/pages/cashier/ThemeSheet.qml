@@ -9,9 +9,9 @@ import "PageThemes.js" as PageThemes
 Popup {
     id: sheet
 
-    property Item page: null
+    required property CashierPage page
     readonly property string currentMode: page ? page.themeMode : "light"
-    readonly property string currentTheme: page && page.pageThemeValue.length > 0 ? page.pageThemeValue : "orange"
+    readonly property string currentTheme: PageThemes.chosenValue(page.pageThemeValue)
     readonly property alias closeButton: closeButton
     readonly property alias themeButtons: themeRepeater
     readonly property alias lightModeButton: lightModeButton
@@ -177,18 +177,19 @@ Popup {
             Repeater {
                 id: themeRepeater
 
-                model: PageThemes.options
+                // The rows carry the page: a delegate cannot reach the sheet's ids.
+                model: PageThemes.options.map(function (entry) { return { entry: entry, page: sheet.page } })
 
                 ThemeOptionButton {
                     required property var modelData
 
-                    page: sheet.page
-                    entry: modelData
-                    selected: sheet.currentTheme === modelData.value
+                    page: modelData.page
+                    entry: modelData.entry
+                    selected: PageThemes.chosenValue(page.pageThemeValue) === entry.value
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
-                    Layout.preferredHeight: sheet.page.desktopMode ? 116 : 106
-                    onClicked: sheet.page.selectPageTheme(modelData.value.length > 0 ? modelData.value : "orange")
+                    Layout.preferredHeight: page.desktopMode ? 116 : 106
+                    onClicked: page.selectPageTheme(PageThemes.chosenValue(entry.value))
                 }
             }
 

@@ -1,11 +1,12 @@
 import QtQuick
+import MerloApp
 import QtQuick.Controls
 
 // The short-lived strip near the bottom of the page; only its timer closes it.
 Popup {
     id: popup
 
-    property Item page: null
+    required property CashierPage page
 
     modal: false
     focus: false

@@ -198,6 +198,33 @@ function openRefund(page, row) {
     page.groupRefundDialog.ensure().openForOrder(row, page.groupOrderTitle(row), page.groupOrderId(row))
 }
 
+// The group-buy controller's status reader (not in every build of it yet).
+function statusText(page, row) {
+    const groupBuy = page.groupBuyControllerObject()
+    return groupBuy && typeof groupBuy.groupOrderStatusText === "function"
+            ? String(groupBuy.groupOrderStatusText(row ? row : {})) : ""
+}
+
+// A verification over the refund dialog closes first; a refund being submitted stays.
+function refundDialogBack(page, dialog) {
+    if (page.securityDialog.isOpen)
+        page.securityDialog.close()
+    else if (dialog.submitting !== true)
+        dialog.close()
+}
+
+function refundResult(page, success, message) {
+    page.groupActionMessage = message
+    page.groupActionError = !success
+}
+
+function refreshAfterRefund(page) {
+    if (page.groupOrderDetailSheet.isOpen)
+        page.refreshSelectedGroupOrderDetail()
+    else
+        page.refreshActiveOrders()
+}
+
 function failureText(external) {
     return external ? "外部平台退款标记失败" : "团购券撤销失败"
 }

@@ -44,7 +44,7 @@ QtObject {
     function groupBuy() { return page.groupBuyControllerObject() }
     function complaints() { return page.complaintControllerObject() }
     function networkOnline() {
-        const monitor = page.networkMonitorObject()
+        const monitor = page.networkMonitor()
         return !monitor || monitor.online !== false
     }
 

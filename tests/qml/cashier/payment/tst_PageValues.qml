@@ -93,7 +93,16 @@ TestCase {
             { tag: "voice remove 3", fn: "voiceTerminalIdsWith", args: ["3,7", "3", false], result: "7" },
             { tag: "voice zero id", fn: "voiceTerminalIdsWith", args: ["3", "0", true], result: null },
             { tag: "default amount beyond int", fn: "defaultAmountCentsFromText", args: ["21474836.48"], result: -1 },
-            { tag: "default amount at int", fn: "defaultAmountCentsFromText", args: ["21474836.47"], result: 2147483647 }
+            { tag: "default amount at int", fn: "defaultAmountCentsFromText", args: ["21474836.47"], result: 2147483647 },
+            { tag: "text of nothing", fn: "textOf", args: [undefined], result: "" },
+            { tag: "text of null", fn: "textOf", args: [null], result: "" },
+            { tag: "text of zero", fn: "textOf", args: [0], result: "0" },
+            { tag: "text keeps spaces", fn: "textOf", args: [" a "], result: " a " },
+            { tag: "open: opened", fn: "isOpen", args: [{ opened: true, visible: true }], result: true },
+            { tag: "open: closing, still visible", fn: "isOpen", args: [{ opened: false, visible: true }], result: true },
+            { tag: "open: closed", fn: "isOpen", args: [{ opened: false, visible: false }], result: false },
+            { tag: "open: a visible item without opened", fn: "isOpen", args: [{ visible: true }], result: true },
+            { tag: "open: nothing", fn: "isOpen", args: [null], result: false }
         ]
     }
 

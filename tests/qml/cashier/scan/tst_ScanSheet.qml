@@ -365,7 +365,7 @@ TestCase {
     function test_animationGeometry(data) {
         const component = Qt.createComponent("qrc:/qt/qml/MerloApp/pages/cashier/SmartScannerPaymentAnimation.qml")
         compare(component.status, Component.Ready, component.errorString())
-        const picture = createTemporaryObject(component, testCase, { width: data.width, height: data.height })
+        const picture = createTemporaryObject(component, testCase, { page: makePage(), width: data.width, height: data.height })
         verify(picture.running)
         compare(picture.scannerBox.width, data.boxWidth)
         compare(picture.scannerBox.height, data.boxHeight)
