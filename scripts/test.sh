@@ -24,6 +24,9 @@ fi
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-RelWithDebInfo}" "${launcher[@]}"
 cmake --build "$build" --parallel "$(nproc)"
 
+# qmllint over qml/: an unqualified name or a property missing on its type fails the run.
+bash "$here/scripts/check-qml.sh" "$build"
+
 export QT_QPA_PLATFORM=offscreen
 cd "$build"
 ctest --output-on-failure --parallel "$(nproc)" --timeout 300 "$@"
