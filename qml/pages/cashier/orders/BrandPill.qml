@@ -6,8 +6,7 @@ import MerloApp
 Item {
     id: pill
 
-    // The cashier page. Untyped while the page's own file reaches this type: Qt 6.4 refuses the cycle.
-    required property var page
+    required property CashierPage page
     property string label: ""
     property bool compact: false
     property int fontSize: 14

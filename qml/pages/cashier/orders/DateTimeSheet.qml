@@ -8,8 +8,7 @@ import ".."
 Popup {
     id: sheet
 
-    // The cashier page. Untyped while the page's own file reaches this type: Qt 6.4 refuses the cycle.
-    required property var page
+    required property CashierPage page
     readonly property alias yearSpin: yearSpin
     readonly property alias monthSpin: monthSpin
     readonly property alias daySpin: daySpin

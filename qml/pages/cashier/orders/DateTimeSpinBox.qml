@@ -9,8 +9,7 @@ import ".."
 ColumnLayout {
     id: spin
 
-    // The cashier page. Untyped while the page's own file reaches this type: Qt 6.4 refuses the cycle.
-    required property var page
+    required property CashierPage page
     property string label: ""
     property int from: 0
     property int to: 99

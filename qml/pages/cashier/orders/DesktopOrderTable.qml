@@ -8,8 +8,7 @@ import MerloApp
 ColumnLayout {
     id: table
 
-    // The cashier page. Untyped while the page's own file reaches this type: Qt 6.4 refuses the cycle.
-    required property var page
+    required property CashierPage page
     property int orderKind: 0
     property bool applyPaymentFeatureFilter: true
     property bool applyGroupOrderFilters: true

@@ -8,8 +8,7 @@ import MerloApp
 Rectangle {
     id: titleRow
 
-    // The cashier page. Untyped while the page's own file reaches this type: Qt 6.4 refuses the cycle.
-    required property var page
+    required property CashierPage page
     property int orderKind: 0
     property var titles: []
     property bool showCustomerNameColumn: false

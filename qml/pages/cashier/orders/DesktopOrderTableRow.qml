@@ -10,8 +10,7 @@ import MerloApp
 AbstractButton {
     id: control
 
-    // The cashier page. Untyped while the page's own file reaches this type: Qt 6.4 refuses the cycle.
-    required property var page
+    required property CashierPage page
     property var row: ({})
     property int orderKind: 0
     property bool historyMode: false

@@ -9,8 +9,7 @@ import MerloApp
 Rectangle {
     id: panel
 
-    // The cashier page. Untyped while the page's own file reaches this type: Qt 6.4 refuses the cycle.
-    required property var page
+    required property CashierPage page
     property bool showSummary: true
     property bool showExportButton: true
     property bool showComplaintTab: true

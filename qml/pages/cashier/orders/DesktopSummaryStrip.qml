@@ -8,8 +8,7 @@ import MerloApp
 Rectangle {
     id: strip
 
-    // The cashier page. Untyped while the page's own file reaches this type: Qt 6.4 refuses the cycle.
-    required property var page
+    required property CashierPage page
     property int orderKind: 0
     readonly property var payment: page.paymentSummary()
     readonly property var group: page.groupSummary()

@@ -6,8 +6,7 @@ import MerloApp
 Text {
     id: cell
 
-    // The cashier page. Untyped while the page's own file reaches this type: Qt 6.4 refuses the cycle.
-    required property var page
+    required property CashierPage page
     property real weight: 1
     property bool header: false
     property bool bold: false

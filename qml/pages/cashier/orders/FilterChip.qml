@@ -9,8 +9,7 @@ import ".."
 Button {
     id: chip
 
-    // The cashier page. Untyped while the page's own file reaches this type: Qt 6.4 refuses the cycle.
-    required property var page
+    required property CashierPage page
     property bool selected: false
     property string brandLabel: ""
     readonly property alias brandPill: brandPill

@@ -6,8 +6,7 @@ import MerloApp
 MenuItem {
     id: item
 
-    // The cashier page. Untyped while the page's own file reaches this type: Qt 6.4 refuses the cycle.
-    required property var page
+    required property CashierPage page
     property var menuOwner: null
     property bool menuLoopSelectable: true
 

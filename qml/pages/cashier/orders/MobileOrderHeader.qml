@@ -12,8 +12,7 @@ import "OrdersTabTexts.js" as Texts
 ColumnLayout {
     id: header
 
-    // The cashier page. Untyped while the page's own file reaches this type: Qt 6.4 refuses the cycle.
-    required property var page
+    required property CashierPage page
     property bool pinned: false
     readonly property int kind: page.orderTab
     readonly property bool browseHidden: pinned && page.ignoreOrderHeaderControlsForListBrowse()

@@ -11,8 +11,7 @@ import "OrdersTabTexts.js" as Texts
 ListView {
     id: list
 
-    // The cashier page. Untyped while the page's own file reaches this type: Qt 6.4 refuses the cycle.
-    required property var page
+    required property CashierPage page
     // The footer under the rows: shown for an empty list or while more store-platform orders wait.
     property bool footerShown: false
     property int zelOrderTotal: 0

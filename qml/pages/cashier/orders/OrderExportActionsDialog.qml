@@ -8,8 +8,7 @@ import ".."
 Popup {
     id: exportActionsDialog
 
-    // The cashier page. Untyped while the page's own file reaches this type: Qt 6.4 refuses the cycle.
-    required property var page
+    required property CashierPage page
     readonly property alias shareButton: shareButton
     readonly property alias openLocationButton: openLocationButton
     readonly property alias closeButton: closeButton

@@ -1,12 +1,12 @@
 import QtQuick
 import QtQuick.Dialogs
+import MerloApp
 
 // The save dialog of a desktop order export.
 FileDialog {
     id: desktopExportDialog
 
-    // The cashier page. Untyped while the page's own file reaches this type: Qt 6.4 refuses the cycle.
-    required property var page
+    required property CashierPage page
     property string proposedName: ""
 
     // The proposed name goes into the folder the dialog shows.

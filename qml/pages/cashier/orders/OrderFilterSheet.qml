@@ -11,8 +11,7 @@ import ".."
 Popup {
     id: sheet
 
-    // The cashier page. Untyped while the page's own file reaches this type: Qt 6.4 refuses the cycle.
-    required property var page
+    required property CashierPage page
     readonly property alias minAmountField: minAmountField
     readonly property alias maxAmountField: maxAmountField
     readonly property alias applyButton: applyButton

@@ -20,8 +20,7 @@ import "OrdersTabTexts.js" as Texts
 Button {
     id: item
 
-    // The cashier page. Untyped while the page's own file reaches this type: Qt 6.4 refuses the cycle.
-    required property var page
+    required property CashierPage page
     property var row: ({})
     property int orderKind: 0
     property bool wide: !!page && page.width >= 720

@@ -7,8 +7,7 @@ import MerloApp
 Rectangle {
     id: strip
 
-    // The cashier page. Untyped while the page's own file reaches this type: Qt 6.4 refuses the cycle.
-    required property var page
+    required property CashierPage page
     readonly property bool active: page.orderQueryLoading || page.orderRowsCacheRefreshPending
 
     visible: active

@@ -13,8 +13,7 @@ import "OrdersTabTexts.js" as Texts
 FocusScope {
     id: tab
 
-    // The cashier page. Untyped while the page's own file reaches this type: Qt 6.4 refuses the cycle.
-    required property var page
+    required property CashierPage page
     readonly property bool shown: visible && page.activeTab === 1 && !page.desktopMode
     readonly property alias kindBar: kindBar
     readonly property alias kindButtons: kindButtons

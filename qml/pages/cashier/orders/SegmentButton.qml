@@ -7,8 +7,7 @@ import MerloApp
 Button {
     id: control
 
-    // The cashier page. Untyped while the page's own file reaches this type: Qt 6.4 refuses the cycle.
-    required property var page
+    required property CashierPage page
 
     implicitHeight: 42
     padding: 0

@@ -6,8 +6,7 @@ import MerloApp
 Menu {
     id: menu
 
-    // The cashier page. Untyped while the page's own file reaches this type: Qt 6.4 refuses the cycle.
-    required property var page
+    required property CashierPage page
     property var row: ({})
 
     onOpened: Qt.callLater(function () { menu.page.focusFirstLoopingMenuItem(menu) })
