@@ -61,6 +61,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFont>
 #include <QIcon>
 #include <QMessageBox>
 #include <QMetaEnum>
@@ -220,8 +221,13 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     QGuiApplication::setApplicationDisplayName(QStringLiteral("NorvalyTillmoroPro"));
     QCoreApplication::setApplicationVersion(QStringLiteral("1.5.4"));
     QCoreApplication::setOrganizationName(QStringLiteral("Norvaly"));
-    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/brand/app-icon.png")));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+    // One family that has both Chinese and Latin letters, the first one installed: mixed texts keep
+    // one look, and no text pays for a per-script fallback search.
+    QFont uiFont = QGuiApplication::font();
+    uiFont.setFamilies({ QStringLiteral("Microsoft YaHei"), QStringLiteral("Noto Sans CJK SC"),
+        QStringLiteral("Source Han Sans SC"), QStringLiteral("WenQuanYi Micro Hei") });
+    QGuiApplication::setFont(uiFont);
     QObject::connect(&app, &QGuiApplication::applicationStateChanged, &app, [](Qt::ApplicationState state) {
         qInfo().noquote() << "Application state changed:" << applicationStateName(state);
     });
@@ -447,17 +453,24 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     // its first frame.
     QQuickWindow* window
         = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    // What the first frame does not need waits for it: the window icon (image plugins), the network
+    // backend (plugins and the system bus) and the speech engine's warm-up.
+    const auto afterFirstFrame = [&feedbackController, &localNetworkMonitor] {
+        QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/brand/app-icon.png")));
+        localNetworkMonitor.followDefaultBackend();
+        feedbackController.warmUp();
+    };
     if (window) {
         QObject::connect(
             window, &QQuickWindow::frameSwapped, &app,
-            [&startupClock, &feedbackController] {
+            [&app, &startupClock, afterFirstFrame] {
                 qInfo() << "Startup milestone: first-frame elapsedMs=" << startupClock.elapsed();
                 logPeakMemory("first-frame");
-                QTimer::singleShot(0, &feedbackController, &FeedbackController::warmUp);
+                QTimer::singleShot(0, &app, afterFirstFrame);
             },
             Qt::SingleShotConnection);
     } else {
-        QTimer::singleShot(0, &feedbackController, &FeedbackController::warmUp);
+        QTimer::singleShot(0, &app, afterFirstFrame);
     }
     desktopWiring.afterLoad(&app, engine.rootObjects().isEmpty() ? nullptr : engine.rootObjects().first());
 

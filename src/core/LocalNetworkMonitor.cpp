@@ -16,6 +16,12 @@ QNetworkInformation* defaultNetworkInformation()
 LocalNetworkMonitor::LocalNetworkMonitor(QObject* parent)
     : QObject(parent)
 {
+}
+
+void LocalNetworkMonitor::followDefaultBackend()
+{
+    if (m_information)
+        return;
     attach(defaultNetworkInformation());
 }
 

@@ -9,12 +9,15 @@ class LocalNetworkMonitor : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool online READ online NOTIFY onlineChanged)
 public:
-    // Follows Qt's network-information service, loading its default backend if needed.
+    // Online until followDefaultBackend() is called.
     explicit LocalNetworkMonitor(QObject* parent = nullptr);
     // Follows the given service instance; null behaves as a machine without a backend.
     LocalNetworkMonitor(QNetworkInformation* information, QObject* parent);
 
     bool online() const { return m_online; }
+    // Follows Qt's network-information service, loading its default backend if needed. The backend
+    // loads plugins and asks the system bus, so the station calls this once its window is up.
+    void followDefaultBackend();
     void applyReachability(QNetworkInformation::Reachability reachability);
 
 signals:

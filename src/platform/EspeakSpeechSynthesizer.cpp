@@ -7,6 +7,7 @@
 #include <QAudioSink>
 #include <QBuffer>
 #include <QEventLoop>
+#include <QLibrary>
 #include <QMediaDevices>
 #include <QTimer>
 #include <QXmlStreamReader>
@@ -46,17 +47,57 @@ int forwardSamples(short* wav, int count, espeak_EVENT* events)
     return target->stopped ? 1 : 0;
 }
 
+// The library is opened on first use rather than linked: it and the audio and codec libraries it
+// pulls in would otherwise all be loaded and relocated before the window's first frame.
+struct EspeakApi {
+    decltype(&espeak_Initialize) initialize = nullptr;
+    decltype(&espeak_SetSynthCallback) setSynthCallback = nullptr;
+    decltype(&espeak_SetVoiceByName) setVoiceByName = nullptr;
+    decltype(&espeak_ListVoices) listVoices = nullptr;
+    decltype(&espeak_SetParameter) setParameter = nullptr;
+    decltype(&espeak_Synth) synth = nullptr;
+};
+EspeakApi espeakApi;
+
+// Caller holds espeakMutex.
+bool loadEspeakLocked()
+{
+    if (espeakApi.synth)
+        return true;
+    static QLibrary library(QStringLiteral("espeak-ng"), 1);
+    if (!library.isLoaded() && !library.load()) {
+        qCWarning(lcPlatform) << "espeak library not loaded error=" << library.errorString();
+        return false;
+    }
+    EspeakApi api;
+    api.initialize = reinterpret_cast<decltype(api.initialize)>(library.resolve("espeak_Initialize"));
+    api.setSynthCallback = reinterpret_cast<decltype(api.setSynthCallback)>(library.resolve("espeak_SetSynthCallback"));
+    api.setVoiceByName = reinterpret_cast<decltype(api.setVoiceByName)>(library.resolve("espeak_SetVoiceByName"));
+    api.listVoices = reinterpret_cast<decltype(api.listVoices)>(library.resolve("espeak_ListVoices"));
+    api.setParameter = reinterpret_cast<decltype(api.setParameter)>(library.resolve("espeak_SetParameter"));
+    api.synth = reinterpret_cast<decltype(api.synth)>(library.resolve("espeak_Synth"));
+    if (!api.initialize || !api.setSynthCallback || !api.setVoiceByName || !api.listVoices || !api.setParameter
+        || !api.synth) {
+        qCWarning(lcPlatform) << "espeak library lacks a function file=" << library.fileName();
+        return false;
+    }
+    espeakApi = api;
+    return true;
+}
+
 // Caller holds espeakMutex.
 bool ensureEspeakLocked()
 {
     if (espeakSampleRate > 0)
         return true;
-    const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
+    if (!loadEspeakLocked())
+        return false;
+    const int rate = espeakApi.initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
     if (rate <= 0) {
         qCWarning(lcPlatform) << "espeak initialize failed result=" << rate;
         return false;
     }
-    espeak_SetSynthCallback(forwardSamples);
+    espeakApi.setSynthCallback(forwardSamples);
     espeakSampleRate = rate;
     return true;
 }
@@ -66,7 +107,7 @@ bool selectVoiceLocked(const QByteArray& voiceId)
 {
     if (voiceId == espeakVoice)
         return true;
-    if (espeak_SetVoiceByName(voiceId.constData()) != EE_OK) {
+    if (espeakApi.setVoiceByName(voiceId.constData()) != EE_OK) {
         espeakVoice.clear();
         return false;
     }
@@ -348,7 +389,7 @@ qint32 EspeakSpeechSynthesizer::voiceTokens(QList<SpeechToken>* tokens)
     std::lock_guard lock(espeakMutex);
     if (!ensureEspeakLocked())
         return SpeechResult::Failed;
-    const espeak_VOICE** voices = espeak_ListVoices(nullptr);
+    const espeak_VOICE** voices = espeakApi.listVoices(nullptr);
     for (int i = 0; voices && voices[i]; ++i) {
         const QString name = QString::fromUtf8(voices[i]->name);
         tokens->append({ QString::fromUtf8(voices[i]->identifier), name,
@@ -395,13 +436,13 @@ qint32 EspeakSpeechSynthesizer::synthesize(
         return SpeechResult::NoSuchToken;
     // Rate steps of the SAPI scale: 10 steps triple or third the speed.
     const int wordsPerMinute = qBound(80, int(std::lround(175.0 * std::pow(3.0, prosody.rate / 10.0))), 450);
-    espeak_SetParameter(espeakRATE, wordsPerMinute, 0);
-    espeak_SetParameter(espeakVOLUME, qBound(0, prosody.volume, 100), 0);
+    espeakApi.setParameter(espeakRATE, wordsPerMinute, 0);
+    espeakApi.setParameter(espeakVOLUME, qBound(0, prosody.volume, 100), 0);
     ChunkTarget target { &onChunk, false };
     for (const Segment& segment : std::as_const(segments)) {
-        espeak_SetParameter(espeakPITCH, qBound(0, 50 + segment.pitch * 5, 100), 0);
+        espeakApi.setParameter(espeakPITCH, qBound(0, 50 + segment.pitch * 5, 100), 0);
         const QByteArray utf8 = segment.text.toUtf8();
-        const espeak_ERROR error = espeak_Synth(
+        const espeak_ERROR error = espeakApi.synth(
             utf8.constData(), size_t(utf8.size()) + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, &target);
         if (error != EE_OK)
             return SpeechResult::Failed;
