@@ -60,15 +60,19 @@ QDateTime parseRangeTime(const QString& text)
     return QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-// A query without a range asks for today.
+// A query without a range asks for the current business day. The station's end is the last
+// minute of its range, which counts as a whole.
 std::pair<QDateTime, QDateTime> queryRange(const RecordedRequest& request, const QDateTime& now)
 {
+    const QString end = queryValue(request, QStringLiteral("etime"));
     const QDateTime from = parseRangeTime(queryValue(request, QStringLiteral("stime")));
-    const QDateTime to = parseRangeTime(queryValue(request, QStringLiteral("etime")));
+    QDateTime to = parseRangeTime(end);
     if (!from.isValid() && !to.isValid()) {
-        const QDateTime today(now.date(), QTime(0, 0));
+        const QDateTime today = DemoDay::businessDayStart(now);
         return { today, today.addDays(1) };
     }
+    if (to.isValid() && end.size() == 12)
+        to = to.addSecs(60);
     return { from, to };
 }
 

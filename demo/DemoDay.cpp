@@ -49,6 +49,16 @@ bool isAlipay(const QString& method)
     return method == QLatin1String("alipay");
 }
 
+// The wallet's own order number beside the backend's serial: WeChat's start with 4200.
+QString walletOrderNo(const DemoOrder& order)
+{
+    if (isWechat(order.method))
+        return QStringLiteral("4200%1").arg(order.id);
+    if (isAlipay(order.method))
+        return QStringLiteral("2088%1").arg(order.id);
+    return QStringLiteral("62%1").arg(order.id);
+}
+
 } // namespace
 
 qint64 DemoOrder::refundedCents() const
@@ -67,9 +77,15 @@ qint64 DemoOrder::refundableCents() const
 }
 
 DemoDay::DemoDay(const QDateTime& now)
-    : m_date(now.date())
+    : m_date(businessDayStart(now).date())
 {
     seed(now);
+}
+
+QDateTime DemoDay::businessDayStart(const QDateTime& time)
+{
+    const QDateTime start(time.date(), QTime(6, 0));
+    return time < start ? start.addDays(-1) : start;
 }
 
 QString DemoDay::timeText(const QDateTime& time)
@@ -115,8 +131,8 @@ qint64 DemoDay::nextOrderId()
 void DemoDay::seed(const QDateTime& now)
 {
     Dice dice(quint32(m_date.toJulianDay()));
-    // The morning runs up to a minute ago and at most twelve hours back, always within today.
-    const QDateTime dayStart(m_date, QTime(0, 0));
+    // The day so far runs up to a minute ago and at most twelve hours back, never before its start.
+    const QDateTime dayStart = businessDayStart(now);
     const QDateTime end = now.addSecs(-60) > dayStart ? now.addSecs(-60) : now;
     const QDateTime start = std::max(dayStart, end.addSecs(-12 * 3600));
     const qint64 spanMs = start.msecsTo(end);
@@ -286,7 +302,6 @@ QJsonObject DemoDay::orderJson(const DemoOrder& order) const
         { QStringLiteral("paymentStr"), methodText(order.method) },
         { QStringLiteral("status"), order.status },
         { QStringLiteral("createTime"), timeText(order.createdAt) },
-        { QStringLiteral("nativeId"), QStringLiteral("DEMO%1").arg(order.id) },
     };
     // The channel's fee, 0.38 % of the amount.
     json.insert(QStringLiteral("fee"), yuan((order.amountCents * 38 + 5000) / 10000));
@@ -296,7 +311,8 @@ QJsonObject DemoDay::orderJson(const DemoOrder& order) const
     }
     if (order.paidAt.isValid()) {
         json.insert(QStringLiteral("payTime"), timeText(order.paidAt));
-        json.insert(QStringLiteral("thirdId"), QStringLiteral("4200%1").arg(order.id));
+        json.insert(QStringLiteral("thirdId"), QStringLiteral("DEMO%1").arg(order.id));
+        json.insert(QStringLiteral("nativeId"), walletOrderNo(order));
     }
     if (isWechat(order.method) && !order.payerId.isEmpty())
         json.insert(QStringLiteral("subOpenId"), order.payerId);
@@ -499,8 +515,8 @@ QJsonObject DemoDay::paymentNotice(const DemoOrder& order) const
         { QStringLiteral("paymentMethod"), order.method },
         { QStringLiteral("status"), DemoOrder::Paid },
         { QStringLiteral("payTime"), timeText(order.paidAt) },
-        { QStringLiteral("thirdId"), QStringLiteral("4200%1").arg(order.id) },
-        { QStringLiteral("nativeId"), QStringLiteral("DEMO%1").arg(order.id) },
+        { QStringLiteral("thirdId"), QStringLiteral("DEMO%1").arg(order.id) },
+        { QStringLiteral("nativeId"), walletOrderNo(order) },
     };
     if (order.couponCents > 0)
         notice.insert(QStringLiteral("couponAmount"), yuan(order.couponCents));

@@ -95,9 +95,12 @@ struct DemoComplaint {
 // complaint, and every payment and refund taken since. A restart starts the day again.
 class DemoDay {
 public:
-    // Seeds the day that `now` falls in: the same date gives the same orders, spread over the
-    // hours before `now` (at most twelve, never before midnight).
+    // Seeds the business day that `now` falls in: the same day gives the same orders, spread
+    // over the hours before `now` (at most twelve, never before the day's start).
     explicit DemoDay(const QDateTime& now);
+
+    // The start of the business day that `time` falls in, at the station's default 06:00.
+    static QDateTime businessDayStart(const QDateTime& time);
 
     const QList<DemoOrder>& orders() const { return m_orders; }
     const QList<DemoCouponUse>& couponUses() const { return m_couponUses; }

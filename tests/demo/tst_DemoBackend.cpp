@@ -121,9 +121,10 @@ struct Station {
         return found;
     }
 
+    // The business day the station's "today" asks for.
     std::pair<QDateTime, QDateTime> today() const
     {
-        const QDateTime start(QDate::currentDate(), QTime(0, 0));
+        const QDateTime start = DemoDay::businessDayStart(QDateTime::currentDateTime());
         return { start, start.addDays(1) };
     }
 };
@@ -156,20 +157,25 @@ private:
     }
 
 private slots:
-    // The seeded day is the same for the same date, lies within today before now, and holds what
-    // the screens need to show something: several methods, one full refund, one failure.
+    // The seeded day is the same for the same time, lies within the business day before now, and
+    // holds what the screens need to show something: several methods, one full refund, one failure.
     void seededDay_data()
     {
         QTest::addColumn<QTime>("now");
-        QTest::newRow("morning") << QTime(9, 30);
-        QTest::newRow("just after midnight") << QTime(0, 3);
-        QTest::newRow("late evening") << QTime(23, 58);
+        QTest::addColumn<QDateTime>("dayStart");
+        const QDate date(2026, 12, 13);
+        QTest::newRow("morning") << QTime(9, 30) << QDateTime(date, QTime(6, 0));
+        QTest::newRow("just after the day began") << QTime(6, 3) << QDateTime(date, QTime(6, 0));
+        QTest::newRow("late evening") << QTime(23, 58) << QDateTime(date, QTime(6, 0));
+        QTest::newRow("before dawn, still yesterday's day") << QTime(2, 0) << QDateTime(date.addDays(-1), QTime(6, 0));
     }
 
     void seededDay()
     {
         QFETCH(QTime, now);
+        QFETCH(QDateTime, dayStart);
         const QDateTime at(QDate(2026, 12, 13), now);
+        QCOMPARE(DemoDay::businessDayStart(at), dayStart);
         const DemoDay day(at);
         const DemoDay again(at);
         QCOMPARE(day.orders().size(), 36);
@@ -179,8 +185,7 @@ private slots:
         for (int i = 0; i < day.orders().size(); ++i) {
             const DemoOrder& order = day.orders().at(i);
             QCOMPARE(day.orderJson(order), again.orderJson(again.orders().at(i)));
-            QVERIFY2(
-                order.createdAt.date() == at.date() && order.createdAt <= at, qPrintable(order.createdAt.toString()));
+            QVERIFY2(order.createdAt >= dayStart && order.createdAt <= at, qPrintable(order.createdAt.toString()));
             QVERIFY(!order.paidAt.isValid() || order.paidAt <= at);
             methods.insert(order.method.startsWith(u"lakala"_s) ? u"lakala"_s : order.method);
             if (order.status == DemoOrder::Refunded) {
