@@ -15,8 +15,8 @@ namespace {
 constexpr qsizetype keptNotices = 500;
 // A customer code is confirmed by the wallet a moment after the backend answers its creation.
 constexpr int codeConfirmDelayMs = 150;
-// Refund answers are kept out of the last part of a second (see answerRefund).
-constexpr int refundSecondMarginMs = 300;
+// Refund answers leave early in a second (see answerRefund).
+constexpr int refundAnswerLatestMs = 100;
 
 FakeReply ok(const QJsonValue& data = QJsonObject())
 {
@@ -263,12 +263,13 @@ FakeReply DemoBackend::answerRefund(const RecordedRequest& request)
         return refused(QStringLiteral(u"订单不存在"));
 
     // The station tells its own refund answer and the refund's push apart by the refund time,
-    // to the second, that it stamps when the answer arrives. An answer that would arrive in
-    // the next second is held until that second has begun, and carries that second as its time.
+    // to the second, that it stamps when the answer arrives. The answer leaves early in a second
+    // (held for the next one when need be) and carries that second, so the station's stamp falls
+    // in it even when the station takes most of a second to read the answer.
     QDateTime time = now();
     int holdMs = 0;
-    if (time.time().msec() > 1000 - refundSecondMarginMs) {
-        holdMs = 1000 - time.time().msec() + 20;
+    if (time.time().msec() > refundAnswerLatestMs) {
+        holdMs = 1000 - time.time().msec() + 10;
         time = time.addMSecs(holdMs);
     }
     QString refusal;

@@ -47,6 +47,8 @@ int main(int argc, char* argv[])
             return 1;
         }
         storePlatform.installDemo();
+        // The station polls it all day; a person's demo keeps no record of that.
+        storePlatform.backend().setRecording(false);
     }
 
     const QString api = server.baseUrl().toString() + QLatin1Char('/');

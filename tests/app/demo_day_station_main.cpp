@@ -106,16 +106,11 @@ private:
     {
         return owner ? qobject_cast<QQuickItem*>(objectOf(owner->property(property))) : nullptr;
     }
-    // The visible button of the page whose text begins so.
-    QQuickItem* button(const QString& prefix) const
+    // The text of what has the keyboard, as a button or a field shows it.
+    QString focusedText() const
     {
-        for (QQuickItem* candidate : page()->findChildren<QQuickItem*>()) {
-            const QVariant text = candidate->property("text");
-            if (text.isValid() && text.toString().startsWith(prefix) && candidate->isVisible()
-                && candidate->metaObject()->indexOfSignal("clicked()") >= 0)
-                return candidate;
-        }
-        return nullptr;
+        QQuickItem* focused = m_window->activeFocusItem();
+        return focused ? focused->property("text").toString() : QString();
     }
     // How often the station was asked to say this, whichever voice then said it.
     int spokenCount(const QString& words) const
@@ -230,7 +225,14 @@ private slots:
         QObject* payment = controller("paymentController");
         QSignalSpy succeeded(payment, SIGNAL(paymentSucceeded(qlonglong, int, QString)));
         enterAmount(QStringLiteral("12.50"));
-        click(button(QStringLiteral("二维码收款")));
+        // Tab from the amount to "二维码收款", then Enter.
+        QStringList passed;
+        for (int i = 0; i < 8 && !focusedText().startsWith(QStringLiteral("二维码收款")); ++i) {
+            press(Qt::Key_Tab);
+            passed.append(focusedText());
+        }
+        QVERIFY2(focusedText().startsWith(QStringLiteral("二维码收款")), qPrintable(passed.join(QLatin1Char('|'))));
+        press(Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(overlayOpen(page(), "desktopQrPaymentPopup"), 5000);
         m_qrOrder = payment->property("orderId").toLongLong();
         QVERIFY(m_qrOrder > 0);
