@@ -24,8 +24,6 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <cstdio>
-#include <functional>
 #include <memory>
 
 namespace {
@@ -61,6 +59,7 @@ QStringList receiptFiles()
 
 } // namespace
 
+// A cashier's day at the counter, one step after the other; each step starts where the last ended.
 class DemoDayDriver : public QObject {
     Q_OBJECT
 
@@ -84,7 +83,7 @@ private:
         for (int i = 0; i < arguments.size() && i < 3; ++i)
             args[i] = Q_ARG(QVariant, arguments.at(i));
         if (!QMetaObject::invokeMethod(page(), function, Q_RETURN_ARG(QVariant, result), args[0], args[1], args[2]))
-            qWarning() << "page function failed:" << function;
+            qWarning() << "demo day: the page has no function" << function << "of" << arguments.size() << "arguments";
         return plain(result);
     }
 
