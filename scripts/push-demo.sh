@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Sends one test payment notice through the local fake backend that scripts/run.sh
+# Sends one test payment notice through the demo backend that scripts/run.sh
 # started; the backend forwards it on the push channel to the subscribed station.
 #   scripts/push-demo.sh [amount] [order-id]
 # amount in yuan (default 12.50); without an order id a fresh one is made. Sending
@@ -29,7 +29,7 @@ JSON
 
 if ! answer="$(curl -sS --max-time 10 -X POST -H 'Content-Type: application/json' \
   --data-binary "$body" "http://127.0.0.1:$port/__admin/push")"; then
-  echo "push-demo: no fake backend on 127.0.0.1:$port (start one with scripts/run.sh)" >&2
+  echo "push-demo: no demo backend on 127.0.0.1:$port (start one with scripts/run.sh)" >&2
   exit 1
 fi
 delivered="$(sed -n 's/.*"delivered":\([0-9]*\).*/\1/p' <<<"$answer")"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the station and starts it. Without NORVALY_API_BASE_URL it first starts
-# the local fake merchant backend (the demo) and points the station at it; the
-# demo prints a receipt for every payment notice, as PDF files when this machine
-# has no printer queue. A second run while a station runs starts nothing new.
+# the demo merchant backend (demo/, a business day in memory) and points the
+# station at it; the demo prints a receipt for every payment notice and refund,
+# as PDF files when this machine has no printer queue. A second run while a
+# station runs starts nothing new.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -32,7 +33,7 @@ bash "$here/scripts/setup.sh"
 launcher=()
 if command -v ccache >/dev/null 2>&1; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-RelWithDebInfo}" "${launcher[@]}" >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target NorvalyCashierPro rorod_sherpa_voice_worker fake_backend
+cmake --build "$build" --parallel "$(nproc)" --target NorvalyCashierPro rorod_sherpa_voice_worker demo_backend
 
 backend_pid=""
 cleanup() { if [ -n "$backend_pid" ]; then kill "$backend_pid" 2>/dev/null || true; fi; }
@@ -45,8 +46,8 @@ if [ -z "${NORVALY_API_BASE_URL:-}" ]; then
   # The demo store platform (Zelmart) runs beside it unless another one is named.
   store_args=()
   if [ -z "${NORVALY_STORE_PLATFORM_URL:-}" ]; then store_args=(--store-platform-port "$((port + 2))"); fi
-  "$build/bin/fake_backend" --http-port "$port" --ws-port "$((port + 1))" --env-file "$env_file" \
-    "${store_args[@]}" >"$data/fake_backend.log" 2>&1 &
+  "$build/bin/demo_backend" --http-port "$port" --ws-port "$((port + 1))" --env-file "$env_file" \
+    "${store_args[@]}" >"$data/demo_backend.log" 2>&1 &
   backend_pid=$!
   for _ in $(seq 50); do
     [ -s "$env_file" ] && break
@@ -55,7 +56,7 @@ if [ -z "${NORVALY_API_BASE_URL:-}" ]; then
   done
   if [ ! -s "$env_file" ]; then
     rm -f "$env_file"
-    echo "run: the fake backend did not start (port $port, $((port + 1)) or $((port + 2)) taken?); see $data/fake_backend.log" >&2
+    echo "run: the demo backend did not start (port $port, $((port + 1)) or $((port + 2)) taken?); see $data/demo_backend.log" >&2
     exit 1
   fi
   set -a
@@ -64,8 +65,9 @@ if [ -z "${NORVALY_API_BASE_URL:-}" ]; then
   set +a
   rm -f "$env_file"
 
-  # The demo prints every payment notice; settings saved in the station still win.
+  # The demo prints every payment notice and refund; settings saved in the station still win.
   export NORVALY_PRINT_NOTIFY_ENABLED="${NORVALY_PRINT_NOTIFY_ENABLED:-1}"
+  export NORVALY_PRINT_REFUND_ENABLED="${NORVALY_PRINT_REFUND_ENABLED:-1}"
   export NORVALY_SYSTEM_PRINT_ENABLED="${NORVALY_SYSTEM_PRINT_ENABLED:-1}"
   queue="${NORVALY_PRINTER_NAME:-}"
   if [ -z "$queue" ] && command -v lpstat >/dev/null 2>&1; then
@@ -78,8 +80,10 @@ if [ -z "${NORVALY_API_BASE_URL:-}" ]; then
     receipts="the printer queue $queue"
   fi
 
-  echo "run: station uses the local fake backend at $NORVALY_API_BASE_URL"
+  echo "run: station uses the demo backend at $NORVALY_API_BASE_URL (a seeded business day; README: A day in the demo)"
   echo "run:   demo account: demo / demo1234 (accept the agreement, then log in)"
+  echo "run:   customers pay a QR code or the POS after ${NORVALY_DEMO_PAY_DELAY_MS:-5000} ms, a customer code at once;"
+  echo "run:   the code 130000000000000000 is refused (余额不足)"
   echo "run:   Zelmart demo store platform at $NORVALY_STORE_PLATFORM_URL: demo / demo1234, two stores"
   echo "run:   test payment: scripts/push-demo.sh 12.50   (posts to http://127.0.0.1:$port/__admin/push)"
   echo "run:   receipts:     $receipts"

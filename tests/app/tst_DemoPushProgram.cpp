@@ -28,7 +28,7 @@ QString readAll(const QString& path)
 
 } // namespace
 
-// The demo as a new user runs it: the fake backend program, the real station
+// The demo as a new user runs it: the demo backend program, the real station
 // offscreen with a saved session, and the push script. One push is announced
 // once and printed once as a PDF; the same order pushed again adds nothing.
 class tst_DemoPushProgram : public QObject {
@@ -93,7 +93,7 @@ private slots:
         ProgramGuard backendGuard { backend };
         const QString envFile = m_folders.root() + QStringLiteral("/backend.env");
         backend.start(
-            QStringLiteral(CASHIER_BINARY_DIR "/bin/fake_backend"), { QStringLiteral("--env-file"), envFile });
+            QStringLiteral(CASHIER_BINARY_DIR "/bin/demo_backend"), { QStringLiteral("--env-file"), envFile });
         QVERIFY(backend.waitForStarted(10000));
         QTRY_VERIFY_WITH_TIMEOUT(!readAll(envFile).isEmpty(), 10000);
 

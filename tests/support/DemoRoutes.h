@@ -2,9 +2,10 @@
 
 class FakeBackend;
 
-// The demo merchant account and what a person needs to try the station by hand:
-// login, the account's one collection terminal, and a push channel that answers
-// login, subscription and heartbeats the way the merchant backend does.
+// The demo merchant account as the tests script it on their fake backend: login, the
+// account's one collection terminal, and a push channel that answers login, subscription
+// and heartbeats the way the merchant backend does. The account and tokens match the demo
+// program's (demo/DemoDay.h); its business day is not scripted here.
 namespace DemoRoutes {
 inline constexpr const char* account = "demo";
 inline constexpr const char* password = "demo1234";

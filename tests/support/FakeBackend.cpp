@@ -113,7 +113,8 @@ FakeBackend::FakeBackend(QObject* parent)
             m_clients.append(client);
             m_webSocketUrls.append(client->requestUrl());
             connect(client, &QWebSocket::textMessageReceived, this, [this, client](const QString& text) {
-                m_webSocketMessages.append(text);
+                if (m_recording)
+                    m_webSocketMessages.append(text);
                 emit webSocketTextReceived(text);
                 answerPushMessage(client, text);
             });
@@ -199,7 +200,8 @@ FakeBackend::DeferredHandler FakeBackend::findHandler(const QByteArray& method, 
 
 void FakeBackend::handle(const RecordedRequest& request, std::function<void(const FakeReply&)> respond)
 {
-    m_requests.append(request);
+    if (m_recording)
+        m_requests.append(request);
     emit requestReceived(request);
     if (m_dropNextAnswer.remove(request.path)) {
         respond = [respond = std::move(respond)](FakeReply reply) {
@@ -219,6 +221,10 @@ void FakeBackend::handle(const RecordedRequest& request, std::function<void(cons
     };
     if (const DeferredHandler handler = findHandler(request.method, request.path)) {
         handler(request, delayed);
+        return;
+    }
+    if (m_fallback) {
+        m_fallback(request, delayed);
         return;
     }
     delayed(FakeReply::json(

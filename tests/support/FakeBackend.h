@@ -76,6 +76,8 @@ public:
     void setHandler(const QByteArray& method, const QString& path, Handler handler);
     void setDeferredHandler(const QByteArray& method, const QString& path, DeferredHandler handler);
     void removeRoute(const QByteArray& method, const QString& path);
+    // Answers what no route matches, e.g. paths that carry an id; without one such requests get a 404.
+    void setFallbackHandler(DeferredHandler handler) { m_fallback = std::move(handler); }
     // The next request to the path is recorded and handled as usual (its handler runs and acts),
     // but its connection is closed instead of answered: a backend that did the work and then lost
     // the connection before the first answer byte. Later requests are answered again.
@@ -84,6 +86,8 @@ public:
     QList<RecordedRequest> requests() const { return m_requests; }
     QList<RecordedRequest> requestsTo(const QString& path) const;
     void clearRequests() { m_requests.clear(); }
+    // A long-running peer (the demo) keeps nothing; requestReceived is still emitted.
+    void setRecording(bool recording) { m_recording = recording; }
 
     // Push side.
     int webSocketClientCount() const;
@@ -112,6 +116,7 @@ private:
     std::unique_ptr<QWebSocketServer> m_webSocketServer;
     QList<QPointer<QWebSocket>> m_clients;
     QHash<QString, DeferredHandler> m_routes; // "METHOD path"
+    DeferredHandler m_fallback;
     QSet<QString> m_dropNextAnswer;
     PushAnswer m_pushAnswer;
     QList<RecordedRequest> m_requests;
@@ -119,4 +124,5 @@ private:
     QStringList m_webSocketMessages;
     quint16 m_httpPort = 0;
     quint16 m_webSocketPort = 0;
+    bool m_recording = true;
 };

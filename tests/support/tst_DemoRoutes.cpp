@@ -13,8 +13,9 @@
 #include <QTest>
 #include <QWebSocket>
 
-// The demo backend a new user meets: the station's own push client must log in,
-// subscribe and receive a pushed payment from it, as from the merchant backend.
+// The demo account as the tests script it: the station's own push client must log in,
+// subscribe and receive a pushed payment from it, as from the merchant backend (and from
+// the demo program, which tests/demo and app_DemoDayProgram check).
 class tst_DemoRoutes : public QObject {
     Q_OBJECT
 

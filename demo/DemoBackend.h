@@ -1,0 +1,61 @@
+#pragma once
+
+#include "DemoDay.h"
+#include "FakeBackend.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+// The demo merchant backend: every call of the station's built screens answered from one
+// business day in memory, a simulated customer who pays, and each settled payment and refund
+// pushed to the stations on the push channel, as the merchant backend does.
+class DemoBackend : public QObject {
+    Q_OBJECT
+public:
+    using Clock = std::function<QDateTime()>;
+
+    // Serves on `server`, which must outlive the demo; the day is seeded from the clock's now.
+    explicit DemoBackend(FakeBackend& server, Clock clock = {}, QObject* parent = nullptr);
+    ~DemoBackend() override;
+
+    // How long a customer takes to pay a QR code or at the POS terminal.
+    void setPayDelayMs(int delayMs) { m_payDelayMs = delayMs; }
+    int payDelayMs() const { return m_payDelayMs; }
+
+    DemoDay& day() { return *m_day; }
+    // The notices pushed so far, oldest first.
+    const QList<QJsonObject>& pushedNotices() const { return m_notices; }
+
+signals:
+    void paymentSettled(qint64 orderId);
+    void refunded(qint64 orderId, const QString& refundNo);
+
+private:
+    void installAccount();
+    void installPayments();
+    void installOrders();
+    void installGroupBuy();
+    void installComplaints();
+    void installDynamicRoutes();
+    FakeReply answerDynamic(const RecordedRequest& request);
+    FakeReply createPayment(const RecordedRequest& request, const QString& kind);
+    FakeReply answerRefund(const RecordedRequest& request);
+    void settleLater(qint64 orderId, int delayMs);
+    void push(QJsonObject notice);
+    QJsonObject pushAnswer(const QJsonObject& message);
+    bool authorized(const RecordedRequest& request) const;
+    QDateTime now() const;
+
+    FakeBackend& m_server;
+    Clock m_clock;
+    std::unique_ptr<DemoDay> m_day;
+    QString m_password;
+    QList<QJsonObject> m_notices;
+    qint64 m_lastNotifyId = 0;
+    int m_payDelayMs = 5000;
+};

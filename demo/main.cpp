@@ -1,0 +1,95 @@
+// The demo merchant backend as a program: scripts/run.sh starts it so that a person can work a
+// whole day at the station without the merchant's real backend.
+#include "DemoBackend.h"
+#include "FakeBackend.h"
+#include "FakeStorePlatform.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QTextStream>
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("demo_backend"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("The demo merchant backend for trying the station."));
+    parser.addHelpOption();
+    const QCommandLineOption httpPort(QStringLiteral("http-port"), QStringLiteral("HTTP port (0: any free)."),
+        QStringLiteral("port"), QStringLiteral("0"));
+    const QCommandLineOption wsPort(QStringLiteral("ws-port"), QStringLiteral("WebSocket port (0: any free)."),
+        QStringLiteral("port"), QStringLiteral("0"));
+    const QCommandLineOption envFile(QStringLiteral("env-file"),
+        QStringLiteral("Write the station's environment variables to this file."), QStringLiteral("path"));
+    const QCommandLineOption storePort(QStringLiteral("store-platform-port"),
+        QStringLiteral("Also serve the demo store platform on this port (0: any free)."), QStringLiteral("port"));
+    parser.addOptions({ httpPort, wsPort, envFile, storePort });
+    parser.process(app);
+
+    FakeBackend server;
+    if (!server.start(parser.value(httpPort).toUShort(), parser.value(wsPort).toUShort())) {
+        QTextStream(stderr) << "demo_backend: cannot listen on 127.0.0.1\n";
+        return 1;
+    }
+    DemoBackend demo(server);
+    bool delayOk = false;
+    const int delayMs = qEnvironmentVariable("NORVALY_DEMO_PAY_DELAY_MS").toInt(&delayOk);
+    if (delayOk && delayMs >= 0)
+        demo.setPayDelayMs(delayMs);
+
+    FakeStorePlatform storePlatform;
+    const bool withStorePlatform = parser.isSet(storePort);
+    if (withStorePlatform) {
+        if (!storePlatform.start(parser.value(storePort).toUShort())) {
+            QTextStream(stderr) << "demo_backend: the store platform cannot listen on 127.0.0.1\n";
+            return 1;
+        }
+        storePlatform.installDemo();
+        // The station polls it all day; a person's demo keeps no record of that.
+        storePlatform.backend().setRecording(false);
+    }
+
+    const QString api = server.baseUrl().toString() + QLatin1Char('/');
+    const QString ws = server.webSocketUrl().toString() + QLatin1Char('/');
+    QTextStream out(stdout);
+    out << "Demo merchant backend\n"
+        << "  API:        " << api << "\n"
+        << "  WebSocket:  " << ws << "\n"
+        << "  Account:    " << DemoAccount::account << "  password: " << DemoAccount::password << "\n"
+        << "  Terminal:   " << DemoAccount::terminalId << " (" << QString::fromUtf8(DemoAccount::terminalName)
+        << ", with a Lakala POS)\n"
+        << "  Day:        " << demo.day().orders().size() << " orders since "
+        << DemoDay::timeText(demo.day().orders().constFirst().createdAt) << "\n"
+        << "  Customers:  a QR code or the POS is paid after " << demo.payDelayMs()
+        << " ms (NORVALY_DEMO_PAY_DELAY_MS); a customer code at once; the code " << DemoAccount::refusedCode
+        << " is refused (" << QString::fromUtf8(DemoAccount::refusedText) << ")\n";
+    if (withStorePlatform)
+        out << "  Zelmart:    " << storePlatform.apiBaseUrl().toString()
+            << "  account: " << FakeStorePlatform::demoAccount << "  password: " << FakeStorePlatform::demoPassword
+            << "  (two stores)\n";
+    out << "  Push a test payment (scripts/push-demo.sh builds the frame):\n"
+        << "    curl -X POST " << api << "__admin/push -d '<push frame JSON>'\n";
+    out.flush();
+
+    // Written last: whoever waits for the file finds every server listening.
+    if (parser.isSet(envFile)) {
+        QFile file(parser.value(envFile));
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            QTextStream(&file) << "NORVALY_API_BASE_URL=" << api << "\nNORVALY_WEBSOCKET_URL=" << ws << "\n";
+            if (withStorePlatform)
+                QTextStream(&file) << "NORVALY_STORE_PLATFORM_URL=" << storePlatform.origin().toString() << "\n";
+        }
+    }
+
+    QObject::connect(&server, &FakeBackend::requestReceived, &app, [](const RecordedRequest& request) {
+        QTextStream(stdout) << "demo_backend: " << request.method << ' ' << request.path << '\n';
+    });
+    QObject::connect(&demo, &DemoBackend::paymentSettled, &app,
+        [](qint64 orderId) { QTextStream(stdout) << "demo_backend: order " << orderId << " paid and pushed\n"; });
+    QObject::connect(&demo, &DemoBackend::refunded, &app, [](qint64 orderId, const QString& refundNo) {
+        QTextStream(stdout) << "demo_backend: order " << orderId << " refund " << refundNo << " pushed\n";
+    });
+    return app.exec();
+}

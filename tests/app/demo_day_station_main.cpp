@@ -1,0 +1,395 @@
+// The real station (the program's own start-up, window and controllers) with a cashier's day
+// driven inside it: keys, clicks and the page's own functions, against the demo backend whose
+// address tst_DemoDayProgram hands in. It exits with the number of failed steps.
+#include "DemoDay.h"
+#include "MessageCapture.h"
+#include "app/Startup.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJSValue>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+QVariant plain(const QVariant& value)
+{
+    return value.canConvert<QJSValue>() ? value.value<QJSValue>().toVariant() : value;
+}
+
+QObject* objectOf(const QVariant& value)
+{
+    return plain(value).value<QObject*>();
+}
+
+// A made overlay of the page (sheet, dialog or popup), null before its first use.
+QObject* overlayItem(QObject* page, const char* overlay)
+{
+    QObject* entry = objectOf(page->property(overlay));
+    return entry ? objectOf(entry->property("item")) : nullptr;
+}
+
+bool overlayOpen(QObject* page, const char* overlay)
+{
+    QObject* entry = objectOf(page->property(overlay));
+    return entry && entry->property("isOpen").toBool();
+}
+
+QStringList receiptFiles()
+{
+    return QDir(qEnvironmentVariable("CASHIER_PRINT_PDF_DIR"))
+        .entryList({ QStringLiteral("*.pdf") }, QDir::Files, QDir::Time | QDir::Reversed);
+}
+
+} // namespace
+
+// A cashier's day at the counter, one step after the other; each step starts where the last ended.
+class DemoDayDriver : public QObject {
+    Q_OBJECT
+
+public:
+    explicit DemoDayDriver(QQuickWindow* window)
+        : m_window(window)
+    {
+    }
+
+private:
+    QObject* controller(const char* name) const
+    {
+        return qmlContext(m_window)->contextProperty(QString::fromLatin1(name)).value<QObject*>();
+    }
+    QObject* page() const { return objectOf(m_window->property("cashierPage")); }
+
+    QVariant callPage(const char* function, const QVariantList& arguments = {})
+    {
+        QVariant result;
+        QGenericArgument args[3];
+        for (int i = 0; i < arguments.size() && i < 3; ++i)
+            args[i] = Q_ARG(QVariant, arguments.at(i));
+        if (!QMetaObject::invokeMethod(page(), function, Q_RETURN_ARG(QVariant, result), args[0], args[1], args[2]))
+            qWarning() << "demo day: the page has no function" << function << "of" << arguments.size() << "arguments";
+        return plain(result);
+    }
+
+    void press(Qt::Key key) { QTest::keyClick(m_window, key); }
+    // As a keyboard-wedge scanner or a fast typist sends it: one key after the other.
+    void type(const QString& text)
+    {
+        for (const QChar c : text)
+            QTest::keyClick(m_window, c.toLatin1());
+    }
+    void click(QQuickItem* item)
+    {
+        QVERIFY(item);
+        QTRY_VERIFY(item->isVisible() && item->isEnabled());
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    }
+    QQuickItem* item(QObject* owner, const char* property) const
+    {
+        return owner ? qobject_cast<QQuickItem*>(objectOf(owner->property(property))) : nullptr;
+    }
+    // The text of what has the keyboard, as a button or a field shows it.
+    QString focusedText() const
+    {
+        QQuickItem* focused = m_window->activeFocusItem();
+        return focused ? focused->property("text").toString() : QString();
+    }
+    // How often the station was asked to say this, whichever voice then said it.
+    int spokenCount(const QString& words) const
+    {
+        int count = 0;
+        for (const QString& line : m_log->all()) {
+            if (line.startsWith(QLatin1String("Feedback speech requested"))
+                && line.endsWith(QStringLiteral("message=") + words))
+                ++count;
+        }
+        return count;
+    }
+    QVariantList paymentRows() { return callPage("filteredPaymentOrders", { true }).toList(); }
+    static qint64 rowId(const QVariant& row) { return row.toMap().value(QStringLiteral("id")).toLongLong(); }
+
+    // What the demo backend holds for today, asked for with the session's token.
+    QList<qint64> backendOrderIds()
+    {
+        QNetworkRequest request(
+            QUrl(qEnvironmentVariable("NORVALY_API_BASE_URL") + QStringLiteral("transaction/list")));
+        request.setRawHeader("Authorization", DemoAccount::accessToken);
+        std::unique_ptr<QNetworkReply> reply(m_network.get(request));
+        QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+        if (!reply->isFinished() && !finished.wait(10000))
+            return {};
+        QList<qint64> ids;
+        const QJsonObject data
+            = QJsonDocument::fromJson(reply->readAll()).object().value(QStringLiteral("data")).toObject();
+        for (const QJsonValue& order : data.value(QStringLiteral("list")).toArray())
+            ids.append(qint64(order.toObject().value(QStringLiteral("id")).toDouble()));
+        return ids;
+    }
+
+    // Starts a payment of the amount on the collect tab, the keyboard's way: F1, the digits.
+    void enterAmount(const QString& amount)
+    {
+        press(Qt::Key_F1);
+        QTRY_VERIFY(item(page(), "desktopAmountFocusItem") && item(page(), "desktopAmountFocusItem")->hasActiveFocus());
+        type(amount);
+        QTRY_COMPARE(controller("cashierController")->property("amountText").toString(), amount);
+    }
+
+    QQuickWindow* m_window = nullptr;
+    std::unique_ptr<MessageCapture> m_log;
+    QNetworkAccessManager m_network;
+    QList<qint64> m_seeded;
+    qint64 m_qrOrder = 0;
+    qint64 m_codeOrder = 0;
+    QString m_folder = qEnvironmentVariable("CASHIER_DEMO_DAY_FOLDER");
+
+private slots:
+    void initTestCase()
+    {
+        m_log = std::make_unique<MessageCapture>();
+        QVERIFY(!m_folder.isEmpty());
+        QVERIFY(controller("paymentController"));
+        m_window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    }
+
+    // Everything the station logged so far, for whoever reads a failure.
+    void cleanup()
+    {
+        QFile file(m_folder + QStringLiteral("/station.log"));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(m_log->all().join(QLatin1Char('\n')).toUtf8());
+    }
+
+    void cleanupTestCase()
+    {
+        cleanup();
+        m_log.reset();
+        QFile facts(m_folder + QStringLiteral("/day.json"));
+        if (facts.open(QIODevice::WriteOnly)) {
+            facts.write(QJsonDocument(
+                QJsonObject { { QStringLiteral("qrOrder"), m_qrOrder }, { QStringLiteral("codeOrder"), m_codeOrder },
+                    { QStringLiteral("seededOrders"), m_seeded.size() } })
+                            .toJson());
+        }
+    }
+
+    // The first start: the consent, then the demo account typed into the login screen.
+    void logIn()
+    {
+        QMetaObject::invokeMethod(m_window, "acceptStartupPrivacy");
+        QObject* loginPage = objectOf(m_window->property("loginPage"));
+        QVERIFY(loginPage);
+        QQuickItem* account = item(loginPage, "accountField");
+        QVERIFY(account);
+        account->forceActiveFocus();
+        QTRY_VERIFY(account->hasActiveFocus());
+        type(QStringLiteral("demo"));
+        press(Qt::Key_Tab);
+        QTRY_VERIFY(item(loginPage, "passwordField")->hasActiveFocus());
+        type(QStringLiteral("demo1234"));
+        press(Qt::Key_Return);
+
+        QObject* login = controller("loginController");
+        QTRY_VERIFY_WITH_TIMEOUT(login->property("authenticated").toBool(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(page() && page()->property("visible").toBool(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(controller("paymentController")->property("terminalId").toLongLong(), 1001, 10000);
+        // The push channel is up before the first payment, as on a counter that has been open a while.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_log->anyContains(QStringLiteral("Transaction subscription subscribe order count:")), 15000);
+        m_seeded = backendOrderIds();
+        QVERIFY(m_seeded.size() >= 30);
+    }
+
+    // 12.50 by the QR code: the customer pays after the demo's delay, one announcement, one receipt.
+    void collectByQrCode()
+    {
+        QObject* payment = controller("paymentController");
+        QSignalSpy succeeded(payment, SIGNAL(paymentSucceeded(qlonglong, int, QString)));
+        enterAmount(QStringLiteral("12.50"));
+        // Tab from the amount to "二维码收款", then Enter.
+        QStringList passed;
+        for (int i = 0; i < 8 && !focusedText().startsWith(QStringLiteral("二维码收款")); ++i) {
+            press(Qt::Key_Tab);
+            passed.append(focusedText());
+        }
+        QVERIFY2(focusedText().startsWith(QStringLiteral("二维码收款")), qPrintable(passed.join(QLatin1Char('|'))));
+        press(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(overlayOpen(page(), "desktopQrPaymentPopup"), 5000);
+        m_qrOrder = payment->property("orderId").toLongLong();
+        QVERIFY(m_qrOrder > 0);
+        QCOMPARE(payment->property("stateText").toString(), QStringLiteral("等待顾客支付"));
+
+        QVERIFY(succeeded.wait(15000));
+        QCOMPARE(succeeded.first().at(0).toLongLong(), m_qrOrder);
+        QCOMPARE(succeeded.first().at(1).toInt(), 1250);
+        QCOMPARE(callPage("paymentDisplayStatusText").toString(), QStringLiteral("支付成功"));
+        QTRY_COMPARE_WITH_TIMEOUT(receiptFiles().size(), 1, 15000);
+        QTRY_COMPARE(spokenCount(QStringLiteral("微信收款 12.5 元")), 1);
+        // The payment screen resets itself for the next customer; nothing more is said or printed.
+        QTRY_VERIFY_WITH_TIMEOUT(!overlayOpen(page(), "desktopQrPaymentPopup"), 10000);
+        QCOMPARE(spokenCount(QStringLiteral("微信收款 12.5 元")), 1);
+        QCOMPARE(receiptFiles().size(), 1);
+    }
+
+    // 8.00 by a customer code that a wedge scanner types into the open scan sheet.
+    void collectByCustomerCode()
+    {
+        QObject* payment = controller("paymentController");
+        QSignalSpy succeeded(payment, SIGNAL(paymentSucceeded(qlonglong, int, QString)));
+        enterAmount(QStringLiteral("8"));
+        press(Qt::Key_Return);
+        QTRY_VERIFY(overlayOpen(page(), "scanSheet"));
+        QObject* sheet = overlayItem(page(), "scanSheet");
+        QTRY_VERIFY(item(sheet, "manualField")->hasActiveFocus());
+        type(QStringLiteral("134567890123456789"));
+        press(Qt::Key_Return);
+
+        QVERIFY(succeeded.size() == 1 || succeeded.wait(10000));
+        m_codeOrder = succeeded.first().at(0).toLongLong();
+        QVERIFY(m_codeOrder > m_qrOrder);
+        QCOMPARE(succeeded.first().at(1).toInt(), 800);
+        QCOMPARE(objectOf(sheet->property("progressStatus"))->property("text").toString(), QStringLiteral("支付成功"));
+        QTRY_COMPARE_WITH_TIMEOUT(receiptFiles().size(), 2, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!overlayOpen(page(), "scanSheet"), 5000);
+        QTRY_COMPARE(spokenCount(QStringLiteral("微信收款 8 元")), 1);
+    }
+
+    // The code the demo's wallet refuses: the sheet says why and waits for the next code.
+    void refusedCodeShowsOnTheSheet()
+    {
+        enterAmount(QStringLiteral("8"));
+        press(Qt::Key_Return);
+        QTRY_VERIFY(overlayOpen(page(), "scanSheet"));
+        QObject* sheet = overlayItem(page(), "scanSheet");
+        QTRY_VERIFY(item(sheet, "manualField")->hasActiveFocus());
+        type(QStringLiteral("130000000000000000"));
+        press(Qt::Key_Return);
+
+        QQuickItem* failure = item(sheet, "failureLine");
+        QTRY_VERIFY_WITH_TIMEOUT(failure->isVisible(), 10000);
+        QCOMPARE(failure->property("text").toString(), QStringLiteral("余额不足"));
+        QCOMPARE(controller("paymentController")->property("stateText").toString(), QStringLiteral("支付失败"));
+        press(Qt::Key_Escape);
+        QTRY_VERIFY(!overlayOpen(page(), "scanSheet"));
+        QCOMPARE(receiptFiles().size(), 2);
+    }
+
+    // F3: the day's payments, the two new orders on top of the seeded ones.
+    void orderListShowsTheDay()
+    {
+        press(Qt::Key_F3);
+        QTRY_COMPARE_WITH_TIMEOUT(paymentRows().size(), m_seeded.size() + 2, 15000);
+        QList<qint64> shown;
+        for (const QVariant& row : paymentRows())
+            shown.append(rowId(row));
+        QCOMPARE(shown.mid(0, 2), QList<qint64>({ m_codeOrder, m_qrOrder }));
+        QList<qint64> rest = shown.mid(2);
+        QList<qint64> seeded = m_seeded;
+        std::sort(rest.begin(), rest.end());
+        std::sort(seeded.begin(), seeded.end());
+        QCOMPARE(rest, seeded);
+    }
+
+    // The QR order's detail (Down, Enter on the list), its "退款" and 5.00 of it back to the customer.
+    void partialRefund()
+    {
+        QTRY_VERIFY(
+            item(page(), "desktopPaymentOrderList") && item(page(), "desktopPaymentOrderList")->hasActiveFocus());
+        press(Qt::Key_Down);
+        press(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(overlayOpen(page(), "paymentOrderDetailSheet"), 10000);
+        QCOMPARE(page()->property("selectedPaymentOrderId").toString(), QString::number(m_qrOrder));
+
+        click(item(overlayItem(page(), "paymentOrderDetailSheet"), "refundButton"));
+        QTRY_VERIFY(overlayOpen(page(), "desktopRefundDialog"));
+        QObject* dialog = overlayItem(page(), "desktopRefundDialog");
+        QTRY_VERIFY(item(dialog, "amountInput")->hasActiveFocus());
+        type(QStringLiteral("5"));
+        click(item(dialog, "confirmButton"));
+
+        // The identity check: the login password of the demo account.
+        QTRY_VERIFY(overlayOpen(page(), "securityDialog"));
+        QObject* security = overlayItem(page(), "securityDialog");
+        QTRY_VERIFY(item(security, "passwordField")->hasActiveFocus());
+        type(QStringLiteral("demo1234"));
+        click(item(security, "confirmButton"));
+
+        QTRY_COMPARE_WITH_TIMEOUT(page()->property("orderActionMessage").toString(), QStringLiteral("退款成功"), 15000);
+        // One refund slip: the answer's and the refund push's print are the same refund.
+        QTRY_COMPARE_WITH_TIMEOUT(receiptFiles().size(), 3, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_log->anyContains(QStringLiteral("Transaction subscription refund notice received:")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_log->anyContains(QStringLiteral("Refund receipt print skipped by dedup:")), 10000);
+        QCOMPARE(receiptFiles().size(), 3);
+        QTRY_VERIFY_WITH_TIMEOUT(!overlayOpen(page(), "desktopRefundDialog"), 10000);
+    }
+
+    // The loaded list to a workbook, as the export dialog hands the chosen file to the page.
+    void exportTheDay()
+    {
+        press(Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!overlayOpen(page(), "paymentOrderDetailSheet"), 5000);
+        const QString path = m_folder + QStringLiteral("/day.xlsx");
+        callPage("exportLoadedOrdersWithActions");
+        callPage("exportLoadedOrdersToDesktopPath", { QUrl::fromLocalFile(path).toString() });
+        QTRY_COMPARE(page()->property("lastExportFilePath").toString(), path);
+        QVERIFY(QFile::exists(path));
+    }
+};
+
+namespace {
+
+// Runs the day once the window is up, then ends the program with the day's outcome.
+void driveWhenReady()
+{
+    QQuickWindow* window = nullptr;
+    for (QWindow* candidate : QGuiApplication::topLevelWindows()) {
+        auto* quick = qobject_cast<QQuickWindow*>(candidate);
+        if (quick && qmlContext(quick)
+            && qmlContext(quick)->contextProperty(QStringLiteral("paymentController")).isValid())
+            window = quick;
+    }
+    if (!window) {
+        QTimer::singleShot(50, qApp, driveWhenReady);
+        return;
+    }
+    DemoDayDriver driver(window);
+    const QStringList arguments { QCoreApplication::applicationFilePath(), QStringLiteral("-maxwarnings"),
+        QStringLiteral("0") };
+    const int failures = QTest::qExec(&driver, arguments);
+    QCoreApplication::exit(failures);
+}
+
+void installDriver()
+{
+    QTimer::singleShot(0, qApp, driveWhenReady);
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(installDriver)
+
+int main(int argc, char* argv[])
+{
+    return runCashierApplication(argc, argv);
+}
+
+#include "demo_day_station_main.moc"
