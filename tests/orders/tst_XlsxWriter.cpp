@@ -1,3 +1,4 @@
+#include "MessageCapture.h"
 #include "XlsxReadback.h"
 #include "orders/XlsxWriter.h"
 
@@ -138,7 +139,7 @@ private slots:
     void largeSheetIsWrittenWhole()
     {
         // Several megabytes of worksheet, so the part reaches the file in many pieces, and one cell
-        // (2 MB once escaped) larger than a piece; the part's header is completed afterwards.
+        // of 400,000 ampersands, cut to the cell limit; the part's header is completed afterwards.
         XlsxSheet sheet = smallSheet(4, 0);
         const QString longText = QString(600, u'汇');
         for (int r = 0; r < 600; ++r)
@@ -156,9 +157,31 @@ private slots:
             QVERIFY(entry.toObject().value(u"crcOk"_s).toBool());
         QCOMPARE(book.value(u"sheetXml"_s).toString(), XlsxWriter::worksheetXml(sheet));
         const QJsonObject cells = book.value(u"cells"_s).toObject();
-        QCOMPARE(cells.value(u"D302"_s).toString(), sheet.rows[300][3]);
+        QCOMPARE(cells.value(u"D302"_s).toString(), sheet.rows[300][3].left(32767));
         QCOMPARE(cells.value(u"A601"_s).toString(), u"599"_s);
         QCOMPARE(cells.value(u"B604"_s).toString(), u"600"_s);
+    }
+
+    // A cell over 32,767 units makes the common spreadsheet program refuse the whole file: such cells
+    // are cut, a surrogate pair at the limit is not split, and one warning covers the export.
+    void longCellsAreCutOnce()
+    {
+        XlsxSheet sheet = smallSheet(3, 0);
+        const QString emoji = u"😀"_s;
+        sheet.rows << QStringList { QString(40000, u'x'), QString(32766, u'a') + emoji + u"b"_s, QString(32767, u'c') };
+        sheet.rows << QStringList { QString(32768, u'd') };
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"long.xlsx"_s);
+        MessageCapture log("cashier.orders");
+        QVERIFY(XlsxWriter::write(path, sheet));
+        QCOMPARE(log.texts(u"cashier.orders"_s).size(), 1);
+        QVERIFY2(log.anyContains(u"cells= 3"_s), qPrintable(log.all().join(u'\n')));
+
+        const QJsonObject cells = readWorkbook(path).value(u"cells"_s).toObject();
+        QCOMPARE(cells.value(u"A2"_s).toString(), QString(32767, u'x'));
+        QCOMPARE(cells.value(u"B2"_s).toString(), QString(32766, u'a'));
+        QCOMPARE(cells.value(u"C2"_s).toString(), QString(32767, u'c'));
+        QCOMPARE(cells.value(u"A3"_s).toString(), QString(32767, u'd'));
     }
 
     void rowsAreFittedToTheHeaders()
