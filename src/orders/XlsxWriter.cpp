@@ -185,9 +185,9 @@ std::string_view view(const QByteArray& bytes)
     return { bytes.constData(), size_t(bytes.size()) };
 }
 
-// Writes the text as UTF-8 with the five XML specials as entities and returns the end. Room for
-// six bytes per UTF-16 unit ("&quot;") is enough. The text holds only characters that XML allows,
-// so every high surrogate is followed by its low one.
+// Writes the text as UTF-8 with the five XML specials as entities and a carriage return as a
+// character reference, and returns the end. Room for six bytes per UTF-16 unit ("&quot;") is enough. The text holds
+// only characters that XML allows, so every high surrogate is followed by its low one.
 char* putEscapedUtf8(char* p, const QString& text)
 {
     const char16_t* s = reinterpret_cast<const char16_t*>(text.constData());
@@ -210,6 +210,11 @@ char* putEscapedUtf8(char* p, const QString& text)
                 break;
             case u'\'':
                 p = put(p, "&apos;");
+                break;
+            case u'\r':
+                // A raw carriage return is read back as a line feed (XML end-of-line handling);
+                // the character reference survives.
+                p = put(p, "&#13;");
                 break;
             default:
                 *p++ = char(c);

@@ -82,6 +82,7 @@ private slots:
         QTest::newRow("leading blank") << u" x"_s << kept.arg(u" x"_s);
         QTest::newRow("line break inside") << u"a\nb"_s << kept.arg(u"a\nb"_s);
         QTest::newRow("tab inside") << u"a\tb"_s << kept.arg(u"a\tb"_s);
+        QTest::newRow("carriage return as a reference") << u"a\r\nb\rc"_s << kept.arg(u"a&#13;\nb&#13;c"_s);
         QTest::newRow("plain") << u"a b"_s << plain.arg(u"a b"_s);
         QTest::newRow("control dropped") << u"a\u0001b"_s << plain.arg(u"ab"_s);
         QTest::newRow("emoji whole") << u"😀"_s << plain.arg(u"😀"_s);
@@ -182,6 +183,20 @@ private slots:
         QCOMPARE(cells.value(u"B2"_s).toString(), QString(32766, u'a'));
         QCOMPARE(cells.value(u"C2"_s).toString(), QString(32767, u'c'));
         QCOMPARE(cells.value(u"A3"_s).toString(), QString(32767, u'd'));
+    }
+
+    // A reader turns a raw carriage return into a line feed; line breaks of either kind come back as given.
+    void lineBreaksReadBack()
+    {
+        XlsxSheet sheet = smallSheet(3, 0);
+        sheet.rows << QStringList { u"a\r\nb"_s, u"c\rd"_s, u"e\nf\r"_s };
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"breaks.xlsx"_s);
+        QVERIFY(XlsxWriter::write(path, sheet));
+        const QJsonObject cells = readWorkbook(path).value(u"cells"_s).toObject();
+        QCOMPARE(cells.value(u"A2"_s).toString(), u"a\r\nb"_s);
+        QCOMPARE(cells.value(u"B2"_s).toString(), u"c\rd"_s);
+        QCOMPARE(cells.value(u"C2"_s).toString(), u"e\nf\r"_s);
     }
 
     void rowsAreFittedToTheHeaders()
