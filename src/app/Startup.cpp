@@ -32,6 +32,7 @@
 #include "core/PrivacyConsentController.h"
 #include "core/QmlSelfCheck.h"
 #include "core/QrCodeImageProvider.h"
+#include "core/QtTranslations.h"
 #include "core/ScheduledTaskRunner.h"
 #include "core/TextCollation.h"
 #include "core/UpdateController.h"
@@ -222,6 +223,7 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     QCoreApplication::setOrganizationName(QStringLiteral("Norvaly"));
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/brand/app-icon.png")));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+    installQtChineseTranslations(app);
     QObject::connect(&app, &QGuiApplication::applicationStateChanged, &app, [](Qt::ApplicationState state) {
         qInfo().noquote() << "Application state changed:" << applicationStateName(state);
     });
