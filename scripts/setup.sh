@@ -15,6 +15,7 @@ packages=(
   qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtqml-workerscript
   qml6-module-qtquick-dialogs qml6-module-qt-labs-platform qml6-module-qttest
   qml6-module-qt-labs-folderlistmodel
+  qt6-translations-l10n qt6-gtk-platformtheme
   qml6-module-qtmultimedia qml6-module-qtqml
   libzxing-dev libqrcodegencpp-dev libssl-dev
   libespeak-ng-dev espeak-ng espeak-ng-data
