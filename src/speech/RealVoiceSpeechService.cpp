@@ -38,7 +38,7 @@ bool RealVoiceSpeechService::speakWithFallback(const QString& text, std::functio
         qCWarning(lcSpeech).noquote() << "Real voice speech ignored, no sound mapping for message:" << text;
         return false;
     }
-    const QString path = composeRealVoiceAudio(names);
+    const QString path = composeRealVoiceAudio(names, {}, RealVoiceDeletion::InBackground);
     if (path.isEmpty()) {
         qCWarning(lcSpeech).noquote() << "Real voice speech failed to compose audio: message=" + text
                                       << "files=" + names.join(QLatin1Char(','));
