@@ -199,7 +199,9 @@ bool isJoinedFileName(const QString& name)
 
 // The joined files of the cache folder in the order of their last use, kept in memory:
 // the folder is listed once, with each file's time read once, and a new file then costs
-// a few map steps instead of a listing and a sort by times read from the disk.
+// a few map steps instead of a listing and a sort by times read from the disk. A file a
+// player still needs is held: it leaves the order until its last hold is released, so
+// pruning never reaches it.
 class JoinedFileCache {
 public:
     void useFolder(const QString& folder)
@@ -241,12 +243,37 @@ public:
             m_order.erase(entry->stamp);
             entry->stamp = 0;
         }
-        placeNewest(entry.key(), *entry);
+        if (!m_holds.contains(m_folder + QLatin1Char('/') + name))
+            placeNewest(entry.key(), *entry);
     }
 
-    // Once the folder is past its limits, drops the least recently used files until it is
-    // within them again, with a tenth of the file count to spare so that the next files
-    // do not each drop one; gives their paths for deletion. The file named keep stays.
+    void hold(const QString& path)
+    {
+        ++m_holds[path];
+        const auto entry = entryOf(path);
+        if (entry != m_entries.end() && entry->stamp != 0) {
+            m_order.erase(entry->stamp);
+            entry->stamp = 0;
+        }
+    }
+
+    void release(const QString& path)
+    {
+        const auto held = m_holds.find(path);
+        if (held == m_holds.end() || --*held > 0)
+            return;
+        m_holds.erase(held);
+        // Just played, so just used.
+        const auto entry = entryOf(path);
+        if (entry != m_entries.end() && entry->stamp == 0)
+            placeNewest(entry.key(), *entry);
+    }
+
+    // Once the folder is past its limits, drops the least recently used files that are
+    // not held until it is within them again, with a tenth of the file count to spare so
+    // that the next files do not each drop one; gives their paths for deletion. The file
+    // named keep stays. Held files count towards the limits, so the folder may stay
+    // above them while many announcements wait.
     QStringList prune(const RealVoiceCacheLimits& limits, const QString& keep)
     {
         QStringList dropped;
@@ -293,7 +320,7 @@ public:
     qint64 bytes() const { return m_bytes; }
 
 private:
-    // stamp orders the uses.
+    // stamp orders the uses; 0 while the file is held and out of the order.
     struct Entry {
         qint64 size = 0;
         quint64 stamp = 0;
@@ -316,6 +343,7 @@ private:
     QString m_folder;
     QHash<QString, Entry> m_entries; // by file name
     std::map<quint64, QString> m_order; // oldest use first
+    QHash<QString, int> m_holds; // by path, whatever the folder
     quint64 m_nextStamp = 1;
     qint64 m_bytes = 0;
 };
@@ -420,6 +448,18 @@ void noteUsed(const QString& path, qint64 size)
 }
 
 } // namespace
+
+void holdRealVoiceFile(const QString& path)
+{
+    std::lock_guard lock(cacheMutex);
+    joinedFileCache().hold(path);
+}
+
+void releaseRealVoiceFile(const QString& path)
+{
+    std::lock_guard lock(cacheMutex);
+    joinedFileCache().release(path);
+}
 
 QString composeRealVoiceAudio(const QStringList& names, const RealVoiceCacheLimits& limits, RealVoiceDeletion deletion)
 {

@@ -32,6 +32,11 @@ enum class RealVoiceDeletion { Now, InBackground };
 
 // Joins the snippets into "sound/combined/<sha256>.mp3" under the cache folder; empty on
 // failure. Snippet lists joined before in this process are found without rereading them.
-// A new file that takes the folder past its limits drops the least recently used files.
+// A new file that takes the folder past its limits drops the least recently used files
+// that no player holds.
 QString composeRealVoiceAudio(const QStringList& names, const RealVoiceCacheLimits& limits = {},
     RealVoiceDeletion deletion = RealVoiceDeletion::Now);
+// A joined file waiting for the player or playing: the cache keeps it until every hold on
+// it is released.
+void holdRealVoiceFile(const QString& path);
+void releaseRealVoiceFile(const QString& path);
