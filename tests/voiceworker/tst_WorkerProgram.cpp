@@ -1,4 +1,5 @@
 #include "PrivatePulseAudio.h"
+#include "RealSherpaLibrary.h"
 #include "SherpaTestRoot.h"
 #include "voiceworker/SherpaOnnxFileNames.h"
 #include "voiceworker/WorkerArguments.h"
@@ -238,11 +239,9 @@ private slots:
         QFETCH(QString, mode);
         QFETCH(QString, recognition);
         QFETCH(QString, fatal);
-        const QString dir = QStringLiteral(REAL_SHERPA_DIR);
-        if (!QFileInfo::exists(QDir(dir).filePath(SherpaOnnxFileNames::cApiLibrary)))
-            QSKIP("the pinned sherpa-onnx release is not unpacked in third_party");
-        SherpaTestRoot root(QDir(dir).filePath(SherpaOnnxFileNames::cApiLibrary),
-            QDir(dir).filePath(SherpaOnnxFileNames::onnxRuntimeLibrary));
+        REQUIRE_REAL_SHERPA_LIBRARY();
+        SherpaTestRoot root(
+            realSherpaFile(SherpaOnnxFileNames::cApiLibrary), realSherpaFile(SherpaOnnxFileNames::onnxRuntimeLibrary));
         QVERIFY(root.isValid());
         QTemporaryDir runtimeDir;
         const Run run
