@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <array>
@@ -108,6 +109,16 @@ bool VoiceWorker::startWorker()
 
     const QString missing = checkSherpaResources(m_config, m_continuousMode, !cloud);
     if (!missing.isEmpty()) {
+        // Without models the runtime itself may still be fine: loaded first, its version
+        // tells the parent (and support) which part of the installation is missing.
+        QString loadError;
+        if (QFileInfo(m_config.library).isFile() && m_runtime.loadSherpaLibrary(m_config.library, &loadError))
+            sendStatus(m_runtime.versionText().isEmpty()
+                    ? QStringLiteral("sherpa-onnx运行库已加载")
+                    : QStringLiteral("sherpa-onnx %1 运行库已加载").arg(m_runtime.versionText()));
+        else if (!loadError.isEmpty())
+            qCWarning(lcVoiceWorker).noquote()
+                << QStringLiteral("voice worker library load failed error=\"%1\"").arg(loadError);
         sendFatal(missing);
         return false;
     }
