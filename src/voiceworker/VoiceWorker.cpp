@@ -109,8 +109,8 @@ bool VoiceWorker::startWorker()
 
     const QString missing = checkSherpaResources(m_config, m_continuousMode, !cloud);
     if (!missing.isEmpty()) {
-        // Without models the runtime itself may still be fine: loaded first, its version
-        // tells the parent (and support) which part of the installation is missing.
+        // The runtime is loaded even so: its version tells the parent (and support) that
+        // the runtime is in place and only models are missing.
         QString loadError;
         if (QFileInfo(m_config.library).isFile() && m_runtime.loadSherpaLibrary(m_config.library, &loadError))
             sendStatus(m_runtime.versionText().isEmpty()
