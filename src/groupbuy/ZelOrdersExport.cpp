@@ -126,7 +126,7 @@ bool removeItemLists(QJsonObject& object, int depth)
 }
 
 // The order as an item row falls back on it: a key searched through the order would otherwise find
-// another item's spec or quantity inside the item list.
+// another item's option (规格) or quantity inside the item list.
 QJsonObject orderOutsideItems(QJsonObject order)
 {
     removeItemLists(order, 0);

@@ -138,7 +138,7 @@ private slots:
             column(cells, u"B"_s, 10, 15), (QStringList { u"20.00"_s, u"1"_s, u"0.00"_s, u"3"_s, u"2"_s, u"0"_s }));
     }
 
-    // An item without a spec or quantity of its own shows the order's own, never another item's.
+    // An item without an option (规格) or quantity of its own shows the order's own, never another item's.
     void zelItemRowsReadTheirOwnItem()
     {
         const QString path = m_folders->root() + u"/out/items.xlsx"_s;
