@@ -1,9 +1,9 @@
 // Payment push to announcement and receipt: a local WebSocket server sends order notices to the
 // real subscription service and notification pipeline (recording speech and print services);
-// the floor is a bare QWebSocket client that reads and JSON-parses the same frames. Two more
-// tables set the station's recorded voice (joined files in a cache at its cap, played by a
-// player that records) beside the same station with speech off, in CPU per notice: with the
-// player idle at each notice, and with each notice coming while the one before plays.
+// the floor is a bare QWebSocket client that reads and JSON-parses the same frames. A second
+// table sets the station's recorded voice (joined files in a cache at its cap, played by a
+// player that ends each file when the next notice comes) beside the same station with speech
+// off, in CPU per notice.
 
 #include "BenchTable.h"
 #include "FakeBackend.h"
@@ -209,12 +209,10 @@ public:
     }
 
     // Frame sent -> speak() and -> print submission, in milliseconds.
-    void measureOne(
-        qint64 id, QList<double>& toSpeech, QList<double>& toPrint, qint64 cents = 1234, bool endPlayingFile = true)
+    void measureOne(qint64 id, QList<double>& toSpeech, QList<double>& toPrint, qint64 cents = 1234)
     {
-        // One file plays to its end between two notices: with the player idle, the next notice's file
-        // plays at once; with one notice already waiting, each notice comes while another plays.
-        if (endPlayingFile && player && player->isPlaying())
+        // The file of the notice before has played to its end by now.
+        if (player && player->isPlaying())
             player->finishCurrent();
         const qsizetype spoken = speechStamps.size();
         const qsizetype printed = printer.stamps.size();
@@ -486,32 +484,12 @@ int main(int argc, char** argv)
         speechOff.measureOne(nextId++, warm, warm, nextCents++);
         QList<double> realVoiceProcess;
         QList<double> speechOffProcess;
-        QList<double> idleProcess;
-        // Both rows of each table are taken in turn, so a load spike falls on both.
-        bench::Figure idleCpu { u"recorded voice, main thread"_s, u"ms"_s, {}, false };
-        bench::Figure offIdleCpu { u"speech off, main thread"_s, u"ms"_s, {}, false };
-        for (int round = 0; round < options.repetitions; ++round) {
-            idleCpu.samples.append(realVoice.cpuPerNotice(nextId, nextCents, notices, idleProcess));
-            offIdleCpu.samples.append(speechOff.cpuPerNotice(nextId, nextCents, notices, speechOffProcess));
-        }
-        bench::printTable(u"CPU per notice, recorded voice over %1 notices of distinct amounts, cache at its cap, "
-                          u"the player idle at each notice"_s.arg(notices),
-            idleCpu, offIdleCpu, u"none: the file plays at once, so it is written before speak() returns"_s);
-        bench::printNote(u"CPU per notice of the whole process (median): recorded voice %1 ms, speech off %2 ms"_s
-                             .arg(percentile(idleProcess, 0.5), 0, 'f', 3)
-                             .arg(percentile(speechOffProcess, 0.5), 0, 'f', 3));
-
-        // A busy counter: one notice waits while another plays, as in a burst or a backlog.
-        realVoice.measureOne(nextId++, warm, warm, nextCents++, false);
-        speechOffProcess.clear();
-        bench::Figure realVoiceCpu { u"recorded voice, main thread"_s, u"ms"_s, {}, false };
-        bench::Figure speechOffCpu { u"speech off, main thread"_s, u"ms"_s, {}, false };
-        for (int round = 0; round < options.repetitions; ++round) {
-            realVoiceCpu.samples.append(realVoice.cpuPerNotice(nextId, nextCents, notices, realVoiceProcess));
-            speechOffCpu.samples.append(speechOff.cpuPerNotice(nextId, nextCents, notices, speechOffProcess));
-        }
-        bench::printTable(u"CPU per notice, recorded voice over %1 notices of distinct amounts, cache at its cap, "
-                          u"each notice while the one before plays"_s.arg(notices),
+        const bench::Figure realVoiceCpu = bench::measure(u"recorded voice, main thread"_s, u"ms"_s, false,
+            options.repetitions, [&] { return realVoice.cpuPerNotice(nextId, nextCents, notices, realVoiceProcess); });
+        const bench::Figure speechOffCpu = bench::measure(u"speech off, main thread"_s, u"ms"_s, false,
+            options.repetitions, [&] { return speechOff.cpuPerNotice(nextId, nextCents, notices, speechOffProcess); });
+        bench::printTable(
+            u"CPU per notice, recorded voice over %1 notices of distinct amounts, cache at its cap"_s.arg(notices),
             realVoiceCpu, speechOffCpu, u"<= 2x speech off (ratio >= 0.5)"_s);
         const QString combined = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + u"/sound/combined"_s;
         bench::printNote(u"CPU per notice of the whole process (median): recorded voice %1 ms, speech off %2 ms"_s

@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QPromise>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThreadPool>
@@ -17,7 +16,6 @@
 #include <cmath>
 #include <limits>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -449,59 +447,6 @@ void noteUsed(const QString& path, qint64 size)
     joinedFileCache().touch(info.fileName(), size);
 }
 
-// Background writes not yet ended, by path.
-QHash<QString, QFuture<bool>>& pendingWrites()
-{
-    static QHash<QString, QFuture<bool>> pending;
-    return pending;
-}
-
-// The joined bytes as a new file; false, with the warning, when they cannot all be written.
-bool writeJoinedFile(const QString& root, const QString& path, const QByteArray& joined)
-{
-    QFile out(path);
-    // The folder may have been cleared away since it was made.
-    const QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered;
-    if (!out.open(mode) && !(makeJoinedFolder(root, true) && out.open(mode))) {
-        qCWarning(lcSpeech).noquote() << "Real voice combined file cannot be written:" << path;
-        return false;
-    }
-    if (out.write(joined) != joined.size()) {
-        qCWarning(lcSpeech).noquote() << "Real voice combined file write incomplete:" << path;
-        out.close();
-        out.remove();
-        return false;
-    }
-    out.close();
-    return true;
-}
-
-// Counts the new file into the cache and drops what takes the folder past its limits.
-void addToCache(const QString& folder, const QString& name, qint64 size, const RealVoiceCacheLimits& limits,
-    RealVoiceDeletion deletion)
-{
-    QStringList dropped;
-    qsizetype files = 0;
-    qint64 bytes = 0;
-    {
-        std::lock_guard lock(cacheMutex);
-        JoinedFileCache& cache = joinedFileCache();
-        cache.useFolder(folder);
-        cache.touch(name, size);
-        dropped = cache.prune(limits, name);
-        files = cache.fileCount();
-        bytes = cache.bytes();
-    }
-    if (dropped.isEmpty())
-        return;
-    qCInfo(lcSpeech).noquote() << "Real voice cache pruned: removed=" + QString::number(dropped.size())
-                               << "files=" + QString::number(files) << "bytes=" + QString::number(bytes);
-    if (deletion == RealVoiceDeletion::InBackground)
-        QThreadPool::globalInstance()->start([dropped] { deleteDroppedFiles(dropped); });
-    else
-        deleteDroppedFiles(dropped);
-}
-
 } // namespace
 
 void holdRealVoiceFile(const QString& path)
@@ -518,33 +463,19 @@ void releaseRealVoiceFile(const QString& path)
 
 QString composeRealVoiceAudio(const QStringList& names, const RealVoiceCacheLimits& limits, RealVoiceDeletion deletion)
 {
-    return composeRealVoiceAudioFile(names, limits, deletion, RealVoiceWriting::Now).path;
-}
-
-RealVoiceAudio composeRealVoiceAudioFile(
-    const QStringList& names, const RealVoiceCacheLimits& limits, RealVoiceDeletion deletion, RealVoiceWriting writing)
-{
     const QString root = cacheRoot();
     const QString key = joinedIndexKey(root, names);
     JoinedFile known;
-    std::optional<QFuture<bool>> pending;
     {
         std::lock_guard lock(cacheMutex);
         known = joinedIndex().value(key);
-        if (const auto found = pendingWrites().constFind(known.path); found != pendingWrites().cend())
-            pending = *found;
-    }
-    // Still being written: the player waits for the same write.
-    if (pending) {
-        noteUsed(known.path, known.size);
-        return { known.path, pending };
     }
     if (!known.path.isEmpty()) {
         const QFileInfo existing(known.path);
         if (existing.isFile() && existing.size() == known.size) {
             markUsed(known.path);
             noteUsed(known.path, known.size);
-            return { known.path };
+            return known.path;
         }
     }
 
@@ -591,16 +522,9 @@ RealVoiceAudio composeRealVoiceAudioFile(
     {
         std::lock_guard lock(cacheMutex);
         joinedFileCache().useFolder(folder);
-        if (const auto found = pendingWrites().constFind(path); found != pendingWrites().cend())
-            pending = *found;
         listed = joinedFileCache().hasFile(name, joined.size());
         if (!listed)
             joinedFileCache().touch(name, joined.size());
-    }
-    if (pending) {
-        remember();
-        noteUsed(path, joined.size());
-        return { path, pending };
     }
     if (listed) {
         const QFileInfo existing(path);
@@ -608,41 +532,51 @@ RealVoiceAudio composeRealVoiceAudioFile(
             markUsed(path);
             remember();
             noteUsed(path, joined.size());
-            return { path };
+            return path;
         }
     }
 
-    if (writing == RealVoiceWriting::InBackground) {
-        // Shared, as the pool takes only copyable tasks.
-        const auto promise = std::make_shared<QPromise<bool>>();
-        const QFuture<bool> written = promise->future();
-        {
-            std::lock_guard lock(cacheMutex);
-            pendingWrites().insert(path, written);
-        }
-        remember();
-        addToCache(folder, name, joined.size(), limits, deletion);
-        QThreadPool::globalInstance()->start([root, path, name, joined, promise] {
-            promise->start();
-            const bool done = writeJoinedFile(root, path, joined);
-            {
-                std::lock_guard lock(cacheMutex);
-                pendingWrites().remove(path);
-                if (!done)
-                    joinedFileCache().forget(name);
-            }
-            promise->addResult(done);
-            promise->finish();
-        });
-        return { path, written };
-    }
-
-    if (!writeJoinedFile(root, path, joined)) {
+    QFile out(path);
+    // The folder may have been cleared away since it was made.
+    const QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered;
+    const auto forget = [&] {
         std::lock_guard lock(cacheMutex);
         joinedFileCache().forget(name);
+    };
+    if (!out.open(mode) && !(makeJoinedFolder(root, true) && out.open(mode))) {
+        qCWarning(lcSpeech).noquote() << "Real voice combined file cannot be written:" << path;
+        forget();
         return {};
     }
+    if (out.write(joined) != joined.size()) {
+        qCWarning(lcSpeech).noquote() << "Real voice combined file write incomplete:" << path;
+        out.close();
+        out.remove();
+        forget();
+        return {};
+    }
+    out.close();
     remember();
-    addToCache(folder, name, joined.size(), limits, deletion);
-    return { path };
+
+    QStringList dropped;
+    qsizetype files = 0;
+    qint64 bytes = 0;
+    {
+        std::lock_guard lock(cacheMutex);
+        JoinedFileCache& cache = joinedFileCache();
+        cache.useFolder(folder);
+        cache.touch(name, joined.size());
+        dropped = cache.prune(limits, name);
+        files = cache.fileCount();
+        bytes = cache.bytes();
+    }
+    if (dropped.isEmpty())
+        return path;
+    qCInfo(lcSpeech).noquote() << "Real voice cache pruned: removed=" + QString::number(dropped.size())
+                               << "files=" + QString::number(files) << "bytes=" + QString::number(bytes);
+    if (deletion == RealVoiceDeletion::InBackground)
+        QThreadPool::globalInstance()->start([dropped] { deleteDroppedFiles(dropped); });
+    else
+        deleteDroppedFiles(dropped);
+    return path;
 }

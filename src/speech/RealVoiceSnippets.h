@@ -1,11 +1,8 @@
 #pragma once
 
 #include <QByteArray>
-#include <QFuture>
 #include <QString>
 #include <QStringList>
-
-#include <optional>
 
 // Turning an announcement into the recorded snippets of ":/assets/sound/" and
 // joining them into one playable mp3 file in the cache.
@@ -39,22 +36,6 @@ enum class RealVoiceDeletion { Now, InBackground };
 // that no player holds.
 QString composeRealVoiceAudio(const QStringList& names, const RealVoiceCacheLimits& limits = {},
     RealVoiceDeletion deletion = RealVoiceDeletion::Now);
-
-// When a new joined file is written: before the call returns, or on a pool thread, for a
-// text that waits behind another anyway, so the GUI thread does not wait for the disk.
-enum class RealVoiceWriting { Now, InBackground };
-
-// A joined file for the player; while it is still being written in the background, the
-// outcome of that write.
-struct RealVoiceAudio {
-    QString path;
-    std::optional<QFuture<bool>> pendingWrite;
-};
-
-// As composeRealVoiceAudio. A file written in the background may still fail to be written:
-// its write then ends false, after the warning, and the file is not in the cache.
-RealVoiceAudio composeRealVoiceAudioFile(
-    const QStringList& names, const RealVoiceCacheLimits& limits, RealVoiceDeletion deletion, RealVoiceWriting writing);
 // A joined file waiting for the player or playing: the cache keeps it until every hold on
 // it is released.
 void holdRealVoiceFile(const QString& path);

@@ -49,15 +49,7 @@ bool RealVoiceSpeechService::speakWithFallback(const QString& text, std::functio
         qCWarning(lcSpeech).noquote() << "Real voice speech ignored, no sound mapping for message:" << text;
         return false;
     }
-    const QCoreApplication* app = QCoreApplication::instance();
-    const bool playing = app && app->inherits("QGuiApplication");
-    // A text that will wait behind another has its file written on a pool thread, so a burst
-    // of notices does not keep the GUI thread at the disk; one that plays at once needs the
-    // file now anyway.
-    const bool waits = !m_queue.isEmpty() || (m_player && m_playing && m_player->isPlaying());
-    const RealVoiceAudio audio = composeRealVoiceAudioFile(names, {}, RealVoiceDeletion::InBackground,
-        playing && waits ? RealVoiceWriting::InBackground : RealVoiceWriting::Now);
-    const QString& path = audio.path;
+    const QString path = composeRealVoiceAudio(names, {}, RealVoiceDeletion::InBackground);
     if (path.isEmpty()) {
         qCWarning(lcSpeech).noquote() << "Real voice speech failed to compose audio: message=" + text
                                       << "files=" + names.join(QLatin1Char(','));
@@ -67,9 +59,10 @@ bool RealVoiceSpeechService::speakWithFallback(const QString& text, std::functio
                                << "parts=" + names.join(QLatin1Char(','));
     // Kept in the cache until played: pruning for later texts must not delete it.
     holdRealVoiceFile(path);
-    m_queue.append({ path, text, names, std::move(onPlaybackFailed), audio.pendingWrite });
+    m_queue.append({ path, text, std::move(onPlaybackFailed) });
 
-    if (playing) {
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (app && app->inherits("QGuiApplication")) {
         if (m_handler)
             m_handler(true);
         ensurePlayer();
@@ -194,28 +187,6 @@ void RealVoiceSpeechService::playNextQueued()
         return;
     // Starting a file ends whatever the player had before, reported or not.
     finishCurrent();
-    // A file written in the background is nearly always on disk long before its turn; when
-    // not, the wait is for one small write.
-    while (!m_queue.isEmpty() && m_queue.first().pendingWrite) {
-        QFuture<bool> write = *m_queue.first().pendingWrite;
-        write.waitForFinished();
-        if (write.resultCount() > 0 && write.result()) {
-            m_queue.first().pendingWrite.reset();
-            break;
-        }
-        const Announcement failed = m_queue.takeFirst();
-        releaseRealVoiceFile(failed.path);
-        qCWarning(lcSpeech).noquote() << "Real voice speech failed to compose audio: message=" + failed.text
-                                      << "files=" + failed.names.join(QLatin1Char(','));
-        if (failed.onPlaybackFailed)
-            failed.onPlaybackFailed();
-    }
-    if (m_queue.isEmpty()) {
-        // The texts left failed before they played.
-        if (m_handler)
-            m_handler(false);
-        return;
-    }
     m_current = m_queue.takeFirst();
     m_playing = true;
     ++m_fileSerial;

@@ -2,12 +2,10 @@
 
 #include "SpeechService.h"
 
-#include <QFuture>
 #include <QObject>
 #include <QStringList>
 #include <functional>
 #include <memory>
-#include <optional>
 
 class SpeechAudioPlayer;
 
@@ -51,10 +49,7 @@ private:
     struct Announcement {
         QString path;
         QString text;
-        QStringList names;
         std::function<void()> onPlaybackFailed;
-        // The background write of the file, until it is known to be on disk.
-        std::optional<QFuture<bool>> pendingWrite;
     };
 
     PlayerFactory m_playerFactory;

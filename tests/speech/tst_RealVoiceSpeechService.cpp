@@ -5,7 +5,6 @@
 #include "speech/RealVoiceSpeechService.h"
 
 #include <QAudioDevice>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QMediaDevices>
@@ -206,68 +205,6 @@ private slots:
         QVERIFY(f.service.speak(QStringLiteral("成功收款 %1 元").arg(count + 1)));
         QTRY_VERIFY(QDir(folder).entryList({ QStringLiteral("*.mp3") }, QDir::Files).size() <= limits.maxFiles);
         QVERIFY(QFile::exists(f.player->playedFiles.last()));
-    }
-
-    // A text waiting behind another has its file written in the background; when that write
-    // fails, the text falls back at its turn, as a failed playback does, and later texts play.
-    void waitingFileThatCannotBeWrittenFallsBack()
-    {
-        Fixture f;
-        QVERIFY(f.service.speak(QStringLiteral("成功收款 1 元")));
-        const QString folder = QFileInfo(f.player->playedFiles.first()).path();
-        // A file where the folder was: nothing can be written there.
-        QVERIFY(QDir(folder).removeRecursively());
-        QFile blocker(folder);
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
-
-        QTest::ignoreMessage(QtWarningMsg,
-            QRegularExpression(QStringLiteral("^Real voice combined file cannot be written: .*/[0-9a-f]{64}\\.mp3$")));
-        int fellBack = 0;
-        QVERIFY(f.service.speakWithFallback(QStringLiteral("成功收款 2 元"), [&fellBack] { ++fellBack; }));
-        QCOMPARE(f.service.queuedFiles().size(), 1);
-        QTest::ignoreMessage(QtWarningMsg,
-            QRegularExpression(
-                QStringLiteral("^Real voice speech failed to compose audio: message=成功收款 2 元 files=.*2\\.mp3")));
-        f.player->finishCurrent();
-        QTRY_COMPARE(fellBack, 1);
-        QCOMPARE(f.player->playedFiles.size(), 1);
-        QVERIFY(f.service.queuedFiles().isEmpty());
-        QVERIFY(!f.service.isPlaying());
-        QTRY_COMPARE(f.calls, QStringLiteral("++--"));
-
-        QVERIFY(QFile::remove(folder));
-        QVERIFY(f.service.speak(QStringLiteral("成功收款 3 元")));
-        QVERIFY(f.service.speak(QStringLiteral("成功收款 4 元")));
-        for (int played = 2; played <= 3; ++played) {
-            QTRY_COMPARE(f.player->playedFiles.size(), played);
-            f.player->finishCurrent();
-        }
-        QCOMPARE(f.player->missingFiles, QStringList());
-        QVERIFY(QFile::exists(f.player->playedFiles.last()));
-        QCOMPARE(fellBack, 1);
-    }
-
-    // Two waiting texts that need the same new file share its one write, and both play it whole.
-    void waitingTextsShareOneNewFile()
-    {
-        Fixture f;
-        QVERIFY(f.service.speak(QStringLiteral("成功收款 1 元")));
-        QVERIFY(f.service.speak(QStringLiteral("成功收款 8.8 元")));
-        QVERIFY(f.service.speak(QStringLiteral("成功收款 8.80 元")));
-        const QStringList queued = f.service.queuedFiles();
-        QCOMPARE(queued.size(), 2);
-        QCOMPARE(queued.at(0), queued.at(1));
-        for (int played = 2; played <= 3; ++played) {
-            f.player->finishCurrent();
-            QTRY_COMPARE(f.player->playedFiles.size(), played);
-        }
-        QCOMPARE(f.player->playedFiles.mid(1), queued);
-        QCOMPARE(f.player->missingFiles, QStringList());
-        QFile joined(queued.first());
-        QVERIFY(joined.open(QIODevice::ReadOnly));
-        QCOMPARE(QCryptographicHash::hash(joined.readAll(), QCryptographicHash::Sha256).toHex() + ".mp3",
-            QFileInfo(joined).fileName().toLatin1());
     }
 
     // The player's queue has a bound: past it a text is refused, so the caller says it
