@@ -1,6 +1,5 @@
 #include "ReminderCacheFixture.h"
 
-#include "FakeClock.h"
 #include "FakeDataProtection.h"
 #include "TestFolders.h"
 #include "platform/LinuxDataProtection.h"

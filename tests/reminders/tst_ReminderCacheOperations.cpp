@@ -1,7 +1,7 @@
 #include "ReminderCacheFixture.h"
 
+#include "FakeClock.h"
 #include "FakeDataProtection.h"
-#include "core/Clock.h"
 
 #include <QFutureWatcher>
 #include <QJsonDocument>
@@ -17,19 +17,20 @@ using namespace reminderfixture;
 
 namespace {
 
-// A clock that the test sets, and that notes every thread that asked it the time.
-class RecordingClock final : public Clock {
+// The fake data protection, noting every thread that opened the key through it.
+class ThreadNotingProtection final : public DataProtection {
 public:
-    QDateTime now() const override
+    std::optional<QByteArray> protect(
+        const QByteArray& plain, const QByteArray& entropy, const QString& description) override
+    {
+        std::lock_guard lock(m_mutex);
+        return m_fake.protect(plain, entropy, description);
+    }
+    std::optional<QByteArray> unprotect(const QByteArray& blob, const QByteArray& entropy) override
     {
         std::lock_guard lock(m_mutex);
         m_threads.insert(QThread::currentThread());
-        return m_now;
-    }
-    void advanceSeconds(qint64 seconds)
-    {
-        std::lock_guard lock(m_mutex);
-        m_now = m_now.addSecs(seconds);
+        return m_fake.unprotect(blob, entropy);
     }
     QSet<QThread*> takeThreads()
     {
@@ -38,9 +39,9 @@ public:
     }
 
 private:
-    mutable std::mutex m_mutex;
-    mutable QSet<QThread*> m_threads;
-    QDateTime m_now { QDate(2026, 12, 12), QTime(12, 0), Qt::UTC };
+    std::mutex m_mutex;
+    FakeDataProtection m_fake;
+    QSet<QThread*> m_threads;
 };
 
 ReminderSyncWriteResult waitForResult(const QFuture<ReminderSyncWriteResult>& future)
@@ -75,8 +76,9 @@ private slots:
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
         m_path = m_dir->filePath(QStringLiteral("cache.sqlite3"));
-        m_clock = std::make_shared<RecordingClock>();
-        m_cache = std::make_unique<ReminderCache>(m_path, std::make_shared<FakeDataProtection>(), m_clock);
+        m_clock = std::make_shared<FakeClock>(QDateTime(QDate(2026, 12, 12), QTime(12, 0), Qt::UTC));
+        m_protection = std::make_shared<ThreadNotingProtection>();
+        m_cache = std::make_unique<ReminderCache>(m_path, m_protection, m_clock);
         QVERIFY2(m_cache->isOpen(), qPrintable(m_cache->lastError()));
         QVERIFY(bind(QStringLiteral("fp-1")));
     }
@@ -91,7 +93,7 @@ private slots:
                 QStringLiteral("s1"), i,
                 { identity(QStringLiteral("wechat_openid"), QStringLiteral("tok-%1").arg(i)) }));
         const QJsonObject syncPage = page(upserts, {}, QStringLiteral("c1"));
-        m_clock->takeThreads();
+        m_protection->takeThreads();
         const QFuture<ReminderSyncWriteResult> future = m_cache->applySyncAsync(syncPage, false);
         // The GUI connection writes meanwhile; the two wait for each other's lock.
         QStringList alerted;
@@ -101,9 +103,10 @@ private slots:
         QVERIFY2(result.ok, qPrintable(result.error));
         QCOMPARE(result.error, QString());
         QCOMPARE(result.partitionKey, m_cache->partitionKey());
-        const QSet<QThread*> threads = m_clock->takeThreads();
-        QVERIFY(threads.size() >= 2);
-        QVERIFY(threads.contains(QThread::currentThread())); // the handled payment's time
+        // The writer opened the file and its key on a thread of its own.
+        const QSet<QThread*> threads = m_protection->takeThreads();
+        QCOMPARE(threads.size(), 1);
+        QVERIFY(!threads.contains(QThread::currentThread()));
         QCOMPARE(sqliteCount(m_path, QStringLiteral("local_tasks")), 2000);
         QCOMPARE(sqliteCount(m_path, QStringLiteral("local_task_identities")), 2000);
         QCOMPARE(sqliteCount(m_path, QStringLiteral("local_handled_payments")), 1);
@@ -177,7 +180,7 @@ private slots:
     {
         QVERIFY(m_cache->applySyncPage(page({}, {}, QStringLiteral("c7")), false));
         const QString before = sqlite(m_path, QStringLiteral("SELECT updated_at FROM local_sync_meta"));
-        m_clock->advanceSeconds(60);
+        m_clock->advanceMs(60000);
         QVERIFY(bind(QStringLiteral("fp-1")));
         QCOMPARE(m_cache->syncCursor(), QStringLiteral("c7"));
         QCOMPARE(sqlite(m_path, QStringLiteral("SELECT updated_at FROM local_sync_meta")),
@@ -365,7 +368,7 @@ private slots:
         const PaymentIdentityTokens tokens { { QStringLiteral(" wechat_openid "), QStringLiteral(" tok-1 ") },
             { QStringLiteral("alipay_user_id"), QStringLiteral(" ") } };
         QVERIFY(m_cache->savePendingMatch(QStringLiteral(" P1 "), tokens, QStringLiteral(" s1 ")));
-        m_clock->advanceSeconds(3600);
+        m_clock->advanceMs(3600000);
         QVERIFY(m_cache->savePendingMatch(QStringLiteral("P1"), tokens, QStringLiteral("s1")));
         QCOMPARE(sqlite(m_path, QStringLiteral("SELECT created_at||' '||updated_at FROM local_pending_matches")),
             QStringLiteral("2026-12-12T12:00:00.000Z 2026-12-12T13:00:00.000Z"));
@@ -379,9 +382,9 @@ private slots:
                             QJsonArray { identity(QStringLiteral("wechat_openid"), QStringLiteral("tok-1")) } },
                         { QStringLiteral("storeId"), QStringLiteral("s1") } } } }));
 
-        m_clock->advanceSeconds(86400);
+        m_clock->advanceMs(86400000);
         QCOMPARE(m_cache->loadPendingMatches().size(), 1); // exactly a day: still there
-        m_clock->advanceSeconds(1);
+        m_clock->advanceMs(1000);
         QCOMPARE(m_cache->loadPendingMatches(), QJsonArray());
         QCOMPARE(sqliteCount(m_path, QStringLiteral("local_pending_matches")), 1);
         QVERIFY(bind(QStringLiteral("fp-1")));
@@ -441,11 +444,11 @@ private slots:
         QStringList alerted;
         bool handled = false;
         QVERIFY(m_cache->recordHandledPayment(QStringLiteral("P1"), { QStringLiteral("t1") }, &alerted, &handled));
-        m_clock->advanceSeconds(7 * 86400);
+        m_clock->advanceMs(7LL * 86400000);
         QVERIFY(bind(QStringLiteral("fp-1")));
         QCOMPARE(sqliteCount(m_path, QStringLiteral("local_alert_receipts")), 1);
         QCOMPARE(sqliteCount(m_path, QStringLiteral("local_handled_payments")), 1);
-        m_clock->advanceSeconds(1);
+        m_clock->advanceMs(1000);
         QVERIFY(bind(QStringLiteral("fp-1")));
         QCOMPARE(sqliteCount(m_path, QStringLiteral("local_alert_receipts")), 0);
         QCOMPARE(sqliteCount(m_path, QStringLiteral("local_handled_payments")), 0);
@@ -486,7 +489,8 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_path;
-    std::shared_ptr<RecordingClock> m_clock;
+    std::shared_ptr<FakeClock> m_clock;
+    std::shared_ptr<ThreadNotingProtection> m_protection;
     std::unique_ptr<ReminderCache> m_cache;
 };
 
