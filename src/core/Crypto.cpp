@@ -4,9 +4,11 @@
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 
+#include <openssl/core_names.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
+#include <openssl/params.h>
 #include <openssl/rand.h>
 
 namespace {
@@ -74,6 +76,42 @@ QByteArray hmacSha256(const QByteArray& key, const QByteArray& message)
         return {};
     mac.resize(int(length));
     return mac;
+}
+
+HmacSha256::HmacSha256(const QByteArray& key)
+{
+    EVP_MAC* hmac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+    m_context = hmac ? EVP_MAC_CTX_new(hmac) : nullptr;
+    EVP_MAC_free(hmac); // the context holds its own reference
+    char digest[] = "SHA256";
+    const OSSL_PARAM params[]
+        = { OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0), OSSL_PARAM_construct_end() };
+    // An empty key is a valid HMAC key; OpenSSL wants a non-null pointer for it.
+    static const unsigned char noKey = 0;
+    const unsigned char* keyBytes = key.isEmpty() ? &noKey : bytesOf(key);
+    if (m_context && EVP_MAC_init(m_context, keyBytes, size_t(key.size()), params) != 1) {
+        EVP_MAC_CTX_free(m_context);
+        m_context = nullptr;
+    }
+}
+
+HmacSha256::~HmacSha256()
+{
+    EVP_MAC_CTX_free(m_context);
+}
+
+QByteArray HmacSha256::mac(const QByteArray& message) const
+{
+    // Initialising again without a key keeps the key set up in the constructor.
+    if (!m_context || EVP_MAC_init(m_context, nullptr, 0, nullptr) != 1
+        || (!message.isEmpty() && EVP_MAC_update(m_context, bytesOf(message), size_t(message.size())) != 1))
+        return {};
+    QByteArray result(EVP_MAX_MD_SIZE, Qt::Uninitialized);
+    size_t length = 0;
+    if (EVP_MAC_final(m_context, bytesOf(result), &length, size_t(result.size())) != 1)
+        return {};
+    result.resize(qsizetype(length));
+    return result;
 }
 
 std::optional<QByteArray> cryptoRandomBytes(int count)

@@ -26,6 +26,22 @@ QByteArray hmacSha256Hex(const QByteArray& key, const QByteArray& message);
 // The same HMAC as its 32 raw bytes.
 QByteArray hmacSha256(const QByteArray& key, const QByteArray& message);
 
+// HMAC-SHA256 under one key for many messages: the key is set up once (OpenSSL's one-shot call
+// looks the digest up and pads the key again for every message). One thread at a time.
+class HmacSha256 {
+public:
+    explicit HmacSha256(const QByteArray& key);
+    ~HmacSha256();
+    HmacSha256(const HmacSha256&) = delete;
+    HmacSha256& operator=(const HmacSha256&) = delete;
+
+    // 32 raw bytes; empty when OpenSSL fails.
+    QByteArray mac(const QByteArray& message) const;
+
+private:
+    struct evp_mac_ctx_st* m_context = nullptr;
+};
+
 // Bytes from OpenSSL's cryptographic generator (key and nonce material); nothing when it fails.
 std::optional<QByteArray> cryptoRandomBytes(int count);
 

@@ -129,15 +129,38 @@ bool isWeChatOpenId(const QString& text)
     return true;
 }
 
+namespace {
+
+QByteArray tokenMessage(const QString& kind, const QString& value)
+{
+    return kind.toUtf8() + '\0' + value.trimmed().toUtf8();
+}
+
+QString tokenText(const QByteArray& mac)
+{
+    return mac.isEmpty() ? QString() : QString::fromLatin1(toBase64Url(mac));
+}
+
+} // namespace
+
 QString paymentIdentityToken(const QByteArray& identityKey, const QString& kind, const QString& value)
 {
-    const QByteArray message = kind.toUtf8() + '\0' + value.trimmed().toUtf8();
-    return QString::fromLatin1(toBase64Url(hmacSha256(identityKey, message)));
+    return tokenText(hmacSha256(identityKey, tokenMessage(kind, value)));
+}
+
+QString paymentIdentityToken(const HmacSha256& keyed, const QString& kind, const QString& value)
+{
+    return tokenText(keyed.mac(tokenMessage(kind, value)));
 }
 
 QString sourceOrderToken(const QByteArray& identityKey, const QString& sourceOrderId)
 {
     return paymentIdentityToken(identityKey, QStringLiteral("source_order"), sourceOrderId);
+}
+
+QString sourceOrderToken(const HmacSha256& keyed, const QString& sourceOrderId)
+{
+    return paymentIdentityToken(keyed, QStringLiteral("source_order"), sourceOrderId);
 }
 
 PaymentIdentityExtractor::PaymentIdentityExtractor(const QByteArray& identityKey)

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+class HmacSha256;
+
 // A payer identity as the reminder service ties it to tasks: the payer id never leaves the
 // station, only its keyed hash under the session's identity key.
 struct PaymentIdentityToken {
@@ -38,8 +40,10 @@ bool isWeChatOpenId(const QString& text);
 
 // Unpadded Base64url of HMAC-SHA256(key, kind + "\0" + value.trimmed()), always 43 characters.
 QString paymentIdentityToken(const QByteArray& identityKey, const QString& kind, const QString& value);
+QString paymentIdentityToken(const HmacSha256& keyed, const QString& kind, const QString& value);
 // The token under which the cache indexes a task's source order.
 QString sourceOrderToken(const QByteArray& identityKey, const QString& sourceOrderId);
+QString sourceOrderToken(const HmacSha256& keyed, const QString& sourceOrderId);
 
 // Collects the tokens of one payment: each kind and token once, in the order they are added.
 class PaymentIdentityExtractor {

@@ -194,7 +194,7 @@ ReminderCache::~ReminderCache()
 {
     m_cipher.reset();
     wipeBytes(m_encryptionKey);
-    wipeBytes(m_identityKey);
+    setIdentityKey({});
     m_tasks.clear();
     if (m_database.isValid())
         m_database.close();
@@ -400,6 +400,14 @@ QJsonObject ReminderCache::decodePayload(const QByteArray& payload)
     return QJsonDocument::fromJson(plain).object();
 }
 
+void ReminderCache::setIdentityKey(const QByteArray& key)
+{
+    wipeBytes(m_identityKey);
+    m_identityKey = QByteArray(key.constData(), key.size());
+    // Every task written needs its source-order token: the key is set up once for all of them.
+    m_identityMac = key.isEmpty() ? nullptr : std::make_unique<HmacSha256>(m_identityKey);
+}
+
 void ReminderCache::rememberTask(const QJsonObject& task)
 {
     const QString id = trimmedMember(task, QLatin1StringView("id"));
@@ -418,8 +426,7 @@ bool ReminderCache::bindPartition(const QString& tenantId, const QString& subjec
     m_tenantId = tenantId.trimmed();
     m_subjectId = subjectId.trimmed();
     m_scopeFingerprint = scopeFingerprint.trimmed();
-    wipeBytes(m_identityKey);
-    m_identityKey = QByteArray(identityKey.constData(), identityKey.size());
+    setIdentityKey(identityKey);
     m_partitionKey = partitionKeyFor(m_tenantId, m_subjectId, m_scopeFingerprint, partitionName);
     m_tasks.clear();
 
@@ -479,7 +486,7 @@ void ReminderCache::clearPartition()
     m_tenantId.clear();
     m_subjectId.clear();
     m_scopeFingerprint.clear();
-    wipeBytes(m_identityKey);
+    setIdentityKey({});
     m_tasks.clear();
 }
 
@@ -520,7 +527,7 @@ QFuture<ReminderSyncWriteResult> ReminderCache::applySyncAsync(const QJsonObject
             }
             writer.m_partitionKey = partitionKey;
             writer.m_scopeFingerprint = scopeFingerprint;
-            writer.m_identityKey = QByteArray(identityKey->bytes.constData(), identityKey->bytes.size());
+            writer.setIdentityKey(identityKey->bytes);
             result.ok = writer.applySyncPage(page, fullResync);
             if (!result.ok)
                 result.error = writer.lastError();
@@ -613,13 +620,17 @@ bool ReminderCache::upsertTaskRow(const QJsonObject& task, TaskStatements& state
         bind(statements.deleteTask, { m_partitionKey, id });
         return exec(statements.deleteTask);
     }
+    if (!m_identityMac) {
+        setLastError(notInitialized);
+        return false;
+    }
     const QByteArray payload = encryptPayload(m_partitionKey, compactJson(task));
     if (payload.isEmpty()) {
         setLastError(taskEncryptionFailed);
         return false;
     }
     bind(statements.upsert,
-        { m_partitionKey, id, sourceOrderToken(m_identityKey, trimmedMember(task, QLatin1StringView("sourceOrderId"))),
+        { m_partitionKey, id, sourceOrderToken(*m_identityMac, trimmedMember(task, QLatin1StringView("sourceOrderId"))),
             status, scope, storeId, int64Member(task, QLatin1StringView("version")),
             int64Member(task, QLatin1StringView("revision")), payload });
     if (!exec(statements.upsert))
@@ -736,14 +747,14 @@ QJsonArray ReminderCache::listTasks(
 QJsonArray ReminderCache::tasksForSourceOrder(const QString& sourceOrderId)
 {
     const QString orderId = sourceOrderId.trimmed();
-    if (!bound() || orderId.isEmpty() || m_identityKey.size() != identityKeySize)
+    if (!bound() || orderId.isEmpty() || m_identityKey.size() != identityKeySize || !m_identityMac)
         return {};
     QSqlQuery query(m_database);
     query.setForwardOnly(true);
     query.prepare(QStringLiteral("SELECT id,payload FROM local_tasks WHERE partition_key=? AND source_order_token=? "
                                  "ORDER BY revision DESC"));
     query.addBindValue(sqlValue(m_partitionKey));
-    query.addBindValue(sqlValue(sourceOrderToken(m_identityKey, orderId)));
+    query.addBindValue(sqlValue(sourceOrderToken(*m_identityMac, orderId)));
     if (!exec(query))
         return {};
     QJsonArray tasks;

@@ -15,6 +15,7 @@
 
 class Aes256Gcm;
 class Clock;
+class HmacSha256;
 class DataProtection;
 class QSqlQuery;
 
@@ -107,6 +108,8 @@ private:
     void pruneExpiredRecords();
     bool upsertTaskRow(const QJsonObject& task, TaskStatements& statements);
     void rememberTask(const QJsonObject& task);
+    // Wipes the key held so far; an empty key leaves none.
+    void setIdentityKey(const QByteArray& key);
     bool exec(QSqlQuery& query);
     bool execText(const QString& statement);
     bool beginWrite();
@@ -122,6 +125,7 @@ private:
     QString m_subjectId;
     QString m_scopeFingerprint;
     QByteArray m_identityKey;
+    std::unique_ptr<HmacSha256> m_identityMac; // keyed with the identity key while one is held
     QByteArray m_encryptionKey;
     std::unique_ptr<Aes256Gcm> m_cipher;
     QHash<QString, QJsonObject> m_tasks;

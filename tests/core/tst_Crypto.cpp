@@ -91,6 +91,9 @@ private slots:
         QTest::newRow("rfc4231 case 2") << QByteArray("Jefe") << QByteArray("what do ya want for nothing?")
                                         << QByteArray(
                                                "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843");
+        // python3: hmac.new(b"", b"message", hashlib.sha256).hexdigest()
+        QTest::newRow("empty key") << QByteArray() << QByteArray("message")
+                                   << QByteArray("eb08c1f56d5ddee07f7bdf80468083da06b64cf4fac64fe3a90883df5feacae4");
         QTest::newRow("rfc4231 case 6") << QByteArray(131, '\xaa')
                                         << QByteArray("Test Using Larger Than Block-Size Key - Hash Key First")
                                         << QByteArray(
@@ -104,6 +107,11 @@ private slots:
         QFETCH(QByteArray, hex);
         QCOMPARE(hmacSha256Hex(key, message), hex);
         QCOMPARE(hmacSha256(key, message).toHex(), hex);
+        // The keyed form gives the same for every message it is asked, not only the first.
+        const HmacSha256 keyed(key);
+        QCOMPARE(keyed.mac(message).toHex(), hex);
+        QCOMPARE(keyed.mac(QByteArray("another message")), hmacSha256(key, QByteArray("another message")));
+        QCOMPARE(keyed.mac(message).toHex(), hex);
     }
 
     void cryptoRandomBytesHaveTheAskedLengthAndVary()
