@@ -11,22 +11,41 @@ const QByteArray fixedKey = QByteArray::fromHex("000102030405060708090a0b0c0d0e0
 const QString alipayId = QStringLiteral("2088123456789012");
 const QString openId = QStringLiteral("oUpF8uMuAJO_M2pxb1Q9zNjWeS6o");
 
-// The token as Python's own hmac computes it (Debian's /usr/bin/python3).
-QString pythonToken(const QByteArray& key, const QString& kind, const QString& value)
-{
-    QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"),
-        { QStringLiteral("-c"),
-            QStringLiteral("import base64, hashlib, hmac, sys\n"
-                           "key = bytes.fromhex(sys.argv[1])\n"
-                           "message = sys.argv[2].encode() + b'\\0' + sys.argv[3].encode()\n"
-                           "mac = hmac.new(key, message, hashlib.sha256).digest()\n"
-                           "print(base64.urlsafe_b64encode(mac).decode().rstrip('='))\n"),
-            QString::fromLatin1(key.toHex()), kind, value });
-    if (!python.waitForFinished(30000) || python.exitCode() != 0)
-        return QStringLiteral("python failed: ") + QString::fromUtf8(python.readAllStandardError());
-    return QString::fromUtf8(python.readAllStandardOutput()).trimmed();
-}
+// The token as Python's own hmac computes it (Debian's /usr/bin/python3), one process for the
+// whole run: a line of key, kind and value (hex) in, the token out.
+class PythonHmac {
+public:
+    PythonHmac()
+    {
+        m_python.start(QStringLiteral("/usr/bin/python3"),
+            { QStringLiteral("-u"), QStringLiteral("-c"),
+                QStringLiteral("import base64, hashlib, hmac, sys\n"
+                               "for line in sys.stdin:\n"
+                               "    key, kind, value = (bytes.fromhex(part) for part in line.split(','))\n"
+                               "    mac = hmac.new(key, kind + b'\\0' + value, hashlib.sha256).digest()\n"
+                               "    print(base64.urlsafe_b64encode(mac).decode().rstrip('='))\n") });
+        m_python.waitForStarted(30000);
+    }
+    ~PythonHmac()
+    {
+        m_python.closeWriteChannel();
+        if (!m_python.waitForFinished(10000))
+            m_python.kill();
+    }
+
+    QString token(const QByteArray& key, const QString& kind, const QString& value)
+    {
+        m_python.write(key.toHex() + ',' + kind.toUtf8().toHex() + ',' + value.toUtf8().toHex() + '\n');
+        while (!m_python.canReadLine()) {
+            if (!m_python.waitForReadyRead(30000))
+                return QStringLiteral("python failed: ") + QString::fromUtf8(m_python.readAllStandardError());
+        }
+        return QString::fromUtf8(m_python.readLine()).trimmed();
+    }
+
+private:
+    QProcess m_python;
+};
 
 QJsonObject json(const QByteArray& text)
 {
@@ -147,7 +166,7 @@ private slots:
             const QString kind = expected.at(i).section(QLatin1Char('|'), 0, 0);
             const QString payerId = expected.at(i).section(QLatin1Char('|'), 1);
             QCOMPARE(tokens.at(i).kind, kind);
-            QCOMPARE(tokens.at(i).token, pythonToken(key, kind, payerId));
+            QCOMPARE(tokens.at(i).token, m_reference.token(key, kind, payerId));
             QCOMPARE(tokens.at(i).token.size(), 43);
         }
     }
@@ -155,12 +174,12 @@ private slots:
     void sourceOrderTokenMatchesPythonHmac()
     {
         QCOMPARE(sourceOrderToken(fixedKey, QStringLiteral("  20261212000042 ")),
-            pythonToken(fixedKey, QStringLiteral("source_order"), QStringLiteral("20261212000042")));
+            m_reference.token(fixedKey, QStringLiteral("source_order"), QStringLiteral("20261212000042")));
         // An empty id still has a token.
-        QCOMPARE(
-            sourceOrderToken(fixedKey, QString()), pythonToken(fixedKey, QStringLiteral("source_order"), QString()));
+        QCOMPARE(sourceOrderToken(fixedKey, QString()),
+            m_reference.token(fixedKey, QStringLiteral("source_order"), QString()));
         QCOMPARE(sourceOrderToken(fixedKey, QStringLiteral("中文单号")),
-            pythonToken(fixedKey, QStringLiteral("source_order"), QStringLiteral("中文单号")));
+            m_reference.token(fixedKey, QStringLiteral("source_order"), QStringLiteral("中文单号")));
     }
 
     void methodAndIdRules()
@@ -178,6 +197,9 @@ private slots:
         QCOMPARE(findPayerValue(json(R"({"buyerId":true,"BuyerId":"x"})"), { QStringLiteral("buyerId") }),
             QStringLiteral("x"));
     }
+
+private:
+    PythonHmac m_reference;
 };
 
 QTEST_GUILESS_MAIN(tst_PaymentIdentityExtractor)
