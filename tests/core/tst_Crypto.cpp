@@ -133,7 +133,7 @@ private slots:
         QCOMPARE(original, QByteArray("identity key"));
     }
 
-    // Test cases 13 and 16 of the GCM specification (AES-256), confirmed with python3-cryptography's AESGCM.
+    // The published GCM test vectors, cases 13 and 16 (AES-256), confirmed with python3-cryptography.
     void aes256GcmKnownAnswers_data()
     {
         QTest::addColumn<QByteArray>("key");
