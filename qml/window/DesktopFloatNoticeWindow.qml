@@ -54,6 +54,11 @@ Window {
         shell.hideDesktopAuxWindow(title)
         fadeIn.restart()
     }
+    // As the floating window: a platform that activates it anyway hands the keyboard back at once.
+    onActiveChanged: {
+        if (active && shell.visible && shell.visibility !== Window.Minimized)
+            shell.requestActivate()
+    }
     Component.onCompleted: shell.hideDesktopAuxWindow(title)
 
     Timer {

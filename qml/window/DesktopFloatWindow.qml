@@ -199,6 +199,12 @@ Window {
             noticeWindow.hide()
         }
     }
+    // Where the platform activates every window it shows anyway (offscreen, some window managers), the
+    // keyboard goes back to the main window at once.
+    onActiveChanged: {
+        if (active && shell.visible && shell.visibility !== Window.Minimized)
+            shell.requestActivate()
+    }
     onDesktopFloatExpandedChanged: Qt.callLater(snapToEdge, false)
     onXChanged: if (!desktopFloatDragging) repositionNotice()
     onYChanged: if (!desktopFloatDragging) repositionNotice()

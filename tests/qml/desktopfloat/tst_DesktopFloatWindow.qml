@@ -134,6 +134,7 @@ TestCase {
         compare(floatWindow.desktopLuckyCat.x, 0)
         compare(floatWindow.desktopLuckyCat.width, 60)
         compare(floatWindow.desktopLuckyCat.bodyGroup.x, 2)
+        verify(floatWindow.desktopLuckyCat.Accessible.ignored, "screen readers never meet the mascot")
 
         settingsController.desktopFloatingWindowEnabled = false
         verify(!floatWindow.visible)

@@ -87,6 +87,7 @@ TestCase {
         compare(app.lastDesktopFloatPaymentSuccessKey, "77")
         const notice = app.desktopFloatNoticeWindow
         verify(notice.visible)
+        verify(notice.bubble.parent.Accessible.ignored, "the bubble is visual only")
         compare(String(notice.titleText.color), "#16a34a")
         compare(notice.bodyText.textFormat, Text.RichText)
 
