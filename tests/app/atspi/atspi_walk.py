@@ -297,7 +297,23 @@ class Walk:
         return None
 
     def focused_in_tree(self):
-        return self.find(self.application(), lambda a: a.getState().contains(pyatspi.STATE_FOCUSED))
+        """The focused object itself: Qt marks the focus scopes around it (a popup's dialog) focused
+        too, and they come first in the tree."""
+        focused = self.find(self.application(), lambda a: a.getState().contains(pyatspi.STATE_FOCUSED))
+        while focused is not None:
+            inner = None
+            try:
+                for i in range(focused.childCount):
+                    child = focused.getChildAtIndex(i)
+                    inner = self.find(child, lambda a: a.getState().contains(pyatspi.STATE_FOCUSED))
+                    if inner is not None:
+                        break
+            except Exception:  # noqa: BLE001 - gone while we looked
+                return focused
+            if inner is None:
+                return focused
+            focused = inner
+        return focused
 
     def wait_for_focus(self, what, tree_fallback=False):
         """The object that took the focus; at start it may have moved before we listened."""

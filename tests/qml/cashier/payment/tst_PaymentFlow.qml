@@ -360,6 +360,10 @@ TestCase {
             keyClick(Qt.Key_Escape)
             tryCompare(dialog, "opened", true)
             verify(dialog.keepWaitingButton.activeFocus, "round " + round + ": on the safe answer")
+            if (round === 0) {
+                waitForRendering(dialog.contentItem)
+                grabImage(page.Window.window.contentItem).save(qrReader.screenshotPath("cashier-cancel-qr-dialog"))
+            }
             compare(accessibilityAnnouncer.announcements, ["取消支付。当前订单尚未完成支付您确认要取消吗"])
             keyClick(Qt.Key_Tab)
             verify(dialog.confirmButton.activeFocus)
