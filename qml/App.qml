@@ -408,10 +408,13 @@ ApplicationWindow {
             return
         const dialog = ensurePrivacyStartupDialog()
         dialog.open()
-        Qt.callLater(function () {
-            dialog.titleItem.forceActiveFocus(Qt.OtherFocusReason)
-            window.announce(dialog.spokenIntroduction)
-        })
+        window.announce(dialog.spokenIntroduction)
+        // Opened on its title; a window not active yet gives it the keyboard on a later turn.
+        if (!dialog.titleItem.activeFocus)
+            Qt.callLater(function () {
+                if (dialog)
+                    dialog.focusTitleUnlessHeld()
+            })
     }
 
     function acceptStartupPrivacy() {
@@ -431,10 +434,13 @@ ApplicationWindow {
             privacyStartupDialog.close()
         const dialog = ensurePrivacyRequiredDialog()
         dialog.open()
-        Qt.callLater(function () {
-            dialog.titleItem.forceActiveFocus(Qt.OtherFocusReason)
-            window.announce(dialog.spokenIntroduction)
-        })
+        window.announce(dialog.spokenIntroduction)
+        // Opened on its title; a window not active yet gives it the keyboard on a later turn.
+        if (!dialog.titleItem.activeFocus)
+            Qt.callLater(function () {
+                if (dialog)
+                    dialog.focusTitleUnlessHeld()
+            })
     }
 
     function quitForPrivacyRefusal() {

@@ -541,6 +541,7 @@ Item {
         KeyRouting.handlePageKey(page, event)
     }
     function focusPageStart() { PageFlow.focusPageStart(page, Window.activeFocusItem, Overlay.overlay) }
+    function focusShownTabStart() { PageFlow.focusShownTabStart(page) }
     onVisibleChanged: PageFlow.scheduleStartFocus(page)
     Component.onCompleted: PageFlow.scheduleStartFocus(page)
 

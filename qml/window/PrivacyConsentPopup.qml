@@ -45,6 +45,19 @@ Popup {
     focus: true
     closePolicy: Popup.NoAutoClose
     padding: 18
+    // The title is the focused child before the popup takes the keyboard, so the first focus a
+    // screen reader is told of is the title, not the bare dialog a moment before it.
+    onAboutToShow: titleLabel.focus = true
+
+    // For a popup opened while the window was not active. A key pressed since the popup opened has
+    // moved the focus on inside it, and it stays there.
+    function focusTitleUnlessHeld() {
+        for (let item = titleLabel.Window.activeFocusItem; item; item = item.parent) {
+            if (item === popup.contentItem)
+                return
+        }
+        titleLabel.forceActiveFocus(Qt.OtherFocusReason)
+    }
     x: parent ? Math.round((parent.width - width) / 2) : 0
     y: parent ? Math.round((parent.height - height) / 2) : 0
 

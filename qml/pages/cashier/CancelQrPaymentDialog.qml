@@ -27,6 +27,15 @@ Popup {
     x: Math.round((page.width - width) / 2)
     y: Math.round((page.height - height) / 2)
 
+    // Every opening starts on the safe choice, whatever had the focus when it last closed, and
+    // says what is asked. The choice is made the focused child before the dialog takes the
+    // keyboard, so the destructive button is never focused on the way.
+    onAboutToShow: keepWaitingButton.focus = true
+    onOpened: {
+        keepWaitingButton.forceActiveFocus(Qt.OtherFocusReason)
+        page.announce(title + "。" + message)
+    }
+
     background: Rectangle {
         radius: 16
         color: dialog.page.surfaceColor

@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import MerloApp
 
-// A button of the desktop navigation rail: a one-character icon and a label.
+// A service button of the desktop navigation rail: a one-character icon and a label. The main
+// tabs above them are DesktopNavTabs.
 Button {
     id: control
 
@@ -30,38 +31,12 @@ Button {
         border.color: control.checked ? control.page.accentBorderColor : "transparent"
     }
 
-    contentItem: Item {
-        Accessible.ignored: true
-
-        Row {
-            anchors.fill: parent
-            anchors.leftMargin: control.compact ? 6 : 14
-            anchors.rightMargin: control.compact ? 6 : 14
-            spacing: control.compact ? 4 : 10
-
-            Text {
-                anchors.verticalCenter: parent.verticalCenter
-                text: control.iconText
-                font.pixelSize: control.compact ? 18 : 20
-                horizontalAlignment: Text.AlignHCenter
-                color: control.checked ? control.page.accentColor : control.page.secondaryTextColor
-                Accessible.ignored: true
-            }
-
-            Text {
-                anchors.verticalCenter: parent.verticalCenter
-                width: parent.width - x
-                text: control.text
-                font.pixelSize: control.compact ? 12 : 15
-                font.bold: control.checked
-                // A long label ("Zelmart后台") takes a second line in the narrow rail rather than being cut.
-                wrapMode: Text.Wrap
-                maximumLineCount: 2
-                elide: Text.ElideRight
-                color: control.checked ? control.page.accentColor : control.page.secondaryTextColor
-                Accessible.ignored: true
-            }
-        }
+    contentItem: DesktopNavLabel {
+        page: control.page
+        text: control.text
+        checked: control.checked
+        iconText: control.iconText
+        compact: control.compact
     }
 
     FocusRing {

@@ -54,6 +54,8 @@ Rectangle {
                 Layout.preferredHeight: 34
                 page: panel.page
                 text: panel.page.terminalSelectorText()
+                // Says what it selects, not only the terminal it shows.
+                Accessible.name: qsTr("收款终端，") + text
                 onClicked: {
                     if (panel.page.terminals.length > 1)
                         panel.page.terminalSheet.open()

@@ -13,10 +13,17 @@ Popup {
     readonly property alias successMark: successMark
     readonly property alias queryButton: queryButton
     readonly property alias cancelButton: cancelButton
+    readonly property alias titleItem: titleText
     readonly property bool successShown: page.qrPaymentSuccessVisible()
+    readonly property string title: qsTr("支付二维码")
+    readonly property string statusText: page.paymentDisplayStatusText()
+    readonly property string amountText: qsTr("收款金额 ")
+                                         + page.formatCents(page.hasPayment ? page.paymentControllerObject().amountCents : 0)
+                                         + qsTr(" 元")
     property QtObject accessibility: PopupAccessibility {
         target: popup
-        name: qsTr("支付二维码")
+        name: popup.title
+        description: popup.amountText
     }
 
     modal: false
@@ -27,6 +34,26 @@ Popup {
     height: column.implicitHeight + 28
     x: Math.round((page.width - width) / 2)
     y: 42
+
+    // The popup takes the keyboard on its title, which says what it is and how much: without a
+    // focused child a screen reader hears nothing until the first Tab.
+    onAboutToShow: titleText.focus = true
+    onOpened: titleText.forceActiveFocus(Qt.OtherFocusReason)
+    // The popup stands in the page's Tab ring: past its first or last control the keyboard goes back
+    // to the page, in the desktop layout that holds the ring.
+    function leavePopup(forward) {
+        const shell = page.shellContent as DesktopShell
+        if (!page.desktopMode || !shell)
+            return false
+        shell.leaveQrPopup(forward)
+        return true
+    }
+
+    // The end of the payment is said as it shows: paid, failed, cancelled or unknown.
+    onStatusTextChanged: {
+        if (opened && page.paymentStateIsFinal(statusText))
+            page.announce(statusText + "，" + amountText)
+    }
 
     background: Rectangle {
         radius: 14
@@ -39,22 +66,39 @@ Popup {
         id: column
 
         spacing: 10
+        // Escape inside the popup is the page's back step, as it is on the page under it: the
+        // question whether to abandon the payment.
+        Keys.onPressed: function (event) {
+            if (event.key === Qt.Key_Escape || event.key === Qt.Key_Back)
+                popup.page.handleBackNavigation(event)
+        }
 
         RowLayout {
             Layout.fillWidth: true
 
             Text {
+                id: titleText
+
                 Layout.fillWidth: true
-                text: qsTr("支付二维码")
+                text: popup.title
                 color: popup.page.primaryTextColor
                 font.pixelSize: 18
                 font.bold: true
+                activeFocusOnTab: true
                 Accessible.role: Accessible.StaticText
-                Accessible.name: text
+                Accessible.name: text + "，" + popup.amountText
+                Accessible.focusable: true
+                Keys.onBacktabPressed: function (event) {
+                    event.accepted = popup.leavePopup(false)
+                }
+
+                FocusRing {
+                    backdrop: popup.page.surfaceColor
+                }
             }
 
             Text {
-                text: popup.page.paymentDisplayStatusText()
+                text: popup.statusText
                 color: popup.page.paymentDisplayStatusColor()
                 font.pixelSize: 15
                 font.bold: true
@@ -66,7 +110,7 @@ Popup {
         Text {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
-            text: qsTr("收款金额 ") + popup.page.formatCents(popup.page.hasPayment ? popup.page.paymentControllerObject().amountCents : 0) + qsTr(" 元")
+            text: popup.amountText
             color: popup.page.accentColor
             font.pixelSize: 16
             font.bold: true
@@ -168,6 +212,9 @@ Popup {
                 secondary: true
                 text: qsTr("取消支付")
                 Accessible.name: qsTr("取消当前二维码支付")
+                Keys.onTabPressed: function (event) {
+                    event.accepted = popup.leavePopup(true)
+                }
                 onClicked: popup.page.requestCancelQrPayment()
             }
         }

@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import MerloApp
 
-// One choice of a segmented row in the desktop layout.
+// An action drawn as a segment of a segmented row in the desktop layout; the row's own choices
+// are DesktopSegmentTabs.
 Button {
     id: control
 

@@ -35,6 +35,44 @@ Item {
         button.forceActiveFocus(Qt.TabFocusReason)
     }
 
+    // The start of a main tab's page: the amount on the collect tab, its first control elsewhere.
+    // A page not built yet, or the product checkout, falls back on the tab's rail button.
+    function focusTabStart(index) {
+        if (index === 0 && !retailShown && page.desktopAmountFocusItem) {
+            page.desktopAmountFocusItem.forceActiveFocus(Qt.TabFocusReason)
+            return
+        }
+        const orders = ordersPanelLoader.item as DesktopOrdersPanel
+        if (index === 1 && orders)
+            orders.focusFirstControl()
+        else if (index === 2 && mineTab)
+            mineTab.focusFirstControl()
+        else
+            focusMainTabButton(index)
+    }
+
+    // The QR payment popup is a stop of the page's Tab ring while it is open. A popup keeps its own
+    // ring, so the keys that cross its place are handed over here: Tab from the rail's last button,
+    // Shift+Tab from the page's first stop, and Tab past either end of the popup's controls.
+    readonly property bool qrPopupInRing: visible && page.desktopQrPaymentPopup.isOpen
+
+    function enterQrPopup() {
+        if (!qrPopupInRing)
+            return false
+        page.desktopQrPaymentPopup.item.titleItem.forceActiveFocus(Qt.TabFocusReason)
+        return true
+    }
+
+    function leaveQrPopup(forward) {
+        if (!forward) {
+            serviceNavButton.forceActiveFocus(Qt.BacktabFocusReason)
+            return
+        }
+        const next = qrPopupSlot.nextItemInFocusChain(true) as Item
+        if (next)
+            next.forceActiveFocus(Qt.TabFocusReason)
+    }
+
     function zelButtonVisible() {
         const controller = page.groupBuyControllerObject()
         return !!controller && (controller.zelAuthenticated === true
@@ -42,6 +80,14 @@ Item {
     }
 
     Accessible.ignored: true
+
+    // Shift+Tab on the page's first stop after the popup's place.
+    Shortcut {
+        sequence: "Shift+Tab"
+        enabled: shell.qrPopupInRing && shell.Window.activeFocusItem !== null
+                 && shell.Window.activeFocusItem === qrPopupSlot.nextItemInFocusChain(true)
+        onActivated: shell.enterQrPopup()
+    }
 
     RowLayout {
         anchors.fill: parent
@@ -86,37 +132,45 @@ Item {
                     Accessible.ignored: true
                 }
 
-                DesktopNavButton {
-                    id: desktopPaymentNavButton
-
+                // The main tabs, one tab list to screen readers.
+                ColumnLayout {
                     Layout.fillWidth: true
-                    page: shell.page
-                    text: qsTr("收款")
-                    iconText: "⌂"
-                    checked: shell.page.activeTab === 0
-                    onClicked: shell.page.activeTab = 0
-                }
+                    spacing: 8
+                    Accessible.role: Accessible.PageTabList
+                    Accessible.name: qsTr("主导航")
 
-                DesktopNavButton {
-                    id: desktopOrderNavButton
+                    DesktopNavTab {
+                        id: desktopPaymentNavButton
 
-                    Layout.fillWidth: true
-                    page: shell.page
-                    text: qsTr("订单管理")
-                    iconText: "▤"
-                    checked: shell.page.activeTab === 1
-                    onClicked: shell.page.openOrderManagementTab()
-                }
+                        Layout.fillWidth: true
+                        page: shell.page
+                        text: qsTr("收款")
+                        iconText: "⌂"
+                        checked: shell.page.activeTab === 0
+                        onClicked: shell.page.activeTab = 0
+                    }
 
-                DesktopNavButton {
-                    id: desktopMineNavButton
+                    DesktopNavTab {
+                        id: desktopOrderNavButton
 
-                    Layout.fillWidth: true
-                    page: shell.page
-                    text: qsTr("我的")
-                    iconText: "○"
-                    checked: shell.page.activeTab === 2
-                    onClicked: shell.page.activeTab = 2
+                        Layout.fillWidth: true
+                        page: shell.page
+                        text: qsTr("订单管理")
+                        iconText: "▤"
+                        checked: shell.page.activeTab === 1
+                        onClicked: shell.page.openOrderManagementTab()
+                    }
+
+                    DesktopNavTab {
+                        id: desktopMineNavButton
+
+                        Layout.fillWidth: true
+                        page: shell.page
+                        text: qsTr("我的")
+                        iconText: "○"
+                        checked: shell.page.activeTab === 2
+                        onClicked: shell.page.activeTab = 2
+                    }
                 }
 
                 Item {
@@ -153,6 +207,9 @@ Item {
                     page: shell.page
                     text: qsTr("联系客服")
                     iconText: "?"
+                    Keys.onTabPressed: function (event) {
+                        event.accepted = shell.enterQrPopup()
+                    }
                     onClicked: {
                         if (shell.page.requireMineLogin("help") && shell.page.fileActions())
                             shell.page.fileActions().openCustomerService()
@@ -176,6 +233,16 @@ Item {
             Layout.fillHeight: true
             color: shell.page.pageBackgroundColor
             Accessible.ignored: true
+
+            // Where the QR payment popup stands in the page's Tab ring while it is open: it is not
+            // modal and sits over the top of the page, between the rail and the page.
+            Item {
+                id: qrPopupSlot
+
+                width: 0
+                height: 0
+                Accessible.ignored: true
+            }
 
             ColumnLayout {
                 anchors.fill: parent
@@ -201,8 +268,10 @@ Item {
                         width: 272
                         spacing: 8
                         visible: shell.page.activeTab === 0 && shell.page.offlineRetailModeActive()
+                        Accessible.role: Accessible.PageTabList
+                        Accessible.name: qsTr("收款方式")
 
-                        DesktopSegmentButton {
+                        DesktopSegmentTab {
                             width: 132
                             height: 42
                             page: shell.page
@@ -212,7 +281,7 @@ Item {
                             onClicked: shell.page.selectDesktopPaymentMode(0)
                         }
 
-                        DesktopSegmentButton {
+                        DesktopSegmentTab {
                             width: 132
                             height: 42
                             page: shell.page

@@ -23,10 +23,9 @@ function switchMainTab(page, direction) {
     closeShortcutOverlays(page)
     const next = ((page.activeTab + Number(direction)) % 3 + 3) % 3
     page.activeTab = next
+    // The keyboard lands where the new tab's page starts, not back on the rail.
     Qt.callLater(function () {
-        const shell = page.shellContent
-        if (shell && typeof shell.focusMainTabButton === "function")
-            shell.focusMainTabButton(next)
+        page.focusShownTabStart()
         page.announce(page.mainTabTitle(next))
     })
     return true

@@ -10,6 +10,10 @@ Item {
     readonly property alias themeActionButton: themeActionButton
     readonly property alias exitActionButton: exitActionButton
 
+    function focusFirstControl() {
+        themeActionButton.forceActiveFocus(Qt.TabFocusReason)
+    }
+
     Accessible.ignored: true
 
     RowLayout {

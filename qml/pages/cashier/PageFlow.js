@@ -143,6 +143,14 @@ function focusPageStart(page, focusItem, popupLayer) {
         (page.desktopMode ? page.shellContent : page.narrowShell).focusFirstControl()
 }
 
+// The start of the main tab on screen in the desktop layout: the amount on the collect tab, the
+// first control of the others.
+function focusShownTabStart(page) {
+    const shell = page.shellContent
+    if (page.visible && page.desktopMode && shell)
+        shell.focusTabStart(page.activeTab)
+}
+
 function voiceTerminalSelected(page, terminalId) {
     const id = page.identifierTextValue(terminalId)
     return id.length > 0 && page.voiceTerminalIdList().indexOf(id) >= 0

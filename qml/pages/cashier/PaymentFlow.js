@@ -227,6 +227,11 @@ function clearCurrentPaymentFlow(page, closeScanSheet, refocusAmount) {
     page.paymentSuccessResetTimer.stop()
     page.scanPaymentSuccessCloseTimer.stop()
     page.stopBarcodePaymentConfirmPrompt()
+    // Back to the amount when the collect tab is shown; otherwise to the start of the shown tab,
+    // never to the hidden amount field. Moved before the popups close: a popup that loses the
+    // keyboard while it closes hands it to nothing on the way.
+    if (refocusAmount === true && page.desktopMode)
+        page.focusShownTabStart()
     page.paymentFlowHint = ""
     page.scanPaymentProcessing = false
     page.scanPaymentSuccessVisible = false
@@ -245,11 +250,6 @@ function clearCurrentPaymentFlow(page, closeScanSheet, refocusAmount) {
         page.scanSheet.close()
     page.paymentControllerObject().clearPaymentResult()
     page.clearWechatPaymentCoupons()
-    if (refocusAmount === true && page.desktopMode && page.desktopAmountFocusItem)
-        Qt.callLater(function () {
-            if (page.desktopAmountFocusItem)
-                page.desktopAmountFocusItem.forceActiveFocus(Qt.OtherFocusReason)
-        })
     if (page.unattendedVerifyActive)
         page.scheduleUnattendedVerifyReady(true)
     if (page.backgroundCouponVerifyActive)
@@ -260,13 +260,15 @@ function clearCurrentPaymentFlow(page, closeScanSheet, refocusAmount) {
 function requestCancelQrPayment(page) {
     if (!page.paymentCanBeCancelled())
         return
+    // The dialog takes the keyboard on its safe button when it opens.
     page.cancelQrPaymentDialog.open()
-    page.cancelQrPaymentDialog.forceActiveFocus(Qt.OtherFocusReason)
 }
 
+// Cleared first: the flow moves the keyboard to the amount before the dialog and the QR popup
+// close, so neither hands it back to the other on the way out.
 function confirmCancelQrPayment(page) {
-    page.cancelQrPaymentDialog.close()
     page.clearCurrentPaymentFlow(true, true)
+    page.cancelQrPaymentDialog.close()
 }
 
 function handleBarcodePaymentConfirmPrompt(page) {

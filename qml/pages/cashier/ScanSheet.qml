@@ -17,6 +17,14 @@ Popup {
     readonly property bool paymentBusy: !coupon && (page.scanPaymentProcessing || page.scanPaymentSuccessVisible)
     readonly property bool succeeded: page.scanPaymentSuccessVisible
     readonly property string title: coupon ? qsTr("卡券核销扫码") : qsTr("扫码收款")
+    // The amount a payment sheet collects: what the keypad holds until a code is taken, then the
+    // payment's own amount.
+    readonly property string amountText: qsTr("收款金额：") + page.formatCents(page.scanSheetAmountCents()) + qsTr(" 元")
+    property QtObject accessibility: PopupAccessibility {
+        target: sheet
+        name: sheet.title
+        description: sheet.coupon ? "" : sheet.amountText
+    }
 
     readonly property alias card: card
     readonly property alias content: scanSheetContent
@@ -56,21 +64,24 @@ Popup {
     closePolicy: page.scanImagePickerActive ? Popup.NoAutoClose : (Popup.CloseOnEscape | Popup.CloseOnPressOutside)
 
     onAboutToShow: failureMessage = ""
+    onOpened: page.announce(coupon ? title : title + "。" + amountText)
     onClosed: page.closeScanSheetSteps()
 
     onPaymentBusyChanged: {
         if (!paymentBusy)
             return
         failureMessage = ""
-        // The manual row hides: a Return on its hidden field must not reach anything.
-        if (scanManualField.activeFocus || confirmButton.activeFocus)
-            scanSheetContent.forceActiveFocus(Qt.OtherFocusReason)
+        // The manual row hides: the keyboard moves to the progress line, which is on screen, rather
+        // than staying on a hidden field where a Return would reach nothing.
+        if (scanManualField.activeFocus || confirmButton.activeFocus || scanSheetContent.activeFocus)
+            progressStatus.forceActiveFocus(Qt.OtherFocusReason)
+        if (!succeeded)
+            page.announce(qsTr("支付中，") + amountText)
     }
 
     onSucceededChanged: {
         if (succeeded)
-            page.announce(qsTr("支付成功，") + qsTr("收款金额：") + page.formatCents(page.scanSheetAmountCents())
-                          + qsTr(" 元"))
+            page.announce(qsTr("支付成功，") + amountText)
     }
 
     // Called when the sheet's payment could not be created or ended without success; the reason
@@ -385,8 +396,14 @@ Popup {
                         font.pixelSize: sheet.scannerLayout ? 25 : 22
                         fontSizeMode: Text.HorizontalFit
                         minimumPixelSize: 18
+                        activeFocusOnTab: visible
                         Accessible.role: Accessible.StaticText
-                        Accessible.name: text
+                        Accessible.name: text + "，" + sheet.amountText
+                        Accessible.focusable: true
+
+                        FocusRing {
+                            backdrop: sheet.page.surfaceColor
+                        }
                     }
 
                     Text {

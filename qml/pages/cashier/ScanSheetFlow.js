@@ -151,11 +151,17 @@ function openScanSheet(page) {
     const field = page.scanSheet.ensure().manualField
     field.text = ""
     field.editingActivated = false
-    page.scanSheet.open()
+    // On the desktop the sheet opens with the field as its focused child, so the keyboard and a
+    // screen reader land on the field straight away rather than on the bare sheet first.
+    if (page.windowsPlatform || page.desktopMode)
+        field.focus = true
+    // The scanner is armed first: the field that takes the keyboard as the sheet opens asks for the
+    // same purpose, which an armed scanner already serves.
     const smart = scanSheetUsesSmartScanner(page)
-    setCameraActive(page, !smart)
     if (smart)
         page.activateDesktopSmartScan(purposeKey(page), true)
+    page.scanSheet.open()
+    setCameraActive(page, !smart)
     if (page.windowsPlatform || page.desktopMode) {
         field.forceActiveFocus(Qt.OtherFocusReason)
     } else if (page.mobilePlatform) {

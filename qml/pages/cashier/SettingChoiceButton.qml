@@ -3,13 +3,14 @@ import QtQuick.Controls
 import MerloApp
 
 // One option of a one-of-many choice in the settings and theme sheets. The pane
-// binds `checked` to its setting and writes the setting in its click handler.
-Button {
+// binds `checked` to its setting and writes the setting in its click handler. A RadioButton drawn as
+// a button: under Qt 6.4 a control reports its own role to AT-SPI, and a checkable Button given the
+// radio role is read as a check box.
+RadioButton {
     id: control
 
     required property CashierPage page
 
-    checkable: true
     implicitHeight: 44
     padding: 0
     activeFocusOnTab: true
@@ -17,8 +18,6 @@ Button {
 
     Accessible.role: Accessible.RadioButton
     Accessible.name: text
-    Accessible.checkable: true
-    Accessible.checked: checked
     Accessible.onPressAction: page.triggerAccessibleButton(control)
     Accessible.onScrollDownAction: page.scrollSettingsControlOwner(control, 1)
     Accessible.onScrollRightAction: page.scrollSettingsControlOwner(control, 1)
@@ -44,6 +43,7 @@ Button {
         page.logAccessibleButtonClicked(control, "SettingChoiceButton")
     }
 
+    indicator: null
     background: Rectangle {
         radius: 10
         color: control.checked ? control.page.orangeSoftColor : control.page.surfaceAltColor

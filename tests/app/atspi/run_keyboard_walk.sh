@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Runs keyboard_walk.py against the real program under a private X server, a
 # private D-Bus session and its own AT-SPI bus, as a screen reader would see it.
-# Usage: run_keyboard_walk.sh <build dir>
+# Usage: run_keyboard_walk.sh <build dir> [walk script, keyboard_walk.py by default]
 # Every daemon started here is ended by its PID on every exit path.
 set -uo pipefail
 
 build="$(cd "$1" && pwd)"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+script="${2:-$here/keyboard_walk.py}"
 root="$(mktemp -d "${TMPDIR:-/tmp}/cashier-atspi.XXXXXX")"
 pids=()
 
@@ -88,12 +89,20 @@ set -a
 . "$root/backend.env"
 set +a
 
+# The walk listens before the program starts: what the program says while it starts (the consent
+# popup's focus and announcement) is heard however slowly this machine runs.
+/usr/bin/python3 "$script" --ready-file "$root/walk-ready" --pid-file "$root/program.pid" &
+walker=$!
+pids+=($walker)
+wait_for test -e "$root/walk-ready" || exit 1
+
 QT_QPA_PLATFORM=xcb QT_QUICK_BACKEND=software QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1 \
   "$build/bin/NorvalyCashierPro" >"$root/program.log" 2>&1 &
 program=$!
 pids+=($program)
+echo "$program" >"$root/program.pid.part" && mv "$root/program.pid.part" "$root/program.pid"
 
-/usr/bin/python3 "$here/keyboard_walk.py" --pid "$program"
+wait "$walker"
 status=$?
 if [ "$status" -ne 0 ]; then
   echo "---- program output" >&2

@@ -81,6 +81,22 @@ TestCase {
         return found
     }
 
+    // Visible items under root whose accessible name starts with the given text.
+    function shownNamedLike(root, start) {
+        const found = []
+        const walk = function (item) {
+            if (!item || item.visible === false)
+                return
+            if (item.Accessible && String(item.Accessible.name).indexOf(start) === 0 && !item.Accessible.ignored)
+                found.push(item)
+            const kids = item.children || []
+            for (let i = 0; i < kids.length; ++i)
+                walk(kids[i])
+        }
+        walk(root)
+        return found
+    }
+
     function test_fullPanel() {
         const page = makePage(1)
         const panel = page.shellContent.ordersPanel
@@ -88,9 +104,15 @@ TestCase {
         for (const name of ["收款订单", "团购订单", "Zelmart订单", "客诉订单", "搜索", "导出", "收款订单列表"])
             compare(shownNamed(panel, name).length, 1, name)
         compare(shownNamed(panel, "筛选，" + page.filterSummaryText()).length, 1, "the filter button")
-        // P1 (20, 5 refunded) and P2 (35.5) are paid; P3 is not.
+        // P1 (20, 5 refunded) and P2 (35.5) are paid; P3 is not. The figures are one static text,
+        // one stop, that reads them all.
+        const strip = shownNamedLike(panel, "订单金额 ¥ 55.50，有效订单 2，")
+        compare(strip.length, 1, "the summary strip")
+        verify(strip[0].Accessible.name.indexOf("，退款金额 ¥ 5.00，") > 0, strip[0].Accessible.name)
+        compare(strip[0].Accessible.role, Accessible.StaticText)
+        verify(strip[0].activeFocusOnTab)
         for (const figure of ["订单金额 ¥ 55.50", "有效订单 2", "退款金额 ¥ 5.00"])
-            compare(shownNamed(panel, figure).length, 1, figure)
+            compare(shownNamed(panel, figure).length, 0, figure + " is no node of its own")
         compare(shownNamed(panel, "Zelmart售后").length, 0, "no after-sale button without a store-platform session")
         waitForRendering(page)
         grabImage(page.Window.window.contentItem).save(qrReader.screenshotPath("cashier-desktop-orders-panel"))

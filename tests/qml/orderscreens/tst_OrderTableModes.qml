@@ -83,6 +83,11 @@ TestCase {
         const table = createTemporaryObject(tableComponent, root, properties)
         verify(table !== null)
         tableUnderTest = table
+        // The page gives its start focus on the turn after it is made; a row focused before then
+        // would lose the keyboard to it. Calls made later run after it.
+        let settled = false
+        Qt.callLater(function () { settled = true })
+        tryVerify(function () { return settled }, 1000, "the page's start focus has been given")
         return table
     }
 

@@ -205,6 +205,36 @@ TestCase {
         compare(refunds().length, 0)
     }
 
+    // A new amount answers the error about the refused one: the error goes, and with it its Tab stop.
+    function test_correctedAmountDropsTheError() {
+        logIn()
+        const page = makePage()
+        // From the loaded detail, as the cashier does: no earlier order's load error is left to show.
+        openDetail(page, paidOrder)
+        const dialog = openDialog(page, paidOrder)
+        typeAmount(dialog, "0")
+        mouseClick(dialog.confirmButton)
+        tryVerify(function () { return dialog.messageLine.activeFocus }, 2000, "the message takes focus")
+        verify(dialog.messageLine.activeFocusOnTab)
+
+        keyClick(Qt.Key_Tab)
+        verify(dialog.amountInput.activeFocus)
+        keyClick(Qt.Key_A, Qt.ControlModifier)
+        typeText("5")
+        compare(page.refundAmountText, "5")
+        compare(page.orderActionMessage, "")
+        verify(!page.orderActionError)
+        verify(!dialog.messageLine.visible)
+        verify(!dialog.messageLine.activeFocusOnTab)
+        // Once round the dialog: the error is no stop of it.
+        for (let i = 0; i < 6 && !dialog.closeButton.activeFocus; ++i) {
+            keyClick(Qt.Key_Tab)
+            verify(!dialog.messageLine.activeFocus)
+        }
+        verify(dialog.closeButton.activeFocus, "Tab went round to the close button")
+        compare(refunds().length, 0)
+    }
+
     // The exact remainder goes on: subtracting yuan as doubles leaves 0.0199… of 0.03 − 0.01.
     function test_amountsThatGoOnToTheCheck_data() {
         return [

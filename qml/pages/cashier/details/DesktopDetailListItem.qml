@@ -23,6 +23,9 @@ Item {
     readonly property bool isMessage: itemType === "message"
     readonly property bool isRowLike: itemType === "row" || isHistoryRow
     readonly property bool danger: !!(itemData && itemData.danger)
+    // A row without a value shows and says "暂无", so it is never read as its label and a bare comma.
+    readonly property string shownValue: isRowLike && rowValue.length === 0 ? qsTr("暂无") : rowValue
+    readonly property string spokenText: isSection ? sectionTitle : isRowLike ? rowLabel + "，" + shownValue : rowValue
     readonly property alias rowButton: rowButton
     readonly property alias historyButton: historyButton
 
@@ -74,28 +77,27 @@ Item {
         visible: false
         width: listItem.isRowLike ? Math.max(1, listItem.width - 48 - 170 - 16 - (listItem.isHistoryRow ? 138 + 12 : 0))
                                   : Math.max(1, listItem.width - 48)
-        text: listItem.rowValue
+        text: listItem.shownValue
         font.pixelSize: listItem.isRowLike ? 16 : 15
         wrapMode: Text.Wrap
     }
 
-    Button {
+    // The row's one node. A plain item rather than a Button: under Qt 6.4 a control reports its own
+    // role to AT-SPI (a Button is read as a push button) whatever role it is given.
+    Item {
         id: rowButton
 
+        readonly property bool hovered: hover.hovered
+        readonly property real leftPadding: listItem.isSection ? 22 : 24
+        readonly property real rightPadding: 24
+
         anchors.fill: parent
-        leftPadding: listItem.isSection ? 22 : 24
-        rightPadding: 24
-        topPadding: 0
-        bottomPadding: 0
-        focusPolicy: Qt.StrongFocus
         activeFocusOnTab: !!listItem.owningList && listItem.owningList.currentIndex === listItem.itemIndex
 
         Accessible.role: Accessible.StaticText
-        Accessible.name: listItem.isSection ? listItem.sectionTitle
-                                            : listItem.isRowLike ? listItem.rowLabel + "，" + listItem.rowValue
-                                                                 : listItem.rowValue
+        Accessible.name: listItem.spokenText
+        Accessible.focusable: true
 
-        onClicked: listItem.focusSelf()
         onActiveFocusChanged: {
             if (activeFocus)
                 listItem.keepVisible()
@@ -113,7 +115,18 @@ Item {
             }
         }
 
-        background: Rectangle {
+        HoverHandler {
+            id: hover
+        }
+
+        // Takes the press, as the button it replaces did, so nothing under the row gets it.
+        TapHandler {
+            gesturePolicy: TapHandler.ReleaseWithinBounds
+            onTapped: listItem.focusSelf()
+        }
+
+        Rectangle {
+            anchors.fill: parent
             radius: listItem.isSection ? 0 : 10
             color: listItem.isMessage ? listItem.messageColor("fill")
                                       : listItem.isSection ? "transparent"
@@ -123,8 +136,10 @@ Item {
             border.color: rowButton.activeFocus ? listItem.page.accentBorderColor : listItem.page.softBorderColor
         }
 
-        contentItem: Item {
-            Accessible.ignored: true
+        Item {
+            anchors.fill: parent
+            anchors.leftMargin: rowButton.leftPadding
+            anchors.rightMargin: rowButton.rightPadding
 
             Text {
                 visible: listItem.isSection
@@ -144,7 +159,6 @@ Item {
                 anchors.fill: parent
                 anchors.rightMargin: listItem.isHistoryRow ? 138 + 12 : 0
                 spacing: 16
-                Accessible.ignored: true
 
                 Text {
                     width: 170
@@ -160,7 +174,7 @@ Item {
                 Text {
                     width: Math.max(1, parent.width - 170 - 16)
                     height: parent.height
-                    text: listItem.rowValue
+                    text: listItem.shownValue
                     font.pixelSize: 16
                     color: listItem.page.primaryTextColor
                     wrapMode: Text.Wrap

@@ -266,8 +266,8 @@ Popup {
                 fieldBorderColor: dialog.page.softBorderColor
                 focusBorderColor: dialog.page.accentBorderColor
                 focusBackdrop: dialog.page.surfaceColor
-                onTextEdited: dialog.page.refundAmountText = text
-                onNativeTextEdited: function (value) { dialog.page.refundAmountText = value }
+                onTextEdited: Refund.editAmount(dialog.page, text)
+                onNativeTextEdited: function (value) { Refund.editAmount(dialog.page, value) }
             }
 
             Text {

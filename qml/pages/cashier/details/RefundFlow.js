@@ -53,6 +53,16 @@ function focusMessage(page) {
     })
 }
 
+// A new amount answers the error about the last one: the error goes, so it is neither shown nor a
+// Tab stop any more.
+function editAmount(page, text) {
+    page.refundAmountText = text
+    if (page.orderActionError && !page.desktopRefundSubmitting) {
+        page.orderActionMessage = ""
+        page.orderActionError = false
+    }
+}
+
 // The typed amount in cents, 0 when it is no positive amount.
 function typedCents(page) {
     const controller = orders(page)

@@ -6,8 +6,9 @@ import QtQuick.Layouts
 import MerloApp
 
 // One order of the desktop table. For screen readers the row is a single static text
-// (no role word after the spoken summary); its press action opens the order.
-AbstractButton {
+// (no role word after the spoken summary); its press action opens the order. A plain item:
+// under Qt 6.4 a button control reports itself as a push button whatever role it is given.
+Item {
     id: control
 
     required property CashierPage page
@@ -19,7 +20,14 @@ AbstractButton {
     property bool selected: false
     property var tableOwner: null
     property int itemIndex: -1
+    readonly property bool pressed: tap.pressed
+    readonly property bool hovered: hover.hovered
+    readonly property real leftPadding: 10
+    readonly property real rightPadding: 10
+    // The cells, as a button's content item would hold them.
+    readonly property alias contentItem: cells
 
+    signal clicked
     signal contextMenuRequested(var rowItem, var localX, var localY)
 
     function weightAt(index) {
@@ -68,18 +76,22 @@ AbstractButton {
     }
 
     implicitHeight: orderKind === 1 || orderKind === 3 ? 58 : 46
-    leftPadding: 10
-    rightPadding: 10
-    topPadding: 0
-    bottomPadding: 0
-    focusPolicy: Qt.StrongFocus
     activeFocusOnTab: true
 
     Accessible.role: Accessible.StaticText
     Accessible.name: accessibleText()
+    Accessible.focusable: true
     Accessible.onPressAction: openRow()
 
     onClicked: openRow()
+    // A row reached with Tab becomes the current one and comes into view: focus never rests on a
+    // row scrolled out of the list.
+    onActiveFocusChanged: {
+        if (activeFocus && tableOwner && itemIndex >= 0) {
+            tableOwner.currentIndex = itemIndex
+            tableOwner.positionViewAtIndex(itemIndex, ListView.Contain)
+        }
+    }
     Keys.onPressed: function (event) {
         if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
             event.accepted = true
@@ -93,8 +105,26 @@ AbstractButton {
         }
     }
 
+    HoverHandler {
+        id: hover
+    }
+
+    // A click focuses the row, as a button with strong focus would, and opens it. Both handlers take
+    // the press for themselves, as a button does: a press let through reaches a field under the row,
+    // which would take the keyboard.
+    TapHandler {
+        id: tap
+
+        gesturePolicy: TapHandler.ReleaseWithinBounds
+        onTapped: {
+            control.forceActiveFocus(Qt.MouseFocusReason)
+            control.clicked()
+        }
+    }
+
     TapHandler {
         acceptedButtons: Qt.RightButton
+        gesturePolicy: TapHandler.ReleaseWithinBounds
         onTapped: function (eventPoint) {
             control.openContextMenu(eventPoint.position.x, eventPoint.position.y)
         }
@@ -105,7 +135,8 @@ AbstractButton {
         backdrop: control.page.surfaceColor
     }
 
-    background: Rectangle {
+    Rectangle {
+        anchors.fill: parent
         color: control.pressed ? control.page.orangePanelColor
                                : control.selected ? control.page.orangeSoftColor
                                                   : control.hovered ? control.page.surfaceAltColor
@@ -115,7 +146,12 @@ AbstractButton {
     }
 
     // Only the shown kind's cells are made: each repeater holds one layout or none.
-    contentItem: Item {
+    Item {
+        id: cells
+
+        anchors.fill: parent
+        anchors.leftMargin: control.leftPadding
+        anchors.rightMargin: control.rightPadding
         Accessible.ignored: true
 
         Repeater {

@@ -20,6 +20,8 @@ Rectangle {
     readonly property alias statusLine: statusLine
     readonly property alias timePresetBox: timePresetBox
     readonly property alias zelStoreBar: zelStoreBar
+    readonly property alias paymentKindTab: paymentKindTab
+    readonly property alias groupKindTab: groupKindTab
     readonly property bool zelAuthenticated: {
         const group = page.groupBuyControllerObject()
         return !!group && group.zelAuthenticated === true
@@ -91,6 +93,13 @@ Rectangle {
         return Math.max(minimumSearchWidth, Math.min(320, row - others))
     }
 
+    // The panel's first stop: the tab of the order kind it shows.
+    function focusFirstControl() {
+        const tabs = [paymentKindTab, groupKindTab, complaintKindTab, zelKindTab]
+        const shown = tabs[effectiveOrderTab]
+        ;(shown && shown.visible ? shown : paymentKindTab).forceActiveFocus(Qt.TabFocusReason)
+    }
+
     function exportOrders() {
         if (effectiveOrderTab === 1)
             page.exportGroupBuyOrdersWithActions()
@@ -126,24 +135,34 @@ Rectangle {
             columnSpacing: 8
             rowSpacing: 8
 
+            // The order kinds, one tab list to screen readers; the store-platform after-sale
+            // button among them opens a popup and stays a push button.
             RowLayout {
                 id: kindTabs
 
                 spacing: 8
+                Accessible.role: Accessible.PageTabList
+                Accessible.name: qsTr("订单类型")
 
-                DesktopSegmentButton {
+                DesktopSegmentTab {
+                    id: paymentKindTab
+
                     page: panel.page
                     text: qsTr("收款订单")
                     checked: panel.effectiveOrderTab === 0
                     onClicked: panel.page.orderTab = 0
                 }
-                DesktopSegmentButton {
+                DesktopSegmentTab {
+                    id: groupKindTab
+
                     page: panel.page
                     text: qsTr("团购订单")
                     checked: panel.effectiveOrderTab === 1
                     onClicked: panel.page.orderTab = 1
                 }
-                DesktopSegmentButton {
+                DesktopSegmentTab {
+                    id: zelKindTab
+
                     page: panel.page
                     text: qsTr("Zelmart订单")
                     checked: panel.effectiveOrderTab === 3
@@ -155,7 +174,9 @@ Rectangle {
                     visible: panel.showComplaintTab && panel.zelAuthenticated
                     onClicked: panel.page.openZelBusinessCenter(0)
                 }
-                DesktopSegmentButton {
+                DesktopSegmentTab {
+                    id: complaintKindTab
+
                     page: panel.page
                     text: qsTr("客诉订单")
                     visible: panel.showComplaintTab

@@ -4,7 +4,8 @@ import QtQuick
 import QtQuick.Layouts
 import MerloApp
 
-// The figures of the shown order kind in a five-column grid.
+// The figures of the shown order kind in a five-column grid. To the keyboard and a screen reader
+// the strip is one static text that reads every figure: one Tab stop rather than one per figure.
 Rectangle {
     id: strip
 
@@ -38,14 +39,30 @@ Rectangle {
                                         [qsTr("手续费"), money(payment.feeTotal)],
                                         [qsTr("实收金额"), money(payment.receivableTotal)], null]
 
+    readonly property string spokenText: metrics.filter(function (entry) { return !!entry })
+                                                .map(function (entry) { return entry[0] + " " + entry[1] })
+                                                .join("，")
+
     implicitHeight: 112
     radius: 10
     border.color: page.accentBorderColor
+    activeFocusOnTab: visible
     gradient: Gradient {
         GradientStop { position: 0; color: strip.page.summaryPanelColor }
         GradientStop { position: 1; color: strip.page.summaryPanelEndColor }
     }
-    Accessible.ignored: true
+    Accessible.role: Accessible.StaticText
+    Accessible.name: spokenText
+    Accessible.focusable: true
+
+    // The strip is a saturated gradient, where the usual ring colour can fade: near black, or white
+    // on a dark strip.
+    FocusRing {
+        inside: true
+        ownerRadius: strip.radius
+        backdrop: strip.page.summaryPanelColor
+        border.color: AppTheme.contrastRatio("#111827", strip.page.summaryPanelColor) >= 3 ? "#111827" : "#ffffff"
+    }
 
     GridLayout {
         anchors.fill: parent
@@ -62,8 +79,6 @@ Rectangle {
                 readonly property var entry: strip.metrics[index]
 
                 // An empty cell keeps its place in the grid.
-                empty: !entry
-                ringBackdrop: strip.page.summaryPanelColor
                 title: entry ? entry[0] : ""
                 value: entry ? entry[1] : ""
             }

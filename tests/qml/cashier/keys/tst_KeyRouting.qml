@@ -107,15 +107,18 @@ TestCase {
         compare(accessibilityAnnouncer.announcements, [])
     }
 
+    // The keyboard lands where the new tab's page starts: the first control of the orders and mine
+    // tabs, the amount on the collect tab; the tab's title is announced.
     function test_ctrlTabCycles() {
         const page = makePage()
         const shell = page.shellContent
-        const expected = [[1, "订单管理", shell.desktopOrderNavButton], [2, "我的", shell.desktopMineNavButton],
-                          [0, "收款", shell.desktopPaymentNavButton]]
+        const expected = [[1, "订单管理", function () { return shell.ordersPanel.paymentKindTab }],
+                          [2, "我的", function () { return shell.themeActionButton }],
+                          [0, "收款", function () { return amountField(page) }]]
         for (let i = 0; i < expected.length; ++i) {
             keyClick(Qt.Key_Tab, Qt.ControlModifier)
             compare(page.activeTab, expected[i][0])
-            tryCompare(expected[i][2], "activeFocus", true)
+            tryCompare(expected[i][2](), "activeFocus", true)
             tryCompare(accessibilityAnnouncer, "announcements", [expected[i][1]])
             accessibilityAnnouncer.reset()
         }

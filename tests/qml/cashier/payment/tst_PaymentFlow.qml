@@ -344,6 +344,98 @@ TestCase {
         compare(fakeBackend.requests().length, 0)
     }
 
+    // The popup takes the keyboard on its title, which names it and the amount; Escape there is the
+    // page's back step. The question opens on its safe answer every time, whatever had the focus
+    // when it closed, and says what it asks.
+    function test_cancelQuestionFromInsideThePopup() {
+        const page = readyPage()
+        startQrPayment(page)
+        const popup = page.desktopQrPaymentPopup.ensure()
+        const dialog = page.cancelQrPaymentDialog.ensure()
+        tryVerify(function () { return popup.titleItem.activeFocus }, 1000, "the title has the keyboard")
+        compare(popup.titleItem.Accessible.name, "支付二维码，收款金额 12.50 元")
+
+        for (let round = 0; round < 2; ++round) {
+            accessibilityAnnouncer.reset()
+            keyClick(Qt.Key_Escape)
+            tryCompare(dialog, "opened", true)
+            verify(dialog.keepWaitingButton.activeFocus, "round " + round + ": on the safe answer")
+            if (round === 0) {
+                waitForRendering(dialog.contentItem)
+                grabImage(page.Window.window.contentItem).save(qrReader.screenshotPath("cashier-cancel-qr-dialog"))
+            }
+            compare(accessibilityAnnouncer.announcements, ["取消支付。当前订单尚未完成支付您确认要取消吗"])
+            keyClick(Qt.Key_Tab)
+            verify(dialog.confirmButton.activeFocus)
+            keyClick(Qt.Key_Escape)
+            tryCompare(dialog, "visible", false)
+            verify(popup.opened, "Escape in the question leaves the payment running")
+            tryVerify(function () { return popup.titleItem.activeFocus }, 1000, "back in the popup")
+        }
+        compare(paymentController.orderId, 9001)
+    }
+
+    // While it is open the popup is a stop of the page's Tab ring between the rail and the page,
+    // reachable from either side, however the keyboard left it.
+    function test_qrPopupStandsInTheTabRing() {
+        const page = readyPage()
+        startQrPayment(page)
+        const popup = page.desktopQrPaymentPopup.ensure()
+        const shell = page.shellContent
+        keyClick(Qt.Key_F1)
+        tryVerify(function () { return panelOf(page).amountField.activeFocus }, 1000, "F1 took the keyboard to the amount")
+        verify(popup.opened)
+
+        shell.serviceNavButton.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Tab)
+        verify(popup.titleItem.activeFocus, "Tab from the rail enters the popup")
+        keyClick(Qt.Key_Tab)
+        verify(popup.queryButton.activeFocus)
+        keyClick(Qt.Key_Tab)
+        verify(popup.cancelButton.activeFocus)
+        keyClick(Qt.Key_Tab)
+        verify(shell.refreshButton.activeFocus, "past its last control the page goes on")
+        keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
+        verify(popup.titleItem.activeFocus, "Shift+Tab from the page enters the popup")
+        keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
+        verify(shell.serviceNavButton.activeFocus, "Shift+Tab from its title returns to the rail")
+
+        page.clearCurrentPaymentFlow(true, false)
+        tryCompare(popup, "visible", false)
+        keyClick(Qt.Key_Tab)
+        verify(shell.refreshButton.activeFocus, "a closed popup is no stop")
+    }
+
+    // Abandoned, the payment hands the keyboard to the start of the tab on screen, never to the
+    // amount field of a hidden collect tab, and no popup hands it back on the way out.
+    function test_abandonedPaymentFocusesTheShownTab_data() {
+        return [{ tag: "collect", tab: 0 }, { tag: "orders", tab: 1 }, { tag: "mine", tab: 2 }]
+    }
+
+    function test_abandonedPaymentFocusesTheShownTab(data) {
+        const page = readyPage()
+        startQrPayment(page)
+        const shell = page.shellContent
+        page.activeTab = data.tab
+        page.requestCancelQrPayment()
+        const dialog = page.cancelQrPaymentDialog.ensure()
+        tryCompare(dialog, "opened", true)
+        keyClick(Qt.Key_Tab)
+        verify(dialog.confirmButton.activeFocus)
+        const focusLog = []
+        const watch = function () { focusLog.push(page.Window.activeFocusItem) }
+        page.Window.window.activeFocusItemChanged.connect(watch)
+        keyClick(Qt.Key_Return)
+        tryCompare(page.desktopQrPaymentPopup, "visible", false)
+        page.Window.window.activeFocusItemChanged.disconnect(watch)
+        compare(paymentController.orderId, 0)
+        const expected = data.tab === 0 ? panelOf(page).amountField
+                                        : data.tab === 1 ? shell.ordersPanel.paymentKindTab : shell.themeActionButton
+        verify(expected.activeFocus, "the start of the shown tab has the keyboard")
+        compare(focusLog, [expected], "no other stop on the way")
+        verify(data.tab === 0 || !panelOf(page).amountField.activeFocus)
+    }
+
     function test_busyPaymentTakesNoDigits() {
         const page = readyPage()
         startQrPayment(page)

@@ -138,7 +138,22 @@ TestCase {
         compare(paymentController.authCode, "134567890123456789")
         verify(!sheet.manualField.visible)
         verify(!sheet.manualField.activeFocus, "the hidden field gives up the focus")
-        verify(sheet.content.activeFocus, "the sheet holds it")
+        verify(sheet.progressStatus.visible)
+        verify(sheet.progressStatus.activeFocus, "the progress line, on screen, holds it")
+    }
+
+    // The sheet says what it collects when it opens, then each state of the payment as it comes.
+    function test_paymentIsSpokenAsItGoes() {
+        const page = logInWithTerminal()
+        const sheet = startPayment(page)
+        compare(accessibilityAnnouncer.announcements, ["扫码收款。收款金额：8.00 元", "支付中，收款金额：8.00 元"])
+        compare(sheet.progressStatus.Accessible.name, "支付中，收款金额：8.00 元")
+        fakeBackend.setJsonRoute("POST", "/transaction/9101/sync", { code: 0, data: { status: "SUCCESS" } })
+        verify(paymentController.pollPaymentStatus())
+        tryCompare(sheet.progressStatus, "text", "支付成功", 5000)
+        compare(accessibilityAnnouncer.announcements, ["扫码收款。收款金额：8.00 元", "支付中，收款金额：8.00 元",
+                                                       "支付成功，收款金额：8.00 元"])
+        verify(sheet.progressStatus.activeFocus)
     }
 
     function test_codeWhilePaymentRunsCreatesNothing_data() {

@@ -176,4 +176,30 @@ TestCase {
         mouseClick(page.themeSheet.ensure().darkModeButton)
         verify(page.themeSheet.ensure().darkModeButton.checked)
     }
+
+    // A click on a tab shows its page; the tab does not check itself, so its mark keeps following
+    // the page however the page changes afterwards.
+    function test_tabsFollowThePage_data() {
+        return [{ tag: "rail", kind: false }, { tag: "order kinds", kind: true }]
+    }
+
+    function test_tabsFollowThePage(data) {
+        const page = makePage()
+        const shell = page.shellContent
+        const panel = shell.paymentTab.homeOrdersPanel
+        const first = data.kind ? panel.paymentKindTab : shell.desktopPaymentNavButton
+        const other = data.kind ? panel.groupKindTab : shell.desktopMineNavButton
+        compare(other.Accessible.role, Accessible.PageTab)
+        mouseClick(other)
+        compare(data.kind ? page.orderTab : page.activeTab, data.kind ? 1 : 2)
+        verify(other.checked && !first.checked)
+        verify(other.Accessible.selected)
+        if (data.kind)
+            page.orderTab = 0
+        else
+            page.activeTab = 0
+        verify(first.checked, "the mark follows the page back")
+        verify(!other.checked)
+        verify(first.Accessible.selected && !other.Accessible.selected)
+    }
 }

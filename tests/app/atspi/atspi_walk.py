@@ -1,0 +1,401 @@
+"""What a screen reader is told by the running program, read over AT-SPI.
+
+The walks press keys with xdotool and wait for the events the program sends in answer (focus
+changes, notifications), each wait bounded; nothing waits a fixed time for the program to catch
+up. Searches of the accessibility tree stay small: the cashier page's tree is large, and a full
+walk over D-Bus takes seconds on a busy machine.
+"""
+
+import argparse
+import ctypes
+import os
+import subprocess
+import time
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import GLib  # noqa: E402
+import pyatspi  # noqa: E402
+
+TIMEOUT_S = 60.0
+
+LABEL = "label"
+BUTTON = "push button"
+CHECK = "check box"
+RADIO = "radio button"
+TAB = "page tab"
+ENTRY = "text"
+PASSWORD = "password text"
+ALERT = "alert"
+
+
+class Focus:
+    """One focus event: the object and what it said of itself when the event came."""
+
+    def __init__(self, accessible):
+        self.accessible = accessible
+        try:
+            self.role = accessible.getRoleName()
+            self.name = accessible.name or ""
+            self.states = set(accessible.getState().getStates())
+        except Exception:  # noqa: BLE001 - gone already: it showed nothing
+            self.role, self.name, self.states = "gone", "", set()
+
+    @property
+    def showing(self):
+        return pyatspi.STATE_SHOWING in self.states
+
+    def __str__(self):
+        return "%s '%s'%s" % (self.role, self.name, "" if self.showing else " (not showing)")
+
+
+def start(walk_class):
+    """Listens for the program's events, says so, then learns the started program's process id.
+
+    The harness starts the program only once the ready file exists, and then writes its process id:
+    nothing the program says while it starts is missed. Events that come before the id is read wait
+    in the bus connection until the walk reads them.
+    """
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--ready-file", required=True)
+    parser.add_argument("--pid-file", required=True)
+    args = parser.parse_args()
+    walk = walk_class()
+    with open(args.ready_file, "w", encoding="ascii"):
+        pass
+    end = time.monotonic() + TIMEOUT_S
+    while not os.path.exists(args.pid_file) and time.monotonic() < end:
+        time.sleep(0.02)
+    with open(args.pid_file, encoding="ascii") as pid_file:
+        walk.pid = int(pid_file.read().strip())
+    return walk
+
+
+class Walk:
+    def __init__(self):
+        self.pid = None
+        self.focused = None
+        self.focused_at = 0.0
+        # Every focus the program gave, read when it came.
+        self.focus_log = []
+        self.notifications = []
+        self.failures = []
+        pyatspi.Registry.registerEventListener(self._on_focus, "object:state-changed:focused")
+        pyatspi.Registry.registerEventListener(self._on_showing, "object:state-changed:showing")
+
+    # --- events -----------------------------------------------------------------
+    def _on_focus(self, event):
+        if event.detail1 == 1 and self._ours(event.source):
+            self.focused = event.source
+            self.focused_at = time.monotonic()
+            self.focus_log.append(Focus(event.source))
+
+    def _on_showing(self, event):
+        if event.detail1 == 1 and self._ours(event.source):
+            try:
+                if event.source.getRole() == pyatspi.ROLE_NOTIFICATION:
+                    self.notifications.append(event.source.name)
+            except Exception:  # the object may be gone already
+                pass
+
+    def _ours(self, accessible):
+        try:
+            return accessible.get_process_id() == self.pid
+        except Exception:
+            return False
+
+    def pump_pending(self):
+        context = GLib.MainContext.default()
+        while context.pending():
+            context.iteration(False)
+
+    def wait_until(self, predicate, what, timeout=TIMEOUT_S):
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            self.pump_pending()
+            if self._accepts(predicate):
+                return True
+            time.sleep(0.01)
+        self.fail("timed out waiting for " + what)
+        return False
+
+    def fail(self, message):
+        print("FAIL: " + message, flush=True)
+        self.failures.append(message)
+
+    # --- the program ----------------------------------------------------------------
+    def application(self):
+        desktop = pyatspi.Registry.getDesktop(0)
+        for i in range(desktop.childCount):
+            app = desktop.getChildAtIndex(i)
+            if app is not None and self._ours(app):
+                return app
+        return None
+
+    def window_id(self):
+        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.pid)],
+                             capture_output=True, text=True).stdout.split()
+        return int(out[0]) if out else 0
+
+    def focus_window(self):
+        """Gives the program's window the X input focus and waits until it has it.
+
+        No window manager here: the window gets the focus directly. xdotool's own --sync waits
+        without a bound, and a request sent while the window is not yet viewable is lost; so the
+        request is repeated until the server reports the focus there, within the bound.
+        """
+        def focused():
+            window = self.window_id()
+            if not window:
+                return False
+            subprocess.run(["xdotool", "windowfocus", str(window)], check=False, capture_output=True)
+            now = subprocess.run(["xdotool", "getwindowfocus"], capture_output=True, text=True).stdout.strip()
+            return now == str(window)
+        return self.wait_until(focused, "the program's window to take the X input focus")
+
+    def keys(self, *names):
+        for name in names:
+            subprocess.run(["xdotool", "key", "--clearmodifiers", name], check=True)
+
+    def press_key_at(self, keysym_name):
+        """Presses and releases one key through XTest and gives the moment the press was sent.
+
+        For timings measured from a key press: xdotool's own start-up is not part of them.
+        """
+        x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+        xtest = ctypes.cdll.LoadLibrary("libXtst.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XStringToKeysym.restype = ctypes.c_ulong
+        x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        x11.XKeysymToKeycode.restype = ctypes.c_ubyte
+        x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x11.XFlush.argtypes = [ctypes.c_void_p]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        xtest.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+        display = x11.XOpenDisplay(None)
+        code = x11.XKeysymToKeycode(display, x11.XStringToKeysym(keysym_name.encode()))
+        xtest.XTestFakeKeyEvent(display, code, 1, 0)
+        x11.XFlush(display)
+        pressed_at = time.monotonic()
+        xtest.XTestFakeKeyEvent(display, code, 0, 0)
+        x11.XFlush(display)
+        x11.XCloseDisplay(display)
+        return pressed_at
+
+    def type_text(self, text, delay_ms=20):
+        subprocess.run(["xdotool", "type", "--delay", str(delay_ms), text], check=True)
+
+    def press_and_read(self, key):
+        """Presses a key and gives the object that took the focus."""
+        self.pump_pending()
+        self.focused = None
+        self.keys(key)
+        self.wait_until(lambda: self.focused is not None, "a focus event after " + key)
+        return self.focused
+
+    @staticmethod
+    def _accepts(predicate, *args):
+        try:
+            return predicate(*args)
+        except Exception:  # noqa: BLE001 - an object gone meanwhile is not the one awaited
+            return False
+
+    @staticmethod
+    def describe(accessible):
+        if accessible is None:
+            return "nothing"
+        try:
+            return "%s '%s'" % (accessible.getRoleName(), accessible.name)
+        except Exception as error:  # noqa: BLE001
+            return "gone (%s)" % error
+
+    def expect(self, accessible, role, name_part, where, states=()):
+        """The focused object has the role, a name holding `name_part`, the given states, and shows."""
+        desc = self.describe(accessible)
+        if accessible is None:
+            self.fail("%s: no focused object, expected %s '%s'" % (where, role, name_part))
+            return False
+        try:
+            got_role, got_name = accessible.getRoleName(), accessible.name or ""
+            state = accessible.getState()
+        except Exception:  # noqa: BLE001
+            self.fail("%s: focused object vanished" % where)
+            return False
+        print("  %-24s %s" % (where, desc), flush=True)
+        before = len(self.failures)
+        if got_role != role:
+            self.fail("%s: role %s, expected %s" % (where, got_role, role))
+        if not got_name.strip():
+            self.fail("%s: empty accessible name" % where)
+        elif name_part not in got_name:
+            self.fail("%s: name '%s' lacks '%s'" % (where, got_name, name_part))
+        if not state.contains(pyatspi.STATE_SHOWING):
+            self.fail("%s: the focused object is not showing" % where)
+        for wanted in states:
+            if not state.contains(wanted):
+                self.fail("%s: state %s missing" % (where, pyatspi.stateToString(wanted)))
+        return len(self.failures) == before
+
+    def expect_focus(self, focus, role, name_part, where, states=()):
+        """As expect, on what the object said of itself when it took the focus."""
+        if focus is None:
+            self.fail("%s: no focus event, expected %s '%s'" % (where, role, name_part))
+            return False
+        print("  %-24s %s" % (where, focus), flush=True)
+        before = len(self.failures)
+        if focus.role != role:
+            self.fail("%s: role %s, expected %s" % (where, focus.role, role))
+        if not focus.name.strip():
+            self.fail("%s: empty accessible name" % where)
+        elif name_part not in focus.name:
+            self.fail("%s: name '%s' lacks '%s'" % (where, focus.name, name_part))
+        if not focus.showing:
+            self.fail("%s: the focused object is not showing" % where)
+        for wanted in states:
+            if wanted not in focus.states:
+                self.fail("%s: state %s missing" % (where, pyatspi.stateToString(wanted)))
+        return len(self.failures) == before
+
+    def press_for_focus(self, key):
+        """Presses a key and gives the first focus event that follows."""
+        self.pump_pending()
+        since = len(self.focus_log)
+        self.keys(key)
+        if self.wait_until(lambda: len(self.focus_log) > since, "a focus event after " + key):
+            return self.focus_log[since]
+        return None
+
+    def wait_for_focus_on(self, since, role, name_part, what):
+        """The first focus event after the first `since` ones that lands on such an object."""
+        def found():
+            return next((focus for focus in self.focus_log[since:]
+                         if focus.role == role and name_part in focus.name), None)
+        self.wait_until(lambda: found() is not None, what)
+        return found()
+
+    def tab_through(self, stops, where, key="Tab"):
+        """Tabs once round the stops, starting after the current one, and checks each."""
+        for index, stop in enumerate(stops):
+            role, name_part = stop[0], stop[1]
+            states = stop[2] if len(stop) > 2 else ()
+            self.expect(self.press_and_read(key), role, name_part, "%s #%d" % (where, index + 1), states)
+
+    def find(self, root, predicate, depth=0):
+        if root is None or depth > 40:
+            return None
+        try:
+            if predicate(root):
+                return root
+            for i in range(root.childCount):
+                found = self.find(root.getChildAtIndex(i), predicate, depth + 1)
+                if found is not None:
+                    return found
+        except Exception:  # noqa: BLE001
+            return None
+        return None
+
+    def focused_in_tree(self):
+        """The focused object itself: Qt marks the focus scopes around it (a popup's dialog) focused
+        too, and they come first in the tree."""
+        focused = self.find(self.application(), lambda a: a.getState().contains(pyatspi.STATE_FOCUSED))
+        while focused is not None:
+            inner = None
+            try:
+                for i in range(focused.childCount):
+                    child = focused.getChildAtIndex(i)
+                    inner = self.find(child, lambda a: a.getState().contains(pyatspi.STATE_FOCUSED))
+                    if inner is not None:
+                        break
+            except Exception:  # noqa: BLE001 - gone while we looked
+                return focused
+            if inner is None:
+                return focused
+            focused = inner
+        return focused
+
+    def wait_for_focus(self, what, tree_fallback=False):
+        """The object that took the focus; at start it may have moved before we listened."""
+        end = time.monotonic() + TIMEOUT_S
+        while time.monotonic() < end:
+            self.pump_pending()
+            if self.focused is not None:
+                return self.focused
+            found = self.focused_in_tree() if tree_fallback else None
+            if found is not None:
+                return found
+            time.sleep(0.2 if tree_fallback else 0.01)
+        self.fail("timed out waiting for " + what)
+        return None
+
+    def notices(self):
+        """The notification objects shown now. The announcer puts them straight under a window."""
+        found = []
+        app = self.application()
+        try:
+            for i in range(app.childCount if app is not None else 0):
+                window = app.getChildAtIndex(i)
+                for j in range(window.childCount if window is not None else 0):
+                    child = window.getChildAtIndex(j)
+                    if child is not None and child.getRole() == pyatspi.ROLE_NOTIFICATION:
+                        found.append(child)
+        except Exception:  # noqa: BLE001 - a notice gone while we looked
+            pass
+        return found
+
+    def heard(self, text):
+        """A notification carrying the text was shown, or still is."""
+        if any(text in n for n in self.notifications):
+            return True
+        return any(text in (notice.name or "") for notice in self.notices())
+
+    def request_close(self):
+        """Sends WM_DELETE_WINDOW to the main window, as a window manager would."""
+        x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XInternAtom.restype = ctypes.c_ulong
+        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+        x11.XFlush.argtypes = [ctypes.c_void_p]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+        class ClientMessage(ctypes.Structure):
+            _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                        ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                        ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                        ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 12)]
+
+        display = x11.XOpenDisplay(None)
+        window = self.window_id()
+        event = ClientMessage()
+        event.type = 33  # ClientMessage
+        event.window = window
+        event.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+        event.format = 32
+        event.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+        event.data[1] = 0  # CurrentTime
+        x11.XSendEvent(display, window, 0, 0, ctypes.byref(event))
+        x11.XFlush(display)
+        x11.XCloseDisplay(display)
+
+    def wait_for_program(self):
+        return self.wait_until(lambda: self.application() is not None and self.window_id() != 0,
+                               "the program on the accessibility bus")
+
+    def log_in(self, account="demo", password="demo1234"):
+        """Accepts the consent and logs in with the keyboard; gives the cashier page's first focus, the
+        amount field."""
+        self.focus_window()
+        consent = self.wait_for_focus("the consent popup's focus", tree_fallback=True)
+        self.expect(consent, LABEL, "隐私声明及软件使用协议", "consent: first focus")
+        # Shift+Tab from the title is the accept button.
+        self.expect(self.press_and_read("shift+Tab"), BUTTON, "同意隐私声明及软件使用协议并使用", "consent: accept")
+        self.expect(self.press_and_read("Return"), ENTRY, "用户名", "login: first focus")
+        self.type_text(account)
+        self.expect(self.press_and_read("Tab"), PASSWORD, "密码", "login: password")
+        self.type_text(password)
+        since = len(self.focus_log)
+        self.keys("Return")
+        return self.wait_for_focus_on(since, ENTRY, "收款金额", "the cashier page's first focus")

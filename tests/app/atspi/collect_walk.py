@@ -1,0 +1,152 @@
+"""Collecting payments with the keyboard alone, as a screen reader hears it, on the demo backend.
+
+The walk logs in, reads the top of the collect tab in reading order, starts a QR payment, steps
+back from its popup into the cancel question and abandons the payment, takes a customer code
+typed as a keyboard wedge types it, then jumps to the order list and to the orders tab. At every
+stop the focused object must have the expected role and name and be showing; payment states must
+reach the screen reader as notifications. The demo's customer does not pay QR codes during the
+walk (NORVALY_DEMO_PAY_DELAY_MS is set far out), so the QR payment is still open to abandon.
+
+At the end it prints the figures: stops right / total, announcements heard / expected, and the
+focus events that landed on an object that was not showing (every focus event counts, not only
+the checked stops).
+"""
+
+import sys
+import time
+
+import pyatspi
+
+from atspi_walk import BUTTON, ENTRY, LABEL, TAB, Walk, start
+
+AMOUNT = "0.01"
+CUSTOMER_CODE = "134567890123456789"
+# From Return on the QR button to the popup's focus event.
+QR_FOCUS_LIMIT_S = 0.3
+
+SELECTED = (pyatspi.STATE_SELECTED,)
+ANNOUNCEMENTS = [
+    "取消支付。当前订单尚未完成支付您确认要取消吗",
+    "扫码收款。收款金额：%s 元" % AMOUNT,
+    "支付中，收款金额：%s 元" % AMOUNT,
+    "支付成功，收款金额：%s 元" % AMOUNT,
+    "订单管理",
+]
+
+
+class CollectWalk(Walk):
+    def __init__(self):
+        super().__init__()
+        self.stops = 0
+        self.stops_right = 0
+
+    def stop(self, focus, role, name_part, where, states=()):
+        """One stop of the task, checked on what the screen reader was told when the focus came."""
+        self.stops += 1
+        if self.expect_focus(focus, role, name_part, where, states):
+            self.stops_right += 1
+
+    def stops_through(self, key, stops, where):
+        for index, (role, name_part, *states) in enumerate(stops):
+            self.stop(self.press_for_focus(key), role, name_part, "%s #%d" % (where, index + 1),
+                      states[0] if states else ())
+
+
+def main():
+    walk = start(CollectWalk)
+    if not walk.wait_for_program():
+        return 1
+
+    print("log in", flush=True)
+    walk.stop(walk.log_in(), ENTRY, "收款金额", "page: first focus")
+
+    # The top of the collect tab in reading order: the rail's tabs and buttons, the header, then the
+    # payment panel from its terminal down. Shift+Tab from the amount walks it backwards.
+    print("collect tab in reading order", flush=True)
+    top = [(BUTTON, "收款终端，"), (BUTTON, "刷新"), (BUTTON, "联系客服"), (BUTTON, "语音助手"),
+           (TAB, "我的"), (TAB, "订单管理"), (TAB, "收款", SELECTED)]
+    walk.stops_through("shift+Tab", top, "reading order back")
+    walk.stops_through("Tab", list(reversed(top[:-1])) + [(ENTRY, "收款金额")], "reading order")
+
+    # A QR payment: Tab to its button, Return, and the popup speaks its name and the amount at once.
+    print("QR payment", flush=True)
+    walk.type_text(AMOUNT)
+    walk.stops_through("Tab", [(BUTTON, "删除"), (BUTTON, "归零收款金额"), (BUTTON, "扫码收款" + AMOUNT + "元"),
+                               (BUTTON, "二维码收款" + AMOUNT + "元")], "to the QR button")
+    walk.pump_pending()
+    since = len(walk.focus_log)
+    pressed_at = walk.press_key_at("Return")
+    if walk.wait_until(lambda: len(walk.focus_log) > since, "the QR popup's focus"):
+        took = walk.focused_at - pressed_at if len(walk.focus_log) == since + 1 else 0
+        print("  QR popup focus after %.0f ms" % (took * 1000), flush=True)
+        if took > QR_FOCUS_LIMIT_S:
+            walk.fail("the QR popup took the focus %.0f ms after Return" % (took * 1000))
+    walk.stop(walk.focus_log[since] if len(walk.focus_log) > since else None, LABEL,
+              "支付二维码，收款金额 %s 元" % AMOUNT, "QR popup: first focus")
+    # The popup's stops, then on to the page: it is not modal and stands in the page's Tab ring
+    # between the rail and the header, reachable from either side while it is open.
+    walk.stops_through("Tab", [(BUTTON, "查询支付状态"), (BUTTON, "取消当前二维码支付"), (BUTTON, "刷新")],
+                       "QR popup")
+    walk.stop(walk.press_for_focus("shift+Tab"), LABEL, "支付二维码", "QR popup: back in")
+    walk.stops_through("shift+Tab", [(BUTTON, "联系客服")], "QR popup: out backwards")
+    walk.stop(walk.press_for_focus("Tab"), LABEL, "支付二维码", "QR popup: in again")
+
+    # Escape inside the popup is the page's back step: the cancel question, on its safe answer.
+    print("cancel question", flush=True)
+    walk.stop(walk.press_for_focus("Escape"), BUTTON, "继续等待支付", "cancel: first focus")
+    walk.wait_until(lambda: walk.heard(ANNOUNCEMENTS[0]), "the cancel question's announcement")
+    # Left on the destructive answer and asked again, it still opens on the safe one.
+    walk.stop(walk.press_for_focus("Tab"), BUTTON, "确认取消当前支付", "cancel #1")
+    walk.stop(walk.press_for_focus("Escape"), LABEL, "支付二维码", "cancel: dismissed")
+    walk.stop(walk.press_for_focus("Escape"), BUTTON, "继续等待支付", "cancel again: first focus")
+    walk.stop(walk.press_for_focus("Tab"), BUTTON, "确认取消当前支付", "cancel again #1")
+    # Abandoned: the popup closes and the amount, on screen, has the keyboard again.
+    walk.stop(walk.press_for_focus("Return"), ENTRY, "收款金额", "QR payment abandoned")
+
+    # A customer code typed by a keyboard wedge: digits and Return into the scan sheet's field.
+    print("customer code", flush=True)
+    walk.stop(walk.press_for_focus("Return"), ENTRY, "付款码", "scan sheet: first focus")
+    walk.wait_until(lambda: walk.heard(ANNOUNCEMENTS[1]), "the scan sheet's announcement")
+    since = len(walk.focus_log)
+    walk.type_text(CUSTOMER_CODE, delay_ms=5)
+    walk.keys("Return")
+    # The code field hides while the payment runs; the progress line takes the keyboard.
+    walk.wait_until(lambda: len(walk.focus_log) > since, "the focus leaving the hidden code field")
+    walk.stop(walk.focus_log[since] if len(walk.focus_log) > since else None, LABEL,
+              "收款金额：%s 元" % AMOUNT, "payment in progress")
+    walk.wait_until(lambda: walk.heard(ANNOUNCEMENTS[2]), "'支付中' as a notification")
+    walk.wait_until(lambda: walk.heard(ANNOUNCEMENTS[3]), "'支付成功' as a notification")
+    # The sheet closes by itself a second after the success; the amount has the keyboard again.
+    walk.stop(walk.wait_for_focus_on(since + 1, ENTRY, "收款金额", "the amount's focus after the scan sheet"),
+              ENTRY, "收款金额", "scan sheet closed")
+
+    # F3: the first order row, the payment just taken. Ctrl+Tab: the orders tab's first control.
+    print("order list and orders tab", flush=True)
+    walk.stop(walk.press_for_focus("F3"), LABEL, AMOUNT + "元", "F3: first order row")
+    walk.stop(walk.press_for_focus("ctrl+Tab"), TAB, "收款订单", "Ctrl+Tab: orders tab", SELECTED)
+    walk.wait_until(lambda: walk.heard(ANNOUNCEMENTS[4]), "the orders tab's announcement")
+    # On to the list: the summary figures are one stop.
+    walk.stops_through("Tab", [(TAB, "团购订单"), (TAB, "Zelmart订单"), (TAB, "客诉订单"), (ENTRY, "搜索订单"),
+                               (BUTTON, "搜索"), (BUTTON, "筛选"), (BUTTON, "导出"), (LABEL, "实收金额"),
+                               (LABEL, AMOUNT + "元")], "orders tab")
+
+    heard = sum(1 for text in ANNOUNCEMENTS if walk.heard(text))
+    for text in ANNOUNCEMENTS:
+        if not walk.heard(text):
+            walk.fail("not heard: '%s'" % text)
+    hidden = [focus for focus in walk.focus_log if not focus.showing]
+    for focus in hidden:
+        walk.fail("focus on an object that was not showing: %s" % focus)
+    print("stops right / total: %d / %d" % (walk.stops_right, walk.stops), flush=True)
+    print("announcements heard / expected: %d / %d" % (heard, len(ANNOUNCEMENTS)), flush=True)
+    print("focus on hidden objects: %d of %d focus events" % (len(hidden), len(walk.focus_log)), flush=True)
+
+    if walk.failures:
+        print("%d failure(s)" % len(walk.failures), flush=True)
+        return 1
+    print("collect walk passed", flush=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
