@@ -1,5 +1,40 @@
 # Helpers that keep adding a module, a class or a test to one line.
 
+# Precompiled Qt headers. Parsing them was most of every unit's compile time. GCC takes a
+# precompiled header only where each macro it saw is defined the same way, so one header is
+# built per set of such macros and shared with REUSE_FROM; the units still include what they
+# use, so a build without these headers (CMAKE_DISABLE_PRECOMPILE_HEADERS=ON) keeps working.
+set(CASHIER_MODULE_PCH_HEADERS
+    <QByteArray> <QDateTime> <QHash> <QJsonArray> <QJsonDocument> <QJsonObject> <QJsonValue> <QList>
+    <QLoggingCategory> <QNetworkAccessManager> <QNetworkReply> <QNetworkRequest> <QObject> <QPointer>
+    <QString> <QStringList> <QTimer> <QUrl> <QUrlQuery> <QVariant> <functional> <memory>)
+set(CASHIER_TEST_PCH_HEADERS ${CASHIER_MODULE_PCH_HEADERS}
+    <QCoreApplication> <QDir> <QFile> <QProcess> <QRegularExpression> <QSettings> <QSignalSpy>
+    <QTemporaryDir> <QTest>)
+
+# Tests keep line tables (backtraces, sanitizer reports) but not the full variable info that was
+# a third of their units' compile time; the program and its modules keep full debug info.
+set(CASHIER_TEST_DEBUG_OPTIONS $<$<CONFIG:RelWithDebInfo>:-g1>)
+
+# A target of one empty unit whose only product is a precompiled header for others to reuse.
+function(_cashier_pch_host target)
+    cmake_parse_arguments(ARG "" "" "HEADERS;LIBS" ${ARGN})
+    set(source "${PROJECT_BINARY_DIR}/generated/pch_host.cpp")
+    file(CONFIGURE OUTPUT "${source}" CONTENT "// Compiled only to build a precompiled header.\n")
+    add_library(${target} OBJECT "${source}")
+    set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+    target_link_libraries(${target} PRIVATE ${ARG_LIBS})
+    target_precompile_headers(${target} PRIVATE ${ARG_HEADERS})
+endfunction()
+
+# Every module defines at least the Core and Network macros, the only ones its headers read.
+function(cashier_use_module_pch target)
+    if(NOT TARGET cashier_module_pch)
+        _cashier_pch_host(cashier_module_pch HEADERS ${CASHIER_MODULE_PCH_HEADERS} LIBS Qt6::Core Qt6::Network)
+    endif()
+    target_precompile_headers(${target} REUSE_FROM cashier_module_pch)
+endfunction()
+
 # cashier_add_module(<name> SOURCES <files...> [DEPS <targets...>])
 # A static library cashier_<name> with alias Cashier::<name>; headers are found
 # as "<name>/File.h" from src/, or as "File.h" inside the module.
@@ -12,6 +47,7 @@ function(cashier_add_module name)
         "${PROJECT_SOURCE_DIR}/src" "${CMAKE_CURRENT_SOURCE_DIR}" "${PROJECT_BINARY_DIR}/generated")
     target_link_libraries(${target} PUBLIC Qt6::Core ${ARG_DEPS})
     target_compile_options(${target} PRIVATE -Wall -Wextra)
+    cashier_use_module_pch(${target})
 endfunction()
 
 # add_cashier_test(<module> <Class> [SOURCES <extra files...>] [LIBS <targets...>]
@@ -23,7 +59,22 @@ function(add_cashier_test module cls)
     set(target tst_${module}_${cls})
     add_executable(${target} tst_${cls}.cpp ${ARG_SOURCES})
     target_link_libraries(${target} PRIVATE Qt6::Test cashier_test_support ${ARG_LIBS})
-    target_compile_options(${target} PRIVATE -Wall -Wextra)
+    target_compile_options(${target} PRIVATE -Wall -Wextra ${CASHIER_TEST_DEBUG_OPTIONS})
+    # Qt Test defines QT_TESTCASE_BUILDDIR per folder and <QTest> reads it: one header a folder,
+    # on the libraries every test links, so the tests that link more still match it.
+    set(pch_host tst_pch_${module})
+    string(MAKE_C_IDENTIFIER "${CMAKE_CURRENT_BINARY_DIR}" folder_key)
+    get_property(folder_host GLOBAL PROPERTY CASHIER_TEST_PCH_${folder_key})
+    if(NOT folder_host)
+        _cashier_pch_host(${pch_host} HEADERS ${CASHIER_TEST_PCH_HEADERS} LIBS Qt6::Test cashier_test_support)
+        target_compile_options(${pch_host} PRIVATE ${CASHIER_TEST_DEBUG_OPTIONS})
+        set_property(GLOBAL PROPERTY CASHIER_TEST_PCH_${folder_key} ${pch_host})
+        set(folder_host ${pch_host})
+    endif()
+    target_precompile_headers(${target} REUSE_FROM ${folder_host})
+    # The test's own moc unit is empty (the test includes its .moc): loading the header would cost more.
+    set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp"
+        PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 120)
     endif()
