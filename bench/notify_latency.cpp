@@ -1,9 +1,13 @@
 // Payment push to announcement and receipt: a local WebSocket server sends order notices to the
 // real subscription service and notification pipeline (recording speech and print services);
-// the floor is a bare QWebSocket client that reads and JSON-parses the same frames.
+// the floor is a bare QWebSocket client that reads and JSON-parses the same frames. A second
+// table sets the station's recorded voice (joined files in a cache at its cap, played by a
+// player that ends each file when the next notice comes) beside the same station with speech
+// off, in CPU per notice.
 
 #include "BenchTable.h"
 #include "FakeBackend.h"
+#include "FakeSpeechAudioPlayer.h"
 #include "NotificationPipeline.h"
 #include "printing/PrintService.h"
 #include "push/TransactionSubscriptionService.h"
@@ -13,9 +17,12 @@
 #include "settings/SettingsStore.h"
 #include "settings/TokenStore.h"
 #include "speech/FeedbackController.h"
+#include "speech/RealVoiceSnippets.h"
+#include "speech/RealVoiceSpeechService.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
@@ -23,6 +30,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QWebSocket>
@@ -35,6 +43,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -45,17 +54,17 @@ QString compact(const QJsonObject& object)
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
-QJsonObject paidOrder(qint64 id)
+QJsonObject paidOrder(qint64 id, qint64 cents = 1234)
 {
     return QJsonObject { { u"notifyId"_s, id }, { u"id"_s, id }, { u"terminalId"_s, 9 }, { u"status"_s, 1 },
-        { u"amount"_s, 12.34 }, { u"payType"_s, u"wechat"_s }, { u"tradeNo"_s, u"T%1"_s.arg(id) },
+        { u"amount"_s, double(cents) / 100.0 }, { u"payType"_s, u"wechat"_s }, { u"tradeNo"_s, u"T%1"_s.arg(id) },
         { u"PayTime"_s, u"2024-05-01 10:00:00"_s } };
 }
 
-QString noticeFrame(qint64 id)
+QString noticeFrame(qint64 id, qint64 cents = 1234)
 {
-    return compact(
-        { { u"_type"_s, u"orderNotify"_s }, { u"_requestId"_s, u"r%1"_s.arg(id) }, { u"order"_s, paidOrder(id) } });
+    return compact({ { u"_type"_s, u"orderNotify"_s }, { u"_requestId"_s, u"r%1"_s.arg(id) },
+        { u"order"_s, paidOrder(id, cents) } });
 }
 
 // Runs the event loop until the condition holds or the bound passes.
@@ -89,6 +98,27 @@ double threadCpuSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
+// CPU seconds of every thread of the process, pool threads included.
+double processCpuSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// Joined files of as many distinct amounts as the recorded voice's cache holds, so every later
+// amount makes a file and drops one.
+bool fillRealVoiceCache()
+{
+    const RealVoiceCacheLimits limits;
+    for (int i = 0; i < limits.maxFiles; ++i) {
+        const QStringList names = realVoiceSnippetsForMessage(u"成功收款 %1 元"_s.arg(90000 + i));
+        if (composeRealVoiceAudio(names, limits).isEmpty())
+            return false;
+    }
+    return true;
+}
+
 // Notes the moment each receipt is handed in.
 class StampingPrintService final : public PrintService {
 public:
@@ -100,16 +130,20 @@ public:
     QList<double> stamps;
 };
 
-// The station side: real subscription and pipeline on a live link to a local server.
+// The station side: real subscription and pipeline on a live link to a local server. Without a
+// speech mode a recorder takes the announcements; with one, the station's feedback controller
+// speaks them, its recorded voice into a player that only records.
 class Station {
 public:
-    Station()
+    explicit Station(std::optional<SpeechMode> speechMode = std::nullopt)
     {
         settings = std::make_unique<QSettings>(dir.filePath(u"station.ini"_s), QSettings::IniFormat);
         store = std::make_unique<SettingsStore>(settings.get(), dir.filePath(u"config.json"_s));
         SettingsValues values = store->load(defaultSettings()).values();
         values.printNotifyEnabled = true;
         values.systemPrintEnabled = false;
+        if (speechMode)
+            values.speechMode = *speechMode;
         store->save(normalizeSettings(values));
         // A station in service reads a settings file saved long before; the store trusts the stamp
         // of a settled file only, so a fresh one would be read again for every notice.
@@ -148,9 +182,23 @@ public:
         deps.subscription = subscription.get();
         deps.isAuthenticated = [] { return true; };
         deps.storeName = [] { return u"Bench store"_s; };
-        deps.speak = [this](const QString&) {
+        if (speechMode) {
+            settingsController = std::make_unique<SettingsController>(store.get(), store->load(defaultSettings()));
+            FeedbackEngines engines;
+            engines.makeRealVoice = [this] {
+                return std::make_unique<RealVoiceSpeechService>([this] {
+                    auto made = std::make_unique<FakeSpeechAudioPlayer>();
+                    player = made.get();
+                    return made;
+                });
+            };
+            feedback = std::make_unique<FeedbackController>(settingsController.get(), std::move(engines));
+            deps.settingsController = settingsController.get();
+        }
+        deps.speak = [this](const QString& text) {
+            const bool accepted = feedback ? feedback->speak(text) : true;
             speechStamps.append(bench::nowSeconds());
-            return true;
+            return accepted;
         };
         deps.printService = [this] { return &printer; };
         pipeline = std::make_unique<NotificationPipeline>(std::move(deps), PipelineStores());
@@ -161,15 +209,32 @@ public:
     }
 
     // Frame sent -> speak() and -> print submission, in milliseconds.
-    void measureOne(qint64 id, QList<double>& toSpeech, QList<double>& toPrint)
+    void measureOne(qint64 id, QList<double>& toSpeech, QList<double>& toPrint, qint64 cents = 1234)
     {
+        // The file of the notice before has played to its end by now.
+        if (player && player->isPlaying())
+            player->finishCurrent();
         const qsizetype spoken = speechStamps.size();
         const qsizetype printed = printer.stamps.size();
         const double sent = bench::nowSeconds();
-        server.pushText(noticeFrame(id));
+        server.pushText(noticeFrame(id, cents));
         spinUntil([&] { return speechStamps.size() > spoken && printer.stamps.size() > printed; });
         toSpeech.append((speechStamps.last() - sent) * 1000.0);
         toPrint.append((printer.stamps.last() - sent) * 1000.0);
+    }
+
+    // Main-thread CPU milliseconds per notice over count notices of distinct amounts; the
+    // whole process's per notice is added to processMs.
+    double cpuPerNotice(qint64& nextId, qint64& nextCents, int count, QList<double>& processMs)
+    {
+        QList<double> speech;
+        QList<double> print;
+        const double cpu = threadCpuSeconds();
+        const double process = processCpuSeconds();
+        for (int i = 0; i < count; ++i)
+            measureOne(nextId++, speech, print, nextCents++);
+        processMs.append((processCpuSeconds() - process) * 1000.0 / count);
+        return (threadCpuSeconds() - cpu) * 1000.0 / count;
     }
 
     // A resubscription whose answer carries a backlog of count new orders; ms from the server
@@ -194,6 +259,9 @@ public:
     FakeBackend server;
     StampingPrintService printer;
     std::unique_ptr<TransactionSubscriptionService> subscription;
+    std::unique_ptr<SettingsController> settingsController;
+    std::unique_ptr<FeedbackController> feedback;
+    FakeSpeechAudioPlayer* player = nullptr;
     std::unique_ptr<NotificationPipeline> pipeline;
     QJsonArray backlog;
     QList<double> speechStamps;
@@ -341,6 +409,9 @@ static void dropMessage(QtMsgType, const QMessageLogContext&, const QString&)
 
 int main(int argc, char** argv)
 {
+    // The recorded voice's joined files go to a cache of this run only.
+    QTemporaryDir cacheHome;
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cacheHome.path()));
     QGuiApplication app(argc, argv);
     qInstallMessageHandler(dropMessage);
     const bench::Options options = bench::parseOptions(argc, argv);
@@ -397,6 +468,37 @@ int main(int argc, char** argv)
                              .arg(percentile(toPrint, 0.99), 0, 'f', 3));
         bench::printNote(u"floor frame -> parsed: p50 %1 ms, p99 %2 ms"_s.arg(percentile(floorLatency, 0.5), 0, 'f', 3)
                              .arg(percentile(floorLatency, 0.99), 0, 'f', 3));
+    }
+
+    if (!backlogOnly) {
+        Station realVoice(SpeechMode::Real);
+        Station speechOff(SpeechMode::Off);
+        if (!fillRealVoiceCache()) {
+            std::fprintf(stderr, "the recorded voice cache could not be filled\n");
+            return 1;
+        }
+        // Amounts no notice had before: each one joins a new file.
+        qint64 nextCents = 100001;
+        QList<double> warm;
+        realVoice.measureOne(nextId++, warm, warm, nextCents++);
+        speechOff.measureOne(nextId++, warm, warm, nextCents++);
+        QList<double> realVoiceProcess;
+        QList<double> speechOffProcess;
+        const bench::Figure realVoiceCpu = bench::measure(u"recorded voice, main thread"_s, u"ms"_s, false,
+            options.repetitions, [&] { return realVoice.cpuPerNotice(nextId, nextCents, notices, realVoiceProcess); });
+        const bench::Figure speechOffCpu = bench::measure(u"speech off, main thread"_s, u"ms"_s, false,
+            options.repetitions, [&] { return speechOff.cpuPerNotice(nextId, nextCents, notices, speechOffProcess); });
+        bench::printTable(
+            u"CPU per notice, recorded voice over %1 notices of distinct amounts, cache at its cap"_s.arg(notices),
+            realVoiceCpu, speechOffCpu, u"<= 2x speech off (ratio >= 0.5)"_s);
+        const QString combined = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + u"/sound/combined"_s;
+        bench::printNote(u"CPU per notice of the whole process (median): recorded voice %1 ms, speech off %2 ms"_s
+                             .arg(percentile(realVoiceProcess, 0.5), 0, 'f', 3)
+                             .arg(percentile(speechOffProcess, 0.5), 0, 'f', 3));
+        bench::printNote(u"recorded voice: %1 files played, %2 joined files in the cache (cap %3)"_s
+                             .arg(realVoice.player ? realVoice.player->playedFiles.size() : 0)
+                             .arg(QDir(combined).entryList({ u"*.mp3"_s }, QDir::Files).size())
+                             .arg(RealVoiceCacheLimits().maxFiles));
     }
 
     QList<double> drainCpu;

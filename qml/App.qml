@@ -242,9 +242,14 @@ ApplicationWindow {
             titlePixelSize: 21,
             message: qsTr("欢迎使用NorvalyTillmoro。为向您提供收银、订单管理、收款播报、团购核销、扫码收款和问题排查等服务，我们会按照隐私声明及软件使用协议处理必要信息。当您主动粘贴输入内容或复制订单号、团购券码、支付链接等信息时，应用可能读取或写入剪贴板文本；不会后台读取、上传或保存剪贴板中的其他内容。您同意后才会初始化推送等合规 SDK。"),
             messageLineHeight: 1.18,
-            linkHtml: qsTr("请阅读：") + "<a href=\"license\">" + qsTr("《NorvalyTillmoro使用许可协议》") + "</a>"
-                      + qsTr(" 和 ") + "<a href=\"privacy\">" + qsTr("《NorvalyTillmoro隐私声明》") + "</a>",
-            linkAccessibleName: qsTr("查看NorvalyTillmoro使用许可协议和隐私声明"),
+            linkLead: qsTr("请阅读："),
+            links: [
+                { text: qsTr("《NorvalyTillmoro使用许可协议》"), link: "license",
+                  accessibleName: qsTr("查看NorvalyTillmoro使用许可协议") },
+                { text: qsTr("《NorvalyTillmoro隐私声明》"), link: "privacy",
+                  accessibleName: qsTr("查看NorvalyTillmoro隐私声明") }
+            ],
+            linkJoiner: qsTr(" 和 "),
             refuseAccessibleName: qsTr("不同意隐私声明及软件使用协议"),
             acceptAccessibleName: qsTr("同意隐私声明及软件使用协议并使用")
         }, {
@@ -266,10 +271,12 @@ ApplicationWindow {
             title: qsTr("需要同意后使用"),
             titlePixelSize: 20,
             message: qsTr("您如需使用本软件需同意隐私声明及软件使用协议。"),
-            linkHtml: "<a href=\"license\">" + qsTr("查看使用许可协议") + "</a>\u3000<a href=\"privacy\">"
-                      + qsTr("查看隐私声明") + "</a>",
+            links: [
+                { text: qsTr("查看使用许可协议"), link: "license", accessibleName: qsTr("查看使用许可协议") },
+                { text: qsTr("查看隐私声明"), link: "privacy", accessibleName: qsTr("查看隐私声明") }
+            ],
+            linkJoiner: "\u3000",
             linkTextColor: AppTheme.primary,
-            linkAccessibleName: qsTr("查看使用许可协议和隐私声明"),
             refuseAccessibleName: qsTr("不同意并退出"),
             acceptAccessibleName: qsTr("同意隐私声明及软件使用协议并使用")
         }, {
@@ -300,6 +307,8 @@ ApplicationWindow {
             privacyStartupDialog.close()
         if (privacyRequiredDialog)
             privacyRequiredDialog.close()
+        // The popup had the keyboard; the login form takes it back rather than nothing.
+        loginPage.focusAccountField()
         scheduleStartupAutoMinimize()
     }
 

@@ -32,7 +32,10 @@ fi
 bash "$here/scripts/setup.sh"
 launcher=()
 if command -v ccache >/dev/null 2>&1; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-RelWithDebInfo}" "${launcher[@]}" >/dev/null
+# Configure only a new build folder: Ninja re-runs cmake by itself when a CMakeLists.txt changed.
+if [ ! -f "$build/CMakeCache.txt" ] || [ ! -f "$build/build.ninja" ]; then
+  cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-RelWithDebInfo}" "${launcher[@]}" >/dev/null
+fi
 cmake --build "$build" --parallel "$(nproc)" --target NorvalyCashierPro rorod_sherpa_voice_worker demo_backend
 
 backend_pid=""

@@ -15,6 +15,7 @@ packages=(
   qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtqml-workerscript
   qml6-module-qtquick-dialogs qml6-module-qt-labs-platform qml6-module-qttest
   qml6-module-qt-labs-folderlistmodel
+  qt6-translations-l10n qt6-gtk-platformtheme
   qml6-module-qtmultimedia qml6-module-qtqml
   libzxing-dev libqrcodegencpp-dev libssl-dev
   libespeak-ng-dev espeak-ng espeak-ng-data
@@ -48,21 +49,30 @@ if ((${#missing[@]})); then
 fi
 
 # The offline voice worker loads sherpa-onnx's C API at run time; Debian does not
-# package it, so it comes from the npm registry at one pinned release.
+# package it, so it comes from the npm registry at one pinned release. The worker and its
+# tests need it, so a failed fetch stops here rather than leaving a station without it.
 sherpa_version="1.13.8"
 sherpa_dir="$here/third_party/sherpa-onnx"
 if [ ! -f "$sherpa_dir/VERSION" ] || [ "$(cat "$sherpa_dir/VERSION")" != "$sherpa_version" ]; then
-  if command -v npm >/dev/null 2>&1; then
-    echo "setup: fetching sherpa-onnx C API $sherpa_version"
-    tmp="$(mktemp -d)"
-    if (cd "$tmp" && npm pack --silent "sherpa-onnx-linux-x64@$sherpa_version" >/dev/null 2>&1); then
-      rm -rf "$sherpa_dir"
-      mkdir -p "$sherpa_dir"
-      tar -xzf "$tmp"/sherpa-onnx-linux-x64-*.tgz -C "$sherpa_dir" --strip-components=1
-      echo "$sherpa_version" >"$sherpa_dir/VERSION"
-    else
-      echo "setup: warning: could not fetch sherpa-onnx; the offline voice engine will report itself unavailable" >&2
-    fi
-    rm -rf "$tmp"
+  if ! command -v npm >/dev/null 2>&1; then
+    echo "setup: error: npm is missing, so sherpa-onnx $sherpa_version cannot be fetched" >&2
+    exit 1
   fi
+  echo "setup: fetching sherpa-onnx C API $sherpa_version"
+  tmp="$(mktemp -d)"
+  if ! (cd "$tmp" && npm pack --silent "sherpa-onnx-linux-x64@$sherpa_version" >/dev/null); then
+    rm -rf "$tmp"
+    echo "setup: error: could not fetch sherpa-onnx-linux-x64@$sherpa_version from the npm registry" >&2
+    exit 1
+  fi
+  rm -rf "$sherpa_dir"
+  mkdir -p "$sherpa_dir"
+  if ! tar -xzf "$tmp"/sherpa-onnx-linux-x64-*.tgz -C "$sherpa_dir" --strip-components=1 \
+    || [ ! -f "$sherpa_dir/libsherpa-onnx-c-api.so" ]; then
+    rm -rf "$tmp" "$sherpa_dir"
+    echo "setup: error: the sherpa-onnx-linux-x64@$sherpa_version package holds no libsherpa-onnx-c-api.so" >&2
+    exit 1
+  fi
+  echo "$sherpa_version" >"$sherpa_dir/VERSION"
+  rm -rf "$tmp"
 fi

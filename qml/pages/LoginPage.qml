@@ -207,6 +207,13 @@ Item {
         }
     }
 
+    // Typing starts in the account field: keys typed while nothing has the focus would be lost.
+    // Mobile platforms leave the focus alone, as it would raise the on-screen keyboard.
+    function focusAccountField() {
+        if (!mobilePlatform && visible)
+            accountField.forceActiveFocus(Qt.OtherFocusReason)
+    }
+
     function syncNativeLoginInputs() {
         nativeInputs.sync()
     }
@@ -232,8 +239,16 @@ Item {
     Component.onCompleted: {
         nativeLoginPageReady = true
         nativeInputs.requestUpdate()
+        focusAccountField()
     }
-    onVisibleChanged: visible ? nativeInputs.requestUpdate() : nativeInputs.hide()
+    onVisibleChanged: {
+        if (visible) {
+            nativeInputs.requestUpdate()
+            focusAccountField()
+        } else {
+            nativeInputs.hide()
+        }
+    }
     onWidthChanged: nativeInputs.requestUpdate()
     onHeightChanged: nativeInputs.requestUpdate()
 

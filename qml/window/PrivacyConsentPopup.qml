@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -12,15 +14,18 @@ Popup {
     property int titlePixelSize: 21
     property string message
     property real messageLineHeight: 1
-    property string linkHtml
+    // The link line: a lead text, then each link as its own Tab stop ({ text, link, accessibleName }),
+    // joined by `linkJoiner`. One stop for two links would leave the keyboard one of them.
+    property string linkLead
+    property var links: []
+    property string linkJoiner
     property color linkTextColor: AppTheme.textPrimary
-    property string linkAccessibleName
     property string refuseAccessibleName
     property string acceptAccessibleName
     property bool darkMode: false
     readonly property color surfaceColor: darkMode ? "#1f2937" : "#ffffff"
     readonly property alias titleItem: titleLabel
-    readonly property alias linkItem: linkLabel
+    readonly property alias linkLine: linkLine
     readonly property alias refuseButton: refuseButton
     readonly property alias acceptButton: acceptButton
     readonly property string spokenIntroduction: title + "。" + message
@@ -92,18 +97,61 @@ Popup {
             }
         }
 
-        LinkText {
-            id: linkLabel
+        Flow {
+            id: linkLine
+
+            // The link items, in the line's order.
+            function linkItems() {
+                const items = []
+                for (let i = 0; i < linkRepeater.count; ++i)
+                    items.push(linkRepeater.itemAt(i).linkItem)
+                return items
+            }
 
             Layout.fillWidth: true
-            text: popup.linkHtml
-            font.pixelSize: 15
-            color: popup.linkTextColor
-            linkColor: AppTheme.primary
-            focusBackdrop: popup.surfaceColor
-            accessibleName: popup.linkAccessibleName
-            onTriggered: popup.legalLinkActivated("license")
-            onLinkActivated: function (link) { popup.legalLinkActivated(link) }
+
+            Label {
+                visible: popup.linkLead.length > 0
+                text: popup.linkLead
+                font.pixelSize: 15
+                color: popup.linkTextColor
+                Accessible.ignored: true
+            }
+
+            Repeater {
+                id: linkRepeater
+
+                model: popup.links
+
+                Row {
+                    id: linkEntry
+
+                    required property var modelData
+                    required property int index
+                    readonly property alias linkItem: linkText
+
+                    Label {
+                        visible: linkEntry.index > 0 && popup.linkJoiner.length > 0
+                        text: popup.linkJoiner
+                        font.pixelSize: 15
+                        color: popup.linkTextColor
+                        Accessible.ignored: true
+                    }
+
+                    LinkText {
+                        id: linkText
+
+                        text: "<a href=\"" + linkEntry.modelData.link + "\">" + linkEntry.modelData.text + "</a>"
+                        font.pixelSize: 15
+                        color: popup.linkTextColor
+                        linkColor: AppTheme.primary
+                        focusBackdrop: popup.surfaceColor
+                        accessibleName: linkEntry.modelData.accessibleName
+                        onTriggered: popup.legalLinkActivated(linkEntry.modelData.link)
+                        onLinkActivated: function (link) { popup.legalLinkActivated(link) }
+                    }
+                }
+            }
         }
 
         RowLayout {

@@ -606,7 +606,7 @@ bool NotificationPipeline::printGroupBuyReceipt(qint64 useRecordId, const QJsonA
     const bool accepted = submitReceiptPrintJob(printService(), settings, script, source, QString::number(useRecordId));
     qInfo().noquote() << "Group-buy receipt print:"
                       << "source=" << source << "useRecordId=" << useRecordId << "orderCount=" << record.orderIds.size()
-                      << "verifyCount=" << record.quantity << "printAccepted=" << accepted
+                      << "verifyCount=" << record.quantity.value_or(0) << "printAccepted=" << accepted
                       << "customerCopy=" << options.customerCopy << "orderQr=" << options.barcodeEnabled;
     return accepted;
 }

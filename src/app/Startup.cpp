@@ -32,6 +32,7 @@
 #include "core/PrivacyConsentController.h"
 #include "core/QmlSelfCheck.h"
 #include "core/QrCodeImageProvider.h"
+#include "core/QtTranslations.h"
 #include "core/ScheduledTaskRunner.h"
 #include "core/TextCollation.h"
 #include "core/UpdateController.h"
@@ -228,6 +229,7 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     uiFont.setFamilies({ QStringLiteral("Microsoft YaHei"), QStringLiteral("Noto Sans CJK SC"),
         QStringLiteral("Source Han Sans SC"), QStringLiteral("WenQuanYi Micro Hei") });
     QGuiApplication::setFont(uiFont);
+    installQtChineseTranslations(app);
     QObject::connect(&app, &QGuiApplication::applicationStateChanged, &app, [](Qt::ApplicationState state) {
         qInfo().noquote() << "Application state changed:" << applicationStateName(state);
     });

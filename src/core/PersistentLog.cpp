@@ -9,9 +9,15 @@
 #include <QMutexLocker>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -28,6 +34,10 @@ struct LogState {
     // The file of the last line, kept open: opening and closing it for every
     // line cost more than the rest of the logging together.
     QFile file;
+    QString filePath;
+    // The open file's identity, to notice when its name has come to mean another file.
+    dev_t fileDevice = 0;
+    ino_t fileInode = 0;
     qint64 fileSize = 0;
     qint64 sizeLimit = defaultSizeLimit;
     bool failureReported = false;
@@ -95,28 +105,73 @@ void reportFailureLocked(const QString& filePath, const QString& reason)
     std::fflush(stderr);
 }
 
+// A log file for appending that only this user can read. A link standing in
+// its place is not followed, and a file of another user is not written to.
+int openOwnLogFile(const QString& filePath, struct stat& info, QString* reason)
+{
+    const int fd = ::open(QFile::encodeName(filePath).constData(),
+        O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0) {
+        *reason = QString::fromLocal8Bit(std::strerror(errno));
+        return -1;
+    }
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
+        ::close(fd);
+        *reason = QStringLiteral("not a regular file of this user");
+        return -1;
+    }
+    // A file left with wider bits (by an older build or by hand) is narrowed.
+    if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        ::fchmod(fd, S_IRUSR | S_IWUSR);
+    return fd;
+}
+
 bool openLocked(const QString& filePath)
 {
     LogState& s = state();
     // Reopened when the day (or the folder) changes, and when the file was
-    // removed or moved away while open.
-    if (s.file.isOpen() && s.file.fileName() == filePath && QFileInfo::exists(filePath))
-        return true;
+    // removed, moved away or replaced while open.
+    if (s.file.isOpen() && s.filePath == filePath) {
+        struct stat named { };
+        if (::lstat(QFile::encodeName(filePath).constData(), &named) == 0 && named.st_dev == s.fileDevice
+            && named.st_ino == s.fileInode)
+            return true;
+    }
     s.file.close();
+    s.filePath.clear();
     const QString folder = QFileInfo(filePath).absolutePath();
     if (!QDir(folder).exists() && !QDir().mkpath(folder)) {
         reportFailureLocked(filePath, QStringLiteral("cannot create folder"));
         return false;
     }
     ignoreFileSizeSignal();
-    s.file.setFileName(filePath);
+    QString reason;
+    struct stat info { };
+    const int fd = openOwnLogFile(filePath, info, &reason);
+    if (fd < 0) {
+        reportFailureLocked(filePath, reason);
+        return false;
+    }
     // Unbuffered: every line reaches the file at once, as if flushed.
-    if (!s.file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text | QIODevice::Unbuffered)) {
+    if (!s.file.open(fd, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text | QIODevice::Unbuffered,
+            QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         reportFailureLocked(filePath, s.file.errorString());
         return false;
     }
+    s.filePath = filePath;
+    s.fileDevice = info.st_dev;
+    s.fileInode = info.st_ino;
     s.fileSize = s.file.size();
     return true;
+}
+
+// A folder that only this user can enter, as the session's runtime folder is.
+bool isPrivateFolder(const QByteArray& path)
+{
+    struct stat info { };
+    return path.startsWith('/') && ::lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode)
+        && info.st_uid == ::geteuid() && (info.st_mode & (S_IRWXG | S_IRWXO)) == 0;
 }
 
 // Today's file grew past the limit: it becomes the spill file ("-1" before
@@ -126,6 +181,7 @@ void rotateLocked(const QString& filePath)
 {
     LogState& s = state();
     s.file.close();
+    s.filePath.clear();
     const QFileInfo info(filePath);
     const QString spill = info.dir().filePath(info.completeBaseName() + QStringLiteral("-1.") + info.suffix());
     QFile::remove(spill);
@@ -150,6 +206,7 @@ void appendLineLocked(const QString& filePath, const QString& line)
         if (written > 0)
             s.file.resize(s.fileSize);
         s.file.close();
+        s.filePath.clear();
         return;
     }
     s.fileSize += written;
@@ -225,7 +282,15 @@ QString defaultPersistentLogDirectory()
 
 QString startupLogFilePath()
 {
-    return QDir::temp().filePath(QStringLiteral("jglszzq-neijdbx-startup.log"));
+    // Never the shared temporary folder, where another user could read the log or plant
+    // a link in its place. Qt's own runtime-folder lookup is not used: it may warn, and
+    // this runs inside the message handler.
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    QString folder = isPrivateFolder(runtime) ? QFile::decodeName(runtime) : QString();
+    // The generic cache folder: the application's own is named only later in the start.
+    if (folder.isEmpty())
+        folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    return QDir(folder).filePath(QStringLiteral("jglszzq-neijdbx-startup.log"));
 }
 
 void pruneLogsOncePerDay(const QString& directory)

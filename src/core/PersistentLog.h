@@ -25,6 +25,7 @@ QString dailyLogFileName(const QDate& date);
 QString dailyLogFilePath(const QString& directory, const QDate& date);
 // The folder "logs" under the writable application data location.
 QString defaultPersistentLogDirectory();
+// In the user's runtime folder when it is private, else the user's cache folder.
 QString startupLogFilePath();
 
 void pruneLogsOncePerDay(const QString& directory);

@@ -5,6 +5,36 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <optional>
+
+// The amounts and counts a receipt prints as numbers. A record beyond them is broken (an amount
+// of 10^12 yuan, a count of two billion): the field prints as unknown instead of as a number.
+namespace ReceiptRange {
+
+inline constexpr qint64 maxAmountCents = 1'000'000'000; // 10,000,000.00 yuan, either sign
+inline constexpr qint64 maxQuantity = 1'000'000;
+
+inline std::optional<qint64> amountCents(qint64 cents)
+{
+    return cents >= -maxAmountCents && cents <= maxAmountCents ? std::optional<qint64>(cents) : std::nullopt;
+}
+
+inline std::optional<qint32> quantity(qint64 count)
+{
+    return count >= 0 && count <= maxQuantity ? std::optional<qint32>(qint32(count)) : std::nullopt;
+}
+
+// The amount of one use times the count, when both and the product are in range. Both factors
+// in range keep the product far inside 64 bits.
+inline std::optional<qint64> times(std::optional<qint64> cents, std::optional<qint32> count)
+{
+    if (!cents || !count)
+        return std::nullopt;
+    return amountCents(*cents * *count);
+}
+
+} // namespace ReceiptRange
+
 // What a payment receipt prints; filled from a pushed notice, a transaction detail or an order record.
 struct PaymentReceiptData {
     QString merchantName;
@@ -42,16 +72,17 @@ struct RefundReceiptData {
 };
 
 // One group-buy verification condensed for its receipt; amounts are totals over all verified coupons.
+// An empty count or amount is one outside ReceiptRange and prints as unknown.
 struct GroupBuyReceiptData {
     QString storeName;
     QString dealTitle; // distinct titles joined by "、"
     QString platformText; // distinct platforms joined by "、"
     QStringList orderIds; // record order, duplicates kept
-    qint32 quantity = 0;
-    qint32 orderAmountCents = 0;
-    qint32 merchantDiscountCents = 0;
-    qint32 platformDiscountCents = 0;
-    qint32 paidAmountCents = 0;
+    std::optional<qint32> quantity = 0;
+    std::optional<qint64> orderAmountCents = 0;
+    std::optional<qint64> merchantDiscountCents = 0;
+    std::optional<qint64> platformDiscountCents = 0;
+    std::optional<qint64> paidAmountCents = 0;
     QString useTime;
     QString cashier;
 };

@@ -4,14 +4,17 @@
 #include <QString>
 #include <QtGlobal>
 
-// One line of a store-platform order as its receipt lists it.
+#include <optional>
+
+// One line of a store-platform order as its receipt lists it. An empty count or amount is one
+// outside ReceiptRange and prints as unknown.
 struct ZelReceiptItem {
     QString name;
-    qint32 quantity = 0;
-    qint32 amountCents = 0;
+    std::optional<qint32> quantity = 0;
+    std::optional<qint64> amountCents = 0;
 };
 
-// What a store-platform order receipt prints.
+// What a store-platform order receipt prints; empty amounts print as unknown.
 struct ZelOrderReceiptData {
     QString storeName;
     QString orderNo;
@@ -20,9 +23,9 @@ struct ZelOrderReceiptData {
     QString providerOrderNoLabel; // label of thirdPartyOrderNo; blank picks one from paymentMethod
     QString paymentMethod;
     QList<ZelReceiptItem> items;
-    qint32 originalAmountCents = 0;
-    qint32 discountAmountCents = 0;
-    qint32 paidAmountCents = 0;
+    std::optional<qint64> originalAmountCents = 0;
+    std::optional<qint64> discountAmountCents = 0;
+    std::optional<qint64> paidAmountCents = 0;
     QString paidAtText;
     QString cashier;
 };

@@ -2,7 +2,9 @@
 
 #include "CouponReaders.h"
 #include "ExactJsonText.h"
+#include "GroupBuyLogging.h"
 #include "backend/TolerantJson.h"
+#include "core/Money.h"
 
 #include <array>
 #include <limits>
@@ -60,27 +62,20 @@ QString textOf(const QJsonObject& record, JsonRead::Keys keys)
     return jsonValueText(firstJsonValue(record, keys)).trimmed();
 }
 
-int roundHalfAway(double value)
-{
-    return int(value >= 0 ? value + 0.5 : value - 0.5);
-}
-
 } // namespace
 
-int amountCentsFromKeys(const QJsonObject& record, JsonRead::Keys centsKeys, JsonRead::Keys yuanKeys)
+qint64 amountCentsFromKeys(const QJsonObject& record, JsonRead::Keys centsKeys, JsonRead::Keys yuanKeys)
 {
     for (QLatin1StringView key : centsKeys) {
         const QJsonValue value = firstJsonValue(record, { key });
         if (!found(value))
             continue;
         if (value.isDouble())
-            return roundHalfAway(value.toDouble());
-        bool ok = false;
-        const int cents = value.toString().trimmed().toInt(&ok, 10);
-        if (ok)
-            return cents;
+            return jsonInt64Value(value);
+        if (const std::optional<qint64> cents = JsonRead::parseInt64Text(value.toString()))
+            return *cents;
     }
-    return roundHalfAway(jsonDoubleValue(record, yuanKeys) * 100.0);
+    return Money::yuanValueToCents(firstJsonValue(record, yuanKeys)).value_or(0);
 }
 
 QString groupRecordOrderId(const QJsonObject& record)
@@ -126,25 +121,45 @@ GroupBuyReceiptData buildGroupBuyReceipt(const QJsonObject& record)
     if (data.dealTitle.isEmpty())
         data.dealTitle = u"团购券"_s;
     data.platformText = groupRecordPlatformText(record);
-    const int quantity = groupRecordPrintQuantity(record);
-    data.quantity = quantity;
-    data.orderAmountCents = quantity * amountCentsFromKeys(record, orderCentsKeys, orderAmountKeys);
-    data.merchantDiscountCents = quantity * amountCentsFromKeys(record, merchantCentsKeys, merchantReceiptKeys);
-    data.platformDiscountCents = quantity * amountCentsFromKeys(record, platformCentsKeys, platformReceiptKeys);
-    int paidEach = 0;
+    // Counts and amounts come from outside: a value beyond the printable range, or a total that
+    // would leave it, prints as unknown rather than as some other number.
+    data.quantity = ReceiptRange::quantity(groupRecordPrintQuantity(record));
+    const std::optional<qint64> orderEach
+        = ReceiptRange::amountCents(amountCentsFromKeys(record, orderCentsKeys, orderAmountKeys));
+    const std::optional<qint64> merchantEach
+        = ReceiptRange::amountCents(amountCentsFromKeys(record, merchantCentsKeys, merchantReceiptKeys));
+    const std::optional<qint64> platformEach
+        = ReceiptRange::amountCents(amountCentsFromKeys(record, platformCentsKeys, platformReceiptKeys));
+    data.orderAmountCents = ReceiptRange::times(orderEach, data.quantity);
+    data.merchantDiscountCents = ReceiptRange::times(merchantEach, data.quantity);
+    data.platformDiscountCents = ReceiptRange::times(platformEach, data.quantity);
+    std::optional<qint64> paidEach;
     if (found(firstJsonValue(record, paidAnyKeys))) {
         // A paid value given in the record is printed as given.
-        paidEach = amountCentsFromKeys(record, paidCentsKeys, paidAmountKeys);
-    } else {
-        paidEach = data.orderAmountCents / quantity - data.merchantDiscountCents / quantity
-            - data.platformDiscountCents / quantity;
-        if (paidEach < 1)
-            paidEach = 0;
+        paidEach = ReceiptRange::amountCents(amountCentsFromKeys(record, paidCentsKeys, paidAmountKeys));
+    } else if (orderEach && merchantEach && platformEach) {
+        paidEach = std::max<qint64>(*orderEach - *merchantEach - *platformEach, 0);
     }
-    data.paidAmountCents = paidEach * quantity;
+    data.paidAmountCents = ReceiptRange::times(paidEach, data.quantity);
     data.useTime = textOf(record, useTimeKeys);
     data.cashier = textOf(record, cashierKeys);
     data.storeName = textOf(record, storeNameKeys);
+
+    QStringList unknown;
+    if (!data.quantity)
+        unknown << u"quantity"_s;
+    if (!data.orderAmountCents)
+        unknown << u"orderAmount"_s;
+    if (!data.merchantDiscountCents)
+        unknown << u"merchantDiscount"_s;
+    if (!data.platformDiscountCents)
+        unknown << u"platformDiscount"_s;
+    if (!data.paidAmountCents)
+        unknown << u"paidAmount"_s;
+    if (!unknown.isEmpty()) {
+        qCWarning(lcGroupBuy).noquote() << "Group-buy receipt values out of range printed as unknown: orderId="
+                + data.orderIds.value(0) + " fields=" + unknown.join(u',');
+    }
     return data;
 }
 

@@ -11,8 +11,9 @@
 // a missing value gives the stated default.
 
 // Cents: the first cents key that holds a number (rounded half away from zero) or integer text, each
-// key searched alone so a nested hit wins over later keys; else the yuan keys × 100, rounded.
-int amountCentsFromKeys(const QJsonObject& record, JsonRead::Keys centsKeys, JsonRead::Keys yuanKeys);
+// key searched alone so a nested hit wins over later keys; else the yuan keys in cents, rounded half
+// away from zero on the decimal digits. Read in 64 bits, saturating; the caller checks the range.
+qint64 amountCentsFromKeys(const QJsonObject& record, JsonRead::Keys centsKeys, JsonRead::Keys yuanKeys);
 
 QString groupRecordOrderId(const QJsonObject& record);
 // "NorvalyZelmart", "美团" or "抖音" (the default).
@@ -22,7 +23,8 @@ int groupRecordPrintQuantity(const QJsonObject& record);
 // "团购券" when the record names no deal.
 QString groupRecordDealTitle(const QJsonObject& record);
 
-// The reprint of one record; every money field covers all its uses.
+// The reprint of one record; every money field covers all its uses. A count or amount outside
+// ReceiptRange is left empty (printed as unknown) and logged.
 GroupBuyReceiptData buildGroupBuyReceipt(const QJsonObject& record);
 
 // Yuan amounts of one record, as the refund rules and the verification sheet read them.

@@ -2,6 +2,7 @@
 
 #include "ExactJsonText.h"
 #include "GroupBuyController.h"
+#include "GroupBuyLogging.h"
 #include "GroupBuyReceipts.h"
 #include "ZelOrderReaders.h"
 #include "printing/PrintService.h"
@@ -67,29 +68,57 @@ ZelOrderReceiptData buildZelOrderReceipt(const QJsonObject& order)
     data.thirdPartyOrderNo = textOf(order, thirdPartyNoKeys);
     data.providerOrderNoLabel = textOf(order, providerLabelKeys);
     data.paymentMethod = textOf(order, paymentMethodKeys);
+    // Counts and amounts come from outside: one beyond the printable range, or a line total that
+    // would leave it, prints as unknown rather than as some other number.
+    int unknownLines = 0;
     for (const QJsonValue& element : readZelOrderItems(order)) {
         if (!element.isObject())
             continue;
         const QJsonObject item = element.toObject();
         ZelReceiptItem line;
         line.name = zelProductDisplayName(item);
-        line.quantity = qMax(1, jsonIntValue(item, quantityKeys));
+        line.quantity = ReceiptRange::quantity(qMax(1, jsonIntValue(item, quantityKeys)));
         line.amountCents = isMeaningfulJsonValue(firstJsonValue(item, totalKeys))
-            ? amountCentsFromKeys(item, totalCentsKeys, totalYuanKeys)
-            : amountCentsFromKeys(item, priceCentsKeys, priceYuanKeys) * line.quantity;
+            ? ReceiptRange::amountCents(amountCentsFromKeys(item, totalCentsKeys, totalYuanKeys))
+            : ReceiptRange::times(
+                ReceiptRange::amountCents(amountCentsFromKeys(item, priceCentsKeys, priceYuanKeys)), line.quantity);
+        if (!line.quantity || !line.amountCents)
+            ++unknownLines;
         data.items.append(line);
     }
-    data.originalAmountCents = amountCentsFromKeys(order, originalCentsKeys, originalYuanKeys);
-    data.discountAmountCents = amountCentsFromKeys(order, discountCentsKeys, discountYuanKeys);
-    data.paidAmountCents = amountCentsFromKeys(order, paidCentsKeys, paidYuanKeys);
-    if (data.originalAmountCents < 1)
-        data.originalAmountCents = data.paidAmountCents + data.discountAmountCents;
+    data.originalAmountCents
+        = ReceiptRange::amountCents(amountCentsFromKeys(order, originalCentsKeys, originalYuanKeys));
+    data.discountAmountCents
+        = ReceiptRange::amountCents(amountCentsFromKeys(order, discountCentsKeys, discountYuanKeys));
+    data.paidAmountCents = ReceiptRange::amountCents(amountCentsFromKeys(order, paidCentsKeys, paidYuanKeys));
+    // An unknown original amount stays unknown; only a known one below 1 is made up from the others.
+    if (data.originalAmountCents && *data.originalAmountCents < 1) {
+        data.originalAmountCents = data.paidAmountCents && data.discountAmountCents
+            ? ReceiptRange::amountCents(*data.paidAmountCents + *data.discountAmountCents)
+            : std::nullopt;
+    }
     if (data.items.isEmpty()) {
-        data.items.append(ZelReceiptItem {
-            zelItemSummaryText(order), qMax(1, jsonIntValue(order, quantityKeys)), data.paidAmountCents });
+        const std::optional<qint32> quantity = ReceiptRange::quantity(qMax(1, jsonIntValue(order, quantityKeys)));
+        if (!quantity || !data.paidAmountCents)
+            ++unknownLines;
+        data.items.append(ZelReceiptItem { zelItemSummaryText(order), quantity, data.paidAmountCents });
     }
     data.paidAtText = textOf(order, paidAtKeys);
     data.cashier = textOf(order, cashierKeys);
+
+    QStringList unknown;
+    if (unknownLines > 0)
+        unknown << u"items"_s;
+    if (!data.originalAmountCents)
+        unknown << u"originalAmount"_s;
+    if (!data.discountAmountCents)
+        unknown << u"discountAmount"_s;
+    if (!data.paidAmountCents)
+        unknown << u"paidAmount"_s;
+    if (!unknown.isEmpty()) {
+        qCWarning(lcGroupBuy).noquote() << "ZEL receipt values out of range printed as unknown: orderNo=" + data.orderNo
+                + " fields=" + unknown.join(u',');
+    }
     return data;
 }
 

@@ -76,6 +76,63 @@ QString textOf(const QJsonObject& object, Keys keys)
     return jsonValueExactText(firstJsonValue(object, keys));
 }
 
+bool removeItemLists(QJsonObject& object, int depth);
+
+// Applies removeItemLists to the objects of an array; true when one of them changed.
+bool removeItemLists(QJsonArray& array, int depth)
+{
+    bool changed = false;
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        if (!array.at(i).isObject())
+            continue;
+        QJsonObject element = array.at(i).toObject();
+        if (removeItemLists(element, depth)) {
+            array.replace(i, element);
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+// Drops the item lists wherever the tolerant search would reach them; true when anything went.
+bool removeItemLists(QJsonObject& object, int depth)
+{
+    bool changed = false;
+    for (const QLatin1StringView key : { "items"_L1, "Items"_L1 }) {
+        if (object.contains(key)) {
+            object.remove(key);
+            changed = true;
+        }
+    }
+    if (depth >= MaxJsonSearchDepth)
+        return changed;
+    for (const QString& key : object.keys()) {
+        const QJsonValue member = object.value(key);
+        if (member.isObject()) {
+            QJsonObject inner = member.toObject();
+            if (removeItemLists(inner, depth + 1)) {
+                object.insert(key, inner);
+                changed = true;
+            }
+        } else if (member.isArray()) {
+            QJsonArray inner = member.toArray();
+            if (removeItemLists(inner, depth + 1)) {
+                object.insert(key, inner);
+                changed = true;
+            }
+        }
+    }
+    return changed;
+}
+
+// The order as an item row falls back on it: a key searched through the order would otherwise find
+// another item's option (规格) or quantity inside the item list.
+QJsonObject orderOutsideItems(QJsonObject order)
+{
+    removeItemLists(order, 0);
+    return order;
+}
+
 QString textOr(const QString& first, const QString& second)
 {
     return first.isEmpty() ? second : first;
@@ -147,11 +204,12 @@ enum Cell {
 QStringList orderRow(const QJsonObject& order)
 {
     const QString summary = zelItemSummaryText(order);
+    const QJsonObject own = orderOutsideItems(order);
     QStringList row;
     row.reserve(int(columns.size()));
     row << zelOrderNo(order) << textOf(order, { "tillmoroOrderNo"_L1, "payOrderNo"_L1 })
         << textOf(order, { "thirdPartyPaymentOrderNo"_L1, "thirdPartyOrderNo"_L1 }) << summary << summary
-        << textOf(order, { "specName"_L1, "SpecName"_L1 }) << textOf(order, quantityKeys) << textOf(order, verifiedKeys)
+        << textOf(own, { "specName"_L1, "SpecName"_L1 }) << textOf(own, quantityKeys) << textOf(order, verifiedKeys)
         << amountText(order, { "originalAmount"_L1 }) << amountText(order, orderAmountKeys)
         << amountText(order, { "unitAmount"_L1 }) << amountText(order, discountKeys)
         << amountText(order, { "couponDiscountAmount"_L1 }) << amountText(order, { "paymentDiscountAmount"_L1 })
@@ -249,12 +307,13 @@ QStringList composeRow(const QStringList& base, const ItemCells& item, const Act
 
 QString zelExportQuantity(const QJsonObject& order, const QJsonObject& item)
 {
-    return textOr(textOf(item, quantityKeys), textOf(order, quantityKeys));
+    return textOr(textOf(item, quantityKeys), textOf(orderOutsideItems(order), quantityKeys));
 }
 
 QString zelExportSpecName(const QJsonObject& order, const QJsonObject& item)
 {
-    return textOr(textOf(item, { "specName"_L1, "SpecName"_L1 }), textOf(order, { "specName"_L1, "SpecName"_L1 }));
+    constexpr std::array specKeys { "specName"_L1, "SpecName"_L1 };
+    return textOr(textOf(item, specKeys), textOf(orderOutsideItems(order), specKeys));
 }
 
 QString zelExportActionNo(const QJsonObject& action)

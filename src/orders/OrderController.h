@@ -131,6 +131,9 @@ public:
     // Export, reprint and the monthly receipt reminder.
     Q_INVOKABLE bool exportLoadedOrders(
         const QString& destinationPath = QString(), const QString& recordsJson = QString());
+    // The default export folder, made when missing so that a save dialog can open in it; empty when
+    // it cannot be made.
+    Q_INVOKABLE QString preparedExportFolder() const;
     Q_INVOKABLE bool reprintSelectedOrder();
     Q_INVOKABLE void checkMonthlyReceiptReminder(const QString& account, const QString& shopId, const QDate& today);
     Q_INVOKABLE void checkMonthlyReceiptReminder(const QString& account, const QString& shopId);

@@ -12,6 +12,7 @@
 #include "printing/PrintService.h"
 #include "printing/ReceiptComposer.h"
 
+#include <QDir>
 #include <QSettings>
 
 bool OrderController::exportLoadedOrders(const QString& destinationPath, const QString& recordsJson)
@@ -33,6 +34,16 @@ bool OrderController::exportLoadedOrders(const QString& destinationPath, const Q
     qCInfo(lcOrders) << "orders export written records=" << records.size();
     setLastExportPath(path);
     return true;
+}
+
+QString OrderController::preparedExportFolder() const
+{
+    const QString folder = defaultExportFolder();
+    if (!QDir().mkpath(folder)) {
+        qCWarning(lcOrders) << "export folder unavailable";
+        return QString();
+    }
+    return folder;
 }
 
 bool OrderController::reprintSelectedOrder()

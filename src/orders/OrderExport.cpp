@@ -154,15 +154,20 @@ QString normalizeExportPath(const QString& destinationPath, const QString& fileP
     return path;
 }
 
-QString defaultExportPath(const QString& filePrefix)
+QString defaultExportFolder()
 {
     QString base = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     if (base.isEmpty())
         base = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (base.isEmpty())
         base = QDir::homePath();
+    return QDir(base).filePath(QStringLiteral("NorvalyTillmoro导出"));
+}
+
+QString defaultExportPath(const QString& filePrefix)
+{
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    return QDir(base).filePath(QStringLiteral("NorvalyTillmoro导出/%1-%2.xlsx").arg(filePrefix, stamp));
+    return QDir(defaultExportFolder()).filePath(QStringLiteral("%1-%2.xlsx").arg(filePrefix, stamp));
 }
 
 QString defaultOrderExportPath()

@@ -12,8 +12,10 @@ XlsxSheet buildOrderExportSheet(const QJsonArray& orders);
 // The trimmed path with ".xlsx" appended unless it already ends so (any case); the default file
 // of the prefix for a blank one. Every workbook export of the station follows this rule.
 QString normalizeExportPath(const QString& destinationPath, const QString& filePrefix = QStringLiteral("订单明细"));
-// "<downloads, else documents, else home>/NorvalyTillmoro导出/<prefix>-<yyyyMMdd-HHmmss>.xlsx", anew
-// at each call; the folder is left to the writer to create.
+// "<downloads, else documents, else home>/NorvalyTillmoro导出": where every workbook goes by default.
+QString defaultExportFolder();
+// defaultExportFolder() + "/<prefix>-<yyyyMMdd-HHmmss>.xlsx", anew at each call; the folder is left
+// to the writer to create.
 QString defaultExportPath(const QString& filePrefix);
 // The order workbook's default: prefix "订单明细".
 QString defaultOrderExportPath();

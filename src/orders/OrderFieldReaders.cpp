@@ -124,8 +124,10 @@ QString jsonScalarText(const QJsonValue& value)
     case QJsonValue::Double: {
         const double v = value.toDouble();
         const qint64 t = JsonRead::truncateToInt64(v);
+        // A whole number is written from the parsed integer: an order id beyond 2^53 keeps the
+        // digits its double loses.
         if (isWholeNumber(v, t))
-            return QString::number(t);
+            return QString::number(JsonRead::numberToInt64(value));
         QString text = QString::number(v, 'f', 2);
         // Trailing zeros and a bare point go: 12.50 → 12.5, 0.00 → 0.
         while (text.endsWith(QLatin1Char('0')) && text.contains(QLatin1Char('.')))

@@ -1,5 +1,7 @@
 #include "XlsxWriter.h"
 
+#include "OrdersLogging.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -143,6 +145,18 @@ QString stylesXml()
         QStringLiteral("</styleSheet>") });
 }
 
+// The common spreadsheet program refuses a whole file when one cell holds more UTF-16 units.
+constexpr qsizetype maxCellLength = 32767;
+
+// The text cut to the cell limit, without splitting a surrogate pair.
+QString cutToCellLimit(const QString& text)
+{
+    qsizetype length = maxCellLength;
+    if (text.at(length - 1).isHighSurrogate())
+        --length;
+    return text.left(length);
+}
+
 bool isWhiteSpaceEnd(const QString& text)
 {
     return !text.isEmpty() && (text.front().isSpace() || text.back().isSpace());
@@ -171,9 +185,9 @@ std::string_view view(const QByteArray& bytes)
     return { bytes.constData(), size_t(bytes.size()) };
 }
 
-// Writes the text as UTF-8 with the five XML specials as entities and returns the end. Room for
-// six bytes per UTF-16 unit ("&quot;") is enough. The text holds only characters that XML allows,
-// so every high surrogate is followed by its low one.
+// Writes the text as UTF-8 with the five XML specials as entities and a carriage return as a
+// character reference, and returns the end. Room for six bytes per UTF-16 unit ("&quot;") is enough. The text holds
+// only characters that XML allows, so every high surrogate is followed by its low one.
 char* putEscapedUtf8(char* p, const QString& text)
 {
     const char16_t* s = reinterpret_cast<const char16_t*>(text.constData());
@@ -196,6 +210,11 @@ char* putEscapedUtf8(char* p, const QString& text)
                 break;
             case u'\'':
                 p = put(p, "&apos;");
+                break;
+            case u'\r':
+                // A raw carriage return is read back as a line feed (XML end-of-line handling);
+                // the character reference survives.
+                p = put(p, "&#13;");
                 break;
             default:
                 *p++ = char(c);
@@ -257,7 +276,12 @@ public:
         const bool special = hasSpecialUnits(rawText);
         if (special)
             cleaned = XlsxWriter::stripInvalidXmlChars(rawText);
-        const QString& text = special ? cleaned : rawText;
+        const bool tooLong = (special ? cleaned : rawText).size() > maxCellLength;
+        if (tooLong) {
+            cleaned = cutToCellLimit(special ? cleaned : rawText);
+            ++m_cutCells;
+        }
+        const QString& text = special || tooLong ? cleaned : rawText;
         const bool preserve = isWhiteSpaceEnd(text)
             || (special
                 && (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'))
@@ -274,6 +298,9 @@ public:
         p = put(p, "</t></is></c>");
         m_used = p - m_buffer.data();
     }
+
+    // Cells cut to the cell limit so far.
+    int cutCells() const { return m_cutCells; }
 
     // Hands over what is left; false when the sink refused any piece.
     bool finish()
@@ -304,6 +331,7 @@ private:
     Sink m_sink;
     std::vector<char> m_buffer;
     qsizetype m_used = 0;
+    int m_cutCells = 0;
     bool m_ok = true;
 };
 
@@ -381,6 +409,8 @@ void writeWorksheet(const XlsxSheet& sheet, SheetOutput& out)
         out.append("\"/>");
     }
     out.append("</worksheet>");
+    if (out.cutCells() > 0)
+        qCWarning(lcOrders) << "xlsx export cut long cells cells=" << out.cutCells() << "limit=" << maxCellLength;
 }
 
 // The byte-wise CRC table of ZIP (reflected 0xEDB88320) in row 0, and seven derived rows that let

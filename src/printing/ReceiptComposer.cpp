@@ -35,6 +35,19 @@ QString formatAmountCents(qint64 cents)
     return Money::centsToYuanText(cents);
 }
 
+// What a count or amount beyond the printable range prints as.
+const QString kUnknownValue = QStringLiteral("未知");
+
+QString formatAmountCents(std::optional<qint64> cents)
+{
+    return cents ? formatAmountCents(*cents) : kUnknownValue;
+}
+
+QString formatQuantity(std::optional<qint32> quantity)
+{
+    return quantity ? QString::number(std::max(*quantity, 0)) : kUnknownValue;
+}
+
 // Length in UTF-16 units of the character at pos, keeping surrogate pairs together.
 qsizetype characterLength(const QString& text, qsizetype pos)
 {
@@ -156,6 +169,7 @@ public:
     }
 
     void amountRow(const QString& label, qint64 cents) { row(label, formatAmountCents(cents)); }
+    void amountRow(const QString& label, std::optional<qint64> cents) { row(label, formatAmountCents(cents)); }
 
     void signatureBlock()
     {
@@ -226,7 +240,7 @@ void appendZelItemTable(CopyWriter& writer, const QList<ZelReceiptItem>& items)
     int quantityWidth = 4;
     int amountWidth = wide ? 10 : 8;
     for (const ZelReceiptItem& item : items) {
-        quantities.append(QString::number(item.quantity < 1 ? 0 : item.quantity));
+        quantities.append(formatQuantity(item.quantity));
         amounts.append(formatAmountCents(item.amountCents));
         quantityWidth = std::max(quantityWidth, textColumns(quantities.last()));
         amountWidth = std::max(amountWidth, textColumns(amounts.last()));
@@ -372,7 +386,7 @@ QString composeGroupBuyCopy(const GroupBuyReceiptData& data, const ReceiptOption
         out.row(QStringLiteral("订单号"), orderId);
     out.row(QStringLiteral("团购平台"), data.platformText);
     out.row(QStringLiteral("商品名称"), data.dealTitle);
-    out.row(QStringLiteral("核销数量"), QString::number(std::max(data.quantity, 0)));
+    out.row(QStringLiteral("核销数量"), formatQuantity(data.quantity));
     out.amountRow(QStringLiteral("订单金额"), data.orderAmountCents);
     out.amountRow(QStringLiteral("商家优惠"), data.merchantDiscountCents);
     out.amountRow(QStringLiteral("平台优惠"), data.platformDiscountCents);
@@ -408,7 +422,8 @@ QString composeZelOrderCopy(const ZelOrderReceiptData& data, const ReceiptOption
     appendZelItemTable(out, data.items);
     out.dashLine();
     out.amountRow(QStringLiteral("订单金额"), data.originalAmountCents);
-    if (data.discountAmountCents > 0)
+    // An unknown discount is shown as such rather than left out.
+    if (!data.discountAmountCents || *data.discountAmountCents > 0)
         out.amountRow(QStringLiteral("优惠金额"), data.discountAmountCents);
     out.amountRow(QStringLiteral("实付金额"), data.paidAmountCents);
     out.row(QStringLiteral("支付时间"), data.paidAtText);

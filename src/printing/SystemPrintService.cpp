@@ -1,5 +1,6 @@
 #include "SystemPrintService.h"
 
+#include "PdfTextLayer.h"
 #include "PrintScript.h"
 
 #include <QDir>
@@ -390,7 +391,12 @@ bool SystemPrintService::renderJob(QPrinter& printer, const QString& printerName
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.setPen(Qt::black);
     drawLines(painter, lines, layout);
-    return painter.end();
+    if (!painter.end())
+        return false;
+    // The kept file is searched and copied from: its text must read as printed.
+    if (!pdfOutputFile.isEmpty())
+        repairPdfTextLayer(pdfOutputFile, layout.bodyFont);
+    return true;
 }
 
 QString SystemPrintService::receiptPageName(int paperWidthMm, double pageHeightMm)

@@ -64,6 +64,11 @@ void MediaSpeechAudioPlayer::playFile(const QString& path)
     m_player->play();
 }
 
+void MediaSpeechAudioPlayer::stop()
+{
+    m_player->stop();
+}
+
 void MediaSpeechAudioPlayer::setVolume(float volume)
 {
     m_output->setVolume(volume);

@@ -21,6 +21,7 @@ public:
 
     bool isPlaying() const override;
     void playFile(const QString& path) override;
+    void stop() override;
     void setVolume(float volume) override;
     void setOutputDeviceName(const QString& name) override;
 

@@ -1,8 +1,8 @@
 #include "RealVoiceSnippets.h"
 
 #include "SpeechLogging.h"
+#include "core/Crypto.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -10,21 +10,24 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <mutex>
+#include <vector>
 
 namespace {
 
 const QString kResourceFolder = QStringLiteral(":/assets/sound/");
 const QString kMp3 = QStringLiteral(".mp3");
 
-bool containsAny(const QString& text, std::initializer_list<const char16_t*> words)
+bool containsAny(const QString& text, std::initializer_list<QStringView> words)
 {
-    for (const char16_t* word : words) {
-        if (text.contains(QString::fromUtf16(word)))
+    for (QStringView word : words) {
+        if (text.contains(word))
             return true;
     }
     return false;
@@ -188,11 +191,175 @@ struct JoinedFile {
     qint64 size = 0;
 };
 
-std::mutex joinedIndexMutex;
+bool isJoinedFileName(const QString& name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[0-9a-f]{64}\\.mp3$"));
+    return pattern.match(name).hasMatch();
+}
+
+// The joined files of the cache folder in the order of their last use, kept in memory:
+// the folder is listed once, with each file's time read once, and a new file then costs
+// a few map steps instead of a listing and a sort by times read from the disk. A file a
+// player still needs is held: it leaves the order until its last hold is released, so
+// pruning never reaches it.
+class JoinedFileCache {
+public:
+    void useFolder(const QString& folder)
+    {
+        if (folder == m_folder)
+            return;
+        m_folder = folder;
+        m_entries.clear();
+        m_order.clear();
+        m_bytes = 0;
+        struct Found {
+            qint64 usedMs;
+            QString name;
+            qint64 size;
+        };
+        std::vector<Found> found;
+        const QFileInfoList infos = QDir(folder).entryInfoList({ QStringLiteral("*.mp3") }, QDir::Files);
+        for (const QFileInfo& info : infos) {
+            if (isJoinedFileName(info.fileName()))
+                found.push_back({ info.lastRead().toMSecsSinceEpoch(), info.fileName(), info.size() });
+        }
+        std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+            return a.usedMs != b.usedMs ? a.usedMs < b.usedMs : a.name < b.name;
+        });
+        for (const Found& file : found)
+            touch(file.name, file.size);
+    }
+
+    // The file was just written or used again.
+    void touch(const QString& name, qint64 size)
+    {
+        auto entry = m_entries.find(name);
+        if (entry == m_entries.end()) {
+            entry = m_entries.insert(name, Entry { size, 0 });
+            m_bytes += size;
+        } else {
+            m_bytes += size - entry->size;
+            entry->size = size;
+            m_order.erase(entry->stamp);
+            entry->stamp = 0;
+        }
+        if (!m_holds.contains(m_folder + QLatin1Char('/') + name))
+            placeNewest(entry.key(), *entry);
+    }
+
+    void hold(const QString& path)
+    {
+        ++m_holds[path];
+        const auto entry = entryOf(path);
+        if (entry != m_entries.end() && entry->stamp != 0) {
+            m_order.erase(entry->stamp);
+            entry->stamp = 0;
+        }
+    }
+
+    void release(const QString& path)
+    {
+        const auto held = m_holds.find(path);
+        if (held == m_holds.end() || --*held > 0)
+            return;
+        m_holds.erase(held);
+        // Just played, so just used.
+        const auto entry = entryOf(path);
+        if (entry != m_entries.end() && entry->stamp == 0)
+            placeNewest(entry.key(), *entry);
+    }
+
+    // Once the folder is past its limits, drops the least recently used files that are
+    // not held until it is within them again, with a tenth of the file count to spare so
+    // that the next files do not each drop one; gives their paths for deletion. The file
+    // named keep stays. Held files count towards the limits, so the folder may stay
+    // above them while many announcements wait.
+    QStringList prune(const RealVoiceCacheLimits& limits, const QString& keep)
+    {
+        QStringList dropped;
+        if (m_entries.size() <= limits.maxFiles && m_bytes <= limits.maxBytes)
+            return dropped;
+        const qsizetype files = limits.maxFiles - limits.maxFiles / 10;
+        auto oldest = m_order.begin();
+        while ((m_entries.size() > files || m_bytes > limits.maxBytes) && oldest != m_order.end()) {
+            const QString name = oldest->second;
+            if (name == keep) {
+                ++oldest;
+                continue;
+            }
+            dropped.append(m_folder + QLatin1Char('/') + name);
+            const auto entry = m_entries.find(name);
+            m_bytes -= entry->size;
+            m_entries.erase(entry);
+            oldest = m_order.erase(oldest);
+        }
+        return dropped;
+    }
+
+    void forget(const QString& name)
+    {
+        const auto entry = m_entries.find(name);
+        if (entry == m_entries.end())
+            return;
+        m_order.erase(entry->stamp);
+        m_bytes -= entry->size;
+        m_entries.erase(entry);
+    }
+
+    // True when the path names a file of the folder as this process knows it.
+    bool knows(const QString& path) { return entryOf(path) != m_entries.end(); }
+
+    // True when the folder holds the file with that size, as far as this process knows.
+    bool hasFile(const QString& name, qint64 size) const
+    {
+        const auto entry = m_entries.constFind(name);
+        return entry != m_entries.cend() && entry->size == size;
+    }
+
+    qsizetype fileCount() const { return m_entries.size(); }
+    qint64 bytes() const { return m_bytes; }
+
+private:
+    // stamp orders the uses; 0 while the file is held and out of the order.
+    struct Entry {
+        qint64 size = 0;
+        quint64 stamp = 0;
+    };
+
+    QHash<QString, Entry>::iterator entryOf(const QString& path)
+    {
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+        if (slash < 0 || QStringView(path).left(slash) != m_folder)
+            return m_entries.end();
+        return m_entries.find(path.mid(slash + 1));
+    }
+
+    void placeNewest(const QString& name, Entry& entry)
+    {
+        entry.stamp = m_nextStamp++;
+        m_order.emplace(entry.stamp, name);
+    }
+
+    QString m_folder;
+    QHash<QString, Entry> m_entries; // by file name
+    std::map<quint64, QString> m_order; // oldest use first
+    QHash<QString, int> m_holds; // by path, whatever the folder
+    quint64 m_nextStamp = 1;
+    qint64 m_bytes = 0;
+};
+
+std::mutex cacheMutex;
+
 QHash<QString, JoinedFile>& joinedIndex()
 {
     static QHash<QString, JoinedFile> index;
     return index;
+}
+
+JoinedFileCache& joinedFileCache()
+{
+    static JoinedFileCache cache;
+    return cache;
 }
 
 QString cacheRoot()
@@ -206,14 +373,8 @@ QString joinedIndexKey(const QString& root, const QStringList& names)
     return root + QLatin1Char('\n') + names.join(QLatin1Char('\n'));
 }
 
-bool isJoinedFileName(const QString& name)
-{
-    static const QRegularExpression pattern(QStringLiteral("^[0-9a-f]{64}\\.mp3$"));
-    return pattern.match(name).hasMatch();
-}
-
-// The access time is the file's last use: set on every reuse, so pruning drops the
-// amounts not said for the longest.
+// The access time on the disk is the file's last use for the next process: set on every
+// reuse, so the order of use outlives a restart.
 void markUsed(const QString& path)
 {
     QFile file(path);
@@ -221,114 +382,201 @@ void markUsed(const QString& path)
         file.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileAccessTime);
 }
 
-} // namespace
-
-void pruneRealVoiceCache(const QString& folder, const RealVoiceCacheLimits& limits, const QString& keep)
+// The tag-stripped frames of one snippet, read from the resources once per process;
+// empty, with the warning, when the snippet is missing or has no frames.
+QByteArray snippetFrames(const QString& name)
 {
-    QFileInfoList files;
-    qint64 total = 0;
-    const QFileInfoList entries = QDir(folder).entryInfoList({ QStringLiteral("*.mp3") }, QDir::Files);
-    for (const QFileInfo& info : entries) {
-        if (!isJoinedFileName(info.fileName()))
-            continue;
-        files << info;
-        total += info.size();
+    static QHash<QString, QByteArray> known;
+    {
+        std::lock_guard lock(cacheMutex);
+        const auto found = known.constFind(name);
+        if (found != known.cend())
+            return *found;
     }
-    if (files.size() <= limits.maxFiles && total <= limits.maxBytes)
-        return;
-    std::sort(files.begin(), files.end(), [](const QFileInfo& a, const QFileInfo& b) {
-        const QDateTime usedA = a.lastRead();
-        const QDateTime usedB = b.lastRead();
-        return usedA != usedB ? usedA < usedB : a.fileName() < b.fileName();
-    });
-    qsizetype count = files.size();
-    int removed = 0;
-    for (const QFileInfo& info : std::as_const(files)) {
-        if (count <= limits.maxFiles && total <= limits.maxBytes)
-            break;
-        if (info.fileName() == keep || !QFile::remove(info.filePath()))
-            continue;
-        --count;
-        total -= info.size();
-        ++removed;
+    const QString path = kResourceFolder + name;
+    QFile file(path);
+    if (!file.exists() || !file.open(QIODevice::ReadOnly)) {
+        qCWarning(lcSpeech).noquote() << "Real voice sound file missing:" << path;
+        return {};
     }
-    qCInfo(lcSpeech).noquote() << "Real voice cache pruned: removed=" + QString::number(removed)
-                               << "files=" + QString::number(count) << "bytes=" + QString::number(total);
+    const QByteArray frames = stripMp3Tags(file.readAll());
+    if (frames.isEmpty()) {
+        qCWarning(lcSpeech).noquote() << "Real voice sound file has no playable mp3 frames:" << path;
+        return {};
+    }
+    // Only snippets of the resources get here, so this holds a few dozen entries at most.
+    std::lock_guard lock(cacheMutex);
+    known.insert(name, frames);
+    return frames;
 }
 
-QString composeRealVoiceAudio(const QStringList& names, const RealVoiceCacheLimits& limits)
+// Makes "sound/combined" under the root the first time the root is used (or again when
+// asked); false when it cannot be made.
+bool makeJoinedFolder(const QString& root, bool again)
+{
+    static QString madeUnder;
+    {
+        std::lock_guard lock(cacheMutex);
+        if (!again && madeUnder == root)
+            return true;
+    }
+    QDir folder(root);
+    if (!folder.mkpath(QStringLiteral("sound/combined")) || !folder.cd(QStringLiteral("sound/combined")))
+        return false;
+    std::lock_guard lock(cacheMutex);
+    madeUnder = root;
+    return true;
+}
+
+// Deletes files dropped from the cache, unless one was joined again meanwhile: the check
+// and the deletion happen under the lock that a new file is claimed under.
+void deleteDroppedFiles(const QStringList& paths)
+{
+    for (const QString& path : paths) {
+        std::lock_guard lock(cacheMutex);
+        if (!joinedFileCache().knows(path))
+            QFile::remove(path);
+    }
+}
+
+void noteUsed(const QString& path, qint64 size)
+{
+    const QFileInfo info(path);
+    std::lock_guard lock(cacheMutex);
+    joinedFileCache().useFolder(info.path());
+    joinedFileCache().touch(info.fileName(), size);
+}
+
+} // namespace
+
+void holdRealVoiceFile(const QString& path)
+{
+    std::lock_guard lock(cacheMutex);
+    joinedFileCache().hold(path);
+}
+
+void releaseRealVoiceFile(const QString& path)
+{
+    std::lock_guard lock(cacheMutex);
+    joinedFileCache().release(path);
+}
+
+QString composeRealVoiceAudio(const QStringList& names, const RealVoiceCacheLimits& limits, RealVoiceDeletion deletion)
 {
     const QString root = cacheRoot();
     const QString key = joinedIndexKey(root, names);
+    JoinedFile known;
     {
-        std::lock_guard lock(joinedIndexMutex);
-        const auto known = joinedIndex().constFind(key);
-        if (known != joinedIndex().cend()) {
-            const QFileInfo existing(known->path);
-            if (existing.isFile() && existing.size() == known->size) {
-                markUsed(known->path);
-                return known->path;
-            }
+        std::lock_guard lock(cacheMutex);
+        known = joinedIndex().value(key);
+    }
+    if (!known.path.isEmpty()) {
+        const QFileInfo existing(known.path);
+        if (existing.isFile() && existing.size() == known.size) {
+            markUsed(known.path);
+            noteUsed(known.path, known.size);
+            return known.path;
         }
     }
 
-    QByteArray joined;
+    QList<QByteArray> parts;
+    parts.reserve(names.size());
+    qsizetype size = 0;
     for (const QString& name : names) {
-        const QString path = kResourceFolder + name;
-        QFile file(path);
-        if (!file.exists() || !file.open(QIODevice::ReadOnly)) {
-            qCWarning(lcSpeech).noquote() << "Real voice sound file missing:" << path;
+        parts.append(snippetFrames(name));
+        if (parts.last().isEmpty())
             return {};
-        }
-        const QByteArray frames = stripMp3Tags(file.readAll());
-        if (frames.isEmpty()) {
-            qCWarning(lcSpeech).noquote() << "Real voice sound file has no playable mp3 frames:" << path;
-            return {};
-        }
-        joined += frames;
+        size += parts.last().size();
     }
-    if (joined.isEmpty())
+    if (size == 0)
         return {};
+    QByteArray joined;
+    joined.reserve(size);
+    for (const QByteArray& part : std::as_const(parts))
+        joined += part;
 
     if (root.isEmpty()) {
         qCWarning(lcSpeech) << "Real voice cache path unavailable";
         return {};
     }
-    QDir folder(root);
-    if (!folder.mkpath(QStringLiteral("sound/combined")) || !folder.cd(QStringLiteral("sound/combined"))) {
+    const QString folder = root + QStringLiteral("/sound/combined");
+    if (!makeJoinedFolder(root, false)) {
         qCWarning(lcSpeech).noquote() << "Real voice cache directory unavailable:" << root;
         return {};
     }
-    const QString name
-        = QString::fromLatin1(QCryptographicHash::hash(joined, QCryptographicHash::Sha256).toHex()) + kMp3;
-    const QString path = folder.filePath(name);
+    Sha256Stream hash;
+    hash.addData(joined);
+    const QString name = QString::fromLatin1(hash.result().toHex()) + kMp3;
+    const QString path = folder + QLatin1Char('/') + name;
     const auto remember = [&] {
-        std::lock_guard lock(joinedIndexMutex);
+        std::lock_guard lock(cacheMutex);
         // Bounded like the folder it describes.
         if (joinedIndex().size() >= 2 * qMax(1, limits.maxFiles))
             joinedIndex().clear();
         joinedIndex().insert(key, { path, joined.size() });
     };
-    const QFileInfo existing(path);
-    if (existing.isFile() && existing.size() == joined.size()) {
-        markUsed(path);
-        remember();
-        return path;
+    // The folder was listed once, and this process knows every file it wrote since: a file
+    // it does not know is written without asking the disk first. Known from here on, the
+    // file is safe from a deletion still pending in the background.
+    bool listed = false;
+    {
+        std::lock_guard lock(cacheMutex);
+        joinedFileCache().useFolder(folder);
+        listed = joinedFileCache().hasFile(name, joined.size());
+        if (!listed)
+            joinedFileCache().touch(name, joined.size());
+    }
+    if (listed) {
+        const QFileInfo existing(path);
+        if (existing.isFile() && existing.size() == joined.size()) {
+            markUsed(path);
+            remember();
+            noteUsed(path, joined.size());
+            return path;
+        }
     }
 
     QFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // The folder may have been cleared away since it was made.
+    const QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered;
+    const auto forget = [&] {
+        std::lock_guard lock(cacheMutex);
+        joinedFileCache().forget(name);
+    };
+    if (!out.open(mode) && !(makeJoinedFolder(root, true) && out.open(mode))) {
         qCWarning(lcSpeech).noquote() << "Real voice combined file cannot be written:" << path;
+        forget();
         return {};
     }
-    if (out.write(joined) != joined.size() || !out.flush()) {
+    if (out.write(joined) != joined.size()) {
         qCWarning(lcSpeech).noquote() << "Real voice combined file write incomplete:" << path;
         out.close();
         out.remove();
+        forget();
         return {};
     }
     out.close();
     remember();
-    pruneRealVoiceCache(folder.path(), limits, name);
+
+    QStringList dropped;
+    qsizetype files = 0;
+    qint64 bytes = 0;
+    {
+        std::lock_guard lock(cacheMutex);
+        JoinedFileCache& cache = joinedFileCache();
+        cache.useFolder(folder);
+        cache.touch(name, joined.size());
+        dropped = cache.prune(limits, name);
+        files = cache.fileCount();
+        bytes = cache.bytes();
+    }
+    if (dropped.isEmpty())
+        return path;
+    qCInfo(lcSpeech).noquote() << "Real voice cache pruned: removed=" + QString::number(dropped.size())
+                               << "files=" + QString::number(files) << "bytes=" + QString::number(bytes);
+    if (deletion == RealVoiceDeletion::InBackground)
+        QThreadPool::globalInstance()->start([dropped] { deleteDroppedFiles(dropped); });
+    else
+        deleteDroppedFiles(dropped);
     return path;
 }

@@ -26,9 +26,17 @@ struct RealVoiceCacheLimits {
     qint64 maxBytes = 12 * 1024 * 1024;
 };
 
+// When the files a new file pushes out of the cache are deleted: before the call returns,
+// or on a pool thread, so that the GUI thread does not wait for the disk.
+enum class RealVoiceDeletion { Now, InBackground };
+
 // Joins the snippets into "sound/combined/<sha256>.mp3" under the cache folder; empty on
 // failure. Snippet lists joined before in this process are found without rereading them.
-QString composeRealVoiceAudio(const QStringList& names, const RealVoiceCacheLimits& limits = {});
-// Deletes the least recently used joined files of the folder until it is within the
-// limits; the file named by keep stays.
-void pruneRealVoiceCache(const QString& folder, const RealVoiceCacheLimits& limits, const QString& keep = {});
+// A new file that takes the folder past its limits drops the least recently used files
+// that no player holds.
+QString composeRealVoiceAudio(const QStringList& names, const RealVoiceCacheLimits& limits = {},
+    RealVoiceDeletion deletion = RealVoiceDeletion::Now);
+// A joined file waiting for the player or playing: the cache keeps it until every hold on
+// it is released.
+void holdRealVoiceFile(const QString& path);
+void releaseRealVoiceFile(const QString& path);

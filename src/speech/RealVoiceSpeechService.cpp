@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 
+#include <utility>
+
 RealVoiceSpeechService::RealVoiceSpeechService(QObject* parent)
     : RealVoiceSpeechService(PlayerFactory(), parent)
 {
@@ -24,6 +26,10 @@ RealVoiceSpeechService::~RealVoiceSpeechService()
     if (m_player)
         m_player->disconnect(this);
     m_player.reset();
+    if (m_playing)
+        releaseRealVoiceFile(m_current.path);
+    for (const Announcement& announcement : std::as_const(m_queue))
+        releaseRealVoiceFile(announcement.path);
 }
 
 bool RealVoiceSpeechService::speak(const QString& text)
@@ -33,12 +39,17 @@ bool RealVoiceSpeechService::speak(const QString& text)
 
 bool RealVoiceSpeechService::speakWithFallback(const QString& text, std::function<void()> onPlaybackFailed)
 {
+    if (m_queue.size() >= MaxQueuedFiles) {
+        qCWarning(lcSpeech).noquote() << "Real voice speech queue full: message=" + text
+                                      << "queued=" + QString::number(m_queue.size());
+        return false;
+    }
     const QStringList names = realVoiceSnippetsForMessage(text);
     if (names.isEmpty()) {
         qCWarning(lcSpeech).noquote() << "Real voice speech ignored, no sound mapping for message:" << text;
         return false;
     }
-    const QString path = composeRealVoiceAudio(names);
+    const QString path = composeRealVoiceAudio(names, {}, RealVoiceDeletion::InBackground);
     if (path.isEmpty()) {
         qCWarning(lcSpeech).noquote() << "Real voice speech failed to compose audio: message=" + text
                                       << "files=" + names.join(QLatin1Char(','));
@@ -46,6 +57,8 @@ bool RealVoiceSpeechService::speakWithFallback(const QString& text, std::functio
     }
     qCInfo(lcSpeech).noquote() << "Real voice speech queued: message=" + text << "file=" + path
                                << "parts=" + names.join(QLatin1Char(','));
+    // Kept in the cache until played: pruning for later texts must not delete it.
+    holdRealVoiceFile(path);
     m_queue.append({ path, text, std::move(onPlaybackFailed) });
 
     const QCoreApplication* app = QCoreApplication::instance();
@@ -53,7 +66,9 @@ bool RealVoiceSpeechService::speakWithFallback(const QString& text, std::functio
         if (m_handler)
             m_handler(true);
         ensurePlayer();
-        if (!m_player->isPlaying())
+        // The player's own state alone is not enough: after a failure it may still say it
+        // is playing while nothing plays.
+        if (!m_playing || !m_player->isPlaying())
             playNextQueued();
     }
     return true;
@@ -113,9 +128,17 @@ void RealVoiceSpeechService::ensurePlayer()
         m_player.get(), &SpeechAudioPlayer::mediaEnded, this, [this] { handlePlayerIdle(); }, Qt::QueuedConnection);
     connect(
         m_player.get(), &SpeechAudioPlayer::stopped, this, [this] { handlePlayerIdle(); }, Qt::QueuedConnection);
-    connect(
-        m_player.get(), &SpeechAudioPlayer::failed, this,
-        [this](const QString& message) { handlePlayerFailed(message); }, Qt::QueuedConnection);
+    // The failing file and its fallback are taken as the report is made: by the time the
+    // queued handling runs, another file may be playing.
+    connect(m_player.get(), &SpeechAudioPlayer::failed, this, [this](const QString& message) {
+        std::function<void()> fallback = std::exchange(m_current.onPlaybackFailed, {});
+        QMetaObject::invokeMethod(
+            this,
+            [this, file = m_fileSerial, message, text = m_current.text, fallback = std::move(fallback)] {
+                handlePlayerFailed(file, message, text, fallback);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void RealVoiceSpeechService::handlePlayerIdle()
@@ -126,23 +149,25 @@ void RealVoiceSpeechService::handlePlayerIdle()
     playNextQueued();
 }
 
-void RealVoiceSpeechService::handlePlayerFailed(const QString& message)
+void RealVoiceSpeechService::handlePlayerFailed(
+    quint64 file, const QString& message, const QString& text, std::function<void()> fallback)
 {
     qCWarning(lcSpeech).noquote() << "Real voice playback failed: error=" + message;
-    if (!m_playing) {
-        handlePlayerIdle();
-        return;
-    }
+    const bool current = file == m_fileSerial && m_playing;
     // A text the player could not sound was not announced.
-    std::function<void()> fallback = std::move(m_current.onPlaybackFailed);
-    qCWarning(lcSpeech).noquote() << "Real voice speech failed: message=" + m_current.text
-                                  << "fallback=" + QString::fromLatin1(fallback ? "true" : "false");
-    m_current = {};
-    finishCurrent();
+    if (current || fallback)
+        qCWarning(lcSpeech).noquote() << "Real voice speech failed: message=" + text
+                                      << "fallback=" + QString::fromLatin1(fallback ? "true" : "false");
+    if (current)
+        finishCurrent();
     if (fallback)
         fallback();
-    if (m_player && !m_player->isPlaying())
-        playNextQueued();
+    if (file != m_fileSerial || !m_player)
+        return;
+    // A player that failed may go on saying it plays, and would then take no further file:
+    // stopped, it takes the next one.
+    m_player->stop();
+    playNextQueued();
 }
 
 void RealVoiceSpeechService::finishCurrent()
@@ -150,6 +175,7 @@ void RealVoiceSpeechService::finishCurrent()
     if (!m_playing)
         return;
     m_playing = false;
+    releaseRealVoiceFile(m_current.path);
     m_current = {};
     if (m_handler)
         m_handler(false);
@@ -163,6 +189,7 @@ void RealVoiceSpeechService::playNextQueued()
     finishCurrent();
     m_current = m_queue.takeFirst();
     m_playing = true;
+    ++m_fileSerial;
     qCInfo(lcSpeech).noquote() << "Real voice speech play file:" << m_current.path;
     m_player->playFile(m_current.path);
 }

@@ -14,6 +14,8 @@ class SpeechAudioPlayer;
 class RealVoiceSpeechService final : public QObject, public SpeechService {
 public:
     using PlayerFactory = std::function<std::unique_ptr<SpeechAudioPlayer>()>;
+    // Texts waiting for the player; more are refused, so the caller says them another way.
+    static constexpr qsizetype MaxQueuedFiles = 1000;
 
     explicit RealVoiceSpeechService(QObject* parent = nullptr);
     // Tests hand in a factory for a recording player.
@@ -42,7 +44,7 @@ private:
     void playNextQueued();
     void finishCurrent();
     void handlePlayerIdle();
-    void handlePlayerFailed(const QString& message);
+    void handlePlayerFailed(quint64 file, const QString& message, const QString& text, std::function<void()> fallback);
 
     struct Announcement {
         QString path;
@@ -53,6 +55,8 @@ private:
     PlayerFactory m_playerFactory;
     QList<Announcement> m_queue;
     Announcement m_current;
+    // Counts the files handed to the player, so a late failure report finds its own file.
+    quint64 m_fileSerial = 0;
     int m_volume = 100;
     QString m_audioOutputName;
     PlaybackActiveHandler m_handler;

@@ -14,6 +14,8 @@ public:
     virtual bool isPlaying() const = 0;
     // Sets the source to the local file and starts playing it.
     virtual void playFile(const QString& path) = 0;
+    // Ends whatever plays, also after a failure that left the player saying it plays.
+    virtual void stop() = 0;
     // 0.0 to 1.0.
     virtual void setVolume(float volume) = 0;
     // Empty selects the system's default output device.

@@ -49,6 +49,19 @@ QString cApiLibraryRelativePath()
     return SherpaOnnxFileNames::libraryFolder + QLatin1Char('/') + SherpaOnnxFileNames::cApiLibrary;
 }
 
+// The C API library of a root: in its "bin" folder, or at the top as the npm package keeps
+// it. The "bin" path when neither exists.
+QString cApiLibraryOfRoot(const QString& rootDir)
+{
+    const QString inBin = joinPath(rootDir, cApiLibraryRelativePath());
+    if (!isExistingFile(inBin)) {
+        const QString atTop = joinPath(rootDir, SherpaOnnxFileNames::cApiLibrary);
+        if (isExistingFile(atTop))
+            return atTop;
+    }
+    return inBin;
+}
+
 // --- "config.json" values: a value of the wrong kind or out of range is skipped.
 
 void readWhole(const QJsonObject& object, QLatin1StringView key, int low, int high, int& field)
@@ -302,8 +315,9 @@ bool isCompleteSherpaRoot(const QString& dir)
 {
     if (dir.trimmed().isEmpty())
         return false;
-    for (const QString& name : { QStringLiteral("config.json"), cApiLibraryRelativePath(),
-             QStringLiteral("kws/tokens.txt"), QStringLiteral("kws/keywords.txt") }) {
+    if (!isExistingFile(joinPath(dir, QStringLiteral("config.json"))) || !isExistingFile(cApiLibraryOfRoot(dir)))
+        return false;
+    for (const QString& name : { QStringLiteral("kws/tokens.txt"), QStringLiteral("kws/keywords.txt") }) {
         if (!isExistingFile(joinPath(dir, name)))
             return false;
     }
@@ -312,9 +326,11 @@ bool isCompleteSherpaRoot(const QString& dir)
 
 QString findSherpaRoot(const QString& applicationDir)
 {
+    // A relative folder is taken against the working directory, as a path typed in a shell
+    // is, and made absolute here so that every path derived from it is absolute too.
     const QString configured = environmentText("NORVALY_SHERPA_ONNX_DIR");
     if (!configured.isEmpty())
-        return QDir::cleanPath(configured);
+        return QDir::cleanPath(QDir::current().absoluteFilePath(configured));
 
     QString programData = environmentText("ProgramData");
     if (programData.isEmpty())
@@ -357,8 +373,7 @@ SherpaOnnxConfig loadSherpaConfig(const QString& applicationDir)
         = resolveSherpaPath(config.rootDir, asrVariable.isEmpty() ? QStringLiteral("asr") : asrVariable);
 
     const QString libraryVariable = environmentText("NORVALY_SHERPA_ONNX_LIBRARY");
-    config.library = libraryVariable.isEmpty() ? joinPath(config.rootDir, cApiLibraryRelativePath())
-                                               : cleanedPath(libraryVariable);
+    config.library = libraryVariable.isEmpty() ? cApiLibraryOfRoot(config.rootDir) : cleanedPath(libraryVariable);
     const QString besideProgram = joinPath(applicationDir, SherpaOnnxFileNames::cApiLibrary);
     if (!isExistingFile(config.library) && !applicationDir.trimmed().isEmpty() && isExistingFile(besideProgram))
         config.library = besideProgram;

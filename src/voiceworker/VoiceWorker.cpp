@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <array>
@@ -108,6 +109,16 @@ bool VoiceWorker::startWorker()
 
     const QString missing = checkSherpaResources(m_config, m_continuousMode, !cloud);
     if (!missing.isEmpty()) {
+        // The runtime is loaded even so: its version tells the parent (and support) that
+        // the runtime is in place and only models are missing.
+        QString loadError;
+        if (QFileInfo(m_config.library).isFile() && m_runtime.loadSherpaLibrary(m_config.library, &loadError))
+            sendStatus(m_runtime.versionText().isEmpty()
+                    ? QStringLiteral("sherpa-onnx运行库已加载")
+                    : QStringLiteral("sherpa-onnx %1 运行库已加载").arg(m_runtime.versionText()));
+        else if (!loadError.isEmpty())
+            qCWarning(lcVoiceWorker).noquote()
+                << QStringLiteral("voice worker library load failed error=\"%1\"").arg(loadError);
         sendFatal(missing);
         return false;
     }

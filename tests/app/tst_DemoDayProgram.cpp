@@ -15,11 +15,6 @@
 
 namespace {
 
-struct ProgramGuard {
-    QProcess& process;
-    ~ProgramGuard() { stopProcess(process); }
-};
-
 QString readAll(const QString& path)
 {
     QFile file(path);

@@ -14,12 +14,6 @@
 
 namespace {
 
-// Ends a started program on every way out of a test: asked first, then killed.
-struct ProgramGuard {
-    QProcess& process;
-    ~ProgramGuard() { stopProcess(process); }
-};
-
 QString readAll(const QString& path)
 {
     QFile file(path);

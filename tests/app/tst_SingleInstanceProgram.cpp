@@ -1,3 +1,4 @@
+#include "FileModes.h"
 #include "StopProcess.h"
 #include "TestFolders.h"
 
@@ -17,7 +18,7 @@ private:
     static QString program() { return QStringLiteral(CASHIER_BINARY_DIR "/bin/NorvalyCashierPro"); }
 
     QString logDirectory() const { return m_folders.dataHome() + QStringLiteral("/Norvaly/NorvalyTillmoroPro/logs"); }
-    QString startupLog() const { return m_temp + QStringLiteral("/jglszzq-neijdbx-startup.log"); }
+    QString startupLog() const { return m_folders.runtimeDir() + QStringLiteral("/jglszzq-neijdbx-startup.log"); }
 
     static QString readAll(const QString& path)
     {
@@ -97,6 +98,9 @@ private slots:
             QRegularExpression::MultilineOption);
         const QString startup = readAll(startupLog());
         QVERIFY2(milestone.match(startup).hasMatch(), qPrintable(startup));
+        // In the user's own runtime folder, for the user alone; nothing in the shared temporary folder.
+        QCOMPARE(fileMode(startupLog()), 0600);
+        QVERIFY(!QFileInfo::exists(m_temp + QStringLiteral("/jglszzq-neijdbx-startup.log")));
         QVERIFY2(startup.contains(QStringLiteral(" INFO Desktop single instance server listening: "
                                                  "NorvalyCashierPro.SingleInstance")),
             qPrintable(startup));

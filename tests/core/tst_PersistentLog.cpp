@@ -1,3 +1,4 @@
+#include "FileModes.h"
 #include "TestFolders.h"
 #include "core/LogRedaction.h"
 #include "core/PersistentLog.h"
@@ -228,8 +229,7 @@ private slots:
     {
         m_now = QDateTime(QDate(2024, 4, 1), QTime(10, 0));
         const QString directory = freshDirectory(QStringLiteral("logs-routing"));
-        QCOMPARE(startupLogFilePath(), QDir::temp().filePath(QStringLiteral("jglszzq-neijdbx-startup.log")));
-        QVERIFY(startupLogFilePath().startsWith(m_folders.root()));
+        QCOMPARE(startupLogFilePath(), m_folders.runtimeDir() + QStringLiteral("/jglszzq-neijdbx-startup.log"));
         QFile::remove(startupLogFilePath());
         setPersistentLogDirectory(QString());
 
@@ -254,6 +254,85 @@ private slots:
         setPersistentLogDirectory(QString());
         withHandler([] { qInfo("back again"); });
         QVERIFY(readAll(startupLogFilePath()).endsWith(QStringLiteral("INFO back again\n")));
+    }
+
+    // Written before the log folder is known, on a machine other users may share: never in
+    // the shared temporary folder, and only this user can read it.
+    void startupLogIsPrivate_data()
+    {
+        QTest::addColumn<QString>("runtime");
+        QTest::addColumn<bool>("inRuntime");
+        QTest::newRow("private runtime folder") << QStringLiteral("private") << true;
+        QTest::newRow("runtime folder others can enter") << QStringLiteral("open") << false;
+        QTest::newRow("runtime folder behind a link") << QStringLiteral("link") << false;
+        QTest::newRow("no runtime folder") << QString() << false;
+    }
+
+    void startupLogIsPrivate()
+    {
+        QFETCH(QString, runtime);
+        QFETCH(bool, inRuntime);
+        const ScopedUmask umask(022);
+        const QString open = freshDirectory(QStringLiteral("open-runtime"));
+        QVERIFY(QDir().mkpath(open));
+        QVERIFY(QFile::setPermissions(open,
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+                | QFile::ReadOther | QFile::ExeOther));
+        const QString link = m_folders.root() + QStringLiteral("/runtime-link");
+        QFile::remove(link);
+        QVERIFY(QFile::link(m_folders.runtimeDir(), link));
+        const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+        if (runtime == QLatin1String("open"))
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(open));
+        else if (runtime == QLatin1String("link"))
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(link));
+        else if (runtime.isEmpty())
+            qunsetenv("XDG_RUNTIME_DIR");
+        const QString path = startupLogFilePath();
+        setPersistentLogDirectory(QString());
+        QFile::remove(path);
+        withHandler([] { qInfo("private line"); });
+        qputenv("XDG_RUNTIME_DIR", saved);
+
+        QCOMPARE(path,
+            (inRuntime ? m_folders.runtimeDir() : m_folders.cacheHome())
+                + QStringLiteral("/jglszzq-neijdbx-startup.log"));
+        QVERIFY2(readAll(path).endsWith(QStringLiteral("INFO private line\n")), qPrintable(readAll(path)));
+        QCOMPARE(fileMode(path), 0600);
+        QFile::remove(path);
+    }
+
+    // A link planted where the start-up log goes, before the station starts, is not
+    // followed: the line is lost and said so once on the console, and the file the link
+    // names is untouched.
+    void startupLogDoesNotFollowALink()
+    {
+        // Another file is open, as before a start.
+        const QString daily = freshDirectory(QStringLiteral("logs-before-link"));
+        setPersistentLogDirectory(daily);
+        withHandler([] { qInfo("daily line"); });
+        const QString path = startupLogFilePath();
+        QFile::remove(path);
+        const QString victim = m_folders.root() + QStringLiteral("/victim.txt");
+        QFile target(victim);
+        QVERIFY(target.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        target.write("someone else's file\n");
+        target.close();
+        QVERIFY(QFile::link(victim, path));
+
+        setPersistentLogDirectory(QString());
+        StderrCapture errors(m_folders.root() + QStringLiteral("/link-stderr.txt"));
+        withHandler([] { qInfo("after the link"); });
+        const QByteArray console = errors.text();
+        QCOMPARE(readAll(victim), QStringLiteral("someone else's file\n"));
+        QVERIFY2(console.contains("persistent log write failed"), console.constData());
+        QVERIFY(QFileInfo(path).isSymLink());
+        QFile::remove(path);
+        // The next start-up log is an ordinary file again.
+        withHandler([] { qInfo("after the link is gone"); });
+        QCOMPARE(fileMode(path), 0600);
+        QVERIFY(readAll(path).endsWith(QStringLiteral("INFO after the link is gone\n")));
+        QFile::remove(path);
     }
 
     void firstLineAfterMidnightOpensNewFileAndPrunesOnce()

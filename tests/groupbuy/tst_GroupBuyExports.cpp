@@ -138,6 +138,21 @@ private slots:
             column(cells, u"B"_s, 10, 15), (QStringList { u"20.00"_s, u"1"_s, u"0.00"_s, u"3"_s, u"2"_s, u"0"_s }));
     }
 
+    // An item without an option (规格) or quantity of its own shows the order's own, never another item's.
+    void zelItemRowsReadTheirOwnItem()
+    {
+        const QString path = m_folders->root() + u"/out/items.xlsx"_s;
+        QVERIFY(m_controller->exportZelOrders(path, uR"([
+            {"orderNo": "Z1", "items": [{"productName": "A"}, {"productName": "B", "specName": "大", "quantity": 2}]},
+            {"orderNo": "Z2", "specName": "标准", "quantity": 5,
+             "items": [{"productName": "C"}, {"productName": "D", "specName": "小", "quantity": 1}]}
+        ])"_s));
+        const QJsonObject cells = readWorkbook(path).value(u"cells"_s).toObject();
+        QCOMPARE(column(cells, u"A"_s, 2, 5), (QStringList { u"Z1"_s, u"Z1"_s, u"Z2"_s, u"Z2"_s }));
+        QCOMPARE(column(cells, u"F"_s, 2, 5), (QStringList { QString(), u"大"_s, u"标准"_s, u"小"_s }));
+        QCOMPARE(column(cells, u"G"_s, 2, 5), (QStringList { QString(), u"2"_s, u"5"_s, u"1"_s }));
+    }
+
     void zelOrderWithoutItemsOrActions()
     {
         const QString path = m_folders->root() + u"/out/plain.xlsx"_s;

@@ -1,3 +1,4 @@
+#include "MessageCapture.h"
 #include "PdfTools.h"
 #include "RecordingPrintService.h"
 #include "groupbuy/GroupBuyController.h"
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <array>
 
 using namespace Qt::Literals::StringLiterals;
@@ -29,6 +31,20 @@ QVariantMap row(const QString& json)
 }
 
 const QString twoUses = uR"({"Id": 81, "Count": 2, "OrderAmount": 25.5, "Mdiscount": 1, "TypeStr": "美团"})"_s;
+
+// The value of each "label：value" row of the script, in order.
+QStringList rowValues(const QString& script, const QStringList& labels)
+{
+    QStringList values;
+    for (const QString& label : labels) {
+        const QString head = label + u"："_s;
+        const QStringList lines = script.split(u'\n');
+        const auto line = std::find_if(
+            lines.cbegin(), lines.cend(), [&head](const QString& text) { return text.startsWith(head); });
+        values << (line == lines.cend() ? u"(none)"_s : line->mid(head.size()));
+    }
+    return values;
+}
 
 // A controller for reprints only: no backend call is made.
 struct Printer {
@@ -95,6 +111,64 @@ private slots:
         QCOMPARE(data.platformDiscountCents, platform);
         QCOMPARE(data.paidAmountCents, paid);
         QCOMPARE(data.platformText, platformText);
+    }
+
+    // Counts and amounts far outside what a receipt can hold print as unknown, never as a number
+    // that wrapped around in 32 bits; a total past the range is as unknown as its parts.
+    void hostileValuesPrintAsUnknown_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<QStringList>("shown"); // 核销数量, 订单金额, 商家优惠, 实付金额
+        const QString unknown = u"未知"_s;
+        QTest::newRow("1e12 yuan") << uR"({"Id": 1, "amount": 1e12})"_s
+                                   << QStringList { u"1"_s, unknown, u"0.00"_s, unknown };
+        QTest::newRow("1e16 yuan") << uR"({"Id": 1, "OrderAmount": 1e16, "Mdiscount": -1e16})"_s
+                                   << QStringList { u"1"_s, unknown, unknown, unknown };
+        QTest::newRow("2147483647 uses of 990 cents") << uR"({"Id": 1, "Count": 2147483647, "OrderAmountCents": 990})"_s
+                                                      << QStringList { unknown, unknown, unknown, unknown };
+        QTest::newRow("990 uses of 2147483647 cents") << uR"({"Id": 1, "Count": 990, "OrderAmountCents": 2147483647})"_s
+                                                      << QStringList { u"990"_s, unknown, u"0.00"_s, unknown };
+        QTest::newRow("-2147483648 cents") << uR"({"Id": 1, "OrderAmountCents": -2147483648})"_s
+                                           << QStringList { u"1"_s, unknown, u"0.00"_s, unknown };
+        QTest::newRow("-2147483648 yuan paid") << uR"({"Id": 1, "OrderAmount": 10, "PayAmount": -2147483648})"_s
+                                               << QStringList { u"1"_s, u"10.00"_s, u"0.00"_s, unknown };
+        QTest::newRow("count -2147483648 counts 1") << uR"({"Id": 1, "Count": -2147483648, "OrderAmount": 12.5})"_s
+                                                    << QStringList { u"1"_s, u"12.50"_s, u"0.00"_s, u"12.50"_s };
+        QTest::newRow("top of the range") << uR"({"Id": 1, "Count": 1000, "OrderAmountCents": 1000000})"_s
+                                          << QStringList { u"1000"_s, u"10000000.00"_s, u"0.00"_s, u"10000000.00"_s };
+        QTest::newRow("a cent past the range") << uR"({"Id": 1, "Count": 1000, "OrderAmountCents": 1000001})"_s
+                                               << QStringList { u"1000"_s, unknown, u"0.00"_s, unknown };
+    }
+    void hostileValuesPrintAsUnknown()
+    {
+        QFETCH(QString, json);
+        QFETCH(QStringList, shown);
+        MessageCapture log("cashier.groupbuy");
+        ReceiptOptions options;
+        options.merchantCopy = true;
+        const QString script = composeGroupBuyReceiptScript(buildGroupBuyReceipt(object(json)), options);
+        QCOMPARE(rowValues(script, { u"核销数量"_s, u"订单金额"_s, u"商家优惠"_s, u"实付金额"_s }), shown);
+        QVERIFY2(!script.contains(u"21474836"_s), qPrintable(script));
+        // Each refused receipt says so once in the log, with the fields it could not print.
+        QCOMPARE(log.texts(u"cashier.groupbuy"_s).size(), shown.contains(u"未知"_s) ? 1 : 0);
+    }
+
+    void hostileReprintOnPaper()
+    {
+        if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty())
+            QSKIP("poppler-utils missing");
+        Printer p;
+        PdfFolderPrintService pdf(p.dir.filePath(u"receipts"_s), 58);
+        p.controller.setPrintService(&pdf);
+        QVERIFY(p.controller.printOrderReceipt(row(uR"({"Id": 82, "Count": 3, "amount": 1e12, "Mdiscount": 1})"_s)));
+        const QStringList files = QDir(pdf.directory()).entryList({ u"*.pdf"_s }, QDir::Files);
+        QCOMPARE(files.size(), 1);
+        const QString text = pdftools::runTool(
+            u"pdftotext"_s, { u"-enc"_s, u"UTF-8"_s, QDir(pdf.directory()).filePath(files.constFirst()), u"-"_s });
+        // (pdftotext reads 金 back as a radical of the same shape, so the amount rows are matched by value.)
+        QCOMPARE(text.count(u"额：未知"_s), 2);
+        QVERIFY2(text.contains(u"商家优惠：3.00"_s), qPrintable(text));
+        QVERIFY2(!text.contains(u"21474836"_s), qPrintable(text));
     }
 
     void textFields()

@@ -1,9 +1,11 @@
+#include "MessageCapture.h"
 #include "RecordingPrintService.h"
 #include "groupbuy/GroupBuyController.h"
 #include "groupbuy/ZelOrderReceipt.h"
 #include "printing/ReceiptComposer.h"
 
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -86,6 +88,66 @@ private slots:
         QCOMPARE(data.items.constFirst().name, name);
         QCOMPARE(data.items.constFirst().quantity, quantity);
         QCOMPARE(data.items.constFirst().amountCents, amount);
+    }
+
+    // Counts and amounts far outside what a receipt can hold print as unknown, never as a number
+    // that wrapped around in 32 bits; a line total or a sum past the range is unknown too.
+    void hostileValuesPrintAsUnknown_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<QString>("line"); // the item line's quantity and amount
+        QTest::addColumn<QStringList>("shown"); // 订单金额, 优惠金额, 实付金额
+        const QString unknown = u"未知"_s;
+        QTest::newRow("paid 1e12 yuan") << uR"({"id": 1, "paidAmount": 1e12})"_s << u"1 未知"_s
+                                        << QStringList { unknown, u"(none)"_s, unknown };
+        QTest::newRow("paid 1e16 yuan, discount known") << uR"({"id": 1, "paidAmount": 1e16, "discountAmount": 5})"_s
+                                                        << u"1 未知"_s << QStringList { unknown, u"5.00"_s, unknown };
+        QTest::newRow("2147483647 × 990 cents")
+            << uR"({"id": 1, "paidAmount": 1, "items": [{"productName": "A", "quantity": 2147483647,
+                "priceCents": 990}]})"_s
+            << u"未知 未知"_s << QStringList { u"1.00"_s, u"(none)"_s, u"1.00"_s };
+        QTest::newRow("990 × 2147483647 cents")
+            << uR"({"id": 1, "paidAmount": 1, "items": [{"productName": "A", "quantity": 990,
+                "priceCents": 2147483647}]})"_s
+            << u"990 未知"_s << QStringList { u"1.00"_s, u"(none)"_s, u"1.00"_s };
+        QTest::newRow("line total 1e12 yuan")
+            << uR"({"id": 1, "paidAmount": 1, "items": [{"productName": "A", "totalAmount": 1e12}]})"_s << u"1 未知"_s
+            << QStringList { u"1.00"_s, u"(none)"_s, u"1.00"_s };
+        QTest::newRow("-2147483648 cents paid") << uR"({"id": 1, "paidAmountCents": -2147483648})"_s << u"1 未知"_s
+                                                << QStringList { unknown, u"(none)"_s, unknown };
+        QTest::newRow("original -2147483648 yuan stays unknown")
+            << uR"({"id": 1, "originalAmount": -2147483648, "paidAmount": 3})"_s << u"1 3.00"_s
+            << QStringList { unknown, u"(none)"_s, u"3.00"_s };
+        QTest::newRow("discount -1e16 yuan") << uR"({"id": 1, "paidAmount": 3, "discountAmount": -1e16})"_s
+                                             << u"1 3.00"_s << QStringList { unknown, unknown, u"3.00"_s };
+        QTest::newRow("top of the range")
+            << uR"({"id": 1, "paidAmountCents": 1000000000, "items": [{"productName": "A", "quantity": 1000,
+                "priceCents": 1000000}]})"_s
+            << u"1000 10000000.00"_s << QStringList { u"10000000.00"_s, u"(none)"_s, u"10000000.00"_s };
+    }
+    void hostileValuesPrintAsUnknown()
+    {
+        QFETCH(QString, json);
+        QFETCH(QString, line);
+        QFETCH(QStringList, shown);
+        MessageCapture log("cashier.groupbuy");
+        ReceiptOptions options;
+        options.paperWidthMm = 80;
+        const QString script = copies(buildZelOrderReceipt(object(json)), options, true, false);
+        const QStringList lines = script.split(u'\n');
+        // The one item line follows the table's head.
+        const qsizetype head = lines.indexOf(QRegularExpression(u"商品 +数量 +金额"_s));
+        QVERIFY2(head >= 0, qPrintable(script));
+        QCOMPARE(lines.at(head + 1).split(u' ', Qt::SkipEmptyParts).mid(1).join(u' '), line);
+        QStringList values;
+        for (const QString& label : { u"订单金额"_s, u"优惠金额"_s, u"实付金额"_s }) {
+            const qsizetype at = lines.indexOf(QRegularExpression(u"%1：.*"_s.arg(label)));
+            values << (at < 0 ? u"(none)"_s : lines.at(at).mid(label.size() + 1));
+        }
+        QCOMPARE(values, shown);
+        QVERIFY2(!script.contains(u"21474836"_s), qPrintable(script));
+        const bool refused = line.contains(u"未知"_s) || shown.contains(u"未知"_s);
+        QCOMPARE(log.texts(u"cashier.groupbuy"_s).size(), refused ? 1 : 0);
     }
 
     void orderFields()

@@ -167,6 +167,17 @@ private slots:
         QCOMPARE(style("A22").value(u"wrap"_s).toBool(), true);
     }
 
+    // Ids beyond 2^53 reach the order-number and channel-number columns with every digit.
+    void longNumericIdsReadBackExactly()
+    {
+        const QString path = m_folders->root() + u"/out/ids.xlsx"_s;
+        QVERIFY(m_orders->exportLoadedOrders(
+            path, u"[{\"id\":1790000000000000001,\"amount\":1,\"status\":1,\"nativeId\":1790000000000000003}]"_s));
+        const QJsonObject cells = readWorkbook(path).value(u"cells"_s).toObject();
+        QCOMPARE(cells.value(u"A2"_s).toString(), u"1790000000000000001"_s);
+        QCOMPARE(cells.value(u"O2"_s).toString(), u"1790000000000000003"_s);
+    }
+
     // Failed payments whose status is a text bring in nothing: only the paid (1) and refunded (2)
     // orders enter the money totals, and the failed ones read as failed.
     void failedStatusTextsStayOutOfThePaidTotals()

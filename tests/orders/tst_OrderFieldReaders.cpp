@@ -51,6 +51,7 @@ private slots:
         QTest::newRow("0.001") << u"[0.001]"_s << u"0"_s;
         QTest::newRow("19.99") << u"[19.99]"_s << u"19.99"_s;
         QTest::newRow("large whole") << u"[20880012345678]"_s << u"20880012345678"_s;
+        QTest::newRow("whole beyond 2^53") << u"[1790000000000000001]"_s << u"1790000000000000001"_s;
         QTest::newRow("true") << u"[true]"_s << u"true"_s;
         QTest::newRow("object") << u"[{}]"_s << QString();
         QTest::newRow("text trimmed") << u"[\" a \"]"_s << u"a"_s;

@@ -1,3 +1,4 @@
+#include "MessageCapture.h"
 #include "XlsxReadback.h"
 #include "orders/XlsxWriter.h"
 
@@ -81,6 +82,7 @@ private slots:
         QTest::newRow("leading blank") << u" x"_s << kept.arg(u" x"_s);
         QTest::newRow("line break inside") << u"a\nb"_s << kept.arg(u"a\nb"_s);
         QTest::newRow("tab inside") << u"a\tb"_s << kept.arg(u"a\tb"_s);
+        QTest::newRow("carriage return as a reference") << u"a\r\nb\rc"_s << kept.arg(u"a&#13;\nb&#13;c"_s);
         QTest::newRow("plain") << u"a b"_s << plain.arg(u"a b"_s);
         QTest::newRow("control dropped") << u"a\u0001b"_s << plain.arg(u"ab"_s);
         QTest::newRow("emoji whole") << u"😀"_s << plain.arg(u"😀"_s);
@@ -138,7 +140,7 @@ private slots:
     void largeSheetIsWrittenWhole()
     {
         // Several megabytes of worksheet, so the part reaches the file in many pieces, and one cell
-        // (2 MB once escaped) larger than a piece; the part's header is completed afterwards.
+        // of 400,000 ampersands, cut to the cell limit; the part's header is completed afterwards.
         XlsxSheet sheet = smallSheet(4, 0);
         const QString longText = QString(600, u'汇');
         for (int r = 0; r < 600; ++r)
@@ -156,9 +158,45 @@ private slots:
             QVERIFY(entry.toObject().value(u"crcOk"_s).toBool());
         QCOMPARE(book.value(u"sheetXml"_s).toString(), XlsxWriter::worksheetXml(sheet));
         const QJsonObject cells = book.value(u"cells"_s).toObject();
-        QCOMPARE(cells.value(u"D302"_s).toString(), sheet.rows[300][3]);
+        QCOMPARE(cells.value(u"D302"_s).toString(), sheet.rows[300][3].left(32767));
         QCOMPARE(cells.value(u"A601"_s).toString(), u"599"_s);
         QCOMPARE(cells.value(u"B604"_s).toString(), u"600"_s);
+    }
+
+    // A cell over 32,767 units makes the common spreadsheet program refuse the whole file: such cells
+    // are cut, a surrogate pair at the limit is not split, and one warning covers the export.
+    void longCellsAreCutOnce()
+    {
+        XlsxSheet sheet = smallSheet(3, 0);
+        const QString emoji = u"😀"_s;
+        sheet.rows << QStringList { QString(40000, u'x'), QString(32766, u'a') + emoji + u"b"_s, QString(32767, u'c') };
+        sheet.rows << QStringList { QString(32768, u'd') };
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"long.xlsx"_s);
+        MessageCapture log("cashier.orders");
+        QVERIFY(XlsxWriter::write(path, sheet));
+        QCOMPARE(log.texts(u"cashier.orders"_s).size(), 1);
+        QVERIFY2(log.anyContains(u"cells= 3"_s), qPrintable(log.all().join(u'\n')));
+
+        const QJsonObject cells = readWorkbook(path).value(u"cells"_s).toObject();
+        QCOMPARE(cells.value(u"A2"_s).toString(), QString(32767, u'x'));
+        QCOMPARE(cells.value(u"B2"_s).toString(), QString(32766, u'a'));
+        QCOMPARE(cells.value(u"C2"_s).toString(), QString(32767, u'c'));
+        QCOMPARE(cells.value(u"A3"_s).toString(), QString(32767, u'd'));
+    }
+
+    // A reader turns a raw carriage return into a line feed; line breaks of either kind come back as given.
+    void lineBreaksReadBack()
+    {
+        XlsxSheet sheet = smallSheet(3, 0);
+        sheet.rows << QStringList { u"a\r\nb"_s, u"c\rd"_s, u"e\nf\r"_s };
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"breaks.xlsx"_s);
+        QVERIFY(XlsxWriter::write(path, sheet));
+        const QJsonObject cells = readWorkbook(path).value(u"cells"_s).toObject();
+        QCOMPARE(cells.value(u"A2"_s).toString(), u"a\r\nb"_s);
+        QCOMPARE(cells.value(u"B2"_s).toString(), u"c\rd"_s);
+        QCOMPARE(cells.value(u"C2"_s).toString(), u"e\nf\r"_s);
     }
 
     void rowsAreFittedToTheHeaders()

@@ -11,7 +11,6 @@
 #include <QPainter>
 #include <QPrinterInfo>
 #include <QProcess>
-#include <QRawFont>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -23,41 +22,11 @@ namespace {
 
 using pdftools::runTool;
 
-// Qt's PDF writer names a glyph that a CJK font shares between a radical and an ideograph by the
-// radical's code point (小 reads back as U+2F29): map radicals back through the receipt font.
-QString withIdeographs(const QString& text)
-{
-    static const QHash<QChar, QChar> radicals = [] {
-        QFont font;
-        font.setFamilies({ QStringLiteral("NSimSun"), QStringLiteral("Noto Sans Mono CJK SC") });
-        font.setStyleHint(QFont::TypeWriter);
-        const QRawFont raw = QRawFont::fromFont(font);
-        QHash<quint32, QChar> radicalByGlyph;
-        for (char16_t code = 0x2E80; code <= 0x2FDF; ++code) {
-            const QList<quint32> glyphs = raw.glyphIndexesForString(QString(QChar(code)));
-            if (!glyphs.isEmpty() && glyphs.first() != 0)
-                radicalByGlyph.insert(glyphs.first(), QChar(code));
-        }
-        QHash<QChar, QChar> map;
-        for (char16_t code = 0x4E00; code <= 0x9FFF; ++code) {
-            const QList<quint32> glyphs = raw.glyphIndexesForString(QString(QChar(code)));
-            if (!glyphs.isEmpty() && radicalByGlyph.contains(glyphs.first())
-                && !map.contains(radicalByGlyph.value(glyphs.first())))
-                map.insert(radicalByGlyph.value(glyphs.first()), QChar(code));
-        }
-        return map;
-    }();
-    QString result = text;
-    for (QChar& c : result)
-        c = radicals.value(c, c);
-    return result;
-}
-
 // The PDF's text as pdftotext lays it out, one string per printed line, trailing spaces cut.
 QStringList pdfLayoutLines(const QString& pdf)
 {
     QStringList lines;
-    const QString text = withIdeographs(runTool(QStringLiteral("pdftotext"), { "-layout", "-enc", "UTF-8", pdf, "-" }));
+    const QString text = runTool(QStringLiteral("pdftotext"), { "-layout", "-enc", "UTF-8", pdf, "-" });
     for (const QString& line : text.split(QLatin1Char('\n'))) {
         QString cut = line;
         while (!cut.isEmpty() && cut.back().isSpace())
@@ -79,7 +48,7 @@ struct PdfWord {
 QList<PdfWord> pdfWords(const QString& pdf)
 {
     QList<PdfWord> words;
-    const QString html = withIdeographs(runTool(QStringLiteral("pdftotext"), { "-bbox", "-enc", "UTF-8", pdf, "-" }));
+    const QString html = runTool(QStringLiteral("pdftotext"), { "-bbox", "-enc", "UTF-8", pdf, "-" });
     static const QRegularExpression pattern(QStringLiteral(
         "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"[0-9.]+\">([^<]*)</word>"));
     for (const QRegularExpressionMatch& match : pattern.globalMatch(html))
@@ -277,6 +246,28 @@ private slots:
 
         QCOMPARE(pdftools::decodeQrCodes(pdftools::renderFirstPage(first)), QStringList { "1234567890123" });
         QCOMPARE(pdftools::decodeQrCodes(pdftools::renderFirstPage(second)), QStringList { "1234567890123" });
+    }
+
+    // The text layer gives back the receipt's own characters: searching or copying "金额" in an
+    // archived receipt finds it, not the look-alike radicals the CJK font draws with the same glyphs.
+    void textLayerKeepsTheCharacters_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::newRow("receipt words") << QStringLiteral("金额 支付 方式 门店");
+        QTest::newRow("radical look-alikes") << QStringLiteral("小王 人民币 日月 木水火土 金口");
+        QTest::newRow("simplified radicals") << QStringLiteral("车 长 马 见 贝 页 风 飞 食 门");
+    }
+    void textLayerKeepsTheCharacters()
+    {
+        QFETCH(QString, line);
+        const QString pdf = m_dir.filePath(QStringLiteral("text-%1.pdf").arg(QTest::currentDataTag()));
+        QVERIFY(SystemPrintService::renderPrintJob(line + QStringLiteral("\n"), QString(), 58, nullptr, pdf));
+        QProcess reader;
+        reader.start(QStringLiteral("pdftotext"), { "-enc", "UTF-8", pdf, "-" });
+        QVERIFY(reader.waitForFinished(30000));
+        QCOMPARE(QString::fromUtf8(reader.readAllStandardOutput()).simplified(), line);
+        // The file is still whole: poppler finds every object where the file says it is.
+        QCOMPARE(QString::fromUtf8(reader.readAllStandardError()), QString());
     }
 
     void groupBuyCodesAndBarcodeLines()

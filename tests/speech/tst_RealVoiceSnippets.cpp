@@ -393,6 +393,42 @@ private slots:
         QVERIFY(QFile::exists(paths.at(1)));
     }
 
+    // Past its cap the cache drops a tenth more than it must, oldest first, so that the
+    // next new files join without dropping any; a file used again counts as new.
+    void cacheDropsInBatchesPastItsCap()
+    {
+        TestFolders folders;
+        RealVoiceCacheLimits limits;
+        limits.maxFiles = 20;
+        const auto said = [&limits](int yuan) {
+            return composeRealVoiceAudio(
+                realVoiceSnippetsForMessage(QStringLiteral("成功收款 %1 元").arg(yuan)), limits);
+        };
+        QStringList paths;
+        for (int i = 1; i <= limits.maxFiles; ++i)
+            paths << said(i);
+        QVERIFY(!paths.contains(QString()));
+        const QString folder = QFileInfo(paths.first()).path();
+        const auto fileCount = [&folder] { return QDir(folder).entryList(QDir::Files).size(); };
+        QCOMPARE(fileCount(), 20);
+        // The first is said again, so the second is now the least recently used.
+        QCOMPARE(said(1), paths.first());
+
+        const QString past = said(21);
+        QVERIFY(!past.isEmpty());
+        QCOMPARE(fileCount(), 18);
+        for (int i = 1; i <= 3; ++i)
+            QVERIFY2(!QFile::exists(paths.at(i)), qPrintable(QString::number(i)));
+        QVERIFY(QFile::exists(paths.first()));
+        QVERIFY(QFile::exists(paths.at(4)));
+        QVERIFY(QFile::exists(past));
+
+        QVERIFY(!said(22).isEmpty());
+        QVERIFY(!said(23).isEmpty());
+        QCOMPARE(fileCount(), 20);
+        QVERIFY(QFile::exists(paths.at(4)));
+    }
+
     void combinedFileCannotBeWritten()
     {
         TestFolders folders;

@@ -1,11 +1,15 @@
 #include "FakeSpeechAudioPlayer.h"
 #include "TestFolders.h"
 #include "speech/MediaSpeechAudioPlayer.h"
+#include "speech/RealVoiceSnippets.h"
 #include "speech/RealVoiceSpeechService.h"
 
 #include <QAudioDevice>
+#include <QDir>
+#include <QFileInfo>
 #include <QMediaDevices>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -72,6 +76,7 @@ private slots:
         QTest::newRow("stopped then end of media") << 0;
         QTest::newRow("end of media then stopped") << 1;
         QTest::newRow("playback error") << 2;
+        QTest::newRow("playback error, the player still says it plays") << 3;
     }
 
     void queuedTextsPlayInOrder()
@@ -91,12 +96,16 @@ private slots:
         for (int i = 1; i <= 3; ++i) {
             if (ending == 2)
                 QTest::ignoreMessage(QtWarningMsg, "Real voice playback failed: error=no audio device");
+            if (ending == 3)
+                QTest::ignoreMessage(QtWarningMsg, "Real voice playback failed: error=decoder error");
             if (ending == 0)
                 f.player->finishCurrent();
             else if (ending == 1)
                 f.player->finishCurrentEndFirst();
-            else
+            else if (ending == 2)
                 f.player->failCurrent();
+            else
+                f.player->failCurrentStillPlaying();
             QTRY_COMPARE(f.calls.count(QLatin1Char('-')), i);
             // Stale reports of the finished file must not start or skip anything.
             QTest::qWait(5);
@@ -109,11 +118,18 @@ private slots:
         QVERIFY(f.service.queuedFiles().isEmpty());
     }
 
-    // A text spoken after a file ended but before the player's reports arrived.
     // A file the player cannot sound is a failed announcement: that text's fallback runs,
     // the next text still plays, and a text that plays never falls back.
+    void playerErrorRunsTheFallbackOfThatText_data()
+    {
+        QTest::addColumn<bool>("stillPlaying");
+        QTest::newRow("the player stops") << false;
+        QTest::newRow("the player still says it plays") << true;
+    }
+
     void playerErrorRunsTheFallbackOfThatText()
     {
+        QFETCH(bool, stillPlaying);
         Fixture f;
         QStringList fellBack;
         QVERIFY(f.service.speakWithFallback(
@@ -121,7 +137,10 @@ private slots:
         QVERIFY(f.service.speakWithFallback(
             QStringLiteral("成功收款 2 元"), [&fellBack] { fellBack << QStringLiteral("2"); }));
 
-        f.player->failCurrent();
+        if (stillPlaying)
+            f.player->failCurrentStillPlaying();
+        else
+            f.player->failCurrent();
         QTRY_COMPARE(f.player->playedFiles.size(), 2);
         QCOMPARE(fellBack, QStringList { QStringLiteral("1") });
         QCOMPARE(f.calls, QStringLiteral("++-"));
@@ -130,6 +149,83 @@ private slots:
         QTRY_COMPARE(f.calls, QStringLiteral("++--"));
         QCoreApplication::processEvents();
         QCOMPARE(fellBack, QStringList { QStringLiteral("1") });
+
+        // Later texts play as before.
+        QVERIFY(f.service.speak(QStringLiteral("成功收款 3 元")));
+        QCOMPARE(f.player->playedFiles.size(), 3);
+        QVERIFY(f.player->isPlaying());
+    }
+
+    // A failure reported after the next file has started is charged to the file that failed.
+    void lateErrorReportBelongsToItsOwnFile()
+    {
+        Fixture f;
+        QStringList fellBack;
+        QVERIFY(f.service.speakWithFallback(
+            QStringLiteral("成功收款 1 元"), [&fellBack] { fellBack << QStringLiteral("1"); }));
+        f.player->failCurrent();
+        QVERIFY(f.service.speakWithFallback(
+            QStringLiteral("成功收款 2 元"), [&fellBack] { fellBack << QStringLiteral("2"); }));
+        QCOMPARE(f.player->playedFiles.size(), 2);
+
+        QTRY_COMPARE(fellBack, QStringList { QStringLiteral("1") });
+        QTest::qWait(5);
+        QVERIFY2(f.player->isPlaying(), "the second file must not be stopped by the first file's error");
+        QCOMPARE(f.calls, QStringLiteral("++-"));
+        f.player->finishCurrent();
+        QTRY_COMPARE(f.calls, QStringLiteral("++--"));
+        QCOMPARE(fellBack, QStringList { QStringLiteral("1") });
+    }
+
+    // More texts waiting than the cache of joined files holds: the files still waiting are
+    // kept, so every text plays, in order; played, they are ordinary cache files again.
+    void moreWaitingTextsThanTheCacheHolds()
+    {
+        Fixture f;
+        const int count = 600;
+        const RealVoiceCacheLimits limits;
+        QVERIFY(count > limits.maxFiles);
+        for (int i = 1; i <= count; ++i)
+            QVERIFY(f.service.speak(QStringLiteral("成功收款 %1 元").arg(i)));
+        const QStringList expected = QStringList { f.player->playedFiles.first() } + f.service.queuedFiles();
+        QCOMPARE(QSet<QString>(expected.cbegin(), expected.cend()).size(), count);
+        const QString folder = QFileInfo(expected.first()).path();
+
+        for (int i = 1; i < count; ++i) {
+            f.player->finishCurrent();
+            QTRY_COMPARE(f.player->playedFiles.size(), i + 1);
+        }
+        f.player->finishCurrent();
+        QTRY_COMPARE(f.calls.count(QLatin1Char('-')), count);
+        QCOMPARE(f.player->playedFiles, expected);
+        QCOMPARE(f.player->missingFiles, QStringList());
+        QCOMPARE(f.calls.count(QLatin1Char('+')), count);
+
+        // Deleted in the background, the files past the cap go soon after the next new one.
+        QVERIFY(f.service.speak(QStringLiteral("成功收款 %1 元").arg(count + 1)));
+        QTRY_VERIFY(QDir(folder).entryList({ QStringLiteral("*.mp3") }, QDir::Files).size() <= limits.maxFiles);
+        QVERIFY(QFile::exists(f.player->playedFiles.last()));
+    }
+
+    // The player's queue has a bound: past it a text is refused, so the caller says it
+    // another way, until a file has played.
+    void fullQueueRefusesTexts()
+    {
+        Fixture f;
+        for (qsizetype i = 0; i <= RealVoiceSpeechService::MaxQueuedFiles; ++i)
+            QVERIFY(f.service.speak(QStringLiteral("成功收款 7 元")));
+        QCOMPARE(f.service.queuedFiles().size(), RealVoiceSpeechService::MaxQueuedFiles);
+        QTest::ignoreMessage(QtWarningMsg,
+            QRegularExpression(QStringLiteral("^Real voice speech queue full: message=成功收款 8 元 queued=%1$")
+                                   .arg(RealVoiceSpeechService::MaxQueuedFiles)));
+        QVERIFY(!f.service.speak(QStringLiteral("成功收款 8 元")));
+        QCOMPARE(f.calls.count(QLatin1Char('+')), RealVoiceSpeechService::MaxQueuedFiles + 1);
+
+        f.player->finishCurrent();
+        QTRY_COMPARE(f.player->playedFiles.size(), 2);
+        QVERIFY(f.service.speak(QStringLiteral("成功收款 8 元")));
+        QCOMPARE(f.service.queuedFiles().size(), RealVoiceSpeechService::MaxQueuedFiles);
+        QVERIFY(f.service.queuedFiles().last() != f.player->playedFiles.last());
     }
 
     // The Qt Multimedia player on a machine without a sound card.
@@ -148,6 +244,7 @@ private slots:
         QCOMPARE(calls, QStringLiteral("+-"));
     }
 
+    // A text spoken after a file ended but before the player's reports arrived.
     void speakBetweenEndAndItsReport()
     {
         Fixture f;

@@ -1,5 +1,7 @@
 #include "FakeSpeechAudioPlayer.h"
 
+#include <QFileInfo>
+
 int FakeSpeechAudioPlayer::destroyedCount = 0;
 
 FakeSpeechAudioPlayer::FakeSpeechAudioPlayer(QObject* parent)
@@ -16,6 +18,19 @@ void FakeSpeechAudioPlayer::playFile(const QString& path)
 {
     playedFiles << path;
     m_playing = true;
+    if (!QFileInfo::exists(path)) {
+        missingFiles << path;
+        emit failed(QStringLiteral("Could not open file"));
+    }
+}
+
+void FakeSpeechAudioPlayer::stop()
+{
+    ++stopCount;
+    if (!m_playing)
+        return;
+    m_playing = false;
+    emit stopped();
 }
 
 void FakeSpeechAudioPlayer::finishCurrent()
@@ -38,4 +53,9 @@ void FakeSpeechAudioPlayer::failCurrent(const QString& message)
     emit failed(message);
     emit mediaEnded();
     emit stopped();
+}
+
+void FakeSpeechAudioPlayer::failCurrentStillPlaying(const QString& message)
+{
+    emit failed(message);
 }

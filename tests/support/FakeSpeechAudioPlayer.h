@@ -5,6 +5,8 @@
 #include <QStringList>
 
 // Records what the recorded voice would play; tests end, stop or fail the current file.
+// A file that is gone when it is to play fails as Qt Multimedia fails it here: an error,
+// and the player goes on saying it plays.
 class FakeSpeechAudioPlayer final : public SpeechAudioPlayer {
 public:
     explicit FakeSpeechAudioPlayer(QObject* parent = nullptr);
@@ -12,6 +14,7 @@ public:
 
     bool isPlaying() const override { return m_playing; }
     void playFile(const QString& path) override;
+    void stop() override;
     void setVolume(float volume) override { volumes << volume; }
     void setOutputDeviceName(const QString& name) override { outputDeviceNames << name; }
 
@@ -21,8 +24,13 @@ public:
     void finishCurrentEndFirst();
     // The file cannot be played: an error, invalid media, stopped.
     void failCurrent(const QString& message = QStringLiteral("no audio device"));
+    // An error and nothing else: the player still says it plays.
+    void failCurrentStillPlaying(const QString& message = QStringLiteral("decoder error"));
 
     QStringList playedFiles;
+    // Files that were no longer there when they were to play.
+    QStringList missingFiles;
+    int stopCount = 0;
     QList<float> volumes;
     QStringList outputDeviceNames;
     // Incremented on destruction so tests can see the player go away.

@@ -13,3 +13,9 @@ inline void stopProcess(QProcess& process)
         process.waitForFinished(10000);
     }
 }
+
+// Ends a started program on every way out of a test.
+struct ProgramGuard {
+    QProcess& process;
+    ~ProgramGuard() { stopProcess(process); }
+};

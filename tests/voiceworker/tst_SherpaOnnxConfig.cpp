@@ -313,6 +313,24 @@ private slots:
         QTest::newRow("library beside the program when the root has none")
             << app << Texts { { "{APPDIR}/libsherpa-onnx-c-api.so", "so" } } << candidates
             << Texts { { "library", "{APPDIR}/libsherpa-onnx-c-api.so" } };
+        // The npm package, as scripts/setup.sh unpacks it, has no bin folder.
+        QTest::newRow("library at the top of the root, as the npm package keeps it")
+            << app
+            << Texts { { "{base}/pkg/libsherpa-onnx-c-api.so", "so" }, { "{APPDIR}/libsherpa-onnx-c-api.so", "so" } }
+            << with(candidates, { { "NORVALY_SHERPA_ONNX_DIR", "{base}/pkg" } })
+            << Texts { { "rootDir", "{base}/pkg" }, { "library", "{base}/pkg/libsherpa-onnx-c-api.so" } };
+        QTest::newRow("bin before the top when both hold one")
+            << app
+            << Texts { { "{base}/pkg/libsherpa-onnx-c-api.so", "so" },
+                   { "{base}/pkg/bin/libsherpa-onnx-c-api.so", "so" } }
+            << with(candidates, { { "NORVALY_SHERPA_ONNX_DIR", "{base}/pkg" } })
+            << Texts { { "library", "{base}/pkg/bin/libsherpa-onnx-c-api.so" } };
+        Texts topLibrary = completeRoot("{LA}");
+        topLibrary.remove("{LA}/bin/libsherpa-onnx-c-api.so");
+        topLibrary.insert("{LA}/libsherpa-onnx-c-api.so", "so");
+        QTest::newRow("a root with its library at the top is complete")
+            << app << topLibrary << candidates
+            << Texts { { "rootDir", "{LA}" }, { "library", "{LA}/libsherpa-onnx-c-api.so" } };
     }
 
     void loadedRecord()
@@ -335,6 +353,28 @@ private slots:
             QVERIFY2(actual.contains(it.key()), qPrintable(it.key()));
             QCOMPARE(actual.value(it.key()), expand(it.value()));
         }
+    }
+
+    // A relative root is the one a shell at the working directory means, whatever folder the
+    // program lies in, and every path of the record is absolute.
+    void relativeRootVariableFromTheWorkingDirectory()
+    {
+        const QString checkout = m_dir.path() + QLatin1String("/case/checkout");
+        writeFile(checkout + "/third_party/sherpa-onnx/libsherpa-onnx-c-api.so", "so");
+        writeFile(checkout + "/third_party/sherpa-onnx/config.json", "{\"kws\":{\"tokens\":\"kws/t.txt\"}}");
+        const QString appDir = m_dir.path() + QLatin1String("/case/app");
+        QVERIFY(QDir().mkpath(appDir));
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(checkout));
+        qputenv("NORVALY_SHERPA_ONNX_DIR", "third_party/sherpa-onnx");
+        const SherpaOnnxConfig config = loadSherpaConfig(appDir);
+        QVERIFY(QDir::setCurrent(before));
+
+        const QString root = QDir(checkout).canonicalPath() + QLatin1String("/third_party/sherpa-onnx");
+        QCOMPARE(config.rootDir, root);
+        QCOMPARE(config.configFile, root + QLatin1String("/config.json"));
+        QCOMPARE(config.library, root + QLatin1String("/libsherpa-onnx-c-api.so"));
+        QCOMPARE(config.kws.tokens, root + QLatin1String("/kws/t.txt"));
     }
 
     void completeRootNeedsAllFourFiles_data()

@@ -1,3 +1,4 @@
+#include "RealSherpaLibrary.h"
 #include "SherpaTestRoot.h"
 #include "voiceworker/SherpaOnnxFileNames.h"
 #include "voiceworker/SherpaRuntime.h"
@@ -413,11 +414,9 @@ private slots:
     // and an empty model file gives the step's error instead of ending the process.
     void realLibraryWithEmptyModels()
     {
-        const QString dir = QStringLiteral(REAL_SHERPA_DIR);
-        if (!QFileInfo::exists(QDir(dir).filePath(SherpaOnnxFileNames::cApiLibrary)))
-            QSKIP("the pinned sherpa-onnx release is not unpacked in third_party");
-        SherpaTestRoot root(QDir(dir).filePath(SherpaOnnxFileNames::cApiLibrary),
-            QDir(dir).filePath(SherpaOnnxFileNames::onnxRuntimeLibrary));
+        REQUIRE_REAL_SHERPA_LIBRARY();
+        SherpaTestRoot root(
+            realSherpaFile(SherpaOnnxFileNames::cApiLibrary), realSherpaFile(SherpaOnnxFileNames::onnxRuntimeLibrary));
         QVERIFY(root.isValid());
         SherpaRuntime runtime;
         runtime.setConfig(configFor(root));

@@ -359,25 +359,30 @@ private slots:
         QTest::addColumn<QString>("removed");
         QTest::addColumn<QString>("micError");
         QTest::addColumn<QString>("fatal");
+        QTest::addColumn<QString>("before"); // the one message before the fatal one, when there is one
         const QString full = QStringLiteral(FAKE_SHERPA_LIBRARY);
         const QString symbols = QStringLiteral("sherpa-onnx运行库缺少必要C API符号");
         QTest::newRow("missing symbol, cloud")
             << false << QStringLiteral("cloud") << QStringLiteral(FAKE_SHERPA_LIBRARY_NO_OFFLINE_RESULT) << QByteArray()
-            << QString() << QString() << symbols;
+            << QString() << QString() << symbols << QString();
         QTest::newRow("missing symbol, continuous")
             << true << QStringLiteral("local") << QStringLiteral(FAKE_SHERPA_LIBRARY_NO_OFFLINE_RESULT) << QByteArray()
-            << QString() << QString() << symbols;
+            << QString() << QString() << symbols << QString();
         QTest::newRow("null spotter") << true << QStringLiteral("cloud") << full << QByteArray("spotter") << QString()
-                                      << QString() << QStringLiteral("KWS唤醒模型初始化失败");
-        QTest::newRow("null keyword stream") << true << QStringLiteral("cloud") << full << QByteArray("keywordStream")
-                                             << QString() << QString() << QStringLiteral("KWS唤醒流创建失败");
+                                      << QString() << QStringLiteral("KWS唤醒模型初始化失败") << QString();
+        QTest::newRow("null keyword stream")
+            << true << QStringLiteral("cloud") << full << QByteArray("keywordStream") << QString() << QString()
+            << QStringLiteral("KWS唤醒流创建失败") << QString();
         QTest::newRow("null recognizer") << false << QStringLiteral("local") << full << QByteArray("recognizer")
-                                         << QString() << QString() << QStringLiteral("ASR短句识别模型初始化失败");
+                                         << QString() << QString() << QStringLiteral("ASR短句识别模型初始化失败")
+                                         << QString();
         QTest::newRow("no microphone") << false << QStringLiteral("cloud") << full << QByteArray() << QString()
-                                       << QStringLiteral("未检测到可用麦克风") << QStringLiteral("未检测到可用麦克风");
+                                       << QStringLiteral("未检测到可用麦克风") << QStringLiteral("未检测到可用麦克风")
+                                       << QString();
         QTest::newRow("missing keyword file")
             << true << QStringLiteral("cloud") << full << QByteArray() << QStringLiteral("kws/keywords.txt")
-            << QString() << QStringLiteral("sherpa-onnx资源不完整：");
+            << QString() << QStringLiteral("sherpa-onnx资源不完整：")
+            << QStringLiteral("status:sherpa-onnx 0.0.0-fake 运行库已加载");
     }
     void startFailures()
     {
@@ -388,6 +393,7 @@ private slots:
         QFETCH(QString, removed);
         QFETCH(QString, micError);
         QFETCH(QString, fatal);
+        QFETCH(QString, before);
         qputenv("FAKE_SHERPA_NULL", nulls);
         VoiceWorkerSettings settings = localSettings();
         settings.commandRecognition = recognition;
@@ -397,10 +403,12 @@ private slots:
             QVERIFY(QFile::remove(rig.root.filePath(removed)));
         rig.mic->openError = micError;
         QVERIFY(!rig.worker.startWorker());
-        QCOMPARE(rig.messages.size(), 1);
-        QCOMPARE(rig.messages.first().value("type").toString(), QStringLiteral("fatal"));
-        QVERIFY2(rig.messages.first().value("message").toString().startsWith(fatal),
-            qPrintable(rig.messages.first().value("message").toString()));
+        QCOMPARE(rig.messages.size(), before.isEmpty() ? 1 : 2);
+        if (!before.isEmpty())
+            QCOMPARE(rig.lines().first(), before);
+        QCOMPARE(rig.messages.last().value("type").toString(), QStringLiteral("fatal"));
+        QVERIFY2(rig.messages.last().value("message").toString().startsWith(fatal),
+            qPrintable(rig.messages.last().value("message").toString()));
     }
 
     void readyWithoutVersion_data()

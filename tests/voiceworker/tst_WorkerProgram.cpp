@@ -1,6 +1,8 @@
 #include "PrivatePulseAudio.h"
+#include "RealSherpaLibrary.h"
 #include "SherpaTestRoot.h"
 #include "voiceworker/SherpaOnnxFileNames.h"
+#include "voiceworker/VoiceWorkerSettings.h"
 #include "voiceworker/WorkerArguments.h"
 
 #include <QCoreApplication>
@@ -25,11 +27,14 @@ private:
         QByteArray err;
     };
 
-    static Run runWorker(const QStringList& arguments, const QProcessEnvironment& environment = {})
+    static Run runWorker(
+        const QStringList& arguments, const QProcessEnvironment& environment = {}, const QString& workingDirectory = {})
     {
         QProcess process;
         if (!environment.isEmpty())
             process.setProcessEnvironment(environment);
+        if (!workingDirectory.isEmpty())
+            process.setWorkingDirectory(workingDirectory);
         process.start(QStringLiteral(CASHIER_BINARY_DIR "/bin/rorod_sherpa_voice_worker"), arguments);
         process.closeWriteChannel();
         Run run;
@@ -134,16 +139,22 @@ private slots:
                    QStringLiteral("--mode"), QStringLiteral("manual"), QStringLiteral("stray") };
     }
 
+    // Without models the line before the fatal one, when the runtime beside the program
+    // loads, names that runtime; nothing else comes first.
     void startFailureWritesExactlyOneFatalLine()
     {
         QFETCH(QStringList, arguments);
         const Run run = runWorker(arguments);
         QCOMPARE(run.exitCode, 2);
-        const QList<QByteArray> lines = run.out.trimmed().split('\n');
-        QCOMPARE(lines.size(), 1);
-        const QJsonObject message = QJsonDocument::fromJson(lines.first()).object();
+        const QList<QJsonObject> lines = jsonLines(run.out);
+        QVERIFY(lines.size() == 1 || lines.size() == 2);
+        const QJsonObject message = lines.last();
         QCOMPARE(message.value(QStringLiteral("type")).toString(), QStringLiteral("fatal"));
         QVERIFY(!message.value(QStringLiteral("message")).toString().isEmpty());
+        if (lines.size() == 2) {
+            QCOMPARE(lines.first().value(QStringLiteral("type")).toString(), QStringLiteral("status"));
+            QVERIFY(lines.first().value(QStringLiteral("message")).toString().endsWith(QStringLiteral("运行库已加载")));
+        }
         QVERIFY(!run.out.contains("\"ready\""));
     }
 
@@ -157,6 +168,7 @@ private slots:
         QTest::addColumn<QString>("removed");
         QTest::addColumn<QByteArray>("onnxRuntime"); // written beside the library when not empty
         QTest::addColumn<QString>("fatal");
+        QTest::addColumn<QString>("before"); // the one line before the fatal one, when there is one
         const QString full = QStringLiteral(FAKE_SHERPA_LIBRARY);
         const QString manual = QStringLiteral("manual");
         const QString continuous = QStringLiteral("continuous");
@@ -165,29 +177,33 @@ private slots:
         const QString symbols = QStringLiteral("sherpa-onnx运行库缺少必要C API符号");
         const QString noResult = QStringLiteral(FAKE_SHERPA_LIBRARY_NO_OFFLINE_RESULT);
         QTest::newRow("missing symbol, manual cloud")
-            << noResult << manual << cloud << QString() << QString() << QByteArray() << symbols;
+            << noResult << manual << cloud << QString() << QString() << QByteArray() << symbols << QString();
         QTest::newRow("missing symbol, continuous local")
-            << noResult << continuous << local << QString() << QString() << QByteArray() << symbols;
+            << noResult << continuous << local << QString() << QString() << QByteArray() << symbols << QString();
         QTest::newRow("null spotter") << full << continuous << cloud << QStringLiteral("spotter") << QString()
-                                      << QByteArray() << QStringLiteral("KWS唤醒模型初始化失败");
-        QTest::newRow("null keyword stream") << full << continuous << cloud << QStringLiteral("keywordStream")
-                                             << QString() << QByteArray() << QStringLiteral("KWS唤醒流创建失败");
+                                      << QByteArray() << QStringLiteral("KWS唤醒模型初始化失败") << QString();
+        QTest::newRow("null keyword stream")
+            << full << continuous << cloud << QStringLiteral("keywordStream") << QString() << QByteArray()
+            << QStringLiteral("KWS唤醒流创建失败") << QString();
         QTest::newRow("null recognizer") << full << manual << local << QStringLiteral("recognizer") << QString()
-                                         << QByteArray() << QStringLiteral("ASR短句识别模型初始化失败");
+                                         << QByteArray() << QStringLiteral("ASR短句识别模型初始化失败") << QString();
         QTest::newRow("throwing spotter") << full << continuous << cloud << QStringLiteral("!spotter") << QString()
-                                          << QByteArray() << QStringLiteral("KWS唤醒模型初始化失败");
-        QTest::newRow("throwing keyword stream") << full << continuous << cloud << QStringLiteral("!keywordStream")
-                                                 << QString() << QByteArray() << QStringLiteral("KWS唤醒流创建失败");
-        QTest::newRow("throwing recognizer") << full << manual << local << QStringLiteral("!recognizer") << QString()
-                                             << QByteArray() << QStringLiteral("ASR短句识别模型初始化失败");
+                                          << QByteArray() << QStringLiteral("KWS唤醒模型初始化失败") << QString();
+        QTest::newRow("throwing keyword stream")
+            << full << continuous << cloud << QStringLiteral("!keywordStream") << QString() << QByteArray()
+            << QStringLiteral("KWS唤醒流创建失败") << QString();
+        QTest::newRow("throwing recognizer")
+            << full << manual << local << QStringLiteral("!recognizer") << QString() << QByteArray()
+            << QStringLiteral("ASR短句识别模型初始化失败") << QString();
         QTest::newRow("garbage ONNX Runtime")
             << full << manual << cloud << QString() << QString() << QByteArray("not a library")
-            << QStringLiteral("无法加载sherpa-onnx依赖库：");
+            << QStringLiteral("无法加载sherpa-onnx依赖库：") << QString();
         QTest::newRow("missing KWS files, continuous")
             << full << continuous << cloud << QString() << QStringLiteral("kws/encoder.onnx") << QByteArray()
-            << QStringLiteral("sherpa-onnx资源不完整：KWS encoder");
+            << QStringLiteral("sherpa-onnx资源不完整：KWS encoder")
+            << QStringLiteral("status:sherpa-onnx 0.0.0-fake 运行库已加载");
         QTest::newRow("no sound server") << full << manual << cloud << QString() << QString() << QByteArray()
-                                         << QStringLiteral("未检测到可用麦克风");
+                                         << QStringLiteral("未检测到可用麦克风") << QString();
     }
     void startStepFailures()
     {
@@ -198,6 +214,7 @@ private slots:
         QFETCH(QString, removed);
         QFETCH(QByteArray, onnxRuntime);
         QFETCH(QString, fatal);
+        QFETCH(QString, before);
         SherpaTestRoot root(library);
         QVERIFY(root.isValid());
         if (!removed.isEmpty())
@@ -215,10 +232,54 @@ private slots:
                 environment);
         QCOMPARE(run.exitCode, 2);
         const QList<QJsonObject> lines = jsonLines(run.out);
-        QCOMPARE(lines.size(), 1);
-        QCOMPARE(lines.first().value("type").toString(), QStringLiteral("fatal"));
-        QVERIFY2(lines.first().value("message").toString().startsWith(fatal),
-            qPrintable(lines.first().value("message").toString()));
+        QCOMPARE(lines.size(), before.isEmpty() ? 1 : 2);
+        if (!before.isEmpty())
+            QCOMPARE(workerMessageLines(lines).first(), before);
+        QCOMPARE(lines.last().value("type").toString(), QStringLiteral("fatal"));
+        QVERIFY2(lines.last().value("message").toString().startsWith(fatal),
+            qPrintable(lines.last().value("message").toString()));
+    }
+
+    // After scripts/setup.sh, without any model: the worker started as the station starts it
+    // (from its own folder, with the station's environment and arguments) loads the fetched
+    // runtime and names it with its version before it names the missing models. A root named
+    // relative to the checkout is the package as setup unpacked it.
+    void fetchedRuntimeWithoutModels_data()
+    {
+        QTest::addColumn<bool>("rootVariable");
+        QTest::newRow("as the station starts it") << false;
+        QTest::newRow("root variable relative to the checkout") << true;
+    }
+    void fetchedRuntimeWithoutModels()
+    {
+        QFETCH(bool, rootVariable);
+        REQUIRE_REAL_SHERPA_LIBRARY();
+        QTemporaryDir scratch;
+        QProcessEnvironment environment = PrivatePulseAudio::environmentWithoutServer(scratch.path());
+        for (const QString& name : environment.keys()) {
+            if (name.startsWith(QLatin1String("NORVALY_SHERPA_ONNX")) || name.startsWith(QLatin1String("FAKE_SHERPA")))
+                environment.remove(name);
+        }
+        // No resource root installed on this machine or for this user takes part.
+        environment.insert(QStringLiteral("ProgramData"), scratch.filePath(QStringLiteral("machine")));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), scratch.filePath(QStringLiteral("data")));
+        environment.remove(QStringLiteral("LOCALAPPDATA"));
+        QString workingDirectory = scratch.path();
+        if (rootVariable) {
+            workingDirectory = QStringLiteral(CASHIER_SOURCE_DIR);
+            environment.insert(
+                QStringLiteral("NORVALY_SHERPA_ONNX_DIR"), QDir(workingDirectory).relativeFilePath(realSherpaDir()));
+        }
+        const QString settings = encodeWorkerSettingsArgument(VoiceWorkerSettings().toJson());
+        const Run run = runWorker(
+            { QStringLiteral("--mode"), QStringLiteral("continuous"), QStringLiteral("--settings"), settings,
+                QStringLiteral("--parent-pid"), QString::number(QCoreApplication::applicationPid()) },
+            environment, workingDirectory);
+        QCOMPARE(run.exitCode, 2);
+        QCOMPARE(workerMessageLines(jsonLines(run.out)),
+            (QStringList { QStringLiteral("status:sherpa-onnx 1.13.8 运行库已加载"),
+                QStringLiteral("fatal:sherpa-onnx资源不完整：KWS encoder，KWS decoder，KWS joiner，KWS tokens，KWS "
+                               "keywords") }));
     }
 
     // The shipped release throws from its creators on an empty model file; the
@@ -238,11 +299,9 @@ private slots:
         QFETCH(QString, mode);
         QFETCH(QString, recognition);
         QFETCH(QString, fatal);
-        const QString dir = QStringLiteral(REAL_SHERPA_DIR);
-        if (!QFileInfo::exists(QDir(dir).filePath(SherpaOnnxFileNames::cApiLibrary)))
-            QSKIP("the pinned sherpa-onnx release is not unpacked in third_party");
-        SherpaTestRoot root(QDir(dir).filePath(SherpaOnnxFileNames::cApiLibrary),
-            QDir(dir).filePath(SherpaOnnxFileNames::onnxRuntimeLibrary));
+        REQUIRE_REAL_SHERPA_LIBRARY();
+        SherpaTestRoot root(
+            realSherpaFile(SherpaOnnxFileNames::cApiLibrary), realSherpaFile(SherpaOnnxFileNames::onnxRuntimeLibrary));
         QVERIFY(root.isValid());
         QTemporaryDir runtimeDir;
         const Run run

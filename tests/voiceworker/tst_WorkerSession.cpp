@@ -1,4 +1,5 @@
 #include "PrivatePulseAudio.h"
+#include "RealSherpaLibrary.h"
 #include "SherpaTestRoot.h"
 #include "voiceworker/SherpaOnnxFileNames.h"
 #include "voiceworker/VoiceWorkerMessage.h"
@@ -190,13 +191,12 @@ private slots:
     {
         QFETCH(bool, realLibrary);
         QFETCH(bool, speech);
-        const QString realDir = QStringLiteral(REAL_SHERPA_DIR);
-        if (realLibrary && !QFileInfo::exists(QDir(realDir).filePath(SherpaOnnxFileNames::cApiLibrary)))
-            QSKIP("the pinned sherpa-onnx release is not unpacked in third_party");
+        if (realLibrary)
+            REQUIRE_REAL_SHERPA_LIBRARY();
         // Cloud recognition in manual mode needs no model: the shipped library only loads.
-        SherpaTestRoot root(realLibrary ? QDir(realDir).filePath(SherpaOnnxFileNames::cApiLibrary)
-                                        : QStringLiteral(FAKE_SHERPA_LIBRARY),
-            realLibrary ? QDir(realDir).filePath(SherpaOnnxFileNames::onnxRuntimeLibrary) : QString());
+        SherpaTestRoot root(
+            realLibrary ? realSherpaFile(SherpaOnnxFileNames::cApiLibrary) : QStringLiteral(FAKE_SHERPA_LIBRARY),
+            realLibrary ? realSherpaFile(SherpaOnnxFileNames::onnxRuntimeLibrary) : QString());
         QVERIFY(root.isValid());
         LiveWorker worker;
         worker.start(arguments(QStringLiteral("manual"), QStringLiteral("cloud")), environmentFor(root));

@@ -54,6 +54,9 @@ Button {
                 text: control.text
                 font.pixelSize: control.compact ? 12 : 15
                 font.bold: control.checked
+                // A long label ("Zelmart后台") takes a second line in the narrow rail rather than being cut.
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
                 elide: Text.ElideRight
                 color: control.checked ? control.page.accentColor : control.page.secondaryTextColor
                 Accessible.ignored: true

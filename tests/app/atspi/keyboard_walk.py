@@ -239,19 +239,22 @@ def main():
         print("  dialog                   '%s' / '%s'" % (dialog.name, dialog.description), flush=True)
         if "NorvalyTillmoro" not in (dialog.description or ""):
             walk.fail("consent popup: its message is not the dialog's description")
-    walk.tab_through([(BUTTON, "查看NorvalyTillmoro使用许可协议和隐私声明"),
+    # Each legal link is a stop of its own.
+    walk.tab_through([(BUTTON, "查看NorvalyTillmoro使用许可协议"),
+                      (BUTTON, "查看NorvalyTillmoro隐私声明"),
                       (BUTTON, "不同意隐私声明及软件使用协议"),
                       (BUTTON, "同意隐私声明及软件使用协议并使用"),
                       (LABEL, "隐私声明及软件使用协议")], "consent")
     # Back on the accept button, and accept.
     walk.keys("shift+Tab")
     walk.pump(0.3)
+    walk.focused = None
     walk.keys("Return")
 
-    # 2. The login page, Tab by Tab.
+    # 2. The login page: what is typed first goes to the account field; then Tab by Tab.
     print("login page", flush=True)
-    walk.tab_through([(ENTRY, "用户名"),
-                      (PASSWORD, "密码"),
+    walk.expect(walk.wait_for_focus("the login page's first focus"), ENTRY, "用户名", "login: first focus")
+    walk.tab_through([(PASSWORD, "密码"),
                       (CHECK, "记住账号"),
                       (CHECK, "记住密码"),
                       (CHECK, "同意NorvalyTillmoro使用许可协议"),

@@ -333,14 +333,84 @@ TestCase {
         }
     }
 
-    function test_consentLinkKeys() {
+    // Each link of a consent popup is its own Tab stop, between the title and the buttons, and
+    // its key opens its own page.
+    function test_consentLinksAreTabStops_data() {
+        const rows = []
+        const keys = [{ name: "return", key: Qt.Key_Return }, { name: "enter", key: Qt.Key_Enter },
+                      { name: "space", key: Qt.Key_Space }]
+        for (const popup of ["startup", "required"]) {
+            for (const entry of keys)
+                rows.push({ tag: popup + " " + entry.name, popup: popup, key: entry.key })
+        }
+        return rows
+    }
+
+    function test_consentLinksAreTabStops(data) {
         privacyConsentController.licenseAccepted = false
         const app = makeApp()
         tryCompare(app.privacyStartupDialog, "opened", true)
-        app.privacyStartupDialog.linkItem.forceActiveFocus()
-        keyClick(Qt.Key_Space)
-        compare(openedUrls.length, 1)
-        verify(openedUrls[0].endsWith("/jglszzq-neijdbx-license-privacy.html"))
+        if (data.popup === "required") {
+            app.refuseStartupPrivacy()
+            tryCompare(app.privacyRequiredDialog, "opened", true)
+        }
+        const dialog = data.popup === "required" ? app.privacyRequiredDialog : app.privacyStartupDialog
+        tryVerify(function () { return dialog.titleItem.activeFocus })
+        const links = dialog.linkLine.linkItems()
+        compare(links.length, 2)
+        compare(links.map(function (link) { return link.accessibleName }),
+                data.popup === "required" ? ["查看使用许可协议", "查看隐私声明"]
+                                          : ["查看NorvalyTillmoro使用许可协议", "查看NorvalyTillmoro隐私声明"])
+        const paths = ["/jglszzq-neijdbx-license-privacy.html", "/jglszzq-neijdbx-privacy-policy.html"]
+        for (let i = 0; i < links.length; ++i) {
+            keyClick(Qt.Key_Tab)
+            verify(links[i].activeFocus, "Tab reaches link " + i)
+            keyClick(data.key)
+            compare(openedUrls.length, i + 1, "the key opens link " + i)
+            verify(openedUrls[i].endsWith(paths[i]), openedUrls[i])
+            verify(dialog.visible, "the popup stays")
+        }
+        keyClick(Qt.Key_Tab)
+        verify(dialog.refuseButton.activeFocus, "after the links come the buttons")
+    }
+
+    // The first keys typed after the consent reach the account field: the login form has the focus.
+    function test_typingAfterConsentReachesAccount_data() {
+        return [
+            { tag: "consent given before", consent: true, answer: "" },
+            { tag: "accepted in the first popup", consent: false, answer: "startup" },
+            { tag: "accepted in the second popup", consent: false, answer: "required" },
+            { tag: "after a logout", consent: true, answer: "", logout: true }
+        ]
+    }
+
+    function test_typingAfterConsentReachesAccount(data) {
+        privacyConsentController.licenseAccepted = data.consent
+        const app = makeApp()
+        if (data.answer === "startup") {
+            tryCompare(app.privacyStartupDialog, "opened", true)
+            tryVerify(function () { return app.privacyStartupDialog.titleItem.activeFocus })
+            clickButton(app.privacyStartupDialog.acceptButton)
+            tryCompare(app.privacyStartupDialog, "visible", false)
+        } else if (data.answer === "required") {
+            tryCompare(app.privacyStartupDialog, "opened", true)
+            app.refuseStartupPrivacy()
+            tryCompare(app.privacyRequiredDialog, "opened", true)
+            tryVerify(function () { return app.privacyRequiredDialog.titleItem.activeFocus })
+            app.privacyRequiredDialog.acceptButton.forceActiveFocus()
+            keyClick(Qt.Key_Return)
+            tryCompare(app.privacyRequiredDialog, "visible", false)
+        }
+        if (data.logout) {
+            loginController.authenticated = true
+            tryVerify(function () { return pageVisible(app) })
+            loginController.authenticated = false
+            tryCompare(app.loginPage, "visible", true)
+        }
+        tryVerify(function () { return app.loginPage.accountField.activeFocus }, 3000, "the account field has the focus")
+        keyClick(Qt.Key_D)
+        keyClick(Qt.Key_E)
+        compare(loginController.account, "de")
     }
 
     function test_autoMinimize_data() {

@@ -57,6 +57,7 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QUrlQuery>
 #include <ZXing/ReadBarcode.h>
 
@@ -225,6 +226,26 @@ bool FileManagerRecorder::fileExists(const QString& path) const
 bool FileManagerRecorder::removeFile(const QString& path)
 {
     return QFile::remove(path);
+}
+
+QString FileManagerRecorder::downloadFolder() const
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+}
+
+bool FileManagerRecorder::folderExists(const QString& path) const
+{
+    return QFileInfo(path).isDir();
+}
+
+bool FileManagerRecorder::makeFolder(const QString& path)
+{
+    return QDir().mkpath(path);
+}
+
+bool FileManagerRecorder::removeFolder(const QString& path)
+{
+    return QDir(path).removeRecursively();
 }
 
 QVariantMap FileManagerRecorder::readWorkbook(const QString& path) const

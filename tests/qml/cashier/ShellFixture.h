@@ -85,6 +85,12 @@ public:
     Q_INVOKABLE QString filePath(const QString& relativePath) const;
     Q_INVOKABLE bool fileExists(const QString& path) const;
     Q_INVOKABLE bool removeFile(const QString& path);
+    // The download folder the desktop declares (the runner's own) and whether a folder exists.
+    Q_INVOKABLE QString downloadFolder() const;
+    Q_INVOKABLE bool folderExists(const QString& path) const;
+    Q_INVOKABLE bool makeFolder(const QString& path);
+    // Removes a folder and all it holds.
+    Q_INVOKABLE bool removeFolder(const QString& path);
     // A workbook as openpyxl reads it (tests/orders/xlsx_readback.py); empty when it cannot.
     Q_INVOKABLE QVariantMap readWorkbook(const QString& path) const;
 

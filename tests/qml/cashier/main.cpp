@@ -1,6 +1,7 @@
 #include "QmlContextFakes.h"
 #include "ShellFixture.h"
 #include "TestFolders.h"
+#include "core/QtTranslations.h"
 
 #include <QApplication>
 #include <QDir>
@@ -79,7 +80,11 @@ int main(int argc, char** argv)
 {
     takeFixtureOption(argc, argv);
     QApplication app(argc, argv);
+    installQtChineseTranslations(app);
     TestFolders testFolders;
+    // Exports go to a download folder of the test's own, never the user's.
+    if (!testFolders.makeDownloadFolder())
+        qFatal("The test download folder could not be made");
     folders = &testFolders;
     Setup setup;
     return quick_test_main_with_setup(argc, argv, "cashier_page_qml", nullptr, &setup);

@@ -52,11 +52,12 @@ TestCase {
         AppPlatform.profile = "windows"
     }
 
-    function makeLoadedPage(count) {
+    // `shown`: in the window, so that the tab's screens are made.
+    function makeLoadedPage(count, shown) {
         loginController.account = "demo"
         loginController.password = "demo1234"
         verify(loginController.login(), "logged in on the fake backend: " + loginController.errorMessage)
-        const page = createTemporaryObject(pageComponent, testCase)
+        const page = createTemporaryObject(pageComponent, shown ? testCase.Window.window.contentItem : testCase)
         verify(page !== null, "the page loads")
         page.terminals = terminalList
         page.activeTab = 1
@@ -75,19 +76,21 @@ TestCase {
         return values
     }
 
+    // The station's export folder: "NorvalyTillmoro导出" in the download folder the desktop declares.
+    function exportFolder() {
+        return fileManager.downloadFolder() + "/NorvalyTillmoro导出"
+    }
+
     function test_desktopExportWritesTheFilteredRowsAndReveals_data() {
         return [
-            { tag: "the proposed file, accepted in the dialog", folder: "proposed", file: "" },
-            { tag: "a chosen file:///…/x.xlsx", folder: "chosen", file: "x.xlsx" }
+            { tag: "the proposed file, accepted in the dialog", file: "" },
+            { tag: "a chosen file:///…/x.xlsx", file: "x.xlsx" }
         ]
     }
 
     function test_desktopExportWritesTheFilteredRowsAndReveals(data) {
         const page = makeLoadedPage(3)
         const dialog = page.desktopExportDialog.ensure()
-        const marker = fileManager.filePath(data.folder + "/exports/x")
-        const folderPath = marker.substring(0, marker.lastIndexOf("/"))
-        dialog.currentFolder = "file://" + encodeURI(folderPath)
         page.paymentRefundOnly = true
         page.exportLoadedOrdersWithActions()
         compare(page.exportTarget, "payment")
@@ -96,10 +99,12 @@ TestCase {
         compare(dialog.defaultSuffix, "xlsx")
         compare(dialog.nameFilters, ["Excel 文件 (*.xlsx)"])
         compare(dialog.proposedName, "订单明细-20240301-100005.xlsx")
+        compare(page.fileUrlToLocalPath(String(dialog.currentFolder)), exportFolder(), "it opens in the export folder")
         // A filter changed while the dialog is open counts: the file holds the rows as they are at acceptance.
         page.paymentRefundOnly = false
         page.orderMinAmountText = "15"
 
+        const folderPath = data.file.length > 0 ? fileManager.filePath("chosen/x").replace(/\/x$/, "") : exportFolder()
         const path = folderPath + "/" + (data.file.length > 0 ? data.file : dialog.proposedName)
         verify(!fileManager.fileExists(path))
         if (data.file.length > 0) {
@@ -123,6 +128,92 @@ TestCase {
         verify(book.cells !== undefined, "openpyxl reads the workbook")
         compare(String(book.cells.A1), "订单号")
         compare(columnA(book).sort(), ["702", "703"], "the rows of 15 yuan and more")
+        verify(fileManager.removeFile(path))
+    }
+
+    // Where the desktop offers no file dialog, Qt's own one is shown: it opens on the proposed file in the
+    // export folder, speaks Chinese, and starts in the name with the name selected.
+    function test_qtSaveDialogOpensOnTheProposedFile() {
+        const page = makeLoadedPage(3)
+        verify(fileManager.removeFolder(exportFolder()))
+        page.exportLoadedOrdersWithActions()
+        const dialog = page.desktopExportDialog.ensure()
+        const fallback = dialog.fallback
+        tryVerify(function () { return fallback.fileNameField !== null }, 3000, "Qt's dialog is shown")
+        verify(fileManager.folderExists(exportFolder()), "the export folder is made for the dialog to show")
+        compare(page.fileUrlToLocalPath(String(dialog.currentFolder)), exportFolder())
+        compare(fallback.fileNameField.text, "订单明细-20240301-100005.xlsx")
+        tryVerify(function () { return fallback.fileNameField.activeFocus }, 3000, "typing goes to the name")
+        compare(fallback.fileNameField.selectedText, fallback.fileNameField.text)
+        compare(fallback.acceptButton.text, "保存")
+        compare(fallback.rejectButton.text, "取消", "Qt's own texts are translated")
+        waitForRendering(fallback.folderList)
+        grabImage(testCase).save(qrReader.screenshotPath("cashier-order-export-save-dialog"))
+        dialog.close()
+    }
+
+    // The keyboard answers Qt's save dialog: Return saves from the name and on 保存, answers 取消, and
+    // entering a folder from the list keeps the name.
+    function test_qtSaveDialogKeys_data() {
+        return [
+            { tag: "Return in the name field", focus: "name", key: Qt.Key_Return, file: "订单明细-20240301-100005.xlsx" },
+            { tag: "a typed name, Enter", focus: "name", typed: "may", key: Qt.Key_Enter, file: "may.xlsx" },
+            { tag: "Return on 保存", focus: "accept", key: Qt.Key_Return, file: "订单明细-20240301-100005.xlsx" },
+            { tag: "Return on 取消", focus: "reject", key: Qt.Key_Return, file: "" },
+            { tag: "Return on a folder of the list, then on 保存", focus: "folder", key: Qt.Key_Return,
+              file: "archive/订单明细-20240301-100005.xlsx" },
+            { tag: "a typed name, then into a folder", focus: "folder", typed: "may", key: Qt.Key_Return,
+              file: "archive/may.xlsx" }
+        ]
+    }
+
+    function test_qtSaveDialogKeys(data) {
+        const page = makeLoadedPage(3)
+        verify(fileManager.removeFolder(exportFolder()))
+        if (data.focus === "folder")
+            verify(fileManager.makeFolder(exportFolder() + "/archive"))
+        const exportedBefore = orderController.lastExportPath
+        page.exportLoadedOrdersWithActions()
+        const dialog = page.desktopExportDialog.ensure()
+        const fallback = dialog.fallback
+        tryVerify(function () { return fallback.fileNameField !== null && fallback.fileNameField.activeFocus }, 3000)
+        if (data.typed) {
+            for (let i = 0; i < data.typed.length; ++i)
+                keyClick(data.typed.charAt(i))
+            compare(fallback.fileNameField.text, data.typed)
+        }
+        if (data.focus === "accept") {
+            fallback.acceptButton.forceActiveFocus()
+        } else if (data.focus === "reject") {
+            fallback.rejectButton.forceActiveFocus()
+        } else if (data.focus === "folder") {
+            // Down the list to the folder, then into it.
+            fallback.folderList.forceActiveFocus()
+            tryVerify(function () { return fallback.folderList.count > 0 }, 3000, "the list shows the folder")
+            keyClick(Qt.Key_Down)
+            tryVerify(function () {
+                const row = fallback.folderList.currentItem
+                return row !== null && row.fileIsDir && row.fileName === "archive"
+            }, 3000)
+            compare(fallback.fileNameField.text, data.typed ? data.typed : "订单明细-20240301-100005.xlsx",
+                    "a folder row does not take the name's place")
+            keyClick(Qt.Key_Return)
+            tryVerify(function () { return String(dialog.currentFolder).endsWith("/archive") }, 3000, "into the folder")
+            tryCompare(fallback.fileNameField, "text", data.typed ? data.typed : "订单明细-20240301-100005.xlsx")
+            verify(dialog.visible)
+            fallback.acceptButton.forceActiveFocus()
+        }
+        keyClick(data.key, data.key === Qt.Key_Enter ? Qt.KeypadModifier : Qt.NoModifier)
+        tryCompare(dialog, "visible", false, 3000)
+        if (data.file.length === 0) {
+            compare(orderController.lastExportPath, exportedBefore, "nothing written")
+            verify(!page.exportRevealTimer.running)
+            return
+        }
+        const path = exportFolder() + "/" + data.file
+        verify(fileManager.fileExists(path), "saved as " + path + ", not " + orderController.lastExportPath)
+        compare(page.lastExportFilePath, path)
+        verify(fileManager.removeFile(path))
     }
 
     function test_failedRevealLeavesTheMessage() {
@@ -136,17 +227,20 @@ TestCase {
         tryCompare(page, "exportActionMessage", "订单已导出：" + path, 5000)
         compare(fileManager.openedFolders(), [])
         compare(page.pendingExportRevealPath, "")
+        page.desktopExportDialog.close()
     }
 
+    // An empty list is said before any dialog opens, in the list's status line.
     function test_emptyListWritesNothing() {
         fakeBackend.setJsonRoute("GET", listPath, { code: 0, data: [] })
-        const page = makeLoadedPage(0)
+        const page = makeLoadedPage(0, true)
+        const exportedBefore = orderController.lastExportPath
         page.exportLoadedOrdersWithActions()
-        const path = fileManager.filePath("exports/empty.xlsx")
-        page.desktopExportDialog.ensure().selectedFile = "file://" + encodeURI(path)
-        page.desktopExportDialog.ensure().accept()
-        verify(!fileManager.fileExists(path))
         compare(orderController.errorMessage, "暂无可导出的订单数据")
+        compare(page.desktopExportDialog.item, null, "no dialog is made")
+        tryVerify(function () { return page.shellContent.ordersPanel !== null }, 3000)
+        compare(page.shellContent.ordersPanel.statusLine.text, "暂无可导出的订单数据")
+        compare(orderController.lastExportPath, exportedBefore)
         verify(!page.exportRevealTimer.running)
         compare(page.lastExportFilePath, "")
         verify(!page.exportActionsDialog.opened)
@@ -176,13 +270,14 @@ TestCase {
         const path = fileManager.filePath("kinds/" + data.target + ".xlsx")
         page[data.start]()
         compare(page.exportTarget, data.target)
-        if (data.profile === "windows") {
-            tryCompare(page.desktopExportDialog, "visible", true, 3000)
-            page.desktopExportDialog.close()
-            page.exportLoadedOrdersToDesktopPath("file://" + encodeURI(path))
-        }
         const controller = data.controller === "order" ? orderController : groupBuyController
-        compare(controller.errorMessage, data.message)
+        compare(controller.errorMessage, data.message, "said at once")
+        verify(!page.desktopExportDialog.visible, "no dialog opens")
+        if (data.profile === "windows") {
+            // A file chosen anyway goes to the same controller, which refuses the same way.
+            page.exportLoadedOrdersToDesktopPath("file://" + encodeURI(path))
+            compare(controller.errorMessage, data.message)
+        }
         verify(!fileManager.fileExists(path))
         verify(!page.exportRevealTimer.running)
         verify(!page.exportActionsDialog.opened)

@@ -16,6 +16,9 @@ Item {
     readonly property int horizontalPadding: compact ? 18 : 22
     readonly property bool shiftedCopiesShown: cyanCopy.visible && redCopy.visible
     readonly property bool outlined: labelText.style === Text.Outline
+    // Squeezed narrower than its label wants (a narrow table), the pill gives up its padding first,
+    // then shrinks the label, rather than showing only an ellipsis.
+    readonly property real labelWidth: Math.max(0, width - (width < implicitWidth ? 6 : horizontalPadding))
 
     visible: label.length > 0
     implicitWidth: Math.max(compact ? 54 : 62, metrics.advanceWidth + horizontalPadding)
@@ -49,6 +52,8 @@ Item {
         width: labelText.width
         text: pill.label
         font: labelText.font
+        fontSizeMode: Text.HorizontalFit
+        minimumPixelSize: 9
         color: pill.pillStyle.accentCyan || "#25F4EE"
         horizontalAlignment: Text.AlignHCenter
         elide: Text.ElideRight
@@ -64,6 +69,8 @@ Item {
         width: labelText.width
         text: pill.label
         font: labelText.font
+        fontSizeMode: Text.HorizontalFit
+        minimumPixelSize: 9
         color: pill.pillStyle.accentRed || "#FE2C55"
         horizontalAlignment: Text.AlignHCenter
         elide: Text.ElideRight
@@ -73,9 +80,11 @@ Item {
         id: labelText
 
         anchors.centerIn: parent
-        width: Math.max(0, pill.width - pill.horizontalPadding)
+        width: pill.labelWidth
         text: pill.label
         font.pixelSize: pill.fontSize
+        fontSizeMode: Text.HorizontalFit
+        minimumPixelSize: 9
         font.bold: true
         color: pill.pillStyle.foreground
         style: pill.pillStyle.kind === "union" ? Text.Outline : Text.Normal

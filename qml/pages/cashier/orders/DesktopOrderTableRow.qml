@@ -130,16 +130,19 @@ AbstractButton {
                 DesktopTableCell { page: control.page; weight: control.weightAt(1); text: "¥ " + control.page.formatYuan(control.page.orderAmountYuan(control.row)) }
                 DesktopTableCell { page: control.page; weight: control.weightAt(2); text: "¥ " + control.page.formatYuan(control.page.orderCouponYuan(control.row)) }
                 DesktopTableCell { page: control.page; weight: control.weightAt(3); text: "¥ " + control.page.formatYuan(control.page.orderNetYuan(control.row)) }
+                // In a narrow window the status and the times break at their space onto a second line.
                 DesktopTableCell {
                     page: control.page
                     weight: control.weightAt(4)
+                    maxLines: 2
+                    cellWrapMode: Text.Wrap
                     text: control.page.orderStatusText(control.row)
                     color: control.page.orderStatusColor(control.row)
                     bold: true
                 }
                 DesktopBrandTableCell { page: control.page; weight: control.weightAt(5); label: control.page.paymentMethodText(control.row) }
-                DesktopTableCell { page: control.page; weight: control.weightAt(6); text: control.firstText(["CreateTime", "createTime", "createdAt", "time"]) }
-                DesktopTableCell { page: control.page; weight: control.weightAt(7); text: control.firstText(["PayTime", "payTime", "paidAtText"]) }
+                DesktopTableCell { page: control.page; weight: control.weightAt(6); maxLines: 2; cellWrapMode: Text.Wrap; text: control.firstText(["CreateTime", "createTime", "createdAt", "time"]) }
+                DesktopTableCell { page: control.page; weight: control.weightAt(7); maxLines: 2; cellWrapMode: Text.Wrap; text: control.firstText(["PayTime", "payTime", "paidAtText"]) }
                 DesktopTableCell {
                     page: control.page
                     visible: control.showCustomerNameColumn

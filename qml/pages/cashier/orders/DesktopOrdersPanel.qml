@@ -65,6 +65,32 @@ Rectangle {
         return !!controller && String(controller.errorMessage || "").length > 0
     }
 
+    // Enough of the search field to read what was typed.
+    readonly property int minimumSearchWidth: 200
+
+    // The tools' row at its narrowest: the search field at its minimum, the rest whole.
+    function toolsMinimumWidth() {
+        let width = 0
+        let count = 0
+        for (const tool of [desktopOrderSearchField, timePresetBox, searchButton, filterButton, exportButton]) {
+            if (!tool.visible)
+                continue
+            width += tool === desktopOrderSearchField ? minimumSearchWidth
+                                                      : tool === timePresetBox ? timePresetBox.Layout.preferredWidth
+                                                                               : tool.implicitWidth
+            ++count
+        }
+        return width + Math.max(0, count - 1) * 8
+    }
+
+    // The home panel's search field does not fill its row: 320 wide, less when the row is short of room.
+    function homeSearchWidth() {
+        const row = width - 28 - (headerRow.wraps ? 0 : kindTabs.implicitWidth + headerRow.columnSpacing)
+        // The other tools and the spacer after the field, with their gaps.
+        const others = toolsMinimumWidth() - minimumSearchWidth + 8
+        return Math.max(minimumSearchWidth, Math.min(320, row - others))
+    }
+
     function exportOrders() {
         if (effectiveOrderTab === 1)
             page.exportGroupBuyOrdersWithActions()
@@ -87,155 +113,182 @@ Rectangle {
         anchors.margins: 14
         spacing: 10
 
-        RowLayout {
+        // The kind tabs and the tools share one row while it holds them with room to type a search;
+        // in a narrower window the tools take a row of their own.
+        GridLayout {
+            id: headerRow
+
+            readonly property bool wraps: panel.width - 28
+                                          < kindTabs.implicitWidth + columnSpacing + panel.toolsMinimumWidth()
+
             Layout.fillWidth: true
-            spacing: 8
+            columns: wraps ? 1 : 2
+            columnSpacing: 8
+            rowSpacing: 8
 
-            DesktopSegmentButton {
-                page: panel.page
-                text: qsTr("收款订单")
-                checked: panel.effectiveOrderTab === 0
-                onClicked: panel.page.orderTab = 0
-            }
-            DesktopSegmentButton {
-                page: panel.page
-                text: qsTr("团购订单")
-                checked: panel.effectiveOrderTab === 1
-                onClicked: panel.page.orderTab = 1
-            }
-            DesktopSegmentButton {
-                page: panel.page
-                text: qsTr("Zelmart订单")
-                checked: panel.effectiveOrderTab === 3
-                onClicked: panel.page.orderTab = 3
-            }
-            DesktopSegmentButton {
-                page: panel.page
-                text: qsTr("Zelmart售后")
-                visible: panel.showComplaintTab && panel.zelAuthenticated
-                onClicked: panel.page.openZelBusinessCenter(0)
-            }
-            DesktopSegmentButton {
-                page: panel.page
-                text: qsTr("客诉订单")
-                visible: panel.showComplaintTab
-                checked: panel.effectiveOrderTab === 2
-                onClicked: panel.page.orderTab = 2
-            }
+            RowLayout {
+                id: kindTabs
 
-            StandardTextField {
-                id: desktopOrderSearchField
+                spacing: 8
 
-                Layout.fillWidth: !panel.homePanel
-                Layout.preferredWidth: panel.homePanel ? 320 : 420
-                Layout.maximumWidth: panel.homePanel ? 380 : 640
-                visible: panel.effectiveOrderTab !== 2
-                text: panel.page.orderSearchText
-                placeholderText: qsTr("输入订单号搜索")
-                accessibleLabel: qsTr("搜索订单")
-                font.pixelSize: 14
-                textColor: panel.page.primaryTextColor
-                fieldPlaceholderColor: panel.page.disabledTextColor
-                fieldBackgroundColor: panel.page.surfaceColor
-                fieldBorderColor: panel.page.softBorderColor
-                onTextEdited: panel.page.orderSearchText = text
-                onAccepted: panel.page.refreshActiveOrdersWithLoading()
-                onNativeAccepted: panel.page.refreshActiveOrdersWithLoading()
+                DesktopSegmentButton {
+                    page: panel.page
+                    text: qsTr("收款订单")
+                    checked: panel.effectiveOrderTab === 0
+                    onClicked: panel.page.orderTab = 0
+                }
+                DesktopSegmentButton {
+                    page: panel.page
+                    text: qsTr("团购订单")
+                    checked: panel.effectiveOrderTab === 1
+                    onClicked: panel.page.orderTab = 1
+                }
+                DesktopSegmentButton {
+                    page: panel.page
+                    text: qsTr("Zelmart订单")
+                    checked: panel.effectiveOrderTab === 3
+                    onClicked: panel.page.orderTab = 3
+                }
+                DesktopSegmentButton {
+                    page: panel.page
+                    text: qsTr("Zelmart售后")
+                    visible: panel.showComplaintTab && panel.zelAuthenticated
+                    onClicked: panel.page.openZelBusinessCenter(0)
+                }
+                DesktopSegmentButton {
+                    page: panel.page
+                    text: qsTr("客诉订单")
+                    visible: panel.showComplaintTab
+                    checked: panel.effectiveOrderTab === 2
+                    onClicked: panel.page.orderTab = 2
+                }
             }
 
-            Item {
-                Layout.fillWidth: panel.homePanel
-                visible: panel.homePanel
-                Accessible.ignored: true
-            }
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 8
 
-            ComboBox {
-                id: timePresetBox
+                StandardTextField {
+                    id: desktopOrderSearchField
 
-                readonly property int presetIndex: {
-                    for (let i = 0; i < panel.timePresets.length; ++i) {
-                        if (panel.timePresets[i].value === panel.page.desktopHomeDatePreset)
-                            return i
-                    }
-                    return 0
+                    Layout.fillWidth: !panel.homePanel
+                    Layout.minimumWidth: panel.minimumSearchWidth
+                    Layout.preferredWidth: panel.homePanel ? panel.homeSearchWidth() : 420
+                    Layout.maximumWidth: panel.homePanel ? 380 : 640
+                    visible: panel.effectiveOrderTab !== 2
+                    text: panel.page.orderSearchText
+                    placeholderText: qsTr("输入订单号搜索")
+                    accessibleLabel: qsTr("搜索订单")
+                    font.pixelSize: 14
+                    textColor: panel.page.primaryTextColor
+                    fieldPlaceholderColor: panel.page.disabledTextColor
+                    fieldBackgroundColor: panel.page.surfaceColor
+                    fieldBorderColor: panel.page.softBorderColor
+                    onTextEdited: panel.page.orderSearchText = text
+                    onAccepted: panel.page.refreshActiveOrdersWithLoading()
+                    onNativeAccepted: panel.page.refreshActiveOrdersWithLoading()
                 }
 
-                Layout.preferredWidth: 156
-                visible: panel.homePanel && panel.effectiveOrderTab !== 2
-                model: panel.timePresets
-                textRole: "label"
-                valueRole: "value"
-                currentIndex: presetIndex
-                font.pixelSize: 14
-                Accessible.role: Accessible.ComboBox
-                Accessible.name: qsTr("时间筛选，当前") + displayText
-                onActivated: function (index) {
-                    panel.page.desktopHomeDatePreset = panel.timePresets[index].value
-                    panel.page.refreshActiveOrdersWithLoading()
-                }
-
-                // Drawn like the search field beside it rather than in the style's grey.
-                contentItem: Text {
-                    leftPadding: 12
-                    rightPadding: timePresetBox.indicator.width + 4
-                    text: timePresetBox.displayText
-                    font: timePresetBox.font
-                    color: panel.page.primaryTextColor
-                    verticalAlignment: Text.AlignVCenter
-                    elide: Text.ElideRight
+                Item {
+                    Layout.fillWidth: panel.homePanel
+                    visible: panel.homePanel
                     Accessible.ignored: true
                 }
-                background: Rectangle {
-                    implicitHeight: 40
-                    radius: 8
-                    color: timePresetBox.pressed ? panel.page.surfaceAltColor : panel.page.surfaceColor
-                    border.width: 1
-                    border.color: panel.page.softBorderColor
+
+                ComboBox {
+                    id: timePresetBox
+
+                    readonly property int presetIndex: {
+                        for (let i = 0; i < panel.timePresets.length; ++i) {
+                            if (panel.timePresets[i].value === panel.page.desktopHomeDatePreset)
+                                return i
+                        }
+                        return 0
+                    }
+
+                    Layout.preferredWidth: 156
+                    visible: panel.homePanel && panel.effectiveOrderTab !== 2
+                    model: panel.timePresets
+                    textRole: "label"
+                    valueRole: "value"
+                    currentIndex: presetIndex
+                    font.pixelSize: 14
+                    Accessible.role: Accessible.ComboBox
+                    Accessible.name: qsTr("时间筛选，当前") + displayText
+                    onActivated: function (index) {
+                        panel.page.desktopHomeDatePreset = panel.timePresets[index].value
+                        panel.page.refreshActiveOrdersWithLoading()
+                    }
+
+                    // Drawn like the search field beside it rather than in the style's grey.
+                    contentItem: Text {
+                        leftPadding: 12
+                        rightPadding: timePresetBox.indicator.width + 4
+                        text: timePresetBox.displayText
+                        font: timePresetBox.font
+                        color: panel.page.primaryTextColor
+                        verticalAlignment: Text.AlignVCenter
+                        elide: Text.ElideRight
+                        Accessible.ignored: true
+                    }
+                    background: Rectangle {
+                        implicitHeight: 40
+                        radius: 8
+                        color: timePresetBox.pressed ? panel.page.surfaceAltColor : panel.page.surfaceColor
+                        border.width: 1
+                        border.color: panel.page.softBorderColor
+                    }
+
+                    FocusRing {
+                        backdrop: panel.page.surfaceColor
+                        ownerRadius: 8
+                    }
                 }
 
-                FocusRing {
-                    backdrop: panel.page.surfaceColor
-                    ownerRadius: 8
+                ActionButton {
+                    id: searchButton
+
+                    page: panel.page
+                    text: qsTr("搜索")
+                    visible: panel.effectiveOrderTab !== 2
+                    font.pixelSize: 14
+                    leftPadding: 22
+                    rightPadding: 22
+                    topPadding: 9
+                    bottomPadding: 9
+                    onClicked: panel.page.refreshActiveOrdersWithLoading()
                 }
-            }
 
-            ActionButton {
-                page: panel.page
-                text: qsTr("搜索")
-                visible: panel.effectiveOrderTab !== 2
-                font.pixelSize: 14
-                leftPadding: 22
-                rightPadding: 22
-                topPadding: 9
-                bottomPadding: 9
-                onClicked: panel.page.refreshActiveOrdersWithLoading()
-            }
+                ActionButton {
+                    id: filterButton
 
-            ActionButton {
-                page: panel.page
-                secondary: true
-                text: panel.effectiveOrderTab === 2 ? qsTr("状态筛选") : qsTr("筛选")
-                visible: !panel.homePanel
-                font.pixelSize: 14
-                leftPadding: 22
-                rightPadding: 22
-                topPadding: 9
-                bottomPadding: 9
-                Accessible.name: qsTr("筛选，") + panel.page.filterSummaryText()
-                onClicked: panel.page.openOrderFilterSheet()
-            }
+                    page: panel.page
+                    secondary: true
+                    text: panel.effectiveOrderTab === 2 ? qsTr("状态筛选") : qsTr("筛选")
+                    visible: !panel.homePanel
+                    font.pixelSize: 14
+                    leftPadding: 22
+                    rightPadding: 22
+                    topPadding: 9
+                    bottomPadding: 9
+                    Accessible.name: qsTr("筛选，") + panel.page.filterSummaryText()
+                    onClicked: panel.page.openOrderFilterSheet()
+                }
 
-            ActionButton {
-                page: panel.page
-                secondary: true
-                text: qsTr("导出")
-                visible: panel.showExportButton && panel.effectiveOrderTab !== 2
-                font.pixelSize: 14
-                leftPadding: 22
-                rightPadding: 22
-                topPadding: 9
-                bottomPadding: 9
-                onClicked: panel.exportOrders()
+                ActionButton {
+                    id: exportButton
+
+                    page: panel.page
+                    secondary: true
+                    text: qsTr("导出")
+                    visible: panel.showExportButton && panel.effectiveOrderTab !== 2
+                    font.pixelSize: 14
+                    leftPadding: 22
+                    rightPadding: 22
+                    topPadding: 9
+                    bottomPadding: 9
+                    onClicked: panel.exportOrders()
+                }
             }
         }
 

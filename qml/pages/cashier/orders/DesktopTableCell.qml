@@ -1,8 +1,11 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Layouts
 import MerloApp
 
 // One text cell of the desktop order table; header and rows share the weights so they line up.
+// In a narrow window a header's title gets smaller rather than cut, and a cut cell shows its whole
+// text in a tooltip under the pointer.
 Text {
     id: cell
 
@@ -12,6 +15,7 @@ Text {
     property bool bold: false
     property int maxLines: 1
     property int cellWrapMode: Text.NoWrap
+    readonly property bool toolTipShown: ToolTip.visible
 
     Layout.fillWidth: true
     Layout.preferredWidth: weight * 100
@@ -19,6 +23,8 @@ Text {
     Layout.fillHeight: true
     font.pixelSize: header ? 13 : 14
     font.bold: header || bold
+    fontSizeMode: header ? Text.HorizontalFit : Text.FixedSize
+    minimumPixelSize: 10
     color: header ? page.mutedTextColor : page.secondaryTextColor
     verticalAlignment: Text.AlignVCenter
     wrapMode: cellWrapMode
@@ -27,4 +33,13 @@ Text {
     Accessible.ignored: !header
     Accessible.role: Accessible.ColumnHeader
     Accessible.name: text
+    ToolTip.visible: cellHover.hovered && truncated
+    ToolTip.text: text
+    ToolTip.delay: 400
+
+    HoverHandler {
+        id: cellHover
+
+        enabled: !cell.header
+    }
 }

@@ -106,12 +106,16 @@ function exportController(page, target) {
 function groupBuyControllerOf(page) { return page.groupBuyControllerObject() }
 
 // The rows as the page holds them at the moment of the call.
-function exportRowsJson(page, target) {
+function exportRows(page, target) {
     if (target === "groupbuy")
-        return JSON.stringify(page.filteredGroupOrders())
+        return page.filteredGroupOrders()
     if (target === "zel")
-        return JSON.stringify(page.zelFilteredOrders())
-    return JSON.stringify(page.filteredPaymentOrders())
+        return page.zelFilteredOrders()
+    return page.filteredPaymentOrders()
+}
+
+function exportRowsJson(page, target) {
+    return JSON.stringify(exportRows(page, target))
 }
 
 function callExport(page, target, path) {
@@ -123,11 +127,23 @@ function callExport(page, target, path) {
     return ok === true ? controller : null
 }
 
+// The folder a desktop export proposes: the default export folder, made so that the dialog can show it.
+function proposedExportFolder(page) {
+    const orders = page.orderControllerObject()
+    return orders ? String(orders.preparedExportFolder() || "") : ""
+}
+
 function startExport(page, dialog, actionsDialog, target) {
     page.exportTarget = target
     page.exportActionMessage = ""
     if (!page.mobilePlatform) {
-        dialog.ensure().proposeFile(exportKinds[target].prefix + exportStamp(page.nowMs()) + ".xlsx")
+        // Nothing to export is said at once, by the controller, rather than after a file was chosen.
+        if (exportRows(page, target).length === 0) {
+            callExport(page, target, "")
+            return
+        }
+        dialog.ensure().proposeFile(proposedExportFolder(page), exportKinds[target].prefix + exportStamp(page.nowMs())
+                                    + ".xlsx")
         dialog.open()
         return
     }
