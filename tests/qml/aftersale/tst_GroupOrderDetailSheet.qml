@@ -56,6 +56,13 @@ TestCase {
         visible: false
     }
 
+    // waitForRendering ends at the next frame, and a window with nothing new to draw makes none
+    // before the wait's 5 s bound: ask for a frame first, so the wait ends as soon as it is drawn.
+    function waitForFrame(item) {
+        item.Window.window.update()
+        return waitForRendering(item)
+    }
+
     function clipboardText() {
         clipboardReader.text = ""
         clipboardReader.paste()
@@ -152,7 +159,7 @@ TestCase {
         const sheet = page.groupOrderDetailSheet.ensure()
         tryCompare(sheet, "opened", true)
         // The cards are laid out before a click aims at their buttons.
-        waitForRendering(sheet.contentItem)
+        waitForFrame(sheet.contentItem)
         return sheet
     }
 
@@ -526,7 +533,7 @@ TestCase {
         verify(!sheet.groupDetailListView.visible)
 
         page.groupActionMessage = "打印指令已发送"
-        waitForRendering(sheet.contentItem)
+        waitForFrame(sheet.contentItem)
         grabImage(page.Window.window.contentItem).save(qrReader.screenshotPath("cashier-group-order-detail-sheet"))
         sheet.close()
     }
@@ -537,7 +544,7 @@ TestCase {
         const window = createTemporaryObject(phoneWindowComponent, testCase)
         const page = window.page
         page.terminals = terminalList
-        waitForRendering(page)
+        waitForFrame(page)
         page.openGroupOrderDetail(record({}, 3))
         const sheet = page.groupOrderDetailSheet.ensure()
         tryCompare(sheet, "opened", true)
@@ -547,7 +554,7 @@ TestCase {
         compare(list.Accessible.name, "团购订单详情")
         tryVerify(function () { return list.count === page.groupDetailItems().length })
         compare(list.count, 20, "a section, fifteen rows, a section and three buttons")
-        waitForRendering(sheet.contentItem)
+        waitForFrame(sheet.contentItem)
         grabImage(window.contentItem).save(qrReader.screenshotPath("cashier-group-order-detail-phone"))
 
         // A button row runs its action through the page's dispatcher.

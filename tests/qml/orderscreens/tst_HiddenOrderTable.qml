@@ -34,6 +34,13 @@ TestCase {
         }
     }
 
+    // waitForRendering ends at the next frame, and a window with nothing new to draw makes none
+    // before the wait's 5 s bound: ask for a frame first, so the wait ends as soon as it is drawn.
+    function waitForFrame(item) {
+        item.Window.window.update()
+        return waitForRendering(item)
+    }
+
     function init() {
         AppPlatform.profile = "windows"
         settingsController.businessDayStartTime = "06:00"
@@ -74,7 +81,7 @@ TestCase {
         page.refreshActiveOrdersWithLoading()
         tryCompare(full.listView, "count", 3, 5000)
         tryVerify(function () { return !page.orderQueryLoading && !page.orderRowsCacheRefreshPending }, 5000)
-        waitForRendering(page)
+        waitForFrame(page)
         compare(rowZeroId(full.listView), "P3")
 
         page.activeTab = 0

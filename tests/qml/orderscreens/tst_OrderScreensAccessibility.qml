@@ -36,6 +36,13 @@ TestCase {
         }
     }
 
+    // waitForRendering ends at the next frame, and a window with nothing new to draw makes none
+    // before the wait's 5 s bound: ask for a frame first, so the wait ends as soon as it is drawn.
+    function waitForFrame(item) {
+        item.Window.window.update()
+        return waitForRendering(item)
+    }
+
     function init() {
         AppPlatform.profile = "windows"
         settingsController.businessDayStartTime = "06:00"
@@ -176,7 +183,7 @@ TestCase {
         if (data.popup) {
             const popup = data.popup(page)
             tryCompare(popup, "opened", true, 3000)
-            waitForRendering(popup.contentItem)
+            waitForFrame(popup.contentItem)
             scope = popup.contentItem.parent
         }
         const stops = collectReachable(scope, [])

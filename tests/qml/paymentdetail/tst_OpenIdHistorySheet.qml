@@ -44,6 +44,13 @@ TestCase {
         }
     }
 
+    // waitForRendering ends at the next frame, and a window with nothing new to draw makes none
+    // before the wait's 5 s bound: ask for a frame first, so the wait ends as soon as it is drawn.
+    function waitForFrame(item) {
+        item.Window.window.update()
+        return waitForRendering(item)
+    }
+
     function init() {
         AppPlatform.profile = "windows"
         fakeBackend.restoreDemoRoutes()
@@ -267,7 +274,7 @@ TestCase {
         const page = makePage()
         const sheet = openHistory(page)
         sheet.desktopTable.focusCurrentRow()
-        waitForRendering(sheet.contentItem)
+        waitForFrame(sheet.contentItem)
         grabImage(page.Window.window.contentItem).save(qrReader.screenshotPath("cashier-payer-history-table"))
     }
 }

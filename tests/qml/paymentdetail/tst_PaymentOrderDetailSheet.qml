@@ -26,6 +26,13 @@ TestCase {
         RefundList: refundList(24)
     })
 
+    // waitForRendering ends at the next frame, and a window with nothing new to draw makes none
+    // before the wait's 5 s bound: ask for a frame first, so the wait ends as soon as it is drawn.
+    function waitForFrame(item) {
+        item.Window.window.update()
+        return waitForRendering(item)
+    }
+
     function refundList(count) {
         const list = []
         for (let i = 0; i < count; ++i)
@@ -292,7 +299,7 @@ TestCase {
         const window = createTemporaryObject(phoneWindowComponent, testCase)
         const page = window.page
         page.terminals = terminalList
-        waitForRendering(page)
+        waitForFrame(page)
         page.openPaymentOrderDetail(listRow)
         const sheet = page.paymentOrderDetailSheet.ensure()
         tryCompare(sheet, "opened", true)
@@ -304,7 +311,7 @@ TestCase {
         page.orderActionMessage = "订单号已复制"
         verify(sheet.messageLine.visible)
         compare(String(sheet.messageLine.color), "#16a34a")
-        waitForRendering(sheet.contentItem)
+        waitForFrame(sheet.contentItem)
         grabImage(window.contentItem).save(qrReader.screenshotPath("cashier-payment-detail-phone"))
         page.orderActionError = true
         compare(String(sheet.messageLine.color), "#e53935")

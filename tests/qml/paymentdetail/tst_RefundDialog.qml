@@ -61,6 +61,13 @@ TestCase {
         signalName: "opened"
     }
 
+    // waitForRendering ends at the next frame, and a window with nothing new to draw makes none
+    // before the wait's 5 s bound: ask for a frame first, so the wait ends as soon as it is drawn.
+    function waitForFrame(item) {
+        item.Window.window.update()
+        return waitForRendering(item)
+    }
+
     function init() {
         AppPlatform.profile = "windows"
         fakeBackend.restoreDemoRoutes()
@@ -110,7 +117,7 @@ TestCase {
         // The detail moves its focus to row 0 over the next turns of the event loop; let it settle.
         tryVerify(function () { return page.paymentOrderDetailSheet.ensure().desktopList.activeFocus }, 2000,
                   "the detail is on its first row")
-        waitForRendering(page.paymentOrderDetailSheet.ensure().contentItem)
+        waitForFrame(page.paymentOrderDetailSheet.ensure().contentItem)
     }
 
     // After an accepted refund: the detail list sits on its refund section with the keyboard there.
@@ -431,7 +438,7 @@ TestCase {
         tryCompare(dialog, "opened", true)
         compare([dialog.width, dialog.height], data.size)
         compare(dialog.x, Math.round((page.width - dialog.width) / 2))
-        waitForRendering(dialog.contentItem)
+        waitForFrame(dialog.contentItem)
         compare(dialog.amountInput.activeFocus, data.focused)
     }
 
@@ -481,7 +488,7 @@ TestCase {
         page.refundRemarkText = "顾客退货"
         mouseClick(dialog.confirmButton)
         compare(page.orderActionMessage, "退款金额不能超过可退金额 70.00 元")
-        waitForRendering(dialog.contentItem)
+        waitForFrame(dialog.contentItem)
         grabImage(page.Window.window.contentItem).save(qrReader.screenshotPath("cashier-payment-refund-dialog"))
     }
 }

@@ -60,6 +60,13 @@ TestCase {
         signalName: "clicked"
     }
 
+    // waitForRendering ends at the next frame, and a window with nothing new to draw makes none
+    // before the wait's 5 s bound: ask for a frame first, so the wait ends as soon as it is drawn.
+    function waitForFrame(item) {
+        item.Window.window.update()
+        return waitForRendering(item)
+    }
+
     function init() {
         AppPlatform.profile = "windows"
         settingsController.themeMode = "light"
@@ -428,7 +435,7 @@ TestCase {
         settingsController.themeMode = data.mode
         const page = readyPage()
         typeAmount(page, "12.5")
-        waitForRendering(page)
+        waitForFrame(page)
         grabImage(page.Window.window.contentItem).save(qrReader.screenshotPath(data.file))
     }
 }
