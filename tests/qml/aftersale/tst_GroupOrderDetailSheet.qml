@@ -25,6 +25,8 @@ TestCase {
         id: pageComponent
 
         CashierPage {
+            // A query after a change of size, login or terminals waits 10 ms here, not the page's 500.
+            orderSettleRefreshDelayMs: 10
             width: 1280
             height: 800
             clock: function () { return testCase.now }
@@ -44,6 +46,8 @@ TestCase {
             CashierPage {
                 id: phonePage
 
+                // A query after a change of size, login or terminals waits 10 ms here, not the page's 500.
+                orderSettleRefreshDelayMs: 10
                 anchors.fill: parent
                 clock: function () { return testCase.now }
             }
@@ -139,11 +143,10 @@ TestCase {
         setPermissions(permissions)
         if (rows)
             setHistory(rows)
-        const page = createTemporaryObject(pageComponent, testCase.Window.window.contentItem)
+        // Made on the group-buy list: the collect tab is never made.
+        const page = createTemporaryObject(pageComponent, testCase.Window.window.contentItem,
+                                           { terminals: terminalList, orderTab: 1, activeTab: 1 })
         verify(page !== null, "the page loads")
-        page.terminals = terminalList
-        page.orderTab = 1
-        page.activeTab = 1
         wait(0)
         page.scheduleActiveOrdersRefresh(1)
         tryVerify(function () {

@@ -28,7 +28,10 @@ TestCase {
     Component {
         id: pageComponent
 
-        CashierPage {}
+        CashierPage {
+            // A query after a change of size, login or terminals waits 10 ms here, not the page's 500.
+            orderSettleRefreshDelayMs: 10
+        }
     }
 
     Timer {
@@ -69,10 +72,10 @@ TestCase {
     }
 
     function makePage(width) {
+        // Made on the orders tab: the collect tab is never made.
         const page = createTemporaryObject(pageComponent, testCase.Window.window.contentItem,
-                                           { width: width || 1280, height: 800 })
+                                           { width: width || 1280, height: 800, activeTab: 1 })
         verify(page !== null, "the page loads")
-        page.activeTab = 1
         return page
     }
 
