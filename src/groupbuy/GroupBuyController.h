@@ -20,6 +20,7 @@ class GroupBuyRepository;
 class MissingHistoryDeadline;
 class PrintService;
 class QSettings;
+struct XlsxSheet;
 
 // The controller behind every group-buy and store-platform screen. The coupon half looks up and
 // verifies Meituan and Douyin coupons and store-platform tickets and loads the group-buy
@@ -373,6 +374,14 @@ private:
     void setManageHistoryJson(const QString& value);
     void setErrorMessage(const QString& value);
     void setLastExportPath(const QString& value);
+    // One workbook of records (recordsJson, else the loaded list): the texts, file and sheet of its kind.
+    struct OrdersWorkbook {
+        QString emptyText;
+        QString failedText;
+        QString (*path)(const QString& destinationPath);
+        XlsxSheet (*build)(const QJsonArray& records);
+    };
+    bool exportOrders(const OrdersWorkbook& workbook, const QString& destinationPath, const QString& recordsJson);
 
     void clearGroupBuyInfo();
     quint64 sessionGeneration() const;

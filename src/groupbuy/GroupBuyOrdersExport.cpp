@@ -123,16 +123,24 @@ QString defaultGroupBuyOrdersExportPath()
 
 bool GroupBuyController::exportLoadedOrders(const QString& destinationPath, const QString& recordsJson)
 {
+    return exportOrders({ u"暂无可导出的团购订单数据"_s, u"团购订单导出失败"_s, normalizeGroupBuyOrdersExportPath,
+                            buildGroupBuyOrdersSheet },
+        destinationPath, recordsJson.trimmed().isEmpty() ? m_historyJson : recordsJson);
+}
+
+bool GroupBuyController::exportOrders(
+    const OrdersWorkbook& workbook, const QString& destinationPath, const QString& recordsJson)
+{
     setErrorMessage(QString());
-    const QJsonArray records = recordsArrayFromJsonText(recordsJson.trimmed().isEmpty() ? m_historyJson : recordsJson);
+    const QJsonArray records = recordsArrayFromJsonText(recordsJson);
     if (records.isEmpty()) {
-        setErrorMessage(u"暂无可导出的团购订单数据"_s);
+        setErrorMessage(workbook.emptyText);
         return false;
     }
-    const QString path = normalizeGroupBuyOrdersExportPath(destinationPath);
+    const QString path = workbook.path(destinationPath);
     QString error;
-    if (!XlsxWriter::write(path, buildGroupBuyOrdersSheet(records), &error)) {
-        setErrorMessage(error.isEmpty() ? u"团购订单导出失败"_s : error);
+    if (!XlsxWriter::write(path, workbook.build(records), &error)) {
+        setErrorMessage(error.isEmpty() ? workbook.failedText : error);
         return false;
     }
     setLastExportPath(path);

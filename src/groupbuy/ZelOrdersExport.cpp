@@ -470,13 +470,14 @@ XlsxSheet buildZelOrdersSheet(const QJsonArray& records)
                 sheet.rows.append(composeRow(base, item, action));
         }
     }
+    // Each order's count is a 32-bit integer; their sum is not, and must not wrap to a negative.
     sheet.summary = {
         { u"订单总金额"_s, QString::number(amount, 'f', 2) },
-        { u"总笔数"_s, QString::number(qint32(orders)) },
+        { u"总笔数"_s, QString::number(orders) },
         { u"优惠金额"_s, QString::number(discount, 'f', 2) },
-        { u"购买数量"_s, QString::number(qint32(quantity)) },
-        { u"已核销数量"_s, QString::number(qint32(verified)) },
-        { u"可核销数量"_s, QString::number(qint32(available)) },
+        { u"购买数量"_s, QString::number(quantity) },
+        { u"已核销数量"_s, QString::number(verified) },
+        { u"可核销数量"_s, QString::number(available) },
     };
     sheet.note = u"Zelmart订单导出字段与Zelmart订单详情保持一致；核销流水按 verifyActions 展开，统计按订单去重。"_s;
     return sheet;
@@ -494,19 +495,7 @@ QString defaultZelOrdersExportPath()
 
 bool GroupBuyController::exportZelOrders(const QString& destinationPath, const QString& recordsJson)
 {
-    setErrorMessage(QString());
-    const QJsonArray records
-        = recordsArrayFromJsonText(recordsJson.trimmed().isEmpty() ? m_zelHistoryJson : recordsJson);
-    if (records.isEmpty()) {
-        setErrorMessage(u"暂无可导出的Zelmart订单数据"_s);
-        return false;
-    }
-    const QString path = normalizeZelOrdersExportPath(destinationPath);
-    QString error;
-    if (!XlsxWriter::write(path, buildZelOrdersSheet(records), &error)) {
-        setErrorMessage(error.isEmpty() ? u"Zelmart订单导出失败"_s : error);
-        return false;
-    }
-    setLastExportPath(path);
-    return true;
+    return exportOrders({ u"暂无可导出的Zelmart订单数据"_s, u"Zelmart订单导出失败"_s, normalizeZelOrdersExportPath,
+                            buildZelOrdersSheet },
+        destinationPath, recordsJson.trimmed().isEmpty() ? m_zelHistoryJson : recordsJson);
 }

@@ -139,6 +139,18 @@ private slots:
     }
 
     // An item without an option (规格) or quantity of its own shows the order's own, never another item's.
+    // Two orders at the largest count each: the totals hold their sum, not a wrapped negative.
+    void zelTotalsSumPastThirtyTwoBits()
+    {
+        const QString path = m_folders->root() + u"/out/zel-big.xlsx"_s;
+        QVERIFY(m_controller->exportZelOrders(path,
+            uR"([{"orderNo": "1", "quantity": 2147483647, "verifiedQuantity": 2147483647, "availableQuantity": 2147483647},
+                 {"orderNo": "2", "quantity": 2147483647, "verifiedQuantity": 2147483647, "availableQuantity": 2147483647}])"_s));
+        const QJsonObject cells = readWorkbook(path).value(u"cells"_s).toObject();
+        QCOMPARE(column(cells, u"A"_s, 9, 11), (QStringList { u"购买数量"_s, u"已核销数量"_s, u"可核销数量"_s }));
+        QCOMPARE(column(cells, u"B"_s, 9, 11), QStringList(3, u"4294967294"_s));
+    }
+
     void zelItemRowsReadTheirOwnItem()
     {
         const QString path = m_folders->root() + u"/out/items.xlsx"_s;

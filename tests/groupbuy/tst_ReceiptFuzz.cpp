@@ -147,21 +147,8 @@ private slots:
     void generated()
     {
         QFETCH(int, kind);
-        const quint64 seed = FuzzInputs::seed();
-        const int count = FuzzInputs::count(1500);
-        for (int i = 0; i < count; ++i) {
-            const int index = kind * 10'000'000 + i;
-            FuzzInputs::Generator generator(seed, index, receiptVocabulary());
-            const QString text = kind == 0 ? generator.randomText()
-                : kind == 1                ? generator.mutated()
-                                           : generator.json();
-            const QString problem = readReceiptText(text);
-            QVERIFY2(problem.isEmpty(),
-                qPrintable(QStringLiteral("seed=0x%1 index=%2: %3\ninput: %4")
-                               .arg(seed, 0, 16)
-                               .arg(index)
-                               .arg(problem, QString::fromLatin1(FuzzInputs::shown(text)))));
-        }
+        const QString problem = FuzzInputs::firstProblem(kind, receiptVocabulary(), readReceiptText);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
 
     // The values a random run reaches rarely, each under every amount and count key.

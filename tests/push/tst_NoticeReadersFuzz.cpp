@@ -68,21 +68,8 @@ private slots:
     void generated()
     {
         QFETCH(int, kind);
-        const quint64 seed = FuzzInputs::seed();
-        const int count = FuzzInputs::count(1500);
-        for (int i = 0; i < count; ++i) {
-            const int index = kind * 10'000'000 + i;
-            FuzzInputs::Generator generator(seed, index, noticeVocabulary());
-            const QString text = kind == 0 ? generator.randomText()
-                : kind == 1                ? generator.mutated()
-                                           : generator.json();
-            const QString problem = FuzzTargets::readNoticeText(text);
-            QVERIFY2(problem.isEmpty(),
-                qPrintable(QStringLiteral("seed=0x%1 index=%2: %3\ninput: %4")
-                               .arg(seed, 0, 16)
-                               .arg(index)
-                               .arg(problem, QString::fromLatin1(FuzzInputs::shown(text)))));
-        }
+        const QString problem = FuzzInputs::firstProblem(kind, noticeVocabulary(), FuzzTargets::readNoticeText);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
 
     // Inputs at the edges that a random run reaches rarely.

@@ -207,4 +207,25 @@ private:
     const Vocabulary& m_vocabulary;
 };
 
+// Runs the run's inputs of one kind (0 random code units, 1 mutated samples, 2 generated JSON)
+// through a reader that answers the first promise an input broke, or nothing. The answer names
+// the seed and index that rebuild the input, and shows its start.
+template <typename Read> QString firstProblem(int kind, const Vocabulary& vocabulary, Read read)
+{
+    const quint64 runSeed = seed();
+    const int inputs = count(1500);
+    for (int i = 0; i < inputs; ++i) {
+        const int index = kind * 10'000'000 + i;
+        Generator generator(runSeed, index, vocabulary);
+        const QString text = kind == 0 ? generator.randomText() : kind == 1 ? generator.mutated() : generator.json();
+        const QString problem = read(text);
+        if (!problem.isEmpty())
+            return QStringLiteral("seed=0x%1 index=%2: %3\ninput: %4")
+                .arg(runSeed, 0, 16)
+                .arg(index)
+                .arg(problem, QString::fromLatin1(shown(text)));
+    }
+    return {};
+}
+
 } // namespace FuzzInputs

@@ -295,6 +295,7 @@ TestCase {
         tryCompare(app, "active", true, 5000)
         tryVerify(function () { return app.activeFocusItem !== null }, 5000)
         const field = app.activeFocusItem
+        verify(field.cursorPosition !== undefined, "the main window's focus is in a text field: " + field)
         const mainWindowId = desktopFixture.windowId(app)
         tryVerify(function () { return desktopFixture.focusedWindowId() === mainWindowId }, 5000)
 
