@@ -27,8 +27,6 @@ TestCase {
         id: pageComponent
 
         CashierPage {
-            // A query after a change of size, login or terminals waits 10 ms here, not the page's 500.
-            orderSettleRefreshDelayMs: 10
             width: 960
             height: 640
             clock: function () { return testCase.morning }
