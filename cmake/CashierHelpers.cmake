@@ -1,10 +1,73 @@
 # Helpers that keep adding a module, a class or a test to one line.
 
-# cashier_add_module(<name> SOURCES <files...> [DEPS <targets...>])
+# Precompiled Qt headers. Parsing them was most of every unit's compile time. GCC takes a
+# precompiled header only where each macro it saw is defined the same way, so one header is
+# built per set of such macros and shared with REUSE_FROM; the units still include what they
+# use, so a build without these headers (CMAKE_DISABLE_PRECOMPILE_HEADERS=ON) keeps working.
+set(CASHIER_MODULE_PCH_HEADERS
+    <QByteArray> <QDateTime> <QHash> <QJsonArray> <QJsonDocument> <QJsonObject> <QJsonValue> <QList>
+    <QLoggingCategory> <QNetworkAccessManager> <QNetworkReply> <QNetworkRequest> <QObject> <QPointer>
+    <QString> <QStringList> <QTimer> <QUrl> <QUrlQuery> <QVariant> <functional> <memory>)
+set(CASHIER_TEST_PCH_HEADERS ${CASHIER_MODULE_PCH_HEADERS}
+    <QCoreApplication> <QDir> <QFile> <QProcess> <QRegularExpression> <QSettings> <QSignalSpy>
+    <QTemporaryDir> <QTest>)
+
+# Test units: line tables (backtraces, sanitizer reports) and light optimisation. Full variable
+# info and -O2 of test bodies that run once were most of what was left of their compile time
+# after the headers; the program and its modules keep the build type's flags.
+# QtTest defines each test's folders for QFINDTESTDATA, which no test here uses; without them one
+# precompiled header serves the tests of every folder.
+set(CASHIER_TEST_COMPILE_OPTIONS $<$<CONFIG:RelWithDebInfo>:-Og -g1> -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR)
+
+# Modules and the QML module are built in batches of units: with the headers precompiled, what
+# was left of a small unit was mostly loading them again.
+option(CASHIER_UNITY_BUILD "Compile the modules' sources in batches (unity build)" ON)
+function(cashier_use_unity_build target)
+    if(CASHIER_UNITY_BUILD)
+        cmake_parse_arguments(ARG "" "BATCH_SIZE" "" ${ARGN})
+        if(NOT ARG_BATCH_SIZE)
+            set(ARG_BATCH_SIZE 8)
+        endif()
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ARG_BATCH_SIZE})
+    endif()
+endfunction()
+
+# A target of one empty unit whose only product is a precompiled header for others to reuse.
+function(_cashier_pch_host target)
+    cmake_parse_arguments(ARG "" "" "HEADERS;LIBS;OPTIONS" ${ARGN})
+    set(source "${PROJECT_BINARY_DIR}/generated/pch_host.cpp")
+    file(CONFIGURE OUTPUT "${source}" CONTENT "// Compiled only to build a precompiled header.\n")
+    add_library(${target} OBJECT "${source}")
+    set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+    target_link_libraries(${target} PRIVATE ${ARG_LIBS})
+    target_compile_options(${target} PRIVATE ${ARG_OPTIONS})
+    target_precompile_headers(${target} PRIVATE ${ARG_HEADERS})
+endfunction()
+
+# Every module defines at least the Core and Network macros, the only ones its headers read.
+function(cashier_use_module_pch target)
+    if(NOT TARGET cashier_module_pch)
+        _cashier_pch_host(cashier_module_pch HEADERS ${CASHIER_MODULE_PCH_HEADERS} LIBS Qt6::Core Qt6::Network)
+    endif()
+    target_precompile_headers(${target} REUSE_FROM cashier_module_pch)
+endfunction()
+
+# Every test links Qt Test and the support library, whose macros are all the test headers read.
+function(cashier_use_test_pch target)
+    if(NOT TARGET cashier_test_pch)
+        _cashier_pch_host(cashier_test_pch HEADERS ${CASHIER_TEST_PCH_HEADERS} LIBS Qt6::Test cashier_test_support
+            OPTIONS ${CASHIER_TEST_COMPILE_OPTIONS})
+    endif()
+    target_precompile_headers(${target} REUSE_FROM cashier_test_pch)
+endfunction()
+
+# cashier_add_module(<name> SOURCES <files...> [DEPS <targets...>] [SEPARATE_UNITS <files...>])
 # A static library cashier_<name> with alias Cashier::<name>; headers are found
-# as "<name>/File.h" from src/, or as "File.h" inside the module.
+# as "<name>/File.h" from src/, or as "File.h" inside the module. SEPARATE_UNITS are
+# compiled on their own, outside the batches: file-local names of theirs that another
+# file of the module uses too.
 function(cashier_add_module name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;SEPARATE_UNITS" ${ARGN})
     set(target cashier_${name})
     add_library(${target} STATIC ${ARG_SOURCES})
     add_library(Cashier::${name} ALIAS ${target})
@@ -12,6 +75,11 @@ function(cashier_add_module name)
         "${PROJECT_SOURCE_DIR}/src" "${CMAKE_CURRENT_SOURCE_DIR}" "${PROJECT_BINARY_DIR}/generated")
     target_link_libraries(${target} PUBLIC Qt6::Core ${ARG_DEPS})
     target_compile_options(${target} PRIVATE -Wall -Wextra)
+    cashier_use_module_pch(${target})
+    cashier_use_unity_build(${target})
+    if(ARG_SEPARATE_UNITS)
+        set_source_files_properties(${ARG_SEPARATE_UNITS} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
 endfunction()
 
 # add_cashier_test(<module> <Class> [SOURCES <extra files...>] [LIBS <targets...>]
@@ -23,7 +91,11 @@ function(add_cashier_test module cls)
     set(target tst_${module}_${cls})
     add_executable(${target} tst_${cls}.cpp ${ARG_SOURCES})
     target_link_libraries(${target} PRIVATE Qt6::Test cashier_test_support ${ARG_LIBS})
-    target_compile_options(${target} PRIVATE -Wall -Wextra)
+    target_compile_options(${target} PRIVATE -Wall -Wextra ${CASHIER_TEST_COMPILE_OPTIONS})
+    cashier_use_test_pch(${target})
+    # The test's own moc unit is empty (the test includes its .moc): loading the header would cost more.
+    set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp"
+        PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 120)
     endif()

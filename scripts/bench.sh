@@ -17,10 +17,13 @@ if command -v ccache >/dev/null 2>&1; then
   export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$here}"
   # Debug info would otherwise tie each cached object to its checkout's folder.
   export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
+  # Precompiled headers: ccache cannot see macros or __TIME__ behind them, and the header is
+  # rebuilt just before its users, which ccache would otherwise take for a file still changing.
+  export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 fi
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-RelWithDebInfo}" \
   -DCASHIER_BUILD_BENCH=ON "${launcher[@]}" >/dev/null
-cmake --build "$build" --parallel "$(nproc)"
+cmake --build "$build" --parallel "${CASHIER_BUILD_JOBS:-$(nproc)}"
 
 args=()
 filter=""

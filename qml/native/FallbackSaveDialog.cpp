@@ -195,19 +195,23 @@ void FallbackSaveDialog::keepNameLater()
 }
 
 // Qt's dialog puts the highlighted row's name into the name field, a folder's too, and empties it
-// on entering a folder. A file row is the user's pick of a file to replace and stays; for anything
-// else the kept name comes back, in the folder now shown.
+// on entering a folder. A file row of the folder shown is the user's pick of a file to replace and
+// stays; for anything else the kept name comes back, in the folder now shown. The list starts on
+// the program's working folder and may still show its files, the first one highlighted, after the
+// dialog's own folder was set: such a row is nobody's pick.
 void FallbackSaveDialog::keepName()
 {
     if (!m_popup || !m_fileNameField || !m_folderList || m_fileName.isEmpty())
         return;
+    const QString folder = localPathOf(m_popup->property("currentFolder"));
     const auto* row = qobject_cast<QQuickItem*>(m_folderList->property("currentItem").value<QObject*>());
     const QVariant rowIsFolder = row ? row->property("fileIsDir") : QVariant();
-    if (rowIsFolder.isValid() && !rowIsFolder.toBool()
-        && QFileInfo(localPathOf(m_popup->property("selectedFile"))).fileName()
-            == QFileInfo(localPathOf(row->property("fileUrl"))).fileName())
-        return;
-    const QString folder = localPathOf(m_popup->property("currentFolder"));
+    if (rowIsFolder.isValid() && !rowIsFolder.toBool()) {
+        const QFileInfo rowFile(localPathOf(row->property("fileUrl")));
+        if (QDir(rowFile.absolutePath()) == QDir(folder)
+            && QFileInfo(localPathOf(m_popup->property("selectedFile"))).fileName() == rowFile.fileName())
+            return;
+    }
     const QUrl kept = QUrl::fromLocalFile(QDir(folder).filePath(m_fileName));
     if (m_popup->property("selectedFile").toUrl() != kept)
         m_popup->setProperty("selectedFile", kept);

@@ -1107,6 +1107,9 @@ Item {
     property int orderQueryLoadingTimeoutMs: 65000
     property int orderRefreshDeferralMs: 80
     property int orderLoadingRefreshDelayMs: 120
+    // A refresh just after the page's size, the login or the terminals changed waits this long, so
+    // that whatever else follows them is in the same query.
+    property int orderSettleRefreshDelayMs: 500
     property int orderRefreshRetryShortMs: 5000
     property int orderRefreshRetryLongMs: 30000
     property int orderRefreshRetrySeriesMs: 60000

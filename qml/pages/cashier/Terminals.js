@@ -158,14 +158,14 @@ function terminalsChanged(page) {
     page.refreshTerminals()
     Qt.callLater(page.maybePromptTerminalSelection)
     if (page.ordersRefreshOnTerminalChange)
-        page.scheduleActiveOrdersRefresh(500)
+        page.scheduleActiveOrdersRefresh(page.orderSettleRefreshDelayMs)
 }
 
 function terminalChanged(page) {
     page.refreshGroupBuyInfo(true)
     Qt.callLater(page.maybePromptTerminalSelection)
     if (page.ordersRefreshOnTerminalChange)
-        page.scheduleActiveOrdersRefresh(500)
+        page.scheduleActiveOrdersRefresh(page.orderSettleRefreshDelayMs)
 }
 
 // The terminal is the one payments use now.

@@ -30,6 +30,8 @@ TestCase {
         id: pageComponent
 
         CashierPage {
+            // A query after a change of size, login or terminals waits 10 ms here, not the page's 500.
+            orderSettleRefreshDelayMs: 10
             width: 1280
             height: 800
         }
@@ -48,9 +50,18 @@ TestCase {
             CashierPage {
                 id: phonePage
 
+                // A query after a change of size, login or terminals waits 10 ms here, not the page's 500.
+                orderSettleRefreshDelayMs: 10
                 anchors.fill: parent
             }
         }
+    }
+
+    // waitForRendering ends at the next frame, and a window with nothing new to draw makes none
+    // before the wait's 5 s bound: ask for a frame first, so the wait ends as soon as it is drawn.
+    function waitForFrame(item) {
+        item.Window.window.update()
+        return waitForRendering(item)
     }
 
     function init() {
@@ -284,11 +295,11 @@ TestCase {
         compare([lines[0].text, lines[1].text, lines[2].text],
                 ["PLATFORM_NOTE", "暂无内容", "未知操作人  2024-04-03 12:20:00"])
         compare(page.selectedComplaintDetail.history[0].operator, "顾客", "the detail's own list keeps its order")
-        waitForRendering(sheet.contentItem)
+        waitForFrame(sheet.contentItem)
         grabImage(page.Window.window.contentItem).save(qrReader.screenshotPath("cashier-complaint-detail-sheet"))
         const column = sheet.desktopColumn
         column.contentY = column.contentHeight - column.height
-        waitForRendering(sheet.contentItem)
+        waitForFrame(sheet.contentItem)
         grabImage(page.Window.window.contentItem).save(qrReader.screenshotPath("cashier-complaint-detail-history"))
 
         const texts = itemTexts(page.complaintDetailItems())
@@ -458,7 +469,7 @@ TestCase {
         logIn()
         const window = createTemporaryObject(phoneWindowComponent, testCase)
         const page = window.page
-        waitForRendering(page)
+        waitForFrame(page)
         const sheet = openSheet(page, processRow)
         verify(sheet.mobileList.visible)
         verify(!sheet.desktopColumn.visible)
@@ -468,11 +479,11 @@ TestCase {
         tryVerify(function () { return sheet.mobileList.count === page.complaintDetailItems().length })
         page.triggerMobileDetailAction("complaintChoice", { type: "choice", value: "REFUND" })
         compare(page.complaintProcessCode, "REFUND")
-        waitForRendering(sheet.contentItem)
+        waitForFrame(sheet.contentItem)
         grabImage(window.contentItem).save(qrReader.screenshotPath("cashier-complaint-detail-phone"))
         const area = itemTexts(page.complaintDetailItems()).indexOf("section:处理操作")
         sheet.mobileList.positionViewAtIndex(area, ListView.Beginning)
-        waitForRendering(sheet.contentItem)
+        waitForFrame(sheet.contentItem)
         grabImage(window.contentItem).save(qrReader.screenshotPath("cashier-complaint-detail-phone-actions"))
         const shown = sheet.mobileList.contentY
         page.complaintProcessText = "已补送"

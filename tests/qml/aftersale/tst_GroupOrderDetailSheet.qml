@@ -25,6 +25,8 @@ TestCase {
         id: pageComponent
 
         CashierPage {
+            // A query after a change of size, login or terminals waits 10 ms here, not the page's 500.
+            orderSettleRefreshDelayMs: 10
             width: 1280
             height: 800
             clock: function () { return testCase.now }
@@ -44,6 +46,8 @@ TestCase {
             CashierPage {
                 id: phonePage
 
+                // A query after a change of size, login or terminals waits 10 ms here, not the page's 500.
+                orderSettleRefreshDelayMs: 10
                 anchors.fill: parent
                 clock: function () { return testCase.now }
             }
@@ -54,6 +58,13 @@ TestCase {
         id: clipboardReader
 
         visible: false
+    }
+
+    // waitForRendering ends at the next frame, and a window with nothing new to draw makes none
+    // before the wait's 5 s bound: ask for a frame first, so the wait ends as soon as it is drawn.
+    function waitForFrame(item) {
+        item.Window.window.update()
+        return waitForRendering(item)
     }
 
     function clipboardText() {
@@ -132,11 +143,10 @@ TestCase {
         setPermissions(permissions)
         if (rows)
             setHistory(rows)
-        const page = createTemporaryObject(pageComponent, testCase.Window.window.contentItem)
+        // Made on the group-buy list: the collect tab is never made.
+        const page = createTemporaryObject(pageComponent, testCase.Window.window.contentItem,
+                                           { terminals: terminalList, orderTab: 1, activeTab: 1 })
         verify(page !== null, "the page loads")
-        page.terminals = terminalList
-        page.orderTab = 1
-        page.activeTab = 1
         wait(0)
         page.scheduleActiveOrdersRefresh(1)
         tryVerify(function () {
@@ -152,7 +162,7 @@ TestCase {
         const sheet = page.groupOrderDetailSheet.ensure()
         tryCompare(sheet, "opened", true)
         // The cards are laid out before a click aims at their buttons.
-        waitForRendering(sheet.contentItem)
+        waitForFrame(sheet.contentItem)
         return sheet
     }
 
@@ -526,7 +536,7 @@ TestCase {
         verify(!sheet.groupDetailListView.visible)
 
         page.groupActionMessage = "打印指令已发送"
-        waitForRendering(sheet.contentItem)
+        waitForFrame(sheet.contentItem)
         grabImage(page.Window.window.contentItem).save(qrReader.screenshotPath("cashier-group-order-detail-sheet"))
         sheet.close()
     }
@@ -537,7 +547,7 @@ TestCase {
         const window = createTemporaryObject(phoneWindowComponent, testCase)
         const page = window.page
         page.terminals = terminalList
-        waitForRendering(page)
+        waitForFrame(page)
         page.openGroupOrderDetail(record({}, 3))
         const sheet = page.groupOrderDetailSheet.ensure()
         tryCompare(sheet, "opened", true)
@@ -547,7 +557,7 @@ TestCase {
         compare(list.Accessible.name, "团购订单详情")
         tryVerify(function () { return list.count === page.groupDetailItems().length })
         compare(list.count, 20, "a section, fifteen rows, a section and three buttons")
-        waitForRendering(sheet.contentItem)
+        waitForFrame(sheet.contentItem)
         grabImage(window.contentItem).save(qrReader.screenshotPath("cashier-group-order-detail-phone"))
 
         // A button row runs its action through the page's dispatcher.

@@ -27,6 +27,13 @@ TestCase {
         }
     }
 
+    // waitForRendering ends at the next frame, and a window with nothing new to draw makes none
+    // before the wait's 5 s bound: ask for a frame first, so the wait ends as soon as it is drawn.
+    function waitForFrame(item) {
+        item.Window.window.update()
+        return waitForRendering(item)
+    }
+
     function init() {
         AppPlatform.profile = "windows"
         privacyConsentController.acceptLicense()
@@ -51,12 +58,12 @@ TestCase {
         tryVerify(function () { return app.desktopFloatWindow !== null && app.desktopFloatWindow.visible }, 5000)
         tryCompare(app.desktopFloatWindow, "x", 1850, 5000)
         tryVerify(function () { return app.desktopFloatWindow.desktopLuckyCat.windowShownCollapsed }, 5000)
-        waitForRendering(app.desktopFloatWindow.contentItem)
+        waitForFrame(app.desktopFloatWindow.contentItem)
         return app
     }
 
     function shoot(window, name) {
-        waitForRendering(window.contentItem)
+        waitForFrame(window.contentItem)
         const path = qrReader.screenshotPath(name)
         grabImage(window.contentItem).save(path)
         verify(fileManager.fileExists(path), path)
@@ -106,7 +113,7 @@ TestCase {
         verify(notice.visible)
         // Mapped, sized and faded in.
         tryCompare(notice.contentItem, "width", 250, 5000)
-        waitForRendering(notice.contentItem)
+        waitForFrame(notice.contentItem)
         tryVerify(function () { return !notice.fadeInAnimation.running && notice.bubble.parent.opacity === 1 })
         shoot(notice, data.tag)
     }

@@ -52,6 +52,13 @@ TestCase {
         }
     }
 
+    // waitForRendering ends at the next frame, and a window with nothing new to draw makes none
+    // before the wait's 5 s bound: ask for a frame first, so the wait ends as soon as it is drawn.
+    function waitForFrame(item) {
+        item.Window.window.update()
+        return waitForRendering(item)
+    }
+
     function init() {
         AppPlatform.profile = "windows"
         privacyConsentController.acceptLicense()
@@ -92,7 +99,7 @@ TestCase {
         tryCompare(floatWindow, "x", screenWidth - 60 - 10, 5000)
         // Shown on the X server, not only asked to be: then it takes pointer input.
         tryVerify(function () { return floatWindow.desktopLuckyCat.windowShownCollapsed }, 5000)
-        waitForRendering(floatWindow.contentItem)
+        waitForFrame(floatWindow.contentItem)
         return floatWindow
     }
 

@@ -18,6 +18,13 @@ TestCase {
     readonly property string listPath: "/transaction/list"
     readonly property var terminalList: [{ id: 1, name: "Till 1", shopId: 12, storeName: "West" }]
 
+    // waitForRendering ends at the next frame, and a window with nothing new to draw makes none
+    // before the wait's 5 s bound: ask for a frame first, so the wait ends as soon as it is drawn.
+    function waitForFrame(item) {
+        item.Window.window.update()
+        return waitForRendering(item)
+    }
+
     // Thirty orders, a minute apart, newest first once sorted: far more than one screen.
     function manyOrders(count) {
         const orders = []
@@ -87,7 +94,7 @@ TestCase {
         const list = page.narrowShell.ordersTab.ordersListView
         tryVerify(function () { return settled(page) }, 5000, "the first query is over")
         tryCompare(list, "count", 30, 5000)
-        waitForRendering(list)
+        waitForFrame(list)
         return page
     }
 
@@ -413,6 +420,7 @@ TestCase {
         page.activeTab = data.tab
         const tab = page.narrowShell.ordersTab
         compare(tab.visible && page.narrowShell.visible, data.shown)
-        compare(page.shellContent.visible, data.width >= 900)
+        // The desktop shell is made the first time it is shown: a page that was never wide has none.
+        compare(page.shellContent !== null && page.shellContent.visible, data.width >= 900)
     }
 }

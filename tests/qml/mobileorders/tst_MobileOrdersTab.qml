@@ -94,6 +94,13 @@ TestCase {
         }
     }
 
+    // waitForRendering ends at the next frame, and a window with nothing new to draw makes none
+    // before the wait's 5 s bound: ask for a frame first, so the wait ends as soon as it is drawn.
+    function waitForFrame(item) {
+        item.Window.window.update()
+        return waitForRendering(item)
+    }
+
     function init() {
         AppPlatform.profile = "windows"
         settingsController.businessDayStartTime = "06:00"
@@ -231,7 +238,7 @@ TestCase {
             compare(item.x, 12)
             compare(item.width, list.width - 24)
         }
-        waitForRendering(page)
+        waitForFrame(page)
         compare(list.contentY, page.mobileDetailListMinY(list), "the list shows its top, header included")
         verify(list.contentY < -8, "the header stands above the first row")
         grabImage(page).save(qrReader.screenshotPath("mobile-orders-" + data.width + "-kind" + data.kind))
@@ -310,7 +317,7 @@ TestCase {
         const button = textOf(footer, "footerButton")
         compare(button.text, "加载更多")
         list.positionViewAtEnd()
-        waitForRendering(list)
+        waitForFrame(list)
 
         // Refused with no error of the controller: no notice.
         mouseClick(button)
@@ -515,7 +522,7 @@ TestCase {
         tryVerify(function () { return settled(page) }, 5000)
         if (!data.empty)
             showKind(page, data.kind)
-        waitForRendering(page)
+        waitForFrame(page)
         const stops = []
         const walk = function (item) {
             if (!item || !item.visible)

@@ -29,10 +29,19 @@ TestCase {
         id: pageComponent
 
         CashierPage {
+            // A query after a change of size, login or terminals waits 10 ms here, not the page's 500.
+            orderSettleRefreshDelayMs: 10
             width: 1280
             height: 800
             clock: function () { return testCase.morning }
         }
+    }
+
+    // waitForRendering ends at the next frame, and a window with nothing new to draw makes none
+    // before the wait's 5 s bound: ask for a frame first, so the wait ends as soon as it is drawn.
+    function waitForFrame(item) {
+        item.Window.window.update()
+        return waitForRendering(item)
     }
 
     function init() {
@@ -114,7 +123,7 @@ TestCase {
         for (const figure of ["订单金额 ¥ 55.50", "有效订单 2", "退款金额 ¥ 5.00"])
             compare(shownNamed(panel, figure).length, 0, figure + " is no node of its own")
         compare(shownNamed(panel, "Zelmart售后").length, 0, "no after-sale button without a store-platform session")
-        waitForRendering(page)
+        waitForFrame(page)
         grabImage(page.Window.window.contentItem).save(qrReader.screenshotPath("cashier-desktop-orders-panel"))
     }
 
@@ -127,7 +136,7 @@ TestCase {
             compare(shownNamed(panel, name).length, 0, name + " is not on the home panel")
         compare(shownNamed(panel, "筛选，" + page.filterSummaryText()).length, 0, "no filter button")
         compare(shownNamed(panel, "时间筛选，当前当日").length, 1, "the home panel's own time preset")
-        waitForRendering(page)
+        waitForFrame(page)
         grabImage(page.Window.window.contentItem).save(qrReader.screenshotPath("cashier-desktop-home-orders-panel"))
     }
 
@@ -217,7 +226,7 @@ TestCase {
         verify(panel.zelStoreBar.visible)
         compare(panel.zelStoreBar.item.purpose, "orders")
         compare(panel.zelStoreBar.item.title, "查询门店")
-        waitForRendering(panel)
+        waitForFrame(panel)
         verify(panel.zelStoreBar.y > panel.searchField.y, "below the header row")
         page.orderTab = 0
         verify(!panel.zelStoreBar.visible && panel.zelStoreBar.item === null, "payment orders have no store bar")

@@ -22,6 +22,8 @@ TestCase {
         id: pageComponent
 
         CashierPage {
+            // A query after a change of size, login or terminals waits 10 ms here, not the page's 500.
+            orderSettleRefreshDelayMs: 10
             width: 1280
             height: 800
             clock: function () { return testCase.now }
@@ -85,11 +87,10 @@ TestCase {
 
     function makePage() {
         fakeBackend.clearRequests()
-        const page = createTemporaryObject(pageComponent, testCase.Window.window.contentItem)
+        // Made on the group-buy list: the collect tab is never made.
+        const page = createTemporaryObject(pageComponent, testCase.Window.window.contentItem,
+                                           { terminals: terminalList, orderTab: 1, activeTab: 1 })
         verify(page !== null, "the page loads")
-        page.terminals = terminalList
-        page.orderTab = 1
-        page.activeTab = 1
         // The page's own first load waits half a second for its container; this test's page has its size.
         wait(0)
         page.scheduleActiveOrdersRefresh(1)

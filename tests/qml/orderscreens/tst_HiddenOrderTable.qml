@@ -28,10 +28,19 @@ TestCase {
         id: pageComponent
 
         CashierPage {
+            // A query after a change of size, login or terminals waits 10 ms here, not the page's 500.
+            orderSettleRefreshDelayMs: 10
             width: 1280
             height: 800
             clock: function () { return testCase.morning }
         }
+    }
+
+    // waitForRendering ends at the next frame, and a window with nothing new to draw makes none
+    // before the wait's 5 s bound: ask for a frame first, so the wait ends as soon as it is drawn.
+    function waitForFrame(item) {
+        item.Window.window.update()
+        return waitForRendering(item)
     }
 
     function init() {
@@ -74,7 +83,7 @@ TestCase {
         page.refreshActiveOrdersWithLoading()
         tryCompare(full.listView, "count", 3, 5000)
         tryVerify(function () { return !page.orderQueryLoading && !page.orderRowsCacheRefreshPending }, 5000)
-        waitForRendering(page)
+        waitForFrame(page)
         compare(rowZeroId(full.listView), "P3")
 
         page.activeTab = 0

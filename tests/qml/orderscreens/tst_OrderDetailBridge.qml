@@ -26,6 +26,8 @@ TestCase {
         id: pageComponent
 
         CashierPage {
+            // A query after a change of size, login or terminals waits 10 ms here, not the page's 500.
+            orderSettleRefreshDelayMs: 10
             width: 1280
             height: 800
         }
@@ -44,9 +46,9 @@ TestCase {
     }
 
     function makePage() {
-        const page = createTemporaryObject(pageComponent, testCase.Window.window.contentItem)
+        // Made on the mine tab: the collect tab is never made.
+        const page = createTemporaryObject(pageComponent, testCase.Window.window.contentItem, { activeTab: 2 })
         verify(page !== null, "the page loads")
-        page.activeTab = 2
         return page
     }
 

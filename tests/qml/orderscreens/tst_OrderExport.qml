@@ -29,10 +29,19 @@ TestCase {
         id: pageComponent
 
         CashierPage {
+            // A query after a change of size, login or terminals waits 10 ms here, not the page's 500.
+            orderSettleRefreshDelayMs: 10
             width: 1280
             height: 800
             clock: function () { return testCase.morning }
         }
+    }
+
+    // waitForRendering ends at the next frame, and a window with nothing new to draw makes none
+    // before the wait's 5 s bound: ask for a frame first, so the wait ends as soon as it is drawn.
+    function waitForFrame(item) {
+        item.Window.window.update()
+        return waitForRendering(item)
     }
 
     function init() {
@@ -147,7 +156,7 @@ TestCase {
         compare(fallback.fileNameField.selectedText, fallback.fileNameField.text)
         compare(fallback.acceptButton.text, "保存")
         compare(fallback.rejectButton.text, "取消", "Qt's own texts are translated")
-        waitForRendering(fallback.folderList)
+        waitForFrame(fallback.folderList)
         grabImage(testCase).save(qrReader.screenshotPath("cashier-order-export-save-dialog"))
         dialog.close()
     }
@@ -321,7 +330,7 @@ TestCase {
         compare(dialog.height, dialog.contentItem.implicitHeight + 36)
         verify(dialog.modal)
         compare(dialog.closePolicy, Popup.CloseOnEscape | Popup.CloseOnPressOutside)
-        waitForRendering(dialog.contentItem)
+        waitForFrame(dialog.contentItem)
         grabImage(dialog.contentItem.parent).save(qrReader.screenshotPath("cashier-order-export-actions-" + data.tag.replace(/ /g, "-")))
         const control = page.exportActionsDialog.ensure()[data.button]
         compare(control.Accessible.name, control.text)

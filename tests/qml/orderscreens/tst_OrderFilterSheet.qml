@@ -30,10 +30,19 @@ TestCase {
         id: pageComponent
 
         CashierPage {
+            // A query after a change of size, login or terminals waits 10 ms here, not the page's 500.
+            orderSettleRefreshDelayMs: 10
             width: 1280
             height: 800
             clock: function () { return testCase.morning }
         }
+    }
+
+    // waitForRendering ends at the next frame, and a window with nothing new to draw makes none
+    // before the wait's 5 s bound: ask for a frame first, so the wait ends as soon as it is drawn.
+    function waitForFrame(item) {
+        item.Window.window.update()
+        return waitForRendering(item)
     }
 
     function init() {
@@ -73,7 +82,7 @@ TestCase {
         page.openOrderFilterSheet()
         tryCompare(page.filterSheet, "opened", true, 3000)
         // The chips are laid out before the next frame; a click before it could land on a neighbour.
-        waitForRendering(page.filterSheet.ensure().contentItem)
+        waitForFrame(page.filterSheet.ensure().contentItem)
     }
 
     function typeText(text) {
@@ -112,7 +121,7 @@ TestCase {
         compare(fakeBackend.requestsTo(listPath).length, 0, "a server-side chip sends nothing by itself")
         compare(page.paymentOrders.length, 2)
 
-        waitForRendering(sheet.contentItem)
+        waitForFrame(sheet.contentItem)
         grabImage(page.Window.window.contentItem).save(qrReader.screenshotPath("cashier-order-filter-sheet"))
         mouseClick(sheet.applyButton)
         verify(!sheet.opened, "确定 closes the sheet")
@@ -438,7 +447,7 @@ TestCase {
         compare(picker.yearSpin.field.Accessible.name.indexOf("年"), 0)
         compare(picker.applyButton.Accessible.name, "确定选择时间")
         compare(picker.cancelButton.Accessible.name, "取消选择时间")
-        waitForRendering(picker.contentItem)
+        waitForFrame(picker.contentItem)
         grabImage(page.Window.window.contentItem).save(qrReader.screenshotPath("cashier-order-date-time-sheet"))
         mouseClick(picker.cancelButton)
         tryCompare(picker, "opened", false, 3000)

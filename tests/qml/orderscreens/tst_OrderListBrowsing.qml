@@ -21,6 +21,8 @@ TestCase {
         id: pageComponent
 
         CashierPage {
+            // A query after a change of size, login or terminals waits 10 ms here, not the page's 500.
+            orderSettleRefreshDelayMs: 10
             width: 1280
             height: 800
             clock: function () { return testCase.now }
@@ -79,6 +81,13 @@ TestCase {
 
     property var tableUnderTest: null
 
+    // waitForRendering ends at the next frame, and a window with nothing new to draw makes none
+    // before the wait's 5 s bound: ask for a frame first, so the wait ends as soon as it is drawn.
+    function waitForFrame(item) {
+        item.Window.window.update()
+        return waitForRendering(item)
+    }
+
     function init() {
         AppPlatform.profile = "windows"
         androidAccessibilityInput.reset()
@@ -111,7 +120,7 @@ TestCase {
         compare(page.screenReaderTouchModeActive, touchMode)
         page.activeTab = 1
         // The orders tab is made when first shown; its list measures itself once laid out.
-        waitForRendering(page)
+        waitForFrame(page)
         page.orderListHasForwardScroll = true
         return page
     }

@@ -22,6 +22,8 @@ TestCase {
         id: pageComponent
 
         CashierPage {
+            // A query after a change of size, login or terminals waits 10 ms here, not the page's 500.
+            orderSettleRefreshDelayMs: 10
             width: 1280
             height: 800
         }
@@ -33,6 +35,8 @@ TestCase {
         id: pagedPageComponent
 
         CashierPage {
+            // A query after a change of size, login or terminals waits 10 ms here, not the page's 500.
+            orderSettleRefreshDelayMs: 10
             property QtObject pager: QtObject {
                 property bool zelOrderHasMore: true
                 property int zelOrderTotal: 5

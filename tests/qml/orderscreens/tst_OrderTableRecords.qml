@@ -16,6 +16,8 @@ TestCase {
         id: pageComponent
 
         CashierPage {
+            // A query after a change of size, login or terminals waits 10 ms here, not the page's 500.
+            orderSettleRefreshDelayMs: 10
             width: 1280
             height: 800
         }
@@ -46,9 +48,9 @@ TestCase {
 
     function makeTable() {
         const root = testCase.Window.window.contentItem
-        const page = createTemporaryObject(pageComponent, root)
+        // Made on the mine tab: the collect tab is never made.
+        const page = createTemporaryObject(pageComponent, root, { activeTab: 2 })
         verify(page !== null)
-        page.activeTab = 2
         const table = createTemporaryObject(tableComponent, root, { page: page, orderKind: 0, historyMode: true })
         verify(table !== null)
         tableUnderTest = table

@@ -28,7 +28,10 @@ TestCase {
     Component {
         id: pageComponent
 
-        CashierPage {}
+        CashierPage {
+            // A query after a change of size, login or terminals waits 10 ms here, not the page's 500.
+            orderSettleRefreshDelayMs: 10
+        }
     }
 
     Timer {
@@ -42,6 +45,13 @@ TestCase {
             if (watch && watch())
                 stop()
         }
+    }
+
+    // waitForRendering ends at the next frame, and a window with nothing new to draw makes none
+    // before the wait's 5 s bound: ask for a frame first, so the wait ends as soon as it is drawn.
+    function waitForFrame(item) {
+        item.Window.window.update()
+        return waitForRendering(item)
     }
 
     function init() {
@@ -62,10 +72,10 @@ TestCase {
     }
 
     function makePage(width) {
+        // Made on the orders tab: the collect tab is never made.
         const page = createTemporaryObject(pageComponent, testCase.Window.window.contentItem,
-                                           { width: width || 1280, height: 800 })
+                                           { width: width || 1280, height: 800, activeTab: 1 })
         verify(page !== null, "the page loads")
-        page.activeTab = 1
         return page
     }
 
@@ -267,7 +277,7 @@ TestCase {
         const page = makePage()
         const sheet = openHistory(page)
         sheet.desktopTable.focusCurrentRow()
-        waitForRendering(sheet.contentItem)
+        waitForFrame(sheet.contentItem)
         grabImage(page.Window.window.contentItem).save(qrReader.screenshotPath("cashier-payer-history-table"))
     }
 }

@@ -26,6 +26,13 @@ TestCase {
         RefundList: refundList(24)
     })
 
+    // waitForRendering ends at the next frame, and a window with nothing new to draw makes none
+    // before the wait's 5 s bound: ask for a frame first, so the wait ends as soon as it is drawn.
+    function waitForFrame(item) {
+        item.Window.window.update()
+        return waitForRendering(item)
+    }
+
     function refundList(count) {
         const list = []
         for (let i = 0; i < count; ++i)
@@ -37,6 +44,8 @@ TestCase {
         id: pageComponent
 
         CashierPage {
+            // A query after a change of size, login or terminals waits 10 ms here, not the page's 500.
+            orderSettleRefreshDelayMs: 10
             width: 1280
             height: 800
             clock: function () { return testCase.morning }
@@ -56,6 +65,8 @@ TestCase {
             CashierPage {
                 id: phonePage
 
+                // A query after a change of size, login or terminals waits 10 ms here, not the page's 500.
+                orderSettleRefreshDelayMs: 10
                 anchors.fill: parent
                 clock: function () { return testCase.morning }
             }
@@ -292,7 +303,7 @@ TestCase {
         const window = createTemporaryObject(phoneWindowComponent, testCase)
         const page = window.page
         page.terminals = terminalList
-        waitForRendering(page)
+        waitForFrame(page)
         page.openPaymentOrderDetail(listRow)
         const sheet = page.paymentOrderDetailSheet.ensure()
         tryCompare(sheet, "opened", true)
@@ -304,7 +315,7 @@ TestCase {
         page.orderActionMessage = "订单号已复制"
         verify(sheet.messageLine.visible)
         compare(String(sheet.messageLine.color), "#16a34a")
-        waitForRendering(sheet.contentItem)
+        waitForFrame(sheet.contentItem)
         grabImage(window.contentItem).save(qrReader.screenshotPath("cashier-payment-detail-phone"))
         page.orderActionError = true
         compare(String(sheet.messageLine.color), "#e53935")

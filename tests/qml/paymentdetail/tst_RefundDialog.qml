@@ -21,6 +21,8 @@ TestCase {
         id: pageComponent
 
         CashierPage {
+            // A query after a change of size, login or terminals waits 10 ms here, not the page's 500.
+            orderSettleRefreshDelayMs: 10
             width: 1280
             height: 800
         }
@@ -59,6 +61,13 @@ TestCase {
         id: securityOpened
 
         signalName: "opened"
+    }
+
+    // waitForRendering ends at the next frame, and a window with nothing new to draw makes none
+    // before the wait's 5 s bound: ask for a frame first, so the wait ends as soon as it is drawn.
+    function waitForFrame(item) {
+        item.Window.window.update()
+        return waitForRendering(item)
     }
 
     function init() {
@@ -110,7 +119,7 @@ TestCase {
         // The detail moves its focus to row 0 over the next turns of the event loop; let it settle.
         tryVerify(function () { return page.paymentOrderDetailSheet.ensure().desktopList.activeFocus }, 2000,
                   "the detail is on its first row")
-        waitForRendering(page.paymentOrderDetailSheet.ensure().contentItem)
+        waitForFrame(page.paymentOrderDetailSheet.ensure().contentItem)
     }
 
     // After an accepted refund: the detail list sits on its refund section with the keyboard there.
@@ -461,7 +470,7 @@ TestCase {
         tryCompare(dialog, "opened", true)
         compare([dialog.width, dialog.height], data.size)
         compare(dialog.x, Math.round((page.width - dialog.width) / 2))
-        waitForRendering(dialog.contentItem)
+        waitForFrame(dialog.contentItem)
         compare(dialog.amountInput.activeFocus, data.focused)
     }
 
@@ -511,7 +520,7 @@ TestCase {
         page.refundRemarkText = "顾客退货"
         mouseClick(dialog.confirmButton)
         compare(page.orderActionMessage, "退款金额不能超过可退金额 70.00 元")
-        waitForRendering(dialog.contentItem)
+        waitForFrame(dialog.contentItem)
         grabImage(page.Window.window.contentItem).save(qrReader.screenshotPath("cashier-payment-refund-dialog"))
     }
 }

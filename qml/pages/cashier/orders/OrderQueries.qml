@@ -528,7 +528,7 @@ QtObject {
             if (page.desktopMode) {
                 page.datePreset = "today"
                 page.orderTab = 0
-                page.scheduleActiveOrdersRefresh(500)
+                page.scheduleActiveOrdersRefresh(page.orderSettleRefreshDelayMs)
             }
         }
 
@@ -571,7 +571,7 @@ QtObject {
         // The page's width comes from its container, which may set it after this.
         Qt.callLater(function () {
             if (page.desktopMode)
-                page.scheduleActiveOrdersRefresh(500)
+                page.scheduleActiveOrdersRefresh(page.orderSettleRefreshDelayMs)
         })
     }
 }

@@ -60,6 +60,13 @@ TestCase {
         signalName: "clicked"
     }
 
+    // waitForRendering ends at the next frame, and a window with nothing new to draw makes none
+    // before the wait's 5 s bound: ask for a frame first, so the wait ends as soon as it is drawn.
+    function waitForFrame(item) {
+        item.Window.window.update()
+        return waitForRendering(item)
+    }
+
     function init() {
         AppPlatform.profile = "windows"
         settingsController.themeMode = "light"
@@ -282,6 +289,8 @@ TestCase {
         // Polls run every 3 s on the collect tab.
         compare(page.paymentStatusPollTimer.interval, 3000)
         verify(page.paymentStatusPollTimer.running)
+        // The 3 s are checked above; the wait for a poll need not last them.
+        page.paymentStatusPollTimer.interval = 20
         tryVerify(function () { return fakeBackend.requestsTo("/transaction/9001/sync").length >= 1 }, 5000)
 
         tryVerify(function () { return !page.deferredOrdersRefreshTimer.running }, 5000)
@@ -303,6 +312,7 @@ TestCase {
         compare(refreshes.count, 1)
         verify(page.paymentSuccessResetTimer.running)
         compare(page.paymentSuccessResetTimer.interval, 5000)
+        page.paymentSuccessResetTimer.interval = 20
         tryCompare(popup, "visible", false, 7000)
         compare(paymentController.stateText, "未支付")
     }
@@ -520,7 +530,7 @@ TestCase {
         settingsController.themeMode = data.mode
         const page = readyPage()
         typeAmount(page, "12.5")
-        waitForRendering(page)
+        waitForFrame(page)
         grabImage(page.Window.window.contentItem).save(qrReader.screenshotPath(data.file))
     }
 }

@@ -295,6 +295,8 @@ TestCase {
         verify(page.desktopSmartScannerMissingPromptTimer.running)
         compare(page.desktopSmartScannerMissingPromptTimer.interval, 1200)
         verify(!popup.opened, "not before the timer")
+        // The prompt's own delay is checked above; the waits for it need not last it.
+        page.desktopSmartScannerMissingPromptTimer.interval = 20
         tryVerify(function () { return !page.desktopSmartScannerMissingPromptTimer.running }, 5000)
         compare(popup.opened, data.loggedIn)
         if (!data.loggedIn)
@@ -321,6 +323,7 @@ TestCase {
     function test_retryFindsTheBox() {
         logIn()
         const page = makePage()
+        page.desktopSmartScannerMissingPromptTimer.interval = 20
         errorFromTheBox()
         tryVerify(function () { return page.desktopSmartScannerMissingPopup.opened }, 5000)
         const popup = page.desktopSmartScannerMissingPopup.ensure()
@@ -435,6 +438,7 @@ TestCase {
         keyClick("7")
         verify(page.scanSheet.ensure().autoSubmitTimer.running)
         compare(page.scanSheet.ensure().autoSubmitTimer.interval, 1000)
+        page.scanSheet.ensure().autoSubmitTimer.interval = 20
         tryVerify(function () { return fakeBackend.requestsTo("/transaction/barcode").length === 1 }, 5000)
         compare(JSON.parse(fakeBackend.requestsTo("/transaction/barcode")[0].body).code, "1345678901234567")
         compare(page.lastManualScanSubmittedText, "1345678901234567")

@@ -206,9 +206,13 @@ TestCase {
         compare(paymentController.orderId, 9101)
         compare(sheet.progressStatus.text, "支付中")
         verify(page.paymentStatusPollTimer.running)
+        // The next poll without its 3 s.
+        page.paymentStatusPollTimer.interval = 20
 
         fakeBackend.setJsonRoute("POST", "/transaction/9101/sync", { code: 0, data: { status: "SUCCESS" } })
         tryCompare(sheet.progressStatus, "text", "支付成功", 5000)
+        // The success has been seen: the close after it need not wait its 1 s.
+        page.scanPaymentSuccessCloseTimer.interval = 20
         tryCompare(dialog, "visible", false)
         compare(successAnnouncements().length, 1)
         tryCompare(sheet, "opened", false, 5000)

@@ -35,6 +35,13 @@ TestCase {
         signalName: "clicked"
     }
 
+    // waitForRendering ends at the next frame, and a window with nothing new to draw makes none
+    // before the wait's 5 s bound: ask for a frame first, so the wait ends as soon as it is drawn.
+    function waitForFrame(item) {
+        item.Window.window.update()
+        return waitForRendering(item)
+    }
+
     function init() {
         AppPlatform.profile = "windows"
         settingsController.pageTheme = "orange"
@@ -218,7 +225,7 @@ TestCase {
     function test_buttonIsWideEnoughForItsLabel() {
         const page = makePage()
         const button = secondButton(page)
-        waitForRendering(button)
+        waitForFrame(button)
         const label = button.contentItem.children[0].children[1]
         verify(button.implicitWidth >= label.implicitWidth + 28, button.implicitWidth + " for " + label.implicitWidth)
         verify(!label.truncated)
@@ -229,7 +236,7 @@ TestCase {
     function test_longLabelShrinksThenElides() {
         const page = makePage()
         const button = createTemporaryObject(narrowButton, page, { page: page })
-        waitForRendering(button)
+        waitForFrame(button)
         const label = button.contentItem.children[0].children[1]
         compare(label.lineCount, 1)
         compare(label.fontSizeMode, Text.HorizontalFit)

@@ -21,6 +21,13 @@ TestCase {
         }
     }
 
+    // waitForRendering ends at the next frame, and a window with nothing new to draw makes none
+    // before the wait's 5 s bound: ask for a frame first, so the wait ends as soon as it is drawn.
+    function waitForFrame(item) {
+        item.Window.window.update()
+        return waitForRendering(item)
+    }
+
     function store(id, name) {
         return { id: id, name: name, address: name + "路1号", permissions: ["order.read"] }
     }
@@ -96,7 +103,7 @@ TestCase {
         verify(page)
         const popup = data.open(page)
         tryCompare(popup, "opened", true, 5000)
-        waitForRendering(popup.contentItem)
+        waitForFrame(popup.contentItem)
 
         const stops = collectReachable(popup.contentItem, [])
         compare(stops.map(spoken), data.names)

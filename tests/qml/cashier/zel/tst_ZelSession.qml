@@ -40,6 +40,13 @@ TestCase {
         signalName: "zelPushEventReceived"
     }
 
+    // waitForRendering ends at the next frame, and a window with nothing new to draw makes none
+    // before the wait's 5 s bound: ask for a frame first, so the wait ends as soon as it is drawn.
+    function waitForFrame(item) {
+        item.Window.window.update()
+        return waitForRendering(item)
+    }
+
     function store(id, name, permissions) {
         return { id: id, name: name, address: name + "路1号", permissions: permissions }
     }
@@ -303,7 +310,7 @@ TestCase {
         verify(chipB, "a chip for each order store")
         verify(!chipNamed(sheet.contentItem, "丙店"), "no chip for a checkout-only store")
         verify(!chipB.selected)
-        waitForRendering(sheet.contentItem)
+        waitForFrame(sheet.contentItem)
         tryVerify(function () { return chipB.visible && chipB.width > 0 }, 5000)
         const switches = switchRequests()
         mouseClick(chipB)

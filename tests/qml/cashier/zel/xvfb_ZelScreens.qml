@@ -22,6 +22,13 @@ TestCase {
         }
     }
 
+    // waitForRendering ends at the next frame, and a window with nothing new to draw makes none
+    // before the wait's 5 s bound: ask for a frame first, so the wait ends as soon as it is drawn.
+    function waitForFrame(item) {
+        item.Window.window.update()
+        return waitForRendering(item)
+    }
+
     function store(id, name, address) {
         return { id: id, name: name, address: address, permissions: ["order.read", "offline.cashier"] }
     }
@@ -33,7 +40,7 @@ TestCase {
 
     function shoot(page, popup, name) {
         tryCompare(popup, "opened", true, 5000)
-        waitForRendering(popup.contentItem)
+        waitForFrame(popup.contentItem)
         const path = qrReader.screenshotPath(name)
         grabImage(page.Window.window.contentItem).save(path)
         verify(fileManager.fileExists(path), path)

@@ -33,6 +33,13 @@ TestCase {
         }
     }
 
+    // waitForRendering ends at the next frame, and a window with nothing new to draw makes none
+    // before the wait's 5 s bound: ask for a frame first, so the wait ends as soon as it is drawn.
+    function waitForFrame(item) {
+        item.Window.window.update()
+        return waitForRendering(item)
+    }
+
     function init() {
         AppPlatform.profile = "windows"
         fakeBackend.setJsonRoute("GET", "/terminal/list/client", { code: 0, data: terminalList })
@@ -101,7 +108,7 @@ TestCase {
         page.activeTab = data.tab
         const panel = data.tab === 1 ? page.shellContent.ordersPanel : page.shellContent.paymentTab.homeOrdersPanel
         tryVerify(function () { return panel.visible && panel.width > 0 }, 5000)
-        waitForRendering(page)
+        waitForFrame(page)
         grabImage(page.Window.window.contentItem).save(qrReader.screenshotPath(data.shot))
         for (const name of data.names) {
             const found = shownNamed(panel, name)
