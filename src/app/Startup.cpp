@@ -235,12 +235,16 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     });
     DesktopSleepPrevention sleepPrevention(PlatformFactory::createSleepInhibitor());
     sleepPrevention.enable();
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &app,
-        [] { qInfo().noquote() << "Application shutdown started: pid=" << QCoreApplication::applicationPid(); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [] {
+        qInfo().noquote() << "Application shutdown started: pid=" << QCoreApplication::applicationPid();
+        flushPersistentLog();
+    });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &sleepPrevention, &DesktopSleepPrevention::disable);
 
     const QString logDirectory = defaultPersistentLogDirectory();
     setPersistentLogDirectory(logDirectory);
+    // From here the log lines are written off the GUI thread, until every controller below is gone.
+    const ScopedPersistentLogWriter logWriter;
     qInfo().noquote() << "Persistent log directory:" << logDirectory;
 
     // Settings and the start-up snapshot.

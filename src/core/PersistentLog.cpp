@@ -9,11 +9,18 @@
 #include <QMutexLocker>
 #include <QStandardPaths>
 
+#include <chrono>
+#include <limits>
+
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,6 +30,23 @@ namespace {
 
 // A busy day writes a few MiB; a runaway loop must not fill the disk.
 constexpr qint64 defaultSizeLimit = 32LL * 1024 * 1024;
+// The writer waits for a burst of lines to pause this long before it writes them: writing while the
+// GUI thread still logs would only slow both down. A burst goes out after writerMaxDelay at the latest.
+constexpr auto writerQuiet = std::chrono::milliseconds(5);
+constexpr auto writerMaxDelay = std::chrono::milliseconds(200);
+constexpr std::size_t writerBatchLines = 8192;
+// Lines waiting beyond this are written by the thread that logs: memory stays bounded on a stuck disk.
+constexpr std::size_t maxQueuedLines = 20000;
+
+// One message as logged, formatted into its line by whoever writes it.
+struct Entry {
+    qint64 epochMs = 0;
+    QDateTime time; // from a replaced clock; invalid with the system clock
+    QtMsgType type = QtInfoMsg;
+    QByteArray file; // of the context, copied: a QML message's name does not outlive the call
+    int line = 0;
+    QString message;
+};
 
 // Everything below lives for the whole process. Nothing that runs under the
 // lock may log through Qt, or the handler would deadlock on it.
@@ -41,6 +65,20 @@ struct LogState {
     qint64 fileSize = 0;
     qint64 sizeLimit = defaultSizeLimit;
     bool failureReported = false;
+    // The local time text of the last whole second written: converting each line's time alone cost
+    // more than the rest of its formatting.
+    qint64 cachedSecond = std::numeric_limits<qint64>::min();
+    QString cachedSecondText;
+    QDate cachedDate;
+
+    // Lines of debug and info level wait here for the writer thread. Taken after lock, never before it.
+    std::mutex queueLock;
+    std::condition_variable wake;
+    std::vector<Entry> queue;
+    std::thread writer;
+    bool writerRunning = false;
+    bool writerIdle = false; // waiting without a deadline: the next line wakes it
+    bool stopRequested = false;
 };
 
 LogState& state()
@@ -182,35 +220,223 @@ void rotateLocked(const QString& filePath)
     LogState& s = state();
     s.file.close();
     s.filePath.clear();
+    s.fileSize = 0;
     const QFileInfo info(filePath);
     const QString spill = info.dir().filePath(info.completeBaseName() + QStringLiteral("-1.") + info.suffix());
     QFile::remove(spill);
     QFile::rename(filePath, spill);
 }
 
-void appendLineLocked(const QString& filePath, const QString& line)
+// Writes one piece whole or not at all: a partial write is cut away again.
+bool writeWholeLocked(const QByteArray& bytes, QString* reason)
+{
+    LogState& s = state();
+    const qint64 written = s.file.write(bytes);
+    if (written == bytes.size()) {
+        s.fileSize += written;
+        return true;
+    }
+    *reason = s.file.errorString();
+    // Cut a partial line away, so the next one starts on a line of its own.
+    if (written > 0)
+        s.file.resize(s.fileSize);
+    return false;
+}
+
+// Writes the lines in one call. When that fails they are tried one by one, so that each line is
+// either in the file whole or lost alone.
+void appendBytesLocked(const QString& filePath, const QByteArray& bytes, const QList<qsizetype>& lineEnds)
 {
     LogState& s = state();
     if (!openLocked(filePath))
         return;
-    const QByteArray bytes = line.toUtf8() + '\n';
-    if (s.fileSize > 0 && s.fileSize + bytes.size() > s.sizeLimit) {
-        rotateLocked(filePath);
-        if (!openLocked(filePath))
-            return;
+    QString reason;
+    bool written = writeWholeLocked(bytes, &reason);
+    if (!written && lineEnds.size() > 1) {
+        written = true;
+        qsizetype start = 0;
+        for (const qsizetype end : lineEnds) {
+            if (!writeWholeLocked(bytes.mid(start, end - start), &reason)) {
+                written = false;
+                break;
+            }
+            start = end;
+        }
     }
-    const qint64 written = s.file.write(bytes);
-    if (written != bytes.size()) {
-        reportFailureLocked(filePath, s.file.errorString());
-        // Cut a partial line away, so the next one starts on a line of its own.
-        if (written > 0)
-            s.file.resize(s.fileSize);
-        s.file.close();
-        s.filePath.clear();
+    if (written) {
+        s.failureReported = false;
         return;
     }
-    s.fileSize += written;
-    s.failureReported = false;
+    reportFailureLocked(filePath, reason);
+    s.file.close();
+    s.filePath.clear();
+}
+
+// Lines bound for one file, written together.
+class LineBatch {
+public:
+    void add(const QString& filePath, const QString& line)
+    {
+        LogState& s = state();
+        if (filePath != m_filePath) {
+            write();
+            m_filePath = filePath;
+        }
+        // The open file is checked once per batch, not per line.
+        if (m_bytes.isEmpty())
+            m_open = openLocked(filePath);
+        const QByteArray bytes = line.toUtf8() + '\n';
+        // Today's file grew past the limit: it moves to its spill file before the line that would cross it.
+        const qint64 size = s.fileSize + m_bytes.size();
+        if (m_open && size > 0 && size + bytes.size() > s.sizeLimit) {
+            write();
+            if (openLocked(filePath) && s.fileSize > 0)
+                rotateLocked(filePath);
+        }
+        m_bytes += bytes;
+        m_lineEnds.append(m_bytes.size());
+    }
+
+    void write()
+    {
+        if (!m_bytes.isEmpty())
+            appendBytesLocked(m_filePath, m_bytes, m_lineEnds);
+        m_bytes.clear();
+        m_lineEnds.clear();
+    }
+
+private:
+    QString m_filePath;
+    QByteArray m_bytes;
+    QList<qsizetype> m_lineEnds;
+    bool m_open = false;
+};
+
+QString composeLine(const QString& timeText, QtMsgType type, const char* file, int line, const QString& message)
+{
+    QString text
+        = timeText + QLatin1Char(' ') + QLatin1String(levelWord(type)) + QLatin1Char(' ') + redactLogSecrets(message);
+    if (file && *file && line > 0)
+        text += QStringLiteral(" (%1:%2)").arg(QString::fromUtf8(file)).arg(line);
+    return text;
+}
+
+// The entry's local time as text, and its date (which names the daily file).
+QString entryTimeLocked(const Entry& entry, QDate* date)
+{
+    LogState& s = state();
+    if (entry.time.isValid()) {
+        *date = entry.time.date();
+        return entry.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    }
+    const qint64 second = entry.epochMs >= 0 ? entry.epochMs / 1000 : (entry.epochMs - 999) / 1000;
+    if (second != s.cachedSecond) {
+        const QDateTime local = QDateTime::fromMSecsSinceEpoch(second * 1000);
+        s.cachedSecond = second;
+        s.cachedSecondText = local.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        s.cachedDate = local.date();
+    }
+    *date = s.cachedDate;
+    return s.cachedSecondText + QLatin1Char('.')
+        + QStringLiteral("%1").arg(int(entry.epochMs - second * 1000), 3, 10, QLatin1Char('0'));
+}
+
+void writeEntryLocked(LineBatch& batch, const Entry& entry)
+{
+    LogState& s = state();
+    QDate date;
+    const QString timeText = entryTimeLocked(entry, &date);
+    const QString line = composeLine(timeText, entry.type, entry.file.constData(), entry.line, entry.message);
+    if (s.directory.isEmpty()) {
+        batch.add(startupLogFilePath(), line);
+        return;
+    }
+    batch.add(dailyLogFilePath(s.directory, date), line);
+    if (s.lastPruneDate != date) {
+        // Pruning removes files, the open one possibly among them: the lines before it are written first.
+        batch.write();
+        s.lastPruneDate = date;
+        pruneOldLogs(s.directory);
+    }
+}
+
+// Writes every queued line, oldest first. Lines queued before the caller's own are thus on disk
+// before it, whichever thread writes. The entries go out through spare, which keeps its capacity.
+void writeQueuedLocked(LineBatch& batch, std::vector<Entry>& spare)
+{
+    LogState& s = state();
+    spare.clear();
+    {
+        std::lock_guard<std::mutex> queued(s.queueLock);
+        spare.swap(s.queue);
+    }
+    for (const Entry& entry : spare)
+        writeEntryLocked(batch, entry);
+    spare.clear();
+}
+
+void writeQueuedLocked(LineBatch& batch)
+{
+    std::vector<Entry> entries;
+    writeQueuedLocked(batch, entries);
+}
+
+Entry makeEntry(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    Entry entry;
+    const auto& clock = state().clock;
+    if (clock)
+        entry.time = clock();
+    else
+        entry.epochMs = QDateTime::currentMSecsSinceEpoch();
+    entry.type = type;
+    if (context.file && *context.file && context.line > 0) {
+        entry.file = QByteArray(context.file);
+        entry.line = context.line;
+    }
+    entry.message = message;
+    return entry;
+}
+
+// True when the writer thread took the line.
+bool queueForWriter(Entry&& entry)
+{
+    LogState& s = state();
+    std::lock_guard<std::mutex> queued(s.queueLock);
+    if (!s.writerRunning || s.stopRequested || s.queue.size() >= maxQueuedLines)
+        return false;
+    s.queue.push_back(std::move(entry));
+    if (s.writerIdle)
+        s.wake.notify_one();
+    return true;
+}
+
+void writerLoop()
+{
+    LogState& s = state();
+    std::vector<Entry> entries;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> queued(s.queueLock);
+            s.writerIdle = true;
+            s.wake.wait(queued, [&s] { return !s.queue.empty() || s.stopRequested; });
+            s.writerIdle = false;
+            const auto deadline = std::chrono::steady_clock::now() + writerMaxDelay;
+            std::size_t seen = 0;
+            while (!s.stopRequested && s.queue.size() != seen && s.queue.size() < writerBatchLines
+                && std::chrono::steady_clock::now() < deadline) {
+                seen = s.queue.size();
+                s.wake.wait_for(queued, writerQuiet, [&s] { return s.stopRequested; });
+            }
+        }
+        QMutexLocker locker(&s.lock);
+        LineBatch batch;
+        writeQueuedLocked(batch, entries);
+        batch.write();
+        std::lock_guard<std::mutex> queued(s.queueLock);
+        if (s.stopRequested && s.queue.empty())
+            return;
+    }
 }
 
 } // namespace
@@ -218,29 +444,69 @@ void appendLineLocked(const QString& filePath, const QString& line)
 QString formatPersistentLogLine(
     QtMsgType type, const QMessageLogContext& context, const QString& message, const QDateTime& time)
 {
-    QString line = time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) + QLatin1Char(' ')
-        + QLatin1String(levelWord(type)) + QLatin1Char(' ') + redactLogSecrets(message);
-    if (context.file && *context.file && context.line > 0)
-        line += QStringLiteral(" (%1:%2)").arg(QString::fromUtf8(context.file)).arg(context.line);
-    return line;
+    return composeLine(
+        time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")), type, context.file, context.line, message);
 }
 
 void installPersistentMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    const QString line = formatPersistentLogLine(type, context, message, now());
-    QMutexLocker locker(&state().lock);
-    const QString directory = state().directory;
-    if (directory.isEmpty()) {
-        appendLineLocked(startupLogFilePath(), line);
+    Entry entry = makeEntry(type, context, message);
+    // A warning and worse is on disk when the call returns, with every line before it.
+    const bool urgent = type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg;
+    if (!urgent && queueForWriter(std::move(entry)))
         return;
+    QMutexLocker locker(&state().lock);
+    LineBatch batch;
+    writeQueuedLocked(batch);
+    writeEntryLocked(batch, entry);
+    batch.write();
+}
+
+void flushPersistentLog()
+{
+    QMutexLocker locker(&state().lock);
+    LineBatch batch;
+    writeQueuedLocked(batch);
+    batch.write();
+}
+
+void startPersistentLogWriter()
+{
+    LogState& s = state();
+    std::lock_guard<std::mutex> queued(s.queueLock);
+    if (s.writerRunning)
+        return;
+    s.writerRunning = true;
+    s.stopRequested = false;
+    s.writer = std::thread(writerLoop);
+    // A program that ends without stopping the writer still gets its last lines written.
+    static std::once_flag atExit;
+    std::call_once(atExit, [] { std::atexit(stopPersistentLogWriter); });
+}
+
+void stopPersistentLogWriter()
+{
+    LogState& s = state();
+    {
+        std::lock_guard<std::mutex> queued(s.queueLock);
+        if (!s.writerRunning)
+            return;
+        s.stopRequested = true;
+        s.wake.notify_one();
     }
-    appendLineLocked(dailyLogFilePath(directory), line);
-    pruneLogsOncePerDayLocked(directory);
+    s.writer.join();
+    std::lock_guard<std::mutex> queued(s.queueLock);
+    s.writerRunning = false;
+    s.stopRequested = false;
 }
 
 void setPersistentLogDirectory(const QString& path)
 {
     QMutexLocker locker(&state().lock);
+    // Lines logged before the change go where they were bound.
+    LineBatch batch;
+    writeQueuedLocked(batch);
+    batch.write();
     state().directory = QDir::cleanPath(path);
     if (state().directory.isEmpty())
         return;
@@ -257,7 +523,10 @@ QString persistentLogDirectory()
 void appendLogLine(const QString& filePath, const QString& line)
 {
     QMutexLocker locker(&state().lock);
-    appendLineLocked(filePath, line);
+    LineBatch batch;
+    writeQueuedLocked(batch);
+    batch.add(filePath, line);
+    batch.write();
 }
 
 QString dailyLogFilePath(const QString& directory)

@@ -8,14 +8,32 @@
 // Process-wide log files: every Qt message becomes one line of the start-up log
 // (until the log directory is known) or of today's "cashier-yyyyMMdd.log".
 
-// The message handler itself; install it with qInstallMessageHandler.
+// The message handler itself; install it with qInstallMessageHandler. While the writer runs, debug and
+// info lines are written by its thread a moment later; a warning and worse is written before the call
+// returns, with every line logged before it.
 void installPersistentMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message);
+
+// A thread that writes the debug and info lines in batches, so that logging does not wait for the
+// disk. Lines are formatted there too. Stopping writes what is left; the program's exit stops it.
+void startPersistentLogWriter();
+void stopPersistentLogWriter();
+// Writes every line logged so far (on quit, before the files are read).
+void flushPersistentLog();
+
+// Runs the writer while it lives.
+class ScopedPersistentLogWriter {
+public:
+    ScopedPersistentLogWriter() { startPersistentLogWriter(); }
+    ~ScopedPersistentLogWriter() { stopPersistentLogWriter(); }
+    ScopedPersistentLogWriter(const ScopedPersistentLogWriter&) = delete;
+    ScopedPersistentLogWriter& operator=(const ScopedPersistentLogWriter&) = delete;
+};
 
 // Sends further lines to the daily files of path (an empty path: back to the start-up log).
 void setPersistentLogDirectory(const QString& path);
 QString persistentLogDirectory();
 
-// Appends one line; the file stays open for the next line to the same path.
+// Appends one line at once (after the lines still waiting); the file stays open for the next line to the same path.
 // A file past the size limit moves to its spill file first; the first failed
 // write is reported once on standard error. Lines are never split.
 void appendLogLine(const QString& filePath, const QString& line);
