@@ -141,10 +141,17 @@ QString centsToYuanText(qint64 cents)
 {
     const bool negative = cents < 0;
     const quint64 magnitude = negative ? quint64(0) - quint64(cents) : quint64(cents);
-    return QStringLiteral("%1%2.%3")
-        .arg(negative ? QStringLiteral("-") : QString())
-        .arg(magnitude / 100)
-        .arg(magnitude % 100, 2, 10, QLatin1Char('0'));
+    // Put together by hand: every announcement and receipt writes an amount, and arg() parses its pattern each time.
+    QString text;
+    text.reserve(24);
+    if (negative)
+        text.append(QLatin1Char('-'));
+    text.append(QString::number(magnitude / 100));
+    const quint64 fraction = magnitude % 100;
+    text.append(QLatin1Char('.'));
+    text.append(QLatin1Char(char('0' + fraction / 10)));
+    text.append(QLatin1Char(char('0' + fraction % 10)));
+    return text;
 }
 
 } // namespace Money
