@@ -1,0 +1,24 @@
+#include "LogLine.h"
+
+#include <QByteArrayView>
+
+#include <algorithm>
+
+LogLine::~LogLine()
+{
+    // The stream drops the space after the last item too.
+    if (m_text.endsWith(QLatin1Char(' ')))
+        m_text.chop(1);
+    // The context qInfo() and qWarning() give: their category is "default".
+    const QMessageLogContext context(m_file, m_line, m_function, "default");
+    qt_message_output(m_type, context, m_text);
+}
+
+LogLine& LogLine::operator<<(const char* text)
+{
+    const QByteArrayView bytes(text);
+    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
+    if (ascii)
+        return item(QLatin1StringView(bytes.data(), bytes.size()));
+    return item(QString::fromUtf8(bytes));
+}
