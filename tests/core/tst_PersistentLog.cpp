@@ -217,6 +217,8 @@ private slots:
             "Payment data: authCode=<redacted:18> amount=100");
         row("secret behind a marker", "password=<redacted:8>hunter2 token=\"<redacted>x\"",
             "password=<redacted> token=\"<redacted>\"");
+        // A letter the patterns take without case though it is no ASCII.
+        row("Kelvin sign in the key", "api_\u212Aey: abc", "api_\u212Aey: <redacted>");
     }
 
     void redaction()
