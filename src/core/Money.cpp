@@ -124,6 +124,15 @@ qint64 yuanToCents(double yuan)
         return 0;
     if (std::isinf(yuan))
         return yuan > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+    // A value written with at most two decimals (nearly all) comes within a millionth of a cent of a
+    // whole cent; up to ten million yuan that cent is what its text reads as, and writing the text
+    // cost more than the rest of reading a notice.
+    const double cents = yuan * 100.0;
+    if (std::fabs(yuan) <= 1e7) {
+        const double whole = std::round(cents);
+        if (std::fabs(cents - whole) < 1e-6)
+            return qint64(whole);
+    }
     // The shortest text that reads back as the same double is the value as it was written on the wire.
     return yuanTextToCents(QString::number(yuan, 'g', QLocale::FloatingPointShortest)).value_or(0);
 }
