@@ -38,14 +38,29 @@ constexpr std::size_t writerBatchLines = 8192;
 // Lines waiting beyond this are written by the thread that logs: memory stays bounded on a stuck disk.
 constexpr std::size_t maxQueuedLines = 20000;
 
-// One message as logged, formatted into its line by whoever writes it.
-struct Entry {
-    qint64 epochMs = 0;
-    QDateTime time; // from a replaced clock; invalid with the system clock
-    QtMsgType type = QtInfoMsg;
-    QByteArray file; // of the context, copied: a QML message's name does not outlive the call
-    int line = 0;
-    QString message;
+// Messages waiting for the writer, one after the other in one text. Two of these take turns, each
+// keeping its capacity: a line costs no allocation of its own, and nothing the logging thread
+// allocated is freed by the writer (that would contend for the logging thread's heap).
+struct Pending {
+    struct Line {
+        qint64 epochMs = 0;
+        QtMsgType type = QtInfoMsg;
+        int contextLine = 0;
+        qsizetype fileIndex = -1; // into files; -1 without a source location
+        qsizetype offset = 0; // into text
+        qsizetype size = 0;
+    };
+    std::vector<Line> lines;
+    QString text;
+    // Source file names of the context, copied: a QML message's name does not outlive the call.
+    QByteArrayList files;
+
+    void clear()
+    {
+        lines.clear();
+        text.resize(0);
+        files.clear();
+    }
 };
 
 // Everything below lives for the whole process. Nothing that runs under the
@@ -74,7 +89,9 @@ struct LogState {
     // Lines of debug and info level wait here for the writer thread. Taken after lock, never before it.
     std::mutex queueLock;
     std::condition_variable wake;
-    std::vector<Entry> queue;
+    Pending queue;
+    // The other half of the queue, under lock: whoever writes swaps it in and empties it.
+    Pending spare;
     std::thread writer;
     bool writerRunning = false;
     bool writerIdle = false; // waiting without a deadline: the next line wakes it
@@ -321,15 +338,11 @@ QString composeLine(const QString& timeText, QtMsgType type, const char* file, i
     return text;
 }
 
-// The entry's local time as text, and its date (which names the daily file).
-QString entryTimeLocked(const Entry& entry, QDate* date)
+// The local time of a moment as text, and its date (which names the daily file).
+QString localTimeTextLocked(qint64 epochMs, QDate* date)
 {
     LogState& s = state();
-    if (entry.time.isValid()) {
-        *date = entry.time.date();
-        return entry.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-    }
-    const qint64 second = entry.epochMs >= 0 ? entry.epochMs / 1000 : (entry.epochMs - 999) / 1000;
+    const qint64 second = epochMs >= 0 ? epochMs / 1000 : (epochMs - 999) / 1000;
     if (second != s.cachedSecond) {
         const QDateTime local = QDateTime::fromMSecsSinceEpoch(second * 1000);
         s.cachedSecond = second;
@@ -337,16 +350,21 @@ QString entryTimeLocked(const Entry& entry, QDate* date)
         s.cachedDate = local.date();
     }
     *date = s.cachedDate;
-    return s.cachedSecondText + QLatin1Char('.')
-        + QStringLiteral("%1").arg(int(entry.epochMs - second * 1000), 3, 10, QLatin1Char('0'));
+    const int millisecond = int(epochMs - second * 1000);
+    QString text = s.cachedSecondText;
+    text.append(QLatin1Char('.'));
+    text.append(QLatin1Char(char('0' + millisecond / 100)));
+    text.append(QLatin1Char(char('0' + millisecond / 10 % 10)));
+    text.append(QLatin1Char(char('0' + millisecond % 10)));
+    return text;
 }
 
-void writeEntryLocked(LineBatch& batch, const Entry& entry)
+void writeLineLocked(
+    LineBatch& batch, qint64 epochMs, QtMsgType type, const char* file, int contextLine, const QString& message)
 {
     LogState& s = state();
     QDate date;
-    const QString timeText = entryTimeLocked(entry, &date);
-    const QString line = composeLine(timeText, entry.type, entry.file.constData(), entry.line, entry.message);
+    const QString line = composeLine(localTimeTextLocked(epochMs, &date), type, file, contextLine, message);
     if (s.directory.isEmpty()) {
         batch.add(startupLogFilePath(), line);
         return;
@@ -361,51 +379,49 @@ void writeEntryLocked(LineBatch& batch, const Entry& entry)
 }
 
 // Writes every queued line, oldest first. Lines queued before the caller's own are thus on disk
-// before it, whichever thread writes. The entries go out through spare, which keeps its capacity.
-void writeQueuedLocked(LineBatch& batch, std::vector<Entry>& spare)
-{
-    LogState& s = state();
-    spare.clear();
-    {
-        std::lock_guard<std::mutex> queued(s.queueLock);
-        spare.swap(s.queue);
-    }
-    for (const Entry& entry : spare)
-        writeEntryLocked(batch, entry);
-    spare.clear();
-}
-
+// before it, whichever thread writes.
 void writeQueuedLocked(LineBatch& batch)
 {
-    std::vector<Entry> entries;
-    writeQueuedLocked(batch, entries);
+    LogState& s = state();
+    Pending& spare = s.spare;
+    {
+        std::lock_guard<std::mutex> queued(s.queueLock);
+        std::swap(spare, s.queue);
+    }
+    for (const Pending::Line& line : spare.lines) {
+        const QByteArray* file = line.fileIndex >= 0 ? &spare.files.at(line.fileIndex) : nullptr;
+        writeLineLocked(batch, line.epochMs, line.type, file ? file->constData() : nullptr, line.contextLine,
+            spare.text.mid(line.offset, line.size));
+    }
+    spare.clear();
 }
 
-Entry makeEntry(QtMsgType type, const QMessageLogContext& context, const QString& message)
+qint64 nowMs()
 {
-    Entry entry;
     const auto& clock = state().clock;
-    if (clock)
-        entry.time = clock();
-    else
-        entry.epochMs = QDateTime::currentMSecsSinceEpoch();
-    entry.type = type;
-    if (context.file && *context.file && context.line > 0) {
-        entry.file = QByteArray(context.file);
-        entry.line = context.line;
-    }
-    entry.message = message;
-    return entry;
+    return clock ? clock().toMSecsSinceEpoch() : QDateTime::currentMSecsSinceEpoch();
 }
 
 // True when the writer thread took the line.
-bool queueForWriter(Entry&& entry)
+bool queueForWriter(qint64 epochMs, QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     LogState& s = state();
     std::lock_guard<std::mutex> queued(s.queueLock);
-    if (!s.writerRunning || s.stopRequested || s.queue.size() >= maxQueuedLines)
+    Pending& queue = s.queue;
+    if (!s.writerRunning || s.stopRequested || queue.lines.size() >= maxQueuedLines)
         return false;
-    s.queue.push_back(std::move(entry));
+    Pending::Line line;
+    line.epochMs = epochMs;
+    line.type = type;
+    if (context.file && *context.file && context.line > 0) {
+        line.fileIndex = queue.files.size();
+        queue.files.append(QByteArray(context.file));
+        line.contextLine = context.line;
+    }
+    line.offset = queue.text.size();
+    line.size = message.size();
+    queue.text.append(message);
+    queue.lines.push_back(line);
     if (s.writerIdle)
         s.wake.notify_one();
     return true;
@@ -414,27 +430,26 @@ bool queueForWriter(Entry&& entry)
 void writerLoop()
 {
     LogState& s = state();
-    std::vector<Entry> entries;
     for (;;) {
         {
             std::unique_lock<std::mutex> queued(s.queueLock);
             s.writerIdle = true;
-            s.wake.wait(queued, [&s] { return !s.queue.empty() || s.stopRequested; });
+            s.wake.wait(queued, [&s] { return !s.queue.lines.empty() || s.stopRequested; });
             s.writerIdle = false;
             const auto deadline = std::chrono::steady_clock::now() + writerMaxDelay;
             std::size_t seen = 0;
-            while (!s.stopRequested && s.queue.size() != seen && s.queue.size() < writerBatchLines
+            while (!s.stopRequested && s.queue.lines.size() != seen && s.queue.lines.size() < writerBatchLines
                 && std::chrono::steady_clock::now() < deadline) {
-                seen = s.queue.size();
+                seen = s.queue.lines.size();
                 s.wake.wait_for(queued, writerQuiet, [&s] { return s.stopRequested; });
             }
         }
         QMutexLocker locker(&s.lock);
         LineBatch batch;
-        writeQueuedLocked(batch, entries);
+        writeQueuedLocked(batch);
         batch.write();
         std::lock_guard<std::mutex> queued(s.queueLock);
-        if (s.stopRequested && s.queue.empty())
+        if (s.stopRequested && s.queue.lines.empty())
             return;
     }
 }
@@ -450,15 +465,15 @@ QString formatPersistentLogLine(
 
 void installPersistentMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    Entry entry = makeEntry(type, context, message);
+    const qint64 epochMs = nowMs();
     // A warning and worse is on disk when the call returns, with every line before it.
     const bool urgent = type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg;
-    if (!urgent && queueForWriter(std::move(entry)))
+    if (!urgent && queueForWriter(epochMs, type, context, message))
         return;
     QMutexLocker locker(&state().lock);
     LineBatch batch;
     writeQueuedLocked(batch);
-    writeEntryLocked(batch, entry);
+    writeLineLocked(batch, epochMs, type, context.line > 0 ? context.file : nullptr, context.line, message);
     batch.write();
 }
 
