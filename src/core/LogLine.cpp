@@ -1,7 +1,5 @@
 #include "LogLine.h"
 
-#include <QByteArrayView>
-
 #include <algorithm>
 
 LogLine::~LogLine()
@@ -14,11 +12,10 @@ LogLine::~LogLine()
     qt_message_output(m_type, context, m_text);
 }
 
-LogLine& LogLine::operator<<(const char* text)
+LogLine& LogLine::literal(const char* text, qsizetype size)
 {
-    const QByteArrayView bytes(text);
-    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
+    const bool ascii = std::all_of(text, text + size, [](char c) { return uchar(c) < 0x80; });
     if (ascii)
-        return item(QLatin1StringView(bytes.data(), bytes.size()));
-    return item(QString::fromUtf8(bytes));
+        return item(QLatin1StringView(text, size));
+    return item(QString::fromUtf8(text, size));
 }

@@ -24,7 +24,8 @@ public:
     LogLine(const LogLine&) = delete;
     LogLine& operator=(const LogLine&) = delete;
 
-    LogLine& operator<<(const char* text); // UTF-8
+    // Texts written in the source, UTF-8.
+    template <std::size_t N> LogLine& operator<<(const char (&text)[N]) { return literal(text, N - 1); }
     LogLine& operator<<(const QString& text) { return item(text); }
     LogLine& operator<<(QStringView text) { return item(text); }
     LogLine& operator<<(bool value) { return item(value ? QLatin1StringView("true") : QLatin1StringView("false")); }
@@ -36,6 +37,7 @@ public:
     LogLine& operator<<(unsigned long long value) { return item(QString::number(value)); }
 
 private:
+    LogLine& literal(const char* text, qsizetype size);
     template <typename Text> LogLine& item(const Text& text)
     {
         m_text.append(text);
