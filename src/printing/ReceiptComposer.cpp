@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace ReceiptComposer {
 
@@ -252,6 +253,7 @@ public:
     }
 
     QString text() const { return m_text; }
+    QString takeText() { return std::move(m_text); }
 
 private:
     // Lines are joined by line feeds, with none after the last.
@@ -506,15 +508,26 @@ QString composeZelOrderCopy(const ZelOrderReceiptData& data, const ReceiptOption
 
 QString composePaymentReceiptScript(const PaymentReceiptData& data, const ReceiptOptions& options)
 {
-    // The copies differ only below the rows: those are written once for both (a receipt prints for
-    // every payment notice, a backlog's hundreds in a row).
+    // The copies of composeCopies, put together without its list: a receipt prints for every payment
+    // notice, a backlog's hundreds in a row. The copies differ only below the rows, written once.
+    const bool merchantCopy = options.merchantCopy || (options.forcePrint && !options.customerCopy);
+    if (!merchantCopy && !options.customerCopy)
+        return QString();
     CopyWriter body(options);
     writePaymentBody(body, data, options);
-    return composeCopies(options, [&](bool customer) {
-        CopyWriter out(body);
-        writePaymentEnd(out, data, options, customer);
-        return out.text();
-    });
+    QString script;
+    if (merchantCopy && options.customerCopy) {
+        CopyWriter merchant(body);
+        writePaymentEnd(merchant, data, options, false);
+        writePaymentEnd(body, data, options, true);
+        script = merchant.takeText() + QStringLiteral("\n__sleep 3\n") + body.takeText();
+    } else {
+        writePaymentEnd(body, data, options, options.customerCopy);
+        script = body.takeText();
+    }
+    if (!script.endsWith(QLatin1Char('\n')))
+        script.append(QLatin1Char('\n'));
+    return script;
 }
 
 QString composeRefundReceiptScript(const RefundReceiptData& data, const ReceiptOptions& options)
