@@ -255,17 +255,27 @@ QString readPaymentMethodName(const QJsonObject& object)
     return paymentMethodDisplayName(readPaymentMethodText(object));
 }
 
+PaymentStatus readPaymentStatus(const QJsonObject& object, const JsonRead::KeySet* held)
+{
+    PaymentStatus result;
+    const qint64 status = readInt64(object, JsonRead::HeldKeys(held, numericStatusKeys));
+    result.refunded = status == 2;
+    result.paid = status == 1;
+    if (!result.paid) {
+        const QString text = readNonEmptyString(object, JsonRead::HeldKeys(held, textStatusKeys)).toUpper();
+        result.paid = text == u"SUCCESS" || text == u"PAY_SUCCESS" || text == u"PAID" || text == u"TRADE_SUCCESS";
+    }
+    return result;
+}
+
 bool isPaidStatus(const QJsonObject& object, const JsonRead::KeySet* held)
 {
-    if (readInt64(object, JsonRead::HeldKeys(held, numericStatusKeys)) == 1)
-        return true;
-    const QString status = readNonEmptyString(object, JsonRead::HeldKeys(held, textStatusKeys)).toUpper();
-    return status == u"SUCCESS" || status == u"PAY_SUCCESS" || status == u"PAID" || status == u"TRADE_SUCCESS";
+    return readPaymentStatus(object, held).paid;
 }
 
 bool isRefundedStatus(const QJsonObject& object, const JsonRead::KeySet* held)
 {
-    return readInt64(object, JsonRead::HeldKeys(held, numericStatusKeys)) == 2;
+    return readPaymentStatus(object, held).refunded;
 }
 
 QJsonObject readLatestRefundRecord(const QJsonObject& object, const JsonRead::KeySet* held)

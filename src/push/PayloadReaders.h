@@ -50,6 +50,12 @@ QString readPaymentMethodText(const QJsonObject& object, const JsonRead::KeySet*
 QString readPaymentMethodName(const QJsonObject& object);
 bool isPaidStatus(const QJsonObject& object, const JsonRead::KeySet* held = nullptr);
 bool isRefundedStatus(const QJsonObject& object, const JsonRead::KeySet* held = nullptr);
+// Both of the above, the status read once.
+struct PaymentStatus {
+    bool paid = false;
+    bool refunded = false;
+};
+PaymentStatus readPaymentStatus(const QJsonObject& object, const JsonRead::KeySet* held = nullptr);
 QJsonObject readLatestRefundRecord(const QJsonObject& object, const JsonRead::KeySet* held = nullptr);
 
 } // namespace PayloadReaders

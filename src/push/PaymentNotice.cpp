@@ -79,8 +79,9 @@ PaymentNotice readPaymentNotice(const QJsonObject& json, NoticeRefundFields refu
     notice.couponAmountCents = PayloadReaders::readCouponAmountCents(json, held);
     notice.methodCode = PayloadReaders::readPaymentMethodText(json, held);
     notice.methodName = PayloadReaders::paymentMethodDisplayName(notice.methodCode);
-    notice.paid = PayloadReaders::isPaidStatus(json, held);
-    notice.refunded = PayloadReaders::isRefundedStatus(json, held);
+    const PayloadReaders::PaymentStatus status = PayloadReaders::readPaymentStatus(json, held);
+    notice.paid = status.paid;
+    notice.refunded = status.refunded;
 
     notice.merchantName = text(merchantKeys);
     notice.terminalName = text(terminalNameKeys);
