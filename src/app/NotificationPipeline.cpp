@@ -96,8 +96,21 @@ const SettingsRecord& NotificationPipeline::currentSettings()
         m_settings = m_deps.settingsStore ? m_deps.settingsStore->load(m_defaults) : m_defaults;
         m_settingsGeneration = generation;
         m_settingsTurn.start();
+        m_receiptOptions.reset();
     }
     return m_settings;
+}
+
+const ReceiptOptions& NotificationPipeline::receiptOptions(const QString& store)
+{
+    // Made once for the settings as read and the store name: every notice's receipt uses them.
+    // Reading the settings first drops options made from an older read.
+    const SettingsRecord& settings = currentSettings();
+    if (!m_receiptOptions || m_receiptOptionsStore != store) {
+        m_receiptOptions = makeNotificationReceiptOptions(settings, store);
+        m_receiptOptionsStore = store;
+    }
+    return *m_receiptOptions;
 }
 
 const QSet<qint64>& NotificationPipeline::voiceTerminalIds(const QString& text)
@@ -237,8 +250,8 @@ QString NotificationPipeline::speechText(const QString& paymentMethod, qint32 am
 {
     const QString amount = PayloadReaders::formatCentsAsYuan(amountCents);
     if (paymentMethod.isEmpty())
-        return QStringLiteral("成功收款 %1 元").arg(amount);
-    return QStringLiteral("%1收款 %2 元").arg(paymentMethod, amount);
+        return u"成功收款 "_s + amount + u" 元"_s;
+    return paymentMethod + u"收款 "_s + amount + u" 元"_s;
 }
 
 void NotificationPipeline::handlePaymentSuccessFeedback(qint64 orderId, int amountCents, const QString& paymentMethod)
@@ -462,7 +475,7 @@ bool NotificationPipeline::submitPaymentReceipt(
         return false;
     }
     const QString store = storeName();
-    const ReceiptOptions options = makeNotificationReceiptOptions(settings, store);
+    const ReceiptOptions& options = receiptOptions(store);
     PaymentReceiptData record = data;
     if (record.orderId <= 0)
         record.orderId = orderId;

@@ -142,6 +142,8 @@ private:
     // The saved settings, read once for the notices of one event-loop turn or one backlog of the
     // push link, and again at once after any save.
     const SettingsRecord& currentSettings();
+    // The notification receipt options of those settings and the store name.
+    const ReceiptOptions& receiptOptions(const QString& store);
     // The announcing terminals of the setting's text, parsed when the text changes.
     const QSet<qint64>& voiceTerminalIds(const QString& text);
     QString storeName() const;
@@ -155,6 +157,8 @@ private:
     SettingsRecord m_settings;
     std::optional<quint64> m_settingsGeneration; // of the saves seen when m_settings was read
     QTimer m_settingsTurn; // active until the event loop turns
+    std::optional<ReceiptOptions> m_receiptOptions;
+    QString m_receiptOptionsStore;
     QString m_voiceTerminalText;
     QSet<qint64> m_voiceTerminalIds;
     std::weak_ptr<FollowUp> m_openFollowUp; // scheduled, its timer not yet run
