@@ -323,6 +323,9 @@ void DemoBackend::installGroupBuy()
         if (!use)
             return refused(refusal);
         QJsonObject answer = m_day->couponUseJson(*use);
+        // Every station of the merchant hears of the verification, the one that made it included; the push
+        // follows the answer, as the backend's does.
+        QTimer::singleShot(0, this, [this, record = answer] { pushGroupBuy(record); });
         answer.insert(QStringLiteral("useRecordId"), use->id);
         return ok(answer);
     });
@@ -445,6 +448,15 @@ void DemoBackend::push(QJsonObject notice)
     const QJsonObject frame { { QStringLiteral("_type"), QStringLiteral("orderNotify") },
         { QStringLiteral("_requestId"), QStringLiteral("demo-%1").arg(m_lastNotifyId) },
         { QStringLiteral("data"), notice } };
+    m_server.pushText(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
+}
+
+void DemoBackend::pushGroupBuy(const QJsonObject& record)
+{
+    const QJsonObject frame { { QStringLiteral("_type"), QStringLiteral("gdpkNotify") },
+        { QStringLiteral("_requestId"),
+            QStringLiteral("demo-gdpk-%1").arg(qint64(record.value(QStringLiteral("Id")).toDouble())) },
+        { QStringLiteral("data"), QJsonArray { record } } };
     m_server.pushText(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
 }
 

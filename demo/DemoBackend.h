@@ -47,6 +47,8 @@ private:
     FakeReply answerRefund(const RecordedRequest& request);
     void settleLater(qint64 orderId, int delayMs);
     void push(QJsonObject notice);
+    // A verification, to every connected station, as the backend's group-buy notice.
+    void pushGroupBuy(const QJsonObject& record);
     QJsonObject pushAnswer(const QJsonObject& message);
     bool authorized(const RecordedRequest& request) const;
     QDateTime now() const;

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Templates as T
 import MerloApp
+import "window/DesktopNotices.js" as DesktopNotices
 
 // Root window of the station: login screen or cashier page, consent at start,
 // close to the tray, the tray menu, one exit path, and the functions that native
@@ -14,7 +15,8 @@ import MerloApp
 // publish scripted fakes under the same names.
 //
 // The window's first frame shows the login screen alone: the cashier page, the
-// dialogs and the tray icon are made when they are first needed and then kept.
+// dialogs, the tray icon and the desktop floating window are made when they are
+// first needed and then kept.
 ApplicationWindow {
     id: window
 
@@ -51,6 +53,19 @@ ApplicationWindow {
     property bool desktopStartupPromptPending: false
     property bool firstFrameShown: false
 
+    // The desktop notices beside the floating window (window/DesktopNotices.js holds their steps).
+    property string desktopFloatNoticeTitle: ""
+    property string desktopFloatNoticeText: ""
+    property string desktopFloatNoticeKind: "success"
+    property string desktopFloatNoticeAccentColor: ""
+    property bool desktopFloatNoticeRichText: false
+    property string lastDesktopFloatPaymentSuccessKey: ""
+    property string lastDesktopFloatGroupBuySuccessKey: ""
+    property string lastDesktopFloatPaymentFailureKey: ""
+    // How long a notice stays; tests shorten it.
+    property int desktopFloatNoticeDurationMs: 5000
+    signal desktopFloatNoticeShown(string title, string text)
+
     // What the program publishes to the root context. These are the window's only reads of
     // those names; everything else, here and in what the window makes, goes through them.
     // qmllint disable unqualified
@@ -65,6 +80,14 @@ ApplicationWindow {
                                    ? windowsHotkeyService : null
     readonly property var permissions: typeof permissionController !== "undefined" && permissionController
                                        ? permissionController : null
+    readonly property var payment: typeof paymentController !== "undefined" && paymentController ? paymentController
+                                                                                                : null
+    readonly property var groupBuy: typeof groupBuyController !== "undefined" && groupBuyController ? groupBuyController
+                                                                                                   : null
+    readonly property var subscription: typeof transactionSubscriptionService !== "undefined"
+                                        && transactionSubscriptionService ? transactionSubscriptionService : null
+    readonly property var scannerService: typeof serialScannerService !== "undefined" && serialScannerService
+                                          ? serialScannerService : null
     readonly property bool systemTrayPublished: typeof systemTrayAvailable !== "undefined"
                                                 && systemTrayAvailable === true
     readonly property string legalPagesHost: typeof legalPagesHostUrl !== "undefined" && legalPagesHostUrl
@@ -78,6 +101,8 @@ ApplicationWindow {
     readonly property alias privacyStartupDialog: made.privacyStartupDialog
     readonly property alias privacyRequiredDialog: made.privacyRequiredDialog
     readonly property alias trayIcon: made.trayIcon
+    readonly property alias desktopFloatWindow: made.desktopFloatWindow
+    readonly property alias desktopFloatNoticeWindow: made.desktopFloatNoticeWindow
     readonly property alias userInfoSyncTimer: userInfoSyncTimer
     readonly property alias startupAutoMinimizeTimer: startupAutoMinimizeTimer
 
@@ -96,6 +121,10 @@ ApplicationWindow {
     readonly property bool trayAvailable: !mobilePlatform && systemTrayPublished
     readonly property bool loginPageShown: !authenticated && (!mobilePlatform || androidLoginRequested)
     readonly property bool cashierPageShown: authenticated || (mobilePlatform && !androidLoginRequested)
+    // The floating window's visibility rule; also whether a notice may show.
+    readonly property bool desktopFloatWanted: !mobilePlatform && authenticated && hasSettingsController
+                                               && settings.desktopFloatingWindowEnabled === true
+    readonly property color desktopFloatPageAccentColor: cashierPage ? cashierPage.accentColor : "#ff7a00"
 
     function hotkeyService() {
         return mobilePlatform ? null : hotkeys
@@ -110,9 +139,94 @@ ApplicationWindow {
         return cashierPage !== null && cashierPage.visible
     }
 
-    // The desktop floating window is not built yet; its callers already ask for it.
-    function ensureDesktopFloatVisible() {
+    // The floating window comes after the first frame, once its rule first holds, and is kept.
+    // Its owner is no window: a window made by a window would be its transient and go with it.
+    function ensureDesktopFloatWindow() {
+        if (!made.desktopFloatWindow && desktopFloatWanted && firstFrameShown)
+            made.desktopFloatWindow = makeFromFile("window/DesktopFloatWindow.qml", { shell: window }, {}, made)
+        return made.desktopFloatWindow
     }
+
+    function ensureDesktopFloatNoticeWindow() {
+        if (!made.desktopFloatNoticeWindow && ensureDesktopFloatWindow())
+            made.desktopFloatNoticeWindow = makeFromFile("window/DesktopFloatNoticeWindow.qml",
+                                                         { shell: window, floatWindow: made.desktopFloatWindow }, {},
+                                                         made)
+        return made.desktopFloatNoticeWindow
+    }
+
+    function ensureDesktopFloatVisible() {
+        if (closeAllowed || !desktopFloatWanted)
+            return
+        const floatWindow = ensureDesktopFloatWindow()
+        if (!floatWindow)
+            return
+        floatWindow.show()
+        floatWindow.raise()
+        hideDesktopAuxWindow(floatWindow.title)
+    }
+
+    // A tool window has no taskbar button; the service applies that on the next turn, once the window is mapped.
+    function hideDesktopAuxWindow(title) {
+        const service = hotkeyService()
+        const trimmed = String(title || "").trim()
+        if (!service || trimmed.length === 0)
+            return
+        Qt.callLater(function () { service.hideWindowFromTaskbar(trimmed) })
+    }
+
+    function desktopFloatAnimationsEnabled() {
+        return !hasSettingsController || String(settings.desktopFloatAnimationMode || "standard") !== "off"
+    }
+
+    function showDesktopFloatNotice(title, text, kind, accentColor, richText) {
+        DesktopNotices.showDesktopFloatNotice(window, title, text, kind, accentColor, richText)
+    }
+    function showDesktopPaymentNotice(amountCents, orderId, paymentMethod) {
+        DesktopNotices.showDesktopPaymentNotice(window, amountCents, orderId, paymentMethod)
+    }
+    function showDesktopGroupBuyNotice(productName, count, noticeKey, platform) {
+        DesktopNotices.showDesktopGroupBuyNotice(window, productName, count, noticeKey, platform)
+    }
+    function showDesktopErrorNotice(title, text) { DesktopNotices.showDesktopErrorNotice(window, title, text) }
+    function groupBuyNoticeKeyFromParts(code, useRecordId) {
+        return DesktopNotices.groupBuyNoticeKeyFromParts(code, useRecordId)
+    }
+    function desktopFloatNoticeColor(kind) {
+        return DesktopNotices.desktopFloatNoticeColor(kind, desktopFloatNoticeAccentColor, desktopFloatPageAccentColor)
+    }
+    function formatFloatAmount(cents) { return DesktopNotices.formatFloatAmount(cents) }
+    function htmlEscape(value) { return DesktopNotices.htmlEscape(value) }
+    function normalizePaymentMethod(method) { return DesktopNotices.normalizePaymentMethod(method) }
+    function paymentMethodAccentColor(method) {
+        return DesktopNotices.paymentMethodAccentColor(method, desktopFloatPageAccentColor)
+    }
+    function normalizeGroupBuyPlatform(platform) { return DesktopNotices.normalizeGroupBuyPlatform(platform) }
+    function groupBuyPlatformAccentColor(platform) {
+        return DesktopNotices.groupBuyPlatformAccentColor(platform, desktopFloatPageAccentColor)
+    }
+    function paymentNoticeHtml(method, cents) {
+        return DesktopNotices.paymentNoticeHtml(method, cents, desktopFloatPageAccentColor)
+    }
+    function groupBuyNoticeHtml(platform, productName, count) {
+        return DesktopNotices.groupBuyNoticeHtml(platform, productName, count, desktopFloatPageAccentColor)
+    }
+    function jsonTextValue(object, keys, fallback) { return DesktopNotices.jsonTextValue(object, keys, fallback) }
+    function jsonNumberValue(object, keys, fallback) { return DesktopNotices.jsonNumberValue(object, keys, fallback) }
+    function nestedObjectValue(object) { return DesktopNotices.nestedObjectValue(object) }
+    function notifyOrderId(order) { return DesktopNotices.notifyOrderId(order) }
+    function notifyOrderPaid(order) { return DesktopNotices.notifyOrderPaid(order) }
+    function notifyOrderRefund(order) { return DesktopNotices.notifyOrderRefund(order) }
+    function notifyAmountCents(order) { return DesktopNotices.notifyAmountCents(order) }
+    function notifyPaymentMethod(order) { return DesktopNotices.notifyPaymentMethod(order) }
+    function groupBuyNotifyArray(list) { return DesktopNotices.groupBuyNotifyArray(list) }
+    function addUniqueGroupBuyNoticeText(values, text) { DesktopNotices.addUniqueGroupBuyNoticeText(values, text) }
+    function groupBuyNotifyRecordId(record) { return DesktopNotices.groupBuyNotifyRecordId(record) }
+    function groupBuyNotifyRecordCode(record) { return DesktopNotices.groupBuyNotifyRecordCode(record) }
+    function groupBuyNotifyKey(list) { return DesktopNotices.groupBuyNotifyKey(list) }
+    function groupBuyNotifyProductName(list) { return DesktopNotices.groupBuyNotifyProductName(list) }
+    function groupBuyNotifyCount(list) { return DesktopNotices.groupBuyNotifyCount(list) }
+    function groupBuyNotifyPlatform(list) { return DesktopNotices.groupBuyNotifyPlatform(list) }
 
     function showWindowState() {
         if (fullScreenWanted)
@@ -201,10 +315,10 @@ ApplicationWindow {
 
     // Each window dialog is made from its file the first time it opens and kept from then on,
     // so the window's own start loads none of the dialogs' types. `bindings` stay live as in a
-    // declaration.
-    function makeFromFile(file, values, bindings) {
+    // declaration. `owner` is the parent when it is not the window.
+    function makeFromFile(file, values, bindings, owner) {
         const component = Qt.createComponent(file)
-        const made = component.createObject(window, values)
+        const made = component.createObject(owner ? owner : window, values)
         if (!made) {
             console.warn("Window dialog unavailable:", file, component.errorString())
             return null
@@ -463,7 +577,11 @@ ApplicationWindow {
             return
         ensureCloseConfirmDialog().open()
     }
-    onFirstFrameShownChanged: ensureTrayIcon()
+    onFirstFrameShownChanged: {
+        ensureTrayIcon()
+        ensureDesktopFloatWindow()
+    }
+    onDesktopFloatWantedChanged: ensureDesktopFloatWindow()
 
     Component.onCompleted: {
         console.info("Startup milestone: App completed")
@@ -487,6 +605,8 @@ ApplicationWindow {
         property T.Popup privacyStartupDialog: null
         property T.Popup privacyRequiredDialog: null
         property QtObject trayIcon: null
+        property Window desktopFloatWindow: null
+        property Window desktopFloatNoticeWindow: null
     }
 
     Connections {
@@ -580,6 +700,50 @@ ApplicationWindow {
 
         function onDesktopCouponVerifyFocusRequested() {
             window.focusDesktopCouponVerify()
+        }
+
+        function onDesktopPaymentNoticeRequested(orderId, amountCents, paymentMethod) {
+            window.showDesktopPaymentNotice(amountCents, orderId, paymentMethod)
+        }
+    }
+
+    // Where the desktop notices come from.
+    Connections {
+        target: window.payment
+        ignoreUnknownSignals: true
+
+        function onStateChanged() {
+            DesktopNotices.paymentStateNotice(window)
+        }
+
+        function onPaymentSucceeded(orderId, amountCents, paymentMethod) {
+            window.showDesktopPaymentNotice(amountCents, orderId, paymentMethod)
+        }
+    }
+
+    Connections {
+        target: window.groupBuy
+        ignoreUnknownSignals: true
+
+        function onCouponUsed(code, count, useRecordId, unattended) {
+            DesktopNotices.couponUsedNotice(window, code, count, useRecordId)
+        }
+
+        function onCouponUseFailed(code, message) {
+            DesktopNotices.couponUseFailedNotice(window, message)
+        }
+    }
+
+    Connections {
+        target: window.subscription
+        ignoreUnknownSignals: true
+
+        function onPaymentOrderNotified(order) {
+            DesktopNotices.paymentOrderPushed(window, order)
+        }
+
+        function onGroupBuyNotified(list) {
+            DesktopNotices.groupBuyPushed(window, list)
         }
     }
 

@@ -4,11 +4,37 @@
 #   scripts/push-demo.sh [amount] [order-id]
 # amount in yuan (default 12.50); without an order id a fresh one is made. Sending
 # the same order id again shows that the station announces and prints it once.
+#   scripts/push-demo.sh coupon [code]
+# verifies one use of a demo coupon (default 98765432109) as another counter of the
+# shop would; the backend pushes the verification to the station as a group-buy notice.
 set -euo pipefail
+
+port="${NORVALY_DEMO_PORT:-47180}"
+
+if [ "${1:-}" = "coupon" ]; then
+  code="${2:-98765432109}"
+  if ! [[ "$code" =~ ^[0-9A-Za-z]{1,32}$ ]]; then
+    echo "push-demo: coupon code must be letters and digits, got '$code'" >&2
+    exit 2
+  fi
+  # The demo account's fixed token, as the other counter is logged in with it.
+  if ! answer="$(curl -sS --max-time 10 -X POST -H 'Content-Type: application/json' \
+    -H 'Authorization: demo-access-token' \
+    --data-binary "{\"shopId\":1,\"code\":\"$code\",\"type\":1,\"count\":1}" \
+    "http://127.0.0.1:$port/gdpk/use")"; then
+    echo "push-demo: no demo backend on 127.0.0.1:$port (start one with scripts/run.sh)" >&2
+    exit 1
+  fi
+  if ! [[ "$answer" =~ \"code\":0[,}] ]]; then
+    echo "push-demo: coupon $code refused: $answer" >&2
+    exit 1
+  fi
+  echo "push-demo: coupon $code verified once; its group-buy notice went to the connected stations"
+  exit 0
+fi
 
 amount="${1:-12.50}"
 order_id="${2:-}"
-port="${NORVALY_DEMO_PORT:-47180}"
 
 if ! [[ "$amount" =~ ^[0-9]{1,9}(\.[0-9]{1,2})?$ ]]; then
   echo "push-demo: amount must be yuan like 12.50, got '$amount'" >&2

@@ -2,11 +2,11 @@
 
 #include "CoreLogging.h"
 #include "core/LogRedaction.h"
+#include "core/SafeUrl.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -38,19 +38,7 @@ InstallerDownload::~InstallerDownload()
 
 bool InstallerDownload::isSafeDownloadUrl(const QUrl& url)
 {
-    if (!url.isValid() || url.host().isEmpty())
-        return false;
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("https"))
-        return true;
-    if (scheme != QLatin1String("http"))
-        return false;
-    // Plain http only where nobody else is on the wire.
-    const QString host = url.host().toLower();
-    if (host == QLatin1String("localhost"))
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
+    return isHttpsOrLoopbackUrl(url);
 }
 
 QString InstallerDownload::safeDownloadUrl(const QString& text)

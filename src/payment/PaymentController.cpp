@@ -6,6 +6,7 @@
 
 #include "backend/TerminalList.h"
 #include "backend/TransactionRepository.h"
+#include "core/CodeMasking.h"
 #include "core/JsonInteger.h"
 #include "core/JsonRead.h"
 #include "push/OrderNotifyParser.h"
@@ -264,6 +265,22 @@ void PaymentController::emitAttemptChanges(int recordedState, qint64 recordedOrd
         emit orderIdChanged();
 }
 
+// The message belongs to the new state: it is in place before either change is announced, so a
+// handler of stateChanged reads the refusal that ended the attempt, not the text before it.
+void PaymentController::emitAttemptChanges(int recordedState, qint64 recordedOrderId, const QString& message)
+{
+    const bool messageChanged = m_errorMessage != message;
+    m_errorMessage = message;
+    emitAttemptChanges(recordedState, recordedOrderId);
+    if (messageChanged)
+        emit errorMessageChanged();
+}
+
+QString PaymentController::maskPaymentCodes(const QString& text) const
+{
+    return CodeMasking::maskCodesInText(text, m_authCode);
+}
+
 QString PaymentController::dataForLog(const QJsonValue& data) const
 {
     return responseDataForLog(maskSecret(data, m_authCode));
@@ -280,8 +297,7 @@ void PaymentController::failAttempt(const QString& message)
     const int state = m_attempt.state;
     const qint64 orderId = m_attempt.orderId;
     m_attempt.markFailed();
-    emitAttemptChanges(state, orderId);
-    setErrorMessage(message);
+    emitAttemptChanges(state, orderId, message);
 }
 
 void PaymentController::replaceAttempt(PaymentState state, const QString& message)
@@ -291,8 +307,7 @@ void PaymentController::replaceAttempt(PaymentState state, const QString& messag
     // The previous order is over for this screen: a late push for it must not settle this attempt.
     m_attempt.reset();
     m_attempt.state = int(state);
-    emitAttemptChanges(recordedState, recordedOrderId);
-    setErrorMessage(message);
+    emitAttemptChanges(recordedState, recordedOrderId, message);
 }
 
 // --- payment creation -------------------------------------------------------
@@ -450,9 +465,8 @@ bool PaymentController::runCreation(CreationRequest& request)
     const int state = m_attempt.state;
     const qint64 previousOrderId = m_attempt.orderId;
     m_attempt.beginWaiting(orderId);
-    emitAttemptChanges(state, previousOrderId);
     // A creation refused while this one was out has left its text; the customer now pays this order.
-    setErrorMessage(QString());
+    emitAttemptChanges(state, previousOrderId, QString());
     qCInfo(lcPayment).noquote() << logLine(request.logMessage("success:"),
         QList<LogField> { { "orderId", orderId } } + context + request.successFields
             + QList<LogField> { { "data", data } });
@@ -637,8 +651,7 @@ bool PaymentController::pollPaymentStatus()
         const int state = m_attempt.state;
         const qint64 previousOrderId = m_attempt.orderId;
         m_attempt.markCancelled();
-        emitAttemptChanges(state, previousOrderId);
-        setErrorMessage(u"支付已取消"_s);
+        emitAttemptChanges(state, previousOrderId, u"支付已取消"_s);
         return false;
     }
     case PaymentQueryStatus::Pending:

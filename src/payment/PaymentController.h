@@ -80,6 +80,9 @@ public:
     Q_INVOKABLE bool handleOrderNotifyText(const QString& message);
     Q_INVOKABLE bool pollPaymentStatus();
     Q_INVOKABLE void clearPaymentResult();
+    // A text as the desktop may show it: the current customer code and any long digit run masked
+    // (core/CodeMasking.h), so a backend message echoing the code never reaches the screen in clear.
+    Q_INVOKABLE QString maskPaymentCodes(const QString& text) const;
 
     // Forgets the previous login session: terminals, selection, payment and texts.
     void resetPaymentController();
@@ -107,6 +110,7 @@ private:
     void setQrCode(const QString& code);
     void setAmountCents(int cents);
     void emitAttemptChanges(int recordedState, qint64 recordedOrderId);
+    void emitAttemptChanges(int recordedState, qint64 recordedOrderId, const QString& message);
     void failAttempt(const QString& message);
     // A new attempt in the given state, without an order, in place of the current one.
     void replaceAttempt(PaymentState state, const QString& message);

@@ -368,14 +368,6 @@ QString channelOrderNoLabel(const QString& paymentMethod)
     return QStringLiteral("三方支付订单号");
 }
 
-QString maskMiddle(const QString& code)
-{
-    const QString trimmed = code.trimmed();
-    if (trimmed.size() > 4)
-        return trimmed.left(2) + QString(trimmed.size() - 4, QLatin1Char('*')) + trimmed.right(2);
-    return QString(trimmed.size(), QLatin1Char('*'));
-}
-
 namespace {
 
 // What both copies of a payment receipt print, down to the dash line under the rows.

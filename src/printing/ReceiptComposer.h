@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/CodeMasking.h"
 #include "core/ReceiptOptions.h"
 #include "core/ReceiptRecords.h"
 #include "core/ZelOrderReceiptData.h"
@@ -26,8 +27,8 @@ QString composeZelOrderCopy(const ZelOrderReceiptData& data, const ReceiptOption
 int textColumns(const QString& text);
 // "微信订单号", "支付宝订单号", "银联订单号" or "三方支付订单号" after the payment method text.
 QString channelOrderNoLabel(const QString& paymentMethod);
-// Keeps the first and last two characters of a code longer than four, stars for the rest.
-QString maskMiddle(const QString& code);
+// The station's one masking rule for codes (core/CodeMasking.h).
+using CodeMasking::maskMiddle;
 
 } // namespace ReceiptComposer
 

@@ -24,7 +24,8 @@ QString readAll(const QString& path)
 
 // The demo as a new user runs it: the demo backend program, the real station
 // offscreen with a saved session, and the push script. One push is announced
-// once and printed once as a PDF; the same order pushed again adds nothing.
+// once and printed once as a PDF; the same order pushed again adds nothing; a
+// coupon verified by the script reaches the station as a group-buy notice.
 class tst_DemoPushProgram : public QObject {
     Q_OBJECT
 
@@ -142,6 +143,11 @@ private slots:
             logCount(QStringLiteral("Transaction subscription duplicate order ignored:")), 1, 30000);
         QCOMPARE(logCount(announcement), 1);
         QCOMPARE(receipts().size(), 1);
+
+        // A coupon verified at another counter reaches this station as a group-buy notice.
+        const QString coupon = pushDemo({ QStringLiteral("coupon") });
+        QVERIFY2(coupon.contains(QStringLiteral("coupon 98765432109 verified once")), qPrintable(coupon));
+        QTRY_COMPARE_WITH_TIMEOUT(logCount(QStringLiteral("Transaction subscription group-buy notice:")), 1, 30000);
         QCOMPARE(station.state(), QProcess::Running);
     }
 };

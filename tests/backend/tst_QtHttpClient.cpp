@@ -129,7 +129,7 @@ private:
             ++calls;
             answer = result;
         });
-        if (!QTest::qWaitFor([&] { return answer.has_value(); }, 10000))
+        if (!QTest::qWaitFor([&] { return answer.has_value(); }, req.timeoutMs + 10000))
             return ApiResult();
         QTest::qWait(0);
         return calls == 1 ? *answer : ApiResult();
@@ -616,7 +616,8 @@ private slots:
         QtHttpClient client(api.url("/api/"));
         LogCapture log;
 
-        const ApiResult result = call(client, request(ApiRequest::Get, "orders/export"), async);
+        // Reading up to the limit takes seconds on a loaded machine: the time-out must not come first.
+        const ApiResult result = call(client, request(ApiRequest::Get, "orders/export", {}, 20000), async);
         QCOMPARE(result.networkError, QStringLiteral("服务器返回的数据过大，请稍后重试"));
         QCOMPARE(result.code, -1);
         QVERIFY(result.data().isNull());

@@ -91,6 +91,9 @@ private slots:
         QTest::newRow("rfc4231 case 2") << QByteArray("Jefe") << QByteArray("what do ya want for nothing?")
                                         << QByteArray(
                                                "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843");
+        // python3: hmac.new(b"", b"message", hashlib.sha256).hexdigest()
+        QTest::newRow("empty key") << QByteArray() << QByteArray("message")
+                                   << QByteArray("eb08c1f56d5ddee07f7bdf80468083da06b64cf4fac64fe3a90883df5feacae4");
         QTest::newRow("rfc4231 case 6") << QByteArray(131, '\xaa')
                                         << QByteArray("Test Using Larger Than Block-Size Key - Hash Key First")
                                         << QByteArray(
@@ -103,6 +106,102 @@ private slots:
         QFETCH(QByteArray, message);
         QFETCH(QByteArray, hex);
         QCOMPARE(hmacSha256Hex(key, message), hex);
+        QCOMPARE(hmacSha256(key, message).toHex(), hex);
+        // The keyed form gives the same for every message it is asked, not only the first.
+        const HmacSha256 keyed(key);
+        QCOMPARE(keyed.mac(message).toHex(), hex);
+        QCOMPARE(keyed.mac(QByteArray("another message")), hmacSha256(key, QByteArray("another message")));
+        QCOMPARE(keyed.mac(message).toHex(), hex);
+    }
+
+    void cryptoRandomBytesHaveTheAskedLengthAndVary()
+    {
+        const std::optional<QByteArray> a = cryptoRandomBytes(32);
+        const std::optional<QByteArray> b = cryptoRandomBytes(32);
+        QVERIFY(a && b);
+        QCOMPARE(a->size(), 32);
+        QVERIFY(*a != *b);
+        QCOMPARE(cryptoRandomBytes(0), std::optional<QByteArray>(QByteArray()));
+    }
+
+    void wipeBytesLeavesOtherCopiesAlone()
+    {
+        const QByteArray original("identity key");
+        QByteArray copy = original;
+        wipeBytes(copy);
+        QVERIFY(copy.isEmpty());
+        QCOMPARE(original, QByteArray("identity key"));
+    }
+
+    // The published GCM test vectors, cases 13 and 16 (AES-256), confirmed with python3-cryptography.
+    void aes256GcmKnownAnswers_data()
+    {
+        QTest::addColumn<QByteArray>("key");
+        QTest::addColumn<QByteArray>("nonce");
+        QTest::addColumn<QByteArray>("plain");
+        QTest::addColumn<QByteArray>("aad");
+        QTest::addColumn<QByteArray>("cipherHex");
+        QTest::addColumn<QByteArray>("tagHex");
+        QTest::newRow("case 13, nothing to encrypt")
+            << QByteArray(32, '\0') << QByteArray(12, '\0') << QByteArray() << QByteArray() << QByteArray()
+            << QByteArray("530f8afbc74536b9a963b4f1c4cb738b");
+        const QByteArray key = QByteArray::fromHex("feffe9928665731c6d6a8f9467308308feffe9928665731c6d6a8f9467308308");
+        QTest::newRow("case 16, with associated data")
+            << key << QByteArray::fromHex("cafebabefacedbaddecaf888")
+            << QByteArray::fromHex("d9313225f88406e5a55909c5aff5269a86a7a9531534f7da2e4c303d8a318a721c3c0c95956809532f"
+                                   "cf0e2449a6b525b16aedf5aa0de657ba637b39")
+            << QByteArray::fromHex("feedfacedeadbeeffeedfacedeadbeefabaddad2")
+            << QByteArray("522dc1f099567d07f47f37a32a84427d643a8cdcbfe5c0c97598a2bd2555d1aa8cb08e48590dbb3da7b08b10"
+                          "56828838c5f61e6393ba7a0abcc9f662")
+            << QByteArray("76fc6ece0f4e1768cddf8853bb2d551b");
+    }
+
+    void aes256GcmKnownAnswers()
+    {
+        QFETCH(QByteArray, key);
+        QFETCH(QByteArray, nonce);
+        QFETCH(QByteArray, plain);
+        QFETCH(QByteArray, aad);
+        QFETCH(QByteArray, cipherHex);
+        QFETCH(QByteArray, tagHex);
+        const Aes256Gcm cipher(key);
+        QVERIFY(cipher.isValid());
+        // Twice through the same object: the key schedule is reused and each message starts afresh.
+        for (int round = 0; round < 2; ++round) {
+            const std::optional<Aes256Gcm::Sealed> sealed = cipher.encrypt(nonce, plain, aad);
+            QVERIFY(sealed);
+            QCOMPARE(sealed->cipherText.toHex(), cipherHex);
+            QCOMPARE(sealed->tag.toHex(), tagHex);
+            QCOMPARE(cipher.decrypt(nonce, sealed->cipherText, sealed->tag, aad), std::optional<QByteArray>(plain));
+        }
+    }
+
+    void aes256GcmRefusesEveryChange()
+    {
+        const QByteArray key = QByteArray::fromHex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
+        const QByteArray nonce = QByteArray::fromHex("101112131415161718191a1b");
+        const QByteArray aad = QByteArray(64, 'a');
+        const Aes256Gcm cipher(key);
+        const std::optional<Aes256Gcm::Sealed> sealed = cipher.encrypt(nonce, QByteArray("{\"id\":\"42\"}"), aad);
+        QVERIFY(sealed);
+        QVERIFY(cipher.decrypt(nonce, sealed->cipherText, sealed->tag, aad));
+
+        const auto flipped = [](QByteArray bytes, int at) {
+            bytes[at] = char(bytes.at(at) ^ 0x01);
+            return bytes;
+        };
+        QVERIFY(!cipher.decrypt(flipped(nonce, 11), sealed->cipherText, sealed->tag, aad));
+        QVERIFY(!cipher.decrypt(nonce, flipped(sealed->cipherText, 0), sealed->tag, aad));
+        QVERIFY(!cipher.decrypt(nonce, sealed->cipherText, flipped(sealed->tag, 15), aad));
+        QVERIFY(!cipher.decrypt(nonce, sealed->cipherText, sealed->tag, QByteArray(64, 'b')));
+        QVERIFY(!Aes256Gcm(flipped(key, 0)).decrypt(nonce, sealed->cipherText, sealed->tag, aad));
+        // The same object still opens what it sealed after the refusals.
+        QVERIFY(cipher.decrypt(nonce, sealed->cipherText, sealed->tag, aad));
+
+        QVERIFY(!Aes256Gcm(key.left(31)).isValid());
+        QVERIFY(!Aes256Gcm(key + 'x').isValid());
+        QVERIFY(!Aes256Gcm(key.left(31)).encrypt(nonce, "x", aad));
+        QVERIFY(!cipher.encrypt(nonce.left(11), "x", aad));
     }
 
     // Known answers (FIPS 180-2), fed whole, in uneven pieces, and again after a reset.

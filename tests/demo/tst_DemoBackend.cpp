@@ -63,6 +63,7 @@ struct Station {
     std::unique_ptr<GroupBuyController> groupBuy;
     QWebSocket pushClient;
     QList<QJsonObject> notices;
+    QList<QJsonArray> groupBuyNotices;
     bool started = false;
 
     Station()
@@ -90,6 +91,8 @@ struct Station {
             const QJsonObject frame = QJsonDocument::fromJson(text.toUtf8()).object();
             if (frame.value(u"_type"_s).toString() == u"orderNotify")
                 notices.append(frame.value(u"data"_s).toObject());
+            if (frame.value(u"_type"_s).toString() == u"gdpkNotify")
+                groupBuyNotices.append(frame.value(u"data"_s).toArray());
         });
     }
 
@@ -374,7 +377,16 @@ private slots:
         QVERIFY(s.groupBuy->fetchDetail(u"123456789012"_s, DemoAccount::shopId, 1));
         QCOMPARE(s.groupBuy->couponAvailableCount(), 2);
         QVERIFY(s.groupBuy->couponSummary().contains(u"双人下午茶套餐"_s));
+        QSignalSpy used(s.groupBuy.get(), &GroupBuyController::couponUsed);
         QVERIFY(s.groupBuy->useCoupon(u"123456789012"_s, 2, DemoAccount::shopId, 1));
+        // The verification is pushed to the stations as a group-buy notice of its record.
+        QTRY_COMPARE_WITH_TIMEOUT(s.groupBuyNotices.size(), 1, 5000);
+        const QJsonObject pushed = s.groupBuyNotices.first().first().toObject();
+        QCOMPARE(qint64(pushed[u"Id"_s].toDouble()), used.first().at(2).toLongLong());
+        QCOMPARE(pushed[u"Code"_s].toString(), u"123456789012"_s);
+        QCOMPARE(pushed[u"Count"_s].toInt(), 2);
+        QCOMPARE(pushed[u"DealTitle"_s].toString(), u"双人下午茶套餐"_s);
+        QCOMPARE(pushed[u"TypeStr"_s].toString(), u"美团"_s);
         QVERIFY(!s.groupBuy->fetchDetail(u"123456789012"_s, DemoAccount::shopId, 1));
         QCOMPARE(s.groupBuy->errorMessage(), u"该券已核销，不能重复使用"_s);
         QVERIFY(!s.groupBuy->fetchDetail(u"11112222333"_s, DemoAccount::shopId, 1));

@@ -828,6 +828,10 @@ private slots:
             backend().setRoute("POST", route, reply);
         QSignalSpy state(controller.get(), &PaymentController::stateChanged);
         QSignalSpy orderId(controller.get(), &PaymentController::orderIdChanged);
+        // Whoever answers the state change reads the refusal that caused it.
+        QString messageAtStateChange;
+        connect(controller.get(), &PaymentController::stateChanged, this,
+            [&] { messageAtStateChange = controller->errorMessage(); });
         MessageCapture capture(paymentCategory);
 
         const QString code = u"99887766"_s;
@@ -844,6 +848,7 @@ private slots:
         QCOMPARE(controller->stateText(), u"支付失败"_s);
         QCOMPARE(controller->orderId(), qint64(0)); // nothing of the previous order is left
         QCOMPARE(state.count(), 1);
+        QCOMPARE(messageAtStateChange, expected);
         QCOMPARE(orderId.count(), 1);
         QCOMPARE(controller->amountCents(), amountBefore);
         QCOMPARE(controller->qrCode(), QString());
@@ -853,6 +858,19 @@ private slots:
         for (const MessageCapture::Line& line : capture.lines())
             warned = warned || line.type == QtWarningMsg;
         QVERIFY(warned);
+    }
+
+    // A refusal that echoes the customer's code is shown masked: the code at hand at any length,
+    // any other run of 16 or more digits as well.
+    void maskPaymentCodesHidesTheCodeAtHand()
+    {
+        auto controller = controllerWithTerminal();
+        serveCreate(barcodeRoute, failure(40001, u"付款码99887766无效"_s));
+        QVERIFY(!controller->createBarcodePayment(300, u"99887766"_s));
+        QCOMPARE(controller->maskPaymentCodes(controller->errorMessage()), u"付款码99****66无效"_s);
+        QCOMPARE(controller->maskPaymentCodes(u"134567890123456789已失效"_s), u"13**************89已失效"_s);
+        controller->clearPaymentResult();
+        QCOMPARE(controller->maskPaymentCodes(u"付款码99887766无效"_s), u"付款码99887766无效"_s);
     }
 
     void createNetworkFailure_data()
@@ -1267,7 +1285,13 @@ private slots:
         QSignalSpy succeeded(controller.get(), &PaymentController::paymentSucceeded);
         QVERIFY(!controller->createLakalaMisPayment(0, 1)); // leaves a message that the poll must replace
         QCOMPARE(controller->errorMessage(), u"收款金额无效"_s);
+        QStringList messagesAtStateChange;
+        connect(controller.get(), &PaymentController::stateChanged, this,
+            [&] { messagesAtStateChange.append(controller->errorMessage()); });
         QCOMPARE(controller->pollPaymentStatus(), paid);
+        // A poll that ends the attempt has the new message in place when the state change is told.
+        if (state == 5 || state == 6)
+            QCOMPARE(messagesAtStateChange, QStringList { message });
         QCOMPARE(sentPaths(), QStringList({ u"POST "_s + syncRoute(9001), u"GET "_s + detailRoute(9001) }));
         QCOMPARE(int(controller->state()), state);
         QCOMPARE(controller->orderId(), qint64(9001));

@@ -38,4 +38,11 @@ CashierPage {
     function completeDesktopStartupPrompt() { record("startupPrompt") }
     function stopManualVoiceCommand(showNotice) { record("stopVoice:" + showNotice) }
     function toggleManualVoiceCommand() { record("toggleVoice") }
+
+    // Group-buy announcements asked of the page, each with its arguments.
+    property var groupBuySpeeches: []
+    function speakGroupBuySuccessNotice(productName, count, records, source, platform) {
+        groupBuySpeeches = groupBuySpeeches.concat([{ productName: productName, count: count, records: records,
+                                                      source: source, platform: platform }])
+    }
 }

@@ -59,6 +59,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QUrlQuery>
+#include <QWindow>
 #include <ZXing/ReadBarcode.h>
 
 FakeBackendHandle::FakeBackendHandle(FakeBackend& backend, QObject* parent)
@@ -274,6 +275,13 @@ void PushLinkHandle::start(const QVariantList& terminalIds)
     for (const QVariant& id : terminalIds)
         ids.append(id.toLongLong());
     m_service.startSubscription(ids);
+}
+
+void PushLinkHandle::restart(const QVariantList& terminalIds)
+{
+    m_service.stopSubscription();
+    m_connected = false;
+    start(terminalIds);
 }
 
 bool PushLinkHandle::connected() const
@@ -760,6 +768,93 @@ QStringList LogCapture::lines() const
     return m_capture ? m_capture->all() : QStringList();
 }
 
+namespace {
+const QStringList floatPlacementKeys { QStringLiteral("ui/desktopFloatPositionSaved"),
+    QStringLiteral("ui/desktopFloatEdge"), QStringLiteral("ui/desktopFloatYRatio") };
+
+bool runXdotool(const QStringList& arguments, QString* output = nullptr)
+{
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), arguments);
+    if (!xdotool.waitForFinished(10000) || xdotool.exitStatus() != QProcess::NormalExit || xdotool.exitCode() != 0) {
+        qWarning().noquote() << "xdotool" << arguments.join(QLatin1Char(' '))
+                             << "failed:" << xdotool.readAllStandardError();
+        return false;
+    }
+    if (output)
+        *output = QString::fromLatin1(xdotool.readAllStandardOutput()).trimmed();
+    return true;
+}
+
+QString number(int value)
+{
+    return QString::number(value);
+}
+} // namespace
+
+QVariant DesktopHandle::storedValue(const QString& key) const
+{
+    const QSettings settings;
+    return settings.value(key);
+}
+
+void DesktopHandle::clearFloatPlacement()
+{
+    QSettings settings;
+    for (const QString& key : floatPlacementKeys)
+        settings.remove(key);
+    settings.sync();
+}
+
+// xdotool leaves its pointer moves unsent until its next round trip; a short pause inside the chain makes
+// one, and gives the program the time a hand would to follow each step.
+bool DesktopHandle::play(const QStringList& steps)
+{
+    if (m_input && m_input->state() != QProcess::NotRunning)
+        return false;
+    delete m_input;
+    m_input = new QProcess(this);
+    connect(m_input, &QProcess::finished, this, [this, steps](int exitCode, QProcess::ExitStatus status) {
+        const bool ok = status == QProcess::NormalExit && exitCode == 0;
+        if (!ok)
+            qWarning().noquote() << "xdotool" << steps.join(QLatin1Char(' '))
+                                 << "failed:" << m_input->readAllStandardError();
+        emit inputDone(ok);
+    });
+    m_input->start(QStringLiteral("xdotool"), steps);
+    return true;
+}
+
+bool DesktopHandle::click(int x, int y)
+{
+    const QString pause = QStringLiteral("0.1");
+    return play({ QStringLiteral("mousemove"), number(x), number(y), QStringLiteral("sleep"), pause,
+        QStringLiteral("click"), QStringLiteral("1"), QStringLiteral("sleep"), pause });
+}
+
+bool DesktopHandle::drag(int fromX, int fromY, int toX, int toY)
+{
+    // Two steps, so the window sees a drag start well past the threshold and then its end.
+    const QString pause = QStringLiteral("0.1");
+    return play({ QStringLiteral("mousemove"), number(fromX), number(fromY), QStringLiteral("sleep"), pause,
+        QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("sleep"), pause, QStringLiteral("mousemove"),
+        number((fromX + toX) / 2), number((fromY + toY) / 2), QStringLiteral("sleep"), pause,
+        QStringLiteral("mousemove"), number(toX), number(toY), QStringLiteral("sleep"), pause,
+        QStringLiteral("mouseup"), QStringLiteral("1"), QStringLiteral("sleep"), pause });
+}
+
+QString DesktopHandle::focusedWindowId() const
+{
+    QString id;
+    return runXdotool({ QStringLiteral("getwindowfocus") }, &id) ? id : QString();
+}
+
+QString DesktopHandle::windowId(QObject* window) const
+{
+    const auto* qwindow = qobject_cast<QWindow*>(window);
+    return qwindow ? QString::number(qwindow->winId()) : QString();
+}
+
 // The demo store platform; the store-platform address is read from the environment at each call.
 // Web addresses go to `openedUrls` rather than to a browser.
 struct ShellFixture::StoreParts {
@@ -819,7 +914,10 @@ ShellFixture::ShellFixture(QQmlEngine& engine, const QString& configDirectory, O
     : QObject(&engine)
     , m_parts(std::make_unique<Parts>(engine, configDirectory))
     , m_storeParts(options.storePlatform ? std::make_unique<StoreParts>() : nullptr)
-    , m_orderParts(options.orderControllers || options.storePlatform ? std::make_unique<OrderParts>(*m_parts) : nullptr)
+    , m_orderParts(options.orderControllers || options.storePlatform || options.desktop
+              ? std::make_unique<OrderParts>(*m_parts)
+              : nullptr)
+    , m_desktop(options.desktop ? std::make_unique<DesktopHandle>() : nullptr)
 {
     // Forwarding stays off: with it on and no endpoint the controller refuses every save.
     m_parts->settingsController.setPushEnabled(false);
@@ -858,6 +956,11 @@ ShellFixture::ShellFixture(QQmlEngine& engine, const QString& configDirectory, O
         context->setContextProperty(QStringLiteral("orderController"), &m_orderParts->orderController);
         context->setContextProperty(QStringLiteral("groupBuyController"), &m_orderParts->groupBuyController);
         context->setContextProperty(QStringLiteral("receiptPrinter"), &m_orderParts->printerHandle);
+    }
+    if (m_desktop) {
+        context->setContextProperty(QStringLiteral("desktopFixture"), m_desktop.get());
+        // As the program says on a desktop with a tray: the window hides there rather than minimising.
+        context->setContextProperty(QStringLiteral("systemTrayAvailable"), true);
     }
     if (m_storeParts) {
         m_storeParts->handle.setRepository(&m_orderParts->groupBuyRepository);

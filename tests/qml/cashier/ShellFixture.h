@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QJsonValue>
 #include <QObject>
+#include <QProcess>
 #include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
@@ -62,6 +63,8 @@ class PushLinkHandle : public QObject {
 public:
     explicit PushLinkHandle(TransactionSubscriptionService& service, QObject* parent = nullptr);
     Q_INVOKABLE void start(const QVariantList& terminalIds);
+    // A fresh link for the session at hand: one made before a logout would drop its first push.
+    Q_INVOKABLE void restart(const QVariantList& terminalIds);
     Q_INVOKABLE bool connected() const;
 
 private:
@@ -301,6 +304,32 @@ private:
     std::unique_ptr<MessageCapture> m_capture;
 };
 
+// The desktop around the window on a real X server: the placement the hotkey service stores, and
+// the pointer and keyboard focus as xdotool drives and reads them.
+class DesktopHandle : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    // A value of the program's own QSettings, where the hotkey service keeps the floating window's dock.
+    Q_INVOKABLE QVariant storedValue(const QString& key) const;
+    Q_INVOKABLE void clearFloatPlacement();
+    // Real pointer input at desktop coordinates, played while the program keeps running, as a hand
+    // would; inputDone tells how it ended. False when another input is still being played.
+    Q_INVOKABLE bool click(int x, int y);
+    Q_INVOKABLE bool drag(int fromX, int fromY, int toX, int toY);
+    // The X window that has the keyboard focus, and a window's own id, both as decimal text.
+    Q_INVOKABLE QString focusedWindowId() const;
+    Q_INVOKABLE QString windowId(QObject* window) const;
+
+signals:
+    void inputDone(bool ok);
+
+private:
+    bool play(const QStringList& steps);
+
+    QProcess* m_input = nullptr;
+};
+
 // The real controllers of the cashier page on a fake merchant backend over real
 // sockets, one set per QML engine, published under the names the program uses.
 struct ShellFixtureOptions {
@@ -308,6 +337,8 @@ struct ShellFixtureOptions {
     bool orderControllers = false;
     // The group-buy controller on the demo store platform (published as "storePlatform"); implies the above.
     bool storePlatform = false;
+    // The window's desktop on a real X server (published as "desktopFixture"); implies the order controllers.
+    bool desktop = false;
 };
 
 class ShellFixture : public QObject {
@@ -328,4 +359,5 @@ private:
     std::unique_ptr<Parts> m_parts;
     std::unique_ptr<StoreParts> m_storeParts;
     std::unique_ptr<OrderParts> m_orderParts;
+    std::unique_ptr<DesktopHandle> m_desktop;
 };

@@ -26,6 +26,8 @@ bool orderFixture = false;
 bool storeFixture = false;
 // "-fixture aftersale": the store platform's fixture with the order tab's stand-ins.
 bool afterSaleFixture = false;
+// "-fixture desktop": the group-buy controller and the desktop's placement, pointer and focus (X only).
+bool desktopFixture = false;
 
 // Takes the runner's own option out of the arguments before Qt Quick Test reads them.
 void takeFixtureOption(int& argc, char** argv)
@@ -37,6 +39,7 @@ void takeFixtureOption(int& argc, char** argv)
             orderFixture = qstrcmp(argv[i], "orders") == 0;
             afterSaleFixture = qstrcmp(argv[i], "aftersale") == 0;
             storeFixture = afterSaleFixture || qstrcmp(argv[i], "zel") == 0;
+            desktopFixture = qstrcmp(argv[i], "desktop") == 0;
             continue;
         }
         argv[kept++] = argv[i];
@@ -66,6 +69,7 @@ public slots:
         ShellFixture::Options options;
         options.orderControllers = orderFixture;
         options.storePlatform = storeFixture;
+        options.desktop = desktopFixture;
         auto* fixture = new ShellFixture(*engine, config, options);
         if (!fixture->isReady())
             qFatal("The fake merchant backend did not start");

@@ -1,0 +1,143 @@
+import QtQuick
+import QtQuick.Window
+import MerloApp
+
+// The notice bubble beside the floating window: money received, a coupon verified, or why a payment
+// or a coupon failed, for a few seconds after the latest one. Visual only: screen readers hear the
+// station's spoken announcements instead, and the bubble never takes the focus.
+Window {
+    id: notice
+
+    required property App shell
+    required property DesktopFloatWindow floatWindow
+
+    readonly property int gap: 10
+    readonly property int edgeMargin: 10
+    readonly property alias desktopFloatNoticeTimer: desktopFloatNoticeTimer
+    readonly property alias titleText: titleText
+    readonly property alias bodyText: bodyText
+    readonly property alias bubble: bubble
+    readonly property alias fadeInAnimation: fadeIn
+    readonly property color noticeColor: shell.desktopFloatNoticeColor(shell.desktopFloatNoticeKind)
+
+    // Beside the floating window on the side towards the screen's middle, kept inside the work area.
+    function reposition() {
+        if (shell.mobilePlatform || !floatWindow.visible)
+            return
+        const screen = floatWindow.primaryScreenGeometry()
+        const left = screen.x
+        const top = screen.availableY
+        const onRightHalf = floatWindow.x + floatWindow.width / 2 > left + screen.width / 2
+        const targetX = onRightHalf ? floatWindow.x - width - gap : floatWindow.x + floatWindow.width + gap
+        const targetY = floatWindow.y + Math.round((floatWindow.height - height) / 2)
+        x = Math.round(Math.max(left + edgeMargin, Math.min(Math.max(left + edgeMargin, left + screen.width - width
+                                                                      - edgeMargin), targetX)))
+        y = Math.round(Math.max(top + edgeMargin, Math.min(Math.max(top + edgeMargin, top + screen.availableHeight
+                                                                     - height - edgeMargin), targetY)))
+    }
+
+    function restartHideTimer() {
+        desktopFloatNoticeTimer.restart()
+    }
+
+    transientParent: null
+    flags: Qt.Tool | Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint | Qt.WindowDoesNotAcceptFocus
+    title: shell.mobilePlatform ? "NorvalyTillmoro收款提示" : "NorvalyTillmoroPro收款提示"
+    width: 250
+    height: 86
+    color: "transparent"
+    visible: false
+
+    onVisibleChanged: {
+        if (!visible)
+            return
+        shell.hideDesktopAuxWindow(title)
+        fadeIn.restart()
+    }
+    // As the floating window: a platform that activates it anyway hands the keyboard back at once.
+    onActiveChanged: {
+        if (active && shell.visible && shell.visibility !== Window.Minimized)
+            shell.requestActivate()
+    }
+    Component.onCompleted: shell.hideDesktopAuxWindow(title)
+
+    Timer {
+        id: desktopFloatNoticeTimer
+
+        interval: notice.shell.desktopFloatNoticeDurationMs
+        onTriggered: notice.hide()
+    }
+
+    Item {
+        id: content
+
+        anchors.fill: parent
+        Accessible.ignored: true
+
+        NumberAnimation {
+            id: fadeIn
+
+            target: content
+            property: "opacity"
+            from: 0
+            to: 1
+            duration: 160
+        }
+
+        Rectangle {
+            id: bubble
+
+            anchors.fill: parent
+            radius: 12
+            opacity: 0.96
+            color: notice.shell.darkMode ? "#f9fafb" : "#ffffff"
+            border.width: 1
+            border.color: notice.shell.desktopFloatNoticeKind === "error" ? "#fecaca"
+                                                                          : notice.floatWindow.borderColor
+
+            Rectangle {
+                width: 5
+                height: parent.height
+                radius: 3
+                color: notice.noticeColor
+            }
+
+            Column {
+                anchors.left: parent.left
+                anchors.leftMargin: 16
+                anchors.right: parent.right
+                anchors.rightMargin: 12
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 6
+
+                Text {
+                    id: titleText
+
+                    width: parent.width
+                    text: notice.shell.desktopFloatNoticeTitle
+                    color: notice.noticeColor
+                    font.pixelSize: 15
+                    font.bold: true
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    textFormat: Text.PlainText
+                    Accessible.ignored: true
+                }
+
+                Text {
+                    id: bodyText
+
+                    width: parent.width
+                    text: notice.shell.desktopFloatNoticeText
+                    color: "#111827"
+                    font.pixelSize: 14
+                    textFormat: notice.shell.desktopFloatNoticeRichText ? Text.RichText : Text.PlainText
+                    wrapMode: Text.WordWrap
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                    Accessible.ignored: true
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,390 @@
+import QtQuick
+
+// The floating window's mascot: a lucky cat with a raised paw and a coin. It nods or waves on a
+// success, shakes its head on a failure, waves slowly while a customer pays, turns grey while the
+// smart scanner is on but not ready, and now and then plays a short random animation. Purely
+// visual: screen readers never meet it.
+Item {
+    id: cat
+
+    // What the window hands in.
+    property string animationModeSetting: ""
+    property string paymentStateText: ""
+    property bool scannerUnavailable: false
+    property color pageAccentColor: "#ff7a00"
+    property color pageSoftColor: "#fff1df"
+    property color pageLineColor: "#ffad66"
+    // The floating window is visible and collapsed: only then the mascot moves by itself.
+    property bool windowShownCollapsed: false
+    property string edge: "right"
+
+    // Random actions: their spacing and the random source, which tests replace.
+    property var random: Math.random
+    property int firstRandomDelayMs: 90000
+    property int randomBaseMs: 60000
+    property int subtleRandomBaseMs: 120000
+    property int randomSpreadMs: 120000
+    property string lastRandomAction: ""
+
+    readonly property bool paymentBusy: paymentStateText === "等待顾客支付" || paymentStateText === "确认支付中"
+    readonly property color accentColor: scannerUnavailable ? "#9ca3af" : pageAccentColor
+    readonly property color softColor: scannerUnavailable ? "#f3f4f6" : pageSoftColor
+    readonly property color lineColor: scannerUnavailable ? "#d1d5db" : pageLineColor
+
+    property real pawAngle: -10
+    property real headAngle: 0
+    property real bodyAngle: 0
+    property real bodyScaleY: 1
+    property real eyeHeight: 4
+    property real catRotation: 0
+
+    readonly property alias randomActionTimer: randomActionTimer
+    readonly property alias blinkAnimation: blinkAnimation
+    readonly property alias waveAnimation: waveAnimation
+    readonly property alias nodAnimation: nodAnimation
+    readonly property alias bowAnimation: bowAnimation
+    readonly property alias saluteAnimation: saluteAnimation
+    readonly property alias errorAnimation: errorAnimation
+    readonly property alias rollAnimation: rollAnimation
+    readonly property alias busyWaveAnimation: busyWaveAnimation
+    readonly property alias bodyGroup: bodyGroup
+
+    function animationMode() {
+        return animationModeSetting.length > 0 ? animationModeSetting : "standard"
+    }
+
+    function animationsAllowed() {
+        return animationMode() !== "off"
+    }
+
+    function scheduleRandomAction() {
+        if (!animationsAllowed()) {
+            randomActionTimer.stop()
+            return
+        }
+        const base = animationMode() === "subtle" ? subtleRandomBaseMs : randomBaseMs
+        randomActionTimer.interval = base + Math.floor(random() * randomSpreadMs)
+        if (windowShownCollapsed)
+            randomActionTimer.restart()
+    }
+
+    function pick(candidates) {
+        return candidates[Math.min(candidates.length - 1, Math.floor(random() * candidates.length))]
+    }
+
+    function playRandomAction() {
+        if (!animationsAllowed() || paymentBusy) {
+            scheduleRandomAction()
+            return
+        }
+        let candidates = animationMode() === "subtle" ? [blinkAnimation, nodAnimation]
+                                                      : [blinkAnimation, waveAnimation, nodAnimation, bowAnimation,
+                                                         saluteAnimation]
+        if (animationMode() === "standard" && random() < 0.08)
+            candidates = [rollAnimation]
+        const chosen = pick(candidates)
+        lastRandomAction = chosen.objectName
+        chosen.restart()
+        scheduleRandomAction()
+    }
+
+    function playSuccessAction() {
+        if (!animationsAllowed())
+            return
+        if (animationMode() === "subtle")
+            nodAnimation.restart()
+        else
+            waveAnimation.restart()
+        scheduleRandomAction()
+    }
+
+    function playErrorAction() {
+        if (!animationsAllowed())
+            return
+        errorAnimation.restart()
+        scheduleRandomAction()
+    }
+
+    width: 60
+    height: 60
+    rotation: catRotation
+    Accessible.ignored: true
+
+    onAnimationModeSettingChanged: scheduleRandomAction()
+    Component.onCompleted: scheduleRandomAction()
+
+    // Repeats so that it keeps going after each action; every action sets the next interval.
+    Timer {
+        id: randomActionTimer
+
+        interval: cat.firstRandomDelayMs
+        repeat: true
+        running: cat.windowShownCollapsed && cat.animationsAllowed()
+        onTriggered: cat.playRandomAction()
+    }
+
+    SequentialAnimation {
+        id: blinkAnimation
+
+        objectName: "blink"
+        NumberAnimation { target: cat; property: "eyeHeight"; to: 1; duration: 90 }
+        PauseAnimation { duration: 80 }
+        NumberAnimation { target: cat; property: "eyeHeight"; to: 4; duration: 110 }
+    }
+
+    SequentialAnimation {
+        id: waveAnimation
+
+        objectName: "wave"
+        NumberAnimation { target: cat; property: "pawAngle"; to: -35; duration: 180; easing.type: Easing.OutQuad }
+        NumberAnimation { target: cat; property: "pawAngle"; to: 18; duration: 220; easing.type: Easing.InOutQuad }
+        NumberAnimation { target: cat; property: "pawAngle"; to: -30; duration: 220; easing.type: Easing.InOutQuad }
+        NumberAnimation { target: cat; property: "pawAngle"; to: -10; duration: 160; easing.type: Easing.OutQuad }
+    }
+
+    SequentialAnimation {
+        id: nodAnimation
+
+        objectName: "nod"
+        NumberAnimation { target: cat; property: "headAngle"; to: 10; duration: 180 }
+        NumberAnimation { target: cat; property: "headAngle"; to: -7; duration: 180 }
+        NumberAnimation { target: cat; property: "headAngle"; to: 0; duration: 160 }
+    }
+
+    SequentialAnimation {
+        id: bowAnimation
+
+        objectName: "bow"
+        ParallelAnimation {
+            NumberAnimation { target: cat; property: "bodyAngle"; to: 9; duration: 200 }
+            NumberAnimation { target: cat; property: "bodyScaleY"; to: 0.88; duration: 200 }
+        }
+        PauseAnimation { duration: 180 }
+        ParallelAnimation {
+            NumberAnimation { target: cat; property: "bodyAngle"; to: 0; duration: 200 }
+            NumberAnimation { target: cat; property: "bodyScaleY"; to: 1; duration: 200 }
+        }
+    }
+
+    SequentialAnimation {
+        id: saluteAnimation
+
+        objectName: "salute"
+        NumberAnimation { target: cat; property: "pawAngle"; to: -48; duration: 180 }
+        PauseAnimation { duration: 260 }
+        NumberAnimation { target: cat; property: "pawAngle"; to: -10; duration: 180 }
+    }
+
+    SequentialAnimation {
+        id: errorAnimation
+
+        objectName: "error"
+        NumberAnimation { target: cat; property: "headAngle"; to: -12; duration: 90 }
+        NumberAnimation { target: cat; property: "headAngle"; to: 12; duration: 120 }
+        NumberAnimation { target: cat; property: "headAngle"; to: -8; duration: 110 }
+        NumberAnimation { target: cat; property: "headAngle"; to: 0; duration: 100 }
+    }
+
+    SequentialAnimation {
+        id: rollAnimation
+
+        objectName: "roll"
+        NumberAnimation {
+            target: cat
+            property: "catRotation"
+            from: 0
+            to: 360
+            duration: 760
+            easing.type: Easing.InOutCubic
+        }
+        PropertyAction { target: cat; property: "catRotation"; value: 0 }
+    }
+
+    // The slow wave while a customer pays; it gives way to the actions that move the paw or head.
+    SequentialAnimation {
+        id: busyWaveAnimation
+
+        objectName: "busyWave"
+        loops: Animation.Infinite
+        running: cat.paymentBusy && cat.animationsAllowed() && cat.windowShownCollapsed && !waveAnimation.running
+                 && !saluteAnimation.running && !errorAnimation.running
+        onRunningChanged: {
+            if (!running && !waveAnimation.running && !saluteAnimation.running)
+                cat.pawAngle = -10
+        }
+        NumberAnimation { target: cat; property: "pawAngle"; to: -16; duration: 520; easing.type: Easing.InOutQuad }
+        NumberAnimation { target: cat; property: "pawAngle"; to: -4; duration: 520; easing.type: Easing.InOutQuad }
+    }
+
+    // The body group; positions and sizes are those of the drawing, in its 58 × 58 frame.
+    Item {
+        id: bodyGroup
+
+        x: cat.edge === "left" ? 0 : 2
+        y: 1
+        width: 58
+        height: 58
+        rotation: cat.bodyAngle
+        scale: cat.bodyScaleY
+
+        Rectangle {
+            x: 13
+            y: 25
+            width: 32
+            height: 27
+            radius: 16
+            color: cat.softColor
+            border.width: 1
+            border.color: cat.lineColor
+        }
+        Rectangle {
+            x: 17
+            y: 41
+            width: 24
+            height: 8
+            radius: 4
+            color: cat.accentColor
+            opacity: 0.22
+        }
+        Rectangle {
+            x: 16
+            y: 5
+            width: 10
+            height: 10
+            radius: 2
+            rotation: 45
+            color: cat.softColor
+            border.width: 1
+            border.color: cat.lineColor
+        }
+        Rectangle {
+            x: 32
+            y: 5
+            width: 10
+            height: 10
+            radius: 2
+            rotation: 45
+            color: cat.softColor
+            border.width: 1
+            border.color: cat.lineColor
+        }
+
+        Item {
+            x: 9
+            y: 8
+            width: 40
+            height: 36
+            rotation: cat.headAngle
+
+            Rectangle {
+                anchors.centerIn: parent
+                width: 39
+                height: 34
+                radius: 18
+                color: cat.softColor
+                border.width: 1
+                border.color: cat.lineColor
+            }
+            Rectangle {
+                x: 8
+                y: 16
+                width: 4
+                height: cat.eyeHeight
+                radius: 2
+                color: "#111827"
+            }
+            Rectangle {
+                x: 27
+                y: 16
+                width: 4
+                height: cat.eyeHeight
+                radius: 2
+                color: "#111827"
+            }
+            Rectangle {
+                x: 18
+                y: 22
+                width: 4
+                height: 3
+                radius: 2
+                color: cat.accentColor
+            }
+            Rectangle {
+                x: 13
+                y: 27
+                width: 14
+                height: 3
+                radius: 2
+                color: cat.accentColor
+                opacity: 0.35
+            }
+        }
+
+        Rectangle {
+            x: 20
+            y: 31
+            width: 18
+            height: 18
+            radius: 9
+            color: cat.accentColor
+            border.width: 1
+            border.color: "#ffffff"
+        }
+        Text {
+            x: 20
+            y: 30
+            width: 18
+            height: 18
+            text: "财"
+            color: "#ffffff"
+            font.pixelSize: 10
+            font.bold: true
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            Accessible.ignored: true
+        }
+
+        // The raised paw turns about its bottom centre.
+        Item {
+            x: 36
+            y: 19
+            width: 18
+            height: 26
+            rotation: cat.pawAngle
+            transformOrigin: Item.Bottom
+
+            Rectangle {
+                x: 4
+                y: 0
+                width: 10
+                height: 22
+                radius: 5
+                color: cat.softColor
+                border.width: 1
+                border.color: cat.lineColor
+            }
+            Rectangle {
+                x: 2
+                y: 0
+                width: 14
+                height: 10
+                radius: 7
+                color: cat.softColor
+                border.width: 1
+                border.color: cat.lineColor
+            }
+        }
+
+        Rectangle {
+            x: 6
+            y: 34
+            width: 12
+            height: 9
+            radius: 5
+            rotation: -10
+            color: cat.softColor
+            border.width: 1
+            border.color: cat.lineColor
+        }
+    }
+}

@@ -1,0 +1,310 @@
+import QtQuick
+import QtTest
+import MerloApp
+import "../app"
+
+// The notice bubble on the real payment, group-buy and subscription services and the fake merchant
+// backend: pushes over its WebSocket, payments made and refused there, coupons verified there.
+TestCase {
+    id: testCase
+
+    name: "DesktopNotices"
+    when: windowShown
+
+    readonly property string wechatHtml: "<span style=\"color:#16a34a; font-weight:700;\">微信</span>收款 "
+                                         + "<span style=\"color:#16a34a; font-size:17px; font-weight:700;\">12.50</span> 元"
+
+    Component {
+        id: recordingPageComponent
+
+        RecordingCashierPage {}
+    }
+
+    Component {
+        id: appComponent
+
+        App {
+            cashierPageComponent: recordingPageComponent
+            applicationQuitHandler: function () {}
+        }
+    }
+
+    Component {
+        id: spyComponent
+
+        SignalSpy {}
+    }
+
+    function init() {
+        AppPlatform.profile = "windows"
+        privacyConsentController.acceptLicense()
+        settingsController.themeMode = "light"
+        settingsController.pageTheme = "orange"
+        settingsController.desktopAutoMinimizeEnabled = false
+        settingsController.desktopFloatingWindowEnabled = true
+        settingsController.desktopFloatAnimationMode = "standard"
+        if (loginController.authenticated)
+            loginController.logout()
+        fakeBackend.restoreDemoRoutes()
+        paymentController.clearPaymentResult()
+        desktopFixture.clearFloatPlacement()
+    }
+
+    // A logged-in window with its floating window up and the push link connected.
+    function readyApp() {
+        const app = createTemporaryObject(appComponent, testCase)
+        verify(app !== null, "App creates")
+        tryCompare(app, "firstFrameShown", true, 5000)
+        loginController.account = "demo"
+        loginController.password = "demo1234"
+        verify(loginController.login(), loginController.errorMessage)
+        tryVerify(function () { return app.desktopFloatWindow !== null && app.desktopFloatWindow.visible }, 5000)
+        tryVerify(function () { return app.desktopFloatWindow.desktopLuckyCat.windowShownCollapsed }, 5000)
+        pushLink.restart([1001])
+        tryVerify(function () { return pushLink.connected() }, 5000)
+        return app
+    }
+
+    function noticeSpy(app) {
+        return createTemporaryObject(spyComponent, testCase, { target: app, signalName: "desktopFloatNoticeShown" })
+    }
+
+    function push(frame) {
+        compare(fakeBackend.pushText(JSON.stringify(frame)), 1)
+    }
+
+    function test_pushedOrderShowsOnceAndNotAgainForItsLocalPayment() {
+        const app = readyApp()
+        const shown = noticeSpy(app)
+        push({ _type: "orderNotify", _requestId: "p77",
+               data: { order: { status: "PAID", totalFee: 1250, channel: "wxpay", id: 77 } } })
+        shown.wait(5000)
+        compare(app.desktopFloatNoticeTitle, "收款到账")
+        compare(app.desktopFloatNoticeText, wechatHtml)
+        compare(app.desktopFloatNoticeAccentColor, "#16a34a")
+        compare(app.desktopFloatNoticeKind, "success")
+        verify(app.desktopFloatNoticeRichText)
+        compare(app.lastDesktopFloatPaymentSuccessKey, "77")
+        const notice = app.desktopFloatNoticeWindow
+        verify(notice.visible)
+        verify(notice.bubble.parent.Accessible.ignored, "the bubble is visual only")
+        compare(String(notice.titleText.color), "#16a34a")
+        compare(notice.bodyText.textFormat, Text.RichText)
+
+        // The station's own success for the same order, as the page reports it.
+        app.cashierPage.desktopPaymentNoticeRequested(77, 1250, "微信")
+        wait(0)
+        compare(shown.count, 1)
+    }
+
+    // A push that settles the payment at hand: the push and the local success name one order.
+    function test_pushSettlingTheCurrentPaymentShowsOneNotice() {
+        const app = readyApp()
+        fakeBackend.setJsonRoute("POST", "/transaction/barcode", { code: 0, data: { id: 78, status: "WAITING" } })
+        verify(paymentController.createBarcodePayment(880, "134567890123456789"), paymentController.errorMessage)
+        compare(paymentController.stateText, "等待顾客支付")
+        const shown = noticeSpy(app)
+        const succeeded = createTemporaryObject(spyComponent, testCase,
+                                                { target: paymentController, signalName: "paymentSucceeded" })
+        push({ _type: "orderNotify", _requestId: "p78",
+               order: { id: 78, terminalId: 1001, status: 1, amount: 8.8, paymentMethod: "wechat" } })
+        succeeded.wait(5000)
+        tryCompare(shown, "count", 1)
+        wait(50)
+        compare(shown.count, 1)
+        compare(app.lastDesktopFloatPaymentSuccessKey, "78")
+        verify(app.desktopFloatNoticeText.indexOf(">8.80<") > 0, app.desktopFloatNoticeText)
+    }
+
+    function test_alternatingOrdersShowEach() {
+        const app = readyApp()
+        const shown = noticeSpy(app)
+        app.cashierPage.desktopPaymentNoticeRequested(501, 100, "wechat")
+        app.cashierPage.desktopPaymentNoticeRequested(502, 200, "alipay")
+        app.cashierPage.desktopPaymentNoticeRequested(501, 100, "wechat")
+        compare(shown.count, 3)
+        compare(app.desktopFloatNoticeAccentColor, "#16a34a")
+    }
+
+    function test_pushedRefundOrUnpaidOrderShowsNothing_data() {
+        return [
+            { tag: "refund amount", order: { id: 91, status: 1, refundAmount: 5, amount: 5 } },
+            { tag: "refund status", order: { id: 92, status: 2, amount: 5 } },
+            { tag: "not paid", order: { id: 93, status: 0, amount: 5 } }
+        ]
+    }
+
+    function test_pushedRefundOrUnpaidOrderShowsNothing(data) {
+        const app = readyApp()
+        const shown = noticeSpy(app)
+        const pushed = createTemporaryObject(spyComponent, testCase,
+                                             { target: transactionSubscriptionService,
+                                               signalName: "paymentOrderNotified" })
+        push({ _type: "orderNotify", _requestId: "r" + data.order.id, order: data.order })
+        pushed.wait(5000)
+        compare(shown.count, 0)
+    }
+
+    function test_groupBuyPushIsSpokenOnceAndShown() {
+        const app = readyApp()
+        const shown = noticeSpy(app)
+        push({ _type: "gdpkNotify", _requestId: "g1", data: [{ code: "12345678901" }] })
+        shown.wait(5000)
+        compare(app.desktopFloatNoticeTitle, "团购核销成功")
+        compare(app.desktopFloatNoticeText, "<span style=\"color:#f59e0b; font-weight:700;\">美团</span>核销 1 份")
+        compare(app.desktopFloatNoticeAccentColor, "#f59e0b")
+        compare(app.lastDesktopFloatGroupBuySuccessKey, "codes:12345678901")
+        const speeches = app.cashierPage.groupBuySpeeches
+        compare(speeches.length, 1)
+        compare(speeches[0].source, "subscription")
+        compare(speeches[0].platform, "美团")
+        compare(speeches[0].count, 1)
+        compare(speeches[0].records.length, 1)
+        compare(speeches[0].records[0].code, "12345678901")
+    }
+
+    // Switched off, the bubble stays away; the page still announces the verification.
+    function test_groupBuyPushWithTheWindowOffIsOnlySpoken() {
+        const app = readyApp()
+        settingsController.desktopFloatingWindowEnabled = false
+        const shown = noticeSpy(app)
+        const pushed = createTemporaryObject(spyComponent, testCase,
+                                             { target: transactionSubscriptionService, signalName: "groupBuyNotified" })
+        push({ _type: "gdpkNotify", _requestId: "g2", data: [{ id: 7, code: "98765432109" }] })
+        pushed.wait(5000)
+        compare(shown.count, 0)
+        compare(app.cashierPage.groupBuySpeeches.length, 1)
+    }
+
+    function test_couponVerifiedHereShowsTheVerifiedCoupon() {
+        const app = readyApp()
+        fakeBackend.setJsonRoute("POST", "/gdpk/use", { code: 0, data: { useRecordId: 55 } })
+        const shown = noticeSpy(app)
+        verify(groupBuyController.useCoupon("123456789012", 2, 1, 1), groupBuyController.errorMessage)
+        compare(shown.count, 1)
+        compare(app.desktopFloatNoticeTitle, "团购核销成功")
+        // The page's verified coupon names product and platform.
+        compare(app.desktopFloatNoticeText,
+                "<span style=\"color:#f59e0b; font-weight:700;\">美团</span>核销 " + app.cashierPage.couponDetailTitle()
+                + " × 2")
+        compare(app.lastDesktopFloatGroupBuySuccessKey, "id:55")
+        // The same verification reported by its push has a key of its own: a second notice.
+        push({ _type: "gdpkNotify", _requestId: "g55", data: [{ useRecordId: 55, code: "123456789012", count: 2 }] })
+        tryCompare(shown, "count", 2, 5000)
+        compare(app.lastDesktopFloatGroupBuySuccessKey, "ids:55")
+    }
+
+    function test_paymentFailureShownOncePerOrderStateAndReason() {
+        const app = readyApp()
+        fakeBackend.setJsonRoute("POST", "/transaction/barcode", { code: 500, message: "余额不足" })
+        const shown = noticeSpy(app)
+        verify(!paymentController.createBarcodePayment(300, "130000000000000000"))
+        compare(shown.count, 1)
+        compare(app.desktopFloatNoticeTitle, "收款异常")
+        compare(app.desktopFloatNoticeText, "余额不足")
+        compare(app.desktopFloatNoticeKind, "error")
+        verify(!app.desktopFloatNoticeRichText)
+        compare(String(app.desktopFloatNoticeWindow.titleText.color), "#dc2626")
+        compare(String(app.desktopFloatNoticeWindow.bubble.border.color), "#fecaca")
+        verify(!paymentController.createBarcodePayment(300, "130000000000000000"))
+        compare(paymentController.stateText, "支付失败")
+        compare(shown.count, 1)
+        // Another refusal of a fresh payment is a notice of its own.
+        paymentController.clearPaymentResult()
+        fakeBackend.setJsonRoute("POST", "/transaction/barcode", { code: 500, message: "付款码已失效" })
+        verify(!paymentController.createBarcodePayment(300, "130000000000000000"))
+        compare(shown.count, 2)
+        compare(app.desktopFloatNoticeText, "付款码已失效")
+    }
+
+    // A reason that echoes the customer's code is masked the way receipts mask codes.
+    function test_errorNoticesMaskCodes_data() {
+        return [
+            { tag: "payment refusal", route: "/transaction/barcode", message: "付款码134567890123456789已失效",
+              code: "134567890123456789", title: "收款异常", shown: "付款码13**************89已失效" },
+            { tag: "payment refusal naming the code at hand", route: "/transaction/barcode",
+              message: "付款码 2845678901 无效", code: "2845678901", title: "收款异常", shown: "付款码 28******01 无效" },
+            { tag: "coupon refusal", route: "/gdpk/use", message: "券码1234567890123456789已核销", coupon: true,
+              title: "核销异常", shown: "券码12***************89已核销" }
+        ]
+    }
+
+    function test_errorNoticesMaskCodes(data) {
+        const app = readyApp()
+        fakeBackend.setJsonRoute("POST", data.route, { code: 500, message: data.message })
+        const shown = noticeSpy(app)
+        if (data.coupon)
+            verify(!groupBuyController.useCoupon("123456789012", 1, 1, 1))
+        else
+            verify(!paymentController.createBarcodePayment(300, data.code))
+        compare(shown.count, 1)
+        compare(app.desktopFloatNoticeTitle, data.title)
+        compare(app.desktopFloatNoticeText, data.shown)
+        compare(app.desktopFloatNoticeWindow.bodyText.text, data.shown)
+    }
+
+    function test_couponFailureWithoutAReason() {
+        const app = readyApp()
+        const shown = noticeSpy(app)
+        groupBuyController.couponUseFailed("123456789012", "  ")
+        compare(shown.count, 1)
+        compare(app.desktopFloatNoticeTitle, "核销异常")
+        compare(app.desktopFloatNoticeText, "团购券核销失败")
+        compare(app.desktopFloatNoticeKind, "error")
+    }
+
+    function test_darkThemeBubble() {
+        const app = readyApp()
+        settingsController.themeMode = "dark"
+        app.showDesktopPaymentNotice(1250, 601, "wxpay")
+        const notice = app.desktopFloatNoticeWindow
+        compare(String(notice.bubble.color), "#f9fafb")
+        compare(String(notice.bodyText.color), "#111827")
+        settingsController.themeMode = "light"
+        compare(String(notice.bubble.color), "#ffffff")
+    }
+
+    // The bubble hides its time after the latest notice; a new one starts the time again.
+    function test_bubbleHidesAfterTheLatestNotice() {
+        const app = readyApp()
+        app.desktopFloatNoticeDurationMs = 400
+        app.showDesktopPaymentNotice(100, 701, "wechat")
+        const notice = app.desktopFloatNoticeWindow
+        compare(notice.desktopFloatNoticeTimer.interval, 400)
+        verify(notice.visible)
+        wait(250)
+        app.showDesktopPaymentNotice(200, 702, "alipay")
+        wait(250)
+        verify(notice.visible, "the second notice restarted the time")
+        tryCompare(notice, "visible", false, 2000)
+    }
+
+    function test_bubbleSitsBesideTheFloatingWindow() {
+        const app = readyApp()
+        const floatWindow = app.desktopFloatWindow
+        tryCompare(floatWindow, "x", 1850, 5000)
+        app.showDesktopPaymentNotice(100, 801, "wechat")
+        const notice = app.desktopFloatNoticeWindow
+        compare(notice.x, floatWindow.x - 250 - 10)
+        compare(notice.y, floatWindow.y + Math.round((60 - 86) / 2))
+        // Docked left, it moves to the right of the window.
+        floatWindow.placementService = null
+        floatWindow.x = 300
+        floatWindow.snapToEdge(false)
+        compare(floatWindow.x, 10)
+        compare(notice.x, 10 + 60 + 10)
+        // The floating window going away takes the bubble with it.
+        loginController.logout()
+        verify(!floatWindow.visible)
+        tryCompare(notice, "visible", false)
+    }
+
+    function test_noBubbleWhileLoggedOut() {
+        const app = readyApp()
+        loginController.logout()
+        const shown = noticeSpy(app)
+        app.showDesktopPaymentNotice(100, 901, "wechat")
+        app.showDesktopErrorNotice("收款异常", "x")
+        compare(shown.count, 0)
+    }
+}
