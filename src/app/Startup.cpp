@@ -235,15 +235,14 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     });
     DesktopSleepPrevention sleepPrevention(PlatformFactory::createSleepInhibitor());
     sleepPrevention.enable();
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [] {
-        qInfo().noquote() << "Application shutdown started: pid=" << QCoreApplication::applicationPid();
-        flushPersistentLog();
-    });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &app,
+        [] { qInfo().noquote() << "Application shutdown started: pid=" << QCoreApplication::applicationPid(); });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &sleepPrevention, &DesktopSleepPrevention::disable);
 
     const QString logDirectory = defaultPersistentLogDirectory();
     setPersistentLogDirectory(logDirectory);
-    // From here the log lines are written off the GUI thread, until every controller below is gone.
+    // From here the log lines are written off the GUI thread, until every controller below is gone;
+    // the quit writes what waits, after the shutdown line above.
     const ScopedPersistentLogWriter logWriter;
     qInfo().noquote() << "Persistent log directory:" << logDirectory;
 

@@ -2,13 +2,16 @@
 
 #include "LogRedaction.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QPointer>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <chrono>
 #include <limits>
 
@@ -96,6 +99,10 @@ struct LogState {
     bool writerRunning = false;
     bool writerIdle = false; // waiting without a deadline: the next line wakes it
     bool stopRequested = false;
+    std::chrono::milliseconds quiet = writerQuiet;
+    std::chrono::milliseconds maxDelay = writerMaxDelay;
+    // The application whose quit writes what waits, connected once.
+    QPointer<QCoreApplication> quitConnected;
 };
 
 LogState& state()
@@ -436,12 +443,13 @@ void writerLoop()
             s.writerIdle = true;
             s.wake.wait(queued, [&s] { return !s.queue.lines.empty() || s.stopRequested; });
             s.writerIdle = false;
-            const auto deadline = std::chrono::steady_clock::now() + writerMaxDelay;
+            const auto deadline = std::chrono::steady_clock::now() + s.maxDelay;
             std::size_t seen = 0;
             while (!s.stopRequested && s.queue.lines.size() != seen && s.queue.lines.size() < writerBatchLines
                 && std::chrono::steady_clock::now() < deadline) {
                 seen = s.queue.lines.size();
-                s.wake.wait_for(queued, writerQuiet, [&s] { return s.stopRequested; });
+                const auto quietEnd = std::min(std::chrono::steady_clock::now() + s.quiet, deadline);
+                s.wake.wait_until(queued, quietEnd, [&s] { return s.stopRequested; });
             }
         }
         QMutexLocker locker(&s.lock);
@@ -488,6 +496,13 @@ void flushPersistentLog()
 void startPersistentLogWriter()
 {
     LogState& s = state();
+    // The lines waiting at the quit are written there, not only at the exit: a program can still be
+    // killed in between (a session that ends, a watchdog).
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && s.quitConnected != app) {
+        s.quitConnected = app;
+        QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { flushPersistentLog(); });
+    }
     std::lock_guard<std::mutex> queued(s.queueLock);
     if (s.writerRunning)
         return;
@@ -605,6 +620,14 @@ void setPersistentLogClock(std::function<QDateTime()> clock)
 {
     QMutexLocker locker(&state().lock);
     state().clock = std::move(clock);
+}
+
+void setPersistentLogWriterDelays(std::chrono::milliseconds quiet, std::chrono::milliseconds maxDelay)
+{
+    LogState& s = state();
+    std::lock_guard<std::mutex> queued(s.queueLock);
+    s.quiet = quiet.count() > 0 ? quiet : writerQuiet;
+    s.maxDelay = maxDelay.count() > 0 ? maxDelay : writerMaxDelay;
 }
 
 void setPersistentLogSizeLimit(qint64 bytes)

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QtGlobal>
+#include <chrono>
 #include <functional>
 
 // Process-wide log files: every Qt message becomes one line of the start-up log
@@ -14,7 +15,8 @@
 void installPersistentMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message);
 
 // A thread that writes the debug and info lines in batches, so that logging does not wait for the
-// disk. Lines are formatted there too. Stopping writes what is left; the program's exit stops it.
+// disk. Lines are formatted there too. The application's quit writes what waits; stopping writes what
+// is left, and the program's exit stops it.
 void startPersistentLogWriter();
 void stopPersistentLogWriter();
 // Writes every line logged so far (on quit, before the files are read).
@@ -56,5 +58,7 @@ QString formatPersistentLogLine(
 
 // Replaces the clock of the log files (tests); an empty function restores the system clock.
 void setPersistentLogClock(std::function<QDateTime()> clock);
+// How long the writer waits for a burst of lines to pause, and at most (tests); 0 restores the default.
+void setPersistentLogWriterDelays(std::chrono::milliseconds quiet, std::chrono::milliseconds maxDelay);
 // The size at which a log file moves to its spill file (tests); 0 restores the default.
 void setPersistentLogSizeLimit(qint64 bytes);

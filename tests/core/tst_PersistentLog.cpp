@@ -10,6 +10,7 @@
 #include <QTemporaryFile>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -555,6 +556,84 @@ private slots:
         withHandler([] { qInfo("after the stop"); });
         QVERIFY(readAll(path).endsWith(QStringLiteral("INFO after the stop\n")));
         setPersistentLogDirectory(QString());
+    }
+
+    // The writer's file holds the very lines the calling thread writes without it.
+    void writerKeepsTheFileFormat()
+    {
+        m_now = QDateTime(QDate(2024, 9, 3), QTime(9, 0, 0, 7));
+        const auto logLines = [] {
+            QMessageLogger("src/app/Startup.cpp", 42, nullptr).info("payment received amount=%s", "12.34");
+            qDebug("%s", "收款 12.34 元");
+            qInfo("login ok token=abc123");
+            qWarning("printer offline");
+        };
+        const QString stamp = QStringLiteral("2024-09-03 09:00:00.007 ");
+        const QString expected = stamp + QStringLiteral("INFO payment received amount=12.34 (src/app/Startup.cpp:42)\n")
+            + stamp + QStringLiteral("DEBUG 收款 12.34 元\n") + stamp
+            + QStringLiteral("INFO login ok token=<redacted>\n") + stamp + QStringLiteral("WARN printer offline\n");
+
+        const QString direct = freshDirectory(QStringLiteral("logs-format-direct"));
+        setPersistentLogDirectory(direct);
+        withHandler(logLines);
+        QCOMPARE(readAll(dailyLogFilePath(direct)), expected);
+
+        const QString written = freshDirectory(QStringLiteral("logs-format-writer"));
+        setPersistentLogDirectory(written);
+        startPersistentLogWriter();
+        withHandler(logLines);
+        stopPersistentLogWriter();
+        QCOMPARE(readAll(dailyLogFilePath(written)), expected);
+        setPersistentLogDirectory(QString());
+    }
+
+    // Lines waiting for a writer that would hold them an hour reach the file at each of these.
+    void waitingLinesAreWrittenAt_data()
+    {
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<QString>("lastLine");
+        QTest::newRow("warning") << QStringLiteral("warning") << QStringLiteral("WARN urgent");
+        QTest::newRow("critical") << QStringLiteral("critical") << QStringLiteral("CRITICAL urgent");
+        QTest::newRow("quit") << QStringLiteral("quit") << QString();
+        QTest::newRow("writer stop") << QStringLiteral("stop") << QString();
+    }
+
+    void waitingLinesAreWrittenAt()
+    {
+        QFETCH(QString, event);
+        QFETCH(QString, lastLine);
+        m_now = QDateTime(QDate(2024, 9, 4), QTime(9, 0));
+        const QString directory = freshDirectory(QStringLiteral("logs-waiting-") + event);
+        setPersistentLogDirectory(directory);
+        const QString path = dailyLogFilePath(directory);
+        setPersistentLogWriterDelays(std::chrono::hours(1), std::chrono::hours(1));
+        startPersistentLogWriter();
+        withHandler([] {
+            for (int i = 0; i < 3; ++i)
+                qInfo("waiting index=%d", i);
+        });
+        QVERIFY2(readAll(path).isEmpty(), qPrintable(readAll(path)));
+
+        if (event == u"warning")
+            withHandler([] { qWarning("urgent"); });
+        else if (event == u"critical")
+            withHandler([] { qCritical("urgent"); });
+        else if (event == u"quit") {
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            QCoreApplication::exec();
+        } else
+            stopPersistentLogWriter();
+
+        QString expected;
+        for (int i = 0; i < 3; ++i)
+            expected += QStringLiteral("2024-09-04 09:00:00.000 INFO waiting index=%1\n").arg(i);
+        if (!lastLine.isEmpty())
+            expected += QStringLiteral("2024-09-04 09:00:00.000 ") + lastLine + QLatin1Char('\n');
+        const QString text = readAll(path);
+        stopPersistentLogWriter();
+        setPersistentLogWriterDelays({}, {});
+        setPersistentLogDirectory(QString());
+        QCOMPARE(text, expected);
     }
 
     void linesOfManyThreadsStayWhole_data()
