@@ -88,6 +88,9 @@ struct LogState {
     qint64 cachedSecond = std::numeric_limits<qint64>::min();
     QString cachedSecondText;
     QDate cachedDate;
+    QString dailyPath;
+    QDate dailyPathDate;
+    QString dailyPathDirectory;
 
     // Lines of debug and info level wait here for the writer thread. Taken after lock, never before it.
     std::mutex queueLock;
@@ -376,7 +379,13 @@ void writeLineLocked(
         batch.add(startupLogFilePath(), line);
         return;
     }
-    batch.add(dailyLogFilePath(s.directory, date), line);
+    // The file name is made once per day and folder, not for every line.
+    if (date != s.dailyPathDate || s.dailyPathDirectory != s.directory) {
+        s.dailyPath = dailyLogFilePath(s.directory, date);
+        s.dailyPathDate = date;
+        s.dailyPathDirectory = s.directory;
+    }
+    batch.add(s.dailyPath, line);
     if (s.lastPruneDate != date) {
         // Pruning removes files, the open one possibly among them: the lines before it are written first.
         batch.write();
