@@ -24,6 +24,10 @@ struct NoticeRefund {
 // it, read once where it enters; every step after works on these fields. Defaults (0, empty text)
 // mean the field is absent.
 struct PaymentNotice {
+    // The desktop notice reads the order as it came, from QML.
+    Q_GADGET
+    Q_PROPERTY(QJsonObject json MEMBER json CONSTANT)
+public:
     // The object as it came: the external push body passes the fields it shapes its own way through.
     QJsonObject json;
 
