@@ -3,12 +3,13 @@
 // the floor is a bare QWebSocket client that reads and JSON-parses the same frames. A second
 // table sets the station's recorded voice (joined files in a cache at its cap, played by a
 // player that ends each file when the next notice comes) beside the same station with speech
-// off, in CPU per notice.
+// off, in CPU per notice. The station's log lines go to its daily log file, as in the program.
 
 #include "BenchTable.h"
 #include "FakeBackend.h"
 #include "FakeSpeechAudioPlayer.h"
 #include "NotificationPipeline.h"
+#include "core/PersistentLog.h"
 #include "printing/PrintService.h"
 #include "push/TransactionSubscriptionService.h"
 #include "settings/SettingsController.h"
@@ -402,18 +403,17 @@ FirstAck measureFirstAckWithDefaultSpeech()
 
 } // namespace
 
-// The pipeline's log lines are formatted as in the program, then dropped instead of flooding the table.
-static void dropMessage(QtMsgType, const QMessageLogContext&, const QString&)
-{
-}
-
 int main(int argc, char** argv)
 {
     // The recorded voice's joined files go to a cache of this run only.
     QTemporaryDir cacheHome;
     qputenv("XDG_CACHE_HOME", QFile::encodeName(cacheHome.path()));
     QGuiApplication app(argc, argv);
-    qInstallMessageHandler(dropMessage);
+    // The station's own file log, written as the station writes it.
+    QTemporaryDir logHome;
+    setPersistentLogDirectory(logHome.filePath(u"logs"_s));
+    const ScopedPersistentLogWriter logWriter;
+    qInstallMessageHandler(installPersistentMessageHandler);
     const bench::Options options = bench::parseOptions(argc, argv);
     const int notices = options.quick ? 100 : 1000;
     const int backlogSize = options.quick ? 100 : 500;

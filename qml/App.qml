@@ -745,7 +745,7 @@ ApplicationWindow {
         ignoreUnknownSignals: true
 
         function onPaymentOrderNotified(order) {
-            DesktopNotices.paymentOrderPushed(window, order)
+            DesktopNotices.paymentOrderPushed(window, order.json)
         }
 
         function onGroupBuyNotified(list) {

@@ -1,5 +1,6 @@
 #include "NotificationPipeline.h"
 
+#include "core/LogLine.h"
 #include "groupbuy/GroupBuyController.h"
 #include "payment/PaymentController.h"
 #include "printing/ReceiptComposer.h"
@@ -10,7 +11,6 @@
 #include "push/PaymentReceiptBuilder.h"
 #include "push/RefundReceiptBuilder.h"
 #include "push/TransactionSubscriptionService.h"
-#include "push/ZelEventReaders.h"
 #include "settings/SettingsController.h"
 #include "settings/SettingsDefaults.h"
 #include "settings/SettingsRecord.h"
@@ -24,7 +24,6 @@
 
 #include <utility>
 
-using namespace PayloadReaders;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -70,7 +69,10 @@ NotificationPipeline::NotificationPipeline(Dependencies dependencies, PipelineSt
     , m_deps(std::move(dependencies))
     , m_stores(std::move(stores))
     , m_defaults(defaultSettings())
+    , m_settings(m_defaults)
 {
+    m_settingsTurn.setSingleShot(true);
+    m_settingsTurn.setInterval(0);
     if (m_deps.settings)
         loadHandledPushKeys(*m_stores.handledPushKeys, *m_deps.settings);
     m_pushKeysSaveTimer.setSingleShot(true);
@@ -84,9 +86,40 @@ NotificationPipeline::~NotificationPipeline()
     saveHandledPushKeys();
 }
 
-SettingsRecord NotificationPipeline::loadSettings() const
+const SettingsRecord& NotificationPipeline::currentSettings()
 {
-    return m_deps.settingsStore ? m_deps.settingsStore->load(m_defaults) : m_defaults;
+    // A backlog reaches the pipeline over several turns; its notices share one read too.
+    const bool sameBurst
+        = m_settingsTurn.isActive() || (m_deps.subscription && m_deps.subscription->isDeliveringBacklog());
+    const quint64 generation = SettingsStore::writeGeneration();
+    if (!sameBurst || m_settingsGeneration != generation) {
+        m_settings = m_deps.settingsStore ? m_deps.settingsStore->load(m_defaults) : m_defaults;
+        m_settingsGeneration = generation;
+        m_settingsTurn.start();
+        m_receiptOptions.reset();
+    }
+    return m_settings;
+}
+
+const ReceiptOptions& NotificationPipeline::receiptOptions(const QString& store)
+{
+    // Made once for the settings as read and the store name: every notice's receipt uses them.
+    // Reading the settings first drops options made from an older read.
+    const SettingsRecord& settings = currentSettings();
+    if (!m_receiptOptions || m_receiptOptionsStore != store) {
+        m_receiptOptions = makeNotificationReceiptOptions(settings, store);
+        m_receiptOptionsStore = store;
+    }
+    return *m_receiptOptions;
+}
+
+const QSet<qint64>& NotificationPipeline::voiceTerminalIds(const QString& text)
+{
+    if (text != m_voiceTerminalText) {
+        m_voiceTerminalIds = PayloadReaders::parseIdSet(text);
+        m_voiceTerminalText = text;
+    }
+    return m_voiceTerminalIds;
 }
 
 QString NotificationPipeline::storeName() const
@@ -104,41 +137,38 @@ ExternalPushService* NotificationPipeline::externalPushService() const
     return m_deps.externalPushService ? m_deps.externalPushService() : nullptr;
 }
 
-void NotificationPipeline::handleSubscriptionPaymentNotice(const QJsonObject& notice)
+void NotificationPipeline::handleSubscriptionPaymentNotice(const PaymentNotice& notice)
 {
-    // The notice is read once; the receipt, the match and the announcement share the record.
-    const PaymentReceiptData receipt = buildPaymentReceiptData(notice, storeName());
-    const qint64 orderId = receipt.orderId;
-    const qint64 terminalId = readTerminalId(notice);
+    const qint64 orderId = notice.orderId;
+    const qint64 terminalId = notice.terminalId;
     const QString mode = m_deps.settingsController ? m_deps.settingsController->voiceTerminalMode() : QString();
     const QString selectedText = m_deps.settingsController ? m_deps.settingsController->voiceTerminalIds() : QString();
-    const QSet<qint64> selectedIds = parseIdSet(selectedText);
     const qint64 currentTerminalId = m_deps.payment ? m_deps.payment->terminalId() : 0;
-    const QString& paymentMethod = receipt.paymentMethod;
+    const QString& paymentMethod = notice.methodName;
 
-    qInfo().noquote() << "Transaction subscription payment notice received:"
-                      << "orderId=" << orderId << "terminalId=" << terminalId << "voiceTerminalMode=" << mode
-                      << "selectedVoiceTerminalIds=" << selectedText << "currentTerminalId=" << currentTerminalId
-                      << "paymentMethod=" << paymentMethod;
+    qInfoLine() << "Transaction subscription payment notice received:"
+                << "orderId=" << orderId << "terminalId=" << terminalId << "voiceTerminalMode=" << mode
+                << "selectedVoiceTerminalIds=" << selectedText << "currentTerminalId=" << currentTerminalId
+                << "paymentMethod=" << paymentMethod;
 
-    // One read of the saved settings serves every decision about this notice.
-    const SettingsRecord settings = loadSettings();
-    if (isRefundedStatus(notice)) {
-        qInfo().noquote() << "Transaction subscription refund notice received:"
-                          << "orderId=" << orderId << "terminalId=" << terminalId;
+    const SettingsRecord& settings = currentSettings();
+    if (notice.refunded) {
+        qInfoLine() << "Transaction subscription refund notice received:"
+                    << "orderId=" << orderId << "terminalId=" << terminalId;
         printRefundReceipt(settings, orderId, notice, notice, QStringLiteral("subscription-refund"));
         return;
     }
-    if (!isPaidStatus(notice)) {
-        qInfo().noquote() << "Transaction subscription unpaid notice ignored for speech:"
-                          << "orderId=" << orderId << "terminalId=" << terminalId;
+    if (!notice.paid) {
+        qInfoLine() << "Transaction subscription unpaid notice ignored for speech:"
+                    << "orderId=" << orderId << "terminalId=" << terminalId;
         return;
     }
 
     sendExternalPaymentPush(orderId, terminalId, notice, QStringLiteral("subscription"));
-    const qint32 amountCents = receipt.amountCents;
+    const qint32 amountCents = notice.amountCents;
+    const PaymentReceiptData receipt = buildPaymentReceiptData(notice, storeName());
 
-    if (m_deps.payment && matchesCurrentPayment(orderId, terminalId, amountCents)) {
+    if (m_deps.payment && matchesCurrentPayment(notice)) {
         const qint64 controllerOrderId = m_deps.payment->orderId();
         const qint64 markedOrderId = controllerOrderId >= 1 ? controllerOrderId : orderId;
         if (orderId >= 1 && orderId != markedOrderId)
@@ -146,28 +176,27 @@ void NotificationPipeline::handleSubscriptionPaymentNotice(const QJsonObject& no
         // Emits paymentSucceeded synchronously: the announcement is the payment controller's.
         const bool newlyMarked = m_deps.payment->markPaymentSuccess(markedOrderId, paymentMethod);
         printPaymentReceipt(settings, markedOrderId, receipt, QStringLiteral("subscription-current"));
-        qInfo().noquote()
-            << "Transaction subscription matched current payment order, speech handled by payment controller:"
-            << "notifyOrderId=" << orderId << "controllerOrderId=" << m_deps.payment->orderId()
-            << "markedOrderId=" << markedOrderId << "terminalId=" << terminalId << "amountCents=" << amountCents
-            << "paymentMethod=" << paymentMethod << "newlyMarked=" << newlyMarked;
+        qInfoLine() << "Transaction subscription matched current payment order, speech handled by payment controller:"
+                    << "notifyOrderId=" << orderId << "controllerOrderId=" << m_deps.payment->orderId()
+                    << "markedOrderId=" << markedOrderId << "terminalId=" << terminalId << "amountCents=" << amountCents
+                    << "paymentMethod=" << paymentMethod << "newlyMarked=" << newlyMarked;
         return;
     }
 
     // The receipt has its own dedup, so it is asked for before the announcement's.
     printPaymentReceipt(settings, orderId, receipt, QStringLiteral("subscription"));
     if (!markOrderHandled(*m_stores.handledPaymentOrders, orderId)) {
-        qInfo().noquote() << "Transaction subscription duplicate payment notice skipped:"
-                          << "orderId=" << orderId << "terminalId=" << terminalId;
-    } else if (!passesVoiceTerminalFilter(mode, selectedIds, currentTerminalId, terminalId)) {
-        qInfo().noquote() << "Transaction subscription order skipped by voice terminal filter:"
-                          << "orderId=" << orderId << "terminalId=" << terminalId << "mode=" << mode;
+        qInfoLine() << "Transaction subscription duplicate payment notice skipped:"
+                    << "orderId=" << orderId << "terminalId=" << terminalId;
+    } else if (!passesVoiceTerminalFilter(mode, voiceTerminalIds(selectedText), currentTerminalId, terminalId)) {
+        qInfoLine() << "Transaction subscription order skipped by voice terminal filter:"
+                    << "orderId=" << orderId << "terminalId=" << terminalId << "mode=" << mode;
     } else {
         const QString message = speechText(paymentMethod, amountCents);
         const bool accepted = m_deps.speak ? m_deps.speak(message) : false;
-        qInfo().noquote() << "Transaction subscription payment speech:"
-                          << "orderId=" << orderId << "terminalId=" << terminalId << "speechAccepted=" << accepted
-                          << "speechMessage=" << message;
+        qInfoLine() << "Transaction subscription payment speech:"
+                    << "orderId=" << orderId << "terminalId=" << terminalId << "speechAccepted=" << accepted
+                    << "speechMessage=" << message;
     }
 }
 
@@ -186,14 +215,16 @@ bool NotificationPipeline::paymentInProgress() const
         && (state == State::Creating || state == State::WaitingForCustomer || state == State::Confirming);
 }
 
-bool NotificationPipeline::matchesCurrentPayment(qint64 orderId, qint64 terminalId, int amountCents) const
+bool NotificationPipeline::matchesCurrentPayment(const PaymentNotice& notice) const
 {
     if (!m_deps.payment)
         return false;
     const qint64 currentOrderId = m_deps.payment->orderId();
-    if (orderId > 0 && currentOrderId > 0)
-        return orderId == currentOrderId;
+    if (notice.orderId > 0 && currentOrderId > 0)
+        return notice.orderId == currentOrderId;
     // Amount and terminal decide only when one side has no order id, and only for a payment still under way.
+    const qint32 amountCents = notice.amountCents;
+    const qint64 terminalId = notice.terminalId;
     return paymentInProgress() && amountCents > 0 && amountCents == m_deps.payment->amountCents() && terminalId > 0
         && m_deps.payment->terminalId() > 0 && terminalId == m_deps.payment->terminalId();
 }
@@ -210,17 +241,17 @@ bool NotificationPipeline::passesVoiceTerminalFilter(
     return true;
 }
 
-QString NotificationPipeline::noticeSpeechText(const QJsonObject& notice)
+QString NotificationPipeline::noticeSpeechText(const PaymentNotice& notice)
 {
-    return speechText(readPaymentMethodName(notice), readAmountCents(notice));
+    return speechText(notice.methodName, notice.amountCents);
 }
 
 QString NotificationPipeline::speechText(const QString& paymentMethod, qint32 amountCents)
 {
-    const QString amount = formatCentsAsYuan(amountCents);
+    const QString amount = PayloadReaders::formatCentsAsYuan(amountCents);
     if (paymentMethod.isEmpty())
-        return QStringLiteral("成功收款 %1 元").arg(amount);
-    return QStringLiteral("%1收款 %2 元").arg(paymentMethod, amount);
+        return u"成功收款 "_s + amount + u" 元"_s;
+    return paymentMethod + u"收款 "_s + amount + u" 元"_s;
 }
 
 void NotificationPipeline::handlePaymentSuccessFeedback(qint64 orderId, int amountCents, const QString& paymentMethod)
@@ -229,17 +260,16 @@ void NotificationPipeline::handlePaymentSuccessFeedback(qint64 orderId, int amou
     const QString speechMode = m_deps.settingsController ? m_deps.settingsController->speechMode() : QString();
     if (markOrderHandled(*m_stores.handledPaymentOrders, orderId)) {
         const bool accepted = m_deps.speak ? m_deps.speak(message) : false;
-        qInfo().noquote() << "Payment success feedback:"
-                          << "orderId=" << orderId << "amountCents=" << amountCents << "paymentMethod=" << paymentMethod
-                          << "speechMode=" << speechMode << "speechAccepted=" << accepted
-                          << "speechMessage=" << message;
+        qInfoLine() << "Payment success feedback:"
+                    << "orderId=" << orderId << "amountCents=" << amountCents << "paymentMethod=" << paymentMethod
+                    << "speechMode=" << speechMode << "speechAccepted=" << accepted << "speechMessage=" << message;
         if (!accepted)
-            qWarning().noquote() << "Payment success speech was not accepted by speech service:"
-                                 << "orderId=" << orderId << "speechMode=" << speechMode << "speechMessage=" << message;
+            qWarningLine() << "Payment success speech was not accepted by speech service:"
+                           << "orderId=" << orderId << "speechMode=" << speechMode << "speechMessage=" << message;
     } else {
-        qInfo().noquote() << "Payment success speech skipped by shared dedup:"
-                          << "orderId=" << orderId << "amountCents=" << amountCents << "paymentMethod=" << paymentMethod
-                          << "localOrderAccepted=" << false;
+        qInfoLine() << "Payment success speech skipped by shared dedup:"
+                    << "orderId=" << orderId << "amountCents=" << amountCents << "paymentMethod=" << paymentMethod
+                    << "localOrderAccepted=" << false;
     }
     const std::shared_ptr<FollowUp> followUp = followUpFor(orderId, amountCents, paymentMethod);
     followUp->receipt = true;
@@ -319,31 +349,32 @@ void NotificationPipeline::runFollowUp(const FollowUp& followUp)
         const QJsonObject payload
             = buildPaymentPushPayload([detail](qint64) { return detail; }, followUp.orderId, followUp.amountCents,
                 followUp.paymentMethod, followUp.storeName, followUp.terminalName, followUp.terminalId);
-        sendExternalPaymentPush(followUp.orderId, followUp.terminalId, payload, QStringLiteral("local-success"));
+        sendExternalPaymentPush(
+            followUp.orderId, followUp.terminalId, readPaymentNotice(payload), QStringLiteral("local-success"));
     }
 }
 
 void NotificationPipeline::sendExternalPaymentPush(
-    qint64 orderId, qint64 terminalId, const QJsonObject& payload, const QString& source)
+    qint64 orderId, qint64 terminalId, const PaymentNotice& payload, const QString& source)
 {
     ExternalPushService* service = externalPushService();
     if (!service) {
-        qInfo().noquote() << "External payment push unavailable:"
-                          << "source=" << source << "orderId=" << orderId << "terminalId=" << terminalId;
+        qInfoLine() << "External payment push unavailable:"
+                    << "source=" << source << "orderId=" << orderId << "terminalId=" << terminalId;
         return;
     }
     if (!markOrderHandled(*m_stores.pushedPaymentOrders, orderId)) {
-        qInfo().noquote() << "External payment push skipped by dedup:"
-                          << "source=" << source << "orderId=" << orderId << "terminalId=" << terminalId;
+        qInfoLine() << "External payment push skipped by dedup:"
+                    << "source=" << source << "orderId=" << orderId << "terminalId=" << terminalId;
         return;
     }
     const bool queued = service->enqueuePaymentNotice(payload, [source, orderId, terminalId](ApiResult result) {
-        qInfo().noquote() << "External payment push completed:"
-                          << "source=" << source << "orderId=" << orderId << "terminalId=" << terminalId
-                          << "state=" << pushOutcomeState(result) << "networkError=" << result.networkError
-                          << "apiError=" << result.message;
+        qInfoLine() << "External payment push completed:"
+                    << "source=" << source << "orderId=" << orderId << "terminalId=" << terminalId
+                    << "state=" << pushOutcomeState(result) << "networkError=" << result.networkError
+                    << "apiError=" << result.message;
     });
-    qInfo().noquote() << "External payment push queued:" << queued << "orderId=" << orderId;
+    qInfoLine() << "External payment push queued:" << queued << "orderId=" << orderId;
 }
 
 void NotificationPipeline::syncTransactionSubscription()
@@ -370,61 +401,61 @@ void NotificationPipeline::syncTransactionSubscription()
 
 void NotificationPipeline::handleSubscriptionError(const QString& message)
 {
-    qWarning().noquote() << "Transaction subscription error:" << message;
+    qWarningLine() << "Transaction subscription error:" << message;
 }
 
 void NotificationPipeline::handleConnectionUnstable(const QString& message)
 {
     const bool accepted = m_deps.speakStatus ? m_deps.speakStatus(message) : false;
-    qWarning().noquote() << "Transaction subscription unstable warning:"
-                         << "speechAccepted=" << accepted << "message=" << message;
+    qWarningLine() << "Transaction subscription unstable warning:"
+                   << "speechAccepted=" << accepted << "message=" << message;
 }
 
 void NotificationPipeline::handleConnectionRestored(const QString& message)
 {
     const bool accepted = m_deps.speakStatus ? m_deps.speakStatus(message) : false;
-    qInfo().noquote() << "Transaction subscription restored:"
-                      << "speechAccepted=" << accepted << "message=" << message;
+    qInfoLine() << "Transaction subscription restored:"
+                << "speechAccepted=" << accepted << "message=" << message;
 }
 
 bool NotificationPipeline::printPaymentReceipt(qint64 orderId, const PaymentReceiptData& data, const QString& source)
 {
-    return printPaymentReceipt(loadSettings(), orderId, data, source);
+    return printPaymentReceipt(currentSettings(), orderId, data, source);
 }
 
 bool NotificationPipeline::printPaymentReceipt(
     const SettingsRecord& settings, qint64 orderId, const PaymentReceiptData& data, const QString& source)
 {
     if (!settings.printNotifyEnabled()) {
-        qInfo().noquote() << "Payment receipt print skipped because notify printing is disabled:"
-                          << "source=" << source << "orderId=" << orderId;
+        qInfoLine() << "Payment receipt print skipped because notify printing is disabled:"
+                    << "source=" << source << "orderId=" << orderId;
         return false;
     }
     bool deferralPossible = false;
     if (settings.printZelRetailMode() > 0 && settings.suppressPaymentReceiptForZelRetail()) {
         const QStringList keys = m_stores.zelRetailOrderKeys->keys();
         if (data.matchesOrderKeys(QSet<QString>(keys.begin(), keys.end()))) {
-            qInfo().noquote() << "Payment receipt print skipped for ZEL retail order:"
-                              << "source=" << source << "orderId=" << orderId;
+            qInfoLine() << "Payment receipt print skipped for ZEL retail order:"
+                        << "source=" << source << "orderId=" << orderId;
             return false;
         }
         deferralPossible = true;
     }
     if (!markOrderHandled(*m_stores.printedPaymentOrders, orderId)) {
-        qInfo().noquote() << "Payment receipt print skipped by dedup:"
-                          << "source=" << source << "orderId=" << orderId;
+        qInfoLine() << "Payment receipt print skipped by dedup:"
+                    << "source=" << source << "orderId=" << orderId;
         return false;
     }
     const qint64 receiptOrderId = data.orderId;
     if (receiptOrderId >= 1 && receiptOrderId != orderId
         && !markOrderHandled(*m_stores.printedPaymentOrders, receiptOrderId)) {
-        qInfo().noquote() << "Payment receipt print skipped by receipt-order dedup:"
-                          << "source=" << source << "orderId=" << orderId << "receiptOrderId=" << receiptOrderId;
+        qInfoLine() << "Payment receipt print skipped by receipt-order dedup:"
+                    << "source=" << source << "orderId=" << orderId << "receiptOrderId=" << receiptOrderId;
         return false;
     }
     if (deferralPossible && QDateTime::currentMSecsSinceEpoch() < *m_stores.zelRetailPendingUntilMs) {
-        qInfo().noquote() << "Payment receipt print deferred for ZEL retail matching:"
-                          << "source=" << source << "orderId=" << orderId << "delayMs=" << m_retailDeferralMs;
+        qInfoLine() << "Payment receipt print deferred for ZEL retail matching:"
+                    << "source=" << source << "orderId=" << orderId << "delayMs=" << m_retailDeferralMs;
         QPointer<NotificationPipeline> self(this);
         QTimer::singleShot(m_retailDeferralMs, qApp, [self, orderId, data, source] {
             if (self)
@@ -439,12 +470,12 @@ bool NotificationPipeline::submitPaymentReceipt(
     const SettingsRecord& settings, qint64 orderId, const PaymentReceiptData& data, const QString& source)
 {
     if (!settings.printNotifyEnabled()) {
-        qInfo().noquote() << "Payment receipt print skipped because notify printing is disabled:"
-                          << "source=" << source << "orderId=" << orderId;
+        qInfoLine() << "Payment receipt print skipped because notify printing is disabled:"
+                    << "source=" << source << "orderId=" << orderId;
         return false;
     }
     const QString store = storeName();
-    const ReceiptOptions options = makeNotificationReceiptOptions(settings, store);
+    const ReceiptOptions& options = receiptOptions(store);
     PaymentReceiptData record = data;
     if (record.orderId <= 0)
         record.orderId = orderId;
@@ -452,21 +483,21 @@ bool NotificationPipeline::submitPaymentReceipt(
         record.merchantName = store;
     const QString script = composePaymentReceiptScript(record, options);
     const bool accepted = submitReceiptPrintJob(printService(), settings, script, source, QString::number(orderId));
-    qInfo().noquote() << "Payment receipt print:"
-                      << "source=" << source << "orderId=" << orderId << "printAccepted=" << accepted
-                      << "customerCopy=" << options.customerCopy;
+    qInfoLine() << "Payment receipt print:"
+                << "source=" << source << "orderId=" << orderId << "printAccepted=" << accepted
+                << "customerCopy=" << options.customerCopy;
     return accepted;
 }
 
 void NotificationPipeline::printDeferredPaymentReceipt(
     qint64 orderId, const PaymentReceiptData& data, const QString& source)
 {
-    const SettingsRecord settings = loadSettings();
+    const SettingsRecord& settings = currentSettings();
     const QStringList keys = m_stores.zelRetailOrderKeys->keys();
     if (settings.printZelRetailMode() > 0 && settings.suppressPaymentReceiptForZelRetail()
         && data.matchesOrderKeys(QSet<QString>(keys.begin(), keys.end()))) {
-        qInfo().noquote() << "Deferred payment receipt print skipped for ZEL retail order:"
-                          << "source=" << source << "orderId=" << orderId;
+        qInfoLine() << "Deferred payment receipt print skipped for ZEL retail order:"
+                    << "source=" << source << "orderId=" << orderId;
         return;
     }
     submitPaymentReceipt(settings, orderId, data, source + QStringLiteral("-deferred"));
@@ -478,11 +509,11 @@ void NotificationPipeline::printLocalSuccessReceipt(qint64 orderId, int amountCe
     PaymentReceiptData record;
     if (orderId > 0) {
         if (detail.isSuccess() && detail.data().isObject()) {
-            record = buildPaymentReceiptData(detail.data().toObject(), storeName);
+            record = buildPaymentReceiptData(readPaymentNotice(detail.data().toObject()), storeName);
         } else {
-            qWarning().noquote() << "Payment receipt detail fetch failed, using fallback receipt:"
-                                 << "orderId=" << orderId << "networkError=" << detail.networkError
-                                 << "apiError=" << detail.message;
+            qWarningLine() << "Payment receipt detail fetch failed, using fallback receipt:"
+                           << "orderId=" << orderId << "networkError=" << detail.networkError
+                           << "apiError=" << detail.message;
         }
     }
     if (record.orderId < 1)
@@ -501,17 +532,17 @@ void NotificationPipeline::printLocalSuccessReceipt(qint64 orderId, int amountCe
 }
 
 bool NotificationPipeline::printRefundReceipt(
-    qint64 orderId, const QJsonObject& order, const QJsonObject& refund, const QString& source)
+    qint64 orderId, const PaymentNotice& order, const PaymentNotice& refund, const QString& source)
 {
-    return printRefundReceipt(loadSettings(), orderId, order, refund, source);
+    return printRefundReceipt(currentSettings(), orderId, order, refund, source);
 }
 
-bool NotificationPipeline::printRefundReceipt(const SettingsRecord& settings, qint64 orderId, const QJsonObject& order,
-    const QJsonObject& refund, const QString& source)
+bool NotificationPipeline::printRefundReceipt(const SettingsRecord& settings, qint64 orderId,
+    const PaymentNotice& order, const PaymentNotice& refund, const QString& source)
 {
     if (!settings.printRefundEnabled()) {
-        qInfo().noquote() << "Refund receipt print skipped because refund printing is disabled:"
-                          << "source=" << source << "orderId=" << orderId;
+        qInfoLine() << "Refund receipt print skipped because refund printing is disabled:"
+                    << "source=" << source << "orderId=" << orderId;
         return false;
     }
     const QString store = storeName();
@@ -522,119 +553,118 @@ bool NotificationPipeline::printRefundReceipt(const SettingsRecord& settings, qi
         record.merchantName = store;
     const QString printKey = refundReceiptPrintKey(orderId, order, refund, record);
     if (!markKeyHandled(*m_stores.printedRefundKeys, printKey)) {
-        qInfo().noquote() << "Refund receipt print skipped by dedup:"
-                          << "source=" << source << "orderId=" << orderId << "printKey=" << printKey;
+        qInfoLine() << "Refund receipt print skipped by dedup:"
+                    << "source=" << source << "orderId=" << orderId << "printKey=" << printKey;
         return false;
     }
-    const qint64 orderObjectId = readOrderId(order);
+    const qint64 orderObjectId = order.orderId;
     if (orderObjectId > 0 && orderObjectId != orderId)
-        qInfo().noquote() << "Refund receipt print normalized receipt order id:"
-                          << "source=" << source << "orderId=" << orderId << "receiptOrderId=" << orderObjectId;
+        qInfoLine() << "Refund receipt print normalized receipt order id:"
+                    << "source=" << source << "orderId=" << orderId << "receiptOrderId=" << orderObjectId;
     const ReceiptOptions options = makeNotificationReceiptOptions(settings, store);
     const QString script = composeRefundReceiptScript(record, options);
     const bool accepted = submitReceiptPrintJob(printService(), settings, script, source, printKey);
-    qInfo().noquote() << "Refund receipt print:"
-                      << "source=" << source << "orderId=" << orderId
-                      << "refundAmountCents=" << record.refundAmountCents << "refundMethod=" << record.refundMethod
-                      << "printAccepted=" << accepted << "customerCopy=" << options.customerCopy;
+    qInfoLine() << "Refund receipt print:"
+                << "source=" << source << "orderId=" << orderId << "refundAmountCents=" << record.refundAmountCents
+                << "refundMethod=" << record.refundMethod << "printAccepted=" << accepted
+                << "customerCopy=" << options.customerCopy;
     return accepted;
 }
 
 void NotificationPipeline::handleSubscriptionGroupBuyNotice(const QJsonArray& list)
 {
-    const QJsonObject first = list.isEmpty() ? QJsonObject() : list.first().toObject();
-    const qint64 useRecordId = readInt64(first, { "Id"_L1, "id"_L1, "UseRecordId"_L1, "useRecordId"_L1 });
+    const GroupBuyNotice notice = readGroupBuyNotice(list);
     const QString source = QStringLiteral("subscription");
-    sendExternalGroupBuyPush(useRecordId, list, source);
-    printGroupBuyReceipt(useRecordId, list, source);
-    qInfo().noquote() << "Transaction subscription group-buy notice:"
-                      << "count=" << readVerifiedCount(list) << "useRecordId=" << useRecordId;
+    sendExternalGroupBuyPush(notice, source);
+    printGroupBuyReceipt(notice, source);
+    qInfoLine() << "Transaction subscription group-buy notice:"
+                << "count=" << notice.verifiedCount << "useRecordId=" << notice.useRecordId;
 }
 
 void NotificationPipeline::handleCouponUsed(const QString& code, int count, qint64 useRecordId, bool unattended)
 {
     GroupBuyController* groupBuy = m_deps.groupBuy;
-    const QJsonArray list = buildGroupBuyReceiptJson(groupBuy ? groupBuy->couponJson() : QString(),
-        groupBuy ? groupBuy->useResultJson() : QString(), code, count, useRecordId);
+    GroupBuyNotice notice = readGroupBuyNotice(buildGroupBuyReceiptJson(groupBuy ? groupBuy->couponJson() : QString(),
+        groupBuy ? groupBuy->useResultJson() : QString(), code, count, useRecordId));
+    // The verification is named by the controller's record id, whatever the records carry.
+    notice.useRecordId = useRecordId;
     // The store platform pushes this verification too; its poller must find it handled, also after a restart.
-    const QString verifyNo = list.isEmpty() ? QString() : ZelEventReaders::readVerifyNo(list.first().toObject());
-    if (!verifyNo.isEmpty()) {
-        const QString key = QStringLiteral("verify:%1").arg(verifyNo);
+    if (!notice.verifyNo.isEmpty()) {
+        const QString key = QStringLiteral("verify:%1").arg(notice.verifyNo);
         if (m_deps.settings)
             markPushKeyHandled(*m_stores.handledPushKeys, *m_deps.settings, key);
         else
             markKeyHandled(*m_stores.handledPushKeys, key);
     }
     const QString source = unattended ? QStringLiteral("local-unattended-coupon") : QStringLiteral("local-coupon");
-    sendExternalGroupBuyPush(useRecordId, list, source);
-    printGroupBuyReceipt(useRecordId, list, source);
+    sendExternalGroupBuyPush(notice, source);
+    printGroupBuyReceipt(notice, source);
 }
 
-bool NotificationPipeline::printGroupBuyReceipt(qint64 useRecordId, const QJsonArray& list, const QString& source)
+bool NotificationPipeline::printGroupBuyReceipt(const GroupBuyNotice& notice, const QString& source)
 {
-    const SettingsRecord settings = loadSettings();
+    const qint64 useRecordId = notice.useRecordId;
+    const SettingsRecord& settings = currentSettings();
     if (!settings.printGroupBuyEnabled()) {
-        qInfo().noquote() << "Group-buy receipt print skipped because group-buy printing is disabled:"
-                          << "source=" << source << "useRecordId=" << useRecordId;
+        qInfoLine() << "Group-buy receipt print skipped because group-buy printing is disabled:"
+                    << "source=" << source << "useRecordId=" << useRecordId;
         return false;
     }
     if (source == u"local-unattended-coupon" && !settings.printUnattendedGroupBuyEnabled()) {
-        qInfo().noquote() << "Group-buy receipt print skipped because unattended group-buy printing is disabled:"
-                          << "source=" << source << "useRecordId=" << useRecordId;
+        qInfoLine() << "Group-buy receipt print skipped because unattended group-buy printing is disabled:"
+                    << "source=" << source << "useRecordId=" << useRecordId;
         return false;
     }
-    if (list.isEmpty()) {
-        qInfo().noquote() << "Group-buy receipt print skipped because payload is empty:"
-                          << "source=" << source << "useRecordId=" << useRecordId;
+    if (notice.records.isEmpty()) {
+        qInfoLine() << "Group-buy receipt print skipped because payload is empty:"
+                    << "source=" << source << "useRecordId=" << useRecordId;
         return false;
     }
     const QString store = storeName();
-    GroupBuyReceiptData record = buildGroupBuyReceiptData(list, store);
+    GroupBuyReceiptData record = groupBuyReceiptForStore(notice, store);
     if (record.orderIds.isEmpty() && useRecordId > 0)
         record.orderIds.append(QString::number(useRecordId));
     if (!markKeysHandled(*m_stores.printedGroupBuyKeys, record.orderIds)) {
-        qInfo().noquote() << "Group-buy receipt print skipped by dedup:"
-                          << "source=" << source << "useRecordId=" << useRecordId
-                          << "orderIds=" << record.orderIds.join(u',');
+        qInfoLine() << "Group-buy receipt print skipped by dedup:"
+                    << "source=" << source << "useRecordId=" << useRecordId
+                    << "orderIds=" << record.orderIds.join(u',');
         return false;
     }
     ReceiptOptions options = makeNotificationReceiptOptions(settings, store);
     options.barcodeEnabled = settings.printGroupBuyBarcodeEnabled();
-    if (record.storeName.trimmed().isEmpty())
-        record.storeName = store;
     const QString script = composeGroupBuyReceiptScript(record, options);
     const bool accepted = submitReceiptPrintJob(printService(), settings, script, source, QString::number(useRecordId));
-    qInfo().noquote() << "Group-buy receipt print:"
-                      << "source=" << source << "useRecordId=" << useRecordId << "orderCount=" << record.orderIds.size()
-                      << "verifyCount=" << record.quantity.value_or(0) << "printAccepted=" << accepted
-                      << "customerCopy=" << options.customerCopy << "orderQr=" << options.barcodeEnabled;
+    qInfoLine() << "Group-buy receipt print:"
+                << "source=" << source << "useRecordId=" << useRecordId << "orderCount=" << record.orderIds.size()
+                << "verifyCount=" << record.quantity.value_or(0) << "printAccepted=" << accepted
+                << "customerCopy=" << options.customerCopy << "orderQr=" << options.barcodeEnabled;
     return accepted;
 }
 
-void NotificationPipeline::sendExternalGroupBuyPush(qint64 useRecordId, const QJsonArray& list, const QString& source)
+void NotificationPipeline::sendExternalGroupBuyPush(const GroupBuyNotice& notice, const QString& source)
 {
-    if (list.isEmpty()) {
-        qInfo().noquote() << "External group-buy push skipped because payload is empty:"
-                          << "source=" << source << "useRecordId=" << useRecordId;
+    const qint64 useRecordId = notice.useRecordId;
+    if (notice.records.isEmpty()) {
+        qInfoLine() << "External group-buy push skipped because payload is empty:"
+                    << "source=" << source << "useRecordId=" << useRecordId;
         return;
     }
     ExternalPushService* service = externalPushService();
     if (!service) {
-        qInfo().noquote() << "External group-buy push unavailable:"
-                          << "source=" << source << "useRecordId=" << useRecordId;
+        qInfoLine() << "External group-buy push unavailable:"
+                    << "source=" << source << "useRecordId=" << useRecordId;
         return;
     }
     // Recorded before it is queued: a push the service refuses is not offered again.
     if (!markOrderHandled(*m_stores.pushedGroupBuyRecords, useRecordId)) {
-        qInfo().noquote() << "External group-buy push skipped by dedup:"
-                          << "source=" << source << "useRecordId=" << useRecordId;
+        qInfoLine() << "External group-buy push skipped by dedup:"
+                    << "source=" << source << "useRecordId=" << useRecordId;
         return;
     }
-    const bool queued = service->enqueueGroupBuyNotice(list, [source, useRecordId](ApiResult result) {
-        qInfo().noquote() << "External group-buy push completed:"
-                          << "source=" << source << "useRecordId=" << useRecordId
-                          << "state=" << pushOutcomeState(result) << "networkError=" << result.networkError
-                          << "apiError=" << result.message;
+    const bool queued = service->enqueueGroupBuyNotice(notice.records, [source, useRecordId](ApiResult result) {
+        qInfoLine() << "External group-buy push completed:"
+                    << "source=" << source << "useRecordId=" << useRecordId << "state=" << pushOutcomeState(result)
+                    << "networkError=" << result.networkError << "apiError=" << result.message;
     });
-    qInfo().noquote() << "External group-buy push queued:" << queued << "useRecordId=" << useRecordId;
+    qInfoLine() << "External group-buy push queued:" << queued << "useRecordId=" << useRecordId;
 }

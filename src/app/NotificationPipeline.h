@@ -3,7 +3,9 @@
 #include "backend/ApiResult.h"
 #include "core/ReceiptOptions.h"
 #include "core/ReceiptRecords.h"
+#include "push/GroupBuyNotice.h"
 #include "push/HandledStores.h"
+#include "push/PaymentNotice.h"
 #include "settings/SettingsRecord.h"
 
 #include <QJsonArray>
@@ -15,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class ExternalPushService;
 class GroupBuyController;
@@ -68,7 +71,7 @@ public:
     void setFollowUpDelayMs(int ms) { m_followUpDelayMs = ms; }
     void setRetailDeferralMs(int ms) { m_retailDeferralMs = ms; }
 
-    void handleSubscriptionPaymentNotice(const QJsonObject& notice);
+    void handleSubscriptionPaymentNotice(const PaymentNotice& notice);
     void handlePaymentSuccessFeedback(qint64 orderId, int amountCents, const QString& paymentMethod);
     void schedulePaymentSuccessPush(qint64 orderId, int amountCents, const QString& paymentMethod);
     void syncTransactionSubscription();
@@ -77,28 +80,33 @@ public:
     void handleConnectionRestored(const QString& message);
 
     bool paymentInProgress() const;
-    bool matchesCurrentPayment(qint64 orderId, qint64 terminalId, int amountCents) const;
+    // The same order as the payment on the cashier screen; or, while that payment is under way and
+    // one side has no order id, the same amount on the same terminal.
+    bool matchesCurrentPayment(const PaymentNotice& notice) const;
     static bool passesVoiceTerminalFilter(
         const QString& mode, const QSet<qint64>& selectedIds, qint64 currentTerminalId, qint64 noticeTerminalId);
-    static QString noticeSpeechText(const QJsonObject& notice);
+    static QString noticeSpeechText(const PaymentNotice& notice);
     // The same text from the method's display name and the amount, already read.
     static QString speechText(const QString& paymentMethod, qint32 amountCents);
-    void sendExternalPaymentPush(qint64 orderId, qint64 terminalId, const QJsonObject& payload, const QString& source);
+    void sendExternalPaymentPush(
+        qint64 orderId, qint64 terminalId, const PaymentNotice& payload, const QString& source);
 
-    // Receipt decisions; each reads the saved settings once.
+    // Receipt decisions, on the settings as last saved.
     bool printPaymentReceipt(qint64 orderId, const PaymentReceiptData& data, const QString& source);
     void printDeferredPaymentReceipt(qint64 orderId, const PaymentReceiptData& data, const QString& source);
     // The receipt of a payment taken here, from its fetched transaction detail (or the local values).
     void printLocalSuccessReceipt(qint64 orderId, int amountCents, const QString& paymentMethod,
         const QString& storeName, const QString& terminalName, const ApiResult& detail);
-    bool printRefundReceipt(qint64 orderId, const QJsonObject& order, const QJsonObject& refund, const QString& source);
+    // The order and the refund are read with their refund fields.
+    bool printRefundReceipt(
+        qint64 orderId, const PaymentNotice& order, const PaymentNotice& refund, const QString& source);
 
     // Group-buy coupons verified elsewhere (the subscription's list) or here (the controller's
     // signal): each verification is pushed once and printed once.
     void handleSubscriptionGroupBuyNotice(const QJsonArray& list);
     void handleCouponUsed(const QString& code, int count, qint64 useRecordId, bool unattended);
-    bool printGroupBuyReceipt(qint64 useRecordId, const QJsonArray& list, const QString& source);
-    void sendExternalGroupBuyPush(qint64 useRecordId, const QJsonArray& list, const QString& source);
+    bool printGroupBuyReceipt(const GroupBuyNotice& notice, const QString& source);
+    void sendExternalGroupBuyPush(const GroupBuyNotice& notice, const QString& source);
 
     // One store-platform push event: announced once (its key survives restarts), acknowledged once
     // handled; an event that could not be handled stays unacknowledged, so the platform offers it again.
@@ -129,9 +137,15 @@ private:
         const SettingsRecord& settings, qint64 orderId, const PaymentReceiptData& data, const QString& source);
     bool submitPaymentReceipt(
         const SettingsRecord& settings, qint64 orderId, const PaymentReceiptData& data, const QString& source);
-    bool printRefundReceipt(const SettingsRecord& settings, qint64 orderId, const QJsonObject& order,
-        const QJsonObject& refund, const QString& source);
-    SettingsRecord loadSettings() const;
+    bool printRefundReceipt(const SettingsRecord& settings, qint64 orderId, const PaymentNotice& order,
+        const PaymentNotice& refund, const QString& source);
+    // The saved settings, read once for the notices of one event-loop turn or one backlog of the
+    // push link, and again at once after any save.
+    const SettingsRecord& currentSettings();
+    // The notification receipt options of those settings and the store name.
+    const ReceiptOptions& receiptOptions(const QString& store);
+    // The announcing terminals of the setting's text, parsed when the text changes.
+    const QSet<qint64>& voiceTerminalIds(const QString& text);
     QString storeName() const;
     PrintService* printService() const;
     ExternalPushService* externalPushService() const;
@@ -140,6 +154,13 @@ private:
     PipelineStores m_stores;
     // The environment's defaults, read once: rebuilding them cost more than the rest of a notice.
     SettingsRecord m_defaults;
+    SettingsRecord m_settings;
+    std::optional<quint64> m_settingsGeneration; // of the saves seen when m_settings was read
+    QTimer m_settingsTurn; // active until the event loop turns
+    std::optional<ReceiptOptions> m_receiptOptions;
+    QString m_receiptOptionsStore;
+    QString m_voiceTerminalText;
+    QSet<qint64> m_voiceTerminalIds;
     std::weak_ptr<FollowUp> m_openFollowUp; // scheduled, its timer not yet run
     QList<std::shared_ptr<FollowUp>> m_dueFollowUps;
     bool m_followUpsRunning = false;

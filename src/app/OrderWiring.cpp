@@ -5,7 +5,6 @@
 #include "core/JsonRead.h"
 #include "groupbuy/GroupBuyController.h"
 #include "orders/OrderController.h"
-#include "push/PayloadReaders.h"
 #include "settings/SettingsDefaults.h"
 #include "settings/SettingsStore.h"
 
@@ -43,10 +42,10 @@ void OrderWiring::applyReceiptOptions()
         m_groupBuy->setReceiptOptions(options);
 }
 
-QJsonObject OrderWiring::refundReceiptOrder(
-    const QJsonObject& selectedOrder, const QJsonObject& checkedOrder, qint64 refundedOrderId)
+PaymentNotice OrderWiring::refundReceiptOrder(
+    const PaymentNotice& selectedOrder, const PaymentNotice& checkedOrder, qint64 refundedOrderId)
 {
-    if (refundedOrderId <= 0 || PayloadReaders::readOrderId(selectedOrder) == refundedOrderId)
+    if (refundedOrderId <= 0 || selectedOrder.orderId == refundedOrderId)
         return selectedOrder;
     return checkedOrder;
 }
@@ -57,12 +56,13 @@ void OrderWiring::printManualRefundReceipt()
     if (refundJson.trimmed().isEmpty())
         return;
     const qint64 orderId = m_orders.refundCheckedOrderId();
-    const QJsonObject order = refundReceiptOrder(
-        JsonRead::jsonObjectFromText(m_orders.selectedOrderJson()), m_orders.refundCheckedOrder(), orderId);
-    if (order.isEmpty()) {
+    const auto read = [](const QJsonObject& json) { return readPaymentNotice(json, NoticeRefundFields::Always); };
+    const PaymentNotice order = refundReceiptOrder(
+        read(JsonRead::jsonObjectFromText(m_orders.selectedOrderJson())), read(m_orders.refundCheckedOrder()), orderId);
+    if (order.json.isEmpty()) {
         qWarning().noquote() << "Manual refund print skipped because selected order is empty.";
         return;
     }
     m_pipeline.printRefundReceipt(
-        orderId, order, JsonRead::jsonObjectFromText(refundJson), QStringLiteral("manual-refund"));
+        orderId, order, read(JsonRead::jsonObjectFromText(refundJson)), QStringLiteral("manual-refund"));
 }

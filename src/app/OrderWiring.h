@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QJsonObject>
+#include "push/PaymentNotice.h"
+
 #include <QObject>
 
 #include <functional>
@@ -32,8 +33,8 @@ public:
 
     // The order a refund receipt describes: the selected order when it is the refunded one, else the
     // record the refund was checked against.
-    static QJsonObject refundReceiptOrder(
-        const QJsonObject& selectedOrder, const QJsonObject& checkedOrder, qint64 refundedOrderId);
+    static PaymentNotice refundReceiptOrder(
+        const PaymentNotice& selectedOrder, const PaymentNotice& checkedOrder, qint64 refundedOrderId);
 
 private:
     OrderController& m_orders;

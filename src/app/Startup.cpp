@@ -241,6 +241,9 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
 
     const QString logDirectory = defaultPersistentLogDirectory();
     setPersistentLogDirectory(logDirectory);
+    // From here the log lines are written off the GUI thread, until every controller below is gone;
+    // the quit writes what waits, after the shutdown line above.
+    const ScopedPersistentLogWriter logWriter;
     qInfo().noquote() << "Persistent log directory:" << logDirectory;
 
     // Settings and the start-up snapshot.

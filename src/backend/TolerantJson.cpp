@@ -46,13 +46,11 @@ bool isMeaningfulJsonValue(const QJsonValue& value)
     }
 }
 
-QJsonValue firstJsonValue(const QJsonObject& object, JsonRead::Keys keys, int depth)
+namespace {
+
+// Depth first through the member objects and the objects inside member arrays, in member-name order.
+QJsonValue firstMemberValue(const QJsonObject& object, JsonRead::Keys keys, int depth)
 {
-    for (QLatin1StringView key : keys) {
-        const auto it = object.constFind(key);
-        if (it != object.constEnd() && isMeaningfulJsonValue(it.value()))
-            return it.value();
-    }
     if (depth >= MaxJsonSearchDepth)
         return QJsonValue::Null;
     for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
@@ -73,6 +71,28 @@ QJsonValue firstJsonValue(const QJsonObject& object, JsonRead::Keys keys, int de
         }
     }
     return QJsonValue::Null;
+}
+
+QJsonValue firstValueAt(const QJsonObject& object, JsonRead::Keys keys, JsonRead::Keys levelKeys, int depth)
+{
+    for (QLatin1StringView key : levelKeys) {
+        const auto it = object.constFind(key);
+        if (it != object.constEnd() && isMeaningfulJsonValue(it.value()))
+            return it.value();
+    }
+    return firstMemberValue(object, keys, depth);
+}
+
+} // namespace
+
+QJsonValue firstJsonValue(const QJsonObject& object, JsonRead::Keys keys, int depth)
+{
+    return firstValueAt(object, keys, keys, depth);
+}
+
+QJsonValue firstJsonValue(const QJsonObject& object, JsonRead::Keys keys, const JsonRead::KeySet& held)
+{
+    return firstValueAt(object, keys, JsonRead::HeldKeys(&held, keys), 0);
 }
 
 int jsonIntValue(const QJsonObject& object, JsonRead::Keys keys)

@@ -20,6 +20,8 @@ bool isMeaningfulJsonValue(const QJsonValue& value);
 // The first meaningful value under one of the keys: all keys at this level first, then depth first
 // through member objects and the objects inside member arrays, in member-name order. Null when none.
 QJsonValue firstJsonValue(const QJsonObject& object, JsonRead::Keys keys, int depth = 0);
+// The same search, the keys of the object's own level looked up only among those it holds.
+QJsonValue firstJsonValue(const QJsonObject& object, JsonRead::Keys keys, const JsonRead::KeySet& held);
 
 // The value found, truncated toward zero: numbers, integer text or decimal text; 0 otherwise.
 // Out-of-range values saturate, NaN gives 0.

@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -247,6 +248,29 @@ void mergeJsonObject(QJsonObject& target, const QJsonObject& source)
         if (it.value().isUndefined() || it.value().isNull())
             continue;
         target.insert(it.key(), it.value());
+    }
+}
+
+KeySet::KeySet(const QJsonObject& object)
+{
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        QString key = it.key();
+        if (!key.isEmpty())
+            m_bits |= bitOf(key.size(), key.front().unicode(), key.back().unicode());
+        m_keys.append(std::move(key));
+    }
+}
+
+bool KeySet::containsExactly(QLatin1StringView key) const
+{
+    return std::any_of(m_keys.begin(), m_keys.end(), [key](const QString& held) { return held == key; });
+}
+
+HeldKeys::HeldKeys(const KeySet* held, Keys aliases)
+{
+    for (QLatin1StringView key : aliases) {
+        if (!held || held->contains(key))
+            m_keys.append(key);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QLatin1StringView>
 #include <QString>
 #include <QStringView>
+#include <QVarLengthArray>
 
 #include <array>
 #include <cstddef>
@@ -40,6 +41,11 @@ public:
         , m_size(N)
     {
     }
+    constexpr Keys(const QLatin1StringView* begin, std::size_t size) noexcept
+        : m_begin(begin)
+        , m_size(size)
+    {
+    }
     constexpr const QLatin1StringView* begin() const noexcept
     {
         return m_begin;
@@ -56,6 +62,44 @@ public:
 private:
     const QLatin1StringView* m_begin;
     std::size_t m_size;
+};
+
+// The keys one object holds. A reader that tries many alias lists on an object that holds few of their
+// keys asks here instead of looking every alias up in the object (a binary search each).
+class KeySet {
+public:
+    explicit KeySet(const QJsonObject& object);
+    bool contains(QLatin1StringView key) const
+    {
+        // Most absent keys differ from every held one in size or end characters.
+        const qsizetype size = key.size();
+        if (size > 0 && !(m_bits & bitOf(size, uchar(key.data()[0]), uchar(key.data()[size - 1]))))
+            return false;
+        return containsExactly(key);
+    }
+
+private:
+    static quint64 bitOf(qsizetype size, char16_t first, char16_t last)
+    {
+        return quint64(1) << ((quint64(size) + first * 5u + last * 3u) & 63u);
+    }
+    bool containsExactly(QLatin1StringView key) const;
+
+    QVarLengthArray<QString, 16> m_keys;
+    quint64 m_bits = 0;
+};
+
+// The aliases of a list that the object holds, in list order: every alias when no set is given.
+// Searching these gives what searching the whole list gives, as a missing key never yields a value.
+class HeldKeys {
+public:
+    HeldKeys(const KeySet* held, Keys aliases);
+    operator Keys() const { return Keys(m_keys.constData(), std::size_t(m_keys.size())); }
+    const QLatin1StringView* begin() const { return m_keys.constData(); }
+    const QLatin1StringView* end() const { return m_keys.constData() + m_keys.size(); }
+
+private:
+    QVarLengthArray<QLatin1StringView, 32> m_keys;
 };
 
 // Recursive searches through wrapper objects stop this many levels down, so a

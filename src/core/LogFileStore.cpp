@@ -55,6 +55,8 @@ QString LogFileStore::todayLogPath(const QDate& date) const
 bool LogFileStore::appendLine(const QString& line, const QDate& date)
 {
     m_lastError.clear();
+    // After the lines the writer still holds, as it was logged after them.
+    flushPersistentLog();
     if (!ensureDirectory())
         return false;
     QFile file(todayLogPath(date));
@@ -84,6 +86,7 @@ bool LogFileStore::ensureTargetFolder(const QString& targetPath)
 bool LogFileStore::exportAllLogs(const QString& targetPath)
 {
     m_lastError.clear();
+    flushPersistentLog();
     if (!ensureDirectory() || !ensureTargetFolder(targetPath))
         return false;
     QFile target(targetPath);
@@ -133,6 +136,7 @@ bool LogFileStore::exportAllLogs(const QString& targetPath)
 bool LogFileStore::exportTodayLog(const QString& targetPath, const QDate& date)
 {
     m_lastError.clear();
+    flushPersistentLog();
     const QString source = todayLogPath(date);
     if (!QFileInfo(source).isFile()) {
         m_lastError = QStringLiteral("日志文件不存在");

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include <functional>
+#include <string_view>
 
 namespace {
 
@@ -24,6 +25,26 @@ QString replaceEach(const QString& text, const QRegularExpression& pattern,
     return result;
 }
 
+// The message for finding the words the patterns need: ASCII letters in lower case, and the two other
+// letters the patterns take without case (the Kelvin sign for k, the long s for s); every other
+// character becomes a space, which no such word holds.
+QByteArray wordsOf(const QString& message)
+{
+    QByteArray words(message.size(), ' ');
+    char* out = words.data();
+    for (const QChar c : message) {
+        const char16_t u = c.unicode();
+        if (u < 128)
+            *out = char(u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u);
+        else if (u == 0x212A)
+            *out = 'k';
+        else if (u == 0x017F)
+            *out = 's';
+        ++out;
+    }
+    return words;
+}
+
 } // namespace
 
 QString redactLogSecrets(const QString& message)
@@ -41,11 +62,25 @@ QString redactLogSecrets(const QString& message)
 
     if (!message.contains(QLatin1Char(':')) && !message.contains(QLatin1Char('=')))
         return message;
+    // Each pattern runs only when the words it needs are in the message: most lines hold none of them,
+    // and the patterns cost more than the rest of writing a line.
+    const QByteArray words = wordsOf(message);
+    const std::string_view found(words.constData(), std::size_t(words.size()));
+    const auto holds = [found](std::string_view word) { return found.find(word) != std::string_view::npos; };
+    const bool address = holds("://");
     QString text = message;
-    text.replace(userInfo, QStringLiteral("\\1"));
-    text.replace(query, QStringLiteral("\\1"));
-    text.replace(bearer, QStringLiteral("\\1 ") + redacted);
-    text.replace(protectedValue, QStringLiteral("\\1:") + redacted);
+    if (address && message.contains(QLatin1Char('@')))
+        text.replace(userInfo, QStringLiteral("\\1"));
+    if (address && message.contains(QLatin1Char('?')))
+        text.replace(query, QStringLiteral("\\1"));
+    if (holds("bearer") || holds("basic"))
+        text.replace(bearer, QStringLiteral("\\1 ") + redacted);
+    if (holds("dpapi:") || holds("localv1:"))
+        text.replace(protectedValue, QStringLiteral("\\1:") + redacted);
+    const bool keyWord = holds("token") || holds("passw") || holds("pwd") || holds("secret") || holds("key")
+        || holds("authorization") || holds("code");
+    if (!keyWord)
+        return text;
     // Markers that other code put there already (the request log's "<redacted:chars=8>",
     // "<array:count=3>") carry no secret, only useful sizes: they stay as they are.
     static const QRegularExpression marker(

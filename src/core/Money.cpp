@@ -124,6 +124,15 @@ qint64 yuanToCents(double yuan)
         return 0;
     if (std::isinf(yuan))
         return yuan > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+    // A value written with at most two decimals (nearly all) comes within a millionth of a cent of a
+    // whole cent; up to ten million yuan that cent is what its text reads as, and writing the text
+    // cost more than the rest of reading a notice.
+    const double cents = yuan * 100.0;
+    if (std::fabs(yuan) <= 1e7) {
+        const double whole = std::round(cents);
+        if (std::fabs(cents - whole) < 1e-6)
+            return qint64(whole);
+    }
     // The shortest text that reads back as the same double is the value as it was written on the wire.
     return yuanTextToCents(QString::number(yuan, 'g', QLocale::FloatingPointShortest)).value_or(0);
 }
@@ -141,10 +150,17 @@ QString centsToYuanText(qint64 cents)
 {
     const bool negative = cents < 0;
     const quint64 magnitude = negative ? quint64(0) - quint64(cents) : quint64(cents);
-    return QStringLiteral("%1%2.%3")
-        .arg(negative ? QStringLiteral("-") : QString())
-        .arg(magnitude / 100)
-        .arg(magnitude % 100, 2, 10, QLatin1Char('0'));
+    // Put together by hand: every announcement and receipt writes an amount, and arg() parses its pattern each time.
+    QString text;
+    text.reserve(24);
+    if (negative)
+        text.append(QLatin1Char('-'));
+    text.append(QString::number(magnitude / 100));
+    const quint64 fraction = magnitude % 100;
+    text.append(QLatin1Char('.'));
+    text.append(QLatin1Char(char('0' + fraction / 10)));
+    text.append(QLatin1Char(char('0' + fraction % 10)));
+    return text;
 }
 
 } // namespace Money

@@ -2,18 +2,28 @@
 
 #include "LogRedaction.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QPointer>
 #include <QStandardPaths>
 
+#include <algorithm>
+#include <chrono>
+#include <limits>
+
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,6 +33,38 @@ namespace {
 
 // A busy day writes a few MiB; a runaway loop must not fill the disk.
 constexpr qint64 defaultSizeLimit = 32LL * 1024 * 1024;
+// The writer waits for a burst of lines to pause this long before it writes them: writing while the
+// GUI thread still logs would only slow both down. A burst goes out after writerMaxDelay at the latest.
+constexpr auto writerQuiet = std::chrono::milliseconds(5);
+constexpr auto writerMaxDelay = std::chrono::milliseconds(200);
+constexpr std::size_t writerBatchLines = 8192;
+// Lines waiting beyond this are written by the thread that logs: memory stays bounded on a stuck disk.
+constexpr std::size_t maxQueuedLines = 20000;
+
+// Messages waiting for the writer, one after the other in one text. Two of these take turns, each
+// keeping its capacity: a line costs no allocation of its own, and nothing the logging thread
+// allocated is freed by the writer (that would contend for the logging thread's heap).
+struct Pending {
+    struct Line {
+        qint64 epochMs = 0;
+        QtMsgType type = QtInfoMsg;
+        int contextLine = 0;
+        qsizetype fileIndex = -1; // into files; -1 without a source location
+        qsizetype offset = 0; // into text
+        qsizetype size = 0;
+    };
+    std::vector<Line> lines;
+    QString text;
+    // Source file names of the context, copied: a QML message's name does not outlive the call.
+    QByteArrayList files;
+
+    void clear()
+    {
+        lines.clear();
+        text.resize(0);
+        files.clear();
+    }
+};
 
 // Everything below lives for the whole process. Nothing that runs under the
 // lock may log through Qt, or the handler would deadlock on it.
@@ -41,6 +83,29 @@ struct LogState {
     qint64 fileSize = 0;
     qint64 sizeLimit = defaultSizeLimit;
     bool failureReported = false;
+    // The local time text of the last whole second written: converting each line's time alone cost
+    // more than the rest of its formatting.
+    qint64 cachedSecond = std::numeric_limits<qint64>::min();
+    QString cachedSecondText;
+    QDate cachedDate;
+    QString dailyPath;
+    QDate dailyPathDate;
+    QString dailyPathDirectory;
+
+    // Lines of debug and info level wait here for the writer thread. Taken after lock, never before it.
+    std::mutex queueLock;
+    std::condition_variable wake;
+    Pending queue;
+    // The other half of the queue, under lock: whoever writes swaps it in and empties it.
+    Pending spare;
+    std::thread writer;
+    bool writerRunning = false;
+    bool writerIdle = false; // waiting without a deadline: the next line wakes it
+    bool stopRequested = false;
+    std::chrono::milliseconds quiet = writerQuiet;
+    std::chrono::milliseconds maxDelay = writerMaxDelay;
+    // The application whose quit writes what waits, connected once.
+    QPointer<QCoreApplication> quitConnected;
 };
 
 LogState& state()
@@ -182,35 +247,228 @@ void rotateLocked(const QString& filePath)
     LogState& s = state();
     s.file.close();
     s.filePath.clear();
+    s.fileSize = 0;
     const QFileInfo info(filePath);
     const QString spill = info.dir().filePath(info.completeBaseName() + QStringLiteral("-1.") + info.suffix());
     QFile::remove(spill);
     QFile::rename(filePath, spill);
 }
 
-void appendLineLocked(const QString& filePath, const QString& line)
+// Writes one piece whole or not at all: a partial write is cut away again.
+bool writeWholeLocked(const QByteArray& bytes, QString* reason)
+{
+    LogState& s = state();
+    const qint64 written = s.file.write(bytes);
+    if (written == bytes.size()) {
+        s.fileSize += written;
+        return true;
+    }
+    *reason = s.file.errorString();
+    // Cut a partial line away, so the next one starts on a line of its own.
+    if (written > 0)
+        s.file.resize(s.fileSize);
+    return false;
+}
+
+// Writes the lines in one call. When that fails they are tried one by one, so that each line is
+// either in the file whole or lost alone.
+void appendBytesLocked(const QString& filePath, const QByteArray& bytes, const QList<qsizetype>& lineEnds)
 {
     LogState& s = state();
     if (!openLocked(filePath))
         return;
-    const QByteArray bytes = line.toUtf8() + '\n';
-    if (s.fileSize > 0 && s.fileSize + bytes.size() > s.sizeLimit) {
-        rotateLocked(filePath);
-        if (!openLocked(filePath))
-            return;
+    QString reason;
+    bool written = writeWholeLocked(bytes, &reason);
+    if (!written && lineEnds.size() > 1) {
+        written = true;
+        qsizetype start = 0;
+        for (const qsizetype end : lineEnds) {
+            if (!writeWholeLocked(bytes.mid(start, end - start), &reason)) {
+                written = false;
+                break;
+            }
+            start = end;
+        }
     }
-    const qint64 written = s.file.write(bytes);
-    if (written != bytes.size()) {
-        reportFailureLocked(filePath, s.file.errorString());
-        // Cut a partial line away, so the next one starts on a line of its own.
-        if (written > 0)
-            s.file.resize(s.fileSize);
-        s.file.close();
-        s.filePath.clear();
+    if (written) {
+        s.failureReported = false;
         return;
     }
-    s.fileSize += written;
-    s.failureReported = false;
+    reportFailureLocked(filePath, reason);
+    s.file.close();
+    s.filePath.clear();
+}
+
+// Lines bound for one file, written together.
+class LineBatch {
+public:
+    void add(const QString& filePath, const QString& line)
+    {
+        LogState& s = state();
+        if (filePath != m_filePath) {
+            write();
+            m_filePath = filePath;
+        }
+        // The open file is checked once per batch, not per line.
+        if (m_bytes.isEmpty())
+            m_open = openLocked(filePath);
+        const QByteArray bytes = line.toUtf8() + '\n';
+        // Today's file grew past the limit: it moves to its spill file before the line that would cross it.
+        const qint64 size = s.fileSize + m_bytes.size();
+        if (m_open && size > 0 && size + bytes.size() > s.sizeLimit) {
+            write();
+            if (openLocked(filePath) && s.fileSize > 0)
+                rotateLocked(filePath);
+        }
+        m_bytes += bytes;
+        m_lineEnds.append(m_bytes.size());
+    }
+
+    void write()
+    {
+        if (!m_bytes.isEmpty())
+            appendBytesLocked(m_filePath, m_bytes, m_lineEnds);
+        m_bytes.clear();
+        m_lineEnds.clear();
+    }
+
+private:
+    QString m_filePath;
+    QByteArray m_bytes;
+    QList<qsizetype> m_lineEnds;
+    bool m_open = false;
+};
+
+QString composeLine(const QString& timeText, QtMsgType type, const char* file, int line, const QString& message)
+{
+    QString text
+        = timeText + QLatin1Char(' ') + QLatin1String(levelWord(type)) + QLatin1Char(' ') + redactLogSecrets(message);
+    if (file && *file && line > 0)
+        text += QStringLiteral(" (%1:%2)").arg(QString::fromUtf8(file)).arg(line);
+    return text;
+}
+
+// The local time of a moment as text, and its date (which names the daily file).
+QString localTimeTextLocked(qint64 epochMs, QDate* date)
+{
+    LogState& s = state();
+    const qint64 second = epochMs >= 0 ? epochMs / 1000 : (epochMs - 999) / 1000;
+    if (second != s.cachedSecond) {
+        const QDateTime local = QDateTime::fromMSecsSinceEpoch(second * 1000);
+        s.cachedSecond = second;
+        s.cachedSecondText = local.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        s.cachedDate = local.date();
+    }
+    *date = s.cachedDate;
+    const int millisecond = int(epochMs - second * 1000);
+    QString text = s.cachedSecondText;
+    text.append(QLatin1Char('.'));
+    text.append(QLatin1Char(char('0' + millisecond / 100)));
+    text.append(QLatin1Char(char('0' + millisecond / 10 % 10)));
+    text.append(QLatin1Char(char('0' + millisecond % 10)));
+    return text;
+}
+
+void writeLineLocked(
+    LineBatch& batch, qint64 epochMs, QtMsgType type, const char* file, int contextLine, const QString& message)
+{
+    LogState& s = state();
+    QDate date;
+    const QString line = composeLine(localTimeTextLocked(epochMs, &date), type, file, contextLine, message);
+    if (s.directory.isEmpty()) {
+        batch.add(startupLogFilePath(), line);
+        return;
+    }
+    // The file name is made once per day and folder, not for every line.
+    if (date != s.dailyPathDate || s.dailyPathDirectory != s.directory) {
+        s.dailyPath = dailyLogFilePath(s.directory, date);
+        s.dailyPathDate = date;
+        s.dailyPathDirectory = s.directory;
+    }
+    batch.add(s.dailyPath, line);
+    if (s.lastPruneDate != date) {
+        // Pruning removes files, the open one possibly among them: the lines before it are written first.
+        batch.write();
+        s.lastPruneDate = date;
+        pruneOldLogs(s.directory);
+    }
+}
+
+// Writes every queued line, oldest first. Lines queued before the caller's own are thus on disk
+// before it, whichever thread writes.
+void writeQueuedLocked(LineBatch& batch)
+{
+    LogState& s = state();
+    Pending& spare = s.spare;
+    {
+        std::lock_guard<std::mutex> queued(s.queueLock);
+        std::swap(spare, s.queue);
+    }
+    for (const Pending::Line& line : spare.lines) {
+        const QByteArray* file = line.fileIndex >= 0 ? &spare.files.at(line.fileIndex) : nullptr;
+        writeLineLocked(batch, line.epochMs, line.type, file ? file->constData() : nullptr, line.contextLine,
+            spare.text.mid(line.offset, line.size));
+    }
+    spare.clear();
+}
+
+qint64 nowMs()
+{
+    const auto& clock = state().clock;
+    return clock ? clock().toMSecsSinceEpoch() : QDateTime::currentMSecsSinceEpoch();
+}
+
+// True when the writer thread took the line.
+bool queueForWriter(qint64 epochMs, QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    LogState& s = state();
+    std::lock_guard<std::mutex> queued(s.queueLock);
+    Pending& queue = s.queue;
+    if (!s.writerRunning || s.stopRequested || queue.lines.size() >= maxQueuedLines)
+        return false;
+    Pending::Line line;
+    line.epochMs = epochMs;
+    line.type = type;
+    if (context.file && *context.file && context.line > 0) {
+        line.fileIndex = queue.files.size();
+        queue.files.append(QByteArray(context.file));
+        line.contextLine = context.line;
+    }
+    line.offset = queue.text.size();
+    line.size = message.size();
+    queue.text.append(message);
+    queue.lines.push_back(line);
+    if (s.writerIdle)
+        s.wake.notify_one();
+    return true;
+}
+
+void writerLoop()
+{
+    LogState& s = state();
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> queued(s.queueLock);
+            s.writerIdle = true;
+            s.wake.wait(queued, [&s] { return !s.queue.lines.empty() || s.stopRequested; });
+            s.writerIdle = false;
+            const auto deadline = std::chrono::steady_clock::now() + s.maxDelay;
+            std::size_t seen = 0;
+            while (!s.stopRequested && s.queue.lines.size() != seen && s.queue.lines.size() < writerBatchLines
+                && std::chrono::steady_clock::now() < deadline) {
+                seen = s.queue.lines.size();
+                const auto quietEnd = std::min(std::chrono::steady_clock::now() + s.quiet, deadline);
+                s.wake.wait_until(queued, quietEnd, [&s] { return s.stopRequested; });
+            }
+        }
+        QMutexLocker locker(&s.lock);
+        LineBatch batch;
+        writeQueuedLocked(batch);
+        batch.write();
+        std::lock_guard<std::mutex> queued(s.queueLock);
+        if (s.stopRequested && s.queue.lines.empty())
+            return;
+    }
 }
 
 } // namespace
@@ -218,29 +476,76 @@ void appendLineLocked(const QString& filePath, const QString& line)
 QString formatPersistentLogLine(
     QtMsgType type, const QMessageLogContext& context, const QString& message, const QDateTime& time)
 {
-    QString line = time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) + QLatin1Char(' ')
-        + QLatin1String(levelWord(type)) + QLatin1Char(' ') + redactLogSecrets(message);
-    if (context.file && *context.file && context.line > 0)
-        line += QStringLiteral(" (%1:%2)").arg(QString::fromUtf8(context.file)).arg(context.line);
-    return line;
+    return composeLine(
+        time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")), type, context.file, context.line, message);
 }
 
 void installPersistentMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    const QString line = formatPersistentLogLine(type, context, message, now());
-    QMutexLocker locker(&state().lock);
-    const QString directory = state().directory;
-    if (directory.isEmpty()) {
-        appendLineLocked(startupLogFilePath(), line);
+    const qint64 epochMs = nowMs();
+    // A warning and worse is on disk when the call returns, with every line before it.
+    const bool urgent = type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg;
+    if (!urgent && queueForWriter(epochMs, type, context, message))
         return;
+    QMutexLocker locker(&state().lock);
+    LineBatch batch;
+    writeQueuedLocked(batch);
+    writeLineLocked(batch, epochMs, type, context.line > 0 ? context.file : nullptr, context.line, message);
+    batch.write();
+}
+
+void flushPersistentLog()
+{
+    QMutexLocker locker(&state().lock);
+    LineBatch batch;
+    writeQueuedLocked(batch);
+    batch.write();
+}
+
+void startPersistentLogWriter()
+{
+    LogState& s = state();
+    // The lines waiting at the quit are written there, not only at the exit: a program can still be
+    // killed in between (a session that ends, a watchdog).
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && s.quitConnected != app) {
+        s.quitConnected = app;
+        QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { flushPersistentLog(); });
     }
-    appendLineLocked(dailyLogFilePath(directory), line);
-    pruneLogsOncePerDayLocked(directory);
+    std::lock_guard<std::mutex> queued(s.queueLock);
+    if (s.writerRunning)
+        return;
+    s.writerRunning = true;
+    s.stopRequested = false;
+    s.writer = std::thread(writerLoop);
+    // A program that ends without stopping the writer still gets its last lines written.
+    static std::once_flag atExit;
+    std::call_once(atExit, [] { std::atexit(stopPersistentLogWriter); });
+}
+
+void stopPersistentLogWriter()
+{
+    LogState& s = state();
+    {
+        std::lock_guard<std::mutex> queued(s.queueLock);
+        if (!s.writerRunning)
+            return;
+        s.stopRequested = true;
+        s.wake.notify_one();
+    }
+    s.writer.join();
+    std::lock_guard<std::mutex> queued(s.queueLock);
+    s.writerRunning = false;
+    s.stopRequested = false;
 }
 
 void setPersistentLogDirectory(const QString& path)
 {
     QMutexLocker locker(&state().lock);
+    // Lines logged before the change go where they were bound.
+    LineBatch batch;
+    writeQueuedLocked(batch);
+    batch.write();
     state().directory = QDir::cleanPath(path);
     if (state().directory.isEmpty())
         return;
@@ -257,7 +562,10 @@ QString persistentLogDirectory()
 void appendLogLine(const QString& filePath, const QString& line)
 {
     QMutexLocker locker(&state().lock);
-    appendLineLocked(filePath, line);
+    LineBatch batch;
+    writeQueuedLocked(batch);
+    batch.add(filePath, line);
+    batch.write();
 }
 
 QString dailyLogFilePath(const QString& directory)
@@ -321,6 +629,14 @@ void setPersistentLogClock(std::function<QDateTime()> clock)
 {
     QMutexLocker locker(&state().lock);
     state().clock = std::move(clock);
+}
+
+void setPersistentLogWriterDelays(std::chrono::milliseconds quiet, std::chrono::milliseconds maxDelay)
+{
+    LogState& s = state();
+    std::lock_guard<std::mutex> queued(s.queueLock);
+    s.quiet = quiet.count() > 0 ? quiet : writerQuiet;
+    s.maxDelay = maxDelay.count() > 0 ? maxDelay : writerMaxDelay;
 }
 
 void setPersistentLogSizeLimit(qint64 bytes)

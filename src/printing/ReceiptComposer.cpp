@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace ReceiptComposer {
 
@@ -62,7 +63,7 @@ int characterColumns(const QString& text, qsizetype pos, qsizetype length)
 }
 
 // The next chunk of at most maxColumns columns from pos on; the first character is always taken.
-QString takeChunk(const QString& text, qsizetype& pos, int maxColumns)
+QStringView takeChunk(const QString& text, qsizetype& pos, int maxColumns)
 {
     const qsizetype start = pos;
     int width = 0;
@@ -76,7 +77,7 @@ QString takeChunk(const QString& text, qsizetype& pos, int maxColumns)
         if (width >= maxColumns)
             break;
     }
-    return text.mid(start, pos - start);
+    return QStringView(text).mid(start, pos - start);
 }
 
 QStringList chunksByColumns(const QString& text, int maxColumns)
@@ -84,7 +85,7 @@ QStringList chunksByColumns(const QString& text, int maxColumns)
     QStringList chunks;
     qsizetype pos = 0;
     while (pos < text.size())
-        chunks.append(takeChunk(text, pos, maxColumns));
+        chunks.append(takeChunk(text, pos, maxColumns).toString());
     return chunks;
 }
 
@@ -95,7 +96,7 @@ QString plainDataLine(const QString& line)
     qsizetype first = 0;
     while (first < line.size() && line.at(first).isSpace())
         ++first;
-    if (line.mid(first).startsWith(QLatin1String("__")))
+    if (QStringView(line).mid(first).startsWith(QLatin1String("__")))
         return line.left(first) + kZeroWidthSpace + line.mid(first);
     return line;
 }
@@ -103,6 +104,8 @@ QString plainDataLine(const QString& line)
 // A value printed inside a row or a directive stays on its line: line breaks become spaces.
 QString singleLine(QString value)
 {
+    if (!value.contains(QLatin1Char('\n')) && !value.contains(QLatin1Char('\r')))
+        return value;
     value.replace(QLatin1String("\r\n"), QLatin1String(" "));
     value.replace(QLatin1Char('\n'), QLatin1Char(' '));
     value.replace(QLatin1Char('\r'), QLatin1Char(' '));
@@ -119,19 +122,29 @@ QString padLeft(const QString& text, int columns)
     return QString(std::max(columns - textColumns(text), 0), QLatin1Char(' ')) + text;
 }
 
-// Lines of one copy, with the measures of its paper.
+// Lines of one copy, with the measures of its paper. They are written into one text as they come:
+// a receipt prints for every payment notice, and a list of lines joined at the end cost as much again.
 class CopyWriter {
 public:
     explicit CopyWriter(const ReceiptOptions& options)
         : m_options(options)
         , m_measures(measuresFor(options))
     {
+        m_text.reserve(1024);
     }
 
     const PaperMeasures& measures() const { return m_measures; }
 
-    void line(const QString& text) { m_lines.append(text); }
-    void dashLine() { m_lines.append(QString(m_measures.dashLength, QLatin1Char('-'))); }
+    void line(QStringView text)
+    {
+        startLine();
+        m_text.append(text);
+    }
+    void dashLine()
+    {
+        startLine();
+        m_text.append(QString(m_measures.dashLength, QLatin1Char('-')));
+    }
 
     // Trimmed text cut at line feeds; each segment trimmed and cut into chunks of at most W columns.
     void wrappedText(const QString& text, const QString& prefix = QString())
@@ -142,11 +155,16 @@ public:
         for (const QString& rawSegment : trimmed.split(QLatin1Char('\n'))) {
             const QString segment = rawSegment.trimmed();
             if (segment.isEmpty()) {
-                m_lines.append(QString());
+                line(QStringView());
                 continue;
             }
-            for (const QString& chunk : chunksByColumns(segment, m_measures.textWidth))
-                m_lines.append(prefix + chunk);
+            qsizetype pos = 0;
+            while (pos < segment.size()) {
+                const QStringView chunk = takeChunk(segment, pos, m_measures.textWidth);
+                startLine();
+                m_text.append(prefix);
+                m_text.append(chunk);
+            }
         }
     }
     void centeredLines(const QString& text) { wrappedText(text, QStringLiteral("__center ")); }
@@ -158,14 +176,17 @@ public:
         const QString trimmed = singleLine(value.trimmed());
         if (trimmed.isEmpty())
             return;
-        const QString head = label + QStringLiteral("：");
-        const int firstWidth = std::max(m_measures.textWidth - textColumns(head), 1);
-        const int restWidth = std::max(m_measures.textWidth - 2 * int(head.size()), 1);
+        const QStringView colon = u"："; // full width: two columns
+        const qsizetype headSize = label.size() + colon.size();
+        const int firstWidth = std::max(m_measures.textWidth - textColumns(label) - 2, 1);
+        const int restWidth = std::max(m_measures.textWidth - 2 * int(headSize), 1);
         qsizetype pos = 0;
-        m_lines.append(plainDataLine(head + takeChunk(trimmed, pos, firstWidth)));
-        const QString indent(head.size(), kIdeographicSpace);
+        dataLine(label, colon, takeChunk(trimmed, pos, firstWidth));
+        if (pos >= trimmed.size())
+            return;
+        const QString indent(headSize, kIdeographicSpace);
         while (pos < trimmed.size())
-            m_lines.append(plainDataLine(indent + takeChunk(trimmed, pos, restWidth)));
+            dataLine(indent, QStringView(), takeChunk(trimmed, pos, restWidth));
     }
 
     void amountRow(const QString& label, qint64 cents) { row(label, formatAmountCents(cents)); }
@@ -173,26 +194,33 @@ public:
 
     void signatureBlock()
     {
-        m_lines.append(QStringLiteral("客户签名："));
-        m_lines.append(QString());
+        line(u"客户签名：");
+        line(QStringView());
         dashLine();
     }
 
-    void orderQr(const QString& value) { m_lines.append(QStringLiteral("__order_qr ") + singleLine(value)); }
+    void orderQr(const QString& value)
+    {
+        startLine();
+        m_text.append(QLatin1String("__order_qr "));
+        m_text.append(singleLine(value));
+    }
 
     // Paper line, logo, title lines with an empty line after them, a dash line.
     void commonStart(const QString& storeName)
     {
-        m_lines.append(QStringLiteral("__paper %1").arg(m_measures.paperWidthMm));
+        startLine();
+        m_text.append(QLatin1String("__paper "));
+        m_text.append(QString::number(m_measures.paperWidthMm));
         if (!m_options.logoPath.trimmed().isEmpty())
-            m_lines.append((QStringLiteral("__logo ") + m_options.logoPath).trimmed());
+            line((QStringLiteral("__logo ") + m_options.logoPath).trimmed());
         QString title = m_options.merchantName.trimmed();
         if (title.isEmpty())
             title = storeName.trimmed();
         if (title.isEmpty())
             title = kProductTitle;
         titleLines(title);
-        m_lines.append(QString());
+        line(QStringView());
         dashLine();
     }
 
@@ -214,7 +242,7 @@ public:
     void commonEnd()
     {
         if (!m_options.bottomPhotoPath.trimmed().isEmpty())
-            m_lines.append((QStringLiteral("__photo ") + m_options.bottomPhotoPath).trimmed());
+            line((QStringLiteral("__photo ") + m_options.bottomPhotoPath).trimmed());
         wrappedText(m_options.afterPhotoText);
     }
 
@@ -224,12 +252,37 @@ public:
         return trimmed.contains(QStringLiteral("签名")) || trimmed.contains(QStringLiteral("签字"));
     }
 
-    QString text() const { return m_lines.join(QLatin1Char('\n')); }
+    QString text() const { return m_text; }
+    QString takeText() { return std::move(m_text); }
 
 private:
+    // Lines are joined by line feeds, with none after the last.
+    void startLine()
+    {
+        if (m_lineCount++ > 0)
+            m_text.append(QLatin1Char('\n'));
+    }
+
+    // A line of data that never turns into a directive: one that would read as one gets an
+    // invisible zero-width space in front of its underscores.
+    void dataLine(QStringView a, QStringView b, QStringView c)
+    {
+        startLine();
+        const qsizetype start = m_text.size();
+        m_text.append(a);
+        m_text.append(b);
+        m_text.append(c);
+        qsizetype first = start;
+        while (first < m_text.size() && m_text.at(first).isSpace())
+            ++first;
+        if (QStringView(m_text).mid(first).startsWith(QLatin1String("__")))
+            m_text.insert(first, kZeroWidthSpace);
+    }
+
     const ReceiptOptions& m_options;
     PaperMeasures m_measures;
-    QStringList m_lines;
+    QString m_text;
+    qsizetype m_lineCount = 0;
 };
 
 void appendZelItemTable(CopyWriter& writer, const QList<ZelReceiptItem>& items)
@@ -303,8 +356,8 @@ QString channelOrderNoLabel(const QString& paymentMethod)
 {
     const QString method = paymentMethod.trimmed().toLower();
     const auto containsAny = [&method](std::initializer_list<const char16_t*> words) {
-        return std::any_of(words.begin(), words.end(),
-            [&method](const char16_t* word) { return method.contains(QString::fromUtf16(word)); });
+        return std::any_of(
+            words.begin(), words.end(), [&method](const char16_t* word) { return method.contains(QStringView(word)); });
     };
     if (containsAny({ u"微信", u"wechat", u"wx" }))
         return QStringLiteral("微信订单号");
@@ -315,9 +368,11 @@ QString channelOrderNoLabel(const QString& paymentMethod)
     return QStringLiteral("三方支付订单号");
 }
 
-QString composePaymentCopy(const PaymentReceiptData& data, const ReceiptOptions& options, bool customerCopy)
+namespace {
+
+// What both copies of a payment receipt print, down to the dash line under the rows.
+void writePaymentBody(CopyWriter& out, const PaymentReceiptData& data, const ReceiptOptions& options)
 {
-    CopyWriter out(options);
     out.commonStart(data.merchantName);
     out.wrappedText(options.header);
     out.row(QStringLiteral("订单号"), QString::number(data.orderId));
@@ -335,12 +390,25 @@ QString composePaymentCopy(const PaymentReceiptData& data, const ReceiptOptions&
     out.row(QStringLiteral("消费时间"), data.payTime);
     out.row(QStringLiteral("客户备注"), data.remark);
     out.dashLine();
+}
+
+void writePaymentEnd(CopyWriter& out, const PaymentReceiptData& data, const ReceiptOptions& options, bool customerCopy)
+{
     out.footerWithSignature(customerCopy);
     if (options.barcodeEnabled && data.orderId > 0)
         out.orderQr(QString::number(data.orderId));
     if (customerCopy)
         out.wrappedText(options.customAdvert);
     out.commonEnd();
+}
+
+} // namespace
+
+QString composePaymentCopy(const PaymentReceiptData& data, const ReceiptOptions& options, bool customerCopy)
+{
+    CopyWriter out(options);
+    writePaymentBody(out, data, options);
+    writePaymentEnd(out, data, options, customerCopy);
     return out.text();
 }
 
@@ -432,7 +500,26 @@ QString composeZelOrderCopy(const ZelOrderReceiptData& data, const ReceiptOption
 
 QString composePaymentReceiptScript(const PaymentReceiptData& data, const ReceiptOptions& options)
 {
-    return composeCopies(options, [&](bool customer) { return composePaymentCopy(data, options, customer); });
+    // The copies of composeCopies, put together without its list: a receipt prints for every payment
+    // notice, a backlog's hundreds in a row. The copies differ only below the rows, written once.
+    const bool merchantCopy = options.merchantCopy || (options.forcePrint && !options.customerCopy);
+    if (!merchantCopy && !options.customerCopy)
+        return QString();
+    CopyWriter body(options);
+    writePaymentBody(body, data, options);
+    QString script;
+    if (merchantCopy && options.customerCopy) {
+        CopyWriter merchant(body);
+        writePaymentEnd(merchant, data, options, false);
+        writePaymentEnd(body, data, options, true);
+        script = merchant.takeText() + QStringLiteral("\n__sleep 3\n") + body.takeText();
+    } else {
+        writePaymentEnd(body, data, options, options.customerCopy);
+        script = body.takeText();
+    }
+    if (!script.endsWith(QLatin1Char('\n')))
+        script.append(QLatin1Char('\n'));
+    return script;
 }
 
 QString composeRefundReceiptScript(const RefundReceiptData& data, const ReceiptOptions& options)

@@ -1,5 +1,7 @@
 #include "ExternalPushBodies.h"
 
+#include "PaymentNotice.h"
+
 #include <array>
 #include <cmath>
 
@@ -95,6 +97,17 @@ qint64 readPlatformType(const QJsonObject& record)
     return JsonRead::parseInt64Text(value.toString().trimmed()).value_or(0);
 }
 
+// The value as text; a zero number (0, 0.00) counts as no id.
+QString pushIdText(const QJsonValue& value)
+{
+    const QString text = pushValueText(value).trimmed();
+    if (text.isEmpty())
+        return {};
+    if (const std::optional<double> number = JsonRead::parseDecimalText(text); number && std::abs(*number) <= 1e-12)
+        return {};
+    return text;
+}
+
 } // namespace
 
 QString pushValueText(const QJsonValue& value)
@@ -130,12 +143,7 @@ double readPushNumber(const QJsonObject& object, Keys keys)
 
 QString readPushId(const QJsonObject& object, Keys keys)
 {
-    const QString text = pushValueText(firstJsonValue(object, keys)).trimmed();
-    if (text.isEmpty())
-        return {};
-    if (const std::optional<double> number = JsonRead::parseDecimalText(text); number && std::abs(*number) <= 1e-12)
-        return {};
-    return text;
+    return pushIdText(firstJsonValue(object, keys));
 }
 
 double readPaymentYuanAmount(const QJsonObject& payment)
@@ -155,9 +163,9 @@ double readGroupBuyDiscount(const QJsonObject& record)
     return readPushNumber(record, merchantDiscountKeys) + readPushNumber(record, platformDiscountKeys);
 }
 
-QString readPayerId(const QJsonObject& payment)
+QString readPayerId(const QJsonObject& payment, const JsonRead::KeySet* held)
 {
-    return readPushId(payment, payerKeys);
+    return pushIdText(held ? firstJsonValue(payment, payerKeys, *held) : firstJsonValue(payment, payerKeys));
 }
 
 QString pushPaymentMethodName(const QJsonObject& payment)
@@ -200,15 +208,16 @@ QString groupBuyPlatformText(const QJsonObject& record)
     return s;
 }
 
-QJsonObject buildPaymentNoticeBody(const QJsonObject& payment)
+QJsonObject buildPaymentNoticeBody(const PaymentNotice& notice)
 {
+    const QJsonObject& payment = notice.json;
     QJsonObject body;
     body.insert(u"orderNo"_s, textOf(payment, orderNoKeys));
     body.insert(u"amount"_s, readPaymentYuanAmount(payment));
     const QString method = pushPaymentMethodName(payment);
     body.insert(u"payMethod"_s, method);
     body.insert(u"payTime"_s, textOf(payment, payTimeKeys));
-    if (const QString payer = readPayerId(payment); !payer.isEmpty()) {
+    if (const QString& payer = notice.payerId; !payer.isEmpty()) {
         if (method == u"支付宝")
             body.insert(u"alipayUserId"_s, payer);
         else if (method == u"微信")

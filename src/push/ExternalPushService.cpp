@@ -1,6 +1,7 @@
 #include "ExternalPushService.h"
 
 #include "ExternalPushBodies.h"
+#include "PaymentNotice.h"
 #include "PushLogging.h"
 #include "backend/HttpClient.h"
 #include "core/Crypto.h"
@@ -39,7 +40,7 @@ ExternalPushService::~ExternalPushService()
     m_queue.clear();
 }
 
-bool ExternalPushService::enqueuePaymentNotice(const QJsonObject& payment, Callback callback)
+bool ExternalPushService::enqueuePaymentNotice(const PaymentNotice& payment, Callback callback)
 {
     return enqueuePush(
         u"api/external/payment-notice"_s, ExternalPushBodies::buildPaymentNoticeBody(payment), std::move(callback));

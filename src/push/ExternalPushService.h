@@ -13,6 +13,7 @@
 #include <functional>
 
 class HttpClient;
+struct PaymentNotice;
 
 // Forwards payment and group-buy notices to the merchant's own endpoint, signed with the shared secret,
 // one request at a time in acceptance order. Never retries; each outcome goes to the notice's callback.
@@ -32,7 +33,7 @@ public:
     ExternalPushService& operator=(const ExternalPushService&) = delete;
 
     // True when accepted: the callback then runs once with the outcome unless the service dies first.
-    bool enqueuePaymentNotice(const QJsonObject& payment, Callback callback);
+    bool enqueuePaymentNotice(const PaymentNotice& payment, Callback callback);
     // False, silently, for an empty list or one that does not start with an object.
     bool enqueueGroupBuyNotice(const QJsonArray& records, Callback callback);
 

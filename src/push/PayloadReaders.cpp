@@ -66,19 +66,19 @@ qint32 clampToInt32(qint64 value)
 }
 
 // Yuan keys in order: the first number or decimal text, as cents; 0 when none.
-qint64 readYuanAsCents(const QJsonObject& object, Keys yuanKeys)
+qint64 readYuanAsCents(const QJsonObject& object, Keys yuanKeys, const JsonRead::KeySet* held)
 {
-    return JsonRead::firstAccepted(object, yuanKeys, [](const QJsonValue& value) {
+    return JsonRead::firstAccepted(object, JsonRead::HeldKeys(held, yuanKeys), [](const QJsonValue& value) {
         return Money::yuanValueToCents(value);
     }).value_or(0);
 }
 
-qint64 orderIdAt(const QJsonObject& object, int depth)
+qint64 orderIdAt(const QJsonObject& object, int depth, const JsonRead::KeySet* held)
 {
-    const qint64 direct = readInt64(object, orderIdKeys);
+    const qint64 direct = readInt64(object, JsonRead::HeldKeys(held, orderIdKeys));
     if (direct >= 1)
         return direct;
-    for (QLatin1StringView wrapper : wrappersC) {
+    for (QLatin1StringView wrapper : JsonRead::HeldKeys(held, wrappersC)) {
         const QJsonValue value = object.value(wrapper);
         qint64 found = 0;
         if (value.isDouble())
@@ -86,61 +86,61 @@ qint64 orderIdAt(const QJsonObject& object, int depth)
         else if (value.isString())
             found = JsonRead::parseInt64Text(value.toString()).value_or(0);
         else if (value.isObject() && depth < JsonRead::MaxNestingDepth)
-            found = orderIdAt(value.toObject(), depth + 1);
+            found = orderIdAt(value.toObject(), depth + 1, nullptr);
         if (found > 0)
             return found;
     }
     return 0;
 }
 
-qint64 terminalIdAt(const QJsonObject& object, int depth)
+qint64 terminalIdAt(const QJsonObject& object, int depth, const JsonRead::KeySet* held)
 {
-    const qint64 direct = readInt64(object, terminalIdKeys);
+    const qint64 direct = readInt64(object, JsonRead::HeldKeys(held, terminalIdKeys));
     if (direct >= 1)
         return direct;
     if (depth >= JsonRead::MaxNestingDepth)
         return 0;
-    for (QLatin1StringView wrapper : wrappersC) {
+    for (QLatin1StringView wrapper : JsonRead::HeldKeys(held, wrappersC)) {
         const QJsonValue value = object.value(wrapper);
         if (!value.isObject())
             continue;
-        if (const qint64 found = terminalIdAt(value.toObject(), depth + 1); found > 0)
+        if (const qint64 found = terminalIdAt(value.toObject(), depth + 1, nullptr); found > 0)
             return found;
     }
     return 0;
 }
 
-QString paymentMethodAt(const QJsonObject& object, int depth)
+QString paymentMethodTextAt(const QJsonObject& object, int depth, const JsonRead::KeySet* held)
 {
-    QString name = paymentMethodDisplayName(readNonEmptyString(object, paymentMethodKeys));
-    if (!name.isEmpty() || depth >= JsonRead::MaxNestingDepth)
-        return name;
-    for (QLatin1StringView wrapper : wrappersD) {
+    QString text = readNonEmptyString(object, JsonRead::HeldKeys(held, paymentMethodKeys));
+    if (!text.isEmpty() || depth >= JsonRead::MaxNestingDepth)
+        return text;
+    for (QLatin1StringView wrapper : JsonRead::HeldKeys(held, wrappersD)) {
         const QJsonValue value = object.value(wrapper);
         if (!value.isObject())
             continue;
-        name = paymentMethodAt(value.toObject(), depth + 1);
-        if (!name.isEmpty())
-            return name;
+        text = paymentMethodTextAt(value.toObject(), depth + 1, nullptr);
+        if (!text.isEmpty())
+            return text;
     }
     return {};
 }
 
 } // namespace
 
-qint32 readRoundedInt(const QJsonObject& object, Keys centsKeys, Keys yuanKeys)
+qint32 readRoundedInt(const QJsonObject& object, Keys centsKeys, Keys yuanKeys, const JsonRead::KeySet* held)
 {
-    const std::optional<qint64> cents
-        = JsonRead::firstAccepted(object, centsKeys, [](const QJsonValue& value) -> std::optional<qint64> {
-              if (value.isDouble())
-                  return JsonRead::truncateToInt64(std::round(value.toDouble())); // std::round: half away from zero
-              if (const std::optional<qint32> parsed = JsonRead::parseInt32Text(value.toString()))
-                  return *parsed;
-              return std::nullopt;
-          });
+    const std::optional<qint64> cents = JsonRead::firstAccepted(
+        object, JsonRead::HeldKeys(held, centsKeys), [](const QJsonValue& value) -> std::optional<qint64> {
+            if (value.isDouble())
+                return JsonRead::truncateToInt64(std::round(value.toDouble())); // std::round: half away from zero
+            if (const std::optional<qint32> parsed = JsonRead::parseInt32Text(value.toString()))
+                return *parsed;
+            return std::nullopt;
+        });
     if (cents)
         return clampToInt32(*cents);
-    return clampToInt32(readYuanAsCents(object, yuanKeys));
+    return clampToInt32(readYuanAsCents(object, yuanKeys, held));
 }
 
 QString readNestedText(const QJsonObject& object, Keys keys)
@@ -213,58 +213,74 @@ QString paymentMethodDisplayName(const QString& text)
     return trimmed;
 }
 
-qint32 readAmountCents(const QJsonObject& object)
+qint32 readAmountCents(const QJsonObject& object, const JsonRead::KeySet* held)
 {
-    const qint64 cents = readInt64(object, amountCentsKeys);
+    const qint64 cents = readInt64(object, JsonRead::HeldKeys(held, amountCentsKeys));
     if (cents > 0)
         return clampToInt32(cents);
-    return clampToInt32(readYuanAsCents(object, amountYuanKeys));
+    return clampToInt32(readYuanAsCents(object, amountYuanKeys, held));
 }
 
-qint32 readOrderAmountCents(const QJsonObject& object)
+qint32 readOrderAmountCents(const QJsonObject& object, const JsonRead::KeySet* held)
 {
-    return readRoundedInt(object, orderCentsKeys, orderYuanKeys);
+    return readRoundedInt(object, orderCentsKeys, orderYuanKeys, held);
 }
 
-qint32 readCouponAmountCents(const QJsonObject& object)
+qint32 readCouponAmountCents(const QJsonObject& object, const JsonRead::KeySet* held)
 {
-    const qint64 cents = readInt64(object, couponCentsKeys);
+    const qint64 cents = readInt64(object, JsonRead::HeldKeys(held, couponCentsKeys));
     if (cents > 0)
         return clampToInt32(cents);
-    return clampToInt32(readYuanAsCents(object, couponYuanKeys));
+    return clampToInt32(readYuanAsCents(object, couponYuanKeys, held));
 }
 
-qint64 readOrderId(const QJsonObject& object)
+qint64 readOrderId(const QJsonObject& object, const JsonRead::KeySet* held)
 {
-    return orderIdAt(object, 0);
+    return orderIdAt(object, 0, held);
 }
 
-qint64 readTerminalId(const QJsonObject& object)
+qint64 readTerminalId(const QJsonObject& object, const JsonRead::KeySet* held)
 {
-    return terminalIdAt(object, 0);
+    return terminalIdAt(object, 0, held);
+}
+
+QString readPaymentMethodText(const QJsonObject& object, const JsonRead::KeySet* held)
+{
+    return paymentMethodTextAt(object, 0, held);
 }
 
 QString readPaymentMethodName(const QJsonObject& object)
 {
-    return paymentMethodAt(object, 0);
+    // Non-blank text always has a display name, so the first text found decides.
+    return paymentMethodDisplayName(readPaymentMethodText(object));
 }
 
-bool isPaidStatus(const QJsonObject& object)
+PaymentStatus readPaymentStatus(const QJsonObject& object, const JsonRead::KeySet* held)
 {
-    if (readInt64(object, numericStatusKeys) == 1)
-        return true;
-    const QString status = readNonEmptyString(object, textStatusKeys).toUpper();
-    return status == u"SUCCESS" || status == u"PAY_SUCCESS" || status == u"PAID" || status == u"TRADE_SUCCESS";
+    PaymentStatus result;
+    const qint64 status = readInt64(object, JsonRead::HeldKeys(held, numericStatusKeys));
+    result.refunded = status == 2;
+    result.paid = status == 1;
+    if (!result.paid) {
+        const QString text = readNonEmptyString(object, JsonRead::HeldKeys(held, textStatusKeys)).toUpper();
+        result.paid = text == u"SUCCESS" || text == u"PAY_SUCCESS" || text == u"PAID" || text == u"TRADE_SUCCESS";
+    }
+    return result;
 }
 
-bool isRefundedStatus(const QJsonObject& object)
+bool isPaidStatus(const QJsonObject& object, const JsonRead::KeySet* held)
 {
-    return readInt64(object, numericStatusKeys) == 2;
+    return readPaymentStatus(object, held).paid;
 }
 
-QJsonObject readLatestRefundRecord(const QJsonObject& object)
+bool isRefundedStatus(const QJsonObject& object, const JsonRead::KeySet* held)
 {
-    for (QLatin1StringView key : refundListKeys) {
+    return readPaymentStatus(object, held).refunded;
+}
+
+QJsonObject readLatestRefundRecord(const QJsonObject& object, const JsonRead::KeySet* held)
+{
+    for (QLatin1StringView key : JsonRead::HeldKeys(held, refundListKeys)) {
         const QJsonValue value = object.value(key);
         if (value.isObject())
             return value.toObject();

@@ -24,7 +24,7 @@ using JsonRead::readText;
 
 // Cents keys first (numbers rounded half away from zero, integer text), then
 // yuan keys. The first cents value found is final, whatever its sign.
-qint32 readRoundedInt(const QJsonObject& object, Keys centsKeys, Keys yuanKeys);
+qint32 readRoundedInt(const QJsonObject& object, Keys centsKeys, Keys yuanKeys, const JsonRead::KeySet* held = nullptr);
 // readNonEmptyString, else inside the wrapper objects "payload", "order", "record", "data" and their spellings.
 QString readNestedText(const QJsonObject& object, Keys keys);
 
@@ -38,14 +38,24 @@ QString trimmedUpper(const QString& text);
 // "微信", "支付宝", "银联", "数字人民币", "拉卡拉POS" for the known method codes; others trimmed.
 QString paymentMethodDisplayName(const QString& text);
 
-qint32 readAmountCents(const QJsonObject& object);
-qint32 readOrderAmountCents(const QJsonObject& object);
-qint32 readCouponAmountCents(const QJsonObject& object);
-qint64 readOrderId(const QJsonObject& object);
-qint64 readTerminalId(const QJsonObject& object);
+// The field readers. held, when given, names the keys the object holds (read once by a caller that
+// reads many fields of it); only the object's own level is looked up through it.
+qint32 readAmountCents(const QJsonObject& object, const JsonRead::KeySet* held = nullptr);
+qint32 readOrderAmountCents(const QJsonObject& object, const JsonRead::KeySet* held = nullptr);
+qint32 readCouponAmountCents(const QJsonObject& object, const JsonRead::KeySet* held = nullptr);
+qint64 readOrderId(const QJsonObject& object, const JsonRead::KeySet* held = nullptr);
+qint64 readTerminalId(const QJsonObject& object, const JsonRead::KeySet* held = nullptr);
+// The method as sent (trimmed), searched like readPaymentMethodName; numbers are no method.
+QString readPaymentMethodText(const QJsonObject& object, const JsonRead::KeySet* held = nullptr);
 QString readPaymentMethodName(const QJsonObject& object);
-bool isPaidStatus(const QJsonObject& object);
-bool isRefundedStatus(const QJsonObject& object);
-QJsonObject readLatestRefundRecord(const QJsonObject& object);
+bool isPaidStatus(const QJsonObject& object, const JsonRead::KeySet* held = nullptr);
+bool isRefundedStatus(const QJsonObject& object, const JsonRead::KeySet* held = nullptr);
+// Both of the above, the status read once.
+struct PaymentStatus {
+    bool paid = false;
+    bool refunded = false;
+};
+PaymentStatus readPaymentStatus(const QJsonObject& object, const JsonRead::KeySet* held = nullptr);
+QJsonObject readLatestRefundRecord(const QJsonObject& object, const JsonRead::KeySet* held = nullptr);
 
 } // namespace PayloadReaders

@@ -8,23 +8,8 @@
 #include <array>
 
 using namespace Qt::Literals::StringLiterals;
-using JsonRead::readText;
 
 namespace {
-
-constexpr std::array merchantKeys { "MerchantName"_L1, "merchantName"_L1, "ShopName"_L1, "shopName"_L1, "storeName"_L1,
-    "StoreName"_L1 };
-constexpr std::array terminalNameKeys { "TerminalName"_L1, "terminalName"_L1, "terminal"_L1, "Terminal"_L1 };
-constexpr std::array payTimeKeys { "paidAtText"_L1, "PayTimeStr"_L1, "payTimeStr"_L1, "PayTime"_L1, "payTime"_L1,
-    "PaidAt"_L1, "paidAt"_L1, "OrderTimeStr"_L1, "orderTimeStr"_L1, "CreateTime"_L1, "createTime"_L1 };
-constexpr std::array tradeNoKeys { "ThirdId"_L1, "thirdId"_L1, "third_id"_L1, "transactionNo"_L1, "TransactionNo"_L1,
-    "tradeNo"_L1, "TradeNo"_L1, "channelOrderNo"_L1, "ChannelOrderNo"_L1, "payOrderNo"_L1, "PayOrderNo"_L1 };
-constexpr std::array thirdPartyKeys { "NativeId"_L1, "nativeId"_L1, "native_id"_L1, "thirdPartyOrderNo"_L1,
-    "ThirdPartyOrderNo"_L1, "thirdOrderNo"_L1, "ThirdOrderNo"_L1, "outTradeNo"_L1, "OutTradeNo"_L1 };
-constexpr std::array terminalCodeKeys { "TerminalCode"_L1, "terminalCode"_L1, "AuthCode"_L1, "authCode"_L1,
-    "AuthorizeCode"_L1, "authorizeCode"_L1, "AuthorizationCode"_L1, "authorizationCode"_L1 };
-constexpr std::array cashierKeys { "Cashier"_L1, "cashier"_L1, "cashierName"_L1, "CashierName"_L1 };
-constexpr std::array remarkKeys { "Remarks"_L1, "remarks"_L1, "Remark"_L1, "remark"_L1 };
 
 // Adds the value unless one of the alias keys is already present, whatever its value.
 void addMissing(QJsonObject& payload, JsonRead::Keys present, const QString& key, const QJsonValue& value)
@@ -35,23 +20,21 @@ void addMissing(QJsonObject& payload, JsonRead::Keys present, const QString& key
 
 } // namespace
 
-PaymentReceiptData buildPaymentReceiptData(const QJsonObject& order, const QString& fallbackMerchantName)
+PaymentReceiptData buildPaymentReceiptData(const PaymentNotice& order, const QString& fallbackMerchantName)
 {
     PaymentReceiptData data;
-    data.merchantName = readText(order, merchantKeys);
-    if (data.merchantName.isEmpty())
-        data.merchantName = fallbackMerchantName;
-    data.terminalName = readText(order, terminalNameKeys);
-    data.orderId = PayloadReaders::readOrderId(order);
-    data.amountCents = PayloadReaders::readAmountCents(order);
-    data.discountCents = PayloadReaders::readCouponAmountCents(order);
-    data.paymentMethod = PayloadReaders::readPaymentMethodName(order);
-    data.payTime = readText(order, payTimeKeys);
-    data.tradeNo = readText(order, tradeNoKeys);
-    data.thirdPartyOrderNo = readText(order, thirdPartyKeys);
-    data.terminalCode = readText(order, terminalCodeKeys);
-    data.cashier = readText(order, cashierKeys);
-    data.remark = readText(order, remarkKeys);
+    data.merchantName = order.merchantName.isEmpty() ? fallbackMerchantName : order.merchantName;
+    data.terminalName = order.terminalName;
+    data.orderId = order.orderId;
+    data.amountCents = order.amountCents;
+    data.discountCents = order.couponAmountCents;
+    data.paymentMethod = order.methodName;
+    data.payTime = order.payTime;
+    data.tradeNo = order.tradeNo;
+    data.thirdPartyOrderNo = order.thirdPartyOrderNo;
+    data.terminalCode = order.terminalCode;
+    data.cashier = order.cashier;
+    data.remark = order.remark;
     return data;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PaymentNotice.h"
 #include "backend/ApiResult.h"
 #include "core/ReceiptRecords.h"
 
@@ -11,8 +12,8 @@
 // Fetches one transaction detail synchronously (GET "transaction/<id>" of the order repository).
 using TransactionDetailFetch = std::function<ApiResult(qint64 orderId)>;
 
-// Reads one order, payment notice or transaction detail into the payment receipt record.
-PaymentReceiptData buildPaymentReceiptData(const QJsonObject& order, const QString& fallbackMerchantName);
+// The payment receipt record of one order, payment notice or transaction detail.
+PaymentReceiptData buildPaymentReceiptData(const PaymentNotice& order, const QString& fallbackMerchantName);
 
 // The sentence spoken after a payment succeeded at this station.
 QString paymentSpeechText(qint32 amountCents, const QString& paymentMethod);

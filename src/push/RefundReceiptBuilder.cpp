@@ -5,60 +5,25 @@
 
 #include <QDateTime>
 
-#include <array>
-
 using namespace Qt::Literals::StringLiterals;
-using JsonRead::readText;
-using PayloadReaders::readLatestRefundRecord;
-using PayloadReaders::readRoundedInt;
 
-namespace {
-
-constexpr std::array refundCentsKeys { "_requestedRefundAmountCents"_L1, "RefundAmountCents"_L1, "refundAmountCents"_L1,
-    "refund_amount_cents"_L1, "RefundFee"_L1, "refundFee"_L1, "refund_fee"_L1, "RefundMoneyCents"_L1,
-    "refundMoneyCents"_L1 };
-constexpr std::array refundYuanKeys { "_requestedRefundAmount"_L1, "RefundAmount"_L1, "refundAmount"_L1,
-    "refund_amount"_L1, "RefundMoney"_L1, "refundMoney"_L1, "refund_money"_L1 };
-constexpr std::array genericCentsKeys { "AmountCents"_L1, "amountCents"_L1, "amount_cents"_L1 };
-constexpr std::array genericYuanKeys { "Amount"_L1, "amount"_L1, "Money"_L1, "money"_L1 };
-constexpr std::array refundIdKeys { "RefundId"_L1, "refundId"_L1, "refund_id"_L1, "RefundNo"_L1, "refundNo"_L1,
-    "refund_no"_L1, "RefundOrderNo"_L1, "refundOrderNo"_L1, "refund_order_no"_L1, "OutRefundNo"_L1, "outRefundNo"_L1,
-    "out_refund_no"_L1 };
-constexpr std::array firstTimeKeys { "_requestedRefundTime"_L1, "RefundTime"_L1, "refundTime"_L1, "refund_time"_L1,
-    "CreateTime"_L1, "createTime"_L1, "CreatedAt"_L1, "createdAt"_L1 };
-constexpr std::array recordTimeKeys { "RefundTime"_L1, "refundTime"_L1, "refund_time"_L1, "CreateTime"_L1,
-    "createTime"_L1, "CreatedAt"_L1, "createdAt"_L1 };
-constexpr std::array remarkKeys { "RefundRemark"_L1, "refundRemark"_L1, "refund_remark"_L1, "Remarks"_L1, "remarks"_L1,
-    "Remark"_L1, "remark"_L1 };
-
-} // namespace
-
-qint32 readRecordRefundAmountCents(const QJsonObject& object, bool genericAllowed)
+qint32 readRefundAmountCents(const PaymentNotice& order, const PaymentNotice& refund)
 {
-    const qint32 value = readRoundedInt(object, refundCentsKeys, refundYuanKeys);
-    if (value < 1 && genericAllowed)
-        return readRoundedInt(object, genericCentsKeys, genericYuanKeys);
-    return value;
-}
-
-qint32 readRefundAmountCents(const QJsonObject& order, const QJsonObject& refund)
-{
-    if (const qint32 v = readRecordRefundAmountCents(refund, true); v > 0)
+    if (const qint32 v = refund.refund.amountCents(true); v > 0)
         return v;
-    if (const qint32 v = readRecordRefundAmountCents(readLatestRefundRecord(refund), true); v > 0)
+    if (const qint32 v = refund.latestRefund.amountCents(true); v > 0)
         return v;
     // The order's own amount is the paid amount, not the refund: only its refund keys count.
-    if (const qint32 v = readRecordRefundAmountCents(order, false); v > 0)
+    if (const qint32 v = order.refund.amountCents(false); v > 0)
         return v;
-    return readRecordRefundAmountCents(readLatestRefundRecord(order), true);
+    return order.latestRefund.amountCents(true);
 }
 
-QString readRefundId(const QJsonObject& order, const QJsonObject& refund)
+QString readRefundId(const PaymentNotice& order, const PaymentNotice& refund)
 {
-    const QJsonObject sources[] = { refund, readLatestRefundRecord(refund), readLatestRefundRecord(order), order };
-    for (const QJsonObject& source : sources) {
-        if (QString id = readText(source, refundIdKeys); !id.isEmpty())
-            return id;
+    for (const NoticeRefund* source : { &refund.refund, &refund.latestRefund, &order.latestRefund, &order.refund }) {
+        if (!source->refundId.isEmpty())
+            return source->refundId;
     }
     return {};
 }
@@ -71,16 +36,16 @@ QString refundMethodText(const QString& paymentMethod)
     return QStringLiteral("原路返回%1").arg(name);
 }
 
-QString readRecordedRefundTime(const QJsonObject& order, const QJsonObject& refund)
+QString readRecordedRefundTime(const PaymentNotice& order, const PaymentNotice& refund)
 {
-    if (QString time = readText(refund, firstTimeKeys); !time.isEmpty())
-        return time;
-    if (QString time = readText(readLatestRefundRecord(refund), recordTimeKeys); !time.isEmpty())
-        return time;
-    return readText(readLatestRefundRecord(order), recordTimeKeys);
+    if (!refund.refund.time.isEmpty())
+        return refund.refund.time;
+    if (!refund.latestRefund.time.isEmpty())
+        return refund.latestRefund.time;
+    return order.latestRefund.time;
 }
 
-QString readRefundTime(const QJsonObject& order, const QJsonObject& refund)
+QString readRefundTime(const PaymentNotice& order, const PaymentNotice& refund)
 {
     if (QString time = readRecordedRefundTime(order, refund); !time.isEmpty())
         return time;
@@ -88,7 +53,7 @@ QString readRefundTime(const QJsonObject& order, const QJsonObject& refund)
 }
 
 RefundReceiptData buildRefundReceiptData(
-    const QJsonObject& order, const QJsonObject& refund, const QString& fallbackMerchantName)
+    const PaymentNotice& order, const PaymentNotice& refund, const QString& fallbackMerchantName)
 {
     const PaymentReceiptData payment = buildPaymentReceiptData(order, fallbackMerchantName);
     RefundReceiptData data;
@@ -101,21 +66,21 @@ RefundReceiptData buildRefundReceiptData(
     data.cashier = payment.cashier;
     data.orderAmountCents = payment.amountCents;
     if (data.orderAmountCents < 1)
-        data.orderAmountCents = PayloadReaders::readOrderAmountCents(refund);
+        data.orderAmountCents = refund.orderAmountCents;
     data.refundAmountCents = readRefundAmountCents(order, refund);
     data.paymentMethod = payment.paymentMethod;
     if (data.paymentMethod.trimmed().isEmpty())
-        data.paymentMethod = PayloadReaders::readPaymentMethodName(refund);
+        data.paymentMethod = refund.methodName;
     data.refundMethod = refundMethodText(data.paymentMethod);
     data.refundTime = readRefundTime(order, refund);
-    data.refundRemark = readText(refund, remarkKeys);
+    data.refundRemark = refund.refund.remark;
     if (data.refundRemark.isEmpty())
-        data.refundRemark = readText(readLatestRefundRecord(refund), remarkKeys);
+        data.refundRemark = refund.latestRefund.remark;
     return data;
 }
 
 QString refundReceiptPrintKey(
-    qint64 orderId, const QJsonObject& order, const QJsonObject& refund, const RefundReceiptData& data)
+    qint64 orderId, const PaymentNotice& order, const PaymentNotice& refund, const RefundReceiptData& data)
 {
     const qint64 id = orderId >= 1 ? orderId : data.orderId;
     return QStringLiteral("%1|%2|%3|%4")

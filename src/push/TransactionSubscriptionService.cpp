@@ -1,6 +1,5 @@
 #include "TransactionSubscriptionService.h"
 
-#include "PayloadReaders.h"
 #include "PushLogging.h"
 #include "RefundReceiptBuilder.h"
 #include "SimpleWebSocketClient.h"
@@ -27,9 +26,6 @@ const QString UnstableMessage = QStringLiteral("当前网络不太好，服务�
 const QString RestoredMessage = QStringLiteral("服务器连接成功");
 
 constexpr std::array typeKeys { "_type"_L1, "type"_L1 };
-constexpr std::array notifyIdKeys { "notifyId"_L1, "NotifyId"_L1, "lastId"_L1, "LastId"_L1 };
-constexpr std::array orderIdKeys { "id"_L1, "Id"_L1, "orderId"_L1, "OrderId"_L1, "transactionId"_L1,
-    "TransactionId"_L1 };
 constexpr std::array noticeOrderKeys { "order"_L1, "Order"_L1, "data"_L1, "Data"_L1, "payload"_L1, "Payload"_L1 };
 constexpr std::array innerOrderKeys { "order"_L1, "Order"_L1 };
 constexpr std::array backlogKeys { "orderList"_L1, "OrderList"_L1, "data"_L1, "Data"_L1, "payload"_L1, "Payload"_L1 };
@@ -97,18 +93,17 @@ QJsonArray findOrderArray(const QJsonObject& object, JsonRead::Keys keys)
     return {};
 }
 
-QString notificationDedupKey(const QJsonObject& order)
+QString notificationDedupKey(const PaymentNotice& order)
 {
-    const qint64 notifyId = JsonRead::readInt64(order, notifyIdKeys);
-    if (notifyId >= 1)
-        return QStringLiteral("notify:%1").arg(notifyId);
-    const qint64 orderId = JsonRead::readInt64(order, orderIdKeys);
+    if (order.notifyId >= 1)
+        return QStringLiteral("notify:%1").arg(order.notifyId);
+    const qint64 orderId = order.pushOrderId;
     if (orderId < 1)
         return {};
     // Without notify ids a payment and each later refund of the same order are still notices of
     // their own: a refund is told apart by its refund number, else by its amount and time, so a
     // second partial refund is not taken for a repeat of the first.
-    if (PayloadReaders::isRefundedStatus(order)) {
+    if (order.refunded) {
         const QString refundId = readRefundId(order, order);
         if (!refundId.isEmpty())
             return QStringLiteral("order:%1:refund:%2").arg(orderId).arg(refundId);
@@ -117,7 +112,7 @@ QString notificationDedupKey(const QJsonObject& order)
             .arg(readRefundAmountCents(order, order))
             .arg(readRecordedRefundTime(order, order));
     }
-    if (PayloadReaders::isPaidStatus(order))
+    if (order.paid)
         return QStringLiteral("order:%1:paid").arg(orderId);
     return QStringLiteral("order:%1").arg(orderId);
 }
@@ -369,7 +364,7 @@ void TransactionSubscriptionService::handleTextMessage(const QString& text)
             qCWarning(lcPush).noquote() << "Transaction subscription orderNotify missing order payload: size="
                                         << text.size();
         else
-            deliverOrderIfNew(order);
+            deliverOrderIfNew(readPaymentNotice(order));
         return;
     }
 
@@ -406,9 +401,10 @@ void TransactionSubscriptionService::handleOrderSubscribeReply(const QJsonObject
     for (const QJsonValue& element : backlog) {
         if (!element.isObject())
             continue;
-        // The next subscription asks from the newest id even while part of this backlog waits.
-        updateLastNotifyId(element.toObject());
-        m_pendingBacklog.append(element.toObject());
+        // Read here, once: the next subscription asks from the newest id even while part of this backlog waits.
+        PaymentNotice notice = readPaymentNotice(element.toObject());
+        updateLastNotifyId(notice);
+        m_pendingBacklog.append(std::move(notice));
     }
     deliverBacklogBatch();
 }
@@ -418,18 +414,20 @@ void TransactionSubscriptionService::deliverBacklogBatch()
     // A long backlog goes out in batches with event-loop turns between them, so that
     // acknowledgements, heartbeats and the window are not held up behind hundreds of orders.
     int delivered = 0;
+    m_deliveringBacklog = true;
     while (!m_pendingBacklog.isEmpty() && delivered < BacklogBatchSize) {
-        const QJsonObject order = m_pendingBacklog.takeFirst();
+        const PaymentNotice order = m_pendingBacklog.takeFirst();
         deliverOrderIfNew(order);
         ++delivered;
     }
+    m_deliveringBacklog = false;
     if (!m_pendingBacklog.isEmpty())
         m_backlogTimer.start();
 }
 
-void TransactionSubscriptionService::deliverOrderIfNew(const QJsonObject& order)
+void TransactionSubscriptionService::deliverOrderIfNew(const PaymentNotice& order)
 {
-    if (order.isEmpty())
+    if (order.json.isEmpty())
         return;
     updateLastNotifyId(order);
     const QString key = notificationDedupKey(order);
@@ -447,11 +445,10 @@ void TransactionSubscriptionService::deliverOrderIfNew(const QJsonObject& order)
     emit paymentOrderNotified(order);
 }
 
-void TransactionSubscriptionService::updateLastNotifyId(const QJsonObject& order)
+void TransactionSubscriptionService::updateLastNotifyId(const PaymentNotice& order)
 {
-    const qint64 notifyId = JsonRead::readInt64(order, notifyIdKeys);
-    if (notifyId > m_lastNotifyId)
-        m_lastNotifyId = notifyId;
+    if (order.notifyId > m_lastNotifyId)
+        m_lastNotifyId = order.notifyId;
 }
 
 void TransactionSubscriptionService::endConnection(const QString& reason)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PaymentNotice.h"
+
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -55,13 +57,15 @@ public:
     // One health check; the health timer runs it every interval while running.
     void checkConnectionHealth();
     bool isRunning() const { return m_running; }
+    // From a subscription reply to the last notice of its backlog, batches and the turns between them included.
+    bool isDeliveringBacklog() const { return m_deliveringBacklog || !m_pendingBacklog.isEmpty(); }
 
     void setTimings(const Timings& timings);
     // Monotonic milliseconds (any origin, never going back); an elapsed timer by default.
     void setClock(std::function<qint64()> monotonicMs);
 
 signals:
-    void paymentOrderNotified(const QJsonObject& order);
+    void paymentOrderNotified(const PaymentNotice& order);
     void groupBuyNotified(const QJsonArray& list);
     void connectedChanged(bool connected);
     void errorOccurred(const QString& message);
@@ -84,8 +88,8 @@ private:
     void handleTextMessage(const QString& text);
     void handleOrderSubscribeReply(const QJsonObject& message);
     void deliverBacklogBatch();
-    void deliverOrderIfNew(const QJsonObject& order);
-    void updateLastNotifyId(const QJsonObject& order);
+    void deliverOrderIfNew(const PaymentNotice& order);
+    void updateLastNotifyId(const PaymentNotice& order);
     void endConnection(const QString& reason);
     void closeConnection();
     void scheduleReconnect();
@@ -104,7 +108,7 @@ private:
     Timings m_timings;
 
     QList<qint64> m_terminalIds;
-    QList<QJsonObject> m_pendingBacklog;
+    QList<PaymentNotice> m_pendingBacklog;
     QSet<QString> m_deliveredKeys;
     QStringList m_deliveredKeyOrder;
     qint64 m_lastNotifyId = 0;
@@ -129,4 +133,5 @@ private:
     bool m_connecting = false;
     bool m_subscribePending = false;
     bool m_networkAvailable = true;
+    bool m_deliveringBacklog = false;
 };

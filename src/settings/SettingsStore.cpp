@@ -17,6 +17,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <atomic>
 #include <optional>
 
 #include <sys/stat.h>
@@ -66,6 +67,9 @@ bool keepDamagedFile(const QString& path, QString* errorMessage)
     qCWarning(lcSettings).noquote() << "SettingsStore kept damaged config: path:" << path << "copy:" << copyPath;
     return true;
 }
+
+// Settings files written by this process, by any store.
+std::atomic<quint64> settingsWrites { 0 };
 
 // Size and modification time of a file; a file that was not there has no stamp.
 struct FileStamp {
@@ -361,7 +365,15 @@ bool writeSettingsFile(const SettingsStore& store, const QJsonObject& settings, 
     root.insert(QStringLiteral("version"), 1);
     root.insert(QStringLiteral("updatedAt"), QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
     root.insert(QStringLiteral("settings"), settings);
-    return writeJsonFileAtomically(store.configFilePath(), root, errorMessage);
+    const bool written = writeJsonFileAtomically(store.configFilePath(), root, errorMessage);
+    // Counted whether or not it succeeded: a reader that holds a record then reads the file again.
+    settingsWrites.fetch_add(1, std::memory_order_release);
+    return written;
+}
+
+quint64 SettingsStore::writeGeneration()
+{
+    return settingsWrites.load(std::memory_order_acquire);
 }
 
 bool writeJsonFileAtomically(const QString& path, const QJsonObject& object, QString* errorMessage)

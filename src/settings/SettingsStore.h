@@ -24,6 +24,9 @@ public:
     SettingsRecord load(const SettingsRecord& defaults) const;
     // Writes the whole file; false with a Chinese message on failure.
     bool save(const SettingsRecord& settings, QString* errorMessage = nullptr) const;
+    // Grows with every settings file this process writes (a save, a restored backup, a migration), so a
+    // holder of a loaded record knows when to load again.
+    static quint64 writeGeneration();
 
     // Backups of the settings file (without the push secret); failures come
     // back as a Chinese message. See SettingsBackup.h for the file names and places.

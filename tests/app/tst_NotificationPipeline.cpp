@@ -63,6 +63,16 @@ QJsonObject paidNotice(qint64 orderId, qint64 terminalId, int amountCents, const
     return notice;
 }
 
+// A notice of that order, terminal and amount, as the current-payment match sees one.
+PaymentNotice noticeOf(qint64 orderId, qint64 terminalId, int amountCents)
+{
+    PaymentNotice notice;
+    notice.orderId = orderId;
+    notice.terminalId = terminalId;
+    notice.amountCents = amountCents;
+    return notice;
+}
+
 } // namespace
 
 // The notification pipeline over a real payment controller and external push service talking to
@@ -288,8 +298,8 @@ private slots:
     void noticeIsSpokenPrintedAndPushedOnce()
     {
         const QJsonObject notice = paidNotice(7001, 9, 1250);
-        m_pipeline->handleSubscriptionPaymentNotice(notice);
-        m_pipeline->handleSubscriptionPaymentNotice(notice);
+        m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(notice));
+        m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(notice));
 
         QCOMPARE(m_spoken, QStringList { u"成功收款 12.50 元"_s });
         QCOMPARE(m_printer().printCount(), 1);
@@ -316,7 +326,7 @@ private slots:
     {
         QFETCH(QString, payType);
         QFETCH(QString, expected);
-        QCOMPARE(NotificationPipeline::noticeSpeechText(paidNotice(1, 1, 1250, payType)), expected);
+        QCOMPARE(NotificationPipeline::noticeSpeechText(readPaymentNotice(paidNotice(1, 1, 1250, payType))), expected);
     }
 
     void noticeArrivingOverThePushLink()
@@ -344,7 +354,7 @@ private slots:
     {
         startWaitingPayment(9001);
         QSignalSpy succeeded(m_payment.get(), &PaymentController::paymentSucceeded);
-        m_pipeline->handleSubscriptionPaymentNotice(paidNotice(9001, 5, 1234, u"微信"_s));
+        m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(paidNotice(9001, 5, 1234, u"微信"_s)));
 
         QCOMPARE(succeeded.size(), 1);
         QCOMPARE(m_payment->state(), PaymentController::PaymentState::Succeeded);
@@ -360,7 +370,7 @@ private slots:
         QCOMPARE(m_spoken.size(), 1);
 
         // The same notice again changes nothing.
-        m_pipeline->handleSubscriptionPaymentNotice(paidNotice(9001, 5, 1234, u"微信"_s));
+        m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(paidNotice(9001, 5, 1234, u"微信"_s)));
         QCOMPARE(succeeded.size(), 1);
         QCOMPARE(m_spoken.size(), 1);
         QCOMPARE(m_printer().printCount(), 1);
@@ -381,7 +391,7 @@ private slots:
         QVERIFY(pushes().first().body.contains("9003"));
 
         // The notice of the same order afterwards adds nothing.
-        m_pipeline->handleSubscriptionPaymentNotice(paidNotice(9003, 5, 1234));
+        m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(paidNotice(9003, 5, 1234)));
         QTest::qWait(100);
         QCOMPARE(m_spoken.size(), 1);
         QCOMPARE(m_printer().printCount(), 1);
@@ -393,7 +403,7 @@ private slots:
         startWaitingPayment(9006);
         QSignalSpy succeeded(m_payment.get(), &PaymentController::paymentSucceeded);
         // Same amount, same terminal, another order.
-        m_pipeline->handleSubscriptionPaymentNotice(paidNotice(7777, 5, 1234));
+        m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(paidNotice(7777, 5, 1234)));
 
         QCOMPARE(succeeded.size(), 0);
         QCOMPARE(m_payment->state(), PaymentController::PaymentState::WaitingForCustomer);
@@ -417,9 +427,9 @@ private slots:
         QSignalSpy succeeded(m_payment.get(), &PaymentController::paymentSucceeded);
 
         // Another amount or terminal is someone else's payment.
-        QVERIFY(!m_pipeline->matchesCurrentPayment(9010, 5, 1235));
-        QVERIFY(!m_pipeline->matchesCurrentPayment(9010, 6, 1234));
-        m_pipeline->handleSubscriptionPaymentNotice(paidNotice(9010, 5, 1234));
+        QVERIFY(!m_pipeline->matchesCurrentPayment(noticeOf(9010, 5, 1235)));
+        QVERIFY(!m_pipeline->matchesCurrentPayment(noticeOf(9010, 6, 1234)));
+        m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(paidNotice(9010, 5, 1234)));
 
         QCOMPARE(succeeded.size(), 1);
         QCOMPARE(m_payment->state(), PaymentController::PaymentState::Succeeded);
@@ -454,7 +464,7 @@ private slots:
         // As the push link parses it: an integer beyond 2^53.
         const QJsonObject notice
             = QJsonDocument::fromJson(R"({"id":1790000000000000001,"terminalId":9,"status":1,"amount":1.0})").object();
-        m_pipeline->handleSubscriptionPaymentNotice(notice);
+        m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(notice));
         QTRY_COMPARE_WITH_TIMEOUT(pushes().size(), 1, 5000);
         const QJsonObject body = QJsonDocument::fromJson(pushes().first().body).object();
         QCOMPARE(body.value(u"orderNo"_s).toString(), u"1790000000000000001"_s);
@@ -550,15 +560,15 @@ private slots:
     void amountAndTerminalMatchOnlyAWaitingPayment()
     {
         startWaitingPayment(9002);
-        QVERIFY(m_pipeline->matchesCurrentPayment(0, 5, 1234));
-        QVERIFY(!m_pipeline->matchesCurrentPayment(0, 6, 1234));
-        QVERIFY(!m_pipeline->matchesCurrentPayment(0, 5, 1235));
+        QVERIFY(m_pipeline->matchesCurrentPayment(noticeOf(0, 5, 1234)));
+        QVERIFY(!m_pipeline->matchesCurrentPayment(noticeOf(0, 6, 1234)));
+        QVERIFY(!m_pipeline->matchesCurrentPayment(noticeOf(0, 5, 1235)));
         // Both sides know an order id: only the same id matches, whatever the amount and terminal.
-        QVERIFY(!m_pipeline->matchesCurrentPayment(7777, 5, 1234));
-        QVERIFY(m_pipeline->matchesCurrentPayment(9002, 6, 1));
+        QVERIFY(!m_pipeline->matchesCurrentPayment(noticeOf(7777, 5, 1234)));
+        QVERIFY(m_pipeline->matchesCurrentPayment(noticeOf(9002, 6, 1)));
         QVERIFY(m_payment->markPaymentSuccess(9002));
-        QVERIFY(!m_pipeline->matchesCurrentPayment(0, 5, 1234));
-        QVERIFY(m_pipeline->matchesCurrentPayment(9002, 0, 0));
+        QVERIFY(!m_pipeline->matchesCurrentPayment(noticeOf(0, 5, 1234)));
+        QVERIFY(m_pipeline->matchesCurrentPayment(noticeOf(9002, 0, 0)));
     }
 
     void voiceTerminalFilter_data()
@@ -594,7 +604,7 @@ private slots:
     {
         m_settingsController->setVoiceTerminalMode(u"selected"_s);
         m_settingsController->setVoiceTerminalIds(u"4"_s);
-        m_pipeline->handleSubscriptionPaymentNotice(paidNotice(7003, 3, 500));
+        m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(paidNotice(7003, 3, 500)));
         QVERIFY(m_spoken.isEmpty());
         QCOMPARE(m_printer().printCount(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(pushes().size(), 1, 5000);
@@ -607,8 +617,8 @@ private slots:
         refund.insert(u"status"_s, 2);
         refund.insert(u"refundAmount"_s, 8.0);
         QVERIFY(PayloadReaders::isRefundedStatus(refund));
-        m_pipeline->handleSubscriptionPaymentNotice(refund);
-        m_pipeline->handleSubscriptionPaymentNotice(refund);
+        m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(refund));
+        m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(refund));
         QVERIFY(m_spoken.isEmpty());
         QCOMPARE(m_printer().printCount(), 1);
         QVERIFY(m_printer().scripts().first().contains(u"退款"_s));
@@ -619,10 +629,10 @@ private slots:
     void printingOffPrintsNothing()
     {
         saveSettings(false, false);
-        m_pipeline->handleSubscriptionPaymentNotice(paidNotice(7005, 9, 100));
+        m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(paidNotice(7005, 9, 100)));
         QJsonObject refund = paidNotice(7006, 9, 100);
         refund.insert(u"status"_s, 2);
-        m_pipeline->handleSubscriptionPaymentNotice(refund);
+        m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(refund));
         QCOMPARE(m_spoken.size(), 1);
         QCOMPARE(m_printer().printCount(), 0);
     }
@@ -632,7 +642,7 @@ private slots:
         m_pushConfigured = false;
         saveGroupBuyPrinting(false);
         MessageCapture capture;
-        m_pipeline->handleSubscriptionPaymentNotice(paidNotice(7007, 9, 100));
+        m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(paidNotice(7007, 9, 100)));
         m_pipeline->handleSubscriptionGroupBuyNotice(QJsonArray { QJsonObject { { u"Id"_s, 5007 } } });
         QCOMPARE(m_spoken.size(), 1);
         QCOMPARE(m_printer().printCount(), 2);

@@ -109,6 +109,9 @@ void tst_Money::yuanToCents_data()
     QTest::newRow("-0.125") << -0.125 << qint64(-13);
     QTest::newRow("zero") << 0.0 << qint64(0);
     QTest::newRow("tiny") << 1e-9 << qint64(0);
+    QTest::newRow("ten million less a cent") << 9999999.99 << qint64(999999999);
+    QTest::newRow("past ten million") << 12345678.91 << qint64(1234567891);
+    QTest::newRow("a thousandth of a cent under a cent") << 0.00999999 << qint64(1);
     QTest::newRow("large") << 1e21 << std::numeric_limits<qint64>::max();
     QTest::newRow("inf") << std::numeric_limits<double>::infinity() << std::numeric_limits<qint64>::max();
     QTest::newRow("-inf") << -std::numeric_limits<double>::infinity() << std::numeric_limits<qint64>::min();

@@ -1,5 +1,6 @@
 #include "FileModes.h"
 #include "TestFolders.h"
+#include "core/LogFileStore.h"
 #include "core/LogRedaction.h"
 #include "core/PersistentLog.h"
 
@@ -9,6 +10,7 @@
 #include <QTemporaryFile>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -216,6 +218,8 @@ private slots:
             "Payment data: authCode=<redacted:18> amount=100");
         row("secret behind a marker", "password=<redacted:8>hunter2 token=\"<redacted>x\"",
             "password=<redacted> token=\"<redacted>\"");
+        // A letter the patterns take without case though it is no ASCII.
+        row("Kelvin sign in the key", "api_\u212Aey: abc", "api_\u212Aey: <redacted>");
     }
 
     void redaction()
@@ -501,8 +505,149 @@ private slots:
             QVERIFY2(line.startsWith(QStringLiteral("2024-08-03 09:00:00.000 INFO ")), qPrintable(line));
     }
 
+    // While the writer runs, info lines reach the file from its thread, a moment later; flushing and
+    // reading the files for an export write them at once.
+    void writerWritesInfoLinesLater()
+    {
+        m_now = QDateTime(QDate(2024, 9, 1), QTime(9, 0));
+        const QString directory = freshDirectory(QStringLiteral("logs-writer"));
+        setPersistentLogDirectory(directory);
+        const QString path = dailyLogFilePath(directory);
+        const ScopedPersistentLogWriter writer;
+        withHandler([] { qInfo("first from the writer"); });
+        QTRY_COMPARE_WITH_TIMEOUT(
+            readAll(path), QStringLiteral("2024-09-01 09:00:00.000 INFO first from the writer\n"), 5000);
+
+        withHandler([] { qInfo("before the export"); });
+        const QString exported = m_folders.root() + QStringLiteral("/writer-export.log");
+        QVERIFY(LogFileStore(directory).exportTodayLog(exported, m_now.date()));
+        QVERIFY2(readAll(exported).contains(QStringLiteral("INFO before the export")), qPrintable(readAll(exported)));
+
+        withHandler([] { qInfo("before the flush"); });
+        flushPersistentLog();
+        QVERIFY(readAll(path).endsWith(QStringLiteral("INFO before the flush\n")));
+        setPersistentLogDirectory(QString());
+    }
+
+    // A warning and worse is in the file when the call returns, after every line logged before it;
+    // stopping the writer leaves nothing behind, and later lines are written at once again.
+    void warningsAndStoppingLoseNothing()
+    {
+        m_now = QDateTime(QDate(2024, 9, 2), QTime(9, 0));
+        const QString directory = freshDirectory(QStringLiteral("logs-warning"));
+        setPersistentLogDirectory(directory);
+        const QString path = dailyLogFilePath(directory);
+        startPersistentLogWriter();
+        withHandler([] {
+            for (int i = 0; i < 50; ++i)
+                qInfo("queued index=%02d", i);
+            qWarning("warned");
+        });
+        QStringList lines = readAll(path).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 51);
+        for (int i = 0; i < 50; ++i)
+            QVERIFY2(lines.at(i).endsWith(QStringLiteral("INFO queued index=%1").arg(i, 2, 10, QLatin1Char('0'))),
+                qPrintable(lines.at(i)));
+        QCOMPARE(lines.last(), QStringLiteral("2024-09-02 09:00:00.000 WARN warned"));
+
+        withHandler([] { qInfo("left at the stop"); });
+        stopPersistentLogWriter();
+        QVERIFY(readAll(path).endsWith(QStringLiteral("INFO left at the stop\n")));
+        withHandler([] { qInfo("after the stop"); });
+        QVERIFY(readAll(path).endsWith(QStringLiteral("INFO after the stop\n")));
+        setPersistentLogDirectory(QString());
+    }
+
+    // The writer's file holds the very lines the calling thread writes without it.
+    void writerKeepsTheFileFormat()
+    {
+        m_now = QDateTime(QDate(2024, 9, 3), QTime(9, 0, 0, 7));
+        const auto logLines = [] {
+            QMessageLogger("src/app/Startup.cpp", 42, nullptr).info("payment received amount=%s", "12.34");
+            qDebug("%s", "收款 12.34 元");
+            qInfo("login ok token=abc123");
+            qWarning("printer offline");
+        };
+        const QString stamp = QStringLiteral("2024-09-03 09:00:00.007 ");
+        const QString expected = stamp + QStringLiteral("INFO payment received amount=12.34 (src/app/Startup.cpp:42)\n")
+            + stamp + QStringLiteral("DEBUG 收款 12.34 元\n") + stamp
+            + QStringLiteral("INFO login ok token=<redacted>\n") + stamp + QStringLiteral("WARN printer offline\n");
+
+        const QString direct = freshDirectory(QStringLiteral("logs-format-direct"));
+        setPersistentLogDirectory(direct);
+        withHandler(logLines);
+        QCOMPARE(readAll(dailyLogFilePath(direct)), expected);
+
+        const QString written = freshDirectory(QStringLiteral("logs-format-writer"));
+        setPersistentLogDirectory(written);
+        startPersistentLogWriter();
+        withHandler(logLines);
+        stopPersistentLogWriter();
+        QCOMPARE(readAll(dailyLogFilePath(written)), expected);
+        setPersistentLogDirectory(QString());
+    }
+
+    // Lines waiting for a writer that would hold them an hour reach the file at each of these.
+    void waitingLinesAreWrittenAt_data()
+    {
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<QString>("lastLine");
+        QTest::newRow("warning") << QStringLiteral("warning") << QStringLiteral("WARN urgent");
+        QTest::newRow("critical") << QStringLiteral("critical") << QStringLiteral("CRITICAL urgent");
+        QTest::newRow("quit") << QStringLiteral("quit") << QString();
+        QTest::newRow("writer stop") << QStringLiteral("stop") << QString();
+    }
+
+    void waitingLinesAreWrittenAt()
+    {
+        QFETCH(QString, event);
+        QFETCH(QString, lastLine);
+        m_now = QDateTime(QDate(2024, 9, 4), QTime(9, 0));
+        const QString directory = freshDirectory(QStringLiteral("logs-waiting-") + event);
+        setPersistentLogDirectory(directory);
+        const QString path = dailyLogFilePath(directory);
+        setPersistentLogWriterDelays(std::chrono::hours(1), std::chrono::hours(1));
+        startPersistentLogWriter();
+        withHandler([] {
+            for (int i = 0; i < 3; ++i)
+                qInfo("waiting index=%d", i);
+        });
+        QVERIFY2(readAll(path).isEmpty(), qPrintable(readAll(path)));
+
+        if (event == u"warning")
+            withHandler([] { qWarning("urgent"); });
+        else if (event == u"critical")
+            withHandler([] { qCritical("urgent"); });
+        else if (event == u"quit") {
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            QCoreApplication::exec();
+        } else
+            stopPersistentLogWriter();
+
+        QString expected;
+        for (int i = 0; i < 3; ++i)
+            expected += QStringLiteral("2024-09-04 09:00:00.000 INFO waiting index=%1\n").arg(i);
+        if (!lastLine.isEmpty())
+            expected += QStringLiteral("2024-09-04 09:00:00.000 ") + lastLine + QLatin1Char('\n');
+        const QString text = readAll(path);
+        stopPersistentLogWriter();
+        setPersistentLogWriterDelays({}, {});
+        setPersistentLogDirectory(QString());
+        QCOMPARE(text, expected);
+    }
+
+    void linesOfManyThreadsStayWhole_data()
+    {
+        QTest::addColumn<bool>("writer");
+        QTest::newRow("written by each thread") << false;
+        QTest::newRow("written by the writer") << true;
+    }
+
     void linesOfManyThreadsStayWhole()
     {
+        QFETCH(bool, writer);
+        if (writer)
+            startPersistentLogWriter();
         m_now = QDateTime(QDate(2024, 7, 1), QTime(9, 0));
         const QString directory = freshDirectory(QStringLiteral("logs-threads"));
         setPersistentLogDirectory(directory);
@@ -522,14 +667,20 @@ private slots:
             delete thread;
         }
         qInstallMessageHandler(previous);
+        stopPersistentLogWriter();
         setPersistentLogDirectory(QString());
 
         const QStringList lines = readAll(dailyLogFilePath(directory)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), threadCount * linesPerThread);
         static const QRegularExpression whole(QStringLiteral(
-            "^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} INFO worker line: thread=\\d index=\\d+ x{100}$"));
-        for (const QString& line : lines)
-            QVERIFY2(whole.match(line).hasMatch(), qPrintable(line));
+            "^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} INFO worker line: thread=(\\d) index=(\\d+) x{100}$"));
+        // Each thread's lines in the order it logged them.
+        QList<int> next(threadCount, 0);
+        for (const QString& line : lines) {
+            const QRegularExpressionMatch match = whole.match(line);
+            QVERIFY2(match.hasMatch(), qPrintable(line));
+            QCOMPARE(match.captured(2).toInt(), next[match.captured(1).toInt()]++);
+        }
     }
 };
 

@@ -1,4 +1,5 @@
 #include "push/ExternalPushBodies.h"
+#include "push/PaymentNotice.h"
 
 #include <QJsonDocument>
 #include <QTest>
@@ -38,12 +39,13 @@ private slots:
         const QByteArray expected = "{\"amount\":12.5,\"couponName\":\"满减\",\"discountAmount\":1.5,"
                                     "\"orderNo\":\"123\",\"payMethod\":\"微信\",\"payTime\":\"2024/5/1 8:00\","
                                     "\"remark\":\"加冰\",\"storeName\":\"一号店\",\"subOpenId\":\"o123\"}";
-        QCOMPARE(QJsonDocument(buildPaymentNoticeBody(payment)).toJson(QJsonDocument::Compact), expected);
+        QCOMPARE(
+            QJsonDocument(buildPaymentNoticeBody(readPaymentNotice(payment))).toJson(QJsonDocument::Compact), expected);
     }
 
     void emptyPaymentBody()
     {
-        QCOMPARE(buildPaymentNoticeBody(QJsonObject {}),
+        QCOMPARE(buildPaymentNoticeBody(readPaymentNotice(QJsonObject {})),
             obj("{'orderNo':'','amount':0,'payMethod':'','payTime':'','couponName':'','discountAmount':0,"
                 "'storeName':'','remark':''}"));
     }
@@ -53,7 +55,7 @@ private slots:
         // The payload built for a payment confirmed at this station, without a detail.
         const QJsonObject payload = obj("{'Id':'88','amountCents':1250,'PaymentStr':'支付宝','ShopName':'店',"
                                         "'TerminalName':'1号机','TerminalId':'5','PayTime':'2024-05-01 10:00:00'}");
-        QCOMPARE(buildPaymentNoticeBody(payload),
+        QCOMPARE(buildPaymentNoticeBody(readPaymentNotice(payload)),
             obj("{'orderNo':'88','amount':12.5,'payMethod':'支付宝','payTime':'2024-05-01 10:00:00',"
                 "'couponName':'','discountAmount':0,'storeName':'店','remark':''}"));
     }
@@ -90,16 +92,16 @@ private slots:
     {
         QFETCH(QJsonObject, payment);
         QFETCH(QString, orderNo);
-        QCOMPARE(buildPaymentNoticeBody(payment).value(u"orderNo"_s).toString(), orderNo);
+        QCOMPARE(buildPaymentNoticeBody(readPaymentNotice(payment)).value(u"orderNo"_s).toString(), orderNo);
     }
 
     void arrayElementCountsAsOneLevel()
     {
         // Top, list element (level 1) ... down to level 4 is found; level 5 is not.
         QJsonObject fourth { { "list", QJsonArray { nested(3, u"in"_s) } } };
-        QCOMPARE(buildPaymentNoticeBody(fourth).value(u"orderNo"_s).toString(), u"in"_s);
+        QCOMPARE(buildPaymentNoticeBody(readPaymentNotice(fourth)).value(u"orderNo"_s).toString(), u"in"_s);
         QJsonObject fifth { { "list", QJsonArray { nested(4, u"in"_s) } } };
-        QCOMPARE(buildPaymentNoticeBody(fifth).value(u"orderNo"_s).toString(), QString());
+        QCOMPARE(buildPaymentNoticeBody(readPaymentNotice(fifth)).value(u"orderNo"_s).toString(), QString());
     }
 
     void amount_data()
@@ -119,7 +121,7 @@ private slots:
     {
         QFETCH(QJsonObject, payment);
         QFETCH(double, amount);
-        const QJsonValue value = buildPaymentNoticeBody(payment).value(u"amount"_s);
+        const QJsonValue value = buildPaymentNoticeBody(readPaymentNotice(payment)).value(u"amount"_s);
         QVERIFY(value.isDouble());
         QCOMPARE(value.toDouble(), amount);
     }
@@ -163,7 +165,7 @@ private slots:
         QFETCH(QJsonObject, payment);
         QFETCH(QString, subOpenId);
         QFETCH(QString, alipayUserId);
-        const QJsonObject body = buildPaymentNoticeBody(payment);
+        const QJsonObject body = buildPaymentNoticeBody(readPaymentNotice(payment));
         QCOMPARE(body.contains(u"subOpenId"_s), !subOpenId.isEmpty());
         QCOMPARE(body.contains(u"alipayUserId"_s), !alipayUserId.isEmpty());
         QCOMPARE(body.value(u"subOpenId"_s).toString(), subOpenId);
@@ -183,7 +185,7 @@ private slots:
     {
         QFETCH(QJsonObject, payment);
         QFETCH(double, discount);
-        QCOMPARE(buildPaymentNoticeBody(payment).value(u"discountAmount"_s).toDouble(), discount);
+        QCOMPARE(buildPaymentNoticeBody(readPaymentNotice(payment)).value(u"discountAmount"_s).toDouble(), discount);
     }
 
     void groupBuyBodyExactJson()

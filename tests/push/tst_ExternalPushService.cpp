@@ -3,6 +3,7 @@
 #include "backend/QtHttpClient.h"
 #include "push/ExternalPushBodies.h"
 #include "push/ExternalPushService.h"
+#include "push/PaymentNotice.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -121,13 +122,15 @@ private slots:
         const QJsonObject payment = obj("{'id':123,'amount':'12.50','PaymentStr':'wxpay','openid':'o-77',"
                                         "'remark':'门店 A'}");
         const QJsonArray records { obj("{'Id':'9001','dealTitle':'双人餐','actionNo':'V9','type':1}") };
-        const QJsonObject expectedBody = groupBuy ? ExternalPushBodies::buildGroupBuyNoticeBody(records)
-                                                  : ExternalPushBodies::buildPaymentNoticeBody(payment);
+        const QJsonObject expectedBody = groupBuy
+            ? ExternalPushBodies::buildGroupBuyNoticeBody(records)
+            : ExternalPushBodies::buildPaymentNoticeBody(readPaymentNotice(payment));
 
         const qint64 before = QDateTime::currentMSecsSinceEpoch();
         std::optional<ApiResult> outcome;
-        const bool accepted = groupBuy ? m_service->enqueueGroupBuyNotice(records, [&](ApiResult r) { outcome = r; })
-                                       : m_service->enqueuePaymentNotice(payment, [&](ApiResult r) { outcome = r; });
+        const bool accepted = groupBuy
+            ? m_service->enqueueGroupBuyNotice(records, [&](ApiResult r) { outcome = r; })
+            : m_service->enqueuePaymentNotice(readPaymentNotice(payment), [&](ApiResult r) { outcome = r; });
         QVERIFY(accepted);
         QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 5000);
         const qint64 after = QDateTime::currentMSecsSinceEpoch();
@@ -165,7 +168,8 @@ private slots:
         m_backend->setJsonRoute("POST", u"/hooks/api/external/payment-notice"_s, ok());
         int answered = 0;
         for (int i = 0; i < 3; ++i)
-            QVERIFY(m_service->enqueuePaymentNotice(obj("{'id':1}"), [&](ApiResult) { ++answered; }));
+            QVERIFY(
+                m_service->enqueuePaymentNotice(readPaymentNotice(obj("{'id':1}")), [&](ApiResult) { ++answered; }));
         QTRY_COMPARE_WITH_TIMEOUT(answered, 3, 5000);
         QSet<QByteArray> nonces;
         for (const RecordedRequest& request : m_backend->requests()) {
@@ -193,7 +197,7 @@ private slots:
         makeService(endpointPath);
         m_backend->setJsonRoute("POST", expectedPath, ok());
         std::optional<ApiResult> outcome;
-        QVERIFY(m_service->enqueuePaymentNotice(obj("{'id':5}"), [&](ApiResult r) { outcome = r; }));
+        QVERIFY(m_service->enqueuePaymentNotice(readPaymentNotice(obj("{'id':5}")), [&](ApiResult r) { outcome = r; }));
         QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 5000);
         QCOMPARE(m_backend->requests().size(), 1);
         QCOMPARE(m_backend->requests().first().path, expectedPath);
@@ -230,7 +234,7 @@ private slots:
         m_backend->setRoute("POST", u"/hooks/api/external/payment-notice"_s, reply);
 
         std::optional<ApiResult> outcome;
-        QVERIFY(m_service->enqueuePaymentNotice(obj("{'id':5}"), [&](ApiResult r) { outcome = r; }));
+        QVERIFY(m_service->enqueuePaymentNotice(readPaymentNotice(obj("{'id':5}")), [&](ApiResult r) { outcome = r; }));
         QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 5000);
         QCOMPARE(classify(*outcome), expected);
         QCOMPARE(outcome->code, expectedCode);
@@ -249,7 +253,8 @@ private slots:
         m_backend->setJsonRoute("POST", u"/hooks/api/external/payment-notice"_s, ok(), 200, 3000);
         m_backend->setJsonRoute("POST", u"/hooks/api/external/groupbuy-notice"_s, ok());
         QStringList outcomes;
-        QVERIFY(m_service->enqueuePaymentNotice(obj("{'id':1}"), [&](ApiResult r) { outcomes << classify(r); }));
+        QVERIFY(m_service->enqueuePaymentNotice(
+            readPaymentNotice(obj("{'id':1}")), [&](ApiResult r) { outcomes << classify(r); }));
         QVERIFY(m_service->enqueueGroupBuyNotice(
             QJsonArray { obj("{'Id':'2'}") }, [&](ApiResult r) { outcomes << classify(r); }));
         QTRY_COMPARE_WITH_TIMEOUT(outcomes.size(), 2, 8000);
@@ -261,11 +266,11 @@ private slots:
         m_backend->setJsonRoute("POST", u"/hooks/api/external/payment-notice"_s, ok(), 200, 100);
         QList<int> seenAtCallback;
         QStringList order;
-        QVERIFY(m_service->enqueuePaymentNotice(obj("{'id':11}"), [&](ApiResult) {
+        QVERIFY(m_service->enqueuePaymentNotice(readPaymentNotice(obj("{'id':11}")), [&](ApiResult) {
             order << u"first"_s;
             seenAtCallback << int(m_backend->requests().size());
         }));
-        QVERIFY(m_service->enqueuePaymentNotice(obj("{'id':22}"), [&](ApiResult) {
+        QVERIFY(m_service->enqueuePaymentNotice(readPaymentNotice(obj("{'id':22}")), [&](ApiResult) {
             order << u"second"_s;
             seenAtCallback << int(m_backend->requests().size());
         }));
@@ -289,7 +294,8 @@ private slots:
         });
         QStringList outcomes;
         for (int i = 0; i < 2; ++i)
-            QVERIFY(m_service->enqueuePaymentNotice(obj("{'id':3}"), [&](ApiResult r) { outcomes << classify(r); }));
+            QVERIFY(m_service->enqueuePaymentNotice(
+                readPaymentNotice(obj("{'id':3}")), [&](ApiResult r) { outcomes << classify(r); }));
         QTRY_COMPARE_WITH_TIMEOUT(outcomes.size(), 2, 5000);
         QCOMPARE(outcomes, (QStringList { u"uncertain"_s, u"success"_s }));
         QCOMPARE(calls, 2);
@@ -299,22 +305,24 @@ private slots:
     {
         m_backend->setJsonRoute("POST", u"/hooks/api/external/payment-notice"_s, ok(), 200, 400);
         int answered = 0;
-        QVERIFY(m_service->enqueuePaymentNotice(obj("{'id':1}"), [&](ApiResult) { ++answered; }));
+        QVERIFY(m_service->enqueuePaymentNotice(readPaymentNotice(obj("{'id':1}")), [&](ApiResult) { ++answered; }));
         QTRY_COMPARE_WITH_TIMEOUT(m_backend->requests().size(), 1, 5000);
         for (int i = 0; i < 100; ++i)
-            QVERIFY(m_service->enqueuePaymentNotice(obj("{'id':2}"), [&](ApiResult) { ++answered; }));
+            QVERIFY(
+                m_service->enqueuePaymentNotice(readPaymentNotice(obj("{'id':2}")), [&](ApiResult) { ++answered; }));
         QCOMPARE(m_service->queuedCount(), 100);
 
         MessageCapture log;
         bool refusedCalled = false;
-        QVERIFY(!m_service->enqueuePaymentNotice(obj("{'id':3}"), [&](ApiResult) { refusedCalled = true; }));
+        QVERIFY(!m_service->enqueuePaymentNotice(
+            readPaymentNotice(obj("{'id':3}")), [&](ApiResult) { refusedCalled = true; }));
         QCOMPARE(
             log.texts(u"cashier.push"_s), (QStringList { u"External push rejected before send: queueSize= 100"_s }));
 
         // Once the answer arrives and the next notice leaves the queue, there is room again.
         QTRY_COMPARE_WITH_TIMEOUT(m_service->queuedCount(), 99, 5000);
         QCOMPARE(answered, 1);
-        QVERIFY(m_service->enqueuePaymentNotice(obj("{'id':4}"), [&](ApiResult) { ++answered; }));
+        QVERIFY(m_service->enqueuePaymentNotice(readPaymentNotice(obj("{'id':4}")), [&](ApiResult) { ++answered; }));
         m_service.reset();
         QVERIFY(!refusedCalled);
     }
@@ -337,18 +345,21 @@ private slots:
         makeService(u"/hooks/"_s, key);
         m_backend->setJsonRoute("POST", u"/hooks/api/external/payment-notice"_s, ok());
 
-        const qsizetype emptyRemarkSize = QJsonDocument(ExternalPushBodies::buildPaymentNoticeBody(QJsonObject {}))
-                                              .toJson(QJsonDocument::Compact)
-                                              .size();
+        const qsizetype emptyRemarkSize
+            = QJsonDocument(ExternalPushBodies::buildPaymentNoticeBody(readPaymentNotice(QJsonObject {})))
+                  .toJson(QJsonDocument::Compact)
+                  .size();
         const qsizetype remarkLength = ExternalPushService::MaxBodyBytes - emptyRemarkSize + remarkPadding;
         const QJsonObject payment { { "remark", QString(remarkLength, u'r') } };
-        QCOMPARE(
-            QJsonDocument(ExternalPushBodies::buildPaymentNoticeBody(payment)).toJson(QJsonDocument::Compact).size(),
+        QCOMPARE(QJsonDocument(ExternalPushBodies::buildPaymentNoticeBody(readPaymentNotice(payment)))
+                     .toJson(QJsonDocument::Compact)
+                     .size(),
             ExternalPushService::MaxBodyBytes + remarkPadding);
 
         MessageCapture log;
         bool called = false;
-        QCOMPARE(m_service->enqueuePaymentNotice(payment, [&](ApiResult) { called = true; }), accepted);
+        QCOMPARE(
+            m_service->enqueuePaymentNotice(readPaymentNotice(payment), [&](ApiResult) { called = true; }), accepted);
         if (accepted) {
             QTRY_VERIFY_WITH_TIMEOUT(called, 5000);
             QCOMPARE(m_backend->requests().first().body.size(), ExternalPushService::MaxBodyBytes);
@@ -387,7 +398,7 @@ private slots:
         m_backend->setJsonRoute("POST", u"/hooks/api/external/payment-notice"_s, ok(), 200, 300);
         int called = 0;
         for (int i = 0; i < 3; ++i)
-            QVERIFY(m_service->enqueuePaymentNotice(obj("{'id':8}"), [&](ApiResult) { ++called; }));
+            QVERIFY(m_service->enqueuePaymentNotice(readPaymentNotice(obj("{'id':8}")), [&](ApiResult) { ++called; }));
         QTRY_COMPARE_WITH_TIMEOUT(m_backend->requests().size(), 1, 5000);
         {
             MessageCapture log;
@@ -403,7 +414,7 @@ private slots:
     void destroyingWhileScheduledReportsTheQueue()
     {
         int called = 0;
-        QVERIFY(m_service->enqueuePaymentNotice(obj("{'id':8}"), [&](ApiResult) { ++called; }));
+        QVERIFY(m_service->enqueuePaymentNotice(readPaymentNotice(obj("{'id':8}")), [&](ApiResult) { ++called; }));
         MessageCapture log;
         m_service.reset();
         QCOMPARE(log.texts(u"cashier.push"_s),
@@ -417,7 +428,7 @@ private slots:
     {
         m_backend->setJsonRoute("POST", u"/hooks/api/external/payment-notice"_s, ok());
         bool done = false;
-        QVERIFY(m_service->enqueuePaymentNotice(obj("{'id':8}"), [&](ApiResult) { done = true; }));
+        QVERIFY(m_service->enqueuePaymentNotice(readPaymentNotice(obj("{'id':8}")), [&](ApiResult) { done = true; }));
         QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
         QTRY_VERIFY_WITH_TIMEOUT(!m_service->isSending(), 1000);
         MessageCapture log;
@@ -429,11 +440,11 @@ private slots:
     {
         m_backend->setJsonRoute("POST", u"/hooks/api/external/payment-notice"_s, ok());
         int called = 0;
-        QVERIFY(m_service->enqueuePaymentNotice(obj("{'id':1}"), [&](ApiResult) {
+        QVERIFY(m_service->enqueuePaymentNotice(readPaymentNotice(obj("{'id':1}")), [&](ApiResult) {
             ++called;
             m_service.reset();
         }));
-        QVERIFY(m_service->enqueuePaymentNotice(obj("{'id':2}"), [&](ApiResult) { ++called; }));
+        QVERIFY(m_service->enqueuePaymentNotice(readPaymentNotice(obj("{'id':2}")), [&](ApiResult) { ++called; }));
         QTRY_VERIFY_WITH_TIMEOUT(!m_service, 5000);
         QTest::qWait(50);
         QCOMPARE(called, 1);

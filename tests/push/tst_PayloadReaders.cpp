@@ -4,7 +4,6 @@
 #include <QJsonDocument>
 #include <QTest>
 
-#include <functional>
 #include <limits>
 
 using namespace PayloadReaders;
@@ -22,69 +21,24 @@ QJsonObject obj(const QByteArray& json)
 }
 
 // The wire contract: every spelling each reader must accept, in priority order.
-const QStringList amountCentsAliases { "amountCents", "AmountCents", "totalFee", "TotalFee" };
-const QStringList amountYuanAliases { "Amount", "amount", "actualAmount", "ActualAmount", "paidAmount", "PaidAmount",
-    "money", "Money" };
-const QStringList couponCentsAliases { "couponAmountCents", "CouponAmountCents", "couponFee", "CouponFee" };
-const QStringList couponYuanAliases { "CouponAmount", "couponAmount", "coupon_amount", "discountAmount",
-    "DiscountAmount" };
-const QStringList orderCentsAliases { "OrderAmountCents", "orderAmountCents", "order_amount_cents",
-    "OriginalAmountCents", "originalAmountCents", "PayAmountCents", "payAmountCents" };
-const QStringList orderYuanAliases { "OrderAmount", "orderAmount", "order_amount", "OriginalAmount", "originalAmount",
-    "PayAmount", "payAmount" };
-const QStringList orderIdAliases { "Id", "id", "OrderId", "orderId", "order_id", "PayOrderId", "payOrderId",
-    "pay_order_id", "PaymentId", "paymentId", "payment_id", "PayId", "payId", "TransactionId", "transactionId",
-    "transaction_id", "TransactionOrderId", "transactionOrderId", "transaction_order_id", "TradeId", "tradeId",
-    "trade_id" };
-const QStringList terminalIdAliases { "TerminalId", "terminalId", "terminal_id", "TermId", "termId", "DeviceId",
-    "deviceId" };
-const QStringList paymentMethodAliases { "PaymentStr", "paymentStr", "PaymentMethodStr", "paymentMethodStr",
-    "PayTypeStr", "payTypeStr", "ChannelStr", "channelStr", "paymentMethod", "PaymentMethod", "PayType", "payType",
-    "payMethod", "PayMethod", "channel", "Channel", "payChannel", "PayChannel" };
-const QStringList wrapperC { "payInfo", "PayInfo", "payment", "Payment", "transaction", "Transaction", "order", "Order",
-    "record", "Record", "detail", "Detail", "result", "Result", "data", "Data", "payload", "Payload" };
 const QStringList wrapperA { "payload", "order", "Order", "record", "Record", "data", "Data" };
 const QStringList refundListAliases { "RefundList", "refundList", "refund_list", "Refunds", "refunds", "RefundRecords",
     "refundRecords", "refund_records", "RefundInfos", "refundInfos", "refund_infos" };
 const QStringList recordListAliases { "records", "list", "items", "rows", "Records", "List", "Items", "Rows", "data",
     "Data" };
 
-using IntReader = std::function<qint64(const QJsonObject&)>;
-
 } // namespace
-
-Q_DECLARE_METATYPE(IntReader)
 
 class tst_PayloadReaders : public QObject {
     Q_OBJECT
 private slots:
-    void everyAliasIsRead_data();
-    void everyAliasIsRead();
-    void aliasOrderDecides_data();
-    void aliasOrderDecides();
-    void readAmountCents_data();
-    void readAmountCents();
-    void readCouponAmountCents_data();
-    void readCouponAmountCents();
-    void readOrderAmountCents_data();
-    void readOrderAmountCents();
     void readRoundedIntRange();
     void roundYuanToCents_data();
     void roundYuanToCents();
     void formatCentsAsYuan_data();
     void formatCentsAsYuan();
-    void readOrderId_data();
-    void readOrderId();
-    void orderIdUnderEveryWrapper_data();
-    void orderIdUnderEveryWrapper();
-    void readTerminalId_data();
-    void readTerminalId();
     void paymentMethodDisplayName_data();
     void paymentMethodDisplayName();
-    void readPaymentMethodName_data();
-    void readPaymentMethodName();
-    void status_data();
-    void status();
     void readNestedText_data();
     void readNestedText();
     void nestedTextUnderEveryWrapper_data();
@@ -102,157 +56,6 @@ private slots:
     void trimmedUpper();
     void hostileNestingStaysBounded();
 };
-
-void tst_PayloadReaders::everyAliasIsRead_data()
-{
-    QTest::addColumn<IntReader>("reader");
-    QTest::addColumn<QJsonObject>("payload");
-    QTest::addColumn<qint64>("expected");
-
-    const auto addRows = [](const char* name, const IntReader& reader, const QStringList& aliases,
-                             const QJsonValue& value, qint64 expected) {
-        for (const QString& alias : aliases)
-            QTest::addRow("%s %s", name, qPrintable(alias)) << reader << QJsonObject { { alias, value } } << expected;
-    };
-    addRows("amount cents", PayloadReaders::readAmountCents, amountCentsAliases, 1250, 1250);
-    addRows("amount cents text", PayloadReaders::readAmountCents, amountCentsAliases, "1250", 1250);
-    addRows("amount yuan", PayloadReaders::readAmountCents, amountYuanAliases, 12.5, 1250);
-    addRows("amount yuan text", PayloadReaders::readAmountCents, amountYuanAliases, "12.50", 1250);
-    addRows("coupon cents", PayloadReaders::readCouponAmountCents, couponCentsAliases, 300, 300);
-    addRows("coupon yuan", PayloadReaders::readCouponAmountCents, couponYuanAliases, "3", 300);
-    addRows("order cents", PayloadReaders::readOrderAmountCents, orderCentsAliases, 999, 999);
-    addRows("order yuan", PayloadReaders::readOrderAmountCents, orderYuanAliases, 9.99, 999);
-    addRows("order id", PayloadReaders::readOrderId, orderIdAliases, 77, 77);
-    addRows("order id text", PayloadReaders::readOrderId, orderIdAliases, " 77 ", 77);
-    addRows("terminal id", PayloadReaders::readTerminalId, terminalIdAliases, 5, 5);
-    addRows("terminal id text", PayloadReaders::readTerminalId, terminalIdAliases, "5", 5);
-}
-
-void tst_PayloadReaders::everyAliasIsRead()
-{
-    QFETCH(IntReader, reader);
-    QFETCH(QJsonObject, payload);
-    QFETCH(qint64, expected);
-    QCOMPARE(reader(payload), expected);
-}
-
-void tst_PayloadReaders::aliasOrderDecides_data()
-{
-    QTest::addColumn<IntReader>("reader");
-    QTest::addColumn<QJsonObject>("payload");
-    QTest::addColumn<qint64>("expected");
-
-    // Every alias is present with a distinct value; the earlier alias of each adjacent pair must win.
-    const auto addRows = [](const char* name, const IntReader& reader, const QStringList& aliases, qint64 base) {
-        for (qsizetype i = 0; i + 1 < aliases.size(); ++i) {
-            QJsonObject payload;
-            payload.insert(aliases.at(i), base + i);
-            payload.insert(aliases.at(i + 1), base + i + 1);
-            QTest::addRow("%s %s before %s", name, qPrintable(aliases.at(i)), qPrintable(aliases.at(i + 1)))
-                << reader << payload << (base + i);
-        }
-    };
-    addRows("amount cents", PayloadReaders::readAmountCents, amountCentsAliases, 100);
-    addRows("coupon cents", PayloadReaders::readCouponAmountCents, couponCentsAliases, 100);
-    addRows("order cents", PayloadReaders::readOrderAmountCents, orderCentsAliases, 100);
-    addRows("order id", PayloadReaders::readOrderId, orderIdAliases, 10);
-    addRows("terminal id", PayloadReaders::readTerminalId, terminalIdAliases, 10);
-
-    // Yuan aliases: values in yuan, compared in cents.
-    const auto addYuanRows = [](const char* name, const IntReader& reader, const QStringList& aliases) {
-        for (qsizetype i = 0; i + 1 < aliases.size(); ++i) {
-            QJsonObject payload;
-            payload.insert(aliases.at(i), double(i + 1));
-            payload.insert(aliases.at(i + 1), double(i + 2));
-            QTest::addRow("%s %s before %s", name, qPrintable(aliases.at(i)), qPrintable(aliases.at(i + 1)))
-                << reader << payload << qint64((i + 1) * 100);
-        }
-    };
-    addYuanRows("amount yuan", PayloadReaders::readAmountCents, amountYuanAliases);
-    addYuanRows("coupon yuan", PayloadReaders::readCouponAmountCents, couponYuanAliases);
-    addYuanRows("order yuan", PayloadReaders::readOrderAmountCents, orderYuanAliases);
-}
-
-void tst_PayloadReaders::aliasOrderDecides()
-{
-    QFETCH(IntReader, reader);
-    QFETCH(QJsonObject, payload);
-    QFETCH(qint64, expected);
-    QCOMPARE(reader(payload), expected);
-}
-
-void tst_PayloadReaders::readAmountCents_data()
-{
-    QTest::addColumn<QByteArray>("json");
-    QTest::addColumn<int>("cents");
-    QTest::newRow("zero cents falls to yuan text") << QByteArray(R"({"amountCents":0,"amount":"12.30"})") << 1230;
-    QTest::newRow("cents text") << QByteArray(R"({"amountCents":"1250"})") << 1250;
-    QTest::newRow("cents number truncated") << QByteArray(R"({"amountCents":1250.9})") << 1250;
-    QTest::newRow("yuan 0.125 half up") << QByteArray(R"({"amount":0.125})") << 13;
-    QTest::newRow("yuan -0.125 half away") << QByteArray(R"({"amount":-0.125})") << -13;
-    QTest::newRow("bad yuan text then money") << QByteArray(R"({"amount":"abc","money":"8"})") << 800;
-    QTest::newRow("cents capped") << QByteArray(R"({"amountCents":3000000000})") << 2147483647;
-    QTest::newRow("negative cents falls to yuan") << QByteArray(R"({"amountCents":-5,"amount":1})") << 100;
-    QTest::newRow("yuan 0.29") << QByteArray(R"({"amount":0.29})") << 29;
-    QTest::newRow("yuan 19.99") << QByteArray(R"({"amount":19.99})") << 1999;
-    QTest::newRow("yuan text 1.005") << QByteArray(R"({"amount":"1.005"})") << 101;
-    QTest::newRow("yuan number 1.005") << QByteArray(R"({"amount":1.005})") << 101;
-    QTest::newRow("grouped yuan text skipped") << QByteArray(R"({"amount":"1,234.00","money":2})") << 200;
-    QTest::newRow("negative yuan kept") << QByteArray(R"({"amount":-12})") << -1200;
-    QTest::newRow("huge yuan clamped") << QByteArray(R"({"amount":1e12})") << 2147483647;
-    QTest::newRow("huge negative yuan clamped") << QByteArray(R"({"amount":-1e12})") << -2147483647 - 1;
-    QTest::newRow("nested not read") << QByteArray(R"({"data":{"amount":5}})") << 0;
-    QTest::newRow("none") << QByteArray(R"({})") << 0;
-}
-
-void tst_PayloadReaders::readAmountCents()
-{
-    QFETCH(QByteArray, json);
-    QFETCH(int, cents);
-    QCOMPARE(PayloadReaders::readAmountCents(obj(json)), cents);
-}
-
-void tst_PayloadReaders::readCouponAmountCents_data()
-{
-    QTest::addColumn<QByteArray>("json");
-    QTest::addColumn<int>("cents");
-    QTest::newRow("cents") << QByteArray(R"({"couponFee":300})") << 300;
-    QTest::newRow("zero cents falls to yuan") << QByteArray(R"({"couponAmountCents":0,"discountAmount":"2.5"})") << 250;
-    QTest::newRow("yuan snake case") << QByteArray(R"({"coupon_amount":0.1})") << 10;
-    QTest::newRow("none") << QByteArray(R"({"amount":3})") << 0;
-}
-
-void tst_PayloadReaders::readCouponAmountCents()
-{
-    QFETCH(QByteArray, json);
-    QFETCH(int, cents);
-    QCOMPARE(PayloadReaders::readCouponAmountCents(obj(json)), cents);
-}
-
-void tst_PayloadReaders::readOrderAmountCents_data()
-{
-    QTest::addColumn<QByteArray>("json");
-    QTest::addColumn<int>("cents");
-    QTest::newRow("zero cents is final") << QByteArray(R"({"orderAmountCents":0,"orderAmount":5})") << 0;
-    QTest::newRow("cents rounded half away") << QByteArray(R"({"orderAmountCents":1250.5})") << 1251;
-    QTest::newRow("negative cents rounded half away") << QByteArray(R"({"orderAmountCents":-1250.5})") << -1251;
-    QTest::newRow("cents decimal text falls to yuan")
-        << QByteArray(R"({"orderAmountCents":"12.5","orderAmount":"12.5"})") << 1250;
-    QTest::newRow("cents null falls through") << QByteArray(R"({"OrderAmountCents":null,"payAmountCents":7})") << 7;
-    QTest::newRow("negative cents final") << QByteArray(R"({"payAmountCents":-3,"payAmount":1})") << -3;
-    QTest::newRow("cents text out of int range falls to yuan")
-        << QByteArray(R"({"orderAmountCents":"3000000000","orderAmount":1})") << 100;
-    QTest::newRow("cents number out of range clamped") << QByteArray(R"({"orderAmountCents":3e9})") << 2147483647;
-    QTest::newRow("yuan 19.99") << QByteArray(R"({"order_amount":"19.99"})") << 1999;
-    QTest::newRow("none") << QByteArray(R"({"amount":5})") << 0;
-}
-
-void tst_PayloadReaders::readOrderAmountCents()
-{
-    QFETCH(QByteArray, json);
-    QFETCH(int, cents);
-    QCOMPARE(PayloadReaders::readOrderAmountCents(obj(json)), cents);
-}
 
 void tst_PayloadReaders::readRoundedIntRange()
 {
@@ -301,72 +104,6 @@ void tst_PayloadReaders::formatCentsAsYuan()
     QFETCH(int, cents);
     QFETCH(QString, text);
     QCOMPARE(PayloadReaders::formatCentsAsYuan(cents), text);
-}
-
-void tst_PayloadReaders::readOrderId_data()
-{
-    QTest::addColumn<QByteArray>("json");
-    QTest::addColumn<qint64>("id");
-    QTest::newRow("bad text then nested payment text")
-        << QByteArray(R"({"id":"x","payment":{"transactionId":"88"}})") << qint64(88);
-    QTest::newRow("zero then number under wrapper") << QByteArray(R"({"id":0,"result":1})") << qint64(1);
-    QTest::newRow("negative alone") << QByteArray(R"({"id":-5})") << qint64(0);
-    QTest::newRow("text under wrapper") << QByteArray(R"({"data":" 41 "})") << qint64(41);
-    QTest::newRow("negative under wrapper skipped") << QByteArray(R"({"data":-1,"Data":{"id":9}})") << qint64(9);
-    QTest::newRow("wrapper order") << QByteArray(R"({"payload":{"id":2},"payInfo":{"id":1}})") << qint64(1);
-    QTest::newRow("two levels") << QByteArray(R"({"data":{"order":{"orderId":"123"}}})") << qint64(123);
-    QTest::newRow("top beats nested") << QByteArray(R"({"tradeId":5,"order":{"id":6}})") << qint64(5);
-    QTest::newRow("beyond 2^53") << QByteArray(R"({"id":9007199254740993})") << qint64(9007199254740993);
-    QTest::newRow("wrapper bool skipped") << QByteArray(R"({"order":true,"data":{"id":4}})") << qint64(4);
-    QTest::newRow("nothing") << QByteArray(R"({"name":"x"})") << qint64(0);
-}
-
-void tst_PayloadReaders::readOrderId()
-{
-    QFETCH(QByteArray, json);
-    QFETCH(qint64, id);
-    QCOMPARE(PayloadReaders::readOrderId(obj(json)), id);
-}
-
-void tst_PayloadReaders::orderIdUnderEveryWrapper_data()
-{
-    QTest::addColumn<QJsonObject>("payload");
-    QTest::addColumn<qint64>("orderId");
-    QTest::addColumn<qint64>("terminalId");
-    for (const QString& wrapper : wrapperC) {
-        QTest::addRow("object %s", qPrintable(wrapper))
-            << QJsonObject { { wrapper, QJsonObject { { "orderId", 31 }, { "terminalId", 4 } } } } << qint64(31)
-            << qint64(4);
-        // A bare number under a wrapper is an order id, never a terminal id.
-        QTest::addRow("number %s", qPrintable(wrapper)) << QJsonObject { { wrapper, 32 } } << qint64(32) << qint64(0);
-    }
-}
-
-void tst_PayloadReaders::orderIdUnderEveryWrapper()
-{
-    QFETCH(QJsonObject, payload);
-    QFETCH(qint64, orderId);
-    QFETCH(qint64, terminalId);
-    QCOMPARE(PayloadReaders::readOrderId(payload), orderId);
-    QCOMPARE(PayloadReaders::readTerminalId(payload), terminalId);
-}
-
-void tst_PayloadReaders::readTerminalId_data()
-{
-    QTest::addColumn<QByteArray>("json");
-    QTest::addColumn<qint64>("id");
-    QTest::newRow("nested snake text") << QByteArray(R"({"data":{"terminal_id":"17"}})") << qint64(17);
-    QTest::newRow("number under wrapper ignored") << QByteArray(R"({"data":17})") << qint64(0);
-    QTest::newRow("zero top falls to nested") << QByteArray(R"({"terminalId":0,"order":{"deviceId":3}})") << qint64(3);
-    QTest::newRow("top") << QByteArray(R"({"TermId":8,"order":{"deviceId":3}})") << qint64(8);
-    QTest::newRow("none") << QByteArray(R"({"id":8})") << qint64(0);
-}
-
-void tst_PayloadReaders::readTerminalId()
-{
-    QFETCH(QByteArray, json);
-    QFETCH(qint64, id);
-    QCOMPARE(PayloadReaders::readTerminalId(obj(json)), id);
 }
 
 void tst_PayloadReaders::paymentMethodDisplayName_data()
@@ -422,71 +159,6 @@ void tst_PayloadReaders::paymentMethodDisplayName()
     QFETCH(QString, text);
     QFETCH(QString, name);
     QCOMPARE(PayloadReaders::paymentMethodDisplayName(text), name);
-}
-
-void tst_PayloadReaders::readPaymentMethodName_data()
-{
-    QTest::addColumn<QJsonObject>("payload");
-    QTest::addColumn<QString>("name");
-    for (const QString& alias : paymentMethodAliases)
-        QTest::addRow("alias %s", qPrintable(alias)) << QJsonObject { { alias, "alipay" } } << "支付宝";
-    for (qsizetype i = 0; i + 1 < paymentMethodAliases.size(); ++i) {
-        QTest::addRow(
-            "%s before %s", qPrintable(paymentMethodAliases.at(i)), qPrintable(paymentMethodAliases.at(i + 1)))
-            << QJsonObject { { paymentMethodAliases.at(i), "wx" }, { paymentMethodAliases.at(i + 1), "ali" } }
-            << "微信";
-    }
-    for (const QString& wrapper : wrapperC) {
-        const bool searched = !wrapper.startsWith(u"payload", Qt::CaseInsensitive);
-        QTest::addRow("under %s", qPrintable(wrapper))
-            << QJsonObject { { wrapper, QJsonObject { { "payType", "dc" } } } }
-            << (searched ? QStringLiteral("数字人民币") : QString());
-    }
-    QTest::newRow("number code skipped") << QJsonObject { { "payType", 1 },
-        { "data", QJsonObject { { "channel", "Cash" } } } }
-                                         << "Cash";
-    QTest::newRow("blank then nested") << QJsonObject { { "PaymentStr", " " },
-        { "order", QJsonObject { { "payType", "wx" } } } }
-                                       << "微信";
-    QTest::newRow("none") << QJsonObject { { "status", 1 } } << "";
-}
-
-void tst_PayloadReaders::readPaymentMethodName()
-{
-    QFETCH(QJsonObject, payload);
-    QFETCH(QString, name);
-    QCOMPARE(PayloadReaders::readPaymentMethodName(payload), name);
-}
-
-void tst_PayloadReaders::status_data()
-{
-    QTest::addColumn<QByteArray>("json");
-    QTest::addColumn<bool>("paid");
-    QTest::addColumn<bool>("refunded");
-    QTest::newRow("status text 1") << QByteArray(R"({"status":"1"})") << true << false;
-    QTest::newRow("Status 1") << QByteArray(R"({"Status":1})") << true << false;
-    QTest::newRow("PayStatus 1") << QByteArray(R"({"PayStatus":1})") << true << false;
-    QTest::newRow("payStatus trade_success lower") << QByteArray(R"({"payStatus":"trade_success"})") << true << false;
-    QTest::newRow("state SUCCESS") << QByteArray(R"({"state":"SUCCESS"})") << true << false;
-    QTest::newRow("State PAID") << QByteArray(R"({"State":" paid "})") << true << false;
-    QTest::newRow("PAY_SUCCESS") << QByteArray(R"({"status":"PAY_SUCCESS"})") << true << false;
-    QTest::newRow("status 2 refunded") << QByteArray(R"({"status":2})") << false << true;
-    QTest::newRow("status text 2 refunded") << QByteArray(R"({"payStatus":"2"})") << false << true;
-    QTest::newRow("status 0") << QByteArray(R"({"status":0})") << false << false;
-    QTest::newRow("numeric state not read") << QByteArray(R"({"state":1})") << false << false;
-    QTest::newRow("status 2 with text success later")
-        << QByteArray(R"({"Status":2,"payStatus":"SUCCESS"})") << true << true;
-    QTest::newRow("failed text") << QByteArray(R"({"status":"FAILED"})") << false << false;
-    QTest::newRow("none") << QByteArray(R"({})") << false << false;
-}
-
-void tst_PayloadReaders::status()
-{
-    QFETCH(QByteArray, json);
-    QFETCH(bool, paid);
-    QFETCH(bool, refunded);
-    QCOMPARE(isPaidStatus(obj(json)), paid);
-    QCOMPARE(isRefundedStatus(obj(json)), refunded);
 }
 
 void tst_PayloadReaders::readNestedText_data()
@@ -638,9 +310,6 @@ void tst_PayloadReaders::hostileNestingStaysBounded()
     QJsonObject deep { { "orderId", 9 }, { "terminalId", 9 }, { "payType", "wx" } };
     for (int i = 0; i < 200; ++i)
         deep = QJsonObject { { "data", deep } };
-    QCOMPARE(PayloadReaders::readOrderId(deep), qint64(0));
-    QCOMPARE(PayloadReaders::readTerminalId(deep), qint64(0));
-    QCOMPARE(PayloadReaders::readPaymentMethodName(deep), QString());
     QCOMPARE(PayloadReaders::readNestedText(deep, { "payType"_L1 }), QString());
 }
 

@@ -106,7 +106,7 @@ private slots:
         QFETCH(QString, fallback);
         QFETCH(QString, member);
         QFETCH(QVariant, expected);
-        const PaymentReceiptData d = buildPaymentReceiptData(order, fallback);
+        const PaymentReceiptData d = buildPaymentReceiptData(readPaymentNotice(order), fallback);
         const QHash<QString, QVariant> members {
             { u"merchantName"_s, d.merchantName },
             { u"terminalName"_s, d.terminalName },
@@ -127,7 +127,7 @@ private slots:
 
     void emptyOrderGivesDefaults()
     {
-        const PaymentReceiptData d = buildPaymentReceiptData(QJsonObject {}, u"店"_s);
+        const PaymentReceiptData d = buildPaymentReceiptData(readPaymentNotice(QJsonObject {}), u"店"_s);
         QCOMPARE(d.orderId, 0);
         QCOMPARE(d.amountCents, 0);
         QCOMPARE(d.discountCents, 0);

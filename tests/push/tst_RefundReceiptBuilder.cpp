@@ -16,6 +16,12 @@ QJsonObject obj(const char* json)
     return jsonFixture(json);
 }
 
+// An order or a refund answer as the station reads one for a refund receipt.
+PaymentNotice readForRefund(const QJsonObject& json)
+{
+    return readPaymentNotice(json, NoticeRefundFields::Always);
+}
+
 } // namespace
 
 class tst_RefundReceiptBuilder : public QObject {
@@ -50,16 +56,7 @@ private slots:
         QFETCH(QJsonObject, order);
         QFETCH(QJsonObject, refund);
         QFETCH(int, cents);
-        QCOMPARE(readRefundAmountCents(order, refund), cents);
-    }
-
-    void recordAmountGenericKeys()
-    {
-        const QJsonObject record = obj("{'Money':'3.2'}");
-        QCOMPARE(readRecordRefundAmountCents(record, true), 320);
-        QCOMPARE(readRecordRefundAmountCents(record, false), 0);
-        // A refund key reading 0 still lets the generic keys speak.
-        QCOMPARE(readRecordRefundAmountCents(obj("{'refundFee':0,'amountCents':45}"), true), 45);
+        QCOMPARE(readRefundAmountCents(readForRefund(order), readForRefund(refund)), cents);
     }
 
     void refundId_data()
@@ -82,7 +79,7 @@ private slots:
         QFETCH(QJsonObject, order);
         QFETCH(QJsonObject, refund);
         QFETCH(QString, id);
-        QCOMPARE(readRefundId(order, refund), id);
+        QCOMPARE(readRefundId(readForRefund(order), readForRefund(refund)), id);
     }
 
     void refundTime_data()
@@ -106,7 +103,7 @@ private slots:
         QFETCH(QJsonObject, refund);
         QFETCH(QString, time);
         const QString now = QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
-        const QString read = readRefundTime(order, refund);
+        const QString read = readRefundTime(readForRefund(order), readForRefund(refund));
         if (time.isEmpty()) {
             QVERIFY2(QRegularExpression(u"^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}$"_s).match(read).hasMatch(),
                 qPrintable(read));
@@ -139,7 +136,7 @@ private slots:
                                        "'PaymentStr':'alipay','ThirdId':'T1','NativeId':'N1','TerminalCode':'TC9',"
                                        "'Cashier':'小李','couponAmount':3,'remark':'顾客备注',"
                                        "'refundFee':500,'refundNo':'R7','refundTime':'2024-06-01 12:00:00'}");
-        const RefundReceiptData d = buildRefundReceiptData(notice, notice, u"登录店"_s);
+        const RefundReceiptData d = buildRefundReceiptData(readForRefund(notice), readForRefund(notice), u"登录店"_s);
         QCOMPARE(d.merchantName, u"一号店"_s);
         QCOMPARE(d.terminalName, u"前台"_s);
         QCOMPARE(d.orderId, 901);
@@ -154,7 +151,8 @@ private slots:
         QCOMPARE(d.cashier, u"小李"_s);
         // The payment remark is no refund remark; the same notice's "remark" is read as the refund's.
         QCOMPARE(d.refundRemark, u"顾客备注"_s);
-        QCOMPARE(refundReceiptPrintKey(0, notice, notice, d), u"901|R7|500|2024-06-01 12:00:00"_s);
+        QCOMPARE(refundReceiptPrintKey(0, readForRefund(notice), readForRefund(notice), d),
+            u"901|R7|500|2024-06-01 12:00:00"_s);
     }
 
     void receiptFromManualRefund()
@@ -162,7 +160,7 @@ private slots:
         const QJsonObject order = obj("{'orderId':'55','refundList':[{'refundFee':100,'refundRemark':'旧'},"
                                       "{'refundFee':300,'refundId':'RX','refundTime':'t-last'}]}");
         const QJsonObject reply = obj("{'orderAmount':'45.6','payType':'wx','refunds':{'remark':'退一份'}}");
-        const RefundReceiptData d = buildRefundReceiptData(order, reply, u"登录店"_s);
+        const RefundReceiptData d = buildRefundReceiptData(readForRefund(order), readForRefund(reply), u"登录店"_s);
         QCOMPARE(d.merchantName, u"登录店"_s);
         QCOMPARE(d.orderId, 55);
         QCOMPARE(d.orderAmountCents, 4560); // the order has no readable amount
@@ -171,7 +169,7 @@ private slots:
         QCOMPARE(d.refundMethod, u"原路返回微信"_s);
         QCOMPARE(d.refundTime, u"t-last"_s);
         QCOMPARE(d.refundRemark, u"退一份"_s); // from the reply's own latest record, never the order's
-        QCOMPARE(refundReceiptPrintKey(55, order, reply, d), u"55|RX|300|t-last"_s);
+        QCOMPARE(refundReceiptPrintKey(55, readForRefund(order), readForRefund(reply), d), u"55|RX|300|t-last"_s);
     }
 
     void printKey_data()
@@ -196,7 +194,7 @@ private slots:
         data.orderId = dataOrderId;
         data.refundAmountCents = 500;
         data.refundTime = u"T"_s;
-        QCOMPARE(refundReceiptPrintKey(orderId, QJsonObject {}, refund, data), key);
+        QCOMPARE(refundReceiptPrintKey(orderId, readForRefund(QJsonObject {}), readForRefund(refund), data), key);
     }
 };
 

@@ -438,7 +438,7 @@ private slots:
             { "terminalId", 5 } };
         QCOMPARE(m_server->backend.pushText(notice(payment, requestId)), 1);
         QVERIFY(notified.wait(WaitMs));
-        QCOMPARE(notified.first().first().toJsonObject(), payment);
+        QCOMPARE(notified.first().first().value<PaymentNotice>().json, payment);
 
         QTRY_COMPARE_WITH_TIMEOUT(m_server->countOf(QStringLiteral("orderNotify")), 1, WaitMs);
         const QJsonObject ack = m_server->ofType(QStringLiteral("orderNotify")).first();
@@ -495,7 +495,7 @@ private slots:
             QVERIFY(m_log->contains(QStringLiteral("orderNotify missing order payload: size=")));
         } else {
             QTRY_COMPARE_WITH_TIMEOUT(notified.size(), 1, WaitMs);
-            QCOMPARE(notified.first().first().toJsonObject(), expected);
+            QCOMPARE(notified.first().first().value<PaymentNotice>().json, expected);
         }
     }
 
@@ -526,7 +526,7 @@ private slots:
         startSubscribed();
         QList<qint64> ids;
         for (const QList<QVariant>& args : std::as_const(notified))
-            ids.append(args.first().toJsonObject().value("orderId").toInteger());
+            ids.append(args.first().value<PaymentNotice>().json.value("orderId").toInteger());
         QCOMPARE(ids, deliveredOrderIds);
     }
 
@@ -544,7 +544,7 @@ private slots:
         m_server->backend.pushText(notice(order(0, 0, 7), QStringLiteral("c")));
         QTRY_COMPARE_WITH_TIMEOUT(m_server->countOf(QStringLiteral("orderNotify")), 3, WaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(notified.size(), 4, WaitMs);
-        QCOMPARE(notified.last().first().toJsonObject(), order(0, 0, 7));
+        QCOMPARE(notified.last().first().value<PaymentNotice>().json, order(0, 0, 7));
         QStringList acked;
         for (const QJsonObject& ack : m_server->ofType(QStringLiteral("orderNotify")))
             acked.append(ack.value("_requestId").toString());
@@ -569,7 +569,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(notified.size(), 502, WaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(m_server->countOf(QStringLiteral("orderNotify")), 2, WaitMs);
         QCOMPARE(notified.size(), 502);
-        QCOMPARE(notified.last().first().toJsonObject().value("orderId").toInteger(), 1);
+        QCOMPARE(notified.last().first().value<PaymentNotice>().json.value("orderId").toInteger(), 1);
     }
 
     void groupBuyNoticesAreAcknowledgedNotDeduplicated()
@@ -1071,8 +1071,8 @@ private slots:
         m_server->backend.pushText(notice(refunded, QStringLiteral("r2")));
         QTRY_COMPARE_WITH_TIMEOUT(m_server->countOf(QStringLiteral("orderNotify")), 4, WaitMs);
         QCOMPARE(notified.size(), 2);
-        QCOMPARE(notified.at(0).first().toJsonObject(), paid);
-        QCOMPARE(notified.at(1).first().toJsonObject(), refunded);
+        QCOMPARE(notified.at(0).first().value<PaymentNotice>().json, paid);
+        QCOMPARE(notified.at(1).first().value<PaymentNotice>().json, refunded);
         QVERIFY(m_log->contains(QStringLiteral("duplicate order ignored: \"order:77:paid\"")));
         // A refund without a refund number is known by its amount (no time given).
         QVERIFY(m_log->contains(QStringLiteral("duplicate order ignored: \"order:77:refund:500@\"")));
@@ -1107,8 +1107,8 @@ private slots:
         QList<qint64> ids;
         int deliveredBeforeNextTurn = -1;
         connect(
-            m_service.get(), &TransactionSubscriptionService::paymentOrderNotified, this, [&](const QJsonObject& o) {
-                ids.append(o.value("orderId").toInteger());
+            m_service.get(), &TransactionSubscriptionService::paymentOrderNotified, this, [&](const PaymentNotice& n) {
+                ids.append(n.json.value("orderId").toInteger());
                 if (ids.size() == 1)
                     QTimer::singleShot(0, this, [&] { deliveredBeforeNextTurn = int(ids.size()); });
             });
@@ -1126,8 +1126,8 @@ private slots:
             = QJsonObject { { "orderList", QJsonArray { order(0, 1), order(0, 2), order(0, 3) } } };
         QList<qint64> seen;
         connect(m_service.get(), &TransactionSubscriptionService::paymentOrderNotified, this,
-            [this, &seen](const QJsonObject& o) {
-                seen.append(o.value("orderId").toInteger());
+            [this, &seen](const PaymentNotice& n) {
+                seen.append(n.json.value("orderId").toInteger());
                 m_service->stopSubscription();
             });
         startSubscribed();

@@ -3,8 +3,10 @@
 #include "core/JsonRead.h"
 #include "core/Money.h"
 #include "printing/PrintScript.h"
+#include "push/ExternalPushBodies.h"
 #include "push/OrderNotifyParser.h"
 #include "push/PayloadReaders.h"
+#include "push/PaymentNotice.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -55,6 +57,14 @@ inline QString readObject(const QJsonObject& object, int depth = 0)
     }
     if (readOrderId(object) < 0 || readTerminalId(object) < 0)
         return QStringLiteral("a negative order or terminal id");
+    // The notice reader asks only for the keys the object holds; it must read what the readers read.
+    const PaymentNotice notice = readPaymentNotice(object, NoticeRefundFields::Always);
+    if (notice.orderId != readOrderId(object) || notice.terminalId != readTerminalId(object)
+        || notice.amountCents != readAmountCents(object) || notice.couponAmountCents != readCouponAmountCents(object)
+        || notice.orderAmountCents != readOrderAmountCents(object) || notice.methodName != readPaymentMethodName(object)
+        || notice.paid != isPaidStatus(object) || notice.refunded != isRefundedStatus(object)
+        || notice.payerId != ExternalPushBodies::readPayerId(object))
+        return QStringLiteral("the notice reader and the field readers disagree");
     readPaymentMethodName(object);
     isPaidStatus(object);
     isRefundedStatus(object);

@@ -85,7 +85,7 @@ private slots:
         QCOMPARE(postJson(QStringLiteral("/__admin/push"), frame).value(QStringLiteral("delivered")).toInt(), 1);
         // The notice may already have come in while the push request waited for its answer.
         QVERIFY(!notified.isEmpty() || notified.wait(5000));
-        QCOMPARE(notified.first().first().toJsonObject().value(QStringLiteral("id")).toInt(), 70001);
+        QCOMPARE(notified.first().first().value<PaymentNotice>().json.value(QStringLiteral("id")).toInt(), 70001);
         QTRY_VERIFY(m_backend->receivedWebSocketMessages().last().contains(QLatin1String("\"r-1\"")));
         QCOMPARE(connected.size(), 1); // the link stayed up
         QVERIFY(errors.isEmpty());
