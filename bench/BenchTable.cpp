@@ -60,6 +60,17 @@ Figure measure(
     return figure;
 }
 
+std::pair<Figure, Figure> measureInTurns(const Figure& ours, const std::function<double()>& oursFn, const Figure& peer,
+    const std::function<double()>& peerFn, int repetitions)
+{
+    std::pair<Figure, Figure> figures { ours, peer };
+    for (int i = 0; i < repetitions; ++i) {
+        figures.first.samples.append(oursFn());
+        figures.second.samples.append(peerFn());
+    }
+    return figures;
+}
+
 void printTable(const QString& title, const Figure& ours, const Figure& peer, const QString& goal)
 {
     const auto row = [](const Figure& f) {

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <utility>
 
 // What every benchmark program shares: its options and the table it prints.
 namespace bench {
@@ -32,6 +33,10 @@ struct Figure {
 // Runs fn once per repetition and records what it returns.
 Figure measure(
     const QString& label, const QString& unit, bool higherIsBetter, int repetitions, const std::function<double()>& fn);
+
+// Runs the project's and the peer's repetitions in turns, so that a load spike falls on both.
+std::pair<Figure, Figure> measureInTurns(const Figure& ours, const std::function<double()>& oursFn, const Figure& peer,
+    const std::function<double()>& peerFn, int repetitions);
 
 // Prints one table: the project's figure, its peer's, and the ratio of the medians
 // (oriented so that a ratio above 1 means the project does better), plus the goal.

@@ -503,23 +503,27 @@ int main(int argc, char** argv)
 
     QList<double> drainCpu;
     QList<double> floorCpu;
-    const bench::Figure drainOurs = bench::measure(u"backlog drain"_s, u"ms"_s, false, options.repetitions, [&] {
-        const double cpu = threadCpuSeconds();
-        const double ms = station.drainBacklog(nextId, backlogSize);
-        drainCpu.append((threadCpuSeconds() - cpu) * 1000.0);
-        nextId += backlogSize;
-        return ms;
-    });
-    const bench::Figure drainFloor
-        = bench::measure(u"backlog read + parse"_s, u"ms"_s, false, options.repetitions, [&] {
-              const double cpu = threadCpuSeconds();
-              const double ms = floor.drainBacklog(nextId, backlogSize);
-              floorCpu.append((threadCpuSeconds() - cpu) * 1000.0);
-              nextId += backlogSize;
-              return ms;
-          });
+    // The two take turns, so a load spike on this shared machine falls on both.
+    const auto [drainOurs, drainFloor] = bench::measureInTurns(
+        { u"backlog drain"_s, u"ms"_s, {}, false },
+        [&] {
+            const double cpu = threadCpuSeconds();
+            const double ms = station.drainBacklog(nextId, backlogSize);
+            drainCpu.append((threadCpuSeconds() - cpu) * 1000.0);
+            nextId += backlogSize;
+            return ms;
+        },
+        { u"backlog read + parse"_s, u"ms"_s, {}, false },
+        [&] {
+            const double cpu = threadCpuSeconds();
+            const double ms = floor.drainBacklog(nextId, backlogSize);
+            floorCpu.append((threadCpuSeconds() - cpu) * 1000.0);
+            nextId += backlogSize;
+            return ms;
+        },
+        options.repetitions);
     bench::printTable(
-        u"Backlog of %1 notices drained"_s.arg(backlogSize), drainOurs, drainFloor, u"<= 5x floor (ratio >= 0.2)"_s);
+        u"Backlog of %1 notices drained"_s.arg(backlogSize), drainOurs, drainFloor, u"<= 3x floor (ratio >= 0.33)"_s);
     bench::printNote(u"main-thread CPU per drain (median; server, resubscription and client included): "
                      u"station %1 ms, floor %2 ms"_s.arg(percentile(drainCpu, 0.5), 0, 'f', 3)
                          .arg(percentile(floorCpu, 0.5), 0, 'f', 3));
