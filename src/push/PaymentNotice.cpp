@@ -27,7 +27,7 @@ constexpr std::array thirdPartyKeys { "NativeId"_L1, "nativeId"_L1, "native_id"_
     "ThirdPartyOrderNo"_L1, "thirdOrderNo"_L1, "ThirdOrderNo"_L1, "outTradeNo"_L1, "OutTradeNo"_L1 };
 constexpr std::array terminalCodeKeys { "TerminalCode"_L1, "terminalCode"_L1, "AuthCode"_L1, "authCode"_L1,
     "AuthorizeCode"_L1, "authorizeCode"_L1, "AuthorizationCode"_L1, "authorizationCode"_L1 };
-constexpr std::array cashierKeys { "Cashier"_L1, "cashier"_L1, "cashierName"_L1, "CashierName"_L1 };
+constexpr std::array noticeCashierKeys { "Cashier"_L1, "cashier"_L1, "cashierName"_L1, "CashierName"_L1 };
 constexpr std::array remarkKeys { "Remarks"_L1, "remarks"_L1, "Remark"_L1, "remark"_L1 };
 
 constexpr std::array refundCentsKeys { "_requestedRefundAmountCents"_L1, "RefundAmountCents"_L1, "refundAmountCents"_L1,
@@ -89,7 +89,7 @@ PaymentNotice readPaymentNotice(const QJsonObject& json, NoticeRefundFields refu
     notice.tradeNo = text(tradeNoKeys);
     notice.thirdPartyOrderNo = text(thirdPartyKeys);
     notice.terminalCode = text(terminalCodeKeys);
-    notice.cashier = text(cashierKeys);
+    notice.cashier = text(noticeCashierKeys);
     notice.remark = text(remarkKeys);
     notice.payerId = ExternalPushBodies::readPayerId(json, held);
 
