@@ -1,0 +1,141 @@
+import QtQuick
+import QtTest
+import MerloApp
+
+// The background mode in its "system" setting with the scanner box on a pseudo-terminal: the
+// start-up switch-on, the box coming and going, the hotkey's override and what it ignores.
+CouponFixture {
+    id: testCase
+
+    name: "BackgroundVerify"
+
+    function init() {
+        resetStation()
+        scannerBox.unplug()
+        settingsController.smartScanEnabled = true
+        settingsController.unattendedCouponAutoVerifyEnabled = true
+        settingsController.unattendedVerifyCountMode = "all"
+        settingsController.backgroundCouponVerifyMode = "system"
+    }
+
+    function cleanupTestCase() {
+        scannerBox.unplug()
+        settingsController.backgroundCouponVerifyMode = "off"
+        settingsController.smartScanEnabled = false
+    }
+
+    function startUp(page) {
+        compare(page.backgroundCouponVerifyStartupTimer.interval, 3200)
+        page.backgroundCouponVerifyStartupTimer.interval = 20
+        page.backgroundCouponVerifyStartupTimer.start()
+        tryVerify(function () { return page.backgroundCouponVerifyStartupAnnounced }, 5000)
+    }
+
+    function backgroundPage() {
+        verify(scannerBox.plugIn(true))
+        const page = readyPage()
+        startUp(page)
+        tryVerify(function () { return page.backgroundCouponVerifyActive }, 5000)
+        tryCompare(page, "activeSmartScanPurpose", "backgroundCouponVerify", 5000)
+        return page
+    }
+
+    function test_missing_box_then_plugged_in_then_hotkey_override() {
+        scannerBox.plugIn(false)
+        verify(!serialScannerService.smartScannerReady, "the box does not answer")
+        const page = readyPage()
+        spokenLog.start()
+        startUp(page)
+        tryVerify(function () { return spoken().indexOf("后台卡券核销已关闭") >= 0 }, 5000)
+        verify(!page.backgroundCouponVerifyActive)
+
+        verify(scannerBox.plugIn(true))
+        tryVerify(function () { return page.backgroundCouponVerifyActive }, 5000, "the box brings the mode")
+        compare(spoken().filter(function (m) { return m === "后台卡券核销已开启" }).length, 1)
+
+        verify(page.toggleBackgroundCouponVerify("hotkey"))
+        verify(!page.backgroundCouponVerifyActive)
+        verify(page.backgroundCouponVerifySystemHotkeyOverride)
+        // Neither the box coming back nor a new sign-in switches it on again.
+        scannerBox.unplug()
+        verify(scannerBox.plugIn(true))
+        loginController.logout()
+        logIn()
+        wait(100)
+        verify(!page.backgroundCouponVerifyActive)
+        verify(page.toggleBackgroundCouponVerify("hotkey"))
+        verify(page.backgroundCouponVerifyActive, "the hotkey does")
+    }
+
+    function test_hotkey_with_the_mode_off_only_explains() {
+        settingsController.backgroundCouponVerifyMode = "off"
+        verify(scannerBox.plugIn(true))
+        const page = readyPage()
+        spokenLog.start()
+        verify(!page.toggleBackgroundCouponVerify("hotkey"))
+        compare(spoken(), ["请先在通用设置中启用卡券后台核销"])
+    }
+
+    function test_coupon_from_the_box_is_verified() {
+        serveCoupon(2)
+        const page = backgroundPage()
+        spokenLog.start()
+        fakeBackend.clearRequests()
+        scannerBox.send(meituanCode + "\r")
+        tryVerify(function () { return requestsTo("/gdpk/use").length === 1 }, 5000)
+        compare(JSON.parse(requestsTo("/gdpk/use")[0].body).count, 2)
+        tryVerify(function () { return !page.backgroundCouponVerifyRequestPending }, 5000)
+        tryVerify(function () { return spoken().indexOf("美团券核销成功，商品双人套餐，核销数量2张") >= 0 }, 5000)
+    }
+
+    function test_ten_digits_are_ignored() {
+        const page = backgroundPage()
+        fakeBackend.clearRequests()
+        logCapture.start()
+        scannerBox.send("1234567890\r")
+        tryVerify(function () {
+            return logCapture.lines().some(function (l) { return l.indexOf("kind=unknown") >= 0 })
+        }, 5000)
+        logCapture.stop()
+        compare(requestsTo("/gdpk/info").length, 0)
+        verify(!page.backgroundCouponVerifyRequestPending)
+    }
+
+    // The lookup waits in its own event loop; this runs inside it, as the box and the backend would:
+    // once the lookup is held, a payment code is scanned, and a while later the lookup is answered.
+    Timer {
+        id: duringLookup
+
+        property double sentAt: 0
+
+        interval: 20
+        repeat: true
+        onTriggered: {
+            if (sentAt === 0 && fakeBackend.heldCount("/gdpk/info") === 1) {
+                sentAt = Date.now()
+                scannerBox.send("134567890123456789\r")
+            } else if (sentAt > 0 && Date.now() - sentAt >= 400) {
+                stop()
+                fakeBackend.answerHeld("/gdpk/info", { code: 0, data: { Title: "双人套餐", AvailableQuantity: 1 } })
+            }
+        }
+    }
+
+    function test_payment_code_during_a_lookup_is_dropped() {
+        settingsController.unattendedDefaultAmountCents = 500
+        serveCoupon(1)
+        const page = backgroundPage()
+        fakeBackend.clearRequests()
+        fakeBackend.holdRoute("GET", "/gdpk/info")
+        logCapture.start()
+        duringLookup.sentAt = 0
+        duringLookup.start()
+        scannerBox.send(meituanCode + "\r")
+        tryVerify(function () { return requestsTo("/gdpk/use").length === 1 }, 5000)
+        wait(100)
+        const inputs = logCapture.lines().filter(function (l) { return l.indexOf("Background coupon verify serial input") >= 0 })
+        logCapture.stop()
+        compare(inputs.length, 1, "the payment code was dropped before it was looked at: " + JSON.stringify(inputs))
+        compare(requestsTo("/transaction/barcode").length, 0)
+    }
+}
