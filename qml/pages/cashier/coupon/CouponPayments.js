@@ -99,6 +99,7 @@ function createDeferred(page, payment, code, amount, background) {
 
 function startAmountPayment(page, amountCents) {
     const amount = Math.max(0, Math.floor(Number(amountCents) || 0))
+    console.info("Coupon amount payment requested: amountCents=" + amount)
     if (amount === 0) {
         if (page.windowsPlatform)
             Coupon.showError(page, qsTr("请输入大于0的收款金额"))

@@ -67,9 +67,12 @@ function refreshGroupBuyInfo(page, reuseLoaded) {
 }
 
 function queryCouponVerify(page, code, type, openMode) {
+    const trimmed = Values.textOf(code).trim()
+    const mode = Values.textOf(openMode).length > 0 ? String(openMode) : "sheet"
+    console.info("Coupon lookup requested: type=" + (Number(type) > 0 ? Number(type) : Values.couponPlatformType(trimmed))
+                 + " openMode=" + mode + " length=" + trimmed.length)
     if (!page.requireBusinessLogin("couponVerify"))
         return false
-    const trimmed = Values.textOf(code).trim()
     if (trimmed.length === 0) {
         showError(page, qsTr("请输入卡券码"))
         return false
@@ -93,7 +96,7 @@ function queryCouponVerify(page, code, type, openMode) {
     const controller = controllerOf(page)
     if (!controller)
         return false
-    page.couponVerifyOpenMode = Values.textOf(openMode).length > 0 ? String(openMode) : "sheet"
+    page.couponVerifyOpenMode = mode
     page.couponVerifyScannedCode = queryType === 3 ? Values.zelCandidateCodeText(trimmed) : trimmed
     page.couponVerifyLoading = true
     page.lastCouponAutoVerifyKey = ""

@@ -102,7 +102,7 @@ CouponFixture {
     }
 
     // The lookup waits in its own event loop; this runs inside it, as the box and the backend would:
-    // once the lookup is held, a payment code is scanned, and a while later the lookup is answered.
+    // once the lookup is held a payment code is scanned, and well after it the lookup is answered.
     Timer {
         id: duringLookup
 
@@ -114,7 +114,7 @@ CouponFixture {
             if (sentAt === 0 && fakeBackend.heldCount("/gdpk/info") === 1) {
                 sentAt = Date.now()
                 scannerBox.send("134567890123456789\r")
-            } else if (sentAt > 0 && Date.now() - sentAt >= 400) {
+            } else if (sentAt > 0 && Date.now() - sentAt >= 1500) {
                 stop()
                 fakeBackend.answerHeld("/gdpk/info", { code: 0, data: { Title: "双人套餐", AvailableQuantity: 1 } })
             }
