@@ -110,6 +110,13 @@ Popup {
 
                 ScrollBar.vertical: ScrollBar {}
 
+                // On the area itself, not its moving content.
+                FocusRing {
+                    parent: scrollArea
+                    inside: true
+                    backdrop: sheet.page.surfaceColor
+                }
+
                 ColumnLayout {
                     id: column
 
