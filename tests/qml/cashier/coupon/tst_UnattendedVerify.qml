@@ -174,7 +174,14 @@ CouponFixture {
         tryVerify(function () { return !page.scanSheet.opened }, 5000)
     }
 
-    function test_confirm_prompt_once_unless_paid() {
+    function test_confirm_prompt_once_unless_paid_data() {
+        return [
+            { tag: "still waiting", paid: false, prompts: 1 },
+            { tag: "paid before the prompt", paid: true, prompts: 0 }
+        ]
+    }
+
+    function test_confirm_prompt_once_unless_paid(data) {
         settingsController.unattendedDefaultAmountCents = 800
         fakeBackend.setJsonRoute("POST", "/transaction/barcode", { code: 0, data: { id: 9401, status: "WAITING" } })
         fakeBackend.setJsonRoute("POST", "/transaction/9401/sync", { code: 0, data: { status: "WAITING" } })
@@ -184,11 +191,16 @@ CouponFixture {
         scannerBox.send("134567890123456789\r")
         tryVerify(function () { return requestsTo("/transaction/barcode").length === 1 }, 5000)
         tryVerify(function () { return page.barcodePaymentConfirmPromptTimer.running }, 5000)
+        if (data.paid) {
+            fakeBackend.setJsonRoute("POST", "/transaction/9401/sync", { code: 0, data: { status: "SUCCESS" } })
+            paymentController.pollPaymentStatus()
+            tryCompare(paymentController, "stateText", "支付成功", 5000)
+        }
         page.barcodePaymentConfirmPromptTimer.interval = 20
         page.barcodePaymentConfirmPromptTimer.restart()
-        tryVerify(function () { return spoken().indexOf("请在手机上确认密码或指纹") >= 0 }, 5000)
+        wait(100)
         page.handleBarcodePaymentConfirmPrompt()
-        compare(spoken().filter(function (m) { return m === "请在手机上确认密码或指纹" }).length, 1)
+        compare(spoken().filter(function (m) { return m === "请在手机上确认密码或指纹" }).length, data.prompts)
     }
 
     function test_refused_creation_announced_once() {
