@@ -11,6 +11,7 @@
 #include "MessageCapture.h"
 #include "RecordingPrintService.h"
 #include "SerialPeer.h"
+#include "app/HotkeyWiring.h"
 #include "app/NotificationPipeline.h"
 #include "backend/AuthRepository.h"
 #include "backend/AuthenticatedHttpClient.h"
@@ -404,8 +405,10 @@ struct ShellFixture::Parts {
     CameraScanController cameraScanController;
     // Typing into the program in front goes to a recorder; the hotkeys live in memory.
     FakeTextTyping* textTyping = new FakeTextTyping;
-    WindowsHotkeyService hotkeyService { std::make_unique<FakeGlobalHotkeys>(),
+    FakeGlobalHotkeys* globalHotkeys = new FakeGlobalHotkeys;
+    WindowsHotkeyService hotkeyService { std::unique_ptr<GlobalHotkeys>(globalHotkeys),
         std::unique_ptr<TextTyping>(textTyping) };
+    GlobalHotkeysHandle globalHotkeysHandle { *globalHotkeys, hotkeyService, settingsController };
     TypingHandle typingHandle { *textTyping };
     FixedQrController fixedQrController { &client, &tokens };
     ScannerBoxHandle scannerBox { serialScannerService };
@@ -593,6 +596,38 @@ void TypingHandle::reset(bool accept)
 {
     m_typing.typed.clear();
     m_typing.accept = accept;
+}
+
+GlobalHotkeysHandle::GlobalHotkeysHandle(
+    FakeGlobalHotkeys& hotkeys, WindowsHotkeyService& service, SettingsController& settings, QObject* parent)
+    : QObject(parent)
+    , m_hotkeys(hotkeys)
+    , m_service(service)
+    , m_wiring(std::make_unique<HotkeyWiring>(&settings, &service))
+{
+}
+
+GlobalHotkeysHandle::~GlobalHotkeysHandle() = default;
+
+bool GlobalHotkeysHandle::dispatchTo(QObject* root)
+{
+    if (!m_root && root) {
+        m_wiring->start();
+        m_wiring->connectDispatch([this] { return m_root.data(); });
+    } else {
+        m_wiring->registerFromSettings();
+    }
+    m_root = root;
+    return m_service.errorMessage().isEmpty();
+}
+
+bool GlobalHotkeysHandle::press(const QString& action)
+{
+    for (const WindowsHotkeyService::HotkeyBinding& binding : m_service.bindings()) {
+        if (binding.action == action && m_hotkeys.registered.contains(binding.id))
+            return FakeGlobalHotkeys::press(binding.id);
+    }
+    return false;
 }
 
 StorePlatformHandle::StorePlatformHandle(FakeStorePlatform& platform, QObject* parent)
@@ -948,6 +983,7 @@ ShellFixture::ShellFixture(QQmlEngine& engine, const QString& configDirectory, O
     context->setContextProperty(QStringLiteral("cameraScanController"), &m_parts->cameraScanController);
     context->setContextProperty(QStringLiteral("windowsHotkeyService"), &m_parts->hotkeyService);
     context->setContextProperty(QStringLiteral("foregroundTyping"), &m_parts->typingHandle);
+    context->setContextProperty(QStringLiteral("globalHotkeys"), &m_parts->globalHotkeysHandle);
     context->setContextProperty(QStringLiteral("fixedQrController"), &m_parts->fixedQrController);
     context->setContextProperty(QStringLiteral("scannerBox"), &m_parts->scannerBox);
     context->setContextProperty(QStringLiteral("spokenLog"), &m_parts->spokenLog);

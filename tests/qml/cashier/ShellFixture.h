@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QJsonValue>
 #include <QObject>
+#include <QPointer>
 #include <QProcess>
 #include <QStringList>
 #include <QVariantList>
@@ -138,6 +139,33 @@ public:
 
 private:
     FakeTextTyping& m_typing;
+};
+
+class FakeGlobalHotkeys;
+class HotkeyWiring;
+class SettingsController;
+class WindowsHotkeyService;
+
+// The desktop's hotkeys as the station wires them: registered from the settings, a press
+// delivered as the desktop's native event, the action dispatched to a UI root's function.
+class GlobalHotkeysHandle : public QObject {
+    Q_OBJECT
+
+public:
+    GlobalHotkeysHandle(FakeGlobalHotkeys& hotkeys, WindowsHotkeyService& service, SettingsController& settings,
+        QObject* parent = nullptr);
+    ~GlobalHotkeysHandle() override;
+
+    // Registers the shortcuts the settings hold now; pressed hotkeys then call root's quick-action functions.
+    Q_INVOKABLE bool dispatchTo(QObject* root);
+    // Presses the registered shortcut of an action ("backgroundCouponVerify", …); false when none is registered.
+    Q_INVOKABLE bool press(const QString& action);
+
+private:
+    FakeGlobalHotkeys& m_hotkeys;
+    WindowsHotkeyService& m_service;
+    std::unique_ptr<HotkeyWiring> m_wiring;
+    QPointer<QObject> m_root;
 };
 
 class FakeUserVerifier;

@@ -10,6 +10,7 @@ CouponFixture {
     name: "BackgroundVerify"
 
     function init() {
+        hotkeyRoot.page = null
         resetStation()
         scannerBox.unplug()
         settingsController.smartScanEnabled = true
@@ -65,6 +66,43 @@ CouponFixture {
         verify(!page.backgroundCouponVerifyActive)
         verify(page.toggleBackgroundCouponVerify("hotkey"))
         verify(page.backgroundCouponVerifyActive, "the hotkey does")
+    }
+
+    // The window's root as the hotkey wiring reaches it: its quick action toggles the page's mode.
+    QtObject {
+        id: hotkeyRoot
+
+        property var page: null
+
+        function quickBackgroundCouponVerify() {
+            if (page)
+                page.toggleBackgroundCouponVerify("hotkey")
+        }
+    }
+
+    // The same override through the desktop's hotkey: the shortcut registered from the settings,
+    // its press delivered as a native event, the action dispatched to the root.
+    function test_pressed_hotkey_overrides_the_system_setting() {
+        settingsController.desktopBackgroundCouponVerifyShortcut = "Alt+Shift+B"
+        verify(globalHotkeys.dispatchTo(hotkeyRoot), windowsHotkeyService.errorMessage)
+        const page = backgroundPage()
+        hotkeyRoot.page = page
+        spokenLog.start()
+
+        verify(globalHotkeys.press("backgroundCouponVerify"), "the shortcut is registered")
+        tryVerify(function () { return !page.backgroundCouponVerifyActive }, 5000, "the hotkey switches it off")
+        verify(page.backgroundCouponVerifySystemHotkeyOverride)
+        compare(spoken().filter(function (m) { return m === "后台卡券核销已关闭" }).length, 1)
+        scannerBox.unplug()
+        verify(scannerBox.plugIn(true))
+        loginController.logout()
+        logIn()
+        wait(100)
+        verify(!page.backgroundCouponVerifyActive, "neither the box nor a sign-in brings it back")
+
+        verify(globalHotkeys.press("backgroundCouponVerify"))
+        tryVerify(function () { return page.backgroundCouponVerifyActive }, 5000, "the hotkey does")
+        hotkeyRoot.page = null
     }
 
     function test_hotkey_with_the_mode_off_only_explains() {
