@@ -38,6 +38,10 @@ public:
     Q_INVOKABLE int heldCount(const QString& path) const;
     Q_INVOKABLE bool answerHeld(const QString& path, const QJsonValue& body, int status = 200);
 
+signals:
+    // A request to a held route has arrived and waits for its answer.
+    void requestHeld(const QString& path);
+
 private:
     FakeBackend& m_backend;
     QHash<QString, QList<std::function<void(const QJsonValue&, int)>>> m_held;
@@ -189,6 +193,7 @@ private:
 class FakeScannerBox;
 class MessageCapture;
 class PtyPair;
+class SerialPortDevice;
 class SerialScannerService;
 
 // The smart scanner box on a socat pseudo-terminal pair, the station's scanner
@@ -197,7 +202,7 @@ class SerialScannerService;
 class ScannerBoxHandle : public QObject {
     Q_OBJECT
 public:
-    explicit ScannerBoxHandle(SerialScannerService& service, QObject* parent = nullptr);
+    ScannerBoxHandle(SerialScannerService& service, SerialPortDevice& device, QObject* parent = nullptr);
     ~ScannerBoxHandle() override;
 
     // A fresh pair with the box at its far end; the service is configured on the
@@ -212,11 +217,15 @@ public:
     Q_INVOKABLE void setAnswering(bool answering);
     Q_INVOKABLE int triggerCount() const;
     Q_INVOKABLE void clearReceived();
+    // Bytes that have reached the station's end of the pair and that the scanner service has not
+    // taken yet: in the terminal's queue or read by the port into its buffer; -1 without a pair.
+    Q_INVOKABLE int unreadAtStation() const;
 
 private:
     bool openPair(bool answering);
 
     SerialScannerService& m_service;
+    SerialPortDevice& m_device;
     std::unique_ptr<PtyPair> m_pair;
     std::unique_ptr<FakeScannerBox> m_box;
 };

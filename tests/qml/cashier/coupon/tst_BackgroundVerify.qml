@@ -11,6 +11,7 @@ CouponFixture {
 
     function init() {
         hotkeyRoot.page = null
+        duringLookup.reset()
         resetStation()
         scannerBox.unplug()
         settingsController.smartScanEnabled = true
@@ -139,23 +140,68 @@ CouponFixture {
         verify(!page.backgroundCouponVerifyRequestPending)
     }
 
-    // The lookup waits in its own event loop; this runs inside it, as the box and the backend would:
-    // once the lookup is held a payment code is scanned, and well after it the lookup is answered.
-    Timer {
+    readonly property string paymentCode: "134567890123456789"
+
+    // The lookup waits in its own event loop and the station reads its port again only after it;
+    // these run inside that loop, as the box and the backend would. When the lookup reaches the
+    // backend the box sends a payment code; once the code waits at the station's port (or the
+    // station has read it) the test answers the lookup.
+    QtObject {
         id: duringLookup
 
-        property double sentAt: 0
+        property bool armed: false
+        property int unreadBefore: 0
+        property bool answeredAfterDelivery: false
+        property bool paymentCodeRead: false
 
-        interval: 20
+        function reset() {
+            armed = false
+            unreadBefore = 0
+            answeredAfterDelivery = false
+            paymentCodeRead = false
+        }
+    }
+
+    Connections {
+        target: fakeBackend
+
+        function onRequestHeld(path) {
+            if (!duringLookup.armed || path !== "/gdpk/info")
+                return
+            duringLookup.armed = false
+            duringLookup.unreadBefore = Math.max(0, scannerBox.unreadAtStation())
+            scannerBox.send(testCase.paymentCode + "\r")
+            releaseLookup.turns = 0
+            releaseLookup.start()
+        }
+    }
+
+    Connections {
+        target: serialScannerService
+
+        function onRawTextReceived(text) {
+            if (text.indexOf(testCase.paymentCode) >= 0)
+                duringLookup.paymentCodeRead = true
+        }
+    }
+
+    // A terminal gives no signal when bytes arrive: its input queue is looked at every few
+    // milliseconds, up to a bound, after which the lookup is answered anyway and the test fails.
+    Timer {
+        id: releaseLookup
+
+        property int turns: 0
+
+        interval: 5
         repeat: true
         onTriggered: {
-            if (sentAt === 0 && fakeBackend.heldCount("/gdpk/info") === 1) {
-                sentAt = Date.now()
-                scannerBox.send("134567890123456789\r")
-            } else if (sentAt > 0 && Date.now() - sentAt >= 1500) {
-                stop()
-                fakeBackend.answerHeld("/gdpk/info", { code: 0, data: { Title: "双人套餐", AvailableQuantity: 1 } })
-            }
+            const delivered = duringLookup.paymentCodeRead
+                    || scannerBox.unreadAtStation() >= duringLookup.unreadBefore + testCase.paymentCode.length + 1
+            if (!delivered && ++turns < 1000)
+                return
+            stop()
+            duringLookup.answeredAfterDelivery = delivered
+            fakeBackend.answerHeld("/gdpk/info", { code: 0, data: { Title: "双人套餐", AvailableQuantity: 1 } })
         }
     }
 
@@ -166,10 +212,12 @@ CouponFixture {
         fakeBackend.clearRequests()
         fakeBackend.holdRoute("GET", "/gdpk/info")
         logCapture.start()
-        duringLookup.sentAt = 0
-        duringLookup.start()
+        duringLookup.reset()
+        duringLookup.armed = true
         scannerBox.send(meituanCode + "\r")
         tryVerify(function () { return requestsTo("/gdpk/use").length === 1 }, 5000)
+        verify(duringLookup.answeredAfterDelivery, "the payment code reached the station while the lookup waited")
+        tryVerify(function () { return duringLookup.paymentCodeRead }, 5000, "the station read the payment code")
         wait(100)
         const inputs = logCapture.lines().filter(function (l) { return l.indexOf("Background coupon verify serial input") >= 0 })
         logCapture.stop()
