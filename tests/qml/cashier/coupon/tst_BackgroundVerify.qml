@@ -20,6 +20,14 @@ CouponFixture {
         settingsController.backgroundCouponVerifyMode = "system"
     }
 
+    // A test that failed half-way leaves neither a held lookup nor a running capture to the next one.
+    function cleanup() {
+        releaseLookup.stop()
+        duringLookup.armed = false
+        logCapture.stop()
+        serveCoupon(1)
+    }
+
     function cleanupTestCase() {
         scannerBox.unplug()
         settingsController.backgroundCouponVerifyMode = "off"
