@@ -35,6 +35,13 @@ import "cashier/details/ComplaintDetailActions.js" as ComplaintActions
 import "cashier/zel/ZelStores.js" as ZelStores
 import "cashier/details/ZelOrderRows.js" as ZelRows
 import "cashier/zel/ZelAccount.js" as ZelAccount
+import "cashier/coupon"
+import "cashier/coupon/CouponVerifyFlow.js" as CouponFlow
+import "cashier/coupon/UnattendedFlow.js" as Unattended
+import "cashier/coupon/BackgroundFlow.js" as Background
+import "cashier/coupon/CouponPayments.js" as CouponPayments
+import "cashier/coupon/CouponModes.js" as CouponModes
+import "cashier/coupon/ScannerBoxActions.js" as ScannerBox
 
 // The cashier page root: the contract the window and the areas call by name, grouped by area,
 // without logic. Screens and sheets live in cashier/, are made from their files and take the
@@ -211,23 +218,12 @@ Item {
     property string lastCashierInlineMessage: ""
     property double lastCashierInlineMessageAt: 0
     property bool pendingOverlayEnable: false
-    property string couponVerifyOpenMode: "sheet"
-    property string desktopCouponCodeText: ""
     property var desktopAmountFocusItem: null
-    property var desktopCouponCodeFocusItem: null
     property string lastManualScanSubmittedText: ""
-    property bool unattendedVerifyActive: false
-    property bool backgroundCouponVerifyActive: false
-    property bool backgroundCouponVerifyStartupAnnounced: false
-    property bool backgroundCouponVerifySystemHotkeyOverride: false
     property bool smartScannerConnectionFailureAnnounced: false
     property bool smartScannerConnectionAnnounced: false
     property bool desktopStartupPromptCompleted: false
-    property int unattendedPendingAmountCents: 0
-    property bool couponAmountPaymentStarting: false
     property string unattendedDefaultAmountText: ""
-    property double lastUnattendedSmartScanEnsureAt: 0
-    property string pendingManualCouponCode: ""
     property bool crossProgramScanWaiting: false
     property string crossProgramRawScanText: ""
     property var desktopPaymentOrderList: null
@@ -772,7 +768,6 @@ Item {
     function scanSheetUsesSmartScanner() { return ScanSheetFlow.scanSheetUsesSmartScanner(page) }
     function looksLikeScannerText(text, purpose) { return ScanSheetFlow.looksLikeScannerText(text, purpose) }
     function autoSubmitManualScanInput(text) { return ScanSheetFlow.autoSubmitManualScanInput(page, text) }
-    function resetAndroidSmartScannerMonitor() {}
     property var fixedQrSettingsButton: null
     readonly property alias scanSheet: scanSheet
 
@@ -1534,7 +1529,10 @@ Item {
 
         controller: page.groupBuyControllerObject()
         onAutoLoginRetryDue: page.tryAutoLoginZel()
-        onStartupAnnouncementDue: page.announceZelLoginSucceeded()
+        onStartupAnnouncementDue: {
+            page.announceZelLoginSucceeded()
+            CouponModes.zelStartAnnounced(page)
+        }
         onSignedOut: ZelAccount.signedOut(page)
         onStoreChanged: ZelAccount.storeChanged(page)
         onPushReceived: ZelAccount.pushReceived(page, zelSessionEvents.pushRefreshDelayMs)
@@ -1771,6 +1769,250 @@ Item {
     function copyGroupOrderId(row) { GroupActions.copyOrderId(page, row) }
     function copyGroupCouponCode(row) { GroupActions.copyCouponCode(page, row) }
 
+    // Coupon verification, its speech, the unattended and background modes and the payments
+    // started from the coupon input; the bodies are in cashier/coupon/.
+    property string couponVerifyScannedCode: ""
+    property bool couponVerifyLoading: false
+    property string couponVerifyCountText: "1"
+    property string couponVerifyMobile: ""
+    property int pendingCouponVerifyCount: 0
+    property string couponVerifyMessage: ""
+    property bool couponVerifyError: false
+    property string couponVerifyOpenMode: "sheet"
+    property string desktopCouponCodeText: ""
+    property string lastDesktopCouponSubmittedText: ""
+    property var desktopCouponCodeFocusItem: null
+    property var desktopCouponMobileInputItem: null
+    property var desktopCouponCountInputItem: null
+    property var couponProductFocusItem: null
+    property var desktopCouponProductFocusItem: null
+    property string lastCouponAutoVerifyKey: ""
+    property var groupBuySpeechHistory: []
+    property bool unattendedVerifyActive: false
+    property double lastUnattendedFocusEnsureAt: 0
+    property double lastUnattendedSmartScanEnsureAt: 0
+    property string pendingManualCouponCode: ""
+    property int pendingManualCouponType: 1
+    property double androidSmartScannerOfflineSince: 0
+    property double androidSmartScannerLastWarningAt: 0
+    property bool backgroundCouponVerifyActive: false
+    property bool backgroundCouponVerifyStartupAnnounced: false
+    property bool backgroundCouponVerifySystemHotkeyOverride: false
+    property bool backgroundCouponVerifyRequestPending: false
+    property bool backgroundCouponVerifyReadyForce: false
+    property int unattendedPendingAmountCents: 0
+    property bool couponAmountPaymentStarting: false
+    // Intervals a test may shorten.
+    property alias couponVerifyErrorClearDelayMs: couponEvents.errorClearDelayMs
+    property alias unattendedVerifyFocusIntervalMs: couponEvents.unattendedFocusIntervalMs
+    property int unattendedScannerRearmIntervalMs: 4000
+    property alias backgroundCouponVerifyStartupDelayMs: couponEvents.backgroundStartupDelayMs
+    property int backgroundCouponVerifyAfterZelAnnouncementDelayMs: 900
+    property alias backgroundCouponVerifyReadyDelayMs: couponEvents.backgroundReadyDelayMs
+    property int desktopCouponAutoSubmitDelayMs: 1000
+    readonly property var unattendedVerifyCountModes: [
+        { label: qsTr("全部核销"), value: "all" }, { label: qsTr("核销一份"), value: "1" },
+        { label: qsTr("核销两份"), value: "2" }, { label: qsTr("核销三份"), value: "3" },
+        { label: qsTr("核销四份"), value: "4" }, { label: qsTr("核销五份"), value: "5" },
+        { label: qsTr("人工确认"), value: "manual" }
+    ]
+    readonly property var backgroundCouponVerifyModes: [
+        { label: qsTr("关闭"), value: "off" }, { label: qsTr("快捷键开关"), value: "hotkey" },
+        { label: qsTr("随系统启用"), value: "system" }
+    ]
+    readonly property alias couponVerifyErrorClearTimer: couponEvents.couponVerifyErrorClearTimer
+    readonly property alias unattendedVerifyFocusTimer: couponEvents.unattendedVerifyFocusTimer
+    readonly property alias backgroundCouponVerifyStartupTimer: couponEvents.backgroundCouponVerifyStartupTimer
+    readonly property alias backgroundCouponVerifyReadyTimer: couponEvents.backgroundCouponVerifyReadyTimer
+    readonly property alias androidSmartScannerMonitorTimer: couponEvents.androidSmartScannerMonitorTimer
+    onCouponVerifyErrorChanged: CouponFlow.errorStateChanged(page)
+    onCouponVerifyMessageChanged: {
+        CouponFlow.errorStateChanged(page)
+        if (couponVerifyMessage.length > 0)
+            announce(couponVerifyMessage)
+    }
+
+    // Code rules.
+    function compactCouponCodeText(code) { return Values.compactCouponCodeText(code) }
+    function zelCandidateCodeText(code) { return Values.zelCandidateCodeText(code) }
+    function isZelTicketCode(code) { return Values.isZelTicketCode(code) }
+    function isPotentialZelTicketPrefix(code) { return Values.isPotentialZelTicketPrefix(code) }
+    function couponVerifyMobileDigits(value) { return Values.couponVerifyMobileDigits(value) }
+    function requireCouponVerifyMobile(type, unattended) { return CouponFlow.requireMobile(page, type, unattended) }
+    function validateCouponVerifyMobile(type, unattended) { return CouponFlow.validateMobile(page, type, unattended) }
+    function parseJsonObjectText(json, fallback) { return Values.parseObject(json, fallback) }
+    // Lookup and detail.
+    function refreshGroupBuyInfo(reuseLoaded) { CouponFlow.refreshGroupBuyInfo(page, reuseLoaded) }
+    function queryCouponVerify(code, type, openMode) { return CouponFlow.queryCouponVerify(page, code, type, openMode) }
+    function queryDesktopCouponVerify(type) { return queryCouponVerify(desktopCouponCodeText, type, "inline") }
+    function submitDesktopCouponInput(type, amountAccepted) {
+        return CouponFlow.submitDesktopCouponInput(page, type, amountAccepted)
+    }
+    function autoSubmitDesktopCouponInput() { return CouponFlow.autoSubmitDesktopCouponInput(page) }
+    function groupBuyQueryFailureFallback(type) { return CouponFlow.queryFailureFallback(type) }
+    function groupBuyUseFailureFallback(type) { return CouponFlow.useFailureFallback(type) }
+    function couponDetailObject() { return CouponFlow.detailObject(page) }
+    function couponDetailValue(keys, fallback) { return CouponFlow.detailValue(page, keys, fallback) }
+    function couponDetailText(keys, fallback) { return CouponFlow.detailText(page, keys, fallback) }
+    function couponDetailCode() { return CouponFlow.detailCode(page) }
+    function couponDetailPlatform() { return CouponFlow.detailPlatform(page) }
+    function couponDetailTitle() { return CouponFlow.detailTitle(page) }
+    function couponDetailIsZel() { return CouponFlow.detailIsZel(page) }
+    function couponVerifyUnit() { return CouponFlow.verifyUnit(page) }
+    function couponDetailAvailableCount() { return CouponFlow.availableCount(page) }
+    function couponDetailMoneyPlain(textKeys, centKeys) { return CouponFlow.moneyPlain(page, textKeys, centKeys) }
+    function couponDetailRows() { return CouponFlow.detailRows(page) }
+    function couponDetailAccessibleText() { return CouponFlow.detailAccessibleText(page) }
+    function couponLoaded() { return CouponFlow.hasCoupon(page) }
+    function couponVerified() { return CouponFlow.hasResult(page) }
+    function groupBuyUseResultRecords() {
+        return Values.useResultRecords(hasGroupBuy ? groupBuyControllerObject().useResultJson : "")
+    }
+    function groupBuyUseResultCount(fallbackCount) {
+        return Values.useResultCount(groupBuyUseResultRecords(), fallbackCount)
+    }
+    // Count, mobile, verification and clearing.
+    function clampCouponVerifyCount(value) { return CouponFlow.clampCount(page, value) }
+    function setCouponVerifyCount(value) { CouponFlow.setCount(page, value) }
+    function adjustCouponVerifyCount(delta) { CouponFlow.adjustCount(page, delta) }
+    function currentCouponVerifyCountText() { return CouponFlow.currentCountText(page) }
+    function currentCouponVerifyMobileText() { return CouponFlow.currentMobileText(page) }
+    function resetCouponVerifyForm() { CouponFlow.resetForm(page) }
+    function openCouponVerifySheet() { CouponFlow.openSheet(page) }
+    function submitCouponVerify() { return CouponFlow.submitCouponVerify(page) }
+    function cancelCouponVerify() { CouponFlow.cancelCouponVerify(page) }
+    function confirmCancelCouponVerify() { CouponFlow.confirmCancel(page) }
+    function clearCouponCodeInput(source, keepMessage) { CouponFlow.clearCouponCodeInput(page, source, keepMessage) }
+    function clearCouponVerifyAfterSuccess(source) { CouponFlow.clearAfterSuccess(page, source) }
+    function focusCouponProductRow() { CouponFlow.focusProductRow(page) }
+    // Success speech.
+    function speakGroupBuySuccessNotice(productName, count, records, source, platform) {
+        return CouponFlow.speakSuccessNotice(page, productName, count, records, source, platform)
+    }
+    function groupBuySuccessSpeechMessage(productName, count, isZel, platform) {
+        return CouponFlow.successSpeechMessage(page, productName, count, isZel, platform)
+    }
+    // Unattended mode.
+    function setUnattendedVerifyActive(active, source) { return Unattended.setActive(page, active, source) }
+    function ensureUnattendedVerifyReady(forceFocus, forceScanner) {
+        Unattended.ensureReady(page, forceFocus, forceScanner)
+    }
+    function scheduleUnattendedVerifyReady(forceScanner) { Unattended.scheduleReady(page, forceScanner) }
+    function handleUnattendedVerifyInput(value, source) { return Unattended.handleInput(page, value, source) }
+    function verifyUnattendedCoupon(code) { return Unattended.verifyCoupon(page, code) }
+    function handleCouponDetailLoaded(source) { Unattended.detailLoaded(page, source) }
+    function maybeAutoVerifyCurrentCoupon(source) { return Unattended.maybeAutoVerify(page, source) }
+    function unattendedConfiguredCouponCount(available) { return Unattended.configuredCount(page, available) }
+    function currentCouponAutoVerifyKey(code, type, count) { return Unattended.autoVerifyKey(page, code, type, count) }
+    function openUnattendedCouponCountConfirm(code, type) { Unattended.openCountConfirm(page, code, type) }
+    function submitUnattendedCouponCount(count) { return Unattended.submitCount(page, count) }
+    function cancelUnattendedCouponCount() { Unattended.cancelCount(page) }
+    function useUnattendedCouponWithCount(code, type, count) { return Unattended.useWithCount(page, code, type, count) }
+    function speakUnattendedGroupBuy(message) { return Unattended.speak(page, message) }
+    function syncAndroidUnattendedKeepScreenOn() { Unattended.syncKeepScreenOn(page) }
+    function androidSmartScannerMonitorActive() { return Unattended.monitorActive(page) }
+    function resetAndroidSmartScannerMonitor() { Unattended.resetMonitor(page) }
+    function checkAndroidSmartScannerConnection() { Unattended.checkAndroidConnection(page) }
+    // Background mode.
+    function backgroundCouponVerifyConfigured() { return Background.configured(page) }
+    function announceBackgroundCouponVerifyStatus(active) { Background.announceStatus(page, active) }
+    function setBackgroundCouponVerifyActive(active, source) { return Background.setActive(page, active, source) }
+    function toggleBackgroundCouponVerify(source) { return Background.toggle(page, source) }
+    function applyBackgroundCouponVerifyMode(source) { return Background.applyMode(page, source) }
+    function announceBackgroundCouponVerifyStartupStatus() { Background.announceStartupStatus(page) }
+    function ensureBackgroundCouponVerifyReady(force) { return Background.ensureReady(page, force) }
+    function scheduleBackgroundCouponVerifyReady(force) { Background.scheduleReady(page, force) }
+    function completeBackgroundCouponVerifyRequest() { return Background.completeRequest(page) }
+    function handleBackgroundCouponVerifyInput(value) { return Background.handleInput(page, value) }
+    function paymentTerminalReadySilently() { return Background.terminalReadySilently(page) }
+    // Payments from the coupon input.
+    function unattendedPaymentAmountCents() { return CouponPayments.unattendedAmountCents(page) }
+    function backgroundCouponPaymentAmountCents() { return CouponPayments.backgroundAmountCents(page) }
+    function createUnattendedBarcodePayment(code, source) {
+        return CouponPayments.createBarcodePayment(page, code, source)
+    }
+    function startCouponAmountPayment(amountCents) { return CouponPayments.startAmountPayment(page, amountCents) }
+    function openUnattendedPaymentProgressSheet() { CouponPayments.openProgressSheet(page) }
+    function speakUnattendedPaymentFailure(message) { return CouponPayments.speakPaymentFailure(page, message) }
+    function startBarcodePaymentConfirmPrompt() { CouponPayments.startConfirmPrompt(page) }
+    function speakPaymentPromptWithFallback(message) { return CouponPayments.speakPaymentPrompt(page, message) }
+    // Scanner-box announcements, cross-program scan and launch actions.
+    function completeDesktopStartupPrompt() { ScannerBox.completeStartupPrompt(page) }
+    function focusDesktopCrossProgramScanShortcut() { ScannerBox.armCrossProgramScan(page) }
+    function handleAndroidLaunchAction(action) { ScannerBox.handleLaunchAction(page, action) }
+
+    CouponEvents {
+        id: couponEvents
+
+        controller: page.groupBuyControllerObject()
+        login: page.loginControllerObject()
+        settings: page.settingsObject()
+        unattendedActive: page.unattendedVerifyActive
+        androidMonitorActive: page.androidSmartScannerMonitorActive()
+        onCouponLoaded: CouponFlow.couponJsonChanged(page)
+        onUseResultArrived: CouponFlow.useResultJsonChanged(page)
+        onErrorClearDue: CouponFlow.errorTimeout(page)
+        onUnattendedFocusDue: page.ensureUnattendedVerifyReady(false, false)
+        onBackgroundStartupDue: page.announceBackgroundCouponVerifyStartupStatus()
+        onBackgroundReadyDue: Background.readyTimeout(page)
+        onAndroidMonitorDue: page.checkAndroidSmartScannerConnection()
+        onSignedIn: CouponModes.signedIn(page)
+        onSignedOut: CouponModes.signedOut(page)
+        onSmartScanSettingChanged: CouponModes.smartScanSettingChanged(page)
+        onBackgroundModeSettingChanged: CouponModes.backgroundModeSettingChanged(page)
+        Component.onCompleted: CouponModes.pageCreated(page)
+    }
+    readonly property alias groupBuyVerifySheet: groupBuyVerifySheet
+    readonly property alias cancelCouponVerifyDialog: cancelCouponVerifyDialog
+    readonly property alias unattendedCouponCountDialog: unattendedCouponCountDialog
+    readonly property alias unattendedVerifyCountModePopup: unattendedVerifyCountModePopup
+
+    PageOverlay {
+        id: groupBuyVerifySheet
+
+        registry: overlays
+        backOrder: 180
+        backAction: function (sheet) { KeyRouting.couponVerifyBack(page, sheet) }
+        blocksTabSwitch: true
+        blocksAmountKeys: true
+        functionKeys: "all"
+        closesForShortcut: true
+        source: Qt.resolvedUrl("cashier/coupon/GroupBuyVerifySheet.qml")
+    }
+
+    PageOverlay {
+        id: cancelCouponVerifyDialog
+
+        registry: overlays
+        backOrder: 175
+        blocksTabSwitch: true
+        blocksAmountKeys: true
+        source: Qt.resolvedUrl("cashier/coupon/CancelCouponVerifyDialog.qml")
+    }
+
+    PageOverlay {
+        id: unattendedCouponCountDialog
+
+        registry: overlays
+        backOrder: 110
+        backAction: function (dialog) { KeyRouting.unattendedCouponCountBack(page, dialog) }
+        blocksTabSwitch: true
+        functionKeys: "all"
+        closesForShortcut: true
+        shortcutAction: function (dialog) { KeyRouting.dropUnattendedCouponCount(page, dialog) }
+        source: Qt.resolvedUrl("cashier/coupon/UnattendedCouponCountDialog.qml")
+    }
+
+    PageOverlay {
+        id: unattendedVerifyCountModePopup
+
+        registry: overlays
+        backOrder: 215
+        blocksTabSwitch: true
+        blocksAmountKeys: true
+        source: Qt.resolvedUrl("cashier/coupon/UnattendedVerifyCountModePopup.qml")
+    }
+
     // Members of the areas not built yet: the least that keeps their callers going; calls are recorded.
     AreaStandIns {
         id: areas
@@ -1789,40 +2031,15 @@ Item {
     function showPermissionRationale(action, title, message) {
         areas.record("showPermissionRationale", [action, title, message])
     }
-    function ensureUnattendedVerifyReady(forceFocus, forceScanner) {
-        areas.record("ensureUnattendedVerifyReady", [forceFocus, forceScanner])
-    }
-    function setBackgroundCouponVerifyActive(active, source) {
-        areas.record("setBackgroundCouponVerifyActive", [active, source])
-    }
     // Window functions of areas not built yet.
     function openSettingsWithSecurity(category) { activeTab = 2 }
     function offlineRetailModeActive() { return false }
-    function toggleBackgroundCouponVerify(source) { return false }
-    function focusDesktopCrossProgramScanShortcut() {}
-    function completeDesktopStartupPrompt() { desktopStartupPromptCompleted = true }
-    function handleAndroidLaunchAction(action) {}
     function stopManualVoiceCommand(showNotice) {}
     function toggleManualVoiceCommand() {}
-    function couponDetailTitle() { return "团购券" }
-    function couponDetailPlatform() { return "美团" }
-    function speakGroupBuySuccessNotice(productName, count, records, source, platform) {}
     property alias retailPaymentBusy: areas.retailPaymentBusy
-    property alias couponVerifyLoading: areas.couponVerifyLoading
     property alias detailOverlayVisible: areas.detailOverlayVisible
     property var desktopRetailProductFocusItem: null
     property var desktopRetailPaymentFocusItem: null
-    function speakUnattendedPaymentFailure(text) { areas.record("speakUnattendedPaymentFailure", [text]) }
-    function speakPaymentPromptWithFallback(text) { areas.record("speakPaymentPromptWithFallback", [text]) }
-    function scheduleUnattendedVerifyReady(force) {}
-    function scheduleBackgroundCouponVerifyReady(force) {}
-    function startBarcodePaymentConfirmPrompt() { areas.record("startBarcodePaymentConfirmPrompt", []) }
-    function handleBackgroundCouponVerifyInput(value) { areas.record("handleBackgroundCouponVerifyInput", [value]); return true }
-    function handleUnattendedVerifyInput(value, source) { areas.record("handleUnattendedVerifyInput", [value, source]) }
-    function queryDesktopCouponVerify(type) { areas.record("queryDesktopCouponVerify", [desktopCouponCodeText, type]) }
-    function queryCouponVerify(code, type, openMode) { areas.record("queryCouponVerify", [code, type, openMode]) }
-    function startCouponAmountPayment(cents) { areas.record("startCouponAmountPayment", [cents]) }
-    function speakUnattendedGroupBuy(text) { areas.record("speakUnattendedGroupBuy", [text]) }
     function retailLooksLikeMemberCode(code) { return false }
     function retailResolveRights(code, scanned) { areas.record("retailResolveRights", [code, scanned]) }
     function retailResolveMember(code) { areas.record("retailResolveMember", [code]) }
@@ -1832,10 +2049,7 @@ Item {
     property bool retailRightsScannedCode: false
     property string retailPaymentInputText: ""
     property string retailProductInputText: ""
-    property string couponVerifyMessage: ""
-    property bool couponVerifyError: false
     function desktopRetailModeSelected() { return false }
-    function refreshGroupBuyInfo(reuseLoaded) { areas.record("refreshGroupBuyInfo", [reuseLoaded === true]) }
     function resumeAiVoiceAfterPayment(delayMs) {}
     function keepSettingsControlVisible(item) {}
     function scrollSettingsControlOwner(item, direction) { return false }
@@ -1851,8 +2065,6 @@ Item {
     }
     readonly property alias settingsSheet: settingsSheet
     readonly property alias updateDialog: updateDialog
-    readonly property alias unattendedCouponCountDialog: unattendedCouponCountDialog
-    readonly property alias groupBuyVerifySheet: groupBuyVerifySheet
 
     PageOverlay {
         id: settingsSheet
@@ -1871,32 +2083,6 @@ Item {
         id: updateDialog
 
         registry: overlays
-        AreaPopup {}
-    }
-
-    PageOverlay {
-        id: unattendedCouponCountDialog
-
-        registry: overlays
-        backOrder: 110
-        backAction: function (dialog) { KeyRouting.unattendedCouponCountBack(page, dialog) }
-        blocksTabSwitch: true
-        functionKeys: "all"
-        closesForShortcut: true
-        shortcutAction: function (dialog) { KeyRouting.dropUnattendedCouponCount(page, dialog) }
-        AreaPopup {}
-    }
-
-    PageOverlay {
-        id: groupBuyVerifySheet
-
-        registry: overlays
-        backOrder: 180
-        backAction: function (sheet) { KeyRouting.couponVerifyBack(page, sheet) }
-        blocksTabSwitch: true
-        blocksAmountKeys: true
-        functionKeys: "all"
-        closesForShortcut: true
         AreaPopup {}
     }
 

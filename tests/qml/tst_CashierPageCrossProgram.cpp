@@ -28,17 +28,11 @@ private:
     QStringList reported(const QString& kind) const { return m_target.reported(kind); }
     QString fieldText() const { return m_target.fieldText(); }
 
-    // What the cross-program shortcut does: release the purpose's block, wait for
-    // the next code and arm the box for it.
+    // The cross-program shortcut: armed while the box took the purpose.
     static bool armCrossProgramScan(QObject* page)
     {
-        QVariant armed;
-        QMetaObject::invokeMethod(page, "resetDesktopSmartScanBlock", Q_ARG(QVariant, QStringLiteral("crossProgram")));
-        page->setProperty("crossProgramRawScanText", QString());
-        page->setProperty("crossProgramScanWaiting", true);
-        QMetaObject::invokeMethod(page, "activateDesktopSmartScan", Q_RETURN_ARG(QVariant, armed),
-            Q_ARG(QVariant, QStringLiteral("crossProgram")), Q_ARG(QVariant, true));
-        return armed.toBool();
+        QMetaObject::invokeMethod(page, "focusDesktopCrossProgramScanShortcut");
+        return page->property("crossProgramScanWaiting").toBool();
     }
 
 private slots:

@@ -8,7 +8,6 @@ QtObject {
 
     property var calls: []
     property bool retailPaymentBusy: false
-    property bool couponVerifyLoading: false
     property bool detailOverlayVisible: false
 
     function record(name, args) {

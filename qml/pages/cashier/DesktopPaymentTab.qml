@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import MerloApp
+import "coupon"
 
 // The desktop collect tab: payment and coupon panels side by side, the order list below.
 ColumnLayout {
@@ -10,6 +11,7 @@ ColumnLayout {
     readonly property int topPanelHeight: Math.max(300, Math.min(350, Math.round(height * 0.4)))
     readonly property alias paymentPanel: paymentPanel
     readonly property alias homeOrdersPanel: homeOrdersPanel
+    readonly property alias couponPanel: couponPanel
 
     spacing: 12
 
@@ -29,12 +31,13 @@ ColumnLayout {
             page: tab.page
         }
 
-        AreaPanelStandIn {
+        DesktopCouponVerifyPanel {
+            id: couponPanel
+
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.preferredWidth: 1
             page: tab.page
-            title: qsTr("团购验券")
         }
     }
 

@@ -25,13 +25,15 @@ function keypadAccessibleName(key) {
     return keypadNames.hasOwnProperty(text) ? keypadNames[text] : text
 }
 
-// A JSON object text as an object; {} for an empty text, another kind of value or bad JSON.
-function parseObject(text) {
+// A JSON object text as an object; the fallback ({} when none is given) for an empty text,
+// another kind of value or bad JSON.
+function parseObject(text, fallback) {
+    const otherwise = fallback === undefined ? {} : fallback
     try {
         const parsed = JSON.parse(textOf(text))
-        return parsed !== null && typeof parsed === "object" && !Array.isArray(parsed) ? parsed : {}
+        return parsed !== null && typeof parsed === "object" && !Array.isArray(parsed) ? parsed : otherwise
     } catch (e) {
-        return {}
+        return otherwise
     }
 }
 
@@ -243,4 +245,144 @@ function modeLabel(model, value) {
 function defaultAmountCentsFromText(value) {
     var cents = amountCentsFromText(value)
     return cents > MAX_INT_CENTS ? -1 : cents
+}
+
+// Group-buy codes. Platform types: 1 Meituan, 2 Douyin, 3 a Zelmart ticket ("818" and 12 of A-Z, 0-9).
+function compactCouponCodeText(code) {
+    return textOf(code).trim().replace(/\s+/g, "")
+}
+
+function zelCandidateCodeText(code) {
+    return compactCouponCodeText(code).toUpperCase()
+}
+
+function isZelTicketCode(code) {
+    return /^818[0-9A-Z]{12}$/.test(zelCandidateCodeText(code))
+}
+
+// Only what a ticket can still grow into waits for more characters: "8", "81", or "818" and up to
+// 11 more. Any other text beginning "81" (a 13-digit Meituan code) is a code of its own.
+function isPotentialZelTicketPrefix(code) {
+    return /^(8|81|818[0-9A-Z]{0,11})$/.test(zelCandidateCodeText(code))
+}
+
+function couponPlatformType(code) {
+    if (isZelTicketCode(code))
+        return 3
+    return /^http/.test(textOf(code).trim().toLowerCase()) ? 2 : 1
+}
+
+function couponVerifyMobileDigits(value) {
+    return textOf(value).replace(/\D/g, "")
+}
+
+// A count of uses: the number floored, 1 when it is not a number or not above 0, at most `available`.
+function clampCouponCount(value, available) {
+    const text = textOf(value).trim()
+    let count = text.length === 0 ? NaN : Number(text)
+    count = isNaN(count) || count <= 0 ? 1 : Math.floor(count)
+    const most = Math.max(1, Math.floor(numberValue(available, 1)))
+    return Math.max(1, Math.min(count, most))
+}
+
+// The available uses of a loaded coupon: the detail's number, else the controller's, at least 1.
+function couponAvailableCount(detailValue, controllerCount) {
+    let count = numberValue(detailValue, NaN)
+    if (isNaN(count) || count <= 0)
+        count = numberValue(controllerCount, 1)
+    count = Math.floor(count)
+    return isNaN(count) || count < 1 ? 1 : count
+}
+
+// The count an unattended verification uses for the count mode; 0 asks the customer.
+function unattendedConfiguredCouponCount(mode, available) {
+    let most = Math.floor(numberValue(available, 1))
+    if (isNaN(most) || most < 1)
+        most = 1
+    const wanted = textOf(mode).trim()
+    if (wanted === "manual")
+        return 0
+    if (wanted === "" || wanted === "all")
+        return most
+    const number = Number(wanted)
+    if (isNaN(number))
+        return most
+    return Math.max(1, Math.min(Math.floor(number), most))
+}
+
+// A coupon code as a log line may show it: its last 4 characters.
+function maskedCouponCode(code) {
+    const text = textOf(code).trim()
+    return text.length <= 4 ? "****" : "****" + text.substring(text.length - 4)
+}
+
+function couponAutoVerifyKey(shopId, type, code, count) {
+    const trimmed = textOf(code).trim()
+    if (trimmed.length === 0)
+        return ""
+    const shop = Number(shopId) > 0 ? String(shopId) : "0"
+    const kind = Number(type) > 0 ? Number(type) : couponPlatformType(trimmed)
+    return shop + ":" + kind + ":" + trimmed + ":" + count
+}
+
+// The records of a verification result: the array itself, its data array, the record or data
+// object, or the object itself.
+function useResultRecords(json) {
+    let parsed
+    try {
+        parsed = JSON.parse(textOf(json))
+    } catch (e) {
+        return []
+    }
+    const isObject = value => value !== null && typeof value === "object" && !Array.isArray(value)
+    if (Array.isArray(parsed))
+        return parsed
+    if (!isObject(parsed))
+        return []
+    if (Array.isArray(parsed.data))
+        return parsed.data
+    if (isObject(parsed.data))
+        return [isObject(parsed.data.record) ? parsed.data.record : parsed.data]
+    if (isObject(parsed.record))
+        return [parsed.record]
+    return [parsed]
+}
+
+var useCountKeys = ["verifiedQuantity", "VerifiedQuantity", "verifiedCount", "VerifiedCount", "verifyCount",
+                    "VerifyCount", "useCount", "UseCount", "use_count", "quantity", "Quantity", "count", "Count",
+                    "num", "Num"]
+
+// The verified count of the records, else their number, else the fallback.
+function useResultCount(records, fallbackCount) {
+    let sum = 0
+    let found = false
+    for (let i = 0; i < records.length; ++i) {
+        const record = records[i]
+        if (record === null || typeof record !== "object")
+            continue
+        for (let k = 0; k < useCountKeys.length; ++k) {
+            const number = numberValue(record[useCountKeys[k]], NaN)
+            if (!isNaN(number) && number > 0) {
+                sum += Math.floor(number)
+                found = true
+                break
+            }
+        }
+    }
+    if (found)
+        return Math.max(1, sum)
+    if (records.length > 1)
+        return records.length
+    const fallback = Math.floor(numberValue(fallbackCount, 1))
+    return isNaN(fallback) || fallback < 1 ? 1 : fallback
+}
+
+// What the background mode makes of a scanner code: a payment code, a coupon, or nothing it handles.
+function backgroundInputKind(value) {
+    const text = textOf(value).trim()
+    if (isPaymentAuthCode(text))
+        return "payment"
+    if (isZelTicketCode(text) || isDouyinCouponCode(text) || isMeituanCouponCode(text))
+        return "coupon"
+    return "unknown"
 }

@@ -97,10 +97,7 @@ function requestDesktopCoupon(page, force) {
 
 // A store-platform ticket is "818" and 12 letters or digits; links are Douyin's.
 function groupBuyTypeForCode(code) {
-    const compact = String(code === undefined || code === null ? "" : code).replace(/\s+/g, "").toUpperCase()
-    if (/^818[0-9A-Z]{12}$/.test(compact))
-        return 3
-    return /^http/i.test(Values.textOf(code).trim()) ? 2 : 1
+    return Values.couponPlatformType(code)
 }
 
 // The text a cross-program scan types: one line, no control characters, bounded.

@@ -408,9 +408,9 @@ function looksLikeScannerText(text, purpose) {
     if (purpose === "payment")
         return /^[0-9]{16,32}$/.test(value)
     if (purpose === "coupon") {
-        const compact = value.replace(/\s+/g, "")
-        // "818" and fewer than its 12 ticket characters: still being typed.
-        if (/^818[0-9A-Za-z]{0,11}$/.test(compact))
+        const compact = Values.compactCouponCodeText(value)
+        // A ticket still being typed.
+        if (Values.isPotentialZelTicketPrefix(compact))
             return false
         return /^[0-9]{8,32}$/.test(compact) || /^[0-9A-Za-z_-]{8,128}$/.test(compact)
     }

@@ -11,6 +11,7 @@
 #include "MessageCapture.h"
 #include "RecordingPrintService.h"
 #include "SerialPeer.h"
+#include "app/HotkeyWiring.h"
 #include "app/NotificationPipeline.h"
 #include "backend/AuthRepository.h"
 #include "backend/AuthenticatedHttpClient.h"
@@ -36,6 +37,8 @@
 #include "payment/PaymentController.h"
 #include "payment/ScanController.h"
 #include "payment/SerialScannerService.h"
+#include "platform/PlatformFactory.h"
+#include "platform/SerialPortDevice.h"
 #include "push/TransactionSubscriptionService.h"
 #include "settings/SavedAccountStore.h"
 #include "settings/SettingsController.h"
@@ -61,6 +64,10 @@
 #include <QUrlQuery>
 #include <QWindow>
 #include <ZXing/ReadBarcode.h>
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 FakeBackendHandle::FakeBackendHandle(FakeBackend& backend, QObject* parent)
     : QObject(parent)
@@ -127,6 +134,7 @@ void FakeBackendHandle::holdRoute(const QString& method, const QString& path)
         method.toLatin1(), path, [this, path](const RecordedRequest&, FakeBackend::Responder respond) {
             m_held[path].append(
                 [respond](const QJsonValue& body, int status) { respond(FakeReply::json(body, status)); });
+            emit requestHeld(path);
         });
 }
 
@@ -400,15 +408,19 @@ struct ShellFixture::Parts {
     QrReader qrReader;
     // The scanner box on the station's serial device layer; no port until a test opens one.
     ScanController scanController;
-    SerialScannerService serialScannerService { &scanController };
+    // The platform's own port device; the box handle also asks it what the service has not read yet.
+    SerialPortDevice* serialDevice = PlatformFactory::createSerialPortDevice().release();
+    SerialScannerService serialScannerService { &scanController, std::unique_ptr<SerialPortDevice>(serialDevice) };
     CameraScanController cameraScanController;
     // Typing into the program in front goes to a recorder; the hotkeys live in memory.
     FakeTextTyping* textTyping = new FakeTextTyping;
-    WindowsHotkeyService hotkeyService { std::make_unique<FakeGlobalHotkeys>(),
+    FakeGlobalHotkeys* globalHotkeys = new FakeGlobalHotkeys;
+    WindowsHotkeyService hotkeyService { std::unique_ptr<GlobalHotkeys>(globalHotkeys),
         std::unique_ptr<TextTyping>(textTyping) };
+    GlobalHotkeysHandle globalHotkeysHandle { *globalHotkeys, hotkeyService, settingsController };
     TypingHandle typingHandle { *textTyping };
     FixedQrController fixedQrController { &client, &tokens };
-    ScannerBoxHandle scannerBox { serialScannerService };
+    ScannerBoxHandle scannerBox { serialScannerService, *serialDevice };
     SpokenLog spokenLog;
     UserVerifierHandle userVerifierHandle { *userVerifier };
 };
@@ -472,9 +484,10 @@ int UserVerifierHandle::promptCount() const
     return m_verifier.promptCount();
 }
 
-ScannerBoxHandle::ScannerBoxHandle(SerialScannerService& service, QObject* parent)
+ScannerBoxHandle::ScannerBoxHandle(SerialScannerService& service, SerialPortDevice& device, QObject* parent)
     : QObject(parent)
     , m_service(service)
+    , m_device(device)
 {
     SerialScannerService::Timings timings;
     timings.pollIntervalMs = 10;
@@ -524,6 +537,24 @@ void ScannerBoxHandle::send(const QString& text)
 {
     if (m_box)
         m_box->send(text.toUtf8());
+}
+
+int ScannerBoxHandle::unreadAtStation() const
+{
+    if (!m_pair)
+        return -1;
+    // The input queue belongs to the terminal, not to a descriptor: a second one that never
+    // reads sees what the station has not read yet.
+    const int fd = ::open(QFile::encodeName(m_pair->stationPath).constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return -1;
+    int waiting = 0;
+    const bool ok = ::ioctl(fd, FIONREAD, &waiting) == 0;
+    ::close(fd);
+    qint64 buffered = 0;
+    if (!ok || !m_device.queuedInputBytes(&buffered))
+        return -1;
+    return waiting + int(buffered);
 }
 
 void ScannerBoxHandle::setAnswering(bool answering)
@@ -593,6 +624,38 @@ void TypingHandle::reset(bool accept)
 {
     m_typing.typed.clear();
     m_typing.accept = accept;
+}
+
+GlobalHotkeysHandle::GlobalHotkeysHandle(
+    FakeGlobalHotkeys& hotkeys, WindowsHotkeyService& service, SettingsController& settings, QObject* parent)
+    : QObject(parent)
+    , m_hotkeys(hotkeys)
+    , m_service(service)
+    , m_wiring(std::make_unique<HotkeyWiring>(&settings, &service))
+{
+}
+
+GlobalHotkeysHandle::~GlobalHotkeysHandle() = default;
+
+bool GlobalHotkeysHandle::dispatchTo(QObject* root)
+{
+    if (!m_root && root) {
+        m_wiring->start();
+        m_wiring->connectDispatch([this] { return m_root.data(); });
+    } else {
+        m_wiring->registerFromSettings();
+    }
+    m_root = root;
+    return m_service.errorMessage().isEmpty();
+}
+
+bool GlobalHotkeysHandle::press(const QString& action)
+{
+    for (const WindowsHotkeyService::HotkeyBinding& binding : m_service.bindings()) {
+        if (binding.action == action && m_hotkeys.registered.contains(binding.id))
+            return FakeGlobalHotkeys::press(binding.id);
+    }
+    return false;
 }
 
 StorePlatformHandle::StorePlatformHandle(FakeStorePlatform& platform, QObject* parent)
@@ -948,6 +1011,7 @@ ShellFixture::ShellFixture(QQmlEngine& engine, const QString& configDirectory, O
     context->setContextProperty(QStringLiteral("cameraScanController"), &m_parts->cameraScanController);
     context->setContextProperty(QStringLiteral("windowsHotkeyService"), &m_parts->hotkeyService);
     context->setContextProperty(QStringLiteral("foregroundTyping"), &m_parts->typingHandle);
+    context->setContextProperty(QStringLiteral("globalHotkeys"), &m_parts->globalHotkeysHandle);
     context->setContextProperty(QStringLiteral("fixedQrController"), &m_parts->fixedQrController);
     context->setContextProperty(QStringLiteral("scannerBox"), &m_parts->scannerBox);
     context->setContextProperty(QStringLiteral("spokenLog"), &m_parts->spokenLog);

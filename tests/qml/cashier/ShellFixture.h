@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QJsonValue>
 #include <QObject>
+#include <QPointer>
 #include <QProcess>
 #include <QStringList>
 #include <QVariantList>
@@ -36,6 +37,10 @@ public:
     Q_INVOKABLE void holdRoute(const QString& method, const QString& path);
     Q_INVOKABLE int heldCount(const QString& path) const;
     Q_INVOKABLE bool answerHeld(const QString& path, const QJsonValue& body, int status = 200);
+
+signals:
+    // A request to a held route has arrived and waits for its answer.
+    void requestHeld(const QString& path);
 
 private:
     FakeBackend& m_backend;
@@ -140,6 +145,33 @@ private:
     FakeTextTyping& m_typing;
 };
 
+class FakeGlobalHotkeys;
+class HotkeyWiring;
+class SettingsController;
+class WindowsHotkeyService;
+
+// The desktop's hotkeys as the station wires them: registered from the settings, a press
+// delivered as the desktop's native event, the action dispatched to a UI root's function.
+class GlobalHotkeysHandle : public QObject {
+    Q_OBJECT
+
+public:
+    GlobalHotkeysHandle(FakeGlobalHotkeys& hotkeys, WindowsHotkeyService& service, SettingsController& settings,
+        QObject* parent = nullptr);
+    ~GlobalHotkeysHandle() override;
+
+    // Registers the shortcuts the settings hold now; pressed hotkeys then call root's quick-action functions.
+    Q_INVOKABLE bool dispatchTo(QObject* root);
+    // Presses the registered shortcut of an action ("backgroundCouponVerify", …); false when none is registered.
+    Q_INVOKABLE bool press(const QString& action);
+
+private:
+    FakeGlobalHotkeys& m_hotkeys;
+    WindowsHotkeyService& m_service;
+    std::unique_ptr<HotkeyWiring> m_wiring;
+    QPointer<QObject> m_root;
+};
+
 class FakeUserVerifier;
 
 // The system verification behind the security controller: answered at once, or held until the test answers.
@@ -161,6 +193,7 @@ private:
 class FakeScannerBox;
 class MessageCapture;
 class PtyPair;
+class SerialPortDevice;
 class SerialScannerService;
 
 // The smart scanner box on a socat pseudo-terminal pair, the station's scanner
@@ -169,7 +202,7 @@ class SerialScannerService;
 class ScannerBoxHandle : public QObject {
     Q_OBJECT
 public:
-    explicit ScannerBoxHandle(SerialScannerService& service, QObject* parent = nullptr);
+    ScannerBoxHandle(SerialScannerService& service, SerialPortDevice& device, QObject* parent = nullptr);
     ~ScannerBoxHandle() override;
 
     // A fresh pair with the box at its far end; the service is configured on the
@@ -184,11 +217,15 @@ public:
     Q_INVOKABLE void setAnswering(bool answering);
     Q_INVOKABLE int triggerCount() const;
     Q_INVOKABLE void clearReceived();
+    // Bytes that have reached the station's end of the pair and that the scanner service has not
+    // taken yet: in the terminal's queue or read by the port into its buffer; -1 without a pair.
+    Q_INVOKABLE int unreadAtStation() const;
 
 private:
     bool openPair(bool answering);
 
     SerialScannerService& m_service;
+    SerialPortDevice& m_device;
     std::unique_ptr<PtyPair> m_pair;
     std::unique_ptr<FakeScannerBox> m_box;
 };

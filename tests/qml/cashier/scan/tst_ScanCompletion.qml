@@ -38,6 +38,10 @@ TestCase {
         now = 1000000
     }
 
+    function cleanup() {
+        logCapture.stop()
+    }
+
     function makePage() {
         const page = createTemporaryObject(pageComponent, testCase)
         verify(page !== null, "the page loads")
@@ -57,9 +61,19 @@ TestCase {
         return page
     }
 
-    function namedCalls(page, name) {
-        return page.standInCalls.filter(function (call) { return call.name === name })
-                .map(function (call) { return call.args })
+    // The coupon lookups and typed-amount payments the page started, as their log lines tell.
+    function lookups() {
+        return logCapture.lines().map(function (line) {
+            return /Coupon lookup requested: type=(\d) openMode=(\w+) length=(\d+)/.exec(line)
+        }).filter(function (match) { return match !== null }).map(function (match) {
+            return [Number(match[3]), Number(match[1]), match[2]]
+        })
+    }
+
+    function amountPayments() {
+        return logCapture.lines().map(function (line) {
+            return /Coupon amount payment requested: amountCents=(\d+)/.exec(line)
+        }).filter(function (match) { return match !== null }).map(function (match) { return [Number(match[1])] })
     }
 
     function test_couponSheetCode_data() {
@@ -67,22 +81,23 @@ TestCase {
             { tag: "typed amount with Enter pays it", code: "12.5", accepted: true,
               amountPayment: [[1250]], query: [] },
             { tag: "same text from the scanner is a coupon", code: "12.5", accepted: false,
-              amountPayment: [], query: [["12.5", 1, "sheet"]] },
+              amountPayment: [], query: [[4, 1, "sheet"]] },
             { tag: "too many digits is a coupon even with Enter", code: "123456.5", accepted: true,
-              amountPayment: [], query: [["123456.5", 1, "sheet"]] },
+              amountPayment: [], query: [[8, 1, "sheet"]] },
             { tag: "a link is a Douyin coupon", code: " https://v.douyin.com/Zz9 ", accepted: true,
-              amountPayment: [], query: [["https://v.douyin.com/Zz9", 2, "sheet"]] },
+              amountPayment: [], query: [[24, 2, "sheet"]] },
             { tag: "white space is nothing", code: "   ", accepted: true, amountPayment: [], query: [] },
         ]
     }
 
     function test_couponSheetCode(data) {
+        logCapture.start()
         const page = makePage()
         page.scanPurpose = "coupon"
         page.scanSheet.open()
         page.completeScan(data.code, data.accepted)
-        compare(namedCalls(page, "startCouponAmountPayment"), data.amountPayment)
-        compare(namedCalls(page, "queryCouponVerify"), data.query)
+        compare(amountPayments(), data.amountPayment)
+        compare(lookups(), data.query)
         compare(page.scanSheet.opened, data.query.length === 0)
         compare(paymentController.authCode, data.query.length > 0 ? data.code.trim() : "")
     }
@@ -105,7 +120,8 @@ TestCase {
         verify(page.scanPaymentProcessing)
         verify(!page.scanPaymentSuccessVisible)
         compare(page.paymentFlowHint, "支付中")
-        compare(namedCalls(page, "startBarcodePaymentConfirmPrompt").length, 1)
+        verify(page.barcodePaymentConfirmPromptTimer.running, "the confirm prompt is armed")
+        compare(page.barcodePaymentPromptOrderKey, "9101")
         compare(page.blockedSmartScanPurpose, "scan-payment")
     }
 
@@ -120,7 +136,8 @@ TestCase {
         verify(!page.scanPaymentProcessing)
         compare(page.paymentFlowHint, "")
         verify(page.scanSheet.opened)
-        compare(namedCalls(page, "startBarcodePaymentConfirmPrompt").length, 0)
+        verify(!page.barcodePaymentConfirmPromptTimer.running)
+        compare(page.barcodePaymentPromptOrderKey, "")
     }
 
     function test_paymentCodeWithoutAmountOnlyKeepsTheCode() {
@@ -220,20 +237,21 @@ TestCase {
 
     function test_androidScannerKeys_data() {
         return [
-            { tag: "Return completes", end: Qt.Key_Return, pauseMs: 0, query: ["818ABCDEF123456", 3, "sheet"] },
-            { tag: "Tab completes like Enter", end: Qt.Key_Tab, pauseMs: 0, query: ["818ABCDEF123456", 3, "sheet"] },
-            { tag: "a pause drops the keys before it", end: Qt.Key_Return, pauseMs: 1201, query: ["123456", 1, "sheet"] },
+            { tag: "Return completes", end: Qt.Key_Return, pauseMs: 0, query: [15, 3, "sheet"] },
+            { tag: "Tab completes like Enter", end: Qt.Key_Tab, pauseMs: 0, query: [15, 3, "sheet"] },
+            { tag: "a pause drops the keys before it", end: Qt.Key_Return, pauseMs: 1201, query: [6, 1, "sheet"] },
         ]
     }
 
     function test_androidScannerKeys(data) {
+        logCapture.start()
         const page = couponSheetOnAndroid()
         typeKeys(page, "818ABCDEF")
         now += data.pauseMs
         verify(!key(page, 0, "\u0007"), "control characters are not collected")
         typeKeys(page, "123456")
         verify(key(page, data.end, ""))
-        compare(namedCalls(page, "queryCouponVerify"), [data.query])
+        compare(lookups(), [data.query])
         compare(page.androidScanKeyBuffer, "")
     }
 

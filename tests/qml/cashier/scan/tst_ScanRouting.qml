@@ -38,14 +38,35 @@ TestCase {
         verify(page)
     }
 
+    // One capture at a time: each takes the message handler over from the one before.
+    function cleanup() {
+        logCapture.stop()
+        spokenLog.stop()
+    }
+
     function callNames() {
         return page.standInCalls.map(function (call) { return call.name })
     }
 
+    // What the screens a code reached did with it, as their log lines tell (never the code itself),
+    // and the calls of the retail screen that is not built yet.
     function routedCalls() {
-        const routed = ["handleBackgroundCouponVerifyInput", "handleUnattendedVerifyInput", "queryDesktopCouponVerify",
-                        "queryCouponVerify", "startCouponAmountPayment", "retailLookupProduct"]
-        return page.standInCalls.filter(function (call) { return routed.indexOf(call.name) >= 0 })
+        const effects = []
+        logCapture.lines().forEach(function (line) {
+            let match = /Coupon lookup requested: type=(\d) openMode=(\w+) length=(\d+)/.exec(line)
+            if (match)
+                effects.push(["lookup", Number(match[1]), match[2], Number(match[3])])
+            match = /Unattended verify input source=(\w+) kind=(\w+)/.exec(line)
+            if (match)
+                effects.push(["unattended", match[1], match[2]])
+            match = /Background coupon verify serial input kind=(\w+) length=(\d+)/.exec(line)
+            if (match)
+                effects.push(["background", match[1], Number(match[2])])
+        })
+        page.standInCalls.filter(function (call) { return call.name === "retailLookupProduct" }).forEach(function (call) {
+            effects.push([call.name].concat(call.args))
+        })
+        return effects
     }
 
     function wedge(code) {
@@ -78,25 +99,25 @@ TestCase {
             { tag: "cross-program scan", state: "crossProgram", code: "6901234567892",
               route: "crossProgram", calls: [] },
             { tag: "open coupon sheet queries the coupon", state: "couponSheet", code: "818ABCDEF123456",
-              route: "scanSheet", calls: [["queryCouponVerify", "818ABCDEF123456", 3, "sheet"]] },
+              route: "scanSheet", calls: [["lookup", 3, "sheet", 15]] },
             { tag: "wedge code skips background verification", state: "backgroundAndUnattended",
               code: "134567890123456789", route: "unattendedVerify",
-              calls: [["handleUnattendedVerifyInput", "134567890123456789", "serial"]] },
+              calls: [["unattended", "serial", "payment"]] },
             { tag: "wedge code with only background verification is dropped", state: "background",
               code: "134567890123456789", route: "dropped", calls: [] },
             { tag: "box code goes to background verification", state: "backgroundAndUnattended", fromSerial: true,
               code: "134567890123456789", route: "backgroundCouponVerify",
-              calls: [["handleBackgroundCouponVerifyInput", "134567890123456789"]] },
+              calls: [["background", "payment", 18]] },
             { tag: "box code while another purpose holds the box", state: "backgroundWithRetail", fromSerial: true,
               code: "134567890123456789", route: "dropped", calls: [] },
             { tag: "unattended verification", state: "unattended", code: "12.50", route: "unattendedVerify",
-              calls: [["handleUnattendedVerifyInput", "12.50", "serial"]] },
+              calls: [["unattended", "serial", "amount"]] },
             { tag: "desktop coupon field, Douyin link", state: "desktopCoupon", code: "https://v.douyin.com/Ab12",
-              route: "desktopCoupon", calls: [["queryDesktopCouponVerify", "https://v.douyin.com/Ab12", 2]] },
+              route: "desktopCoupon", calls: [["lookup", 2, "inline", 25]] },
             { tag: "desktop coupon field, store-platform ticket", state: "desktopCoupon", code: "818 abcdef 123456",
-              route: "desktopCoupon", calls: [["queryDesktopCouponVerify", "818 abcdef 123456", 3]] },
+              route: "desktopCoupon", calls: [["lookup", 3, "inline", 17]] },
             { tag: "desktop coupon field, Meituan number", state: "desktopCoupon", code: "0123456789",
-              route: "desktopCoupon", calls: [["queryDesktopCouponVerify", "0123456789", 1]] },
+              route: "desktopCoupon", calls: [["lookup", 1, "inline", 10]] },
             { tag: "nobody wants it", state: "idle", code: "134567890123456789", route: "dropped", calls: [] },
         ]
     }
@@ -147,13 +168,13 @@ TestCase {
     }
 
     function test_route(data) {
+        logCapture.start()
         applyState(data.state)
         route(data.code, data.fromSerial === true)
         // Closing the sheet empties the scan buffer; every other route leaves the code there.
         if (data.fromSerial !== true && data.route !== "scanSheet")
             compare(completedAfterCode, data.code.trim())
-        const calls = routedCalls().map(function (call) { return [call.name].concat(call.args) })
-        compare(calls, data.calls)
+        compare(routedCalls(), data.calls)
         if (data.route === "fixedQrBind")
             compare(page.fixedQrBindDialog.ensure().linkText, data.code)
         else
@@ -198,21 +219,21 @@ TestCase {
     }
 
     function test_crossProgramLine(data) {
+        spokenLog.start()
         page.crossProgramScanWaiting = true
         page.crossProgramRawScanText = data.raw
         page.handleSerialScanCompleted(data.code, true)
         compare(foregroundTyping.typed(), [data.typed])
         verify(!page.crossProgramScanWaiting)
-        compare(page.standInCalls.filter(function (call) { return call.name === "speakUnattendedGroupBuy" }).length, 0)
+        compare(spokenLog.messages(), [])
     }
 
     function test_crossProgramTypingRefusedIsSpoken() {
         foregroundTyping.reset(false)
+        spokenLog.start()
         page.crossProgramScanWaiting = true
         page.handleSerialScanCompleted("6901234567892", false)
-        const spoken = page.standInCalls.filter(function (call) { return call.name === "speakUnattendedGroupBuy" })
-        compare(spoken.length, 1)
-        compare(spoken[0].args, ["跨程序输入失败：输入被阻止"])
+        compare(spokenLog.messages(), ["跨程序输入失败：输入被阻止"])
         verify(!page.crossProgramScanWaiting)
     }
 }

@@ -52,6 +52,7 @@ TestCase {
 
     function cleanup() {
         spokenLog.stop()
+        logCapture.stop()
     }
 
     function cleanupTestCase() {
@@ -82,9 +83,19 @@ TestCase {
         return page
     }
 
-    function namedCalls(page, name) {
-        return page.standInCalls.filter(function (call) { return call.name === name })
-                .map(function (call) { return call.args })
+    // The coupon lookups and typed-amount payments the page started, as their log lines tell.
+    function lookups() {
+        return logCapture.lines().map(function (line) {
+            return /Coupon lookup requested: type=(\d) openMode=(\w+) length=(\d+)/.exec(line)
+        }).filter(function (match) { return match !== null }).map(function (match) {
+            return [Number(match[3]), Number(match[1]), match[2]]
+        })
+    }
+
+    function amountPayments() {
+        return logCapture.lines().map(function (line) {
+            return /Coupon amount payment requested: amountCents=(\d+)/.exec(line)
+        }).filter(function (match) { return match !== null }).map(function (match) { return [Number(match[1])] })
     }
 
     function plugInBox() {
@@ -180,6 +191,7 @@ TestCase {
     // Wedge keys typed while the page, not the sheet, holds the focus: capitals come with
     // Shift and keypad digits with the keypad flag; Ctrl+V is no part of a code.
     function test_wedgeKeysWithThePageFocused() {
+        logCapture.start()
         const page = makePage()
         page.scanPurpose = "coupon"
         page.scanSheet.open()
@@ -193,7 +205,7 @@ TestCase {
         keyClick("3")
         keyClick(Qt.Key_Return)
         // Closing the sheet empties the scan buffer: the query shows what it completed.
-        compare(namedCalls(page, "queryCouponVerify"), [["6A523", 1, "sheet"]])
+        compare(lookups(), [[5, 1, "sheet"]])
         verify(!page.scanSheet.opened, "a coupon code closes the sheet")
     }
 
@@ -214,11 +226,12 @@ TestCase {
     function test_couponSheetAmountOrCoupon_data() {
         return [
             { tag: "typed with Enter", scanned: false, amountPayment: [[1250]], query: [] },
-            { tag: "from the scanner", scanned: true, amountPayment: [], query: [["12.5", 1, "sheet"]] },
+            { tag: "from the scanner", scanned: true, amountPayment: [], query: [[4, 1, "sheet"]] },
         ]
     }
 
     function test_couponSheetAmountOrCoupon(data) {
+        logCapture.start()
         const page = openCouponSheet()
         if (data.scanned) {
             scanController.inputText("12.5\r")
@@ -228,11 +241,12 @@ TestCase {
             compare(page.scanSheet.ensure().manualField.text, "12.5")
             keyClick(Qt.Key_Return)
         }
-        compare(namedCalls(page, "startCouponAmountPayment"), data.amountPayment)
-        compare(namedCalls(page, "queryCouponVerify"), data.query)
+        compare(amountPayments(), data.amountPayment)
+        compare(lookups(), data.query)
     }
 
     function test_couponPictureReachesTheCouponQuery() {
+        logCapture.start()
         const page = openCouponSheet()
         const image = createTemporaryObject(qrImageComponent, testCase, { source: "image://qr/818ABCDEF123456" })
         tryCompare(image, "status", Image.Ready, 5000)
@@ -242,7 +256,7 @@ TestCase {
         tryVerify(function () { return saved }, 5000)
 
         page.decodeCouponImageFromFile("file://" + path)
-        compare(namedCalls(page, "queryCouponVerify"), [["818ABCDEF123456", 3, "sheet"]])
+        compare(lookups(), [[15, 3, "sheet"]])
         verify(!page.scanSheet.opened)
         verify(!page.scanImagePickerActive)
     }
@@ -255,6 +269,7 @@ TestCase {
     }
 
     function test_pictureErrors(data) {
+        logCapture.start()
         const page = openCouponSheet()
         let url = data.url
         if (url === "blank") {
@@ -269,7 +284,7 @@ TestCase {
         compare(page.scanImageDecodeMessage.length > 0, true)
         if (data.url === "")
             compare(page.scanImageDecodeMessage, data.message)
-        compare(namedCalls(page, "queryCouponVerify"), [])
+        compare(lookups(), [])
     }
 
     function errorFromTheBox() {

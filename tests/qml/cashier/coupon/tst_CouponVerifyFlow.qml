@@ -1,0 +1,218 @@
+import QtQuick
+import QtTest
+import MerloApp
+
+// The coupon screen's code, count and mobile rules, the lookup and verification against the real
+// group-buy controller, the speech of a success and the error line's 3 s life.
+CouponFixture {
+    id: testCase
+
+    name: "CouponVerifyFlow"
+
+    function init() {
+        resetStation()
+    }
+
+    // What a code typed into the desktop field and submitted with Enter turns into ("81" is also an
+    // amount with Enter, so it comes from the platform input without one).
+    function test_submitted_code_data() {
+        return [
+            { tag: "ticket typed with blanks in lower case", text: "818 abcd efgh 1234", type: 3,
+              scanned: "818ABCDEFGH1234", message: "" },
+            { tag: "81 waits", text: "81", type: 0, scanned: "", message: "请继续扫描完整Zelmart卡券码", amount: false },
+            { tag: "818 and four more wait", text: "8181234", type: 0, scanned: "",
+              message: "请继续扫描完整Zelmart卡券码" },
+            { tag: "a 13-digit Meituan code beginning 81 is looked up", text: "8112345678901", type: 1,
+              scanned: "8112345678901", message: "" },
+            { tag: "a Douyin link keeps its case", text: "HTTPS://v.douyin.com/AbCd", type: 2,
+              scanned: "HTTPS://v.douyin.com/AbCd", message: "" },
+            { tag: "17 characters from 818 are a Meituan code the controller refuses",
+              text: "818ABCDEFGH123456", type: 1, scanned: "818ABCDEFGH123456",
+              message: "Zelmart卡券码格式不正确" }
+        ]
+    }
+
+    function test_submitted_code(data) {
+        serveCoupon(2)
+        serveTicket(2)
+        const page = readyPage()
+        logInZel()
+        fakeBackend.clearRequests()
+        page.desktopCouponCodeText = data.text
+        page.submitDesktopCouponInput(page.groupBuyTypeForCode(data.text), data.amount !== false)
+        compare(page.couponVerifyScannedCode, data.scanned)
+        if (data.message.length > 0) {
+            compare(page.couponVerifyMessage, data.message)
+            verify(page.couponVerifyError)
+        }
+        const lookups = requestsTo("/gdpk/info")
+        if (data.type === 1 || data.type === 2) {
+            if (data.message.length === 0) {
+                compare(lookups.length, 1)
+                compare(lookups[0].query.indexOf("type=" + data.type) >= 0, true, lookups[0].query)
+            }
+        } else {
+            compare(lookups.length, 0)
+        }
+        if (data.type === 3)
+            verify(storePlatform.requestedApiPaths().indexOf("api/open/v1/verify/query") >= 0)
+    }
+
+    // "查询美团" is an explicit platform: a text that could still be a ticket is looked up as it is.
+    function test_explicit_meituan_never_waits() {
+        serveCoupon(1)
+        const page = readyPage()
+        page.desktopCouponCodeText = "81"
+        verify(!page.submitDesktopCouponInput(1, false), "a submit waits for the rest of a ticket")
+        compare(requestsTo("/gdpk/info").length, 0)
+        verify(page.queryDesktopCouponVerify(1), page.couponVerifyMessage)
+        compare(requestsTo("/gdpk/info").length, 1)
+        compare(page.couponVerifyScannedCode, "81")
+    }
+
+    function test_count_clamp_data() {
+        return [
+            { tag: "zero", value: "0", available: 3, count: 1 },
+            { tag: "negative", value: "-1", available: 3, count: 1 },
+            { tag: "letters", value: "abc", available: 3, count: 1 },
+            { tag: "fraction", value: "2.7", available: 3, count: 2 },
+            { tag: "above the available", value: "9", available: 3, count: 3 },
+            { tag: "none available still offers one", value: "5", available: 0, count: 1 }
+        ]
+    }
+
+    function test_count_clamp(data) {
+        serveCoupon(data.available)
+        const page = readyPage()
+        verify(page.queryCouponVerify(meituanCode, 1, "inline"))
+        compare(page.clampCouponVerifyCount(data.value), data.count)
+        page.setCouponVerifyCount(data.value)
+        compare(page.couponVerifyCountText, String(data.count))
+    }
+
+    function test_mobile_rule_data() {
+        return [
+            { tag: "Meituan without a number", ticket: false, mobile: "", verified: false },
+            { tag: "Meituan with ten digits", ticket: false, mobile: "138-0000-000", verified: false },
+            { tag: "Meituan with eleven digits and dashes", ticket: false, mobile: "138-0000-0000", verified: true },
+            { tag: "a ticket needs none", ticket: true, mobile: "", verified: true }
+        ]
+    }
+
+    function test_mobile_rule(data) {
+        settingsController.groupBuyMobileRequired = true
+        serveCoupon(1)
+        serveTicket(1)
+        const page = readyPage()
+        if (data.ticket)
+            logInZel()
+        verify(page.queryCouponVerify(data.ticket ? ticketCode : meituanCode, 0, "inline"))
+        tryVerify(function () { return page.couponLoaded() }, 5000)
+        page.couponVerifyMobile = data.mobile
+        compare(page.submitCouponVerify(), data.verified)
+        if (!data.verified) {
+            compare(page.couponVerifyMessage, "请输入至少11位数字手机号")
+            compare(requestsTo("/gdpk/use").length, 0)
+        } else if (!data.ticket) {
+            const body = JSON.parse(requestsTo("/gdpk/use")[0].body)
+            compare(body.mobile, "138-0000-0000")
+        }
+    }
+
+    // An error removes code, message and coupon 3 s later; the test shortens the wait.
+    function test_error_clears_after_its_delay() {
+        serveCoupon(2)
+        const page = readyPage({ couponVerifyErrorClearDelayMs: 3000 })
+        verify(page.queryCouponVerify(meituanCode, 1, "inline"))
+        page.couponVerifyMobile = ""
+        settingsController.groupBuyMobileRequired = true
+        verify(!page.submitCouponVerify())
+        verify(page.couponVerifyError)
+        compare(page.couponVerifyErrorClearTimer.interval, 3000)
+        verify(page.couponVerifyErrorClearTimer.running)
+        page.couponVerifyErrorClearDelayMs = 30
+        page.couponVerifyErrorClearTimer.restart()
+        tryCompare(page, "couponVerifyMessage", "", 2000)
+        verify(!page.couponVerifyError)
+        verify(!page.couponLoaded(), "the loaded coupon went with the error")
+    }
+
+    function test_verify_in_sheet_speaks_once_and_resets() {
+        serveCoupon(3, "双人 套餐")
+        const page = readyPage()
+        spokenLog.start()
+        verify(page.queryCouponVerify(meituanCode, 1, "sheet"))
+        tryVerify(function () { return page.groupBuyVerifySheet.opened }, 5000)
+        page.setCouponVerifyCount(2)
+        verify(page.submitCouponVerify())
+        const use = JSON.parse(requestsTo("/gdpk/use")[0].body)
+        compare(use.count, 2)
+        compare(use.code, meituanCode)
+        tryVerify(function () { return !page.groupBuyVerifySheet.opened }, 5000, "the sheet closes after success")
+        compare(page.desktopCouponCodeText, "")
+        compare(page.couponVerifyScannedCode, "")
+        const said = spoken().filter(function (m) { return m.indexOf("核销成功") >= 0 })
+        compare(said, ["美团券核销成功，商品双人 套餐，核销数量2张"])
+        // Its push, an hour later, with the same record id: not spoken again.
+        page.clock = function () { return Date.now() + 3600000 }
+        compare(page.speakGroupBuySuccessNotice("双人套餐", 2, [{ useRecordId: 5001 }], "subscription", "美团"),
+                "duplicate-id")
+    }
+
+    function test_sentences_data() {
+        return [
+            { tag: "Meituan", simple: false, zel: false, platform: "美团", text: "美团券核销成功，商品套餐A，核销数量2张" },
+            { tag: "Meituan simple", simple: true, zel: false, platform: "meituan", text: "套餐A，2张，美团券核销成功" },
+            { tag: "Douyin by type", simple: false, zel: false, platform: "2", text: "抖音券核销成功，商品套餐A，核销数量2张" },
+            { tag: "unknown platform", simple: false, zel: false, platform: "", text: "团购券核销成功，商品套餐A，核销数量2张" },
+            { tag: "store platform", simple: false, zel: true, platform: "zel", text: "NorvalyZelmart核销成功，套餐A，核销2份" },
+            { tag: "store platform simple", simple: true, zel: true, platform: "zel", text: "套餐A，2份，核销成功" }
+        ]
+    }
+
+    function test_sentences(data) {
+        settingsController.groupBuySimpleSpeechEnabled = data.simple
+        const page = makePage()
+        compare(page.groupBuySuccessSpeechMessage(" 套餐A ", 2.2, data.zel, data.platform), data.text)
+    }
+
+    // The store platform's own verification and its push name the platform differently: one speech.
+    function test_ticket_verified_here_and_its_push_spoken_once() {
+        serveTicket(2)
+        const page = readyPage()
+        logInZel()
+        spokenLog.start()
+        verify(page.queryCouponVerify(ticketCode, 0, "inline"))
+        tryVerify(function () { return page.couponLoaded() }, 5000)
+        verify(page.submitCouponVerify())
+        compare(page.speakGroupBuySuccessNotice("招牌套餐", 1, [{ id: "ZR1", code: ticketCode }], "subscription",
+                                                "NorvalyZelmart"), "duplicate-id")
+        compare(spoken().filter(function (m) { return m.indexOf("核销") >= 0 }).length, 1, JSON.stringify(spoken()))
+    }
+
+    function test_speech_off_is_rejected_and_remembers_nothing() {
+        settingsController.groupBuySpeechEnabled = false
+        const page = makePage()
+        compare(page.speakGroupBuySuccessNotice("套餐", 1, [{ id: 1 }], "subscription", "美团"), "speech-rejected")
+        compare(page.speakGroupBuySuccessNotice("套餐", 1, [{ id: 1 }], "subscription", "美团"), "speech-rejected")
+        compare(page.groupBuySpeechHistory.length, 0)
+    }
+
+    function test_cancel_asks_only_for_a_loaded_coupon() {
+        serveCoupon(1)
+        const page = readyPage()
+        verify(page.queryCouponVerify(meituanCode, 1, "sheet"))
+        tryVerify(function () { return page.groupBuyVerifySheet.opened }, 5000)
+        keyRelease(Qt.Key_Escape)
+        tryVerify(function () { return page.cancelCouponVerifyDialog.opened }, 5000)
+        verify(page.groupBuyVerifySheet.opened)
+        page.cancelCouponVerifyDialog.item.confirmButton.clicked()
+        tryVerify(function () { return !page.groupBuyVerifySheet.opened }, 5000)
+        verify(!page.couponLoaded())
+        // An empty sheet closes at once.
+        page.groupBuyVerifySheet.open()
+        page.cancelCouponVerify()
+        tryVerify(function () { return !page.groupBuyVerifySheet.opened }, 5000)
+        verify(!page.cancelCouponVerifyDialog.opened)
+    }
+}
