@@ -7,6 +7,7 @@
 #include "BenchWaits.h"
 #include "FakeBackend.h"
 #include "PageBench.h"
+#include "ScannerBoxTimings.h"
 #include "SerialPeer.h"
 #include "backend/QtHttpClient.h"
 #include "backend/TransactionRepository.h"
@@ -74,17 +75,7 @@ int main(int argc, char** argv)
     FakeScannerBox box(pair.boxPath);
     ScanController scan;
     SerialScannerService service(&scan);
-    // The station polls the port every 50 ms and, releasing the box when a code has arrived,
-    // waits 100 ms for it to settle before the page goes on; both belong to the box protocol of
-    // the scanner service, not to the page, and are shortened here so the figures show the page.
-    SerialScannerService::Timings timings;
-    timings.pollIntervalMs = 2;
-    timings.retriggerIntervalMs = 600000;
-    timings.verifyTimeoutMs = 400;
-    timings.verifyStepMs = 2;
-    timings.commandModeSettleMs = 5;
-    timings.releaseSettleMs = 0;
-    service.setTimings(timings);
+    service.setTimings(bench::quickBoxTimings());
     if (!box.isOpen() || !service.configure(pair.stationPath, 9600, true, SerialScannerService::CommandMode))
         qFatal("the scanner box did not answer");
 

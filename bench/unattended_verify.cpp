@@ -8,6 +8,7 @@
 #include "BenchTable.h"
 #include "BenchWaits.h"
 #include "QmlContextFakes.h"
+#include "ScannerBoxTimings.h"
 #include "SerialPeer.h"
 #include "ShellFixture.h"
 #include "TestFolders.h"
@@ -137,16 +138,7 @@ int main(int argc, char** argv)
     if (!pair.start())
         qFatal("socat did not start");
     FakeScannerBox box(pair.boxPath);
-    // The same box protocol timings as the scan-to-create benchmark: the 50 ms port poll and the
-    // settles belong to the scanner service, not to the page, and are shortened so the figures show the page.
-    SerialScannerService::Timings timings;
-    timings.pollIntervalMs = 2;
-    timings.retriggerIntervalMs = 600000;
-    timings.verifyTimeoutMs = 400;
-    timings.verifyStepMs = 2;
-    timings.commandModeSettleMs = 5;
-    timings.releaseSettleMs = 0;
-    service->setTimings(timings);
+    service->setTimings(bench::quickBoxTimings());
     if (!box.isOpen() || !service->configure(pair.stationPath, 9600, true, SerialScannerService::CommandMode))
         qFatal("the scanner box did not answer");
 
