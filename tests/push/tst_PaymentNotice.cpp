@@ -1,3 +1,4 @@
+#include "JsonFixture.h"
 #include "push/PaymentNotice.h"
 
 #include <QJsonArray>
@@ -12,11 +13,7 @@ namespace {
 
 QJsonObject obj(const QByteArray& json)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError)
-        qFatal("bad fixture: %s", json.constData());
-    return document.object();
+    return jsonObjectFixture(QString::fromUtf8(json));
 }
 
 // The wire contract: every spelling each field is read under, in priority order.
