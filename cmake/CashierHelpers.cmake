@@ -82,24 +82,76 @@ function(cashier_add_module name)
     endif()
 endfunction()
 
-# add_cashier_test(<module> <Class> [SOURCES <extra files...>] [LIBS <targets...>]
-#                  [TIMEOUT <s>] [LABELS <labels...>] [ENV <VAR=value...>] [XVFB])
-# Builds tst_<Class>.cpp into tst_<module>_<Class> and registers it as CTest
-# "<module>_<Class>" with the offscreen platform.
-function(add_cashier_test module cls)
-    cmake_parse_arguments(ARG "XVFB" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
-    set(target tst_${module}_${cls})
-    add_executable(${target} tst_${cls}.cpp ${ARG_SOURCES})
-    target_link_libraries(${target} PRIVATE Qt6::Test cashier_test_support ${ARG_LIBS})
+# The tests of one folder are one program, tst_<module>, whose units are compiled in batches:
+# each unit paid about three seconds for the templates its Qt headers instantiate, whatever the
+# test's own size. The program runs the test class named by its first argument; a test built on its
+# own (STANDALONE, or every test when batches are off) keeps its own program tst_<module>_<Class>.
+set(CASHIER_TEST_BATCH_SIZE 8 CACHE STRING "Test files compiled together in one unit")
+
+function(_cashier_test_batch_program target)
+    if(NOT TARGET cashier_batched_test_main)
+        add_library(cashier_batched_test_main OBJECT "${PROJECT_SOURCE_DIR}/tests/support/BatchedTestMain.cpp")
+        target_link_libraries(cashier_batched_test_main PRIVATE Qt6::Core)
+        set_target_properties(cashier_batched_test_main PROPERTIES AUTOMOC OFF)
+    endif()
+    add_executable(${target})
+    target_link_libraries(${target} PRIVATE Qt6::Test cashier_test_support cashier_batched_test_main)
     target_compile_options(${target} PRIVATE -Wall -Wextra ${CASHIER_TEST_COMPILE_OPTIONS})
     cashier_use_test_pch(${target})
-    # The test's own moc unit is empty (the test includes its .moc): loading the header would cost more.
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${CASHIER_TEST_BATCH_SIZE}
+        UNITY_BUILD_CODE_BEFORE_INCLUDE "#include \"BatchedTestMain.h\"")
     set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp"
         PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+endfunction()
+
+# cashier_test_target(<var> <module> <Class>): the program that holds a test, for dependencies,
+# definitions and resources.
+function(cashier_test_target var module cls)
+    if(TARGET tst_${module}_${cls})
+        set(${var} tst_${module}_${cls} PARENT_SCOPE)
+    else()
+        set(${var} tst_${module} PARENT_SCOPE)
+    endif()
+endfunction()
+
+# add_cashier_test(<module> <Class> [SOURCES <extra files...>] [LIBS <targets...>] [STANDALONE]
+#                  [TIMEOUT <s>] [LABELS <labels...>] [ENV <VAR=value...>] [XVFB])
+# Adds tst_<Class>.cpp to the folder's test program and registers it as CTest "<module>_<Class>"
+# with the offscreen platform.
+function(add_cashier_test module cls)
+    cmake_parse_arguments(ARG "XVFB;STANDALONE" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+    if(CASHIER_UNITY_BUILD AND NOT ARG_STANDALONE)
+        set(target tst_${module})
+        if(NOT TARGET ${target})
+            _cashier_test_batch_program(${target})
+        endif()
+        get_target_property(sources ${target} SOURCES)
+        if(NOT sources)
+            set(sources "")
+        endif()
+        set(added tst_${cls}.cpp)
+        foreach(source IN LISTS ARG_SOURCES)
+            if(NOT source IN_LIST sources)
+                list(APPEND added ${source})
+            endif()
+        endforeach()
+        target_sources(${target} PRIVATE ${added})
+        target_link_libraries(${target} PRIVATE ${ARG_LIBS})
+        set(cmd $<TARGET_FILE:${target}> tst_${cls})
+    else()
+        set(target tst_${module}_${cls})
+        add_executable(${target} tst_${cls}.cpp ${ARG_SOURCES})
+        target_link_libraries(${target} PRIVATE Qt6::Test cashier_test_support ${ARG_LIBS})
+        target_compile_options(${target} PRIVATE -Wall -Wextra ${CASHIER_TEST_COMPILE_OPTIONS})
+        cashier_use_test_pch(${target})
+        # The test's own moc unit is empty (the test includes its .moc): loading the header would cost more.
+        set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp"
+            PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+        set(cmd $<TARGET_FILE:${target}>)
+    endif()
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 120)
     endif()
-    set(cmd $<TARGET_FILE:${target}>)
     if(ARG_XVFB)
         set(cmd xvfb-run -a -s "-screen 0 1280x800x24" ${cmd})
     endif()

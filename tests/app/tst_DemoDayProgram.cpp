@@ -1,4 +1,5 @@
 #include "../orders/XlsxReadback.h"
+#include "FileFixtures.h"
 #include "PdfTools.h"
 #include "StopProcess.h"
 #include "TestFolders.h"
@@ -14,12 +15,6 @@
 #include <QTest>
 
 namespace {
-
-QString readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
 
 QString lastLines(const QString& text, int count)
 {
@@ -65,8 +60,8 @@ private slots:
         backend.start(
             QStringLiteral(CASHIER_BINARY_DIR "/bin/demo_backend"), { QStringLiteral("--env-file"), envFile });
         QVERIFY(backend.waitForStarted(10000));
-        QTRY_VERIFY_WITH_TIMEOUT(!readAll(envFile).isEmpty(), 10000);
-        for (const QString& line : readAll(envFile).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        QTRY_VERIFY_WITH_TIMEOUT(!readFileText(envFile).isEmpty(), 10000);
+        for (const QString& line : readFileText(envFile).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
             const qsizetype equals = line.indexOf(QLatin1Char('='));
             env.insert(line.left(equals), line.mid(equals + 1));
         }
@@ -95,11 +90,12 @@ private slots:
         const bool finished = station.waitForFinished(90000);
         const QString output = QString::fromUtf8(station.readAll());
         const QString report = lastLines(output, 60) + QStringLiteral("\n---- station log\n")
-            + lastLines(readAll(day + QStringLiteral("/station.log")), 60);
+            + lastLines(readFileText(day + QStringLiteral("/station.log")), 60);
         QVERIFY2(finished, qPrintable(report));
         QVERIFY2(station.exitStatus() == QProcess::NormalExit && station.exitCode() == 0, qPrintable(report));
 
-        const QJsonObject facts = QJsonDocument::fromJson(readAll(day + QStringLiteral("/day.json")).toUtf8()).object();
+        const QJsonObject facts
+            = QJsonDocument::fromJson(readFileText(day + QStringLiteral("/day.json")).toUtf8()).object();
         const QString qrOrder = QString::number(qint64(facts.value(QStringLiteral("qrOrder")).toDouble()));
         const QString codeOrder = QString::number(qint64(facts.value(QStringLiteral("codeOrder")).toDouble()));
         const int seeded = facts.value(QStringLiteral("seededOrders")).toInt();

@@ -1,4 +1,5 @@
 #include "DemoRoutes.h"
+#include "FileFixtures.h"
 #include "StopProcess.h"
 #include "TestFolders.h"
 #include "settings/TokenStore.h"
@@ -13,12 +14,6 @@
 #include <QTest>
 
 namespace {
-
-QString readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
 
 } // namespace
 
@@ -35,7 +30,7 @@ private:
         QString text;
         const QDir dir(m_folders.dataHome() + QStringLiteral("/Norvaly/NorvalyTillmoroPro/logs"));
         for (const QString& name : dir.entryList({ QStringLiteral("cashier-*.log") }, QDir::Files, QDir::Name))
-            text += readAll(dir.filePath(name));
+            text += readFileText(dir.filePath(name));
         return text;
     }
     int logCount(const QString& needle) const { return int(logText().count(needle)); }
@@ -90,10 +85,10 @@ private slots:
         backend.start(
             QStringLiteral(CASHIER_BINARY_DIR "/bin/demo_backend"), { QStringLiteral("--env-file"), envFile });
         QVERIFY(backend.waitForStarted(10000));
-        QTRY_VERIFY_WITH_TIMEOUT(!readAll(envFile).isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!readFileText(envFile).isEmpty(), 10000);
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const QString& line : readAll(envFile).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        for (const QString& line : readFileText(envFile).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
             const qsizetype equals = line.indexOf(QLatin1Char('='));
             env.insert(line.left(equals), line.mid(equals + 1));
         }

@@ -1,3 +1,4 @@
+#include "AppQmlPlugin.h"
 #include "DemoRoutes.h"
 #include "FakeBackend.h"
 #include "TestFolders.h"
@@ -17,9 +18,6 @@
 #include <QQuickWindow>
 #include <QSettings>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
-
-Q_IMPORT_QML_PLUGIN(MerloAppPlugin)
 
 // The real login screen, the real login controller and the fake merchant
 // backend over sockets: a cashier accepts the agreement, logs in and reaches

@@ -1,3 +1,4 @@
+#include "AppQmlPlugin.h"
 #include "core/QmlSelfCheck.h"
 
 #include <QDir>
@@ -8,9 +9,6 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
-
-Q_IMPORT_QML_PLUGIN(MerloAppPlugin)
 
 // The main window renders, and Chinese text comes out as glyphs, not boxes.
 class tst_MainWindowRender : public QObject {

@@ -4,8 +4,6 @@
 #include <QJsonDocument>
 #include <QTest>
 
-Q_DECLARE_METATYPE(QJsonValue)
-
 // The one rule by which every backend answer is read as success or failure.
 class tst_ApiResult : public QObject {
     Q_OBJECT

@@ -12,8 +12,6 @@
 
 #include <memory>
 
-Q_DECLARE_METATYPE(QJsonValue)
-
 // The request log must let a reader follow every call without ever writing a secret.
 class tst_HttpRequestLog : public QObject {
     Q_OBJECT

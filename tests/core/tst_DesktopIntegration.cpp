@@ -1,4 +1,5 @@
 #include "FakeSleepInhibitor.h"
+#include "FileFixtures.h"
 #include "MessageCapture.h"
 #include "TestFolders.h"
 #include "core/DesktopIntegration.h"
@@ -26,18 +27,6 @@ public:
     int finishedCalls = 0;
     Q_INVOKABLE void desktopStartupPromptFinished() { ++finishedCalls; }
 };
-
-QString readText(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 // Alive and not merely waiting to be reaped.
 bool processRuns(qint64 pid)
@@ -91,7 +80,7 @@ public:
     }
     ~InhibitStub() { qputenv("PATH", m_oldPath); }
 
-    QStringList starts() const { return readText(m_log).split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
+    QStringList starts() const { return readFileText(m_log).split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
     qint64 pidOfStart(int index) const { return starts().value(index).section(QLatin1Char(' '), 0, 0).toLongLong(); }
 
 private:
@@ -154,7 +143,7 @@ private slots:
         std::unique_ptr<AutoStartEntry> entry = PlatformFactory::createAutoStartEntry();
         QVERIFY(syncDesktopAutoStart(*entry, true, path));
         const QString file = folders.configHome() + QStringLiteral("/autostart/NorvalyCashierPro.desktop");
-        QVERIFY(readText(file).split(QLatin1Char('\n')).contains(execLine));
+        QVERIFY(readFileText(file).split(QLatin1Char('\n')).contains(execLine));
         QCOMPARE(entry->command(), command);
         QCOMPARE(capture.starting(QStringLiteral("Desktop auto-start registry updated:")),
             QStringList { QStringLiteral("Desktop auto-start registry updated: enabled=true command=") + command });
@@ -169,7 +158,7 @@ private slots:
         const QString program = QStringLiteral("/opt/norvaly/NorvalyCashierPro");
 
         QVERIFY(syncDesktopAutoStart(*entry, true, program));
-        const QStringList lines = readText(file).split(QLatin1Char('\n'));
+        const QStringList lines = readFileText(file).split(QLatin1Char('\n'));
         QCOMPARE(lines.first(), QStringLiteral("[Desktop Entry]"));
         QVERIFY(lines.contains(QStringLiteral("Type=Application")));
         QVERIFY(lines.contains(QStringLiteral("Name=NorvalyTillmoroPro")));

@@ -1,5 +1,6 @@
 #include "FakeBackend.h"
 #include "FakeClock.h"
+#include "FileFixtures.h"
 #include "MessageCapture.h"
 #include "MultipartForm.h"
 #include "TestFolders.h"
@@ -16,18 +17,6 @@
 #include <QUuid>
 
 namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
 
 const QString uploadPath = QStringLiteral("/api/logs/upload");
 
@@ -84,13 +73,14 @@ private slots:
 
         QVERIFY(logs->exportAllLogs());
         QCOMPARE(logs->lastExportPath(), m_exports + QStringLiteral("/jglszzq-neijdbx-logs-20261212-120000.log"));
-        QVERIFY(readAll(logs->lastExportPath()).startsWith("===== cashier-20261212.log =====\n2026-12-12"));
+        QVERIFY(readFileBytes(logs->lastExportPath()).startsWith("===== cashier-20261212.log =====\n2026-12-12"));
 
         QVERIFY(logs->exportTodayLog());
         QCOMPARE(logs->lastExportPath(), m_exports + QStringLiteral("/jglszzq-neijdbx-log-20261212.log"));
         QVERIFY(logs->appendLine(QStringLiteral("merchant note")));
         QVERIFY(logs->exportTodayLog());
-        QCOMPARE(readAll(logs->lastExportPath()), QByteArray("2026-12-12 11:59:00.000 INFO hello\nmerchant note\n"));
+        QCOMPARE(
+            readFileBytes(logs->lastExportPath()), QByteArray("2026-12-12 11:59:00.000 INFO hello\nmerchant note\n"));
         QCOMPARE(pathChanged.count(), 2);
         QVERIFY(logs->errorMessage().isEmpty());
 
@@ -101,7 +91,7 @@ private slots:
         QCOMPARE(logs->lastExportPath(), m_exports + QStringLiteral("/jglszzq-neijdbx-log-20261212.log"));
         QVERIFY(logs->appendLine(QStringLiteral("next day")));
         QVERIFY(logs->errorMessage().isEmpty());
-        QCOMPARE(readAll(m_logs + QStringLiteral("/cashier-20261213.log")), QByteArray("next day\n"));
+        QCOMPARE(readFileBytes(m_logs + QStringLiteral("/cashier-20261213.log")), QByteArray("next day\n"));
     }
 
     void emptyExportFolderMeansDocuments()
@@ -164,7 +154,7 @@ private slots:
         QCOMPARE(logPart.header("content-disposition"),
             QByteArray("form-data; name=\"log\"; filename=\"jglszzq-neijdbx-logs-20261212-120000.log\""));
         QCOMPARE(logPart.header("content-type"), QByteArray("text/plain; charset=utf-8"));
-        QCOMPARE(logPart.body, readAll(logs->lastExportPath()));
+        QCOMPARE(logPart.body, readFileBytes(logs->lastExportPath()));
         QVERIFY(logPart.body.startsWith("===== cashier-20261212.log =====\n"));
         for (qsizetype i = 1; i < parts.size(); ++i) {
             QCOMPARE(parts.at(i).header("content-disposition"),

@@ -1,3 +1,4 @@
+#include "FileFixtures.h"
 #include "TestFolders.h"
 #include "core/LogFileStore.h"
 #include "core/PersistentLog.h"
@@ -13,18 +14,6 @@
 #include <unistd.h>
 
 namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
 
 // Makes a folder refuse removals while it lives, for root too: root ignores
 // permission bits, so it gets the immutable flag instead.
@@ -114,7 +103,7 @@ private slots:
         QVERIFY(store.appendLine(QStringLiteral("first"), today));
         QVERIFY(store.appendLine(QStringLiteral("upload header Authorization: Bearer abc.def-123"), today));
         QVERIFY(store.lastError().isEmpty());
-        const QByteArray text = readAll(m_logs + QStringLiteral("/new/cashier-20261212.log"));
+        const QByteArray text = readFileBytes(m_logs + QStringLiteral("/new/cashier-20261212.log"));
         QVERIFY(text.startsWith("first\nupload header Authorization: "));
         QVERIFY(text.endsWith('\n'));
         QCOMPARE(text.count('\n'), 2);
@@ -134,7 +123,7 @@ private slots:
         const QString target = exportPath(QStringLiteral("deep/all.log"));
         QVERIFY(store.exportAllLogs(target));
         QVERIFY(store.lastError().isEmpty());
-        QCOMPARE(readAll(target),
+        QCOMPARE(readFileBytes(target),
             QByteArray("===== cashier-20261210.log =====\na1\n\n"
                        "===== cashier-20261212-1.log =====\nspill\n\n"
                        "===== cashier-20261212.log =====\nb1\nb2\n\n"));
@@ -143,7 +132,7 @@ private slots:
         QVERIFY(writeFile(logPath(QStringLiteral("cashier-20261212-1.log")), "x\n"));
         QVERIFY(QFile::remove(logPath(QStringLiteral("cashier-20261210.log"))));
         QVERIFY(store.exportAllLogs(target));
-        QCOMPARE(readAll(target),
+        QCOMPARE(readFileBytes(target),
             QByteArray("===== cashier-20261212-1.log =====\nx\n\n"
                        "===== cashier-20261212.log =====\nb1\nb2\n\n"));
     }
@@ -154,8 +143,8 @@ private slots:
         LogFileStore store(m_logs);
         QVERIFY(store.exportAllLogs(logPath(QStringLiteral("export.log"))));
         QVERIFY(store.exportAllLogs(logPath(QStringLiteral("export.log"))));
-        QCOMPARE(
-            readAll(logPath(QStringLiteral("export.log"))), QByteArray("===== cashier-20261212.log =====\nline\n\n"));
+        QCOMPARE(readFileBytes(logPath(QStringLiteral("export.log"))),
+            QByteArray("===== cashier-20261212.log =====\nline\n\n"));
     }
 
     void exportAllOfEmptyFolderLeavesEmptyFile()
@@ -227,11 +216,11 @@ private slots:
         QVERIFY(writeFile(logPath(QStringLiteral("cashier-20261212.log")), "first\n"));
         QVERIFY(store.exportTodayLog(target, today));
         QVERIFY(store.lastError().isEmpty());
-        QCOMPARE(readAll(target), QByteArray("first\n"));
+        QCOMPARE(readFileBytes(target), QByteArray("first\n"));
 
         QVERIFY(writeFile(logPath(QStringLiteral("cashier-20261212.log")), "first\nsecond\n"));
         QVERIFY(store.exportTodayLog(target, today));
-        QCOMPARE(readAll(target), QByteArray("first\nsecond\n"));
+        QCOMPARE(readFileBytes(target), QByteArray("first\nsecond\n"));
 
         // Another day's file is not today's.
         QVERIFY(!store.exportTodayLog(target, today.addDays(1)));
@@ -265,13 +254,13 @@ private slots:
 
         QVERIFY(!store.exportTodayLog(target, today));
         QCOMPARE(store.lastError(), QStringLiteral("无法覆盖已存在的导出文件"));
-        QCOMPARE(readAll(target), QByteArray("first\n"));
+        QCOMPARE(readFileBytes(target), QByteArray("first\n"));
 
         readOnly.reset();
         QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner));
         QVERIFY(store.exportTodayLog(target, today));
         QVERIFY(store.lastError().isEmpty());
-        QCOMPARE(readAll(target), QByteArray("second\n"));
+        QCOMPARE(readFileBytes(target), QByteArray("second\n"));
     }
 };
 

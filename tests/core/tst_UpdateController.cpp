@@ -435,7 +435,7 @@ private slots:
         QVERIFY(progress.size() >= 2);
         QCOMPARE(controller->downloadProgress(), 100);
         QCOMPARE(controller->downloadProgressText(), QStringLiteral("100%"));
-        QCOMPARE(readFile(target), installer);
+        QCOMPARE(readFileBytes(target), installer);
         QCOMPARE(filesIn(UpdateController::downloadFolder()), QStringList { "NorvalyCashierPro-1.5.5.exe" });
 
         const FakeInstallerLauncher::Call call = m_launcher->calls.at(0);
@@ -704,7 +704,7 @@ private slots:
         QVERIFY(controller->openDownload());
         QTRY_COMPARE_WITH_TIMEOUT(m_launcher->calls.size(), 2, 5000);
         QCOMPARE(m_peer->backend.requestsTo(QStringLiteral("/a/setup-1.5.6.exe")).size(), 1);
-        QCOMPARE(readFile(controller->downloadedFilePath()), second);
+        QCOMPARE(readFileBytes(controller->downloadedFilePath()), second);
         QCOMPARE(controller->message(), QStringLiteral("下载完成，已启动升级安装程序"));
 
         // Same version label, another address: fetched anew as well.

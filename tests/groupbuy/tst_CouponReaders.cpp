@@ -9,7 +9,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QJsonObject object(const QByteArray& json)
+QJsonObject couponObject(const QByteArray& json)
 {
     return QJsonDocument::fromJson(json).object();
 }
@@ -69,20 +69,21 @@ private slots:
         QFETCH(QString, code);
         QFETCH(int, type);
         QFETCH(int, expected);
-        QCOMPARE(availableCouponCount(object(detail), code, type), expected);
+        QCOMPARE(availableCouponCount(couponObject(detail), code, type), expected);
     }
 
     void detailTexts()
     {
-        QCOMPARE(couponTypeText(object("{\"CouponType\":1}")), u"套餐券"_s);
-        QCOMPARE(couponTypeText(object("{\"CouponType\":2}")), u"代金券"_s);
-        QCOMPARE(couponTypeText(object("{}")), u"暂无"_s);
-        QCOMPARE(couponPlatformText(object("{\"type\":2}"), u"X"_s, 0), u"抖音"_s);
-        QCOMPARE(couponPlatformText(object("{}"), u"818AAAAAAAAAAAA"_s, 0), u"NorvalyZelmart"_s);
-        QCOMPARE(couponPlatformText(object("{\"OriginalResponse\":{\"verify_token\":\"t\"}}"), u"X"_s, 0), u"抖音"_s);
-        QCOMPARE(couponPlatformText(object("{}"), u"X"_s, 0), u"美团"_s);
+        QCOMPARE(couponTypeText(couponObject("{\"CouponType\":1}")), u"套餐券"_s);
+        QCOMPARE(couponTypeText(couponObject("{\"CouponType\":2}")), u"代金券"_s);
+        QCOMPARE(couponTypeText(couponObject("{}")), u"暂无"_s);
+        QCOMPARE(couponPlatformText(couponObject("{\"type\":2}"), u"X"_s, 0), u"抖音"_s);
+        QCOMPARE(couponPlatformText(couponObject("{}"), u"818AAAAAAAAAAAA"_s, 0), u"NorvalyZelmart"_s);
+        QCOMPARE(
+            couponPlatformText(couponObject("{\"OriginalResponse\":{\"verify_token\":\"t\"}}"), u"X"_s, 0), u"抖音"_s);
+        QCOMPARE(couponPlatformText(couponObject("{}"), u"X"_s, 0), u"美团"_s);
 
-        const QJsonObject detail = object("{\"DealValue\":1990,\"Code\":\"kept\"}");
+        const QJsonObject detail = couponObject("{\"DealValue\":1990,\"Code\":\"kept\"}");
         QVERIFY(couponSummaryText(detail, u"DY1"_s, 2, 1).contains(u"\n券面值：19.90\n"_s));
         const QJsonObject coupon = QJsonDocument::fromJson(couponDetailJson(detail, u"DY1"_s, 2, 0).toUtf8()).object();
         QVERIFY(!coupon.contains(u"code"_s));

@@ -31,7 +31,7 @@ QJsonObject ok(const QJsonValue& data)
     return QJsonObject { { u"code"_s, 0 }, { u"message"_s, u"ok"_s }, { u"data"_s, data } };
 }
 
-Items queryItems(const RecordedRequest& request)
+Items controllerQueryItems(const RecordedRequest& request)
 {
     return QUrlQuery(request.query).queryItems(QUrl::FullyDecoded);
 }
@@ -79,7 +79,7 @@ private:
 };
 
 // A merchant backend and a store platform on real sockets, the repository over both, the controller.
-struct Station {
+struct ControllerStation {
     ZelFixture zel;
     FakeBackend backend;
     FakeDataProtection protection;
@@ -91,7 +91,7 @@ struct Station {
     std::unique_ptr<GroupBuyController> controller;
     bool started = false;
 
-    Station()
+    ControllerStation()
     {
         started = backend.start() && zel.isValid();
         zel.platform.addAccount(u"bob"_s, ticketPassword);
@@ -171,7 +171,7 @@ private slots:
         QFETCH(int, type);
         QFETCH(bool, signedIn);
         QFETCH(QString, message);
-        Station s;
+        ControllerStation s;
         QVERIFY(s.started);
         if (signedIn)
             QVERIFY(s.signInTicketAccount());
@@ -189,7 +189,7 @@ private slots:
 
     void ticketIsQueriedOnceUpperCasedWithoutLoggingItsPassword()
     {
-        Station s;
+        ControllerStation s;
         QVERIFY(s.started);
         QVERIFY(s.signInTicketAccount());
         s.zel.platform.setOpenRoute("GET", ticketOrder,
@@ -202,7 +202,7 @@ private slots:
 
         const QList<RecordedRequest> queries = s.zel.platform.requestsTo(ticketOrder);
         QCOMPARE(queries.size(), 1);
-        QCOMPARE(queryItems(queries.at(0)), Items({ { u"ticketCode"_s, u"818ABCDEFGH1234"_s } }));
+        QCOMPARE(controllerQueryItems(queries.at(0)), Items({ { u"ticketCode"_s, u"818ABCDEFGH1234"_s } }));
         QCOMPARE(Access::currentCouponType(s.c()), 3);
         QCOMPARE(s.c().couponAvailableCount(), 2);
         const QJsonObject coupon = jsonObject(s.c().couponJson());
@@ -216,7 +216,7 @@ private slots:
 
     void ticketIsConfirmedOnlyAgainstItsOwnOrder()
     {
-        Station s;
+        ControllerStation s;
         QVERIFY(s.started);
         QVERIFY(s.signInTicketAccount());
         s.zel.platform.setOpenRoute("GET", ticketOrder,
@@ -254,14 +254,14 @@ private slots:
 
     void meituanLookupSendsShopCodeTypeInOrder()
     {
-        Station s;
+        ControllerStation s;
         QVERIFY(s.started);
         s.serve(u"gdpk/info"_s,
             QJsonObject { { u"DealTitle"_s, u"下午茶"_s }, { u"DealValue"_s, 1990 }, { u"Count"_s, 2 } });
         QVERIFY(s.c().fetchDetail(u" AB 12 "_s, 7, 1));
         const QList<RecordedRequest> lookups = s.requestsTo(u"gdpk/info"_s);
         QCOMPARE(lookups.size(), 1);
-        QCOMPARE(queryItems(lookups.at(0)),
+        QCOMPARE(controllerQueryItems(lookups.at(0)),
             Items({ { u"shopId"_s, u"7"_s }, { u"code"_s, u"AB12"_s }, { u"type"_s, u"1"_s } }));
         QCOMPARE(s.c().couponAvailableCount(), 2);
         QCOMPARE(s.c().couponSummary(),
@@ -271,7 +271,7 @@ private slots:
 
     void lookupMadeInsideAnotherLookupsWaitKeepsItsCoupon()
     {
-        Station s;
+        ControllerStation s;
         QVERIFY(s.started);
         QVERIFY(s.signInTicketAccount());
         s.serve(u"gdpk/info"_s, QJsonObject { { u"Count"_s, 5 } }, 400);
@@ -300,7 +300,7 @@ private slots:
 
     void secondUseOfTheSameCouponWhileOneWaitsIsRefused()
     {
-        Station s;
+        ControllerStation s;
         QVERIFY(s.started);
         s.serve(u"gdpk/info"_s, QJsonObject { { u"Count"_s, 2 } });
         s.serve(
@@ -342,7 +342,7 @@ private slots:
 
     void historyOfSeveralShopsLoadsOneAtATime()
     {
-        Station s;
+        ControllerStation s;
         QVERIFY(s.started);
         Held& held = *s.hold(u"gdpk/history"_s);
         QSignalSpy finished(s.controller.get(), &GroupBuyController::historyLoadFinished);
@@ -353,7 +353,7 @@ private slots:
             QTRY_COMPARE(held.size(), shop - 2);
             QTest::qWait(20); // a second request would have arrived by now
             QCOMPARE(held.size(), shop - 2);
-            QCOMPARE(queryItems(held.constLast().first),
+            QCOMPARE(controllerQueryItems(held.constLast().first),
                 Items({ { u"timeType"_s, u"0"_s }, { u"stime"_s, u"202405010000"_s }, { u"etime"_s, u"202405312359"_s },
                     { u"shopId"_s, QString::number(shop) }, { u"id"_s, u"c4-1"_s } }));
             answer(held, shop - 3, QJsonObject { { u"records"_s, records(shop, 3) } });
@@ -366,7 +366,7 @@ private slots:
 
     void historyRequestDuringALoadTakesOverAtTheNextAnswer()
     {
-        Station s;
+        ControllerStation s;
         QVERIFY(s.started);
         Held& held = *s.hold(u"gdpk/history"_s);
         QSignalSpy finished(s.controller.get(), &GroupBuyController::historyLoadFinished);
@@ -394,7 +394,7 @@ private slots:
 
     void newLoginDuringAHistoryLoadResets()
     {
-        Station s;
+        ControllerStation s;
         QVERIFY(s.started);
         Held& held = *s.hold(u"gdpk/history"_s);
         s.c().resetGroupBuyState();
@@ -416,7 +416,7 @@ private slots:
 
     void configurationAnswerForAnEarlierShopIsDropped()
     {
-        Station s;
+        ControllerStation s;
         QVERIFY(s.started);
         Held& held = *s.hold(u"gdpk"_s);
         QVERIFY(s.c().fetchInfoAsync(1));
@@ -441,7 +441,7 @@ private slots:
 
     void clearCouponSignalsOnlyChanges()
     {
-        Station s;
+        ControllerStation s;
         QVERIFY(s.started);
         SignalCounter signalCounter(s.controller.get());
         s.c().clearCoupon();
@@ -457,7 +457,7 @@ private slots:
 
     void resetSignalsTheHistoryTextsOnce()
     {
-        Station s;
+        ControllerStation s;
         QVERIFY(s.started);
         SignalCounter signalCounter(s.controller.get());
         s.c().resetGroupBuyState();
@@ -471,7 +471,7 @@ private slots:
 
     void ordersPageForAnotherStoreIsDropped()
     {
-        Station s;
+        ControllerStation s;
         QVERIFY(s.started);
         QVERIFY(signInToStorePlatform(s.zel.platform, s.c()));
         const QString signedInHistory = s.c().zelHistoryJson();
@@ -503,7 +503,7 @@ private slots:
 
     void refundSubmitsOnceWhileTheFirstWaits()
     {
-        Station s;
+        ControllerStation s;
         QVERIFY(s.started);
         FakeClock clock(QDateTime(QDate(2026, 6, 30), QTime(12, 0)));
         s.c().setClock(&clock);
@@ -562,7 +562,7 @@ private slots:
         QFETCH(QJsonObject, reply);
         QFETCH(int, posts);
         QFETCH(QString, message);
-        Station s;
+        ControllerStation s;
         QVERIFY(s.started);
         FakeClock clock(QDateTime(QDate(2026, 6, 30), QTime(12, 0)));
         s.c().setClock(&clock);
@@ -582,7 +582,7 @@ private slots:
 
     void refundWindowFollowsTheClock()
     {
-        Station s;
+        ControllerStation s;
         QVERIFY(s.started);
         FakeClock clock(QDateTime(QDate(2026, 6, 20), QTime(9, 30)));
         s.c().setClock(&clock);
@@ -621,7 +621,7 @@ private slots:
         QFETCH(QJsonObject, reply);
         QFETCH(bool, sent);
         QFETCH(QString, message);
-        Station s;
+        ControllerStation s;
         QVERIFY(s.started);
         const QString path = external ? u"gdpk/revoke-ext"_s : u"gdpk/revoke"_s;
         s.backend.setJsonRoute("POST", u"/api/"_s + path, reply);

@@ -20,14 +20,14 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QJsonObject object(const QString& json)
+QJsonObject receiptObject(const QString& json)
 {
     return QJsonDocument::fromJson(json.toUtf8()).object();
 }
 
 QVariantMap row(const QString& json)
 {
-    return object(json).toVariantMap();
+    return receiptObject(json).toVariantMap();
 }
 
 const QString twoUses = uR"({"Id": 81, "Count": 2, "OrderAmount": 25.5, "Mdiscount": 1, "TypeStr": "美团"})"_s;
@@ -104,7 +104,7 @@ private slots:
         QFETCH(int, platform);
         QFETCH(int, paid);
         QFETCH(QString, platformText);
-        const GroupBuyReceiptData data = buildGroupBuyReceipt(object(json));
+        const GroupBuyReceiptData data = buildGroupBuyReceipt(receiptObject(json));
         QCOMPARE(data.quantity, quantity);
         QCOMPARE(data.orderAmountCents, order);
         QCOMPARE(data.merchantDiscountCents, merchant);
@@ -146,7 +146,7 @@ private slots:
         MessageCapture log("cashier.groupbuy");
         ReceiptOptions options;
         options.merchantCopy = true;
-        const QString script = composeGroupBuyReceiptScript(buildGroupBuyReceipt(object(json)), options);
+        const QString script = composeGroupBuyReceiptScript(buildGroupBuyReceipt(receiptObject(json)), options);
         QCOMPARE(rowValues(script, { u"核销数量"_s, u"订单金额"_s, u"商家优惠"_s, u"实付金额"_s }), shown);
         QVERIFY2(!script.contains(u"21474836"_s), qPrintable(script));
         // Each refused receipt says so once in the log, with the fields it could not print.
@@ -173,7 +173,7 @@ private slots:
 
     void textFields()
     {
-        const GroupBuyReceiptData data = buildGroupBuyReceipt(object(uR"({"OrderId": 0, "ItemName": "双人餐",
+        const GroupBuyReceiptData data = buildGroupBuyReceipt(receiptObject(uR"({"OrderId": 0, "ItemName": "双人餐",
             "verifyTime": "2026/06/01 10:00", "StaffName": " 小王 ", "shopName": "一号店"})"_s));
         QCOMPARE(data.orderIds, QStringList { u"0"_s });
         QCOMPARE(data.dealTitle, u"双人餐"_s);
@@ -181,13 +181,13 @@ private slots:
         QCOMPARE(data.cashier, u"小王"_s);
         QCOMPARE(data.storeName, u"一号店"_s);
         // An 18-digit numeric order number is printed whole, not as "1.23456789012346e+17".
-        QCOMPARE(buildGroupBuyReceipt(object(uR"({"OrderId": 123456789012345678})"_s)).orderIds,
+        QCOMPARE(buildGroupBuyReceipt(receiptObject(uR"({"OrderId": 123456789012345678})"_s)).orderIds,
             QStringList { u"123456789012345678"_s });
         const GroupBuyReceiptData bare = buildGroupBuyReceipt(QJsonObject());
         QVERIFY(bare.orderIds.isEmpty());
         QCOMPARE(bare.dealTitle, u"团购券"_s);
         // The sheet's title reader knows no item names.
-        QCOMPARE(groupRecordDealTitle(object(uR"({"ItemName": "双人餐"})"_s)), u"团购券"_s);
+        QCOMPARE(groupRecordDealTitle(receiptObject(uR"({"ItemName": "双人餐"})"_s)), u"团购券"_s);
     }
 
     // A reprint is one copy: the merchant copy when it is enabled or nothing is, else the customer copy.
@@ -226,11 +226,11 @@ private slots:
         ReceiptOptions expected = options;
         expected.merchantCopy = !customerCopyPrinted;
         expected.customerCopy = customerCopyPrinted;
-        QCOMPARE(script, composeGroupBuyReceiptScript(buildGroupBuyReceipt(object(twoUses)), expected));
+        QCOMPARE(script, composeGroupBuyReceiptScript(buildGroupBuyReceipt(receiptObject(twoUses)), expected));
         // The signing footer is on the merchant copy only, so the two copies tell apart.
         ReceiptOptions other = expected;
         std::swap(other.merchantCopy, other.customerCopy);
-        QVERIFY(script != composeGroupBuyReceiptScript(buildGroupBuyReceipt(object(twoUses)), other));
+        QVERIFY(script != composeGroupBuyReceiptScript(buildGroupBuyReceipt(receiptObject(twoUses)), other));
         // The stored options stay as they were.
         QCOMPARE(p.controller.receiptOptions().customerCopy, customer);
         QVERIFY(!p.controller.receiptOptions().forcePrint);

@@ -14,12 +14,12 @@ namespace {
 const QString verifyRecordsPath = u"api/open/v1/verify-records"_s;
 const QString revokeRecordsPath = u"api/open/v1/verify-revoke-records"_s;
 
-QJsonObject object(const QString& text)
+QJsonObject detailObject(const QString& text)
 {
     return QJsonDocument::fromJson(text.toUtf8()).object();
 }
 
-QJsonArray array(const QString& text)
+QJsonArray detailArray(const QString& text)
 {
     return QJsonDocument::fromJson(text.toUtf8()).array();
 }
@@ -44,7 +44,7 @@ QStringList keywords(const FakeStorePlatform& platform, const QString& path)
 }
 
 // The store platform, a repository over it and the controller, signed in as the sign-in sheet does.
-struct Station {
+struct DetailStation {
     ZelFixture zel;
     std::unique_ptr<GroupBuyRepository> repository = zel.makeRepository();
     GroupBuyController controller { repository.get(), zel.settings.get() };
@@ -57,7 +57,7 @@ struct Station {
             chooseStore ? u"s-1"_s : QString());
         return controller.loginZel(u"alice"_s, u"pw"_s) && (!chooseStore || controller.zelStoreId() == u"s-1"_s);
     }
-    QJsonObject selected() const { return object(controller.zelSelectedOrderJson()); }
+    QJsonObject selected() const { return detailObject(controller.zelSelectedOrderJson()); }
 };
 
 } // namespace
@@ -91,19 +91,21 @@ void tst_ZelOrderDetail::detailFillsHistory_data()
 
     const QStringList allArrays { u"verifyRecords"_s, u"revokeRecords"_s, u"verifyRevokeRecords"_s };
     QTest::newRow("no history: both lookups by its number, verify actions first")
-        << u"ZO-1"_s << object(uR"({"orderNo":"ZO-1","verifyStatus":"pending","deliveryMode":"ticket"})"_s) << u"ZO-1"_s
-        << u"ZO-1"_s << QStringList { u"verify/V1"_s, u"verify/V2"_s, u"revoke/R1"_s } << allArrays << u"pending"_s;
+        << u"ZO-1"_s << detailObject(uR"({"orderNo":"ZO-1","verifyStatus":"pending","deliveryMode":"ticket"})"_s)
+        << u"ZO-1"_s << u"ZO-1"_s << QStringList { u"verify/V1"_s, u"verify/V2"_s, u"revoke/R1"_s } << allArrays
+        << u"pending"_s;
     QTest::newRow("number missing: the pay order number")
-        << u"ZO-2"_s << object(uR"({"payOrderNo":"P-2","productName":"套餐"})"_s) << u"P-2"_s << u"P-2"_s
+        << u"ZO-2"_s << detailObject(uR"({"payOrderNo":"P-2","productName":"套餐"})"_s) << u"P-2"_s << u"P-2"_s
         << QStringList { u"verify/V1"_s, u"verify/V2"_s, u"revoke/R1"_s } << allArrays << QString();
     QTest::newRow("no number at all: the id it was opened with")
         << u" ZO-3 "_s << QJsonObject() << u"ZO-3"_s << u"ZO-3"_s
         << QStringList { u"verify/V1"_s, u"verify/V2"_s, u"revoke/R1"_s } << allArrays << QString();
     QTest::newRow("verify actions kept, revoke lookup skipped")
-        << u"ZO-4"_s << object(uR"({"orderNo":"ZO-4","verifyActions":[{"actionType":"verify","actionNo":"A-1"}]})"_s)
+        << u"ZO-4"_s
+        << detailObject(uR"({"orderNo":"ZO-4","verifyActions":[{"actionType":"verify","actionNo":"A-1"}]})"_s)
         << u"ZO-4"_s << QString() << QStringList { u"verify/A-1"_s } << QStringList { u"verifyRecords"_s } << QString();
     QTest::newRow("shipped order: nothing to verify")
-        << u"ZO-5"_s << object(uR"({"orderNo":"ZO-5","deliveryMode":"SHIPPING","verifyStatus":"pending"})"_s)
+        << u"ZO-5"_s << detailObject(uR"({"orderNo":"ZO-5","deliveryMode":"SHIPPING","verifyStatus":"pending"})"_s)
         << u"ZO-5"_s << u"ZO-5"_s << QStringList { u"verify/V1"_s, u"verify/V2"_s, u"revoke/R1"_s } << allArrays
         << u"none"_s;
 }
@@ -117,16 +119,16 @@ void tst_ZelOrderDetail::detailFillsHistory()
     QFETCH(QStringList, actions);
     QFETCH(QStringList, arrays);
     QFETCH(QString, verifyStatus);
-    Station s;
+    DetailStation s;
     QVERIFY(s.zel.isValid());
     QVERIFY(s.signIn());
     s.zel.platform.setOpenRoute(
         "GET", u"api/open/v1/orders/"_s + orderId.trimmed(), FakeReply::json(FakeStorePlatform::ok(order)));
-    s.zel.platform.setOpenRoute(
-        "GET", verifyRecordsPath, records(array(uR"([{"verifyNo":"V1","verifiedQuantity":2,"verifiedAmount":"9.90",
+    s.zel.platform.setOpenRoute("GET", verifyRecordsPath,
+        records(detailArray(uR"([{"verifyNo":"V1","verifiedQuantity":2,"verifiedAmount":"9.90",
             "verifiedAtText":"2024-05-02 10:00:00"},{"verifyNo":"V2"}])"_s)));
     s.zel.platform.setOpenRoute(
-        "GET", revokeRecordsPath, records(array(uR"([{"revokeNo":"R1","actionType":"verify"}])"_s)));
+        "GET", revokeRecordsPath, records(detailArray(uR"([{"revokeNo":"R1","actionType":"verify"}])"_s)));
     QSignalSpy changed(&s.controller, &GroupBuyController::zelSelectedOrderJsonChanged);
 
     QVERIFY(s.controller.fetchZelOrderDetail(orderId));
@@ -165,13 +167,13 @@ void tst_ZelOrderDetail::detailFillsHistory()
 
 void tst_ZelOrderDetail::failedLookupIsLoggedAndDetailSucceeds()
 {
-    Station s;
+    DetailStation s;
     QVERIFY(s.zel.isValid());
     QVERIFY(s.signIn());
     s.zel.platform.setOpenRoute("GET", u"api/open/v1/orders/ZO-1"_s,
-        FakeReply::json(FakeStorePlatform::ok(object(uR"({"orderNo":"ZO-1"})"_s))));
+        FakeReply::json(FakeStorePlatform::ok(detailObject(uR"({"orderNo":"ZO-1"})"_s))));
     s.zel.platform.setOpenRoute("GET", verifyRecordsPath, failure(u"记录服务维护中"_s));
-    s.zel.platform.setOpenRoute("GET", revokeRecordsPath, records(array(uR"([{"revokeNo":"R1"}])"_s)));
+    s.zel.platform.setOpenRoute("GET", revokeRecordsPath, records(detailArray(uR"([{"revokeNo":"R1"}])"_s)));
     MessageCapture log;
 
     QVERIFY(s.controller.fetchZelOrderDetail(u"ZO-1"_s));
@@ -207,7 +209,7 @@ void tst_ZelOrderDetail::detailRefusals()
     QFETCH(QString, orderId);
     QFETCH(QString, message);
     QFETCH(int, detailRequests);
-    Station s;
+    DetailStation s;
     QVERIFY(s.zel.isValid());
     if (session != u"none"_s)
         QVERIFY(s.signIn(session == u"ok"_s));
@@ -225,14 +227,14 @@ void tst_ZelOrderDetail::detailRefusals()
 
 void tst_ZelOrderDetail::revokeSendsOnePost()
 {
-    Station s;
+    DetailStation s;
     QVERIFY(s.zel.isValid());
     QVERIFY(s.signIn());
     // The id is one path segment: its slash travels encoded.
     const QString path = u"api/open/v1/verify-records/a/b/revoke"_s;
     s.zel.platform.setOpenRoute("POST", path,
         FakeReply::json(FakeStorePlatform::ok(
-            object(uR"({"revokeNo":"R-9","order":{"orderNo":"ZO-1","verifyStatus":"partial"}})"_s))));
+            detailObject(uR"({"revokeNo":"R-9","order":{"orderNo":"ZO-1","verifyStatus":"partial"}})"_s))));
     QSignalSpy selected(&s.controller, &GroupBuyController::zelSelectedOrderJsonChanged);
 
     QVERIFY(s.controller.revokeZelVerifyRecord(u" a/b "_s, 2));
@@ -243,16 +245,16 @@ void tst_ZelOrderDetail::revokeSendsOnePost()
     QCOMPARE(posts[0].json(),
         (QJsonObject {
             { u"operatorAccount"_s, u"alice"_s }, { u"reason"_s, u"Tillmoro撤销核销"_s }, { u"quantity"_s, 2 } }));
-    QCOMPARE(object(s.controller.actionResultJson()).value(u"revokeNo"_s).toString(), u"R-9"_s);
+    QCOMPARE(detailObject(s.controller.actionResultJson()).value(u"revokeNo"_s).toString(), u"R-9"_s);
     QCOMPARE(selected.count(), 1);
     QCOMPARE(s.controller.zelSelectedOrderJson(), u"{\"orderNo\":\"ZO-1\",\"verifyStatus\":\"partial\"}"_s);
 
     // An answer without an order changes the action result only.
     s.zel.platform.setOpenRoute(
-        "POST", path, FakeReply::json(FakeStorePlatform::ok(object(uR"({"revokeNo":"R-10"})"_s))));
+        "POST", path, FakeReply::json(FakeStorePlatform::ok(detailObject(uR"({"revokeNo":"R-10"})"_s))));
     QVERIFY(s.controller.revokeZelVerifyRecord(u"a/b"_s, 1, u" 顾客取消 "_s));
     QCOMPARE(s.zel.platform.requestsTo(path).at(1).json().value(u"reason"_s).toString(), u"顾客取消"_s);
-    QCOMPARE(object(s.controller.actionResultJson()).value(u"revokeNo"_s).toString(), u"R-10"_s);
+    QCOMPARE(detailObject(s.controller.actionResultJson()).value(u"revokeNo"_s).toString(), u"R-10"_s);
     QCOMPARE(selected.count(), 1);
 }
 
@@ -276,7 +278,7 @@ void tst_ZelOrderDetail::revokeRefusals()
     QFETCH(QString, recordId);
     QFETCH(int, quantity);
     QFETCH(QString, message);
-    Station s;
+    DetailStation s;
     QVERIFY(s.zel.isValid());
     if (session != u"none"_s)
         QVERIFY(s.signIn(session == u"ok"_s));
@@ -291,12 +293,12 @@ void tst_ZelOrderDetail::revokeRefusals()
 
 void tst_ZelOrderDetail::secondRevokeWhileFirstWaitsIsRefused()
 {
-    Station s;
+    DetailStation s;
     QVERIFY(s.zel.isValid());
     QVERIFY(s.signIn());
     const QString path = u"api/open/v1/verify-records/V1/revoke"_s;
     s.zel.platform.setOpenRoute(
-        "POST", path, FakeReply::json(FakeStorePlatform::ok(object(uR"({"revokeNo":"R-1"})"_s)), 200, 100));
+        "POST", path, FakeReply::json(FakeStorePlatform::ok(detailObject(uR"({"revokeNo":"R-1"})"_s)), 200, 100));
     bool asked = false;
     bool second = true;
     QString secondMessage;

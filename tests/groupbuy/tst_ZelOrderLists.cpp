@@ -14,12 +14,12 @@ namespace {
 const QString ordersPath = u"api/open/v1/orders"_s;
 const QString busyText = u"请求正在处理中，请稍后再试"_s;
 
-QJsonArray array(const QString& text)
+QJsonArray parsedArray(const QString& text)
 {
     return QJsonDocument::fromJson(text.toUtf8()).array();
 }
 
-QJsonObject object(const QString& text)
+QJsonObject parsedObject(const QString& text)
 {
     return QJsonDocument::fromJson(text.toUtf8()).object();
 }
@@ -70,7 +70,7 @@ private:
 
 // The store platform, the station's store client, a repository over it and the controller, signed
 // in as the sign-in sheet does with two stores, s-1 chosen.
-struct Station {
+struct ListsStation {
     ZelFixture zel;
     BusyStoreClient client { zel.platform.apiBaseUrl() };
     std::unique_ptr<GroupBuyRepository> repository = zel.makeRepository(&client);
@@ -98,7 +98,7 @@ struct Station {
             result.append(queryValue(request, u"keyword"_s));
         return result;
     }
-    QJsonArray history() const { return array(controller.zelHistoryJson()); }
+    QJsonArray history() const { return parsedArray(controller.zelHistoryJson()); }
     // Load more, blocking or asynchronous; true when the next page was applied.
     bool loadMore(bool asynchronous)
     {
@@ -150,7 +150,7 @@ private slots:
 
 void tst_ZelOrderLists::onlyTheLastOfThreeAsyncLoadsIsApplied()
 {
-    Station s;
+    ListsStation s;
     QVERIFY(s.signIn());
     s.zel.platform.setOrdersHandler([](const RecordedRequest& request) {
         const QString keyword = queryValue(request, u"keyword"_s);
@@ -176,7 +176,7 @@ void tst_ZelOrderLists::onlyTheLastOfThreeAsyncLoadsIsApplied()
 
 void tst_ZelOrderLists::asyncRequestDuringBlockingLoadRunsWhenItEnds()
 {
-    Station s;
+    ListsStation s;
     QVERIFY(s.signIn());
     s.zel.platform.setOrdersHandler([](const RecordedRequest& request) {
         const QString keyword = queryValue(request, u"keyword"_s);
@@ -212,15 +212,15 @@ void tst_ZelOrderLists::loadMoreDropsRepeatedOrders_data()
 void tst_ZelOrderLists::loadMoreDropsRepeatedOrders()
 {
     QFETCH(bool, asynchronous);
-    Station s;
+    ListsStation s;
     QVERIFY(s.signIn());
     // Orders without an id of their own share their item's id; only top-level ids make a repeat.
     s.zel.platform.setOrdersHandler([](const RecordedRequest& request) {
         if (queryValue(request, u"page"_s) == u"1"_s)
-            return ordersPage(array(uR"([{"id":"A","paidAt":"2024-05-02 10:00:00"},
+            return ordersPage(parsedArray(uR"([{"id":"A","paidAt":"2024-05-02 10:00:00"},
                 {"productName":"甲","items":[{"id":"I-1"}]}])"_s),
                 250);
-        return ordersPage(array(uR"([{"id":"A","paidAt":"2024-05-02 10:00:00"},{"id":"B"},
+        return ordersPage(parsedArray(uR"([{"id":"A","paidAt":"2024-05-02 10:00:00"},{"id":"B"},
             {"productName":"乙","items":[{"id":"I-1"}]}])"_s),
             250);
     });
@@ -240,10 +240,10 @@ void tst_ZelOrderLists::loadMoreDropsRepeatedOrders()
 
 void tst_ZelOrderLists::ordersWithoutVerificationAreMarked()
 {
-    Station s;
+    ListsStation s;
     QVERIFY(s.signIn());
     s.zel.platform.setOrdersHandler([](const RecordedRequest&) {
-        return ordersPage(array(uR"([
+        return ordersPage(parsedArray(uR"([
             {"id":"ship","deliveryMode":"SHIPPING","verifyStatus":"pending","verifyStatusText":"待核销"},
             {"id":"till","serviceModeText":"门店线下收银","verifyStatus":"pending"},
             {"id":"ticket","deliveryMode":"ticket","verifyStatus":"pending","verifyStatusText":"待核销"}])"_s),
@@ -271,15 +271,15 @@ void tst_ZelOrderLists::twoPagesKeepEveryMark_data()
 void tst_ZelOrderLists::twoPagesKeepEveryMark()
 {
     QFETCH(bool, asynchronous);
-    Station s;
+    ListsStation s;
     QVERIFY(s.signIn());
     s.zel.platform.setOrdersHandler([](const RecordedRequest& request) {
         if (queryValue(request, u"page"_s) == u"1"_s)
-            return ordersPage(array(uR"([
+            return ordersPage(parsedArray(uR"([
                 {"id":"ship","deliveryMode":"SHIPPING","verifyStatus":"pending","verifyStatusText":"待核销"},
                 {"id":"ticket","deliveryMode":"ticket","verifyStatus":"pending","verifyStatusText":"待核销"}])"_s),
                 250);
-        return ordersPage(array(uR"([
+        return ordersPage(parsedArray(uR"([
             {"id":"ship","deliveryMode":"SHIPPING","verifyStatus":"pending","verifyStatusText":"待核销"},
             {"id":"till","serviceModeText":"门店线下收银","verifyStatus":"pending"},
             {"id":"code","deliveryMode":"code","verifyStatus":"done","verifyStatusText":"已核销","amount":-0.5}])"_s),
@@ -290,7 +290,7 @@ void tst_ZelOrderLists::twoPagesKeepEveryMark()
 
     QVERIFY(s.loadMore(asynchronous));
 
-    QCOMPARE(s.history(), array(uR"([
+    QCOMPARE(s.history(), parsedArray(uR"([
         {"id":"ship","deliveryMode":"SHIPPING","verifyStatus":"none","verifyStatusText":"无需核销"},
         {"id":"ticket","deliveryMode":"ticket","verifyStatus":"pending","verifyStatusText":"待核销"},
         {"id":"till","serviceModeText":"门店线下收银","verifyStatus":"none","verifyStatusText":"无需核销"},
@@ -301,10 +301,10 @@ void tst_ZelOrderLists::twoPagesKeepEveryMark()
 
 void tst_ZelOrderLists::busyAnswerChangesNothing()
 {
-    Station s;
+    ListsStation s;
     QVERIFY(s.signIn());
     s.zel.platform.setOrdersHandler([](const RecordedRequest&) {
-        return ordersPage(array(uR"([{"id":"A"}])"_s), 150, 0, object(uR"({"orderCount":150})"_s));
+        return ordersPage(parsedArray(uR"([{"id":"A"}])"_s), 150, 0, parsedObject(uR"({"orderCount":150})"_s));
     });
     QVERIFY(s.controller.fetchZelOrders());
     const QString list = s.controller.zelHistoryJson();
@@ -341,14 +341,15 @@ void tst_ZelOrderLists::sessionChangeDuringLoadDiscardsIt_data()
 void tst_ZelOrderLists::sessionChangeDuringLoadDiscardsIt()
 {
     QFETCH(bool, logout);
-    Station s;
+    ListsStation s;
     QVERIFY(s.signIn());
     s.zel.platform.setOpenRoute("GET", u"api/open/v1/orders/A"_s,
-        FakeReply::json(FakeStorePlatform::ok(object(uR"({"orderNo":"A","verifyActions":[{"actionNo":"V"}]})"_s))));
+        FakeReply::json(
+            FakeStorePlatform::ok(parsedObject(uR"({"orderNo":"A","verifyActions":[{"actionNo":"V"}]})"_s))));
     s.zel.platform.setOpenRoute("GET", u"api/open/v1/verify-records"_s,
         FakeReply::json(FakeStorePlatform::ok(QJsonObject { { u"records"_s, QJsonArray() } })));
     s.zel.platform.setOrdersHandler([](const RecordedRequest&) {
-        return ordersPage(array(uR"([{"id":"A"}])"_s), 150, 100, object(uR"({"orderCount":150})"_s));
+        return ordersPage(parsedArray(uR"([{"id":"A"}])"_s), 150, 100, parsedObject(uR"({"orderCount":150})"_s));
     });
     QVERIFY(s.controller.fetchZelOrders());
     QVERIFY(s.controller.fetchZelOrderDetail(u"A"_s));
@@ -380,9 +381,10 @@ void tst_ZelOrderLists::sessionChangeDuringLoadDiscardsIt()
 
 void tst_ZelOrderLists::blankFetchRepeatsTheShownQuery()
 {
-    Station s;
+    ListsStation s;
     QVERIFY(s.signIn());
-    s.zel.platform.setOrdersHandler([](const RecordedRequest&) { return ordersPage(array(uR"([{"id":"A"}])"_s), 1); });
+    s.zel.platform.setOrdersHandler(
+        [](const RecordedRequest&) { return ordersPage(parsedArray(uR"([{"id":"A"}])"_s), 1); });
     QSignalSpy history(&s.controller, &GroupBuyController::zelHistoryJsonChanged);
 
     // Nothing shown yet: blank arguments are a query without dates and filters.
@@ -426,13 +428,13 @@ void tst_ZelOrderLists::everyLoadClearsErrorAndExportPath()
     QFETCH(bool, answers);
     QFETCH(bool, result);
     QFETCH(QString, message);
-    Station s;
+    ListsStation s;
     QVERIFY(s.signIn());
     bool fail = false;
     s.zel.platform.setOrdersHandler([&fail](const RecordedRequest&) {
         if (fail)
             return FakeReply::json(QJsonObject { { u"code"_s, 500 }, { u"message"_s, u"订单服务维护中"_s } });
-        return ordersPage(array(uR"([{"id":"A"}])"_s), 150);
+        return ordersPage(parsedArray(uR"([{"id":"A"}])"_s), 150);
     });
     QVERIFY(s.controller.fetchZelOrders());
     const QString exportPath = s.zel.folders.root() + u"/orders.xlsx"_s;

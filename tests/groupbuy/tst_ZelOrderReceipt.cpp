@@ -14,7 +14,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QJsonObject object(const QString& json)
+QJsonObject orderObject(const QString& json)
 {
     return QJsonDocument::fromJson(json.toUtf8()).object();
 }
@@ -25,13 +25,13 @@ const QString retailPayment = uR"({"order": {"orderNo": "Z7", "paidAmount": 12,
     "payment": {"orderNo": "P1", "provider": "微信", "paidAtText": "2026-12-13 10:00"},
     "operatorAccount": "cashier01"})"_s;
 
-struct Station {
+struct ReceiptStation {
     QTemporaryDir dir;
     QSettings settings { dir.filePath(u"settings.ini"_s), QSettings::IniFormat };
     GroupBuyController controller { nullptr, &settings };
     RecordingPrintService printer;
 
-    explicit Station(bool merchantCopy = false, bool customerCopy = false)
+    explicit ReceiptStation(bool merchantCopy = false, bool customerCopy = false)
     {
         ReceiptOptions options;
         options.merchantName = u"收银一号店"_s;
@@ -83,7 +83,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(int, quantity);
         QFETCH(int, amount);
-        const ZelOrderReceiptData data = buildZelOrderReceipt(object(json));
+        const ZelOrderReceiptData data = buildZelOrderReceipt(orderObject(json));
         QCOMPARE(data.items.size(), 1);
         QCOMPARE(data.items.constFirst().name, name);
         QCOMPARE(data.items.constFirst().quantity, quantity);
@@ -133,7 +133,7 @@ private slots:
         MessageCapture log("cashier.groupbuy");
         ReceiptOptions options;
         options.paperWidthMm = 80;
-        const QString script = copies(buildZelOrderReceipt(object(json)), options, true, false);
+        const QString script = copies(buildZelOrderReceipt(orderObject(json)), options, true, false);
         const QStringList lines = script.split(u'\n');
         // The one item line follows the table's head.
         const qsizetype head = lines.indexOf(QRegularExpression(u"商品 +数量 +金额"_s));
@@ -152,7 +152,7 @@ private slots:
 
     void orderFields()
     {
-        const ZelOrderReceiptData data = buildZelOrderReceipt(object(uR"({"id": 123456789012345678,
+        const ZelOrderReceiptData data = buildZelOrderReceipt(orderObject(uR"({"id": 123456789012345678,
             "paidAmount": 20, "discountAmount": 5, "PayOrderNo": "T9", "thirdPartyOrderNo": "W1",
             "payTypeText": "支付宝", "purchaseStoreName": "二号店", "CreatedAtText": "昨天",
             "latestVerifyOperatorAccount": "op"})"_s));
@@ -170,14 +170,14 @@ private slots:
 
     void retailOrder()
     {
-        const QJsonObject order = buildZelRetailReceipt(object(retailPayment));
+        const QJsonObject order = buildZelRetailReceipt(orderObject(retailPayment));
         QCOMPARE(order.value(u"payOrderNo"_s).toString(), u"P1"_s);
         QCOMPARE(order.value(u"paymentMethod"_s).toString(), u"微信"_s);
         QCOMPARE(order.value(u"paidAtText"_s).toString(), u"2026-12-13 10:00"_s);
         QCOMPARE(order.value(u"cashierAccount"_s).toString(), u"cashier01"_s);
         // The order's own provider stays.
-        const QJsonObject own = buildZelRetailReceipt(
-            object(uR"({"order": {"orderNo": "Z7", "paymentMethod": "会员余额"}, "payment": {"provider": "微信"}})"_s));
+        const QJsonObject own = buildZelRetailReceipt(orderObject(
+            uR"({"order": {"orderNo": "Z7", "paymentMethod": "会员余额"}, "payment": {"provider": "微信"}})"_s));
         QCOMPARE(own.value(u"paymentMethod"_s).toString(), u"会员余额"_s);
     }
 
@@ -195,14 +195,14 @@ private slots:
         QFETCH(int, copyCount);
         QFETCH(bool, merchant);
         QFETCH(bool, customer);
-        Station station;
-        const QString script = station.controller.zelRetailReceiptScript(object(retailPayment), copyCount);
+        ReceiptStation station;
+        const QString script = station.controller.zelRetailReceiptScript(orderObject(retailPayment), copyCount);
         QCOMPARE(station.printer.printCount(), 0);
         if (!customer) {
             QCOMPARE(script, QString());
             return;
         }
-        ZelOrderReceiptData data = buildZelOrderReceipt(buildZelRetailReceipt(object(retailPayment)));
+        ZelOrderReceiptData data = buildZelOrderReceipt(buildZelRetailReceipt(orderObject(retailPayment)));
         data.storeName = u"收银一号店"_s; // the order names no store
         QCOMPARE(script, copies(data, station.controller.receiptOptions(), merchant, customer));
         QCOMPARE(script.count(u"__sleep 3"_s), merchant ? 1 : 0);
@@ -213,9 +213,9 @@ private slots:
 
     void retailScriptWithoutOrderNumber()
     {
-        Station station;
+        ReceiptStation station;
         const QJsonObject payment
-            = object(uR"({"order": {"paidAmount": 3}, "payment": {"payOrderNo": "P1", "provider": "微信"}})"_s);
+            = orderObject(uR"({"order": {"paidAmount": 3}, "payment": {"payOrderNo": "P1", "provider": "微信"}})"_s);
         QCOMPARE(station.controller.zelRetailReceiptScript(payment, 2), QString());
     }
 
@@ -234,12 +234,12 @@ private slots:
         QFETCH(bool, merchant);
         QFETCH(bool, customer);
         QFETCH(bool, customerCopyPrinted);
-        Station station(merchant, customer);
+        ReceiptStation station(merchant, customer);
         const QString order = uR"({"id": "Z9", "paidAmount": 5})"_s;
         QVERIFY(station.controller.printZelOrderReceipt(order)); // JSON text, as the detail hands it over
-        QVERIFY(station.controller.printZelOrderReceipt(object(order).toVariantMap()));
+        QVERIFY(station.controller.printZelOrderReceipt(orderObject(order).toVariantMap()));
         QCOMPARE(station.printer.printCount(), 2);
-        const QString expected = copies(buildZelOrderReceipt(object(order)), station.controller.receiptOptions(),
+        const QString expected = copies(buildZelOrderReceipt(orderObject(order)), station.controller.receiptOptions(),
             !customerCopyPrinted, customerCopyPrinted);
         QCOMPARE(station.printer.scripts(), (QStringList { expected, expected }));
         QCOMPARE(station.controller.receiptOptions().customerCopy, customer);
@@ -256,7 +256,7 @@ private slots:
         QTest::newRow("array text") << true << true << QVariant(u"[{\"orderNo\": \"Z1\"}]"_s)
                                     << u"Zelmart订单数据无效"_s;
         QTest::newRow("malformed text") << true << true << QVariant(u"{orderNo"_s) << u"Zelmart订单数据无效"_s;
-        QTest::newRow("empty object") << true << true << QVariant(QVariantMap()) << u"Zelmart订单数据无效"_s;
+        QTest::newRow("empty orderObject") << true << true << QVariant(QVariantMap()) << u"Zelmart订单数据无效"_s;
         QTest::newRow("no number") << true << true << QVariant(u"{\"paidAmount\": 3}"_s) << u"无法识别Zelmart订单号"_s;
         QTest::newRow("printer refuses") << true << false << good << u"Zelmart小票打印失败"_s;
     }
@@ -266,7 +266,7 @@ private slots:
         QFETCH(bool, accept);
         QFETCH(QVariant, order);
         QFETCH(QString, message);
-        Station station;
+        ReceiptStation station;
         station.printer.setAccept(accept);
         if (!withPrinter)
             station.controller.setPrintService(nullptr);

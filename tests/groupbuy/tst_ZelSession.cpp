@@ -42,12 +42,12 @@ QString bearerOf(const RecordedRequest& request)
 
 // The store platform, a repository over it, the settings file and the controller, which a
 // restart builds again over the same file.
-struct Station {
+struct SessionStation {
     ZelFixture zel;
     std::unique_ptr<GroupBuyRepository> repository;
     std::unique_ptr<GroupBuyController> controller;
 
-    Station() { start(); }
+    SessionStation() { start(); }
     void start()
     {
         repository = zel.makeRepository();
@@ -140,7 +140,7 @@ void tst_ZelSession::loginChoosesStore()
     QFETCH(QString, expectedStore);
     QFETCH(QStringList, expectedScopes);
 
-    Station s;
+    SessionStation s;
     QVERIFY(s.zel.isValid());
     s.zel.platform.setStores(stores, current, defaultId);
     if (!rememberedAccount.isEmpty()) {
@@ -172,7 +172,7 @@ void tst_ZelSession::loginChoosesStore()
 
 void tst_ZelSession::loginWithoutUsableStoreSignsOut()
 {
-    Station s;
+    SessionStation s;
     QVERIFY(s.zel.isValid());
     s.zel.platform.setStores({ store(u"s-1"_s, u"一店"_s, u"disabled"_s) });
 
@@ -194,7 +194,7 @@ void tst_ZelSession::loginWithoutUsableStoreSignsOut()
 
 void tst_ZelSession::failedLoginEndsPreviousSession()
 {
-    Station s;
+    SessionStation s;
     QVERIFY(s.zel.isValid());
     s.zel.platform.setStores(twoStores(), u"s-1"_s);
     QVERIFY(s.c().loginZel(u"alice"_s, u"pw"_s));
@@ -210,7 +210,7 @@ void tst_ZelSession::failedLoginEndsPreviousSession()
 
 void tst_ZelSession::blankAccountKeepsSession()
 {
-    Station s;
+    SessionStation s;
     QVERIFY(s.zel.isValid());
     s.zel.platform.setStores(twoStores(), u"s-1"_s);
     QVERIFY(s.c().loginZel(u"alice"_s, u"pw"_s));
@@ -225,7 +225,7 @@ void tst_ZelSession::blankAccountKeepsSession()
 
 void tst_ZelSession::sessionDataReadsPermissionsAndFlag()
 {
-    Station s;
+    SessionStation s;
     QVERIFY(s.zel.isValid());
     s.zel.platform.setStores(twoStores(), u"s-1"_s);
     // The data's own flag wins over the user record's; the user record's permissions come first.
@@ -251,7 +251,7 @@ void tst_ZelSession::sessionDataReadsPermissionsAndFlag()
 
 void tst_ZelSession::switchStoreResetsOrderList()
 {
-    Station s;
+    SessionStation s;
     QVERIFY(s.zel.isValid());
     s.zel.platform.setStores(twoStores(), u"s-1"_s);
     QVERIFY(s.c().loginZel(u"alice"_s, u"pw"_s));
@@ -293,7 +293,7 @@ void tst_ZelSession::switchStoreResetsOrderList()
 void tst_ZelSession::rememberedLoginSurvivesRestart()
 {
     const QString password = u"Zel-secret-4471"_s;
-    Station s;
+    SessionStation s;
     QVERIFY(s.zel.isValid());
     s.zel.platform.addAccount(u"carol"_s, password);
     s.zel.platform.setStores(twoStores(), u"s-2"_s);
@@ -343,7 +343,7 @@ void tst_ZelSession::rememberedPasswordForms()
 {
     QFETCH(QString, form);
     QFETCH(bool, readable);
-    Station s;
+    SessionStation s;
     QVERIFY(s.zel.isValid());
     s.zel.platform.setStores(twoStores(), u"s-1"_s);
     const ProtectionPlatform platform = s.zel.protectionPlatform();
@@ -384,7 +384,7 @@ void tst_ZelSession::rememberedPasswordForms()
 
 void tst_ZelSession::untickingRememberAccountRemovesBothKeys()
 {
-    Station s;
+    SessionStation s;
     QVERIFY(s.zel.isValid());
     s.zel.platform.setStores(twoStores(), u"s-1"_s);
     s.c().setZelRememberPassword(true);
@@ -410,7 +410,7 @@ void tst_ZelSession::untickingRememberAccountRemovesBothKeys()
 
 void tst_ZelSession::refusedAutoLoginOnlyAsksOncePerAttempt()
 {
-    Station s;
+    SessionStation s;
     QVERIFY(s.zel.isValid());
     s.zel.platform.setStores(twoStores(), u"s-1"_s);
     s.c().setZelRememberPassword(true);
@@ -454,7 +454,7 @@ void tst_ZelSession::wechatPoll()
     QFETCH(QString, account);
     QFETCH(bool, signsIn);
 
-    Station s;
+    SessionStation s;
     QVERIFY(s.zel.isValid());
     s.zel.platform.setStores(twoStores(), u"s-1"_s);
     QVERIFY(s.c().startZelWechatLogin());
@@ -489,7 +489,7 @@ void tst_ZelSession::wechatPoll()
 
 void tst_ZelSession::wechatSessionHasNoPassword()
 {
-    Station s;
+    SessionStation s;
     QVERIFY(s.zel.isValid());
     s.zel.platform.setStores(twoStores(), u"s-1"_s);
     s.c().setZelRememberAccount(true);
@@ -515,7 +515,7 @@ void tst_ZelSession::wechatSessionHasNoPassword()
 
 void tst_ZelSession::logoutRefusedDuringPendingWrite()
 {
-    Station s;
+    SessionStation s;
     QVERIFY(s.zel.isValid());
     s.zel.platform.setStores(twoStores(), u"s-1"_s);
     QVERIFY(s.c().loginZel(u"alice"_s, u"pw"_s));
@@ -541,7 +541,7 @@ void tst_ZelSession::logoutRefusedDuringPendingWrite()
 
 void tst_ZelSession::logoutClearsDeviceAndSession()
 {
-    Station s;
+    SessionStation s;
     QVERIFY(s.zel.isValid());
     s.zel.platform.setStores(twoStores(), u"s-1"_s);
     QVERIFY(s.c().loginZel(u"alice"_s, u"pw"_s));
@@ -591,7 +591,7 @@ void tst_ZelSession::adminLoginUrl()
     QFETCH(QString, redirect);
     QFETCH(QString, encodedRedirect);
     MessageCapture log;
-    Station s;
+    SessionStation s;
     QVERIFY(s.zel.isValid());
     s.zel.platform.setStores(twoStores(), u"s-1"_s);
     QVERIFY(s.c().loginZel(u"alice"_s, u"pw"_s));
@@ -627,7 +627,7 @@ void tst_ZelSession::adminLoginUrl()
 
 void tst_ZelSession::adminLoginUrlSignedOut()
 {
-    Station s;
+    SessionStation s;
     QVERIFY(s.zel.isValid());
     QCOMPARE(s.c().zelAdminLoginUrl(QString()), QString());
     QCOMPARE(s.c().errorMessage(), u"请先登录Zelmart账号"_s);
@@ -637,7 +637,7 @@ void tst_ZelSession::adminLoginUrlSignedOut()
 // What scripts/run.sh starts beside the demo backend.
 void tst_ZelSession::demoPlatform()
 {
-    Station s;
+    SessionStation s;
     QVERIFY(s.zel.isValid());
     s.zel.platform.installDemo();
     QVERIFY(s.c().loginZel(

@@ -8,7 +8,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QJsonObject record(const char* text)
+QJsonObject fieldRecord(const char* text)
 {
     return QJsonDocument::fromJson(QByteArray(text)).object();
 }
@@ -36,8 +36,8 @@ private slots:
     {
         QFETCH(QString, json);
         QFETCH(qint64, expected);
-        QCOMPARE(
-            jsonIntegerByKeys(record(json.toUtf8()), { QLatin1StringView("a"), QLatin1StringView("b") }), expected);
+        QCOMPARE(jsonIntegerByKeys(fieldRecord(json.toUtf8()), { QLatin1StringView("a"), QLatin1StringView("b") }),
+            expected);
     }
 
     void scalarTexts_data()
@@ -66,21 +66,21 @@ private slots:
     void texts()
     {
         const auto ab = [](const char* json) {
-            return jsonTextByKeys(record(json), { QLatin1StringView("a"), QLatin1StringView("b") });
+            return jsonTextByKeys(fieldRecord(json), { QLatin1StringView("a"), QLatin1StringView("b") });
         };
         QCOMPARE(ab(R"({"a":"   ","b":"x"})"), u"x"_s);
         QCOMPARE(ab(R"({"a":false,"b":"x"})"), u"false"_s);
         QCOMPARE(ab(R"({"a":null,"b":[1]})"), QString());
-        QCOMPARE(orderFieldTerminalName(record(R"({"terminal":{"x":1},"Terminal":"T-2"})")), u"T-2"_s);
+        QCOMPARE(orderFieldTerminalName(fieldRecord(R"({"terminal":{"x":1},"Terminal":"T-2"})")), u"T-2"_s);
     }
 
     void identifiers()
     {
-        QCOMPARE(orderFieldSubOpenId(record(R"({"SubOpenId":"0","subOpenId":"o-123"})")), u"o-123"_s);
-        QCOMPARE(orderFieldSubOpenId(record(R"({"SubOpenId":0,"sub_openid":"0.00"})")), QString());
-        QCOMPARE(orderFieldAlipayUserId(record(R"({"buyerId":"1234","openId":"2088000111"})")), u"2088000111"_s);
-        QCOMPARE(orderFieldAlipayUserId(record(R"({"buyerId":"1234"})")), QString());
-        QCOMPARE(orderFieldAlipayUserId(record(R"({"alipayUid":2088123456789})")), u"2088123456789"_s);
+        QCOMPARE(orderFieldSubOpenId(fieldRecord(R"({"SubOpenId":"0","subOpenId":"o-123"})")), u"o-123"_s);
+        QCOMPARE(orderFieldSubOpenId(fieldRecord(R"({"SubOpenId":0,"sub_openid":"0.00"})")), QString());
+        QCOMPARE(orderFieldAlipayUserId(fieldRecord(R"({"buyerId":"1234","openId":"2088000111"})")), u"2088000111"_s);
+        QCOMPARE(orderFieldAlipayUserId(fieldRecord(R"({"buyerId":"1234"})")), QString());
+        QCOMPARE(orderFieldAlipayUserId(fieldRecord(R"({"alipayUid":2088123456789})")), u"2088123456789"_s);
     }
 
     void signedYuan_data()
@@ -127,15 +127,15 @@ private slots:
         QFETCH(qint64, amount);
         QFETCH(qint64, refund);
         QFETCH(qint64, fee);
-        QCOMPARE(orderFieldFeeCents(record(json.toUtf8()), amount, refund), fee);
+        QCOMPARE(orderFieldFeeCents(fieldRecord(json.toUtf8()), amount, refund), fee);
     }
 
     void customForms()
     {
-        QCOMPARE(orderFieldCustomForm(record(R"({"fields":[{"label":"座位","value":8},{"name":"口味"},5,{}]})")),
+        QCOMPARE(orderFieldCustomForm(fieldRecord(R"({"fields":[{"label":"座位","value":8},{"name":"口味"},5,{}]})")),
             u"座位：8\n口味："_s);
-        QCOMPARE(orderFieldCustomForm(record(R"({"FieldList":{"a":1},"fields":[]})")), QString());
-        QCOMPARE(orderFieldCustomForm(record(R"({"Fields":[{"Value":"only"}]})")), u"：only"_s);
+        QCOMPARE(orderFieldCustomForm(fieldRecord(R"({"FieldList":{"a":1},"fields":[]})")), QString());
+        QCOMPARE(orderFieldCustomForm(fieldRecord(R"({"Fields":[{"Value":"only"}]})")), u"：only"_s);
     }
 
     void discountSources_data()
@@ -159,7 +159,7 @@ private slots:
         QFETCH(QString, json);
         QFETCH(QString, joined);
         QStringList sources;
-        orderFieldDiscountSources(record(json.toUtf8()), sources, 0);
+        orderFieldDiscountSources(fieldRecord(json.toUtf8()), sources, 0);
         QCOMPARE(sources.join(u"、"_s), joined);
     }
 
@@ -179,7 +179,7 @@ private slots:
         QFETCH(QString, json);
         QFETCH(qint64, refund);
         QFETCH(bool, hasRefund);
-        QCOMPARE(orderFieldHasRefund(record(json.toUtf8()), refund), hasRefund);
+        QCOMPARE(orderFieldHasRefund(fieldRecord(json.toUtf8()), refund), hasRefund);
     }
 
     void statusLabels_data()
@@ -204,7 +204,7 @@ private slots:
         QFETCH(qint64, amount);
         QFETCH(qint64, refund);
         QFETCH(QString, label);
-        QCOMPARE(orderStatusLabel(record(json.toUtf8()), amount, refund), label);
+        QCOMPARE(orderStatusLabel(fieldRecord(json.toUtf8()), amount, refund), label);
     }
 
     void paymentCategories_data()
@@ -224,7 +224,7 @@ private slots:
     {
         QFETCH(QString, json);
         QFETCH(QString, label);
-        QCOMPARE(paymentCategoryLabel(record(json.toUtf8())), label);
+        QCOMPARE(paymentCategoryLabel(fieldRecord(json.toUtf8())), label);
     }
 };
 

@@ -1,4 +1,5 @@
 #include "FakeBackend.h"
+#include "QrImageFixture.h"
 #include "TestFolders.h"
 #include "backend/QtHttpClient.h"
 #include "payment/CameraScanController.h"
@@ -22,7 +23,7 @@ const QString apiPrefix = QStringLiteral("/api/");
 const QString plateId = QStringLiteral("P1");
 const QString plateLink = QStringLiteral("https://pay.example.com/plate?id=P1");
 const QString manageInfoRoute = QStringLiteral("/api/fixed-qr/P1/manage-info");
-const QString terminalRoute = QStringLiteral("/api/terminal/list/client");
+const QString terminalListRoute = QStringLiteral("/api/terminal/list/client");
 const QString bindRoute = QStringLiteral("/api/fixed-qr/bind");
 const QString firstToken = QStringLiteral("tok-alpha-7Q2x");
 const QString renewedToken = QStringLiteral("tok-renewed-K9z");
@@ -84,38 +85,21 @@ QVariantMap option(const QString& id, const QString& name)
     return QVariantMap { { QStringLiteral("id"), id }, { QStringLiteral("name"), name } };
 }
 
-QImage qrImage(const QString& text, int moduleSize)
-{
-    const QByteArray utf8 = text.toUtf8();
-    const qrcodegen::QrCode qr = qrcodegen::QrCode::encodeText(utf8.constData(), qrcodegen::QrCode::Ecc::MEDIUM);
-    const int side = (qr.getSize() + 8) * moduleSize;
-    QImage image(side, side, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    for (int y = 0; y < qr.getSize(); ++y) {
-        for (int x = 0; x < qr.getSize(); ++x) {
-            if (qr.getModule(x, y))
-                painter.fillRect((x + 4) * moduleSize, (y + 4) * moduleSize, moduleSize, moduleSize, Qt::black);
-        }
-    }
-    return image;
-}
-
 // Every message written while it lives, passed on to the previous handler.
-class MessageCapture {
+class AllMessagesCapture {
 public:
-    MessageCapture()
+    AllMessagesCapture()
     {
         s_current = this;
-        m_previous = qInstallMessageHandler(&MessageCapture::handle);
+        m_previous = qInstallMessageHandler(&AllMessagesCapture::handle);
     }
-    ~MessageCapture()
+    ~AllMessagesCapture()
     {
         qInstallMessageHandler(m_previous);
         s_current = nullptr;
     }
-    MessageCapture(const MessageCapture&) = delete;
-    MessageCapture& operator=(const MessageCapture&) = delete;
+    AllMessagesCapture(const AllMessagesCapture&) = delete;
+    AllMessagesCapture& operator=(const AllMessagesCapture&) = delete;
 
     QStringList texts() const { return m_texts; }
     int countContaining(const QString& part) const
@@ -146,7 +130,7 @@ private:
         }
     }
 
-    static inline MessageCapture* s_current = nullptr;
+    static inline AllMessagesCapture* s_current = nullptr;
     QtMessageHandler m_previous = nullptr;
     QStringList m_texts;
     QList<QtMsgType> m_types;
@@ -177,7 +161,7 @@ private:
     void scriptHappyRoutes()
     {
         m_backend->setJsonRoute("GET", manageInfoRoute, envelope(0, plateInfo(), QStringLiteral("ok")));
-        m_backend->setJsonRoute("GET", terminalRoute, envelope(0, terminals()));
+        m_backend->setJsonRoute("GET", terminalListRoute, envelope(0, terminals()));
         m_backend->setJsonRoute("POST", bindRoute, envelope(0, QJsonObject(), QStringLiteral("绑定成功")));
     }
 
@@ -198,7 +182,7 @@ private:
     }
 
     // The request log ends each exchange with an "HTTP end" line, written just before the callback runs.
-    static bool waitForExchanges(const MessageCapture& capture, int count)
+    static bool waitForExchanges(const AllMessagesCapture& capture, int count)
     {
         return QTest::qWaitFor([&] { return capture.countContaining(QStringLiteral("HTTP end")) >= count; }, 5000);
     }
@@ -411,7 +395,7 @@ private slots:
         QCOMPARE(info.at(0).method, QByteArray("GET"));
         QCOMPARE(info.at(0).header("Authorization"), firstToken.toUtf8());
         QVERIFY(info.at(0).body.isEmpty());
-        const QList<RecordedRequest> list = m_backend->requestsTo(terminalRoute);
+        const QList<RecordedRequest> list = m_backend->requestsTo(terminalListRoute);
         QCOMPARE(list.size(), 1);
         QCOMPARE(list.at(0).method, QByteArray("GET"));
         QCOMPARE(list.at(0).header("Authorization"), firstToken.toUtf8());
@@ -459,7 +443,7 @@ private slots:
         QFETCH(QString, shopId);
         QFETCH(QString, terminalId);
         m_backend->setJsonRoute("GET", manageInfoRoute, envelope(0, info));
-        m_backend->setJsonRoute("GET", terminalRoute, envelope(0, terminals()));
+        m_backend->setJsonRoute("GET", terminalListRoute, envelope(0, terminals()));
         QVERIFY(lookUpReady());
         QCOMPARE(m_controller->initialName(), name);
         QCOMPARE(m_controller->initialShopId(), shopId);
@@ -606,8 +590,8 @@ private slots:
         QFETCH(QString, message);
         QFETCH(bool, expired);
         m_backend->setRoute("GET", manageInfoRoute, reply);
-        m_backend->setJsonRoute("GET", terminalRoute, envelope(0, terminals()));
-        MessageCapture capture;
+        m_backend->setJsonRoute("GET", terminalListRoute, envelope(0, terminals()));
+        AllMessagesCapture capture;
         QStringList& seen = watch(*m_controller);
 
         m_controller->lookup(plateLink);
@@ -621,7 +605,7 @@ private slots:
         if (expired)
             QCOMPARE(seen.mid(seen.size() - 2),
                 (QStringList { QStringLiteral("failed"), QStringLiteral("authenticationExpired") }));
-        QVERIFY(m_backend->requestsTo(terminalRoute).isEmpty());
+        QVERIFY(m_backend->requestsTo(terminalListRoute).isEmpty());
         // An expired session is no request failure worth a warning; the others are.
         const bool replyCheckFailure = !message.contains(QStringLiteral("码牌信息不完整"));
         QCOMPARE(capture.countContaining(QStringLiteral("Fixed QR request failed: code=")),
@@ -631,7 +615,7 @@ private slots:
     void requestFailureIsLoggedWithCodeAndFlag()
     {
         m_backend->setJsonRoute("GET", manageInfoRoute, envelope(1, QJsonValue(), QStringLiteral("x")));
-        MessageCapture capture;
+        AllMessagesCapture capture;
         m_controller->lookup(plateLink);
         QVERIFY(waitForFailure());
         QCOMPARE(capture.typesOf(QStringLiteral("Fixed QR request failed: code=1 submitting=false")),
@@ -669,7 +653,7 @@ private slots:
         QFETCH(QString, message);
         QFETCH(bool, expired);
         m_backend->setJsonRoute("GET", manageInfoRoute, envelope(0, plateInfo()));
-        m_backend->setRoute("GET", terminalRoute, reply);
+        m_backend->setRoute("GET", terminalListRoute, reply);
         QSignalSpy expiredSpy(m_controller.get(), &FixedQrController::authenticationExpired);
 
         m_controller->lookup(plateLink);
@@ -690,7 +674,7 @@ private slots:
         const QJsonArray list { terminal(1200, 21, QStringLiteral("三号店"), QStringLiteral("前台")),
             terminal(2201, 22, QString(), QStringLiteral("门口固码")),
             terminal(0, 23, QStringLiteral("零号店"), QStringLiteral("A")) };
-        m_backend->setJsonRoute("GET", terminalRoute, envelope(0, list));
+        m_backend->setJsonRoute("GET", terminalListRoute, envelope(0, list));
         QStringList& seen = watch(*m_controller);
 
         m_controller->lookup(plateLink);
@@ -731,7 +715,7 @@ private slots:
         scriptHappyRoutes();
         QVERIFY(lookUpReady());
         QStringList& seen = watch(*m_controller);
-        MessageCapture capture;
+        AllMessagesCapture capture;
 
         m_controller->bind(QStringLiteral("  前台码牌 "), shopId, terminalId);
         QVERIFY(m_controller->busy());
@@ -889,7 +873,7 @@ private slots:
         m_backend->setRoute("POST", bindRoute, reply);
         QVERIFY(lookUpReady());
         QStringList& seen = watch(*m_controller);
-        MessageCapture capture;
+        AllMessagesCapture capture;
 
         m_controller->bind(QStringLiteral("A"), QStringLiteral("12"), QStringLiteral("501"));
         QVERIFY(waitForFailure());
@@ -917,7 +901,7 @@ private slots:
         QTest::addColumn<QByteArray>("method");
 
         QTest::newRow("plate information") << manageInfoRoute << QByteArray("GET");
-        QTest::newRow("terminal list") << terminalRoute << QByteArray("GET");
+        QTest::newRow("terminal list") << terminalListRoute << QByteArray("GET");
         QTest::newRow("binding") << bindRoute << QByteArray("POST");
     }
 
@@ -931,7 +915,7 @@ private slots:
             QVERIFY(lookUpReady());
         // A token refresh elsewhere stores a new token while the server works on the request.
         const FakeReply good = path == manageInfoRoute ? FakeReply::json(envelope(0, plateInfo()))
-            : path == terminalRoute                    ? FakeReply::json(envelope(0, terminals()))
+            : path == terminalListRoute                ? FakeReply::json(envelope(0, terminals()))
                                                        : FakeReply::json(envelope(0));
         m_backend->setHandler(method, path, [this, good](const RecordedRequest&) {
             m_tokens->updateTokens(renewedToken, QStringLiteral("refresh-2"));
@@ -955,14 +939,14 @@ private slots:
         QCOMPARE(seen.count(QStringLiteral("failed")), 1);
         QCOMPARE(seen.last(), QStringLiteral("failed"));
         if (path == manageInfoRoute)
-            QVERIFY(m_backend->requestsTo(terminalRoute).isEmpty());
+            QVERIFY(m_backend->requestsTo(terminalListRoute).isEmpty());
 
         // Nothing of the old session goes on; a new lookup uses the new token.
         QSignalSpy succeeded(m_controller.get(), &FixedQrController::lookupSucceeded);
         scriptHappyRoutes();
         m_controller->lookup(plateLink);
         QVERIFY(succeeded.wait(5000));
-        QCOMPARE(m_backend->requestsTo(terminalRoute).last().header("Authorization"), renewedToken.toUtf8());
+        QCOMPARE(m_backend->requestsTo(terminalListRoute).last().header("Authorization"), renewedToken.toUtf8());
     }
 
     void replyAfterResetChangesNothing_data()
@@ -970,7 +954,7 @@ private slots:
         QTest::addColumn<QString>("path");
 
         QTest::newRow("plate information") << manageInfoRoute;
-        QTest::newRow("terminal list") << terminalRoute;
+        QTest::newRow("terminal list") << terminalListRoute;
         QTest::newRow("binding") << bindRoute;
     }
 
@@ -982,20 +966,20 @@ private slots:
         if (binding)
             QVERIFY(lookUpReady());
         m_backend->setJsonRoute(binding ? "POST" : "GET", path,
-            path == manageInfoRoute     ? QJsonValue(envelope(0, plateInfo()))
-                : path == terminalRoute ? QJsonValue(envelope(0, terminals()))
-                                        : QJsonValue(envelope(1)),
+            path == manageInfoRoute         ? QJsonValue(envelope(0, plateInfo()))
+                : path == terminalListRoute ? QJsonValue(envelope(0, terminals()))
+                                            : QJsonValue(envelope(1)),
             200, 150);
-        MessageCapture capture;
+        AllMessagesCapture capture;
         QStringList& seen = watch(*m_controller);
 
         if (binding)
             m_controller->bind(QStringLiteral("A"), QStringLiteral("12"), QStringLiteral("501"));
         else
             m_controller->lookup(plateLink);
-        const int exchanges = path == terminalRoute ? 2 : 1;
+        const int exchanges = path == terminalListRoute ? 2 : 1;
         QTRY_COMPARE_WITH_TIMEOUT(m_backend->requestsTo(path).size(), 1, 5000);
-        if (path == terminalRoute)
+        if (path == terminalListRoute)
             QVERIFY(waitForExchanges(capture, 1)); // plate information answered, terminal list pending
         m_controller->reset(); // the dialog closed
         QVERIFY(!m_controller->busy());
@@ -1009,7 +993,7 @@ private slots:
         QVERIFY(m_controller->shops().isEmpty());
         QCOMPARE(capture.countContaining(QStringLiteral("Fixed QR request failed")), 0);
         if (path == manageInfoRoute)
-            QVERIFY(m_backend->requestsTo(terminalRoute).isEmpty());
+            QVERIFY(m_backend->requestsTo(terminalListRoute).isEmpty());
     }
 
     void lateReplyOfAnEarlierLookupDoesNotMixIn()
@@ -1018,7 +1002,7 @@ private slots:
         QJsonObject older = plateInfo();
         older.insert(QStringLiteral("name"), QStringLiteral("旧码牌"));
         m_backend->setJsonRoute("GET", QStringLiteral("/api/fixed-qr/OLD/manage-info"), envelope(0, older), 200, 200);
-        MessageCapture capture;
+        AllMessagesCapture capture;
 
         m_controller->lookup(QStringLiteral("https://pay.example.com/p?id=OLD"));
         QTRY_COMPARE_WITH_TIMEOUT(m_backend->requests().size(), 1, 5000);
@@ -1029,7 +1013,7 @@ private slots:
         QVERIFY(waitForExchanges(capture, 3));
 
         QCOMPARE(m_controller->initialName(), QStringLiteral(" 收银台码牌"));
-        QCOMPARE(m_backend->requestsTo(terminalRoute).size(), 1);
+        QCOMPARE(m_backend->requestsTo(terminalListRoute).size(), 1);
         QCOMPARE(succeeded.count(), 1);
         QVERIFY(m_controller->ready());
     }
@@ -1089,7 +1073,7 @@ private slots:
     void tokensNeverReachTheLog()
     {
         scriptHappyRoutes();
-        MessageCapture capture;
+        AllMessagesCapture capture;
         QVERIFY(lookUpReady());
         QSignalSpy bound(m_controller.get(), &FixedQrController::bound);
         m_controller->bind(QStringLiteral("A"), QStringLiteral("12"), QStringLiteral("501"));

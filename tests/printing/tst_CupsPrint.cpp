@@ -29,7 +29,7 @@ const QString queueName = QStringLiteral("NorvalyReceiptTest");
 const QString cupsPdfBackend = QStringLiteral("/usr/lib/cups/backend/cups-pdf");
 const QString cupsPdfPpd = QStringLiteral("/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd");
 
-bool writeFile(const QString& path, const QString& text)
+bool writeTextFile(const QString& path, const QString& text)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text.toUtf8()) == text.toUtf8().size();
@@ -96,14 +96,14 @@ private slots:
         const QString socket = root + QStringLiteral("/cups.sock");
 
         m_jobId = 100000 + int(QRandomGenerator::global()->bounded(800000));
-        QVERIFY(writeFile(root + QStringLiteral("/cache/job.cache"),
+        QVERIFY(writeTextFile(root + QStringLiteral("/cache/job.cache"),
             QStringLiteral("# Job cache file for CUPS v2.4.2\nNextJobId %1\n").arg(m_jobId)));
-        QVERIFY(writeFile(root + QStringLiteral("/conf/cups-files.conf"),
+        QVERIFY(writeTextFile(root + QStringLiteral("/conf/cups-files.conf"),
             QStringLiteral("ServerRoot %1/conf\nRequestRoot %1/spool\nTempDir %1/spool/tmp\nCacheDir %1/cache\n"
                            "StateDir %1/state\nAccessLog %1/log/access_log\nErrorLog %1/log/error_log\n"
                            "PageLog %1/log/page_log\nFileDevice No\n")
                 .arg(root)));
-        QVERIFY(writeFile(root + QStringLiteral("/conf/cupsd.conf"),
+        QVERIFY(writeTextFile(root + QStringLiteral("/conf/cupsd.conf"),
             QStringLiteral("Listen %1\nLogLevel info\nWebInterface No\nBrowsing No\nDefaultAuthType None\n"
                            "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
                            "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n")

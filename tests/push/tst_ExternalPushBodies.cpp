@@ -11,11 +11,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QJsonObject obj(const char* json)
-{
-    return jsonFixture(json);
-}
-
 // Wraps a value levels objects deep: {"w":{"w":{... {"id": value}}}}.
 QJsonObject nested(int levels, const QJsonValue& value)
 {
@@ -33,9 +28,9 @@ class tst_ExternalPushBodies : public QObject {
 private slots:
     void paymentBodyExactJson()
     {
-        const QJsonObject payment = obj("{'id':123,'orderNo':'A1','amount':'12.50','PaymentStr':'WXPAY ',"
-                                        "'payTime':'2024/5/1 8:00','openid':'o123','couponName':' 满减 ',"
-                                        "'couponAmountCents':150,'storeName':'一号店','remarks':'加冰'}");
+        const QJsonObject payment = jsonFixture("{'id':123,'orderNo':'A1','amount':'12.50','PaymentStr':'WXPAY ',"
+                                                "'payTime':'2024/5/1 8:00','openid':'o123','couponName':' 满减 ',"
+                                                "'couponAmountCents':150,'storeName':'一号店','remarks':'加冰'}");
         const QByteArray expected = "{\"amount\":12.5,\"couponName\":\"满减\",\"discountAmount\":1.5,"
                                     "\"orderNo\":\"123\",\"payMethod\":\"微信\",\"payTime\":\"2024/5/1 8:00\","
                                     "\"remark\":\"加冰\",\"storeName\":\"一号店\",\"subOpenId\":\"o123\"}";
@@ -46,46 +41,48 @@ private slots:
     void emptyPaymentBody()
     {
         QCOMPARE(buildPaymentNoticeBody(readPaymentNotice(QJsonObject {})),
-            obj("{'orderNo':'','amount':0,'payMethod':'','payTime':'','couponName':'','discountAmount':0,"
-                "'storeName':'','remark':''}"));
+            jsonFixture("{'orderNo':'','amount':0,'payMethod':'','payTime':'','couponName':'','discountAmount':0,"
+                        "'storeName':'','remark':''}"));
     }
 
     void localPaymentPayloadBody()
     {
         // The payload built for a payment confirmed at this station, without a detail.
-        const QJsonObject payload = obj("{'Id':'88','amountCents':1250,'PaymentStr':'支付宝','ShopName':'店',"
-                                        "'TerminalName':'1号机','TerminalId':'5','PayTime':'2024-05-01 10:00:00'}");
+        const QJsonObject payload
+            = jsonFixture("{'Id':'88','amountCents':1250,'PaymentStr':'支付宝','ShopName':'店',"
+                          "'TerminalName':'1号机','TerminalId':'5','PayTime':'2024-05-01 10:00:00'}");
         QCOMPARE(buildPaymentNoticeBody(readPaymentNotice(payload)),
-            obj("{'orderNo':'88','amount':12.5,'payMethod':'支付宝','payTime':'2024-05-01 10:00:00',"
-                "'couponName':'','discountAmount':0,'storeName':'店','remark':''}"));
+            jsonFixture("{'orderNo':'88','amount':12.5,'payMethod':'支付宝','payTime':'2024-05-01 10:00:00',"
+                        "'couponName':'','discountAmount':0,'storeName':'店','remark':''}"));
     }
 
     void orderNumber_data()
     {
         QTest::addColumn<QJsonObject>("payment");
         QTest::addColumn<QString>("orderNo");
-        QTest::newRow("id before orderNo") << obj("{'orderNo':'A1','id':123}") << u"123"_s;
-        QTest::newRow("top level beats nested") << obj("{'order':{'id':9},'orderNo':'A1'}") << u"A1"_s;
-        QTest::newRow("blank id skipped") << obj("{'id':'  ','OrderId':'B2'}") << u"B2"_s;
-        QTest::newRow("zero id present") << obj("{'id':0,'orderNo':'A1'}") << u"0"_s;
-        QTest::newRow("null id skipped") << obj("{'id':null,'orderNo':'A1'}") << u"A1"_s;
-        QTest::newRow("nested in array") << obj("{'list':[1,[{'id':5}],{'x':1},{'id':6}]}") << u"6"_s;
-        QTest::newRow("depth first by member") << obj("{'a':{'b':{'id':1}},'c':{'id':2}}") << u"1"_s;
+        QTest::newRow("id before orderNo") << jsonFixture("{'orderNo':'A1','id':123}") << u"123"_s;
+        QTest::newRow("top level beats nested") << jsonFixture("{'order':{'id':9},'orderNo':'A1'}") << u"A1"_s;
+        QTest::newRow("blank id skipped") << jsonFixture("{'id':'  ','OrderId':'B2'}") << u"B2"_s;
+        QTest::newRow("zero id present") << jsonFixture("{'id':0,'orderNo':'A1'}") << u"0"_s;
+        QTest::newRow("null id skipped") << jsonFixture("{'id':null,'orderNo':'A1'}") << u"A1"_s;
+        QTest::newRow("nested in array") << jsonFixture("{'list':[1,[{'id':5}],{'x':1},{'id':6}]}") << u"6"_s;
+        QTest::newRow("depth first by member") << jsonFixture("{'a':{'b':{'id':1}},'c':{'id':2}}") << u"1"_s;
         QTest::newRow("four levels down") << nested(4, u"deep"_s) << u"deep"_s;
         QTest::newRow("five levels down") << nested(5, u"deep"_s) << QString();
-        QTest::newRow("whole number double") << obj("{'id':4.0}") << u"4"_s;
-        QTest::newRow("fraction") << obj("{'id':12.5}") << u"12.5"_s;
-        QTest::newRow("tenth") << obj("{'id':0.1}") << u"0.1"_s;
+        QTest::newRow("whole number double") << jsonFixture("{'id':4.0}") << u"4"_s;
+        QTest::newRow("fraction") << jsonFixture("{'id':12.5}") << u"12.5"_s;
+        QTest::newRow("tenth") << jsonFixture("{'id':0.1}") << u"0.1"_s;
         // Never exponent notation for a long numeric id.
-        QTest::newRow("large id") << obj("{'id':20240501123456}") << u"20240501123456"_s;
+        QTest::newRow("large id") << jsonFixture("{'id':20240501123456}") << u"20240501123456"_s;
         // Beyond 2^53 a double would turn this into ...000.
-        QTest::newRow("id beyond 2^53") << obj("{'id':1790000000000000001}") << u"1790000000000000001"_s;
+        QTest::newRow("id beyond 2^53") << jsonFixture("{'id':1790000000000000001}") << u"1790000000000000001"_s;
         QTest::newRow("nested id beyond 2^53")
-            << obj("{'data':{'orderId':-9007199254740993}}") << u"-9007199254740993"_s;
-        QTest::newRow("boolean") << obj("{'id':true}") << u"true"_s;
+            << jsonFixture("{'data':{'orderId':-9007199254740993}}") << u"-9007199254740993"_s;
+        QTest::newRow("boolean") << jsonFixture("{'id':true}") << u"true"_s;
         // A non-empty object is a present value, and it has no text.
-        QTest::newRow("object value counts as present") << obj("{'orderId':{'x':1},'orderNo':'A'}") << QString();
-        QTest::newRow("empty object skipped") << obj("{'orderId':{},'orderNo':'A'}") << u"A"_s;
+        QTest::newRow("object value counts as present")
+            << jsonFixture("{'orderId':{'x':1},'orderNo':'A'}") << QString();
+        QTest::newRow("empty object skipped") << jsonFixture("{'orderId':{},'orderNo':'A'}") << u"A"_s;
     }
 
     void orderNumber()
@@ -108,13 +105,13 @@ private slots:
     {
         QTest::addColumn<QJsonObject>("payment");
         QTest::addColumn<double>("amount");
-        QTest::newRow("yuan text") << obj("{'amount':'12.50'}") << 12.5;
-        QTest::newRow("zero falls to cents") << obj("{'amount':0,'amountCents':1250}") << 12.5;
-        QTest::newRow("letters") << obj("{'amount':'abc'}") << 0.0;
-        QTest::newRow("negative falls to cents") << obj("{'Amount':-3,'totalFee':'99'}") << 0.99;
-        QTest::newRow("nested yuan") << obj("{'payInfo':{'payAmount':7.25}}") << 7.25;
-        QTest::newRow("partly numeric") << obj("{'amount':'12abc'}") << 0.0;
-        QTest::newRow("blank yuan skipped") << obj("{'amount':' ','money':'3'}") << 3.0;
+        QTest::newRow("yuan text") << jsonFixture("{'amount':'12.50'}") << 12.5;
+        QTest::newRow("zero falls to cents") << jsonFixture("{'amount':0,'amountCents':1250}") << 12.5;
+        QTest::newRow("letters") << jsonFixture("{'amount':'abc'}") << 0.0;
+        QTest::newRow("negative falls to cents") << jsonFixture("{'Amount':-3,'totalFee':'99'}") << 0.99;
+        QTest::newRow("nested yuan") << jsonFixture("{'payInfo':{'payAmount':7.25}}") << 7.25;
+        QTest::newRow("partly numeric") << jsonFixture("{'amount':'12abc'}") << 0.0;
+        QTest::newRow("blank yuan skipped") << jsonFixture("{'amount':' ','money':'3'}") << 3.0;
     }
 
     void amount()
@@ -130,15 +127,15 @@ private slots:
     {
         QTest::addColumn<QJsonObject>("payment");
         QTest::addColumn<QString>("method");
-        QTest::newRow("WXPAY trailing blank") << obj("{'payType':'WXPAY '}") << u"微信"_s;
-        QTest::newRow("Alipay") << obj("{'channel':'Alipay'}") << u"支付宝"_s;
-        QTest::newRow("cloud quick pass") << obj("{'PaymentStr':'云闪付扫码'}") << u"银联"_s;
-        QTest::newRow("DC") << obj("{'payMethod':'DC'}") << u"数字货币"_s;
-        QTest::newRow("lakala") << obj("{'payChannel':'lakala_mis_scan'}") << u"拉卡拉POS"_s;
-        QTest::newRow("cash") << obj("{'payType':'cash'}") << u"cash"_s;
-        QTest::newRow("numeric code") << obj("{'payType':3}") << u"3"_s;
+        QTest::newRow("WXPAY trailing blank") << jsonFixture("{'payType':'WXPAY '}") << u"微信"_s;
+        QTest::newRow("Alipay") << jsonFixture("{'channel':'Alipay'}") << u"支付宝"_s;
+        QTest::newRow("cloud quick pass") << jsonFixture("{'PaymentStr':'云闪付扫码'}") << u"银联"_s;
+        QTest::newRow("DC") << jsonFixture("{'payMethod':'DC'}") << u"数字货币"_s;
+        QTest::newRow("lakala") << jsonFixture("{'payChannel':'lakala_mis_scan'}") << u"拉卡拉POS"_s;
+        QTest::newRow("cash") << jsonFixture("{'payType':'cash'}") << u"cash"_s;
+        QTest::newRow("numeric code") << jsonFixture("{'payType':3}") << u"3"_s;
         QTest::newRow("none") << QJsonObject {} << QString();
-        QTest::newRow("list order") << obj("{'payType':'alipay','PaymentStr':'微信支付'}") << u"微信"_s;
+        QTest::newRow("list order") << jsonFixture("{'payType':'alipay','PaymentStr':'微信支付'}") << u"微信"_s;
     }
 
     void paymentMethod()
@@ -153,11 +150,12 @@ private slots:
         QTest::addColumn<QJsonObject>("payment");
         QTest::addColumn<QString>("subOpenId");
         QTest::addColumn<QString>("alipayUserId");
-        QTest::newRow("wechat open id") << obj("{'payType':'微信','openid':'o123'}") << u"o123"_s << QString();
-        QTest::newRow("alipay buyer") << obj("{'payType':'alipay','buyerUserId':2088}") << QString() << u"2088"_s;
-        QTest::newRow("zero open id") << obj("{'payType':'wx','openid':'0'}") << QString() << QString();
-        QTest::newRow("zero decimal id") << obj("{'payType':'wx','openid':'0.00'}") << QString() << QString();
-        QTest::newRow("cash") << obj("{'payType':'cash','openid':'o1'}") << QString() << QString();
+        QTest::newRow("wechat open id") << jsonFixture("{'payType':'微信','openid':'o123'}") << u"o123"_s << QString();
+        QTest::newRow("alipay buyer") << jsonFixture("{'payType':'alipay','buyerUserId':2088}") << QString()
+                                      << u"2088"_s;
+        QTest::newRow("zero open id") << jsonFixture("{'payType':'wx','openid':'0'}") << QString() << QString();
+        QTest::newRow("zero decimal id") << jsonFixture("{'payType':'wx','openid':'0.00'}") << QString() << QString();
+        QTest::newRow("cash") << jsonFixture("{'payType':'cash','openid':'o1'}") << QString() << QString();
     }
 
     void payerKeys()
@@ -176,9 +174,9 @@ private slots:
     {
         QTest::addColumn<QJsonObject>("payment");
         QTest::addColumn<double>("discount");
-        QTest::newRow("yuan") << obj("{'couponAmount':'2.5'}") << 2.5;
-        QTest::newRow("cents") << obj("{'discountAmountCents':300}") << 3.0;
-        QTest::newRow("none") << obj("{'discountAmount':0}") << 0.0;
+        QTest::newRow("yuan") << jsonFixture("{'couponAmount':'2.5'}") << 2.5;
+        QTest::newRow("cents") << jsonFixture("{'discountAmountCents':300}") << 3.0;
+        QTest::newRow("none") << jsonFixture("{'discountAmount':0}") << 0.0;
     }
 
     void discount()
@@ -190,10 +188,10 @@ private slots:
 
     void groupBuyBodyExactJson()
     {
-        const QJsonArray records { obj("{'useRecordId':'U1','Id':' 9001 ','dealTitle':'双人餐','type':1,"
-                                       "'actionNo':'V9','code':'C-77','createTime':'2024-05-01 12:00:00',"
-                                       "'orderMobile':'138****0000','Mdiscount':2,'Pdiscount':'1.5'}"),
-            obj("{'Id':'9002'}"), obj("{'Id':'9003'}") };
+        const QJsonArray records { jsonFixture("{'useRecordId':'U1','Id':' 9001 ','dealTitle':'双人餐','type':1,"
+                                               "'actionNo':'V9','code':'C-77','createTime':'2024-05-01 12:00:00',"
+                                               "'orderMobile':'138****0000','Mdiscount':2,'Pdiscount':'1.5'}"),
+            jsonFixture("{'Id':'9002'}"), jsonFixture("{'Id':'9003'}") };
         const QByteArray expected
             = "{\"dedupKey\":\"verify:V9\",\"discountAmount\":3.5,\"mobile\":\"138****0000\",\"orderNo\":\"9001\","
               "\"platform\":\"美团\",\"productName\":\"双人餐\",\"ticketCode\":\"C-77\",\"verifyNo\":\"V9\","
@@ -203,7 +201,7 @@ private slots:
 
     void zeroVerifyNumberWritesNeitherKey()
     {
-        const QJsonObject body = buildGroupBuyNoticeBody(QJsonArray { obj("{'verifyNo':0,'actionNo':'V2'}") });
+        const QJsonObject body = buildGroupBuyNoticeBody(QJsonArray { jsonFixture("{'verifyNo':0,'actionNo':'V2'}") });
         QVERIFY(!body.contains(u"verifyNo"_s));
         QVERIFY(!body.contains(u"dedupKey"_s));
         QVERIFY(!body.contains(u"ticketCode"_s));
@@ -213,15 +211,15 @@ private slots:
     {
         QTest::addColumn<QJsonObject>("record");
         QTest::addColumn<QString>("platform");
-        QTest::newRow("meituan text") << obj("{'TypeStr':'美团团购'}") << u"美团"_s;
-        QTest::newRow("DOUYIN") << obj("{'source':'DOUYIN'}") << u"抖音"_s;
-        QTest::newRow("zel") << obj("{'_platformText':'Zel'}") << u"NorvalyZelmart"_s;
-        QTest::newRow("type text 2") << obj("{'type':' 2 '}") << u"抖音"_s;
-        QTest::newRow("type 3.9") << obj("{'Type':3.9}") << u"NorvalyZelmart"_s;
-        QTest::newRow("provider exactly zel") << obj("{'_couponProvider':'zel'}") << u"NorvalyZelmart"_s;
-        QTest::newRow("provider other case") << obj("{'_couponProvider':'ZEL'}") << QString();
-        QTest::newRow("other text trimmed") << obj("{'platform':'  口碑 '}") << u"口碑"_s;
-        QTest::newRow("nested text") << obj("{'order':{'platform':'meituan'}}") << u"美团"_s;
+        QTest::newRow("meituan text") << jsonFixture("{'TypeStr':'美团团购'}") << u"美团"_s;
+        QTest::newRow("DOUYIN") << jsonFixture("{'source':'DOUYIN'}") << u"抖音"_s;
+        QTest::newRow("zel") << jsonFixture("{'_platformText':'Zel'}") << u"NorvalyZelmart"_s;
+        QTest::newRow("type text 2") << jsonFixture("{'type':' 2 '}") << u"抖音"_s;
+        QTest::newRow("type 3.9") << jsonFixture("{'Type':3.9}") << u"NorvalyZelmart"_s;
+        QTest::newRow("provider exactly zel") << jsonFixture("{'_couponProvider':'zel'}") << u"NorvalyZelmart"_s;
+        QTest::newRow("provider other case") << jsonFixture("{'_couponProvider':'ZEL'}") << QString();
+        QTest::newRow("other text trimmed") << jsonFixture("{'platform':'  口碑 '}") << u"口碑"_s;
+        QTest::newRow("nested text") << jsonFixture("{'order':{'platform':'meituan'}}") << u"美团"_s;
     }
 
     void groupBuyPlatform()
@@ -236,11 +234,11 @@ private slots:
         QTest::addColumn<QJsonObject>("record");
         QTest::addColumn<QString>("speech"); // empty: no key
         QTest::newRow("zel without product")
-            << obj("{'_couponProvider':'zel'}") << u"NorvalyZelmart核销成功，核销1份"_s;
-        QTest::newRow("zel with product")
-            << obj("{'_platformText':'NorvalyZelmart','title':'拿铁'}") << u"NorvalyZelmart核销成功，拿铁，核销1份"_s;
-        QTest::newRow("given speech") << obj("{'type':1,'voiceText':'美团券已核销'}") << u"美团券已核销"_s;
-        QTest::newRow("meituan without speech") << obj("{'type':1}") << QString();
+            << jsonFixture("{'_couponProvider':'zel'}") << u"NorvalyZelmart核销成功，核销1份"_s;
+        QTest::newRow("zel with product") << jsonFixture("{'_platformText':'NorvalyZelmart','title':'拿铁'}")
+                                          << u"NorvalyZelmart核销成功，拿铁，核销1份"_s;
+        QTest::newRow("given speech") << jsonFixture("{'type':1,'voiceText':'美团券已核销'}") << u"美团券已核销"_s;
+        QTest::newRow("meituan without speech") << jsonFixture("{'type':1}") << QString();
     }
 
     void groupBuySpeech()
@@ -256,9 +254,9 @@ private slots:
     {
         QTest::addColumn<QJsonObject>("record");
         QTest::addColumn<double>("discount");
-        QTest::newRow("sum of parts") << obj("{'discountAmount':0,'Mdiscount':2,'Pdiscount':'1.5'}") << 3.5;
-        QTest::newRow("direct") << obj("{'discount_amount':'4','Mdiscount':2}") << 4.0;
-        QTest::newRow("negative parts") << obj("{'merchantDiscount':-1}") << -1.0;
+        QTest::newRow("sum of parts") << jsonFixture("{'discountAmount':0,'Mdiscount':2,'Pdiscount':'1.5'}") << 3.5;
+        QTest::newRow("direct") << jsonFixture("{'discount_amount':'4','Mdiscount':2}") << 4.0;
+        QTest::newRow("negative parts") << jsonFixture("{'merchantDiscount':-1}") << -1.0;
         QTest::newRow("none") << QJsonObject {} << 0.0;
     }
 

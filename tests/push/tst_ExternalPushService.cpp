@@ -1,4 +1,5 @@
 #include "FakeBackend.h"
+#include "JsonFixture.h"
 #include "MessageCapture.h"
 #include "backend/QtHttpClient.h"
 #include "push/ExternalPushBodies.h"
@@ -32,18 +33,6 @@ QByteArray opensslHmacHex(const QByteArray& key, const QByteArray& message)
     HMAC(EVP_sha256(), key.constData(), int(key.size()), reinterpret_cast<const unsigned char*>(message.constData()),
         size_t(message.size()), digest, &length);
     return QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex();
-}
-
-QJsonObject obj(const char* json)
-{
-    // Fixtures use single quotes to stay readable without raw strings.
-    QByteArray text(json);
-    text.replace('\'', '"');
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
-    if (error.error != QJsonParseError::NoError)
-        qFatal("bad fixture: %s", text.constData());
-    return document.object();
 }
 
 QJsonObject ok()
@@ -119,9 +108,9 @@ private slots:
         m_backend->setJsonRoute("POST", path, ok());
         MessageCapture log;
 
-        const QJsonObject payment = obj("{'id':123,'amount':'12.50','PaymentStr':'wxpay','openid':'o-77',"
-                                        "'remark':'门店 A'}");
-        const QJsonArray records { obj("{'Id':'9001','dealTitle':'双人餐','actionNo':'V9','type':1}") };
+        const QJsonObject payment = jsonFixture("{'id':123,'amount':'12.50','PaymentStr':'wxpay','openid':'o-77',"
+                                                "'remark':'门店 A'}");
+        const QJsonArray records { jsonFixture("{'Id':'9001','dealTitle':'双人餐','actionNo':'V9','type':1}") };
         const QJsonObject expectedBody = groupBuy
             ? ExternalPushBodies::buildGroupBuyNoticeBody(records)
             : ExternalPushBodies::buildPaymentNoticeBody(readPaymentNotice(payment));
@@ -168,8 +157,8 @@ private slots:
         m_backend->setJsonRoute("POST", u"/hooks/api/external/payment-notice"_s, ok());
         int answered = 0;
         for (int i = 0; i < 3; ++i)
-            QVERIFY(
-                m_service->enqueuePaymentNotice(readPaymentNotice(obj("{'id':1}")), [&](ApiResult) { ++answered; }));
+            QVERIFY(m_service->enqueuePaymentNotice(
+                readPaymentNotice(jsonFixture("{'id':1}")), [&](ApiResult) { ++answered; }));
         QTRY_COMPARE_WITH_TIMEOUT(answered, 3, 5000);
         QSet<QByteArray> nonces;
         for (const RecordedRequest& request : m_backend->requests()) {
@@ -197,7 +186,8 @@ private slots:
         makeService(endpointPath);
         m_backend->setJsonRoute("POST", expectedPath, ok());
         std::optional<ApiResult> outcome;
-        QVERIFY(m_service->enqueuePaymentNotice(readPaymentNotice(obj("{'id':5}")), [&](ApiResult r) { outcome = r; }));
+        QVERIFY(m_service->enqueuePaymentNotice(
+            readPaymentNotice(jsonFixture("{'id':5}")), [&](ApiResult r) { outcome = r; }));
         QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 5000);
         QCOMPARE(m_backend->requests().size(), 1);
         QCOMPARE(m_backend->requests().first().path, expectedPath);
@@ -234,7 +224,8 @@ private slots:
         m_backend->setRoute("POST", u"/hooks/api/external/payment-notice"_s, reply);
 
         std::optional<ApiResult> outcome;
-        QVERIFY(m_service->enqueuePaymentNotice(readPaymentNotice(obj("{'id':5}")), [&](ApiResult r) { outcome = r; }));
+        QVERIFY(m_service->enqueuePaymentNotice(
+            readPaymentNotice(jsonFixture("{'id':5}")), [&](ApiResult r) { outcome = r; }));
         QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 5000);
         QCOMPARE(classify(*outcome), expected);
         QCOMPARE(outcome->code, expectedCode);
@@ -254,9 +245,9 @@ private slots:
         m_backend->setJsonRoute("POST", u"/hooks/api/external/groupbuy-notice"_s, ok());
         QStringList outcomes;
         QVERIFY(m_service->enqueuePaymentNotice(
-            readPaymentNotice(obj("{'id':1}")), [&](ApiResult r) { outcomes << classify(r); }));
+            readPaymentNotice(jsonFixture("{'id':1}")), [&](ApiResult r) { outcomes << classify(r); }));
         QVERIFY(m_service->enqueueGroupBuyNotice(
-            QJsonArray { obj("{'Id':'2'}") }, [&](ApiResult r) { outcomes << classify(r); }));
+            QJsonArray { jsonFixture("{'Id':'2'}") }, [&](ApiResult r) { outcomes << classify(r); }));
         QTRY_COMPARE_WITH_TIMEOUT(outcomes.size(), 2, 8000);
         QCOMPARE(outcomes, (QStringList { u"uncertain"_s, u"success"_s }));
     }
@@ -266,11 +257,11 @@ private slots:
         m_backend->setJsonRoute("POST", u"/hooks/api/external/payment-notice"_s, ok(), 200, 100);
         QList<int> seenAtCallback;
         QStringList order;
-        QVERIFY(m_service->enqueuePaymentNotice(readPaymentNotice(obj("{'id':11}")), [&](ApiResult) {
+        QVERIFY(m_service->enqueuePaymentNotice(readPaymentNotice(jsonFixture("{'id':11}")), [&](ApiResult) {
             order << u"first"_s;
             seenAtCallback << int(m_backend->requests().size());
         }));
-        QVERIFY(m_service->enqueuePaymentNotice(readPaymentNotice(obj("{'id':22}")), [&](ApiResult) {
+        QVERIFY(m_service->enqueuePaymentNotice(readPaymentNotice(jsonFixture("{'id':22}")), [&](ApiResult) {
             order << u"second"_s;
             seenAtCallback << int(m_backend->requests().size());
         }));
@@ -295,7 +286,7 @@ private slots:
         QStringList outcomes;
         for (int i = 0; i < 2; ++i)
             QVERIFY(m_service->enqueuePaymentNotice(
-                readPaymentNotice(obj("{'id':3}")), [&](ApiResult r) { outcomes << classify(r); }));
+                readPaymentNotice(jsonFixture("{'id':3}")), [&](ApiResult r) { outcomes << classify(r); }));
         QTRY_COMPARE_WITH_TIMEOUT(outcomes.size(), 2, 5000);
         QCOMPARE(outcomes, (QStringList { u"uncertain"_s, u"success"_s }));
         QCOMPARE(calls, 2);
@@ -305,24 +296,26 @@ private slots:
     {
         m_backend->setJsonRoute("POST", u"/hooks/api/external/payment-notice"_s, ok(), 200, 400);
         int answered = 0;
-        QVERIFY(m_service->enqueuePaymentNotice(readPaymentNotice(obj("{'id':1}")), [&](ApiResult) { ++answered; }));
+        QVERIFY(m_service->enqueuePaymentNotice(
+            readPaymentNotice(jsonFixture("{'id':1}")), [&](ApiResult) { ++answered; }));
         QTRY_COMPARE_WITH_TIMEOUT(m_backend->requests().size(), 1, 5000);
         for (int i = 0; i < 100; ++i)
-            QVERIFY(
-                m_service->enqueuePaymentNotice(readPaymentNotice(obj("{'id':2}")), [&](ApiResult) { ++answered; }));
+            QVERIFY(m_service->enqueuePaymentNotice(
+                readPaymentNotice(jsonFixture("{'id':2}")), [&](ApiResult) { ++answered; }));
         QCOMPARE(m_service->queuedCount(), 100);
 
         MessageCapture log;
         bool refusedCalled = false;
         QVERIFY(!m_service->enqueuePaymentNotice(
-            readPaymentNotice(obj("{'id':3}")), [&](ApiResult) { refusedCalled = true; }));
+            readPaymentNotice(jsonFixture("{'id':3}")), [&](ApiResult) { refusedCalled = true; }));
         QCOMPARE(
             log.texts(u"cashier.push"_s), (QStringList { u"External push rejected before send: queueSize= 100"_s }));
 
         // Once the answer arrives and the next notice leaves the queue, there is room again.
         QTRY_COMPARE_WITH_TIMEOUT(m_service->queuedCount(), 99, 5000);
         QCOMPARE(answered, 1);
-        QVERIFY(m_service->enqueuePaymentNotice(readPaymentNotice(obj("{'id':4}")), [&](ApiResult) { ++answered; }));
+        QVERIFY(m_service->enqueuePaymentNotice(
+            readPaymentNotice(jsonFixture("{'id':4}")), [&](ApiResult) { ++answered; }));
         m_service.reset();
         QVERIFY(!refusedCalled);
     }
@@ -398,7 +391,8 @@ private slots:
         m_backend->setJsonRoute("POST", u"/hooks/api/external/payment-notice"_s, ok(), 200, 300);
         int called = 0;
         for (int i = 0; i < 3; ++i)
-            QVERIFY(m_service->enqueuePaymentNotice(readPaymentNotice(obj("{'id':8}")), [&](ApiResult) { ++called; }));
+            QVERIFY(m_service->enqueuePaymentNotice(
+                readPaymentNotice(jsonFixture("{'id':8}")), [&](ApiResult) { ++called; }));
         QTRY_COMPARE_WITH_TIMEOUT(m_backend->requests().size(), 1, 5000);
         {
             MessageCapture log;
@@ -414,7 +408,8 @@ private slots:
     void destroyingWhileScheduledReportsTheQueue()
     {
         int called = 0;
-        QVERIFY(m_service->enqueuePaymentNotice(readPaymentNotice(obj("{'id':8}")), [&](ApiResult) { ++called; }));
+        QVERIFY(
+            m_service->enqueuePaymentNotice(readPaymentNotice(jsonFixture("{'id':8}")), [&](ApiResult) { ++called; }));
         MessageCapture log;
         m_service.reset();
         QCOMPARE(log.texts(u"cashier.push"_s),
@@ -428,7 +423,8 @@ private slots:
     {
         m_backend->setJsonRoute("POST", u"/hooks/api/external/payment-notice"_s, ok());
         bool done = false;
-        QVERIFY(m_service->enqueuePaymentNotice(readPaymentNotice(obj("{'id':8}")), [&](ApiResult) { done = true; }));
+        QVERIFY(m_service->enqueuePaymentNotice(
+            readPaymentNotice(jsonFixture("{'id':8}")), [&](ApiResult) { done = true; }));
         QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
         QTRY_VERIFY_WITH_TIMEOUT(!m_service->isSending(), 1000);
         MessageCapture log;
@@ -440,11 +436,12 @@ private slots:
     {
         m_backend->setJsonRoute("POST", u"/hooks/api/external/payment-notice"_s, ok());
         int called = 0;
-        QVERIFY(m_service->enqueuePaymentNotice(readPaymentNotice(obj("{'id':1}")), [&](ApiResult) {
+        QVERIFY(m_service->enqueuePaymentNotice(readPaymentNotice(jsonFixture("{'id':1}")), [&](ApiResult) {
             ++called;
             m_service.reset();
         }));
-        QVERIFY(m_service->enqueuePaymentNotice(readPaymentNotice(obj("{'id':2}")), [&](ApiResult) { ++called; }));
+        QVERIFY(
+            m_service->enqueuePaymentNotice(readPaymentNotice(jsonFixture("{'id':2}")), [&](ApiResult) { ++called; }));
         QTRY_VERIFY_WITH_TIMEOUT(!m_service, 5000);
         QTest::qWait(50);
         QCOMPARE(called, 1);

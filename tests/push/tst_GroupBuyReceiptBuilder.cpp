@@ -11,11 +11,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QJsonObject obj(const char* json)
-{
-    return jsonFixture(json);
-}
-
 QString text(const char* json)
 {
     QByteArray bytes(json);
@@ -23,7 +18,7 @@ QString text(const char* json)
     return QString::fromUtf8(bytes);
 }
 
-bool isLocalTimeText(const QJsonValue& value)
+bool isLocalTimeValue(const QJsonValue& value)
 {
     return QRegularExpression(u"^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}$"_s).match(value.toString()).hasMatch();
 }
@@ -47,7 +42,7 @@ private slots:
             QCOMPARE(record.value(u"Id"_s), QJsonValue(u"4567"_s));
             QCOMPARE(record.value(u"_verifiedCount"_s), QJsonValue(3));
             QCOMPARE(record.value(u"_printQuantity"_s), QJsonValue(1));
-            QVERIFY(isLocalTimeText(record.value(u"CreateTime"_s)));
+            QVERIFY(isLocalTimeValue(record.value(u"CreateTime"_s)));
             QVERIFY(!record.contains(u"_couponProvider"_s));
         }
     }
@@ -124,15 +119,15 @@ private slots:
     {
         QTest::addColumn<QJsonObject>("record");
         QTest::addColumn<QString>("platform");
-        QTest::newRow("zelmart any case") << obj("{'TypeStr':' ZELMART 门店 '}") << u"NorvalyZelmart"_s;
-        QTest::newRow("meituan capitals") << obj("{'source':'MEITUAN'}") << u"美团"_s;
-        QTest::newRow("dou character") << obj("{'platform':'抖店'}") << u"抖音"_s;
-        QTest::newRow("platformType 2") << obj("{'platformType':2}") << u"抖音"_s;
-        QTest::newRow("type text 1") << obj("{'type':'1'}") << u"美团"_s;
-        QTest::newRow("type 3") << obj("{'Type':3}") << u"NorvalyZelmart"_s;
-        QTest::newRow("provider") << obj("{'_couponProvider':'zel'}") << u"NorvalyZelmart"_s;
-        QTest::newRow("douyin link") << obj("{'couponCode':'HTTPS://v.example/abc'}") << u"抖音"_s;
-        QTest::newRow("unknown") << obj("{'platform':'other','type':9}") << QString();
+        QTest::newRow("zelmart any case") << jsonFixture("{'TypeStr':' ZELMART 门店 '}") << u"NorvalyZelmart"_s;
+        QTest::newRow("meituan capitals") << jsonFixture("{'source':'MEITUAN'}") << u"美团"_s;
+        QTest::newRow("dou character") << jsonFixture("{'platform':'抖店'}") << u"抖音"_s;
+        QTest::newRow("platformType 2") << jsonFixture("{'platformType':2}") << u"抖音"_s;
+        QTest::newRow("type text 1") << jsonFixture("{'type':'1'}") << u"美团"_s;
+        QTest::newRow("type 3") << jsonFixture("{'Type':3}") << u"NorvalyZelmart"_s;
+        QTest::newRow("provider") << jsonFixture("{'_couponProvider':'zel'}") << u"NorvalyZelmart"_s;
+        QTest::newRow("douyin link") << jsonFixture("{'couponCode':'HTTPS://v.example/abc'}") << u"抖音"_s;
+        QTest::newRow("unknown") << jsonFixture("{'platform':'other','type':9}") << QString();
     }
 
     void platformText()
@@ -144,33 +139,33 @@ private slots:
 
     void recordReaders()
     {
-        const QJsonObject record = obj("{'recordId':'R1','goods_name':'套餐','Count':'4','amount':'10.5',"
-                                       "'mdiscount':1,'PdiscountCents':25}");
+        const QJsonObject record = jsonFixture("{'recordId':'R1','goods_name':'套餐','Count':'4','amount':'10.5',"
+                                               "'mdiscount':1,'PdiscountCents':25}");
         QCOMPARE(readGroupBuyOrderId(record), u"R1"_s);
         QCOMPARE(readDealTitle(record), u"套餐"_s);
         QCOMPARE(readDealTitle(QJsonObject {}), u"团购券"_s);
         QCOMPARE(readPrintQuantity(record), 4);
-        QCOMPARE(readPrintQuantity(obj("{'_printQuantity':2,'count':7}")), 2);
-        QCOMPARE(readPrintQuantity(obj("{'_printQuantity':0,'count':-1}")), 1);
+        QCOMPARE(readPrintQuantity(jsonFixture("{'_printQuantity':2,'count':7}")), 2);
+        QCOMPARE(readPrintQuantity(jsonFixture("{'_printQuantity':0,'count':-1}")), 1);
         QCOMPARE(readGroupBuyOrderAmountCents(record), 1050);
         QCOMPARE(readMerchantDiscountCents(record), 100);
         QCOMPARE(readPlatformDiscountCents(record), 25);
         QCOMPARE(readPaidAmountCents(record, 1050, 100, 25), 925);
         QCOMPARE(readPaidAmountCents(QJsonObject {}, 100, 200, 0), 0);
         // A paid key that is present decides, even when it reads as 0 or cannot be read.
-        QCOMPARE(readPaidAmountCents(obj("{'payAmount':'0'}"), 1000, 0, 0), 0);
-        QCOMPARE(readPaidAmountCents(obj("{'realAmount':'abc'}"), 1000, 0, 0), 0);
-        QCOMPARE(readPaidAmountCents(obj("{'payAmountCents':-5}"), 1000, 0, 0), 0);
-        QCOMPARE(readPaidAmountCents(obj("{'actualAmount':8.8}"), 1000, 0, 0), 880);
+        QCOMPARE(readPaidAmountCents(jsonFixture("{'payAmount':'0'}"), 1000, 0, 0), 0);
+        QCOMPARE(readPaidAmountCents(jsonFixture("{'realAmount':'abc'}"), 1000, 0, 0), 0);
+        QCOMPARE(readPaidAmountCents(jsonFixture("{'payAmountCents':-5}"), 1000, 0, 0), 0);
+        QCOMPARE(readPaidAmountCents(jsonFixture("{'actualAmount':8.8}"), 1000, 0, 0), 880);
     }
 
     void receiptSumsPerPrintedCoupon()
     {
         const QJsonArray records {
-            obj("{'_printQuantity':2,'orderAmountCents':1000,'mdiscount':1,'pdiscount':0.5,'dealTitle':'A',"
-                "'orderId':'O1','source':'meituan','useTime':'u1','cashierName':'小张','storeName':' '}"),
-            obj("{'_printQuantity':1,'amount':5,'dealTitle':'A','id':'O1','platform':'抖音','verifyTime':'u2',"
-                "'shopName':'二号店'}"),
+            jsonFixture("{'_printQuantity':2,'orderAmountCents':1000,'mdiscount':1,'pdiscount':0.5,'dealTitle':'A',"
+                        "'orderId':'O1','source':'meituan','useTime':'u1','cashierName':'小张','storeName':' '}"),
+            jsonFixture("{'_printQuantity':1,'amount':5,'dealTitle':'A','id':'O1','platform':'抖音','verifyTime':'u2',"
+                        "'shopName':'二号店'}"),
             u"skip"_s,
         };
         const GroupBuyReceiptData d = buildGroupBuyReceiptData(records, u"  "_s);
@@ -189,8 +184,8 @@ private slots:
 
     void titlesDifferingInCaseAreKept()
     {
-        const GroupBuyReceiptData d
-            = buildGroupBuyReceiptData(QJsonArray { obj("{'title':'Combo'}"), obj("{'title':'combo'}") }, u"店"_s);
+        const GroupBuyReceiptData d = buildGroupBuyReceiptData(
+            QJsonArray { jsonFixture("{'title':'Combo'}"), jsonFixture("{'title':'combo'}") }, u"店"_s);
         QCOMPARE(d.dealTitle, u"Combo、combo"_s);
         QCOMPARE(d.storeName, u"店"_s);
         QCOMPARE(d.quantity, 2);
@@ -218,8 +213,8 @@ private slots:
 
     void hugeQuantitiesSaturate()
     {
-        const QJsonArray records { obj("{'_printQuantity':2000000000,'orderAmountCents':100000}"),
-            obj("{'_printQuantity':2000000000,'orderAmountCents':100000}") };
+        const QJsonArray records { jsonFixture("{'_printQuantity':2000000000,'orderAmountCents':100000}"),
+            jsonFixture("{'_printQuantity':2000000000,'orderAmountCents':100000}") };
         const GroupBuyReceiptData d = buildGroupBuyReceiptData(records, u"店"_s);
         QCOMPARE(d.quantity, std::numeric_limits<qint32>::max());
         QCOMPARE(d.orderAmountCents, std::numeric_limits<qint32>::max());
@@ -231,11 +226,12 @@ private slots:
         QTest::addColumn<QJsonArray>("records");
         QTest::addColumn<int>("count");
         QTest::newRow("verified count of the first")
-            << QJsonArray { obj("{'_verifiedCount':5}"), obj("{'count':9}") } << 5;
+            << QJsonArray { jsonFixture("{'_verifiedCount':5}"), jsonFixture("{'count':9}") } << 5;
         QTest::newRow("counts 0, 2 and none")
-            << QJsonArray { obj("{'count':0}"), obj("{'num':2}"), QJsonObject {} } << 4;
+            << QJsonArray { jsonFixture("{'count':0}"), jsonFixture("{'num':2}"), QJsonObject {} } << 4;
         QTest::newRow("three non-objects") << QJsonArray { u"a"_s, u"b"_s, 3 } << 3;
-        QTest::newRow("first not an object") << QJsonArray { u"a"_s, obj("{'VerifiedCount':7,'useCount':2}") } << 2;
+        QTest::newRow("first not an object")
+            << QJsonArray { u"a"_s, jsonFixture("{'VerifiedCount':7,'useCount':2}") } << 2;
         QTest::newRow("empty") << QJsonArray {} << 0;
     }
 

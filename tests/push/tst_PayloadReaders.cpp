@@ -1,3 +1,4 @@
+#include "JsonFixture.h"
 #include "push/PayloadReaders.h"
 
 #include <QJsonArray>
@@ -10,15 +11,6 @@ using namespace PayloadReaders;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-QJsonObject obj(const QByteArray& json)
-{
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError)
-        qFatal("bad fixture: %s", json.constData());
-    return document.object();
-}
 
 // The wire contract: every spelling each reader must accept, in priority order.
 const QStringList wrapperA { "payload", "order", "Order", "record", "Record", "data", "Data" };
@@ -59,7 +51,7 @@ private slots:
 
 void tst_PayloadReaders::readRoundedIntRange()
 {
-    const QJsonObject payload = obj(R"({"c":"-2147483648","y":1})");
+    const QJsonObject payload = jsonObjectFixture(R"({"c":"-2147483648","y":1})");
     QCOMPARE(readRoundedInt(payload, { "c"_L1 }, { "y"_L1 }), std::numeric_limits<qint32>::min());
     QCOMPARE(readRoundedInt(payload, { "none"_L1 }, { "y"_L1 }), 100);
     QCOMPARE(readRoundedInt(payload, { "none"_L1 }, { "none"_L1 }), 0);
@@ -177,7 +169,8 @@ void tst_PayloadReaders::readNestedText()
 {
     QFETCH(QByteArray, json);
     QFETCH(QString, text);
-    QCOMPARE(PayloadReaders::readNestedText(obj(json), { "orderNo"_L1, "OrderNo"_L1, "order_no"_L1 }), text);
+    QCOMPARE(
+        PayloadReaders::readNestedText(jsonObjectFixture(json), { "orderNo"_L1, "OrderNo"_L1, "order_no"_L1 }), text);
 }
 
 void tst_PayloadReaders::nestedTextUnderEveryWrapper_data()
@@ -196,15 +189,16 @@ void tst_PayloadReaders::nestedTextUnderEveryWrapper()
 
 void tst_PayloadReaders::readTextAndNonEmptyString()
 {
-    const QJsonObject payload = obj(R"({"a":12.9,"b":"  ","c":" x ","d":-3.5})");
+    const QJsonObject payload = jsonObjectFixture(R"({"a":12.9,"b":"  ","c":" x ","d":-3.5})");
     QCOMPARE(readText(payload, { "a"_L1, "c"_L1 }), QStringLiteral("12"));
     QCOMPARE(readText(payload, { "b"_L1, "c"_L1 }), QStringLiteral("x"));
     QCOMPARE(readText(payload, { "d"_L1 }), QStringLiteral("-3"));
     QCOMPARE(readNonEmptyString(payload, { "a"_L1, "b"_L1 }), QString());
     QCOMPARE(readNonEmptyString(payload, { "a"_L1, "c"_L1 }), QStringLiteral("x"));
-    QVERIFY(containsAnyKey(obj(R"({"x":null})"), { "y"_L1, "x"_L1 }));
-    QCOMPARE(readObjectAny(obj(R"({"x":1,"y":{"z":1}})"), { "x"_L1, "y"_L1 }), obj(R"({"z":1})"));
-    QCOMPARE(readDouble(obj(R"({"x":"1,5","y":"2.5"})"), { "x"_L1, "y"_L1 }), 2.5);
+    QVERIFY(containsAnyKey(jsonObjectFixture(R"({"x":null})"), { "y"_L1, "x"_L1 }));
+    QCOMPARE(readObjectAny(jsonObjectFixture(R"({"x":1,"y":{"z":1}})"), { "x"_L1, "y"_L1 }),
+        jsonObjectFixture(R"({"z":1})"));
+    QCOMPARE(readDouble(jsonObjectFixture(R"({"x":"1,5","y":"2.5"})"), { "x"_L1, "y"_L1 }), 2.5);
     QCOMPARE(jsonObjectFromText(QStringLiteral(" [1] ")), QJsonObject());
 }
 
@@ -260,7 +254,7 @@ void tst_PayloadReaders::readLatestRefundRecord()
 {
     QFETCH(QByteArray, json);
     QFETCH(QByteArray, expected);
-    QCOMPARE(PayloadReaders::readLatestRefundRecord(obj(json)), obj(expected));
+    QCOMPARE(PayloadReaders::readLatestRefundRecord(jsonObjectFixture(json)), jsonObjectFixture(expected));
 }
 
 void tst_PayloadReaders::refundRecordUnderEveryKey()
@@ -293,9 +287,9 @@ void tst_PayloadReaders::parseIdSet()
 
 void tst_PayloadReaders::mergeJsonObject()
 {
-    QJsonObject target = obj(R"({"a":1,"b":2})");
-    PayloadReaders::mergeJsonObject(target, obj(R"({"a":null,"b":3,"c":"x"})"));
-    QCOMPARE(target, obj(R"({"a":1,"b":3,"c":"x"})"));
+    QJsonObject target = jsonObjectFixture(R"({"a":1,"b":2})");
+    PayloadReaders::mergeJsonObject(target, jsonObjectFixture(R"({"a":null,"b":3,"c":"x"})"));
+    QCOMPARE(target, jsonObjectFixture(R"({"a":1,"b":3,"c":"x"})"));
 }
 
 void tst_PayloadReaders::trimmedUpper()

@@ -11,11 +11,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QJsonObject obj(const QByteArray& json)
-{
-    return jsonObjectFixture(QString::fromUtf8(json));
-}
-
 // The wire contract: every spelling each field is read under, in priority order.
 const QStringList amountCentsAliases { "amountCents", "AmountCents", "totalFee", "TotalFee" };
 const QStringList amountYuanAliases { "Amount", "amount", "actualAmount", "ActualAmount", "paidAmount", "PaidAmount",
@@ -206,7 +201,7 @@ void tst_PaymentNotice::amountCents()
 {
     QFETCH(QByteArray, json);
     QFETCH(int, cents);
-    QCOMPARE(readPaymentNotice(obj(json)).amountCents, cents);
+    QCOMPARE(readPaymentNotice(jsonObjectFixture(json)).amountCents, cents);
 }
 
 void tst_PaymentNotice::couponAmountCents_data()
@@ -223,7 +218,7 @@ void tst_PaymentNotice::couponAmountCents()
 {
     QFETCH(QByteArray, json);
     QFETCH(int, cents);
-    QCOMPARE(readPaymentNotice(obj(json)).couponAmountCents, cents);
+    QCOMPARE(readPaymentNotice(jsonObjectFixture(json)).couponAmountCents, cents);
 }
 
 void tst_PaymentNotice::orderAmountCents_data()
@@ -248,7 +243,7 @@ void tst_PaymentNotice::orderAmountCents()
 {
     QFETCH(QByteArray, json);
     QFETCH(int, cents);
-    QCOMPARE(readPaymentNotice(obj(json), NoticeRefundFields::Always).orderAmountCents, cents);
+    QCOMPARE(readPaymentNotice(jsonObjectFixture(json), NoticeRefundFields::Always).orderAmountCents, cents);
 }
 
 void tst_PaymentNotice::orderId_data()
@@ -273,7 +268,7 @@ void tst_PaymentNotice::orderId()
 {
     QFETCH(QByteArray, json);
     QFETCH(qint64, id);
-    QCOMPARE(readPaymentNotice(obj(json)).orderId, id);
+    QCOMPARE(readPaymentNotice(jsonObjectFixture(json)).orderId, id);
 }
 
 void tst_PaymentNotice::orderIdUnderEveryWrapper_data()
@@ -315,7 +310,7 @@ void tst_PaymentNotice::terminalId()
 {
     QFETCH(QByteArray, json);
     QFETCH(qint64, id);
-    QCOMPARE(readPaymentNotice(obj(json)).terminalId, id);
+    QCOMPARE(readPaymentNotice(jsonObjectFixture(json)).terminalId, id);
 }
 
 void tst_PaymentNotice::methodName_data()
@@ -379,17 +374,17 @@ void tst_PaymentNotice::status()
     QFETCH(QByteArray, json);
     QFETCH(bool, paid);
     QFETCH(bool, refunded);
-    const PaymentNotice notice = readPaymentNotice(obj(json));
+    const PaymentNotice notice = readPaymentNotice(jsonObjectFixture(json));
     QCOMPARE(notice.paid, paid);
     QCOMPARE(notice.refunded, refunded);
 }
 
 void tst_PaymentNotice::methodCodeIsTheTextAsSent()
 {
-    const PaymentNotice top = readPaymentNotice(obj(R"({"payType":" WXPay ","channel":"ali"})"));
+    const PaymentNotice top = readPaymentNotice(jsonObjectFixture(R"({"payType":" WXPay ","channel":"ali"})"));
     QCOMPARE(top.methodCode, u"WXPay"_s);
     QCOMPARE(top.methodName, u"微信"_s);
-    const PaymentNotice nested = readPaymentNotice(obj(R"({"payType":3,"order":{"channel":"Cash"}})"));
+    const PaymentNotice nested = readPaymentNotice(jsonObjectFixture(R"({"payType":3,"order":{"channel":"Cash"}})"));
     QCOMPARE(nested.methodCode, u"Cash"_s);
     QCOMPARE(nested.methodName, u"Cash"_s);
 }
@@ -420,7 +415,7 @@ void tst_PaymentNotice::pushLinkKeys()
     QFETCH(qint64, notifyId);
     QFETCH(qint64, pushOrderId);
     QFETCH(qint64, orderId);
-    const PaymentNotice notice = readPaymentNotice(obj(json));
+    const PaymentNotice notice = readPaymentNotice(jsonObjectFixture(json));
     QCOMPARE(notice.notifyId, notifyId);
     QCOMPARE(notice.pushOrderId, pushOrderId);
     QCOMPARE(notice.orderId, orderId);
@@ -459,8 +454,8 @@ void tst_PaymentNotice::refundFields()
     QFETCH(QString, time);
     QFETCH(QString, latestId);
     QFETCH(QString, latestTime);
-    const PaymentNotice notice
-        = readPaymentNotice(obj(json), always ? NoticeRefundFields::Always : NoticeRefundFields::WhenRefunded);
+    const PaymentNotice notice = readPaymentNotice(
+        jsonObjectFixture(json), always ? NoticeRefundFields::Always : NoticeRefundFields::WhenRefunded);
     QCOMPARE(notice.refundFieldsRead, read);
     QCOMPARE(notice.refund.refundId, refundId);
     QCOMPARE(notice.refund.amountCents(true), refundCents);
@@ -471,8 +466,9 @@ void tst_PaymentNotice::refundFields()
 
 void tst_PaymentNotice::refundAmountOfOneRecord()
 {
-    const auto refund
-        = [](const char* json) { return readPaymentNotice(obj(json), NoticeRefundFields::Always).refund; };
+    const auto refund = [](const char* json) {
+        return readPaymentNotice(jsonObjectFixture(json), NoticeRefundFields::Always).refund;
+    };
     const NoticeRefund record = refund(R"({"Money":"3.2"})");
     QCOMPARE(record.amountCents(true), 320);
     QCOMPARE(record.amountCents(false), 0);

@@ -17,11 +17,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QJsonObject obj(const char* json)
-{
-    return jsonFixture(json);
-}
-
 bool isLocalTimeText(const QJsonValue& value)
 {
     return QRegularExpression(u"^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}$"_s).match(value.toString()).hasMatch();
@@ -70,10 +65,10 @@ private slots:
         QTest::addColumn<QString>("fallback");
         QTest::addColumn<QString>("member");
         QTest::addColumn<QVariant>("expected");
-        const QJsonObject full = obj("{'Id':77,'ShopName':'一号店','TerminalName':'前台','amount':'12.34',"
-                                     "'couponAmount':1.5,'PaymentStr':'wxpay','PayTime':'2024-05-01 10:00:00',"
-                                     "'tradeNo':'T2','ThirdId':'T1','outTradeNo':'O1','AuthCode':'AC12345',"
-                                     "'cashierName':'小王','Remarks':'  ','remark':42}");
+        const QJsonObject full = jsonFixture("{'Id':77,'ShopName':'一号店','TerminalName':'前台','amount':'12.34',"
+                                             "'couponAmount':1.5,'PaymentStr':'wxpay','PayTime':'2024-05-01 10:00:00',"
+                                             "'tradeNo':'T2','ThirdId':'T1','outTradeNo':'O1','AuthCode':'AC12345',"
+                                             "'cashierName':'小王','Remarks':'  ','remark':42}");
         QTest::newRow("merchant") << full << u"登录店"_s << u"merchantName"_s << QVariant(u"一号店"_s);
         QTest::newRow("terminal") << full << QString() << u"terminalName"_s << QVariant(u"前台"_s);
         QTest::newRow("order id") << full << QString() << u"orderId"_s << QVariant(qint64(77));
@@ -86,17 +81,17 @@ private slots:
         QTest::newRow("terminal code") << full << QString() << u"terminalCode"_s << QVariant(u"AC12345"_s);
         QTest::newRow("cashier") << full << QString() << u"cashier"_s << QVariant(u"小王"_s);
         QTest::newRow("blank remark skipped, number read") << full << QString() << u"remark"_s << QVariant(u"42"_s);
-        QTest::newRow("storeName only") << obj("{'storeName':'三号店'}") << u"登录店"_s << u"merchantName"_s
+        QTest::newRow("storeName only") << jsonFixture("{'storeName':'三号店'}") << u"登录店"_s << u"merchantName"_s
                                         << QVariant(u"三号店"_s);
         QTest::newRow("fallback untrimmed")
             << QJsonObject {} << u" 登录店 "_s << u"merchantName"_s << QVariant(u" 登录店 "_s);
         QTest::newRow("empty fallback") << QJsonObject {} << QString() << u"merchantName"_s << QVariant(QString());
-        QTest::newRow("cents key") << obj("{'amountCents':995,'amount':3}") << QString() << u"amountCents"_s
+        QTest::newRow("cents key") << jsonFixture("{'amountCents':995,'amount':3}") << QString() << u"amountCents"_s
                                    << QVariant(995);
-        QTest::newRow("missing amount") << obj("{'id':3}") << QString() << u"amountCents"_s << QVariant(0);
+        QTest::newRow("missing amount") << jsonFixture("{'id':3}") << QString() << u"amountCents"_s << QVariant(0);
         QTest::newRow("payTime alias order")
-            << obj("{'createTime':'c','paidAtText':'p'}") << QString() << u"payTime"_s << QVariant(u"p"_s);
-        QTest::newRow("nested order id") << obj("{'data':{'orderId':'88'}}") << QString() << u"orderId"_s
+            << jsonFixture("{'createTime':'c','paidAtText':'p'}") << QString() << u"payTime"_s << QVariant(u"p"_s);
+        QTest::newRow("nested order id") << jsonFixture("{'data':{'orderId':'88'}}") << QString() << u"orderId"_s
                                          << QVariant(qint64(88));
     }
 
@@ -158,8 +153,8 @@ private slots:
     void pushPayloadStartsFromTheDetail()
     {
         m_backend->setJsonRoute("GET", u"/api/transaction/501"_s,
-            obj("{'code':0,'data':{'id':501,'amount':12.5,'payTime':'2024-01-02 03:04:05',"
-                "'storeName':'远端店','openid':'o9'}}"));
+            jsonFixture("{'code':0,'data':{'id':501,'amount':12.5,'payTime':'2024-01-02 03:04:05',"
+                        "'storeName':'远端店','openid':'o9'}}"));
         MessageCapture log;
         const QJsonObject payload
             = buildPaymentPushPayload(fetch(), 501, 1250, u" 微信 "_s, u"本地店"_s, u" 1号机 "_s, 42);
@@ -167,8 +162,8 @@ private slots:
         QCOMPARE(m_backend->requestsTo(u"/api/transaction/501"_s).size(), 1);
         // Keys of the detail keep their values; only missing ones are added.
         QCOMPARE(payload,
-            obj("{'id':501,'amount':12.5,'payTime':'2024-01-02 03:04:05','storeName':'远端店',"
-                "'openid':'o9','PaymentStr':'微信','TerminalName':'1号机','TerminalId':'42'}"));
+            jsonFixture("{'id':501,'amount':12.5,'payTime':'2024-01-02 03:04:05','storeName':'远端店',"
+                        "'openid':'o9','PaymentStr':'微信','TerminalName':'1号机','TerminalId':'42'}"));
         QVERIFY(log.texts(u"cashier.push"_s).isEmpty());
     }
 
@@ -229,15 +224,15 @@ private slots:
     {
         QTest::addColumn<QJsonObject>("detail");
         QTest::addColumn<QString>("absentKey");
-        QTest::newRow("amount in yuan blocks amountCents") << obj("{'amount':12.5}") << u"amountCents"_s;
-        QTest::newRow("Amount") << obj("{'Amount':'1'}") << u"amountCents"_s;
-        QTest::newRow("lower id") << obj("{'id':'x'}") << u"Id"_s;
-        QTest::newRow("payTime") << obj("{'payTime':'later'}") << u"PayTime"_s;
-        QTest::newRow("paidAtText") << obj("{'paidAtText':'t'}") << u"PayTime"_s;
-        QTest::newRow("payType null still present") << obj("{'payType':null}") << u"PaymentStr"_s;
-        QTest::newRow("shopName") << obj("{'shopName':''}") << u"ShopName"_s;
-        QTest::newRow("terminalName") << obj("{'terminalName':'t'}") << u"TerminalName"_s;
-        QTest::newRow("terminalId") << obj("{'terminalId':3}") << u"TerminalId"_s;
+        QTest::newRow("amount in yuan blocks amountCents") << jsonFixture("{'amount':12.5}") << u"amountCents"_s;
+        QTest::newRow("Amount") << jsonFixture("{'Amount':'1'}") << u"amountCents"_s;
+        QTest::newRow("lower id") << jsonFixture("{'id':'x'}") << u"Id"_s;
+        QTest::newRow("payTime") << jsonFixture("{'payTime':'later'}") << u"PayTime"_s;
+        QTest::newRow("paidAtText") << jsonFixture("{'paidAtText':'t'}") << u"PayTime"_s;
+        QTest::newRow("payType null still present") << jsonFixture("{'payType':null}") << u"PaymentStr"_s;
+        QTest::newRow("shopName") << jsonFixture("{'shopName':''}") << u"ShopName"_s;
+        QTest::newRow("terminalName") << jsonFixture("{'terminalName':'t'}") << u"TerminalName"_s;
+        QTest::newRow("terminalId") << jsonFixture("{'terminalId':3}") << u"TerminalId"_s;
     }
 
     void presentKeysBlockAdditions()
@@ -254,8 +249,8 @@ private slots:
     void busyClientTakesTheFallback()
     {
         // A second blocking call while one runs is refused by the client; the payload still gets built.
-        m_backend->setJsonRoute("GET", u"/api/transaction/1"_s, obj("{'code':0,'data':{}}"), 200, 200);
-        m_backend->setJsonRoute("GET", u"/api/transaction/2"_s, obj("{'code':0,'data':{'x':1}}"));
+        m_backend->setJsonRoute("GET", u"/api/transaction/1"_s, jsonFixture("{'code':0,'data':{}}"), 200, 200);
+        m_backend->setJsonRoute("GET", u"/api/transaction/2"_s, jsonFixture("{'code':0,'data':{'x':1}}"));
         QJsonObject inner;
         QTimer::singleShot(50, this, [&] { inner = buildPaymentPushPayload(fetch(), 2, 1, {}, {}, {}, 0); });
         ApiRequest request;

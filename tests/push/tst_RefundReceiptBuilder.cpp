@@ -11,11 +11,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QJsonObject obj(const char* json)
-{
-    return jsonFixture(json);
-}
-
 // An order or a refund answer as the station reads one for a refund receipt.
 PaymentNotice readForRefund(const QJsonObject& json)
 {
@@ -33,21 +28,24 @@ private slots:
         QTest::addColumn<QJsonObject>("order");
         QTest::addColumn<QJsonObject>("refund");
         QTest::addColumn<int>("cents");
-        QTest::newRow("refundFee cents") << QJsonObject {} << obj("{'refundFee':500}") << 500;
-        QTest::newRow("refundAmount yuan text") << QJsonObject {} << obj("{'refundAmount':'5.5'}") << 550;
-        QTest::newRow("generic yuan on refund") << QJsonObject {} << obj("{'amount':12.5}") << 1250;
+        QTest::newRow("refundFee cents") << QJsonObject {} << jsonFixture("{'refundFee':500}") << 500;
+        QTest::newRow("refundAmount yuan text") << QJsonObject {} << jsonFixture("{'refundAmount':'5.5'}") << 550;
+        QTest::newRow("generic yuan on refund") << QJsonObject {} << jsonFixture("{'amount':12.5}") << 1250;
         QTest::newRow("requested cents first")
-            << QJsonObject {} << obj("{'refundFee':1,'_requestedRefundAmountCents':700}") << 700;
-        QTest::newRow("cents before yuan") << QJsonObject {} << obj("{'refundAmount':9,'RefundMoneyCents':300}") << 300;
-        QTest::newRow("order amount skipped") << obj("{'amount':30}") << QJsonObject {} << 0;
-        QTest::newRow("order refund key") << obj("{'amount':30,'refund_amount':'2'}") << obj("{'remark':'x'}") << 200;
+            << QJsonObject {} << jsonFixture("{'refundFee':1,'_requestedRefundAmountCents':700}") << 700;
+        QTest::newRow("cents before yuan")
+            << QJsonObject {} << jsonFixture("{'refundAmount':9,'RefundMoneyCents':300}") << 300;
+        QTest::newRow("order amount skipped") << jsonFixture("{'amount':30}") << QJsonObject {} << 0;
+        QTest::newRow("order refund key")
+            << jsonFixture("{'amount':30,'refund_amount':'2'}") << jsonFixture("{'remark':'x'}") << 200;
         QTest::newRow("refund's own list")
-            << QJsonObject {} << obj("{'refunds':[{'refundFee':100},{'refundFee':250}]}") << 250;
+            << QJsonObject {} << jsonFixture("{'refunds':[{'refundFee':100},{'refundFee':250}]}") << 250;
         QTest::newRow("order's list, last entry")
-            << obj("{'amount':30,'refundList':[{'amount':1},{'amount':4}]}") << QJsonObject {} << 400;
+            << jsonFixture("{'amount':30,'refundList':[{'amount':1},{'amount':4}]}") << QJsonObject {} << 400;
         QTest::newRow("order list skips non-objects")
-            << obj("{'refundList':[{'refundFee':60},'x']}") << QJsonObject {} << 60;
-        QTest::newRow("same pushed notice") << obj("{'amount':8,'status':2}") << obj("{'amount':8,'status':2}") << 800;
+            << jsonFixture("{'refundList':[{'refundFee':60},'x']}") << QJsonObject {} << 60;
+        QTest::newRow("same pushed notice")
+            << jsonFixture("{'amount':8,'status':2}") << jsonFixture("{'amount':8,'status':2}") << 800;
         QTest::newRow("nothing") << QJsonObject {} << QJsonObject {} << 0;
     }
 
@@ -64,13 +62,14 @@ private slots:
         QTest::addColumn<QJsonObject>("order");
         QTest::addColumn<QJsonObject>("refund");
         QTest::addColumn<QString>("id");
-        QTest::newRow("refund object") << obj("{'refundNo':'O'}") << obj("{'out_refund_no':'R1'}") << u"R1"_s;
-        QTest::newRow("refund's record") << obj("{'refundNo':'O'}") << obj("{'RefundRecords':[{'RefundId':'R2'}]}")
-                                         << u"R2"_s;
+        QTest::newRow("refund object") << jsonFixture("{'refundNo':'O'}") << jsonFixture("{'out_refund_no':'R1'}")
+                                       << u"R1"_s;
+        QTest::newRow("refund's record") << jsonFixture("{'refundNo':'O'}")
+                                         << jsonFixture("{'RefundRecords':[{'RefundId':'R2'}]}") << u"R2"_s;
         QTest::newRow("order's refunds entry")
-            << obj("{'refundNo':'O','refunds':[{'refundOrderNo':'R3'}]}") << QJsonObject {} << u"R3"_s;
-        QTest::newRow("order top level last") << obj("{'refundNo':'O'}") << QJsonObject {} << u"O"_s;
-        QTest::newRow("numeric id") << QJsonObject {} << obj("{'refundId':12345}") << u"12345"_s;
+            << jsonFixture("{'refundNo':'O','refunds':[{'refundOrderNo':'R3'}]}") << QJsonObject {} << u"R3"_s;
+        QTest::newRow("order top level last") << jsonFixture("{'refundNo':'O'}") << QJsonObject {} << u"O"_s;
+        QTest::newRow("numeric id") << QJsonObject {} << jsonFixture("{'refundId':12345}") << u"12345"_s;
         QTest::newRow("none") << QJsonObject {} << QJsonObject {} << QString();
     }
 
@@ -88,13 +87,14 @@ private slots:
         QTest::addColumn<QJsonObject>("refund");
         QTest::addColumn<QString>("time");
         QTest::newRow("requested time first")
-            << QJsonObject {} << obj("{'createTime':'c','_requestedRefundTime':'r'}") << u"r"_s;
-        QTest::newRow("refund's record") << QJsonObject {} << obj("{'refundInfos':{'CreatedAt':'t2'}}") << u"t2"_s;
+            << QJsonObject {} << jsonFixture("{'createTime':'c','_requestedRefundTime':'r'}") << u"r"_s;
+        QTest::newRow("refund's record") << QJsonObject {} << jsonFixture("{'refundInfos':{'CreatedAt':'t2'}}")
+                                         << u"t2"_s;
         QTest::newRow("order's last record")
-            << obj("{'refundList':[{'refundTime':'a'},{'refundTime':'b'}]}") << QJsonObject {} << u"b"_s;
+            << jsonFixture("{'refundList':[{'refundTime':'a'},{'refundTime':'b'}]}") << QJsonObject {} << u"b"_s;
         QTest::newRow("record ignores requested key")
-            << obj("{'refunds':[{'_requestedRefundTime':'x'}]}") << QJsonObject {} << QString();
-        QTest::newRow("order top level ignored") << obj("{'refundTime':'top'}") << QJsonObject {} << QString();
+            << jsonFixture("{'refunds':[{'_requestedRefundTime':'x'}]}") << QJsonObject {} << QString();
+        QTest::newRow("order top level ignored") << jsonFixture("{'refundTime':'top'}") << QJsonObject {} << QString();
     }
 
     void refundTime()
@@ -132,10 +132,11 @@ private slots:
 
     void receiptFromPushedNotice()
     {
-        const QJsonObject notice = obj("{'Id':901,'storeName':'一号店','TerminalName':'前台','amount':20,"
-                                       "'PaymentStr':'alipay','ThirdId':'T1','NativeId':'N1','TerminalCode':'TC9',"
-                                       "'Cashier':'小李','couponAmount':3,'remark':'顾客备注',"
-                                       "'refundFee':500,'refundNo':'R7','refundTime':'2024-06-01 12:00:00'}");
+        const QJsonObject notice
+            = jsonFixture("{'Id':901,'storeName':'一号店','TerminalName':'前台','amount':20,"
+                          "'PaymentStr':'alipay','ThirdId':'T1','NativeId':'N1','TerminalCode':'TC9',"
+                          "'Cashier':'小李','couponAmount':3,'remark':'顾客备注',"
+                          "'refundFee':500,'refundNo':'R7','refundTime':'2024-06-01 12:00:00'}");
         const RefundReceiptData d = buildRefundReceiptData(readForRefund(notice), readForRefund(notice), u"登录店"_s);
         QCOMPARE(d.merchantName, u"一号店"_s);
         QCOMPARE(d.terminalName, u"前台"_s);
@@ -157,9 +158,9 @@ private slots:
 
     void receiptFromManualRefund()
     {
-        const QJsonObject order = obj("{'orderId':'55','refundList':[{'refundFee':100,'refundRemark':'旧'},"
-                                      "{'refundFee':300,'refundId':'RX','refundTime':'t-last'}]}");
-        const QJsonObject reply = obj("{'orderAmount':'45.6','payType':'wx','refunds':{'remark':'退一份'}}");
+        const QJsonObject order = jsonFixture("{'orderId':'55','refundList':[{'refundFee':100,'refundRemark':'旧'},"
+                                              "{'refundFee':300,'refundId':'RX','refundTime':'t-last'}]}");
+        const QJsonObject reply = jsonFixture("{'orderAmount':'45.6','payType':'wx','refunds':{'remark':'退一份'}}");
         const RefundReceiptData d = buildRefundReceiptData(readForRefund(order), readForRefund(reply), u"登录店"_s);
         QCOMPARE(d.merchantName, u"登录店"_s);
         QCOMPARE(d.orderId, 55);
@@ -179,8 +180,9 @@ private slots:
         QTest::addColumn<QJsonObject>("refund");
         QTest::addColumn<QString>("key");
         QTest::newRow("data order id when none given")
-            << qint64(0) << qint64(77) << obj("{'refundNo':'R9'}") << u"77|R9|500|T"_s;
-        QTest::newRow("given id wins") << qint64(12) << qint64(77) << obj("{'refundNo':'R9'}") << u"12|R9|500|T"_s;
+            << qint64(0) << qint64(77) << jsonFixture("{'refundNo':'R9'}") << u"77|R9|500|T"_s;
+        QTest::newRow("given id wins") << qint64(12) << qint64(77) << jsonFixture("{'refundNo':'R9'}")
+                                       << u"12|R9|500|T"_s;
         QTest::newRow("empty parts stay") << qint64(-1) << qint64(0) << QJsonObject {} << u"0||500|T"_s;
     }
 

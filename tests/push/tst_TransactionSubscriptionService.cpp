@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr int WaitMs = 5000;
+constexpr int SignalWaitMs = 5000;
 const QString Token = QStringLiteral("token-abc-123");
 const QString UnstableText = QStringLiteral("当前网络不太好，服务连接异常，请检查网络。系统会持续为您连接服务器。");
 const QString RestoredText = QStringLiteral("服务器连接成功");
@@ -179,11 +179,11 @@ public:
 
 // A TCP peer that misbehaves: closes at once, stays silent, or completes the
 // opening handshake and then writes bytes of the test's choosing.
-class RawPeer {
+class RawFramePeer {
 public:
     enum class Mode { CloseAtOnce, Silent, HandshakeThenBytes };
 
-    explicit RawPeer(Mode mode, QByteArray afterHandshake = {})
+    explicit RawFramePeer(Mode mode, QByteArray afterHandshake = {})
         : m_mode(mode)
         , m_afterHandshake(std::move(afterHandshake))
     {
@@ -307,7 +307,7 @@ private:
     {
         const int replies = m_log->count(QStringLiteral("subscribe order count:"));
         m_service->startSubscription(ids);
-        QTRY_COMPARE_WITH_TIMEOUT(m_log->count(QStringLiteral("subscribe order count:")), replies + 1, WaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_log->count(QStringLiteral("subscribe order count:")), replies + 1, SignalWaitMs);
     }
 
     // A frame from the server, then a round trip that proves the client has read it.
@@ -316,7 +316,7 @@ private:
         QCOMPARE(m_server->backend.pushText(text), 1);
         const int before = m_server->countOf(QStringLiteral("orderNotify"));
         QCOMPARE(m_server->backend.pushText(notice(order(0, 0), QStringLiteral("settle"))), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(m_server->countOf(QStringLiteral("orderNotify")), before + 1, WaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->countOf(QStringLiteral("orderNotify")), before + 1, SignalWaitMs);
     }
 
     std::unique_ptr<TestFolders> m_folders;
@@ -400,7 +400,7 @@ private slots:
         startSubscribed({ 5, 7 });
         m_service->setTerminalIds({ 5, 7, 5, 0 });
         m_service->setTerminalIds({ 7, 5 });
-        QTRY_COMPARE_WITH_TIMEOUT(m_server->countOf(QStringLiteral("orderSubscribe")), 2, WaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->countOf(QStringLiteral("orderSubscribe")), 2, SignalWaitMs);
         QCOMPARE(m_server->ofType(QStringLiteral("orderSubscribe")).last().value("terminalList").toArray(),
             QJsonArray({ 7, 5 }));
         QCOMPARE(m_server->connections, 1);
@@ -411,13 +411,13 @@ private slots:
     {
         QSignalSpy connected(m_service.get(), &TransactionSubscriptionService::connectedChanged);
         m_service->startSubscription({});
-        QVERIFY(connected.wait(WaitMs));
+        QVERIFY(connected.wait(SignalWaitMs));
         QCOMPARE(connected.first().first().toBool(), true);
         m_service->checkConnectionHealth();
         QVERIFY(
             m_log->contains(QStringLiteral("Transaction subscription health check skipped: terminal list is empty")));
         m_service->setTerminalIds({ 9 });
-        QTRY_COMPARE_WITH_TIMEOUT(m_server->countOf(QStringLiteral("orderSubscribe")), 1, WaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->countOf(QStringLiteral("orderSubscribe")), 1, SignalWaitMs);
         QCOMPARE(m_server->ofType(QStringLiteral("orderSubscribe")).first().value("terminalList").toArray(),
             QJsonArray({ 9 }));
     }
@@ -437,10 +437,10 @@ private slots:
         const QJsonObject payment { { "notifyId", 8000000000000LL }, { "orderId", 42 }, { "amountCents", 1234 },
             { "terminalId", 5 } };
         QCOMPARE(m_server->backend.pushText(notice(payment, requestId)), 1);
-        QVERIFY(notified.wait(WaitMs));
+        QVERIFY(notified.wait(SignalWaitMs));
         QCOMPARE(notified.first().first().value<PaymentNotice>().json, payment);
 
-        QTRY_COMPARE_WITH_TIMEOUT(m_server->countOf(QStringLiteral("orderNotify")), 1, WaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->countOf(QStringLiteral("orderNotify")), 1, SignalWaitMs);
         const QJsonObject ack = m_server->ofType(QStringLiteral("orderNotify")).first();
         QCOMPARE(ack.value("code").toInteger(-1), 0);
         QCOMPARE(ack.keys().size(), 3);
@@ -451,7 +451,7 @@ private slots:
 
         // The newest notify id goes out with the next subscription.
         m_service->setTerminalIds({ 7 });
-        QTRY_COMPARE_WITH_TIMEOUT(m_server->countOf(QStringLiteral("orderSubscribe")), 2, WaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->countOf(QStringLiteral("orderSubscribe")), 2, SignalWaitMs);
         QCOMPARE(
             m_server->ofType(QStringLiteral("orderSubscribe")).last().value("lastId").toInteger(), 8000000000000LL);
     }
@@ -487,14 +487,14 @@ private slots:
         startSubscribed();
         QSignalSpy notified(m_service.get(), &TransactionSubscriptionService::paymentOrderNotified);
         QCOMPARE(m_server->backend.pushText(frame), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(m_server->countOf(QStringLiteral("orderNotify")), 1, WaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->countOf(QStringLiteral("orderNotify")), 1, SignalWaitMs);
         QCOMPARE(m_server->ofType(QStringLiteral("orderNotify")).first().value("_requestId").toString(),
             QStringLiteral("r"));
         if (expected.isEmpty()) {
             QCOMPARE(notified.size(), 0);
             QVERIFY(m_log->contains(QStringLiteral("orderNotify missing order payload: size=")));
         } else {
-            QTRY_COMPARE_WITH_TIMEOUT(notified.size(), 1, WaitMs);
+            QTRY_COMPARE_WITH_TIMEOUT(notified.size(), 1, SignalWaitMs);
             QCOMPARE(notified.first().first().value<PaymentNotice>().json, expected);
         }
     }
@@ -542,8 +542,8 @@ private slots:
         m_server->backend.pushText(notice(order(9100000000000LL, 1), QStringLiteral("a")));
         m_server->backend.pushText(notice(QJsonObject { { "notifyId", 0 }, { "orderId", "42" } }, QStringLiteral("b")));
         m_server->backend.pushText(notice(order(0, 0, 7), QStringLiteral("c")));
-        QTRY_COMPARE_WITH_TIMEOUT(m_server->countOf(QStringLiteral("orderNotify")), 3, WaitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(notified.size(), 4, WaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->countOf(QStringLiteral("orderNotify")), 3, SignalWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(notified.size(), 4, SignalWaitMs);
         QCOMPARE(notified.last().first().value<PaymentNotice>().json, order(0, 0, 7));
         QStringList acked;
         for (const QJsonObject& ack : m_server->ofType(QStringLiteral("orderNotify")))
@@ -562,12 +562,12 @@ private slots:
         m_server->subscribeReply = QJsonObject { { "orderList", backlog } };
         QSignalSpy notified(m_service.get(), &TransactionSubscriptionService::paymentOrderNotified);
         startSubscribed();
-        QTRY_COMPARE_WITH_TIMEOUT(notified.size(), 501, WaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(notified.size(), 501, SignalWaitMs);
 
         m_server->backend.pushText(notice(order(0, 2), QStringLiteral("kept")));
         m_server->backend.pushText(notice(order(0, 1), QStringLiteral("forgotten")));
-        QTRY_COMPARE_WITH_TIMEOUT(notified.size(), 502, WaitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(m_server->countOf(QStringLiteral("orderNotify")), 2, WaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(notified.size(), 502, SignalWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->countOf(QStringLiteral("orderNotify")), 2, SignalWaitMs);
         QCOMPARE(notified.size(), 502);
         QCOMPARE(notified.last().first().value<PaymentNotice>().json.value("orderId").toInteger(), 1);
     }
@@ -583,7 +583,7 @@ private slots:
         m_server->backend.pushText(frame);
         m_server->backend.pushText(
             compact({ { "_type", "gdpkNotify" }, { "_requestId", "g2" }, { "list", QJsonArray() } }));
-        QTRY_COMPARE_WITH_TIMEOUT(m_server->countOf(QStringLiteral("gdpkNotify")), 3, WaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->countOf(QStringLiteral("gdpkNotify")), 3, SignalWaitMs);
         QCOMPARE(groupBuy.size(), 2);
         QCOMPARE(groupBuy.first().first().toJsonArray(), list);
         const QJsonObject ack = m_server->ofType(QStringLiteral("gdpkNotify")).last();
@@ -630,17 +630,17 @@ private slots:
     void badFramesFromARawPeerEndTheConnection()
     {
         // A binary frame after a good handshake: the client gives up on the link.
-        RawPeer peer(RawPeer::Mode::HandshakeThenBytes, QByteArray("\x82\x01x", 3));
+        RawFramePeer peer(RawFramePeer::Mode::HandshakeThenBytes, QByteArray("\x82\x01x", 3));
         auto service = makeService(peer.url());
         QSignalSpy errors(service.get(), &TransactionSubscriptionService::errorOccurred);
         QSignalSpy connected(service.get(), &TransactionSubscriptionService::connectedChanged);
         service->startSubscription({ 5 });
-        QVERIFY(errors.wait(WaitMs));
+        QVERIFY(errors.wait(SignalWaitMs));
         QCOMPARE(errors.first().first().toString(), QStringLiteral("WebSocket 收到不支持的帧"));
         QCOMPARE(connected.size(), 1);
         QCOMPARE(connected.first().first().toBool(), false);
         QVERIFY(m_log->contains(QStringLiteral("connection ended: connection= 1 reason= WebSocket 收到不支持的帧")));
-        QTRY_VERIFY_WITH_TIMEOUT(peer.connections() >= 2, WaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(peer.connections() >= 2, SignalWaitMs);
         service->stopSubscription();
     }
 
@@ -693,17 +693,17 @@ private slots:
         QSignalSpy connected(m_service.get(), &TransactionSubscriptionService::connectedChanged);
         m_service->startSubscription({ 5 });
         if (!laterFrame.isEmpty()) {
-            QTRY_COMPARE_WITH_TIMEOUT(m_log->count(QStringLiteral("subscribe order count:")), 1, WaitMs);
+            QTRY_COMPARE_WITH_TIMEOUT(m_log->count(QStringLiteral("subscribe order count:")), 1, SignalWaitMs);
             QCOMPARE(m_server->backend.pushText(laterFrame), 1);
         }
         const QString ended = QStringLiteral("connection ended: connection= 1 reason= ") + reason;
-        QTRY_VERIFY2_WITH_TIMEOUT(m_log->contains(ended), qPrintable(m_log->lines.join(u'\n')), WaitMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(m_log->contains(ended), qPrintable(m_log->lines.join(u'\n')), SignalWaitMs);
         QCOMPARE(rejected.size(), rejections);
         const auto down = std::find_if(
             connected.cbegin(), connected.cend(), [](const QList<QVariant>& args) { return !args.first().toBool(); });
         QVERIFY(down != connected.cend());
         // Every ending is followed by another attempt.
-        QTRY_VERIFY_WITH_TIMEOUT(m_server->connections >= 2, WaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(m_server->connections >= 2, SignalWaitMs);
         m_service->stopSubscription();
     }
 
@@ -713,26 +713,26 @@ private slots:
         QSignalSpy rejected(m_service.get(), &TransactionSubscriptionService::authenticationRejected);
         startSubscribed();
         m_server->backend.pushText(expired);
-        QTRY_COMPARE_WITH_TIMEOUT(rejected.size(), 1, WaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(rejected.size(), 1, SignalWaitMs);
 
-        QTRY_COMPARE_WITH_TIMEOUT(m_log->count(QStringLiteral("subscribe order count:")), 2, WaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_log->count(QStringLiteral("subscribe order count:")), 2, SignalWaitMs);
         m_server->backend.pushText(expired);
-        QTRY_COMPARE_WITH_TIMEOUT(m_log->count(QStringLiteral("subscribe order count:")), 3, WaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_log->count(QStringLiteral("subscribe order count:")), 3, SignalWaitMs);
         QCOMPARE(rejected.size(), 1);
 
         m_clock->jump(TransactionSubscriptionService::AuthRejectedRepeatMs);
         m_server->backend.pushText(expired);
-        QTRY_COMPARE_WITH_TIMEOUT(rejected.size(), 2, WaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(rejected.size(), 2, SignalWaitMs);
         m_service->stopSubscription();
     }
 
     void reconnectDelaysGrowAfterDrops()
     {
-        RawPeer peer(RawPeer::Mode::CloseAtOnce);
+        RawFramePeer peer(RawFramePeer::Mode::CloseAtOnce);
         auto service = makeService(peer.url());
         QSignalSpy errors(service.get(), &TransactionSubscriptionService::errorOccurred);
         service->startSubscription({ 5 });
-        QTRY_VERIFY_WITH_TIMEOUT(peer.connections() >= 5, WaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(peer.connections() >= 5, SignalWaitMs);
         service->stopSubscription();
 
         const QList<QPair<int, int>> delays = m_log->scheduledDelays();
@@ -757,9 +757,9 @@ private slots:
         QCOMPARE(timings.healthCheckIntervalMs, 10000);
         QSignalSpy connected(service.get(), &TransactionSubscriptionService::connectedChanged);
         service->startSubscription({ 5 });
-        QTRY_COMPARE_WITH_TIMEOUT(m_log->count(QStringLiteral("subscribe order count:")), 1, WaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_log->count(QStringLiteral("subscribe order count:")), 1, SignalWaitMs);
         m_server->backend.closeWebSocketClients();
-        QTRY_COMPARE_WITH_TIMEOUT(m_log->scheduledDelays().size(), 1, WaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_log->scheduledDelays().size(), 1, SignalWaitMs);
         const int delay = m_log->scheduledDelays().first().first;
         QVERIFY2(delay >= 1000 && delay <= 1100, qPrintable(QString::number(delay)));
         QVERIFY(m_log->contains(QStringLiteral("reason= socket disconnected")));
@@ -783,27 +783,27 @@ private slots:
 
         // Two drops in a row raise the back-off.
         m_server->backend.closeWebSocketClients();
-        QTRY_COMPARE_WITH_TIMEOUT(m_log->count(QStringLiteral("subscribe order count:")), 2, WaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_log->count(QStringLiteral("subscribe order count:")), 2, SignalWaitMs);
         QCOMPARE(restored.size(), 1);
         QCOMPARE(restored.first().first().toString(), RestoredText);
         m_server->backend.closeWebSocketClients();
-        QTRY_COMPARE_WITH_TIMEOUT(m_log->count(QStringLiteral("subscribe order count:")), 3, WaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_log->count(QStringLiteral("subscribe order count:")), 3, SignalWaitMs);
         QCOMPARE(m_log->scheduledDelays().last().second, 2);
 
         m_server->backend.closeWebSocketClients();
-        QTRY_COMPARE_WITH_TIMEOUT(m_log->count(QStringLiteral("subscribe order count:")), 4, WaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_log->count(QStringLiteral("subscribe order count:")), 4, SignalWaitMs);
         QCOMPARE(m_log->scheduledDelays().last().second, 3);
 
         // Sixty seconds of a healthy link, with heartbeats answered along the way.
         for (int step = 0; step < 3; ++step) {
             m_clock->jump(25000);
             const int heartbeats = m_server->countOf(QStringLiteral("heartbeat"));
-            QTRY_VERIFY_WITH_TIMEOUT(m_server->countOf(QStringLiteral("heartbeat")) >= heartbeats + 2, WaitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(m_server->countOf(QStringLiteral("heartbeat")) >= heartbeats + 2, SignalWaitMs);
             m_service->checkConnectionHealth();
         }
         QCOMPARE(m_server->connections, 4); // healthy all along
         m_server->backend.closeWebSocketClients();
-        QTRY_COMPARE_WITH_TIMEOUT(m_log->scheduledDelays().size(), 4, WaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_log->scheduledDelays().size(), 4, SignalWaitMs);
         QCOMPARE(m_log->scheduledDelays().last().second, 1);
         QVERIFY(m_log->scheduledDelays().last().first <= 22);
         m_service->stopSubscription();
@@ -833,7 +833,7 @@ private slots:
         QCOMPARE(unstable.size(), 1);
         QCOMPARE(unstable.first().first().toString(), UnstableText);
         QCOMPARE(m_log->scheduledDelays().last().first <= 22, true);
-        QTRY_COMPARE_WITH_TIMEOUT(m_log->count(QStringLiteral("subscribe order count:")), 2, WaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_log->count(QStringLiteral("subscribe order count:")), 2, SignalWaitMs);
         QCOMPARE(m_server->connections, 2);
         QCOMPARE(restored.size(), 1);
         QCOMPARE(restored.first().first().toString(), RestoredText);
@@ -841,21 +841,21 @@ private slots:
 
     void unstableNoticeRepeatsAtMostEveryFiveMinutes()
     {
-        RawPeer peer(RawPeer::Mode::CloseAtOnce);
+        RawFramePeer peer(RawFramePeer::Mode::CloseAtOnce);
         auto service = makeService(peer.url());
         QSignalSpy unstable(service.get(), &TransactionSubscriptionService::connectionUnstable);
         service->startSubscription({ 5 });
-        QTRY_VERIFY_WITH_TIMEOUT(peer.connections() >= 2, WaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(peer.connections() >= 2, SignalWaitMs);
         QCOMPARE(unstable.size(), 0);
 
         m_clock->jump(TransactionSubscriptionService::UnstableAfterMs);
-        QTRY_COMPARE_WITH_TIMEOUT(unstable.size(), 1, WaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(unstable.size(), 1, SignalWaitMs);
         const int seen = peer.connections();
-        QTRY_VERIFY_WITH_TIMEOUT(peer.connections() >= seen + 2, WaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(peer.connections() >= seen + 2, SignalWaitMs);
         QCOMPARE(unstable.size(), 1);
 
         m_clock->jump(TransactionSubscriptionService::UnstableRepeatMs);
-        QTRY_COMPARE_WITH_TIMEOUT(unstable.size(), 2, WaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(unstable.size(), 2, SignalWaitMs);
         service->stopSubscription();
     }
 
@@ -883,11 +883,11 @@ private slots:
         QFETCH(qint64, jumpMs);
         QFETCH(QString, reason);
 
-        std::unique_ptr<RawPeer> peer;
+        std::unique_ptr<RawFramePeer> peer;
         TransactionSubscriptionService* service = m_service.get();
         std::unique_ptr<TransactionSubscriptionService> own;
         if (scenario == u"silent") {
-            peer = std::make_unique<RawPeer>(RawPeer::Mode::Silent);
+            peer = std::make_unique<RawFramePeer>(RawFramePeer::Mode::Silent);
             own = makeService(peer->url());
             service = own.get();
         }
@@ -910,20 +910,20 @@ private slots:
         QSignalSpy connected(service, &TransactionSubscriptionService::connectedChanged);
         service->startSubscription({ 5 });
         if (scenario == u"silent")
-            QTRY_COMPARE_WITH_TIMEOUT(peer->connections(), 1, WaitMs);
+            QTRY_COMPARE_WITH_TIMEOUT(peer->connections(), 1, SignalWaitMs);
         else if (scenario == u"no login reply")
-            QTRY_COMPARE_WITH_TIMEOUT(m_server->countOf(QStringLiteral("login")), 1, WaitMs);
+            QTRY_COMPARE_WITH_TIMEOUT(m_server->countOf(QStringLiteral("login")), 1, SignalWaitMs);
         else if (scenario == u"no subscribe reply")
-            QTRY_COMPARE_WITH_TIMEOUT(m_server->countOf(QStringLiteral("orderSubscribe")), 1, WaitMs);
+            QTRY_COMPARE_WITH_TIMEOUT(m_server->countOf(QStringLiteral("orderSubscribe")), 1, SignalWaitMs);
         else
-            QTRY_COMPARE_WITH_TIMEOUT(m_log->count(QStringLiteral("subscribe order count:")), 1, WaitMs);
+            QTRY_COMPARE_WITH_TIMEOUT(m_log->count(QStringLiteral("subscribe order count:")), 1, SignalWaitMs);
 
         // A heartbeat written after each jump, where heartbeats run, keeps the heartbeat fresh.
         auto jump = [&](qint64 ms) {
             m_clock->jump(ms);
             if (scenario == u"heartbeats unanswered") {
                 const int heartbeats = m_server->countOf(QStringLiteral("heartbeat"));
-                QTRY_VERIFY_WITH_TIMEOUT(m_server->countOf(QStringLiteral("heartbeat")) > heartbeats + 1, WaitMs);
+                QTRY_VERIFY_WITH_TIMEOUT(m_server->countOf(QStringLiteral("heartbeat")) > heartbeats + 1, SignalWaitMs);
             }
         };
         // A second short of the limit nothing happens.
@@ -941,9 +941,9 @@ private slots:
             qPrintable(m_log->lines.join(u'\n')));
         QCOMPARE(connected.last().first().toBool(), false);
         if (peer)
-            QTRY_VERIFY_WITH_TIMEOUT(peer->connections() >= 2, WaitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(peer->connections() >= 2, SignalWaitMs);
         else
-            QTRY_VERIFY_WITH_TIMEOUT(m_server->connections >= 2, WaitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(m_server->connections >= 2, SignalWaitMs);
         service->stopSubscription();
     }
 
@@ -956,7 +956,7 @@ private slots:
         m_service->setTimings(timings);
         m_server->answer = [](const QJsonObject&) { return QString(); }; // the login is never answered
         m_service->startSubscription({ 5 });
-        QTRY_VERIFY_WITH_TIMEOUT(m_server->countOf(QStringLiteral("heartbeat")) >= 2, WaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(m_server->countOf(QStringLiteral("heartbeat")) >= 2, SignalWaitMs);
         const QJsonObject heartbeat = m_server->ofType(QStringLiteral("heartbeat")).first();
         QCOMPARE(heartbeat.keys(), QStringList({ "_requestId", "_type" }));
         QVERIFY(UuidPattern.match(heartbeat.value("_requestId").toString()).hasMatch());
@@ -974,7 +974,7 @@ private slots:
         startSubscribed();
         // A stale heartbeat noticed by the timer's own check, then a fresh link.
         m_clock->jump(30001);
-        QTRY_COMPARE_WITH_TIMEOUT(m_log->count(QStringLiteral("subscribe order count:")), 2, WaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_log->count(QStringLiteral("subscribe order count:")), 2, SignalWaitMs);
         QVERIFY(m_log->contains(QStringLiteral("reason= heartbeat timer stale")));
         m_service->stopSubscription();
     }
@@ -991,7 +991,7 @@ private slots:
         QCOMPARE(events, QStringList({ "connected:0", "error:WebSocket 地址无效" }));
         QVERIFY(m_log->contains(QStringLiteral("reason= WebSocket 地址无效")));
         QCOMPARE(m_log->scheduledDelays().size(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(events.size() >= 4, WaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(events.size() >= 4, SignalWaitMs);
         QCOMPARE(m_log->count(QStringLiteral("connecting: http://127.0.0.1/ws/main connection= 2")), 1);
         service->stopSubscription();
     }
@@ -1013,7 +1013,7 @@ private slots:
         m_tokens->setTokens(QStringLiteral("token-second"), QStringLiteral("refresh-3"));
         m_service->setTerminalIds({ 5 });
         m_service->checkConnectionHealth();
-        QTRY_COMPARE_WITH_TIMEOUT(m_log->count(QStringLiteral("subscribe order count:")), 2, WaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_log->count(QStringLiteral("subscribe order count:")), 2, SignalWaitMs);
         QCOMPARE(
             m_server->ofType(QStringLiteral("login")).last().value("token").toString(), QStringLiteral("token-second"));
         const QJsonObject subscribe = m_server->ofType(QStringLiteral("orderSubscribe")).last();
@@ -1042,7 +1042,7 @@ private slots:
         QVERIFY(!m_service->isRunning());
         QCOMPARE(connected.size(), 2);
         QCOMPARE(connected.last().first().toBool(), false);
-        QTRY_COMPARE_WITH_TIMEOUT(m_server->backend.webSocketClientCount(), 0, WaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->backend.webSocketClientCount(), 0, SignalWaitMs);
         m_service->checkConnectionHealth();
         m_service->setNetworkAvailable(false);
         m_service->setNetworkAvailable(true);
@@ -1052,7 +1052,7 @@ private slots:
 
         // Starting again connects at once, with no back-off left over.
         m_service->startSubscription({ 5, 7 });
-        QTRY_COMPARE_WITH_TIMEOUT(m_log->count(QStringLiteral("subscribe order count:")), 2, WaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_log->count(QStringLiteral("subscribe order count:")), 2, SignalWaitMs);
         QCOMPARE(m_log->scheduledDelays().size(), 0);
     }
 
@@ -1069,7 +1069,7 @@ private slots:
         // Each delivered again: still one of each.
         m_server->backend.pushText(notice(paid, QStringLiteral("p2")));
         m_server->backend.pushText(notice(refunded, QStringLiteral("r2")));
-        QTRY_COMPARE_WITH_TIMEOUT(m_server->countOf(QStringLiteral("orderNotify")), 4, WaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->countOf(QStringLiteral("orderNotify")), 4, SignalWaitMs);
         QCOMPARE(notified.size(), 2);
         QCOMPARE(notified.at(0).first().value<PaymentNotice>().json, paid);
         QCOMPARE(notified.at(1).first().value<PaymentNotice>().json, refunded);
@@ -1082,7 +1082,7 @@ private slots:
     {
         const QByteArray frame = SimpleWebSocketClient::encodeFrame(
             0x1, notice(order(0, 61, 300), QStringLiteral("ack-me")).toUtf8(), false);
-        RawPeer peer(RawPeer::Mode::HandshakeThenBytes, frame);
+        RawFramePeer peer(RawFramePeer::Mode::HandshakeThenBytes, frame);
         auto service = makeService(peer.url());
         // A receiver that holds the event loop, as a speech engine starting for the first time does.
         bool ackSeenByPeer = false;
@@ -1092,7 +1092,7 @@ private slots:
             ackSeenByPeer = peer.blockingReadTextContaining("\"ack-me\"", 2000);
         });
         service->startSubscription({ 5 });
-        QTRY_COMPARE_WITH_TIMEOUT(delivered, 1, WaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(delivered, 1, SignalWaitMs);
         QVERIFY(ackSeenByPeer);
         service->stopSubscription();
     }
@@ -1113,7 +1113,7 @@ private slots:
                     QTimer::singleShot(0, this, [&] { deliveredBeforeNextTurn = int(ids.size()); });
             });
         startSubscribed();
-        QTRY_COMPARE_WITH_TIMEOUT(int(ids.size()), total, WaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(int(ids.size()), total, SignalWaitMs);
         QVERIFY2(deliveredBeforeNextTurn > 0 && deliveredBeforeNextTurn < total,
             qPrintable(QString::number(deliveredBeforeNextTurn)));
         for (int i = 0; i < total; ++i)

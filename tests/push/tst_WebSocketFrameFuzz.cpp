@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int WaitMs = 5000;
+constexpr int FuzzWaitMs = 5000;
 
 quint32 fuzzSeed()
 {
@@ -392,7 +392,7 @@ private slots:
 
             events.clear();
             client.openWebSocket(peer.url());
-            bound.start(WaitMs);
+            bound.start(FuzzWaitMs);
             loop.exec();
             bound.stop();
             if (client.isOpen() || events != expected) {

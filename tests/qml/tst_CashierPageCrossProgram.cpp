@@ -1,3 +1,4 @@
+#include "AppQmlPlugin.h"
 #include "SerialPeer.h"
 #include "TypingTarget.h"
 #include "core/QmlSelfCheck.h"
@@ -11,9 +12,6 @@
 #include <QQmlEngine>
 #include <QQmlPropertyMap>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
-
-Q_IMPORT_QML_PLUGIN(MerloAppPlugin)
 
 // A cross-program scan on a real X server: the smart scanner box on a socat pty
 // pair sends a code followed by more lines, the cashier page routes it, and the

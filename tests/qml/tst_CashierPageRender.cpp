@@ -1,3 +1,4 @@
+#include "AppQmlPlugin.h"
 #include "core/QmlSelfCheck.h"
 #include "core/QrCodeImageProvider.h"
 #include "core/TextCollation.h"
@@ -11,17 +12,14 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
-
-Q_IMPORT_QML_PLUGIN(MerloAppPlugin)
 
 // The login controller's properties, and its permission question answered as the real one
 // answers for a session without grants: the order menus of the collect tab ask it.
-class LoginStandIn : public QQmlPropertyMap {
+class PageLoginStandIn : public QQmlPropertyMap {
     Q_OBJECT
 
 public:
-    LoginStandIn()
+    PageLoginStandIn()
         : QQmlPropertyMap(this, nullptr)
     {
     }
@@ -102,7 +100,7 @@ private slots:
         settings.insert(QStringLiteral("themeMode"), mode);
         settings.insert(QStringLiteral("pageTheme"), theme);
         settings.insert(QStringLiteral("systemDarkMode"), false);
-        LoginStandIn login;
+        PageLoginStandIn login;
         login.insert(QStringLiteral("account"), QStringLiteral("demo"));
         login.insert(QStringLiteral("authenticated"), true);
         login.insert(QStringLiteral("errorMessage"), QString());

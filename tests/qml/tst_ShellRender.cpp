@@ -1,3 +1,4 @@
+#include "AppQmlPlugin.h"
 #include "core/QmlSelfCheck.h"
 
 #include <QDir>
@@ -8,9 +9,6 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
-
-Q_IMPORT_QML_PLUGIN(MerloAppPlugin)
 
 // The login controller's values as a map, with the verbs the window and the page call on their own
 // (the user-info load after a login, permission checks) answering as for a user without permissions.

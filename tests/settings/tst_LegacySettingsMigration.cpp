@@ -1,3 +1,4 @@
+#include "EnvironmentFixture.h"
 #include "settings/LegacySettingsMigration.h"
 #include "settings/SettingsDefaults.h"
 #include "settings/SettingsStore.h"
@@ -15,15 +16,6 @@
 #include <QTest>
 
 namespace {
-
-void clearNorvalyEnvironment()
-{
-    const QStringList names = QProcessEnvironment::systemEnvironment().keys();
-    for (const QString& name : names) {
-        if (name.startsWith(QLatin1String("NORVALY_")))
-            qunsetenv(name.toLocal8Bit().constData());
-    }
-}
 
 QJsonObject storedSettings(const QString& path)
 {

@@ -1,3 +1,5 @@
+#include "EnvironmentFixture.h"
+#include "FileFixtures.h"
 #include "settings/SettingsBackup.h"
 #include "settings/SettingsController.h"
 #include "settings/SettingsDefaults.h"
@@ -24,24 +26,7 @@
 
 namespace {
 
-void clearNorvalyEnvironment()
-{
-    const QStringList names = QProcessEnvironment::systemEnvironment().keys();
-    for (const QString& name : names) {
-        if (name.startsWith(QLatin1String("NORVALY_")))
-            qunsetenv(name.toLocal8Bit().constData());
-    }
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
-bool writeFile(const QString& path, const QByteArray& content, const QDateTime& modified = QDateTime())
+bool writeFileModified(const QString& path, const QByteArray& content, const QDateTime& modified = QDateTime())
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
@@ -170,7 +155,7 @@ private slots:
         QCOMPARE(c->statusMessage(), QStringLiteral("备份已导出：") + path);
         QVERIFY(c->errorMessage().isEmpty());
 
-        const QByteArray content = readAll(path);
+        const QByteArray content = readFileBytes(path);
         QVERIFY(content.contains("\n    \"")); // indented
         const QJsonObject backup = QJsonDocument::fromJson(content).object();
         QCOMPARE(backup.value(QStringLiteral("backupVersion")).toInt(), 2);
@@ -205,7 +190,7 @@ private slots:
         QCOMPARE(c->lastBackupPath(), path);
         QCOMPARE(c->statusMessage(), QStringLiteral("备份已还原：") + path);
         QVERIFY(!m_legacy->contains(QStringLiteral("ui/themeMode")));
-        const QJsonObject root = QJsonDocument::fromJson(readAll(configPath())).object();
+        const QJsonObject root = QJsonDocument::fromJson(readFileBytes(configPath())).object();
         QCOMPARE(root.value(QStringLiteral("version")).toInt(), 1);
         QVERIFY(root.contains(QStringLiteral("updatedAt")));
     }
@@ -213,7 +198,7 @@ private slots:
     void restoreLeavesAMachineWithoutSecretWithout()
     {
         const QString path = m_folders->root() + QStringLiteral("/in.json");
-        QVERIFY(writeFile(path,
+        QVERIFY(writeFileModified(path,
             json({ { QStringLiteral("settings"),
                 QJsonObject { { QStringLiteral("ui/themeMode"), QStringLiteral("dark") },
                     { QStringLiteral("push/secret"), QStringLiteral("leaked") } } } })));
@@ -230,7 +215,7 @@ private slots:
     {
         auto c = makeController();
         QVERIFY(c->exportBackup());
-        const QJsonObject backup = QJsonDocument::fromJson(readAll(c->lastBackupPath())).object();
+        const QJsonObject backup = QJsonDocument::fromJson(readFileBytes(c->lastBackupPath())).object();
         QCOMPARE(backup.value(QStringLiteral("settings")).toObject(), QJsonObject());
         QVERIFY(!c->restoreBackup(c->lastBackupPath()));
         QCOMPARE(c->errorMessage(), QStringLiteral("备份文件格式不正确"));
@@ -289,7 +274,7 @@ private slots:
         saveSettings([](SettingsValues& v) { v.pushSecret = QStringLiteral("s-1"); });
         const QString target = destination.arg(m_folders->root());
         if (existingReadable) {
-            QVERIFY(writeFile(target, "{}"));
+            QVERIFY(writeFileModified(target, "{}"));
             QCOMPARE(fileMode(target), 0644);
         }
         QString written;
@@ -306,7 +291,7 @@ private slots:
     void explicitDestinationFailsAtOnce()
     {
         const QString blocker = m_folders->root() + QStringLiteral("/file");
-        QVERIFY(writeFile(blocker, "x"));
+        QVERIFY(writeFileModified(blocker, "x"));
         auto c = makeController();
         QVERIFY(!c->exportBackup(blocker + QStringLiteral("/sub/b.json")));
         QCOMPARE(c->errorMessage(), QStringLiteral("无法创建目录：") + blocker + QStringLiteral("/sub"));
@@ -319,7 +304,7 @@ private slots:
     void defaultExportFallsBackToTheNextFolder()
     {
         // Documents is a file, so the first folder cannot be made.
-        QVERIFY(writeFile(home() + QStringLiteral("/Documents"), "not a folder"));
+        QVERIFY(writeFileModified(home() + QStringLiteral("/Documents"), "not a folder"));
         auto c = makeController();
         QVERIFY2(c->exportBackup(QStringLiteral("  ")), qPrintable(c->errorMessage()));
         QCOMPARE(QFileInfo(c->lastBackupPath()).absolutePath(), appDataBackups());
@@ -327,9 +312,9 @@ private slots:
 
     void defaultExportReportsTheLastFailure()
     {
-        QVERIFY(writeFile(home() + QStringLiteral("/Documents"), "x"));
-        QVERIFY(writeFile(m_folders->dataHome() + QStringLiteral("/NorvalyTestOrg"), "x"));
-        QVERIFY(writeFile(homeBackups(), "x"));
+        QVERIFY(writeFileModified(home() + QStringLiteral("/Documents"), "x"));
+        QVERIFY(writeFileModified(m_folders->dataHome() + QStringLiteral("/NorvalyTestOrg"), "x"));
+        QVERIFY(writeFileModified(homeBackups(), "x"));
         auto c = makeController();
         QVERIFY(!c->exportBackup());
         QCOMPARE(c->errorMessage(), QStringLiteral("无法创建目录：") + homeBackups());
@@ -337,7 +322,7 @@ private slots:
 
     void exportRefusesADamagedSettingsFile()
     {
-        QVERIFY(writeFile(configPath(), "{ damaged"));
+        QVERIFY(writeFileModified(configPath(), "{ damaged"));
         auto c = makeController();
         QVERIFY(!c->exportBackup());
         QVERIFY2(c->errorMessage().startsWith(QStringLiteral("配置文件格式不正确：")), qPrintable(c->errorMessage()));
@@ -369,11 +354,13 @@ private slots:
         const QString oldest = documentsBackups() + QStringLiteral("/jglszzq-neijdbx-backup-20261201-000000.json");
         const QString middle = homeBackups() + QStringLiteral("/jglszzq-neijdbx-backup-20261205-000000.json");
         const QString newest = appDataBackups() + QStringLiteral("/NorvalyTillmoro备份-old.json");
-        QVERIFY(writeFile(oldest, backupOf("light"), base.addDays(-2)));
-        QVERIFY(writeFile(middle, backupOf("light"), base.addDays(-1)));
-        QVERIFY(writeFile(newest, backupOf("dark"), base));
-        QVERIFY(writeFile(documentsBackups() + QStringLiteral("/unrelated.json"), backupOf("light"), base.addDays(1)));
-        QVERIFY(writeFile(documentsBackups() + QStringLiteral("/jglszzq-neijdbx-backup-x.txt"), "x", base.addDays(1)));
+        QVERIFY(writeFileModified(oldest, backupOf("light"), base.addDays(-2)));
+        QVERIFY(writeFileModified(middle, backupOf("light"), base.addDays(-1)));
+        QVERIFY(writeFileModified(newest, backupOf("dark"), base));
+        QVERIFY(writeFileModified(
+            documentsBackups() + QStringLiteral("/unrelated.json"), backupOf("light"), base.addDays(1)));
+        QVERIFY(writeFileModified(
+            documentsBackups() + QStringLiteral("/jglszzq-neijdbx-backup-x.txt"), "x", base.addDays(1)));
 
         QCOMPARE(m_store->defaultBackupFiles(), (QStringList { newest, middle, oldest }));
         QCOMPARE(m_store->latestDefaultBackupFilePath(), newest);
@@ -434,10 +421,10 @@ private slots:
             v.themeMode = QStringLiteral("dark");
             v.pushSecret = QStringLiteral("keep");
         });
-        const QByteArray before = readAll(configPath());
+        const QByteArray before = readFileBytes(configPath());
         const QString path = m_folders->root() + QStringLiteral("/incoming.json");
         if (!content.isNull())
-            QVERIFY(writeFile(path, content));
+            QVERIFY(writeFileModified(path, content));
 
         auto c = makeController();
         c->setPageTheme(QStringLiteral("blue")); // an unsaved edit survives a failed restore
@@ -450,14 +437,14 @@ private slots:
         QCOMPARE(saved.count(), 0);
         QVERIFY(c->lastBackupPath().isEmpty());
         QCOMPARE(c->pageTheme(), QStringLiteral("blue"));
-        QCOMPARE(readAll(configPath()), before);
+        QCOMPARE(readFileBytes(configPath()), before);
     }
 
     void restoreAcceptsForeignMetadataAndPlainConfigFiles()
     {
         saveSettings([](SettingsValues& v) { v.themeMode = QStringLiteral("light"); });
         const QString foreign = m_folders->root() + QStringLiteral("/foreign.json");
-        QVERIFY(writeFile(foreign,
+        QVERIFY(writeFileModified(foreign,
             json({ { "backupVersion", 99 }, { "app", "SomethingElse" }, { "containsAccounts", true },
                 { "settings", QJsonObject { { "ui/themeMode", "dark" } } } })));
         auto c = makeController();
@@ -466,8 +453,8 @@ private slots:
 
         // A saved config.json of another station is a backup too.
         const QString config = m_folders->root() + QStringLiteral("/other/config.json");
-        QVERIFY(
-            writeFile(config, json({ { "version", 1 }, { "settings", QJsonObject { { "ui/pageTheme", "pink" } } } })));
+        QVERIFY(writeFileModified(
+            config, json({ { "version", 1 }, { "settings", QJsonObject { { "ui/pageTheme", "pink" } } } })));
         QVERIFY2(c->restoreBackup(config), qPrintable(c->errorMessage()));
         QCOMPARE(c->pageTheme(), QStringLiteral("pink"));
         // Keys missing from the backup fall back to the defaults on load.
@@ -477,10 +464,10 @@ private slots:
     void restoreReportsAnUnwritableSettingsFile()
     {
         const QString blocker = m_folders->root() + QStringLiteral("/blocked");
-        QVERIFY(writeFile(blocker, "x"));
+        QVERIFY(writeFileModified(blocker, "x"));
         SettingsStore store(m_legacy.get(), blocker + QStringLiteral("/config.json"));
         const QString path = m_folders->root() + QStringLiteral("/in.json");
-        QVERIFY(writeFile(path, json({ { "settings", QJsonObject { { "ui/themeMode", "dark" } } } })));
+        QVERIFY(writeFileModified(path, json({ { "settings", QJsonObject { { "ui/themeMode", "dark" } } } })));
         SettingsController c(&store, store.load(defaultSettings()));
         QVERIFY(!c.restoreBackup(path));
         QCOMPARE(c.errorMessage(), QStringLiteral("无法创建目录：") + blocker);

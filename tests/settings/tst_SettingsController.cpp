@@ -1,3 +1,4 @@
+#include "EnvironmentFixture.h"
 #include "settings/SettingsController.h"
 #include "settings/SettingsDefaults.h"
 #include "settings/SettingsStore.h"
@@ -21,15 +22,6 @@
 #include <memory>
 
 namespace {
-
-void clearNorvalyEnvironment()
-{
-    const QStringList names = QProcessEnvironment::systemEnvironment().keys();
-    for (const QString& name : names) {
-        if (name.startsWith(QLatin1String("NORVALY_")))
-            qunsetenv(name.toLocal8Bit().constData());
-    }
-}
 
 const QStringList declaredProperties {
     "apiBaseUrl",

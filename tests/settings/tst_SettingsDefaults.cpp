@@ -1,3 +1,5 @@
+#include "EnvironmentFixture.h"
+#include "SpeechModeMetaType.h"
 #include "settings/SettingsDefaults.h"
 
 #include "FakeHardwareInfo.h"
@@ -6,18 +8,7 @@
 #include <QTest>
 #include <QThread>
 
-Q_DECLARE_METATYPE(SpeechMode)
-
 namespace {
-
-void clearNorvalyEnvironment()
-{
-    const QStringList names = QProcessEnvironment::systemEnvironment().keys();
-    for (const QString& name : names) {
-        if (name.startsWith(QLatin1String("NORVALY_")))
-            qunsetenv(name.toLocal8Bit().constData());
-    }
-}
 
 // Every member of the record as text, to compare one member by name.
 QString memberText(const SettingsRecord& r, const QString& member)

@@ -1,3 +1,4 @@
+#include "SpeechModeMetaType.h"
 #include "settings/SettingsDefaults.h"
 #include "settings/SettingsNormalizers.h"
 
@@ -5,7 +6,6 @@
 
 using TextRule = QString (*)(const QString&);
 Q_DECLARE_METATYPE(TextRule)
-Q_DECLARE_METATYPE(SpeechMode)
 
 class tst_SettingsNormalizers : public QObject {
     Q_OBJECT

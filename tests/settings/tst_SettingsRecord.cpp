@@ -1,9 +1,9 @@
+#include "SpeechModeMetaType.h"
 #include "settings/SettingsRecord.h"
 
 #include <QTest>
 
 using IntMember = int SettingsValues::*;
-Q_DECLARE_METATYPE(SpeechMode)
 Q_DECLARE_METATYPE(IntMember)
 
 namespace {

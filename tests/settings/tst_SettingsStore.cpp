@@ -1,3 +1,5 @@
+#include "EnvironmentFixture.h"
+#include "FileFixtures.h"
 #include "settings/LegacySettingsMigration.h"
 #include "settings/SettingsDefaults.h"
 #include "settings/SettingsNormalizers.h"
@@ -24,24 +26,7 @@
 
 namespace {
 
-void clearNorvalyEnvironment()
-{
-    const QStringList names = QProcessEnvironment::systemEnvironment().keys();
-    for (const QString& name : names) {
-        if (name.startsWith(QLatin1String("NORVALY_")))
-            qunsetenv(name.toLocal8Bit().constData());
-    }
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
-void writeFile(const QString& path, const QByteArray& content)
+void writeSettingsFile(const QString& path, const QByteArray& content)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
@@ -51,7 +36,7 @@ void writeFile(const QString& path, const QByteArray& content)
 
 QJsonObject readObject(const QString& path)
 {
-    return QJsonDocument::fromJson(readAll(path)).object();
+    return QJsonDocument::fromJson(readFileBytes(path)).object();
 }
 
 QStringList damagedCopies(const QString& configPath)
@@ -151,7 +136,7 @@ private slots:
         QVERIFY(store.save(defaults(), &error));
         QVERIFY(error.isEmpty());
 
-        const QByteArray raw = readAll(configPath());
+        const QByteArray raw = readFileBytes(configPath());
         const QJsonObject root = QJsonDocument::fromJson(raw).object();
         QCOMPARE(root.value("version").toInt(), 1);
         const QString updatedAt = root.value("updatedAt").toString();
@@ -218,7 +203,7 @@ private slots:
 
     void fileValueBeatsEnvironment()
     {
-        writeFile(configPath(),
+        writeSettingsFile(configPath(),
             "{\"settings\": {\"feedback/realVoiceVolume\": 30, \"printing/paperWidthMm\": 58, \"network/apiBaseUrl\": "
             "\"https://stale.example.com/\"}}");
         qputenv("NORVALY_REAL_VOICE_VOLUME", "70");
@@ -316,12 +301,12 @@ private slots:
         // Both the wrapped and the bare form are read.
         const QByteArray wrapped = settings.startsWith("{\"version\"") ? settings : "{\"settings\": " + settings + "}";
         for (const QByteArray& content : { wrapped, settings }) {
-            writeFile(configPath(), content);
+            writeSettingsFile(configPath(), content);
             SettingsStore store(m_legacy.get(), QString());
             QTest::failOnWarning(QRegularExpression(".*"));
             const SettingsRecord loaded = store.load(defaults());
             QCOMPARE(settingsToJson(loaded).value(key), expected);
-            QCOMPARE(readAll(configPath()), content); // loading never writes
+            QCOMPARE(readFileBytes(configPath()), content); // loading never writes
         }
     }
 
@@ -335,11 +320,11 @@ private slots:
     void emptyObjectsCountAsMissing()
     {
         QFETCH(QByteArray, content);
-        writeFile(configPath(), content);
+        writeSettingsFile(configPath(), content);
         SettingsStore store(m_legacy.get(), QString());
         QTest::failOnWarning(QRegularExpression(".*"));
         QCOMPARE(store.load(defaults()), defaults());
-        QCOMPARE(readAll(configPath()), content);
+        QCOMPARE(readFileBytes(configPath()), content);
 
         // With old keys around, the migration runs and replaces the empty file.
         m_legacy->setValue("printing/header", "Old header");
@@ -351,7 +336,8 @@ private slots:
 
     void saveDropsUnknownKeys()
     {
-        writeFile(configPath(), "{\"settings\": {\"custom/key\": 5, \"printing/header\": \"Kept\"}, \"extra\": true}");
+        writeSettingsFile(
+            configPath(), "{\"settings\": {\"custom/key\": 5, \"printing/header\": \"Kept\"}, \"extra\": true}");
         SettingsStore store(m_legacy.get(), QString());
         const SettingsRecord loaded = store.load(defaults());
         QCOMPARE(loaded.printHeader(), QStringLiteral("Kept"));
@@ -372,7 +358,7 @@ private slots:
     void damagedFileIsKeptBeforeTheFirstSave()
     {
         QFETCH(QByteArray, content);
-        writeFile(configPath(), content);
+        writeSettingsFile(configPath(), content);
         SettingsStore store(m_legacy.get(), QString());
         m_legacy->setValue("printing/header", "Old header"); // must not be migrated over a damaged file
         m_legacy->sync();
@@ -382,7 +368,7 @@ private slots:
                                               ".* path: ")
                 + QRegularExpression::escape(configPath()) + "$"));
         QCOMPARE(store.load(defaults()), defaults());
-        QCOMPARE(readAll(configPath()), content);
+        QCOMPARE(readFileBytes(configPath()), content);
         QVERIFY(damagedCopies(configPath()).isEmpty());
         QVERIFY(m_legacy->contains("printing/header"));
 
@@ -390,7 +376,7 @@ private slots:
         QVERIFY(store.save(defaults()));
         const QStringList copies = damagedCopies(configPath());
         QCOMPARE(copies.size(), 1);
-        QCOMPARE(readAll(QFileInfo(configPath()).absoluteDir().filePath(copies.first())), content);
+        QCOMPARE(readFileBytes(QFileInfo(configPath()).absoluteDir().filePath(copies.first())), content);
         QCOMPARE(readObject(configPath()).value("settings").toObject().size(), 95);
 
         // The next save replaces a sound file and keeps no further copy.
@@ -414,7 +400,7 @@ private slots:
     void saveFailsWhenFolderCannotBeCreated()
     {
         const QString blocker = m_folders->root() + QStringLiteral("/blocker");
-        writeFile(blocker, "not a folder");
+        writeSettingsFile(blocker, "not a folder");
         const QString path = blocker + QStringLiteral("/config.json");
         SettingsStore store(m_legacy.get(), path);
         m_legacy->setValue("ui/kioskMode", true);
@@ -426,7 +412,7 @@ private slots:
         QVERIFY(!store.save(defaults(), &error));
         QCOMPARE(error, QStringLiteral("无法创建目录：") + blocker);
         QVERIFY(m_legacy->contains("ui/kioskMode")); // legacy keys go only after a successful write
-        QCOMPARE(readAll(blocker), QByteArray("not a folder"));
+        QCOMPARE(readFileBytes(blocker), QByteArray("not a folder"));
 
         // Without an error target the failure is still reported.
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^SettingsStore failed to save config: "));
@@ -437,7 +423,7 @@ private slots:
     {
         SettingsStore store(m_legacy.get(), QString());
         QVERIFY(store.save(defaults()));
-        const QByteArray before = readAll(configPath());
+        const QByteArray before = readFileBytes(configPath());
         QVERIFY(before.size() > 2048);
 
         SettingsValues v = defaults().values();
@@ -452,7 +438,7 @@ private slots:
             QVERIFY(!store.save(bigger, &error));
         }
         QCOMPARE(error, QStringLiteral("保存文件失败：") + configPath());
-        QCOMPARE(readAll(configPath()), before);
+        QCOMPARE(readFileBytes(configPath()), before);
         // No half-written temporary file is left beside it.
         QCOMPARE(QFileInfo(configPath()).absoluteDir().entryList({ "config.json*" }, QDir::Files),
             QStringList({ "config.json" }));
@@ -476,7 +462,7 @@ private slots:
         QFETCH(int, existingMode);
         const ScopedUmask umask(022);
         if (!existing.isEmpty()) {
-            writeFile(configPath(), existing);
+            writeSettingsFile(configPath(), existing);
             QVERIFY(::chmod(QFile::encodeName(configPath()).constData(), mode_t(existingMode)) == 0);
             QCOMPARE(fileMode(configPath()), existingMode);
         }
@@ -529,7 +515,8 @@ private slots:
             v.printHeader = newHeader;
             QVERIFY(SettingsStore(m_legacy.get(), QString()).save(normalizeSettings(v)));
         } else {
-            writeFile(configPath(), readAll(configPath()).replace("\"AAAA\"", "\"" + newHeader.toUtf8() + "\""));
+            writeSettingsFile(
+                configPath(), readFileBytes(configPath()).replace("\"AAAA\"", "\"" + newHeader.toUtf8() + "\""));
         }
         if (keepTime)
             std::filesystem::last_write_time(file, firstTime);

@@ -1,3 +1,4 @@
+#include "EnvironmentFixture.h"
 #include "FakeSpeechAudioPlayer.h"
 #include "FakeSpeechEngineLibrary.h"
 #include "FakeSpeechSynthesizer.h"
@@ -33,20 +34,6 @@
 #include <mutex>
 
 namespace {
-
-void clearNorvalyEnvironment()
-{
-    const QStringList names = QProcessEnvironment::systemEnvironment().keys();
-    for (const QString& name : names) {
-        if (name.startsWith(QLatin1String("NORVALY_")))
-            qunsetenv(name.toLocal8Bit().constData());
-    }
-}
-
-std::unique_ptr<SpeechEngineLibrary> fakeLibrary()
-{
-    return std::make_unique<FakeSpeechEngineLibrary>();
-}
 
 // The cue throttle is process-wide, so each rig starts its tick count well past the last one.
 qint64 nextTickBase()

@@ -13,22 +13,6 @@
 
 namespace {
 
-std::unique_ptr<SpeechEngineLibrary> fakeLibrary()
-{
-    return std::make_unique<FakeSpeechEngineLibrary>();
-}
-
-// Warnings and failure lines of the engines, without the per-candidate load lines.
-QStringList engineLines(const SpeechLogCapture& logs)
-{
-    QStringList out;
-    for (const QString& line : logs.all()) {
-        if (!line.contains(QStringLiteral("speech library")))
-            out << line;
-    }
-    return out;
-}
-
 } // namespace
 
 class tst_ScreenReaderEngines : public QObject {

@@ -9,21 +9,6 @@
 
 namespace {
 
-std::unique_ptr<SpeechEngineLibrary> fakeLibrary()
-{
-    return std::make_unique<FakeSpeechEngineLibrary>();
-}
-
-QStringList engineLines(const SpeechLogCapture& logs)
-{
-    QStringList out;
-    for (const QString& line : logs.all()) {
-        if (!line.contains(QStringLiteral("speech library")))
-            out << line;
-    }
-    return out;
-}
-
 void scriptLoadable()
 {
     FakeSpeechEngineScript::current().loadableFileNames << QStringLiteral("SkyVoice.dll");

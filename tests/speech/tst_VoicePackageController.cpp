@@ -457,7 +457,7 @@ private slots:
         const QString installer = QDir(downloadFolder()).filePath(expectedName);
         QCOMPARE(m_launcher->launched, QStringList { installer });
         QVERIFY(downloadFolder().startsWith(m_peer->folders.dataHome()));
-        QCOMPARE(readFile(installer), payload);
+        QCOMPARE(readFileBytes(installer), payload);
         QCOMPARE(filesBelow(m_peer->folders.dataHome()),
             QStringList { QDir(m_peer->folders.dataHome()).relativeFilePath(installer) });
 
@@ -502,7 +502,7 @@ private slots:
         QVERIFY(controller->installSapi5Package());
         QTRY_COMPARE_WITH_TIMEOUT(m_launcher->launched.size(), 3, 5000);
         QCOMPARE(m_peer->backend.requestsTo(QStringLiteral("/v.exe")).size(), 2);
-        QCOMPARE(readFile(installer), payload);
+        QCOMPARE(readFileBytes(installer), payload);
     }
 
     void launchOutcomes_data()
@@ -593,7 +593,7 @@ private slots:
         QCOMPARE(controller->downloading(), false);
         QCOMPARE(controller->downloadProgress(), 0);
         QCOMPARE(controller->downloadProgressText(), QString());
-        QCOMPARE(readFile(installer), previous);
+        QCOMPARE(readFileBytes(installer), previous);
         QCOMPARE(filesBelow(downloadFolder()), QStringList { QStringLiteral("Quarnel_Setup.exe") });
         // The package information stays, so trying again downloads again without the manifest.
         QCOMPARE(controller->sapi5DownloadUrl(), url(QStringLiteral("/download")));
@@ -601,7 +601,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(notices.size(), 2, 5000);
         QCOMPARE(m_peer->backend.requestsTo(QStringLiteral("/download")).size(), 2);
         QCOMPARE(m_peer->backend.requestsTo(ManifestPath).size(), 1);
-        QCOMPARE(readFile(installer), previous);
+        QCOMPARE(readFileBytes(installer), previous);
     }
 
     void installerFileNames_data()
@@ -702,7 +702,7 @@ private slots:
 
         const QString installer = QDir(downloadFolder()).filePath(expectedName);
         QCOMPARE(m_launcher->launched, QStringList { installer });
-        QCOMPARE(readFile(installer), payload);
+        QCOMPARE(readFileBytes(installer), payload);
         QStringList after = filesBelow(m_peer->folders.root());
         after.removeOne(QDir(m_peer->folders.root()).relativeFilePath(installer));
         after.removeOne(QStringLiteral("organisation.ini"));
@@ -730,10 +730,10 @@ private slots:
         QVERIFY(controller->installSapi5Package());
         QTRY_COMPARE_WITH_TIMEOUT(notices.size(), 1, 5000);
         QCOMPARE(notices.at(0).at(0).toString(), SapiStarted);
-        QCOMPARE(readFile(victim), QByteArray("keep me"));
-        QCOMPARE(readFile(victim2), QByteArray("keep me too"));
+        QCOMPARE(readFileBytes(victim), QByteArray("keep me"));
+        QCOMPARE(readFileBytes(victim2), QByteArray("keep me too"));
         QVERIFY(!QFileInfo(installer).isSymLink());
-        QCOMPARE(readFile(installer), payload);
+        QCOMPARE(readFileBytes(installer), payload);
 
         // A link put in place of the verified installer is not started, even to a matching file.
         const QString lookalike = m_peer->folders.root() + QStringLiteral("/lookalike.exe");

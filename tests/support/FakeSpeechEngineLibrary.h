@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "platform/SpeechEngineLibrary.h"
 
 #include <QByteArray>
@@ -50,3 +52,8 @@ public:
 private:
     bool m_loaded = false;
 };
+
+inline std::unique_ptr<SpeechEngineLibrary> fakeLibrary()
+{
+    return std::make_unique<FakeSpeechEngineLibrary>();
+}

@@ -29,6 +29,15 @@ inline QJsonObject jsonObjectFixture(const QString& json)
     return document.object();
 }
 
+inline QJsonObject jsonObjectFixture(const QByteArray& json)
+{
+    return jsonObjectFixture(QString::fromUtf8(json));
+}
+inline QJsonObject jsonObjectFixture(const char* json)
+{
+    return jsonObjectFixture(QString::fromUtf8(json));
+}
+
 // The compact text of a result, to compare it with one string.
 inline QString compactJson(const QJsonObject& value)
 {

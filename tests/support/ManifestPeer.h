@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FakeBackend.h"
+#include "FileFixtures.h"
 #include "TestFolders.h"
 
 #include <QCoreApplication>
@@ -58,16 +59,4 @@ inline QByteArray installerBytes(int size, char fill = 'x')
 inline QString sha256Hex(const QByteArray& bytes)
 {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
-}
-
-inline QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-inline bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
