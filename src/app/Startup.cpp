@@ -57,6 +57,7 @@
 #include "settings/SettingsStore.h"
 #include "speech/FeedbackController.h"
 #include "speech/VoicePackageController.h"
+#include "voice/AiVoiceCommandController.h"
 
 #include <QApplication>
 #include <QDir>
@@ -290,6 +291,8 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     securityController.setRefundGrant(&refundGrant);
     SettingsController settingsController(&settingsStore, snapshot);
     settingsController.setSystemDarkMode(isSystemColorSchemeDark());
+    // Looks at no device and starts no listening here; the cashier page starts it later.
+    AiVoiceCommandController aiVoiceCommandController(&settingsController, &privacyConsentController);
     UpdateController updateController(&settings);
     VoicePackageController voicePackageController(&settings);
     AndroidAccessibilityInputTracker androidAccessibilityInput;
@@ -404,6 +407,7 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
 
     QQmlContext* context = engine.rootContext();
     context->setContextProperty(QStringLiteral("accessibilityAnnouncer"), &accessibilityAnnouncer);
+    context->setContextProperty(QStringLiteral("aiVoiceCommandController"), &aiVoiceCommandController);
     context->setContextProperty(QStringLiteral("loginController"), &loginController);
     context->setContextProperty(QStringLiteral("localNetworkMonitor"), &localNetworkMonitor);
     context->setContextProperty(QStringLiteral("cashierController"), &cashierController);

@@ -95,7 +95,8 @@ bool isMicrophoneLikeName(const QString& name)
     return containsAnyWord(name, { u"麦克风", u"话筒", u"microphone", u"mic", u"headset", u"耳机", u"array", u"阵列" });
 }
 
-qsizetype chooseInputDevice(const QList<AudioInputEntry>& inputs, const QString& microphoneName)
+InputDeviceChoice chooseInputDevice(
+    const QList<AudioInputEntry>& inputs, const QString& microphoneName, ConfiguredLoopbackInput configuredLoopback)
 {
     const auto firstWhere = [&inputs](auto&& accept) -> qsizetype {
         for (qsizetype i = 0; i < inputs.size(); ++i) {
@@ -105,36 +106,63 @@ qsizetype chooseInputDevice(const QList<AudioInputEntry>& inputs, const QString&
         return -1;
     };
     if (!microphoneName.isEmpty()) {
+        if (configuredLoopback == ConfiguredLoopbackInput::Refuse) {
+            for (const AudioInputEntry& input : inputs) {
+                if (input.description != microphoneName)
+                    continue;
+                if (isLoopbackInputName(input.description))
+                    return { -1, QStringLiteral("当前选择的是电脑内部声音输入，请在AI语音设置里改选麦克风。") };
+                break;
+            }
+        }
         const qsizetype named = firstWhere(
             [&microphoneName](const AudioInputEntry& input) { return input.description == microphoneName; });
         if (named >= 0)
-            return named;
+            return { named, {} };
     }
     if (const qsizetype byDefault = firstWhere([](const AudioInputEntry& input) { return input.isDefault; });
         byDefault >= 0)
-        return byDefault;
+        return { byDefault, {} };
     if (const qsizetype microphone
         = firstWhere([](const AudioInputEntry& input) { return isMicrophoneLikeName(input.description); });
         microphone >= 0)
-        return microphone;
-    return firstWhere([](const AudioInputEntry&) { return true; });
+        return { microphone, {} };
+    if (const qsizetype any = firstWhere([](const AudioInputEntry&) { return true; }); any >= 0)
+        return { any, {} };
+    return { -1,
+        inputs.isEmpty() ? QStringLiteral("未检测到可用麦克风")
+                         : QStringLiteral("系统默认录音设备是电脑内部声音输入，请在Windows声音设置里启用麦克风。") };
 }
 
-QAudioDevice chooseSystemInputDevice(const QString& microphoneName)
+qsizetype chooseInputDevice(const QList<AudioInputEntry>& inputs, const QString& microphoneName)
 {
-    QList<QAudioDevice> devices = QMediaDevices::audioInputs();
+    return chooseInputDevice(inputs, microphoneName, ConfiguredLoopbackInput::FallBack).index;
+}
+
+QList<AudioInputEntry> systemAudioInputs(QList<QAudioDevice>* devices)
+{
+    QList<QAudioDevice> listed = QMediaDevices::audioInputs();
     const QAudioDevice systemDefault = QMediaDevices::defaultAudioInput();
     QList<AudioInputEntry> entries;
     bool defaultListed = false;
-    for (const QAudioDevice& device : std::as_const(devices)) {
+    for (const QAudioDevice& device : std::as_const(listed)) {
         const bool isDefault = !systemDefault.isNull() && device.id() == systemDefault.id();
         defaultListed = defaultListed || isDefault;
         entries.append({ device.description(), isDefault });
     }
     if (!systemDefault.isNull() && !defaultListed) {
-        devices.append(systemDefault);
+        listed.append(systemDefault);
         entries.append({ systemDefault.description(), true });
     }
+    if (devices)
+        *devices = listed;
+    return entries;
+}
+
+QAudioDevice chooseSystemInputDevice(const QString& microphoneName)
+{
+    QList<QAudioDevice> devices;
+    const QList<AudioInputEntry> entries = systemAudioInputs(&devices);
     const qsizetype chosen = chooseInputDevice(entries, microphoneName);
     return chosen < 0 ? QAudioDevice() : devices.at(chosen);
 }

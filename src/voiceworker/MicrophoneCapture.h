@@ -25,10 +25,25 @@ struct AudioInputEntry {
 // Inputs that only echo what the machine plays ("Stereo Mix", speakers, monitors).
 bool isLoopbackInputName(const QString& name);
 bool isMicrophoneLikeName(const QString& name);
-// The entry to capture from, or -1 when no entry may be used: the named input,
-// else the default input, else the first microphone-like one, else the first
-// one; never an input that only echoes the machine's playback.
+
+// What a configured input that only echoes playback leads to: the worker quietly takes the
+// automatic choice; the station's own recording refuses it, so the cashier learns to change it.
+enum class ConfiguredLoopbackInput { FallBack, Refuse };
+
+struct InputDeviceChoice {
+    qsizetype index = -1; // -1: no entry may be used
+    QString error; // why not, when index is -1
+};
+
+// The entry to capture from: the named input, else the default input, else the
+// first microphone-like one, else the first one; never an input that only echoes
+// the machine's playback.
+InputDeviceChoice chooseInputDevice(
+    const QList<AudioInputEntry>& inputs, const QString& microphoneName, ConfiguredLoopbackInput configuredLoopback);
 qsizetype chooseInputDevice(const QList<AudioInputEntry>& inputs, const QString& microphoneName);
+// The system's audio inputs in its order with the default one marked; a default input the list
+// lacks is appended. devices, when given, receives the matching devices.
+QList<AudioInputEntry> systemAudioInputs(QList<QAudioDevice>* devices = nullptr);
 // The same choice over the system's audio inputs; a null device when none may be used.
 QAudioDevice chooseSystemInputDevice(const QString& microphoneName);
 

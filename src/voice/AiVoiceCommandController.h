@@ -1,0 +1,113 @@
+#pragma once
+
+#include "VoiceSettingsSnapshot.h"
+
+#include "voiceworker/VoiceWorkerSettings.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class AudioInputProvider;
+class CommandCue;
+class PrivacyConsentController;
+class SettingsController;
+
+// Voice payment: keeps a snapshot of the voice settings, says whether voice commands
+// work on this computer, and turns each recognised transcript into one command signal
+// for the cashier page.
+class AiVoiceCommandController : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool running READ running NOTIFY runningChanged)
+    Q_PROPERTY(bool available READ available NOTIFY availabilityChanged)
+    Q_PROPERTY(bool recordAudioPermissionGranted READ recordAudioPermissionGranted NOTIFY recordAudioPermissionChanged)
+    Q_PROPERTY(QString statusMessage READ statusMessage NOTIFY statusMessageChanged)
+    Q_PROPERTY(QString engineName READ engineName NOTIFY availabilityChanged)
+    Q_PROPERTY(QString lastTranscript READ lastTranscript NOTIFY lastTranscriptChanged)
+    Q_PROPERTY(
+        QStringList availableMicrophoneNames READ availableMicrophoneNames NOTIFY availableMicrophoneNamesChanged)
+
+public:
+    using AssistantCommandHandler = std::function<bool(const QString& transcript)>;
+
+    // Neither controller is owned; either may be null.
+    AiVoiceCommandController(
+        SettingsController* settings, PrivacyConsentController* privacyConsent, QObject* parent = nullptr);
+    ~AiVoiceCommandController() override;
+
+    bool running() const { return m_running; }
+    bool available() const { return m_available; }
+    bool recordAudioPermissionGranted() const { return m_recordAudioPermissionGranted; }
+    QString statusMessage() const { return m_statusMessage; }
+    QString engineName() const;
+    QString lastTranscript() const { return m_lastTranscript; }
+    QStringList availableMicrophoneNames() const { return m_availableMicrophoneNames; }
+
+    // Test seams: the audio inputs, the acknowledgement cue and the program's folder.
+    void setAudioInputProvider(std::shared_ptr<AudioInputProvider> provider);
+    void setCommandCue(std::shared_ptr<CommandCue> cue);
+    void setApplicationDir(const QString& dir) { m_applicationDir = dir; }
+
+    // Installed once by start-up; an empty handler removes it.
+    void setAssistantCommandHandler(AssistantCommandHandler handler) { m_assistantHandler = std::move(handler); }
+    bool callAssistantCommandHandler(const QString& transcript) const;
+
+    void reloadVoiceSettings();
+    const VoiceSettingsSnapshot& voiceSettings() const { return m_snapshot; }
+    bool cloudRecognitionConfigured() const;
+    bool cloudChannelActive() const;
+    bool isSherpaChannel() const;
+    bool usesWindowsRecognizer() const;
+    QString gatewayUrl(const QString& path) const;
+    VoiceWorkerSettings buildWorkerSettings() const;
+    QString offlineVoiceProblem(bool needWakeModels, bool needCommandModel, const QString& commandRecognition) const;
+
+    // Every recognition channel's transcript ends here.
+    void processTranscript(const QString& transcript);
+
+    Q_INVOKABLE void refreshAvailability();
+    Q_INVOKABLE bool offlineVoiceResourcesAvailable() const;
+    Q_INVOKABLE void submitTranscriptForTest(const QString& transcript) { processTranscript(transcript); }
+    // The cents of a spoken amount, 0 when it holds none.
+    Q_INVOKABLE qint64 parseAmountCentsForTest(const QString& text) const;
+
+signals:
+    void runningChanged();
+    void availabilityChanged();
+    void recordAudioPermissionChanged();
+    void statusMessageChanged();
+    void lastTranscriptChanged();
+    void availableMicrophoneNamesChanged();
+    void paymentAmountRequested(qint64 amountCents, const QString& transcript);
+    void paymentCancelRequested(const QString& transcript);
+    void couponScanRequested(const QString& transcript);
+    void couponCountRequested(int count, bool all, const QString& transcript);
+    void assistantCommandHandled(const QString& transcript);
+    void transcriptIgnored(const QString& transcript, const QString& reason);
+
+private:
+    void setRunning(bool value);
+    void setAvailable(bool value);
+    void setRecordAudioPermissionGranted(bool value);
+    void setStatusMessage(const QString& value);
+    void setLastTranscript(const QString& value);
+    void setAvailableMicrophoneNames(const QStringList& value);
+    void playCommandCue();
+
+    SettingsController* m_settings = nullptr;
+    PrivacyConsentController* m_privacyConsent = nullptr;
+    std::shared_ptr<AudioInputProvider> m_audioInputs;
+    std::shared_ptr<CommandCue> m_cue;
+    QString m_applicationDir;
+    AssistantCommandHandler m_assistantHandler;
+    VoiceSettingsSnapshot m_snapshot;
+    bool m_running = false;
+    bool m_available = false;
+    bool m_recordAudioPermissionGranted = false;
+    QString m_statusMessage;
+    QString m_lastTranscript;
+    QStringList m_availableMicrophoneNames;
+};
