@@ -24,6 +24,8 @@ TestCase {
 
     property var page: null
     property string completedAfterCode: ""
+    // The store platform's record outlives a test: each counts the lookups after its start.
+    property int lookupsBefore: 0
 
     function init() {
         AppPlatform.profile = "windows"
@@ -36,6 +38,13 @@ TestCase {
         foregroundTyping.reset(true)
         page = createTemporaryObject(pageComponent, testCase)
         verify(page)
+        lookupsBefore = productLookups()
+    }
+
+    function productLookups() {
+        return storePlatform.requestedApiPaths().filter(function (path) {
+            return path.indexOf("products/lookup") >= 0
+        }).length
     }
 
     // One capture at a time: each takes the message handler over from the one before.
@@ -62,9 +71,8 @@ TestCase {
             if (match)
                 effects.push(["background", match[1], Number(match[2])])
         })
-        storePlatform.requestedApiPaths().filter(function (path) {
-            return path.indexOf("products/lookup") >= 0
-        }).forEach(function (path) { effects.push(["retailLookup"]) })
+        for (let i = lookupsBefore; i < productLookups(); ++i)
+            effects.push(["retailLookup"])
         return effects
     }
 
