@@ -47,6 +47,7 @@ int main(int argc, char* argv[])
             return 1;
         }
         storePlatform.installDemo();
+        storePlatform.installDemoRetail();
         // The station polls it all day; a person's demo keeps no record of that.
         storePlatform.backend().setRecording(false);
     }

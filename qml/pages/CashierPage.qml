@@ -42,6 +42,9 @@ import "cashier/coupon/BackgroundFlow.js" as Background
 import "cashier/coupon/CouponPayments.js" as CouponPayments
 import "cashier/coupon/CouponModes.js" as CouponModes
 import "cashier/coupon/ScannerBoxActions.js" as ScannerBox
+import "cashier/retail/RetailFlow.js" as RetailFlow
+import "cashier/retail/RetailCheckout.js" as RetailCheckout
+import "cashier/retail/RetailProducts.js" as RetailProducts
 
 // The cashier page root: the contract the window and the areas call by name, grouped by area,
 // without logic. Screens and sheets live in cashier/, are made from their files and take the
@@ -668,7 +671,7 @@ Item {
     function cashierAmountCents() { return hasCashier ? Number(cashierObject().amountCents) : 0 }
     function cashierAmountText() { return hasCashier ? String(cashierObject().amountText) : "" }
     property int desktopPaymentMode: 0
-    function selectDesktopPaymentMode(mode) { desktopPaymentMode = mode }
+    function selectDesktopPaymentMode(mode) { RetailFlow.selectMode(page, mode) }
     // Until the WeChat coupon step exists, a QR payment goes on as with no coupon configured.
     function beginWechatCouponPayment(kind, suppressManual) {
         return PaymentFlow.beginWechatCouponPayment(page, kind, suppressManual)
@@ -2013,6 +2016,164 @@ Item {
         source: Qt.resolvedUrl("cashier/coupon/UnattendedVerifyCountModePopup.qml")
     }
 
+    // Product checkout on the desktop collect tab: the workspace's state, its lookup and cart,
+    // member, rights card, quote and payment, and its popups; the bodies are in cashier/retail/.
+    property string retailProductInputText: ""
+    property string retailPaymentInputText: ""
+    property var retailCartItems: []
+    property var retailProductCandidates: []
+    property string retailMessage: ""
+    property bool retailError: false
+    property string retailMemberCode: ""
+    property var retailMember: ({})
+    property bool retailRightsMode: false
+    property string retailRightsIdentity: ""
+    property bool retailRightsScannedCode: false
+    property var retailRights: ({})
+    property var retailQuote: ({})
+    property string retailPaymentOrderId: ""
+    property int retailPaymentPollCount: 0
+    property bool retailPaymentBusy: false
+    property string retailIdempotencyKey: ""
+    property string retailPaymentSuccessAmountText: ""
+    property string retailPaymentSuccessDetailText: ""
+    property int retailPaymentSuccessCountdown: 2
+    property int retailCartFocusedIndex: -1
+    property bool retailCartQuantityOnly: false
+    property var desktopRetailProductFocusItem: null
+    property var desktopRetailPaymentFocusItem: null
+    // Intervals a test may shorten.
+    property int retailPaymentPollIntervalMs: 3000
+    property int retailPaymentPollLimit: 20
+    property int retailProductSubmitDelayMs: 650
+    property int retailCodeSubmitDelayMs: 450
+    property int retailPaymentSuccessTickMs: 1000
+    readonly property alias zelRetailPaymentPollTimer: zelRetailPaymentPollTimer
+    onRetailMessageChanged: {
+        if (retailMessage.length > 0 && !retailError)
+            announce(retailMessage)
+    }
+    // Mode, gates and the cart.
+    function offlineRetailModeActive() { return RetailFlow.modeActive(page) }
+    function desktopRetailModeSelected() { return RetailFlow.modeSelected(page) }
+    function setOfflineRetailModeEnabled(checked) { RetailFlow.setModeEnabled(page, checked) }
+    function retailSetMessage(message, error) { RetailFlow.setMessage(page, message, error) }
+    function retailPaymentLocked() { return RetailFlow.paymentLocked(page) }
+    function retailResetPaymentAttempt() { RetailFlow.resetPaymentAttempt(page) }
+    function retailLookupProduct(text, source) { RetailFlow.lookupProduct(page, text, source) }
+    function retailCanAutoAddProduct(item) { return RetailFlow.canAutoAdd(item) }
+    function retailAddProduct(item) { RetailFlow.addProduct(page, item) }
+    function retailAdjustItem(index, delta) { RetailFlow.adjustItem(page, index, delta) }
+    function retailRemoveItem(index) { RetailFlow.removeItem(page, index) }
+    function retailClearCart() { RetailFlow.clearCart(page) }
+    function zelRetailCartCount() { return RetailFlow.cartCount(page) }
+    function retailCartKey(item) { return RetailFlow.cartKey(item) }
+    function retailItemsPayloadJson() { return RetailFlow.itemsPayloadJson(page) }
+    function retailFallbackTotalCents() { return RetailFlow.fallbackTotalCents(page) }
+    function retailProductId(item) { return RetailFlow.productId(item) }
+    function retailSpecId(item) { return RetailFlow.specId(item) }
+    function retailProductName(item) { return RetailFlow.productName(item) }
+    function retailProductSpecName(item) { return RetailFlow.productSpecName(item) }
+    function retailProductPriceCents(item) { return RetailFlow.priceCents(item) }
+    function retailProductStockValue(item) { return RetailFlow.stockValue(item) }
+    function retailCartBrowseText(item) { return RetailFlow.cartBrowseText(page, item) }
+    function retailCartQuantityText(item) { return RetailFlow.cartQuantityText(page, item) }
+    function focusRetailProductField() { PageFlow.focusRetailProductField(page) }
+    // Member, rights card, quote and payment.
+    function retailLooksLikeMemberCode(code) { return RetailCheckout.looksLikeMemberCode(code) }
+    function retailHandleMemberOrPaymentCode(code) { return RetailCheckout.handleMemberOrPaymentCode(page, code) }
+    function retailResolveMember(code) { return RetailCheckout.resolveMember(page, code) }
+    function retailRemoveMember() { RetailCheckout.removeMember(page) }
+    function retailMemberDisplayText() { return RetailCheckout.memberDisplayText(page) }
+    function retailResolveRights(identity, scannedCode) {
+        return RetailCheckout.resolveRights(page, identity, scannedCode)
+    }
+    function retailRemoveRights() { RetailCheckout.removeRights(page) }
+    function retailRightsDisplayText() { return RetailCheckout.rightsDisplayText(page) }
+    function retailRefreshQuote() { RetailCheckout.refreshQuote(page) }
+    function retailQuoteAmountCents() { return RetailCheckout.quoteAmountCents(page) }
+    function retailQuoteDiscountCents() { return RetailCheckout.quoteDiscountCents(page) }
+    function retailBalanceAmountCents() { return RetailCheckout.balanceAmountCents(page) }
+    function retailPayableAmountCents() { return RetailCheckout.payableAmountCents(page) }
+    function retailOrderAmountText() { return formatCents(retailQuoteAmountCents()) }
+    function retailPayableAmountText() { return formatCents(retailPayableAmountCents()) }
+    function retailSubmitPay(paymentCode) { return RetailCheckout.submitPay(page, paymentCode) }
+    function retailConfirmPayment() { RetailCheckout.confirm(page) }
+    function retailPaymentIsSuccess(result) { return RetailCheckout.paymentIsSuccess(result) }
+    function retailPaymentIsFailed(result) { return RetailCheckout.paymentIsFailed(result) }
+    function retailPaymentOrderIdFromResult(result) { return RetailCheckout.paymentOrderId(result) }
+    function retailPollPayment() { RetailCheckout.pollPayment(page) }
+    function retailPaymentSucceeded(result) { RetailCheckout.paymentSucceeded(page, result) }
+    function retailPaymentFailed(result) { RetailCheckout.paymentFailed(page, result) }
+    function retailIsMobileNumber(text) { return RetailCheckout.isMobile(text) }
+
+    Timer {
+        id: zelRetailPaymentPollTimer
+
+        interval: page.retailPaymentPollIntervalMs
+        repeat: true
+        onTriggered: page.retailPollPayment()
+    }
+    // Quick products and restock.
+    property string retailQuickBarcode: ""
+    property string retailQuickName: ""
+    property string retailQuickPrice: ""
+    property string retailQuickPurchasePrice: ""
+    property string retailQuickStock: "-1"
+    property string retailQuickExpiryDate: ""
+    property string retailInventoryKeyword: ""
+    property var retailInventoryItems: []
+    property var retailInventorySelectedItem: ({})
+    property string retailInventoryQuantity: ""
+    property string retailInventoryPrice: ""
+    property string retailInventoryPurchasePrice: ""
+    property string retailInventoryExpiryDate: ""
+    property string retailInventoryMessage: ""
+    property bool retailInventoryError: false
+    // A popup's call is running: further activations of its buttons are ignored.
+    property bool retailInventoryBusy: false
+    readonly property alias retailQuickProductPopup: retailQuickProductPopup
+    readonly property alias retailInventoryPopup: retailInventoryPopup
+    readonly property alias retailPaymentSuccessPopup: retailPaymentSuccessPopup
+    function openRetailQuickProduct() { RetailProducts.openQuickProduct(page) }
+    function submitRetailQuickProduct() { RetailProducts.submitQuickProduct(page) }
+    function openRetailInventoryPurchase() { RetailProducts.openInventoryPurchase(page) }
+    function loadRetailInventoryProducts() { return RetailProducts.loadInventoryProducts(page) }
+    function selectRetailInventoryItem(item) { RetailProducts.selectInventoryItem(page, item) }
+    function submitRetailInventoryPurchase() { RetailProducts.submitInventoryPurchase(page) }
+    function inventoryItemLabel(item) { return RetailProducts.itemLabel(page, item) }
+    function retailInventoryItemSelected(item) { return RetailProducts.inventoryItemSelected(page, item) }
+
+    PageOverlay {
+        id: retailQuickProductPopup
+
+        registry: overlays
+        backOrder: 150
+        blocksTabSwitch: true
+        blocksAmountKeys: true
+        source: Qt.resolvedUrl("cashier/retail/RetailQuickProductPopup.qml")
+    }
+
+    PageOverlay {
+        id: retailInventoryPopup
+
+        registry: overlays
+        backOrder: 150
+        blocksTabSwitch: true
+        blocksAmountKeys: true
+        source: Qt.resolvedUrl("cashier/retail/RetailInventoryPopup.qml")
+    }
+
+    PageOverlay {
+        id: retailPaymentSuccessPopup
+
+        registry: overlays
+        backOrder: 140
+        blocksTabSwitch: true
+        blocksAmountKeys: true
+        source: Qt.resolvedUrl("cashier/retail/RetailPaymentSuccessPopup.qml")
+    }
+
     // Members of the areas not built yet: the least that keeps their callers going; calls are recorded.
     AreaStandIns {
         id: areas
@@ -2022,34 +2183,15 @@ Item {
     function openZelBusinessCenter(tab) { areas.record("openZelBusinessCenter", [tab]) }
     // The store-platform refund popup is not built yet.
     function openZelRefund(order) { areas.record("openZelRefund", [order === undefined ? zelDetailSource() : order]) }
-    // Product checkout is not built yet: its cart is empty and its calls are recorded.
-    function zelRetailCartCount() { return 0 }
-    function retailClearCart() { areas.record("retailClearCart", []) }
-    function retailSetMessage(message, error) { areas.record("retailSetMessage", [message, error === true]) }
-    function focusRetailProductField() { PageFlow.focusRetailProductField(page) }
     // The neighbouring areas' members the scan sheet calls.
     function showPermissionRationale(action, title, message) {
         areas.record("showPermissionRationale", [action, title, message])
     }
     // Window functions of areas not built yet.
     function openSettingsWithSecurity(category) { activeTab = 2 }
-    function offlineRetailModeActive() { return false }
     function stopManualVoiceCommand(showNotice) {}
     function toggleManualVoiceCommand() {}
-    property alias retailPaymentBusy: areas.retailPaymentBusy
     property alias detailOverlayVisible: areas.detailOverlayVisible
-    property var desktopRetailProductFocusItem: null
-    property var desktopRetailPaymentFocusItem: null
-    function retailLooksLikeMemberCode(code) { return false }
-    function retailResolveRights(code, scanned) { areas.record("retailResolveRights", [code, scanned]) }
-    function retailResolveMember(code) { areas.record("retailResolveMember", [code]) }
-    function retailHandleMemberOrPaymentCode(code) { areas.record("retailHandleMemberOrPaymentCode", [code]) }
-    function retailLookupProduct(code, source) { areas.record("retailLookupProduct", [code, source]) }
-    property string retailRightsIdentity: ""
-    property bool retailRightsScannedCode: false
-    property string retailPaymentInputText: ""
-    property string retailProductInputText: ""
-    function desktopRetailModeSelected() { return false }
     function resumeAiVoiceAfterPayment(delayMs) {}
     function keepSettingsControlVisible(item) {}
     function scrollSettingsControlOwner(item, direction) { return false }

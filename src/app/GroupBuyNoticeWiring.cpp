@@ -11,4 +11,6 @@ GroupBuyNoticeWiring::GroupBuyNoticeWiring(TransactionSubscriptionService& subsc
     connect(&subscription, &TransactionSubscriptionService::groupBuyNotified, &pipeline,
         &NotificationPipeline::handleSubscriptionGroupBuyNotice);
     connect(&groupBuy, &GroupBuyController::couponUsed, &pipeline, &NotificationPipeline::handleCouponUsed);
+    connect(&groupBuy, &GroupBuyController::zelRetailPaymentUpdated, &pipeline,
+        &NotificationPipeline::printZelRetailReceipt);
 }

@@ -6,8 +6,8 @@ class GroupBuyController;
 class NotificationPipeline;
 class TransactionSubscriptionService;
 
-// Hands every verified group-buy coupon to the notification pipeline: those the subscription
-// reports from elsewhere and those verified at this station.
+// Hands every verified group-buy coupon to the notification pipeline (those the subscription
+// reports from elsewhere and those verified at this station) and every retail payment report.
 class GroupBuyNoticeWiring : public QObject {
     Q_OBJECT
 public:

@@ -11,6 +11,7 @@
 #include "push/PaymentReceiptBuilder.h"
 #include "push/RefundReceiptBuilder.h"
 #include "push/TransactionSubscriptionService.h"
+#include "push/ZelEventReaders.h"
 #include "settings/SettingsController.h"
 #include "settings/SettingsDefaults.h"
 #include "settings/SettingsRecord.h"
@@ -599,6 +600,41 @@ void NotificationPipeline::handleCouponUsed(const QString& code, int count, qint
     const QString source = unattended ? QStringLiteral("local-unattended-coupon") : QStringLiteral("local-coupon");
     sendExternalGroupBuyPush(notice, source);
     printGroupBuyReceipt(notice, source);
+}
+
+bool NotificationPipeline::printZelRetailReceipt(const QJsonObject& result)
+{
+    rememberKeys(*m_stores.zelRetailOrderKeys, ZelEventReaders::readZelPaymentOrderNos(result));
+    const bool paid = ZelEventReaders::isZelRetailPaid(result);
+    if (!paid && !ZelEventReaders::isZelRetailPaymentFailed(result)) {
+        // Payment receipts of this window wait to see whether they belong to the retail sale.
+        *m_stores.zelRetailPendingUntilMs = QDateTime::currentMSecsSinceEpoch() + 15000;
+        return false;
+    }
+    *m_stores.zelRetailPendingUntilMs = 0;
+    if (!paid)
+        return false;
+    const SettingsRecord& settings = currentSettings();
+    const int mode = settings.printZelRetailMode();
+    if (mode <= 0) {
+        qInfoLine() << "ZEL retail receipt print skipped because retail printing is disabled.";
+        return false;
+    }
+    const QString key = ZelEventReaders::readZelRetailOrderNo(result);
+    if (key.isEmpty()) {
+        qWarningLine() << "ZEL retail receipt print skipped because order key is missing.";
+        return false;
+    }
+    if (!markNormalizedKeyHandled(*m_stores.printedZelRetailKeys, key)) {
+        qInfoLine() << "ZEL retail receipt print skipped by dedup:"
+                    << "orderKey=" << key;
+        return false;
+    }
+    const QString script = m_deps.groupBuy ? m_deps.groupBuy->zelRetailReceiptScript(result, mode) : QString();
+    const bool accepted = submitReceiptPrintJob(printService(), settings, script, QStringLiteral("zel-retail"), key);
+    qInfoLine() << "ZEL retail receipt print:"
+                << "orderKey=" << key << "mode=" << mode << "printAccepted=" << accepted;
+    return accepted;
 }
 
 bool NotificationPipeline::printGroupBuyReceipt(const GroupBuyNotice& notice, const QString& source)

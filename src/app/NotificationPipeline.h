@@ -108,6 +108,10 @@ public:
     bool printGroupBuyReceipt(const GroupBuyNotice& notice, const QString& source);
     void sendExternalGroupBuyPush(const GroupBuyNotice& notice, const QString& source);
 
+    // A store-platform retail payment reported by the group-buy controller: its order numbers are
+    // remembered in every state; a paid one prints its retail receipt once, in the configured copies.
+    bool printZelRetailReceipt(const QJsonObject& result);
+
     // One store-platform push event: announced once (its key survives restarts), acknowledged once
     // handled; an event that could not be handled stays unacknowledged, so the platform offers it again.
     void handleZelPushEvent(const QString& eventId, const QString& type, const QJsonObject& payload);

@@ -230,6 +230,65 @@ private:
     bool m_zelRevokeBusy = false;
     // --- end of the store-platform order lists ---
 
+    // --- offline retail checkout and inventory (GroupBuyControllerZelRetail.cpp) ---
+    Q_PROPERTY(QString zelRetailProductsJson READ zelRetailProductsJson NOTIFY zelRetailProductsJsonChanged)
+    Q_PROPERTY(QString zelRetailMemberJson READ zelRetailMemberJson NOTIFY zelRetailMemberJsonChanged)
+    Q_PROPERTY(QString zelRetailRightsJson READ zelRetailRightsJson NOTIFY zelBusinessJsonChanged)
+    Q_PROPERTY(QString zelRetailQuoteJson READ zelRetailQuoteJson NOTIFY zelRetailQuoteJsonChanged)
+    Q_PROPERTY(QString zelRetailPaymentJson READ zelRetailPaymentJson NOTIFY zelRetailPaymentJsonChanged)
+    Q_PROPERTY(QString zelInventoryProductsJson READ zelInventoryProductsJson NOTIFY zelInventoryProductsJsonChanged)
+    Q_PROPERTY(QString zelInventoryActionJson READ zelInventoryActionJson NOTIFY zelInventoryActionJsonChanged)
+public:
+    QString zelRetailProductsJson() const { return m_zelRetailProductsJson; }
+    QString zelRetailMemberJson() const { return m_zelRetailMemberJson; }
+    QString zelRetailRightsJson() const { return m_zelRetailRightsJson; }
+    QString zelRetailQuoteJson() const { return m_zelRetailQuoteJson; }
+    QString zelRetailPaymentJson() const { return m_zelRetailPaymentJson; }
+    QString zelInventoryProductsJson() const { return m_zelInventoryProductsJson; }
+    QString zelInventoryActionJson() const { return m_zelInventoryActionJson; }
+
+    // Each blocks until the platform answered; the store platform prices the items, the controller
+    // sends no amount. A pay or poll answer also comes as zelRetailPaymentUpdated, pending or not.
+    Q_INVOKABLE bool lookupZelRetailProducts(const QString& storeId, const QString& text);
+    Q_INVOKABLE bool resolveZelRetailMemberCode(const QString& storeId, const QString& code);
+    Q_INVOKABLE bool resolveZelRetailRights(const QString& storeId, const QString& identity, bool scannedCode = false);
+    Q_INVOKABLE bool quoteZelRetailOrder(const QString& storeId, const QString& itemsJson,
+        const QString& memberCode = QString(), bool useBalance = false, bool allowBarcodeDifference = false,
+        const QString& memberTypeId = QString(), const QString& rightsIdentity = QString(),
+        bool rightsScannedCode = false, const QString& rightsCardTypeId = QString());
+    // Without an idempotency key each call is a new payment; a retry passes the first call's key.
+    Q_INVOKABLE bool payZelRetailOrder(const QString& storeId, const QString& itemsJson,
+        const QString& memberCode = QString(), bool useBalance = false, bool allowBarcodeDifference = false,
+        const QString& paymentCode = QString(), const QString& idempotencyKey = QString(),
+        const QString& rightsIdentity = QString(), bool rightsScannedCode = false,
+        const QString& rightsCardTypeId = QString());
+    Q_INVOKABLE bool pollZelRetailPayment(const QString& orderId);
+    Q_INVOKABLE void clearZelRetailState();
+    // Without a requestId each call makes a new one, so a repeated call is a second product or restock.
+    Q_INVOKABLE bool createZelRetailProduct(const QString& storeId, const QString& barcode, const QString& name,
+        const QString& retailPrice, const QString& purchasePrice, const QString& stock,
+        const QString& expiryDate = QString(), const QString& requestId = QString());
+    Q_INVOKABLE bool fetchZelInventoryProducts(const QString& storeId, const QString& keyword = QString());
+    Q_INVOKABLE bool purchaseZelInventory(const QString& storeId, const QString& productId, const QString& specId,
+        const QString& quantity, const QString& retailPrice, const QString& purchasePrice,
+        const QString& expiresOn = QString(), const QString& requestId = QString());
+
+private:
+    void setRetailJson(QString& member, const QString& value, void (GroupBuyController::*notify)());
+    void setZelInventoryActionJson(const QString& value);
+    bool retailCallRefused();
+    bool retailCallFailed(const ApiResult& result, const QString& fallback);
+    std::optional<QJsonArray> retailItemsOrRefuse(const QString& storeId, const QString& itemsJson);
+
+    QString m_zelRetailProductsJson;
+    QString m_zelRetailMemberJson;
+    QString m_zelRetailRightsJson;
+    QString m_zelRetailQuoteJson;
+    QString m_zelRetailPaymentJson;
+    QString m_zelInventoryProductsJson;
+    QString m_zelInventoryActionJson;
+    // --- end of offline retail ---
+
     // --- store-platform session (GroupBuyControllerZelSession.cpp) ---
 public:
     QString zelAccount() const { return m_zelAccount; }

@@ -119,6 +119,10 @@ void GroupBuyController::clearZelBusinessState()
 {
     // Every business answer of the ended session goes back to "{}".
     setZelWechatLoginJson(u"{}"_s);
+    if (m_zelRetailRightsJson != u"{}"_s) {
+        m_zelRetailRightsJson = u"{}"_s;
+        emit zelBusinessJsonChanged();
+    }
 }
 
 void GroupBuyController::resetZelOrderList()
@@ -198,6 +202,7 @@ void GroupBuyController::logoutZel()
     m_repository->logoutZel();
     resetZelOrderList();
     clearZelBusinessState();
+    clearZelRetailState();
     clearCoupon();
     qCInfo(lcGroupBuy) << "ZEL logout done";
 }
@@ -379,6 +384,7 @@ bool GroupBuyController::switchZelStore(const QString& storeId)
         return true;
     }
     resetZelOrderList();
+    clearZelRetailState();
     clearCoupon();
     emit zelStoresChanged();
     emit zelStoreChanged();

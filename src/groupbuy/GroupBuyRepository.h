@@ -29,6 +29,10 @@ bool isZelDeviceSignatureError(const ApiResult& result);
 // 12 or 14 digits become "yyyy-MM-dd hh:mm:ss"; any other text is only trimmed.
 QString compactDateTimeText(const QString& text);
 
+// A retail lookup text sent as "barcode" rather than "keyword": 6 to 128 letters (Chinese included),
+// digits, "-" and "_", at least one digit, and 8 or more characters when it holds a letter.
+bool looksLikeZelRetailBarcode(const QString& text);
+
 // A WeChat login status that signs in: "confirmed" (any letter case), or "success"/"logged_in"
 // carrying a token and the user's account. Any other status is still waiting or has ended.
 bool isZelWechatSignIn(const QJsonObject& data);
@@ -109,6 +113,24 @@ public:
     void fetchZelOrdersAsync(const QString& stime, const QString& etime, const QString& keyword, const QString& storeId,
         const QString& account, const QString& password, const QJsonObject& filters, int page, int pageSize,
         QObject* context, Callback callback);
+
+    // Offline retail and inventory. Blank store ids, texts and order ids are refused without a request;
+    // the bodies of quote, pay, return, quick product and restock are the controller's.
+    ApiResult lookupZelRetailProducts(
+        const QString& storeId, const QString& text, const QString& account, const QString& password);
+    ApiResult resolveZelRetailMemberCode(
+        const QString& storeId, const QString& code, const QString& account, const QString& password);
+    ApiResult resolveZelRetailRights(
+        const QString& storeId, const QString& identity, bool isCode, const QString& account, const QString& password);
+    ApiResult quoteZelRetailOrder(const QJsonObject& body, const QString& account, const QString& password);
+    ApiResult payZelRetailOrder(const QJsonObject& body, const QString& account, const QString& password);
+    ApiResult pollZelRetailPayment(const QString& orderId, const QString& account, const QString& password);
+    ApiResult refundZelRetailOrder(
+        const QString& orderId, const QJsonObject& body, const QString& account, const QString& password);
+    ApiResult createZelRetailProduct(const QJsonObject& body, const QString& account, const QString& password);
+    ApiResult fetchZelInventoryProducts(
+        const QString& storeId, const QString& keyword, const QString& account, const QString& password);
+    ApiResult purchaseZelInventory(const QJsonObject& body, const QString& account, const QString& password);
 
     // The store-platform frame. An empty path asks only for a valid session of the account.
     void sendZelAuthenticatedAsync(

@@ -776,6 +776,43 @@ private slots:
         verifyTicket(u"818DDDDEEEEFFFF"_s, 42, u"V42"_s, false);
         QCOMPARE(savedPushKeys(), (QStringList { u"verify:V41"_s, u"verify:V42"_s }));
     }
+
+    // A retail payment reported by the controller: pending opens the payment-receipt window, paid
+    // prints one retail receipt naming the order, a second paid report is a duplicate.
+    void retailPaymentPrintsOneReceipt()
+    {
+        SettingsValues values = m_store->load(defaultSettings()).values();
+        values.printZelRetailMode = 1;
+        values.systemPrintEnabled = false;
+        QVERIFY(m_store->save(normalizeSettings(values)));
+        const QString pay = u"api/open/v1/cashier/pay"_s;
+        const QString order = u"api/open/v1/cashier/orders/ZR-88"_s;
+        const QJsonObject pending { { u"order"_s,
+            QJsonObject { { u"id"_s, u"ZR-88"_s }, { u"orderNo"_s, u"ZR-88"_s }, { u"status"_s, u"pending"_s } } } };
+        QJsonObject paid = pending;
+        paid.insert(u"paid"_s, true);
+        paid.insert(u"order"_s,
+            QJsonObject { { u"id"_s, u"ZR-88"_s }, { u"orderNo"_s, u"ZR-88"_s }, { u"status"_s, u"paid"_s },
+                { u"payAmount"_s, u"12.50"_s }, { u"productName"_s, u"矿泉水"_s } });
+        m_zel->platform.setOpenRoute("POST", pay, FakeReply::json(FakeStorePlatform::ok(pending)));
+        m_zel->platform.setOpenRoute("GET", order, FakeReply::json(FakeStorePlatform::ok(paid)));
+        MessageCapture capture;
+
+        QVERIFY(
+            m_groupBuy->payZelRetailOrder(u"s-1"_s, uR"([{"productId":"A"}])"_s, QString(), false, true, u"1234"_s));
+        QCOMPARE(m_printer().printCount(), 0);
+        QVERIFY(*m_pipeline->stores().zelRetailPendingUntilMs > QDateTime::currentMSecsSinceEpoch());
+        QVERIFY(m_pipeline->stores().zelRetailOrderKeys->contains(u"ZR-88"_s));
+
+        QVERIFY(m_groupBuy->pollZelRetailPayment(u"ZR-88"_s));
+        QCOMPARE(m_printer().printCount(), 1);
+        QVERIFY(m_printer().scripts().first().contains(u"ZR-88"_s));
+        QCOMPARE(*m_pipeline->stores().zelRetailPendingUntilMs, 0);
+
+        QVERIFY(m_groupBuy->pollZelRetailPayment(u"ZR-88"_s));
+        QCOMPARE(m_printer().printCount(), 1);
+        QCOMPARE(capture.starting(u"ZEL retail receipt print skipped by dedup:"_s).size(), 1);
+    }
 };
 
 QTEST_MAIN(tst_NotificationPipeline)

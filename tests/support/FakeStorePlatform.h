@@ -56,6 +56,10 @@ public:
     // The demo: account demo / demo1234 with two stores; a WeChat challenge confirms the demo
     // account on its third status poll.
     void installDemo();
+    // The demo's counter sales: a small catalogue looked up by barcode or name, members
+    // "ZELMC_DEMO…" with a balance, rights cards by mobile number, a quote with the member's price,
+    // payments that settle on their first poll, quick products and restocks.
+    void installDemoRetail();
     static constexpr const char* demoAccount = "demo";
     static constexpr const char* demoPassword = "demo1234";
 
@@ -138,6 +142,12 @@ private:
     QList<PushAck> m_pushAcks;
     QSet<QString> m_pushAckRoutes;
     bool m_pushQueueOpen = false;
+    // The demo's counter sales.
+    QJsonArray m_demoProducts;
+    int m_demoRetailSerial = 0;
+    FakeReply demoRetailLookup(const RecordedRequest& request) const;
+    FakeReply demoRetailQuote(const RecordedRequest& request) const;
+    FakeReply demoRetailPay(const RecordedRequest& request);
     // Orders.
     void openOrdersRoute();
     QHash<QString, FakeReply> m_modeOrders;

@@ -20,6 +20,7 @@ Item {
     readonly property alias refreshButton: refreshButton
     readonly property alias paymentTab: paymentTabLoader.item
     readonly property alias ordersPanel: ordersPanelLoader.item
+    readonly property alias retailWorkspace: retailWorkspaceLoader.item
     readonly property MineTabStandIn mineTab: mineTabLoader.item as MineTabStandIn
     readonly property Item themeActionButton: mineTab ? mineTab.themeActionButton : null
     readonly property Item exitActionButton: mineTab ? mineTab.exitActionButton : null
@@ -36,8 +37,12 @@ Item {
     }
 
     // The start of a main tab's page: the amount on the collect tab, its first control elsewhere.
-    // A page not built yet, or the product checkout, falls back on the tab's rail button.
+    // In product checkout the product field; a page not built yet falls back on the tab's rail button.
     function focusTabStart(index) {
+        if (index === 0 && retailShown) {
+            page.focusRetailProductField()
+            return
+        }
         if (index === 0 && !retailShown && page.desktopAmountFocusItem) {
             page.desktopAmountFocusItem.forceActiveFocus(Qt.TabFocusReason)
             return
@@ -322,11 +327,12 @@ Item {
                     }
 
                     FirstShowLoader {
+                        id: retailWorkspaceLoader
+
                         anchors.fill: parent
                         visible: shell.retailShown
                         page: shell.page
-                        file: Qt.resolvedUrl("AreaPanelStandIn.qml")
-                        properties: ({ title: qsTr("商品收银") })
+                        file: Qt.resolvedUrl("retail/DesktopRetailWorkspace.qml")
                     }
 
                     FirstShowLoader {

@@ -9,8 +9,10 @@
 #include "FakeTonePlayer.h"
 #include "FakeUserVerifier.h"
 #include "MessageCapture.h"
+#include "PdfTools.h"
 #include "RecordingPrintService.h"
 #include "SerialPeer.h"
+#include "app/GroupBuyNoticeWiring.h"
 #include "app/HotkeyWiring.h"
 #include "app/NotificationPipeline.h"
 #include "backend/AuthRepository.h"
@@ -39,6 +41,7 @@
 #include "payment/SerialScannerService.h"
 #include "platform/PlatformFactory.h"
 #include "platform/SerialPortDevice.h"
+#include "printing/PdfFolderPrintService.h"
 #include "push/TransactionSubscriptionService.h"
 #include "settings/SavedAccountStore.h"
 #include "settings/SettingsController.h"
@@ -61,6 +64,7 @@
 #include <QQmlEngine>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QUrlQuery>
 #include <QWindow>
 #include <ZXing/ReadBarcode.h>
@@ -305,7 +309,7 @@ QString QrReader::decodeFile(const QString& path) const
     const ZXing::ImageView view(
         image.constBits(), image.width(), image.height(), ZXing::ImageFormat::BGRX, int(image.bytesPerLine()));
     const ZXing::Result result = ZXing::ReadBarcode(view);
-    return result.isValid() ? QString::fromStdWString(result.text()) : QString();
+    return result.isValid() ? QString::fromStdString(result.text()) : QString();
 }
 
 QString QrReader::screenshotPath(const QString& name) const
@@ -334,12 +338,23 @@ struct ShellFixture::Parts {
         , settingsFixture(settingsController, configDirectory + QStringLiteral("/config.json"))
         , fileManager(configDirectory)
         , subscription(QUrl(backend.webSocketUrl().toString() + QStringLiteral("/ws/main")), &tokens)
-        , pipeline(pipelineDependencies(), PipelineStores())
         , pushLink(subscription)
     {
+    }
+
+    // The pipeline as the station builds it; with the group-buy controller its coupons and retail
+    // payments reach the pipeline too, and their receipts go to the print service.
+    void startPipeline(GroupBuyController* groupBuy, PrintService* printService)
+    {
+        NotificationPipeline::Dependencies deps = pipelineDependencies();
+        deps.groupBuy = groupBuy;
+        deps.printService = [printService] { return printService; };
+        pipeline = std::make_unique<NotificationPipeline>(std::move(deps), PipelineStores());
         // Pushes reach the payment controller the way they do in the station: through the pipeline.
-        QObject::connect(&subscription, &TransactionSubscriptionService::paymentOrderNotified, &pipeline,
+        QObject::connect(&subscription, &TransactionSubscriptionService::paymentOrderNotified, pipeline.get(),
             &NotificationPipeline::handleSubscriptionPaymentNotice);
+        if (groupBuy)
+            groupBuyWiring = std::make_unique<GroupBuyNoticeWiring>(subscription, *groupBuy, *pipeline);
     }
 
     NotificationPipeline::Dependencies pipelineDependencies()
@@ -403,7 +418,8 @@ struct ShellFixture::Parts {
     FileActionController fileActionController;
     FileManagerRecorder fileManager;
     TransactionSubscriptionService subscription;
-    NotificationPipeline pipeline;
+    std::unique_ptr<NotificationPipeline> pipeline;
+    std::unique_ptr<GroupBuyNoticeWiring> groupBuyWiring;
     PushLinkHandle pushLink;
     QrReader qrReader;
     // The scanner box on the station's serial device layer; no port until a test opens one.
@@ -662,6 +678,9 @@ StorePlatformHandle::StorePlatformHandle(FakeStorePlatform& platform, QObject* p
     : QObject(parent)
     , m_platform(platform)
 {
+    connect(&platform.backend(), &FakeBackend::requestReceived, this, [this](const RecordedRequest& request) {
+        emit apiRequestReceived(request.path.mid(FakeStorePlatform::apiPath(QString()).size()));
+    });
 }
 
 void StorePlatformHandle::setStores(
@@ -771,6 +790,25 @@ QVariantList StorePlatformHandle::requestBodies(const QString& apiPath) const
     for (const RecordedRequest& request : m_platform.requestsTo(apiPath))
         bodies.append(request.json().toVariantMap());
     return bodies;
+}
+
+QVariantList StorePlatformHandle::requestQueries(const QString& apiPath) const
+{
+    QVariantList queries;
+    for (const RecordedRequest& request : m_platform.requestsTo(apiPath)) {
+        QVariantMap items;
+        for (const auto& [key, value] : QUrlQuery(request.query).queryItems(QUrl::FullyDecoded))
+            items.insert(key, value);
+        queries.append(items);
+    }
+    return queries;
+}
+
+void StorePlatformHandle::scriptDrop(const QString& apiPath)
+{
+    FakeReply reply;
+    reply.closeConnection = true;
+    m_platform.scriptReply(apiPath, reply);
 }
 
 void StorePlatformHandle::setDemoPermissions(const QJsonValue& permissions)
@@ -920,15 +958,45 @@ QString DesktopHandle::windowId(QObject* window) const
 
 // The demo store platform; the store-platform address is read from the environment at each call.
 // Web addresses go to `openedUrls` rather than to a browser.
+ReceiptPdfsHandle::ReceiptPdfsHandle(const QString& folder, QObject* parent)
+    : QObject(parent)
+    , m_folder(folder)
+{
+}
+
+QStringList ReceiptPdfsHandle::files() const
+{
+    QStringList paths;
+    const QDir dir(m_folder);
+    for (const QString& name : dir.entryList({ QStringLiteral("*.pdf") }, QDir::Files, QDir::Name))
+        paths.append(dir.filePath(name));
+    return paths;
+}
+
+QString ReceiptPdfsHandle::text(const QString& path) const
+{
+    return pdftools::runTool(QStringLiteral("pdftotext"), { QStringLiteral("-layout"), path, QStringLiteral("-") });
+}
+
+void ReceiptPdfsHandle::clear()
+{
+    for (const QString& path : files())
+        QFile::remove(path);
+}
+
 struct ShellFixture::StoreParts {
     StoreParts()
     {
-        started = platform.start();
+        started = platform.start() && receiptFolder.isValid();
         platform.installDemo();
         qputenv("NORVALY_STORE_PLATFORM_URL", platform.origin().toString().toUtf8());
     }
 
     FakeStorePlatform platform;
+    // The pipeline's receipts as PDF files, as on a station without a receipt printer.
+    QTemporaryDir receiptFolder;
+    PdfFolderPrintService receiptPrinter { receiptFolder.path(), 58 };
+    ReceiptPdfsHandle receiptPdfs { receiptFolder.path() };
     StorePlatformHandle handle { platform };
     OpenedUrls openedUrls;
     LogCapture logCapture;
@@ -1026,7 +1094,12 @@ ShellFixture::ShellFixture(QQmlEngine& engine, const QString& configDirectory, O
         // As the program says on a desktop with a tray: the window hides there rather than minimising.
         context->setContextProperty(QStringLiteral("systemTrayAvailable"), true);
     }
+    if (m_storeParts)
+        m_parts->startPipeline(&m_orderParts->groupBuyController, &m_storeParts->receiptPrinter);
+    else
+        m_parts->startPipeline(nullptr, nullptr);
     if (m_storeParts) {
+        context->setContextProperty(QStringLiteral("receiptPdfs"), &m_storeParts->receiptPdfs);
         m_storeParts->handle.setRepository(&m_orderParts->groupBuyRepository);
         context->setContextProperty(QStringLiteral("storePlatform"), &m_storeParts->handle);
         context->setContextProperty(QStringLiteral("openedUrls"), &m_storeParts->openedUrls);

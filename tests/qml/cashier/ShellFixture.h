@@ -268,6 +268,20 @@ private:
     int m_cleared = 0;
 };
 
+// The receipts the notification pipeline printed as PDF files: their paths, oldest first, and
+// their text as pdftotext reads it.
+class ReceiptPdfsHandle : public QObject {
+    Q_OBJECT
+public:
+    explicit ReceiptPdfsHandle(const QString& folder, QObject* parent = nullptr);
+    Q_INVOKABLE QStringList files() const;
+    Q_INVOKABLE QString text(const QString& path) const;
+    Q_INVOKABLE void clear();
+
+private:
+    QString m_folder;
+};
+
 class FakeStorePlatform;
 class GroupBuyRepository;
 
@@ -303,8 +317,16 @@ public:
     Q_INVOKABLE void setOpenAnswer(const QString& method, const QString& apiPath, const QJsonValue& data);
     Q_INVOKABLE void holdApiPath(const QString& apiPath);
     Q_INVOKABLE QVariantList requestBodies(const QString& apiPath) const;
+    // The query items of the requests to a path, oldest first, each as an object of decoded values.
+    Q_INVOKABLE QVariantList requestQueries(const QString& apiPath) const;
+    // The next request to a path loses its connection without an answer.
+    Q_INVOKABLE void scriptDrop(const QString& apiPath);
     Q_INVOKABLE void setDemoPermissions(const QJsonValue& permissions);
     void setRepository(GroupBuyRepository* repository) { m_repository = repository; }
+
+signals:
+    // Every request as it reaches the platform, by its api path (without "/zel-api/").
+    void apiRequestReceived(const QString& apiPath);
 
 private:
     FakeStorePlatform& m_platform;

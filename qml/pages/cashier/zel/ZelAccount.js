@@ -62,6 +62,12 @@ function submitLogin(page) {
 }
 
 function logout(page) {
+    // Signing out clears the cart, and an awaited payment would lose its polling with it.
+    if (page.retailPaymentLocked()) {
+        page.showVisibleNotice(qsTr("请先完成当前付款"))
+        setMessage(page, qsTr("请先完成当前付款"), true)
+        return
+    }
     const zel = controller(page)
     zel.logoutZel()
     if (zel.zelAuthenticated) {

@@ -108,7 +108,17 @@ function unavailableMessage(page, purpose) {
     return qsTr("当前账号可管理%1个门店，但这些门店未开通%2权限").arg(count).arg(capabilityName(purpose))
 }
 
+// A store switch clears the cart: while a payment is awaited its order would lose its polling.
+function refusedWhilePaying(page) {
+    if (!page.retailPaymentLocked())
+        return false
+    page.showVisibleNotice(qsTr("请先完成当前付款"))
+    return true
+}
+
 function chooseStore(page, storeId) {
+    if (refusedWhilePaying(page))
+        return false
     const purpose = page.zelStorePickerPurpose
     const before = retailStoreId(page)
     const controller = page.zelController()
@@ -132,6 +142,8 @@ function chooseStore(page, storeId) {
 }
 
 function openPicker(page, purpose, required) {
+    if (refusedWhilePaying(page))
+        return false
     const stores = storesForPurpose(page, purpose)
     if (stores.length === 0) {
         page.showVisibleNotice(unavailableMessage(page, purpose))

@@ -24,6 +24,8 @@ TestCase {
 
     property var page: null
     property string completedAfterCode: ""
+    // The store platform's record outlives a test: each counts the lookups after its start.
+    property int lookupsBefore: 0
 
     function init() {
         AppPlatform.profile = "windows"
@@ -36,20 +38,26 @@ TestCase {
         foregroundTyping.reset(true)
         page = createTemporaryObject(pageComponent, testCase)
         verify(page)
+        lookupsBefore = productLookups()
+    }
+
+    function productLookups() {
+        return storePlatform.requestedApiPaths().filter(function (path) {
+            return path.indexOf("products/lookup") >= 0
+        }).length
     }
 
     // One capture at a time: each takes the message handler over from the one before.
     function cleanup() {
         logCapture.stop()
         spokenLog.stop()
-    }
-
-    function callNames() {
-        return page.standInCalls.map(function (call) { return call.name })
+        if (groupBuyController.zelAuthenticated)
+            groupBuyController.logoutZel()
+        settingsController.offlineRetailModeEnabled = false
     }
 
     // What the screens a code reached did with it, as their log lines tell (never the code itself),
-    // and the calls of the retail screen that is not built yet.
+    // and the product lookups the store platform received.
     function routedCalls() {
         const effects = []
         logCapture.lines().forEach(function (line) {
@@ -63,9 +71,8 @@ TestCase {
             if (match)
                 effects.push(["background", match[1], Number(match[2])])
         })
-        page.standInCalls.filter(function (call) { return call.name === "retailLookupProduct" }).forEach(function (call) {
-            effects.push([call.name].concat(call.args))
-        })
+        for (let i = lookupsBefore; i < productLookups(); ++i)
+            effects.push(["retailLookup"])
         return effects
     }
 
@@ -118,6 +125,8 @@ TestCase {
               route: "desktopCoupon", calls: [["lookup", 3, "inline", 17]] },
             { tag: "desktop coupon field, Meituan number", state: "desktopCoupon", code: "0123456789",
               route: "desktopCoupon", calls: [["lookup", 1, "inline", 10]] },
+            { tag: "product checkout looks the product up", state: "retail", code: "6901234567892",
+              route: "retailProduct", calls: [["retailLookup"]] },
             { tag: "nobody wants it", state: "idle", code: "134567890123456789", route: "dropped", calls: [] },
         ]
     }
@@ -164,6 +173,15 @@ TestCase {
         case "desktopCoupon":
             page.activeSmartScanPurpose = "desktopCoupon"
             break
+        case "retail":
+            storePlatform.setStores([{ id: "r-1", name: "一店", permissions: ["offline.cashier"] }], "r-1")
+            storePlatform.setOpenAnswer("GET", "api/open/v1/products/lookup", [])
+            verify(groupBuyController.loginZel("demo", "demo1234"), groupBuyController.errorMessage)
+            settingsController.offlineRetailModeEnabled = true
+            page.activeTab = 0
+            page.desktopPaymentMode = 1
+            verify(page.desktopRetailModeSelected())
+            break
         }
     }
 
@@ -189,6 +207,11 @@ TestCase {
         }
         if (data.state === "fixedQrOverAll")
             verify(page.crossProgramScanWaiting)
+        if (data.route === "retailProduct") {
+            compare(page.retailProductInputText, data.code)
+            compare(page.retailMessage, "未找到商品")
+            compare(page.blockedSmartScanPurpose, "retailProduct")
+        }
         if (data.route === "desktopCoupon") {
             compare(page.desktopCouponCodeText, data.code)
             compare(page.blockedSmartScanPurpose, "desktopCoupon")

@@ -63,9 +63,6 @@ TestCase {
         return page
     }
 
-    function recorded(page, name) {
-        return page.standInCalls.filter(function (call) { return call.name === name }).length
-    }
 
     function cleanup() {
         logCapture.stop()
@@ -173,9 +170,9 @@ TestCase {
         signIn([store("chg-a", "甲店", ["order.read"]), store("chg-b", "乙店", ["order.read"])], "chg-a")
         const page = makePage()
         page.zelOrders = [{ id: "Z1" }]
-        const cleared = recorded(page, "retailClearCart")
+        page.retailCartItems = [{ productId: "P1", productName: "矿泉水", priceCents: 200, stock: -1, quantity: 1 }]
         verify(groupBuyController.switchZelStore("chg-b"))
-        compare(recorded(page, "retailClearCart"), cleared + 1)
+        compare(page.retailCartItems.length, 0)
         compare(page.zelOrders.length, 0)
 
         // The same store again is no change.
@@ -188,10 +185,12 @@ TestCase {
         signIn([store("out-a", "甲店", ["offline.cashier"])])
         const page = makePage()
         page.desktopPaymentMode = 1
-        const cleared = recorded(page, "retailClearCart")
+        page.retailCartItems = [{ productId: "P1", productName: "矿泉水", priceCents: 200, stock: -1, quantity: 1 }]
+        page.retailMemberCode = "ZELMC_1"
         groupBuyController.logoutZel()
         compare(page.desktopPaymentMode, 0)
-        compare(recorded(page, "retailClearCart"), cleared + 1)
+        compare(page.retailCartItems.length, 0)
+        compare(page.retailMemberCode, "")
 
         // Signing in again leaves the collect tab where it is.
         page.desktopPaymentMode = 1

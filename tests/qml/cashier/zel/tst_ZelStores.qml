@@ -34,9 +34,8 @@ TestCase {
         return page
     }
 
-    function clearCount(page) {
-        return page.standInCalls.filter(function (call) { return call.name === "retailClearCart" }).length
-    }
+    readonly property var cartEntry: ({ productId: "P1", specId: "", productName: "矿泉水", specName: "",
+                                         priceCents: 200, stock: -1, quantity: 2 })
 
     function cleanup() {
         if (groupBuyController.zelAuthenticated)
@@ -100,12 +99,13 @@ TestCase {
         const page = makePage()
         signIn([store("one-a", "甲店", ["offline.cashier"]), store("one-b", "乙店", ["order.read"])])
         compare(groupBuyController.zelStoreId, "")
+        page.retailCartItems = [cartEntry]
 
         compare(page.ensureZelStoreForPurpose("retail"), false, "the caller still stops")
         compare(groupBuyController.zelStoreId, "one-a")
         compare(page.zelStoreSheet.opened, false)
         compare(page.desktopPaymentMode, 1)
-        verify(clearCount(page) > 0, "a new store empties the cart")
+        compare(page.retailCartItems.length, 0, "a new store empties the cart")
     }
 
     function test_no_store_for_purpose_explains_why() {
@@ -121,13 +121,13 @@ TestCase {
         const page = makePage()
         signIn([store("cur-a", "甲店", ["order.read"]), store("cur-b", "乙店", ["order.read"])])
         verify(page.chooseZelStore("cur-a"))
-        const cleared = clearCount(page)
+        page.retailCartItems = [cartEntry]
         page.openZelStorePicker("orders", false)
         tryCompare(page.zelStoreSheet, "opened", true, 5000)
         compare(page.zelStoreSheet.ensure().storeList.itemAtIndex(0).Accessible.name, "甲店，当前门店")
         verify(page.chooseZelStore("cur-a"))
         tryCompare(page.zelStoreSheet, "visible", false, 5000)
-        compare(clearCount(page), cleared)
+        compare(page.retailCartItems.length, 1)
     }
 
     function test_closing_the_retail_picker_goes_back_to_quick_payment() {

@@ -1,0 +1,326 @@
+// The store-platform half: offline retail checkout (lookup, member, rights card, quote, payment and
+// its state) and the inventory calls of quick products and restock.
+#include "GroupBuyController.h"
+
+#include "GroupBuyRepository.h"
+#include "ZelRetailItems.h"
+#include "backend/ApiResultJson.h"
+#include "backend/TolerantJson.h"
+
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QUuid>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString retailSignInFirstText = u"请先登录Zelmart账号"_s;
+const QString retailStoreMissingText = u"Zelmart门店范围为空，请重新登录Zelmart账号"_s;
+const QString retailEmptyArray = u"[]"_s;
+const QString retailEmptyObject = u"{}"_s;
+
+bool isRetailMobileNumber(const QString& text)
+{
+    static const QRegularExpression mobile(u"^1[0-9]{10}$"_s);
+    return mobile.match(text).hasMatch();
+}
+
+// A member code with its member type, or a rights identity with its card type: never both.
+void addCustomerKeys(QJsonObject& body, const QString& memberCode, const QString& memberTypeId,
+    const QString& rightsIdentity, bool rightsScannedCode, const QString& rightsCardTypeId)
+{
+    if (rightsIdentity.trimmed().isEmpty()) {
+        if (!memberCode.trimmed().isEmpty())
+            body.insert("memberCode"_L1, memberCode.trimmed());
+        if (!memberTypeId.trimmed().isEmpty())
+            body.insert("memberTypeId"_L1, memberTypeId.trimmed());
+        return;
+    }
+    const ZelRightsIdentity rights = parseZelRightsIdentity(rightsIdentity, rightsScannedCode);
+    body.insert(rights.isCode ? "rightsCode"_L1 : "rightsPhone"_L1, rights.value);
+    if (!rightsCardTypeId.trimmed().isEmpty())
+        body.insert("rightsCardTypeId"_L1, rightsCardTypeId.trimmed());
+}
+
+} // namespace
+
+ZelRightsIdentity parseZelRightsIdentity(const QString& identity, bool scannedCode)
+{
+    const QString text = identity.trimmed();
+    if (isRetailMobileNumber(text))
+        return { text, false };
+    if (!scannedCode)
+        return { text, false };
+    static const QRegularExpression embedded(u"(?<![0-9])(1[0-9]{10})(?![0-9])"_s);
+    const QRegularExpressionMatch match = embedded.match(text);
+    if (match.hasMatch())
+        return { match.captured(1), false };
+    return { text, true };
+}
+
+QJsonArray normalizeZelRetailItems(const QString& itemsJson)
+{
+    const QJsonArray input = QJsonDocument::fromJson(itemsJson.toUtf8()).array();
+    QJsonArray items;
+    for (const QJsonValue& element : input) {
+        if (!element.isObject())
+            continue;
+        const QJsonObject object = element.toObject();
+        const QString productId = jsonValueText(firstJsonValue(object, { "productId"_L1, "id"_L1, "product_id"_L1 }));
+        if (productId.isEmpty())
+            continue;
+        QJsonObject item { { u"productId"_s, productId } };
+        const QString specId = jsonValueText(firstJsonValue(object, { "specId"_L1, "skuId"_L1, "spec_id"_L1 }));
+        if (!specId.isEmpty())
+            item.insert("specId"_L1, specId);
+        const int quantity = jsonIntValue(object, { "quantity"_L1, "count"_L1 });
+        item.insert("quantity"_L1, quantity >= 2 ? quantity : 1);
+        items.append(item);
+    }
+    return items;
+}
+
+QString generatedZelInventoryRequestId(const QString& prefix)
+{
+    return u"%1-%2-%3"_s.arg(prefix, QDateTime::currentDateTimeUtc().toString(u"yyyyMMddHHmmsszzz"_s),
+        QUuid::createUuid().toString(QUuid::WithoutBraces).toLower().left(12));
+}
+
+void GroupBuyController::setRetailJson(QString& member, const QString& value, void (GroupBuyController::*notify)())
+{
+    if (member == value)
+        return;
+    member = value;
+    emit(this->*notify)();
+}
+
+void GroupBuyController::setZelInventoryActionJson(const QString& value)
+{
+    setRetailJson(m_zelInventoryActionJson, value, &GroupBuyController::zelInventoryActionJsonChanged);
+}
+
+void GroupBuyController::clearZelRetailState()
+{
+    setRetailJson(m_zelRetailProductsJson, retailEmptyArray, &GroupBuyController::zelRetailProductsJsonChanged);
+    setRetailJson(m_zelRetailMemberJson, retailEmptyObject, &GroupBuyController::zelRetailMemberJsonChanged);
+    setRetailJson(m_zelRetailRightsJson, retailEmptyObject, &GroupBuyController::zelBusinessJsonChanged);
+    setRetailJson(m_zelRetailQuoteJson, retailEmptyObject, &GroupBuyController::zelRetailQuoteJsonChanged);
+    setRetailJson(m_zelRetailPaymentJson, retailEmptyObject, &GroupBuyController::zelRetailPaymentJsonChanged);
+    setRetailJson(m_zelInventoryProductsJson, retailEmptyArray, &GroupBuyController::zelInventoryProductsJsonChanged);
+    setZelInventoryActionJson(retailEmptyObject);
+}
+
+bool GroupBuyController::retailCallRefused()
+{
+    if (m_zelAuthenticated)
+        return false;
+    setErrorMessage(retailSignInFirstText);
+    return true;
+}
+
+bool GroupBuyController::retailCallFailed(const ApiResult& result, const QString& fallback)
+{
+    if (result.isSuccess())
+        return false;
+    setErrorMessage(apiErrorText(result, fallback));
+    return true;
+}
+
+bool GroupBuyController::lookupZelRetailProducts(const QString& storeId, const QString& text)
+{
+    setErrorMessage(QString());
+    setRetailJson(m_zelRetailProductsJson, retailEmptyArray, &GroupBuyController::zelRetailProductsJsonChanged);
+    if (retailCallRefused())
+        return false;
+    const ApiResult result = m_repository->lookupZelRetailProducts(storeId, text, m_zelAccount, m_zelPassword);
+    if (retailCallFailed(result, u"Zelmart商品查询失败"_s))
+        return false;
+    setRetailJson(m_zelRetailProductsJson, recordsArrayJson(result), &GroupBuyController::zelRetailProductsJsonChanged);
+    return true;
+}
+
+bool GroupBuyController::resolveZelRetailMemberCode(const QString& storeId, const QString& code)
+{
+    setErrorMessage(QString());
+    setRetailJson(m_zelRetailMemberJson, retailEmptyObject, &GroupBuyController::zelRetailMemberJsonChanged);
+    if (retailCallRefused())
+        return false;
+    const ApiResult result = m_repository->resolveZelRetailMemberCode(storeId, code, m_zelAccount, m_zelPassword);
+    if (retailCallFailed(result, u"会员码识别失败"_s))
+        return false;
+    setRetailJson(m_zelRetailMemberJson, apiResultDataJson(result), &GroupBuyController::zelRetailMemberJsonChanged);
+    return true;
+}
+
+bool GroupBuyController::resolveZelRetailRights(const QString& storeId, const QString& identity, bool scannedCode)
+{
+    setErrorMessage(QString());
+    setRetailJson(m_zelRetailRightsJson, retailEmptyObject, &GroupBuyController::zelBusinessJsonChanged);
+    if (retailCallRefused())
+        return false;
+    const ZelRightsIdentity rights = parseZelRightsIdentity(identity, scannedCode);
+    const ApiResult result
+        = m_repository->resolveZelRetailRights(storeId, rights.value, rights.isCode, m_zelAccount, m_zelPassword);
+    if (retailCallFailed(result, u"Zelmart权益卡识别失败"_s))
+        return false;
+    setRetailJson(m_zelRetailRightsJson, apiResultDataJson(result), &GroupBuyController::zelBusinessJsonChanged);
+    return true;
+}
+
+std::optional<QJsonArray> GroupBuyController::retailItemsOrRefuse(const QString& storeId, const QString& itemsJson)
+{
+    const QJsonArray items = normalizeZelRetailItems(itemsJson);
+    if (storeId.trimmed().isEmpty()) {
+        setErrorMessage(retailStoreMissingText);
+        return std::nullopt;
+    }
+    if (items.isEmpty()) {
+        setErrorMessage(u"请先添加商品"_s);
+        return std::nullopt;
+    }
+    return items;
+}
+
+bool GroupBuyController::quoteZelRetailOrder(const QString& storeId, const QString& itemsJson,
+    const QString& memberCode, bool useBalance, bool allowBarcodeDifference, const QString& memberTypeId,
+    const QString& rightsIdentity, bool rightsScannedCode, const QString& rightsCardTypeId)
+{
+    setErrorMessage(QString());
+    setRetailJson(m_zelRetailQuoteJson, retailEmptyObject, &GroupBuyController::zelRetailQuoteJsonChanged);
+    if (retailCallRefused())
+        return false;
+    const std::optional<QJsonArray> items = retailItemsOrRefuse(storeId, itemsJson);
+    if (!items)
+        return false;
+    QJsonObject body { { u"storeId"_s, storeId.trimmed() }, { u"items"_s, *items },
+        { u"useBalance"_s, useBalance && rightsIdentity.trimmed().isEmpty() },
+        { u"allowBarcodeDifference"_s, allowBarcodeDifference } };
+    addCustomerKeys(body, memberCode, memberTypeId, rightsIdentity, rightsScannedCode, rightsCardTypeId);
+    const ApiResult result = m_repository->quoteZelRetailOrder(body, m_zelAccount, m_zelPassword);
+    if (retailCallFailed(result, u"线下收银报价失败"_s))
+        return false;
+    setRetailJson(m_zelRetailQuoteJson, apiResultDataJson(result), &GroupBuyController::zelRetailQuoteJsonChanged);
+    return true;
+}
+
+bool GroupBuyController::payZelRetailOrder(const QString& storeId, const QString& itemsJson, const QString& memberCode,
+    bool useBalance, bool allowBarcodeDifference, const QString& paymentCode, const QString& idempotencyKey,
+    const QString& rightsIdentity, bool rightsScannedCode, const QString& rightsCardTypeId)
+{
+    setErrorMessage(QString());
+    setRetailJson(m_zelRetailPaymentJson, retailEmptyObject, &GroupBuyController::zelRetailPaymentJsonChanged);
+    if (retailCallRefused())
+        return false;
+    const std::optional<QJsonArray> items = retailItemsOrRefuse(storeId, itemsJson);
+    if (!items)
+        return false;
+    const QString key = idempotencyKey.trimmed().isEmpty()
+        ? QUuid::createUuid().toString(QUuid::WithoutBraces).toLower()
+        : idempotencyKey.trimmed();
+    QJsonObject body { { u"operatorAccount"_s, m_zelAccount.trimmed() }, { u"storeId"_s, storeId.trimmed() },
+        { u"items"_s, *items }, { u"useBalance"_s, useBalance && rightsIdentity.trimmed().isEmpty() },
+        { u"allowBarcodeDifference"_s, allowBarcodeDifference }, { u"idempotencyKey"_s, key } };
+    addCustomerKeys(body, memberCode, QString(), rightsIdentity, rightsScannedCode, rightsCardTypeId);
+    if (!paymentCode.trimmed().isEmpty())
+        body.insert("paymentCode"_L1, paymentCode.trimmed());
+    const ApiResult result = m_repository->payZelRetailOrder(body, m_zelAccount, m_zelPassword);
+    if (retailCallFailed(result, u"线下收银付款失败"_s))
+        return false;
+    setRetailJson(m_zelRetailPaymentJson, apiResultDataJson(result), &GroupBuyController::zelRetailPaymentJsonChanged);
+    emit zelRetailPaymentUpdated(result.data().toObject());
+    return true;
+}
+
+bool GroupBuyController::pollZelRetailPayment(const QString& orderId)
+{
+    setErrorMessage(QString());
+    if (retailCallRefused())
+        return false;
+    const ApiResult result = m_repository->pollZelRetailPayment(orderId, m_zelAccount, m_zelPassword);
+    if (retailCallFailed(result, u"线下收银订单状态查询失败"_s))
+        return false;
+    setRetailJson(m_zelRetailPaymentJson, apiResultDataJson(result), &GroupBuyController::zelRetailPaymentJsonChanged);
+    emit zelRetailPaymentUpdated(result.data().toObject());
+    return true;
+}
+
+bool GroupBuyController::createZelRetailProduct(const QString& storeId, const QString& barcode, const QString& name,
+    const QString& retailPrice, const QString& purchasePrice, const QString& stock, const QString& expiryDate,
+    const QString& requestId)
+{
+    setErrorMessage(QString());
+    setZelInventoryActionJson(retailEmptyObject);
+    if (retailCallRefused())
+        return false;
+    if (storeId.trimmed().isEmpty()) {
+        setErrorMessage(retailStoreMissingText);
+        return false;
+    }
+    if (barcode.trimmed().isEmpty() && name.trimmed().isEmpty()) {
+        setErrorMessage(u"商品条码和商品名称至少填写一项"_s);
+        return false;
+    }
+    const auto orDefault = [](const QString& text, const QString& fallback) {
+        const QString trimmed = text.trimmed();
+        return trimmed.isEmpty() ? fallback : trimmed;
+    };
+    QJsonObject body { { u"storeId"_s, storeId.trimmed() }, { u"operatorAccount"_s, m_zelAccount.trimmed() },
+        { u"retailPrice"_s, orDefault(retailPrice, u"0"_s) }, { u"purchasePrice"_s, orDefault(purchasePrice, u"0"_s) },
+        { u"stock"_s, orDefault(stock, u"-1"_s) },
+        { u"requestId"_s, orDefault(requestId, generatedZelInventoryRequestId(u"quick"_s)) } };
+    if (!barcode.trimmed().isEmpty())
+        body.insert("barcode"_L1, barcode.trimmed());
+    if (!name.trimmed().isEmpty())
+        body.insert("name"_L1, name.trimmed());
+    if (!expiryDate.trimmed().isEmpty())
+        body.insert("expiryDate"_L1, expiryDate.trimmed());
+    const ApiResult result = m_repository->createZelRetailProduct(body, m_zelAccount, m_zelPassword);
+    if (retailCallFailed(result, u"新增Zelmart商品失败"_s))
+        return false;
+    setZelInventoryActionJson(apiResultDataJson(result));
+    return true;
+}
+
+bool GroupBuyController::fetchZelInventoryProducts(const QString& storeId, const QString& keyword)
+{
+    setErrorMessage(QString());
+    setRetailJson(m_zelInventoryProductsJson, retailEmptyArray, &GroupBuyController::zelInventoryProductsJsonChanged);
+    if (retailCallRefused())
+        return false;
+    const ApiResult result = m_repository->fetchZelInventoryProducts(storeId, keyword, m_zelAccount, m_zelPassword);
+    if (retailCallFailed(result, u"可补货商品查询失败"_s))
+        return false;
+    setRetailJson(
+        m_zelInventoryProductsJson, recordsArrayJson(result), &GroupBuyController::zelInventoryProductsJsonChanged);
+    return true;
+}
+
+bool GroupBuyController::purchaseZelInventory(const QString& storeId, const QString& productId, const QString& specId,
+    const QString& quantity, const QString& retailPrice, const QString& purchasePrice, const QString& expiresOn,
+    const QString& requestId)
+{
+    setErrorMessage(QString());
+    setZelInventoryActionJson(retailEmptyObject);
+    if (retailCallRefused())
+        return false;
+    if (storeId.trimmed().isEmpty() || productId.trimmed().isEmpty()) {
+        setErrorMessage(u"请选择需要补货的商品"_s);
+        return false;
+    }
+    const QString id = requestId.trimmed();
+    QJsonObject body { { u"storeId"_s, storeId.trimmed() }, { u"operatorAccount"_s, m_zelAccount.trimmed() },
+        { u"productId"_s, productId.trimmed() }, { u"quantity"_s, quantity.trimmed() },
+        { u"retailPrice"_s, retailPrice.trimmed() }, { u"purchasePrice"_s, purchasePrice.trimmed() },
+        { u"requestId"_s, id.isEmpty() ? generatedZelInventoryRequestId(u"purchase"_s) : id } };
+    if (!specId.trimmed().isEmpty())
+        body.insert("specId"_L1, specId.trimmed());
+    if (!expiresOn.trimmed().isEmpty())
+        body.insert("expiresOn"_L1, expiresOn.trimmed());
+    const ApiResult result = m_repository->purchaseZelInventory(body, m_zelAccount, m_zelPassword);
+    if (retailCallFailed(result, u"Zelmart库存补货失败"_s))
+        return false;
+    setZelInventoryActionJson(apiResultDataJson(result));
+    return true;
+}

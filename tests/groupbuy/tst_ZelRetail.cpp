@@ -1,0 +1,495 @@
+#include "StorePlatformSession.h"
+#include "ZelFixture.h"
+#include "groupbuy/GroupBuyController.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QUrlQuery>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString lookupPath = u"api/open/v1/products/lookup"_s;
+const QString quotePath = u"api/open/v1/cashier/quote"_s;
+const QString payPath = u"api/open/v1/cashier/pay"_s;
+const QString rightsPath = u"api/open/v1/rights-card/resolve"_s;
+const QString quickPath = u"api/open/v1/products/quick"_s;
+const QString purchasePath = u"api/open/v1/inventory/purchases"_s;
+const QString inventoryPath = u"api/open/v1/inventory/products"_s;
+
+QJsonValue json(const QString& text)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
+    return document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
+}
+
+FakeReply okReply(const QJsonValue& data)
+{
+    return FakeReply::json(FakeStorePlatform::ok(data));
+}
+
+// The query items of a recorded GET, decoded, in order.
+QList<std::pair<QString, QString>> queryItems(const RecordedRequest& request)
+{
+    QList<std::pair<QString, QString>> items;
+    for (const auto& [key, value] : QUrlQuery(request.query).queryItems(QUrl::FullyDecoded))
+        items.append({ key, value });
+    return items;
+}
+
+// The store platform with every retail route answering, a repository over it and the controller signed in.
+struct Station {
+    ZelFixture zel;
+    std::unique_ptr<GroupBuyRepository> repository = zel.makeRepository();
+    GroupBuyController controller { repository.get(), zel.settings.get() };
+
+    Station()
+    {
+        zel.platform.setOpenRoute(
+            "GET", lookupPath, okReply(QJsonArray { QJsonObject { { u"productId"_s, u"A"_s } } }));
+        zel.platform.setOpenRoute("POST", quotePath, okReply(QJsonObject { { u"amountCents"_s, 1250 } }));
+        zel.platform.setOpenRoute("POST", payPath, okReply(QJsonObject { { u"paid"_s, true } }));
+        zel.platform.setOpenRoute("POST", rightsPath, okReply(QJsonObject { { u"cards"_s, QJsonArray() } }));
+        zel.platform.setOpenRoute("POST", quickPath, okReply(QJsonObject { { u"product"_s, QJsonObject() } }));
+        zel.platform.setOpenRoute("POST", purchasePath, okReply(QJsonObject { { u"ok"_s, true } }));
+    }
+    bool signIn() { return signInToStorePlatform(zel.platform, controller); }
+    QJsonObject lastBody(const QString& path) const
+    {
+        const QList<RecordedRequest> requests = zel.platform.requestsTo(path);
+        return requests.isEmpty() ? QJsonObject() : requests.constLast().json();
+    }
+    int count(const QString& path) const { return int(zel.platform.requestsTo(path).size()); }
+};
+
+} // namespace
+
+// Offline retail checkout and the inventory calls against the store platform: what each call sends,
+// what it keeps and what it refuses without a request.
+class tst_ZelRetail : public QObject {
+    Q_OBJECT
+
+private slots:
+    void lookupKey_data();
+    void lookupKey();
+    void lookupKeepsRecordsArray_data();
+    void lookupKeepsRecordsArray();
+    void quoteItems_data();
+    void quoteItems();
+    void customerKeys_data();
+    void customerKeys();
+    void payKeyAndUpdate();
+    void failedPayAndPoll();
+    void refusalsSendNothing_data();
+    void refusalsSendNothing();
+    void quickProductBody();
+    void purchaseBodyAndInventoryQuery();
+    void clearAndSessionResets();
+};
+
+void tst_ZelRetail::lookupKey_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("key");
+
+    QTest::newRow("thirteen digits") << u"6901234567892"_s << u"barcode"_s;
+    QTest::newRow("six with letters") << u"ab12cd"_s << u"keyword"_s;
+    QTest::newRow("eight with letters") << u"ab12cd34"_s << u"barcode"_s;
+    QTest::newRow("blank inside") << u"可乐 500"_s << u"keyword"_s;
+    QTest::newRow("two Chinese characters") << u"可乐"_s << u"keyword"_s;
+    QTest::newRow("Chinese name with digits") << u"可口可乐330毫升装"_s << u"barcode"_s;
+    QTest::newRow("no digit") << u"abcdefgh"_s << u"keyword"_s;
+    QTest::newRow("dash and underscore") << u"12-34_56"_s << u"barcode"_s;
+    QTest::newRow("other punctuation") << u"123.456"_s << u"keyword"_s;
+    QTest::newRow("five digits") << u"12345"_s << u"keyword"_s;
+    QTest::newRow("trimmed first") << u"  6901234567892 "_s << u"barcode"_s;
+}
+
+void tst_ZelRetail::lookupKey()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, key);
+    Station s;
+    QVERIFY(s.zel.isValid());
+    QVERIFY(s.signIn());
+
+    QVERIFY(s.controller.lookupZelRetailProducts(u" s-1 "_s, text));
+
+    const QList<RecordedRequest> requests = s.zel.platform.requestsTo(lookupPath);
+    QCOMPARE(requests.size(), 1);
+    const QList<std::pair<QString, QString>> expected { { u"storeId"_s, u"s-1"_s }, { key, text.trimmed() } };
+    QCOMPARE(queryItems(requests.first()), expected);
+}
+
+void tst_ZelRetail::lookupKeepsRecordsArray_data()
+{
+    QTest::addColumn<QString>("data");
+    QTest::addColumn<QString>("kept");
+
+    QTest::newRow("array") << uR"([{"id":"A"}])"_s << uR"([{"id":"A"}])"_s;
+    QTest::newRow("list inside an object") << uR"({"total":1,"list":[{"id":"B"}]})"_s << uR"([{"id":"B"}])"_s;
+    QTest::newRow("no records array") << uR"({"total":0,"list":"none"})"_s << u"[]"_s;
+}
+
+void tst_ZelRetail::lookupKeepsRecordsArray()
+{
+    QFETCH(QString, data);
+    QFETCH(QString, kept);
+    Station s;
+    QVERIFY(s.zel.isValid());
+    QVERIFY(s.signIn());
+    s.zel.platform.setOpenRoute("GET", lookupPath, okReply(json(data)));
+
+    QVERIFY(s.controller.lookupZelRetailProducts(u"s-1"_s, u"可乐"_s));
+
+    QCOMPARE(s.controller.zelRetailProductsJson(), kept);
+}
+
+void tst_ZelRetail::quoteItems_data()
+{
+    QTest::addColumn<QString>("itemsJson");
+    QTest::addColumn<QString>("sent");
+
+    QTest::newRow("cart with a spec")
+        << uR"([{"productId":"A","quantity":2},{"productId":"B","specId":"s1","quantity":1}])"_s
+        << uR"([{"productId":"A","quantity":2},{"productId":"B","quantity":1,"specId":"s1"}])"_s;
+    QTest::newRow("other spellings, blanks and strings")
+        << uR"([{"id":12,"count":0},{"productId":""},"",{"productId":"7","skuId":"s1","quantity":"3"}])"_s
+        << uR"([{"productId":"12","quantity":1},{"productId":"7","quantity":3,"specId":"s1"}])"_s;
+    QTest::newRow("decimal quantity is cut")
+        << uR"([{"product_id":" P ","quantity":"2.9"}])"_s << uR"([{"productId":"P","quantity":2}])"_s;
+}
+
+void tst_ZelRetail::quoteItems()
+{
+    QFETCH(QString, itemsJson);
+    QFETCH(QString, sent);
+    Station s;
+    QVERIFY(s.zel.isValid());
+    QVERIFY(s.signIn());
+    QSignalSpy quoteChanged(&s.controller, &GroupBuyController::zelRetailQuoteJsonChanged);
+
+    QVERIFY(s.controller.quoteZelRetailOrder(u"s-1"_s, itemsJson));
+
+    const QJsonObject body = s.lastBody(quotePath);
+    QCOMPARE(body.value(u"items"_s), json(sent));
+    QCOMPARE(body.value(u"storeId"_s), QJsonValue(u"s-1"_s));
+    QCOMPARE(s.controller.zelRetailQuoteJson(), uR"({"amountCents":1250})"_s);
+    QVERIFY(quoteChanged.count() >= 1);
+}
+
+void tst_ZelRetail::customerKeys_data()
+{
+    QTest::addColumn<QString>("memberCode");
+    QTest::addColumn<QString>("rightsIdentity");
+    QTest::addColumn<bool>("scanned");
+    QTest::addColumn<QString>("quoteKeys"); // the customer part of the quote body
+    QTest::addColumn<QString>("rightsBody"); // what the rights lookup sends; empty: no lookup
+
+    QTest::newRow("member only") << u"ZELMC_1"_s << QString() << false
+                                 << uR"({"memberCode":"ZELMC_1","useBalance":true})"_s << QString();
+    QTest::newRow("rights drops member and balance")
+        << u"ZELMC_1"_s << u"13800138000"_s << false << uR"({"rightsPhone":"13800138000","useBalance":false})"_s
+        << uR"({"phone":"13800138000"})"_s;
+    QTest::newRow("scanned mobile number stays a number")
+        << QString() << u"13800138000"_s << true << uR"({"rightsPhone":"13800138000","useBalance":false})"_s
+        << uR"({"phone":"13800138000"})"_s;
+    QTest::newRow("scanned code holding a number")
+        << QString() << u"RC-13800138000-X"_s << true << uR"({"rightsPhone":"13800138000","useBalance":false})"_s
+        << uR"({"phone":"13800138000"})"_s;
+    QTest::newRow("scanned code without a number")
+        << QString() << u"RC12345"_s << true << uR"({"rightsCode":"RC12345","useBalance":false})"_s
+        << uR"({"code":"RC12345"})"_s;
+    QTest::newRow("twelve digits are no number")
+        << QString() << u"138001380001"_s << true << uR"({"rightsCode":"138001380001","useBalance":false})"_s
+        << uR"({"code":"138001380001"})"_s;
+    QTest::newRow("typed text goes as a number")
+        << QString() << u"RC12345"_s << false << uR"({"rightsPhone":"RC12345","useBalance":false})"_s
+        << uR"({"phone":"RC12345"})"_s;
+}
+
+void tst_ZelRetail::customerKeys()
+{
+    QFETCH(QString, memberCode);
+    QFETCH(QString, rightsIdentity);
+    QFETCH(bool, scanned);
+    QFETCH(QString, quoteKeys);
+    QFETCH(QString, rightsBody);
+    Station s;
+    QVERIFY(s.zel.isValid());
+    QVERIFY(s.signIn());
+    const QString items = uR"([{"productId":"A"}])"_s;
+
+    QVERIFY(s.controller.quoteZelRetailOrder(
+        u"s-1"_s, items, memberCode, true, true, u"T1"_s, rightsIdentity, scanned, QString()));
+    QVERIFY(s.controller.payZelRetailOrder(
+        u"s-1"_s, items, memberCode, true, true, QString(), u"k-1"_s, rightsIdentity, scanned));
+
+    const QJsonObject expected = json(quoteKeys).toObject();
+    for (const QJsonObject& body : { s.lastBody(quotePath), s.lastBody(payPath) }) {
+        QCOMPARE(body.value(u"useBalance"_s), expected.value(u"useBalance"_s));
+        for (const QString& key : { u"memberCode"_s, u"rightsPhone"_s, u"rightsCode"_s })
+            QCOMPARE(body.value(key), expected.value(key));
+        QCOMPARE(body.value(u"allowBarcodeDifference"_s), QJsonValue(true));
+    }
+    // The member type goes with a member code in the quote only.
+    QCOMPARE(s.lastBody(quotePath).contains(u"memberTypeId"_s), rightsIdentity.isEmpty());
+    QVERIFY(!s.lastBody(payPath).contains(u"memberTypeId"_s));
+
+    if (rightsBody.isEmpty())
+        return;
+    QVERIFY(s.controller.resolveZelRetailRights(u"s-1"_s, rightsIdentity, scanned));
+    QJsonObject sent = s.lastBody(rightsPath);
+    QCOMPARE(sent.take(u"operatorAccount"_s), QJsonValue(u"alice"_s));
+    QCOMPARE(sent.take(u"storeId"_s), QJsonValue(u"s-1"_s));
+    QCOMPARE(sent, json(rightsBody).toObject());
+    QCOMPARE(s.controller.zelRetailRightsJson(), uR"({"cards":[]})"_s);
+}
+
+void tst_ZelRetail::payKeyAndUpdate()
+{
+    Station s;
+    QVERIFY(s.zel.isValid());
+    QVERIFY(s.signIn());
+    const QString items = uR"([{"productId":"A"}])"_s;
+    QSignalSpy updated(&s.controller, &GroupBuyController::zelRetailPaymentUpdated);
+
+    QVERIFY(s.controller.payZelRetailOrder(u"s-1"_s, items, QString(), false, true, u" 1234 "_s, u" key-1 "_s));
+    QVERIFY(s.controller.payZelRetailOrder(u"s-1"_s, items, QString(), false, true, u"1234"_s, u"key-1"_s));
+    QVERIFY(s.controller.payZelRetailOrder(u"s-1"_s, items));
+    QVERIFY(s.controller.payZelRetailOrder(u"s-1"_s, items));
+
+    const QList<RecordedRequest> pays = s.zel.platform.requestsTo(payPath);
+    QCOMPARE(pays.size(), 4);
+    QCOMPARE(pays[0].json().value(u"idempotencyKey"_s).toString(), u"key-1"_s);
+    QCOMPARE(pays[1].json().value(u"idempotencyKey"_s).toString(), u"key-1"_s);
+    QCOMPARE(pays[0].json().value(u"paymentCode"_s).toString(), u"1234"_s);
+    QCOMPARE(pays[0].json().value(u"operatorAccount"_s).toString(), u"alice"_s);
+    QVERIFY(!pays[2].json().contains(u"paymentCode"_s));
+    const QRegularExpression uuid(u"^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"_s);
+    const QString fresh1 = pays[2].json().value(u"idempotencyKey"_s).toString();
+    const QString fresh2 = pays[3].json().value(u"idempotencyKey"_s).toString();
+    QVERIFY2(uuid.match(fresh1).hasMatch(), qPrintable(fresh1));
+    QVERIFY(fresh1 != fresh2);
+    QCOMPARE(updated.count(), 4);
+    QCOMPARE(updated.first().first().toJsonObject(), QJsonObject({ { u"paid"_s, true } }));
+    QCOMPARE(s.controller.zelRetailPaymentJson(), uR"({"paid":true})"_s);
+
+    // A pending payment is a success too; its state is asked under the encoded order id.
+    s.zel.platform.setOpenRoute("GET", u"api/open/v1/cashier/orders/Z 1/2"_s,
+        okReply(QJsonObject { { u"order"_s, QJsonObject { { u"id"_s, u"Z 1/2"_s }, { u"status"_s, u"paid"_s } } } }));
+    QVERIFY(s.controller.pollZelRetailPayment(u" Z 1/2 "_s));
+    const QList<RecordedRequest> polls = s.zel.platform.requestsTo(u"api/open/v1/cashier/orders/Z 1/2"_s);
+    QCOMPARE(polls.size(), 1);
+    QVERIFY2(polls.first().encodedPath.endsWith(u"cashier/orders/Z%201%2F2"_s), qPrintable(polls.first().encodedPath));
+    QCOMPARE(updated.count(), 5);
+    QCOMPARE(s.controller.zelRetailPaymentJson(), uR"({"order":{"id":"Z 1/2","status":"paid"}})"_s);
+}
+
+void tst_ZelRetail::failedPayAndPoll()
+{
+    Station s;
+    QVERIFY(s.zel.isValid());
+    QVERIFY(s.signIn());
+    const QString items = uR"([{"productId":"A"}])"_s;
+    QVERIFY(s.controller.payZelRetailOrder(u"s-1"_s, items));
+    QSignalSpy updated(&s.controller, &GroupBuyController::zelRetailPaymentUpdated);
+
+    // A failed poll keeps the last payment answer.
+    s.zel.platform.setOpenRoute("GET", u"api/open/v1/cashier/orders/O-1"_s, okReply(QJsonObject()));
+    s.zel.platform.scriptReply(u"api/open/v1/cashier/orders/O-1"_s,
+        FakeReply::json(QJsonObject { { u"code"_s, 500 }, { u"message"_s, QString() } }));
+    QVERIFY(!s.controller.pollZelRetailPayment(u"O-1"_s));
+    QCOMPARE(s.controller.errorMessage(), u"线下收银订单状态查询失败"_s);
+    QCOMPARE(s.controller.zelRetailPaymentJson(), uR"({"paid":true})"_s);
+
+    // A failed payment empties it and reports nothing.
+    s.zel.platform.scriptReply(
+        payPath, FakeReply::json(QJsonObject { { u"code"_s, 4001 }, { u"message"_s, u"付款码已失效"_s } }));
+    QVERIFY(!s.controller.payZelRetailOrder(u"s-1"_s, items));
+    QCOMPARE(s.controller.errorMessage(), u"付款码已失效"_s);
+    QCOMPARE(s.controller.zelRetailPaymentJson(), u"{}"_s);
+    QCOMPARE(updated.count(), 0);
+}
+
+void tst_ZelRetail::refusalsSendNothing_data()
+{
+    QTest::addColumn<bool>("signedIn");
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QString>("storeId");
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<QString>("message");
+
+    const QString noStore = u"Zelmart门店范围为空，请重新登录Zelmart账号"_s;
+    QTest::newRow("lookup signed out") << false << u"lookup"_s << u"s-1"_s << u"可乐"_s << u"请先登录Zelmart账号"_s;
+    QTest::newRow("quote signed out") << false << u"quote"_s << u"s-1"_s << uR"([{"productId":"A"}])"_s
+                                      << u"请先登录Zelmart账号"_s;
+    QTest::newRow("lookup blank store") << true << u"lookup"_s << u" "_s << u"可乐"_s << noStore;
+    QTest::newRow("lookup blank text") << true << u"lookup"_s << u"s-1"_s << u"  "_s << u"请输入商品名称或条码"_s;
+    QTest::newRow("member blank code") << true << u"member"_s << u"s-1"_s << u" "_s << u"请输入会员码"_s;
+    QTest::newRow("rights blank identity") << true << u"rights"_s << u"s-1"_s << u" "_s << u"请输入或扫描权益卡身份"_s;
+    QTest::newRow("quote blank store") << true << u"quote"_s << u""_s << uR"([{"productId":"A"}])"_s << noStore;
+    QTest::newRow("quote no product ids")
+        << true << u"quote"_s << u"s-1"_s << uR"([{"name":"A"},{"id":""}])"_s << u"请先添加商品"_s;
+    QTest::newRow("pay items an object") << true << u"pay"_s << u"s-1"_s << uR"({"productId":"A"})"_s
+                                         << u"请先添加商品"_s;
+    QTest::newRow("pay items not JSON") << true << u"pay"_s << u"s-1"_s << u"A,B"_s << u"请先添加商品"_s;
+    QTest::newRow("poll blank order") << true << u"poll"_s << QString() << u"  "_s << u"线下收银订单号无效"_s;
+    QTest::newRow("quick product without barcode or name")
+        << true << u"quick"_s << u"s-1"_s << u"   "_s << u"商品条码和商品名称至少填写一项"_s;
+    QTest::newRow("quick product blank store") << true << u"quick"_s << u" "_s << u"可乐"_s << noStore;
+    QTest::newRow("restock without product")
+        << true << u"purchase"_s << u"s-1"_s << u" "_s << u"请选择需要补货的商品"_s;
+    QTest::newRow("restockable blank store") << true << u"inventory"_s << u" "_s << QString() << noStore;
+}
+
+void tst_ZelRetail::refusalsSendNothing()
+{
+    QFETCH(bool, signedIn);
+    QFETCH(QString, call);
+    QFETCH(QString, storeId);
+    QFETCH(QString, argument);
+    QFETCH(QString, message);
+    Station s;
+    QVERIFY(s.zel.isValid());
+    if (signedIn)
+        QVERIFY(s.signIn());
+    const int before = int(s.zel.platform.requestedApiPaths().size());
+
+    bool result = true;
+    if (call == u"lookup"_s)
+        result = s.controller.lookupZelRetailProducts(storeId, argument);
+    else if (call == u"member"_s)
+        result = s.controller.resolveZelRetailMemberCode(storeId, argument);
+    else if (call == u"rights"_s)
+        result = s.controller.resolveZelRetailRights(storeId, argument, true);
+    else if (call == u"quote"_s)
+        result = s.controller.quoteZelRetailOrder(storeId, argument);
+    else if (call == u"pay"_s)
+        result = s.controller.payZelRetailOrder(storeId, argument);
+    else if (call == u"poll"_s)
+        result = s.controller.pollZelRetailPayment(argument);
+    else if (call == u"quick"_s)
+        result = s.controller.createZelRetailProduct(storeId, argument, argument, QString(), QString(), QString());
+    else if (call == u"purchase"_s)
+        result = s.controller.purchaseZelInventory(storeId, argument, QString(), u"1"_s, QString(), QString());
+    else if (call == u"inventory"_s)
+        result = s.controller.fetchZelInventoryProducts(storeId, argument);
+
+    QVERIFY(!result);
+    QCOMPARE(s.controller.errorMessage(), message);
+    QCOMPARE(int(s.zel.platform.requestedApiPaths().size()), before);
+}
+
+void tst_ZelRetail::quickProductBody()
+{
+    Station s;
+    QVERIFY(s.zel.isValid());
+    QVERIFY(s.signIn());
+
+    QVERIFY(s.controller.createZelRetailProduct(u"s-1"_s, u"  "_s, u" 散装糖 "_s, QString(), u" "_s, QString()));
+    QVERIFY(s.controller.createZelRetailProduct(
+        u"s-1"_s, u"6901"_s, QString(), u"3.50"_s, u"2"_s, u"10"_s, u"2027-01-31"_s, u" own-id "_s));
+
+    const QList<RecordedRequest> sent = s.zel.platform.requestsTo(quickPath);
+    QCOMPARE(sent.size(), 2);
+    QJsonObject first = sent[0].json();
+    const QString requestId = first.take(u"requestId"_s).toString();
+    QVERIFY2(QRegularExpression(u"^quick-[0-9]{17}-[0-9a-f]{8}-[0-9a-f]{3}$"_s).match(requestId).hasMatch(),
+        qPrintable(requestId));
+    QCOMPARE(first,
+        json(uR"({"storeId":"s-1","operatorAccount":"alice","retailPrice":"0","purchasePrice":"0","stock":"-1",
+            "name":"散装糖"})"_s)
+            .toObject());
+    QCOMPARE(sent[1].json(),
+        json(uR"({"storeId":"s-1","operatorAccount":"alice","retailPrice":"3.50","purchasePrice":"2","stock":"10",
+            "requestId":"own-id","barcode":"6901","expiryDate":"2027-01-31"})"_s)
+            .toObject());
+    QCOMPARE(s.controller.zelInventoryActionJson(), uR"({"product":{}})"_s);
+
+    // Two calls in one millisecond still differ by their UUID part.
+    QVERIFY(s.controller.createZelRetailProduct(u"s-1"_s, QString(), u"a"_s, QString(), QString(), QString()));
+    QVERIFY(s.controller.createZelRetailProduct(u"s-1"_s, QString(), u"a"_s, QString(), QString(), QString()));
+    const QList<RecordedRequest> again = s.zel.platform.requestsTo(quickPath);
+    QVERIFY(again[2].json().value(u"requestId"_s) != again[3].json().value(u"requestId"_s));
+}
+
+void tst_ZelRetail::purchaseBodyAndInventoryQuery()
+{
+    Station s;
+    QVERIFY(s.zel.isValid());
+    QVERIFY(s.signIn());
+    s.zel.platform.setOpenRoute("GET", inventoryPath, okReply(json(uR"({"rows":[{"id":"A"}]})"_s)));
+
+    QVERIFY(s.controller.fetchZelInventoryProducts(u"s-1"_s, u"  "_s));
+    QVERIFY(s.controller.fetchZelInventoryProducts(u"s-1"_s, u" 可乐 "_s));
+    QVERIFY(s.controller.purchaseZelInventory(u"s-1"_s, u" A "_s, QString(), QString(), u"3"_s, u"2"_s));
+    QVERIFY(s.controller.purchaseZelInventory(
+        u"s-1"_s, u"A"_s, u"s1"_s, u"5"_s, u"3"_s, u"2"_s, u"2027-01-31"_s, u"p-own"_s));
+
+    const QList<RecordedRequest> queries = s.zel.platform.requestsTo(inventoryPath);
+    QCOMPARE(queries.size(), 2);
+    QCOMPARE(queryItems(queries[0]), (QList<std::pair<QString, QString>> { { u"storeId"_s, u"s-1"_s } }));
+    QCOMPARE(queryItems(queries[1]),
+        (QList<std::pair<QString, QString>> { { u"storeId"_s, u"s-1"_s }, { u"keyword"_s, u"可乐"_s } }));
+    QCOMPARE(s.controller.zelInventoryProductsJson(), uR"([{"id":"A"}])"_s);
+
+    const QList<RecordedRequest> purchases = s.zel.platform.requestsTo(purchasePath);
+    QCOMPARE(purchases.size(), 2);
+    QJsonObject first = purchases[0].json();
+    QVERIFY(first.take(u"requestId"_s).toString().startsWith(u"purchase-"_s));
+    QCOMPARE(first,
+        json(uR"({"storeId":"s-1","operatorAccount":"alice","productId":"A","quantity":"","retailPrice":"3",
+            "purchasePrice":"2"})"_s)
+            .toObject());
+    QCOMPARE(purchases[1].json(),
+        json(uR"({"storeId":"s-1","operatorAccount":"alice","productId":"A","quantity":"5","retailPrice":"3",
+            "purchasePrice":"2","requestId":"p-own","specId":"s1","expiresOn":"2027-01-31"})"_s)
+            .toObject());
+}
+
+void tst_ZelRetail::clearAndSessionResets()
+{
+    Station s;
+    QVERIFY(s.zel.isValid());
+    s.zel.platform.setStores(
+        QJsonArray { QJsonObject { { u"id"_s, u"s-1"_s } }, QJsonObject { { u"id"_s, u"s-2"_s } } }, u"s-1"_s);
+    QVERIFY(s.controller.loginZel(u"alice"_s, u"pw"_s));
+    const QString items = uR"([{"productId":"A"}])"_s;
+    const auto fill = [&] {
+        return s.controller.lookupZelRetailProducts(u"s-1"_s, u"可乐"_s)
+            && s.controller.quoteZelRetailOrder(u"s-1"_s, items)
+            && s.controller.resolveZelRetailRights(u"s-1"_s, u"13800138000"_s)
+            && s.controller.payZelRetailOrder(u"s-1"_s, items);
+    };
+    const auto cleared = [&] {
+        return s.controller.zelRetailProductsJson() == u"[]"_s && s.controller.zelRetailQuoteJson() == u"{}"_s
+            && s.controller.zelRetailRightsJson() == u"{}"_s && s.controller.zelRetailPaymentJson() == u"{}"_s
+            && s.controller.zelRetailMemberJson() == u"{}"_s && s.controller.zelInventoryProductsJson() == u"[]"_s
+            && s.controller.zelInventoryActionJson() == u"{}"_s;
+    };
+
+    QVERIFY(fill());
+    s.controller.clearZelRetailState();
+    QVERIFY(cleared());
+    // Clearing what is empty announces nothing.
+    QSignalSpy products(&s.controller, &GroupBuyController::zelRetailProductsJsonChanged);
+    QSignalSpy business(&s.controller, &GroupBuyController::zelBusinessJsonChanged);
+    QSignalSpy payment(&s.controller, &GroupBuyController::zelRetailPaymentJsonChanged);
+    s.controller.clearZelRetailState();
+    QCOMPARE(products.count() + business.count() + payment.count(), 0);
+
+    QVERIFY(fill());
+    QVERIFY(s.controller.switchZelStore(u"s-2"_s));
+    QVERIFY(cleared());
+
+    QVERIFY(fill());
+    s.controller.logoutZel();
+    QVERIFY(cleared());
+}
+
+QTEST_GUILESS_MAIN(tst_ZelRetail)
+#include "tst_ZelRetail.moc"

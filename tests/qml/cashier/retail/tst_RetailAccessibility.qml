@@ -1,0 +1,133 @@
+import QtQuick
+import QtTest
+import MerloApp
+
+// Walks product checkout: every control the keyboard reaches is named as a screen reader speaks
+// it and shows a focus ring; the popups are named dialogs and keep Tab inside themselves.
+RetailFixture {
+    id: testCase
+
+    name: "RetailAccessibility"
+
+    function waitForFrame(item) {
+        item.Window.window.update()
+        return waitForRendering(item)
+    }
+
+    function reachable(item) {
+        return item.visible && item.enabled && item.activeFocusOnTab
+    }
+
+    function collectReachable(item, found) {
+        if (!item || !item.visible)
+            return found
+        if (reachable(item))
+            found.push(item)
+        for (let i = 0; i < item.children.length; ++i)
+            collectReachable(item.children[i], found)
+        return found
+    }
+
+    function hasFocusRing(item) {
+        for (let i = 0; i < item.children.length; ++i) {
+            if (item.children[i].objectName === "focusRing")
+                return true
+        }
+        return item.background !== undefined && item.background !== null && hasFocusRing(item.background)
+    }
+
+    function spoken(item) {
+        return String(item.Accessible.name)
+    }
+
+    function insideItem(item, root) {
+        for (let p = item; p; p = p.parent) {
+            if (p === root)
+                return true
+        }
+        return false
+    }
+
+    function filledPage() {
+        const page = retailPage()
+        storePlatform.setOpenAnswer("POST", quotePath, { amountCents: 200, payableCents: 200 })
+        add(page, water)
+        answerLookup([water, cola])
+        page.retailLookupProduct("水", "button")
+        compare(page.retailProductCandidates.length, 2)
+        return page
+    }
+
+    function test_workspace_stops() {
+        const page = filledPage()
+        const workspace = workspaceOf(page)
+        waitForFrame(workspace)
+        const stops = collectReachable(workspace, [])
+        compare(stops.map(spoken), ["新增商品", "库存补货", "使用权益卡", "商品搜索，输入商品名称或扫条码", "矿泉水  ¥2.00",
+                                    "矿泉水，数量1，金额2.00元", "会员码或付款码", "确认付款", "清空已选商品"])
+        stops.forEach(function (stop) { verify(hasFocusRing(stop), "no focus ring on " + spoken(stop)) })
+
+        // Tab from the product field follows the workspace's order and comes back.
+        workspace.productField.forceActiveFocus(Qt.TabFocusReason)
+        const visited = []
+        for (let i = 0; i < 6; ++i) {
+            const focused = testCase.Window.window.activeFocusItem
+            verify(insideItem(focused, workspace), "Tab left the workspace at " + String(focused))
+            visited.push(spoken(focused))
+            keyClick(Qt.Key_Tab)
+        }
+        compare(visited, ["商品搜索，输入商品名称或扫条码", "矿泉水  ¥2.00", "矿泉水，数量1，金额2.00元", "会员码或付款码",
+                          "确认付款", "清空已选商品"])
+        tryVerify(function () { return workspace.productField.activeFocus }, 5000, "Tab goes round")
+    }
+
+    function test_popups_data() {
+        return [
+            { tag: "quick product", open: function (page) { page.openRetailQuickProduct(); return page.retailQuickProductPopup },
+              dialog: "新增商品",
+              names: ["关闭", "商品条码", "商品名称", "商品零售价", "商品采购价", "期初库存，负一表示无限库存，-1",
+                      "期初库存有效期", "取消", "保存并加入本单"] },
+            { tag: "restock",
+              open: function (page) {
+                  storePlatform.setOpenAnswer("GET", inventoryPath, [water])
+                  page.openRetailInventoryPurchase()
+                  return page.retailInventoryPopup
+              },
+              dialog: "库存补货",
+              names: ["关闭", "补货商品搜索", "查询", "矿泉水  ¥2.00，已选择", "补货数量", "调整后零售价", "本批采购价",
+                      "本批库存有效期", "取消", "确认补货"] },
+        ]
+    }
+
+    function test_popups(data) {
+        const page = filledPage()
+        const overlay = data.open(page)
+        tryCompare(overlay, "opened", true, 5000)
+        const popup = overlay.item
+        tryVerify(function () { return !page.retailInventoryBusy }, 5000)
+        waitForFrame(popup.contentItem)
+        compare(popup.contentItem.parent.Accessible.name, data.dialog)
+        compare(popup.contentItem.parent.Accessible.role, Accessible.Dialog)
+        const stops = collectReachable(popup.contentItem, [])
+        compare(stops.map(spoken), data.names)
+        stops.forEach(function (stop) { verify(hasFocusRing(stop), "no focus ring on " + spoken(stop)) })
+    }
+
+    function test_status_messages_are_announced() {
+        const page = retailPage()
+        accessibilityAnnouncer.reset()
+        answerLookup([])
+        page.retailLookupProduct("不存在的商品", "button")
+        compare(page.retailMessage, "未找到商品")
+        verify(page.retailError)
+        compare(workspaceOf(page).statusLine.Accessible.role, Accessible.AlertMessage)
+        verify(announced("未找到商品"), "the error is spoken")
+        answerLookup([water, cola])
+        page.retailLookupProduct("水", "button")
+        verify(announced("请选择具体商品或规格"), "a status is spoken")
+    }
+
+    function announced(text) {
+        return accessibilityAnnouncer.announcements.indexOf(text) >= 0
+    }
+}

@@ -1,0 +1,165 @@
+// The demo store platform's counter sales: catalogue, members, rights cards, quotes, payments,
+// quick products and restocks, each behind the token and signature checks of the open API.
+#include "FakeStorePlatform.h"
+
+#include <QJsonDocument>
+#include <QUrlQuery>
+
+namespace {
+
+QJsonObject demoRetailProduct(const QString& id, const QString& barcode, const QString& name, int priceCents, int stock)
+{
+    return QJsonObject { { QStringLiteral("productId"), id }, { QStringLiteral("barcode"), barcode },
+        { QStringLiteral("productName"), name }, { QStringLiteral("priceCents"), priceCents },
+        { QStringLiteral("retailPrice"), QString::number(priceCents / 100.0, 'f', 2) },
+        { QStringLiteral("purchasePrice"), QString::number(priceCents * 0.6 / 100.0, 'f', 2) },
+        { QStringLiteral("stock"), stock } };
+}
+
+// A member code of the demo gets the member price: five percent off.
+bool demoRetailMember(const QJsonObject& body)
+{
+    return body.value(QStringLiteral("memberCode")).toString().toUpper().startsWith(QStringLiteral("ZELMC_DEMO"));
+}
+
+} // namespace
+
+void FakeStorePlatform::installDemoRetail()
+{
+    m_demoProducts = QJsonArray { demoRetailProduct(QStringLiteral("p-water"), QStringLiteral("6901234567892"),
+                                      QStringLiteral("矿泉水550ml"), 200, -1),
+        demoRetailProduct(
+            QStringLiteral("p-cola"), QStringLiteral("6902345678901"), QStringLiteral("可乐330ml"), 350, 48),
+        demoRetailProduct(
+            QStringLiteral("p-bread"), QStringLiteral("6903456789012"), QStringLiteral("全麦面包"), 890, 12),
+        demoRetailProduct(QStringLiteral("p-gum"), QStringLiteral("6904567890123"), QStringLiteral("口香糖"), 550, 0) };
+    QJsonObject tea = demoRetailProduct(
+        QStringLiteral("p-tea"), QStringLiteral("6905678901234"), QStringLiteral("冰红茶"), 400, 30);
+    tea.insert(QStringLiteral("specs"),
+        QJsonArray { QJsonObject { { QStringLiteral("specId"), QStringLiteral("500ml") } },
+            QJsonObject { { QStringLiteral("specId"), QStringLiteral("1L") } } });
+    m_demoProducts.append(tea);
+
+    const auto checked = [this](std::function<FakeReply(const RecordedRequest&)> answer) {
+        return [this, answer = std::move(answer)](const RecordedRequest& request) {
+            if (const QString problem = openRequestProblem(request); !problem.isEmpty())
+                return rejection(problem);
+            return answer(request);
+        };
+    };
+    route(QStringLiteral("api/open/v1/products/lookup"),
+        checked([this](const RecordedRequest& request) { return demoRetailLookup(request); }));
+    route(QStringLiteral("api/open/v1/cashier/quote"),
+        checked([this](const RecordedRequest& request) { return demoRetailQuote(request); }));
+    route(QStringLiteral("api/open/v1/cashier/pay"),
+        checked([this](const RecordedRequest& request) { return demoRetailPay(request); }));
+    route(QStringLiteral("api/open/v1/member-code/resolve"), checked([](const RecordedRequest& request) {
+        const QString code = request.json().value(QStringLiteral("code")).toString();
+        if (!code.toUpper().startsWith(QStringLiteral("ZELMC_DEMO")))
+            return rejection(QStringLiteral("会员码无效或已过期"));
+        return FakeReply::json(ok(QJsonObject { { QStringLiteral("customer"),
+            QJsonObject { { QStringLiteral("nickname"), QStringLiteral("演示会员") },
+                { QStringLiteral("phoneMasked"), QStringLiteral("138****8000") },
+                { QStringLiteral("memberTypeId"), QStringLiteral("vip") },
+                { QStringLiteral("balance"), QJsonObject { { QStringLiteral("balanceCents"), 5000 } } } } } }));
+    }));
+    route(QStringLiteral("api/open/v1/rights-card/resolve"), checked([](const RecordedRequest&) {
+        return FakeReply::json(
+            ok(QJsonObject { { QStringLiteral("customer"),
+                                 QJsonObject { { QStringLiteral("name"), QStringLiteral("权益卡客户") },
+                                     { QStringLiteral("phoneMasked"), QStringLiteral("139****9000") } } },
+                { QStringLiteral("cards"),
+                    QJsonArray { QJsonObject { { QStringLiteral("name"), QStringLiteral("饮品月卡") } } } } }));
+    }));
+    route(QStringLiteral("api/open/v1/products/quick"), checked([this](const RecordedRequest& request) {
+        const QJsonObject body = request.json();
+        const QString id = QStringLiteral("p-new-%1").arg(++m_demoRetailSerial);
+        const double price = body.value(QStringLiteral("retailPrice")).toString().toDouble();
+        const int stock = body.value(QStringLiteral("stock")).toString().toInt();
+        QJsonObject product = demoRetailProduct(id, body.value(QStringLiteral("barcode")).toString(),
+            body.value(QStringLiteral("name")).toString(QStringLiteral("新商品")), qRound(price * 100), stock);
+        m_demoProducts.append(product);
+        return FakeReply::json(ok(QJsonObject { { QStringLiteral("product"), product } }));
+    }));
+    route(QStringLiteral("api/open/v1/inventory/products"),
+        checked([this](const RecordedRequest& request) { return demoRetailLookup(request); }));
+    route(QStringLiteral("api/open/v1/inventory/purchases"), checked([this](const RecordedRequest& request) {
+        const QJsonObject body = request.json();
+        for (qsizetype i = 0; i < m_demoProducts.size(); ++i) {
+            QJsonObject product = m_demoProducts.at(i).toObject();
+            if (product.value(QStringLiteral("productId")).toString()
+                != body.value(QStringLiteral("productId")).toString())
+                continue;
+            const int stock = product.value(QStringLiteral("stock")).toInt();
+            product.insert(
+                QStringLiteral("stock"), qMax(0, stock) + body.value(QStringLiteral("quantity")).toString().toInt());
+            if (const QString price = body.value(QStringLiteral("retailPrice")).toString(); !price.isEmpty()) {
+                product.insert(QStringLiteral("retailPrice"), price);
+                product.insert(QStringLiteral("priceCents"), qRound(price.toDouble() * 100));
+            }
+            m_demoProducts[i] = product;
+            return FakeReply::json(ok(QJsonObject { { QStringLiteral("product"), product } }));
+        }
+        return rejection(QStringLiteral("商品不存在"));
+    }));
+}
+
+FakeReply FakeStorePlatform::demoRetailLookup(const RecordedRequest& request) const
+{
+    const QUrlQuery query(request.query);
+    const QString barcode = query.queryItemValue(QStringLiteral("barcode"), QUrl::FullyDecoded);
+    const QString keyword = query.queryItemValue(QStringLiteral("keyword"), QUrl::FullyDecoded);
+    QJsonArray found;
+    for (const QJsonValue& value : m_demoProducts) {
+        const QJsonObject product = value.toObject();
+        const bool matches = !barcode.isEmpty()
+            ? product.value(QStringLiteral("barcode")).toString() == barcode
+            : product.value(QStringLiteral("productName")).toString().contains(keyword);
+        if (matches)
+            found.append(product);
+    }
+    return FakeReply::json(ok(QJsonObject { { QStringLiteral("records"), found } }));
+}
+
+FakeReply FakeStorePlatform::demoRetailQuote(const RecordedRequest& request) const
+{
+    const QJsonObject body = request.json();
+    qint64 total = 0;
+    for (const QJsonValue& item : body.value(QStringLiteral("items")).toArray()) {
+        const QString id = item.toObject().value(QStringLiteral("productId")).toString();
+        for (const QJsonValue& value : m_demoProducts) {
+            if (value.toObject().value(QStringLiteral("productId")).toString() == id)
+                total += qint64(value.toObject().value(QStringLiteral("priceCents")).toInt())
+                    * item.toObject().value(QStringLiteral("quantity")).toInt(1);
+        }
+    }
+    const bool member = demoRetailMember(body);
+    const qint64 amount = member ? total * 95 / 100 : total;
+    const qint64 balance = member && body.value(QStringLiteral("useBalance")).toBool() ? qMin<qint64>(amount, 5000) : 0;
+    QJsonObject quote { { QStringLiteral("amountCents"), amount }, { QStringLiteral("payableCents"), amount - balance },
+        { QStringLiteral("needPaymentCode"), amount - balance > 0 } };
+    if (balance > 0)
+        quote.insert(QStringLiteral("balancePlan"), QJsonObject { { QStringLiteral("balanceAmountCents"), balance } });
+    return FakeReply::json(ok(quote));
+}
+
+FakeReply FakeStorePlatform::demoRetailPay(const RecordedRequest& request)
+{
+    const QString orderNo = QStringLiteral("ZR%1").arg(20260000 + ++m_demoRetailSerial);
+    const QJsonObject quote
+        = QJsonDocument::fromJson(demoRetailQuote(request).body).object().value(QStringLiteral("data")).toObject();
+    const QString amount = QString::number(quote.value(QStringLiteral("amountCents")).toInteger() / 100.0, 'f', 2);
+    const QJsonObject order { { QStringLiteral("id"), orderNo }, { QStringLiteral("orderNo"), orderNo },
+        { QStringLiteral("status"), QStringLiteral("paid") }, { QStringLiteral("payAmount"), amount },
+        { QStringLiteral("productName"), QStringLiteral("线下零售") } };
+    // The customer confirms on the phone: the order settles on its first poll.
+    route(QStringLiteral("api/open/v1/cashier/orders/") + orderNo, [this, order](const RecordedRequest& poll) {
+        if (const QString problem = openRequestProblem(poll); !problem.isEmpty())
+            return rejection(problem);
+        return FakeReply::json(
+            ok(QJsonObject { { QStringLiteral("paid"), true }, { QStringLiteral("order"), order } }));
+    });
+    QJsonObject pending = order;
+    pending.insert(QStringLiteral("status"), QStringLiteral("pending"));
+    return FakeReply::json(ok(QJsonObject { { QStringLiteral("order"), pending } }));
+}
