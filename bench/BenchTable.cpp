@@ -88,7 +88,8 @@ QString goalVerdict(const QString& goal, double ratio, const Figure& ours, const
     // A stated ratio decides; it is the form a goal takes when it names the peer's time.
     if (const auto m = QRegularExpression(QStringLiteral("ratio >= ") + number).match(text); m.hasMatch())
         threshold = m.captured(1).toDouble();
-    else if (text.contains(QLatin1Char(',')) || text.contains(QLatin1String(" and ")))
+    else if (const QString plain = QString(text).remove(QRegularExpression(QStringLiteral("\\([^)]*\\)")));
+             plain.contains(QLatin1Char(',')) || plain.contains(QLatin1String(" and ")))
         return {};
     else if (const auto m = QRegularExpression(QStringLiteral("^>= ") + number + QStringLiteral("x\\b")).match(text);
              m.hasMatch())

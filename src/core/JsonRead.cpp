@@ -219,10 +219,10 @@ QJsonObject readObjectAny(const QJsonObject& object, Keys keys)
     return {};
 }
 
-bool containsAnyKey(const QJsonObject& object, Keys keys)
+bool containsAnyKey(const QJsonObject& object, Keys keys, const KeySet* held)
 {
     for (QLatin1StringView key : keys) {
-        if (object.contains(key))
+        if (holdsKey(object, key, held))
             return true;
     }
     return false;
