@@ -219,10 +219,10 @@ QJsonObject readObjectAny(const QJsonObject& object, Keys keys)
     return {};
 }
 
-bool containsAnyKey(const QJsonObject& object, Keys keys, const KeySet* held)
+bool containsAnyKey(const QJsonObject& object, Keys keys)
 {
     for (QLatin1StringView key : keys) {
-        if (holdsKey(object, key, held))
+        if (object.contains(key))
             return true;
     }
     return false;

@@ -85,12 +85,6 @@ private:
     }
     bool containsExactly(QLatin1StringView key) const;
 
-public:
-    // The keys in the object's order.
-    const QString* begin() const { return m_keys.constData(); }
-    const QString* end() const { return m_keys.constData() + m_keys.size(); }
-
-private:
     QVarLengthArray<QString, 16> m_keys;
     quint64 m_bits = 0;
 };
@@ -150,34 +144,6 @@ auto firstAccepted(const QJsonObject& object, Keys keys, Convert convert) -> dec
     return {};
 }
 
-// The value under key, looked up only when the set (if any) holds the key: most aliases of a list
-// are absent, and the set answers for them without a search of the object.
-inline QJsonValue heldValue(const QJsonObject& object, QLatin1StringView key, const KeySet* held)
-{
-    return held && !held->contains(key) ? QJsonValue(QJsonValue::Undefined) : object.value(key);
-}
-
-// Whether the object has the key; the set (if any) is the object's own.
-inline bool holdsKey(const QJsonObject& object, QLatin1StringView key, const KeySet* held)
-{
-    return held ? held->contains(key) : object.contains(key);
-}
-
-// firstAccepted over the aliases that the set (the object's own; every alias when null) holds.
-template <typename Convert>
-auto firstAccepted(const QJsonObject& object, Keys keys, Convert convert, const KeySet* held)
-    -> decltype(convert(QJsonValue()))
-{
-    for (QLatin1StringView key : keys) {
-        const QJsonValue value = heldValue(object, key, held);
-        if (value.isUndefined() || value.isNull())
-            continue;
-        if (auto converted = convert(value))
-            return converted;
-    }
-    return {};
-}
-
 // First number (truncated) or integer text; 0 when none.
 qint64 readInt64(const QJsonObject& object, Keys keys);
 // First number or decimal text; 0.0 when none.
@@ -190,9 +156,8 @@ QString readNonEmptyString(const QJsonObject& object, Keys keys);
 QString readText(const QJsonObject& object, Keys keys);
 // First value that is an object; an empty object when none.
 QJsonObject readObjectAny(const QJsonObject& object, Keys keys);
-// Whether any alias is present, whatever its value (null included); held, when given, is the object's
-// own key set.
-bool containsAnyKey(const QJsonObject& object, Keys keys, const KeySet* held = nullptr);
+// Whether any alias is present, whatever its value (null included).
+bool containsAnyKey(const QJsonObject& object, Keys keys);
 // readNonEmptyString, else the same search inside each wrapper object in order (depth first).
 QString readNestedText(const QJsonObject& object, Keys keys, Keys wrappers);
 

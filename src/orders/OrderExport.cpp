@@ -78,7 +78,7 @@ QStringList exportRow(const QJsonObject& order, Totals& totals)
     const qint64 received = amount < 1 ? 0 : std::max<qint64>(amount - fee - coupon, 0);
     QJsonObject form;
     for (L key : formKeys) {
-        const QJsonValue value = JsonRead::heldValue(order, key, &held);
+        const QJsonValue value = heldValue(order, key, &held);
         if (value.isObject()) {
             form = value.toObject();
             break;
@@ -99,7 +99,7 @@ QStringList exportRow(const QJsonObject& order, Totals& totals)
         ++totals.couponCount;
 
     QStringList sources;
-    orderFieldDiscountSources(order, held, sources);
+    orderFieldDiscountSources(order, sources, 0);
     const QString method = orderFieldPaymentMethod(order, &held);
 
     QStringList row;

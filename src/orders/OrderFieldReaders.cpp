@@ -104,7 +104,7 @@ QString identifierText(const QJsonValue& value)
 
 qint64 yuanCentsByKeys(const QJsonObject& order, JsonRead::Keys keys, const JsonRead::KeySet* held)
 {
-    return JsonRead::firstAccepted(order, keys, Money::yuanValueToCents, held).value_or(0);
+    return firstAcceptedHeld(order, keys, Money::yuanValueToCents, held).value_or(0);
 }
 
 } // namespace
@@ -144,7 +144,7 @@ QString jsonScalarText(const QJsonValue& value)
 QString jsonTextByKeys(const QJsonObject& object, JsonRead::Keys keys, const JsonRead::KeySet* held)
 {
     for (L key : keys) {
-        QString text = jsonScalarText(JsonRead::heldValue(object, key, held));
+        QString text = jsonScalarText(heldValue(object, key, held));
         if (!text.isEmpty())
             return text;
     }
@@ -184,7 +184,7 @@ QString orderFieldThirdPartyNo(const QJsonObject& order, const JsonRead::KeySet*
 QString orderFieldSubOpenId(const QJsonObject& order, const JsonRead::KeySet* held)
 {
     for (L key : subOpenIdKeys) {
-        QString text = identifierText(JsonRead::heldValue(order, key, held));
+        QString text = identifierText(heldValue(order, key, held));
         if (!text.isEmpty())
             return text;
     }
@@ -194,7 +194,7 @@ QString orderFieldSubOpenId(const QJsonObject& order, const JsonRead::KeySet* he
 QString orderFieldAlipayUserId(const QJsonObject& order, const JsonRead::KeySet* held)
 {
     for (L key : alipayUserIdKeys) {
-        QString text = identifierText(JsonRead::heldValue(order, key, held));
+        QString text = identifierText(heldValue(order, key, held));
         if (text.startsWith(QLatin1String("2088")))
             return text;
     }
@@ -204,7 +204,7 @@ QString orderFieldAlipayUserId(const QJsonObject& order, const JsonRead::KeySet*
 qint64 orderFieldFeeCents(
     const QJsonObject& order, qint64 amountCents, qint64 refundCents, const JsonRead::KeySet* held)
 {
-    if (JsonRead::containsAnyKey(order, fixedFeeKeys, held))
+    if (std::any_of(fixedFeeKeys.begin(), fixedFeeKeys.end(), [&](L key) { return holdsKey(order, key, held); }))
         return yuanCentsByKeys(order, fixedFeeKeys, held);
     const qint64 fee = yuanCentsByKeys(order, feeKeys, held);
     if (orderStatusCode(order, held) == 2 && amountCents >= 1 && refundCents >= 1) {
@@ -247,29 +247,6 @@ std::span<const QLatin1StringView> discountSourceContainerKeys()
     return discountContainerKeys;
 }
 
-namespace {
-
-// The sources inside one object whose keys are given. Rather than looking up all hundred keys, the
-// object's own (few) keys are ranked by their place in the lists: name keys first, then
-// containers, each in list order.
-template <typename HeldKeys>
-void discountSourcesOfObject(const QJsonObject& object, const HeldKeys& keys, QStringList& sources, int depth)
-{
-    const QHash<QString, int>& ranks = discountKeyRanks();
-    QVarLengthArray<std::pair<int, QString>, 8> found;
-    for (const QString& key : keys) {
-        const auto rank = ranks.constFind(key);
-        if (rank == ranks.constEnd() || (depth == 0 && rank.value() >= genericNameRank && rank.value() < containerRank))
-            continue;
-        found.append({ rank.value(), key });
-    }
-    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [rank, key] : found)
-        orderFieldDiscountSources(object.value(key), sources, depth + 1);
-}
-
-} // namespace
-
 void orderFieldDiscountSources(const QJsonValue& value, QStringList& sources, int depth)
 {
     if (value.isNull() || value.isUndefined() || depth > discountMaxDepth)
@@ -287,13 +264,20 @@ void orderFieldDiscountSources(const QJsonValue& value, QStringList& sources, in
     }
     if (!value.isObject())
         return;
+    // Rather than looking up all hundred keys, the object's own (few) keys are ranked by their
+    // place in the lists: name keys first, then containers, each in list order.
     const QJsonObject object = value.toObject();
-    discountSourcesOfObject(object, object.keys(), sources, depth);
-}
-
-void orderFieldDiscountSources(const QJsonObject& order, const JsonRead::KeySet& held, QStringList& sources)
-{
-    discountSourcesOfObject(order, held, sources, 0);
+    const QHash<QString, int>& ranks = discountKeyRanks();
+    QVarLengthArray<std::pair<int, QJsonValue>, 8> found;
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        const auto rank = ranks.constFind(it.key());
+        if (rank == ranks.constEnd() || (depth == 0 && rank.value() >= genericNameRank && rank.value() < containerRank))
+            continue;
+        found.append({ rank.value(), it.value() });
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [rank, inner] : found)
+        orderFieldDiscountSources(inner, sources, depth + 1);
 }
 
 bool orderFieldHasRefund(const QJsonObject& order, qint64 refundCents, const JsonRead::KeySet* held)
@@ -301,7 +285,7 @@ bool orderFieldHasRefund(const QJsonObject& order, qint64 refundCents, const Jso
     if (refundCents > 0 || orderStatusCode(order, held) == 2)
         return true;
     for (L key : refundFlagKeys) {
-        const QJsonValue flag = JsonRead::heldValue(order, key, held);
+        const QJsonValue flag = heldValue(order, key, held);
         if (flag.isBool())
             return flag.toBool();
         if (flag.isString()) {

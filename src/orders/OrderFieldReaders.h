@@ -44,8 +44,6 @@ QString orderFieldCustomForm(const QJsonObject& form);
 std::span<const QLatin1StringView> discountSourceNameKeys(bool nested);
 std::span<const QLatin1StringView> discountSourceContainerKeys();
 void orderFieldDiscountSources(const QJsonValue& value, QStringList& sources, int depth = 0);
-// The same for an order whose key set is at hand (depth 0).
-void orderFieldDiscountSources(const QJsonObject& order, const JsonRead::KeySet& held, QStringList& sources);
 
 // A refunded amount, status code 2 or a true refund flag.
 bool orderFieldHasRefund(const QJsonObject& order, qint64 refundCents, const JsonRead::KeySet* held = nullptr);

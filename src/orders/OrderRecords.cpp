@@ -31,7 +31,7 @@ constexpr std::array<L, 6> orderWrapperKeys { L("order"), L("Order"), L("detail"
 // The first alias holding yuan as a number or decimal text, in cents; 0 when none does.
 qint64 centsByKeys(const QJsonObject& object, JsonRead::Keys keys, const JsonRead::KeySet* held = nullptr)
 {
-    return JsonRead::firstAccepted(object, keys, Money::yuanValueToCents, held).value_or(0);
+    return firstAcceptedHeld(object, keys, Money::yuanValueToCents, held).value_or(0);
 }
 
 // A JSON number that is a whole number within range; nothing for fractions and other kinds.
@@ -76,7 +76,7 @@ qint64 orderFieldAmountCents(const QJsonObject& order, const JsonRead::KeySet* h
 {
     // A cents field, when present, decides alone: its text or fraction is not guessed at.
     for (L key : { L("amountCents"), L("AmountCents") }) {
-        if (JsonRead::holdsKey(order, key, held))
+        if (holdsKey(order, key, held))
             return wholeNumber<qint64>(order.value(key)).value_or(0);
     }
     return centsByKeys(order, amountKeys, held);
@@ -89,14 +89,12 @@ qint64 orderFieldCouponCents(const QJsonObject& order, const JsonRead::KeySet* h
 
 qint64 orderFieldRefundCents(const QJsonObject& order, const JsonRead::KeySet* held)
 {
-    const QJsonValue total = JsonRead::holdsKey(order, L("RefundAmount"), held)
-        ? order.value(L("RefundAmount"))
-        : JsonRead::heldValue(order, L("refundAmount"), held);
+    const QJsonValue total = holdsKey(order, L("RefundAmount"), held) ? order.value(L("RefundAmount"))
+                                                                      : heldValue(order, L("refundAmount"), held);
     if (const std::optional<qint64> cents = Money::yuanValueToCents(total))
         return *cents;
-    const QJsonValue list = JsonRead::heldValue(order, L("RefundList"), held);
-    const QJsonArray entries
-        = list.isArray() ? list.toArray() : JsonRead::heldValue(order, L("refundList"), held).toArray();
+    const QJsonValue list = heldValue(order, L("RefundList"), held);
+    const QJsonArray entries = list.isArray() ? list.toArray() : heldValue(order, L("refundList"), held).toArray();
     qint64 sum = 0;
     for (const QJsonValue& entry : entries)
         sum += centsByKeys(entry.toObject(), refundEntryKeys);
@@ -106,9 +104,8 @@ qint64 orderFieldRefundCents(const QJsonObject& order, const JsonRead::KeySet* h
 int orderStatusCode(const QJsonObject& order, const JsonRead::KeySet* held)
 {
     // A "Status" present as null is used as it is; only an absent one falls through.
-    const QJsonValue value = JsonRead::holdsKey(order, L("Status"), held)
-        ? order.value(L("Status"))
-        : JsonRead::heldValue(order, L("status"), held);
+    const QJsonValue value
+        = holdsKey(order, L("Status"), held) ? order.value(L("Status")) : heldValue(order, L("status"), held);
     if (value.isUndefined())
         return 1;
     if (value.isDouble())
@@ -170,7 +167,7 @@ QString orderFieldPaymentMethod(const QJsonObject& order, const JsonRead::KeySet
 {
     QString method;
     for (L key : paymentMethodKeys) {
-        method = JsonRead::trimmedString(JsonRead::heldValue(order, key, held));
+        method = JsonRead::trimmedString(heldValue(order, key, held));
         if (!method.isEmpty())
             break;
     }

@@ -14,6 +14,34 @@
 // A reader that takes `held` may be given the order's own key set, made once for many readers:
 // it reads the same, without searching the order for the aliases it does not hold.
 
+// The value under key, looked up only when the key set (the object's own; none means look) holds
+// it: most aliases of a list are absent, and the set answers for them without a search of the object.
+inline QJsonValue heldValue(const QJsonObject& object, QLatin1StringView key, const JsonRead::KeySet* held)
+{
+    return held && !held->contains(key) ? QJsonValue(QJsonValue::Undefined) : object.value(key);
+}
+
+// Whether the object has the key, answered by its key set when given.
+inline bool holdsKey(const QJsonObject& object, QLatin1StringView key, const JsonRead::KeySet* held)
+{
+    return held ? held->contains(key) : object.contains(key);
+}
+
+// JsonRead::firstAccepted over the aliases that the object's key set (every alias when none) holds.
+template <typename Convert>
+auto firstAcceptedHeld(const QJsonObject& object, JsonRead::Keys keys, Convert convert, const JsonRead::KeySet* held)
+    -> decltype(convert(QJsonValue()))
+{
+    for (QLatin1StringView key : keys) {
+        const QJsonValue value = heldValue(object, key, held);
+        if (value.isUndefined() || value.isNull())
+            continue;
+        if (auto converted = convert(value))
+            return converted;
+    }
+    return {};
+}
+
 // The amount charged: "amountCents"/"AmountCents" when present (whole numbers only, else 0), else
 // the first yuan figure under "Amount", "amount", "money", "totalAmount".
 qint64 orderFieldAmountCents(const QJsonObject& order, const JsonRead::KeySet* held = nullptr);

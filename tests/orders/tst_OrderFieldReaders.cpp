@@ -214,9 +214,6 @@ private slots:
         QStringList sources;
         orderFieldDiscountSources(order, sources, 0);
         QCOMPARE(sources.join(u"、"_s), joined);
-        QStringList heldSources;
-        orderFieldDiscountSources(order, JsonRead::KeySet(order), heldSources);
-        QCOMPARE(heldSources, sources);
     }
 
     void refundFlags_data()
