@@ -1,8 +1,10 @@
 #include "BenchTable.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -71,6 +73,48 @@ std::pair<Figure, Figure> measureInTurns(const Figure& ours, const std::function
     return figures;
 }
 
+namespace {
+// Whether the figures meet a goal written in one of the tables' usual forms: "ratio >= R",
+// ">= Nx …", "<= Nx …" or "at most Nx …" (of the peer's time), ">= N <unit>" (the project's median),
+// "p50 <= floor + N <unit>". A goal in parentheses, or "none", is no goal here; one with more than one
+// condition, or in another form, is left to the program's notes.
+QString goalVerdict(const QString& goal, double ratio, const Figure& ours, const Figure& peer)
+{
+    const QString text = goal.trimmed();
+    if (text.isEmpty() || text.startsWith(QLatin1Char('(')) || text.startsWith(QLatin1String("none")))
+        return QStringLiteral("no goal at this size");
+    const QString number = QStringLiteral("(\\d+(?:\\.\\d+)?)");
+    double threshold = -1;
+    // A stated ratio decides; it is the form a goal takes when it names the peer's time.
+    if (const auto m = QRegularExpression(QStringLiteral("ratio >= ") + number).match(text); m.hasMatch())
+        threshold = m.captured(1).toDouble();
+    else if (const QString plain = QString(text).remove(QRegularExpression(QStringLiteral("\\([^)]*\\)")));
+             plain.contains(QLatin1Char(',')) || plain.contains(QLatin1String(" and ")))
+        return {};
+    else if (const auto m = QRegularExpression(QStringLiteral("^>= ") + number + QStringLiteral("x\\b")).match(text);
+             m.hasMatch())
+        threshold = m.captured(1).toDouble();
+    else if (const auto m
+             = QRegularExpression(QStringLiteral("^(?:<=|at most) ") + number + QStringLiteral("x\\b")).match(text);
+             m.hasMatch())
+        threshold = 1.0 / m.captured(1).toDouble();
+    else if (const auto m = QRegularExpression(QStringLiteral("^>= ") + number + QStringLiteral(" (\\S+)")).match(text);
+             m.hasMatch() && m.captured(2) == ours.unit)
+        return ours.median() >= m.captured(1).toDouble() ? QStringLiteral("goal met") : QStringLiteral("goal missed");
+    else if (const auto m
+             = QRegularExpression(QStringLiteral("^p50 <= floor \\+ ") + number + QStringLiteral(" (\\S+)$"))
+                   .match(text);
+             m.hasMatch() && m.captured(2) == ours.unit)
+        return ours.median() - peer.median() <= m.captured(1).toDouble() ? QStringLiteral("goal met")
+                                                                         : QStringLiteral("goal missed");
+    if (threshold <= 0 || ratio <= 0)
+        return {};
+    // The ratio as printed, two decimals, is what the goal is read against.
+    return std::round(ratio * 100) / 100 >= threshold - 1e-9 ? QStringLiteral("goal met")
+                                                             : QStringLiteral("goal missed");
+}
+} // namespace
+
 void printTable(const QString& title, const Figure& ours, const Figure& peer, const QString& goal)
 {
     const auto row = [](const Figure& f) {
@@ -88,7 +132,9 @@ void printTable(const QString& title, const Figure& ours, const Figure& peer, co
     std::printf("== %s\n", qPrintable(title));
     std::printf("  %-34s %12s %12s %12s\n", "", "min", "median", "max");
     std::printf("%s\n%s\n", qPrintable(row(ours)), qPrintable(row(peer)));
-    std::printf("  ratio (project vs peer, >1 is better): %.2f   goal: %s\n", ratio, qPrintable(goal));
+    const QString verdict = goalVerdict(goal, ratio, ours, peer);
+    std::printf("  ratio (project vs peer, >1 is better): %.2f   goal: %s   [%s]\n", ratio, qPrintable(goal),
+        qPrintable(verdict.isEmpty() ? QStringLiteral("goal judged in the notes") : verdict));
     std::fflush(stdout);
 }
 

@@ -1,7 +1,8 @@
 // bench_groupbuy_export: the two group-buy workbooks from the controller's entry points (records as
 // JSON text in, xlsx file out) against openpyxl's write-only mode writing the same rows, header and
-// summary (bench/xlsx_export_openpyxl.py, shared with bench_xlsx_export). Store-platform orders of
-// 3 items × 5 actions (15 rows each) at 1k and 5k orders; verification records at 20k.
+// summary (bench/xlsx_export_openpyxl.py, shared with bench_xlsx_export), in turns. Store-platform
+// orders of 3 items × 5 actions (15 rows each) at 1k and 5k orders; verification records at 20k.
+// Each case's peak memory is its own: it is taken in a child process that runs that case alone.
 #include "BenchTable.h"
 #include "OpenpyxlPeer.h"
 #include "backend/ApiResultJson.h"
@@ -16,6 +17,8 @@
 #include <QJsonObject>
 #include <QSettings>
 #include <QTemporaryDir>
+
+#include <cstring>
 
 using namespace Qt::StringLiterals;
 using namespace openpyxl_peer;
@@ -80,10 +83,22 @@ struct Case {
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const bench::Options options = bench::parseOptions(argc, argv);
     QTemporaryDir folder;
     QSettings settings(folder.filePath(u"settings.ini"_s), QSettings::IniFormat);
     GroupBuyController controller(nullptr, &settings);
+    // A peak child: "--peak zel|records <count>" makes the records and their text, then exports once.
+    if (argc == 4 && std::strcmp(argv[1], "--peak") == 0) {
+        const bool zel = std::strcmp(argv[2], "zel") == 0;
+        const QJsonArray records = zel ? makeZelOrders(std::atoi(argv[3])) : makeGroupBuyRecords(std::atoi(argv[3]));
+        const QString recordsJson = QString::fromUtf8(QJsonDocument(records).toJson(QJsonDocument::Compact));
+        const QString path = folder.filePath(u"peak.xlsx"_s);
+        return printPeakOf([&] {
+            if (!(zel ? controller.exportZelOrders(path, recordsJson)
+                      : controller.exportLoadedOrders(path, recordsJson)))
+                qFatal("export failed: %s", qPrintable(controller.errorMessage()));
+        });
+    }
+    const bench::Options options = bench::parseOptions(argc, argv);
 
     QList<Case> cases = options.quick
         ? QList<Case> { { u"store-platform orders"_s, true, 40, true },
@@ -100,29 +115,40 @@ int main(int argc, char** argv)
         const QString recordsJson = QString::fromUtf8(QJsonDocument(records).toJson(QJsonDocument::Compact));
         const QString path = folder.filePath(u"%1-%2.xlsx"_s.arg(c.zel ? u"zel"_s : u"gdpk"_s).arg(c.count));
         const QString entry = c.zel ? u"exportZelOrders"_s : u"exportLoadedOrders"_s;
-        const bench::Figure ours = bench::measure(entry, u"s"_s, false, options.repetitions, [&] {
+        const auto exportOnce = [&] {
             const double start = bench::nowSeconds();
             const bool written = c.zel ? controller.exportZelOrders(path, recordsJson)
                                        : controller.exportLoadedOrders(path, recordsJson);
             if (!written)
                 qFatal("export failed: %s", qPrintable(controller.errorMessage()));
             return bench::nowSeconds() - start;
-        });
-        const double oursPeak = peakMiB();
-        XlsxSheet sheet;
-        const bench::Figure building = bench::measure(u"sheet only"_s, u"s"_s, false, options.repetitions, [&] {
-            const double start = bench::nowSeconds();
-            sheet = c.zel ? buildZelOrdersSheet(records) : buildGroupBuyOrdersSheet(records);
-            return bench::nowSeconds() - start;
-        });
+        };
+        // This case's own peak, in a child process that makes the records and their text first, as
+        // the station holds them when it exports.
+        const CasePeak oursPeak
+            = peakInChild({ u"--peak"_s, c.zel ? u"zel"_s : u"records"_s, QString::number(c.count) });
+        const XlsxSheet sheet = c.zel ? buildZelOrdersSheet(records) : buildGroupBuyOrdersSheet(records);
+        Peer peer(sheet, folder.path());
 
-        const PeerRun peer = runOpenpyxl(sheet, folder.path(), options.repetitions);
-        const bench::Figure openpyxl { u"openpyxl write-only"_s, u"s"_s, peer.seconds, false };
+        // The export and the peer in turns, so that a load spike falls on both.
+        const auto [ours, openpyxl] = bench::measureInTurns(
+            bench::Figure { entry, u"s"_s, {}, false }, exportOnce,
+            bench::Figure { u"openpyxl write-only"_s, u"s"_s, {}, false }, [&] { return peer.run(); },
+            options.repetitions);
         bench::printTable(u"bench_groupbuy_export: %1 %2, %3 rows × %4 columns, JSON text to .xlsx"_s.arg(c.count)
                               .arg(c.title)
                               .arg(sheet.rows.size())
                               .arg(sheet.headers.size()),
             ours, openpyxl, u">= 5x openpyxl's speed"_s);
+
+        const bench::Figure building = bench::measure(u"sheet only"_s, u"s"_s, false, options.repetitions, [&] {
+            const double start = bench::nowSeconds();
+            const XlsxSheet built = c.zel ? buildZelOrdersSheet(records) : buildGroupBuyOrdersSheet(records);
+            const double seconds = bench::nowSeconds() - start;
+            if (built.rows.size() != sheet.rows.size())
+                qFatal("rows lost");
+            return seconds;
+        });
         const bench::Figure parsing = bench::measure(u"parse only"_s, u"s"_s, false, options.repetitions, [&] {
             const double start = bench::nowSeconds();
             if (recordsArrayFromJsonText(recordsJson).size() != records.size())
@@ -140,10 +166,11 @@ int main(int argc, char** argv)
                              .arg(building.median(), 0, 'f', 4)
                              .arg(writing.median(), 0, 'f', 4));
         bench::printNote(
-            u"file size: ours %1 KiB, openpyxl %2 KiB"_s.arg(QFileInfo(path).size() / 1024).arg(peer.bytes / 1024));
-        bench::printNote(
-            u"peak memory: ours %1 MiB (process high-water mark so far), openpyxl %2 MiB"_s.arg(oursPeak, 0, 'f', 1)
-                .arg(peer.peakMiB, 0, 'f', 1));
+            u"file size: ours %1 KiB, openpyxl %2 KiB"_s.arg(QFileInfo(path).size() / 1024).arg(peer.bytes() / 1024));
+        bench::printNote(u"peak memory of this case: ours %1 MiB (%2 MiB above its inputs), openpyxl %3 MiB "
+                         u"(its own process)"_s.arg(oursPeak.peak, 0, 'f', 1)
+                             .arg(oursPeak.rise, 0, 'f', 1)
+                             .arg(peer.peakMiB(), 0, 'f', 1));
     }
     return 0;
 }

@@ -96,55 +96,60 @@ int main(int argc, char** argv)
     // Every record's order number holds "GB", so the filter keeps all of them and publishes them all.
     const QString search = u"gb"_s;
 
-    const bench::Figure ours
-        = bench::measure(u"5 answers -> filtered historyJson"_s, u"ms"_s, false, options.repetitions, [&] {
-              bool finished = false;
-              const QMetaObject::Connection connection = QObject::connect(
-                  &controller, &GroupBuyController::historyLoadFinished, &controller, [&finished](bool success) {
-                      if (!success)
-                          qFatal("history load failed");
-                      finished = true;
-                  });
-              QElapsedTimer timer;
-              timer.start();
-              controller.fetchHistoryForShopsAsync(shops, 0, u"202612010000"_s, u"202612132359"_s, search);
-              spinUntil([&finished] { return finished; });
-              const double ms = timer.nsecsElapsed() / 1e6;
-              QObject::disconnect(connection);
-              if (controller.historyJson().size() < totalBytes / 2)
-                  qFatal("history not published");
-              return ms;
-          });
+    const auto runOurs = [&] {
+        bool finished = false;
+        const QMetaObject::Connection connection = QObject::connect(
+            &controller, &GroupBuyController::historyLoadFinished, &controller, [&finished](bool success) {
+                if (!success)
+                    qFatal("history load failed");
+                finished = true;
+            });
+        QElapsedTimer timer;
+        timer.start();
+        controller.fetchHistoryForShopsAsync(shops, 0, u"202612010000"_s, u"202612132359"_s, search);
+        spinUntil([&finished] { return finished; });
+        const double ms = timer.nsecsElapsed() / 1e6;
+        QObject::disconnect(connection);
+        if (controller.historyJson().size() < totalBytes / 2)
+            qFatal("history not published");
+        return ms;
+    };
 
     QNetworkAccessManager network;
-    const bench::Figure floor
-        = bench::measure(u"5 fetches + QJsonDocument merge"_s, u"ms"_s, false, options.repetitions, [&] {
-              QElapsedTimer timer;
-              timer.start();
-              QJsonArray merged;
-              for (int shop = 1; shop <= shopCount; ++shop) {
-                  QUrl url = server.baseUrl();
-                  url.setPath(historyPath);
-                  url.setQuery(u"timeType=0&stime=202612010000&etime=202612132359&shopId=%1&id=gb"_s.arg(shop));
-                  QNetworkReply* answer = network.get(QNetworkRequest(url));
-                  spinUntil([answer] { return answer->isFinished(); });
-                  const QJsonArray records = QJsonDocument::fromJson(answer->readAll())
-                                                 .object()
-                                                 .value(u"data"_s)
-                                                 .toObject()
-                                                 .value(u"records"_s)
-                                                 .toArray();
-                  answer->deleteLater();
-                  for (const QJsonValue& record : records)
-                      merged.append(record);
-              }
-              const QByteArray text = QJsonDocument(merged).toJson(QJsonDocument::Compact);
-              const double ms = timer.nsecsElapsed() / 1e6;
-              if (merged.size() != shopCount * perShop || text.isEmpty())
-                  qFatal("floor read the wrong answers");
-              return ms;
-          });
+    const auto runFloor = [&] {
+        QElapsedTimer timer;
+        timer.start();
+        QJsonArray merged;
+        for (int shop = 1; shop <= shopCount; ++shop) {
+            QUrl url = server.baseUrl();
+            url.setPath(historyPath);
+            url.setQuery(u"timeType=0&stime=202612010000&etime=202612132359&shopId=%1&id=gb"_s.arg(shop));
+            QNetworkReply* answer = network.get(QNetworkRequest(url));
+            spinUntil([answer] { return answer->isFinished(); });
+            const QJsonArray records = QJsonDocument::fromJson(answer->readAll())
+                                           .object()
+                                           .value(u"data"_s)
+                                           .toObject()
+                                           .value(u"records"_s)
+                                           .toArray();
+            answer->deleteLater();
+            for (const QJsonValue& record : records)
+                merged.append(record);
+        }
+        const QByteArray text = QJsonDocument(merged).toJson(QJsonDocument::Compact);
+        const double ms = timer.nsecsElapsed() / 1e6;
+        if (merged.size() != shopCount * perShop || text.isEmpty())
+            qFatal("floor read the wrong answers");
+        return ms;
+    };
 
+    // One unmeasured round of each opens the connections; the measured rounds then take turns, so
+    // that a load spike falls on both.
+    runOurs();
+    runFloor();
+    const auto [ours, floor]
+        = bench::measureInTurns(bench::Figure { u"5 answers -> filtered historyJson"_s, u"ms"_s, {}, false }, runOurs,
+            bench::Figure { u"5 fetches + QJsonDocument merge"_s, u"ms"_s, {}, false }, runFloor, options.repetitions);
     bench::printTable(
         u"Group-buy history of %1 shops x %2 records (%3 KiB of answers)"_s.arg(shopCount).arg(perShop).arg(
             totalBytes / 1024),

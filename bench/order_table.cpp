@@ -1,9 +1,10 @@
 // The desktop order table from a new order list: the order controller's ordersJson of 1k, 5k and
-// 20k orders (answered by the fake merchant backend over a real socket) to the first frame that
-// shows the table's row 0 on the cashier page's orders tab, and the peak memory. Beside it the
-// floor: a bare ListView of plain text rows over the same array, fed by the same controller and
-// measured the same way. Each size and side runs in a child process of its own, so every peak
-// memory figure belongs to one size.
+// 20k orders (answered by the fake merchant backend over a real socket), from the list request to
+// the first frame that shows the table's row 0 on the cashier page's orders tab, and the peak
+// memory. Beside it the floor: a bare ListView of plain text rows over the same array, counted as
+// the page counts its rows, fed by the same controller and measured the same way. Every measured
+// load runs in a child process of its own, the sides in turns, so every peak memory figure belongs
+// to one size and side.
 #include "BenchTable.h"
 #include "BenchWaits.h"
 #include "DemoRoutes.h"
@@ -38,6 +39,7 @@
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -140,7 +142,9 @@ CashierPage {
         + "}\n";
 }
 
-// The floor: plain text rows over the parsed array, in the order of the list.
+// The floor: plain text rows over the parsed array, in the order of the list, counted by the view as
+// the page's table counts its rows: each delegate reads its record by index, so that the array is
+// never copied into the view's own model.
 QByteArray floorSource()
 {
     return QByteArray(R"(
@@ -153,30 +157,37 @@ Rectangle {
     property var rows: []
     function shownList() { return list }
     function rowReady(item) { return true }
-    function rowId(item) { return item.modelData.id }
+    function rowId(item) { return item.record.id }
     Connections {
         target: orderController
-        function onOrdersJsonChanged() { root.rows = JSON.parse(orderController.ordersJson) }
+        function onOrdersJsonChanged() {
+            const parsed = JSON.parse(orderController.ordersJson)
+            if (parsed.length < list.count)
+                list.model = parsed.length
+            root.rows = parsed
+            list.model = parsed.length
+        }
     }
     ListView {
         id: list
         anchors.fill: parent
-        model: root.rows
+        model: 0
         delegate: Text {
-            required property var modelData
+            required property int index
+            readonly property var record: index < root.rows.length ? root.rows[index] : ({})
             width: ListView.view.width
             height: 46
             verticalAlignment: Text.AlignVCenter
             font.pixelSize: 14
-            text: modelData.id + "   ¥ " + modelData.amount + "   " + modelData.payType + "   " + modelData.payTime
+            text: record.id + "   ¥ " + record.amount + "   " + record.payType + "   " + record.payTime
         }
     }
 )") + rowZeroFunction
         + "}\n";
 }
 
-// One side at one size: prints "sample <ms>" per repetition, then "idle-peak <MB>" (the view
-// loaded with an empty list) and "peak <MB>".
+// One side at one size: prints "sample <ms from the request> <ms from the announcement>" per repetition, then
+// "idle-peak <MB>" (the view loaded with an empty list) and "peak <MB>".
 int runChild(int& argc, char** argv, bool table, int size, int repetitions)
 {
     // The session's keys and settings go to private folders, never the user's.
@@ -214,7 +225,8 @@ int runChild(int& argc, char** argv, bool table, int size, int repetitions)
     TransactionRepository orderRepository(&sessionClient, 0, false);
     OrderController orders(&orderRepository, nullptr);
 
-    double startAt = 0;
+    double requestAt = 0;
+    double announcedAt = 0;
     double shownAt = 0;
     QString expectedId;
 
@@ -226,15 +238,16 @@ int runChild(int& argc, char** argv, bool table, int size, int repetitions)
     context->setContextProperty(u"orderController"_s, &orders);
     IdlePaymentControllers idle(context);
 
-    // The clock starts when the new text is announced, before the view's own handlers (which
-    // parse the text) run: QML handlers run before C++ connections, and in the order they
-    // were made, so the clock is a QML handler made before the view.
+    // The clock starts at the list request, so that the controller's reading of the answer counts.
+    // The announcement of the new text is noted too, before the view's own handlers (which parse
+    // the text) run: QML handlers run before C++ connections, and in the order they were made, so
+    // that mark is a QML handler made before the view.
     QQmlComponent clockComponent(&engine);
     clockComponent.setData(clockSource(), QUrl::fromLocalFile(u"order_table_clock.qml"_s));
     std::unique_ptr<QObject> clock(clockComponent.create());
     if (!clock)
         qFatal("clock: %s", qPrintable(clockComponent.errorString()));
-    QObject::connect(clock.get(), &QObject::objectNameChanged, [&] { startAt = bench::nowSeconds(); });
+    QObject::connect(clock.get(), &QObject::objectNameChanged, [&] { announcedAt = bench::nowSeconds(); });
 
     QQmlComponent component(&engine);
     component.setData(table ? tableSource() : floorSource(), QUrl::fromLocalFile(u"order_table.qml"_s));
@@ -257,7 +270,7 @@ int runChild(int& argc, char** argv, bool table, int size, int repetitions)
     };
     // The frame just swapped shows what was synchronised right before it on this thread.
     QObject::connect(&window, &QQuickWindow::frameSwapped, [&] {
-        if (startAt > 0 && shownAt == 0 && rowZeroId() == expectedId)
+        if (requestAt > 0 && shownAt == 0 && rowZeroId() == expectedId)
             shownAt = bench::nowSeconds();
     });
     window.show();
@@ -276,7 +289,8 @@ int runChild(int& argc, char** argv, bool table, int size, int repetitions)
         const ListAnswer& answer = answers[turn % 2];
         backend.setRoute("GET", listPath, answer.reply);
         expectedId = table ? answer.newestId : answer.firstId;
-        startAt = shownAt = 0;
+        announcedAt = shownAt = 0;
+        requestAt = bench::nowSeconds();
         if (!orders.loadOrdersForTerminalsAsync(QVariantList { DemoRoutes::terminalId }))
             qFatal("the order load was not started");
         if (!bench::waitUntil([&] { return shownAt > 0; }, 120000))
@@ -289,15 +303,21 @@ int runChild(int& argc, char** argv, bool table, int size, int repetitions)
             },
             10000);
         QCoreApplication::processEvents();
-        return (shownAt - startAt) * 1000.0;
+        if (announcedAt <= 0)
+            qFatal("the new list was never announced");
+        const std::pair<double, double> sample { (shownAt - requestAt) * 1000.0, (shownAt - announcedAt) * 1000.0 };
+        requestAt = 0;
+        return sample;
     };
 
     // Two loads unmeasured, one of each answer: the first use of every delegate and function.
     int turn = 0;
     for (; turn < 2; ++turn)
         loadOnce(turn);
-    for (int i = 0; i < repetitions; ++i)
-        std::printf("sample %.3f\n", loadOnce(turn++));
+    for (int i = 0; i < repetitions; ++i) {
+        const auto [fromRequest, fromAnnouncement] = loadOnce(turn++);
+        std::printf("sample %.3f %.3f\n", fromRequest, fromAnnouncement);
+    }
     std::printf("idle-peak %.1f\npeak %.1f\n", idlePeak, bench::peakMegabytes());
     std::fflush(stdout);
     return 0;
@@ -305,11 +325,14 @@ int runChild(int& argc, char** argv, bool table, int size, int repetitions)
 
 struct SideResult {
     bench::Figure figure;
+    bench::Figure fromAnnouncement;
     double idlePeak = 0;
     double peak = 0;
 };
 
-SideResult runSide(const QString& label, bool table, int size, int repetitions)
+// Adds one child's run of a side to what the side's earlier children gave; the peaks are the highest
+// of them.
+void runSide(SideResult& result, bool table, int size, int repetitions)
 {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -322,21 +345,20 @@ SideResult runSide(const QString& label, bool table, int size, int repetitions)
         std::fprintf(stderr, "%s\n", child.readAllStandardError().right(4000).constData());
         qFatal("the %s run at %d orders failed", table ? "table" : "floor", size);
     }
-    SideResult result { { label, u"ms"_s, {}, false }, 0, 0 };
+    const qsizetype before = result.figure.samples.size();
     for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
         const QList<QByteArray> parts = line.split(' ');
-        if (parts.size() != 2)
-            continue;
-        if (parts[0] == "sample")
+        if (parts.size() == 3 && parts[0] == "sample") {
             result.figure.samples.append(parts[1].toDouble());
-        else if (parts[0] == "idle-peak")
-            result.idlePeak = parts[1].toDouble();
-        else if (parts[0] == "peak")
-            result.peak = parts[1].toDouble();
+            result.fromAnnouncement.samples.append(parts[2].toDouble());
+        } else if (parts.size() == 2 && parts[0] == "idle-peak") {
+            result.idlePeak = std::max(result.idlePeak, parts[1].toDouble());
+        } else if (parts.size() == 2 && parts[0] == "peak") {
+            result.peak = std::max(result.peak, parts[1].toDouble());
+        }
     }
-    if (result.figure.samples.size() != repetitions)
+    if (result.figure.samples.size() != before + repetitions)
         qFatal("the %s run at %d orders printed no figures", table ? "table" : "floor", size);
-    return result;
 }
 
 } // namespace
@@ -354,11 +376,19 @@ int main(int argc, char** argv)
     const bench::Options options = bench::parseOptions(argc, argv);
     const QList<int> sizes = options.quick ? QList<int> { 1000 } : QList<int> { 1000, 5000, 20000 };
     for (int size : sizes) {
-        const SideResult ours = runSide(u"orders tab table, row 0 shown"_s, true, size, options.repetitions);
-        const SideResult floor = runSide(u"bare ListView of text rows"_s, false, size, options.repetitions);
+        SideResult ours { { u"orders tab table, row 0 shown"_s, u"ms"_s, {}, false }, {}, 0, 0 };
+        SideResult floor { { u"bare ListView, count model"_s, u"ms"_s, {}, false }, {}, 0, 0 };
+        // One measured load per child, the sides in turns, so that a load spike falls on both.
+        for (int i = 0; i < options.repetitions; ++i) {
+            runSide(ours, true, size, 1);
+            runSide(floor, false, size, 1);
+        }
         bench::printTable(
-            u"Desktop order table from %1 orders (new ordersJson to the first frame showing row 0)"_s.arg(size),
+            u"Desktop order table from %1 orders (list request to the first frame showing row 0)"_s.arg(size),
             ours.figure, floor.figure, u"at most 5x the floor (ratio >= 0.20)"_s);
+        bench::printNote(u"from the new ordersJson's announcement to that frame (medians): page %1 ms, floor %2 ms"_s
+                             .arg(ours.fromAnnouncement.median(), 0, 'f', 1)
+                             .arg(floor.fromAnnouncement.median(), 0, 'f', 1));
         bench::printNote(
             u"peak memory at %1 orders: page %2 MB (%3 MB with an empty list), floor %4 MB (%5 MB)"_s.arg(size)
                 .arg(ours.peak, 0, 'f', 1)

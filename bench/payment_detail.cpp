@@ -100,9 +100,23 @@ int main(int argc, char** argv)
     if (items < refunds + fields || lines < refunds + fields)
         qFatal("the detail does not cover the refunds and the form: %d items, %d lines", items, lines);
     const int repetitions = options.quick ? 5 : std::max(options.repetitions, 20);
-    const bench::Figure ours
-        = pageBench.measureCalls(u"page detail items + copy text"_s, "applyDetail", texts, repetitions);
-    const bench::Figure peer = pageBench.measureCalls(u"bare JS parse + plain rows"_s, "floor", texts, repetitions);
+    // The page and the floor take turns, each with a text other than its previous one, so that a
+    // load spike falls on both.
+    int turn = 0;
+    const auto timedCall = [&](const char* function) {
+        const double start = bench::nowSeconds();
+        pageBench.call(function, texts[turn % 2]);
+        return (bench::nowSeconds() - start) * 1000.0;
+    };
+    const auto [ours, peer] = bench::measureInTurns(
+        bench::Figure { u"page detail items + copy text"_s, u"ms"_s, {}, false },
+        [&] { return timedCall("applyDetail"); }, bench::Figure { u"bare JS parse + plain rows"_s, u"ms"_s, {}, false },
+        [&] {
+            const double ms = timedCall("floor");
+            ++turn;
+            return ms;
+        },
+        repetitions);
     bench::printTable(u"Payment order detail, %1 refunds and %2 form fields (%3 items, floor %4 lines)"_s.arg(refunds)
                           .arg(fields)
                           .arg(items)

@@ -111,11 +111,12 @@ int main(int argc, char** argv)
 
     printReceipts(1, ours.path()); // fonts and the print plugin load once, outside the samples
     writePages(1, pages, peer.path());
-    const bench::Figure station = bench::measure(QStringLiteral("SystemPrintService to PDF"),
-        QStringLiteral("receipts/s"), true, options.repetitions, [&] { return printReceipts(receipts, ours.path()); });
-    const bench::Figure floor
-        = bench::measure(QStringLiteral("bare QPdfWriter, same pages"), QStringLiteral("receipts/s"), true,
-            options.repetitions, [&] { return writePages(receipts, pages, peer.path()); });
+    // The two take turns, so that a load spike falls on both.
+    const auto [station, floor] = bench::measureInTurns(
+        bench::Figure { QStringLiteral("SystemPrintService to PDF"), QStringLiteral("receipts/s"), {}, true },
+        [&] { return printReceipts(receipts, ours.path()); },
+        bench::Figure { QStringLiteral("bare QPdfWriter, same pages"), QStringLiteral("receipts/s"), {}, true },
+        [&] { return writePages(receipts, pages, peer.path()); }, options.repetitions);
     bench::printTable(QStringLiteral("bench_receipts: payment receipts composed and printed to PDF (%1 per sample, %2 "
                                      "pages each)")
                           .arg(receipts)

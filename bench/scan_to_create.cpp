@@ -2,7 +2,8 @@
 // the box writes the code's last byte into a socat pty pair, the scanner service reads
 // it, the cashier page routes it through the open scan sheet and the payment controller
 // sends the create to the fake merchant backend. The floor is the same byte to the scan
-// buffer's codeCompleted: what the page and the controller add is the difference.
+// buffer's codeCompleted: what the page and the controller add is the difference. Both figures
+// come from the same scans.
 #include "BenchTable.h"
 #include "BenchWaits.h"
 #include "FakeBackend.h"
@@ -144,28 +145,27 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents();
     };
 
+    // Both figures come from the same scans: each scan marks the completed code and the create,
+    // so a load spike falls on both alike.
     int next = 0;
-    const bench::Figure ours
-        = bench::measure(u"last byte -> create at the backend, p50"_s, u"ms"_s, false, options.repetitions, [&] {
-              toCreate.clear();
-              toCode.clear();
-              for (int i = 0; i < codes; ++i)
-                  scanOnce(next++);
-              return percentile(toCreate, 0.5);
-          });
+    bench::Figure ours { u"last byte -> create at the backend, p50"_s, u"ms"_s, {}, false };
+    bench::Figure floor { u"last byte -> codeCompleted, p50"_s, u"ms"_s, {}, false };
+    for (int repetition = 0; repetition < options.repetitions; ++repetition) {
+        toCreate.clear();
+        toCode.clear();
+        for (int i = 0; i < codes; ++i)
+            scanOnce(next++);
+        ours.samples.append(percentile(toCreate, 0.5));
+        floor.samples.append(percentile(toCode, 0.5));
+    }
     const QList<double> lastCreate = toCreate;
     const QList<double> lastCode = toCode;
-    const bench::Figure floor
-        = bench::measure(u"last byte -> codeCompleted, p50"_s, u"ms"_s, false, options.repetitions, [&] {
-              toCreate.clear();
-              toCode.clear();
-              for (int i = 0; i < codes; ++i)
-                  scanOnce(next++);
-              return percentile(toCode, 0.5);
-          });
     bench::printTable(u"Scanner box code to payment create, %1 codes a repetition"_s.arg(codes), ours, floor,
         u"the page adds < 10 ms at p50"_s);
-    bench::printNote(u"page + controller added, p50 %1 ms, p90 %2 ms (last run of the first figure)"_s
+    const double added = ours.median() - floor.median();
+    bench::printNote(u"the page adds %1 ms at p50 (median of repetitions): %2"_s.arg(added, 0, 'f', 3)
+                         .arg(added < 10 ? u"goal met"_s : u"goal missed"_s));
+    bench::printNote(u"page + controller added, p50 %1 ms, p90 %2 ms (last repetition)"_s
                          .arg(percentile(lastCreate, 0.5) - percentile(lastCode, 0.5), 0, 'f', 3)
                          .arg(percentile(lastCreate, 0.9) - percentile(lastCode, 0.9), 0, 'f', 3));
     bench::printNote(u"not in these figures: the scanner service's port poll (50 ms at the station) before the "

@@ -1,17 +1,23 @@
 // bench_xlsx_export: the order workbook (sheet building plus our stored-ZIP writer) against
-// openpyxl's write-only mode writing the same rows, header and summary, and libxlsxwriter when it
-// is installed. Prints time, file size and peak memory per size; the goal is set at 10k orders.
+// libxlsxwriter's constant-memory mode (goal at 100k orders) and openpyxl's write-only mode (goal at
+// 10k orders) writing the same rows, header and summary, in turns. Prints time, file size and each
+// side's own peak memory per size.
 #include "BenchTable.h"
 #include "OpenpyxlPeer.h"
 #include "orders/OrderExport.h"
 #include "orders/XlsxWriter.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+
+#include <cstring>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using namespace openpyxl_peer;
@@ -41,10 +47,15 @@ QJsonArray makeOrders(int count)
 }
 
 #ifdef CASHIER_HAVE_XLSXWRITER
+// libxlsxwriter in its constant-memory mode: each row goes to a temporary file as it is written,
+// strings inline as in our sheet, and the parts are deflated into the ZIP.
 double writeWithLibxlsxwriter(const XlsxSheet& sheet, const QString& path)
 {
     const double start = bench::nowSeconds();
-    lxw_workbook* book = workbook_new(path.toUtf8().constData());
+    lxw_workbook_options options {};
+    options.constant_memory = LXW_TRUE;
+    const QByteArray target = path.toUtf8();
+    lxw_workbook* book = workbook_new_opt(target.constData(), &options);
     lxw_worksheet* ws = workbook_add_worksheet(book, sheet.sheetName.toUtf8().constData());
     int r = 0;
     for (int c = 0; c < sheet.headers.size(); ++c)
@@ -62,7 +73,8 @@ double writeWithLibxlsxwriter(const XlsxSheet& sheet, const QString& path)
         worksheet_write_string(ws, r, 1, pair.second.toUtf8().constData(), nullptr);
     }
     worksheet_write_string(ws, r + 2, 0, sheet.note.toUtf8().constData(), nullptr);
-    workbook_close(book);
+    if (workbook_close(book) != LXW_NO_ERROR)
+        qFatal("libxlsxwriter failed");
     return bench::nowSeconds() - start;
 }
 #endif
@@ -72,53 +84,109 @@ double writeWithLibxlsxwriter(const XlsxSheet& sheet, const QString& path)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // A peak child: "--peak ours|libxlsxwriter <orders>" makes the inputs, then writes once.
+    if (argc == 4 && std::strcmp(argv[1], "--peak") == 0) {
+        const QJsonArray orders = makeOrders(std::atoi(argv[3]));
+        const QString path
+            = QDir::temp().filePath(u"bench-xlsx-peak-%1.xlsx"_s.arg(QCoreApplication::applicationPid()));
+        const auto removeFile = qScopeGuard([&path] { QFile::remove(path); });
+        if (std::strcmp(argv[2], "ours") == 0) {
+            return printPeakOf([&] {
+                if (!XlsxWriter::write(path, buildOrderExportSheet(orders)))
+                    qFatal("export failed");
+            });
+        }
+#ifdef CASHIER_HAVE_XLSXWRITER
+        // libxlsxwriter is handed the ready sheet, as in the timed runs.
+        const XlsxSheet sheet = buildOrderExportSheet(orders);
+        return printPeakOf([&] { writeWithLibxlsxwriter(sheet, path); });
+#else
+        qFatal("libxlsxwriter is not built in");
+#endif
+    }
     const bench::Options options = bench::parseOptions(argc, argv);
     QTemporaryDir folder;
     QList<int> sizes = options.quick ? QList<int> { 200 } : QList<int> { 1000, 10000, 50000 };
+#ifdef CASHIER_HAVE_XLSXWRITER
+    if (!options.quick)
+        sizes.append(100000);
+#else
+    bench::printNote(u"libxlsxwriter: not installed (libxlsxwriter-dev), peer skipped"_s);
+#endif
     if (const int only = qEnvironmentVariableIntValue("BENCH_XLSX_ORDERS"); only > 0)
         sizes = { only }; // one size, for profiling
-    const int goalSize = options.quick ? 200 : 10000;
+    const int openpyxlGoalSize = options.quick ? 200 : 10000;
+    const int libxlsxwriterGoalSize = options.quick ? 200 : 100000;
+    // openpyxl takes about a minute per write at 100k orders; its trend is plain by 50k.
+    const int openpyxlMaxSize = 50000;
 
     for (const int size : sizes) {
         const QJsonArray orders = makeOrders(size);
         const QString path = folder.filePath(u"orders-%1.xlsx"_s.arg(size));
-        XlsxSheet lastSheet;
-        const bench::Figure ours = bench::measure(u"sheet + XlsxWriter"_s, u"s"_s, false, options.repetitions, [&] {
+        const auto exportOnce = [&] {
             const double start = bench::nowSeconds();
-            lastSheet = buildOrderExportSheet(orders);
+            const XlsxSheet sheet = buildOrderExportSheet(orders);
             QString error;
-            if (!XlsxWriter::write(path, lastSheet, &error))
+            if (!XlsxWriter::write(path, sheet, &error))
                 qFatal("export failed: %s", qPrintable(error));
             return bench::nowSeconds() - start;
-        });
-        const double oursPeak = peakMiB();
-        const bench::Figure building = bench::measure(u"sheet only"_s, u"s"_s, false, options.repetitions, [&] {
-            const double start = bench::nowSeconds();
-            lastSheet = buildOrderExportSheet(orders);
-            return bench::nowSeconds() - start;
-        });
+        };
+        const XlsxSheet sheet = buildOrderExportSheet(orders);
+        const bool withOpenpyxl = size <= openpyxlMaxSize;
+        std::optional<Peer> peer;
+        if (withOpenpyxl)
+            peer.emplace(sheet, folder.path());
 
-        const PeerRun peer = runOpenpyxl(lastSheet, folder.path(), options.repetitions);
-        const bench::Figure openpyxl { u"openpyxl write-only"_s, u"s"_s, peer.seconds, false };
-        bench::printTable(u"bench_xlsx_export: %1 orders, 25 columns, to .xlsx"_s.arg(size), ours, openpyxl,
-            size == goalSize ? u">= 5x openpyxl's speed at 10k orders"_s : u"(goal set at 10k)"_s);
-        bench::printNote(u"of which building the sheet: median %1 s"_s.arg(building.median(), 0, 'f', 4));
-        bench::printNote(
-            u"file size: ours %1 KiB, openpyxl %2 KiB"_s.arg(QFileInfo(path).size() / 1024).arg(peer.bytes / 1024));
-        bench::printNote(
-            u"peak memory: ours %1 MiB (process high-water mark so far), openpyxl %2 MiB"_s.arg(oursPeak, 0, 'f', 1)
-                .arg(peer.peakMiB, 0, 'f', 1));
+        // Every side once per turn, so that a load spike falls on all of them.
+        bench::Figure ours { u"sheet + XlsxWriter"_s, u"s"_s, {}, false };
+        bench::Figure building { u"sheet only"_s, u"s"_s, {}, false };
+        bench::Figure openpyxl { u"openpyxl write-only"_s, u"s"_s, {}, false };
 #ifdef CASHIER_HAVE_XLSXWRITER
         const QString lxwPath = folder.filePath(u"lxw-%1.xlsx"_s.arg(size));
-        const bench::Figure lxw = bench::measure(u"libxlsxwriter"_s, u"s"_s, false, options.repetitions,
-            [&] { return writeWithLibxlsxwriter(lastSheet, lxwPath); });
-        bench::printTable(u"bench_xlsx_export: %1 orders, against libxlsxwriter"_s.arg(size), ours, lxw,
-            u"(no goal; the rows are given to libxlsxwriter ready made)"_s);
-        bench::printNote(u"file size: libxlsxwriter %1 KiB"_s.arg(QFileInfo(lxwPath).size() / 1024));
-#else
-        if (size == sizes.first())
-            bench::printNote(u"libxlsxwriter: not installed (libxlsxwriter-dev), peer skipped"_s);
+        bench::Figure lxw { u"libxlsxwriter constant_memory"_s, u"s"_s, {}, false };
 #endif
+        for (int i = 0; i < options.repetitions; ++i) {
+            ours.samples.append(exportOnce());
+            building.samples.append([&] {
+                const double start = bench::nowSeconds();
+                const XlsxSheet built = buildOrderExportSheet(orders);
+                const double seconds = bench::nowSeconds() - start;
+                if (built.rows.size() != size)
+                    qFatal("rows lost");
+                return seconds;
+            }());
+#ifdef CASHIER_HAVE_XLSXWRITER
+            lxw.samples.append(writeWithLibxlsxwriter(sheet, lxwPath));
+#endif
+            if (peer)
+                openpyxl.samples.append(peer->run());
+        }
+        // Each side's own peak, in a child process that makes this size's inputs first.
+        const CasePeak oursPeak = peakInChild({ u"--peak"_s, u"ours"_s, QString::number(size) });
+        QString peaks = u"peak memory: ours %1 MiB (%2 MiB above the inputs)"_s.arg(oursPeak.peak, 0, 'f', 1)
+                            .arg(oursPeak.rise, 0, 'f', 1);
+        QString files = u"file size: ours %1 KiB"_s.arg(QFileInfo(path).size() / 1024);
+#ifdef CASHIER_HAVE_XLSXWRITER
+        const CasePeak lxwPeak = peakInChild({ u"--peak"_s, u"libxlsxwriter"_s, QString::number(size) });
+        peaks += u", libxlsxwriter %1 MiB (%2 MiB above)"_s.arg(lxwPeak.peak, 0, 'f', 1).arg(lxwPeak.rise, 0, 'f', 1);
+        files += u", libxlsxwriter %1 KiB"_s.arg(QFileInfo(lxwPath).size() / 1024);
+        bench::printTable(u"bench_xlsx_export: %1 orders, against libxlsxwriter (constant memory)"_s.arg(size), ours,
+            lxw,
+            size == libxlsxwriterGoalSize
+                ? u">= 1.5x libxlsxwriter's speed at 100k orders (its rows ready made, ours built from the orders)"_s
+                : u"(goal set at 100k)"_s);
+#endif
+        if (peer) {
+            peaks += u", openpyxl %1 MiB (its own process)"_s.arg(peer->peakMiB(), 0, 'f', 1);
+            files += u", openpyxl %1 KiB"_s.arg(peer->bytes() / 1024);
+            bench::printTable(u"bench_xlsx_export: %1 orders, 25 columns, to .xlsx"_s.arg(size), ours, openpyxl,
+                size == openpyxlGoalSize ? u">= 5x openpyxl's speed at 10k orders"_s : u"(goal set at 10k)"_s);
+        } else {
+            bench::printNote(u"openpyxl: skipped above %1 orders"_s.arg(openpyxlMaxSize));
+        }
+        bench::printNote(u"of which building the sheet: median %1 s"_s.arg(building.median(), 0, 'f', 4));
+        bench::printNote(peaks);
+        bench::printNote(files);
     }
     return 0;
 }

@@ -1,7 +1,8 @@
 """The peer of bench_xlsx_export: openpyxl's write-only mode writes the same sheet.
 
-Reads the rows, header and summary from a JSON file (not timed), writes the workbook once per
-repetition and prints one JSON line: seconds per repetition, the file size and the peak memory.
+Reads the rows, header and summary from a JSON file (not timed), writes a small warm-up workbook
+(not timed), writes the workbook once per repetition and prints one JSON line: seconds per
+repetition, the file size and the peak memory.
 """
 import json
 import os
@@ -29,6 +30,9 @@ def write(sheet, path):
 def main(source, target, repetitions):
     with open(source, encoding="utf-8") as f:
         sheet = json.load(f)
+    # A small untimed write first, so that the timed ones find openpyxl's modules and code paths
+    # warm, as the station's export finds its own after the first.
+    write(dict(sheet, rows=sheet["rows"][:100]), target)
     times = []
     for _ in range(repetitions):
         start = time.perf_counter()

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the project like scripts/test.sh and runs every benchmark in full, one after the other
 # (they measure time, so they never share the machine with each other), then prints one combined
-# table of every figure against its peer and goal.
+# table of every figure against its peer and goal, with the machine's load as each program started.
 # Usage: scripts/bench.sh [--quick] [name-filter]
 set -euo pipefail
 
@@ -42,31 +42,47 @@ for program in "$build"/bin/bench_*; do
   [ -x "$program" ] || continue
   name="$(basename "$program")"
   [[ -z "$filter" || "$name" == *"$filter"* ]] || continue
-  echo "### $name"
+  # The machine's load as the program starts: other work on the machine shows in every figure.
+  load="$(cut -d' ' -f1-3 /proc/loadavg)"
+  echo "### $name (load average at its start: $load)"
   if output="$("$program" "${args[@]}")"; then
     echo "$output"
+    result=""
   else
     echo "$output"
     echo "### $name failed" >&2
+    result="FAILED"
     status=1
   fi
-  summary+="$output"$'\n'
+  summary+="### $name|$load|$result"$'\n'"$output"$'\n'
   echo
 done
 
-# One line per table: its title, the medians of the project and of its peer, the ratio, the goal.
+# One block per program (its load at the start), one line per table: its title, the medians of the
+# project and of its peer, the ratio and the goal with its verdict as the program printed them.
 echo "### all benchmarks (medians; ratio > 1: the project does better than its peer)"
 printf '%s' "$summary" | awk '
+  function close_program() {
+    if (program != "" && tables == 0) print "  (printed no table)"
+  }
+  /^### / {
+    close_program()
+    split(substr($0, 5), f, "|")
+    program = f[1]; tables = 0; title = ""
+    printf "%s  (load %s)%s\n", program, f[2], (f[3] != "" ? "  " f[3] : "")
+    next
+  }
   /^== / { title = substr($0, 4); row = 0; next }
   title != "" && /\(n=[0-9]+\)$/ {
     figure = $(NF - 3) " " $(NF - 1)
-    if (row++ == 0) ours = figure; else peer = figure
+    if (row++ == 0) ours = figure; else if (row == 2) peer = figure
     next
   }
   title != "" && /^  ratio/ {
     ratio = $0; sub(/^[^:]*: /, "", ratio); sub(/ +goal:.*/, "", ratio)
     goal = $0; sub(/.*goal: /, "", goal)
-    printf "%s\n    project %s | peer %s | ratio %s | goal %s\n", title, ours, peer, ratio, goal
-    title = ""
-  }'
+    printf "  %s\n      project %s | peer %s | ratio %s | goal %s\n", title, ours, peer, ratio, goal
+    title = ""; tables++
+  }
+  END { close_program() }'
 exit $status

@@ -26,7 +26,7 @@ packages=(
   dbus at-spi2-core python3-pyatspi
   nodejs
   xdg-utils
-  unzip
+  unzip libxlsxwriter-dev
   pulseaudio pulseaudio-utils
 )
 

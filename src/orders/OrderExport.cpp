@@ -64,15 +64,26 @@ struct Totals {
 
 QStringList exportRow(const QJsonObject& order, Totals& totals)
 {
-    const qint64 amount = orderFieldAmountCents(order);
-    const qint64 coupon = orderFieldCouponCents(order);
-    const qint64 refund = orderFieldRefundCents(order);
-    const qint64 fee = orderFieldFeeCents(order, amount, refund);
+    // Some hundred aliases are tried on an order that holds a dozen keys: its key set, made once,
+    // answers for the absent ones without a search of the order each.
+    const JsonRead::KeySet held(order);
+    const auto text = [&order, &held](JsonRead::Keys keys) { return jsonTextByKeys(order, keys, &held); };
+    const qint64 amount = orderFieldAmountCents(order, &held);
+    const qint64 coupon = orderFieldCouponCents(order, &held);
+    const qint64 refund = orderFieldRefundCents(order, &held);
+    const qint64 fee = orderFieldFeeCents(order, amount, refund, &held);
     // A failed payment (any code but 1 and 2) brought in nothing, as in the list's paid summary.
-    const bool paid = isPaidStatusCode(orderStatusCode(order));
+    const bool paid = isPaidStatusCode(orderStatusCode(order, &held));
     const qint64 paidNet = std::max<qint64>(amount - refund, 0);
     const qint64 received = amount < 1 ? 0 : std::max<qint64>(amount - fee - coupon, 0);
-    const QJsonObject form = JsonRead::readObjectAny(order, formKeys);
+    QJsonObject form;
+    for (L key : formKeys) {
+        const QJsonValue value = heldValue(order, key, &held);
+        if (value.isObject()) {
+            form = value.toObject();
+            break;
+        }
+    }
 
     if (paid) {
         if (amount > 0) {
@@ -82,32 +93,36 @@ QStringList exportRow(const QJsonObject& order, Totals& totals)
         totals.paidNet += paidNet;
         totals.coupons += coupon;
     }
-    if (orderFieldHasRefund(order, refund))
+    if (orderFieldHasRefund(order, refund, &held))
         totals.refunds += refund;
     if (coupon > 0)
         ++totals.couponCount;
 
     QStringList sources;
     orderFieldDiscountSources(order, sources, 0);
-    const QString method = orderFieldPaymentMethod(order);
-    const QJsonObject& customer = form.isEmpty() ? order : form;
+    const QString method = orderFieldPaymentMethod(order, &held);
 
     QStringList row;
     row.reserve(int(columns.size()));
-    row << jsonTextByKeys(order, orderIdKeys) << signedYuanText(paidNet) << signedYuanText(coupon)
-        << sources.join(QStringLiteral("、")) << signedYuanText(fee) << signedYuanText(received)
-        << orderStatusLabel(order, amount, refund) << paymentCategoryLabel(order)
-        << (paid ? jsonTextByKeys(order, payTimeKeys) : QStringLiteral(" ")) << jsonTextByKeys(order, cashierKeys)
-        << jsonTextByKeys(order, customerRemarkKeys) << orderFieldShopName(order) << orderFieldTerminalName(order)
-        << orderFieldTerminalCode(order) << orderFieldThirdPartyNo(order)
-        << (method == L("wx") ? orderFieldSubOpenId(order) : QString())
-        << (method == L("alipay") ? orderFieldAlipayUserId(order) : QString())
-        << jsonTextByKeys(customer, { L("Name"), L("name") }) << jsonTextByKeys(customer, { L("Phone"), L("phone") })
-        << jsonTextByKeys(customer, { L("Gender"), L("gender") }) << jsonTextByKeys(customer, { L("Age"), L("age") })
-        << jsonTextByKeys(customer, { L("IdNum"), L("idNum"), L("idnum") })
-        << jsonTextByKeys(customer, { L("Address"), L("address") })
-        << (form.isEmpty() ? QString() : jsonTextByKeys(form, { L("Remark"), L("remark") }))
-        << (form.isEmpty() ? QString() : orderFieldCustomForm(form));
+    row << text(orderIdKeys) << signedYuanText(paidNet) << signedYuanText(coupon) << sources.join(QStringLiteral("、"))
+        << signedYuanText(fee) << signedYuanText(received) << orderStatusLabel(order, amount, refund, &held)
+        << paymentCategoryLabel(order, &held) << (paid ? text(payTimeKeys) : QStringLiteral(" ")) << text(cashierKeys)
+        << text(customerRemarkKeys) << orderFieldShopName(order, &held) << orderFieldTerminalName(order, &held)
+        << orderFieldTerminalCode(order, &held) << orderFieldThirdPartyNo(order, &held)
+        << (method == L("wx") ? orderFieldSubOpenId(order, &held) : QString())
+        << (method == L("alipay") ? orderFieldAlipayUserId(order, &held) : QString());
+    // The customer's fields come from the form when there is one, else from the order itself.
+    if (form.isEmpty()) {
+        row << text({ L("Name"), L("name") }) << text({ L("Phone"), L("phone") }) << text({ L("Gender"), L("gender") })
+            << text({ L("Age"), L("age") }) << text({ L("IdNum"), L("idNum"), L("idnum") })
+            << text({ L("Address"), L("address") }) << QString() << QString();
+    } else {
+        row << jsonTextByKeys(form, { L("Name"), L("name") }) << jsonTextByKeys(form, { L("Phone"), L("phone") })
+            << jsonTextByKeys(form, { L("Gender"), L("gender") }) << jsonTextByKeys(form, { L("Age"), L("age") })
+            << jsonTextByKeys(form, { L("IdNum"), L("idNum"), L("idnum") })
+            << jsonTextByKeys(form, { L("Address"), L("address") })
+            << jsonTextByKeys(form, { L("Remark"), L("remark") }) << orderFieldCustomForm(form);
+    }
     return row;
 }
 

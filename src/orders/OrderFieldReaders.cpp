@@ -102,9 +102,9 @@ QString identifierText(const QJsonValue& value)
     return text;
 }
 
-qint64 yuanCentsByKeys(const QJsonObject& order, JsonRead::Keys keys)
+qint64 yuanCentsByKeys(const QJsonObject& order, JsonRead::Keys keys, const JsonRead::KeySet* held)
 {
-    return JsonRead::firstAccepted(order, keys, Money::yuanValueToCents).value_or(0);
+    return firstAcceptedHeld(order, keys, Money::yuanValueToCents, held).value_or(0);
 }
 
 } // namespace
@@ -141,10 +141,10 @@ QString jsonScalarText(const QJsonValue& value)
     }
 }
 
-QString jsonTextByKeys(const QJsonObject& object, JsonRead::Keys keys)
+QString jsonTextByKeys(const QJsonObject& object, JsonRead::Keys keys, const JsonRead::KeySet* held)
 {
     for (L key : keys) {
-        QString text = jsonScalarText(object.value(key));
+        QString text = jsonScalarText(heldValue(object, key, held));
         if (!text.isEmpty())
             return text;
     }
@@ -161,52 +161,53 @@ QString signedYuanText(qint64 cents)
     return cents < 0 ? QLatin1Char('-') + text : text;
 }
 
-QString orderFieldShopName(const QJsonObject& order)
+QString orderFieldShopName(const QJsonObject& order, const JsonRead::KeySet* held)
 {
-    return jsonTextByKeys(order, shopNameKeys);
+    return jsonTextByKeys(order, shopNameKeys, held);
 }
 
-QString orderFieldTerminalName(const QJsonObject& order)
+QString orderFieldTerminalName(const QJsonObject& order, const JsonRead::KeySet* held)
 {
-    return jsonTextByKeys(order, terminalNameKeys);
+    return jsonTextByKeys(order, terminalNameKeys, held);
 }
 
-QString orderFieldTerminalCode(const QJsonObject& order)
+QString orderFieldTerminalCode(const QJsonObject& order, const JsonRead::KeySet* held)
 {
-    return jsonTextByKeys(order, terminalCodeKeys);
+    return jsonTextByKeys(order, terminalCodeKeys, held);
 }
 
-QString orderFieldThirdPartyNo(const QJsonObject& order)
+QString orderFieldThirdPartyNo(const QJsonObject& order, const JsonRead::KeySet* held)
 {
-    return jsonTextByKeys(order, thirdPartyNoKeys);
+    return jsonTextByKeys(order, thirdPartyNoKeys, held);
 }
 
-QString orderFieldSubOpenId(const QJsonObject& order)
+QString orderFieldSubOpenId(const QJsonObject& order, const JsonRead::KeySet* held)
 {
     for (L key : subOpenIdKeys) {
-        QString text = identifierText(order.value(key));
+        QString text = identifierText(heldValue(order, key, held));
         if (!text.isEmpty())
             return text;
     }
     return {};
 }
 
-QString orderFieldAlipayUserId(const QJsonObject& order)
+QString orderFieldAlipayUserId(const QJsonObject& order, const JsonRead::KeySet* held)
 {
     for (L key : alipayUserIdKeys) {
-        QString text = identifierText(order.value(key));
+        QString text = identifierText(heldValue(order, key, held));
         if (text.startsWith(QLatin1String("2088")))
             return text;
     }
     return {};
 }
 
-qint64 orderFieldFeeCents(const QJsonObject& order, qint64 amountCents, qint64 refundCents)
+qint64 orderFieldFeeCents(
+    const QJsonObject& order, qint64 amountCents, qint64 refundCents, const JsonRead::KeySet* held)
 {
-    if (JsonRead::containsAnyKey(order, fixedFeeKeys))
-        return yuanCentsByKeys(order, fixedFeeKeys);
-    const qint64 fee = yuanCentsByKeys(order, feeKeys);
-    if (orderStatusCode(order) == 2 && amountCents >= 1 && refundCents >= 1) {
+    if (std::any_of(fixedFeeKeys.begin(), fixedFeeKeys.end(), [&](L key) { return holdsKey(order, key, held); }))
+        return yuanCentsByKeys(order, fixedFeeKeys, held);
+    const qint64 fee = yuanCentsByKeys(order, feeKeys, held);
+    if (orderStatusCode(order, held) == 2 && amountCents >= 1 && refundCents >= 1) {
         const double kept = double(std::max<qint64>(amountCents - refundCents, 0));
         return std::llround(double(fee) * kept / double(amountCents));
     }
@@ -279,12 +280,12 @@ void orderFieldDiscountSources(const QJsonValue& value, QStringList& sources, in
         orderFieldDiscountSources(inner, sources, depth + 1);
 }
 
-bool orderFieldHasRefund(const QJsonObject& order, qint64 refundCents)
+bool orderFieldHasRefund(const QJsonObject& order, qint64 refundCents, const JsonRead::KeySet* held)
 {
-    if (refundCents > 0 || orderStatusCode(order) == 2)
+    if (refundCents > 0 || orderStatusCode(order, held) == 2)
         return true;
     for (L key : refundFlagKeys) {
-        const QJsonValue flag = order.value(key);
+        const QJsonValue flag = heldValue(order, key, held);
         if (flag.isBool())
             return flag.toBool();
         if (flag.isString()) {
@@ -296,17 +297,17 @@ bool orderFieldHasRefund(const QJsonObject& order, qint64 refundCents)
     return false;
 }
 
-QString orderStatusLabel(const QJsonObject& order, qint64 amountCents, qint64 refundCents)
+QString orderStatusLabel(const QJsonObject& order, qint64 amountCents, qint64 refundCents, const JsonRead::KeySet* held)
 {
-    if (orderFieldHasRefund(order, refundCents)) {
+    if (orderFieldHasRefund(order, refundCents, held)) {
         const bool whole = refundCents >= amountCents && amountCents >= 1;
         return (whole ? QStringLiteral("已退款%1元") : QStringLiteral("已部分退款%1元"))
             .arg(signedYuanText(refundCents));
     }
-    const QString backendText = jsonTextByKeys(order, statusTextKeys);
+    const QString backendText = jsonTextByKeys(order, statusTextKeys, held);
     if (!backendText.isEmpty())
         return backendText;
-    switch (orderStatusCode(order)) {
+    switch (orderStatusCode(order, held)) {
     case 0:
         return QStringLiteral("待支付");
     case 1:
@@ -318,12 +319,12 @@ QString orderStatusLabel(const QJsonObject& order, qint64 amountCents, qint64 re
     }
 }
 
-QString paymentCategoryLabel(const QJsonObject& order)
+QString paymentCategoryLabel(const QJsonObject& order, const JsonRead::KeySet* held)
 {
-    const QString backendText = jsonTextByKeys(order, paymentTextKeys);
+    const QString backendText = jsonTextByKeys(order, paymentTextKeys, held);
     if (!backendText.isEmpty())
         return backendText;
-    const QString code = orderFieldPaymentMethod(order);
+    const QString code = orderFieldPaymentMethod(order, held);
     if (code.isEmpty())
         return {};
     if (code == L("wx"))

@@ -29,9 +29,9 @@ constexpr std::array<L, 6> orderWrapperKeys { L("order"), L("Order"), L("detail"
     L("Transaction") };
 
 // The first alias holding yuan as a number or decimal text, in cents; 0 when none does.
-qint64 centsByKeys(const QJsonObject& object, JsonRead::Keys keys)
+qint64 centsByKeys(const QJsonObject& object, JsonRead::Keys keys, const JsonRead::KeySet* held = nullptr)
 {
-    return JsonRead::firstAccepted(object, keys, Money::yuanValueToCents).value_or(0);
+    return firstAcceptedHeld(object, keys, Money::yuanValueToCents, held).value_or(0);
 }
 
 // A JSON number that is a whole number within range; nothing for fractions and other kinds.
@@ -72,39 +72,40 @@ int statusCodeOfText(const QString& text)
 
 } // namespace
 
-qint64 orderFieldAmountCents(const QJsonObject& order)
+qint64 orderFieldAmountCents(const QJsonObject& order, const JsonRead::KeySet* held)
 {
     // A cents field, when present, decides alone: its text or fraction is not guessed at.
     for (L key : { L("amountCents"), L("AmountCents") }) {
-        if (order.contains(key))
+        if (holdsKey(order, key, held))
             return wholeNumber<qint64>(order.value(key)).value_or(0);
     }
-    return centsByKeys(order, amountKeys);
+    return centsByKeys(order, amountKeys, held);
 }
 
-qint64 orderFieldCouponCents(const QJsonObject& order)
+qint64 orderFieldCouponCents(const QJsonObject& order, const JsonRead::KeySet* held)
 {
-    return centsByKeys(order, couponKeys);
+    return centsByKeys(order, couponKeys, held);
 }
 
-qint64 orderFieldRefundCents(const QJsonObject& order)
+qint64 orderFieldRefundCents(const QJsonObject& order, const JsonRead::KeySet* held)
 {
-    const QJsonValue total
-        = order.contains(L("RefundAmount")) ? order.value(L("RefundAmount")) : order.value(L("refundAmount"));
+    const QJsonValue total = holdsKey(order, L("RefundAmount"), held) ? order.value(L("RefundAmount"))
+                                                                      : heldValue(order, L("refundAmount"), held);
     if (const std::optional<qint64> cents = Money::yuanValueToCents(total))
         return *cents;
-    const QJsonValue list = order.value(L("RefundList"));
-    const QJsonArray entries = list.isArray() ? list.toArray() : order.value(L("refundList")).toArray();
+    const QJsonValue list = heldValue(order, L("RefundList"), held);
+    const QJsonArray entries = list.isArray() ? list.toArray() : heldValue(order, L("refundList"), held).toArray();
     qint64 sum = 0;
     for (const QJsonValue& entry : entries)
         sum += centsByKeys(entry.toObject(), refundEntryKeys);
     return sum;
 }
 
-int orderStatusCode(const QJsonObject& order)
+int orderStatusCode(const QJsonObject& order, const JsonRead::KeySet* held)
 {
     // A "Status" present as null is used as it is; only an absent one falls through.
-    const QJsonValue value = order.contains(L("Status")) ? order.value(L("Status")) : order.value(L("status"));
+    const QJsonValue value
+        = holdsKey(order, L("Status"), held) ? order.value(L("Status")) : heldValue(order, L("status"), held);
     if (value.isUndefined())
         return 1;
     if (value.isDouble())
@@ -162,9 +163,14 @@ QString paymentChannelKey(const QString& text)
     return t;
 }
 
-QString orderFieldPaymentMethod(const QJsonObject& order)
+QString orderFieldPaymentMethod(const QJsonObject& order, const JsonRead::KeySet* held)
 {
-    const QString method = JsonRead::readNonEmptyString(order, paymentMethodKeys);
+    QString method;
+    for (L key : paymentMethodKeys) {
+        method = JsonRead::trimmedString(heldValue(order, key, held));
+        if (!method.isEmpty())
+            break;
+    }
     return method.isEmpty() ? QString() : paymentChannelKey(method);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backend/ApiResult.h"
+#include "core/JsonRead.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -10,19 +11,49 @@
 // Tolerant readers of one payment order record as the backend sends it: the same figure arrives
 // under several keys, as a number or as text, in yuan or in cents. Money comes out as integer
 // cents by the station's one yuan rule (Money), so an order reads the same here as in a push.
+// A reader that takes `held` may be given the order's own key set, made once for many readers:
+// it reads the same, without searching the order for the aliases it does not hold.
+
+// The value under key, looked up only when the key set (the object's own; none means look) holds
+// it: most aliases of a list are absent, and the set answers for them without a search of the object.
+inline QJsonValue heldValue(const QJsonObject& object, QLatin1StringView key, const JsonRead::KeySet* held)
+{
+    return held && !held->contains(key) ? QJsonValue(QJsonValue::Undefined) : object.value(key);
+}
+
+// Whether the object has the key, answered by its key set when given.
+inline bool holdsKey(const QJsonObject& object, QLatin1StringView key, const JsonRead::KeySet* held)
+{
+    return held ? held->contains(key) : object.contains(key);
+}
+
+// JsonRead::firstAccepted over the aliases that the object's key set (every alias when none) holds.
+template <typename Convert>
+auto firstAcceptedHeld(const QJsonObject& object, JsonRead::Keys keys, Convert convert, const JsonRead::KeySet* held)
+    -> decltype(convert(QJsonValue()))
+{
+    for (QLatin1StringView key : keys) {
+        const QJsonValue value = heldValue(object, key, held);
+        if (value.isUndefined() || value.isNull())
+            continue;
+        if (auto converted = convert(value))
+            return converted;
+    }
+    return {};
+}
 
 // The amount charged: "amountCents"/"AmountCents" when present (whole numbers only, else 0), else
 // the first yuan figure under "Amount", "amount", "money", "totalAmount".
-qint64 orderFieldAmountCents(const QJsonObject& order);
+qint64 orderFieldAmountCents(const QJsonObject& order, const JsonRead::KeySet* held = nullptr);
 // The discount carried by coupons.
-qint64 orderFieldCouponCents(const QJsonObject& order);
+qint64 orderFieldCouponCents(const QJsonObject& order, const JsonRead::KeySet* held = nullptr);
 // The amount refunded so far: a refund total field wins over the sum of the refund list.
-qint64 orderFieldRefundCents(const QJsonObject& order);
+qint64 orderFieldRefundCents(const QJsonObject& order, const JsonRead::KeySet* held = nullptr);
 
 // 0 not paid, 1 paid, 2 refunded in part or whole, other numbers as sent (a failed payment).
 // Integer texts read as their numbers; other texts by the payment status words, where a failed
 // or closed payment gives failedStatusCode.
-int orderStatusCode(const QJsonObject& order);
+int orderStatusCode(const QJsonObject& order, const JsonRead::KeySet* held = nullptr);
 inline constexpr int failedStatusCode = -1;
 // Whether the order's money reached the merchant: codes 1 and 2 only.
 bool isPaidStatusCode(int code);
@@ -47,7 +78,7 @@ PaidOrderSummary summarizePaidOrders(const QJsonArray& orders, qsizetype first, 
 // "wx", "alipay", "unionpay", "dc", "lakala", or the text trimmed and lower-cased.
 QString paymentChannelKey(const QString& text);
 // The channel key of the first non-blank method text of the order; empty when there is none.
-QString orderFieldPaymentMethod(const QJsonObject& order);
+QString orderFieldPaymentMethod(const QJsonObject& order, const JsonRead::KeySet* held = nullptr);
 // The records whose channel matches payType; every record for an empty or "all" filter.
 QJsonArray filterOrdersByPayType(const QJsonArray& records, const QString& payType);
 

@@ -16,7 +16,8 @@ QJsonObject fieldRecord(const char* text)
 } // namespace
 
 // The field readers of the export and the reprint: alias order, tolerated kinds, the discount walk
-// and the status and payment texts.
+// and the status and payment texts. Each reader that takes the fieldRecord's key set must read the same
+// with it as without it.
 class tst_OrderFieldReaders : public QObject {
     Q_OBJECT
 
@@ -36,8 +37,8 @@ private slots:
     {
         QFETCH(QString, json);
         QFETCH(qint64, expected);
-        QCOMPARE(jsonIntegerByKeys(fieldRecord(json.toUtf8()), { QLatin1StringView("a"), QLatin1StringView("b") }),
-            expected);
+        QCOMPARE(
+            jsonIntegerByKeys(fieldRecord(json.toUtf8()), { QLatin1StringView("a"), QLatin1StringView("b") }), expected);
     }
 
     void scalarTexts_data()
@@ -74,13 +75,61 @@ private slots:
         QCOMPARE(orderFieldTerminalName(fieldRecord(R"({"terminal":{"x":1},"Terminal":"T-2"})")), u"T-2"_s);
     }
 
+    // Aliases held and not held, in and out of list order, through the key set.
+    void textsThroughKeySet_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<QString>("shop");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("thirdParty");
+        QTest::newRow("later aliases only")
+            << uR"({"merchantName":"店","authorizationCode":"A1","union_pay_order_no":7})"_s << u"店"_s << u"A1"_s
+            << u"7"_s;
+        QTest::newRow("blank first alias")
+            << uR"({"ShopName":" ","storeName":"二店","TerminalCode":"","terminalCode":"T"})"_s << u"二店"_s << u"T"_s
+            << QString();
+        QTest::newRow("near misses") << uR"({"shopname":"x","TerminalCod":"y","NativeID":"z"})"_s << QString()
+                                     << QString() << QString();
+        QTest::newRow("empty fieldRecord") << u"{}"_s << QString() << QString() << QString();
+    }
+    void textsThroughKeySet()
+    {
+        QFETCH(QString, json);
+        QFETCH(QString, shop);
+        QFETCH(QString, code);
+        QFETCH(QString, thirdParty);
+        const QJsonObject order = fieldRecord(json.toUtf8());
+        const JsonRead::KeySet held(order);
+        for (const JsonRead::KeySet* set : { static_cast<const JsonRead::KeySet*>(nullptr), &held }) {
+            QCOMPARE(orderFieldShopName(order, set), shop);
+            QCOMPARE(orderFieldTerminalCode(order, set), code);
+            QCOMPARE(orderFieldThirdPartyNo(order, set), thirdParty);
+        }
+    }
+
+    void identifiers_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<QString>("subOpenId");
+        QTest::addColumn<QString>("alipayUserId");
+        QTest::newRow("zero text skipped") << uR"({"SubOpenId":"0","subOpenId":"o-123"})"_s << u"o-123"_s << QString();
+        QTest::newRow("zeros only") << uR"({"SubOpenId":0,"sub_openid":"0.00"})"_s << QString() << QString();
+        QTest::newRow("2088 under a later alias")
+            << uR"({"buyerId":"1234","openId":"2088000111"})"_s << QString() << u"2088000111"_s;
+        QTest::newRow("no 2088") << uR"({"buyerId":"1234"})"_s << QString() << QString();
+        QTest::newRow("2088 as a number") << uR"({"alipayUid":2088123456789})"_s << QString() << u"2088123456789"_s;
+    }
     void identifiers()
     {
-        QCOMPARE(orderFieldSubOpenId(fieldRecord(R"({"SubOpenId":"0","subOpenId":"o-123"})")), u"o-123"_s);
-        QCOMPARE(orderFieldSubOpenId(fieldRecord(R"({"SubOpenId":0,"sub_openid":"0.00"})")), QString());
-        QCOMPARE(orderFieldAlipayUserId(fieldRecord(R"({"buyerId":"1234","openId":"2088000111"})")), u"2088000111"_s);
-        QCOMPARE(orderFieldAlipayUserId(fieldRecord(R"({"buyerId":"1234"})")), QString());
-        QCOMPARE(orderFieldAlipayUserId(fieldRecord(R"({"alipayUid":2088123456789})")), u"2088123456789"_s);
+        QFETCH(QString, json);
+        QFETCH(QString, subOpenId);
+        QFETCH(QString, alipayUserId);
+        const QJsonObject order = fieldRecord(json.toUtf8());
+        const JsonRead::KeySet held(order);
+        for (const JsonRead::KeySet* set : { static_cast<const JsonRead::KeySet*>(nullptr), &held }) {
+            QCOMPARE(orderFieldSubOpenId(order, set), subOpenId);
+            QCOMPARE(orderFieldAlipayUserId(order, set), alipayUserId);
+        }
     }
 
     void signedYuan_data()
@@ -127,7 +176,10 @@ private slots:
         QFETCH(qint64, amount);
         QFETCH(qint64, refund);
         QFETCH(qint64, fee);
-        QCOMPARE(orderFieldFeeCents(fieldRecord(json.toUtf8()), amount, refund), fee);
+        const QJsonObject order = fieldRecord(json.toUtf8());
+        const JsonRead::KeySet held(order);
+        QCOMPARE(orderFieldFeeCents(order, amount, refund), fee);
+        QCOMPARE(orderFieldFeeCents(order, amount, refund, &held), fee);
     }
 
     void customForms()
@@ -158,8 +210,9 @@ private slots:
     {
         QFETCH(QString, json);
         QFETCH(QString, joined);
+        const QJsonObject order = fieldRecord(json.toUtf8());
         QStringList sources;
-        orderFieldDiscountSources(fieldRecord(json.toUtf8()), sources, 0);
+        orderFieldDiscountSources(order, sources, 0);
         QCOMPARE(sources.join(u"、"_s), joined);
     }
 
@@ -179,7 +232,10 @@ private slots:
         QFETCH(QString, json);
         QFETCH(qint64, refund);
         QFETCH(bool, hasRefund);
-        QCOMPARE(orderFieldHasRefund(fieldRecord(json.toUtf8()), refund), hasRefund);
+        const QJsonObject order = fieldRecord(json.toUtf8());
+        QCOMPARE(orderFieldHasRefund(order, refund), hasRefund);
+        const JsonRead::KeySet held(order);
+        QCOMPARE(orderFieldHasRefund(order, refund, &held), hasRefund);
     }
 
     void statusLabels_data()
@@ -204,7 +260,10 @@ private slots:
         QFETCH(qint64, amount);
         QFETCH(qint64, refund);
         QFETCH(QString, label);
-        QCOMPARE(orderStatusLabel(fieldRecord(json.toUtf8()), amount, refund), label);
+        const QJsonObject order = fieldRecord(json.toUtf8());
+        QCOMPARE(orderStatusLabel(order, amount, refund), label);
+        const JsonRead::KeySet held(order);
+        QCOMPARE(orderStatusLabel(order, amount, refund, &held), label);
     }
 
     void paymentCategories_data()
@@ -224,7 +283,10 @@ private slots:
     {
         QFETCH(QString, json);
         QFETCH(QString, label);
-        QCOMPARE(paymentCategoryLabel(fieldRecord(json.toUtf8())), label);
+        const QJsonObject order = fieldRecord(json.toUtf8());
+        QCOMPARE(paymentCategoryLabel(order), label);
+        const JsonRead::KeySet held(order);
+        QCOMPARE(paymentCategoryLabel(order, &held), label);
     }
 };
 

@@ -22,7 +22,8 @@ QJsonArray array(const char* json)
 
 } // namespace
 
-// The readers that turn loosely typed order records into cents, a status code and a channel key.
+// The readers that turn loosely typed order records into cents, a status code and a channel key,
+// alone and with the record's key set (which must not change what they read).
 class tst_OrderRecords : public QObject {
     Q_OBJECT
 
@@ -49,7 +50,10 @@ private slots:
     {
         QFETCH(QByteArray, order);
         QFETCH(qint64, cents);
-        QCOMPARE(orderFieldAmountCents(QJsonDocument::fromJson(order).object()), cents);
+        const QJsonObject record = QJsonDocument::fromJson(order).object();
+        const JsonRead::KeySet held(record);
+        QCOMPARE(orderFieldAmountCents(record), cents);
+        QCOMPARE(orderFieldAmountCents(record, &held), cents);
     }
 
     void couponAndRefundCents_data()
@@ -75,8 +79,11 @@ private slots:
         QFETCH(qint64, coupon);
         QFETCH(qint64, refund);
         const QJsonObject record = QJsonDocument::fromJson(order).object();
+        const JsonRead::KeySet held(record);
         QCOMPARE(orderFieldCouponCents(record), coupon);
         QCOMPARE(orderFieldRefundCents(record), refund);
+        QCOMPARE(orderFieldCouponCents(record, &held), coupon);
+        QCOMPARE(orderFieldRefundCents(record, &held), refund);
     }
 
     void statusCode_data()
@@ -113,7 +120,10 @@ private slots:
         QFETCH(QByteArray, order);
         QFETCH(int, code);
         QFETCH(bool, paid);
-        QCOMPARE(orderStatusCode(QJsonDocument::fromJson(order).object()), code);
+        const QJsonObject record = QJsonDocument::fromJson(order).object();
+        const JsonRead::KeySet held(record);
+        QCOMPARE(orderStatusCode(record), code);
+        QCOMPARE(orderStatusCode(record, &held), code);
         QCOMPARE(isPaidStatusCode(code), paid);
     }
 
@@ -209,7 +219,10 @@ private slots:
     {
         QFETCH(QByteArray, order);
         QFETCH(QString, key);
-        QCOMPARE(orderFieldPaymentMethod(QJsonDocument::fromJson(order).object()), key);
+        const QJsonObject record = QJsonDocument::fromJson(order).object();
+        const JsonRead::KeySet held(record);
+        QCOMPARE(orderFieldPaymentMethod(record), key);
+        QCOMPARE(orderFieldPaymentMethod(record, &held), key);
     }
 
     void filterByPayType_data()
