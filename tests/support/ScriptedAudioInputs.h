@@ -2,6 +2,11 @@
 
 #include "voice/AudioInputProvider.h"
 
+#include <QList>
+#include <QMetaType>
+
+Q_DECLARE_METATYPE(QList<AudioInputEntry>)
+
 // Audio inputs as a test lists them; there are no real devices behind the entries.
 class ScriptedAudioInputs final : public AudioInputProvider {
 public:

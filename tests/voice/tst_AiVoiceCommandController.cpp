@@ -17,14 +17,12 @@
 
 #include <optional>
 
-Q_DECLARE_METATYPE(QList<AudioInputEntry>)
-
 namespace {
 
-const AudioInputEntry monitorDefault { QStringLiteral("Monitor of Built-in Audio"), true };
-const AudioInputEntry stereoMix { QStringLiteral("立体声混音 (Realtek Audio)") };
-const AudioInputEntry usbMicrophone { QStringLiteral("USB Microphone") };
-const AudioInputEntry lineIn { QStringLiteral("Line In") };
+const AudioInputEntry monitorInput { QStringLiteral("Monitor of Built-in Audio"), true };
+const AudioInputEntry stereoMixInput { QStringLiteral("立体声混音 (Realtek Audio)") };
+const AudioInputEntry usbInput { QStringLiteral("USB Microphone") };
+const AudioInputEntry lineInInput { QStringLiteral("Line In") };
 
 // One controller over real settings, scripted audio inputs and a cue on a hand-moved clock.
 struct Station {
@@ -255,47 +253,47 @@ void tst_AiVoiceCommandController::availability_data()
 
     const QString unavailable = QStringLiteral("请在AI语音收款设置中下载安装离线语音资源包后使用");
     QTest::newRow("only a monitor input")
-        << QStringLiteral("windows") << QList { monitorDefault } << QString() << QByteArray() << false << false << false
+        << QStringLiteral("windows") << QList { monitorInput } << QString() << QByteArray() << false << false << false
         << QStringLiteral("系统默认录音设备是电脑内部声音输入，请在Windows声音设置里启用麦克风。") << QStringList {}
         << QStringLiteral("系统语音识别");
     QTest::newRow("configured stereo mix")
-        << QStringLiteral("windows") << QList { stereoMix, usbMicrophone } << stereoMix.description << QByteArray()
+        << QStringLiteral("windows") << QList { stereoMixInput, usbInput } << stereoMixInput.description << QByteArray()
         << false << false << false << QStringLiteral("当前选择的是电脑内部声音输入，请在AI语音设置里改选麦克风。")
-        << QStringList { stereoMix.description, usbMicrophone.description } << QStringLiteral("系统语音识别");
+        << QStringList { stereoMixInput.description, usbInput.description } << QStringLiteral("系统语音识别");
     QTest::newRow("no input at all") << QStringLiteral("windows") << QList<AudioInputEntry> {} << QString()
                                      << QByteArray() << false << false << false << QStringLiteral("未检测到可用麦克风")
                                      << QStringList {} << QStringLiteral("系统语音识别");
     QTest::newRow("loopback default and a microphone")
-        << QStringLiteral("windows") << QList { monitorDefault, usbMicrophone } << QString() << QByteArray() << false
-        << true << true << QStringLiteral("AI语音收款未开启") << QStringList { usbMicrophone.description }
+        << QStringLiteral("windows") << QList { monitorInput, usbInput } << QString() << QByteArray() << false << true
+        << true << QStringLiteral("AI语音收款未开启") << QStringList { usbInput.description }
         << QStringLiteral("系统语音识别");
     QTest::newRow("loopback default and a line input")
-        << QStringLiteral("windows") << QList { monitorDefault, lineIn } << QString() << QByteArray() << false << true
-        << true << QStringLiteral("AI语音收款未开启") << QStringList { lineIn.description }
+        << QStringLiteral("windows") << QList { monitorInput, lineInInput } << QString() << QByteArray() << false
+        << true << true << QStringLiteral("AI语音收款未开启") << QStringList { lineInInput.description }
         << QStringLiteral("系统语音识别");
     QTest::newRow("configured microphone gone is listed first")
-        << QStringLiteral("windows") << QList { usbMicrophone, lineIn } << QStringLiteral("Desk Mic") << QByteArray()
+        << QStringLiteral("windows") << QList { usbInput, lineInInput } << QStringLiteral("Desk Mic") << QByteArray()
         << false << true << true << QStringLiteral("AI语音收款未开启")
-        << QStringList { QStringLiteral("Desk Mic"), usbMicrophone.description, lineIn.description }
+        << QStringList { QStringLiteral("Desk Mic"), usbInput.description, lineInInput.description }
         << QStringLiteral("系统语音识别");
     QTest::newRow("sherpa without the worker")
-        << QStringLiteral("sherpa") << QList { usbMicrophone } << QString() << QByteArray() << false << false << true
-        << QStringLiteral("缺少语音识别进程：<worker>") << QStringList { usbMicrophone.description }
+        << QStringLiteral("sherpa") << QList { usbInput } << QString() << QByteArray() << false << false << true
+        << QStringLiteral("缺少语音识别进程：<worker>") << QStringList { usbInput.description }
         << QStringLiteral("电脑本机语音识别");
     QTest::newRow("sherpa without its models")
-        << QStringLiteral("sherpa") << QList { usbMicrophone } << QString() << QByteArray() << true << false << true
-        << QStringLiteral("sherpa-onnx资源不完整：") << QStringList { usbMicrophone.description }
+        << QStringLiteral("sherpa") << QList { usbInput } << QString() << QByteArray() << true << false << true
+        << QStringLiteral("sherpa-onnx资源不完整：") << QStringList { usbInput.description }
         << QStringLiteral("电脑本机语音识别");
-    QTest::newRow("local channel") << QStringLiteral("local") << QList { usbMicrophone } << QString() << QByteArray()
-                                   << false << false << true << unavailable << QStringList { usbMicrophone.description }
+    QTest::newRow("local channel") << QStringLiteral("local") << QList { usbInput } << QString() << QByteArray()
+                                   << false << false << true << unavailable << QStringList { usbInput.description }
                                    << QStringLiteral("AI语音收款");
     QTest::newRow("cloud with the built-in gateway")
-        << QStringLiteral("cloud") << QList { usbMicrophone } << QString() << QByteArray() << false << true << true
-        << QStringLiteral("AI语音收款未开启") << QStringList { usbMicrophone.description }
+        << QStringLiteral("cloud") << QList { usbInput } << QString() << QByteArray() << false << true << true
+        << QStringLiteral("AI语音收款未开启") << QStringList { usbInput.description }
         << QStringLiteral("云端一句话识别");
     QTest::newRow("cloud without a gateway")
-        << QStringLiteral("cloud") << QList { usbMicrophone } << QString() << QByteArray("/") << false << false << true
-        << unavailable << QStringList { usbMicrophone.description } << QStringLiteral("AI语音收款");
+        << QStringLiteral("cloud") << QList { usbInput } << QString() << QByteArray("/") << false << false << true
+        << unavailable << QStringList { usbInput.description } << QStringLiteral("AI语音收款");
 }
 
 void tst_AiVoiceCommandController::availability()
@@ -340,7 +338,7 @@ void tst_AiVoiceCommandController::repeatedRefreshIsQuiet()
 {
     Station station;
     station.settings.setAiVoiceRecognitionChannel(QStringLiteral("windows"));
-    station.inputs->inputs = { monitorDefault, usbMicrophone };
+    station.inputs->inputs = { monitorInput, usbInput };
     AiVoiceCommandController& controller = station.make();
     QSignalSpy availability(&controller, &AiVoiceCommandController::availabilityChanged);
     QSignalSpy permission(&controller, &AiVoiceCommandController::recordAudioPermissionChanged);
@@ -362,7 +360,7 @@ void tst_AiVoiceCommandController::repeatedRefreshIsQuiet()
     QCOMPARE(names.size(), 0);
 
     // A microphone unplugged between two refreshes is reported.
-    station.inputs->inputs = { monitorDefault };
+    station.inputs->inputs = { monitorInput };
     controller.refreshAvailability();
     QCOMPARE(availability.size(), 1);
     QCOMPARE(permission.size(), 1);
@@ -374,7 +372,7 @@ void tst_AiVoiceCommandController::consentChangeRefreshes()
 {
     Station station;
     station.settings.setAiVoiceRecognitionChannel(QStringLiteral("windows"));
-    station.inputs->inputs = { usbMicrophone };
+    station.inputs->inputs = { usbInput };
     AiVoiceCommandController& controller = station.make();
     // Construction looks at no device.
     QCOMPARE(station.inputs->listings, 0);

@@ -3,8 +3,6 @@
 
 #include <QTest>
 
-Q_DECLARE_METATYPE(QList<AudioInputEntry>)
-
 namespace {
 
 const AudioInputEntry stereoMix { QStringLiteral("立体声混音 (Realtek High Definition Audio)") };
