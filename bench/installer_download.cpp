@@ -1,6 +1,7 @@
 // An installer fetched from a local HTTP server into its verified file through the station's
-// download path (partial file, stall watch, "MZ" and SHA-256 checks, rename), against
-// `curl -o` followed by `sha256sum` on the same file from the same server in the same run.
+// download path (partial file, stall watch, "MZ" and SHA-256 checks, rename), against curl
+// piped through tee into the file and into `openssl dgst -sha256`, which hashes while it
+// downloads, from the same server in the same run.
 // Beside the rate, the longest the event loop went without running a 5 ms timer while a
 // download ran: the UI must stay responsive.
 #include "BenchTable.h"
@@ -13,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QProcess>
@@ -160,21 +162,28 @@ Run downloadThroughStation(
     return run;
 }
 
-double curlAndSha256sum(const QString& url, const QString& digest, const QString& folder)
+// curl | tee file | openssl dgst -sha256: the file is hashed while it downloads, in one pass.
+double curlTeeOpenssl(const QString& url, const QString& digest, const QString& folder)
 {
     const QString target = QDir(folder).filePath(QStringLiteral("peer-setup.exe"));
     QFile::remove(target);
     const double start = bench::nowSeconds();
     QProcess curl;
-    curl.start(QStringLiteral("curl"), { QStringLiteral("-s"), QStringLiteral("-o"), target, url });
-    if (!curl.waitForFinished(600000) || curl.exitCode() != 0)
-        qFatal("curl failed");
-    QProcess sum;
-    sum.start(QStringLiteral("sha256sum"), { target });
-    if (!sum.waitForFinished(600000) || sum.exitCode() != 0)
-        qFatal("sha256sum failed");
+    QProcess tee;
+    QProcess openssl;
+    curl.setStandardOutputProcess(&tee);
+    tee.setStandardOutputProcess(&openssl);
+    openssl.start(
+        QStringLiteral("openssl"), { QStringLiteral("dgst"), QStringLiteral("-sha256"), QStringLiteral("-r") });
+    tee.start(QStringLiteral("tee"), { target });
+    curl.start(QStringLiteral("curl"), { QStringLiteral("-s"), url });
+    for (QProcess* process : { &curl, &tee, &openssl }) {
+        if (!process->waitForFinished(600000) || process->exitStatus() != QProcess::NormalExit
+            || process->exitCode() != 0)
+            qFatal("the peer's pipeline failed");
+    }
     const double seconds = bench::nowSeconds() - start;
-    if (!sum.readAllStandardOutput().startsWith(digest.toLatin1()))
+    if (!openssl.readAllStandardOutput().startsWith(digest.toLatin1()) || QFileInfo(target).size() == 0)
         qFatal("the peer's digest differs");
     return seconds;
 }
@@ -201,14 +210,15 @@ int main(int argc, char** argv)
 
     double longestStallMs = 0;
     const double mb = size / MiB;
-    const bench::Figure station = bench::measure(
-        QStringLiteral("InstallerDownload to verified file"), QStringLiteral("MB/s"), true, options.repetitions, [&] {
+    const auto [station, floor] = bench::measureInTurns(
+        { QStringLiteral("InstallerDownload to verified file"), QStringLiteral("MB/s"), {}, true },
+        [&] {
             const Run run = downloadThroughStation(network, url, digest.toUpper(), ours.path());
             longestStallMs = std::max(longestStallMs, run.longestStallMs);
             return mb / run.seconds;
-        });
-    const bench::Figure floor = bench::measure(QStringLiteral("curl -o + sha256sum"), QStringLiteral("MB/s"), true,
-        options.repetitions, [&] { return mb / curlAndSha256sum(url, digest, peer.path()); });
+        },
+        { QStringLiteral("curl | tee | openssl dgst -sha256"), QStringLiteral("MB/s"), {}, true },
+        [&] { return mb / curlTeeOpenssl(url, digest, peer.path()); }, options.repetitions);
     bench::printTable(QStringLiteral("bench_installer_download: a %1 MB installer from a local HTTP server to the "
                                      "verified file")
                           .arg(mb, 0, 'f', 0),

@@ -441,24 +441,26 @@ int main(int argc, char** argv)
     QList<double> toPrint;
     QList<double> floorLatency;
     if (!backlogOnly) {
-        const bench::Figure p99Speech
-            = bench::measure(u"push -> speak() p99"_s, u"ms"_s, false, options.repetitions, [&] {
-                  QList<double> speech;
-                  QList<double> print;
-                  for (int i = 0; i < notices; ++i)
-                      station.measureOne(nextId++, speech, print);
-                  toSpeech += speech;
-                  toPrint += print;
-                  return percentile(speech, 0.99);
-              });
-        const bench::Figure p99Floor
-            = bench::measure(u"frame -> parsed p99"_s, u"ms"_s, false, options.repetitions, [&] {
-                  QList<double> latency;
-                  for (int i = 0; i < notices; ++i)
-                      latency.append(floor.measureOne(nextId++));
-                  floorLatency += latency;
-                  return percentile(latency, 0.99);
-              });
+        const auto [p99Speech, p99Floor] = bench::measureInTurns(
+            { u"push -> speak() p99"_s, u"ms"_s, {}, false },
+            [&] {
+                QList<double> speech;
+                QList<double> print;
+                for (int i = 0; i < notices; ++i)
+                    station.measureOne(nextId++, speech, print);
+                toSpeech += speech;
+                toPrint += print;
+                return percentile(speech, 0.99);
+            },
+            { u"frame -> parsed p99"_s, u"ms"_s, {}, false },
+            [&] {
+                QList<double> latency;
+                for (int i = 0; i < notices; ++i)
+                    latency.append(floor.measureOne(nextId++));
+                floorLatency += latency;
+                return percentile(latency, 0.99);
+            },
+            options.repetitions);
         bench::printTable(
             u"Push notice latency over %1 notices (p99)"_s.arg(notices), p99Speech, p99Floor, u"p99 < 5 ms"_s);
         bench::printNote(u"push -> speak(): p50 %1 ms, p99 %2 ms; push -> print submission: p50 %3 ms, p99 %4 ms"_s
@@ -484,10 +486,11 @@ int main(int argc, char** argv)
         speechOff.measureOne(nextId++, warm, warm, nextCents++);
         QList<double> realVoiceProcess;
         QList<double> speechOffProcess;
-        const bench::Figure realVoiceCpu = bench::measure(u"recorded voice, main thread"_s, u"ms"_s, false,
-            options.repetitions, [&] { return realVoice.cpuPerNotice(nextId, nextCents, notices, realVoiceProcess); });
-        const bench::Figure speechOffCpu = bench::measure(u"speech off, main thread"_s, u"ms"_s, false,
-            options.repetitions, [&] { return speechOff.cpuPerNotice(nextId, nextCents, notices, speechOffProcess); });
+        const auto [realVoiceCpu, speechOffCpu] = bench::measureInTurns(
+            { u"recorded voice, main thread"_s, u"ms"_s, {}, false },
+            [&] { return realVoice.cpuPerNotice(nextId, nextCents, notices, realVoiceProcess); },
+            { u"speech off, main thread"_s, u"ms"_s, {}, false },
+            [&] { return speechOff.cpuPerNotice(nextId, nextCents, notices, speechOffProcess); }, options.repetitions);
         bench::printTable(
             u"CPU per notice, recorded voice over %1 notices of distinct amounts, cache at its cap"_s.arg(notices),
             realVoiceCpu, speechOffCpu, u"<= 2x speech off (ratio >= 0.5)"_s);

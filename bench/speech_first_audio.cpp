@@ -1,6 +1,8 @@
-// Time from asking the espeak-ng layer to speak until its first audio leaves for the
-// output, against the espeak-ng command line's first byte on stdout for the same text.
-// A second line gives the recorded voice's joined-file cost on a cache hit and a miss.
+// Time to the first audio of one sentence, in two like-for-like pairs: the station's espeak-ng
+// layer warm (library and voice loaded before the clock) against libespeak-ng called directly in
+// the same way, and the layer from a fresh process against a fresh espeak-ng command line, both
+// timed from exec to the first byte on stdout. Each sample of either pair is its own process.
+// A last line gives the recorded voice's joined-file cost on a cache hit and a miss.
 
 #include "BenchTable.h"
 #include "TestFolders.h"
@@ -17,47 +19,33 @@ namespace {
 
 const QString kText = QStringLiteral("微信收款 12.34 元");
 
-// Notes when the first chunk arrives and drops the audio.
-class FirstChunkStream final : public PcmStream {
-public:
-    explicit FirstChunkStream(double* firstAt)
-        : m_firstAt(firstAt)
-    {
-    }
-
-    bool write(const QByteArray& chunk) override
-    {
-        if (*m_firstAt == 0 && !chunk.isEmpty())
-            *m_firstAt = bench::nowSeconds();
-        return true;
-    }
-
-    qint32 finish() override { return SpeechResult::Ok; }
-
-private:
-    double* m_firstAt;
-};
-
-double layerFirstAudioMs(SpeechVoice& voice, double* firstAt)
-{
-    *firstAt = 0;
-    const double start = bench::nowSeconds();
-    if (voice.speak(kText, 0) < 0 || *firstAt == 0)
-        qFatal("espeak-ng layer produced no audio");
-    return (*firstAt - start) * 1000.0;
-}
-
-double commandLineFirstByteMs()
+// A program's first byte on stdout, in ms from its start.
+double firstByteMs(const QString& program, const QStringList& arguments)
 {
     QProcess process;
     const double start = bench::nowSeconds();
-    process.start(QStringLiteral("espeak-ng"),
-        { QStringLiteral("-v"), QStringLiteral("cmn"), QStringLiteral("--stdout"), kText });
+    process.start(program, arguments);
     if (!process.waitForReadyRead(10000))
-        qFatal("espeak-ng gave no output");
+        qFatal("%s gave no output", qPrintable(program));
     const double first = bench::nowSeconds();
     process.waitForFinished(10000);
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        qFatal("%s failed", qPrintable(program));
     return (first - start) * 1000.0;
+}
+
+// The milliseconds a warm helper reports for its own timed call.
+double reportedMs(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        qFatal("%s failed", qPrintable(program));
+    bool ok = false;
+    const double ms = process.readAllStandardOutput().trimmed().toDouble(&ok);
+    if (!ok || ms <= 0)
+        qFatal("%s reported no time", qPrintable(program));
+    return ms;
 }
 
 // Mean microseconds per joined file over the given snippet lists.
@@ -78,24 +66,34 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const bench::Options options = bench::parseOptions(argc, argv);
 
-    double firstAt = 0;
-    EspeakSpeechSynthesizer synthesizer(QStringLiteral("cmn"),
-        EspeakSpeechSynthesizer::PcmStreamOpener([&firstAt](int, const QByteArray&, qint32* result) {
-            *result = SpeechResult::Ok;
-            return std::make_unique<FirstChunkStream>(&firstAt);
-        }));
-    // Loaded once before timing, as in the running station after its warm-up.
-    std::unique_ptr<SpeechVoice> voice;
-    if (synthesizer.createVoice(&voice) < 0 || voice->prepare() < 0)
-        qFatal("espeak-ng layer unavailable");
-    layerFirstAudioMs(*voice, &firstAt);
-    commandLineFirstByteMs();
+    const QString bin = QCoreApplication::applicationDirPath();
+    const QString probe = bin + QStringLiteral("/cashier_speech_probe");
+    const QString direct = bin + QStringLiteral("/cashier_espeak_direct");
+    const QStringList commandLine { QStringLiteral("-v"), QStringLiteral("cmn"), QStringLiteral("--stdout"), kText };
+    // The first runs pay for cold disk caches; they are not counted.
+    reportedMs(probe, { QStringLiteral("warm"), kText });
+    reportedMs(direct, { kText });
+    firstByteMs(probe, { QStringLiteral("fresh"), kText });
+    firstByteMs(QStringLiteral("espeak-ng"), commandLine);
 
-    const bench::Figure ours = bench::measure(QStringLiteral("speak() to first audio, espeak-ng layer"),
-        QStringLiteral("ms"), false, options.repetitions, [&] { return layerFirstAudioMs(*voice, &firstAt); });
-    const bench::Figure peer = bench::measure(QStringLiteral("espeak-ng -v cmn --stdout, first byte"),
-        QStringLiteral("ms"), false, options.repetitions, [] { return commandLineFirstByteMs(); });
-    bench::printTable(QStringLiteral("speech first audio: \"%1\"").arg(kText), ours, peer,
+    const auto [warmLayer, warmDirect] = bench::measureInTurns(
+        { QStringLiteral("speak() to first audio, warm layer"), QStringLiteral("ms"), {}, false },
+        [&] {
+            return reportedMs(probe, { QStringLiteral("warm"), kText });
+        },
+        { QStringLiteral("espeak_Synth to first samples, warm"), QStringLiteral("ms"), {}, false },
+        [&] { return reportedMs(direct, { kText }); }, options.repetitions);
+    bench::printTable(QStringLiteral("speech first audio, voice loaded: \"%1\"").arg(kText), warmLayer, warmDirect,
+        QStringLiteral("<= 1.1x libespeak-ng called directly"));
+
+    const auto [freshLayer, freshCommand] = bench::measureInTurns(
+        { QStringLiteral("fresh process, layer, first byte"), QStringLiteral("ms"), {}, false },
+        [&] {
+            return firstByteMs(probe, { QStringLiteral("fresh"), kText });
+        },
+        { QStringLiteral("espeak-ng -v cmn --stdout, first byte"), QStringLiteral("ms"), {}, false },
+        [&] { return firstByteMs(QStringLiteral("espeak-ng"), commandLine); }, options.repetitions);
+    bench::printTable(QStringLiteral("speech first audio, fresh process: \"%1\"").arg(kText), freshLayer, freshCommand,
         QStringLiteral("<= 1.1x the command line"));
 
     // What the first audio waited for before streaming: the whole sentence, and the voice

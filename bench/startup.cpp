@@ -210,16 +210,25 @@ int main(int argc, char** argv)
     bench::printTable(QStringLiteral("bench_startup: peak resident memory at that frame"), first.megabytes,
         bare.megabytes, memoryGoal);
 
+    const auto metOrMissed = [](bool met) { return met ? QStringLiteral("met") : QStringLiteral("missed"); };
+    // Against the floor and against the absolute goals (0.6 s, 120 MB):
+    // one can be met while the other is missed, so both are printed.
     const auto verdict = [&](const Runs& runs) {
         const double time = runs.seconds.median() / bare.seconds.median();
         const double memory = runs.megabytes.median() / bare.megabytes.median();
-        return QStringLiteral("%1: time %2x (%3), memory %4x (%5)")
+        return QStringLiteral("%1: ratio goals: time %2x the floor's (%3), memory %4x (%5); absolute goals: "
+                              "%6 s (< 0.6 s: %7), %8 MB (< 120 MB: %9)")
             .arg(runs.seconds.label)
             .arg(time, 0, 'f', 2)
-            .arg(time <= 3 ? QStringLiteral("met") : QStringLiteral("missed"))
+            .arg(metOrMissed(time <= 3))
             .arg(memory, 0, 'f', 2)
-            .arg(memory <= 2 ? QStringLiteral("met") : QStringLiteral("missed"));
+            .arg(metOrMissed(memory <= 2))
+            .arg(runs.seconds.median(), 0, 'f', 3)
+            .arg(metOrMissed(runs.seconds.median() < 0.6))
+            .arg(runs.megabytes.median(), 0, 'f', 1)
+            .arg(metOrMissed(runs.megabytes.median() < 120));
     };
-    bench::printNote(QStringLiteral("goals: ") + verdict(later) + QStringLiteral("; ") + verdict(first));
+    bench::printNote(QStringLiteral("goals: ") + verdict(later));
+    bench::printNote(QStringLiteral("goals: ") + verdict(first));
     return 0;
 }

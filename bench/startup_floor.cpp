@@ -1,7 +1,9 @@
 // The floor of the start-up benchmark: the smallest Qt Quick program on the same Qt, with the same
-// software scene graph as the station. It writes "first-frame" into the file named by its argument
-// when its first frame has been shown.
+// software scene graph and the same UI font as the station, showing a line of Chinese text as the
+// station's login screen does, so both pay for loading the CJK font. It writes "first-frame" into
+// the file named by its argument when its first frame has been shown.
 #include <QFile>
+#include <QFont>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
@@ -11,9 +13,16 @@ int main(int argc, char** argv)
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QGuiApplication app(argc, argv);
     const QString marker = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    // The station's families, in its order.
+    QFont uiFont = QGuiApplication::font();
+    uiFont.setFamilies({ QStringLiteral("Microsoft YaHei"), QStringLiteral("Noto Sans CJK SC"),
+        QStringLiteral("Source Han Sans SC"), QStringLiteral("WenQuanYi Micro Hei") });
+    QGuiApplication::setFont(uiFont);
 
     QQmlApplicationEngine engine;
-    engine.loadData("import QtQuick\nWindow { visible: true; width: 360; height: 240; Text { text: \"floor\" } }");
+    engine.loadData(QStringLiteral("import QtQuick\nWindow { visible: true; width: 360; height: 240; "
+                                   "Text { text: \"收银台登录 floor\" } }")
+                        .toUtf8());
     if (engine.rootObjects().isEmpty())
         return 1;
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());

@@ -110,18 +110,22 @@ int main(int argc, char** argv)
     if (pageFiltered(QString()) != count || pageFiltered(u"门店1"_s) != nativeFiltered(records, u"门店1"_s))
         qFatal("the page and the C++ ordering disagree on what they keep");
 
-    const bench::Figure ours = bench::measure(u"page filteredTerminals()"_s, u"ms"_s, false, options.repetitions, [&] {
-        const double start = bench::nowSeconds();
-        pageFiltered(QString());
-        pageFiltered(u" 门店1 "_s);
-        return (bench::nowSeconds() - start) * 1000.0;
-    });
-    const bench::Figure peer = bench::measure(u"C++ QCollator"_s, u"ms"_s, false, options.repetitions, [&] {
-        const double start = bench::nowSeconds();
-        nativeFiltered(records, QString());
-        nativeFiltered(records, u" 门店1 "_s);
-        return (bench::nowSeconds() - start) * 1000.0;
-    });
+    const auto [ours, peer] = bench::measureInTurns(
+        { u"page filteredTerminals()"_s, u"ms"_s, {}, false },
+        [&] {
+            const double start = bench::nowSeconds();
+            pageFiltered(QString());
+            pageFiltered(u" 门店1 "_s);
+            return (bench::nowSeconds() - start) * 1000.0;
+        },
+        { u"C++ QCollator"_s, u"ms"_s, {}, false },
+        [&] {
+            const double start = bench::nowSeconds();
+            nativeFiltered(records, QString());
+            nativeFiltered(records, u" 门店1 "_s);
+            return (bench::nowSeconds() - start) * 1000.0;
+        },
+        options.repetitions);
     bench::printTable(u"Terminal chooser over %1 terminals (unfiltered + search)"_s.arg(count), ours, peer,
         u"at most 10x the C++ time"_s);
     return 0;

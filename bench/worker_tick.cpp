@@ -161,8 +161,9 @@ int main(int argc, char** argv)
             }
         };
 
-        const bench::Figure ours = bench::measure(QStringLiteral("tick: take, mono, endpoint, append"),
-            QStringLiteral("s audio/ms"), true, options.repetitions, [&] {
+        const auto [ours, peer] = bench::measureInTurns(
+            { QStringLiteral("tick: take, mono, endpoint, append"), QStringLiteral("s audio/ms"), {}, true },
+            [&] {
                 double busy = 0.0;
                 for (int i = 0; i < commands; ++i) {
                     feedUntil(command, true); // the wake word
@@ -177,14 +178,15 @@ int main(int argc, char** argv)
                     feedUntil(quiet, false); // its end and the return to listening
                 }
                 return audioSeconds / (busy * 1000.0);
-            });
-        const bench::Figure peer = bench::measure(QStringLiteral("loop summing the same samples"),
-            QStringLiteral("s audio/ms"), true, options.repetitions, [&] {
+            },
+            { QStringLiteral("loop summing the same samples"), QStringLiteral("s audio/ms"), {}, true },
+            [&] {
                 const double start = bench::nowSeconds();
                 for (int i = 0; i < commands; ++i)
                     sink = sink + sumChunks(command, c.format);
                 return audioSeconds / ((bench::nowSeconds() - start) * 1000.0);
-            });
+            },
+            options.repetitions);
         bench::printTable(QStringLiteral("bench_worker_tick: %1 s of %2 audio in 30 ms ticks while collecting commands")
                               .arg(audioSeconds, 0, 'f', 1)
                               .arg(QLatin1String(c.name)),

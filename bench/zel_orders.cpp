@@ -152,16 +152,18 @@ int main(int argc, char** argv)
 
     std::vector<std::vector<double>> stationRuns;
     std::vector<std::vector<double>> floorRuns;
-    const bench::Figure ours
-        = bench::measure(u"load more, last page -> zelHistoryJson"_s, u"ms"_s, false, options.repetitions, [&] {
-              stationRuns.push_back(station());
-              return stationRuns.back().back();
-          });
-    const bench::Figure peer
-        = bench::measure(u"QJsonDocument parse + write, last page"_s, u"ms"_s, false, options.repetitions, [&] {
-              floorRuns.push_back(floor());
-              return floorRuns.back().back();
-          });
+    const auto [ours, peer] = bench::measureInTurns(
+        { u"load more, last page -> zelHistoryJson"_s, u"ms"_s, {}, false },
+        [&] {
+            stationRuns.push_back(station());
+            return stationRuns.back().back();
+        },
+        { u"QJsonDocument parse + write, last page"_s, u"ms"_s, {}, false },
+        [&] {
+            floorRuns.push_back(floor());
+            return floorRuns.back().back();
+        },
+        options.repetitions);
     bench::printTable(
         u"bench_zel_orders: load more from 0 to %1 orders, %2 pages of %3"_s.arg(count).arg(pages).arg(pageSize), ours,
         peer, u"last page at most 3x the floor's (ratio >= 0.33)"_s);

@@ -162,14 +162,17 @@ int main(int argc, char** argv)
         return seconds * 1000.0;
     };
 
-    const bench::Figure ours
-        = bench::measure(u"pollZelPushEventsAsync to the last ack"_s, u"ms"_s, false, options.repetitions, station);
-    active = memoryPipeline.get();
-    const bench::Figure inMemory
-        = bench::measure(u"the same, keys not written"_s, u"ms"_s, false, options.repetitions, station);
-    active = pipeline.get();
-    const bench::Figure peer = bench::measure(
-        u"bare QtHttpClient: poll + %1 acks"_s.arg(batchSize), u"ms"_s, false, options.repetitions, floor);
+    bench::Figure ours { u"pollZelPushEventsAsync to the last ack"_s, u"ms"_s, {}, false };
+    bench::Figure inMemory { u"the same, keys not written"_s, u"ms"_s, {}, false };
+    bench::Figure peer { u"bare QtHttpClient: poll + %1 acks"_s.arg(batchSize), u"ms"_s, {}, false };
+    // The three take turns, so a busy spell on a shared machine falls on all rather than on one.
+    for (int i = 0; i < options.repetitions; ++i) {
+        ours.samples << station();
+        active = memoryPipeline.get();
+        inMemory.samples << station();
+        active = pipeline.get();
+        peer.samples << floor();
+    }
     bench::printTable(
         u"bench_zel_push: a poll of %1 verification events, spoken, persisted and acknowledged"_s.arg(batchSize), ours,
         peer, u"at most 2x the floor's time"_s);

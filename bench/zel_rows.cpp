@@ -165,18 +165,21 @@ int main(int argc, char** argv)
         if (rowsAndSummary() != 4 * size || floor(texts[0]) != 3 * size)
             qFatal("the page's rows do not cover the orders' actions");
         int turn = 0;
-        const bench::Figure ours = bench::measure(u"page rows + summary"_s, u"ms"_s, false, options.repetitions, [&] {
-            const double start = bench::nowSeconds();
-            GroupBuyControllerTestAccess::publish(groupBuy, texts[++turn % 2], u"{}"_s);
-            rowsAndSummary();
-            return (bench::nowSeconds() - start) * 1000.0;
-        });
-        const bench::Figure peer
-            = bench::measure(u"bare JS parse + expand"_s, u"ms"_s, false, options.repetitions, [&] {
-                  const double start = bench::nowSeconds();
-                  floor(texts[++turn % 2]);
-                  return (bench::nowSeconds() - start) * 1000.0;
-              });
+        const auto [ours, peer] = bench::measureInTurns(
+            { u"page rows + summary"_s, u"ms"_s, {}, false },
+            [&] {
+                const double start = bench::nowSeconds();
+                GroupBuyControllerTestAccess::publish(groupBuy, texts[++turn % 2], u"{}"_s);
+                rowsAndSummary();
+                return (bench::nowSeconds() - start) * 1000.0;
+            },
+            { u"bare JS parse + expand"_s, u"ms"_s, {}, false },
+            [&] {
+                const double start = bench::nowSeconds();
+                floor(texts[++turn % 2]);
+                return (bench::nowSeconds() - start) * 1000.0;
+            },
+            options.repetitions);
         bench::printTable(
             u"Store-platform order rows from %1 orders of 3 actions (zelHistoryJson change to rows and summary)"_s.arg(
                 size),

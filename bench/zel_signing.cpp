@@ -103,13 +103,18 @@ int main(int argc, char** argv)
     platform.requireSignature = false;
     for (const bool post : { false, true }) {
         const QString what = post ? QStringLiteral("signed 2 KiB POSTs") : QStringLiteral("signed GETs");
-        const bench::Figure ours = bench::measure(QStringLiteral("sendZelAuthenticatedAsync"),
-            QStringLiteral("requests/s"), true, options.repetitions, [&] { return run(count, viaFrame, post); });
-        const bench::Figure floor = bench::measure(QStringLiteral("bare QtHttpClient, same token"),
-            QStringLiteral("requests/s"), true, options.repetitions, [&] { return run(count, viaBareClient, post); });
+        const auto [ours, floor] = bench::measureInTurns(
+            { QStringLiteral("sendZelAuthenticatedAsync"), QStringLiteral("requests/s"), {}, true },
+            [&] { return run(count, viaFrame, post); },
+            { QStringLiteral("bare QtHttpClient, same token"), QStringLiteral("requests/s"), {}, true },
+            [&] { return run(count, viaBareClient, post); }, options.repetitions);
         bench::printTable(
             QStringLiteral("bench_zel_signing: %1 %2 against the fake store platform").arg(count).arg(what), ours,
             floor, QStringLiteral("at most 1.2x the floor's time"));
+        const double times = floor.median() / ours.median();
+        bench::printNote(QStringLiteral("time against the floor: %1x (goal <= 1.2x: %2)")
+                             .arg(times, 0, 'f', 2)
+                             .arg(times <= 1.2 ? QStringLiteral("met") : QStringLiteral("missed")));
     }
     platform.checkSignatures = true;
     platform.requireSignature = true;

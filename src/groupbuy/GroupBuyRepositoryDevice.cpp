@@ -87,8 +87,11 @@ void GroupBuyRepository::signZelRequest(ApiRequest& request) const
 {
     if (m_zelDeviceId.isEmpty() || m_zelDeviceSecret.isEmpty())
         return;
-    addZelSignatureHeaders(request, m_zelDeviceId, m_zelDeviceSecret, now().toMSecsSinceEpoch(),
-        QUuid::createUuid().toString(QUuid::WithoutBraces));
+    // Epoch milliseconds straight from the system clock: a local date and time would look the time zone up first.
+    const qint64 timestampMs
+        = m_options.clock ? m_options.clock->now().toMSecsSinceEpoch() : QDateTime::currentMSecsSinceEpoch();
+    addZelSignatureHeaders(
+        request, m_zelDeviceId, m_zelDeviceSecret, timestampMs, QUuid::createUuid().toString(QUuid::WithoutBraces));
 }
 
 void GroupBuyRepository::prepareDevice(const StatePtr& state)

@@ -2,59 +2,67 @@
 
 #include "core/Crypto.h"
 
+#include <QCborValue>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
-// A scalar exactly as Qt's compact writer writes it inside an array, without the brackets.
-QByteArray qtScalarJson(const QJsonValue& value)
-{
-    return QJsonDocument(QJsonArray { value }).toJson(QJsonDocument::Compact).mid(1).chopped(1);
-}
-
-// A string as Qt's compact writer escapes it: quote, backslash and control characters only.
-void writeString(const QString& text, QByteArray& out)
+// One byte of a string as Qt's compact writer escapes it: quote, backslash and control characters only.
+void writeStringByte(char c, QByteArray& out)
 {
     static const char hex[] = "0123456789abcdef";
-    const QByteArray utf8 = text.toUtf8();
-    out += '"';
-    for (const char c : utf8) {
-        const auto byte = static_cast<unsigned char>(c);
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\b':
-            out += "\\b";
-            break;
-        case '\f':
-            out += "\\f";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (byte < 0x20) {
-                out += "\\u00";
-                out += hex[byte >> 4];
-                out += hex[byte & 0xf];
-            } else {
-                out += c;
-            }
+    const auto byte = static_cast<unsigned char>(c);
+    switch (c) {
+    case '"':
+        out += "\\\"";
+        break;
+    case '\\':
+        out += "\\\\";
+        break;
+    case '\b':
+        out += "\\b";
+        break;
+    case '\f':
+        out += "\\f";
+        break;
+    case '\n':
+        out += "\\n";
+        break;
+    case '\r':
+        out += "\\r";
+        break;
+    case '\t':
+        out += "\\t";
+        break;
+    default:
+        if (byte < 0x20) {
+            out += "\\u00";
+            out += hex[byte >> 4];
+            out += hex[byte & 0xf];
+        } else {
+            out += c;
         }
+    }
+}
+
+void writeString(QStringView text, QByteArray& out)
+{
+    out += '"';
+    // ASCII is written as it stands; from the first other character on, the rest goes through UTF-8.
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i].unicode();
+        if (unit >= 0x80) {
+            const QByteArray utf8 = text.mid(i).toUtf8();
+            for (const char c : utf8)
+                writeStringByte(c, out);
+            break;
+        }
+        writeStringByte(char(unit), out);
     }
     out += '"';
 }
@@ -76,7 +84,17 @@ void writeScalar(const QJsonValue& value, QByteArray& out)
             out += QByteArray::number(qint64(number));
             return;
         }
-        out += qtScalarJson(value);
+        // What Qt's compact writer writes for the rest, without building a document per number:
+        // a value read as an integer keeps its digits beyond 2^53.
+        if (const QCborValue stored = QCborValue::fromJsonValue(value); stored.isInteger()) {
+            out += QByteArray::number(stored.toInteger());
+            return;
+        }
+        if (!std::isfinite(number)) {
+            out += "null";
+            return;
+        }
+        out += QByteArray::number(number, 'g', QLocale::FloatingPointShortest);
         return;
     }
     default:
@@ -84,19 +102,45 @@ void writeScalar(const QJsonValue& value, QByteArray& out)
     }
 }
 
+void writeCanonical(const QJsonValue& value, QByteArray& out);
+
+// Rewrites the object from start with its keys sorted.
+void writeSortedObject(const QJsonObject& object, qsizetype start, QByteArray& out)
+{
+    out.truncate(start);
+    QStringList keys = object.keys();
+    std::sort(keys.begin(), keys.end());
+    out += '{';
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        writeString(keys.at(i), out);
+        out += ':';
+        writeCanonical(object.value(keys.at(i)), out);
+    }
+    out += '}';
+}
+
 void writeCanonical(const QJsonValue& value, QByteArray& out)
 {
     if (value.isObject()) {
         const QJsonObject object = value.toObject();
-        QStringList keys = object.keys();
-        std::sort(keys.begin(), keys.end()); // QString orders by UTF-16 code units
+        // QJsonObject keeps its keys in QString order (UTF-16 code units): walked in place unless
+        // that ever stops holding.
+        const qsizetype start = out.size();
         out += '{';
-        for (qsizetype i = 0; i < keys.size(); ++i) {
-            if (i > 0)
+        QString previous;
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            QString key = it.key();
+            if (it != object.begin()) {
+                if (key < previous)
+                    return writeSortedObject(object, start, out);
                 out += ',';
-            writeString(keys.at(i), out);
+            }
+            writeString(key, out);
             out += ':';
-            writeCanonical(object.value(keys.at(i)), out);
+            writeCanonical(it.value(), out);
+            previous = std::move(key);
         }
         out += '}';
     } else if (value.isArray()) {
@@ -118,6 +162,7 @@ void writeCanonical(const QJsonValue& value, QByteArray& out)
 QByteArray canonicalJson(const QJsonValue& value)
 {
     QByteArray out;
+    out.reserve(256);
     writeCanonical(value, out);
     return out;
 }

@@ -65,6 +65,16 @@ private slots:
         QTest::newRow("escapes and numbers")
             << QByteArray("{\"t\":\"q\\\"\\\\\\n\\u0001é\",\"n\":12.5,\"i\":3,\"f\":false,\"e\":[]}")
             << QByteArray("{\"e\":[],\"f\":false,\"i\":3,\"n\":12.5,\"t\":\"q\\\"\\\\\\n\\u0001\xc3\xa9\"}");
+        QTest::newRow("keys in UTF-16 order, beyond ASCII")
+            << QByteArray("{\"中\":1,\"😀\":2,\"z\":3,\"é\":4,\"！\":5,\"ab\":6,\"a\":7}")
+            << QByteArray("{\"a\":7,\"ab\":6,\"z\":3,\"é\":4,\"中\":1,\"😀\":2,\"！\":5}");
+        QTest::newRow("escapes after the first non-ASCII character")
+            << QByteArray("{\"t\":\"a中\\n\\\"\\u0001\\\\b\"}") << QByteArray("{\"t\":\"a中\\n\\\"\\u0001\\\\b\"}");
+        const QByteArray fractions(
+            "{\"a\":[0.30000000000000004,1e21,5e-324,1.7976931348623157e308,-1e-300,123.456,"
+            "-2.5e-8,4503599627370495.5,9007199254740992,-9223372036854775807,1e15,0.1e-5,{\"x\":66.6}]}");
+        QTest::newRow("fractions and large numbers as Qt writes them")
+            << fractions << FakeStorePlatform::canonical(QJsonDocument::fromJson(fractions).object());
     }
     void canonicalJson()
     {
