@@ -201,6 +201,8 @@ private:
 
     // Payment matching and alerts.
     void recordPendingMatch(const QString& orderId, const QJsonObject& payment);
+    // The payment names its payer and store and the cache is ready: it is matched in this turn.
+    bool matchableNow(const QJsonObject& payment) const;
     void recordAllPendingMatches();
     PaymentIdentityTokens extractIdentityTokens(const QJsonObject& payment) const;
     QString resolvePaymentStoreId(const QJsonObject& payment) const;

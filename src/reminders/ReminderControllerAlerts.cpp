@@ -105,7 +105,10 @@ void ReminderController::handlePaymentReceived(const QString& paymentOrderId, co
     PendingPayment& entry = m_pendingPayments[id];
     if (!payment.isEmpty())
         entry.payment = payment;
-    if (m_sessionReady)
+    // A payment matched at once needs no pending match: it would be written and deleted again in
+    // the same turn, each an fsync'd transaction on the notice path. One that has to wait is
+    // recorded here, and matchPaymentIdentity records it on every path that leaves it waiting.
+    if (m_sessionReady && !matchableNow(entry.payment))
         recordPendingMatch(id, entry.payment);
     while (m_pendingPayments.size() > maxPendingPayments) {
         auto victim = m_pendingPayments.begin();
@@ -182,6 +185,13 @@ QString ReminderController::resolvePaymentStoreId(const QJsonObject& payment) co
     return {};
 }
 
+bool ReminderController::matchableNow(const QJsonObject& payment) const
+{
+    return m_featureEnabled && m_loggedIn && m_sessionReady && m_cacheReady
+        && m_identityKey.size() == ReminderCache::identityKeySize && !payment.isEmpty()
+        && !extractIdentityTokens(payment).isEmpty() && !resolvePaymentStoreId(payment).isEmpty();
+}
+
 void ReminderController::lookupPaymentDetail(const QString& orderId)
 {
     if (!m_featureEnabled || !m_loggedIn || !m_pendingPayments.contains(orderId))
@@ -251,12 +261,13 @@ void ReminderController::matchPaymentIdentity(const QString& orderId, const QJso
 {
     const PaymentIdentityTokens tokens = extractIdentityTokens(payment);
     if (tokens.isEmpty()) {
+        recordPendingMatch(orderId, payment);
         schedulePaymentRetry(orderId);
         return;
     }
     const QString store = resolvePaymentStoreId(payment);
-    if (store.isEmpty() || !m_cache
-        || !m_cache->savePendingMatch(orderId, tokens, store, findJsonText(payment, payTypeNames))) {
+    if (store.isEmpty() || !m_cache) {
+        recordPendingMatch(orderId, payment);
         schedulePaymentRetry(orderId);
         return;
     }
@@ -270,6 +281,9 @@ void ReminderController::matchPaymentIdentity(const QString& orderId, const QJso
     QStringList newIds;
     bool alreadyHandled = false;
     if (!m_cache->recordHandledPayment(orderId, ids, &newIds, &alreadyHandled)) {
+        // Still waiting: its match goes to the cache, so that a restart finds it.
+        if (!m_cache->savePendingMatch(orderId, tokens, store, findJsonText(payment, payTypeNames)))
+            qCWarning(lcReminders).noquote() << "Reminder pending match not stored: orderId=" + orderId;
         schedulePaymentRetry(orderId);
         return;
     }
