@@ -386,6 +386,38 @@ void DemoBackend::installComplaints()
             count += complaint.status == 0 ? 1 : 0;
         return ok(QJsonObject { { QStringLiteral("count"), count } });
     });
+    // A reply answers the complaint; a completion, with or without the handling outcome, closes it.
+    m_server.setHandler("POST", QStringLiteral("/complaint/reply"), [this](const RecordedRequest& request) {
+        const QJsonObject body = request.json();
+        return answerComplaint(request, body.value(QStringLiteral("id")).toString(),
+            QStringLiteral("MERCHANT_RESPONSE"), body.value(QStringLiteral("content")).toString(), 1);
+    });
+    m_server.setHandler("POST", QStringLiteral("/complaint/complete"), [this](const RecordedRequest& request) {
+        const QJsonObject body = request.json();
+        return answerComplaint(request, body.value(QStringLiteral("id")).toString(),
+            QStringLiteral("MERCHANT_CONFIRM_COMPLETE"), body.value(QStringLiteral("content")).toString(), 10);
+    });
+}
+
+FakeReply DemoBackend::answerComplaint(
+    const RecordedRequest& request, const QString& id, const QString& kind, const QString& text, int status)
+{
+    if (!authorized(request))
+        return refused(QStringLiteral(u"登录已失效，请重新登录"), -101);
+    DemoComplaint* complaint = m_day->complaint(id);
+    if (!complaint)
+        return refused(QStringLiteral(u"投诉不存在"));
+    if (complaint->status == 10)
+        return refused(QStringLiteral(u"投诉已处理完成"));
+    if (status == 1 && text.trimmed().isEmpty())
+        return refused(QStringLiteral(u"回复内容不能为空"));
+    complaint->status = status;
+    complaint->actions.append(
+        QJsonObject { { QStringLiteral("operate_type"), kind }, { QStringLiteral("operate_details"), text.trimmed() },
+            { QStringLiteral("operator"), QString::fromUtf8(DemoAccount::shopName) },
+            { QStringLiteral("operate_time"),
+                QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) } });
+    return ok(QJsonObject { { QStringLiteral("id"), complaint->id }, { QStringLiteral("status"), status } });
 }
 
 void DemoBackend::installDynamicRoutes()
@@ -398,6 +430,11 @@ FakeReply DemoBackend::answerDynamic(const RecordedRequest& request)
 {
     static const QRegularExpression orderPath(QStringLiteral("^/transaction/(\\d+)(/sync|/update)?$"));
     static const QRegularExpression complaintPath(QStringLiteral("^/complaint/([^/]+)/detail$"));
+    static const QRegularExpression completePath(QStringLiteral("^/complaint/([^/]+)/complete$"));
+    const QRegularExpressionMatch complete = completePath.match(request.path);
+    if (complete.hasMatch() && request.method == "POST")
+        return answerComplaint(
+            request, complete.captured(1), QStringLiteral("MERCHANT_CONFIRM_COMPLETE"), QString(), 10);
     static const QRegularExpression platePath(QStringLiteral("^/fixed-qr/([^/]+)/manage-info$"));
 
     const QRegularExpressionMatch order = orderPath.match(request.path);

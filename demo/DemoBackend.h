@@ -41,6 +41,8 @@ private:
     void installOrders();
     void installGroupBuy();
     void installComplaints();
+    FakeReply answerComplaint(
+        const RecordedRequest& request, const QString& id, const QString& kind, const QString& text, int status);
     void installDynamicRoutes();
     FakeReply answerDynamic(const RecordedRequest& request);
     FakeReply createPayment(const RecordedRequest& request, const QString& kind);

@@ -475,6 +475,15 @@ QJsonObject DemoDay::couponJson(const DemoCoupon& coupon)
     };
 }
 
+DemoComplaint* DemoDay::complaint(const QString& id)
+{
+    for (DemoComplaint& complaint : m_complaints) {
+        if (complaint.id == id)
+            return &complaint;
+    }
+    return nullptr;
+}
+
 QJsonObject DemoDay::complaintJson(const DemoComplaint& complaint) const
 {
     return {
@@ -492,14 +501,19 @@ QJsonObject DemoDay::complaintJson(const DemoComplaint& complaint) const
 QJsonObject DemoDay::complaintDetailJson(const DemoComplaint& complaint) const
 {
     QJsonObject detail = complaintJson(complaint);
-    detail.insert(QStringLiteral("complaint_state"), QStringLiteral("PENDING"));
+    detail.insert(QStringLiteral("complaint_state"),
+        complaint.status == 10      ? QStringLiteral("PROCESSED")
+            : complaint.status == 1 ? QStringLiteral("PROCESSING")
+                                    : QStringLiteral("PENDING"));
     detail.insert(QStringLiteral("problem_description"), complaint.content);
     detail.insert(QStringLiteral("contact"), complaint.contact);
-    detail.insert(QStringLiteral("history"),
-        QJsonArray { QJsonObject { { QStringLiteral("operate_type"), QStringLiteral("USER_CREATE_COMPLAINT") },
-            { QStringLiteral("operate_details"), complaint.content },
-            { QStringLiteral("operator"), QStringLiteral(u"顾客") },
-            { QStringLiteral("operate_time"), timeText(complaint.time) } } });
+    QJsonArray history { QJsonObject { { QStringLiteral("operate_type"), QStringLiteral("USER_CREATE_COMPLAINT") },
+        { QStringLiteral("operate_details"), complaint.content },
+        { QStringLiteral("operator"), QStringLiteral(u"顾客") },
+        { QStringLiteral("operate_time"), timeText(complaint.time) } } };
+    for (const QJsonValue& action : complaint.actions)
+        history.append(action);
+    detail.insert(QStringLiteral("history"), history);
     return detail;
 }
 

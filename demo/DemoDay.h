@@ -87,8 +87,9 @@ struct DemoComplaint {
     qint64 amountCents = 0;
     QString content;
     QString contact;
-    int status = 0; // 0 waiting for the merchant
+    int status = 0; // 0 waiting for the merchant, 1 answered, 10 closed
     QDateTime time;
+    QJsonArray actions; // the merchant's replies and completions, oldest first, as history entries
 };
 
 // The demo merchant's business day, held in memory: a seeded morning of orders, coupon uses and a
@@ -105,6 +106,7 @@ public:
     const QList<DemoOrder>& orders() const { return m_orders; }
     const QList<DemoCouponUse>& couponUses() const { return m_couponUses; }
     const QList<DemoComplaint>& complaints() const { return m_complaints; }
+    DemoComplaint* complaint(const QString& id);
 
     DemoOrder* order(qint64 id);
     // A new order waiting for its customer.

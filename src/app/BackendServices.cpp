@@ -11,6 +11,7 @@
 #include "printing/QueuedPrintService.h"
 #include "printing/ReceiptPrintJobs.h"
 #include "push/ExternalPushService.h"
+#include "reminders/ComplaintRepository.h"
 #include "settings/SettingsRecord.h"
 #include "settings/TokenStore.h"
 #include "speech/NullSpeechService.h"
@@ -194,5 +195,6 @@ std::unique_ptr<BackendServices> createBackendServices(const SettingsRecord& sna
     services->m_logFileStore = std::make_unique<LogFileStore>(defaultPersistentLogDirectory());
     services->m_groupBuyRepository
         = std::make_unique<GroupBuyRepository>(services->m_authenticatedClient.get(), settings);
+    services->m_complaintRepository = std::make_unique<ComplaintRepository>(services->m_authenticatedClient.get());
     return services;
 }

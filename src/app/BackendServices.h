@@ -9,6 +9,7 @@
 
 class AuthRepository;
 class AuthenticatedHttpClient;
+class ComplaintRepository;
 class ExternalPushService;
 class GroupBuyRepository;
 class HttpClient;
@@ -46,6 +47,7 @@ public:
     ExternalPushService* externalPushService() const { return m_externalPushService.get(); }
     SpeechService* speechServiceForTests() const { return m_speechService.get(); }
     GroupBuyRepository* groupBuyRepository() const { return m_groupBuyRepository.get(); }
+    ComplaintRepository* complaintRepository() const { return m_complaintRepository.get(); }
     // Valid until the next reconfigurePrintService().
     PrintService* printService() const { return m_printService.get(); }
     // On the persistent log folder; never null once built by createBackendServices.
@@ -83,7 +85,8 @@ private:
     std::unique_ptr<PrintService> m_printService;
     std::unique_ptr<QStringList> m_speechSink;
     std::unique_ptr<SpeechService> m_speechService;
-    // Last, so it goes first: it uses the authenticated client.
+    // Last, so they go first: they use the authenticated client.
+    std::unique_ptr<ComplaintRepository> m_complaintRepository;
     std::unique_ptr<GroupBuyRepository> m_groupBuyRepository;
 };
 

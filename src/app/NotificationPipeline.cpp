@@ -181,6 +181,8 @@ void NotificationPipeline::handleSubscriptionPaymentNotice(const PaymentNotice& 
                     << "notifyOrderId=" << orderId << "controllerOrderId=" << m_deps.payment->orderId()
                     << "markedOrderId=" << markedOrderId << "terminalId=" << terminalId << "amountCents=" << amountCents
                     << "paymentMethod=" << paymentMethod << "newlyMarked=" << newlyMarked;
+        if (orderId >= 1 && m_deps.paymentReceived)
+            m_deps.paymentReceived(QString::number(orderId), notice.json);
         return;
     }
 
@@ -199,6 +201,9 @@ void NotificationPipeline::handleSubscriptionPaymentNotice(const PaymentNotice& 
                     << "orderId=" << orderId << "terminalId=" << terminalId << "speechAccepted=" << accepted
                     << "speechMessage=" << message;
     }
+    // Duplicates and filtered notices too: the reminder side keeps its own record of handled payments.
+    if (orderId >= 1 && m_deps.paymentReceived)
+        m_deps.paymentReceived(QString::number(orderId), notice.json);
 }
 
 bool NotificationPipeline::paymentInProgress() const
@@ -276,6 +281,8 @@ void NotificationPipeline::handlePaymentSuccessFeedback(qint64 orderId, int amou
     followUp->receipt = true;
     followUp->storeName = storeName();
     followUp->terminalName = m_deps.payment ? m_deps.payment->terminalName() : QString();
+    if (orderId > 0 && m_deps.paymentReceived)
+        m_deps.paymentReceived(QString::number(orderId), QJsonObject { { QStringLiteral("PayType"), paymentMethod } });
 }
 
 void NotificationPipeline::schedulePaymentSuccessPush(qint64 orderId, int amountCents, const QString& paymentMethod)
@@ -703,4 +710,28 @@ void NotificationPipeline::sendExternalGroupBuyPush(const GroupBuyNotice& notice
                     << "networkError=" << result.networkError << "apiError=" << result.message;
     });
     qInfoLine() << "External group-buy push queued:" << queued << "useRecordId=" << useRecordId;
+}
+
+void NotificationPipeline::queueReminderCue(const QString& paymentOrderId)
+{
+    m_reminderCueQueue.append(paymentOrderId);
+    QTimer::singleShot(0, this, &NotificationPipeline::playNextReminderCue);
+}
+
+void NotificationPipeline::playNextReminderCue()
+{
+    const bool speaking = m_deps.speechPlaybackActive && m_deps.speechPlaybackActive();
+    if (speaking || m_reminderCueQueue.isEmpty())
+        return;
+    m_reminderCueQueue.removeFirst();
+    const bool started = m_deps.playReminderSound && m_deps.playReminderSound();
+    // A sound that plays ends in speechPlaybackActiveChanged, which runs the next cue.
+    if (!started || !(m_deps.speechPlaybackActive && m_deps.speechPlaybackActive()))
+        QTimer::singleShot(m_reminderCueRetryMs, this, &NotificationPipeline::playNextReminderCue);
+}
+
+void NotificationPipeline::handleSpeechPlaybackActiveChanged()
+{
+    if (!(m_deps.speechPlaybackActive && m_deps.speechPlaybackActive()))
+        playNextReminderCue();
 }

@@ -59,6 +59,11 @@ public:
         std::function<bool(const QString&)> speakGroupBuy; // false when refused or group-buy speech is off
         PermissionController* permission = nullptr; // the platform's payment notification
         QString zelPushClientId; // acknowledgements name the station's push client
+        // Every received payment goes on to the reminder matching, duplicates included.
+        std::function<void(const QString& paymentOrderId, const QJsonObject& payment)> paymentReceived;
+        // The reminder sound (false when it could not start) and whether speech is playing.
+        std::function<bool()> playReminderSound;
+        std::function<bool()> speechPlaybackActive;
     };
 
     // With the settings, the saved push keys join the stores here, before anything can mark one:
@@ -121,6 +126,14 @@ public:
     void saveHandledPushKeys();
     static constexpr int pushKeysSaveDelayMs = 250;
 
+    // Reminder sounds: one per request, one at a time, never over speech.
+    void queueReminderCue(const QString& paymentOrderId);
+    void playNextReminderCue();
+    // Run when speech playback starts or ends: an ended playback lets the next cue play.
+    void handleSpeechPlaybackActiveChanged();
+    int queuedReminderCues() const { return int(m_reminderCueQueue.size()); }
+    void setReminderCueRetryMs(int ms) { m_reminderCueRetryMs = ms; }
+
 private:
     // The receipt and the push that follow one local payment success share one detail fetch.
     struct FollowUp {
@@ -172,4 +185,6 @@ private:
     int m_retailDeferralMs = 6000;
     QTimer m_pushKeysSaveTimer;
     bool m_pushKeysUnsaved = false;
+    QStringList m_reminderCueQueue;
+    int m_reminderCueRetryMs = 200;
 };

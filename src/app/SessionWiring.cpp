@@ -7,6 +7,8 @@
 #include "payment/FixedQrController.h"
 #include "payment/PaymentController.h"
 #include "push/TransactionSubscriptionService.h"
+#include "reminders/ComplaintController.h"
+#include "reminders/ReminderController.h"
 #include "settings/SettingsController.h"
 
 #include <QDebug>
@@ -66,17 +68,32 @@ void SessionWiring::start()
     QTimer::singleShot(0, &m_payment, [this] { m_payment.loadTerminalsAsync(); });
 }
 
+QString SessionWiring::reminderStoreId() const
+{
+    return m_payment.shopId() >= 1 ? QString::number(m_payment.shopId()) : QString();
+}
+
 void SessionWiring::resetSessionState()
 {
     m_subscription.stopSubscription();
+    if (m_reminders)
+        m_reminders->setSessionActive(false);
     m_payment.resetPaymentController();
     if (m_orders)
         m_orders->resetOrderState();
     if (m_groupBuy)
         m_groupBuy->resetGroupBuyState();
     m_fixedQr.reset();
-    if (m_login.isAuthenticated())
+    // The last merchant's complaints must not reach the next account.
+    if (m_complaints)
+        m_complaints->resetSessionState();
+    if (m_login.isAuthenticated()) {
+        if (m_reminders) {
+            m_reminders->setSessionActive(true);
+            m_reminders->setCurrentStore(reminderStoreId());
+        }
         m_payment.loadTerminalsAsync();
+    }
 }
 
 void SessionWiring::onAuthenticatedChanged()

@@ -3,12 +3,14 @@
 #include <QObject>
 #include <QTimer>
 
+class ComplaintController;
 class FixedQrController;
 class GroupBuyController;
 class LoginController;
 class NotificationPipeline;
 class OrderController;
 class PaymentController;
+class ReminderController;
 class SettingsController;
 class TransactionSubscriptionService;
 
@@ -32,6 +34,11 @@ public:
     void setOrderController(OrderController* orders) { m_orders = orders; }
     // Joins the group-buy controller to the session reset; not owned, may stay null.
     void setGroupBuyController(GroupBuyController* groupBuy) { m_groupBuy = groupBuy; }
+    // Joins the reminder and complaint controllers to the session reset; not owned, may stay null.
+    void setReminderController(ReminderController* reminders) { m_reminders = reminders; }
+    void setComplaintController(ComplaintController* complaints) { m_complaints = complaints; }
+    // The payment controller's shop as the reminder store: decimal text, empty below 1.
+    QString reminderStoreId() const;
 
     void resetSessionState();
     void runTerminalCheck();
@@ -51,6 +58,8 @@ private:
     NotificationPipeline& m_pipeline;
     OrderController* m_orders = nullptr;
     GroupBuyController* m_groupBuy = nullptr;
+    ReminderController* m_reminders = nullptr;
+    ComplaintController* m_complaints = nullptr;
     QTimer m_terminalCheckTimer;
     bool m_sessionRecoveryRunning = false;
 };

@@ -47,9 +47,14 @@
 #include "payment/ScanController.h"
 #include "payment/SerialScannerService.h"
 #include "platform/AutoStartEntry.h"
+#include "platform/DataProtection.h"
 #include "platform/PlatformFactory.h"
 #include "platform/SleepInhibitor.h"
 #include "push/TransactionSubscriptionService.h"
+#include "reminders/ComplaintController.h"
+#include "reminders/ReminderCache.h"
+#include "reminders/ReminderController.h"
+#include "reminders/ReminderRepository.h"
 #include "settings/SavedAccountStore.h"
 #include "settings/SettingsController.h"
 #include "settings/SettingsDefaults.h"
@@ -301,6 +306,12 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     desktopWiring.start(snapshot.desktopAutoStartEnabled());
     ScheduledTaskRunner* scheduledTaskRunner = new ScheduledTaskRunner(&settingsController, &app);
     FeedbackController feedbackController(&settingsController);
+    // Customer reminders: the main API address is read once, here; the cache's default file lies
+    // under the application's data folder, so the application names are set by now.
+    ReminderRepository reminderRepository(services->tokenStore(), snapshot.apiBaseUrl());
+    ReminderCache reminderCache(QString(), std::shared_ptr<DataProtection>(PlatformFactory::createDataProtection()));
+    ReminderController reminderController(&reminderRepository, &reminderCache);
+    ComplaintController complaintController(services->complaintRepository());
     SerialScannerService serialScannerService(&scanController);
     TransactionSubscriptionService transactionSubscriptionService(snapshot.webSocketUrl(), services->tokenStore());
     WindowsHotkeyService windowsHotkeyService;
@@ -345,6 +356,12 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
         = [&feedbackController](const QString& text) { return feedbackController.speakGroupBuy(text); };
     pipelineDependencies.permission = &permissionController;
     pipelineDependencies.zelPushClientId = zelPushClientId;
+    pipelineDependencies.paymentReceived = [&reminderController](const QString& orderId, const QJsonObject& payment) {
+        reminderController.handlePaymentReceived(orderId, payment);
+    };
+    pipelineDependencies.playReminderSound = [&feedbackController] { return feedbackController.playReminderSound(); };
+    pipelineDependencies.speechPlaybackActive
+        = [&feedbackController] { return feedbackController.speechPlaybackActive(); };
     NotificationPipeline notificationPipeline(std::move(pipelineDependencies), PipelineStores());
     GroupBuyNoticeWiring groupBuyNoticeWiring(transactionSubscriptionService, groupBuyController, notificationPipeline);
     ZelPushPolling zelPushPolling(groupBuyController, localNetworkMonitor, notificationPipeline, zelPushClientId);
@@ -355,7 +372,36 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
         transactionSubscriptionService, notificationPipeline);
     sessionWiring.setOrderController(&orderController);
     sessionWiring.setGroupBuyController(&groupBuyController);
+    sessionWiring.setReminderController(&reminderController);
+    sessionWiring.setComplaintController(&complaintController);
     sessionWiring.start();
+    // Reminders follow the login, the collecting store and the saved switches.
+    QObject::connect(&loginController, &LoginController::authenticatedChanged, &reminderController,
+        [&loginController, &reminderController, &sessionWiring] {
+            reminderController.setSessionActive(loginController.isAuthenticated());
+            if (loginController.isAuthenticated() && !sessionWiring.reminderStoreId().isEmpty())
+                reminderController.setCurrentStore(sessionWiring.reminderStoreId());
+        });
+    QObject::connect(&loginController, &LoginController::sessionRestored, &reminderController,
+        [&reminderController, &sessionWiring] {
+            reminderController.setSessionActive(true);
+            if (!sessionWiring.reminderStoreId().isEmpty())
+                reminderController.setCurrentStore(sessionWiring.reminderStoreId());
+        });
+    QObject::connect(&paymentController, &PaymentController::terminalChanged, &reminderController,
+        [&reminderController, &sessionWiring] { reminderController.setCurrentStore(sessionWiring.reminderStoreId()); });
+    QObject::connect(&settingsController, &SettingsController::settingsSaved, &reminderController,
+        [&reminderController, &settingsController] {
+            reminderController.setFeatureOptions(
+                settingsController.reminderTasksEnabled(), settingsController.reminderSharedTasksEnabled());
+        });
+    reminderController.setFeatureOptions(snapshot.reminderTasksEnabled(), snapshot.reminderSharedTasksEnabled());
+    reminderController.setCurrentStore(sessionWiring.reminderStoreId());
+    reminderController.setSessionActive(loginController.isAuthenticated());
+    QObject::connect(&reminderController, &ReminderController::reminderSpeechRequested, &notificationPipeline,
+        &NotificationPipeline::queueReminderCue);
+    QObject::connect(&feedbackController, &FeedbackController::speechPlaybackActiveChanged, &notificationPipeline,
+        &NotificationPipeline::handleSpeechPlaybackActiveChanged);
     OrderWiring orderWiring(orderController, notificationPipeline, settingsStore, loginController,
         [&services] { return services->printService(); });
     orderWiring.setGroupBuyController(&groupBuyController);
@@ -411,6 +457,8 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     context->setContextProperty(QStringLiteral("loginController"), &loginController);
     context->setContextProperty(QStringLiteral("localNetworkMonitor"), &localNetworkMonitor);
     context->setContextProperty(QStringLiteral("cashierController"), &cashierController);
+    context->setContextProperty(QStringLiteral("complaintController"), &complaintController);
+    context->setContextProperty(QStringLiteral("reminderController"), &reminderController);
     context->setContextProperty(QStringLiteral("logController"), &logController);
     context->setContextProperty(QStringLiteral("orderController"), &orderController);
     context->setContextProperty(QStringLiteral("groupBuyController"), &groupBuyController);

@@ -810,7 +810,7 @@ QJsonArray ReminderCache::findActiveTasksByIdentity(const PaymentIdentityTokens&
 }
 
 bool ReminderCache::savePendingMatch(
-    const QString& paymentOrderId, const PaymentIdentityTokens& tokens, const QString& storeId)
+    const QString& paymentOrderId, const PaymentIdentityTokens& tokens, const QString& storeId, const QString& payType)
 {
     const QString orderId = paymentOrderId.trimmed();
     if (!bound() || orderId.isEmpty())
@@ -821,8 +821,10 @@ bool ReminderCache::savePendingMatch(
             identityTokens.append(QJsonObject {
                 { QStringLiteral("kind"), token.kind.trimmed() }, { QStringLiteral("token"), token.token.trimmed() } });
     }
-    const QJsonObject pending { { QStringLiteral("identityTokens"), identityTokens },
+    QJsonObject pending { { QStringLiteral("identityTokens"), identityTokens },
         { QStringLiteral("storeId"), storeId.trimmed() } };
+    if (!payType.trimmed().isEmpty())
+        pending.insert(QStringLiteral("payType"), payType.trimmed());
     const QByteArray payload = encryptPayload(m_partitionKey, compactJson(pending));
     if (payload.isEmpty()) {
         setLastError(pendingEncryptionFailed);

@@ -77,7 +77,9 @@ public:
     QJsonArray tasksForSourceOrder(const QString& sourceOrderId);
     QJsonArray findActiveTasksByIdentity(const PaymentIdentityTokens& tokens, const QString& storeId);
 
-    bool savePendingMatch(const QString& paymentOrderId, const PaymentIdentityTokens& tokens, const QString& storeId);
+    // payType (kept when not empty) lets a match without tokens be looked up again after a restart.
+    bool savePendingMatch(const QString& paymentOrderId, const PaymentIdentityTokens& tokens, const QString& storeId,
+        const QString& payType = QString());
     QJsonArray loadPendingMatches();
     bool removePendingMatch(const QString& paymentOrderId);
     bool recordHandledPayment(const QString& paymentOrderId, const QStringList& taskIds,

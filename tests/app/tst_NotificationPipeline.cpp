@@ -1,5 +1,7 @@
 #include "../backend/BackendSession.h"
 #include "../groupbuy/ZelFixture.h"
+#include "../reminders/ReminderControllerFixture.h"
+#include "FakeSpeechAudioPlayer.h"
 #include "GroupBuyNoticeWiring.h"
 #include "MessageCapture.h"
 #include "NotificationPipeline.h"
@@ -17,6 +19,8 @@
 #include "settings/SettingsDefaults.h"
 #include "settings/SettingsRecord.h"
 #include "settings/SettingsStore.h"
+#include "speech/FeedbackController.h"
+#include "speech/RealVoiceSpeechService.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -97,6 +101,11 @@ class tst_NotificationPipeline : public QObject {
     std::unique_ptr<GroupBuyController> m_groupBuy;
     std::unique_ptr<GroupBuyNoticeWiring> m_groupBuyWiring;
     QStringList m_spoken;
+    QList<QPair<QString, QJsonObject>> m_handedOff;
+    std::function<void(const QString&, const QJsonObject&)> m_reminderSink;
+    std::function<bool()> m_playReminderSound;
+    std::function<bool()> m_speechActive;
+    std::function<bool(const QString&)> m_speakThrough; // announcements also go here when set
     bool m_authenticated = true;
     bool m_pushConfigured = true;
 
@@ -121,7 +130,7 @@ class tst_NotificationPipeline : public QObject {
         deps.storeName = [] { return u"老街小店"_s; };
         deps.speak = [this](const QString& text) {
             m_spoken.append(text);
-            return true;
+            return m_speakThrough ? m_speakThrough(text) : true;
         };
         deps.speakStatus = deps.speak;
         deps.printService = [this] { return m_printerOwner.get(); };
@@ -129,6 +138,13 @@ class tst_NotificationPipeline : public QObject {
         deps.fetchTransaction = [this](qint64 orderId) { return m_repository->fetchTransaction(orderId); };
         deps.groupBuy = m_groupBuy.get();
         deps.settings = m_zel->settings.get();
+        deps.paymentReceived = [this](const QString& orderId, const QJsonObject& payment) {
+            m_handedOff.append({ orderId, payment });
+            if (m_reminderSink)
+                m_reminderSink(orderId, payment);
+        };
+        deps.playReminderSound = [this] { return m_playReminderSound ? m_playReminderSound() : false; };
+        deps.speechPlaybackActive = [this] { return m_speechActive ? m_speechActive() : false; };
         m_groupBuyWiring.reset();
         m_pipeline = std::make_unique<NotificationPipeline>(std::move(deps), PipelineStores());
         m_groupBuyWiring = std::make_unique<GroupBuyNoticeWiring>(*m_subscription, *m_groupBuy, *m_pipeline);
@@ -266,6 +282,11 @@ private slots:
             m_session->backend.webSocketUrl(), m_session->tokens.get());
         m_printerOwner = std::make_unique<RecordingPrintService>();
         m_spoken.clear();
+        m_handedOff.clear();
+        m_reminderSink = {};
+        m_playReminderSound = {};
+        m_speechActive = {};
+        m_speakThrough = {};
         m_authenticated = true;
         m_pushConfigured = true;
         m_session->backend.setJsonRoute("POST", groupBuyPushPath, BackendSession::ok());
@@ -293,6 +314,152 @@ private slots:
         m_settingsController.reset();
         m_store.reset();
         m_session.reset();
+    }
+
+    void everyPaidNoticeGoesOnToTheReminders()
+    {
+        // Announced, then the same again (a duplicate), then one the voice filter skips.
+        m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(paidNotice(7101, 9, 300, u"微信"_s)));
+        m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(paidNotice(7101, 9, 300, u"微信"_s)));
+        m_settingsController->setVoiceTerminalMode(u"selected"_s);
+        m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(paidNotice(7102, 9, 300)));
+        // Refunds, unpaid notices and notices without an order id are not payments to match.
+        QJsonObject refund = paidNotice(7103, 9, 300);
+        refund.insert(u"status"_s, 2);
+        m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(refund));
+        QJsonObject unpaid = paidNotice(7105, 9, 300);
+        unpaid.insert(u"status"_s, 0);
+        m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(unpaid));
+        m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(paidNotice(0, 9, 300)));
+        // The payment waiting on the screen, settled by its notice.
+        startWaitingPayment(7104);
+        m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(paidNotice(7104, 5, 1234)));
+
+        QStringList ids;
+        for (const auto& handed : std::as_const(m_handedOff))
+            ids.append(handed.first);
+        // The settled payment is handed on twice: as the notice and as the local success it raised.
+        QCOMPARE(ids, (QStringList { u"7101"_s, u"7101"_s, u"7102"_s, u"7104"_s, u"7104"_s }));
+        QCOMPARE(m_handedOff.first().second.value(u"payType"_s).toString(), u"微信"_s);
+        QVERIFY(m_handedOff.at(3).second.contains(u"PayType"_s) || m_handedOff.at(4).second.contains(u"PayType"_s));
+    }
+
+    void aLocalSuccessIsHandedOnWithItsPayType()
+    {
+        m_pipeline->handlePaymentSuccessFeedback(7201, 500, u"支付宝"_s);
+        m_pipeline->handlePaymentSuccessFeedback(0, 500, u"支付宝"_s);
+        QCOMPARE(m_handedOff.size(), 1);
+        QCOMPARE(m_handedOff.first().first, u"7201"_s);
+        QCOMPARE(m_handedOff.first().second, (QJsonObject { { u"PayType"_s, u"支付宝"_s } }));
+    }
+
+    void reminderCuesWaitForSpeechAndPlayOneAtATime()
+    {
+        bool speaking = true;
+        int played = 0;
+        bool refuse = false;
+        m_speechActive = [&speaking] { return speaking; };
+        m_playReminderSound = [&] {
+            if (refuse)
+                return false;
+            ++played;
+            speaking = true;
+            return true;
+        };
+        m_pipeline->setReminderCueRetryMs(20);
+        m_pipeline->queueReminderCue(u"1"_s);
+        m_pipeline->queueReminderCue(u"2"_s);
+        QTest::qWait(50);
+        QCOMPARE(played, 0);
+
+        speaking = false;
+        m_pipeline->handleSpeechPlaybackActiveChanged();
+        QCOMPARE(played, 1);
+        // Playback of the first sound holds the second back until it ends.
+        QTest::qWait(50);
+        QCOMPARE(played, 1);
+        QCOMPARE(m_pipeline->queuedReminderCues(), 1);
+        speaking = false;
+        m_pipeline->handleSpeechPlaybackActiveChanged();
+        QCOMPARE(played, 2);
+        QCOMPARE(m_pipeline->queuedReminderCues(), 0);
+
+        // A sound that cannot start is not repeated: the next request is tried after the pause.
+        speaking = false;
+        refuse = true;
+        m_pipeline->queueReminderCue(u"3"_s);
+        m_pipeline->queueReminderCue(u"4"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(m_pipeline->queuedReminderCues(), 0, 5000);
+        QCOMPARE(played, 2);
+    }
+
+    // A WeChat payment pushed over the link whose payer has an active reminder task: the alert and
+    // one reminder sound after the announcement, and nothing for the same order again.
+    void aPushedPaymentOfAPayerWithATaskRingsTheReminderAfterTheAnnouncement()
+    {
+        ReminderControllerHarness reminders;
+        reminders.setSession(ReminderControllerHarness::stores({ "s1" }));
+        reminders.service.addTask(storeTask(u"t1"_s), { { "wechat_openid", u"oPayerOpenId_0001_abcdef"_s } });
+        QVERIFY(reminders.signIn());
+        QVERIFY(reminders.waitForRunEnd());
+        ReminderController& controller = *reminders.controller;
+
+        SettingsValues values = m_store->load(defaultSettings()).values();
+        values.speechMode = SpeechMode::Real;
+        QVERIFY(m_store->save(normalizeSettings(values)));
+        QStringList types;
+        connectPushLink(types);
+        FakeSpeechAudioPlayer* player = nullptr;
+        FeedbackEngines engines;
+        engines.makeRealVoice = [&player] {
+            return std::make_unique<RealVoiceSpeechService>([&player] {
+                auto recorder = std::make_unique<FakeSpeechAudioPlayer>();
+                player = recorder.get();
+                return recorder;
+            });
+        };
+        FeedbackController feedback(m_settingsController.get(), std::move(engines));
+        MessageCapture log;
+        m_pipeline->setReminderCueRetryMs(20);
+        m_reminderSink = [&controller](const QString& id, const QJsonObject& payment) {
+            controller.handlePaymentReceived(id, payment);
+        };
+        m_playReminderSound = [&feedback] { return feedback.playReminderSound(); };
+        m_speechActive = [&feedback] { return feedback.speechPlaybackActive(); };
+        connect(&feedback, &FeedbackController::speechPlaybackActiveChanged, m_pipeline.get(),
+            &NotificationPipeline::handleSpeechPlaybackActiveChanged);
+        connect(&controller, &ReminderController::reminderSpeechRequested, m_pipeline.get(),
+            &NotificationPipeline::queueReminderCue);
+        m_speakThrough = [&feedback](const QString& text) { return feedback.speak(text); };
+        QSignalSpy alerts(&controller, &ReminderController::alertRequested);
+        QSignalSpy cues(&controller, &ReminderController::reminderSpeechRequested);
+
+        QJsonObject notice = paidNotice(7301, 9, 300, u"WECHAT"_s);
+        notice.insert(u"openid"_s, u"oPayerOpenId_0001_abcdef"_s);
+        QCOMPARE(m_session->backend.pushText(notifyFrame(u"r1"_s, notice)), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(alerts.count(), 1, 5000);
+        QCOMPARE(cues.count(), 1);
+        QCOMPARE(controller.alertCount(), 1);
+        QCOMPARE(m_spoken.size(), 1);
+
+        // The announcement plays; the cue waits for its end.
+        QVERIFY(player);
+        QTest::qWait(50);
+        QCOMPARE(log.starting(u"Customer reminder sound requested:"_s).size(), 0);
+        player->finishCurrent();
+        QTRY_COMPARE_WITH_TIMEOUT(log.starting(u"Customer reminder sound requested:"_s).size(), 1, 5000);
+        QCOMPARE(player->playedFiles.size(), 2);
+        player->finishCurrent();
+        QTRY_VERIFY(!feedback.speechPlaybackActive());
+
+        // The same order again: acknowledged, but no alert and no sound.
+        QCOMPARE(m_session->backend.pushText(notifyFrame(u"r2"_s, notice)), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(types.count(u"orderNotify"_s), 2, 5000);
+        QTest::qWait(100);
+        QCOMPARE(alerts.count(), 1);
+        QCOMPARE(cues.count(), 1);
+        QCOMPARE(log.starting(u"Customer reminder sound requested:"_s).size(), 1);
+        m_subscription->stopSubscription();
     }
 
     void noticeIsSpokenPrintedAndPushedOnce()

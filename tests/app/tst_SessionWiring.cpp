@@ -1,4 +1,5 @@
 #include "../backend/BackendSession.h"
+#include "../reminders/ReminderControllerFixture.h"
 #include "MessageCapture.h"
 #include "NotificationPipeline.h"
 #include "SessionWiring.h"
@@ -10,6 +11,8 @@
 #include "payment/FixedQrController.h"
 #include "payment/PaymentController.h"
 #include "push/TransactionSubscriptionService.h"
+#include "reminders/ComplaintController.h"
+#include "reminders/ComplaintRepository.h"
 #include "settings/SettingsController.h"
 #include "settings/SettingsDefaults.h"
 #include "settings/SettingsRecord.h"
@@ -228,6 +231,59 @@ private slots:
         QCOMPARE(m_orders->ordersJson(), u"[]"_s);
         QCOMPARE(m_orders->orderCount(), 0);
         QVERIFY(!refundChanged.isEmpty());
+    }
+
+    // The next account must not see the last merchant's complaints.
+    void logoutEmptiesTheComplaintDesk()
+    {
+        ComplaintRepository repository(m_session->client.get());
+        ComplaintController complaints(&repository);
+        m_wiring->setComplaintController(&complaints);
+        logIn();
+        m_session->backend.setJsonRoute(
+            "GET", u"/api/complaint/list"_s, BackendSession::ok(QJsonArray { QJsonObject { { u"id"_s, u"C1"_s } } }));
+        m_session->backend.setJsonRoute(
+            "GET", u"/api/complaint/C1/detail"_s, BackendSession::ok(QJsonObject { { u"id"_s, u"C1"_s } }));
+        m_session->backend.setJsonRoute("GET", u"/api/complaint/need-reply"_s, BackendSession::ok(QJsonValue(3)));
+        QVERIFY(complaints.loadComplaints());
+        QVERIFY(complaints.loadComplaintDetail(u"C1"_s));
+        QVERIFY(complaints.refreshNeedReplyCount());
+        QVERIFY(!complaints.reply(u"C1"_s, QString()));
+
+        m_login->logout();
+
+        QCOMPARE(complaints.complaintsJson(), QString());
+        QCOMPARE(complaints.selectedComplaintJson(), QString());
+        QCOMPARE(complaints.needReplyCount(), 0);
+        QCOMPARE(complaints.errorMessage(), QString());
+        m_wiring->setComplaintController(nullptr);
+    }
+
+    // A reset signs the reminders out and, while logged in, in again with the payment side's shop.
+    void resetRestartsTheReminderSession()
+    {
+        ReminderControllerHarness reminders;
+        reminders.setSession(ReminderControllerHarness::stores({ "s1", "s2" }));
+        m_wiring->setReminderController(reminders.controller.get());
+        logIn();
+        QVERIFY(reminders.signIn());
+        reminders.controller->setCurrentStore(u"s2"_s);
+        QVERIFY(reminders.waitForRunEnd());
+        QCOMPARE(reminders.service.requestsTo(u"session/context"_s).size(), 1);
+
+        QSignalSpy session(reminders.controller.get(), &ReminderController::sessionChanged);
+        m_wiring->resetSessionState();
+        // Signed out (the store forgotten), then in again: a new session request.
+        QVERIFY(!reminders.controller->sessionReady());
+        QCOMPARE(reminders.controller->currentStoreId(), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(reminders.controller->sessionReady(), 10000);
+        QCOMPARE(reminders.service.requestsTo(u"session/context"_s).size(), 2);
+
+        m_login->logout();
+        QVERIFY(!reminders.controller->sessionReady());
+        QTest::qWait(50);
+        QCOMPARE(reminders.service.requestsTo(u"session/context"_s).size(), 2);
+        m_wiring->setReminderController(nullptr);
     }
 
     void logoutResetsTheGroupBuyStateAfterTheOrders()

@@ -13,6 +13,8 @@
 #include "groupbuy/GroupBuyRepository.h"
 #include "orders/OrderController.h"
 #include "payment/PaymentController.h"
+#include "reminders/ComplaintController.h"
+#include "reminders/ComplaintRepository.h"
 #include "settings/TokenStore.h"
 
 #include <QJsonArray>
@@ -463,6 +465,39 @@ private slots:
         QCOMPARE(detail[u"complaint_state"_s].toString(), u"PENDING"_s);
         QCOMPARE(detail[u"problem_description"_s].toString(), list.first()[u"content"_s].toString());
         QVERIFY(s.demo->day().order(qint64(detail[u"transactionId"_s].toString().toLongLong())));
+    }
+
+    // The complaint desk on the demo: the open complaint answered, then closed with an outcome.
+    void complaintDesk()
+    {
+        Station s;
+        QVERIFY(s.logIn());
+        ComplaintRepository repository(s.client.get());
+        ComplaintController desk(&repository);
+        QVERIFY(desk.loadComplaints(0));
+        const QJsonArray open
+            = QJsonDocument::fromJson(desk.complaintsJson().toUtf8()).object().value(u"list"_s).toArray();
+        QCOMPARE(open.size(), 1);
+        const QString id = open.first()[u"id"_s].toString();
+        QVERIFY(desk.refreshNeedReplyCount());
+        QCOMPARE(desk.needReplyCount(), 1);
+
+        QVERIFY(desk.reply(id, u"  已联系顾客，马上换一杯 "_s));
+        QVERIFY(desk.loadComplaintDetail(id));
+        QJsonObject detail = QJsonDocument::fromJson(desk.selectedComplaintJson().toUtf8()).object();
+        QCOMPARE(detail[u"complaint_state"_s].toString(), u"PROCESSING"_s);
+        QCOMPARE(detail[u"history"_s].toArray().last()[u"operate_details"_s].toString(), u"已联系顾客，马上换一杯"_s);
+        QVERIFY(desk.refreshNeedReplyCount());
+        QCOMPARE(desk.needReplyCount(), 0);
+
+        QVERIFY(desk.completeWithProcess(id, u"已换一杯"_s, u"CONSENSUS_WITH_CLIENT"_s));
+        QVERIFY(desk.loadComplaintDetail(id));
+        detail = QJsonDocument::fromJson(desk.selectedComplaintJson().toUtf8()).object();
+        QCOMPARE(detail[u"complaint_state"_s].toString(), u"PROCESSED"_s);
+        QVERIFY(!desk.complete(id));
+        QCOMPARE(desk.errorMessage(), u"投诉已处理完成"_s);
+        QVERIFY(!desk.loadComplaintDetail(u".."_s));
+        QCOMPARE(desk.errorMessage(), u"投诉详情查询失败"_s);
     }
 
     // A station that was away asks from its last notice on and gets what it missed.

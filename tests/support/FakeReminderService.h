@@ -2,9 +2,13 @@
 
 #include "FakeBackend.h"
 
+#include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QList>
 #include <QObject>
+#include <QPair>
 #include <QString>
 #include <QUrl>
 
@@ -37,6 +41,40 @@ public:
     // {"code": code, "errorCode": errorCode, "msg": message}, members left out when empty.
     static QJsonObject failure(int code, const QString& errorCode = QString(), const QString& message = QString());
 
+    // The service with state of its own (serveState installs its routes; scripted routes set later
+    // for the same path win): a session context, tasks whose identityTokens are derived from payer
+    // ids under the session's key, sync pages by cursor, versions checked on notes and completions,
+    // and the account password checked on completions and deletions.
+    void serveState();
+    // The context GET session/context answers; its key derives the task tokens.
+    void setSession(const QJsonObject& context);
+    void setSessionKey(const QByteArray& identityKey) { m_identityKey = identityKey; }
+    void setPassword(const QString& password) { m_password = password; }
+    // Stored by id; payers are (kind, payer id) pairs such as ("wechat_openid", "o…").
+    QJsonObject addTask(QJsonObject task, const QList<QPair<QString, QString>>& payers = {});
+    QJsonObject task(const QString& id) const { return m_tasks.value(id); }
+    // GET sync answers the page scripted for the request's cursor; an unscripted cursor gets an
+    // empty last page that keeps the cursor, the empty cursor every stored task.
+    void setSyncPage(const QString& cursor, const QJsonObject& page) { m_syncPages.insert(cursor, page); }
+    QStringList syncCursorsRequested() const { return m_syncCursors; }
+
+    static QJsonObject sessionContext(
+        const QByteArray& identityKey, const QJsonArray& stores, const QJsonArray& terminals = {}, bool padded = false);
+    static QJsonObject store(const QString& id, const QString& name = QString());
+    static QJsonObject syncPage(
+        const QJsonArray& upserts, const QString& nextCursor, bool hasMore, const QJsonArray& deletedIds = {});
+    // Unpadded Base64url of HMAC-SHA256(key, kind + U+0000 + payer id), as the station derives it.
+    static QString identityToken(const QByteArray& identityKey, const QString& kind, const QString& payerId);
+
 private:
+    FakeReply answerState(const RecordedRequest& request);
+
     FakeBackend m_backend;
+    QByteArray m_identityKey;
+    QString m_password = QStringLiteral("secret");
+    QHash<QString, QJsonObject> m_tasks;
+    QList<QString> m_taskOrder;
+    QHash<QString, QJsonObject> m_syncPages;
+    QStringList m_syncCursors;
+    int m_nextTaskId = 1;
 };

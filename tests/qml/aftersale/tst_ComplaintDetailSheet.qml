@@ -3,7 +3,7 @@ import QtQuick.Window
 import QtTest
 import MerloApp
 
-// The complaint detail sheet over the scripted complaint service: the reply and completion
+// The complaint detail sheet over the complaint controller and the fake backend's scripted routes: the reply and completion
 // forms of the two complaint kinds, the one refresh after each successful action, the
 // service's refusals, the handling history, the ways the sheet closes, and both layouts.
 TestCase {
@@ -66,17 +66,17 @@ TestCase {
 
     function init() {
         AppPlatform.profile = "windows"
-        complaintController.reset()
-        complaintController.details = {
-            C1: JSON.stringify({ complaint_state: "PENDING", problem_description: "温度不够", contact: "13800000000" }),
-            C2: JSON.stringify({ complaint_state: "PROCESSING", history: history })
-        }
+        complaintRoutes.reset()
+        complaintRoutes.setDetails({
+            C1: { complaint_state: "PENDING", problem_description: "温度不够", contact: "13800000000" },
+            C2: { complaint_state: "PROCESSING", history: history }
+        })
     }
 
     function cleanup() {
         if (loginController.authenticated)
             loginController.logout()
-        complaintController.reset()
+        complaintRoutes.reset()
         AppPlatform.profile = "windows"
     }
 
@@ -127,7 +127,7 @@ TestCase {
     }
 
     function callNames(from) {
-        return complaintController.log.slice(from).map(function (call) { return call.name + " " + call.args.join(" ") })
+        return complaintRoutes.log().slice(from)
     }
 
     function itemTexts(items) {
@@ -186,7 +186,7 @@ TestCase {
         if (data.text)
             sheet.textField.input.text = data.text
         press(sheet.completeButton)
-        compare(complaintController.actions, data.sent)
+        compare(complaintRoutes.actions(), data.sent)
         verify(sheet.opened, "the sheet stays open")
         compare(sheet.textField.input.text, data.text || "", "the typed text stays")
         grabImage(page.Window.window.contentItem).save(qrReader.screenshotPath(
@@ -231,10 +231,10 @@ TestCase {
         sheet.textField.input.text = "已联系顾客"
         const action = data.control === "complete" ? "complete C1" : "reply C1 已联系顾客"
         for (let i = 0; i < data.results.length; ++i) {
-            complaintController.actionJson = data.results[i]
+            complaintRoutes.setActionResult(JSON.parse(data.results[i]))
             const next = { complaint_state: "PROCESSING", history: history.slice(0, i + 1) }
-            complaintController.details = { C1: JSON.stringify(next) }
-            const from = complaintController.log.length
+            complaintRoutes.setDetails({ C1: next })
+            const from = complaintRoutes.log().length
             if (data.control === "desktop")
                 press(sheet.replyButton)
             else if (data.control === "phone")
@@ -263,11 +263,12 @@ TestCase {
         const sheet = openSheet(page, data.row)
         expand(sheet)
         sheet.textField.input.text = data.text
-        complaintController.actionAnswer = data.fails !== true
-        const from = complaintController.log.length
+        if (data.fails)
+            complaintRoutes.failActions()
+        const from = complaintRoutes.log().length
         const before = JSON.stringify(page.selectedComplaintDetail)
         press(data.button === "reply" ? sheet.replyButton : sheet.completeButton)
-        compare(callNames(from).length, 1, "no refresh after a refusal")
+        compare(callNames(from).length, data.fails ? 1 : 0, "a blank text sends nothing; no refresh after a refusal")
         compare(JSON.stringify(page.selectedComplaintDetail), before, "the sheet is unchanged")
         verify(sheet.errorLine.visible)
         compare(sheet.errorLine.text, data.error)
@@ -352,7 +353,7 @@ TestCase {
 
     function test_failedDetailLoadShowsTheRow() {
         const page = makePage()
-        complaintController.detailAnswer = false
+        complaintRoutes.failDetails()
         const sheet = openSheet(page, processRow)
         compare(page.selectedComplaintDetail, {})
         verify(sheet.emptyHistoryText.visible)
@@ -380,7 +381,7 @@ TestCase {
 
     function test_rowWithoutIdLoadsNothing() {
         const page = makePage()
-        const from = complaintController.log.length
+        const from = complaintRoutes.log().length
         const sheet = openSheet(page, { type: 1, content: "无编号" })
         compare(callNames(from), [])
         compare(page.selectedComplaintId, "")
@@ -388,20 +389,22 @@ TestCase {
         sheet.close()
     }
 
+    // The detail as the backend's data: an object is the detail, anything else is none.
     function test_serviceDetailText_data() {
         return [
-            { tag: "an object", text: "{\"complaint_state\":\"11\"}", state: "11" },
-            { tag: "bad text", text: "{oops", state: undefined },
-            { tag: "a list", text: "[1,2]", state: undefined },
-            { tag: "empty", text: "", state: undefined }
+            { tag: "an object", data: { complaint_state: "11" }, state: "11" },
+            { tag: "a list", data: [1, 2], state: undefined },
+            { tag: "a text", data: "处理中", state: undefined },
+            { tag: "null", data: null, state: undefined }
         ]
     }
 
     function test_serviceDetailText(data) {
         const page = makePage()
-        complaintController.selectedComplaintJson = "{\"complaint_state\":\"1\"}"
+        complaintRoutes.setDetails({ C7: { complaint_state: "1" }, C8: data.data })
+        verify(complaintController.loadComplaintDetail("C7"))
         compare(page.selectedComplaintDetail.complaint_state, "1")
-        complaintController.selectedComplaintJson = data.text
+        verify(complaintController.loadComplaintDetail("C8"))
         compare(page.selectedComplaintDetail.complaint_state, data.state)
     }
 
@@ -456,7 +459,7 @@ TestCase {
     function test_refreshButton() {
         const page = makePage()
         const sheet = openSheet(page, processRow)
-        const from = complaintController.log.length
+        const from = complaintRoutes.log().length
         mouseClick(sheet.refreshButton)
         compare(callNames(from), ["loadComplaintDetail C2", "loadComplaints -1 1"])
         compare(sheet.refreshButton.Accessible.name, "刷新客诉详情")
@@ -488,7 +491,7 @@ TestCase {
         const shown = sheet.mobileList.contentY
         page.complaintProcessText = "已补送"
         page.triggerMobileDetailAction("complaintComplete", { type: "button", action: "complaintComplete" })
-        compare(complaintController.actions, [{ name: "completeWithProcess", args: ["C2", "已补送", "REFUND"] }])
+        compare(complaintRoutes.actions(), [{ name: "completeWithProcess", args: ["C2", "已补送", "REFUND"] }])
         wait(0)
         compare(sheet.mobileList.contentY, shown, "the refreshed list keeps its place")
         sheet.close()

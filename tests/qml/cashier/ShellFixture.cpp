@@ -43,6 +43,8 @@
 #include "platform/SerialPortDevice.h"
 #include "printing/PdfFolderPrintService.h"
 #include "push/TransactionSubscriptionService.h"
+#include "reminders/ComplaintController.h"
+#include "reminders/ComplaintRepository.h"
 #include "settings/SavedAccountStore.h"
 #include "settings/SettingsController.h"
 #include "settings/SettingsDefaults.h"
@@ -1014,6 +1016,8 @@ struct ShellFixture::OrderParts {
         , orderController(&orderRepository, nullptr)
         , groupBuyRepository(&client, &parts.settings)
         , groupBuyController(&groupBuyRepository, &parts.settings)
+        , complaintRepository(&client)
+        , complaintController(&complaintRepository)
     {
         // As in the station: a password or system check of the logged-in account lets one refund through.
         parts.loginController.setRefundGrant(&refundGrant);
@@ -1037,6 +1041,8 @@ struct ShellFixture::OrderParts {
     OrderController orderController;
     GroupBuyRepository groupBuyRepository;
     GroupBuyController groupBuyController;
+    ComplaintRepository complaintRepository;
+    ComplaintController complaintController;
     RecordingPrintService printService;
     ReceiptPrinterHandle printerHandle { printService };
 };
@@ -1088,6 +1094,7 @@ ShellFixture::ShellFixture(QQmlEngine& engine, const QString& configDirectory, O
         context->setContextProperty(QStringLiteral("orderController"), &m_orderParts->orderController);
         context->setContextProperty(QStringLiteral("groupBuyController"), &m_orderParts->groupBuyController);
         context->setContextProperty(QStringLiteral("receiptPrinter"), &m_orderParts->printerHandle);
+        context->setContextProperty(QStringLiteral("complaintController"), &m_orderParts->complaintController);
     }
     if (m_desktop) {
         context->setContextProperty(QStringLiteral("desktopFixture"), m_desktop.get());

@@ -108,12 +108,12 @@ TestCase {
         fakeBackend.setJsonRoute("GET", "/terminal/list/client", { code: 0, data: terminalList })
         fakeBackend.setJsonRoute("GET", listPath, { code: 0, data: fixtureOrders })
         fakeBackend.setJsonRoute("GET", groupPath, { code: 0, data: groupRecords })
-        complaintController.answerJson = JSON.stringify(complaints)
+        complaintRoutes.setList(complaints)
     }
 
     function cleanup() {
         tryVerify(function () { return !orderController.ordersLoading }, 5000)
-        complaintController.reset()
+        complaintRoutes.reset()
         if (loginController.authenticated)
             loginController.logout()
         settingsController.businessDayStartTime = ""
@@ -421,7 +421,8 @@ TestCase {
     function test_statusLine(data) {
         if (data.answer !== undefined)
             fakeBackend.setJsonRoute("GET", listPath, data.answer)
-        complaintController.answer = data.complaintsFail !== true
+        if (data.complaintsFail)
+            complaintRoutes.failList("投诉加载失败")
         loginController.account = "demo"
         loginController.password = "demo1234"
         verify(loginController.login())

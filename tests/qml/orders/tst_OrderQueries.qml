@@ -47,7 +47,7 @@ TestCase {
         clockMs = morning
         settingsController.businessDayStartTime = "06:00"
         localNetworkMonitor.online = true
-        complaintController.reset()
+        complaintRoutes.reset()
         fakeBackend.setJsonRoute("GET", "/terminal/list/client", { code: 0, data: terminalList })
         fakeBackend.setJsonRoute("GET", listPath, { code: 0, data: [] })
     }
@@ -400,7 +400,7 @@ TestCase {
         page.refreshActiveOrdersWithLoading()
         tryCompare(page, "orderTab", 0, 5000)
         tryVerify(function () { return listRequests().length === 1 && !orderController.ordersLoading }, 5000)
-        verify(complaintController.calls.length === 0, "no complaint query from the home panel")
+        verify(complaintRoutes.listCalls().length === 0, "no complaint query from the home panel")
         const items = queryItems(listRequests()[0].query)
         compare(items.terminalList, ["2"], "the collect tab shows the current terminal's orders")
         compare(items.stime, ["202402280600"])
@@ -422,7 +422,7 @@ TestCase {
                "a change of kind ends the list browse")
         // The complaint query takes the running indicator and ends it when answered.
         tryCompare(page, "orderQueryLoading", false, 5000)
-        compare(complaintController.calls, [{ status: -1 }])
+        compare(complaintRoutes.listCalls(), [{ status: -1 }])
 
         verify(fakeBackend.answerHeld(listPath, { code: 1, msg: "请求超时" }))
         tryCompare(finished, "count", 1, 5000)

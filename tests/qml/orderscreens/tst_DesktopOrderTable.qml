@@ -202,7 +202,7 @@ TestCase {
     function test_complaintRowsHaveNoMenu() {
         const page = makePage()
         const table = page.shellContent.ordersPanel.orderTable
-        complaintController.answerJson = JSON.stringify([{ id: "C1", content: "late", StatusStr: "待处理" }])
+        complaintRoutes.setList([{ id: "C1", content: "late", StatusStr: "待处理" }])
         page.orderTab = 2
         tryCompare(table.listView, "count", 1, 5000)
         table.listView.currentIndex = 0
@@ -214,6 +214,6 @@ TestCase {
         tryCompare(page.complaintDetailSheet, "opened", true)
         compare(page.selectedComplaintId, "C1")
         page.complaintDetailSheet.close()
-        complaintController.reset()
+        complaintRoutes.reset()
     }
 }

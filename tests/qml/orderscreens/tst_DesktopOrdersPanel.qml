@@ -54,7 +54,7 @@ TestCase {
 
     function cleanup() {
         tryVerify(function () { return !orderController.ordersLoading }, 5000)
-        complaintController.reset()
+        complaintRoutes.reset()
         if (loginController.authenticated)
             loginController.logout()
         settingsController.businessDayStartTime = ""
@@ -187,7 +187,8 @@ TestCase {
             fakeBackend.setJsonRoute("GET", listPath, data.answer)
         else if (data.orders !== undefined)
             fakeBackend.setJsonRoute("GET", listPath, { code: 0, data: data.orders })
-        complaintController.answer = data.complaintsFail !== true
+        if (data.complaintsFail)
+            complaintRoutes.failList("投诉加载失败")
         loginController.account = "demo"
         loginController.password = "demo1234"
         verify(loginController.login(), "logged in on the fake backend: " + loginController.errorMessage)

@@ -35,14 +35,13 @@ TestCase {
 
     function init() {
         AppPlatform.profile = "windows"
-        complaintController.reset()
-        fakeBackend.clearRequests()
+        complaintRoutes.reset()
     }
 
     function cleanup() {
         if (loginController.authenticated)
             loginController.logout()
-        complaintController.reset()
+        complaintRoutes.reset()
     }
 
     function makePage() {
@@ -181,7 +180,7 @@ TestCase {
         const before = page.standInCalls.length
         page.triggerMobileDetailAction("printReceipt", {})
         compare(page.standInCalls.length, before)
-        compare(complaintController.actions, [])
+        compare(complaintRoutes.actions(), [])
     }
 
     function test_complaintActions_data() {
@@ -203,7 +202,7 @@ TestCase {
         page.complaintProcessText = "已退款处理"
         page.complaintProcessCode = "REFUND"
         page.triggerMobileDetailAction(data.action, {})
-        compare(complaintController.actions, data.sent)
+        compare(complaintRoutes.actions(), data.sent)
     }
 
     function test_complaintChoiceAndToggle() {

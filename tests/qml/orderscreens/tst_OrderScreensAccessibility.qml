@@ -58,7 +58,7 @@ TestCase {
         if (loginController.authenticated)
             loginController.logout()
         settingsController.businessDayStartTime = ""
-        complaintController.reset()
+        complaintRoutes.reset()
         AppPlatform.profile = "windows"
     }
 

@@ -1,115 +1,121 @@
 import QtQuick
 
-// Stand-ins the order tab reaches beside the real order and group-buy controllers:
-// calls whose real classes are not in this build yet, and a network monitor a test
-// can switch off. Each property becomes a root-context value of the same name.
+// What the order tab's tests use beside the real order, group-buy and complaint controllers: a
+// network monitor a test can switch off and the script of the backend's complaint routes. Each
+// property becomes a root-context value of the same name.
 QtObject {
     property QtObject localNetworkMonitor: QtObject {
         property bool online: true
     }
 
-    // The complaint service: every call answers before it returns, as the real one does, and
-    // a test scripts the answers. Its texts signal only when they change.
-    property QtObject complaintController: QtObject {
-        id: complaintService
+    // The backend's complaint routes as the order tests script them, over the fake backend that
+    // the real complaint controller talks to; what the controller sent is read back from its
+    // recorded requests, as "name args" lines and as the actions sent.
+    property QtObject complaintRoutes: QtObject {
+        id: routes
 
-        property string complaintsJson: "[]"
-        property string selectedComplaintJson: ""
-        property string actionResultJson: ""
-        property string errorMessage: ""
+        property var detailIds: []
 
-        // Scripted answers: the list's, the details by complaint id, the actions'.
-        property bool answer: true
-        property string answerJson: "[]"
-        property bool detailAnswer: true
-        property var details: ({})
-        property bool actionAnswer: true
-        property string actionJson: "{}"
-
-        // The list queries, the replies and completions sent, and every call in order.
-        property var calls: []
-        property var actions: []
-        property var log: []
-
-        function note(name, args) {
-            log = log.concat([{ name: name, args: args }])
+        function ok(data) {
+            return { code: 0, data: data }
         }
 
-        function setText(name, text) {
-            if (complaintService[name] !== text)
-                complaintService[name] = text
-        }
-
-        function fail(message) {
-            errorMessage = message
-            return false
-        }
-
-        function loadComplaints(status, pageNum) {
-            note("loadComplaints", [status === undefined ? -1 : status, pageNum === undefined ? 1 : pageNum])
-            calls = calls.concat([{ status: status }])
-            errorMessage = ""
-            if (!answer)
-                return fail("投诉加载失败")
-            setText("complaintsJson", answerJson)
-            return true
-        }
-
-        function loadComplaintDetail(id) {
-            note("loadComplaintDetail", [id])
-            errorMessage = ""
-            if (!detailAnswer)
-                return fail("投诉详情查询失败")
-            setText("selectedComplaintJson", details[id] !== undefined ? details[id] : "{}")
-            return true
-        }
-
-        function act(name, args, fallback) {
-            actions = actions.concat([{ name: name, args: args }])
-            if (!actionAnswer)
-                return fail(fallback)
-            setText("actionResultJson", actionJson)
-            return true
-        }
-
-        function reply(id, content) {
-            note("reply", [id, content])
-            errorMessage = ""
-            if (String(content || "").trim().length === 0)
-                return fail("回复内容不能为空")
-            return act("reply", [id, content], "投诉回复失败")
-        }
-
-        function complete(id) {
-            note("complete", [id])
-            errorMessage = ""
-            return act("complete", [id], "投诉完结失败")
-        }
-
-        function completeWithProcess(id, content, processCode) {
-            note("completeWithProcess", [id, content, processCode])
-            errorMessage = ""
-            if (String(content || "").trim().length === 0)
-                return fail("处理内容不能为空")
-            if (String(processCode || "").trim().length === 0)
-                return fail("请选择处理方式")
-            return act("completeWithProcess", [id, content, processCode], "投诉完结失败")
-        }
-
+        // An empty list, no details, the controller's list brought back to empty and no requests kept.
         function reset() {
-            complaintsJson = "[]"
-            selectedComplaintJson = ""
-            actionResultJson = ""
-            errorMessage = ""
-            answer = true
-            answerJson = "[]"
-            detailAnswer = true
-            details = {}
-            actionAnswer = true
-            actionJson = "{}"
-            calls = []
-            actions = []
-            log = []
+            for (let i = 0; i < detailIds.length; ++i)
+                fakeBackend.setJsonRoute("GET", "/complaint/" + detailIds[i] + "/detail", { code: 404, msg: "" }, 404)
+            detailIds = []
+            setList([])
+            setActionResult({})
+            complaintController.loadComplaints()
+            fakeBackend.clearRequests()
+        }
+
+        function setList(rows) {
+            fakeBackend.setJsonRoute("GET", "/complaint/list", ok(rows))
+        }
+
+        function failList(message) {
+            fakeBackend.setJsonRoute("GET", "/complaint/list", { code: 1, msg: message || "" })
+        }
+
+        // Details by complaint id, as objects.
+        function setDetails(details) {
+            const ids = Object.keys(details)
+            for (let i = 0; i < ids.length; ++i)
+                fakeBackend.setJsonRoute("GET", "/complaint/" + ids[i] + "/detail", ok(details[ids[i]]))
+            detailIds = detailIds.concat(ids)
+        }
+
+        function failDetails() {
+            for (let i = 0; i < detailIds.length; ++i)
+                fakeBackend.setJsonRoute("GET", "/complaint/" + detailIds[i] + "/detail", { code: 1 })
+        }
+
+        function setActionResult(data) {
+            fakeBackend.setJsonRoute("POST", "/complaint/reply", ok(data))
+            fakeBackend.setJsonRoute("POST", "/complaint/complete", ok(data))
+            for (let i = 0; i < detailIds.length; ++i)
+                fakeBackend.setJsonRoute("POST", "/complaint/" + detailIds[i] + "/complete", ok(data))
+        }
+
+        function failActions() {
+            fakeBackend.setJsonRoute("POST", "/complaint/reply", { code: 1 })
+            fakeBackend.setJsonRoute("POST", "/complaint/complete", { code: 1 })
+            for (let i = 0; i < detailIds.length; ++i)
+                fakeBackend.setJsonRoute("POST", "/complaint/" + detailIds[i] + "/complete", { code: 1 })
+        }
+
+        function queryValue(query, name) {
+            const parts = String(query || "").split("&")
+            for (let i = 0; i < parts.length; ++i) {
+                const pair = parts[i].split("=")
+                if (decodeURIComponent(pair[0]) === name)
+                    return decodeURIComponent(pair[1] || "")
+            }
+            return undefined
+        }
+
+        // The complaint calls the fake backend has recorded, each as { name, args }.
+        function sent() {
+            const all = fakeBackend.requests()
+            const calls = []
+            for (let i = 0; i < all.length; ++i) {
+                const request = all[i]
+                const path = request.path
+                if (path.indexOf("/complaint/") !== 0)
+                    continue
+                const body = request.body ? JSON.parse(request.body) : {}
+                let match = null
+                if (path === "/complaint/list")
+                    calls.push({ name: "loadComplaints", args: [Number(queryValue(request.query, "status")),
+                                                                 Number(queryValue(request.query, "pageNum"))] })
+                else if ((match = path.match(/^\/complaint\/(.+)\/detail$/)))
+                    calls.push({ name: "loadComplaintDetail", args: [match[1]] })
+                else if (path === "/complaint/reply")
+                    calls.push({ name: "reply", args: [body.id, body.content] })
+                else if (path === "/complaint/complete")
+                    calls.push({ name: "completeWithProcess", args: [body.id, body.content, body.processCode] })
+                else if ((match = path.match(/^\/complaint\/(.+)\/complete$/)))
+                    calls.push({ name: "complete", args: [match[1]] })
+            }
+            return calls
+        }
+
+        function log() {
+            return sent().map(function (call) { return call.name + " " + call.args.join(" ") })
+        }
+
+        function actions() {
+            return sent().filter(function (call) {
+                return call.name === "reply" || call.name === "complete" || call.name === "completeWithProcess"
+            })
+        }
+
+        // The list queries' statuses.
+        function listCalls() {
+            return sent().filter(function (call) { return call.name === "loadComplaints" })
+                    .map(function (call) { return { status: call.args[0] } })
         }
     }
 }
