@@ -34,7 +34,7 @@ bool waitForStatus(QSignalSpy& finished, int status)
     return false;
 }
 
-QString openId(int n)
+QString payerOpenId(int n)
 {
     return QStringLiteral("oWx_payer_%1_abcdefgh").arg(n);
 }
@@ -64,13 +64,13 @@ private slots:
     {
         ReminderControllerHarness h;
         h.setSession(h.stores({ "s1" }));
-        h.service.addTask(storeTask(QStringLiteral("t1")), { { "wechat_openid", openId(1) } });
+        h.service.addTask(storeTask(QStringLiteral("t1")), { { "wechat_openid", payerOpenId(1) } });
         QVERIFY(h.signIn());
         QVERIFY(h.waitForRunEnd());
         QSignalSpy requested(h.controller.get(), &ReminderController::alertRequested);
         QSignalSpy speech(h.controller.get(), &ReminderController::reminderSpeechRequested);
 
-        h.controller->handlePaymentReceived(" 7001 ", wechat(openId(1)));
+        h.controller->handlePaymentReceived(" 7001 ", wechat(payerOpenId(1)));
         QCOMPARE(requested.count(), 1);
         QCOMPARE(speech.count(), 1);
         QCOMPARE(speech.first().first().toString(), QStringLiteral("7001"));
@@ -78,14 +78,14 @@ private slots:
         QCOMPARE(h.controller->alertIndex(), 0);
         QVERIFY(h.controller->alertTasksJson().contains(QStringLiteral("\"t1\"")));
 
-        h.controller->handlePaymentReceived("7001", wechat(openId(1)));
+        h.controller->handlePaymentReceived("7001", wechat(payerOpenId(1)));
         QCOMPARE(requested.count(), 1);
         QCOMPARE(speech.count(), 1);
         QCOMPARE(h.mainApi.requests().size(), 0);
         // Another payment of the same payer alerts again; a different payer does not.
-        h.controller->handlePaymentReceived("7002", wechat(openId(1)));
+        h.controller->handlePaymentReceived("7002", wechat(payerOpenId(1)));
         QCOMPARE(requested.count(), 2);
-        h.controller->handlePaymentReceived("7003", wechat(openId(2)));
+        h.controller->handlePaymentReceived("7003", wechat(payerOpenId(2)));
         QCOMPARE(requested.count(), 2);
         QCOMPARE(h.controller->alertCount(), 1);
     }
@@ -116,13 +116,14 @@ private slots:
     {
         ReminderControllerHarness h;
         h.setSession(h.stores({ "s1" }));
-        h.service.addTask(storeTask(QStringLiteral("t1")), { { "wechat_openid", openId(1) } });
+        h.service.addTask(storeTask(QStringLiteral("t1")), { { "wechat_openid", payerOpenId(1) } });
         QVERIFY(h.signIn());
         QVERIFY(h.waitForRunEnd());
         h.mainApi.setJsonRoute("GET", QStringLiteral("/api/transaction/7004"),
             QJsonObject { { QStringLiteral("code"), 0 },
                 { QStringLiteral("data"),
-                    QJsonObject { { QStringLiteral("order"), wechat(openId(1)) }, { QStringLiteral("total"), 1 } } } });
+                    QJsonObject {
+                        { QStringLiteral("order"), wechat(payerOpenId(1)) }, { QStringLiteral("total"), 1 } } } });
         QSignalSpy requested(h.controller.get(), &ReminderController::alertRequested);
         h.controller->handlePaymentReceived("7004", QJsonObject { { QStringLiteral("PayType"), "WECHAT" } });
         QVERIFY(requested.wait(10000));
@@ -173,11 +174,11 @@ private slots:
         ReminderControllerHarness h;
         h.setSession(h.stores({ "s1" }));
         for (int i = 0; i < 3; ++i)
-            h.service.addTask(storeTask(QStringLiteral("ABC").mid(i, 1)), { { "wechat_openid", openId(i) } });
+            h.service.addTask(storeTask(QStringLiteral("ABC").mid(i, 1)), { { "wechat_openid", payerOpenId(i) } });
         QVERIFY(h.signIn());
         QVERIFY(h.waitForRunEnd());
         for (int i = 0; i < 3; ++i)
-            h.controller->handlePaymentReceived(QString::number(8000 + i), wechat(openId(i)));
+            h.controller->handlePaymentReceived(QString::number(8000 + i), wechat(payerOpenId(i)));
         QCOMPARE(alertIds(*h.controller), QStringList({ "A", "B", "C" }));
         QSignalSpy dismissed(h.controller.get(), &ReminderController::alertDismissed);
 
@@ -202,10 +203,10 @@ private slots:
     {
         ReminderControllerHarness h;
         h.setSession(h.stores({ "s1" }));
-        h.service.addTask(storeTask(QStringLiteral("t1")), { { "wechat_openid", openId(1) } });
+        h.service.addTask(storeTask(QStringLiteral("t1")), { { "wechat_openid", payerOpenId(1) } });
         QVERIFY(h.signIn());
         QVERIFY(h.waitForRunEnd());
-        h.controller->handlePaymentReceived("7007", wechat(openId(1)));
+        h.controller->handlePaymentReceived("7007", wechat(payerOpenId(1)));
         QCOMPARE(h.controller->alertCount(), 1);
         h.service.setSyncPage(QStringLiteral("c1"),
             Page::syncPage(array({ storeTask("t1", "s1", "9001", "completed") }), QStringLiteral("c2"), false));
