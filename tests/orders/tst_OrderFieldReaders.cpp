@@ -37,8 +37,8 @@ private slots:
     {
         QFETCH(QString, json);
         QFETCH(qint64, expected);
-        QCOMPARE(
-            jsonIntegerByKeys(fieldRecord(json.toUtf8()), { QLatin1StringView("a"), QLatin1StringView("b") }), expected);
+        QCOMPARE(jsonIntegerByKeys(fieldRecord(json.toUtf8()), { QLatin1StringView("a"), QLatin1StringView("b") }),
+            expected);
     }
 
     void scalarTexts_data()
