@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import MerloApp
 
-// Lookup results waiting for the cashier's choice: one button per product or specification.
+// Lookup results waiting for the cashier's choice: one button per product or variant.
 // Only the first is a Tab stop; Up and Down walk the list, Enter or Space adds the product.
 ListView {
     id: list
@@ -33,8 +33,8 @@ ListView {
     }
 
     function candidateText(item) {
-        const spec = page.retailProductSpecName(item)
-        return page.retailProductName(item) + (spec.length > 0 ? " " + spec : "") + "  ¥"
+        const variant = page.retailProductSpecName(item)
+        return page.retailProductName(item) + (variant.length > 0 ? " " + variant : "") + "  ¥"
                 + page.formatCents(page.retailProductPriceCents(item))
     }
 

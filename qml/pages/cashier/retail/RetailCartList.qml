@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import MerloApp
 
-// The cart of product checkout: one row per product and specification, newest first. Only the
+// The cart of product checkout: one row per product and variant, newest first. Only the
 // first row is a Tab stop; Up and Down walk the rows, "+" and "-" change the quantity of the
 // focused row and Delete removes it. Replacing the cart rebuilds every row, so focus moves
 // to a row on the next turn of the event loop.

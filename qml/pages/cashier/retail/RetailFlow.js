@@ -160,9 +160,9 @@ function itemsPayloadJson(page) {
         if (id.length === 0)
             continue
         const item = { productId: id, quantity: quantityOf(entry) }
-        const spec = specId(entry)
-        if (spec.length > 0)
-            item.specId = spec
+        const variant = specId(entry)
+        if (variant.length > 0)
+            item.specId = variant
         items.push(item)
     }
     return JSON.stringify(items)
@@ -313,9 +313,9 @@ function clearCart(page) {
 
 function cartBrowseText(page, item) {
     let text = productName(item)
-    const spec = productSpecName(item)
-    if (spec.length > 0)
-        text += qsTr("，规格") + spec
+    const variant = productSpecName(item)
+    if (variant.length > 0)
+        text += qsTr("，规格") + variant
     return text + qsTr("，数量") + quantityOf(item) + qsTr("，金额") + page.formatCents(subtotalCents(item)) + qsTr("元")
 }
 

@@ -13,9 +13,9 @@ function setMessage(page, text, error) {
 
 function itemLabel(page, item) {
     let label = Flow.productName(item)
-    const spec = Flow.productSpecName(item)
-    if (spec.length > 0)
-        label += "（" + spec + "）"
+    const variant = Flow.productSpecName(item)
+    if (variant.length > 0)
+        label += "（" + variant + "）"
     const barcode = Values.textOf(item.barcode).trim()
     if (barcode.length > 0)
         label += "  " + barcode

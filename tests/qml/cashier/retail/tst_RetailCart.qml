@@ -49,7 +49,7 @@ RetailFixture {
               products: [{ productId: "C", productName: "T恤", specs: [{ id: "m" }, { id: "l" }] }], candidates: 1 },
             { tag: "stock zero", products: [{ productId: "D", productName: "面包", stock: 0 }], candidates: 1 },
             { tag: "two products", products: [water, cola], candidates: 2 },
-            { tag: "one specification", products: [{ productId: "E", productName: "杯子", specs: [{ id: "x" }] }],
+            { tag: "one variant", products: [{ productId: "E", productName: "杯子", specs: [{ id: "x" }] }],
               candidates: 0 },
         ]
     }
