@@ -43,6 +43,21 @@ RetailFixture {
         compare(bodies(quotePath).length, 1, "the cart is quoted")
     }
 
+    // The box on the station's serial line: the product field arms it as it takes the focus, and the
+    // barcode the box sends adds its one product without a key pressed.
+    function test_barcode_from_the_scanner_box_adds_its_product() {
+        const page = retailPage(true)
+        tryCompare(page, "activeSmartScanPurpose", "retailProduct", 5000)
+        answerLookup([water])
+        scannerBox.send("6901234567892\r")
+        // The page replaces its cart array on each change: ask the page each time, not one array.
+        tryVerify(function () { return page.retailCartItems.length === 1 }, 5000, "the scanned product is in the cart")
+        compare(queries(lookupPath)[0].barcode, "6901234567892")
+        compare(quantities(page), ["A×1"])
+        compare(page.retailProductInputText, "")
+        tryVerify(function () { return bodies(quotePath).length === 1 }, 5000, "the cart is quoted")
+    }
+
     function test_candidates_data() {
         return [
             { tag: "two specifications without a spec id",
