@@ -2,14 +2,7 @@
 
 #include "PlatformLogging.h"
 
-#include <QAudioDevice>
-#include <QAudioFormat>
-#include <QAudioSink>
-#include <QBuffer>
-#include <QEventLoop>
 #include <QLibrary>
-#include <QMediaDevices>
-#include <QTimer>
 #include <QXmlStreamReader>
 
 #include <espeak-ng/speak_lib.h>
@@ -26,6 +19,11 @@ std::atomic<int> espeakSampleRate { 0 };
 // The voice the library has loaded; loading one reads its dictionary, so it is only
 // done when the wanted voice changes. Guarded by espeakMutex.
 QByteArray espeakVoice;
+// The rate, volume and pitch last handed to the library, -1 before any; each is set only when it
+// changes, as every call re-derives the library's tables. Guarded by espeakMutex.
+int espeakRate = -1;
+int espeakVolume = -1;
+int espeakPitch = -1;
 thread_local int threadInitDepth = 0;
 
 // Where one synthesis call sends its samples.
@@ -112,7 +110,18 @@ bool selectVoiceLocked(const QByteArray& voiceId)
         return false;
     }
     espeakVoice = voiceId;
+    // A new voice brings its own prosody: hand the next values over again.
+    espeakRate = espeakVolume = espeakPitch = -1;
     return true;
+}
+
+// Caller holds espeakMutex.
+void setParameterLocked(espeak_PARAMETER parameter, int value, int* current)
+{
+    if (*current == value)
+        return;
+    espeakApi.setParameter(parameter, value, 0);
+    *current = value;
 }
 
 struct Segment {
@@ -155,18 +164,6 @@ bool parseMarkup(const QString& markup, int basePitch, QList<Segment>* segments)
         }
     }
     return !reader.hasError();
-}
-
-QAudioDevice findOutput(const QByteArray& deviceId)
-{
-    if (!deviceId.isEmpty()) {
-        const QList<QAudioDevice> devices = QMediaDevices::audioOutputs();
-        for (const QAudioDevice& device : devices) {
-            if (device.id() == deviceId)
-                return device;
-        }
-    }
-    return QMediaDevices::defaultAudioOutput();
 }
 
 // Holds the voice's settings; speaks through the shared espeak-ng state.
@@ -220,105 +217,6 @@ private:
     QByteArray m_deviceId;
 };
 
-// Hands the whole text to a player at the end.
-class WholeTextStream final : public PcmStream {
-public:
-    WholeTextStream(EspeakSpeechSynthesizer::PcmPlayer player, int sampleRate, QByteArray deviceId)
-        : m_player(std::move(player))
-        , m_sampleRate(sampleRate)
-        , m_deviceId(std::move(deviceId))
-    {
-    }
-
-    bool write(const QByteArray& chunk) override
-    {
-        m_pcm += chunk;
-        return true;
-    }
-
-    qint32 finish() override { return m_pcm.isEmpty() ? SpeechResult::Ok : m_player(m_pcm, m_sampleRate, m_deviceId); }
-
-private:
-    EspeakSpeechSynthesizer::PcmPlayer m_player;
-    int m_sampleRate = 0;
-    QByteArray m_deviceId;
-    QByteArray m_pcm;
-};
-
-QAudioFormat pcmFormat(int sampleRate)
-{
-    QAudioFormat format;
-    format.setSampleRate(sampleRate);
-    format.setChannelCount(1);
-    format.setSampleFormat(QAudioFormat::Int16);
-    return format;
-}
-
-// A push-mode audio sink fed while rendering goes on; what the device cannot take yet
-// waits and is written out in finish().
-class AudioSinkStream final : public PcmStream {
-public:
-    AudioSinkStream(const QAudioDevice& device, int sampleRate)
-        : m_sink(device, pcmFormat(sampleRate))
-        , m_sampleRate(sampleRate)
-    {
-        m_io = m_sink.start();
-    }
-
-    bool isOpen() const { return m_io && m_sink.error() == QAudio::NoError && m_sink.state() != QAudio::StoppedState; }
-
-    bool write(const QByteArray& chunk) override
-    {
-        m_pending += chunk;
-        m_total += chunk.size();
-        return push();
-    }
-
-    qint32 finish() override
-    {
-        const qint64 durationMs = m_total / 2 * 1000 / qMax(1, m_sampleRate);
-        QEventLoop loop;
-        QTimer poll;
-        bool failed = false;
-        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (!push()) {
-                failed = true;
-                loop.quit();
-            } else if (m_pending.isEmpty() && m_sink.state() == QAudio::IdleState) {
-                loop.quit();
-            }
-        });
-        poll.start(10);
-        QTimer::singleShot(int(qMin<qint64>(durationMs + 3000, 600000)), &loop, &QEventLoop::quit);
-        loop.exec();
-        const bool complete = !failed && m_pending.isEmpty() && m_sink.state() == QAudio::IdleState
-            && m_sink.error() != QAudio::IOError;
-        m_sink.stop();
-        return complete ? SpeechResult::Ok : SpeechResult::Failed;
-    }
-
-private:
-    bool push()
-    {
-        if (!m_io || m_sink.state() == QAudio::StoppedState)
-            return false;
-        const qint64 room = qMin<qint64>(m_sink.bytesFree(), m_pending.size());
-        if (room > 0) {
-            const qint64 written = m_io->write(m_pending.constData(), room);
-            if (written < 0)
-                return false;
-            m_pending.remove(0, written);
-        }
-        return true;
-    }
-
-    QAudioSink m_sink;
-    QIODevice* m_io = nullptr;
-    int m_sampleRate = 0;
-    QByteArray m_pending;
-    qint64 m_total = 0;
-};
-
 // Parses the text into the parts said at their own pitch.
 qint32 segmentsOf(const QString& text, quint32 flags, int pitch, QList<Segment>* segments)
 {
@@ -333,22 +231,22 @@ qint32 segmentsOf(const QString& text, quint32 flags, int pitch, QList<Segment>*
 
 } // namespace
 
-EspeakSpeechSynthesizer::EspeakSpeechSynthesizer(const QString& defaultVoiceId, PcmPlayer player)
+EspeakSpeechSynthesizer::EspeakSpeechSynthesizer(const QString& defaultVoiceId, PcmStreamOpener opener)
     : m_defaultVoiceId(defaultVoiceId)
+    , m_opener(std::move(opener))
 {
-    if (player) {
-        m_opener = [player](int sampleRate, const QByteArray& deviceId, qint32*) {
-            return std::make_unique<WholeTextStream>(player, sampleRate, deviceId);
+    if (!m_opener) {
+        m_opener = [](int, const QByteArray&, qint32* result) {
+            *result = SpeechResult::NoAudioOutput;
+            return std::unique_ptr<PcmStream>();
         };
-    } else {
-        m_opener = &EspeakSpeechSynthesizer::openAudioOutput;
     }
 }
 
-EspeakSpeechSynthesizer::EspeakSpeechSynthesizer(const QString& defaultVoiceId, PcmStreamOpener opener)
-    : m_defaultVoiceId(defaultVoiceId)
-    , m_opener(opener ? std::move(opener) : PcmStreamOpener(&EspeakSpeechSynthesizer::openAudioOutput))
+qint32 EspeakSpeechSynthesizer::audioOutputTokens(QList<SpeechToken>* tokens)
 {
+    tokens->clear();
+    return m_listOutputs ? m_listOutputs(tokens) : SpeechResult::Ok;
 }
 
 int EspeakSpeechSynthesizer::sampleRate()
@@ -398,15 +296,6 @@ qint32 EspeakSpeechSynthesizer::voiceTokens(QList<SpeechToken>* tokens)
     return SpeechResult::Ok;
 }
 
-qint32 EspeakSpeechSynthesizer::audioOutputTokens(QList<SpeechToken>* tokens)
-{
-    tokens->clear();
-    const QList<QAudioDevice> devices = QMediaDevices::audioOutputs();
-    for (const QAudioDevice& device : devices)
-        tokens->append({ QString::fromUtf8(device.id()), device.description(), device.description() });
-    return SpeechResult::Ok;
-}
-
 qint32 EspeakSpeechSynthesizer::synthesize(
     const QString& text, quint32 flags, const Prosody& prosody, QByteArray* pcm, int* sampleRate)
 {
@@ -436,11 +325,11 @@ qint32 EspeakSpeechSynthesizer::synthesize(
         return SpeechResult::NoSuchToken;
     // Rate steps of the SAPI scale: 10 steps triple or third the speed.
     const int wordsPerMinute = qBound(80, int(std::lround(175.0 * std::pow(3.0, prosody.rate / 10.0))), 450);
-    espeakApi.setParameter(espeakRATE, wordsPerMinute, 0);
-    espeakApi.setParameter(espeakVOLUME, qBound(0, prosody.volume, 100), 0);
+    setParameterLocked(espeakRATE, wordsPerMinute, &espeakRate);
+    setParameterLocked(espeakVOLUME, qBound(0, prosody.volume, 100), &espeakVolume);
     ChunkTarget target { &onChunk, false };
     for (const Segment& segment : std::as_const(segments)) {
-        espeakApi.setParameter(espeakPITCH, qBound(0, 50 + segment.pitch * 5, 100), 0);
+        setParameterLocked(espeakPITCH, qBound(0, 50 + segment.pitch * 5, 100), &espeakPitch);
         const QByteArray utf8 = segment.text.toUtf8();
         const espeak_ERROR error = espeakApi.synth(
             utf8.constData(), size_t(utf8.size()) + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, &target);
@@ -489,51 +378,4 @@ qint32 EspeakSpeechSynthesizer::speak(
     if (rendered < 0)
         return rendered;
     return deviceFailed ? SpeechResult::Failed : played;
-}
-
-std::unique_ptr<PcmStream> EspeakSpeechSynthesizer::openAudioOutput(
-    int sampleRate, const QByteArray& deviceId, qint32* result)
-{
-    const QAudioDevice device = findOutput(deviceId);
-    if (device.isNull()) {
-        *result = SpeechResult::NoAudioOutput;
-        return nullptr;
-    }
-    auto stream = std::make_unique<AudioSinkStream>(device, sampleRate);
-    if (!stream->isOpen()) {
-        *result = SpeechResult::NoAudioOutput;
-        return nullptr;
-    }
-    *result = SpeechResult::Ok;
-    return stream;
-}
-
-qint32 EspeakSpeechSynthesizer::playOnAudioOutput(const QByteArray& pcm, int sampleRate, const QByteArray& deviceId)
-{
-    const QAudioDevice device = findOutput(deviceId);
-    if (device.isNull())
-        return SpeechResult::NoAudioOutput;
-    QAudioFormat format;
-    format.setSampleRate(sampleRate);
-    format.setChannelCount(1);
-    format.setSampleFormat(QAudioFormat::Int16);
-
-    QByteArray data = pcm;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    QAudioSink sink(device, format);
-    QEventLoop loop;
-    QObject::connect(&sink, &QAudioSink::stateChanged, &loop, [&loop](QAudio::State state) {
-        if (state == QAudio::IdleState || state == QAudio::StoppedState)
-            loop.quit();
-    });
-    sink.start(&buffer);
-    if (sink.error() != QAudio::NoError || sink.state() == QAudio::StoppedState)
-        return SpeechResult::NoAudioOutput;
-    const qint64 durationMs = qint64(pcm.size()) / 2 * 1000 / qMax(1, sampleRate);
-    QTimer::singleShot(int(qMin<qint64>(durationMs + 3000, 600000)), &loop, &QEventLoop::quit);
-    loop.exec();
-    const bool complete = sink.state() == QAudio::IdleState && sink.error() != QAudio::IOError;
-    sink.stop();
-    return complete ? SpeechResult::Ok : SpeechResult::Failed;
 }

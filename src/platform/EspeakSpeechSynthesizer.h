@@ -37,8 +37,11 @@ public:
         int pitch = 0;
     };
 
-    // Without a player the speech streams to Qt Multimedia; a player gets each text whole.
+    // Without a player the speech streams to Qt Multimedia; a player gets each text whole. Both list
+    // Qt's audio outputs as output tokens.
     explicit EspeakSpeechSynthesizer(const QString& defaultVoiceId = QStringLiteral("cmn"), PcmPlayer player = {});
+    // Renders into the streams the opener gives (none: no audio output) and lists no outputs; this
+    // one leaves Qt Multimedia out of the program.
     EspeakSpeechSynthesizer(const QString& defaultVoiceId, PcmStreamOpener opener);
 
     qint32 initializeThread() override;
@@ -62,8 +65,10 @@ public:
     // Qt Multimedia playback, used when no player is given.
     static qint32 playOnAudioOutput(const QByteArray& pcm, int sampleRate, const QByteArray& deviceId);
     static std::unique_ptr<PcmStream> openAudioOutput(int sampleRate, const QByteArray& deviceId, qint32* result);
+    static qint32 listAudioOutputs(QList<SpeechToken>* tokens);
 
 private:
     QString m_defaultVoiceId;
     PcmStreamOpener m_opener;
+    std::function<qint32(QList<SpeechToken>*)> m_listOutputs;
 };
