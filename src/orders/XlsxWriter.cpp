@@ -268,8 +268,22 @@ public:
     }
 
     // One inline-string cell; columnTag is `<c r="` with the column letters, row the row number.
+    // An empty text is a blank cell: absent in the default style, a bare styled cell otherwise, as
+    // other writers leave them; a reader sees no value either way.
     void cell(std::string_view columnTag, std::string_view row, int style, const QString& rawText)
     {
+        if (rawText.isEmpty()) {
+            if (style != 0) {
+                char* p = room(qsizetype(columnTag.size() + row.size()) + 32);
+                p = put(p, columnTag);
+                p = put(p, row);
+                p = put(p, "\" s=\"");
+                p = std::to_chars(p, p + 11, style).ptr;
+                p = put(p, "\"/>");
+                m_used = p - m_buffer.data();
+            }
+            return;
+        }
         // Nearly every text is clean and needs no xml:space for an inner tab or line break; only
         // the others are copied.
         QString cleaned;
@@ -364,7 +378,6 @@ void writeWorksheet(const XlsxSheet& sheet, SheetOutput& out)
         out.cell(view(columnTags.at(j)), "1", 1, sheet.headers.at(j));
     out.append("</row>");
 
-    const QString empty;
     for (int k = 0; k < rowCount; ++k) {
         const QStringList& cells = sheet.rows.at(k);
         const Decimal row(k + 2);
@@ -372,10 +385,9 @@ void writeWorksheet(const XlsxSheet& sheet, SheetOutput& out)
         out.append(row.text());
         out.append("\">");
         const int given = std::min(columns, int(cells.size()));
+        // Cells past the row's end are blank, and blank cells are not written.
         for (int j = 0; j < given; ++j)
             out.cell(view(columnTags.at(j)), row.text(), 0, cells.at(j));
-        for (int j = given; j < columns; ++j)
-            out.cell(view(columnTags.at(j)), row.text(), 0, empty);
         out.append("</row>");
     }
 

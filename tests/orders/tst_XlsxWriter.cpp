@@ -88,7 +88,7 @@ private slots:
         QTest::newRow("emoji whole") << u"😀"_s << plain.arg(u"😀"_s);
         QTest::newRow("lone surrogates dropped")
             << (u"a"_s + QChar(0xD83D) + u"b"_s + QChar(0xDE00) + QChar(0xFFFE)) << plain.arg(u"ab"_s);
-        QTest::newRow("empty") << QString() << plain.arg(QString());
+        QTest::newRow("empty: a blank cell is not written") << QString() << QString();
     }
     void cellTexts()
     {
@@ -199,14 +199,39 @@ private slots:
         QCOMPARE(cells.value(u"C2"_s).toString(), u"e\nf\r"_s);
     }
 
+    // Blank cells are left out, as other writers do; a styled one keeps its style, and a reader
+    // finds no value in either while the cells around them read as written.
+    void blankCellsAreLeftOut()
+    {
+        QString out;
+        QTextStream stream(&out);
+        XlsxWriter::writeXlsxCell(stream, 3, 2, QString(), 4);
+        stream.flush();
+        QCOMPARE(out, uR"(<c r="B3" s="4"/>)"_s);
+
+        XlsxSheet sheet = smallSheet(3, 0);
+        sheet.rows << QStringList { u"a"_s, QString(), u"c"_s } << QStringList { QString(), QString(), QString() }
+                   << QStringList { u"d"_s };
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"blanks.xlsx"_s);
+        QVERIFY(XlsxWriter::write(path, sheet));
+        const QJsonObject book = readWorkbook(path);
+        const QJsonObject cells = book.value(u"cells"_s).toObject();
+        QCOMPARE(cells.value(u"A2"_s).toString(), u"a"_s);
+        QVERIFY(!cells.contains(u"B2"_s));
+        QCOMPARE(cells.value(u"C2"_s).toString(), u"c"_s);
+        QVERIFY(!cells.contains(u"A3"_s));
+        QCOMPARE(cells.value(u"A4"_s).toString(), u"d"_s);
+        QCOMPARE(book.value(u"autoFilter"_s).toString(), u"A1:C4"_s);
+    }
+
     void rowsAreFittedToTheHeaders()
     {
         XlsxSheet sheet = smallSheet(3, 0);
         sheet.rows = { { u"a"_s }, { u"1"_s, u"2"_s, u"3"_s, u"beyond"_s } };
         sheet.columnWidths = { 30, 0 };
         const QString xml = XlsxWriter::worksheetXml(sheet);
-        QVERIFY(xml.contains(
-            uR"(<row r="2"><c r="A2" s="0" t="inlineStr"><is><t>a</t></is></c><c r="B2" s="0" t="inlineStr"><is><t></t></is></c><c r="C2" s="0" t="inlineStr"><is><t></t></is></c></row>)"_s));
+        QVERIFY(xml.contains(uR"(<row r="2"><c r="A2" s="0" t="inlineStr"><is><t>a</t></is></c></row><row r="3">)"_s));
         QVERIFY(!xml.contains(u"beyond"_s));
         QVERIFY(xml.contains(
             uR"(<col min="1" max="1" width="30" customWidth="1"/><col min="2" max="2" width="14" customWidth="1"/><col min="3" max="3" width="14" customWidth="1"/>)"_s));
