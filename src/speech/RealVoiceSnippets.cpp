@@ -3,7 +3,6 @@
 #include "SpeechLogging.h"
 #include "core/Crypto.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,11 +12,18 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <limits>
 #include <map>
 #include <mutex>
 #include <vector>
+
+#include <climits>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
 
 namespace {
 
@@ -377,9 +383,48 @@ QString joinedIndexKey(const QString& root, const QStringList& names)
 // reuse, so the order of use outlives a restart.
 void markUsed(const QString& path)
 {
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly))
-        file.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileAccessTime);
+    // One system call: a file opened to set its time costs four, on every announcement.
+    const struct timespec times[2] = { { 0, UTIME_NOW }, { 0, UTIME_OMIT } };
+    ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
+}
+
+enum class NewFile { Written, NotOpened, Incomplete };
+
+// Writes a new file of the cache from its parts in three system calls (QFile would add a stat,
+// and a joined copy of the parts); an incomplete one is removed.
+NewFile writeNewFile(const QString& path, const QList<QByteArray>& parts, qsizetype size)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return NewFile::NotOpened;
+    std::vector<iovec> pieces;
+    pieces.reserve(size_t(parts.size()));
+    for (const QByteArray& part : parts)
+        pieces.push_back({ const_cast<char*>(part.constData()), size_t(part.size()) });
+    qsizetype done = 0;
+    size_t first = 0;
+    while (done < size && first < pieces.size()) {
+        const ssize_t n = ::writev(fd, pieces.data() + first, int(qMin<size_t>(pieces.size() - first, IOV_MAX)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
+        // Past the pieces written whole, into the one written in part.
+        size_t left = size_t(n);
+        while (first < pieces.size() && left >= pieces[first].iov_len)
+            left -= pieces[first++].iov_len;
+        if (left > 0) {
+            pieces[first].iov_base = static_cast<char*>(pieces[first].iov_base) + left;
+            pieces[first].iov_len -= left;
+        }
+    }
+    const bool closed = ::close(fd) == 0;
+    if (done == size && closed)
+        return NewFile::Written;
+    ::unlink(name.constData());
+    return NewFile::Incomplete;
 }
 
 // The tag-stripped frames of one snippet, read from the resources once per process;
@@ -490,10 +535,7 @@ QString composeRealVoiceAudio(const QStringList& names, const RealVoiceCacheLimi
     }
     if (size == 0)
         return {};
-    QByteArray joined;
-    joined.reserve(size);
-    for (const QByteArray& part : std::as_const(parts))
-        joined += part;
+    // The parts are hashed and written one after the other: the joined file never exists in memory.
 
     if (root.isEmpty()) {
         qCWarning(lcSpeech) << "Real voice cache path unavailable";
@@ -505,7 +547,8 @@ QString composeRealVoiceAudio(const QStringList& names, const RealVoiceCacheLimi
         return {};
     }
     Sha256Stream hash;
-    hash.addData(joined);
+    for (const QByteArray& part : std::as_const(parts))
+        hash.addData(part);
     const QString name = QString::fromLatin1(hash.result().toHex()) + kMp3;
     const QString path = folder + QLatin1Char('/') + name;
     const auto remember = [&] {
@@ -513,7 +556,7 @@ QString composeRealVoiceAudio(const QStringList& names, const RealVoiceCacheLimi
         // Bounded like the folder it describes.
         if (joinedIndex().size() >= 2 * qMax(1, limits.maxFiles))
             joinedIndex().clear();
-        joinedIndex().insert(key, { path, joined.size() });
+        joinedIndex().insert(key, { path, size });
     };
     // The folder was listed once, and this process knows every file it wrote since: a file
     // it does not know is written without asking the disk first. Known from here on, the
@@ -522,40 +565,38 @@ QString composeRealVoiceAudio(const QStringList& names, const RealVoiceCacheLimi
     {
         std::lock_guard lock(cacheMutex);
         joinedFileCache().useFolder(folder);
-        listed = joinedFileCache().hasFile(name, joined.size());
+        listed = joinedFileCache().hasFile(name, size);
         if (!listed)
-            joinedFileCache().touch(name, joined.size());
+            joinedFileCache().touch(name, size);
     }
     if (listed) {
         const QFileInfo existing(path);
-        if (existing.isFile() && existing.size() == joined.size()) {
+        if (existing.isFile() && existing.size() == size) {
             markUsed(path);
             remember();
-            noteUsed(path, joined.size());
+            noteUsed(path, size);
             return path;
         }
     }
 
-    QFile out(path);
-    // The folder may have been cleared away since it was made.
-    const QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered;
     const auto forget = [&] {
         std::lock_guard lock(cacheMutex);
         joinedFileCache().forget(name);
     };
-    if (!out.open(mode) && !(makeJoinedFolder(root, true) && out.open(mode))) {
+    NewFile written = writeNewFile(path, parts, size);
+    // The folder may have been cleared away since it was made.
+    if (written == NewFile::NotOpened && makeJoinedFolder(root, true))
+        written = writeNewFile(path, parts, size);
+    if (written == NewFile::NotOpened) {
         qCWarning(lcSpeech).noquote() << "Real voice combined file cannot be written:" << path;
         forget();
         return {};
     }
-    if (out.write(joined) != joined.size()) {
+    if (written == NewFile::Incomplete) {
         qCWarning(lcSpeech).noquote() << "Real voice combined file write incomplete:" << path;
-        out.close();
-        out.remove();
         forget();
         return {};
     }
-    out.close();
     remember();
 
     QStringList dropped;
@@ -565,7 +606,7 @@ QString composeRealVoiceAudio(const QStringList& names, const RealVoiceCacheLimi
         std::lock_guard lock(cacheMutex);
         JoinedFileCache& cache = joinedFileCache();
         cache.useFolder(folder);
-        cache.touch(name, joined.size());
+        cache.touch(name, size);
         dropped = cache.prune(limits, name);
         files = cache.fileCount();
         bytes = cache.bytes();
