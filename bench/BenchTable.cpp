@@ -154,4 +154,49 @@ double nowSeconds()
     return timer.nsecsElapsed() / 1e9;
 }
 
+double percentile(QList<double> values, double share)
+{
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values.at(std::min<qsizetype>(values.size() - 1, qsizetype(share * double(values.size()))));
+}
+
+void measureAddedLatency(const AddedLatency& what, int repetitions, int rounds,
+    const std::function<double(int)>& station, const std::function<double(int)>& floor)
+{
+    const QString ms = QStringLiteral("ms");
+    Figure stationP50 { what.stationLabel + QStringLiteral(", p50"), ms, {}, false };
+    Figure floorP50 { what.floorLabel + QStringLiteral(", p50"), ms, {}, false };
+    Figure stationP99 { what.stationLabel + QStringLiteral(", p99"), ms, {}, false };
+    Figure floorP99 { what.floorLabel + QStringLiteral(", p99"), ms, {}, false };
+    int next = 0;
+    for (int repetition = 0; repetition < repetitions; ++repetition) {
+        QList<double> ours;
+        QList<double> bare;
+        for (int i = 0; i < rounds; ++i) {
+            // Who goes first alternates too, so neither always runs right after the other.
+            if (i % 2 == 0) {
+                ours.append(station(next++));
+                bare.append(floor(next++));
+            } else {
+                bare.append(floor(next++));
+                ours.append(station(next++));
+            }
+        }
+        stationP50.samples.append(percentile(ours, 0.5));
+        floorP50.samples.append(percentile(bare, 0.5));
+        stationP99.samples.append(percentile(ours, 0.99));
+        floorP99.samples.append(percentile(bare, 0.99));
+    }
+    const QString margin = QString::number(what.marginMs, 'g', 4);
+    printTable(what.title + QStringLiteral(" (p50)"), stationP50, floorP50,
+        QStringLiteral("p50 <= floor + %1 ms").arg(margin));
+    printTable(what.title + QStringLiteral(" (p99)"), stationP99, floorP99, QStringLiteral("none, shown beside p50"));
+    const double added = stationP50.median() - floorP50.median();
+    printNote(QStringLiteral("station adds %1 ms at p50 (median of repetitions): %2")
+                  .arg(added, 0, 'f', 2)
+                  .arg(added <= what.marginMs ? QStringLiteral("met") : QStringLiteral("missed")));
+}
+
 } // namespace bench

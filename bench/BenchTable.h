@@ -48,4 +48,19 @@ void printNote(const QString& text);
 // Wall-clock seconds with nanosecond resolution.
 double nowSeconds();
 
+// The value below which the given share of the samples lies (0.5: the median, 0.99: p99).
+double percentile(QList<double> values, double share);
+
+// A latency the station adds to a floor doing the same requests: per repetition, `rounds` calls
+// of each, in turns with the first alternating, each call given a fresh index. Prints the p50 and
+// p99 tables and whether the station adds at most marginMs to the floor's p50.
+struct AddedLatency {
+    QString title; // "<what>, <from> to <to>, N <items> a repetition"
+    QString stationLabel; // without " p50"/" p99"
+    QString floorLabel;
+    double marginMs = 30.0;
+};
+void measureAddedLatency(const AddedLatency& what, int repetitions, int rounds,
+    const std::function<double(int)>& station, const std::function<double(int)>& floor);
+
 } // namespace bench

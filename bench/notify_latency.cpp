@@ -81,14 +81,7 @@ bool spinUntil(const std::function<bool()>& done, int boundMs = 10000)
     return true;
 }
 
-double percentile(QList<double> values, double p)
-{
-    if (values.isEmpty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const qsizetype index = std::min<qsizetype>(values.size() - 1, qsizetype(p * double(values.size() - 1) + 0.5));
-    return values.at(index);
-}
+using bench::percentile;
 
 // CPU seconds of the calling thread: with the server on the same thread, what a drain cost,
 // apart from time the machine gave to other processes.

@@ -64,14 +64,7 @@ double msSince(double start)
     return (bench::nowSeconds() - start) * 1000.0;
 }
 
-double percentile(QList<double> samples, double fraction)
-{
-    if (samples.isEmpty())
-        return 0;
-    std::sort(samples.begin(), samples.end());
-    const qsizetype index = qMin(samples.size() - 1, qsizetype(fraction * double(samples.size())));
-    return samples.at(index);
-}
+using bench::percentile;
 
 bool waitFor(const std::function<bool()>& done, int timeoutMs)
 {

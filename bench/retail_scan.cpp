@@ -42,14 +42,6 @@ constexpr double goalMarginMs = 30.0;
 const QString lookupPath = u"api/open/v1/products/lookup"_s;
 const QString quotePath = u"api/open/v1/cashier/quote"_s;
 
-double percentile(QList<double> values, double share)
-{
-    if (values.isEmpty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values.at(std::min<qsizetype>(values.size() - 1, qsizetype(share * double(values.size()))));
-}
-
 QString barcode(int index)
 {
     return u"69%1"_s.arg(10000000000LL + index, 11, 10, QLatin1Char('0'));
@@ -199,37 +191,12 @@ int main(int argc, char** argv)
         return (floorQuoteAt - start) * 1000.0;
     };
 
-    bench::Figure stationP50 { u"last byte -> quote request, p50"_s, u"ms"_s, {}, false };
-    bench::Figure floorP50 { u"GET lookup + POST quote, p50"_s, u"ms"_s, {}, false };
-    bench::Figure stationP99 { u"last byte -> quote request, p99"_s, u"ms"_s, {}, false };
-    bench::Figure floorP99 { u"GET lookup + POST quote, p99"_s, u"ms"_s, {}, false };
-    int next = 1;
-    for (int repetition = 0; repetition < options.repetitions; ++repetition) {
-        QList<double> station;
-        QList<double> bare;
-        for (int i = 0; i < scans; ++i) {
-            // Who goes first alternates too, so neither always runs right after the other.
-            if (i % 2 == 0) {
-                station.append(stationOnce(next++));
-                bare.append(floorOnce(next++));
-            } else {
-                bare.append(floorOnce(next++));
-                station.append(stationOnce(next++));
-            }
-        }
-        stationP50.samples.append(percentile(station, 0.5));
-        floorP50.samples.append(percentile(bare, 0.5));
-        stationP99.samples.append(percentile(station, 0.99));
-        floorP99.samples.append(percentile(bare, 0.99));
-    }
+    bench::measureAddedLatency(
+        { u"Product checkout, scanner box to quote request, %1 scans a repetition"_s.arg(scans),
+            u"last byte -> quote request"_s, u"GET lookup + POST quote"_s, goalMarginMs },
+        options.repetitions, scans, [&](int index) { return stationOnce(index + 1); },
+        [&](int index) { return floorOnce(index + 1); });
     pageObject.reset();
-
-    const QString title = u"Product checkout, scanner box to quote request, %1 scans a repetition"_s.arg(scans);
-    bench::printTable(title + u" (p50)"_s, stationP50, floorP50, u"p50 <= floor + 30 ms"_s);
-    bench::printTable(title + u" (p99)"_s, stationP99, floorP99, u"none, shown beside p50"_s);
-    const double added = stationP50.median() - floorP50.median();
-    bench::printNote(u"station adds %1 ms at p50 (median of repetitions): %2"_s.arg(added, 0, 'f', 2)
-                         .arg(added <= goalMarginMs ? u"met"_s : u"missed"_s));
     bench::printNote(u"not in these figures: the scanner service's port poll and the answer of the quote"_s);
     return 0;
 }

@@ -30,17 +30,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-double percentile(QList<double> values, double share)
-{
-    if (values.isEmpty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values.at(std::min<qsizetype>(values.size() - 1, qsizetype(share * double(values.size()))));
-}
-
-} // namespace
+using bench::percentile;
 
 int main(int argc, char** argv)
 {

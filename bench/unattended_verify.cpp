@@ -44,14 +44,6 @@ constexpr qint64 shopId = 1;
 constexpr int availableUses = 2;
 constexpr double goalMarginMs = 30.0;
 
-double percentile(QList<double> values, double share)
-{
-    if (values.isEmpty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values.at(std::min<qsizetype>(values.size() - 1, qsizetype(share * double(values.size()))));
-}
-
 // The moment the group-buy speech is asked for: speakGroupBuy logs it as its last step.
 double speechAt = 0;
 QtMessageHandler previousHandler = nullptr;
@@ -232,37 +224,12 @@ int main(int argc, char** argv)
         return ms;
     };
 
-    bench::Figure stationP50 { u"last byte -> speakGroupBuy, p50"_s, u"ms"_s, {}, false };
-    bench::Figure floorP50 { u"GET info + POST use, p50"_s, u"ms"_s, {}, false };
-    bench::Figure stationP99 { u"last byte -> speakGroupBuy, p99"_s, u"ms"_s, {}, false };
-    bench::Figure floorP99 { u"GET info + POST use, p99"_s, u"ms"_s, {}, false };
-    int next = 0;
-    for (int repetition = 0; repetition < options.repetitions; ++repetition) {
-        QList<double> station;
-        QList<double> bare;
-        for (int i = 0; i < codes; ++i) {
-            // Who goes first alternates too, so neither always runs right after the other.
-            if (i % 2 == 0) {
-                station.append(stationOnce(next++));
-                bare.append(floorOnce(next++));
-            } else {
-                bare.append(floorOnce(next++));
-                station.append(stationOnce(next++));
-            }
-        }
-        stationP50.samples.append(percentile(station, 0.5));
-        floorP50.samples.append(percentile(bare, 0.5));
-        stationP99.samples.append(percentile(station, 0.99));
-        floorP99.samples.append(percentile(bare, 0.99));
-    }
+    bench::measureAddedLatency(
+        { u"Unattended coupon verification, scanner box to speech, %1 codes a repetition"_s.arg(codes),
+            u"last byte -> speakGroupBuy"_s, u"GET info + POST use"_s, goalMarginMs },
+        options.repetitions, codes, [&](int index) { return stationOnce(index); },
+        [&](int index) { return floorOnce(index); });
     pageObject.reset();
-
-    const QString title = u"Unattended coupon verification, scanner box to speech, %1 codes a repetition"_s.arg(codes);
-    bench::printTable(title + u" (p50)"_s, stationP50, floorP50, u"p50 <= floor + 30 ms"_s);
-    bench::printTable(title + u" (p99)"_s, stationP99, floorP99, u"none, shown beside p50"_s);
-    const double added = stationP50.median() - floorP50.median();
-    bench::printNote(u"station adds %1 ms at p50 (median of repetitions): %2"_s.arg(added, 0, 'f', 2)
-                         .arg(added <= goalMarginMs ? u"met"_s : u"missed"_s));
     bench::printNote(u"not in these figures: the scanner service's port poll (50 ms at the station) and its settles"_s);
     return 0;
 }
