@@ -22,6 +22,18 @@ bool isSafePathId(const QString& text, int maxLength)
         && !id.contains(u'#');
 }
 
+// Why a change of a task confirmed with the account's password cannot be sent; empty when it can.
+QString confirmedChangeProblem(const QString& id, qlonglong expectedVersion, const QString& password)
+{
+    if (!isSafePathId(id, 100))
+        return badTaskId;
+    if (expectedVersion <= 0)
+        return badVersion;
+    if (password.isEmpty())
+        return QStringLiteral("请输入当前登录账号密码");
+    return {};
+}
+
 } // namespace
 
 QString ReminderController::normalizeEventAt(const QString& text)
@@ -134,16 +146,8 @@ void ReminderController::completeTask(
     if (!ensureWritable())
         return;
     const QString id = taskId.trimmed();
-    if (!isSafePathId(id, 100)) {
-        setErrorMessage(badTaskId);
-        return;
-    }
-    if (expectedVersion <= 0) {
-        setErrorMessage(badVersion);
-        return;
-    }
-    if (password.isEmpty()) {
-        setErrorMessage(QStringLiteral("请输入当前登录账号密码"));
+    if (const QString problem = confirmedChangeProblem(id, expectedVersion, password); !problem.isEmpty()) {
+        setErrorMessage(problem);
         return;
     }
     const QJsonObject body { { QStringLiteral("password"), password }, { QStringLiteral("deleteTask"), deleteTask },
@@ -157,16 +161,8 @@ void ReminderController::deleteTask(const QString& taskId, const QString& passwo
     if (!ensureWritable())
         return;
     const QString id = taskId.trimmed();
-    if (!isSafePathId(id, 100)) {
-        setErrorMessage(badTaskId);
-        return;
-    }
-    if (expectedVersion <= 0) {
-        setErrorMessage(badVersion);
-        return;
-    }
-    if (password.isEmpty()) {
-        setErrorMessage(QStringLiteral("请输入当前登录账号密码"));
+    if (const QString problem = confirmedChangeProblem(id, expectedVersion, password); !problem.isEmpty()) {
+        setErrorMessage(problem);
         return;
     }
     const QJsonObject body { { QStringLiteral("password"), password },
