@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QMap>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -192,6 +193,9 @@ ReminderCache::ReminderCache(
 
 ReminderCache::~ReminderCache()
 {
+    if (hasDeferredWrites() && !flushDeferredWrites())
+        qCWarning(lcReminders) << "Reminder cache closed with handled payments not written:"
+                               << m_deferredHandled.size();
     m_cipher.reset();
     wipeBytes(m_encryptionKey);
     setIdentityKey({});
@@ -509,9 +513,13 @@ QFuture<ReminderSyncWriteResult> ReminderCache::applySyncAsync(const QJsonObject
     const QString scopeFingerprint = m_scopeFingerprint;
     // Wiped when the task lets go of it.
     const auto identityKey = std::make_shared<SecureBytes>(m_identityKey);
+    // Counted from here, so that a write asked for right after this call already waits in memory.
+    const std::shared_ptr<std::atomic<int>> writes = m_backgroundWrites;
+    ++*writes;
     return QtConcurrent::run(QThreadPool::globalInstance(),
         [path, partitionKey, scopeFingerprint, identityKey, page, fullResync, protection = m_protection,
-            clock = m_clock] {
+            clock = m_clock, writes] {
+            const auto done = qScopeGuard([&writes] { --*writes; });
             ReminderSyncWriteResult result;
             result.partitionKey = partitionKey;
             // A second connection would not see an in-memory database.
@@ -878,6 +886,12 @@ bool ReminderCache::removePendingMatch(const QString& paymentOrderId)
 {
     if (!bound())
         return false;
+    if (backgroundWriteRunning()) {
+        m_deferredRemovals.append(paymentOrderId.trimmed());
+        return true;
+    }
+    if (!flushDeferredWrites())
+        return false;
     QSqlQuery query(m_database);
     query.prepare(QStringLiteral("DELETE FROM local_pending_matches WHERE partition_key=? AND payment_order_id=?"));
     query.addBindValue(sqlValue(m_partitionKey));
@@ -893,7 +907,9 @@ bool ReminderCache::recordHandledPayment(
         return false;
     newlyAlertedTaskIds->clear();
     *alreadyHandled = false;
-    if (!beginWrite())
+    if (backgroundWriteRunning())
+        return recordHandledPaymentLater(orderId, taskIds, newlyAlertedTaskIds, alreadyHandled);
+    if (!flushDeferredWrites() || !beginWrite())
         return false;
     QSqlQuery select(m_database);
     select.prepare(QStringLiteral("SELECT 1 FROM local_handled_payments WHERE partition_key=? AND payment_order_id=?"));
@@ -944,5 +960,93 @@ bool ReminderCache::recordHandledPayment(
         newlyAlertedTaskIds->clear();
         return false;
     }
+    return true;
+}
+
+bool ReminderCache::recordHandledPaymentLater(
+    const QString& orderId, const QStringList& taskIds, QStringList* newlyAlertedTaskIds, bool* alreadyHandled)
+{
+    // Reading does not wait for the page's writer: the file keeps a write-ahead log.
+    for (const DeferredHandled& waiting : std::as_const(m_deferredHandled)) {
+        if (waiting.orderId == orderId) {
+            *alreadyHandled = true;
+            return true;
+        }
+    }
+    QSqlQuery select(m_database);
+    select.prepare(QStringLiteral("SELECT 1 FROM local_handled_payments WHERE partition_key=? AND payment_order_id=?"));
+    select.addBindValue(sqlValue(m_partitionKey));
+    select.addBindValue(sqlValue(orderId));
+    if (!exec(select))
+        return false;
+    if (select.next()) {
+        *alreadyHandled = true;
+        return true;
+    }
+    select.finish();
+    QSqlQuery receipts(m_database);
+    receipts.prepare(
+        QStringLiteral("SELECT task_id FROM local_alert_receipts WHERE partition_key=? AND payment_order_id=?"));
+    receipts.addBindValue(sqlValue(m_partitionKey));
+    receipts.addBindValue(sqlValue(orderId));
+    if (!exec(receipts))
+        return false;
+    QSet<QString> seen;
+    while (receipts.next())
+        seen.insert(receipts.value(0).toString());
+    QStringList ids;
+    for (const QString& rawId : taskIds) {
+        const QString taskId = rawId.trimmed();
+        if (taskId.isEmpty() || seen.contains(taskId))
+            continue;
+        seen.insert(taskId);
+        ids.append(taskId);
+    }
+    *newlyAlertedTaskIds = ids;
+    m_deferredHandled.append({ orderId, ids, nowText() });
+    return true;
+}
+
+bool ReminderCache::flushDeferredWrites()
+{
+    if (!hasDeferredWrites())
+        return true;
+    if (!bound() || backgroundWriteRunning() || !beginWrite())
+        return false;
+    QSqlQuery receipt(m_database);
+    receipt.prepare(QStringLiteral("INSERT OR IGNORE INTO local_alert_receipts(partition_key,payment_order_id,task_id,"
+                                   "created_at) VALUES(?,?,?,?)"));
+    QSqlQuery handled(m_database);
+    handled.prepare(QStringLiteral("INSERT OR IGNORE INTO local_handled_payments(partition_key,payment_order_id,"
+                                   "created_at) VALUES(?,?,?)"));
+    QSqlQuery removal(m_database);
+    removal.prepare(QStringLiteral("DELETE FROM local_pending_matches WHERE partition_key=? AND payment_order_id=?"));
+    for (const DeferredHandled& waiting : std::as_const(m_deferredHandled)) {
+        for (const QString& taskId : waiting.taskIds) {
+            bind(receipt, { m_partitionKey, waiting.orderId, taskId, waiting.createdAt });
+            if (!exec(receipt)) {
+                rollback();
+                return false;
+            }
+        }
+        bind(handled, { m_partitionKey, waiting.orderId, waiting.createdAt });
+        if (!exec(handled)) {
+            rollback();
+            return false;
+        }
+    }
+    for (const QString& orderId : std::as_const(m_deferredRemovals)) {
+        bind(removal, { m_partitionKey, orderId });
+        if (!exec(removal)) {
+            rollback();
+            return false;
+        }
+    }
+    if (!commit()) {
+        rollback();
+        return false;
+    }
+    m_deferredHandled.clear();
+    m_deferredRemovals.clear();
     return true;
 }

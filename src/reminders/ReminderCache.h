@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
 
 class Aes256Gcm;
@@ -85,6 +86,13 @@ public:
     bool recordHandledPayment(const QString& paymentOrderId, const QStringList& taskIds,
         QStringList* newlyAlertedTaskIds, bool* alreadyHandled);
 
+    // While a sync page is written on a pool thread, a handled payment and the removal of its
+    // pending match wait in memory instead of for the page's transaction (which holds the file's
+    // write lock for as long as a large page takes); they are answered from the file and from
+    // what waits, and written by the next write after the page, or here.
+    bool flushDeferredWrites();
+    bool hasDeferredWrites() const { return !m_deferredHandled.isEmpty() || !m_deferredRemovals.isEmpty(); }
+
     static QString partitionKeyFor(const QString& tenantId, const QString& subjectId, const QString& scopeFingerprint,
         const QString& partitionName);
     // What the data protection is given for the key row (and the older payload form).
@@ -119,6 +127,9 @@ private:
     void rollback();
     QString nowText(qint64 offsetSeconds = 0) const;
     bool bound() const { return !m_partitionKey.isEmpty() && isOpen(); }
+    bool backgroundWriteRunning() const { return m_backgroundWrites->load() > 0; }
+    bool recordHandledPaymentLater(
+        const QString& orderId, const QStringList& taskIds, QStringList* newlyAlertedTaskIds, bool* alreadyHandled);
 
     QString m_connectionName;
     QSqlDatabase m_database;
@@ -134,4 +145,13 @@ private:
     QString m_lastError;
     std::shared_ptr<DataProtection> m_protection;
     std::shared_ptr<const Clock> m_clock;
+    // Sync pages being written on pool threads for this cache.
+    std::shared_ptr<std::atomic<int>> m_backgroundWrites = std::make_shared<std::atomic<int>>(0);
+    struct DeferredHandled {
+        QString orderId;
+        QStringList taskIds;
+        QString createdAt;
+    };
+    QList<DeferredHandled> m_deferredHandled;
+    QStringList m_deferredRemovals; // pending matches of handled payments
 };

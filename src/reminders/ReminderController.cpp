@@ -482,6 +482,9 @@ void ReminderController::handleSyncPage(
     connect(watcher, &QFutureWatcher<ReminderSyncWriteResult>::finished, this,
         [this, watcher, runPage, generation, fullResync, manual] {
             watcher->deleteLater();
+            // What waited in memory while the page was written goes to the file now.
+            if (!m_cache->flushDeferredWrites())
+                qCWarning(lcReminders) << "Reminder handled payments not written after the sync page";
             handleSyncWritten(watcher->result(), runPage, generation, fullResync, manual);
         });
     watcher->setFuture(m_cache->applySyncAsync(runPage, fullResync));

@@ -95,10 +95,13 @@ private slots:
         const QJsonObject syncPage = page(upserts, {}, QStringLiteral("c1"));
         m_protection->takeThreads();
         const QFuture<ReminderSyncWriteResult> future = m_cache->applySyncAsync(syncPage, false);
-        // The GUI connection writes meanwhile; the two wait for each other's lock.
+        // A payment handled meanwhile does not wait for the page's write lock: it waits in memory.
         QStringList alerted;
         bool handled = true;
         QVERIFY(m_cache->recordHandledPayment(QStringLiteral("P1"), { QStringLiteral("t1") }, &alerted, &handled));
+        QCOMPARE(alerted, QStringList { QStringLiteral("t1") });
+        QVERIFY(!handled);
+        QVERIFY(m_cache->hasDeferredWrites());
         const ReminderSyncWriteResult result = waitForResult(future);
         QVERIFY2(result.ok, qPrintable(result.error));
         QCOMPARE(result.error, QString());
@@ -109,6 +112,9 @@ private slots:
         QVERIFY(!threads.contains(QThread::currentThread()));
         QCOMPARE(sqliteCount(m_path, QStringLiteral("local_tasks")), 2000);
         QCOMPARE(sqliteCount(m_path, QStringLiteral("local_task_identities")), 2000);
+        QCOMPARE(sqliteCount(m_path, QStringLiteral("local_handled_payments")), 0);
+        QVERIFY(m_cache->flushDeferredWrites());
+        QVERIFY(!m_cache->hasDeferredWrites());
         QCOMPARE(sqliteCount(m_path, QStringLiteral("local_handled_payments")), 1);
         QCOMPARE(m_cache->syncCursor(), QStringLiteral("c1"));
 
@@ -119,6 +125,45 @@ private slots:
         QCOMPARE(m_cache->loadTask(QStringLiteral("t7")), QJsonObject());
         m_cache->applySyncPageToMemory(syncPage, result.partitionKey, false);
         QCOMPARE(m_cache->loadTask(QStringLiteral("t7")), upserts.at(7).toObject());
+    }
+
+    // While a page is written, handled payments are answered from the file and from what waits, and
+    // reach the file with the next write after the page: each alert once, nothing lost.
+    void handledPaymentsWaitForTheWriterInMemory()
+    {
+        QStringList alerted;
+        bool handled = true;
+        QVERIFY(m_cache->recordHandledPayment(QStringLiteral("P0"), { QStringLiteral("t1") }, &alerted, &handled));
+        const PaymentIdentityTokens tokens { { QStringLiteral("wechat_openid"), QStringLiteral("tok") } };
+        QVERIFY(m_cache->savePendingMatch(QStringLiteral("P2"), tokens, QStringLiteral("s1")));
+        QJsonArray upserts;
+        for (int i = 0; i < 2000; ++i)
+            upserts.append(task(QStringLiteral("t%1").arg(i)));
+        const QFuture<ReminderSyncWriteResult> future = m_cache->applySyncAsync(page(upserts), false);
+
+        QVERIFY(m_cache->recordHandledPayment(QStringLiteral("P0"), { QStringLiteral("t9") }, &alerted, &handled));
+        QVERIFY2(handled, "handled before, on file");
+        QVERIFY(m_cache->recordHandledPayment(QStringLiteral("P2"),
+            { QStringLiteral("t2"), QStringLiteral("t3"), QStringLiteral("t2") }, &alerted, &handled));
+        QVERIFY(!handled);
+        QCOMPARE(alerted, (QStringList { QStringLiteral("t2"), QStringLiteral("t3") }));
+        QVERIFY(m_cache->recordHandledPayment(QStringLiteral("P2"), { QStringLiteral("t4") }, &alerted, &handled));
+        QVERIFY2(handled, "handled a moment ago, waiting in memory");
+        QCOMPARE(alerted, QStringList());
+        QVERIFY(m_cache->removePendingMatch(QStringLiteral("P2")));
+        QVERIFY(m_cache->hasDeferredWrites());
+
+        QVERIFY(waitForResult(future).ok);
+        // The next write after the page takes what waited along.
+        QVERIFY(m_cache->recordHandledPayment(QStringLiteral("P3"), { QStringLiteral("t5") }, &alerted, &handled));
+        QVERIFY(!handled);
+        QVERIFY(!m_cache->hasDeferredWrites());
+        QCOMPARE(sqlite(m_path,
+                     QStringLiteral("SELECT group_concat(payment_order_id || ':' || task_id, ' ') FROM "
+                                    "(SELECT * FROM local_alert_receipts ORDER BY payment_order_id, task_id)")),
+            QStringLiteral("P0:t1 P2:t2 P2:t3 P3:t5"));
+        QCOMPARE(sqliteCount(m_path, QStringLiteral("local_handled_payments")), 3);
+        QCOMPARE(sqliteCount(m_path, QStringLiteral("local_pending_matches")), 0);
     }
 
     void aPageIsWrittenWholeOrNotAtAll()
