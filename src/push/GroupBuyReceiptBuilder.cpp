@@ -1,6 +1,7 @@
 #include "GroupBuyReceiptBuilder.h"
 
 #include "PayloadReaders.h"
+#include "PushLogging.h"
 #include "ZelEventReaders.h"
 
 #include <QDateTime>
@@ -13,6 +14,7 @@ using namespace Qt::Literals::StringLiterals;
 using JsonRead::readInt64;
 using JsonRead::readText;
 using PayloadReaders::readRoundedInt;
+using PayloadReaders::readRoundedInt64;
 
 namespace {
 
@@ -106,37 +108,36 @@ QString readPlatformText(const QJsonObject& record)
     return {};
 }
 
-qint32 readPrintQuantity(const QJsonObject& record)
+qint64 readPrintQuantity(const QJsonObject& record)
 {
     const qint64 printQuantity = readInt64(record, { "_printQuantity"_L1 });
     if (printQuantity > 0)
-        return clampToInt32(printQuantity);
+        return printQuantity;
     const qint64 count = readInt64(record, countKeys);
-    return count > 0 ? clampToInt32(count) : 1;
+    return count > 0 ? count : 1;
 }
 
-qint32 readGroupBuyOrderAmountCents(const QJsonObject& record)
+qint64 readGroupBuyOrderAmountCents(const QJsonObject& record)
 {
-    return readRoundedInt(record, orderCentsKeys, orderYuanKeys);
+    return readRoundedInt64(record, orderCentsKeys, orderYuanKeys);
 }
 
-qint32 readMerchantDiscountCents(const QJsonObject& record)
+qint64 readMerchantDiscountCents(const QJsonObject& record)
 {
-    return readRoundedInt(record, merchantCentsKeys, merchantYuanKeys);
+    return readRoundedInt64(record, merchantCentsKeys, merchantYuanKeys);
 }
 
-qint32 readPlatformDiscountCents(const QJsonObject& record)
+qint64 readPlatformDiscountCents(const QJsonObject& record)
 {
-    return readRoundedInt(record, platformCentsKeys, platformYuanKeys);
+    return readRoundedInt64(record, platformCentsKeys, platformYuanKeys);
 }
 
-qint32 readPaidAmountCents(
-    const QJsonObject& record, qint32 orderAmountCents, qint32 merchantDiscountCents, qint32 platformDiscountCents)
+qint64 readPaidAmountCents(
+    const QJsonObject& record, qint64 orderAmountCents, qint64 merchantDiscountCents, qint64 platformDiscountCents)
 {
     if (hasAny(record, paidCentsKeys) || hasAny(record, paidYuanKeys))
-        return qMax(0, readRoundedInt(record, paidCentsKeys, paidYuanKeys));
-    const qint64 difference = qint64(orderAmountCents) - merchantDiscountCents - platformDiscountCents;
-    return clampToInt32(qMax<qint64>(0, difference));
+        return std::max<qint64>(0, readRoundedInt64(record, paidCentsKeys, paidYuanKeys));
+    return std::max<qint64>(0, orderAmountCents - merchantDiscountCents - platformDiscountCents);
 }
 
 } // namespace GroupBuyRecordReaders
@@ -195,33 +196,41 @@ GroupBuyReceiptData buildGroupBuyReceiptData(const QJsonArray& records, const QS
     data.storeName = storeName;
     QStringList titles;
     QStringList platforms;
-    qint64 quantity = 0;
-    qint64 orderAmount = 0;
-    qint64 merchantDiscount = 0;
-    qint64 platformDiscount = 0;
-    qint64 paidAmount = 0;
+    // Counts and amounts come from outside: a value beyond the printable range, or a total that
+    // would leave it, prints as unknown rather than as some other number.
+    const auto add = [](std::optional<qint64> sum, std::optional<qint64> term) {
+        return sum && term ? ReceiptRange::amountCents(*sum + *term) : std::nullopt;
+    };
+    std::optional<qint32> quantity = 0;
+    std::optional<qint64> orderAmount = 0;
+    std::optional<qint64> merchantDiscount = 0;
+    std::optional<qint64> platformDiscount = 0;
+    std::optional<qint64> paidAmount = 0;
 
     for (const QJsonValue& element : records) {
         if (!element.isObject())
             continue;
         const QJsonObject record = element.toObject();
-        const qint64 q = readPrintQuantity(record);
         if (const QString id = readGroupBuyOrderId(record); !id.isEmpty())
             data.orderIds.append(id);
         if (const QString title = readDealTitle(record); !title.isEmpty() && !titles.contains(title))
             titles.append(title);
         if (const QString platform = readPlatformText(record); !platform.isEmpty() && !platforms.contains(platform))
             platforms.append(platform);
-        const qint32 a = readGroupBuyOrderAmountCents(record);
-        const qint32 m = readMerchantDiscountCents(record);
-        const qint32 p = readPlatformDiscountCents(record);
-        const qint32 paid = readPaidAmountCents(record, a, m, p);
-        // Sums saturate instead of wrapping: a record claiming billions of coupons must not print a negative total.
-        quantity = saturatingAdd(quantity, q);
-        orderAmount = saturatingAdd(orderAmount, q * a);
-        merchantDiscount = saturatingAdd(merchantDiscount, q * m);
-        platformDiscount = saturatingAdd(platformDiscount, q * p);
-        paidAmount = saturatingAdd(paidAmount, q * paid);
+        const std::optional<qint32> q = ReceiptRange::quantity(readPrintQuantity(record));
+        const std::optional<qint64> a = ReceiptRange::amountCents(readGroupBuyOrderAmountCents(record));
+        const std::optional<qint64> m = ReceiptRange::amountCents(readMerchantDiscountCents(record));
+        const std::optional<qint64> p = ReceiptRange::amountCents(readPlatformDiscountCents(record));
+        // Without a paid key the paid amount follows from the other three, so it is known only when they are.
+        const bool paidGiven = hasAny(record, paidCentsKeys) || hasAny(record, paidYuanKeys);
+        const std::optional<qint64> paid = paidGiven || (a && m && p)
+            ? ReceiptRange::amountCents(readPaidAmountCents(record, a.value_or(0), m.value_or(0), p.value_or(0)))
+            : std::nullopt;
+        quantity = quantity && q ? ReceiptRange::quantity(qint64(*quantity) + *q) : std::nullopt;
+        orderAmount = add(orderAmount, ReceiptRange::times(a, q));
+        merchantDiscount = add(merchantDiscount, ReceiptRange::times(m, q));
+        platformDiscount = add(platformDiscount, ReceiptRange::times(p, q));
+        paidAmount = add(paidAmount, ReceiptRange::times(paid, q));
         if (data.useTime.isEmpty())
             data.useTime = readText(record, useTimeKeys);
         if (data.cashier.isEmpty())
@@ -230,17 +239,33 @@ GroupBuyReceiptData buildGroupBuyReceiptData(const QJsonArray& records, const QS
             data.storeName = readText(record, storeNameKeys);
     }
 
-    data.quantity = clampToInt32(quantity);
-    data.orderAmountCents = clampToInt32(orderAmount);
-    data.merchantDiscountCents = clampToInt32(merchantDiscount);
-    data.platformDiscountCents = clampToInt32(platformDiscount);
-    data.paidAmountCents = clampToInt32(paidAmount);
+    data.quantity = quantity;
+    data.orderAmountCents = orderAmount;
+    data.merchantDiscountCents = merchantDiscount;
+    data.platformDiscountCents = platformDiscount;
+    data.paidAmountCents = paidAmount;
     data.dealTitle = titles.join(u"、");
     if (data.dealTitle.isEmpty() && !records.isEmpty())
         data.dealTitle = QStringLiteral("团购券");
     data.platformText = platforms.join(u"、");
-    if (data.quantity < 1)
-        data.quantity = clampToInt32(data.orderIds.isEmpty() ? records.size() : data.orderIds.size());
+    if (data.quantity && *data.quantity < 1)
+        data.quantity = ReceiptRange::quantity(data.orderIds.isEmpty() ? records.size() : data.orderIds.size());
+
+    QStringList unknown;
+    if (!data.quantity)
+        unknown << u"quantity"_s;
+    if (!data.orderAmountCents)
+        unknown << u"orderAmount"_s;
+    if (!data.merchantDiscountCents)
+        unknown << u"merchantDiscount"_s;
+    if (!data.platformDiscountCents)
+        unknown << u"platformDiscount"_s;
+    if (!data.paidAmountCents)
+        unknown << u"paidAmount"_s;
+    if (!unknown.isEmpty()) {
+        qCWarning(lcPush).noquote() << "Group-buy receipt values out of range printed as unknown: orderId="
+                + data.orderIds.value(0) + " fields=" + unknown.join(u',');
+    }
     return data;
 }
 

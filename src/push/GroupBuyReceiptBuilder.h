@@ -23,12 +23,13 @@ namespace GroupBuyRecordReaders {
 QString readGroupBuyOrderId(const QJsonObject& record);
 QString readDealTitle(const QJsonObject& record); // "团购券" when the record names no deal
 QString readPlatformText(const QJsonObject& record);
-qint32 readPrintQuantity(const QJsonObject& record);
-qint32 readGroupBuyOrderAmountCents(const QJsonObject& record);
-qint32 readMerchantDiscountCents(const QJsonObject& record);
-qint32 readPlatformDiscountCents(const QJsonObject& record);
+// Counts and amounts as the record gives them, in 64 bits: the receipt checks their range.
+qint64 readPrintQuantity(const QJsonObject& record);
+qint64 readGroupBuyOrderAmountCents(const QJsonObject& record);
+qint64 readMerchantDiscountCents(const QJsonObject& record);
+qint64 readPlatformDiscountCents(const QJsonObject& record);
 // A paid-amount key decides when present (never below 0); else order amount minus both discounts.
-qint32 readPaidAmountCents(
-    const QJsonObject& record, qint32 orderAmountCents, qint32 merchantDiscountCents, qint32 platformDiscountCents);
+qint64 readPaidAmountCents(
+    const QJsonObject& record, qint64 orderAmountCents, qint64 merchantDiscountCents, qint64 platformDiscountCents);
 
 } // namespace GroupBuyRecordReaders

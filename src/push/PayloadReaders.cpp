@@ -65,6 +65,21 @@ qint32 clampToInt32(qint64 value)
         std::clamp<qint64>(value, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()));
 }
 
+// The first cents key's value: a number rounded half away from zero, or an integer text that parse takes.
+template <typename Parsed>
+std::optional<qint64> readCentsKeys(
+    const QJsonObject& object, Keys centsKeys, const JsonRead::KeySet* held, Parsed (*parse)(QStringView))
+{
+    return JsonRead::firstAccepted(
+        object, JsonRead::HeldKeys(held, centsKeys), [parse](const QJsonValue& value) -> std::optional<qint64> {
+            if (value.isDouble())
+                return JsonRead::truncateToInt64(std::round(value.toDouble())); // std::round: half away from zero
+            if (const Parsed parsed = parse(value.toString()))
+                return *parsed;
+            return std::nullopt;
+        });
+}
+
 // Yuan keys in order: the first number or decimal text, as cents; 0 when none.
 qint64 readYuanAsCents(const QJsonObject& object, Keys yuanKeys, const JsonRead::KeySet* held)
 {
@@ -130,17 +145,17 @@ QString paymentMethodTextAt(const QJsonObject& object, int depth, const JsonRead
 
 qint32 readRoundedInt(const QJsonObject& object, Keys centsKeys, Keys yuanKeys, const JsonRead::KeySet* held)
 {
-    const std::optional<qint64> cents = JsonRead::firstAccepted(
-        object, JsonRead::HeldKeys(held, centsKeys), [](const QJsonValue& value) -> std::optional<qint64> {
-            if (value.isDouble())
-                return JsonRead::truncateToInt64(std::round(value.toDouble())); // std::round: half away from zero
-            if (const std::optional<qint32> parsed = JsonRead::parseInt32Text(value.toString()))
-                return *parsed;
-            return std::nullopt;
-        });
-    if (cents)
+    // A cents text beyond 32 bits is no cents value here: the yuan keys are read instead.
+    if (const std::optional<qint64> cents = readCentsKeys(object, centsKeys, held, &JsonRead::parseInt32Text))
         return clampToInt32(*cents);
     return clampToInt32(readYuanAsCents(object, yuanKeys, held));
+}
+
+qint64 readRoundedInt64(const QJsonObject& object, Keys centsKeys, Keys yuanKeys, const JsonRead::KeySet* held)
+{
+    if (const std::optional<qint64> cents = readCentsKeys(object, centsKeys, held, &JsonRead::parseInt64Text))
+        return *cents;
+    return readYuanAsCents(object, yuanKeys, held);
 }
 
 QString readNestedText(const QJsonObject& object, Keys keys)

@@ -25,6 +25,9 @@ using JsonRead::readText;
 // Cents keys first (numbers rounded half away from zero, integer text), then
 // yuan keys. The first cents value found is final, whatever its sign.
 qint32 readRoundedInt(const QJsonObject& object, Keys centsKeys, Keys yuanKeys, const JsonRead::KeySet* held = nullptr);
+// The same in 64 bits, for a caller that checks the range itself (a receipt prints "未知" beyond it).
+qint64 readRoundedInt64(
+    const QJsonObject& object, Keys centsKeys, Keys yuanKeys, const JsonRead::KeySet* held = nullptr);
 // readNonEmptyString, else inside the wrapper objects "payload", "order", "record", "data" and their spellings.
 QString readNestedText(const QJsonObject& object, Keys keys);
 
