@@ -83,7 +83,9 @@ QString refundReceiptPrintKey(
     qint64 orderId, const PaymentNotice& order, const PaymentNotice& refund, const RefundReceiptData& data)
 {
     const qint64 id = orderId >= 1 ? orderId : data.orderId;
+    // The refund's time as the backend recorded it, never the station's clock that fills in a missing
+    // one on the slip: the same refund reported twice without a time must give the same key.
     return QStringLiteral("%1|%2|%3|%4")
-        .arg(
-            QString::number(id), readRefundId(order, refund), QString::number(data.refundAmountCents), data.refundTime);
+        .arg(QString::number(id), readRefundId(order, refund), QString::number(data.refundAmountCents),
+            readRecordedRefundTime(order, refund));
 }

@@ -19,6 +19,6 @@ QString refundMethodText(const QString& paymentMethod);
 QString readRefundTime(const PaymentNotice& order, const PaymentNotice& refund);
 // The refund time as found; empty when the objects carry none.
 QString readRecordedRefundTime(const PaymentNotice& order, const PaymentNotice& refund);
-// "id|refund id|refund cents|refund time": the key under which a printed refund receipt is remembered.
+// "id|refund id|refund cents|recorded refund time": the key under which a printed refund receipt is remembered.
 QString refundReceiptPrintKey(
     qint64 orderId, const PaymentNotice& order, const PaymentNotice& refund, const RefundReceiptData& data);

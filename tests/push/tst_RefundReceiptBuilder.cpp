@@ -180,10 +180,13 @@ private slots:
         QTest::addColumn<QJsonObject>("refund");
         QTest::addColumn<QString>("key");
         QTest::newRow("data order id when none given")
-            << qint64(0) << qint64(77) << jsonFixture("{'refundNo':'R9'}") << u"77|R9|500|T"_s;
-        QTest::newRow("given id wins") << qint64(12) << qint64(77) << jsonFixture("{'refundNo':'R9'}")
+            << qint64(0) << qint64(77) << jsonFixture("{'refundNo':'R9','refundTime':'T'}") << u"77|R9|500|T"_s;
+        QTest::newRow("given id wins") << qint64(12) << qint64(77) << jsonFixture("{'refundNo':'R9','refundTime':'T'}")
                                        << u"12|R9|500|T"_s;
-        QTest::newRow("empty parts stay") << qint64(-1) << qint64(0) << QJsonObject {} << u"0||500|T"_s;
+        QTest::newRow("empty parts stay") << qint64(-1) << qint64(0) << QJsonObject {} << u"0||500|"_s;
+        // The slip prints the station's time when the refund has none; the key leaves it out.
+        QTest::newRow("no recorded time")
+            << qint64(12) << qint64(77) << jsonFixture("{'refundNo':'R9'}") << u"12|R9|500|"_s;
     }
 
     void printKey()
@@ -195,7 +198,7 @@ private slots:
         RefundReceiptData data;
         data.orderId = dataOrderId;
         data.refundAmountCents = 500;
-        data.refundTime = u"T"_s;
+        data.refundTime = u"2026-12-14 10:00:00"_s; // what the slip would print
         QCOMPARE(refundReceiptPrintKey(orderId, readForRefund(QJsonObject {}), readForRefund(refund), data), key);
     }
 };
