@@ -133,6 +133,10 @@ Item {
     function feedback() {
         return typeof feedbackController !== "undefined" && feedbackController ? feedbackController : null
     }
+    function voiceAssistant() {
+        return typeof voiceAssistantController !== "undefined" && voiceAssistantController ? voiceAssistantController
+                                                                                           : null
+    }
     function fileActions() {
         return typeof fileActionController !== "undefined" && fileActionController ? fileActionController : null
     }
@@ -442,6 +446,7 @@ Item {
     function securityDialogAboutToHide() { SecurityFlow.dialogAboutToHide(page) }
     function securityDialogClosed() { SecurityFlow.dialogClosed(page) }
     function openChangePasswordDialog() { SecurityFlow.openChangePassword(page) }
+    function confirmVoiceSettingsCommand(text) { SecurityFlow.confirmVoiceSettingsCommand(page, text) }
     function submitChangePassword() { SecurityFlow.submitChangePassword(page) }
     function clearChangePasswordTexts() { SecurityFlow.clearChangePassword(page) }
 
@@ -2336,6 +2341,7 @@ Item {
         subscription: page.subscriptionService()
         login: page.loginControllerObject()
         network: page.networkMonitor()
+        assistant: page.voiceAssistant()
         transientNoticePopup: transientNoticePopup
         fixedQrBindDialog: fixedQrBindDialog
         onScreenReaderPollDue: page.pollScreenReaderState()
@@ -2345,5 +2351,6 @@ Item {
         onNoticeReceived: message => page.showVisibleNotice(message, false)
         onOrdersNotified: page.scheduleActiveOrdersRefresh(80)
         onNetworkAvailabilityChanged: PageFlow.localNetworkChanged(page)
+        onAssistantSettingsCommandSpoken: text => page.confirmVoiceSettingsCommand(text)
     }
 }

@@ -63,6 +63,7 @@
 #include "speech/FeedbackController.h"
 #include "speech/VoicePackageController.h"
 #include "voice/AiVoiceCommandController.h"
+#include "voice/VoiceAssistantController.h"
 
 #include <QApplication>
 #include <QDir>
@@ -306,6 +307,11 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     desktopWiring.start(snapshot.desktopAutoStartEnabled());
     ScheduledTaskRunner* scheduledTaskRunner = new ScheduledTaskRunner(&settingsController, &app);
     FeedbackController feedbackController(&settingsController);
+    // Order lists' repository (terminal 0) for the spoken statistics, as the order screens query.
+    VoiceAssistantController voiceAssistantController(&settingsController, &paymentController,
+        services->orderRepository(), &orderController, services->groupBuyRepository(), &groupBuyController,
+        &feedbackController);
+    installAssistantCommandHandler(aiVoiceCommandController, voiceAssistantController);
     // Customer reminders: the main API address is read once, here; the cache's default file lies
     // under the application's data folder, so the application names are set by now.
     ReminderRepository reminderRepository(services->tokenStore(), snapshot.apiBaseUrl());
@@ -475,6 +481,7 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     context->setContextProperty(QStringLiteral("settingsController"), &settingsController);
     context->setContextProperty(QStringLiteral("updateController"), &updateController);
     context->setContextProperty(QStringLiteral("voicePackageController"), &voicePackageController);
+    context->setContextProperty(QStringLiteral("voiceAssistantController"), &voiceAssistantController);
     context->setContextProperty(QStringLiteral("transactionSubscriptionService"), &transactionSubscriptionService);
     context->setContextProperty(QStringLiteral("androidAccessibilityInput"), &androidAccessibilityInput);
     context->setContextProperty(QStringLiteral("windowsHotkeyService"), &windowsHotkeyService);

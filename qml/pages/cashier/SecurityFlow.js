@@ -191,6 +191,18 @@ function cancelDialog(page) {
     page.securityDialog.close()
 }
 
+// A spoken settings change passes the check that opening the settings sheet asks for, then the
+// assistant writes and saves it; a cancelled check leaves every setting as it was.
+function confirmVoiceSettingsCommand(page, text) {
+    if (!page.requireMineLogin("settings"))
+        return
+    page.requestSecurityVerification("进入系统设置", "验证通过后可以修改系统设置。", function () {
+        const assistant = page.voiceAssistant()
+        if (assistant)
+            assistant.applySettingsCommand(text)
+    })
+}
+
 function openChangePassword(page) {
     if (!page.requireMineLogin("changePassword"))
         return

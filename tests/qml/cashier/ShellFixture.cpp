@@ -52,6 +52,7 @@
 #include "settings/TokenStore.h"
 #include "speech/FeedbackController.h"
 #include "speech/RealVoiceSpeechService.h"
+#include "voice/VoiceAssistantController.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -410,6 +411,8 @@ struct ShellFixture::Parts {
     std::shared_ptr<FakeUserVerifier> userVerifier = std::make_shared<FakeUserVerifier>();
     SecurityController securityController;
     FeedbackController feedbackController;
+    VoiceAssistantController voiceAssistantController { &settingsController, &paymentController, &transactions, nullptr,
+        nullptr, nullptr, &feedbackController };
     PermissionController permissionController;
     PrivacyConsentController privacyConsentController { &settings };
     LocalNetworkMonitor localNetworkMonitor;
@@ -1067,6 +1070,7 @@ ShellFixture::ShellFixture(QQmlEngine& engine, const QString& configDirectory, O
     context->setContextProperty(QStringLiteral("cashierController"), &m_parts->cashierController);
     context->setContextProperty(QStringLiteral("securityController"), &m_parts->securityController);
     context->setContextProperty(QStringLiteral("feedbackController"), &m_parts->feedbackController);
+    context->setContextProperty(QStringLiteral("voiceAssistantController"), &m_parts->voiceAssistantController);
     context->setContextProperty(QStringLiteral("permissionController"), &m_parts->permissionController);
     context->setContextProperty(QStringLiteral("privacyConsentController"), &m_parts->privacyConsentController);
     context->setContextProperty(QStringLiteral("localNetworkMonitor"), &m_parts->localNetworkMonitor);
