@@ -1,0 +1,403 @@
+#include "SherpaOnnxVoiceEngine.h"
+
+#include "OfflineVoiceReadiness.h"
+#include "VoiceLogging.h"
+
+#include "platform/KillOnCloseJob.h"
+#include "platform/PlatformFactory.h"
+#include "voiceworker/NativeLibraryTrust.h"
+#include "voiceworker/SherpaOnnxConfig.h"
+#include "voiceworker/WorkerArguments.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcessEnvironment>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// The delays the cashier is told about; tests may wait shorter ones.
+constexpr std::array<int, 4> announcedRestartDelaysMs { 1000, 3000, 8000, 30000 };
+
+int restartDelayIndex(qint32 attempts)
+{
+    if (attempts <= 1)
+        return 0;
+    return attempts >= 4 ? 3 : attempts - 1;
+}
+
+QString modeWord(SherpaOnnxVoiceEngine::WorkerMode mode)
+{
+    switch (mode) {
+    case SherpaOnnxVoiceEngine::WorkerMode::Continuous:
+        return QStringLiteral("continuous");
+    case SherpaOnnxVoiceEngine::WorkerMode::Manual:
+        return QStringLiteral("manual");
+    default:
+        return QStringLiteral("none");
+    }
+}
+
+// A whole JSON number that fits an int, else 0.
+int wholeNumber(const QJsonValue& value)
+{
+    if (!value.isDouble())
+        return 0;
+    const double number = value.toDouble();
+    if (std::floor(number) != number || number < double(std::numeric_limits<int>::min())
+        || number > double(std::numeric_limits<int>::max()))
+        return 0;
+    return int(number);
+}
+
+QString trimmedText(const QJsonObject& message, QLatin1StringView key)
+{
+    return message.value(key).toString().trimmed();
+}
+
+} // namespace
+
+SherpaOnnxVoiceEngine::SherpaOnnxVoiceEngine(QObject* parent)
+    : SherpaOnnxVoiceEngine(PlatformFactory::createKillOnCloseJob(), parent)
+{
+}
+
+SherpaOnnxVoiceEngine::SherpaOnnxVoiceEngine(std::unique_ptr<KillOnCloseJob> job, QObject* parent)
+    : QObject(parent)
+    , m_workerJob(std::move(job))
+    , m_applicationDir(QCoreApplication::applicationDirPath())
+{
+    if (m_workerJob)
+        m_workerJob->prepare(m_process);
+    else
+        qCWarning(lcVoice) << "Voice worker process job is unavailable; parent monitoring remains active";
+    // The worker's early failures go to our standard error; only its standard output is read.
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    connect(&m_process, &QProcess::readyReadStandardOutput, this, &SherpaOnnxVoiceEngine::handleWorkerOutput);
+    connect(&m_process, &QProcess::finished, this, &SherpaOnnxVoiceEngine::handleWorkerFinished);
+    connect(&m_process, &QProcess::errorOccurred, this, &SherpaOnnxVoiceEngine::handleWorkerError);
+    m_restartTimer.setSingleShot(true);
+    connect(&m_restartTimer, &QTimer::timeout, this, &SherpaOnnxVoiceEngine::handleRestartTimeout);
+}
+
+SherpaOnnxVoiceEngine::~SherpaOnnxVoiceEngine()
+{
+    m_autoRestart = false;
+    m_restartTimer.stop();
+    terminateWorker(m_timing.manualStopWaitMs);
+    m_process.disconnect(this);
+    m_workerJob.reset();
+}
+
+QString SherpaOnnxVoiceEngine::offlineResourceProblem(
+    const QString& applicationDir, bool requireKeywordSpotting, bool requireRecognizer, const QString& channel)
+{
+    return OfflineVoiceReadiness::offlineVoiceProblem(
+        applicationDir, requireKeywordSpotting, requireRecognizer, channel);
+}
+
+QString SherpaOnnxVoiceEngine::workerFilePath(const QString& applicationDir)
+{
+    return OfflineVoiceReadiness::workerFilePath(applicationDir);
+}
+
+QString SherpaOnnxVoiceEngine::engineName()
+{
+    return QStringLiteral("电脑本机语音识别");
+}
+
+QString SherpaOnnxVoiceEngine::workerLibrarySearchPath(const QString& current, const QString& libraryPath)
+{
+    if (libraryPath.isEmpty() || !QFileInfo(libraryPath).isFile())
+        return current;
+    // The folder's libraries are loaded as code by the worker: a folder others can write to must not
+    // lead its search path.
+    const QString problem = nativeLibraryTrustProblem(libraryPath);
+    if (!problem.isEmpty()) {
+        qCWarning(lcVoice).noquote() << "Voice worker library folder not put on its search path:" << problem;
+        return current;
+    }
+    const QString folder = QFileInfo(libraryPath).absolutePath();
+    const QStringList parts = current.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    for (const QString& part : parts) {
+        if (QDir::cleanPath(part) == folder)
+            return current;
+    }
+    // An empty entry would mean the working folder, so none is left at the end.
+    return current.isEmpty() ? folder : folder + QLatin1Char(':') + current;
+}
+
+bool SherpaOnnxVoiceEngine::start(const VoiceWorkerSettings& settings)
+{
+    m_autoRestart = true;
+    m_resumeAfterManual = false;
+    m_settings = settings;
+    m_restartTimer.stop();
+    QString error;
+    if (launchWorker(WorkerMode::Continuous, &error)) {
+        emit runningChanged(true);
+        return true;
+    }
+    m_autoRestart = false;
+    emit runningChanged(false);
+    setStatusMessage(error);
+    return false;
+}
+
+void SherpaOnnxVoiceEngine::stop()
+{
+    m_autoRestart = false;
+    m_resumeAfterManual = false;
+    m_restartTimer.stop();
+    terminateWorker(m_timing.stopWaitMs);
+    emit runningChanged(false);
+    setStatusMessage(QStringLiteral("AI语音收款已停止"));
+}
+
+bool SherpaOnnxVoiceEngine::listenOnce(const VoiceWorkerSettings& settings)
+{
+    // Continuous listening resumes after the command whenever it is wanted, also when it was
+    // between two workers: the launch below cancels a pending restart.
+    m_resumeAfterManual = m_autoRestart;
+    const bool resume = m_resumeAfterManual;
+    m_settings = settings;
+    if (m_process.state() != QProcess::NotRunning)
+        terminateWorker(m_timing.manualStopWaitMs);
+    QString error;
+    if (launchWorker(WorkerMode::Manual, &error)) {
+        setStatusMessage(QStringLiteral("请说收款指令"));
+        return true;
+    }
+    m_resumeAfterManual = false;
+    if (resume) {
+        m_autoRestart = true;
+        scheduleRestart();
+    }
+    setStatusMessage(error);
+    return false;
+}
+
+bool SherpaOnnxVoiceEngine::cancelListenOnce()
+{
+    if (m_mode != WorkerMode::Manual)
+        return false;
+    const bool resume = m_resumeAfterManual;
+    m_resumeAfterManual = false;
+    terminateWorker(m_timing.cancelStopWaitMs);
+    setStatusMessage(QStringLiteral("语音助手已关闭"));
+    if (resume) {
+        m_autoRestart = true;
+        scheduleRestart();
+    }
+    return true;
+}
+
+bool SherpaOnnxVoiceEngine::launchWorker(WorkerMode mode, QString* error)
+{
+    const QString problem
+        = offlineResourceProblem(m_applicationDir, mode == WorkerMode::Continuous, true, m_settings.commandRecognition);
+    if (!problem.isEmpty()) {
+        *error = problem;
+        return false;
+    }
+    terminateWorker(m_timing.launchStopWaitMs);
+    m_outputBuffer.clear();
+    m_stopping = false;
+    m_mode = mode;
+    ++m_workerGeneration;
+
+    const QStringList arguments { QStringLiteral("--mode"), modeWord(mode), QStringLiteral("--settings"),
+        encodeWorkerSettingsArgument(m_settings.toJson()), QStringLiteral("--parent-pid"),
+        QString::number(QCoreApplication::applicationPid()) };
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString searchVariable = QStringLiteral("LD_LIBRARY_PATH");
+    const QString current = environment.value(searchVariable);
+    const QString searchPath = workerLibrarySearchPath(current, loadSherpaConfig(m_applicationDir).library);
+    if (searchPath != current)
+        environment.insert(searchVariable, searchPath);
+    m_process.setProcessEnvironment(environment);
+
+    const QString program = workerFilePath(m_applicationDir);
+    m_process.start(program, arguments, QIODevice::ReadWrite);
+    if (!m_process.waitForStarted(m_timing.startWaitMs)) {
+        *error = QStringLiteral("本地离线语音识别进程无法启动：%1").arg(m_process.errorString());
+        m_mode = WorkerMode::None;
+        return false;
+    }
+    const qint64 pid = m_process.processId();
+    if (m_workerJob && !m_workerJob->assign(pid)) {
+        qCWarning(lcVoice).nospace()
+            << "Voice worker could not join the kill-on-close job; parent monitoring remains active: pid=" << pid
+            << " winError=" << errno;
+    }
+    qCInfo(lcVoice).nospace() << "voice worker started mode=" << modeWord(mode) << " pid=" << pid;
+    setStatusMessage(
+        mode == WorkerMode::Continuous ? QStringLiteral("AI语音收款正在等待唤醒") : QStringLiteral("请说收款指令"));
+    return true;
+}
+
+void SherpaOnnxVoiceEngine::terminateWorker(int waitMs)
+{
+    m_restartTimer.stop();
+    if (m_process.state() == QProcess::NotRunning) {
+        m_mode = WorkerMode::None;
+        return;
+    }
+    m_stopping = true;
+    m_process.terminate();
+    if (!m_process.waitForFinished(waitMs)) {
+        m_process.kill();
+        m_process.waitForFinished(m_timing.killWaitMs);
+    }
+    m_stopping = false;
+    m_mode = WorkerMode::None;
+    m_outputBuffer.clear();
+    ++m_workerGeneration;
+}
+
+void SherpaOnnxVoiceEngine::handleWorkerOutput()
+{
+    consumeWorkerOutput(m_process.readAllStandardOutput());
+}
+
+void SherpaOnnxVoiceEngine::consumeWorkerOutput(const QByteArray& bytes)
+{
+    // Bytes are kept until their line is complete, so a character split across two reads is
+    // decoded whole; only the new bytes are searched, so a long line costs no rescans.
+    const qsizetype lastFeed = bytes.lastIndexOf('\n');
+    if (lastFeed < 0) {
+        m_outputBuffer += bytes;
+        return;
+    }
+    QByteArray complete;
+    if (m_outputBuffer.isEmpty()) {
+        complete = bytes.left(lastFeed + 1);
+    } else {
+        complete = m_outputBuffer;
+        complete += QByteArrayView(bytes).first(lastFeed + 1);
+    }
+    m_outputBuffer = bytes.mid(lastFeed + 1);
+
+    const quint64 generation = m_workerGeneration;
+    qsizetype begin = 0;
+    while (begin < complete.size() && generation == m_workerGeneration) {
+        const qsizetype end = complete.indexOf('\n', begin);
+        const QByteArrayView line = QByteArrayView(complete).sliced(begin, end - begin).trimmed();
+        begin = end + 1;
+        if (!line.isEmpty())
+            handleWorkerLine(QByteArray::fromRawData(line.data(), line.size()));
+    }
+}
+
+void SherpaOnnxVoiceEngine::handleWorkerLine(const QByteArray& line)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(line);
+    if (!document.isObject())
+        return;
+    const QJsonObject message = document.object();
+    const QString type = message.value(QLatin1StringView("type")).toString();
+    const QLatin1StringView messageKey("message");
+    if (type == QLatin1StringView("status")) {
+        const QString text = trimmedText(message, messageKey);
+        if (!text.isEmpty())
+            setStatusMessage(text);
+    } else if (type == QLatin1StringView("ready")) {
+        const QString text = trimmedText(message, messageKey);
+        if (!text.isEmpty())
+            setStatusMessage(text);
+        m_restartAttempts = 0;
+    } else if (type == QLatin1StringView("transcript")) {
+        const QString text = trimmedText(message, QLatin1StringView("text"));
+        if (!text.isEmpty())
+            emit transcriptReady(text);
+    } else if (type == QLatin1StringView("commandAudio")) {
+        // Characters outside the alphabet are skipped, as the worker never writes any.
+        const QByteArray wav
+            = QByteArray::fromBase64(message.value(QLatin1StringView("audioBase64")).toString().toLatin1());
+        if (wav.isEmpty()) {
+            setStatusMessage(QStringLiteral("没有识别到语音指令"));
+            return;
+        }
+        emit commandAudioReady(trimmedText(message, QLatin1StringView("wakeWord")), wav,
+            wholeNumber(message.value(QLatin1StringView("sampleRate"))),
+            wholeNumber(message.value(QLatin1StringView("audioDurationMs"))));
+    } else if (type == QLatin1StringView("ignored")) {
+        const QString text = trimmedText(message, messageKey);
+        setStatusMessage(text.isEmpty() ? QStringLiteral("没有识别到语音指令") : text);
+    } else if (type == QLatin1StringView("fatal")) {
+        const QString text = trimmedText(message, messageKey);
+        setStatusMessage(text.isEmpty() ? QStringLiteral("语音识别引擎异常") : text);
+        qCWarning(lcVoice) << "voice worker reported a fatal error; killing it";
+        m_process.kill();
+    }
+}
+
+void SherpaOnnxVoiceEngine::handleWorkerFinished(int exitCode, QProcess::ExitStatus exitStatus)
+{
+    const WorkerMode previous = m_mode;
+    m_mode = WorkerMode::None;
+    if (m_stopping)
+        return;
+    qCInfo(lcVoice).nospace() << "voice worker ended mode=" << modeWord(previous) << " exitCode=" << exitCode
+                              << " crashed=" << (exitStatus == QProcess::CrashExit);
+    if (previous == WorkerMode::Manual) {
+        if (m_resumeAfterManual) {
+            m_resumeAfterManual = false;
+            m_autoRestart = true;
+            scheduleRestart();
+        }
+        return;
+    }
+    if (!m_autoRestart) {
+        emit runningChanged(false);
+        return;
+    }
+    ++m_restartAttempts;
+    emit runningChanged(true);
+    setStatusMessage(exitStatus == QProcess::CrashExit ? QStringLiteral("语音识别进程异常退出，正在准备恢复")
+                                                       : QStringLiteral("语音识别进程已退出，正在准备恢复"));
+    scheduleRestart();
+}
+
+void SherpaOnnxVoiceEngine::handleWorkerError(QProcess::ProcessError error)
+{
+    if (m_stopping)
+        return;
+    qCWarning(lcVoice) << "voice worker process error=" << error;
+    setStatusMessage(QStringLiteral("本地离线语音识别进程启动失败：%1").arg(m_process.errorString()));
+}
+
+void SherpaOnnxVoiceEngine::scheduleRestart()
+{
+    if (!m_autoRestart)
+        return;
+    const int index = restartDelayIndex(m_restartAttempts);
+    const int seconds = std::max(1, announcedRestartDelaysMs[size_t(index)] / 1000);
+    setStatusMessage(QStringLiteral("语音识别将在%1秒后自动恢复").arg(seconds));
+    m_restartTimer.start(m_timing.restartDelaysMs[size_t(index)]);
+}
+
+void SherpaOnnxVoiceEngine::handleRestartTimeout()
+{
+    if (!m_autoRestart)
+        return;
+    QString error;
+    if (launchWorker(WorkerMode::Continuous, &error))
+        return;
+    setStatusMessage(error);
+    scheduleRestart();
+}
+
+void SherpaOnnxVoiceEngine::setStatusMessage(const QString& text)
+{
+    if (text == m_statusMessage)
+        return;
+    m_statusMessage = text;
+    emit statusMessageChanged(text);
+}
