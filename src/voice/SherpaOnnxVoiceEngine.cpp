@@ -16,6 +16,7 @@
 #include <QJsonObject>
 #include <QProcessEnvironment>
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -55,6 +56,44 @@ int wholeNumber(const QJsonValue& value)
     return int(number);
 }
 
+// Standard Base64 with every character outside the alphabet (padding included) skipped, as
+// QByteArray::fromBase64 reads it, but straight from the JSON text and several times faster: a
+// command's audio is over half a megabyte, decoded on the GUI thread.
+QByteArray decodeBase64Skipping(QStringView text)
+{
+    static constexpr auto values = [] {
+        std::array<qint8, 128> table {};
+        table.fill(-1);
+        for (int i = 0; i < 26; ++i) {
+            table[size_t('A' + i)] = qint8(i);
+            table[size_t('a' + i)] = qint8(26 + i);
+        }
+        for (int i = 0; i < 10; ++i)
+            table[size_t('0' + i)] = qint8(52 + i);
+        table[size_t('+')] = 62;
+        table[size_t('/')] = 63;
+        return table;
+    }();
+    QByteArray out(text.size() * 3 / 4 + 3, Qt::Uninitialized);
+    char* next = out.data();
+    quint32 buffer = 0;
+    int bits = 0;
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        const int value = unit < 128 ? values[unit] : -1;
+        if (value < 0)
+            continue;
+        buffer = (buffer << 6) | quint32(value);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            *next++ = char(buffer >> bits);
+        }
+    }
+    out.truncate(next - out.constData());
+    return out;
+}
+
 QString trimmedText(const QJsonObject& message, QLatin1StringView key)
 {
     return message.value(key).toString().trimmed();
@@ -89,8 +128,9 @@ SherpaOnnxVoiceEngine::~SherpaOnnxVoiceEngine()
 {
     m_autoRestart = false;
     m_restartTimer.stop();
-    terminateWorker(m_timing.manualStopWaitMs);
+    // Output still read while the worker ends would reach owners that may be half gone already.
     m_process.disconnect(this);
+    terminateWorker(m_timing.manualStopWaitMs);
     m_workerJob.reset();
 }
 
@@ -317,9 +357,7 @@ void SherpaOnnxVoiceEngine::handleWorkerLine(const QByteArray& line)
         if (!text.isEmpty())
             emit transcriptReady(text);
     } else if (type == QLatin1StringView("commandAudio")) {
-        // Characters outside the alphabet are skipped, as the worker never writes any.
-        const QByteArray wav
-            = QByteArray::fromBase64(message.value(QLatin1StringView("audioBase64")).toString().toLatin1());
+        const QByteArray wav = decodeBase64Skipping(message.value(QLatin1StringView("audioBase64")).toString());
         if (wav.isEmpty()) {
             setStatusMessage(QStringLiteral("没有识别到语音指令"));
             return;

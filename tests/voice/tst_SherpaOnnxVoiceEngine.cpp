@@ -132,8 +132,8 @@ struct ScriptedWorkerStation {
     QTemporaryDir folder;
     SherpaTestRoot root { QStringLiteral(FAKE_SHERPA_LIBRARY) };
     FakeKillOnCloseJob* fakeJob = nullptr;
+    QStringList events; // outlives the engine, whose signals fill it
     std::optional<SherpaOnnxVoiceEngine> engine;
-    QStringList events;
 };
 
 } // namespace
@@ -191,6 +191,15 @@ private slots:
             << ScriptChunks { { workerJsonLine(engineJson(
                    "{'type':'commandAudio','audioBase64':'UklGRg==','sampleRate':16000.5,'audioDurationMs':'900'}")) } }
             << QStringList { QStringLiteral("audio:|RIFF|0|0") };
+        QByteArray everyByte;
+        for (int i = 0; i < 256; ++i)
+            everyByte.append(char(i));
+        QByteArray broken = everyByte.toBase64();
+        broken.insert(200, "\\n=é\\u00e9 ").insert(40, "==");
+        QTest::newRow("command audio of every byte value, broken up by characters outside the alphabet")
+            << ScriptChunks { { workerJsonLine(engineJson("{'type':'commandAudio','audioBase64':'") + broken
+                   + engineJson("','sampleRate':8000}")) } }
+            << QStringList { QStringLiteral("audio:|%1|8000|0").arg(QString::fromLatin1(everyByte)) };
         QTest::newRow("ignored, with and without a text")
             << ScriptChunks { { workerJsonLine(engineJson("{'type':'ignored','message':'ASR识别器未初始化'}"))
                    + workerJsonLine(engineJson("{'type':'ignored'}")) } }
@@ -312,6 +321,21 @@ private slots:
         QTest::qWait(600);
         QCOMPARE(station.launches(), 1);
         QCOMPARE(engine.mode(), SherpaOnnxVoiceEngine::WorkerMode::None);
+    }
+
+    // A worker that still speaks while the engine is being destroyed reaches nobody.
+    void destructionEmitsNothing()
+    {
+        ScriptedWorkerStation station;
+        QVERIFY(station.writeScriptRaw(
+            "trap 'printf \"%s\\n\" \"{\\\"type\\\":\\\"status\\\",\\\"message\\\":\\\"再见\\\"}\"; "
+            "kill $!; exit 0' TERM\nsleep 30 &\nwait\n"));
+        SherpaOnnxVoiceEngine& engine = station.make();
+        QVERIFY(engine.start(ScriptedWorkerStation::cloudSettings()));
+        QTRY_COMPARE_WITH_TIMEOUT(station.launches(), 1, 5000);
+        station.events.clear();
+        station.engine.reset();
+        QCOMPARE(station.events, QStringList {});
     }
 
     void startWithoutTheWorker()

@@ -93,8 +93,8 @@ struct RealWorkerStation {
     QTemporaryDir folder;
     SherpaTestRoot root { QStringLiteral(FAKE_SHERPA_LIBRARY) };
     PrivatePulseAudio pulse;
+    QStringList events; // outlives the engine, whose signals fill it
     std::optional<SherpaOnnxVoiceEngine> engine;
-    QStringList events;
 };
 
 bool hasLostWorkerText(const QStringList& events)
