@@ -19,6 +19,8 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <type_traits>
 
 namespace {
 
@@ -59,7 +61,7 @@ int wholeNumber(const QJsonValue& value)
 // Standard Base64 with every character outside the alphabet (padding included) skipped, as
 // QByteArray::fromBase64 reads it, but straight from the JSON text and several times faster: a
 // command's audio is over half a megabyte, decoded on the GUI thread.
-QByteArray decodeBase64Skipping(QStringView text)
+template <typename Unit> QByteArray decodeBase64Skipping(const Unit* at, const Unit* const end)
 {
     static constexpr auto values = [] {
         std::array<qint8, 128> table {};
@@ -74,13 +76,35 @@ QByteArray decodeBase64Skipping(QStringView text)
         table[size_t('/')] = 63;
         return table;
     }();
-    QByteArray out(text.size() * 3 / 4 + 3, Qt::Uninitialized);
+    const auto valueOf = [](Unit unit) {
+        const auto code = std::make_unsigned_t<Unit>(unit);
+        return code < 128 ? int(values[code]) : -1;
+    };
+    QByteArray out((end - at) * 3 / 4 + 3, Qt::Uninitialized);
     char* next = out.data();
     quint32 buffer = 0;
     int bits = 0;
-    for (const QChar c : text) {
-        const char16_t unit = c.unicode();
-        const int value = unit < 128 ? values[unit] : -1;
+    while (at < end) {
+        // Four characters of the alphabet make three bytes; anything else takes the slow step below.
+        if (bits == 0) {
+            while (end - at >= 4) {
+                const int a = valueOf(at[0]);
+                const int b = valueOf(at[1]);
+                const int c = valueOf(at[2]);
+                const int d = valueOf(at[3]);
+                if ((a | b | c | d) < 0)
+                    break;
+                const quint32 quad = quint32(a) << 18 | quint32(b) << 12 | quint32(c) << 6 | quint32(d);
+                next[0] = char(quad >> 16);
+                next[1] = char(quad >> 8);
+                next[2] = char(quad);
+                next += 3;
+                at += 4;
+            }
+            if (at == end)
+                break;
+        }
+        const int value = valueOf(*at++);
         if (value < 0)
             continue;
         buffer = (buffer << 6) | quint32(value);
@@ -92,6 +116,41 @@ QByteArray decodeBase64Skipping(QStringView text)
     }
     out.truncate(next - out.constData());
     return out;
+}
+
+// The text of a string member straight from the line, when the key occurs there once, unescaped,
+// and the text holds no escape; otherwise nothing, and the parsed value is used. Spares a command's
+// half-megabyte text its conversion to UTF-16.
+std::optional<QByteArrayView> plainStringMember(QByteArrayView line, QByteArrayView quotedKey)
+{
+    const qsizetype key = line.indexOf(quotedKey);
+    if (key < 0 || line.indexOf(quotedKey, key + 1) >= 0)
+        return {};
+    qsizetype backslashes = 0;
+    while (key - backslashes > 0 && line.at(key - backslashes - 1) == '\\')
+        ++backslashes;
+    if (backslashes % 2 != 0)
+        return {};
+    qsizetype at = key + quotedKey.size();
+    const auto skipSpace = [&line, &at] {
+        while (at < line.size() && (line.at(at) == ' ' || line.at(at) == '\t' || line.at(at) == '\r'))
+            ++at;
+    };
+    skipSpace();
+    if (at >= line.size() || line.at(at) != ':')
+        return {};
+    ++at;
+    skipSpace();
+    if (at >= line.size() || line.at(at) != '"')
+        return {};
+    const qsizetype begin = at + 1;
+    const qsizetype close = line.indexOf('"', begin);
+    if (close < 0)
+        return {};
+    const QByteArrayView text = line.sliced(begin, close - begin);
+    if (text.contains('\\'))
+        return {};
+    return text;
 }
 
 QString trimmedText(const QJsonObject& message, QLatin1StringView key)
@@ -247,6 +306,7 @@ bool SherpaOnnxVoiceEngine::launchWorker(WorkerMode mode, QString* error)
     }
     terminateWorker(m_timing.launchStopWaitMs);
     m_outputBuffer.clear();
+    m_outputScanned = 0;
     m_stopping = false;
     m_mode = mode;
     ++m_workerGeneration;
@@ -298,6 +358,7 @@ void SherpaOnnxVoiceEngine::terminateWorker(int waitMs)
     m_stopping = false;
     m_mode = WorkerMode::None;
     m_outputBuffer.clear();
+    m_outputScanned = 0;
     ++m_workerGeneration;
 }
 
@@ -309,30 +370,29 @@ void SherpaOnnxVoiceEngine::handleWorkerOutput()
 void SherpaOnnxVoiceEngine::consumeWorkerOutput(const QByteArray& bytes)
 {
     // Bytes are kept until their line is complete, so a character split across two reads is
-    // decoded whole; only the new bytes are searched, so a long line costs no rescans.
-    const qsizetype lastFeed = bytes.lastIndexOf('\n');
-    if (lastFeed < 0) {
-        m_outputBuffer += bytes;
+    // decoded whole. The buffer keeps its capacity from line to line and only new bytes are searched:
+    // a command's audio line is over half a megabyte, arriving a few KiB at a time.
+    m_outputBuffer += bytes;
+    // A handler that runs the event loop may bring the next read in: the running call takes it.
+    if (m_consumingOutput)
         return;
-    }
-    QByteArray complete;
-    if (m_outputBuffer.isEmpty()) {
-        complete = bytes.left(lastFeed + 1);
-    } else {
-        complete = m_outputBuffer;
-        complete += QByteArrayView(bytes).first(lastFeed + 1);
-    }
-    m_outputBuffer = bytes.mid(lastFeed + 1);
-
+    m_consumingOutput = true;
     const quint64 generation = m_workerGeneration;
     qsizetype begin = 0;
-    while (begin < complete.size() && generation == m_workerGeneration) {
-        const qsizetype end = complete.indexOf('\n', begin);
-        const QByteArrayView line = QByteArrayView(complete).sliced(begin, end - begin).trimmed();
+    qsizetype end;
+    while ((end = m_outputBuffer.indexOf('\n', std::max(begin, m_outputScanned))) >= 0) {
+        const QByteArrayView line = QByteArrayView(m_outputBuffer).sliced(begin, end - begin).trimmed();
         begin = end + 1;
         if (!line.isEmpty())
             handleWorkerLine(QByteArray::fromRawData(line.data(), line.size()));
+        if (generation != m_workerGeneration) { // the worker was ended or replaced: its buffer is gone
+            m_consumingOutput = false;
+            return;
+        }
     }
+    m_outputBuffer.remove(0, begin);
+    m_outputScanned = m_outputBuffer.size();
+    m_consumingOutput = false;
 }
 
 void SherpaOnnxVoiceEngine::handleWorkerLine(const QByteArray& line)
@@ -357,7 +417,16 @@ void SherpaOnnxVoiceEngine::handleWorkerLine(const QByteArray& line)
         if (!text.isEmpty())
             emit transcriptReady(text);
     } else if (type == QLatin1StringView("commandAudio")) {
-        const QByteArray wav = decodeBase64Skipping(message.value(QLatin1StringView("audioBase64")).toString());
+        const QJsonValue audio = message.value(QLatin1StringView("audioBase64"));
+        QByteArray wav;
+        if (audio.isString()) {
+            if (const auto plain = plainStringMember(line, "\"audioBase64\"")) {
+                wav = decodeBase64Skipping(plain->data(), plain->data() + plain->size());
+            } else {
+                const QString text = audio.toString();
+                wav = decodeBase64Skipping(text.utf16(), text.utf16() + text.size());
+            }
+        }
         if (wav.isEmpty()) {
             setStatusMessage(QStringLiteral("没有识别到语音指令"));
             return;

@@ -89,6 +89,8 @@ private:
     qint32 m_restartAttempts = 0;
     WorkerMode m_mode = WorkerMode::None;
     QByteArray m_outputBuffer;
+    qsizetype m_outputScanned = 0; // bytes at the buffer's start known to hold no line feed
+    bool m_consumingOutput = false;
     quint64 m_workerGeneration = 0; // changes when a worker is ended or started: its remaining lines are dropped
     QString m_statusMessage;
     std::unique_ptr<KillOnCloseJob> m_workerJob;

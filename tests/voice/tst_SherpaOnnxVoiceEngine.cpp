@@ -200,6 +200,16 @@ private slots:
             << ScriptChunks { { workerJsonLine(engineJson("{'type':'commandAudio','audioBase64':'") + broken
                    + engineJson("','sampleRate':8000}")) } }
             << QStringList { QStringLiteral("audio:|%1|8000|0").arg(QString::fromLatin1(everyByte)) };
+        QTest::newRow("command audio named twice: the top-level member counts")
+            << ScriptChunks { { workerJsonLine(engineJson("{'type':'commandAudio','detail':{'audioBase64':'QUJD'},"
+                                                          "'audioBase64' : 'UklGRg==','sampleRate':8000}")) } }
+            << QStringList { QStringLiteral("audio:|RIFF|8000|0") };
+        QTest::newRow("command audio only in a nested object") << ScriptChunks {
+            { workerJsonLine(engineJson("{'type':'commandAudio','detail':{'audioBase64':'QUJD'}}")) }
+        } << QStringList { QStringLiteral("status:没有识别到语音指令") };
+        QTest::newRow("command audio with an escaped character")
+            << ScriptChunks { { workerJsonLine(engineJson("{'type':'commandAudio','audioBase64':'UklG\\u0052g=='}")) } }
+            << QStringList { QStringLiteral("audio:|RIFF|0|0") };
         QTest::newRow("ignored, with and without a text")
             << ScriptChunks { { workerJsonLine(engineJson("{'type':'ignored','message':'ASR识别器未初始化'}"))
                    + workerJsonLine(engineJson("{'type':'ignored'}")) } }
