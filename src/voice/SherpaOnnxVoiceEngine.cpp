@@ -64,7 +64,7 @@ int wholeNumber(const QJsonValue& value)
 template <typename Unit> QByteArray decodeBase64Skipping(const Unit* at, const Unit* const end)
 {
     static constexpr auto values = [] {
-        std::array<qint8, 128> table {};
+        std::array<qint8, 256> table {}; // -1 outside the alphabet
         table.fill(-1);
         for (int i = 0; i < 26; ++i) {
             table[size_t('A' + i)] = qint8(i);
@@ -78,7 +78,10 @@ template <typename Unit> QByteArray decodeBase64Skipping(const Unit* at, const U
     }();
     const auto valueOf = [](Unit unit) {
         const auto code = std::make_unsigned_t<Unit>(unit);
-        return code < 128 ? int(values[code]) : -1;
+        if constexpr (sizeof(Unit) == 1)
+            return int(values[code]);
+        else
+            return code < 256 ? int(values[code]) : -1;
     };
     QByteArray out((end - at) * 3 / 4 + 3, Qt::Uninitialized);
     char* next = out.data();
