@@ -5,6 +5,7 @@
 #include "LinuxDataProtection.h"
 #include "LinuxHardwareInfo.h"
 #include "LinuxHiddenProcessLauncher.h"
+#include "LinuxKillOnCloseJob.h"
 #include "LinuxMachineIdentity.h"
 #include "LinuxProcessWatch.h"
 #include "LinuxSerialPortDevice.h"
@@ -97,6 +98,10 @@ std::unique_ptr<AutoStartEntry> createAutoStartEntry()
 std::unique_ptr<SleepInhibitor> createSleepInhibitor()
 {
     return std::make_unique<LinuxSleepInhibitor>();
+}
+std::unique_ptr<KillOnCloseJob> createKillOnCloseJob()
+{
+    return std::make_unique<LinuxKillOnCloseJob>();
 }
 
 namespace {

@@ -21,6 +21,7 @@ class AutoStartEntry;
 class SleepInhibitor;
 class GlobalHotkeys;
 class TextTyping;
+class KillOnCloseJob;
 
 // The one place that picks the implementation of each platform layer.
 namespace PlatformFactory {
@@ -42,6 +43,8 @@ std::unique_ptr<InstallerLauncher> createInstallerLauncher();
 // The entry that starts the station at logon, named after the program.
 std::unique_ptr<AutoStartEntry> createAutoStartEntry();
 std::unique_ptr<SleepInhibitor> createSleepInhibitor();
+// Null when this system has no way to tie a child to the program's life.
+std::unique_ptr<KillOnCloseJob> createKillOnCloseJob();
 // X11 key grabs and xdotool on an X11 desktop; elsewhere (Wayland, offscreen) layers that
 // report themselves unavailable. Called once the GUI application exists.
 std::unique_ptr<GlobalHotkeys> createGlobalHotkeys();

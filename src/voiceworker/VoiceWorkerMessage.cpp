@@ -89,24 +89,32 @@ QJsonObject fatal(const QString& message)
     return textMessage("fatal", "message", message);
 }
 
-QByteArray buildWavFile(std::span<const float> samples, int sampleRate)
+QByteArray wavHeader(qint64 dataSize, int channels, int sampleRate)
 {
     const quint32 rate = quint32(std::max(sampleRate, 1));
-    const quint32 dataSize = quint32(samples.size() * 2);
-    QByteArray wav;
-    wav.reserve(44 + qsizetype(dataSize));
-    wav.append("RIFF", 4);
-    appendLe32(wav, 36 + dataSize);
-    wav.append("WAVEfmt ", 8);
-    appendLe32(wav, 16);
-    appendLe16(wav, 1); // PCM
-    appendLe16(wav, 1); // mono
-    appendLe32(wav, rate);
-    appendLe32(wav, rate * 2);
-    appendLe16(wav, 2);
-    appendLe16(wav, 16);
-    wav.append("data", 4);
-    appendLe32(wav, dataSize);
+    const quint16 channelCount = quint16(std::clamp(channels, 1, 0xFFFF));
+    const quint32 size = quint32(std::max<qint64>(dataSize, 0));
+    QByteArray header;
+    header.reserve(44);
+    header.append("RIFF", 4);
+    appendLe32(header, 36 + size);
+    header.append("WAVEfmt ", 8);
+    appendLe32(header, 16);
+    appendLe16(header, 1); // PCM
+    appendLe16(header, channelCount);
+    appendLe32(header, rate);
+    appendLe32(header, rate * channelCount * 2);
+    appendLe16(header, quint16(channelCount * 2));
+    appendLe16(header, 16);
+    header.append("data", 4);
+    appendLe32(header, size);
+    return header;
+}
+
+QByteArray buildWavFile(std::span<const float> samples, int sampleRate)
+{
+    QByteArray wav = wavHeader(qint64(samples.size()) * 2, 1, sampleRate);
+    wav.reserve(wav.size() + qsizetype(samples.size()) * 2);
     for (float sample : samples)
         appendLe16(wav, quint16(pcmSample(sample)));
     return wav;

@@ -19,6 +19,9 @@ QJsonObject commandAudio(const QString& wakeWord, std::span<const float> samples
 QJsonObject ignored(const QString& message);
 QJsonObject fatal(const QString& message);
 
+// The 44-byte RIFF/WAVE header of 16-bit PCM; channels and rate below 1 are written as 1, a
+// negative data size as 0.
+QByteArray wavHeader(qint64 dataSize, int channels, int sampleRate);
 // 16-bit mono PCM RIFF/WAVE bytes of the samples, clamped to -1..1.
 QByteArray buildWavFile(std::span<const float> samples, int sampleRate);
 

@@ -1,6 +1,7 @@
 #include "PrivatePulseAudio.h"
 #include "RealSherpaLibrary.h"
 #include "SherpaTestRoot.h"
+#include "ToneWav.h"
 #include "voiceworker/SherpaOnnxFileNames.h"
 #include "voiceworker/VoiceWorkerMessage.h"
 #include "voiceworker/WorkerArguments.h"
@@ -22,23 +23,6 @@ namespace {
 
 const QString micOpened = QStringLiteral("status:麦克风已打开：TestMicrophone");
 const QString waiting = QStringLiteral("status:AI语音收款正在等待唤醒");
-
-// A stretch of a 440 Hz tone (silence at amplitude 0).
-struct Stretch {
-    int ms;
-    float amplitude;
-};
-
-QByteArray wavOf(const QList<Stretch>& stretches, int rate = 16000)
-{
-    std::vector<float> samples;
-    for (const Stretch& s : stretches) {
-        const int n = rate * s.ms / 1000;
-        for (int i = 0; i < n; ++i)
-            samples.push_back(s.amplitude * float(std::sin(2.0 * std::numbers::pi * 440.0 * i / rate)));
-    }
-    return VoiceWorkerMessage::buildWavFile(samples, rate);
-}
 
 // One worker program run by the test, its JSON lines collected as they come.
 class LiveWorker : public QObject {
@@ -155,7 +139,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(worker.hasType(QStringLiteral("ready")), 15000);
         // The wake word, a pause, the command, then quiet that ends it.
         const QString wav = writeWav(
-            QStringLiteral("command.wav"), wavOf({ { 500, 0.3f }, { 400, 0.0f }, { 900, 0.3f }, { 1500, 0.0f } }));
+            QStringLiteral("command.wav"), toneWav({ { 500, 0.3f }, { 400, 0.0f }, { 900, 0.3f }, { 1500, 0.0f } }));
         m_pulse->startPlaying(wav);
         QTRY_VERIFY_WITH_TIMEOUT(worker.has(waiting), 20000);
         QCOMPARE(worker.lines(),
@@ -173,7 +157,7 @@ private slots:
         worker.start(arguments(QStringLiteral("continuous"), QStringLiteral("local")),
             environmentFor(root, { { QStringLiteral("FAKE_SHERPA_KEYWORD"), QStringLiteral("小铃团购核销") } }));
         QTRY_VERIFY_WITH_TIMEOUT(worker.hasType(QStringLiteral("ready")), 15000);
-        m_pulse->startPlaying(writeWav(QStringLiteral("coupon.wav"), wavOf({ { 500, 0.3f }, { 300, 0.0f } })));
+        m_pulse->startPlaying(writeWav(QStringLiteral("coupon.wav"), toneWav({ { 500, 0.3f }, { 300, 0.0f } })));
         QTRY_VERIFY_WITH_TIMEOUT(worker.has(waiting), 20000);
         QCOMPARE(worker.lines().mid(2), (QStringList { QStringLiteral("transcript:小铃团购核销"), waiting }));
     }
@@ -201,7 +185,7 @@ private slots:
         LiveWorker worker;
         worker.start(arguments(QStringLiteral("manual"), QStringLiteral("cloud")), environmentFor(root));
         QTRY_VERIFY_WITH_TIMEOUT(worker.hasType(QStringLiteral("ready")), 15000);
-        const QByteArray wav = speech ? wavOf({ { 900, 0.3f }, { 1500, 0.0f } }) : wavOf({ { 6000, 0.1f } });
+        const QByteArray wav = speech ? toneWav({ { 900, 0.3f }, { 1500, 0.0f } }) : toneWav({ { 6000, 0.1f } });
         m_pulse->startPlaying(writeWav(QStringLiteral("manual.wav"), wav));
         QTRY_VERIFY_WITH_TIMEOUT(worker.finished(), 20000);
         QCOMPARE(worker.exitCode(), 0);
