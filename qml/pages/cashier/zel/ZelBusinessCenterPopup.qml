@@ -199,6 +199,24 @@ Popup {
                         })
                     }
 
+                    // Drawn like the text fields beside it rather than in the style's grey.
+                    contentItem: Text {
+                        leftPadding: 12
+                        rightPadding: statusBox.indicator.width + 4
+                        text: statusBox.displayText
+                        font: statusBox.font
+                        color: popup.page.primaryTextColor
+                        verticalAlignment: Text.AlignVCenter
+                        elide: Text.ElideRight
+                        Accessible.ignored: true
+                    }
+                    background: Rectangle {
+                        radius: 8
+                        color: statusBox.pressed ? popup.page.surfaceAltColor : popup.page.surfaceColor
+                        border.width: 1
+                        border.color: popup.page.softBorderColor
+                    }
+
                     FocusRing {
                         backdrop: popup.page.surfaceColor
                         ownerRadius: 8

@@ -130,6 +130,24 @@ Popup {
                         currentIndex = Qt.binding(function () { return popup.page.zelRefundItemIndex + 1 })
                     }
 
+                    // Drawn like the text fields beside it rather than in the style's grey.
+                    contentItem: Text {
+                        leftPadding: 12
+                        rightPadding: itemBox.indicator.width + 4
+                        text: itemBox.displayText
+                        font: itemBox.font
+                        color: popup.page.primaryTextColor
+                        verticalAlignment: Text.AlignVCenter
+                        elide: Text.ElideRight
+                        Accessible.ignored: true
+                    }
+                    background: Rectangle {
+                        radius: 8
+                        color: itemBox.pressed ? popup.page.surfaceAltColor : popup.page.surfaceColor
+                        border.width: 1
+                        border.color: popup.page.softBorderColor
+                    }
+
                     FocusRing {
                         backdrop: popup.page.surfaceColor
                         ownerRadius: 8

@@ -31,6 +31,9 @@ TestCase {
     function cleanup() {
         if (groupBuyController.zelAuthenticated)
             groupBuyController.logoutZel()
+        tryVerify(function () { return !groupBuyController.zelOrdersLoading }, 5000)
+        if (loginController.authenticated)
+            loginController.logout()
     }
 
     function signIn(permissions) {

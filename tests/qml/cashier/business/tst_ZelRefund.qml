@@ -131,7 +131,18 @@ BusinessFixture {
         answer("GET", statusPath, { status: "waiting" })
         answer("POST", refundPath, { refundNo: "RF-2" })
         storePlatform.setOrderDetail("ZO-5", onlineOrder)
+        // On the store-platform order list, which the refund reloads.
+        loginController.account = "demo"
+        loginController.password = "demo1234"
+        verify(loginController.login(), "merchant login: " + loginController.errorMessage)
         const page = makePage()
+        page.activeTab = 1
+        page.orderTab = 3
+        tryVerify(function () {
+            return !page.deferredOrdersRefreshTimer.running && !groupBuyController.zelOrdersLoading
+                    && !page.orderQueryLoading
+        }, 10000, "the list's own refresh is over")
+        const listLoads = requestCount("api/open/v1/orders")
         page.openZelOrderDetail(onlineOrder)
         tryCompare(page.zelOrderDetailSheet, "opened", true, 5000)
         const popup = openRefund(page)
@@ -161,6 +172,7 @@ BusinessFixture {
         tryCompare(page.zelRefundPopup, "visible", false, 5000)
         tryCompare(page.zelOrderDetailSheet, "visible", false, 5000)
         compare(page.zelActionMessage, "退款已提交")
+        tryVerify(function () { return requestCount("api/open/v1/orders") > listLoads }, 10000, "the list reloads")
     }
 
     function test_expiredChallengeStopsPolling() {
