@@ -43,8 +43,8 @@ function itemOptions(page) {
     const options = [{ label: qsTr("整单退货"), index: -1 }]
     const items = page.zelRefundItems
     for (let i = 0; i < items.length; ++i) {
-        const spec = text(items[i], ["specName", "spec"])
-        options.push({ label: itemName(items[i]) + (spec.length > 0 ? " (" + spec + ")" : "")
+        const variant = text(items[i], ["specName", "spec"])
+        options.push({ label: itemName(items[i]) + (variant.length > 0 ? " (" + variant + ")" : "")
                               + qsTr("，可退%1件").arg(itemQuantity(items[i])), index: i })
     }
     return options
