@@ -48,6 +48,7 @@ int main(int argc, char* argv[])
         }
         storePlatform.installDemo();
         storePlatform.installDemoRetail();
+        storePlatform.installDemoBusiness();
         // The station polls it all day; a person's demo keeps no record of that.
         storePlatform.backend().setRecording(false);
     }

@@ -35,6 +35,8 @@ import "cashier/details/ComplaintDetailActions.js" as ComplaintActions
 import "cashier/zel/ZelStores.js" as ZelStores
 import "cashier/details/ZelOrderRows.js" as ZelRows
 import "cashier/zel/ZelAccount.js" as ZelAccount
+import "cashier/zel/ZelBusiness.js" as ZelBusiness
+import "cashier/zel/ZelRefund.js" as ZelRefund
 import "cashier/coupon"
 import "cashier/coupon/CouponVerifyFlow.js" as CouponFlow
 import "cashier/coupon/UnattendedFlow.js" as Unattended
@@ -1651,6 +1653,100 @@ Item {
     function submitZelRevoke() { return ZelActions.submitRevoke(page) }
     function zelOrderIsOffline(order) { return ZelItems.orderIsOffline(order) }
 
+    // Business centre: after-sale requests, appointments and refund records; the bodies are in cashier/zel/.
+    property int zelBusinessTab: 0
+    property var zelBusinessRecords: []
+    property var zelBusinessSelected: ({})
+    property string zelBusinessSearchText: ""
+    property string zelBusinessStatus: ""
+    property string zelBusinessMessage: ""
+    property bool zelBusinessError: false
+    property string zelBusinessReply: ""
+    property string zelAppointmentStartAt: ""
+    property string zelAppointmentEndAt: ""
+    property string zelAppointmentReason: ""
+    readonly property alias zelBusinessCenterPopup: zelBusinessCenterPopup
+    readonly property alias zelBusinessDetailPopup: zelBusinessDetailPopup
+    function zelBusinessTabTitle() { return ZelBusiness.tabTitle(zelBusinessTab) }
+    function zelBusinessRecordTitle(item) { return ZelBusiness.recordTitle(page, item) }
+    function zelBusinessRecordSummary(item) { return ZelBusiness.recordSummary(page, item) }
+    function zelBusinessDetailRows() { return ZelBusiness.detailRows(page) }
+    function loadZelBusinessRecords() { return ZelBusiness.loadRecords(page) }
+    function openZelBusinessCenter(tabIndex) { ZelBusiness.openCenter(page, tabIndex) }
+    function openZelBusinessRecord(item) { return ZelBusiness.openRecord(page, item) }
+    function updateSelectedZelAfterSale(status) { return ZelBusiness.updateAfterSale(page, status) }
+    function updateSelectedZelAppointment(action) { return ZelBusiness.updateAppointment(page, action) }
+
+    PageOverlay {
+        id: zelBusinessCenterPopup
+
+        registry: overlays
+        backOrder: 126
+        blocksTabSwitch: true
+        blocksAmountKeys: true
+        functionKeys: "all"
+        source: Qt.resolvedUrl("cashier/zel/ZelBusinessCenterPopup.qml")
+    }
+
+    PageOverlay {
+        id: zelBusinessDetailPopup
+
+        registry: overlays
+        backOrder: 124
+        blocksTabSwitch: true
+        blocksAmountKeys: true
+        functionKeys: "all"
+        source: Qt.resolvedUrl("cashier/zel/ZelBusinessDetailPopup.qml")
+    }
+
+    // Order refund and offline return popup; the bodies are in cashier/zel/.
+    property var zelRefundOrder: ({})
+    property bool zelRefundOffline: false
+    property int zelRefundQuantity: 1
+    property string zelRefundAmount: ""
+    property string zelRefundReason: ""
+    // Emptied when the popup closes and after every submission: it is the account's password.
+    property string zelRefundPassword: ""
+    property string zelRefundVerificationMode: "password"
+    property string zelRefundChallengeId: ""
+    property string zelRefundQrText: ""
+    property bool zelRefundWechatVerified: false
+    // The challenge may still be confirmed (neither confirmed, expired nor cancelled yet).
+    property bool zelRefundWechatWaiting: false
+    property var zelRefundItems: []
+    property int zelRefundItemIndex: -1
+    // A submission waits for the platform: a second "确认退款" meanwhile is dropped.
+    property bool zelRefundSubmitting: false
+    property int zelRefundVerificationIntervalMs: 2000
+    readonly property alias zelRefundPopup: zelRefundPopup
+    readonly property alias zelRefundVerificationTimer: zelRefundVerificationTimer
+    function zelRefundItemOptions() { return ZelRefund.itemOptions(page) }
+    function openZelRefund(order) { return ZelRefund.open(page, order) }
+    function refreshZelRefundPreview() { return ZelRefund.refreshPreview(page) }
+    function startZelRefundWechatVerification() { return ZelRefund.startWechat(page) }
+    function submitZelRefund() { return ZelRefund.submit(page) }
+
+    PageOverlay {
+        id: zelRefundPopup
+
+        registry: overlays
+        backOrder: 120
+        blocksTabSwitch: true
+        blocksAmountKeys: true
+        functionKeys: "all"
+        source: Qt.resolvedUrl("cashier/zel/ZelRefundPopup.qml")
+    }
+
+    Timer {
+        id: zelRefundVerificationTimer
+
+        interval: page.zelRefundVerificationIntervalMs
+        repeat: true
+        running: zelRefundPopup.opened && page.zelRefundVerificationMode === "wechat_qr"
+                 && page.zelRefundChallengeId.length > 0 && page.zelRefundWechatWaiting
+        onTriggered: ZelRefund.pollWechat(page)
+    }
+
     // Complaint detail; the bodies are in cashier/details/.
     readonly property alias complaintDetailSheet: complaintDetailSheet
 
@@ -2185,9 +2281,6 @@ Item {
     }
     property alias standInCalls: areas.calls
     function recordStandInCall(name, args) { areas.record(name, args) }
-    function openZelBusinessCenter(tab) { areas.record("openZelBusinessCenter", [tab]) }
-    // The store-platform refund popup is not built yet.
-    function openZelRefund(order) { areas.record("openZelRefund", [order === undefined ? zelDetailSource() : order]) }
     // The neighbouring areas' members the scan sheet calls.
     function showPermissionRationale(action, title, message) {
         areas.record("showPermissionRationale", [action, title, message])

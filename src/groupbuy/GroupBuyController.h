@@ -14,6 +14,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <initializer_list>
 #include <optional>
 
 class GroupBuyRepository;
@@ -289,6 +290,68 @@ private:
     QString m_zelInventoryActionJson;
     // --- end of offline retail ---
 
+    // --- after-sales, appointments and store-platform order refunds (GroupBuyControllerZelBusiness.cpp) ---
+    Q_PROPERTY(QString zelAfterSalesJson READ zelAfterSalesJson NOTIFY zelBusinessJsonChanged)
+    Q_PROPERTY(QString zelSelectedAfterSaleJson READ zelSelectedAfterSaleJson NOTIFY zelBusinessJsonChanged)
+    Q_PROPERTY(QString zelAppointmentsJson READ zelAppointmentsJson NOTIFY zelBusinessJsonChanged)
+    Q_PROPERTY(QString zelSelectedAppointmentJson READ zelSelectedAppointmentJson NOTIFY zelBusinessJsonChanged)
+    Q_PROPERTY(QString zelBusinessActionJson READ zelBusinessActionJson NOTIFY zelBusinessJsonChanged)
+    Q_PROPERTY(QString zelRefundPreviewJson READ zelRefundPreviewJson NOTIFY zelBusinessJsonChanged)
+    Q_PROPERTY(QString zelRefundVerificationJson READ zelRefundVerificationJson NOTIFY zelBusinessJsonChanged)
+    Q_PROPERTY(QString zelRefundsJson READ zelRefundsJson NOTIFY zelBusinessJsonChanged)
+    Q_PROPERTY(bool zelRefundInFlight READ zelRefundInFlight NOTIFY zelRefundInFlightChanged)
+public:
+    QString zelAfterSalesJson() const { return m_zelAfterSalesJson; }
+    QString zelSelectedAfterSaleJson() const { return m_zelSelectedAfterSaleJson; }
+    QString zelAppointmentsJson() const { return m_zelAppointmentsJson; }
+    QString zelSelectedAppointmentJson() const { return m_zelSelectedAppointmentJson; }
+    QString zelBusinessActionJson() const { return m_zelBusinessActionJson; }
+    QString zelRefundPreviewJson() const { return m_zelRefundPreviewJson; }
+    QString zelRefundVerificationJson() const { return m_zelRefundVerificationJson; }
+    QString zelRefundsJson() const { return m_zelRefundsJson; }
+    bool zelRefundInFlight() const { return m_zelRefundInFlight; }
+
+    // Each blocks until the platform answered and publishes the answer's data unchanged; the lists
+    // ask for the current store.
+    Q_INVOKABLE bool fetchZelAfterSales(const QString& keyword = QString(), const QString& type = QString(),
+        const QString& status = QString(), int page = 1, int pageSize = 100);
+    Q_INVOKABLE bool fetchZelAfterSaleDetail(const QString& requestId);
+    Q_INVOKABLE bool updateZelAfterSale(const QString& requestId, const QString& status, const QString& reply);
+    Q_INVOKABLE bool fetchZelAppointments(const QString& keyword = QString(), const QString& status = QString(),
+        const QString& startFrom = QString(), const QString& startTo = QString(), int page = 1, int pageSize = 100);
+    Q_INVOKABLE bool fetchZelAppointmentDetail(const QString& appointmentId);
+    Q_INVOKABLE bool updateZelAppointment(const QString& appointmentId, const QString& action,
+        const QString& startAt = QString(), const QString& endAt = QString(), const QString& reason = QString());
+    Q_INVOKABLE bool fetchZelRefundPreview(const QString& orderId, int quantity = 0);
+    Q_INVOKABLE bool createZelRefundVerificationQr(const QString& orderId);
+    Q_INVOKABLE bool pollZelRefundVerification(const QString& orderId, const QString& challengeId);
+    // A refund or retail return is refused while another one waits for its answer: the nested wait
+    // lets a second click through, and the platform would refund twice.
+    Q_INVOKABLE bool createZelRefund(const QString& orderId, int quantity, const QString& amount, const QString& reason,
+        bool confirmedDifference, const QString& verificationType, const QString& verificationValue);
+    Q_INVOKABLE bool fetchZelRefunds(
+        const QString& keyword = QString(), const QString& status = QString(), int page = 1, int pageSize = 100);
+    Q_INVOKABLE bool refundZelRetailOrder(
+        const QString& orderId, const QString& itemsJson, const QString& amountCents, const QString& reason);
+
+private:
+    bool publishZelBusinessAnswer(
+        const ApiResult& result, const QString& fallback, std::initializer_list<QString*> targets);
+    void setZelBusinessJson(QString& member, const QString& value);
+    bool zelRefundRefused();
+    void setZelRefundInFlight(bool value);
+
+    QString m_zelAfterSalesJson;
+    QString m_zelSelectedAfterSaleJson;
+    QString m_zelAppointmentsJson;
+    QString m_zelSelectedAppointmentJson;
+    QString m_zelBusinessActionJson;
+    QString m_zelRefundPreviewJson;
+    QString m_zelRefundVerificationJson;
+    QString m_zelRefundsJson;
+    bool m_zelRefundInFlight = false;
+    // --- end of after-sales, appointments and refunds ---
+
     // --- store-platform session (GroupBuyControllerZelSession.cpp) ---
 public:
     QString zelAccount() const { return m_zelAccount; }
@@ -378,6 +441,7 @@ signals:
     void zelInventoryProductsJsonChanged();
     void zelInventoryActionJsonChanged();
     void zelBusinessJsonChanged();
+    void zelRefundInFlightChanged();
     void errorMessageChanged();
     void lastExportPathChanged();
     void historyLoadingChanged();

@@ -119,6 +119,10 @@ void GroupBuyController::clearZelBusinessState()
 {
     // Every business answer of the ended session goes back to "{}".
     setZelWechatLoginJson(u"{}"_s);
+    for (QString* json :
+        { &m_zelAfterSalesJson, &m_zelSelectedAfterSaleJson, &m_zelAppointmentsJson, &m_zelSelectedAppointmentJson,
+            &m_zelBusinessActionJson, &m_zelRefundPreviewJson, &m_zelRefundVerificationJson, &m_zelRefundsJson })
+        setZelBusinessJson(*json, u"{}"_s);
     if (m_zelRetailRightsJson != u"{}"_s) {
         m_zelRetailRightsJson = u"{}"_s;
         emit zelBusinessJsonChanged();

@@ -132,6 +132,29 @@ public:
         const QString& storeId, const QString& keyword, const QString& account, const QString& password);
     ApiResult purchaseZelInventory(const QJsonObject& body, const QString& account, const QString& password);
 
+    // After-sales, appointments and store-platform order refunds. Ids travel as one encoded path
+    // segment and a blank one is refused without a request; pages start at 1 and hold 1 to 200.
+    ApiResult fetchZelAfterSales(const QString& storeId, const QString& keyword, const QString& type,
+        const QString& status, int page, int pageSize, const QString& account, const QString& password);
+    ApiResult fetchZelAfterSaleDetail(const QString& requestId, const QString& account, const QString& password);
+    ApiResult updateZelAfterSale(
+        const QString& requestId, const QJsonObject& body, const QString& account, const QString& password);
+    ApiResult fetchZelAppointments(const QString& storeId, const QString& keyword, const QString& status,
+        const QString& startFrom, const QString& startTo, int page, int pageSize, const QString& account,
+        const QString& password);
+    ApiResult fetchZelAppointmentDetail(const QString& appointmentId, const QString& account, const QString& password);
+    ApiResult updateZelAppointment(
+        const QString& appointmentId, const QJsonObject& body, const QString& account, const QString& password);
+    ApiResult fetchZelRefundPreview(
+        const QString& orderId, int quantity, const QString& account, const QString& password);
+    ApiResult createZelRefundVerificationQr(const QString& orderId, const QString& account, const QString& password);
+    ApiResult pollZelRefundVerification(
+        const QString& orderId, const QString& challengeId, const QString& account, const QString& password);
+    ApiResult createZelRefund(
+        const QString& orderId, const QJsonObject& body, const QString& account, const QString& password);
+    ApiResult fetchZelRefunds(const QString& storeId, const QString& keyword, const QString& status, int page,
+        int pageSize, const QString& account, const QString& password);
+
     // The store-platform frame. An empty path asks only for a valid session of the account.
     void sendZelAuthenticatedAsync(
         ApiRequest request, const QString& account, const QString& password, QObject* context, Callback callback);

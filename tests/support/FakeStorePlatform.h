@@ -60,6 +60,9 @@ public:
     // "ZELMC_DEMO…" with a balance, rights cards by mobile number, a quote with the member's price,
     // payments that settle on their first poll, quick products and restocks.
     void installDemoRetail();
+    // The demo's after-sales: a refund request and a message, an appointment, and one paid order
+    // whose refund the password "demo1234" or a WeChat scan (confirmed on the third poll) allows.
+    void installDemoBusiness();
     static constexpr const char* demoAccount = "demo";
     static constexpr const char* demoPassword = "demo1234";
 
@@ -148,6 +151,11 @@ private:
     FakeReply demoRetailLookup(const RecordedRequest& request) const;
     FakeReply demoRetailQuote(const RecordedRequest& request) const;
     FakeReply demoRetailPay(const RecordedRequest& request);
+    // The demo's after-sales, appointments and refunds.
+    QJsonArray m_demoAfterSales;
+    QJsonArray m_demoAppointments;
+    QJsonArray m_demoRefunds;
+    int m_demoRefundPolls = 0;
     // Orders.
     void openOrdersRoute();
     QHash<QString, FakeReply> m_modeOrders;

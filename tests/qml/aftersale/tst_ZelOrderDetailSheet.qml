@@ -308,11 +308,14 @@ TestCase {
         compare(sheet.refundButton.visible, data.shown)
         compare(sheet.refundButton.text, data.text)
         if (data.shown) {
-            page.standInCalls = []
+            storePlatform.setOpenAnswer("GET", "api/open/v1/orders/ZO-1/refund-preview",
+                                        { targetQuantity: 1, refundableQuantity: 1, recommendedRefundAmount: "9.90" })
             mouseClick(sheet.refundButton)
-            const calls = page.standInCalls.filter(function (c) { return c.name === "openZelRefund" })
-            compare(calls.length, 1)
-            compare(calls[0].args[0].orderNo, "ZO-1", "the refund gets the loaded order")
+            tryCompare(page.zelRefundPopup, "opened", true, 5000)
+            compare(page.zelRefundOrder.orderNo, "ZO-1", "the refund gets the loaded order")
+            compare(page.zelRefundPopup.item.submitButton.text, data.text === "退货" ? "确认退货" : "确认退款")
+            page.zelRefundPopup.close()
+            tryCompare(page.zelRefundPopup, "visible", false, 5000)
         }
         sheet.close()
     }

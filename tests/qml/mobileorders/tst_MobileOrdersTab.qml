@@ -393,13 +393,11 @@ TestCase {
         showKind(page, 3)
         verify(tab.businessCenterButton.visible)
         verify(!tab.zelStoreBar.active, "no store bar without a store-platform permission")
-        const before = page.standInCalls.length
+        // Without a store-platform session the centre sends the cashier to the sign-in first.
         mouseClick(tab.businessCenterButton)
-        const calls = page.standInCalls.slice(before).filter(function (call) {
-            return call.name === "openZelBusinessCenter"
-        })
-        compare(calls.length, 1)
-        compare(calls[0].args, [0])
+        tryCompare(page.zelAccountSheet, "opened", true, 5000)
+        verify(!page.zelBusinessCenterPopup.isOpen)
+        page.zelAccountSheet.close()
     }
 
     // --- status line ----------------------------------------------------------------------------

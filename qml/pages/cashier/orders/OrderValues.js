@@ -15,8 +15,10 @@ function friendlyError(message, fallback) {
     var text = textOf(message)
     if (text.length === 0)
         return ""
+    // The texts of a transport failure, the station's own HTTP client's among them.
     var transport = ["Error transferring", "server replied with status code", "接口不可用", "稍后再试",
-                     "Service Unavailable"]
+                     "Service Unavailable", "请求超时", "网络连接异常", "网络连接中断", "服务器连接异常", "安全连接失败",
+                     "网络请求失败"]
     for (var i = 0; i < transport.length; ++i) {
         if (text.indexOf(transport[i]) >= 0)
             return textOf(fallback)
