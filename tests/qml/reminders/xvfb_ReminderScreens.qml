@@ -167,4 +167,47 @@ TestCase {
         verify(alertWindow.completePanel.visible)
         alertWindow.closePanels()
     }
+
+    function shoot(item, name) {
+        item.Window.window.update()
+        waitForRendering(item)
+        const path = qrReader.screenshotPath(name)
+        grabImage(item).save(path)
+        verify(fileManager.fileExists(path), path)
+    }
+
+    function test_screenshots() {
+        center.prepareOrder("9001", "T1", "前台")
+        tryVerify(function () { return !reminderController.busy }, 5000)
+        center.resetEditor()
+        center.editorPopup.open()
+        tryCompare(center.editorPopup, "opened", true)
+        center.editorTitle.text = "常客"
+        center.editorContent.text = "记得加吸管，少冰。"
+        shoot(page.Window.window.contentItem, "reminder-editor")
+        center.editorPopup.close()
+        tryCompare(center.editorPopup, "visible", false)
+
+        center.openTask("w2")
+        tryVerify(function () { return center.detailPopup.notes.length === 1 }, 5000)
+        tryCompare(center.detailPopup, "opened", true)
+        shoot(page.Window.window.contentItem, "reminder-detail")
+        center.detailPopup.close()
+        tryCompare(center.detailPopup, "visible", false)
+
+        reminderService.setEnvelope("GET", "tasks", { code: 0, data: {
+            items: [alertTask("w1", 1, { hasNotes: false }), alertTask("w2", 2, { hasNotes: true })],
+            total: 2, page: 1, pageSize: 20 } })
+        center.openManager()
+        tryCompare(center.managerPopup.list, "count", 2, 5000)
+        shoot(page.Window.window.contentItem, "reminder-manager")
+        center.managerPopup.close()
+        tryCompare(center.managerPopup, "visible", false)
+
+        pay(1)
+        pay(2)
+        tryCompare(reminderController, "alertCount", 2, 5000)
+        tryCompare(alertWindow, "visible", true)
+        shoot(alertWindow.contentItem, "reminder-alert-window")
+    }
 }
