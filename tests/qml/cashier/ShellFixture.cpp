@@ -12,8 +12,10 @@
 #include "FakeUserVerifier.h"
 #include "MessageCapture.h"
 #include "PdfTools.h"
+#include "QrImageFixture.h"
 #include "RecordingPrintService.h"
 #include "SerialPeer.h"
+#include "VideoFrameFixture.h"
 #include "app/GroupBuyNoticeWiring.h"
 #include "app/HotkeyWiring.h"
 #include "app/NotificationPipeline.h"
@@ -73,6 +75,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrlQuery>
+#include <QVideoSink>
 #include <QWindow>
 #include <ZXing/ReadBarcode.h>
 
@@ -330,6 +333,15 @@ QString QrReader::screenshotPath(const QString& name) const
     const QString folder = QStringLiteral(CASHIER_SCREENSHOT_DIR);
     QDir().mkpath(folder);
     return folder + QLatin1Char('/') + name + QStringLiteral(".png");
+}
+
+bool QrReader::showQrFrame(QObject* sink, const QString& text) const
+{
+    auto* videoSink = qobject_cast<QVideoSink*>(sink);
+    if (!videoSink)
+        return false;
+    videoSink->setVideoFrame(videoFrameOf(qrImage(text, 6)));
+    return true;
 }
 
 struct ShellFixture::Parts {

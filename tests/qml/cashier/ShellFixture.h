@@ -60,6 +60,8 @@ public:
     Q_INVOKABLE QString decodeFile(const QString& path) const;
     // Where a test saves a picture of its own (build/screenshots for the named ones).
     Q_INVOKABLE QString screenshotPath(const QString& name) const;
+    // Puts a camera frame showing the text as a QR code into a video sink; false without a sink.
+    Q_INVOKABLE bool showQrFrame(QObject* sink, const QString& text) const;
 };
 
 // The station's push link to the fake backend: the real subscription service,
