@@ -2334,6 +2334,7 @@ Item {
     ReminderCenter {
         id: reminderCenter
 
+        page: page
         anchors.fill: parent
         hostWindow: page.Window.window
         desktopMode: page.desktopMode

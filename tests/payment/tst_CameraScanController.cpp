@@ -1,4 +1,5 @@
 #include "QrImageFixture.h"
+#include "VideoFrameFixture.h"
 #include "payment/CameraScanController.h"
 
 #include <QCamera>
@@ -46,20 +47,6 @@ QImage placed(const QImage& code, qreal angle, const QSize& canvas)
     painter.scale(scale, scale);
     painter.drawImage(QPointF(-code.width() / 2.0, -code.height() / 2.0), code);
     return out;
-}
-
-QVideoFrame videoFrameOf(const QImage& image)
-{
-    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
-    const QVideoFrameFormat format(argb.size(), QVideoFrameFormat::pixelFormatFromImageFormat(argb.format()));
-    QVideoFrame frame(format);
-    if (!frame.map(QVideoFrame::WriteOnly))
-        return {};
-    const int rowBytes = argb.width() * 4;
-    for (int y = 0; y < argb.height(); ++y)
-        memcpy(frame.bits(0) + y * frame.bytesPerLine(0), argb.constScanLine(y), rowBytes);
-    frame.unmap();
-    return frame;
 }
 
 } // namespace

@@ -14,6 +14,7 @@ Popup {
     required property CashierPage page
     readonly property bool coupon: page.scanPurpose === "coupon"
     readonly property bool scannerLayout: page.scanSheetUsesSmartScanner()
+    readonly property alias cameraLoader: cameraLoader
     readonly property bool paymentBusy: !coupon && (page.scanPaymentProcessing || page.scanPaymentSuccessVisible)
     readonly property bool succeeded: page.scanPaymentSuccessVisible
     readonly property string title: coupon ? qsTr("卡券核销扫码") : qsTr("扫码收款")
@@ -208,8 +209,8 @@ Popup {
                     }
                 }
 
-                // The live camera, only outside the scanner layout. The camera view
-                // component comes with the reminder-centre area; until then the frame shows.
+                // The live camera, only outside the scanner layout and with the camera allowed;
+                // the frame and the hints are drawn over it.
                 Rectangle {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
@@ -217,6 +218,16 @@ Popup {
                     radius: 14
                     color: "#101010"
                     clip: true
+
+                    Loader {
+                        id: cameraLoader
+
+                        anchors.fill: parent
+                        active: !sheet.scannerLayout && sheet.visible && sheet.page.permissions() !== null
+                                && sheet.page.permissions().cameraPermissionGranted === true
+                        source: Qt.resolvedUrl("../../components/CameraScanView.qml")
+                        onLoaded: item.cameraScanController = sheet.page.cameraScanner()
+                    }
 
                     Rectangle {
                         readonly property real side: Math.min(parent.width - 56, 260)

@@ -2,7 +2,9 @@
 
 #include "DemoRoutes.h"
 #include "FakeBackend.h"
+#include "FakeDataProtection.h"
 #include "FakeGlobalHotkeys.h"
+#include "FakeReminderService.h"
 #include "FakeSpeechAudioPlayer.h"
 #include "FakeStorePlatform.h"
 #include "FakeTextTyping.h"
@@ -10,8 +12,10 @@
 #include "FakeUserVerifier.h"
 #include "MessageCapture.h"
 #include "PdfTools.h"
+#include "QrImageFixture.h"
 #include "RecordingPrintService.h"
 #include "SerialPeer.h"
+#include "VideoFrameFixture.h"
 #include "app/GroupBuyNoticeWiring.h"
 #include "app/HotkeyWiring.h"
 #include "app/NotificationPipeline.h"
@@ -45,6 +49,9 @@
 #include "push/TransactionSubscriptionService.h"
 #include "reminders/ComplaintController.h"
 #include "reminders/ComplaintRepository.h"
+#include "reminders/ReminderCache.h"
+#include "reminders/ReminderController.h"
+#include "reminders/ReminderRepository.h"
 #include "settings/SavedAccountStore.h"
 #include "settings/SettingsController.h"
 #include "settings/SettingsDefaults.h"
@@ -69,6 +76,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrlQuery>
+#include <QVideoSink>
 #include <QWindow>
 #include <ZXing/ReadBarcode.h>
 
@@ -98,6 +106,12 @@ void FakeBackendHandle::restoreDemoRoutes()
 }
 
 namespace {
+// The identity key of the fake reminder session; task tokens are derived from it.
+QByteArray reminderFixtureKey()
+{
+    return QByteArray::fromHex("8f1e2d3c4b5a69788796a5b4c3d2e1f00112233445566778899aabbccddeeff");
+}
+
 QVariantList describe(const QList<RecordedRequest>& requests)
 {
     QVariantList list;
@@ -320,6 +334,15 @@ QString QrReader::screenshotPath(const QString& name) const
     const QString folder = QStringLiteral(CASHIER_SCREENSHOT_DIR);
     QDir().mkpath(folder);
     return folder + QLatin1Char('/') + name + QStringLiteral(".png");
+}
+
+bool QrReader::showQrFrame(QObject* sink, const QString& text) const
+{
+    auto* videoSink = qobject_cast<QVideoSink*>(sink);
+    if (!videoSink)
+        return false;
+    videoSink->setVideoFrame(videoFrameOf(qrImage(text, 6)));
+    return true;
 }
 
 struct ShellFixture::Parts {
@@ -1050,14 +1073,104 @@ struct ShellFixture::OrderParts {
     ReceiptPrinterHandle printerHandle { printService };
 };
 
+ReminderServiceHandle::ReminderServiceHandle(
+    FakeReminderService& service, ReminderController& controller, QObject* parent)
+    : QObject(parent)
+    , m_service(service)
+    , m_controller(controller)
+{
+}
+
+void ReminderServiceHandle::signIn(const QJsonValue& stores, const QJsonValue& terminals)
+{
+    m_service.setSession(FakeReminderService::sessionContext(
+        reminderFixtureKey(), stores.toArray(), terminals.isArray() ? terminals.toArray() : QJsonArray()));
+    m_controller.setFeatureOptions(true, false);
+    m_controller.setCurrentStore(QStringLiteral("s1"));
+    m_controller.setSessionActive(true);
+}
+
+void ReminderServiceHandle::setFeatureEnabled(bool enabled)
+{
+    m_controller.setFeatureOptions(enabled, false);
+}
+
+QJsonObject ReminderServiceHandle::addTask(const QJsonObject& task, const QVariantList& payers)
+{
+    QList<QPair<QString, QString>> pairs;
+    for (const QVariant& payer : payers) {
+        const QVariantList pair = payer.toList();
+        pairs.append({ pair.value(0).toString(), pair.value(1).toString() });
+    }
+    return m_service.addTask(task, pairs);
+}
+
+void ReminderServiceHandle::setPassword(const QString& password)
+{
+    m_service.setPassword(password);
+}
+
+void ReminderServiceHandle::setEnvelope(
+    const QString& method, const QString& apiPath, const QJsonObject& envelope, int status, int delayMs)
+{
+    m_service.setEnvelope(method.toLatin1(), apiPath, envelope, status, delayMs);
+}
+
+QVariantList ReminderServiceHandle::requestsTo(const QString& apiPath) const
+{
+    return describe(m_service.requestsTo(apiPath));
+}
+
+int ReminderServiceHandle::requestCount() const
+{
+    return int(m_service.requests().size());
+}
+
+void ReminderServiceHandle::clearRequests()
+{
+    m_service.backend().clearRequests();
+}
+
+void ReminderServiceHandle::paymentReceived(const QString& orderId, const QJsonObject& payment)
+{
+    m_controller.handlePaymentReceived(orderId, payment);
+}
+
+// The reminder controller as the station builds it, on the shell's token store, with the main
+// API's payment lookups on the shell's fake backend.
+struct ShellFixture::ReminderParts {
+    explicit ReminderParts(Parts& parts)
+        : started(service.start() && folder.isValid())
+        , cache(folder.filePath(QStringLiteral("reminders.sqlite3")), std::make_shared<FakeDataProtection>())
+        , repository(
+              &parts.tokens, QUrl(parts.backend.baseUrl().toString() + QStringLiteral("/api/")), service.baseUrl())
+        , controller(&repository, &cache)
+        , handle(service, controller)
+    {
+        service.serveState();
+        service.setSessionKey(reminderFixtureKey());
+        controller.setRandomSpread([](int) { return 0; });
+    }
+
+    FakeReminderService service;
+    QTemporaryDir folder;
+    bool started = false;
+    ReminderCache cache;
+    ReminderRepository repository;
+    ReminderController controller;
+    ReminderServiceHandle handle;
+    LogCapture logCapture;
+};
+
 ShellFixture::ShellFixture(QQmlEngine& engine, const QString& configDirectory, Options options)
     : QObject(&engine)
     , m_parts(std::make_unique<Parts>(engine, configDirectory))
     , m_storeParts(options.storePlatform ? std::make_unique<StoreParts>() : nullptr)
-    , m_orderParts(options.orderControllers || options.storePlatform || options.desktop
+    , m_orderParts(options.orderControllers || options.storePlatform || options.desktop || options.reminders
               ? std::make_unique<OrderParts>(*m_parts)
               : nullptr)
-    , m_desktop(options.desktop ? std::make_unique<DesktopHandle>() : nullptr)
+    , m_reminderParts(options.reminders ? std::make_unique<ReminderParts>(*m_parts) : nullptr)
+    , m_desktop(options.desktop || options.reminders ? std::make_unique<DesktopHandle>() : nullptr)
 {
     // Forwarding stays off: with it on and no endpoint the controller refuses every save.
     m_parts->settingsController.setPushEnabled(false);
@@ -1100,8 +1213,14 @@ ShellFixture::ShellFixture(QQmlEngine& engine, const QString& configDirectory, O
         context->setContextProperty(QStringLiteral("receiptPrinter"), &m_orderParts->printerHandle);
         context->setContextProperty(QStringLiteral("complaintController"), &m_orderParts->complaintController);
     }
-    if (m_desktop) {
+    if (m_reminderParts) {
+        context->setContextProperty(QStringLiteral("reminderController"), &m_reminderParts->controller);
+        context->setContextProperty(QStringLiteral("reminderService"), &m_reminderParts->handle);
+        context->setContextProperty(QStringLiteral("logCapture"), &m_reminderParts->logCapture);
+    }
+    if (m_desktop)
         context->setContextProperty(QStringLiteral("desktopFixture"), m_desktop.get());
+    if (options.desktop) {
         // As the program says on a desktop with a tray: the window hides there rather than minimising.
         context->setContextProperty(QStringLiteral("systemTrayAvailable"), true);
     }
@@ -1122,5 +1241,6 @@ ShellFixture::~ShellFixture() = default;
 
 bool ShellFixture::isReady() const
 {
-    return m_parts->started && m_parts->fileManager.isReady() && (!m_storeParts || m_storeParts->started);
+    return m_parts->started && m_parts->fileManager.isReady() && (!m_storeParts || m_storeParts->started)
+        && (!m_reminderParts || m_reminderParts->started);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QObject>
 #include <QPointer>
@@ -59,6 +60,8 @@ public:
     Q_INVOKABLE QString decodeFile(const QString& path) const;
     // Where a test saves a picture of its own (build/screenshots for the named ones).
     Q_INVOKABLE QString screenshotPath(const QString& name) const;
+    // Puts a camera frame showing the text as a QR code into a video sink; false without a sink.
+    Q_INVOKABLE bool showQrFrame(QObject* sink, const QString& text) const;
 };
 
 // The station's push link to the fake backend: the real subscription service,
@@ -389,6 +392,39 @@ private:
     QProcess* m_input = nullptr;
 };
 
+class FakeReminderService;
+class ReminderController;
+
+// The reminder service behind the page's reminder controller: its tasks, password and scripted
+// answers, the requests it received, and the controller's inputs that the application core gives.
+class ReminderServiceHandle : public QObject {
+    Q_OBJECT
+public:
+    ReminderServiceHandle(FakeReminderService& service, ReminderController& controller, QObject* parent = nullptr);
+
+    // Signs in with the feature on for store "s1"; `stores` are the session's allowed stores
+    // ({id, name} objects) and `terminals` its terminals. The session becomes ready asynchronously.
+    Q_INVOKABLE void signIn(const QJsonValue& stores, const QJsonValue& terminals = QJsonValue());
+    Q_INVOKABLE void setFeatureEnabled(bool enabled);
+    // Stores a task; `payers` is a list of [kind, payer id] pairs whose tokens the task carries.
+    Q_INVOKABLE QJsonObject addTask(const QJsonObject& task, const QVariantList& payers = {});
+    Q_INVOKABLE void setPassword(const QString& password);
+    // The next answers of a route below the service's base ("tasks", "tasks/t1"); a later one replaces it.
+    Q_INVOKABLE void setEnvelope(
+        const QString& method, const QString& apiPath, const QJsonObject& envelope, int status = 200, int delayMs = 0);
+    // Each request to a path below the base as { method, path, query, body }.
+    Q_INVOKABLE QVariantList requestsTo(const QString& apiPath) const;
+    // Requests of any path since the last clear.
+    Q_INVOKABLE int requestCount() const;
+    Q_INVOKABLE void clearRequests();
+    // A payment notice of the notification pipeline, as the application core forwards it.
+    Q_INVOKABLE void paymentReceived(const QString& orderId, const QJsonObject& payment);
+
+private:
+    FakeReminderService& m_service;
+    ReminderController& m_controller;
+};
+
 // The real controllers of the cashier page on a fake merchant backend over real
 // sockets, one set per QML engine, published under the names the program uses.
 struct ShellFixtureOptions {
@@ -398,6 +434,10 @@ struct ShellFixtureOptions {
     bool storePlatform = false;
     // The window's desktop on a real X server (published as "desktopFixture"); implies the order controllers.
     bool desktop = false;
+    // The reminder controller on the fake reminder service with its cache in a temporary file
+    // (published as "reminderController" and "reminderService") and the desktop's focus as
+    // "desktopFixture" (X only); implies the order controllers.
+    bool reminders = false;
 };
 
 class ShellFixture : public QObject {
@@ -415,8 +455,10 @@ private:
     struct Parts;
     struct OrderParts;
     struct StoreParts;
+    struct ReminderParts;
     std::unique_ptr<Parts> m_parts;
     std::unique_ptr<StoreParts> m_storeParts;
     std::unique_ptr<OrderParts> m_orderParts;
+    std::unique_ptr<ReminderParts> m_reminderParts;
     std::unique_ptr<DesktopHandle> m_desktop;
 };

@@ -28,6 +28,8 @@ bool storeFixture = false;
 bool afterSaleFixture = false;
 // "-fixture desktop": the group-buy controller and the desktop's placement, pointer and focus (X only).
 bool desktopFixture = false;
+// "-fixture reminders": the order tab's controllers and the reminder controller on the fake reminder service.
+bool reminderFixture = false;
 
 // Takes the runner's own option out of the arguments before Qt Quick Test reads them.
 void takeFixtureOption(int& argc, char** argv)
@@ -40,6 +42,7 @@ void takeFixtureOption(int& argc, char** argv)
             afterSaleFixture = qstrcmp(argv[i], "aftersale") == 0;
             storeFixture = afterSaleFixture || qstrcmp(argv[i], "zel") == 0;
             desktopFixture = qstrcmp(argv[i], "desktop") == 0;
+            reminderFixture = qstrcmp(argv[i], "reminders") == 0;
             continue;
         }
         argv[kept++] = argv[i];
@@ -70,12 +73,13 @@ public slots:
         options.orderControllers = orderFixture;
         options.storePlatform = storeFixture;
         options.desktop = desktopFixture;
+        options.reminders = reminderFixture;
         auto* fixture = new ShellFixture(*engine, config, options);
         if (!fixture->isReady())
             qFatal("The fake merchant backend did not start");
 
         publishQmlContextFakes(engine, QStringLiteral(CASHIER_QML_CASHIER_SUPPORT_DIR "/PendingControllers.qml"));
-        if (orderFixture || afterSaleFixture)
+        if (orderFixture || afterSaleFixture || reminderFixture)
             publishQmlContextFakes(engine, QStringLiteral(CASHIER_QML_ORDERS_SUPPORT_DIR "/OrderStandIns.qml"));
     }
 };

@@ -355,9 +355,10 @@ TestCase {
         compare(fakeBackend.requestsTo("/transaction/42").length, 1, "the origin's detail loads again")
         tryCompare(page, "selectedPaymentOrderId", "42")
         compare(page.selectedPaymentOrderDetail.buyerId, "2088")
-        const prepared = lastCall(page)
-        compare(prepared.name, "reminderCenter.prepareOrder")
-        compare(prepared.args, ["42", paymentController.terminalIdText, paymentController.terminalName])
+        // The reminder center is prepared for the origin again.
+        const prepared = page.reminderCenter
+        compare([prepared.preparedOrderId, prepared.preparedTerminalId, prepared.preparedTerminalName],
+                ["42", String(paymentController.terminalIdText).trim(), String(paymentController.terminalName).trim()])
         compare(page.openIdHistoryOrders.length, 3, "the history keeps its rows")
 
         historySheet.close()

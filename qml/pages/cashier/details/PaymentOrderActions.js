@@ -37,10 +37,7 @@ function loadDetail(page, id) {
 
 function prepareReminder(page, id, terminalIdText, terminalName) {
     const args = [id, Values.textOf(terminalIdText), Values.textOf(terminalName)]
-    if (hasFunction(page.reminderCenter, "prepareOrder"))
-        page.reminderCenter.prepareOrder.apply(page.reminderCenter, args)
-    else
-        page.recordStandInCall("reminderCenter.prepareOrder", args)
+    page.reminderCenter.prepareOrder(args[0], args[1], args[2])
 }
 
 function openDetail(page, row, terminalIdText, terminalName) {

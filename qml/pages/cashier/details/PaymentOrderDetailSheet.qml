@@ -19,6 +19,7 @@ Popup {
     readonly property alias printButton: printButton
     readonly property alias updateButton: updateButton
     readonly property alias copyButton: copyButton
+    readonly property alias createReminderButton: createReminderButton
     readonly property alias messageLine: messageLine
     readonly property var orders: page.orderControllerObject()
     readonly property var reminders: page.reminderControllerObject()
@@ -163,6 +164,8 @@ Popup {
                         onClicked: sheet.page.openCopyPaymentOrderSheet()
                     }
                     ActionButton {
+                        id: createReminderButton
+
                         page: sheet.page
                         width: 106
                         secondary: true

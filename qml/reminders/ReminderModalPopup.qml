@@ -1,0 +1,71 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import MerloApp
+
+// The frame every reminder popup but the manager shares: it covers the whole center, dims
+// it, and centres one card whose column holds the popup's content. After opening, the
+// focus goes to `initialFocusItem` on the next turn of the event loop.
+Popup {
+    id: popup
+
+    // The reminder center (untyped: it holds this component itself).
+    required property var center
+    property int surfaceWidthCap: 600
+    property int surfaceHeightCap: 400
+    // A fixed card height; 0 lets the card follow the popup's height up to the cap.
+    property int fixedSurfaceHeight: 0
+    property int surfaceMargins: 20
+    property alias columnSpacing: column.spacing
+    property Item initialFocusItem: null
+    property int initialFocusReason: Qt.TabFocusReason
+    property string accessibleName
+    default property alias content: column.data
+    property QtObject accessibility: PopupAccessibility {
+        target: popup
+        name: popup.accessibleName
+    }
+
+    parent: center
+    x: 0
+    y: 0
+    width: center.width
+    height: center.height
+    padding: 0
+    modal: true
+    focus: true
+    closePolicy: Popup.NoAutoClose
+
+    onOpened: {
+        const target = initialFocusItem
+        const reason = initialFocusReason
+        Qt.callLater(function () {
+            if (popup.opened && target)
+                target.forceActiveFocus(reason)
+        })
+    }
+
+    background: Rectangle {
+        color: "#99000000"
+    }
+
+    contentItem: Item {
+        ModalSurface {
+            id: surface
+
+            center: popup.center
+            width: Math.min(popup.width - 40, popup.surfaceWidthCap)
+            height: popup.fixedSurfaceHeight > 0 ? popup.fixedSurfaceHeight
+                                                 : Math.min(popup.height - 40, popup.surfaceHeightCap)
+            anchors.centerIn: parent
+
+            ColumnLayout {
+                id: column
+
+                anchors.fill: parent
+                anchors.margins: popup.surfaceMargins
+                spacing: 10
+            }
+        }
+    }
+}

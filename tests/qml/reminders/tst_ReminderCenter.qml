@@ -1,0 +1,365 @@
+import QtQuick
+import QtTest
+import MerloApp
+import "../../../qml/reminders/ReminderTexts.js" as Texts
+
+// The reminder center of the cashier page on the real reminder controller and the fake
+// reminder service: its text helpers, the page's operations, the editor with its discard
+// question, the order's tasks, the detail and its note and password popups.
+TestCase {
+    id: testCase
+
+    name: "ReminderCenter"
+    when: windowShown
+    width: 1280
+    height: 800
+
+    property var page: null
+    property var center: null
+
+    Component {
+        id: pageComponent
+
+        CashierPage {
+            width: 1280
+            height: 800
+        }
+    }
+
+    function task(id, order, fields) {
+        const result = { id: id, title: "常客" + id, content: "记得加吸管", status: "active", scope: "store",
+                         createdStore: { id: "s1", name: "一号店" }, creator: { name: "小王" },
+                         sourceOrderId: order, version: 1, canAppend: true, canDelete: true, canComplete: true,
+                         createdAt: "2024-03-05T01:07:00Z" }
+        for (const key in fields)
+            result[key] = fields[key]
+        return result
+    }
+
+    function initTestCase() {
+        reminderService.signIn([{ id: "s1", name: "一号店" }], [])
+        tryCompare(reminderController, "sessionReady", true, 10000)
+        tryVerify(function () { return !reminderController.syncing && !reminderController.busy }, 10000)
+    }
+
+    function init() {
+        reminderService.setFeatureEnabled(true)
+        page = createTemporaryObject(pageComponent, testCase.Window.window.contentItem)
+        center = page.reminderCenter
+        reminderService.clearRequests()
+    }
+
+    function cleanup() {
+        tryVerify(function () { return !reminderController.busy }, 10000)
+    }
+
+    function openEditorFor(order) {
+        center.prepareOrder(order, "T1", "前台")
+        tryVerify(function () { return !reminderController.busy }, 5000)
+        center.openCreateForPreparedOrder()
+        tryCompare(center.editorPopup, "opened", true)
+    }
+
+    function test_texts_data() {
+        return [
+            { tag: "blank value", fn: "valueText", args: ["  ", "无"], expected: "无" },
+            { tag: "untrimmed value", fn: "valueText", args: [" a ", "无"], expected: " a " },
+            { tag: "number value", fn: "valueText", args: [0], expected: "0" },
+            { tag: "actor account", fn: "actorText", args: [{ name: " ", account: "c1" }], expected: "c1" },
+            { tag: "unknown actor", fn: "actorText", args: [null], expected: "未知员工" },
+            { tag: "store id", fn: "storeText", args: [{ id: "s9" }], expected: "s9" },
+            { tag: "unknown store", fn: "storeText", args: [{}], expected: "未知门店" },
+            { tag: "empty time", fn: "dateTimeText", args: [""], expected: "暂无" },
+            { tag: "utc time in local", fn: "dateTimeText", args: ["2024-03-05T01:07:00Z"],
+              expected: "2024-03-05 09:07:00" },
+            { tag: "bad month", fn: "dateTimeText", args: ["2024-13-05T10:00:00Z"], expected: "2024-13-05 10:00:00" },
+            { tag: "active", fn: "statusText", args: ["active"], expected: "待处理" },
+            { tag: "completed", fn: "statusText", args: ["completed"], expected: "已完成" },
+            { tag: "other status", fn: "statusText", args: ["archived"], expected: "已删除" },
+            { tag: "merchant scope", fn: "scopeText", args: ["merchant"], expected: "全部门店" },
+            { tag: "missing scope", fn: "scopeText", args: [undefined], expected: "本店" }
+        ]
+    }
+
+    function test_texts(data) {
+        compare(Texts[data.fn].apply(null, data.args), data.expected)
+    }
+
+    function test_parsing_data() {
+        return [
+            { tag: "array", fn: "parseArray", text: "[1,2]", expected: [1, 2] },
+            { tag: "object as array", fn: "parseArray", text: "{\"a\":1}", expected: [] },
+            { tag: "broken array", fn: "parseArray", text: "[1,", expected: [] },
+            { tag: "empty array", fn: "parseArray", text: "", expected: [] },
+            { tag: "object", fn: "parseObject", text: "{\"a\":1}", expected: { a: 1 } },
+            { tag: "array as object", fn: "parseObject", text: "[1]", expected: {} },
+            { tag: "null object", fn: "parseObject", text: "null", expected: {} },
+            { tag: "broken object", fn: "parseObject", text: "{", expected: {} }
+        ]
+    }
+
+    function test_parsing(data) {
+        compare(JSON.stringify(Texts[data.fn](data.text)), JSON.stringify(data.expected))
+    }
+
+    function test_detailRowsOfAnEmptyTask() {
+        const rows = center.taskDetailRows({})
+        compare(rows.map(function (row) { return row.label + "=" + row.value }),
+                ["任务标题=暂无", "状态=已删除", "发生时间=暂无", "提醒范围=本店", "创建时间=暂无",
+                 "创建门店/员工=未知门店 / 未知员工", "终端=暂无", "来源订单号=暂无", "提醒内容=暂无"])
+    }
+
+    function test_prepareOrderTrimsAndLoadsWhenReady() {
+        center.prepareOrder(" 7101 ", " T1 ", " 前台 ")
+        compare([center.preparedOrderId, center.preparedTerminalId, center.preparedTerminalName],
+                ["7101", "T1", "前台"])
+        tryVerify(function () { return reminderService.requestsTo("orders/7101/tasks").length === 1 })
+        tryVerify(function () { return !reminderController.busy }, 5000)
+        reminderService.clearRequests()
+        center.prepareOrder("  ", "T1", "前台")
+        compare(center.preparedOrderId, "")
+        compare(reminderService.requestCount(), 0, "an empty order loads nothing")
+    }
+
+    function test_featureOffShowsTheMessageOnly() {
+        reminderService.setFeatureEnabled(false)
+        center.prepareOrder("7102", "T1", "前台")
+        tryVerify(function () { return !reminderController.busy }, 5000)
+        reminderService.clearRequests()
+        center.openCreateForPreparedOrder()
+        tryCompare(center.messagePopup, "opened", true)
+        compare(center.messagePopup.titleText, "提醒任务功能未启用")
+        compare(center.messagePopup.messageTextItem.color, Qt.color("#dc2626"))
+        verify(!center.editorPopup.visible)
+        compare(reminderService.requestCount(), 0, "the service is not asked")
+        compare(accessibilityAnnouncer.last().indexOf("提醒任务功能未启用"), 0)
+        verify(center.closeTopOverlay())
+        tryCompare(center.messagePopup, "visible", false)
+        verify(!center.closeTopOverlay(), "nothing is open")
+    }
+
+    function test_editorOpensWithTheCurrentMinuteAndClosesClean() {
+        openEditorFor("7103")
+        compare(center.editorEventAt.text, Texts.nowEditorText())
+        compare(center.editorScope, "store")
+        tryVerify(function () { return center.editorTitle.activeFocus })
+        center.editorTitle.text = "   "
+        verify(!center.editorDirty(), "blanks are no change")
+        mouseClick(center.editorPopup.cancelButton)
+        tryCompare(center.editorPopup, "visible", false)
+        verify(!center.discardPopup.visible)
+    }
+
+    function test_discardQuestion() {
+        openEditorFor("7104")
+        mouseClick(center.editorPopup.merchantScopeButton)
+        compare(center.editorScope, "merchant")
+        compare(center.editorPopup.merchantScopeButton.Accessible.name, "全部门店，已选中")
+        mouseClick(center.editorPopup.cancelButton)
+        tryCompare(center.discardPopup, "opened", true)
+        compare(center.discardPopup.discardMessage.text, "当前信息未保存，确认放弃吗？")
+        tryVerify(function () { return center.discardPopup.discardMessage.activeFocus })
+        mouseClick(center.discardPopup.backButton)
+        tryCompare(center.discardPopup, "visible", false)
+        verify(center.editorPopup.opened)
+        compare(center.editorScope, "merchant")
+        // The page's back action asks too.
+        verify(center.closeTopOverlay())
+        tryCompare(center.discardPopup, "opened", true)
+        verify(center.editorPopup.opened)
+        mouseClick(center.discardPopup.confirmButton)
+        tryCompare(center.discardPopup, "visible", false)
+        tryCompare(center.editorPopup, "visible", false)
+    }
+
+    function test_titleRefusesAThirtyFirstCharacter() {
+        openEditorFor("7105")
+        center.editorTitle.forceActiveFocus()
+        keyClick(Qt.Key_End)
+        for (let i = 0; i < 31; ++i)
+            keyClick(Qt.Key_A)
+        compare(center.editorTitle.text.length, 30)
+        center.editorPopup.close()
+    }
+
+    function test_saveClosesShowsAndReloads() {
+        openEditorFor("7106")
+        center.editorTitle.text = "常客"
+        center.editorContent.text = "记得加吸管"
+        reminderService.clearRequests()
+        reminderService.setEnvelope("POST", "tasks", { code: 0, data: task("x1", "7106", {}) }, 200, 400)
+        mouseClick(center.editorPopup.saveButton)
+        tryCompare(center.editorPopup.saveButton, "text", "正在保存")
+        verify(!center.editorPopup.saveButton.enabled)
+        tryCompare(center.messagePopup, "opened", true, 5000)
+        compare(center.messagePopup.titleText, "保存成功")
+        verify(!center.editorPopup.visible)
+        const created = JSON.parse(reminderService.requestsTo("tasks")[0].body)
+        compare([created.title, created.content, created.scope, created.sourceOrderId],
+                ["常客", "记得加吸管", "store", "7106"])
+        tryVerify(function () { return reminderService.requestsTo("orders/7106/tasks").length === 1 })
+        center.closeTopOverlay()
+    }
+
+    function test_errorTakesTheFocus() {
+        openEditorFor("7107")
+        center.editorTitle.text = "常客"
+        center.editorContent.text = "x"
+        mouseClick(center.editorPopup.saveButton)
+        tryVerify(function () { return center.editorError.visible && center.editorError.activeFocus }, 5000)
+        verify(center.editorPopup.opened)
+        center.editorPopup.close()
+    }
+
+    function test_conflictLeavesTheEditorWithoutError() {
+        reminderService.addTask(task("c1", "7108", {}))
+        openEditorFor("7199")
+        center.prepareOrder("7108", "T1", "前台")
+        tryVerify(function () { return !reminderController.busy }, 5000)
+        // The service took the first task in the meantime; the editor was open already.
+        reminderService.setEnvelope("POST", "tasks",
+                                    { code: 409, errorCode: "ACTIVE_TASK_ALREADY_EXISTS", msg: "已有提醒" }, 409)
+        center.editorTitle.text = "常客"
+        center.editorContent.text = "记得加吸管"
+        mouseClick(center.editorPopup.saveButton)
+        tryCompare(center, "hasActiveOrderTask", true, 5000)
+        tryVerify(function () { return !reminderController.busy }, 5000)
+        verify(center.editorPopup.opened)
+        compare(center.editorError.visible, false)
+        center.editorPopup.close()
+    }
+
+    function test_activeTaskOpensItsDetailInsteadOfTheEditor() {
+        reminderService.addTask(task("d1", "7109", { status: "completed" }))
+        reminderService.addTask(task("d2", "7109", {}))
+        center.prepareOrder("7109", "T1", "前台")
+        tryVerify(function () { return center.orderTasks.length === 2 }, 5000)
+        verify(center.hasActiveOrderTask)
+        center.openCreateForPreparedOrder()
+        tryCompare(center.detailPopup, "opened", true)
+        verify(!center.editorPopup.visible)
+        tryVerify(function () { return center.currentTask.id === "d2" }, 5000)
+        center.detailPopup.close()
+    }
+
+    function test_orderTaskList() {
+        reminderService.addTask(task("o1", "7110", { status: "completed" }))
+        reminderService.addTask(task("o2", "7110", { status: "completed" }))
+        reminderService.addTask(task("o3", "7110", { status: "completed" }))
+        center.prepareOrder("7110", "T1", "前台")
+        tryVerify(function () { return center.orderTasks.length === 3 }, 5000)
+        center.openPreparedOrderTasks()
+        tryCompare(center.orderTaskListPopup, "opened", true)
+        const list = center.orderTaskListPopup.list
+        tryVerify(function () { return list.activeFocus })
+        keyClick(Qt.Key_Down)
+        keyClick(Qt.Key_Down)
+        keyClick(Qt.Key_Down)
+        compare(list.currentIndex, 2)
+        keyClick(Qt.Key_Return)
+        tryCompare(center.orderTaskListPopup, "visible", false)
+        tryCompare(center.detailPopup, "opened", true)
+        tryVerify(function () { return center.currentTask.id === "o3" }, 5000)
+        center.detailPopup.close()
+    }
+
+    function test_detailButtons_data() {
+        return [
+            { tag: "active", status: "active", mutation: true, shown: true, enabled: true },
+            { tag: "completed", status: "completed", mutation: true, shown: false, enabled: true },
+            { tag: "feature off", status: "active", mutation: false, shown: true, enabled: false }
+        ]
+    }
+
+    function test_detailButtons(data) {
+        const id = "b-" + data.tag.replace(" ", "-")
+        reminderService.addTask(task(id, "7111", { status: data.status }))
+        center.openTask(id)
+        tryVerify(function () { return center.currentTask.id === id }, 5000)
+        if (!data.mutation)
+            reminderService.setFeatureEnabled(false)
+        const detail = center.detailPopup
+        compare(detail.appendButton.visible, data.shown)
+        compare(detail.deleteButton.visible, data.shown)
+        compare(detail.appendButton.enabled, data.enabled)
+        compare(detail.deleteButton.enabled, data.enabled)
+        detail.close()
+    }
+
+    function test_detailWithoutNotes() {
+        reminderService.addTask(task("n0", "7112", { createdTerminal: {} }))
+        center.openTask("n0")
+        tryVerify(function () { return center.currentTask.id === "n0" }, 5000)
+        verify(center.detailPopup.noNotesText.visible)
+        verify(!center.detailPopup.detailNotes.activeFocusOnTab)
+        compare(center.detailPopup.detailList.model[6].value, "暂无")
+        center.detailPopup.close()
+    }
+
+    function test_wrongPasswordAndDeletion() {
+        reminderService.addTask(task("p1", "7113", {}))
+        center.prepareOrder("7113", "T1", "前台")
+        center.openTask("p1")
+        tryVerify(function () { return center.currentTask.id === "p1" }, 5000)
+        mouseClick(center.detailPopup.deleteButton)
+        tryCompare(center.passwordPopup, "opened", true)
+        compare(center.passwordTaskId, "p1")
+        center.passwordField.text = "wrong"
+        mouseClick(center.passwordPopup.confirmButton)
+        tryVerify(function () { return center.passwordError.activeFocus }, 5000)
+        compare(center.passwordField.text, "")
+        verify(center.passwordPopup.opened)
+        // The back action closes only the top popup.
+        verify(center.closeTopOverlay())
+        tryCompare(center.passwordPopup, "visible", false)
+        verify(center.detailPopup.opened)
+        mouseClick(center.detailPopup.deleteButton)
+        tryCompare(center.passwordPopup, "opened", true)
+        center.passwordField.text = "secret"
+        reminderService.clearRequests()
+        mouseClick(center.passwordPopup.confirmButton)
+        tryCompare(center.passwordPopup, "visible", false, 5000)
+        tryCompare(center.detailPopup, "visible", false)
+        tryVerify(function () { return reminderService.requestsTo("orders/7113/tasks").length === 1 })
+    }
+
+    function test_appendNote() {
+        reminderService.addTask(task("a1", "7114", {}))
+        center.openTask("a1")
+        tryVerify(function () { return center.currentTask.id === "a1" }, 5000)
+        mouseClick(center.detailPopup.appendButton)
+        tryCompare(center.notePopup, "opened", true)
+        tryVerify(function () { return center.noteField.activeFocus })
+        center.noteField.text = "x"
+        mouseClick(center.notePopup.saveButton)
+        tryVerify(function () { return center.noteError.activeFocus }, 5000)
+        center.noteField.text = "又来了"
+        mouseClick(center.notePopup.saveButton)
+        tryCompare(center.notePopup, "visible", false, 5000)
+        verify(center.detailPopup.opened)
+        tryVerify(function () { return center.detailPopup.notes.length === 1 }, 5000)
+        center.detailPopup.close()
+    }
+
+    function test_paymentDetailCreatesAReminderForItsOrder() {
+        const terminals = [{ id: 1, name: "Till 1", shopId: 12, storeName: "West" }]
+        const row = { id: 7115, payType: "WX", amount: 88, status: 2, terminalId: 1, createTime: "2024-04-02 09:00:00" }
+        fakeBackend.setJsonRoute("GET", "/terminal/list/client", { code: 0, data: terminals })
+        fakeBackend.setJsonRoute("GET", "/transaction/7115", { code: 0, data: row })
+        loginController.account = "demo"
+        loginController.password = "demo1234"
+        verify(loginController.login(), "logged in on the fake backend: " + loginController.errorMessage)
+        page.terminals = terminals
+        page.openPaymentOrderDetail(row)
+        tryCompare(page.paymentOrderDetailSheet, "opened", true)
+        const button = page.paymentOrderDetailSheet.ensure().createReminderButton
+        tryCompare(center, "preparedOrderId", "7115")
+        tryVerify(function () { return !reminderController.busy }, 5000)
+        verify(button.visible)
+        mouseClick(button)
+        tryCompare(center.editorPopup, "opened", true)
+        center.editorPopup.close()
+        page.paymentOrderDetailSheet.close()
+        loginController.logout()
+    }
+}

@@ -1,0 +1,213 @@
+import QtQuick
+import QtQuick.Window
+import QtTest
+import MerloApp
+
+// The reminder alert window on a real X server: a returning payer's payment brings it in front
+// of another window with the focus on its title, stepping through the queue, postponing by the
+// close button, closing while the program quits, and the completion panel; then pictures of the
+// reminder screens (build/screenshots) and a walk that names every Tab stop without a name.
+TestCase {
+    id: testCase
+
+    name: "ReminderScreens"
+    when: windowShown
+    width: 1280
+    height: 800
+
+    property var page: null
+    property var center: null
+    property var alertWindow: null
+    property int nextPayment: 8001
+
+    Component {
+        id: pageComponent
+
+        CashierPage {
+            width: 1280
+            height: 800
+        }
+    }
+
+    // Another window that holds the focus before the alert comes.
+    Window {
+        id: otherWindow
+
+        title: "other"
+        width: 300
+        height: 200
+        x: 900
+        y: 500
+    }
+
+    // A main window as the program's, which may let the alert close only while quitting.
+    Window {
+        id: hostStub
+
+        property bool closeAllowed: false
+
+        width: 1280
+        height: 800
+    }
+
+    function payer(n) {
+        return "oWx_alert_payer_" + n + "_abcdefgh"
+    }
+
+    function alertTask(id, n, fields) {
+        const task = { id: id, title: "常客" + n, content: "记得加吸管" + n, status: "active", scope: "store",
+                       createdStore: { id: "s1", name: "一号店" }, creator: { name: "小王" }, sourceOrderId: "900" + n,
+                       version: 1, canAppend: true, canDelete: true, canComplete: true,
+                       createdAt: "2024-03-05T01:07:00Z" }
+        for (const key in fields)
+            task[key] = fields[key]
+        return task
+    }
+
+    function pay(n) {
+        reminderService.paymentReceived(String(nextPayment++), { PayType: "WECHAT", openid: payer(n), amount: 1200 })
+    }
+
+    function initTestCase() {
+        reminderService.addTask(alertTask("w1", 1, {}), [["wechat_openid", payer(1)]])
+        reminderService.addTask(alertTask("w2", 2, { notes: [{ content: "上次多要了糖", store: { name: "一号店" },
+                                                               operator: { name: "小李" },
+                                                               createdAt: "2024-03-06T02:00:00Z" }] }),
+                                [["wechat_openid", payer(2)]])
+        reminderService.signIn([{ id: "s1", name: "一号店" }], [])
+        tryCompare(reminderController, "sessionReady", true, 10000)
+        tryVerify(function () { return !reminderController.syncing && !reminderController.busy }, 10000)
+    }
+
+    function init() {
+        page = createTemporaryObject(pageComponent, testCase.Window.window.contentItem)
+        center = page.reminderCenter
+        alertWindow = center.alertWindow
+    }
+
+    function cleanup() {
+        while (reminderController.alertCount > 0)
+            reminderController.dismissCurrentAlert()
+        tryCompare(alertWindow, "visible", false)
+        otherWindow.hide()
+        hostStub.closeAllowed = false
+    }
+
+    function test_aPaymentBringsTheAlertForward() {
+        otherWindow.show()
+        otherWindow.requestActivate()
+        const otherId = desktopFixture.windowId(otherWindow)
+        tryVerify(function () { return desktopFixture.focusedWindowId() === otherId }, 5000)
+        pay(1)
+        tryCompare(alertWindow, "visible", true, 5000)
+        compare(alertWindow.title, "客户提醒任务")
+        const alertId = desktopFixture.windowId(alertWindow)
+        tryVerify(function () { return desktopFixture.focusedWindowId() === alertId }, 5000)
+        tryVerify(function () { return alertWindow.titleItem.activeFocus }, 5000)
+        compare(alertWindow.titleItem.Accessible.name, "任务标题，常客1")
+        verify(!alertWindow.previousButton.visible && !alertWindow.nextButton.visible)
+    }
+
+    function test_twoAlertsStepAndPostpone() {
+        pay(1)
+        pay(2)
+        tryCompare(reminderController, "alertCount", 2, 5000)
+        tryCompare(alertWindow, "visible", true)
+        compare(alertWindow.positionItem.text, "1/2")
+        verify(!alertWindow.previousButton.enabled)
+        verify(alertWindow.nextButton.enabled)
+        waitForRendering(alertWindow.contentItem)
+        mouseClick(alertWindow.nextButton)
+        tryCompare(alertWindow.positionItem, "text", "2/2")
+        verify(!alertWindow.nextButton.enabled)
+        compare(alertWindow.detailList.count, 2, "the content and its note")
+        // The close button postpones the shown alert and stays on the other.
+        alertWindow.close()
+        compare(reminderController.alertCount, 1)
+        verify(alertWindow.visible)
+        compare(alertWindow.positionItem.text, "1/1")
+        alertWindow.close()
+        compare(reminderController.alertCount, 0)
+        tryCompare(alertWindow, "visible", false)
+    }
+
+    function test_closingWhileQuitting() {
+        center.hostWindow = hostStub
+        pay(1)
+        tryCompare(alertWindow, "visible", true, 5000)
+        hostStub.closeAllowed = true
+        logCapture.start()
+        alertWindow.close()
+        const lines = logCapture.lines()
+        logCapture.stop()
+        verify(lines.some(function (line) { return line.indexOf("Reminder window allowing application exit") >= 0 }),
+               lines.join("\n"))
+        tryCompare(alertWindow, "visible", false)
+        compare(reminderController.alertCount, 1, "the alert was not postponed")
+    }
+
+    function test_completionPanelOpensEmpty() {
+        pay(1)
+        tryCompare(alertWindow, "visible", true, 5000)
+        mouseClick(alertWindow.completeButton)
+        verify(alertWindow.completePanel.visible)
+        alertWindow.passwordField.text = "x"
+        alertWindow.deleteCheck.checked = true
+        alertWindow.closePanels()
+        mouseClick(alertWindow.completeButton)
+        compare(alertWindow.passwordField.text, "")
+        verify(!alertWindow.deleteCheck.checked)
+        compare(alertWindow.deleteCheck.Accessible.name, "同时删除提醒任务，未勾选")
+        tryVerify(function () { return alertWindow.passwordField.activeFocus }, 5000)
+        // A wrong password empties the field and puts the focus on the error.
+        alertWindow.passwordField.text = "wrong"
+        mouseClick(alertWindow.confirmCompleteButton)
+        tryVerify(function () { return alertWindow.errorItem.activeFocus }, 5000)
+        compare(alertWindow.passwordField.text, "")
+        verify(alertWindow.completePanel.visible)
+        alertWindow.closePanels()
+    }
+
+    function shoot(item, name) {
+        item.Window.window.update()
+        waitForRendering(item)
+        const path = qrReader.screenshotPath(name)
+        grabImage(item).save(path)
+        verify(fileManager.fileExists(path), path)
+    }
+
+    function test_screenshots() {
+        center.prepareOrder("9001", "T1", "前台")
+        tryVerify(function () { return !reminderController.busy }, 5000)
+        center.resetEditor()
+        center.editorPopup.open()
+        tryCompare(center.editorPopup, "opened", true)
+        center.editorTitle.text = "常客"
+        center.editorContent.text = "记得加吸管，少冰。"
+        shoot(page.Window.window.contentItem, "reminder-editor")
+        center.editorPopup.close()
+        tryCompare(center.editorPopup, "visible", false)
+
+        center.openTask("w2")
+        tryVerify(function () { return center.detailPopup.notes.length === 1 }, 5000)
+        tryCompare(center.detailPopup, "opened", true)
+        shoot(page.Window.window.contentItem, "reminder-detail")
+        center.detailPopup.close()
+        tryCompare(center.detailPopup, "visible", false)
+
+        reminderService.setEnvelope("GET", "tasks", { code: 0, data: {
+            items: [alertTask("w1", 1, { hasNotes: false }), alertTask("w2", 2, { hasNotes: true })],
+            total: 2, page: 1, pageSize: 20 } })
+        center.openManager()
+        tryCompare(center.managerPopup.list, "count", 2, 5000)
+        shoot(page.Window.window.contentItem, "reminder-manager")
+        center.managerPopup.close()
+        tryCompare(center.managerPopup, "visible", false)
+
+        pay(1)
+        pay(2)
+        tryCompare(reminderController, "alertCount", 2, 5000)
+        tryCompare(alertWindow, "visible", true)
+        shoot(alertWindow.contentItem, "reminder-alert-window")
+    }
+}
