@@ -15,3 +15,19 @@ bool PaymentReceiptData::matchesOrderKeys(const QSet<QString>& keys) const
     }
     return false;
 }
+
+QStringList GroupBuyReceiptData::unknownFields() const
+{
+    QStringList unknown;
+    if (!quantity)
+        unknown << QStringLiteral("quantity");
+    if (!orderAmountCents)
+        unknown << QStringLiteral("orderAmount");
+    if (!merchantDiscountCents)
+        unknown << QStringLiteral("merchantDiscount");
+    if (!platformDiscountCents)
+        unknown << QStringLiteral("platformDiscount");
+    if (!paidAmountCents)
+        unknown << QStringLiteral("paidAmount");
+    return unknown;
+}

@@ -85,4 +85,8 @@ struct GroupBuyReceiptData {
     std::optional<qint64> paidAmountCents = 0;
     QString useTime;
     QString cashier;
+
+    // The fields left unknown, for the log line that names them: "quantity", "orderAmount",
+    // "merchantDiscount", "platformDiscount", "paidAmount".
+    QStringList unknownFields() const;
 };

@@ -145,18 +145,7 @@ GroupBuyReceiptData buildGroupBuyReceipt(const QJsonObject& record)
     data.cashier = textOf(record, cashierKeys);
     data.storeName = textOf(record, storeNameKeys);
 
-    QStringList unknown;
-    if (!data.quantity)
-        unknown << u"quantity"_s;
-    if (!data.orderAmountCents)
-        unknown << u"orderAmount"_s;
-    if (!data.merchantDiscountCents)
-        unknown << u"merchantDiscount"_s;
-    if (!data.platformDiscountCents)
-        unknown << u"platformDiscount"_s;
-    if (!data.paidAmountCents)
-        unknown << u"paidAmount"_s;
-    if (!unknown.isEmpty()) {
+    if (const QStringList unknown = data.unknownFields(); !unknown.isEmpty()) {
         qCWarning(lcGroupBuy).noquote() << "Group-buy receipt values out of range printed as unknown: orderId="
                 + data.orderIds.value(0) + " fields=" + unknown.join(u',');
     }

@@ -251,18 +251,7 @@ GroupBuyReceiptData buildGroupBuyReceiptData(const QJsonArray& records, const QS
     if (data.quantity && *data.quantity < 1)
         data.quantity = ReceiptRange::quantity(data.orderIds.isEmpty() ? records.size() : data.orderIds.size());
 
-    QStringList unknown;
-    if (!data.quantity)
-        unknown << u"quantity"_s;
-    if (!data.orderAmountCents)
-        unknown << u"orderAmount"_s;
-    if (!data.merchantDiscountCents)
-        unknown << u"merchantDiscount"_s;
-    if (!data.platformDiscountCents)
-        unknown << u"platformDiscount"_s;
-    if (!data.paidAmountCents)
-        unknown << u"paidAmount"_s;
-    if (!unknown.isEmpty()) {
+    if (const QStringList unknown = data.unknownFields(); !unknown.isEmpty()) {
         qCWarning(lcPush).noquote() << "Group-buy receipt values out of range printed as unknown: orderId="
                 + data.orderIds.value(0) + " fields=" + unknown.join(u',');
     }
