@@ -11,25 +11,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr int businessTimeoutMs = 60000;
 constexpr int maxBusinessPageSize = 200;
-
-ApiRequest businessRequest(ApiRequest::Method method, const QString& path, const QJsonObject& body = {})
-{
-    ApiRequest request;
-    request.method = method;
-    request.path = path;
-    request.timeoutMs = businessTimeoutMs;
-    if (method != ApiRequest::Get)
-        request.body = body;
-    return request;
-}
-
-// An id is one path segment: a slash inside it must not reach another route.
-QString businessSegment(const QString& id)
-{
-    return QString::fromUtf8(QUrl::toPercentEncoding(id.trimmed()));
-}
 
 void addTrimmed(QueryItems& items, const QString& key, const QString& value)
 {
@@ -62,26 +44,26 @@ ApiResult GroupBuyRepository::fetchZelAfterSales(const QString& storeId, const Q
     addTrimmed(items, u"status"_s, status);
     addPaging(items, page, pageSize);
     return sendZelAuthenticated(
-        businessRequest(ApiRequest::Get, pathWithQuery(afterSalesPath, items)), account, password);
+        storePlatformRequest(ApiRequest::Get, pathWithQuery(afterSalesPath, items)), account, password);
 }
 
 ApiResult GroupBuyRepository::fetchZelAfterSaleDetail(
     const QString& requestId, const QString& account, const QString& password)
 {
-    const QString id = businessSegment(requestId);
+    const QString id = pathSegment(requestId);
     if (id.isEmpty())
         return localErrorResult(badRequestIdText);
-    return sendZelAuthenticated(businessRequest(ApiRequest::Get, afterSalesPath + u'/' + id), account, password);
+    return sendZelAuthenticated(storePlatformRequest(ApiRequest::Get, afterSalesPath + u'/' + id), account, password);
 }
 
 ApiResult GroupBuyRepository::updateZelAfterSale(
     const QString& requestId, const QJsonObject& body, const QString& account, const QString& password)
 {
-    const QString id = businessSegment(requestId);
+    const QString id = pathSegment(requestId);
     if (id.isEmpty())
         return localErrorResult(badRequestIdText);
     return sendZelAuthenticated(
-        businessRequest(ApiRequest::Patch, afterSalesPath + u'/' + id, body), account, password);
+        storePlatformRequest(ApiRequest::Patch, afterSalesPath + u'/' + id, body), account, password);
 }
 
 ApiResult GroupBuyRepository::fetchZelAppointments(const QString& storeId, const QString& keyword,
@@ -96,72 +78,72 @@ ApiResult GroupBuyRepository::fetchZelAppointments(const QString& storeId, const
     addTrimmed(items, u"startTo"_s, startTo);
     addPaging(items, page, pageSize);
     return sendZelAuthenticated(
-        businessRequest(ApiRequest::Get, pathWithQuery(appointmentsPath, items)), account, password);
+        storePlatformRequest(ApiRequest::Get, pathWithQuery(appointmentsPath, items)), account, password);
 }
 
 ApiResult GroupBuyRepository::fetchZelAppointmentDetail(
     const QString& appointmentId, const QString& account, const QString& password)
 {
-    const QString id = businessSegment(appointmentId);
+    const QString id = pathSegment(appointmentId);
     if (id.isEmpty())
         return localErrorResult(badAppointmentIdText);
-    return sendZelAuthenticated(businessRequest(ApiRequest::Get, appointmentsPath + u'/' + id), account, password);
+    return sendZelAuthenticated(storePlatformRequest(ApiRequest::Get, appointmentsPath + u'/' + id), account, password);
 }
 
 ApiResult GroupBuyRepository::updateZelAppointment(
     const QString& appointmentId, const QJsonObject& body, const QString& account, const QString& password)
 {
-    const QString id = businessSegment(appointmentId);
+    const QString id = pathSegment(appointmentId);
     if (id.isEmpty())
         return localErrorResult(badAppointmentIdText);
     return sendZelAuthenticated(
-        businessRequest(ApiRequest::Patch, appointmentsPath + u'/' + id, body), account, password);
+        storePlatformRequest(ApiRequest::Patch, appointmentsPath + u'/' + id, body), account, password);
 }
 
 ApiResult GroupBuyRepository::fetchZelRefundPreview(
     const QString& orderId, int quantity, const QString& account, const QString& password)
 {
-    const QString id = businessSegment(orderId);
+    const QString id = pathSegment(orderId);
     if (id.isEmpty())
         return localErrorResult(badOrderIdText);
     QueryItems items;
     if (quantity > 0)
         items.append({ u"quantity"_s, QString::number(quantity) });
     const QString path = pathWithQuery(u"api/open/v1/orders/%1/refund-preview"_s.arg(id), items);
-    return sendZelAuthenticated(businessRequest(ApiRequest::Get, path), account, password);
+    return sendZelAuthenticated(storePlatformRequest(ApiRequest::Get, path), account, password);
 }
 
 ApiResult GroupBuyRepository::createZelRefundVerificationQr(
     const QString& orderId, const QString& account, const QString& password)
 {
-    const QString id = businessSegment(orderId);
+    const QString id = pathSegment(orderId);
     if (id.isEmpty())
         return localErrorResult(badOrderIdText);
     const QJsonObject body { { u"operatorAccount"_s, account.trimmed() } };
     return sendZelAuthenticated(
-        businessRequest(ApiRequest::Post, u"api/open/v1/orders/%1/refund-verification/qr"_s.arg(id), body), account,
-        password);
+        storePlatformRequest(ApiRequest::Post, u"api/open/v1/orders/%1/refund-verification/qr"_s.arg(id), body),
+        account, password);
 }
 
 ApiResult GroupBuyRepository::pollZelRefundVerification(
     const QString& orderId, const QString& challengeId, const QString& account, const QString& password)
 {
-    const QString id = businessSegment(orderId);
-    const QString challenge = businessSegment(challengeId);
+    const QString id = pathSegment(orderId);
+    const QString challenge = pathSegment(challengeId);
     if (id.isEmpty() || challenge.isEmpty())
         return localErrorResult(u"Zelmart退款验证信息无效"_s);
     const QString path = u"api/open/v1/orders/%1/refund-verification/%2/status"_s.arg(id, challenge);
-    return sendZelAuthenticated(businessRequest(ApiRequest::Get, path), account, password);
+    return sendZelAuthenticated(storePlatformRequest(ApiRequest::Get, path), account, password);
 }
 
 ApiResult GroupBuyRepository::createZelRefund(
     const QString& orderId, const QJsonObject& body, const QString& account, const QString& password)
 {
-    const QString id = businessSegment(orderId);
+    const QString id = pathSegment(orderId);
     if (id.isEmpty())
         return localErrorResult(badOrderIdText);
     return sendZelAuthenticated(
-        businessRequest(ApiRequest::Post, u"api/open/v1/orders/%1/refunds"_s.arg(id), body), account, password);
+        storePlatformRequest(ApiRequest::Post, u"api/open/v1/orders/%1/refunds"_s.arg(id), body), account, password);
 }
 
 ApiResult GroupBuyRepository::fetchZelRefunds(const QString& storeId, const QString& keyword, const QString& status,
@@ -173,5 +155,5 @@ ApiResult GroupBuyRepository::fetchZelRefunds(const QString& storeId, const QStr
     addTrimmed(items, u"status"_s, status);
     addPaging(items, page, pageSize);
     return sendZelAuthenticated(
-        businessRequest(ApiRequest::Get, pathWithQuery(u"api/open/v1/refunds"_s, items)), account, password);
+        storePlatformRequest(ApiRequest::Get, pathWithQuery(u"api/open/v1/refunds"_s, items)), account, password);
 }

@@ -10,26 +10,9 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr int recordsTimeoutMs = 60000;
-
-// Every byte outside letters, digits and "-._~" as %XX: an id is one path segment, a slash included.
-QString encodedSegment(const QString& text)
-{
-    return QString::fromUtf8(QUrl::toPercentEncoding(text.trimmed()));
-}
-
-ApiRequest getRequest(const QString& path)
-{
-    ApiRequest request;
-    request.method = ApiRequest::Get;
-    request.path = path;
-    request.timeoutMs = recordsTimeoutMs;
-    return request;
-}
-
 ApiRequest keywordRequest(const QString& path, const QString& keyword)
 {
-    return getRequest(pathWithQuery(path, { { u"keyword"_s, keyword } }));
+    return storePlatformRequest(ApiRequest::Get, pathWithQuery(path, { { u"keyword"_s, keyword } }));
 }
 
 } // namespace
@@ -37,10 +20,11 @@ ApiRequest keywordRequest(const QString& path, const QString& keyword)
 ApiResult GroupBuyRepository::fetchZelOrderDetail(
     const QString& orderId, const QString& account, const QString& password)
 {
-    const QString id = encodedSegment(orderId);
+    const QString id = pathSegment(orderId);
     if (id.isEmpty())
         return localErrorResult(u"Zelmart订单号无效"_s);
-    return sendZelAuthenticated(getRequest(u"api/open/v1/orders/"_s + id), account, password);
+    return sendZelAuthenticated(
+        storePlatformRequest(ApiRequest::Get, u"api/open/v1/orders/"_s + id), account, password);
 }
 
 ApiResult GroupBuyRepository::fetchZelVerifyRecords(
@@ -64,16 +48,14 @@ ApiResult GroupBuyRepository::fetchZelVerifyRevokeRecords(
 ApiResult GroupBuyRepository::revokeZelVerifyRecord(
     const QString& recordId, int quantity, const QString& reason, const QString& account, const QString& password)
 {
-    const QString id = encodedSegment(recordId);
+    const QString id = pathSegment(recordId);
     if (id.isEmpty())
         return localErrorResult(u"Zelmart核销记录号无效"_s);
     const QString trimmedReason = reason.trimmed();
-    ApiRequest request;
-    request.method = ApiRequest::Post;
-    request.path = u"api/open/v1/verify-records/%1/revoke"_s.arg(id);
-    request.timeoutMs = recordsTimeoutMs;
-    request.body = QJsonObject { { u"operatorAccount"_s, account.trimmed() },
+    const QJsonObject body { { u"operatorAccount"_s, account.trimmed() },
         { u"reason"_s, trimmedReason.isEmpty() ? u"Tillmoro撤销核销"_s : trimmedReason },
         { u"quantity"_s, qMax(quantity, 1) } };
-    return sendZelAuthenticated(request, account, password);
+    return sendZelAuthenticated(
+        storePlatformRequest(ApiRequest::Post, u"api/open/v1/verify-records/%1/revoke"_s.arg(id), body), account,
+        password);
 }

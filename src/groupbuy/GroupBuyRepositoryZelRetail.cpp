@@ -10,24 +10,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr int retailTimeoutMs = 60000;
 const QString retailNoStoreText = u"Zelmart门店范围为空，请重新登录Zelmart账号"_s;
-
-ApiRequest retailRequest(ApiRequest::Method method, const QString& path, const QJsonObject& body = {})
-{
-    ApiRequest request;
-    request.method = method;
-    request.path = path;
-    request.timeoutMs = retailTimeoutMs;
-    if (method != ApiRequest::Get)
-        request.body = body;
-    return request;
-}
-
-QString retailOrderSegment(const QString& text)
-{
-    return QString::fromUtf8(QUrl::toPercentEncoding(text.trimmed()));
-}
 
 } // namespace
 
@@ -59,7 +42,7 @@ ApiResult GroupBuyRepository::lookupZelRetailProducts(
         return localErrorResult(u"请输入商品名称或条码"_s);
     const QString key = looksLikeZelRetailBarcode(trimmed) ? u"barcode"_s : u"keyword"_s;
     const QString path = pathWithQuery(u"api/open/v1/products/lookup"_s, { { u"storeId"_s, store }, { key, trimmed } });
-    return sendZelAuthenticated(retailRequest(ApiRequest::Get, path), account, password);
+    return sendZelAuthenticated(storePlatformRequest(ApiRequest::Get, path), account, password);
 }
 
 ApiResult GroupBuyRepository::resolveZelRetailMemberCode(
@@ -74,7 +57,7 @@ ApiResult GroupBuyRepository::resolveZelRetailMemberCode(
     const QJsonObject body { { u"operatorAccount"_s, account.trimmed() }, { u"storeId"_s, store },
         { u"code"_s, trimmed } };
     return sendZelAuthenticated(
-        retailRequest(ApiRequest::Post, u"api/open/v1/member-code/resolve"_s, body), account, password);
+        storePlatformRequest(ApiRequest::Post, u"api/open/v1/member-code/resolve"_s, body), account, password);
 }
 
 ApiResult GroupBuyRepository::resolveZelRetailRights(
@@ -87,47 +70,49 @@ ApiResult GroupBuyRepository::resolveZelRetailRights(
     const QJsonObject body { { u"operatorAccount"_s, account.trimmed() }, { u"storeId"_s, store },
         { isCode ? u"code"_s : u"phone"_s, trimmed } };
     return sendZelAuthenticated(
-        retailRequest(ApiRequest::Post, u"api/open/v1/rights-card/resolve"_s, body), account, password);
+        storePlatformRequest(ApiRequest::Post, u"api/open/v1/rights-card/resolve"_s, body), account, password);
 }
 
 ApiResult GroupBuyRepository::quoteZelRetailOrder(
     const QJsonObject& body, const QString& account, const QString& password)
 {
     return sendZelAuthenticated(
-        retailRequest(ApiRequest::Post, u"api/open/v1/cashier/quote"_s, body), account, password);
+        storePlatformRequest(ApiRequest::Post, u"api/open/v1/cashier/quote"_s, body), account, password);
 }
 
 ApiResult GroupBuyRepository::payZelRetailOrder(
     const QJsonObject& body, const QString& account, const QString& password)
 {
-    return sendZelAuthenticated(retailRequest(ApiRequest::Post, u"api/open/v1/cashier/pay"_s, body), account, password);
+    return sendZelAuthenticated(
+        storePlatformRequest(ApiRequest::Post, u"api/open/v1/cashier/pay"_s, body), account, password);
 }
 
 ApiResult GroupBuyRepository::pollZelRetailPayment(
     const QString& orderId, const QString& account, const QString& password)
 {
-    const QString id = retailOrderSegment(orderId);
+    const QString id = pathSegment(orderId);
     if (id.isEmpty())
         return localErrorResult(u"线下收银订单号无效"_s);
     return sendZelAuthenticated(
-        retailRequest(ApiRequest::Get, u"api/open/v1/cashier/orders/%1"_s.arg(id)), account, password);
+        storePlatformRequest(ApiRequest::Get, u"api/open/v1/cashier/orders/%1"_s.arg(id)), account, password);
 }
 
 ApiResult GroupBuyRepository::refundZelRetailOrder(
     const QString& orderId, const QJsonObject& body, const QString& account, const QString& password)
 {
-    const QString id = retailOrderSegment(orderId);
+    const QString id = pathSegment(orderId);
     if (id.isEmpty())
         return localErrorResult(u"Zelmart线下订单号无效"_s);
     return sendZelAuthenticated(
-        retailRequest(ApiRequest::Post, u"api/open/v1/cashier/orders/%1/refunds"_s.arg(id), body), account, password);
+        storePlatformRequest(ApiRequest::Post, u"api/open/v1/cashier/orders/%1/refunds"_s.arg(id), body), account,
+        password);
 }
 
 ApiResult GroupBuyRepository::createZelRetailProduct(
     const QJsonObject& body, const QString& account, const QString& password)
 {
     return sendZelAuthenticated(
-        retailRequest(ApiRequest::Post, u"api/open/v1/products/quick"_s, body), account, password);
+        storePlatformRequest(ApiRequest::Post, u"api/open/v1/products/quick"_s, body), account, password);
 }
 
 ApiResult GroupBuyRepository::fetchZelInventoryProducts(
@@ -141,12 +126,13 @@ ApiResult GroupBuyRepository::fetchZelInventoryProducts(
     if (!trimmed.isEmpty())
         items.append({ u"keyword"_s, trimmed });
     return sendZelAuthenticated(
-        retailRequest(ApiRequest::Get, pathWithQuery(u"api/open/v1/inventory/products"_s, items)), account, password);
+        storePlatformRequest(ApiRequest::Get, pathWithQuery(u"api/open/v1/inventory/products"_s, items)), account,
+        password);
 }
 
 ApiResult GroupBuyRepository::purchaseZelInventory(
     const QJsonObject& body, const QString& account, const QString& password)
 {
     return sendZelAuthenticated(
-        retailRequest(ApiRequest::Post, u"api/open/v1/inventory/purchases"_s, body), account, password);
+        storePlatformRequest(ApiRequest::Post, u"api/open/v1/inventory/purchases"_s, body), account, password);
 }

@@ -220,25 +220,25 @@ private slots:
         QTest::addColumn<qint64>("orderCents"); // when known
         QTest::newRow("two billion coupons")
             << QJsonArray { jsonFixture("{'_printQuantity':2000000000,'orderAmountCents':100000}") }
-            << u"quantity,order,merchant,platform,paid"_s << qint64(0);
+            << u"quantity,orderAmount,merchantDiscount,platformDiscount,paidAmount"_s << qint64(0);
         QTest::newRow("two counts that together leave the range")
             << QJsonArray { jsonFixture("{'_printQuantity':600000,'orderAmountCents':1}"),
                    jsonFixture("{'_printQuantity':600000,'orderAmountCents':1}") }
             << u"quantity"_s << qint64(1200000);
         QTest::newRow("an amount of 1e12 yuan")
-            << QJsonArray { jsonFixture("{'count':1,'amount':1e12}") } << u"order,paid"_s << qint64(0);
+            << QJsonArray { jsonFixture("{'count':1,'amount':1e12}") } << u"orderAmount,paidAmount"_s << qint64(0);
         QTest::newRow("a cents text past 32 bits")
             << QJsonArray { jsonFixture("{'count':1,'orderAmountCents':1000,'payAmountCents':'99999999999'}") }
-            << u"paid"_s << qint64(1000);
+            << u"paidAmount"_s << qint64(1000);
         QTest::newRow("2147483647 cents times 990")
-            << QJsonArray { jsonFixture("{'count':990,'orderAmountCents':2147483647}") } << u"order,paid"_s
+            << QJsonArray { jsonFixture("{'count':990,'orderAmountCents':2147483647}") } << u"orderAmount,paidAmount"_s
             << qint64(0);
         QTest::newRow("a sum of in-range amounts past the range")
             << QJsonArray { jsonFixture("{'count':1,'amount':6000000}"), jsonFixture("{'count':1,'amount':6000000}") }
-            << u"order,paid"_s << qint64(0);
+            << u"orderAmount,paidAmount"_s << qint64(0);
         QTest::newRow("a discount of -2147483648 cents")
-            << QJsonArray { jsonFixture("{'count':1,'amount':10,'mdiscountCents':-2147483648}") } << u"merchant,paid"_s
-            << qint64(1000);
+            << QJsonArray { jsonFixture("{'count':1,'amount':10,'mdiscountCents':-2147483648}") }
+            << u"merchantDiscount,paidAmount"_s << qint64(1000);
     }
 
     void outOfRangeValuesAreUnknown()
@@ -247,18 +247,7 @@ private slots:
         QFETCH(QString, unknown);
         QFETCH(qint64, orderCents);
         const GroupBuyReceiptData d = buildGroupBuyReceiptData(records, u"店"_s);
-        QStringList missing;
-        if (!d.quantity)
-            missing << u"quantity"_s;
-        if (!d.orderAmountCents)
-            missing << u"order"_s;
-        if (!d.merchantDiscountCents)
-            missing << u"merchant"_s;
-        if (!d.platformDiscountCents)
-            missing << u"platform"_s;
-        if (!d.paidAmountCents)
-            missing << u"paid"_s;
-        QCOMPARE(missing.join(u','), unknown);
+        QCOMPARE(d.unknownFields().join(u','), unknown);
         if (d.orderAmountCents)
             QCOMPARE(*d.orderAmountCents, orderCents);
     }
