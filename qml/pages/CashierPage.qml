@@ -2150,8 +2150,9 @@ Item {
     property int retailCodeSubmitDelayMs: 450
     property int retailPaymentSuccessTickMs: 1000
     readonly property alias zelRetailPaymentPollTimer: zelRetailPaymentPollTimer
+    // Status texts are heard as they change, except the paid text the success popup announces itself.
     onRetailMessageChanged: {
-        if (retailMessage.length > 0 && !retailError)
+        if (retailMessage.length > 0 && !retailError && !retailPaymentSuccessPopup.opened)
             announce(retailMessage)
     }
     // Mode, gates and the cart.

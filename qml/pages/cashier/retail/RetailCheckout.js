@@ -381,9 +381,9 @@ function paymentSucceeded(page, result) {
     page.retailPaymentSuccessDetailText = successDetailText(result)
     const text = qsTr("支付成功") + page.retailPaymentSuccessAmountText + qsTr("元")
     page.retailClearCart()
-    Flow.setMessage(page, text, false)
     page.retailPaymentSuccessCountdown = 2
     page.retailPaymentSuccessPopup.open()
+    Flow.setMessage(page, text, false)
     const feedback = page.feedback()
     if (page.settingsValue("zelRetailSpeechEnabled") === true && feedback)
         feedback.speakGroupBuy(text)

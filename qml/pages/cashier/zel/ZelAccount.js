@@ -21,9 +21,13 @@ function openSheet(page) {
     page.zelAccountSheet.open()
 }
 
+// A failure changes nothing a screen reader follows (the sheet stays, the focus stays), so it
+// is announced; a success closes the sheet and speaks for itself.
 function setMessage(page, message, error) {
     page.zelLoginMessage = message
     page.zelLoginError = error === true
+    if (page.zelLoginError)
+        page.announce(message)
 }
 
 function announceSucceeded(page) {

@@ -67,6 +67,8 @@ RetailFixture {
         const popup = page.retailPaymentSuccessPopup.item
         compare(popup.titleLabel.text, "支付成功12.50元")
         compare(spokenLog.messages().filter(function (m) { return m.indexOf("支付成功") === 0 }).length, 1)
+        compare(accessibilityAnnouncer.announcements.filter(function (m) { return m.indexOf("支付成功") === 0 }),
+                ["支付成功12.50元"], "a screen reader hears it once")
 
         // Two ticks later the popup is gone and the product field has the focus.
         tryCompare(page.retailPaymentSuccessPopup, "opened", false, 5000)

@@ -131,6 +131,8 @@ TestCase {
         verify(sheet.statusLine.visible)
         compare(sheet.statusLine.Accessible.role, Accessible.AlertMessage)
         compare(String(sheet.statusLine.color), "#e53935")
+        compare(accessibilityAnnouncer.announcements[accessibilityAnnouncer.announcements.length - 1],
+                page.zelLoginMessage, "the focus stays, so the failure is announced")
         verify(sheet.opened, "the sheet stays open for another try")
     }
 
