@@ -155,12 +155,13 @@ TextField {
     // screen reader is active, and that flag blanks the name and description
     // over AT-SPI. The masked TextInput underneath still reports the password
     // role by itself, so the flag is dropped again and the name is heard.
+    function dropPasswordEditFlag() {
+        if (field.Accessible.passwordEdit)
+            field.Accessible.passwordEdit = false
+    }
     Connections {
         target: field.Accessible
-        function onPasswordEditChanged() {
-            if (field.Accessible.passwordEdit)
-                field.Accessible.passwordEdit = false
-        }
+        function onPasswordEditChanged() { field.dropPasswordEditFlag() }
     }
 
     background: Rectangle {
@@ -175,7 +176,12 @@ TextField {
         ownerRadius: field.fieldRadius
     }
 
-    Component.onCompleted: requestNativeUpdate()
+    // A field made while a screen reader is already on gets the flag as it completes, which may be
+    // before the watcher above listens.
+    Component.onCompleted: {
+        dropPasswordEditFlag()
+        requestNativeUpdate()
+    }
     Component.onDestruction: hideNativeInput()
     onXChanged: requestNativeUpdate()
     onYChanged: requestNativeUpdate()

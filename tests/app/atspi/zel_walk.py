@@ -1,0 +1,144 @@
+"""The store platform at the counter with the keyboard alone, as a screen reader hears it, on the demo.
+
+The walk logs in, Tabs to the order panel's "Zelmart订单" and opens the Zelmart account sheet,
+signs in with a wrong password first (the failure must be heard, the focus stays) and then with
+the right one, picks "演示一店", switches to product checkout with F6, adds a product by its
+barcode typed as a scanner types it, pays it with a customer code and must hear "支付成功" once.
+Then Ctrl+Tab to the orders tab, "Zelmart售后" into the business centre, a request's detail and
+back out with Escape, each step landing on the control it left from.
+
+Every focus event on a control must carry a name. At the end it prints the figures: stops right /
+total, announcements heard / expected, and unnamed focus events.
+"""
+
+import sys
+
+from atspi_walk import BUTTON, ENTRY, PASSWORD, TAB, Walk, start
+
+BARCODE = "6902345678901"
+PRODUCT = "可乐330ml"
+CUSTOMER_CODE = "134567890123456789"
+PAID = "支付成功3.50元"
+ANNOUNCEMENTS = ["已切换到演示一店", "已添加 " + PRODUCT, PAID, "共2条"]
+COMBO = "combo box"
+# Controls a screen reader must be able to name when they take the focus.
+NAMED_ROLES = (BUTTON, ENTRY, PASSWORD, TAB, COMBO, "check box")
+
+
+class ZelWalk(Walk):
+    def __init__(self):
+        super().__init__()
+        self.stops = 0
+        self.stops_right = 0
+
+    def stop(self, focus, role, name_part, where, states=()):
+        self.stops += 1
+        if self.expect_focus(focus, role, name_part, where, states):
+            self.stops_right += 1
+
+    def stops_through(self, key, stops, where):
+        for index, (role, name_part) in enumerate(stops):
+            self.stop(self.press_for_focus(key), role, name_part, "%s #%d" % (where, index + 1))
+
+    def tab_to(self, role, name_part, where, limit=30):
+        """Tabs forward until such a control has the focus; every control passed must be named."""
+        for _ in range(limit):
+            focus = self.press_for_focus("Tab")
+            if focus is None:
+                break
+            if focus.role == role and name_part in focus.name:
+                self.stop(focus, role, name_part, where)
+                return focus
+        self.fail("%s: no %s '%s' within %d Tabs" % (where, role, name_part, limit))
+        return None
+
+    def times_heard(self, text):
+        return sum(1 for notice in self.notifications if text in (notice or ""))
+
+
+def main():
+    walk = start(ZelWalk)
+    if not walk.wait_for_program():
+        return 1
+
+    print("log in", flush=True)
+    walk.stop(walk.log_in(), ENTRY, "收款金额", "page: first focus")
+
+    print("Zelmart sign-in", flush=True)
+    walk.tab_to(TAB, "Zelmart订单", "order panel: Zelmart tab")
+    walk.stop(walk.press_for_focus("space"), ENTRY, "Zelmart账号", "account sheet: first focus")
+    walk.type_text("demo")
+    walk.stop(walk.press_for_focus("Tab"), PASSWORD, "Zelmart密码", "account sheet: password")
+    # A refused password changes nothing a screen reader follows: only the announcement tells.
+    before = len(walk.notifications)
+    walk.type_text("wrong")
+    walk.keys("Return")
+    walk.wait_until(lambda: any(walk.notifications[before:]), "the refused sign-in's announcement")
+    print("  refused: %s" % walk.notifications[before:], flush=True)
+    walk.keys("ctrl+a")
+    walk.type_text("demo1234")
+    since = len(walk.focus_log)
+    walk.keys("Return")
+    walk.stop(walk.wait_for_focus_on(since, BUTTON, "演示一店", "the store picker's focus"), BUTTON, "演示一店",
+              "store picker: first store")
+    walk.keys("space")
+    walk.wait_until(lambda: walk.heard(ANNOUNCEMENTS[0]), "the store switch's announcement")
+
+    print("product checkout", flush=True)
+    since = len(walk.focus_log)
+    walk.keys("F6")
+    walk.stop(walk.wait_for_focus_on(since, ENTRY, "商品搜索", "the product field's focus"), ENTRY, "商品搜索",
+              "F6: product field")
+    walk.type_text(BARCODE, delay_ms=5)
+    walk.keys("Return")
+    walk.wait_until(lambda: walk.heard(ANNOUNCEMENTS[1]), "the added product's announcement")
+    walk.stop(walk.press_for_focus("Tab"), "filler", PRODUCT, "cart: first row")
+    walk.stop(walk.press_for_focus("Tab"), ENTRY, "会员码或付款码", "payment code field")
+    since = len(walk.focus_log)
+    walk.type_text(CUSTOMER_CODE, delay_ms=5)
+    walk.keys("Return")
+    walk.wait_until(lambda: walk.heard(PAID), "'%s' as a notification" % PAID)
+    # The success popup closes itself two seconds later and gives the product field back.
+    walk.stop(walk.wait_for_focus_on(since, ENTRY, "商品搜索", "the product field after the payment"), ENTRY,
+              "商品搜索", "paid: product field again")
+    if walk.times_heard(PAID) != 1:
+        walk.fail("'%s' heard %d times" % (PAID, walk.times_heard(PAID)))
+
+    print("business centre", flush=True)
+    walk.stop(walk.press_for_focus("ctrl+Tab"), TAB, "Zelmart订单", "Ctrl+Tab: orders tab")
+    walk.stop(walk.press_for_focus("Tab"), BUTTON, "Zelmart售后", "orders tab: after-sales")
+    walk.stop(walk.press_for_focus("Return"), BUTTON, "返回订单列表", "centre: first focus")
+    walk.wait_until(lambda: walk.heard(ANNOUNCEMENTS[3]), "the centre's count")
+    walk.stops_through("Tab", [(BUTTON, "刷新"), (BUTTON, "售后申请"), (BUTTON, "预约管理"), (BUTTON, "退款记录"),
+                               (ENTRY, "搜索订单、商品、客户或留言"), (COMBO, "状态筛选"), (BUTTON, "搜索"),
+                               (BUTTON, "双人下午茶套餐")], "centre")
+    walk.stop(walk.press_for_focus("Return"), BUTTON, "返回业务列表", "detail: first focus")
+    walk.stops_through("Tab", [(ENTRY, "商家回复"), (BUTTON, "开始处理"), (BUTTON, "取消申请"), (BUTTON, "进入退款")],
+                       "detail")
+    walk.stop(walk.press_for_focus("Escape"), BUTTON, "双人下午茶套餐", "detail closed: its row")
+    walk.stop(walk.press_for_focus("Escape"), BUTTON, "Zelmart售后", "centre closed: its button")
+
+    heard = sum(1 for text in ANNOUNCEMENTS if walk.heard(text))
+    for text in ANNOUNCEMENTS:
+        if not walk.heard(text):
+            walk.fail("not heard: '%s'" % text)
+    unnamed = [focus for focus in walk.focus_log if focus.role in NAMED_ROLES and not focus.name.strip()]
+    for focus in unnamed:
+        walk.fail("a control took the focus without a name: %s" % focus)
+    hidden = [focus for focus in walk.focus_log if not focus.showing]
+    for focus in hidden:
+        walk.fail("focus on an object that was not showing: %s" % focus)
+    print("stops right / total: %d / %d" % (walk.stops_right, walk.stops), flush=True)
+    print("announcements heard / expected: %d / %d" % (heard, len(ANNOUNCEMENTS)), flush=True)
+    print("unnamed controls: %d, focus on hidden objects: %d, of %d focus events"
+          % (len(unnamed), len(hidden), len(walk.focus_log)), flush=True)
+
+    if walk.failures:
+        print("%d failure(s)" % len(walk.failures), flush=True)
+        return 1
+    print("zel walk passed", flush=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
