@@ -156,6 +156,34 @@ std::optional<QByteArrayView> plainStringMember(QByteArrayView line, QByteArrayV
     return text;
 }
 
+// Printable ASCII only: cut out of its line, such a string leaves a document exactly as valid as
+// the whole line was.
+bool isPrintableAscii(QByteArrayView text)
+{
+    bool printable = true;
+    for (const char c : text)
+        printable &= c >= 0x20 && c < 0x7f;
+    return printable;
+}
+
+// The line parsed without the text of its audio member, which is most of a command's line: the
+// member stays, empty, and `audio` views the text in the line. Lines without such a plain member
+// are parsed whole.
+QJsonDocument parseWithoutAudio(const QByteArray& line, std::optional<QByteArrayView>& audio)
+{
+    audio = plainStringMember(line, "\"audioBase64\"");
+    if (!audio || !isPrintableAscii(*audio)) {
+        audio.reset();
+        return QJsonDocument::fromJson(line);
+    }
+    const qsizetype begin = audio->data() - line.constData();
+    const qsizetype end = begin + audio->size();
+    QByteArray rest;
+    rest.reserve(line.size() - audio->size());
+    rest.append(line.constData(), begin).append(line.constData() + end, line.size() - end);
+    return QJsonDocument::fromJson(rest);
+}
+
 QString trimmedText(const QJsonObject& message, QLatin1StringView key)
 {
     return message.value(key).toString().trimmed();
@@ -400,7 +428,8 @@ void SherpaOnnxVoiceEngine::consumeWorkerOutput(const QByteArray& bytes)
 
 void SherpaOnnxVoiceEngine::handleWorkerLine(const QByteArray& line)
 {
-    const QJsonDocument document = QJsonDocument::fromJson(line);
+    std::optional<QByteArrayView> plainAudio;
+    const QJsonDocument document = parseWithoutAudio(line, plainAudio);
     if (!document.isObject())
         return;
     const QJsonObject message = document.object();
@@ -423,8 +452,8 @@ void SherpaOnnxVoiceEngine::handleWorkerLine(const QByteArray& line)
         const QJsonValue audio = message.value(QLatin1StringView("audioBase64"));
         QByteArray wav;
         if (audio.isString()) {
-            if (const auto plain = plainStringMember(line, "\"audioBase64\"")) {
-                wav = decodeBase64Skipping(plain->data(), plain->data() + plain->size());
+            if (plainAudio) {
+                wav = decodeBase64Skipping(plainAudio->data(), plainAudio->data() + plainAudio->size());
             } else {
                 const QString text = audio.toString();
                 wav = decodeBase64Skipping(text.utf16(), text.utf16() + text.size());

@@ -210,6 +210,9 @@ private slots:
         QTest::newRow("command audio with an escaped character")
             << ScriptChunks { { workerJsonLine(engineJson("{'type':'commandAudio','audioBase64':'UklG\\u0052g=='}")) } }
             << QStringList { QStringLiteral("audio:|RIFF|0|0") };
+        QTest::newRow("a line broken outside the audio text: nothing")
+            << ScriptChunks { { workerJsonLine(engineJson("{'type':'commandAudio','audioBase64':'UklGRg==',}")) } }
+            << QStringList {};
         QTest::newRow("ignored, with and without a text")
             << ScriptChunks { { workerJsonLine(engineJson("{'type':'ignored','message':'ASR识别器未初始化'}"))
                    + workerJsonLine(engineJson("{'type':'ignored'}")) } }
