@@ -9,23 +9,16 @@
 #include "BenchTable.h"
 #include "BenchWaits.h"
 #include "FakeStorePlatform.h"
-#include "QmlContextFakes.h"
 #include "SerialPeer.h"
-#include "ShellFixture.h"
+#include "ShellPageBench.h"
 #include "StorePlatformBench.h"
-#include "TestFolders.h"
 #include "payment/SerialScannerService.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
-#include <QQmlComponent>
-#include <QQmlContext>
-#include <QQmlEngine>
-#include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
@@ -69,24 +62,10 @@ int main(int argc, char** argv)
     const int scans = options.quick ? 20 : 200;
     QLoggingCategory::setFilterRules(u"cashier.*.info=false"_s);
 
-    TestFolders folders;
-    QQmlEngine engine;
-    engine.addImportPath(u"qrc:/qt/qml"_s);
-    const QString config = folders.configHome() + u"/bench"_s;
-    QDir().mkpath(config);
     ShellFixture::Options fixtureOptions;
     fixtureOptions.storePlatform = true;
-    auto* fixture = new ShellFixture(engine, config, fixtureOptions);
-    if (!fixture->isReady())
-        qFatal("the fake peers did not start");
-    publishQmlContextFakes(&engine, QStringLiteral(CASHIER_QML_CASHIER_SUPPORT_DIR "/PendingControllers.qml"));
-    QQmlContext* context = engine.rootContext();
-    const auto published = [context](const char* name) {
-        QObject* object = context->contextProperty(QString::fromLatin1(name)).value<QObject*>();
-        if (!object)
-            qFatal("no %s published", name);
-        return object;
-    };
+    bench::ShellPageBench shell(fixtureOptions);
+    const auto published = [&shell](const char* name) { return shell.published(name); };
     auto* platformHandle = qobject_cast<StorePlatformHandle*>(published("storePlatform"));
     QObject* settings = published("settingsController");
     QObject* groupBuy = published("groupBuyController");
@@ -117,19 +96,7 @@ int main(int argc, char** argv)
     if (!box.isOpen() || !service->configure(pair.stationPath, 9600, false, SerialScannerService::CommandMode))
         qFatal("the scanner port did not open");
 
-    QQuickWindow window;
-    window.resize(1280, 800);
-    QQmlComponent component(&engine);
-    component.setData("import MerloApp\nCashierPage { width: 1280; height: 800 }", QUrl::fromLocalFile(u"page.qml"_s));
-    std::unique_ptr<QObject> pageObject(component.create());
-    if (!pageObject)
-        qFatal("cashier page: %s", qPrintable(component.errorString()));
-    QObject* page = pageObject.get();
-    qobject_cast<QQuickItem*>(page)->setParentItem(window.contentItem());
-    window.show();
-    window.requestActivate();
-    if (!bench::waitUntil([&window] { return window.isExposed(); }, 5000))
-        qFatal("the window was not shown");
+    QObject* page = shell.showPage();
     QMetaObject::invokeMethod(page, "selectDesktopPaymentMode", Q_ARG(QVariant, 1));
     const auto selected = [page] {
         QVariant on;
@@ -196,7 +163,7 @@ int main(int argc, char** argv)
             u"last byte -> quote request"_s, u"GET lookup + POST quote"_s, goalMarginMs },
         options.repetitions, scans, [&](int index) { return stationOnce(index + 1); },
         [&](int index) { return floorOnce(index + 1); });
-    pageObject.reset();
+    shell.closePage();
     bench::printNote(u"not in these figures: the scanner service's port poll and the answer of the quote"_s);
     return 0;
 }

@@ -7,15 +7,12 @@
 // take turns code by code, so that whatever load the machine has falls on both.
 #include "BenchTable.h"
 #include "BenchWaits.h"
-#include "QmlContextFakes.h"
 #include "ScannerBoxTimings.h"
 #include "SerialPeer.h"
-#include "ShellFixture.h"
-#include "TestFolders.h"
+#include "ShellPageBench.h"
 #include "payment/SerialScannerService.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -23,10 +20,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QQmlComponent>
-#include <QQmlContext>
-#include <QQmlEngine>
-#include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QUrlQuery>
@@ -77,24 +70,10 @@ int main(int argc, char** argv)
     QLoggingCategory::setFilterRules(u"cashier.*.info=false\ncashier.speech.info=true"_s);
     previousHandler = qInstallMessageHandler(recordSpeech);
 
-    TestFolders folders;
-    QQmlEngine engine;
-    engine.addImportPath(u"qrc:/qt/qml"_s);
-    const QString config = folders.configHome() + u"/bench"_s;
-    QDir().mkpath(config);
     ShellFixture::Options fixtureOptions;
     fixtureOptions.orderControllers = true;
-    auto* fixture = new ShellFixture(engine, config, fixtureOptions);
-    if (!fixture->isReady())
-        qFatal("the fake merchant backend did not start");
-    publishQmlContextFakes(&engine, QStringLiteral(CASHIER_QML_CASHIER_SUPPORT_DIR "/PendingControllers.qml"));
-    QQmlContext* context = engine.rootContext();
-    const auto published = [context](const char* name) {
-        QObject* object = context->contextProperty(QString::fromLatin1(name)).value<QObject*>();
-        if (!object)
-            qFatal("no %s published", name);
-        return object;
-    };
+    bench::ShellPageBench shell(fixtureOptions);
+    const auto published = [&shell](const char* name) { return shell.published(name); };
     QObject* backend = published("fakeBackend");
     QObject* settings = published("settingsController");
     QObject* login = published("loginController");
@@ -141,19 +120,7 @@ int main(int argc, char** argv)
     if (!done)
         qFatal("login on the fake backend failed");
 
-    QQuickWindow window;
-    window.resize(1280, 800);
-    QQmlComponent component(&engine);
-    component.setData("import MerloApp\nCashierPage { width: 1280; height: 800 }", QUrl::fromLocalFile(u"page.qml"_s));
-    std::unique_ptr<QObject> pageObject(component.create());
-    if (!pageObject)
-        qFatal("cashier page: %s", qPrintable(component.errorString()));
-    QObject* page = pageObject.get();
-    qobject_cast<QQuickItem*>(page)->setParentItem(window.contentItem());
-    window.show();
-    window.requestActivate();
-    if (!bench::waitUntil([&window] { return window.isExposed(); }, 5000))
-        qFatal("the window was not shown");
+    QObject* page = shell.showPage();
     QMetaObject::invokeMethod(page, "loadPaymentTerminals");
     if (!bench::waitUntil([payment] { return payment->property("terminalId").toLongLong() > 0; }, 5000))
         qFatal("no payment terminal");
@@ -229,7 +196,7 @@ int main(int argc, char** argv)
             u"last byte -> speakGroupBuy"_s, u"GET info + POST use"_s, goalMarginMs },
         options.repetitions, codes, [&](int index) { return stationOnce(index); },
         [&](int index) { return floorOnce(index); });
-    pageObject.reset();
+    shell.closePage();
     bench::printNote(u"not in these figures: the scanner service's port poll (50 ms at the station) and its settles"_s);
     return 0;
 }
