@@ -4,11 +4,13 @@
 
 #include "core/Money.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QStringList>
 
 #include <cmath>
+#include <future>
 #include <optional>
 
 namespace {
@@ -21,6 +23,136 @@ qint64 clipped(qint64 cents)
 qint64 averageOf(qint64 totalCents, int count)
 {
     return roundedAverageCents(totalCents, count);
+}
+
+GroupBuyStats groupBuyStatsOf(
+    const QJsonArray& records, qsizetype from, qsizetype to, const QString& platform, const QList<qint64>& excluded)
+{
+    GroupBuyStats stats;
+    for (qsizetype i = from; i < to; ++i) {
+        const QJsonValue element = records.at(i);
+        if (!element.isObject())
+            continue;
+        const QJsonObject record = element.toObject();
+        if (groupRecordReversed(record))
+            continue;
+        if (!platform.isEmpty() && groupPlatformCode(record) != platform)
+            continue;
+        const qint64 orderCents = groupOrderAmountCents(record);
+        stats.count += 1;
+        stats.grossCents += clipped(orderCents);
+        stats.actualCents += clipped(groupActualAmountCents(record));
+        stats.merchantDiscountSumCents += clipped(merchantDiscountCents(record));
+        stats.platformDiscountSumCents += clipped(platformDiscountCents(record));
+        if (!excluded.contains(orderCents)) {
+            stats.averageCount += 1;
+            stats.averageTotalCents += clipped(orderCents);
+        }
+    }
+    return stats;
+}
+
+// Which of the rarely present fields an order holds at all. One walk over an order's dozen keys
+// costs less than the twenty alias lookups that would each find nothing.
+struct OrderFieldCensus {
+    bool discount = false;
+    bool refund = false;
+};
+
+OrderFieldCensus censusOf(const QJsonObject& order)
+{
+    enum : int { Discount = 1, Refund = 2 };
+    static const QHash<QString, int> groups = [] {
+        QHash<QString, int> map;
+        for (const QString& key : paymentDiscountKeys())
+            map.insert(key, Discount);
+        for (const QString& key : refundAmountKeys())
+            map.insert(key, Refund);
+        return map;
+    }();
+    int found = 0;
+    for (auto it = order.constBegin(); it != order.constEnd() && found != (Discount | Refund); ++it)
+        found |= groups.value(it.key());
+    return { (found & Discount) != 0, (found & Refund) != 0 };
+}
+
+PaymentStats paymentStatsOf(
+    const QJsonArray& records, qsizetype from, qsizetype to, const QString& channel, const QList<qint64>& excluded)
+{
+    PaymentStats stats;
+    for (qsizetype i = from; i < to; ++i) {
+        const QJsonValue element = records.at(i);
+        if (!element.isObject())
+            continue;
+        const QJsonObject order = element.toObject();
+        const int status = paymentStatusCode(order);
+        if (status == 0)
+            continue;
+        if (!channel.isEmpty() && paymentChannelCode(order) != channel)
+            continue;
+        const qint64 amount = paymentAmountCents(order);
+        const OrderFieldCensus held = censusOf(order);
+        const qint64 discount = held.discount ? paymentDiscountCents(order) : 0;
+        const qint64 refund = held.refund ? refundAmountCents(order) : 0;
+        const qint64 fee = paymentFeeCents(order, amount, refund);
+        stats.count += 1;
+        stats.grossCents += clipped(amount);
+        stats.discountCents += clipped(discount);
+        stats.refundCents += clipped(refund);
+        stats.feeCents += clipped(fee);
+        stats.netCents += clipped(amount - refund - discount);
+        if (!excluded.contains(amount)) {
+            stats.averageCount += 1;
+            stats.averageTotalCents += clipped(amount);
+        }
+        if (discount > 0)
+            stats.discountCount += 1;
+        // A refunded order that names no amount is still a refund.
+        if (refund > 0 || status == 2)
+            stats.refundCount += 1;
+    }
+    return stats;
+}
+
+GroupBuyStats& operator+=(GroupBuyStats& a, const GroupBuyStats& b)
+{
+    a.count += b.count;
+    a.grossCents += b.grossCents;
+    a.actualCents += b.actualCents;
+    a.merchantDiscountSumCents += b.merchantDiscountSumCents;
+    a.platformDiscountSumCents += b.platformDiscountSumCents;
+    a.averageCount += b.averageCount;
+    a.averageTotalCents += b.averageTotalCents;
+    return a;
+}
+
+PaymentStats& operator+=(PaymentStats& a, const PaymentStats& b)
+{
+    a.count += b.count;
+    a.discountCount += b.discountCount;
+    a.refundCount += b.refundCount;
+    a.netCents += b.netCents;
+    a.grossCents += b.grossCents;
+    a.feeCents += b.feeCents;
+    a.discountCents += b.discountCents;
+    a.refundCents += b.refundCents;
+    a.averageCount += b.averageCount;
+    a.averageTotalCents += b.averageTotalCents;
+    return a;
+}
+
+// A long answer is summed in two halves, one on a worker: every figure is a plain sum, and the
+// alias lookups of each record, not the walk, are what take the time.
+template <typename Stats, typename Part> Stats inHalves(const QJsonArray& records, const Part& part)
+{
+    constexpr qsizetype workerThreshold = 2000;
+    if (records.size() < workerThreshold)
+        return part(0, records.size());
+    const qsizetype middle = records.size() / 2;
+    std::future<Stats> first = std::async(std::launch::async, [&part, middle] { return part(0, middle); });
+    Stats stats = part(middle, records.size());
+    stats += first.get();
+    return stats;
 }
 
 } // namespace
@@ -67,62 +199,14 @@ QString channelDisplayName(const QString& channel)
 
 GroupBuyStats aggregateGroupBuyStats(const QJsonArray& records, const QString& platform, const QList<qint64>& excluded)
 {
-    GroupBuyStats stats;
-    for (const QJsonValue& element : records) {
-        if (!element.isObject())
-            continue;
-        const QJsonObject record = element.toObject();
-        if (groupRecordReversed(record))
-            continue;
-        if (!platform.isEmpty() && groupPlatformCode(record) != platform)
-            continue;
-        const qint64 orderCents = groupOrderAmountCents(record);
-        stats.count += 1;
-        stats.grossCents += clipped(orderCents);
-        stats.actualCents += clipped(groupActualAmountCents(record));
-        stats.merchantDiscountSumCents += clipped(merchantDiscountCents(record));
-        stats.platformDiscountSumCents += clipped(platformDiscountCents(record));
-        if (!excluded.contains(orderCents)) {
-            stats.averageCount += 1;
-            stats.averageTotalCents += clipped(orderCents);
-        }
-    }
-    return stats;
+    return inHalves<GroupBuyStats>(
+        records, [&](qsizetype from, qsizetype to) { return groupBuyStatsOf(records, from, to, platform, excluded); });
 }
 
 PaymentStats aggregatePaymentStats(const QJsonArray& records, const QString& channel, const QList<qint64>& excluded)
 {
-    PaymentStats stats;
-    for (const QJsonValue& element : records) {
-        if (!element.isObject())
-            continue;
-        const QJsonObject order = element.toObject();
-        const int status = paymentStatusCode(order);
-        if (status == 0)
-            continue;
-        if (!channel.isEmpty() && paymentChannelCode(order) != channel)
-            continue;
-        const qint64 amount = paymentAmountCents(order);
-        const qint64 discount = paymentDiscountCents(order);
-        const qint64 refund = refundAmountCents(order);
-        const qint64 fee = paymentFeeCents(order, amount, refund);
-        stats.count += 1;
-        stats.grossCents += clipped(amount);
-        stats.discountCents += clipped(discount);
-        stats.refundCents += clipped(refund);
-        stats.feeCents += clipped(fee);
-        stats.netCents += clipped(amount - refund - discount);
-        if (!excluded.contains(amount)) {
-            stats.averageCount += 1;
-            stats.averageTotalCents += clipped(amount);
-        }
-        if (discount > 0)
-            stats.discountCount += 1;
-        // A refunded order that names no amount is still a refund.
-        if (refund > 0 || status == 2)
-            stats.refundCount += 1;
-    }
-    return stats;
+    return inHalves<PaymentStats>(
+        records, [&](qsizetype from, qsizetype to) { return paymentStatsOf(records, from, to, channel, excluded); });
 }
 
 QString groupBuyReportText(const QString& label, const QString& platform, const GroupBuyStats& all,

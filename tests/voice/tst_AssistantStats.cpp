@@ -109,6 +109,40 @@ private slots:
             figures);
     }
 
+    // Refund lists, a null total beside a list, and discounts under their rarer names.
+    void rareFieldNamesStillCount()
+    {
+        const QJsonArray orders = QJsonDocument::fromJson(R"([
+            {"amount": 20, "RefundList": [{"amount": 1.5}, {"Amount": "2"}], "status": 2, "payType": "wechat"},
+            {"amount": 5, "coupon_fee": 1, "status": 1},
+            {"amount": 6, "refundAmount": null, "refundList": [{"amount": 1}], "status": 1},
+            {"amount": 7, "discount": null, "Mdiscount": 0.5, "status": 1}
+        ])")
+                                      .array();
+        const PaymentStats s = aggregatePaymentStats(orders, QString(), {});
+        QCOMPARE((QList<qint64> { s.count, s.discountCount, s.refundCount, s.netCents, s.grossCents, s.feeCents,
+                     s.discountCents, s.refundCents, s.averageCount, s.averageTotalCents }),
+            (QList<qint64> { 4, 2, 2, 3200, 3800, 0, 150, 450, 4, 3800 }));
+    }
+
+    // A long answer gives the same figures as its pieces added up.
+    void longAnswersAddUp()
+    {
+        const QJsonArray piece = assistantPaymentFixture();
+        QJsonArray answer;
+        for (int i = 0; i < 501; ++i) {
+            for (const QJsonValue& order : piece)
+                answer.append(order);
+        }
+        const PaymentStats one = aggregatePaymentStats(piece, QString(), { 1 });
+        const PaymentStats all = aggregatePaymentStats(answer, QString(), { 1 });
+        QCOMPARE((QList<qint64> { all.count, all.discountCount, all.refundCount, all.netCents, all.grossCents,
+                     all.feeCents, all.discountCents, all.refundCents, all.averageCount, all.averageTotalCents }),
+            (QList<qint64> { 501 * one.count, 501 * one.discountCount, 501 * one.refundCount, 501 * one.netCents,
+                501 * one.grossCents, 501 * one.feeCents, 501 * one.discountCents, 501 * one.refundCents,
+                501 * one.averageCount, 501 * one.averageTotalCents }));
+    }
+
     void groupFigures_data()
     {
         QTest::addColumn<QString>("platform");
