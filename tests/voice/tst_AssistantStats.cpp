@@ -141,6 +141,20 @@ private slots:
             (QList<qint64> { 501 * one.count, 501 * one.discountCount, 501 * one.refundCount, 501 * one.netCents,
                 501 * one.grossCents, 501 * one.feeCents, 501 * one.discountCents, 501 * one.refundCents,
                 501 * one.averageCount, 501 * one.averageTotalCents }));
+
+        const QJsonArray records = assistantGroupFixture();
+        QJsonArray history;
+        for (int i = 0; i < 401; ++i) {
+            for (const QJsonValue& record : records)
+                history.append(record);
+        }
+        const GroupBuyStats some = aggregateGroupBuyStats(records, u"mt"_s, { 1 });
+        const GroupBuyStats many = aggregateGroupBuyStats(history, u"mt"_s, { 1 });
+        QCOMPARE((QList<qint64> { many.count, many.grossCents, many.actualCents, many.merchantDiscountSumCents,
+                     many.platformDiscountSumCents, many.averageCount, many.averageTotalCents }),
+            (QList<qint64> { 401 * some.count, 401 * some.grossCents, 401 * some.actualCents,
+                401 * some.merchantDiscountSumCents, 401 * some.platformDiscountSumCents, 401 * some.averageCount,
+                401 * some.averageTotalCents }));
     }
 
     void groupFigures_data()
