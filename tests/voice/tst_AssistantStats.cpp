@@ -109,6 +109,49 @@ private slots:
             figures);
     }
 
+    // What one more record adds to the figures of the fixture.
+    void oneRecordMore_data()
+    {
+        QTest::addColumn<bool>("groupBuy");
+        QTest::addColumn<QString>("record");
+        QTest::addColumn<QList<qint64>>("added"); // payment: count, refundCount, refundCents, gross, net;
+                                                  // group-buy: count, gross, actual
+        QTest::newRow("refunded, no amount given")
+            << false << u"{\"amount\": 9, \"status\": \"refund\"}"_s << QList<qint64> { 1, 1, 0, 900, 900 };
+        QTest::newRow("pending") << false << u"{\"amount\": 9, \"status\": 0, \"refundAmount\": 9}"_s
+                                 << QList<qint64>(5, 0);
+        QTest::newRow("waiting, as text")
+            << false << u"{\"amount\": 9, \"payStatus\": \"WAIT_BUYER_PAY\"}"_s << QList<qint64>(5, 0);
+        QTest::newRow("revoked group record")
+            << true << u"{\"Type\": 1, \"OrderAmount\": 9, \"status\": \"1\"}"_s << QList<qint64>(3, 0);
+        QTest::newRow("refunded group record")
+            << true << u"{\"Type\": 2, \"OrderAmount\": 9, \"statusName\": \"Refunded\"}"_s << QList<qint64>(3, 0);
+        QTest::newRow("group record still valid")
+            << true << u"{\"Type\": 2, \"OrderAmount\": 9, \"status\": 2}"_s << QList<qint64> { 1, 900, 900 };
+    }
+    void oneRecordMore()
+    {
+        QFETCH(bool, groupBuy);
+        QFETCH(QString, record);
+        QFETCH(QList<qint64>, added);
+        QJsonArray records = groupBuy ? assistantGroupFixture() : assistantPaymentFixture();
+        const QJsonArray before = records;
+        records.append(QJsonDocument::fromJson(record.toUtf8()).object());
+        QVERIFY(!records.last().toObject().isEmpty());
+        if (groupBuy) {
+            const GroupBuyStats a = aggregateGroupBuyStats(before, QString(), {});
+            const GroupBuyStats b = aggregateGroupBuyStats(records, QString(), {});
+            QCOMPARE((QList<qint64> { b.count - a.count, b.grossCents - a.grossCents, b.actualCents - a.actualCents }),
+                added);
+        } else {
+            const PaymentStats a = aggregatePaymentStats(before, QString(), {});
+            const PaymentStats b = aggregatePaymentStats(records, QString(), {});
+            QCOMPARE((QList<qint64> { b.count - a.count, b.refundCount - a.refundCount, b.refundCents - a.refundCents,
+                         b.grossCents - a.grossCents, b.netCents - a.netCents }),
+                added);
+        }
+    }
+
     // Refund lists, a null total beside a list, and discounts under their rarer names.
     void rareFieldNamesStillCount()
     {
