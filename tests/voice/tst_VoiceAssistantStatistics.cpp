@@ -348,11 +348,12 @@ private slots:
         rig.answerPayments(assistantPaymentFixture(), 400);
         rig.session.backend.clearRequests();
 
-        // Asked again from inside the first query's wait, the way a new transcript arrives.
+        // Asked again from inside the first query's wait, the way a new transcript arrives: the first
+        // events the query's own loop delivers, long before the delayed answer.
         bool secondTaken = false;
         bool activeDuringWait = false;
         QString spokenDuringWait;
-        QTimer::singleShot(100, rig.assistant.get(), [&] {
+        QTimer::singleShot(0, rig.assistant.get(), [&] {
             activeDuringWait = rig.assistant->statsQueryActive();
             spokenDuringWait = rig.assistant->lastMessage();
             secondTaken = rig.assistant->handleTranscript(u"昨天收了多少钱"_s);
