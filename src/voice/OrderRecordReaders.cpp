@@ -150,10 +150,26 @@ const QStringList& paymentDiscountKeys()
     return keys;
 }
 
+namespace {
+
+const QStringList& refundTotalKeys()
+{
+    static const QStringList keys = keyList({ "RefundAmount", "refundAmount", "refund_amount" });
+    return keys;
+}
+
+// Upper camel case first; the other is read only when that one holds no list.
+const QStringList& refundListKeys()
+{
+    static const QStringList keys = keyList({ "RefundList", "refundList" });
+    return keys;
+}
+
+} // namespace
+
 const QStringList& refundAmountKeys()
 {
-    static const QStringList keys
-        = keyList({ "RefundAmount", "refundAmount", "refund_amount", "RefundList", "refundList" });
+    static const QStringList keys = refundTotalKeys() + refundListKeys();
     return keys;
 }
 
@@ -164,13 +180,12 @@ qint64 paymentDiscountCents(const QJsonObject& order)
 
 qint64 refundAmountCents(const QJsonObject& order)
 {
-    static const QStringList totalKeys = refundAmountKeys().mid(0, 3);
     static const QStringList itemKeys = keyList({ "Amount", "amount" });
-    const QJsonValue total = firstPresentValue(order, totalKeys);
+    const QJsonValue total = firstPresentValue(order, refundTotalKeys());
     if (!total.isNull())
         return Money::yuanToCents(jsonValueToDouble(total));
-    const QJsonValue upper = order.value(refundAmountKeys().at(3));
-    const QJsonArray items = upper.isArray() ? upper.toArray() : order.value(refundAmountKeys().at(4)).toArray();
+    const QJsonValue upper = order.value(refundListKeys().first());
+    const QJsonArray items = upper.isArray() ? upper.toArray() : order.value(refundListKeys().last()).toArray();
     qint64 sum = 0;
     for (const QJsonValue& item : items)
         sum += yuanByKeys(item.toObject(), itemKeys);
