@@ -168,16 +168,16 @@ private slots:
             (QList<qint64> { 4, 2, 2, 3200, 3800, 0, 150, 450, 4, 3800 }));
     }
 
-    // A long answer gives the same figures as its pieces added up.
+    // A long answer gives the same figures as its parts added up.
     void longAnswersAddUp()
     {
-        const QJsonArray piece = assistantPaymentFixture();
+        const QJsonArray part = assistantPaymentFixture();
         QJsonArray answer;
         for (int i = 0; i < 501; ++i) {
-            for (const QJsonValue& order : piece)
+            for (const QJsonValue& order : part)
                 answer.append(order);
         }
-        const PaymentStats one = aggregatePaymentStats(piece, QString(), { 1 });
+        const PaymentStats one = aggregatePaymentStats(part, QString(), { 1 });
         const PaymentStats all = aggregatePaymentStats(answer, QString(), { 1 });
         QCOMPARE((QList<qint64> { all.count, all.discountCount, all.refundCount, all.netCents, all.grossCents,
                      all.feeCents, all.discountCents, all.refundCents, all.averageCount, all.averageTotalCents }),
