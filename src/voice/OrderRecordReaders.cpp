@@ -142,23 +142,50 @@ qint64 paymentAmountCents(const QJsonObject& order)
     return yuanByKeys(order, yuanKeys);
 }
 
-qint64 paymentDiscountCents(const QJsonObject& order)
+const QStringList& paymentDiscountKeys()
 {
     static const QStringList keys = keyList({ "CouponAmount", "couponAmount", "coupon_amount", "coupon_fee",
         "CouponFee", "DiscountAmount", "discountAmount", "discount_amount", "Discount", "discount", "Mdiscount",
         "mdiscount", "Pdiscount", "pdiscount" });
-    return yuanByKeys(order, keys);
+    return keys;
+}
+
+namespace {
+
+const QStringList& refundTotalKeys()
+{
+    static const QStringList keys = keyList({ "RefundAmount", "refundAmount", "refund_amount" });
+    return keys;
+}
+
+// Upper camel case first; the other is read only when that one holds no list.
+const QStringList& refundListKeys()
+{
+    static const QStringList keys = keyList({ "RefundList", "refundList" });
+    return keys;
+}
+
+} // namespace
+
+const QStringList& refundAmountKeys()
+{
+    static const QStringList keys = refundTotalKeys() + refundListKeys();
+    return keys;
+}
+
+qint64 paymentDiscountCents(const QJsonObject& order)
+{
+    return yuanByKeys(order, paymentDiscountKeys());
 }
 
 qint64 refundAmountCents(const QJsonObject& order)
 {
-    static const QStringList totalKeys = keyList({ "RefundAmount", "refundAmount", "refund_amount" });
     static const QStringList itemKeys = keyList({ "Amount", "amount" });
-    const QJsonValue total = firstPresentValue(order, totalKeys);
+    const QJsonValue total = firstPresentValue(order, refundTotalKeys());
     if (!total.isNull())
         return Money::yuanToCents(jsonValueToDouble(total));
-    const QJsonValue upper = order.value(QLatin1String("RefundList"));
-    const QJsonArray items = upper.isArray() ? upper.toArray() : order.value(QLatin1String("refundList")).toArray();
+    const QJsonValue upper = order.value(refundListKeys().first());
+    const QJsonArray items = upper.isArray() ? upper.toArray() : order.value(refundListKeys().last()).toArray();
     qint64 sum = 0;
     for (const QJsonValue& item : items)
         sum += yuanByKeys(item.toObject(), itemKeys);
@@ -173,7 +200,8 @@ qint64 paymentFeeCents(const QJsonObject& order, qint64 amountCents, qint64 refu
     if (order.contains(fixedKeys.at(0)) || order.contains(fixedKeys.at(1)))
         return yuanByKeys(order, fixedKeys);
     const qint64 fee = yuanByKeys(order, feeKeys);
-    if (paymentStatusCode(order) == 2 && amountCents >= 1 && refundCents >= 1) {
+    // The status lookup last: most orders carry no refund.
+    if (amountCents >= 1 && refundCents >= 1 && paymentStatusCode(order) == 2) {
         const double kept = double(std::max<qint64>(amountCents - refundCents, 0));
         return qint64(std::round(double(fee) * kept / double(amountCents)));
     }

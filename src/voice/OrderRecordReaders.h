@@ -31,6 +31,10 @@ qint64 firstPositiveIntegerByKeys(const QJsonObject& object, const QStringList& 
 QJsonArray extractRecordsArray(const QJsonValue& value);
 
 qint64 paymentAmountCents(const QJsonObject& order);
+// Every key the discount reader, and the refund reader, looks at: an order holding none of one
+// list reads 0 from that reader.
+const QStringList& paymentDiscountKeys();
+const QStringList& refundAmountKeys();
 qint64 paymentDiscountCents(const QJsonObject& order);
 qint64 refundAmountCents(const QJsonObject& order);
 qint64 paymentFeeCents(const QJsonObject& order, qint64 amountCents, qint64 refundCents);

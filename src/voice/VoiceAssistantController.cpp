@@ -1,6 +1,7 @@
 #include "VoiceAssistantController.h"
 
 #include "AiVoiceCommandController.h"
+#include "AssistantStats.h"
 #include "VoiceLogging.h"
 
 #include "core/Clock.h"
@@ -20,15 +21,6 @@ namespace {
 const QString kMoneySafetyRefusal
     = QStringLiteral("涉及到钱的问题都不是小问题。为了您的资金安全，我不能给你操作。请自行操作。谢谢老板！");
 const QString kManualConfirmationRefusal = QStringLiteral("该操作需要人工确认，不能通过语音直接执行。");
-
-bool containsAnyWord(const QString& text, std::initializer_list<const char*> words)
-{
-    for (const char* word : words) {
-        if (text.contains(QString::fromUtf8(word)))
-            return true;
-    }
-    return false;
-}
 
 bool hasOpeningWord(const QString& text)
 {
@@ -348,18 +340,6 @@ bool VoiceAssistantController::saveSettingsAndReply(const QString& reply, const 
     const QString name = settingName.trimmed();
     say(name.isEmpty() ? reason : QStringLiteral("%1保存失败：%2").arg(name, reason));
     return true;
-}
-
-bool VoiceAssistantController::handleExportCommand(const QString& text)
-{
-    Q_UNUSED(text)
-    return false;
-}
-
-bool VoiceAssistantController::handleStatisticsCommand(const QString& text)
-{
-    Q_UNUSED(text)
-    return false;
 }
 
 bool VoiceAssistantController::handlePageActionCommand(const QString& text)

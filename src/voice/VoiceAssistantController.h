@@ -2,6 +2,7 @@
 
 #include "StatsRange.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -9,6 +10,8 @@
 
 class AiVoiceCommandController;
 class Clock;
+class QElapsedTimer;
+struct ApiResult;
 class FeedbackController;
 class GroupBuyController;
 class GroupBuyRepository;
@@ -50,6 +53,11 @@ public:
     const QTimer& replyTimer() const { return m_replyTimer; }
     QStringList replyQueue() const { return m_replyQueue; }
 
+    // True while a spoken statistics query waits for the backend.
+    bool statsQueryActive() const { return m_statsQueryActive; }
+    // A statistics request that named no time range, waiting up to 30 s for one.
+    QString pendingStatsText() const { return m_pendingStatsText; }
+
 signals:
     void lastMessageChanged();
     void pageActionRequested(const QString& action, const QString& detail);
@@ -64,6 +72,18 @@ private:
     bool handleExportCommand(const QString& text);
     bool handlePageActionCommand(const QString& text);
     bool handleStatisticsCommand(const QString& text);
+    void clearPendingStats();
+    void runStatsQuery(const QString& text, const StatsRange& range, const QElapsedTimer& elapsed);
+    void runGroupStatsQuery(const QString& text, const StatsRange& range, const QElapsedTimer& elapsed, bool reportMode,
+        const QList<qint64>& excluded);
+    void runPaymentStatsQuery(const QString& text, const StatsRange& range, const QElapsedTimer& elapsed,
+        bool reportMode, const QList<qint64>& excluded);
+    ApiResult queryGroupBuyRecords(const QList<qint64>& shopIds, const StatsRange& range);
+    void requestVoiceOrderQuery(const QString& kind, const StatsRange& range, const QString& filter);
+    void exportGroupBuyRecords(const QString& text, const StatsRange& range);
+    void exportPaymentOrders(const QString& text, const StatsRange& range);
+    QList<qint64> statsShopIds() const;
+    QList<qint64> statsTerminalIds() const;
     void setLastMessage(const QString& text);
 
     SettingsController* m_settings = nullptr;
@@ -78,6 +98,11 @@ private:
     QStringList m_replyQueue;
     QTimer m_replyTimer;
     bool m_replySpeaking = false;
+    QString m_pendingStatsText;
+    qint64 m_pendingStatsSinceMs = 0;
+    int m_missingRangeCount = 0;
+    qint64 m_lastRangePromptMs = 0;
+    bool m_statsQueryActive = false;
 };
 
 // The assistant's text form of a transcript: lower case, without spaces and

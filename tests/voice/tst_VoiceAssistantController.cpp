@@ -137,6 +137,7 @@ void tst_VoiceAssistantController::transcripts_data()
     const QString channelKey = QStringLiteral("aiVoicePayment/recognitionChannel");
     const QString widthKey = QStringLiteral("printing/paperWidthMm");
     const QString none;
+    const QString rangePrompt = QStringLiteral("没有听清时间，请只说今天、昨天、当月、上月或5月。");
 
     QTest::newRow("wake word and punctuation cut")
         << QStringLiteral("你好小铃，打开悬浮窗。") << floating << QVariant(false) << true << confirm
@@ -175,9 +176,10 @@ void tst_VoiceAssistantController::transcripts_data()
         << QStringLiteral("核销数量改成七份") << QStringLiteral("unattendedVerifyCountMode")
         << QVariant(QStringLiteral("manual")) << true << none << none << QStringLiteral("没有识别到核销数量。")
         << countKey << QJsonValue(QStringLiteral("manual")) << none;
+    // Not a settings command; 核销 then makes it a statistics question without a range.
     QTest::newRow("改为 is no changing word")
         << QStringLiteral("核销数量改为两份") << QStringLiteral("unattendedVerifyCountMode")
-        << QVariant(QStringLiteral("manual")) << false << none << none << none << countKey
+        << QVariant(QStringLiteral("manual")) << true << none << none << rangePrompt << countKey
         << QJsonValue(QStringLiteral("manual")) << none;
     QTest::newRow("value row without a switch word")
         << QStringLiteral("切换到离线识别") << QStringLiteral("aiVoiceRecognitionChannel")
@@ -199,11 +201,13 @@ void tst_VoiceAssistantController::transcripts_data()
                                    << QStringLiteral("语音收款已开启。");
     QTest::newRow("refund refused") << QStringLiteral("退款") << none << QVariant() << true << none << none
                                     << kAssistantMoneyRefusal << none << QJsonValue() << none;
-    // Until spoken exports and statistics exist, a question about refunds is taken by no one.
-    QTest::newRow("a refund question is not refused") << QStringLiteral("查询退款") << none << QVariant() << false
-                                                      << none << none << none << none << QJsonValue() << none;
-    QTest::newRow("a refund export is not refused") << QStringLiteral("导出退款订单") << none << QVariant() << false
-                                                    << none << none << none << none << QJsonValue() << none;
+    // A question about refunds goes on to the statistics, which first asks for the missing range.
+    QTest::newRow("a refund question is not refused") << QStringLiteral("查询退款") << none << QVariant() << true
+                                                      << none << none << rangePrompt << none << QJsonValue() << none;
+    // An export of refunds is taken by the exports, which say first what they query.
+    QTest::newRow("a refund export is not refused")
+        << QStringLiteral("导出退款订单") << none << QVariant() << true << none << none
+        << QStringLiteral("正在查询5月15号数据。") << none << QJsonValue() << none;
     QTest::newRow("revoking refused") << QStringLiteral("把刚才那单撤销") << none << QVariant() << true << none << none
                                       << kAssistantMoneyRefusal << none << QJsonValue() << none;
     QTest::newRow("quitting needs a person even with a query word")
@@ -235,9 +239,10 @@ void tst_VoiceAssistantController::transcripts_data()
     QTest::newRow("payment tab") << QStringLiteral("打开收款") << none << QVariant() << true
                                  << QStringLiteral("payment") << none << QStringLiteral("已打开收款。") << none
                                  << QJsonValue() << none;
+    // Without an opening word it is no page action; the statistics take it and ask for the range.
     QTest::newRow("coupon verification needs an opening word")
-        << QStringLiteral("团购核销") << none << QVariant() << false << none << none << none << none << QJsonValue()
-        << none;
+        << QStringLiteral("团购核销") << none << QVariant() << true << none << none << rangePrompt << none
+        << QJsonValue() << none;
     QTest::newRow("coupon verification") << QStringLiteral("切到团购核销") << none << QVariant() << true
                                          << QStringLiteral("groupBuyVerify") << none
                                          << QStringLiteral("已打开团购核销。") << none << QJsonValue() << none;
