@@ -1,13 +1,15 @@
 import QtQuick
 import QtMultimedia
+import MerloApp
 
 // The live picture of the default camera, lent to the camera scan controller, which reads
 // the codes in its frames. The view decodes nothing and never switches decoding on or off.
 Item {
     id: view
 
-    // The camera scan controller; the host sets it once the view is complete.
-    property var cameraScanController: null
+    // The cashier page, whose camera scan controller reads the frames; null lends to no one.
+    required property CashierPage page
+    readonly property var cameraScanController: page ? page.cameraScanner() : null
     readonly property alias videoOutput: videoOutput
 
     function lendSink() {

@@ -48,9 +48,9 @@ TestCase {
     }
 
     function test_theControllerReadsTheViewsFrames() {
-        const view = createTemporaryObject(viewComponent, testCase.Window.window.contentItem)
+        const view = createTemporaryObject(viewComponent, testCase.Window.window.contentItem, { page: null })
         compare(cameraScanController.videoSink, null, "no controller, nothing lent")
-        view.cameraScanController = cameraScanController
+        view.page = createTemporaryObject(pageComponent, testCase.Window.window.contentItem)
         verify(view.videoOutput.videoSink !== null)
         compare(cameraScanController.videoSink, view.videoOutput.videoSink)
         cameraScanController.active = true

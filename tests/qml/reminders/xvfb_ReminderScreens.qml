@@ -81,7 +81,7 @@ TestCase {
 
     function init() {
         page = createTemporaryObject(pageComponent, testCase.Window.window.contentItem)
-        center = page.reminderCenter
+        center = page.reminderCenterObject()
         alertWindow = center.alertWindow
     }
 
