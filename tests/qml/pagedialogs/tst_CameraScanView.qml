@@ -1,4 +1,5 @@
 import QtQuick
+import QtMultimedia
 import QtTest
 import MerloApp
 
@@ -26,6 +27,10 @@ TestCase {
         id: pageComponent
 
         CashierPage {}
+    }
+
+    MediaDevices {
+        id: mediaDevices
     }
 
     SignalSpy {
@@ -59,6 +64,15 @@ TestCase {
         compare(detectedSpy.signalArguments[0][0], "https://qr.example.com/pay/778899")
         view.destroy()
         tryCompare(cameraScanController, "videoSink", null, 5000)
+    }
+
+    // Without a camera the view starts no capture, which would stream a test pattern.
+    function test_noCameraNoCapture() {
+        if (mediaDevices.videoInputs.length > 0)
+            skip("this computer has a camera")
+        const view = createTemporaryObject(viewComponent, testCase.Window.window.contentItem, { page: null })
+        compare(view.captureSession, null)
+        verify(view.videoOutput.videoSink !== null, "the sink still takes frames")
     }
 
     function test_theSheetLoadsTheViewOutsideTheScannerLayout_data() {
