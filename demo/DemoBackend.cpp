@@ -1,5 +1,6 @@
 #include "DemoBackend.h"
 
+#include "FakeReminderService.h"
 #include "core/Money.h"
 
 #include <QJsonArray>
@@ -525,4 +526,19 @@ QJsonObject DemoBackend::pushAnswer(const QJsonObject& message)
         return answer;
     }
     return {}; // acknowledgements of notices need no answer
+}
+
+void DemoBackend::serveReminders(FakeReminderService& reminders)
+{
+    reminders.installDemo(QString::number(DemoAccount::shopId), QString::fromUtf8(DemoAccount::shopName),
+        QString::fromLatin1(DemoAccount::account), QString::fromLatin1(DemoAccount::password),
+        [this](const QString& sourceOrderId) {
+            QList<QPair<QString, QString>> payers;
+            const DemoOrder* order = m_day->order(sourceOrderId.toLongLong());
+            if (order && !order->payerId.isEmpty())
+                payers.append({ order->method == QLatin1String("alipay") ? QStringLiteral("alipay_user_id")
+                                                                         : QStringLiteral("wechat_sub_openid"),
+                    order->payerId });
+            return payers;
+        });
 }

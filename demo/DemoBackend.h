@@ -14,6 +14,8 @@
 // The demo merchant backend: every call of the station's built screens answered from one
 // business day in memory, a simulated customer who pays, and each settled payment and refund
 // pushed to the stations on the push channel, as the merchant backend does.
+class FakeReminderService;
+
 class DemoBackend : public QObject {
     Q_OBJECT
 public:
@@ -28,6 +30,9 @@ public:
     int payDelayMs() const { return m_payDelayMs; }
 
     DemoDay& day() { return *m_day; }
+    // The reminder service beside the day, for the demo store and account: a task created for an
+    // order carries its payer's identity, so that payer's next payment brings the alert.
+    void serveReminders(FakeReminderService& reminders);
     // The notices pushed so far, oldest first.
     const QList<QJsonObject>& pushedNotices() const { return m_notices; }
 

@@ -14,7 +14,9 @@ constexpr int failedIndex = 11;
 
 constexpr std::array priceCents { 800, 1250, 1500, 2380, 3600, 990, 4500, 6800, 550, 1800, 12800, 2600, 3200, 1990,
     880 };
-const std::array wechatPayers { "oDemoWx_Lin", "oDemoWx_Zhou", "oDemoWx_Chen", "oDemoWx_Wang", "oDemoWx_Zhao" };
+// Full-length ids: the station takes shorter ones for masked and matches no reminder on them.
+const std::array wechatPayers { "oDemoWx_Lin_0000001", "oDemoWx_Zhou_000002", "oDemoWx_Chen_000003",
+    "oDemoWx_Wang_000004", "oDemoWx_Zhao_000005" };
 const std::array alipayPayers { "2088102345678901", "2088102345678902", "2088102345678903", "2088102345678904" };
 
 // A small deterministic generator: the same date always gives the same day.
@@ -534,6 +536,11 @@ QJsonObject DemoDay::paymentNotice(const DemoOrder& order) const
     };
     if (order.couponCents > 0)
         notice.insert(QStringLiteral("couponAmount"), yuan(order.couponCents));
+    // The payer, as the wallet reports it: the station matches reminder tasks on it.
+    if (isWechat(order.method) && !order.payerId.isEmpty())
+        notice.insert(QStringLiteral("subOpenId"), order.payerId);
+    if (isAlipay(order.method) && !order.payerId.isEmpty())
+        notice.insert(QStringLiteral("buyerId"), order.payerId);
     return notice;
 }
 

@@ -2,6 +2,7 @@
 // whole day at the station without the merchant's real backend.
 #include "DemoBackend.h"
 #include "FakeBackend.h"
+#include "FakeReminderService.h"
 #include "FakeStorePlatform.h"
 
 #include <QCommandLineParser>
@@ -25,7 +26,9 @@ int main(int argc, char* argv[])
         QStringLiteral("Write the station's environment variables to this file."), QStringLiteral("path"));
     const QCommandLineOption storePort(QStringLiteral("store-platform-port"),
         QStringLiteral("Also serve the demo store platform on this port (0: any free)."), QStringLiteral("port"));
-    parser.addOptions({ httpPort, wsPort, envFile, storePort });
+    const QCommandLineOption remindersPort(QStringLiteral("reminders-port"),
+        QStringLiteral("Also serve the demo reminder service on this port (0: any free)."), QStringLiteral("port"));
+    parser.addOptions({ httpPort, wsPort, envFile, storePort, remindersPort });
     parser.process(app);
 
     FakeBackend server;
@@ -53,6 +56,17 @@ int main(int argc, char* argv[])
         storePlatform.backend().setRecording(false);
     }
 
+    FakeReminderService reminders;
+    const bool withReminders = parser.isSet(remindersPort);
+    if (withReminders) {
+        if (!reminders.start(parser.value(remindersPort).toUShort())) {
+            QTextStream(stderr) << "demo_backend: the reminder service cannot listen on 127.0.0.1\n";
+            return 1;
+        }
+        demo.serveReminders(reminders);
+        reminders.backend().setRecording(false);
+    }
+
     const QString api = server.baseUrl().toString() + QLatin1Char('/');
     const QString ws = server.webSocketUrl().toString() + QLatin1Char('/');
     QTextStream out(stdout);
@@ -71,6 +85,8 @@ int main(int argc, char* argv[])
         out << "  Zelmart:    " << storePlatform.apiBaseUrl().toString()
             << "  account: " << FakeStorePlatform::demoAccount << "  password: " << FakeStorePlatform::demoPassword
             << "  (two stores)\n";
+    if (withReminders)
+        out << "  Reminders:  " << reminders.baseUrl().toString() << "  (the account password completes and deletes)\n";
     out << "  Push a test payment (scripts/push-demo.sh builds the frame):\n"
         << "    curl -X POST " << api << "__admin/push -d '<push frame JSON>'\n";
     out.flush();
@@ -82,6 +98,8 @@ int main(int argc, char* argv[])
             QTextStream(&file) << "NORVALY_API_BASE_URL=" << api << "\nNORVALY_WEBSOCKET_URL=" << ws << "\n";
             if (withStorePlatform)
                 QTextStream(&file) << "NORVALY_STORE_PLATFORM_URL=" << storePlatform.origin().toString() << "\n";
+            if (withReminders)
+                QTextStream(&file) << "NORVALY_REMINDERS_URL=" << reminders.origin().toString() << "\n";
         }
     }
 

@@ -49,6 +49,8 @@ if [ -z "${NORVALY_API_BASE_URL:-}" ]; then
   # The demo store platform (Zelmart) runs beside it unless another one is named.
   store_args=()
   if [ -z "${NORVALY_STORE_PLATFORM_URL:-}" ]; then store_args=(--store-platform-port "$((port + 2))"); fi
+  # So does the demo reminder service.
+  if [ -z "${NORVALY_REMINDERS_URL:-}" ]; then store_args+=(--reminders-port "$((port + 3))"); fi
   "$build/bin/demo_backend" --http-port "$port" --ws-port "$((port + 1))" --env-file "$env_file" \
     "${store_args[@]}" >"$data/demo_backend.log" 2>&1 &
   backend_pid=$!
@@ -59,7 +61,7 @@ if [ -z "${NORVALY_API_BASE_URL:-}" ]; then
   done
   if [ ! -s "$env_file" ]; then
     rm -f "$env_file"
-    echo "run: the demo backend did not start (port $port, $((port + 1)) or $((port + 2)) taken?); see $data/demo_backend.log" >&2
+    echo "run: the demo backend did not start (port $port to $((port + 3)) taken?); see $data/demo_backend.log" >&2
     exit 1
   fi
   set -a
@@ -72,6 +74,8 @@ if [ -z "${NORVALY_API_BASE_URL:-}" ]; then
   export NORVALY_PRINT_NOTIFY_ENABLED="${NORVALY_PRINT_NOTIFY_ENABLED:-1}"
   export NORVALY_PRINT_REFUND_ENABLED="${NORVALY_PRINT_REFUND_ENABLED:-1}"
   export NORVALY_SYSTEM_PRINT_ENABLED="${NORVALY_SYSTEM_PRINT_ENABLED:-1}"
+  # The demo serves the reminder service, so the payment detail offers "创建提醒".
+  export NORVALY_REMINDER_TASKS_ENABLED="${NORVALY_REMINDER_TASKS_ENABLED:-1}"
   queue="${NORVALY_PRINTER_NAME:-}"
   if [ -z "$queue" ] && command -v lpstat >/dev/null 2>&1; then
     queue="$(lpstat -d 2>/dev/null | sed -n 's/^system default destination: //p')"

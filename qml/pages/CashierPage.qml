@@ -2328,33 +2328,50 @@ Item {
     }
 
     // Reminders: the reminder center, the monthly receipt reminder and the code-plate binding dialog.
-    readonly property alias reminderCenter: reminderCenter
+    // The center is made on first use: an order's detail prepares it, or a returning payer's alert.
+    readonly property alias reminderCenterOverlay: reminderCenterOverlay
+    readonly property Item reminderCenter: reminderCenterOverlay.item
     readonly property alias monthlyReceiptReminder: monthlyReceiptReminder
     readonly property alias fixedQrBindDialog: fixedQrBindDialog
+    function reminderCenterObject() { return reminderCenterOverlay.ensure() }
 
-    ReminderCenter {
-        id: reminderCenter
+    PageOverlay {
+        id: reminderCenterOverlay
 
-        page: page
-        anchors.fill: parent
-        hostWindow: page.Window.window
-        desktopMode: page.desktopMode
-        accentColor: page.accentColor
-        accentPressedColor: page.accentPressedColor
-        pageColor: page.pageBackgroundColor
-        surfaceColor: page.surfaceColor
-        surfaceAltColor: page.surfaceAltColor
-        borderColor: page.softBorderColor
-        textColor: page.primaryTextColor
-        secondaryTextColor: page.secondaryTextColor
-        mutedTextColor: page.mutedTextColor
+        registry: overlays
+        source: Qt.resolvedUrl("../reminders/ReminderCenter.qml")
+        properties: ({
+            desktopMode: Qt.binding(function () { return page.desktopMode }),
+            accentColor: Qt.binding(function () { return page.accentColor }),
+            accentPressedColor: Qt.binding(function () { return page.accentPressedColor }),
+            pageColor: Qt.binding(function () { return page.pageBackgroundColor }),
+            surfaceColor: Qt.binding(function () { return page.surfaceColor }),
+            surfaceAltColor: Qt.binding(function () { return page.surfaceAltColor }),
+            borderColor: Qt.binding(function () { return page.softBorderColor }),
+            textColor: Qt.binding(function () { return page.primaryTextColor }),
+            secondaryTextColor: Qt.binding(function () { return page.secondaryTextColor }),
+            mutedTextColor: Qt.binding(function () { return page.mutedTextColor })
+        })
     }
 
     // Its own popups step back as one entry of the page's back order.
     PageOverlay {
         registry: overlays
         backOrder: 40
-        backAction: function () { return reminderCenter.closeTopOverlay() === true }
+        backAction: function () {
+            return reminderCenterOverlay.item !== null && reminderCenterOverlay.item.closeTopOverlay() === true
+        }
+    }
+
+    Connections {
+        target: page.reminderControllerObject()
+        ignoreUnknownSignals: true
+
+        // A center made before answers the alert itself; one made now connects too late for this one.
+        function onAlertRequested() {
+            if (reminderCenterOverlay.item === null)
+                page.reminderCenterObject().showAlertWindow()
+        }
     }
 
     PageOverlay {

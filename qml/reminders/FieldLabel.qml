@@ -3,8 +3,8 @@ import MerloApp
 
 // The caption above a reminder field.
 Text {
-    // The reminder center (untyped: it holds this component itself).
-    required property var center
+    // The reminder center; it makes its parts from their files, so this type may name it.
+    required property ReminderCenter center
 
     color: center.secondaryTextColor
     font.pixelSize: 14

@@ -3,8 +3,8 @@ import MerloApp
 
 // The card a reminder popup draws its content on.
 Rectangle {
-    // The reminder center (untyped: it holds this component itself).
-    required property var center
+    // The reminder center; it makes its parts from their files, so this type may name it.
+    required property ReminderCenter center
 
     radius: 8
     color: center.surfaceColor

@@ -13,8 +13,8 @@ import "ReminderTexts.js" as Texts
 Window {
     id: alertWindow
 
-    // The reminder center (untyped: it holds this component itself).
-    required property var center
+    // The reminder center; it makes its parts from their files, so this type may name it.
+    required property ReminderCenter center
     readonly property var controller: center.controller
     readonly property int alertIndex: controller ? controller.alertIndex : -1
     readonly property int alertCount: controller ? controller.alertCount : 0

@@ -1,6 +1,4 @@
 import QtQuick
-import QtQuick.Controls
-import QtQuick.Layouts
 import MerloApp
 import "ReminderTexts.js" as Texts
 
@@ -11,9 +9,10 @@ import "ReminderTexts.js" as Texts
 Item {
     id: center
 
-    // The cashier page that holds the center (untyped: the page instantiates this type directly).
-    required property var page
-    property var hostWindow: null
+    // The cashier page; it makes the center by file on first use, so this type may name it.
+    required property CashierPage page
+    // The page's window unless the host names another.
+    property var hostWindow: page.Window.window
     property bool desktopMode: true
     property color accentColor: "#ff7a00"
     property color accentPressedColor: "#e66700"
@@ -52,24 +51,25 @@ Item {
     readonly property bool mutationAllowed: controller !== null && controller.mutationAllowed === true
     readonly property string errorMessage: controller ? String(controller.errorMessage) : ""
 
-    readonly property alias editorPopup: editorPopup
-    readonly property alias discardPopup: discardPopup
-    readonly property alias orderTaskListPopup: orderTaskListPopup
-    readonly property alias detailPopup: detailPopup
-    readonly property alias notePopup: notePopup
-    readonly property alias passwordPopup: passwordPopup
-    readonly property alias messagePopup: messagePopup
-    readonly property alias managerPopup: managerPopup
-    readonly property alias managerMenu: managerPopup.menu
-    readonly property alias alertWindow: alertWindow
-    readonly property alias editorTitle: editorPopup.titleField
-    readonly property alias editorEventAt: editorPopup.eventAtField
-    readonly property alias editorContent: editorPopup.contentField
-    readonly property alias editorError: editorPopup.errorItem
-    readonly property alias noteField: notePopup.field
-    readonly property alias noteError: notePopup.errorItem
-    readonly property alias passwordField: passwordPopup.field
-    readonly property alias passwordError: passwordPopup.errorItem
+    // The popups and the alert window, made with the center from their files (see makePart).
+    property var editorPopup: null
+    property var discardPopup: null
+    property var orderTaskListPopup: null
+    property var detailPopup: null
+    property var notePopup: null
+    property var passwordPopup: null
+    property var messagePopup: null
+    property var managerPopup: null
+    property var alertWindow: null
+    readonly property var managerMenu: managerPopup ? managerPopup.menu : null
+    readonly property Item editorTitle: editorPopup ? editorPopup.titleField : null
+    readonly property Item editorEventAt: editorPopup ? editorPopup.eventAtField : null
+    readonly property Item editorContent: editorPopup ? editorPopup.contentField : null
+    readonly property Item editorError: editorPopup ? editorPopup.errorItem : null
+    readonly property Item noteField: notePopup ? notePopup.field : null
+    readonly property Item noteError: notePopup ? notePopup.errorItem : null
+    readonly property Item passwordField: passwordPopup ? passwordPopup.field : null
+    readonly property Item passwordError: passwordPopup ? passwordPopup.errorItem : null
 
     anchors.fill: parent
     z: 1000
@@ -224,147 +224,67 @@ Item {
             const message = String(center.controller.errorMessage)
             if (message.length === 0)
                 return
-            if (passwordPopup.opened) {
-                passwordPopup.field.text = ""
-                center.focusLater(passwordPopup.errorItem)
-            } else if (alertWindow.completePanelShown) {
-                alertWindow.passwordField.text = ""
-                center.focusLater(alertWindow.errorItem)
-            } else if (editorPopup.opened) {
-                center.focusLater(editorPopup.errorItem)
-            } else if (notePopup.opened) {
-                center.focusLater(notePopup.errorItem)
+            if (center.passwordPopup.opened) {
+                center.passwordPopup.field.text = ""
+                center.focusLater(center.passwordPopup.errorItem)
+            } else if (center.alertWindow.completePanelShown) {
+                center.alertWindow.passwordField.text = ""
+                center.focusLater(center.alertWindow.errorItem)
+            } else if (center.editorPopup.opened) {
+                center.focusLater(center.editorPopup.errorItem)
+            } else if (center.notePopup.opened) {
+                center.focusLater(center.notePopup.errorItem)
             }
             center.page.announce(message)
         }
 
         function onTaskSaved(taskId) {
-            editorPopup.close()
+            center.editorPopup.close()
             if (center.preparedOrderId.length > 0)
                 center.controller.loadOrderTasks(center.preparedOrderId)
             center.showMessage("保存成功", "保存成功，下次该客户到店付款系统会弹出来，请留意。", false)
         }
 
         function onTaskUpdated(taskId) {
-            passwordPopup.close()
-            notePopup.close()
-            alertWindow.closePanels()
-            if (managerPopup.opened)
+            center.passwordPopup.close()
+            center.notePopup.close()
+            center.alertWindow.closePanels()
+            if (center.managerPopup.opened)
                 center.loadManagerTasks(center.managerPage)
         }
 
         function onTaskDeleted(taskId) {
-            passwordPopup.close()
-            detailPopup.close()
-            alertWindow.closePanels()
+            center.passwordPopup.close()
+            center.detailPopup.close()
+            center.alertWindow.closePanels()
             if (center.preparedOrderId.length > 0)
                 center.controller.loadOrderTasks(center.preparedOrderId)
-            if (managerPopup.opened)
+            if (center.managerPopup.opened)
                 center.loadManagerTasks(center.managerPage)
         }
 
         function onAlertRequested() { center.showAlertWindow() }
     }
 
-    ReminderManagerPopup {
-        id: managerPopup
-
-        center: center
+    // The parts name this type for a typed `center`; a type the center named could not name it back,
+    // so the center makes them from their files.
+    function makePart(file) {
+        const component = Qt.createComponent(Qt.resolvedUrl(file))
+        const made = component.createObject(center, { center: center })
+        if (made === null)
+            console.warn("Reminder center part could not be created: " + component.errorString())
+        return made
     }
 
-    ReminderEditorPopup {
-        id: editorPopup
-
-        center: center
-    }
-
-    ReminderOrderTasksPopup {
-        id: orderTaskListPopup
-
-        center: center
-    }
-
-    ReminderDetailPopup {
-        id: detailPopup
-
-        center: center
-    }
-
-    ReminderNotePopup {
-        id: notePopup
-
-        center: center
-    }
-
-    ReminderPasswordPopup {
-        id: passwordPopup
-
-        center: center
-    }
-
-    ReminderDiscardPopup {
-        id: discardPopup
-
-        center: center
-    }
-
-    ReminderModalPopup {
-        id: messagePopup
-
-        property string titleText: "提示"
-        property string messageText: ""
-        property bool error: false
-        readonly property alias messageTextItem: messageTextItem
-
-        center: center
-        surfaceWidthCap: 580
-        fixedSurfaceHeight: 260
-        surfaceMargins: 22
-        columnSpacing: 12
-        initialFocusItem: messageTextItem
-        accessibleName: titleText
-
-        Text {
-            Layout.fillWidth: true
-            text: messagePopup.titleText
-            font.pixelSize: 22
-            font.bold: true
-            color: center.textColor
-            Accessible.role: Accessible.Heading
-            Accessible.name: text
-        }
-
-        Text {
-            id: messageTextItem
-
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            text: messagePopup.messageText
-            font.pixelSize: 17
-            wrapMode: Text.Wrap
-            color: messagePopup.error ? "#dc2626" : center.textColor
-            activeFocusOnTab: true
-            Accessible.role: Accessible.AlertMessage
-            Accessible.name: text
-            Keys.onReturnPressed: messagePopup.close()
-            Keys.onEnterPressed: messagePopup.close()
-
-            FocusRing {
-                backdrop: center.surfaceColor
-            }
-        }
-
-        ReminderButton {
-            Layout.fillWidth: true
-            center: center
-            text: "确定"
-            onClicked: messagePopup.close()
-        }
-    }
-
-    ReminderAlertWindow {
-        id: alertWindow
-
-        center: center
+    Component.onCompleted: {
+        managerPopup = makePart("ReminderManagerPopup.qml")
+        editorPopup = makePart("ReminderEditorPopup.qml")
+        orderTaskListPopup = makePart("ReminderOrderTasksPopup.qml")
+        detailPopup = makePart("ReminderDetailPopup.qml")
+        notePopup = makePart("ReminderNotePopup.qml")
+        passwordPopup = makePart("ReminderPasswordPopup.qml")
+        discardPopup = makePart("ReminderDiscardPopup.qml")
+        messagePopup = makePart("ReminderMessagePopup.qml")
+        alertWindow = makePart("ReminderAlertWindow.qml")
     }
 }

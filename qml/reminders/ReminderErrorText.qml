@@ -7,8 +7,8 @@ import MerloApp
 Text {
     id: errorText
 
-    // The reminder center (untyped: it holds this component itself).
-    required property var center
+    // The reminder center; it makes its parts from their files, so this type may name it.
+    required property ReminderCenter center
     property bool tabStop: true
 
     Layout.fillWidth: true

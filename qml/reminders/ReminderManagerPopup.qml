@@ -11,8 +11,8 @@ import "ReminderTexts.js" as Texts
 Popup {
     id: popup
 
-    // The reminder center (untyped: it holds this component itself).
-    required property var center
+    // The reminder center; it makes its parts from their files, so this type may name it.
+    required property ReminderCenter center
     readonly property alias menu: managerMenu
     readonly property alias storeBox: managerStoreBox
     readonly property alias statusBox: managerStatusBox
@@ -27,10 +27,7 @@ Popup {
     readonly property alias noticeText: noticeText
     readonly property alias emptyText: emptyText
     readonly property var controller: center.controller
-    readonly property var storeRows: [{ id: "", name: "全部可查看门店" }, { id: "shared", name: "全部门店共享" }].concat(
-                                         center.stores.map(function (store) {
-                                             return { id: Texts.valueText(store.id), name: Texts.valueText(store.name) }
-                                         }))
+    readonly property var storeRows: Texts.managerStoreRows(center.stores)
     property QtObject accessibility: PopupAccessibility {
         target: popup
         name: "提醒任务管理"

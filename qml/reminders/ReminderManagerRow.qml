@@ -7,8 +7,8 @@ import "ReminderTexts.js" as Texts
 Rectangle {
     id: row
 
-    // The reminder center (untyped: it holds this component itself).
-    required property var center
+    // The reminder center; it makes its parts from their files, so this type may name it.
+    required property ReminderCenter center
     required property var modelData
     required property int index
     readonly property string storeText: Texts.storeText(modelData.createdStore)

@@ -9,8 +9,8 @@ import MerloApp
 Popup {
     id: popup
 
-    // The reminder center (untyped: it holds this component itself).
-    required property var center
+    // The reminder center; it makes its parts from their files, so this type may name it.
+    required property ReminderCenter center
     property int surfaceWidthCap: 600
     property int surfaceHeightCap: 400
     // A fixed card height; 0 lets the card follow the popup's height up to the cap.

@@ -145,3 +145,11 @@ function orderTaskRowText(task) {
     return valueText(member(task, "title"), "未命名任务") + "，" + statusText(member(task, "status")) + "，创建时间 "
             + dateTimeText(member(task, "createdAt"))
 }
+
+// The manager's store filter: the two fixed choices, then the stores the service named.
+function managerStoreRows(stores) {
+    const rows = [{ id: "", name: "全部可查看门店" }, { id: "shared", name: "全部门店共享" }]
+    for (let i = 0; i < stores.length; ++i)
+        rows.push({ id: valueText(stores[i].id), name: valueText(stores[i].name) })
+    return rows
+}

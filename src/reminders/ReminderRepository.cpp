@@ -69,7 +69,10 @@ ReminderRepository::~ReminderRepository() = default;
 
 QUrl ReminderRepository::defaultRemindersBaseUrl()
 {
-    QString origin = QString::fromUtf8(BuildConfig::remindersUrl).trimmed();
+    // NORVALY_REMINDERS_URL names another service (the demo's), as the other service addresses do.
+    QString origin = qEnvironmentVariable("NORVALY_REMINDERS_URL").trimmed();
+    if (origin.isEmpty())
+        origin = QString::fromUtf8(BuildConfig::remindersUrl).trimmed();
     while (origin.endsWith(QLatin1Char('/')))
         origin.chop(1);
     return QUrl(origin + QStringLiteral("/cashier-reminders/api/v1/"));

@@ -112,6 +112,7 @@ SettingsRecord defaultSettings(const HardwareInfo& hardware)
     v.printSignatureLineEnabled = envFlag("NORVALY_PRINT_SIGNATURE_LINE_ENABLED");
     v.printUnattendedGroupBuyEnabled = envFlag("NORVALY_PRINT_UNATTENDED_GROUP_BUY_ENABLED");
     v.smartScanEnabled = envFlag("NORVALY_SMART_SCAN_ENABLED");
+    v.reminderTasksEnabled = envFlag("NORVALY_REMINDER_TASKS_ENABLED");
     v.unattendedVerifyEnabled = envFlag("NORVALY_UNATTENDED_VERIFY_ENABLED");
     v.unattendedCouponAutoVerifyEnabled = envFlag("NORVALY_UNATTENDED_COUPON_AUTO_VERIFY_ENABLED");
     v.unattendedDefaultAmountCents = envInt("NORVALY_UNATTENDED_DEFAULT_AMOUNT_CENTS", 0);

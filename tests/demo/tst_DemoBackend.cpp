@@ -2,6 +2,7 @@
 #include "DemoDay.h"
 #include "FakeBackend.h"
 #include "FakeClock.h"
+#include "FakeReminderService.h"
 #include "TestFolders.h"
 #include "backend/AuthRepository.h"
 #include "backend/AuthenticatedHttpClient.h"
@@ -15,6 +16,7 @@
 #include "payment/PaymentController.h"
 #include "reminders/ComplaintController.h"
 #include "reminders/ComplaintRepository.h"
+#include "reminders/PaymentIdentityExtractor.h"
 #include "settings/TokenStore.h"
 
 #include <QJsonArray>
@@ -301,6 +303,51 @@ private slots:
         QVERIFY(notice[u"notifyId"_s].toDouble() > 0);
         QVERIFY(s.payment->pollPaymentStatus());
         QCOMPARE(s.payment->stateText(), u"支付成功"_s);
+    }
+
+    // A reminder created for a paid order carries its payer's identity under the service's key, so
+    // the payer's next payment, as pushed, names a token of the task: that is what brings the alert.
+    void reminderMatchesThePayersNextPayment_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("WeChat") << u"134567890123456789"_s << u"wechat_sub_openid"_s;
+        QTest::newRow("Alipay") << u"284567890123456789"_s << u"alipay_user_id"_s;
+    }
+
+    void reminderMatchesThePayersNextPayment()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, kind);
+        Station s;
+        FakeReminderService reminders;
+        QVERIFY(reminders.start());
+        s.demo->serveReminders(reminders);
+        QVERIFY(s.logIn());
+        QVERIFY(s.payment->createBarcodePayment(1200, code));
+        const qint64 first = s.payment->orderId();
+        QVERIFY(!s.noticeOf(first, 1).isEmpty());
+
+        QNetworkRequest request(QUrl(reminders.baseUrl().toString() + u"tasks"_s));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json"_s);
+        const QJsonObject body { { u"sourceOrderId"_s, QString::number(first) }, { u"title"_s, u"回访"_s },
+            { u"content"_s, u"提醒顾客取货"_s }, { u"scope"_s, u"store"_s } };
+        std::unique_ptr<QNetworkReply> reply(m_network.post(request, QJsonDocument(body).toJson()));
+        QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+        QVERIFY(reply->isFinished() || finished.wait(5000));
+        const QJsonArray tokens
+            = QJsonDocument::fromJson(reply->readAll()).object()[u"data"_s][u"identityTokens"_s].toArray();
+        QCOMPARE(tokens.size(), 1);
+        QCOMPARE(tokens.first()[u"kind"_s].toString(), kind);
+
+        // The next payment of the same customer, under the key the session hands the station.
+        QVERIFY(s.payment->createBarcodePayment(800, code));
+        const QJsonObject again = s.noticeOf(s.payment->orderId(), 1);
+        QVERIFY(!again.isEmpty());
+        const PaymentIdentityTokens derived = paymentIdentityTokens(again, reminders.sessionKey());
+        QVERIFY(!derived.isEmpty());
+        QCOMPARE(derived.first().kind, kind);
+        QCOMPARE(derived.first().token, tokens.first()[u"token"_s].toString());
     }
 
     // A partial refund, then the rest: each checked against what is left, pushed as its own

@@ -1,8 +1,10 @@
 #include "reminders/ReminderRepository.h"
 
+#include "BuildConfig.h"
 #include "FakeBackend.h"
 #include "FakeReminderService.h"
 #include "MessageCapture.h"
+#include "ScopedEnvironment.h"
 #include "SilentHttpServer.h"
 #include "settings/TokenStore.h"
 
@@ -76,6 +78,30 @@ private slots:
         QVERIFY(m_service.start());
         QVERIFY(m_mainApi.start());
         m_tokens.setTokens(token, QStringLiteral("refresh-SECRET"));
+    }
+
+    // NORVALY_REMINDERS_URL names another service (the demo's); unset or blank, the built-in one.
+    void defaultBaseFollowsTheEnvironment_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QString>("expected");
+        const QString builtIn
+            = QString::fromUtf8(BuildConfig::remindersUrl) + QStringLiteral("/cashier-reminders/api/v1/");
+        QTest::newRow("unset") << QByteArray() << builtIn;
+        QTest::newRow("blank") << QByteArray("  ") << builtIn;
+        QTest::newRow("demo origin") << QByteArray("http://127.0.0.1:47183")
+                                     << QStringLiteral("http://127.0.0.1:47183/cashier-reminders/api/v1/");
+        QTest::newRow("trailing slashes") << QByteArray(" http://127.0.0.1:47183// ")
+                                          << QStringLiteral("http://127.0.0.1:47183/cashier-reminders/api/v1/");
+    }
+
+    void defaultBaseFollowsTheEnvironment()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(QString, expected);
+        ScopedEnvironment environment;
+        environment.set("NORVALY_REMINDERS_URL", value);
+        QCOMPARE(ReminderRepository::defaultRemindersBaseUrl().toString(), expected);
     }
 
     void init()

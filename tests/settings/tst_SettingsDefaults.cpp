@@ -54,6 +54,7 @@ QString memberText(const SettingsRecord& r, const QString& member)
         { "touchVibrationFeedbackEnabled", v.touchVibrationFeedbackEnabled ? "true" : "false" },
         { "touchSoundFeedbackEnabled", v.touchSoundFeedbackEnabled ? "true" : "false" },
         { "offlineRetailModeEnabled", v.offlineRetailModeEnabled ? "true" : "false" },
+        { "reminderTasksEnabled", v.reminderTasksEnabled ? "true" : "false" },
     };
     Q_ASSERT_X(all.contains(member), "memberText", qPrintable(member));
     return all.value(member);
@@ -156,6 +157,9 @@ private slots:
                                         << "true";
         QTest::newRow("offline retail 1")
             << QByteArray("NORVALY_OFFLINE_RETAIL_MODE_ENABLED") << QByteArray("1") << "offlineRetailModeEnabled"
+            << "true";
+        QTest::newRow("customer reminders 1")
+            << QByteArray("NORVALY_REMINDER_TASKS_ENABLED") << QByteArray("1") << "reminderTasksEnabled"
             << "true";
 
         // Integers.

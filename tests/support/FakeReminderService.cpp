@@ -120,10 +120,24 @@ void FakeReminderService::serveState()
         task.remove(QStringLiteral("id"));
         task.insert(QStringLiteral("status"), QStringLiteral("active"));
         task.insert(QStringLiteral("version"), 1);
-        return FakeReply::json(ok(addTask(task)));
+        const QString source = task.value(QLatin1String("sourceOrderId")).toString();
+        return FakeReply::json(
+            ok(addTask(task, m_payerLookup ? m_payerLookup(source) : QList<QPair<QString, QString>>())));
     });
     m_backend.setFallbackHandler(
         [this](const RecordedRequest& request, FakeBackend::Responder respond) { respond(answerState(request)); });
+}
+
+void FakeReminderService::installDemo(const QString& storeId, const QString& storeName, const QString& account,
+    const QString& password, PayerLookup lookup)
+{
+    QJsonObject context
+        = sessionContext(QByteArrayLiteral("demo-reminder-identity-key-00001"), { store(storeId, storeName) });
+    context.insert(QStringLiteral("account"), account);
+    setSession(context);
+    setPassword(password);
+    setPayerLookup(std::move(lookup));
+    serveState();
 }
 
 FakeReply FakeReminderService::answerState(const RecordedRequest& request)

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
+
 // The reminder service of the tests: a FakeBackend of its own (own port) serving
 // "/cashier-reminders/api/v1/". Routes answer scripted envelopes with a status and a delay, and
 // every request is recorded; paths are given below the base ("tasks", "tasks/42/notes").
@@ -49,6 +51,14 @@ public:
     // The context GET session/context answers; its key derives the task tokens.
     void setSession(const QJsonObject& context);
     void setSessionKey(const QByteArray& identityKey) { m_identityKey = identityKey; }
+    QByteArray sessionKey() const { return m_identityKey; }
+    // The payers of a payment order, as the service finds them when a task is created for it; a
+    // created task carries their tokens, so a later payment by one of them matches.
+    using PayerLookup = std::function<QList<QPair<QString, QString>>(const QString& sourceOrderId)>;
+    void setPayerLookup(PayerLookup lookup) { m_payerLookup = std::move(lookup); }
+    // The service as the demo serves it: state, one store, the account and its password.
+    void installDemo(const QString& storeId, const QString& storeName, const QString& account, const QString& password,
+        PayerLookup lookup);
     void setPassword(const QString& password) { m_password = password; }
     // Stored by id; payers are (kind, payer id) pairs such as ("wechat_openid", "o…").
     QJsonObject addTask(QJsonObject task, const QList<QPair<QString, QString>>& payers = {});
@@ -72,6 +82,7 @@ private:
     FakeBackend m_backend;
     QByteArray m_identityKey;
     QString m_password = QStringLiteral("secret");
+    PayerLookup m_payerLookup;
     QHash<QString, QJsonObject> m_tasks;
     QList<QString> m_taskOrder;
     QHash<QString, QJsonObject> m_syncPages;

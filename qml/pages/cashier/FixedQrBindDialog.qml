@@ -87,6 +87,15 @@ Popup {
         controller.bind(nameField.text, shop ? textOf(shop.id) : "", terminal ? textOf(terminal.id) : "")
     }
 
+    // The no-terminal note and the message are Tab stops while they show: the chain passes through them.
+    function lastFormStop() {
+        return terminalBox.enabled ? terminalBox : noTerminalNote.visible ? noTerminalNote : shopBox
+    }
+
+    function stopBeforeButtons() {
+        return messageText.visible ? messageText : ready ? bindButton : cancelButton
+    }
+
     function focusLater(item, reason) {
         Qt.callLater(function () {
             if (dialog.opened && item.visible)
@@ -195,7 +204,7 @@ Popup {
                     text: qsTr("查询")
                     enabled: !dialog.busy
                     backdrop: dialog.surfaceColor
-                    KeyNavigation.tab: dialog.ready ? nameField : cancelButton
+                    KeyNavigation.tab: dialog.ready ? nameField : dialog.stopBeforeButtons()
                     KeyNavigation.backtab: linkField
                     onClicked: dialog.queryCard()
                 }
@@ -247,7 +256,8 @@ Popup {
                     displayText: currentIndex < 0 ? qsTr("请选择门店") : currentText
                     Accessible.role: Accessible.ComboBox
                     Accessible.name: qsTr("门店")
-                    KeyNavigation.tab: terminalBox.enabled ? terminalBox : bindButton
+                    KeyNavigation.tab: terminalBox.enabled ? terminalBox
+                                                           : noTerminalNote.visible ? noTerminalNote : dialog.stopBeforeButtons()
                     KeyNavigation.backtab: nameField
                     onActivated: dialog.refreshTerminals("")
 
@@ -274,7 +284,7 @@ Popup {
                     displayText: currentIndex < 0 ? qsTr("请选择收款终端") : currentText
                     Accessible.role: Accessible.ComboBox
                     Accessible.name: qsTr("收款终端")
-                    KeyNavigation.tab: bindButton
+                    KeyNavigation.tab: dialog.stopBeforeButtons()
                     KeyNavigation.backtab: shopBox
 
                     FocusRing {
@@ -293,6 +303,8 @@ Popup {
                     activeFocusOnTab: visible
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
+                    KeyNavigation.tab: dialog.stopBeforeButtons()
+                    KeyNavigation.backtab: shopBox
 
                     FocusRing {
                         backdrop: dialog.surfaceColor
@@ -324,6 +336,8 @@ Popup {
                 activeFocusOnTab: visible
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
+                KeyNavigation.tab: dialog.ready ? bindButton : cancelButton
+                KeyNavigation.backtab: dialog.ready ? dialog.lastFormStop() : queryButton
 
                 FocusRing {
                     backdrop: dialog.surfaceColor
@@ -348,7 +362,7 @@ Popup {
                     primary: true
                     backdrop: dialog.surfaceColor
                     KeyNavigation.tab: cancelButton
-                    KeyNavigation.backtab: terminalBox.enabled ? terminalBox : shopBox
+                    KeyNavigation.backtab: messageText.visible ? messageText : dialog.lastFormStop()
                     onClicked: dialog.submitBinding()
                 }
 
@@ -360,7 +374,7 @@ Popup {
                     enabled: !dialog.submitting
                     backdrop: dialog.surfaceColor
                     KeyNavigation.tab: linkField
-                    KeyNavigation.backtab: dialog.ready ? bindButton : queryButton
+                    KeyNavigation.backtab: dialog.ready ? bindButton : messageText.visible ? messageText : queryButton
                     onClicked: dialog.close()
                 }
             }

@@ -17,6 +17,9 @@ QtObject {
     // handed in the same way (inside a component the page's ids are out of reach).
     default property Component component: null
     property bool takesPage: false
+    // Further initial properties of an overlay that takes the page. A Qt.binding() becomes a binding
+    // on a typed property only: a var property would keep the function itself.
+    property var properties: ({})
     // Something to open: an entry with neither is a back step only.
     readonly property bool hasOverlay: component !== null || String(source).length > 0
     // Made with the page rather than on first use: the overlay runs checks of its own while closed.
@@ -55,7 +58,8 @@ QtObject {
                 sourceComponent = Qt.createComponent(source)
             const maker = component !== null ? component : sourceComponent
             const made = component !== null && !takesPage ? maker.createObject(registry.page)
-                                                          : maker.createObject(registry.page, { page: registry.page })
+                                                          : maker.createObject(registry.page,
+                                                                               Object.assign({ page: registry.page }, properties))
             if (made === null) {
                 console.warn("Page overlay could not be created: " + maker.errorString())
                 return null

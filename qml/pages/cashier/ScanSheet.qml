@@ -225,8 +225,8 @@ Popup {
                         anchors.fill: parent
                         active: !sheet.scannerLayout && sheet.visible && sheet.page.permissions() !== null
                                 && sheet.page.permissions().cameraPermissionGranted === true
-                        source: Qt.resolvedUrl("../../components/CameraScanView.qml")
-                        onLoaded: item.cameraScanController = sheet.page.cameraScanner()
+                        Component.onCompleted: setSource(Qt.resolvedUrl("../../components/CameraScanView.qml"),
+                                                         { page: sheet.page })
                     }
 
                     Rectangle {

@@ -1,4 +1,5 @@
 import QtQuick
+import QtMultimedia
 import QtTest
 import MerloApp
 
@@ -28,6 +29,10 @@ TestCase {
         CashierPage {}
     }
 
+    MediaDevices {
+        id: mediaDevices
+    }
+
     SignalSpy {
         id: detectedSpy
 
@@ -48,9 +53,9 @@ TestCase {
     }
 
     function test_theControllerReadsTheViewsFrames() {
-        const view = createTemporaryObject(viewComponent, testCase.Window.window.contentItem)
+        const view = createTemporaryObject(viewComponent, testCase.Window.window.contentItem, { page: null })
         compare(cameraScanController.videoSink, null, "no controller, nothing lent")
-        view.cameraScanController = cameraScanController
+        view.page = createTemporaryObject(pageComponent, testCase.Window.window.contentItem)
         verify(view.videoOutput.videoSink !== null)
         compare(cameraScanController.videoSink, view.videoOutput.videoSink)
         cameraScanController.active = true
@@ -59,6 +64,15 @@ TestCase {
         compare(detectedSpy.signalArguments[0][0], "https://qr.example.com/pay/778899")
         view.destroy()
         tryCompare(cameraScanController, "videoSink", null, 5000)
+    }
+
+    // Without a camera the view starts no capture, which would stream a test pattern.
+    function test_noCameraNoCapture() {
+        if (mediaDevices.videoInputs.length > 0)
+            skip("this computer has a camera")
+        const view = createTemporaryObject(viewComponent, testCase.Window.window.contentItem, { page: null })
+        compare(view.captureSession, null)
+        verify(view.videoOutput.videoSink !== null, "the sink still takes frames")
     }
 
     function test_theSheetLoadsTheViewOutsideTheScannerLayout_data() {

@@ -142,7 +142,7 @@ TestCase {
 
     function test_walk(data) {
         const page = createTemporaryObject(pageComponent, testCase.Window.window.contentItem)
-        const center = page.reminderCenter
+        const center = page.reminderCenterObject()
         const popup = data.open(center)
         tryCompare(popup, "opened", true, 5000)
         tryVerify(function () { return !reminderController.busy }, 5000)

@@ -16,6 +16,7 @@ TestCase {
 
     property var page: null
     property var center: null
+    readonly property string returningPayer: "oWx_returning_payer_abcdefgh"
 
     Component {
         id: pageComponent
@@ -37,6 +38,8 @@ TestCase {
     }
 
     function initTestCase() {
+        // A returning payer's task, in the cache from the first sync on.
+        reminderService.addTask(task("f1", "7117", {}), [["wechat_openid", returningPayer]])
         reminderService.signIn([{ id: "s1", name: "一号店" }], [])
         tryCompare(reminderController, "sessionReady", true, 10000)
         tryVerify(function () { return !reminderController.syncing && !reminderController.busy }, 10000)
@@ -45,7 +48,7 @@ TestCase {
     function init() {
         reminderService.setFeatureEnabled(true)
         page = createTemporaryObject(pageComponent, testCase.Window.window.contentItem)
-        center = page.reminderCenter
+        center = page.reminderCenterObject()
         reminderService.clearRequests()
     }
 
@@ -361,5 +364,51 @@ TestCase {
         center.editorPopup.close()
         page.paymentOrderDetailSheet.close()
         loginController.logout()
+    }
+
+    // The page makes its center the first time something needs it, and keeps that one.
+    function test_anOrdersDetailMakesTheCenter() {
+        const terminals = [{ id: 1, name: "Till 1", shopId: 12, storeName: "West" }]
+        const row = { id: 7116, payType: "WX", amount: 88, status: 2, terminalId: 1, createTime: "2024-04-02 09:00:00" }
+        fakeBackend.setJsonRoute("GET", "/terminal/list/client", { code: 0, data: terminals })
+        fakeBackend.setJsonRoute("GET", "/transaction/7116", { code: 0, data: row })
+        loginController.account = "demo"
+        loginController.password = "demo1234"
+        verify(loginController.login(), "logged in on the fake backend: " + loginController.errorMessage)
+        const fresh = createTemporaryObject(pageComponent, testCase.Window.window.contentItem)
+        compare(fresh.reminderCenter, null, "nothing is made with the page")
+        verify(!fresh.overlays.stepBack(), "nothing to step back from")
+        compare(fresh.reminderCenter, null, "a back step does not make it")
+        fresh.terminals = terminals
+        fresh.openPaymentOrderDetail(row)
+        tryCompare(fresh.paymentOrderDetailSheet, "opened", true)
+        verify(fresh.reminderCenter !== null, "the detail prepares the center")
+        const made = fresh.reminderCenter
+        compare(made.preparedOrderId, "7116")
+        verify(made.hostWindow === testCase.Window.window, "the page's window hosts its alert")
+        compare([made.accentColor, made.pageColor, made.textColor],
+                [fresh.accentColor, fresh.pageBackgroundColor, fresh.primaryTextColor])
+        tryVerify(function () { return !reminderController.busy }, 5000)
+        mouseClick(fresh.paymentOrderDetailSheet.ensure().createReminderButton)
+        tryCompare(made.editorPopup, "opened", true)
+        compare(fresh.reminderCenter, made, "one center, kept")
+        verify(fresh.overlays.stepBack(), "its popup is a back step")
+        tryCompare(made.editorPopup, "visible", false)
+        fresh.paymentOrderDetailSheet.close()
+        loginController.logout()
+    }
+
+    function test_aReturningPayersAlertMakesTheCenter() {
+        const fresh = createTemporaryObject(pageComponent, testCase.Window.window.contentItem)
+        compare(fresh.reminderCenter, null)
+        reminderService.paymentReceived("8117", { PayType: "WECHAT", openid: returningPayer, amount: 1200 })
+        tryVerify(function () { return fresh.reminderCenter !== null }, 5000)
+        const alertWindow = fresh.reminderCenter.alertWindow
+        tryCompare(alertWindow, "visible", true, 5000)
+        compare(alertWindow.title, "客户提醒任务")
+        compare(fresh.reminderCenter.currentAlertTask().id, "f1")
+        while (reminderController.alertCount > 0)
+            reminderController.dismissCurrentAlert()
+        tryCompare(alertWindow, "visible", false)
     }
 }

@@ -63,7 +63,7 @@ TestCase {
     function init() {
         scriptPage(15, 1, 20)
         page = createTemporaryObject(pageComponent, testCase.Window.window.contentItem)
-        center = page.reminderCenter
+        center = page.reminderCenterObject()
         manager = center.managerPopup
         center.openManager()
         tryCompare(manager, "opened", true)

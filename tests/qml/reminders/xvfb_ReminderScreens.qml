@@ -5,8 +5,8 @@ import MerloApp
 
 // The reminder alert window on a real X server: a returning payer's payment brings it in front
 // of another window with the focus on its title, stepping through the queue, postponing by the
-// close button, closing while the program quits, and the completion panel; then pictures of the
-// reminder screens (build/screenshots) and a walk that names every Tab stop without a name.
+// close button, closing while the program quits, and the completion panel; a walk of its Tab stops
+// in each of its states; then pictures of the reminder screens (build/screenshots).
 TestCase {
     id: testCase
 
@@ -81,7 +81,7 @@ TestCase {
 
     function init() {
         page = createTemporaryObject(pageComponent, testCase.Window.window.contentItem)
-        center = page.reminderCenter
+        center = page.reminderCenterObject()
         alertWindow = center.alertWindow
     }
 
@@ -165,6 +165,73 @@ TestCase {
         tryVerify(function () { return alertWindow.errorItem.activeFocus }, 5000)
         compare(alertWindow.passwordField.text, "")
         verify(alertWindow.completePanel.visible)
+        alertWindow.closePanels()
+    }
+
+    function reachable(item) {
+        return item.visible && item.enabled && item.activeFocusOnTab
+    }
+
+    function collectReachable(item, found) {
+        if (!item || !item.visible)
+            return found
+        if (reachable(item))
+            found.push(item)
+        for (let i = 0; i < item.children.length; ++i)
+            collectReachable(item.children[i], found)
+        return found
+    }
+
+    function spoken(item) {
+        return item.Accessible.role === Accessible.NoRole || String(item.Accessible.name).length === 0
+                ? "<unnamed> " + String(item) : String(item.Accessible.name)
+    }
+
+    // Every Tab stop of the alert window has a role and a spoken name, and Tab and Shift+Tab go
+    // round the window in each of its states.
+    function test_alertWindowWalk_data() {
+        const one = ["任务标题，常客1", "提醒内容，记得加吸管1"]
+        return [
+            { tag: "one alert", payers: [1], names: one.concat(["追加内容", "下次再说", "处理完成"]) },
+            { tag: "two alerts", payers: [1, 2], names: one.concat(["下一个", "追加内容", "下次再说", "处理完成"]) },
+            { tag: "the second of two", payers: [1, 2], open: function (window) { reminderController.selectAlert(1) },
+              names: ["任务标题，常客2", "提醒内容，记得加吸管2", "追加信息，上次多要了糖，一号店 / 小李  2024-03-06 10:00:00", "上一个", "追加内容", "下次再说",
+                      "处理完成"] },
+            { tag: "note panel", payers: [1], open: function (window) { window.openNotePanel() },
+              names: one.concat(["补充内容", "返回", "保存补充"]) },
+            { tag: "completion panel", payers: [1], open: function (window) { window.openCompletePanel() },
+              names: one.concat(["当前登录账号密码", "同时删除提醒任务，未勾选", "返回", "验证并处理完成"]) }
+        ]
+    }
+
+    function test_alertWindowWalk(data) {
+        for (let i = 0; i < data.payers.length; ++i)
+            pay(data.payers[i])
+        tryCompare(reminderController, "alertCount", data.payers.length, 5000)
+        tryCompare(alertWindow, "visible", true, 5000)
+        tryCompare(alertWindow, "active", true, 5000)
+        if (data.open)
+            data.open(alertWindow)
+        alertWindow.contentItem.update()
+        waitForRendering(alertWindow.contentItem)
+
+        const stops = collectReachable(alertWindow.contentItem, [])
+        compare(stops.map(spoken), data.names)
+
+        stops[0].forceActiveFocus(Qt.TabFocusReason)
+        const visited = []
+        for (let i = 0; i < stops.length; ++i) {
+            visited.push(spoken(alertWindow.activeFocusItem))
+            keyClick(Qt.Key_Tab)
+        }
+        compare(visited, data.names)
+        compare(alertWindow.activeFocusItem, stops[0], "Tab goes round")
+        const back = []
+        for (let i = 0; i < stops.length; ++i) {
+            keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
+            back.push(spoken(alertWindow.activeFocusItem))
+        }
+        compare(back, data.names.slice().reverse())
         alertWindow.closePanels()
     }
 

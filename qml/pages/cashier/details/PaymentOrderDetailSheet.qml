@@ -23,9 +23,11 @@ Popup {
     readonly property alias messageLine: messageLine
     readonly property var orders: page.orderControllerObject()
     readonly property var reminders: page.reminderControllerObject()
+    // Made by the time an order's detail shows: opening it prepares the center.
+    readonly property ReminderCenter reminderCenter: page.reminderCenter
     readonly property bool createReminderShown: !!reminders && reminders.featureEnabled === true
-                                                && page.reminderCenter.hasActiveOrderTask !== true
-    readonly property bool reminderTasksShown: page.reminderCenter.hasOrderTasks === true
+                                                && !(reminderCenter && reminderCenter.hasActiveOrderTask)
+    readonly property bool reminderTasksShown: !!reminderCenter && reminderCenter.hasOrderTasks
     readonly property bool refundEnabled: Number(page.orderStatusNumber(page.orderDetailSource())) >= 1
     readonly property string serviceError: orders ? String(orders.errorMessage || "") : ""
     property QtObject accessibility: PopupAccessibility {
@@ -174,7 +176,7 @@ Popup {
                         text: qsTr("创建提醒")
                         font.pixelSize: 16
                         Accessible.name: qsTr("为当前订单创建提醒任务")
-                        onClicked: sheet.page.reminderCenter.openCreateForPreparedOrder()
+                        onClicked: sheet.page.reminderCenterObject().openCreateForPreparedOrder()
                     }
                     ActionButton {
                         page: sheet.page
@@ -184,7 +186,7 @@ Popup {
                         text: qsTr("查看提醒任务")
                         font.pixelSize: 16
                         Accessible.name: qsTr("查看当前订单的提醒任务")
-                        onClicked: sheet.page.reminderCenter.openPreparedOrderTasks()
+                        onClicked: sheet.page.reminderCenterObject().openPreparedOrderTasks()
                     }
                 }
             }
@@ -388,7 +390,7 @@ Popup {
                         text: qsTr("创建提醒")
                         font.pixelSize: 16
                         Accessible.name: qsTr("为当前订单创建提醒任务")
-                        onClicked: sheet.page.reminderCenter.openCreateForPreparedOrder()
+                        onClicked: sheet.page.reminderCenterObject().openCreateForPreparedOrder()
                     }
                     ActionButton {
                         page: sheet.page
@@ -399,7 +401,7 @@ Popup {
                         text: qsTr("查看提醒任务")
                         font.pixelSize: 16
                         Accessible.name: qsTr("查看当前订单的提醒任务")
-                        onClicked: sheet.page.reminderCenter.openPreparedOrderTasks()
+                        onClicked: sheet.page.reminderCenterObject().openPreparedOrderTasks()
                     }
                 }
             }

@@ -1,0 +1,57 @@
+import QtQuick
+import QtQuick.Layouts
+import MerloApp
+
+// A titled message of the reminder center, red for an error; Return, Enter and 确定 close it.
+ReminderModalPopup {
+    id: messagePopup
+
+    property string titleText: "提示"
+    property string messageText: ""
+    property bool error: false
+    readonly property alias messageTextItem: messageTextItem
+
+    surfaceWidthCap: 580
+    fixedSurfaceHeight: 260
+    surfaceMargins: 22
+    columnSpacing: 12
+    initialFocusItem: messageTextItem
+    accessibleName: titleText
+
+    Text {
+        Layout.fillWidth: true
+        text: messagePopup.titleText
+        font.pixelSize: 22
+        font.bold: true
+        color: messagePopup.center.textColor
+        Accessible.role: Accessible.Heading
+        Accessible.name: text
+    }
+
+    Text {
+        id: messageTextItem
+
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+        text: messagePopup.messageText
+        font.pixelSize: 17
+        wrapMode: Text.Wrap
+        color: messagePopup.error ? "#dc2626" : messagePopup.center.textColor
+        activeFocusOnTab: true
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: text
+        Keys.onReturnPressed: messagePopup.close()
+        Keys.onEnterPressed: messagePopup.close()
+
+        FocusRing {
+            backdrop: messagePopup.center.surfaceColor
+        }
+    }
+
+    ReminderButton {
+        Layout.fillWidth: true
+        center: messagePopup.center
+        text: "确定"
+        onClicked: messagePopup.close()
+    }
+}
