@@ -7,11 +7,23 @@
 #include "SpokenAmount.h"
 #include "TranscriptText.h"
 #include "VoiceLogging.h"
+#include "WakeWordKeywords.h"
 
 #include "core/PrivacyConsentController.h"
 #include "settings/SettingsController.h"
 
+#include <QAudioSource>
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUuid>
+
+#include <algorithm>
 
 using namespace TranscriptText;
 
@@ -71,7 +83,11 @@ AiVoiceCommandController::AiVoiceCommandController(
     , m_audioInputs(std::make_shared<SystemAudioInputProvider>())
     , m_cue(CommandCue::processWide())
     , m_applicationDir(QCoreApplication::applicationDirPath())
+    , m_clock([] { return QDateTime::currentMSecsSinceEpoch(); })
+    , m_network(new QNetworkAccessManager(this))
 {
+    m_commandCaptureTimer.setSingleShot(true);
+    connect(&m_commandCaptureTimer, &QTimer::timeout, this, [this] { finishCommandCapture(true); });
     if (m_privacyConsent) {
         connect(m_privacyConsent, &PrivacyConsentController::licenseAcceptedChanged, this,
             &AiVoiceCommandController::refreshAvailability);
@@ -80,7 +96,10 @@ AiVoiceCommandController::AiVoiceCommandController(
     setStatusMessage(m_snapshot.enabled ? QStringLiteral("AI语音收款等待启动") : QStringLiteral("AI语音收款未开启"));
 }
 
-AiVoiceCommandController::~AiVoiceCommandController() = default;
+AiVoiceCommandController::~AiVoiceCommandController()
+{
+    finishCommandCapture(false);
+}
 
 QString AiVoiceCommandController::engineName() const
 {
@@ -278,6 +297,274 @@ void AiVoiceCommandController::processTranscript(const QString& transcript)
     } else {
         emit transcriptIgnored(transcript, QStringLiteral("未匹配唤醒词"));
     }
+}
+
+bool AiVoiceCommandController::listenOnce()
+{
+    reloadVoiceSettings();
+    refreshAvailability();
+    if (!m_available)
+        return false;
+    if (cloudChannelActive()) {
+        m_cloudWakePrefix = m_snapshot.paymentWakeWord;
+        return captureCommandAudio();
+    }
+    setStatusMessage(QStringLiteral("当前平台暂不支持手动语音指令"));
+    return false;
+}
+
+void AiVoiceCommandController::cancelListenOnce()
+{
+    qCInfo(lcVoice).noquote() << "AI voice manual listen cancel requested:"
+                              << "running=" << m_running << "channel=" << m_snapshot.recognitionChannel
+                              << "androidManualListen=" << false << "cloudListen=" << m_cloudListen
+                              << "cloudGeneration=" << m_cloudGeneration;
+    if (m_cloudListen || m_cloudGeneration > 0) {
+        m_cancelledGeneration = std::max(m_cancelledGeneration, m_cloudGeneration);
+        finishCommandCapture(false);
+        m_cloudGeneration = 0;
+        m_cloudWakePrefix.clear();
+        if (m_running && cloudChannelActive())
+            scheduleCloudWakeMonitorRestart(m_cloudTimings.sentenceRestoreMs);
+        else
+            setStatusMessage(QStringLiteral("语音助手已关闭"));
+    }
+    // The worker may already be recording a command the cashier no longer wants.
+    if (isSherpaChannel())
+        m_commandAudioIgnoreUntilMs = nowMs() + m_cloudTimings.workerAudioIgnoreMs;
+    if (!m_running)
+        setStatusMessage(QStringLiteral("语音助手已关闭"));
+}
+
+bool AiVoiceCommandController::captureCommandAudio()
+{
+    if (m_cloudListen) {
+        setStatusMessage(QStringLiteral("正在听语音指令"));
+        return false;
+    }
+    const AudioInputChoice choice = chooseAudioInput(*m_audioInputs, m_snapshot.microphoneName);
+    if (!choice.found()) {
+        setStatusMessage(choice.error.isEmpty() ? QStringLiteral("未检测到可用麦克风") : choice.error);
+        return false;
+    }
+    m_commandCaptureFormat = QAudioFormat();
+    m_commandCaptureFormat.setSampleRate(16000);
+    m_commandCaptureFormat.setChannelCount(1);
+    m_commandCaptureFormat.setSampleFormat(QAudioFormat::Int16);
+    if (choice.device.isNull() || !choice.device.isFormatSupported(m_commandCaptureFormat)) {
+        const QString reason = QStringLiteral("当前麦克风不支持16k录音");
+        setStatusMessage(reason);
+        emit transcriptIgnored(QString(), reason);
+        return false;
+    }
+    finishCommandCapture(false);
+    m_captureBuffer.clear();
+    m_captureDevice = new QBuffer(&m_captureBuffer, this);
+    if (!m_captureDevice->open(QIODevice::WriteOnly)) {
+        setStatusMessage(QStringLiteral("录音缓存创建失败"));
+        delete m_captureDevice;
+        m_captureDevice = nullptr;
+        return false;
+    }
+    m_audioSource = new QAudioSource(choice.device, m_commandCaptureFormat, this);
+    m_audioSource->setBufferSize(32000);
+    m_audioSource->start(m_captureDevice);
+    m_cloudListen = true;
+    m_cloudGeneration = ++m_cloudGenerationCounter;
+    // No end-of-speech detection: the recording always runs its full length.
+    m_commandCaptureTimer.start(
+        m_snapshot.farFieldEnabled ? m_cloudTimings.farFieldCaptureMs : m_cloudTimings.captureMs);
+    setStatusMessage(QStringLiteral("请说收款指令"));
+    return true;
+}
+
+void AiVoiceCommandController::finishCommandCapture(bool submit)
+{
+    const bool wasListening = m_cloudListen;
+    m_commandCaptureTimer.stop();
+    if (m_audioSource)
+        m_audioSource->stop();
+    if (m_captureDevice)
+        m_captureDevice->close();
+    delete m_audioSource;
+    m_audioSource = nullptr;
+    delete m_captureDevice;
+    m_captureDevice = nullptr;
+    m_cloudListen = false;
+    if (!submit || !wasListening)
+        return;
+    const int generation = m_cloudGeneration;
+    m_cloudGeneration = 0;
+    int bytesPerSample = 0;
+    switch (m_commandCaptureFormat.sampleFormat()) {
+    case QAudioFormat::UInt8:
+        bytesPerSample = 1;
+        break;
+    case QAudioFormat::Int16:
+        bytesPerSample = 2;
+        break;
+    case QAudioFormat::Int32:
+    case QAudioFormat::Float:
+        bytesPerSample = 4;
+        break;
+    default:
+        break;
+    }
+    const qint64 frameSize = std::max(1, bytesPerSample * m_commandCaptureFormat.channelCount());
+    const int sampleRate = m_commandCaptureFormat.sampleRate();
+    if (sampleRate > 0) {
+        const qint64 durationMs = (m_captureBuffer.size() / frameSize) * 1000 / sampleRate;
+        if (durationMs >= 400 && m_captureBuffer.size() >= 1600) {
+            const QByteArray wav = WakeWordKeywords::buildCommandWav(m_captureBuffer, m_commandCaptureFormat);
+            m_captureBuffer.clear();
+            requestCloudSentence(wav, int(durationMs), 0, generation);
+            return;
+        }
+    }
+    const QString reason = QStringLiteral("没有识别到语音指令");
+    setStatusMessage(reason);
+    emit transcriptIgnored(QString(), reason);
+}
+
+void AiVoiceCommandController::handleWorkerCommandAudio(
+    const QString& wakeWord, const QByteArray& wavData, int sampleRate, int audioDurationMs)
+{
+    if (m_commandAudioIgnoreUntilMs > 0) {
+        const qint64 now = nowMs();
+        if (now < m_commandAudioIgnoreUntilMs) {
+            qCInfo(lcVoice).noquote() << "AI voice sherpa command audio ignored after manual cancel:"
+                                      << "remainingMs=" << (m_commandAudioIgnoreUntilMs - now)
+                                      << "audioDurationMs=" << audioDurationMs << "audioBytes=" << wavData.size();
+            return;
+        }
+        m_commandAudioIgnoreUntilMs = 0;
+    }
+    QString reason;
+    if (!cloudRecognitionConfigured())
+        reason = QStringLiteral("云语音识别服务未配置");
+    else if (wavData.isEmpty() || audioDurationMs < 400)
+        reason = QStringLiteral("没有识别到语音指令");
+    if (!reason.isEmpty()) {
+        setStatusMessage(reason);
+        emit transcriptIgnored(QString(), reason);
+        return;
+    }
+    const QString word = normalizeTranscript(wakeWord);
+    m_cloudWakePrefix = word.isEmpty() ? m_snapshot.paymentWakeWord : word;
+    setStatusMessage(QStringLiteral("正在用云端识别语音指令"));
+    requestCloudSentence(wavData, audioDurationMs, sampleRate, 0);
+}
+
+void AiVoiceCommandController::requestCloudSentence(
+    const QByteArray& wavData, int audioDurationMs, int sampleRate, int listenGeneration)
+{
+    QNetworkRequest request(QUrl(gatewayUrl(QStringLiteral("/api/asr/sentence"))));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json; charset=utf-8"));
+    if (!m_snapshot.asrGatewayToken.isEmpty())
+        request.setRawHeader("Authorization", "Bearer " + m_snapshot.asrGatewayToken.toUtf8());
+    request.setTransferTimeout(30000);
+    const int rate = sampleRate >= 1 ? sampleRate : m_commandCaptureFormat.sampleRate();
+    const QJsonObject body {
+        { QStringLiteral("requestId"), QUuid::createUuid().toString(QUuid::WithoutBraces) },
+        { QStringLiteral("clientId"), QStringLiteral("merlo-app") },
+        { QStringLiteral("audioFormat"), QStringLiteral("wav") },
+        { QStringLiteral("engine"), QStringLiteral("16k_zh") },
+        { QStringLiteral("sampleRate"), rate },
+        { QStringLiteral("audioDurationMs"), audioDurationMs },
+        { QStringLiteral("audioBase64"), QString::fromLatin1(wavData.toBase64()) },
+    };
+    qCInfo(lcVoice).noquote() << "AI voice cloud sentence request:"
+                              << "sampleRate=" << rate << "audioDurationMs=" << audioDurationMs
+                              << "audioBytes=" << wavData.size() << "listenGeneration=" << listenGeneration;
+    QNetworkReply* reply = m_network->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    setStatusMessage(QStringLiteral("正在识别语音指令"));
+    connect(reply, &QNetworkReply::finished, this,
+        [this, reply, listenGeneration] { handleCloudSentenceReply(reply, listenGeneration); });
+}
+
+void AiVoiceCommandController::handleCloudSentenceReply(QNetworkReply* reply, int listenGeneration)
+{
+    const QByteArray body = reply->readAll();
+    const QNetworkReply::NetworkError error = reply->error();
+    const QString errorText = reply->errorString();
+    reply->deleteLater();
+    // A reply to a recording made before one the cashier cancelled is no longer wanted.
+    if (listenGeneration >= 1 && listenGeneration <= m_cancelledGeneration) {
+        qCInfo(lcVoice).noquote() << "AI voice cloud sentence ignored after manual cancel:"
+                                  << "listenGeneration=" << listenGeneration
+                                  << "cancelledGeneration=" << m_cancelledGeneration;
+        return;
+    }
+    const QJsonObject object = QJsonDocument::fromJson(body).object();
+    if (error != QNetworkReply::NoError) {
+        cloudRecognitionFailed(QStringLiteral("云语音识别失败：") + errorText, m_cloudTimings.failureRestoreMs);
+        return;
+    }
+    if (!object.value(QStringLiteral("ok")).toBool(false)) {
+        const QJsonValue message = object.value(QStringLiteral("error"));
+        cloudRecognitionFailed(message.isString() ? message.toString() : QStringLiteral("云语音识别失败"),
+            m_cloudTimings.failureRestoreMs);
+        return;
+    }
+    const QString sentence = object.value(QStringLiteral("result")).toString().trimmed();
+    if (sentence.isEmpty()) {
+        cloudRecognitionFailed(QStringLiteral("没有识别到语音指令"), m_cloudTimings.sentenceRestoreMs);
+        return;
+    }
+    setStatusMessage(QStringLiteral("语音识别已完成"));
+    QString transcript = sentence;
+    const QString prefix = m_cloudWakePrefix.trimmed();
+    if (!prefix.isEmpty()) {
+        // The gateway hears only what followed the wake word; put it back so the command model sees a command.
+        const QString normalized = normalizeTranscript(sentence);
+        const bool hasPaymentPrefix = std::any_of(paymentPrefixes().begin(), paymentPrefixes().end(),
+            [&normalized](const QString& word) { return normalized.startsWith(word); });
+        if (!normalized.contains(prefix) && firstWakeWord(normalized, m_snapshot.paymentWakeWords).isEmpty()
+            && !hasPaymentPrefix)
+            transcript = prefix + sentence;
+    }
+    m_cloudWakePrefix.clear();
+    processTranscript(transcript);
+    restoreWakeListening(m_cloudTimings.sentenceRestoreMs);
+}
+
+void AiVoiceCommandController::cloudRecognitionFailed(const QString& reason, int restoreDelayMs)
+{
+    m_cloudWakePrefix.clear();
+    setStatusMessage(reason);
+    emit transcriptIgnored(QString(), reason);
+    restoreWakeListening(restoreDelayMs);
+}
+
+void AiVoiceCommandController::restoreWakeListening(int delayMs)
+{
+    if (isSherpaChannel()) {
+        // The worker goes back to wake spotting by itself; only the status follows it.
+        QTimer::singleShot(delayMs, this, [this] {
+            if (m_running && isSherpaChannel())
+                setStatusMessage(QStringLiteral("AI语音收款正在等待唤醒"));
+        });
+        return;
+    }
+    scheduleCloudWakeMonitorRestart(delayMs);
+}
+
+void AiVoiceCommandController::scheduleCloudWakeMonitorRestart(int delayMs)
+{
+    qCInfo(lcVoice).noquote() << "AI voice cloud wake monitor restart requested:"
+                              << "delayMs=" << delayMs << "running=" << m_running;
+    if (!m_running || !cloudChannelActive())
+        return;
+    QTimer::singleShot(std::max(0, delayMs), this, &AiVoiceCommandController::restartCloudWakeMonitor);
+}
+
+void AiVoiceCommandController::restartCloudWakeMonitor()
+{
+    // Continuous wake listening is not offered in the cloud channel: each command starts by hand.
+    if (!m_running || !cloudChannelActive())
+        return;
+    setRunning(false);
+    setStatusMessage(QStringLiteral("电脑端云端识别已完成，持续唤醒监听正在接入"));
 }
 
 void AiVoiceCommandController::playCommandCue()

@@ -4,15 +4,22 @@
 
 #include "voiceworker/VoiceWorkerSettings.h"
 
+#include <QAudioFormat>
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
 
 class AudioInputProvider;
 class CommandCue;
+class QAudioSource;
+class QBuffer;
+class QNetworkAccessManager;
+class QNetworkReply;
 class PrivacyConsentController;
 class SettingsController;
 
@@ -31,6 +38,16 @@ class AiVoiceCommandController : public QObject {
         QStringList availableMicrophoneNames READ availableMicrophoneNames NOTIFY availableMicrophoneNamesChanged)
 
 public:
+    // Lengths and delays of the cloud sentence recognition; tests shorten them.
+    struct CloudTimings {
+        int captureMs = 3600;
+        int farFieldCaptureMs = 5200;
+        int failureRestoreMs = 1000;
+        int sentenceRestoreMs = 150;
+        int workerAudioIgnoreMs = 6500;
+    };
+    using Clock = std::function<qint64()>; // ms since the epoch
+
     using AssistantCommandHandler = std::function<bool(const QString& transcript)>;
 
     // Neither controller is owned; either may be null.
@@ -51,6 +68,9 @@ public:
     void setCommandCue(std::shared_ptr<CommandCue> cue);
     void setApplicationDir(const QString& dir) { m_applicationDir = dir; }
 
+    void setCloudTimings(const CloudTimings& timings) { m_cloudTimings = timings; }
+    void setClock(Clock clock) { m_clock = std::move(clock); }
+
     // Installed once by start-up; an empty handler removes it.
     void setAssistantCommandHandler(AssistantCommandHandler handler) { m_assistantHandler = std::move(handler); }
     bool callAssistantCommandHandler(const QString& transcript) const;
@@ -67,6 +87,18 @@ public:
 
     // Every recognition channel's transcript ends here.
     void processTranscript(const QString& transcript);
+
+    // One spoken command taken by hand; false when none is being taken.
+    Q_INVOKABLE bool listenOnce();
+    Q_INVOKABLE void cancelListenOnce();
+
+    // Cloud sentence recognition: a recording of our own or the worker's command audio.
+    bool captureCommandAudio();
+    void finishCommandCapture(bool submit);
+    void handleWorkerCommandAudio(
+        const QString& wakeWord, const QByteArray& wavData, int sampleRate, int audioDurationMs);
+    void requestCloudSentence(const QByteArray& wavData, int audioDurationMs, int sampleRate, int listenGeneration);
+    bool cloudListening() const { return m_cloudListen; }
 
     Q_INVOKABLE void refreshAvailability();
     Q_INVOKABLE bool offlineVoiceResourcesAvailable() const;
@@ -96,6 +128,12 @@ private:
     void setLastTranscript(const QString& value);
     void setAvailableMicrophoneNames(const QStringList& value);
     void playCommandCue();
+    void handleCloudSentenceReply(QNetworkReply* reply, int listenGeneration);
+    void cloudRecognitionFailed(const QString& reason, int restoreDelayMs);
+    void restoreWakeListening(int delayMs);
+    void scheduleCloudWakeMonitorRestart(int delayMs);
+    void restartCloudWakeMonitor();
+    qint64 nowMs() const { return m_clock(); }
 
     SettingsController* m_settings = nullptr;
     PrivacyConsentController* m_privacyConsent = nullptr;
@@ -110,4 +148,19 @@ private:
     QString m_statusMessage;
     QString m_lastTranscript;
     QStringList m_availableMicrophoneNames;
+
+    CloudTimings m_cloudTimings;
+    Clock m_clock;
+    QNetworkAccessManager* m_network = nullptr;
+    QAudioFormat m_commandCaptureFormat;
+    QByteArray m_captureBuffer;
+    QBuffer* m_captureDevice = nullptr;
+    QAudioSource* m_audioSource = nullptr;
+    QTimer m_commandCaptureTimer;
+    bool m_cloudListen = false;
+    int m_cloudGenerationCounter = 0;
+    int m_cloudGeneration = 0;
+    int m_cancelledGeneration = 0;
+    QString m_cloudWakePrefix;
+    qint64 m_commandAudioIgnoreUntilMs = 0;
 };

@@ -1,3 +1,4 @@
+#include "FakeSpeechGateway.h"
 #include "FakeTonePlayer.h"
 #include "ScopedEnvironment.h"
 #include "ScriptedAudioInputs.h"
@@ -8,7 +9,9 @@
 #include "settings/SettingsStore.h"
 #include "voice/AiVoiceCommandController.h"
 #include "voice/CommandCue.h"
+#include "voice/WakeWordKeywords.h"
 
+#include <QAudioFormat>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
@@ -84,6 +87,31 @@ struct Outcomes {
     QStringList lines;
 };
 
+// Silence of the given length as the worker hands it over: a 16 kHz mono 16-bit WAV.
+QByteArray commandWavOfSilence(int durationMs)
+{
+    QAudioFormat format;
+    format.setSampleRate(16000);
+    format.setChannelCount(1);
+    format.setSampleFormat(QAudioFormat::Int16);
+    return WakeWordKeywords::buildCommandWav(QByteArray(durationMs * 32, '\0'), format);
+}
+
+// A station whose cloud recognition goes to a fake gateway on a real socket.
+struct CloudStation {
+    CloudStation()
+    {
+        gatewayStarted = gateway.start();
+        station.environment.set("NORVALY_ASR_GATEWAY_URL", gateway.url() + "/");
+        station.environment.set("NORVALY_ASR_GATEWAY_TOKEN", " gateway-token ");
+        station.inputs->inputs = { usbInput };
+    }
+
+    FakeSpeechGateway gateway;
+    Station station;
+    bool gatewayStarted = false;
+};
+
 } // namespace
 
 class tst_AiVoiceCommandController : public QObject {
@@ -102,6 +130,13 @@ private slots:
     void startupStatus();
     void gatewayAndWorkerSettings();
     void assistantHandlerCall();
+    void cloudSentenceRequest();
+    void cloudSentenceReply_data();
+    void cloudSentenceReply();
+    void workerAudioRefused_data();
+    void workerAudioRefused();
+    void workerAudioAfterCancel();
+    void listenOnceOutsideCloud();
 };
 
 void tst_AiVoiceCommandController::commands_data()
@@ -443,3 +478,191 @@ void tst_AiVoiceCommandController::assistantHandlerCall()
 
 QTEST_GUILESS_MAIN(tst_AiVoiceCommandController)
 #include "tst_AiVoiceCommandController.moc"
+
+void tst_AiVoiceCommandController::cloudSentenceRequest()
+{
+    CloudStation cloud;
+    QVERIFY(cloud.gatewayStarted);
+    AiVoiceCommandController& controller = cloud.station.make();
+    const QByteArray wav = commandWavOfSilence(3600);
+    controller.handleWorkerCommandAudio(QString(), wav, 16000, 3600);
+    QCOMPARE(controller.statusMessage(), QStringLiteral("正在识别语音指令"));
+    QTRY_COMPARE_WITH_TIMEOUT(cloud.gateway.sentenceRequests().size(), 1, 5000);
+
+    const RecordedRequest request = cloud.gateway.sentenceRequests().constFirst();
+    QCOMPARE(request.header("Authorization"), QByteArray("Bearer gateway-token"));
+    QCOMPARE(request.header("Content-Type"), QByteArray("application/json; charset=utf-8"));
+    const QJsonObject body = request.json();
+    QCOMPARE(body.size(), 7);
+    QCOMPARE(body.value(QStringLiteral("requestId")).toString().size(), 36);
+    QVERIFY(!body.value(QStringLiteral("requestId")).toString().startsWith(QLatin1Char('{')));
+    QCOMPARE(body.value(QStringLiteral("clientId")).toString(), QStringLiteral("merlo-app"));
+    QCOMPARE(body.value(QStringLiteral("audioFormat")).toString(), QStringLiteral("wav"));
+    QCOMPARE(body.value(QStringLiteral("engine")).toString(), QStringLiteral("16k_zh"));
+    QCOMPARE(body.value(QStringLiteral("sampleRate")).toInt(), 16000);
+    QCOMPARE(body.value(QStringLiteral("audioDurationMs")).toInt(), 3600);
+    QCOMPARE(QByteArray::fromBase64(body.value(QStringLiteral("audioBase64")).toString().toLatin1()), wav);
+
+    // Each request carries its own id.
+    controller.handleWorkerCommandAudio(QString(), wav, 16000, 3600);
+    QTRY_COMPARE_WITH_TIMEOUT(cloud.gateway.sentenceRequests().size(), 2, 5000);
+    QVERIFY(cloud.gateway.sentenceRequests().at(1).json().value(QStringLiteral("requestId"))
+        != body.value(QStringLiteral("requestId")));
+}
+
+void tst_AiVoiceCommandController::cloudSentenceReply_data()
+{
+    QTest::addColumn<FakeReply>("reply");
+    QTest::addColumn<QString>("wakeWord"); // as the worker heard it
+    QTest::addColumn<QString>("transcript"); // in the command signal; "<wake>" stands for the payment wake word
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<QString>("status");
+
+    const auto sentence = [](const QString& text) {
+        return FakeReply::json(QJsonObject { { QStringLiteral("ok"), true }, { QStringLiteral("result"), text } });
+    };
+    QTest::newRow("bare amount gets the wake word")
+        << sentence(QStringLiteral("十二块")) << QString() << QStringLiteral("<wake>十二块")
+        << QStringLiteral("amount 1200") << QStringLiteral("语音识别已完成");
+    QTest::newRow("the worker's wake word in front")
+        << sentence(QStringLiteral(" 三十 ")) << QStringLiteral("掌柜收款") << QStringLiteral("掌柜收款三十")
+        << QStringLiteral("amount 3000") << QStringLiteral("语音识别已完成");
+    QTest::newRow("payment prefix unchanged")
+        << sentence(QStringLiteral("收款十二块")) << QString() << QStringLiteral("收款十二块")
+        << QStringLiteral("amount 1200") << QStringLiteral("语音识别已完成");
+    QTest::newRow("wake word already spoken")
+        << sentence(QStringLiteral("掌柜收款十块")) << QString() << QStringLiteral("掌柜收款十块")
+        << QStringLiteral("amount 1000") << QStringLiteral("语音识别已完成");
+    FakeReply notJson;
+    notJson.body = "not json";
+    QTest::newRow("not JSON") << notJson << QString() << QString() << QStringLiteral("ignored 云语音识别失败")
+                              << QStringLiteral("云语音识别失败");
+    QTest::newRow("no ok") << FakeReply::json(QJsonObject { { QStringLiteral("result"), QStringLiteral("十二块") } })
+                           << QString() << QString() << QStringLiteral("ignored 云语音识别失败")
+                           << QStringLiteral("云语音识别失败");
+    QTest::newRow("ok false with error") << FakeReply::json(
+        QJsonObject { { QStringLiteral("ok"), false }, { QStringLiteral("error"), QStringLiteral("额度不足") } })
+                                         << QString() << QString() << QStringLiteral("ignored 额度不足")
+                                         << QStringLiteral("额度不足");
+    QTest::newRow("ok false, error not text")
+        << FakeReply::json(QJsonObject { { QStringLiteral("ok"), false }, { QStringLiteral("error"), 7 } }) << QString()
+        << QString() << QStringLiteral("ignored 云语音识别失败") << QStringLiteral("云语音识别失败");
+    QTest::newRow("empty sentence") << sentence(QStringLiteral("  ")) << QString() << QString()
+                                    << QStringLiteral("ignored 没有识别到语音指令")
+                                    << QStringLiteral("没有识别到语音指令");
+    // The body of an HTTP error is not read; the text after the colon is the network layer's.
+    QTest::newRow("HTTP 500") << FakeReply::json(
+        QJsonObject { { QStringLiteral("ok"), true }, { QStringLiteral("result"), QStringLiteral("十二块") } }, 500)
+                              << QString() << QString() << QStringLiteral("ignored 云语音识别失败：")
+                              << QStringLiteral("云语音识别失败：");
+}
+
+void tst_AiVoiceCommandController::cloudSentenceReply()
+{
+    QFETCH(FakeReply, reply);
+    QFETCH(QString, wakeWord);
+    QFETCH(QString, transcript);
+    QFETCH(QString, outcome);
+    QFETCH(QString, status);
+
+    CloudStation cloud;
+    QVERIFY(cloud.gatewayStarted);
+    cloud.gateway.answer(reply);
+    AiVoiceCommandController& controller = cloud.station.make();
+    transcript.replace(QStringLiteral("<wake>"), controller.voiceSettings().paymentWakeWord);
+    Outcomes outcomes(controller, transcript);
+    controller.handleWorkerCommandAudio(wakeWord, commandWavOfSilence(1000), 16000, 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(outcomes.lines.size(), 1, 5000);
+    if (outcome.endsWith(QStringLiteral("："))) {
+        // The network text follows the colon.
+        QVERIFY2(outcomes.lines.constFirst().startsWith(outcome), qPrintable(outcomes.lines.constFirst()));
+        QVERIFY(outcomes.lines.constFirst().size() > outcome.size());
+        QVERIFY(controller.statusMessage().startsWith(status));
+        QCOMPARE(QStringLiteral("ignored ") + controller.statusMessage(), outcomes.lines.constFirst());
+    } else {
+        QCOMPARE(outcomes.lines, QStringList { outcome });
+        QCOMPARE(controller.statusMessage(), status);
+    }
+    QCOMPARE(cloud.gateway.sentenceRequests().size(), 1);
+}
+
+void tst_AiVoiceCommandController::workerAudioRefused_data()
+{
+    QTest::addColumn<bool>("gateway");
+    QTest::addColumn<int>("durationMs");
+    QTest::addColumn<bool>("emptyWav");
+    QTest::addColumn<QString>("refusal"); // empty: sent
+
+    QTest::newRow("399 ms") << true << 399 << false << QStringLiteral("没有识别到语音指令");
+    QTest::newRow("400 ms sent") << true << 400 << false << QString();
+    QTest::newRow("no audio") << true << 3600 << true << QStringLiteral("没有识别到语音指令");
+    QTest::newRow("no gateway") << false << 3600 << false << QStringLiteral("云语音识别服务未配置");
+}
+
+void tst_AiVoiceCommandController::workerAudioRefused()
+{
+    QFETCH(bool, gateway);
+    QFETCH(int, durationMs);
+    QFETCH(bool, emptyWav);
+    QFETCH(QString, refusal);
+
+    CloudStation cloud;
+    QVERIFY(cloud.gatewayStarted);
+    if (!gateway)
+        cloud.station.environment.set("NORVALY_ASR_GATEWAY_URL", "/");
+    AiVoiceCommandController& controller = cloud.station.make();
+    Outcomes outcomes(controller, QString());
+    controller.handleWorkerCommandAudio(
+        QString(), emptyWav ? QByteArray() : commandWavOfSilence(durationMs), 16000, durationMs);
+    if (refusal.isEmpty()) {
+        QTRY_COMPARE_WITH_TIMEOUT(cloud.gateway.sentenceRequests().size(), 1, 5000);
+        QCOMPARE(cloud.gateway.sentenceRequests().constFirst().json().value(QStringLiteral("audioDurationMs")).toInt(),
+            durationMs);
+        return;
+    }
+    QCOMPARE(outcomes.lines, QStringList { QStringLiteral("ignored ") + refusal });
+    QCOMPARE(controller.statusMessage(), refusal);
+}
+
+void tst_AiVoiceCommandController::workerAudioAfterCancel()
+{
+    CloudStation cloud;
+    QVERIFY(cloud.gatewayStarted);
+    cloud.station.settings.setAiVoiceRecognitionChannel(QStringLiteral("sherpa"));
+    qint64 now = 5000000;
+    AiVoiceCommandController& controller = cloud.station.make();
+    controller.setClock([&now] { return now; });
+    cloud.gateway.answerSentence(QStringLiteral("十二块"));
+    Outcomes outcomes(controller, controller.voiceSettings().paymentWakeWord + QStringLiteral("十二块"));
+
+    controller.cancelListenOnce();
+    const QString statusAfterCancel = controller.statusMessage();
+    now += 6499;
+    controller.handleWorkerCommandAudio(QString(), commandWavOfSilence(1000), 16000, 1000);
+    QCOMPARE(controller.statusMessage(), statusAfterCancel);
+    now += 1;
+    controller.handleWorkerCommandAudio(QString(), commandWavOfSilence(1000), 16000, 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(outcomes.lines, QStringList { QStringLiteral("amount 1200") }, 5000);
+    QCOMPARE(cloud.gateway.sentenceRequests().size(), 1);
+
+    // The window closed with that audio: the next is sent at once.
+    controller.handleWorkerCommandAudio(QString(), commandWavOfSilence(1000), 16000, 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(cloud.gateway.sentenceRequests().size(), 2, 5000);
+}
+
+void tst_AiVoiceCommandController::listenOnceOutsideCloud()
+{
+    CloudStation cloud;
+    cloud.station.settings.setAiVoiceRecognitionChannel(QStringLiteral("windows"));
+    AiVoiceCommandController& controller = cloud.station.make();
+    QVERIFY(!controller.listenOnce());
+    QCOMPARE(controller.statusMessage(), QStringLiteral("当前平台暂不支持手动语音指令"));
+
+    // A cloud recording needs a real device; the scripted inputs have none.
+    cloud.station.settings.setAiVoiceRecognitionChannel(QStringLiteral("cloud"));
+    QSignalSpy ignored(&controller, &AiVoiceCommandController::transcriptIgnored);
+    QVERIFY(!controller.listenOnce());
+    QVERIFY(!controller.cloudListening());
+    QCOMPARE(controller.statusMessage(), QStringLiteral("当前麦克风不支持16k录音"));
+    QCOMPARE(ignored.size(), 1);
+}
