@@ -12,6 +12,7 @@
 #include "LinuxSingleInstanceLock.h"
 #include "LinuxSleepInhibitor.h"
 #include "LinuxSystemPrinters.h"
+#include "LinuxSystemSettingsPages.h"
 #include "LinuxSystemShutdown.h"
 #include "LinuxTonePlayer.h"
 #include "UnavailableGlobalHotkeys.h"
@@ -102,6 +103,10 @@ std::unique_ptr<SleepInhibitor> createSleepInhibitor()
 std::unique_ptr<KillOnCloseJob> createKillOnCloseJob()
 {
     return std::make_unique<LinuxKillOnCloseJob>();
+}
+std::unique_ptr<SystemSettingsPages> createSystemSettingsPages()
+{
+    return std::make_unique<LinuxSystemSettingsPages>();
 }
 
 namespace {

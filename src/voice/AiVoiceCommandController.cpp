@@ -9,7 +9,11 @@
 #include "VoiceLogging.h"
 #include "WakeWordKeywords.h"
 
+#include "SherpaOnnxVoiceEngine.h"
+
 #include "core/PrivacyConsentController.h"
+#include "platform/PlatformFactory.h"
+#include "platform/SystemSettingsPages.h"
 #include "settings/SettingsController.h"
 
 #include <QAudioSource>
@@ -85,9 +89,22 @@ AiVoiceCommandController::AiVoiceCommandController(
     , m_applicationDir(QCoreApplication::applicationDirPath())
     , m_clock([] { return QDateTime::currentMSecsSinceEpoch(); })
     , m_network(new QNetworkAccessManager(this))
+    , m_settingsPages(PlatformFactory::createSystemSettingsPages())
 {
+    m_restartTimer.setSingleShot(true);
+    m_restartTimer.setInterval(m_timings.restartDelayMs);
+    connect(&m_restartTimer, &QTimer::timeout, this, &AiVoiceCommandController::restartIfSettingsChanged);
     m_commandCaptureTimer.setSingleShot(true);
     connect(&m_commandCaptureTimer, &QTimer::timeout, this, [this] { finishCommandCapture(true); });
+    if (m_settings) {
+        // Wake-up profile and custom wake words are left out: the keyword generation schedules their check.
+        for (const auto signal :
+            { &SettingsController::aiVoicePaymentEnabledChanged, &SettingsController::aiVoiceRecognitionChannelChanged,
+                &SettingsController::aiVoicePaymentWakeWordChanged, &SettingsController::aiVoiceCouponWakeWordChanged,
+                &SettingsController::aiVoiceFarFieldEnabledChanged, &SettingsController::aiVoiceSensitivityChanged,
+                &SettingsController::aiVoiceMicrophoneNameChanged })
+            connect(m_settings, signal, this, &AiVoiceCommandController::scheduleRestart);
+    }
     if (m_privacyConsent) {
         connect(m_privacyConsent, &PrivacyConsentController::licenseAcceptedChanged, this,
             &AiVoiceCommandController::refreshAvailability);
@@ -98,7 +115,20 @@ AiVoiceCommandController::AiVoiceCommandController(
 
 AiVoiceCommandController::~AiVoiceCommandController()
 {
+    stop();
+    m_voiceEngine.reset();
     finishCommandCapture(false);
+}
+
+void AiVoiceCommandController::setTimings(const Timings& timings)
+{
+    m_timings = timings;
+    m_restartTimer.setInterval(m_timings.restartDelayMs);
+}
+
+void AiVoiceCommandController::setSystemSettingsPages(std::unique_ptr<SystemSettingsPages> pages)
+{
+    m_settingsPages = std::move(pages);
 }
 
 QString AiVoiceCommandController::engineName() const
@@ -299,15 +329,109 @@ void AiVoiceCommandController::processTranscript(const QString& transcript)
     }
 }
 
+QString AiVoiceCommandController::settingsSignature() const
+{
+    const auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
+    return QStringList { flag(m_snapshot.enabled), m_snapshot.recognitionChannel, m_snapshot.paymentWakeWord,
+        m_snapshot.couponWakeWord, m_snapshot.wakeupProfile, flag(m_snapshot.farFieldEnabled), m_snapshot.sensitivity,
+        m_snapshot.microphoneName, flag(m_snapshot.customWakeWordsEnabled), m_snapshot.customPaymentWakeWords,
+        m_snapshot.customCouponWakeWords, m_snapshot.couponWakeWords.join(QLatin1Char(',')) }
+        .join(QLatin1Char('|'));
+}
+
+bool AiVoiceCommandController::pausedForSpeech()
+{
+    if (!m_applicationSpeechActive || !m_settings || !m_settings->aiVoicePauseDuringSpeechEnabled())
+        return false;
+    setStatusMessage(QStringLiteral("应用正在播报，AI语音收款暂停监听"));
+    return true;
+}
+
+bool AiVoiceCommandController::start()
+{
+    reloadVoiceSettings();
+    if (pausedForSpeech())
+        return false;
+    refreshAvailability();
+    qCInfo(lcVoice).noquote() << "AI voice start requested:"
+                              << "enabled=" << m_snapshot.enabled << "channel=" << m_snapshot.recognitionChannel
+                              << "cloud=" << cloudChannelActive() << "available=" << m_available
+                              << "recordAudioPermissionGranted=" << m_recordAudioPermissionGranted
+                              << "running=" << m_running << "wakeProfile=" << m_snapshot.wakeupProfile
+                              << "paymentWake=" << m_snapshot.paymentWakeWord
+                              << "couponWake=" << m_snapshot.couponWakeWord
+                              << "microphone=" << m_snapshot.microphoneName;
+    if (!m_snapshot.enabled) {
+        stop();
+        setStatusMessage(QStringLiteral("AI语音收款未开启"));
+        return false;
+    }
+    if (!m_available)
+        return false;
+    if (isSherpaChannel()) {
+        const QString problem = offlineVoiceProblem(true, true, buildWorkerSettings().commandRecognition);
+        if (!problem.isEmpty()) {
+            setStatusMessage(problem);
+            return false;
+        }
+        ensureVoiceEngine();
+        if (m_voiceEngine->start(buildWorkerSettings())) {
+            setRunning(true);
+            m_startedSignature = settingsSignature();
+            setStatusMessage(QStringLiteral("AI语音收款正在等待唤醒"));
+            return true;
+        }
+        // The engine has published its reason already, unless it left nothing useful.
+        const QString reason = m_statusMessage.trimmed();
+        if (reason.isEmpty() || reason == QLatin1String("AI语音收款未开启"))
+            setStatusMessage(QStringLiteral("语音识别引擎启动失败"));
+        return false;
+    }
+    // Only the cloud channel is left for an available controller: it has no continuous listening.
+    setStatusMessage(QStringLiteral("电脑端云端识别可用，请点击麦克风按钮说收款指令；持续唤醒监听正在接入"));
+    return false;
+}
+
+void AiVoiceCommandController::stop()
+{
+    qCInfo(lcVoice).noquote() << "AI voice stop requested:"
+                              << "running=" << m_running << "enabled=" << m_snapshot.enabled
+                              << "channel=" << m_snapshot.recognitionChannel << "manualListen=" << false
+                              << "cloudListen=" << m_cloudListen;
+    m_restartTimer.stop();
+    m_cancelledGeneration = std::max(m_cancelledGeneration, m_cloudGeneration);
+    m_cloudGeneration = 0;
+    finishCommandCapture(false);
+    m_cloudWakePrefix.clear();
+    if (m_voiceEngine)
+        m_voiceEngine->stop();
+    setRunning(false);
+    m_startedSignature.clear();
+    setStatusMessage(m_snapshot.enabled ? QStringLiteral("AI语音收款已停止") : QStringLiteral("AI语音收款未开启"));
+}
+
 bool AiVoiceCommandController::listenOnce()
 {
     reloadVoiceSettings();
+    if (pausedForSpeech())
+        return false;
     refreshAvailability();
     if (!m_available)
         return false;
     if (cloudChannelActive()) {
         m_cloudWakePrefix = m_snapshot.paymentWakeWord;
         return captureCommandAudio();
+    }
+    if (isSherpaChannel()) {
+        // One command needs no wake models.
+        const QString problem = offlineVoiceProblem(false, true, buildWorkerSettings().commandRecognition);
+        if (!problem.isEmpty()) {
+            setStatusMessage(problem);
+            return false;
+        }
+        ensureVoiceEngine();
+        m_commandAudioIgnoreUntilMs = 0;
+        return m_voiceEngine->listenOnce(buildWorkerSettings());
     }
     setStatusMessage(QStringLiteral("当前平台暂不支持手动语音指令"));
     return false;
@@ -325,15 +449,112 @@ void AiVoiceCommandController::cancelListenOnce()
         m_cloudGeneration = 0;
         m_cloudWakePrefix.clear();
         if (m_running && cloudChannelActive())
-            scheduleCloudWakeMonitorRestart(m_cloudTimings.sentenceRestoreMs);
+            scheduleCloudWakeMonitorRestart(m_timings.cloudWakeRestartAfterCancelMs);
         else
             setStatusMessage(QStringLiteral("语音助手已关闭"));
     }
-    // The worker may already be recording a command the cashier no longer wants.
-    if (isSherpaChannel())
-        m_commandAudioIgnoreUntilMs = nowMs() + m_cloudTimings.workerAudioIgnoreMs;
-    if (!m_running)
+    bool engineCancelled = false;
+    if (m_voiceEngine) {
+        // The worker may already be recording a command the cashier no longer wants.
+        m_commandAudioIgnoreUntilMs = nowMs() + m_timings.workerAudioIgnoreMs;
+        engineCancelled = m_voiceEngine->cancelListenOnce();
+    }
+    if (!m_running && !engineCancelled)
         setStatusMessage(QStringLiteral("语音助手已关闭"));
+}
+
+bool AiVoiceCommandController::requestRecordAudioPermission()
+{
+    refreshAvailability();
+    return m_recordAudioPermissionGranted;
+}
+
+bool AiVoiceCommandController::openMicrophoneSettings()
+{
+    const bool launched = m_settingsPages && m_settingsPages->openMicrophoneSettings();
+    refreshAvailabilityLater();
+    return launched;
+}
+
+bool AiVoiceCommandController::openSpeechRecognitionSettings()
+{
+    const bool launched = m_settingsPages && m_settingsPages->openSpeechRecognitionSettings();
+    refreshAvailabilityLater();
+    return launched;
+}
+
+void AiVoiceCommandController::refreshAvailabilityLater()
+{
+    // The page may have changed the devices by then; bound to this controller, so it dies with it.
+    QTimer::singleShot(m_timings.settingsPageRefreshMs, this, &AiVoiceCommandController::refreshAvailability);
+}
+
+void AiVoiceCommandController::setApplicationSpeechActive(bool active)
+{
+    if (active == m_applicationSpeechActive)
+        return;
+    m_applicationSpeechActive = active;
+    qCInfo(lcVoice).noquote() << "AI voice application speech state changed:"
+                              << "active=" << active << "running=" << m_running << "resumePending=" << m_resumePending;
+    if (active) {
+        m_resumePending = m_running;
+        if (m_running)
+            stop();
+        setStatusMessage(QStringLiteral("应用正在播报，AI语音收款暂停监听"));
+        return;
+    }
+    const bool resume = m_resumePending;
+    m_resumePending = false;
+    if (resume && m_settings && m_settings->aiVoicePaymentEnabled())
+        start();
+}
+
+void AiVoiceCommandController::scheduleRestart()
+{
+    qCInfo(lcVoice).noquote() << "AI voice restart scheduled";
+    m_restartTimer.start();
+}
+
+void AiVoiceCommandController::restartIfSettingsChanged()
+{
+    if (pausedForSpeech())
+        return;
+    const bool wasRunning = m_running;
+    reloadVoiceSettings();
+    const QString current = settingsSignature();
+    qCInfo(lcVoice).noquote() << "AI voice restart check:"
+                              << "enabled=" << m_snapshot.enabled << "wasRunning=" << wasRunning
+                              << "currentSignature=" << current << "startedSignature=" << m_startedSignature;
+    if (!m_snapshot.enabled) {
+        stop();
+        return;
+    }
+    if (!wasRunning) {
+        start();
+    } else if (current == m_startedSignature) {
+        refreshAvailability();
+    } else {
+        stop();
+        start();
+    }
+}
+
+void AiVoiceCommandController::ensureVoiceEngine()
+{
+    if (m_voiceEngine)
+        return;
+    if (m_engineFactory) {
+        m_voiceEngine = m_engineFactory();
+    } else {
+        m_voiceEngine = std::make_unique<SherpaOnnxVoiceEngine>();
+        m_voiceEngine->setApplicationDir(m_applicationDir);
+    }
+    connect(m_voiceEngine.get(), &SherpaOnnxVoiceEngine::statusMessageChanged, this,
+        &AiVoiceCommandController::setStatusMessage);
+    connect(m_voiceEngine.get(), &SherpaOnnxVoiceEngine::transcriptReady, this,
+        &AiVoiceCommandController::processTranscript);
+    connect(m_voiceEngine.get(), &SherpaOnnxVoiceEngine::commandAudioReady, this,
+        &AiVoiceCommandController::handleWorkerCommandAudio);
 }
 
 bool AiVoiceCommandController::captureCommandAudio()
@@ -372,8 +593,7 @@ bool AiVoiceCommandController::captureCommandAudio()
     m_cloudListen = true;
     m_cloudGeneration = ++m_cloudGenerationCounter;
     // No end-of-speech detection: the recording always runs its full length.
-    m_commandCaptureTimer.start(
-        m_snapshot.farFieldEnabled ? m_cloudTimings.farFieldCaptureMs : m_cloudTimings.captureMs);
+    m_commandCaptureTimer.start(m_snapshot.farFieldEnabled ? m_timings.farFieldCaptureMs : m_timings.captureMs);
     setStatusMessage(QStringLiteral("请说收款指令"));
     return true;
 }
@@ -497,18 +717,18 @@ void AiVoiceCommandController::handleCloudSentenceReply(QNetworkReply* reply, in
     }
     const QJsonObject object = QJsonDocument::fromJson(body).object();
     if (error != QNetworkReply::NoError) {
-        cloudRecognitionFailed(QStringLiteral("云语音识别失败：") + errorText, m_cloudTimings.failureRestoreMs);
+        cloudRecognitionFailed(QStringLiteral("云语音识别失败：") + errorText, m_timings.failureRestoreMs);
         return;
     }
     if (!object.value(QStringLiteral("ok")).toBool(false)) {
         const QJsonValue message = object.value(QStringLiteral("error"));
-        cloudRecognitionFailed(message.isString() ? message.toString() : QStringLiteral("云语音识别失败"),
-            m_cloudTimings.failureRestoreMs);
+        cloudRecognitionFailed(
+            message.isString() ? message.toString() : QStringLiteral("云语音识别失败"), m_timings.failureRestoreMs);
         return;
     }
     const QString sentence = object.value(QStringLiteral("result")).toString().trimmed();
     if (sentence.isEmpty()) {
-        cloudRecognitionFailed(QStringLiteral("没有识别到语音指令"), m_cloudTimings.sentenceRestoreMs);
+        cloudRecognitionFailed(QStringLiteral("没有识别到语音指令"), m_timings.sentenceRestoreMs);
         return;
     }
     setStatusMessage(QStringLiteral("语音识别已完成"));
@@ -525,7 +745,7 @@ void AiVoiceCommandController::handleCloudSentenceReply(QNetworkReply* reply, in
     }
     m_cloudWakePrefix.clear();
     processTranscript(transcript);
-    restoreWakeListening(m_cloudTimings.sentenceRestoreMs);
+    restoreWakeListening(m_timings.sentenceRestoreMs);
 }
 
 void AiVoiceCommandController::cloudRecognitionFailed(const QString& reason, int restoreDelayMs)
@@ -552,7 +772,8 @@ void AiVoiceCommandController::restoreWakeListening(int delayMs)
 void AiVoiceCommandController::scheduleCloudWakeMonitorRestart(int delayMs)
 {
     qCInfo(lcVoice).noquote() << "AI voice cloud wake monitor restart requested:"
-                              << "delayMs=" << delayMs << "running=" << m_running;
+                              << "delayMs=" << delayMs << "running=" << m_running << "cloud=" << cloudChannelActive()
+                              << "profile=" << m_snapshot.wakeupProfile;
     if (!m_running || !cloudChannelActive())
         return;
     QTimer::singleShot(std::max(0, delayMs), this, &AiVoiceCommandController::restartCloudWakeMonitor);

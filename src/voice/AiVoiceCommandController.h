@@ -22,6 +22,8 @@ class QNetworkAccessManager;
 class QNetworkReply;
 class PrivacyConsentController;
 class SettingsController;
+class SherpaOnnxVoiceEngine;
+class SystemSettingsPages;
 
 // Voice payment: keeps a snapshot of the voice settings, says whether voice commands
 // work on this computer, and turns each recognised transcript into one command signal
@@ -38,8 +40,11 @@ class AiVoiceCommandController : public QObject {
         QStringList availableMicrophoneNames READ availableMicrophoneNames NOTIFY availableMicrophoneNamesChanged)
 
 public:
-    // Lengths and delays of the cloud sentence recognition; tests shorten them.
-    struct CloudTimings {
+    // Lengths and delays of listening and of the cloud sentence recognition; tests shorten them.
+    struct Timings {
+        int restartDelayMs = 250; // settings changes within it lead to one restart check
+        int settingsPageRefreshMs = 1500;
+        int cloudWakeRestartAfterCancelMs = 150;
         int captureMs = 3600;
         int farFieldCaptureMs = 5200;
         int failureRestoreMs = 1000;
@@ -47,6 +52,7 @@ public:
         int workerAudioIgnoreMs = 6500;
     };
     using Clock = std::function<qint64()>; // ms since the epoch
+    using VoiceEngineFactory = std::function<std::unique_ptr<SherpaOnnxVoiceEngine>()>;
 
     using AssistantCommandHandler = std::function<bool(const QString& transcript)>;
 
@@ -68,8 +74,12 @@ public:
     void setCommandCue(std::shared_ptr<CommandCue> cue);
     void setApplicationDir(const QString& dir) { m_applicationDir = dir; }
 
-    void setCloudTimings(const CloudTimings& timings) { m_cloudTimings = timings; }
+    void setTimings(const Timings& timings);
     void setClock(Clock clock) { m_clock = std::move(clock); }
+    // The engine made on first use; the default runs the worker beside the program's folder.
+    void setVoiceEngineFactory(VoiceEngineFactory factory) { m_engineFactory = std::move(factory); }
+    SherpaOnnxVoiceEngine* voiceEngine() const { return m_voiceEngine.get(); }
+    void setSystemSettingsPages(std::unique_ptr<SystemSettingsPages> pages);
 
     // Installed once by start-up; an empty handler removes it.
     void setAssistantCommandHandler(AssistantCommandHandler handler) { m_assistantHandler = std::move(handler); }
@@ -88,9 +98,22 @@ public:
     // Every recognition channel's transcript ends here.
     void processTranscript(const QString& transcript);
 
+    // Continuous listening for the wake words; start() replaces a running back end.
+    Q_INVOKABLE bool start();
+    Q_INVOKABLE void stop();
     // One spoken command taken by hand; false when none is being taken.
     Q_INVOKABLE bool listenOnce();
     Q_INVOKABLE void cancelListenOnce();
+    Q_INVOKABLE bool requestRecordAudioPermission();
+    Q_INVOKABLE bool openMicrophoneSettings();
+    Q_INVOKABLE bool openSpeechRecognitionSettings();
+
+    // Listening pauses while the station itself speaks, and resumes afterwards when it ran before.
+    void setApplicationSpeechActive(bool active);
+    // A settings change: one restart check after the last of several quick ones.
+    void scheduleRestart();
+    bool restartPending() const { return m_restartTimer.isActive(); }
+    QString settingsSignature() const;
 
     // Cloud sentence recognition: a recording of our own or the worker's command audio.
     bool captureCommandAudio();
@@ -128,6 +151,10 @@ private:
     void setLastTranscript(const QString& value);
     void setAvailableMicrophoneNames(const QStringList& value);
     void playCommandCue();
+    bool pausedForSpeech();
+    void restartIfSettingsChanged();
+    void ensureVoiceEngine();
+    void refreshAvailabilityLater();
     void handleCloudSentenceReply(QNetworkReply* reply, int listenGeneration);
     void cloudRecognitionFailed(const QString& reason, int restoreDelayMs);
     void restoreWakeListening(int delayMs);
@@ -149,8 +176,15 @@ private:
     QString m_lastTranscript;
     QStringList m_availableMicrophoneNames;
 
-    CloudTimings m_cloudTimings;
+    Timings m_timings;
     Clock m_clock;
+    QTimer m_restartTimer;
+    bool m_applicationSpeechActive = false;
+    bool m_resumePending = false;
+    QString m_startedSignature;
+    VoiceEngineFactory m_engineFactory;
+    std::unique_ptr<SherpaOnnxVoiceEngine> m_voiceEngine;
+    std::unique_ptr<SystemSettingsPages> m_settingsPages;
     QNetworkAccessManager* m_network = nullptr;
     QAudioFormat m_commandCaptureFormat;
     QByteArray m_captureBuffer;

@@ -1,7 +1,10 @@
 #include "FakeSpeechGateway.h"
+#include "FakeSystemSettingsPages.h"
 #include "FakeTonePlayer.h"
+#include "MessageCapture.h"
 #include "ScopedEnvironment.h"
 #include "ScriptedAudioInputs.h"
+#include "ScriptedVoiceWorker.h"
 #include "TestFolders.h"
 #include "core/PrivacyConsentController.h"
 #include "settings/SettingsController.h"
@@ -9,6 +12,7 @@
 #include "settings/SettingsStore.h"
 #include "voice/AiVoiceCommandController.h"
 #include "voice/CommandCue.h"
+#include "voice/SherpaOnnxVoiceEngine.h"
 #include "voice/WakeWordKeywords.h"
 
 #include <QAudioFormat>
@@ -112,6 +116,41 @@ struct CloudStation {
     bool gatewayStarted = false;
 };
 
+// A station in the offline channel whose worker is a script that counts its launches.
+struct WorkerStation {
+    WorkerStation()
+    {
+        station.settings.setAiVoicePaymentEnabled(true);
+        station.settings.setAiVoiceRecognitionChannel(QStringLiteral("sherpa"));
+        station.inputs->inputs = { usbInput };
+    }
+    ~WorkerStation() { station.controller.reset(); }
+
+    AiVoiceCommandController& make()
+    {
+        AiVoiceCommandController& controller = station.make();
+        auto pages = std::make_unique<FakeSystemSettingsPages>();
+        settingsPages = pages.get();
+        controller.setSystemSettingsPages(std::move(pages));
+        return controller;
+    }
+    int stops() const { return int(log.starting(QStringLiteral("AI voice stop requested:")).size()); }
+    int restartChecks() const { return int(log.starting(QStringLiteral("AI voice restart check:")).size()); }
+    // Launches of the worker in continuous listening.
+    int continuousStarts() const
+    {
+        int count = 0;
+        for (const QByteArray& arguments : worker.launchArguments())
+            count += arguments.contains("--mode continuous") ? 1 : 0;
+        return count;
+    }
+
+    MessageCapture log;
+    Station station; // clears the worker variables that the worker below sets again
+    ScriptedVoiceWorker worker { QStringLiteral(FAKE_SHERPA_LIBRARY) };
+    FakeSystemSettingsPages* settingsPages = nullptr;
+};
+
 } // namespace
 
 class tst_AiVoiceCommandController : public QObject {
@@ -137,6 +176,15 @@ private slots:
     void workerAudioRefused();
     void workerAudioAfterCancel();
     void listenOnceOutsideCloud();
+    void settingsChangeRestart_data();
+    void settingsChangeRestart();
+    void pauseWhileSpeaking_data();
+    void pauseWhileSpeaking();
+    void secondStartReplacesWorker();
+    void cloudStartNeverRuns();
+    void workerStartFailure();
+    void settingsPages_data();
+    void settingsPages();
 };
 
 void tst_AiVoiceCommandController::commands_data()
@@ -628,10 +676,14 @@ void tst_AiVoiceCommandController::workerAudioAfterCancel()
 {
     CloudStation cloud;
     QVERIFY(cloud.gatewayStarted);
+    // The window is set only while the engine exists: listening runs on the scripted worker.
+    ScriptedVoiceWorker worker(QStringLiteral(FAKE_SHERPA_LIBRARY));
+    cloud.station.settings.setAiVoicePaymentEnabled(true);
     cloud.station.settings.setAiVoiceRecognitionChannel(QStringLiteral("sherpa"));
     qint64 now = 5000000;
     AiVoiceCommandController& controller = cloud.station.make();
     controller.setClock([&now] { return now; });
+    QVERIFY(controller.start());
     cloud.gateway.answerSentence(QStringLiteral("十二块"));
     Outcomes outcomes(controller, controller.voiceSettings().paymentWakeWord + QStringLiteral("十二块"));
 
@@ -665,4 +717,253 @@ void tst_AiVoiceCommandController::listenOnceOutsideCloud()
     QVERIFY(!controller.cloudListening());
     QCOMPARE(controller.statusMessage(), QStringLiteral("当前麦克风不支持16k录音"));
     QCOMPARE(ignored.size(), 1);
+}
+
+void tst_AiVoiceCommandController::settingsChangeRestart_data()
+{
+    QTest::addColumn<bool>("startedFirst");
+    QTest::addColumn<QStringList>("changes"); // setting=value, all within one restart delay
+    QTest::addColumn<int>("stops");
+    QTest::addColumn<int>("starts");
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<QString>("status");
+
+    const QString waiting = QStringLiteral("AI语音收款正在等待唤醒");
+    QTest::newRow("three changes, one restart")
+        << true
+        << QStringList { QStringLiteral("microphone=Desk Mic"), QStringLiteral("sensitivity=high"),
+               QStringLiteral("farField=1") }
+        << 1 << 2 << true << waiting;
+    QTest::newRow("a change reverted") << true
+                                       << QStringList { QStringLiteral("sensitivity=high"),
+                                              QStringLiteral("sensitivity=normal") }
+                                       << 0 << 1 << true << waiting;
+    QTest::newRow("payment disabled") << true << QStringList { QStringLiteral("enabled=0") } << 1 << 1 << false
+                                      << QStringLiteral("AI语音收款未开启");
+    QTest::newRow("a change before the page started listening")
+        << false << QStringList { QStringLiteral("farField=1") } << 0 << 1 << true << waiting;
+    // Custom wake words take effect only through the keyword generation's own check.
+    QTest::newRow("custom words schedule nothing")
+        << true << QStringList { QStringLiteral("customWords=1") } << 0 << 1 << true << waiting;
+}
+
+void tst_AiVoiceCommandController::settingsChangeRestart()
+{
+    QFETCH(bool, startedFirst);
+    QFETCH(QStringList, changes);
+    QFETCH(int, stops);
+    QFETCH(int, starts);
+    QFETCH(bool, running);
+    QFETCH(QString, status);
+
+    WorkerStation rig;
+    SettingsController& settings = rig.station.settings;
+    QCOMPARE(settings.aiVoiceSensitivity(), QStringLiteral("normal"));
+    AiVoiceCommandController& controller = rig.make();
+    qint64 firstWorker = 0;
+    if (startedFirst) {
+        QVERIFY(controller.start());
+        QVERIFY(controller.running());
+        QTRY_COMPARE_WITH_TIMEOUT(rig.continuousStarts(), 1, 5000);
+        firstWorker = controller.voiceEngine()->workerProcessId();
+    }
+    const int listingsBefore = rig.station.inputs->listings;
+    for (const QString& change : std::as_const(changes)) {
+        const QString name = change.section(QLatin1Char('='), 0, 0);
+        const QString value = change.section(QLatin1Char('='), 1);
+        if (name == QLatin1String("microphone"))
+            settings.setAiVoiceMicrophoneName(value);
+        else if (name == QLatin1String("sensitivity"))
+            settings.setAiVoiceSensitivity(value);
+        else if (name == QLatin1String("farField"))
+            settings.setAiVoiceFarFieldEnabled(value == QLatin1String("1"));
+        else if (name == QLatin1String("enabled"))
+            settings.setAiVoicePaymentEnabled(value == QLatin1String("1"));
+        else if (name == QLatin1String("customWords"))
+            settings.setAiVoiceCustomWakeWordsEnabled(value == QLatin1String("1"));
+        else
+            QFAIL(qPrintable(change));
+    }
+    // Nothing happens before the delay has passed.
+    QCOMPARE(rig.stops(), 0);
+    QCOMPARE(rig.continuousStarts(), startedFirst ? 1 : 0);
+    const bool schedules = !changes.constFirst().startsWith(QLatin1String("customWords"));
+    QCOMPARE(controller.restartPending(), schedules);
+    if (schedules)
+        QTRY_COMPARE_WITH_TIMEOUT(rig.restartChecks(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.continuousStarts(), starts, 5000);
+    QCOMPARE(rig.stops(), stops);
+    QCOMPARE(controller.running(), running);
+    QCOMPARE(controller.statusMessage(), status);
+    // A check that finds the signature unchanged still looks at the devices again, and the
+    // worker listens on uninterrupted.
+    if (schedules && stops == 0 && startedFirst)
+        QVERIFY(rig.station.inputs->listings > listingsBefore);
+    if (startedFirst && starts == 1 && running)
+        QCOMPARE(controller.voiceEngine()->workerProcessId(), firstWorker);
+    QCOMPARE(rig.restartChecks(), schedules ? 1 : 0);
+}
+
+void tst_AiVoiceCommandController::pauseWhileSpeaking_data()
+{
+    QTest::addColumn<bool>("startedFirst");
+    QTest::addColumn<bool>("disableDuringSpeech");
+    QTest::addColumn<int>("startsAfterSpeech");
+    QTest::addColumn<bool>("runningAfterSpeech");
+
+    QTest::newRow("listening resumes") << true << false << 2 << true;
+    QTest::newRow("not listening before: stays so") << false << false << 0 << false;
+    QTest::newRow("payment turned off meanwhile") << true << true << 1 << false;
+}
+
+void tst_AiVoiceCommandController::pauseWhileSpeaking()
+{
+    QFETCH(bool, startedFirst);
+    QFETCH(bool, disableDuringSpeech);
+    QFETCH(int, startsAfterSpeech);
+    QFETCH(bool, runningAfterSpeech);
+
+    const QString paused = QStringLiteral("应用正在播报，AI语音收款暂停监听");
+    WorkerStation rig;
+    rig.station.settings.setAiVoicePauseDuringSpeechEnabled(true);
+    AiVoiceCommandController& controller = rig.make();
+    if (startedFirst) {
+        QVERIFY(controller.start());
+        QTRY_COMPARE_WITH_TIMEOUT(rig.continuousStarts(), 1, 5000);
+    }
+
+    controller.setApplicationSpeechActive(true);
+    QVERIFY(!controller.running());
+    QCOMPARE(controller.statusMessage(), paused);
+    QCOMPARE(rig.stops(), startedFirst ? 1 : 0);
+    // Nothing starts listening while the station speaks.
+    QVERIFY(!controller.start());
+    QVERIFY(!controller.listenOnce());
+    QCOMPARE(controller.statusMessage(), paused);
+    if (disableDuringSpeech) {
+        rig.station.settings.setAiVoicePaymentEnabled(false);
+        QVERIFY(controller.restartPending());
+        // The check during the pause only repeats the pause.
+        QTRY_VERIFY_WITH_TIMEOUT(!controller.restartPending(), 5000);
+        QCOMPARE(rig.restartChecks(), 0);
+        QCOMPARE(controller.statusMessage(), paused);
+    }
+
+    controller.setApplicationSpeechActive(false);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.continuousStarts(), startsAfterSpeech, 5000);
+    QCOMPARE(controller.running(), runningAfterSpeech);
+    if (runningAfterSpeech)
+        QCOMPARE(controller.statusMessage(), QStringLiteral("AI语音收款正在等待唤醒"));
+
+    // Speech that starts and ends again while nothing listened starts nothing.
+    if (!runningAfterSpeech) {
+        controller.setApplicationSpeechActive(true);
+        controller.setApplicationSpeechActive(false);
+        QCOMPARE(rig.continuousStarts(), startsAfterSpeech);
+        QVERIFY(!controller.running());
+    }
+}
+
+void tst_AiVoiceCommandController::secondStartReplacesWorker()
+{
+    WorkerStation rig;
+    AiVoiceCommandController& controller = rig.make();
+    QSignalSpy running(&controller, &AiVoiceCommandController::runningChanged);
+    QVERIFY(controller.start());
+    QTRY_COMPARE_WITH_TIMEOUT(rig.continuousStarts(), 1, 5000);
+    SherpaOnnxVoiceEngine* engine = controller.voiceEngine();
+    QVERIFY(engine);
+    const qint64 firstWorker = engine->workerProcessId();
+    QVERIFY(firstWorker > 0);
+    const QString firstStatus = controller.statusMessage();
+
+    QSignalSpy status(&controller, &AiVoiceCommandController::statusMessageChanged);
+    QVERIFY(controller.start());
+    QCOMPARE(controller.voiceEngine(), engine); // made once, never again
+    QTRY_COMPARE_WITH_TIMEOUT(rig.continuousStarts(), 2, 5000);
+    QVERIFY(engine->workerProcessId() > 0);
+    QVERIFY(engine->workerProcessId() != firstWorker);
+    QVERIFY(controller.running());
+    QCOMPARE(running.size(), 1);
+    QCOMPARE(firstStatus, QStringLiteral("AI语音收款正在等待唤醒"));
+    QCOMPARE(controller.statusMessage(), QStringLiteral("AI语音收款正在等待唤醒"));
+
+    controller.stop();
+    QVERIFY(!controller.running());
+    QCOMPARE(engine->workerProcessId(), qint64(0));
+    QCOMPARE(controller.statusMessage(), QStringLiteral("AI语音收款已停止"));
+}
+
+void tst_AiVoiceCommandController::cloudStartNeverRuns()
+{
+    CloudStation cloud;
+    QVERIFY(cloud.gatewayStarted);
+    cloud.station.settings.setAiVoicePaymentEnabled(true);
+    cloud.station.settings.setAiVoiceRecognitionChannel(QStringLiteral("cloud"));
+    AiVoiceCommandController& controller = cloud.station.make();
+    QSignalSpy running(&controller, &AiVoiceCommandController::runningChanged);
+    QVERIFY(!controller.start());
+    QVERIFY(controller.available());
+    QVERIFY(!controller.running());
+    QCOMPARE(running.size(), 0);
+    QCOMPARE(controller.statusMessage(),
+        QStringLiteral("电脑端云端识别可用，请点击麦克风按钮说收款指令；持续唤醒监听正在接入"));
+    QVERIFY(!controller.voiceEngine());
+
+    // Disabled payment stops, whatever the channel.
+    cloud.station.settings.setAiVoicePaymentEnabled(false);
+    QVERIFY(!controller.start());
+    QCOMPARE(controller.statusMessage(), QStringLiteral("AI语音收款未开启"));
+}
+
+void tst_AiVoiceCommandController::workerStartFailure()
+{
+    WorkerStation rig;
+    // Present but not executable: the resources look complete and the launch fails.
+    QVERIFY(QFile::setPermissions(rig.worker.scriptPath(), QFile::ReadOwner | QFile::WriteOwner));
+    AiVoiceCommandController& controller = rig.make();
+    QVERIFY(!controller.start());
+    QVERIFY(!controller.running());
+    QVERIFY2(controller.statusMessage().startsWith(QStringLiteral("本地离线语音识别进程无法启动：")),
+        qPrintable(controller.statusMessage()));
+}
+
+void tst_AiVoiceCommandController::settingsPages_data()
+{
+    QTest::addColumn<bool>("microphonePage");
+    QTest::addColumn<bool>("launches");
+
+    QTest::newRow("microphone page opens") << true << true;
+    QTest::newRow("microphone page missing") << true << false;
+    QTest::newRow("speech page opens") << false << true;
+    QTest::newRow("speech page missing") << false << false;
+}
+
+void tst_AiVoiceCommandController::settingsPages()
+{
+    QFETCH(bool, microphonePage);
+    QFETCH(bool, launches);
+
+    WorkerStation rig;
+    AiVoiceCommandController& controller = rig.make();
+    AiVoiceCommandController::Timings timings;
+    timings.settingsPageRefreshMs = 100;
+    controller.setTimings(timings);
+    rig.settingsPages->microphoneOpens = launches;
+    rig.settingsPages->speechOpens = launches;
+    QVERIFY(!controller.available());
+    const bool opened
+        = microphonePage ? controller.openMicrophoneSettings() : controller.openSpeechRecognitionSettings();
+    QCOMPARE(opened, launches);
+    QCOMPARE(rig.settingsPages->opened,
+        QStringList { microphonePage ? QStringLiteral("microphone") : QStringLiteral("speech") });
+    // The devices are looked at again afterwards, launched or not.
+    QCOMPARE(rig.station.inputs->listings, 0);
+    QSignalSpy availability(&controller, &AiVoiceCommandController::availabilityChanged);
+    QVERIFY(availability.wait(5000));
+    QVERIFY(controller.available());
+
+    QVERIFY(controller.requestRecordAudioPermission());
+    rig.station.inputs->inputs = { monitorInput };
+    QVERIFY(!controller.requestRecordAudioPermission());
 }
