@@ -588,8 +588,12 @@ bool AiVoiceCommandController::captureCommandAudio()
         return false;
     }
     m_audioSource = new QAudioSource(choice.device, m_commandCaptureFormat, this);
-    m_audioSource->setBufferSize(32000);
-    m_audioSource->start(m_captureDevice);
+    // 200 ms, read by us rather than pushed into the capture device: the audio still inside the source
+    // when it stops is lost, and with a one-second buffer that was up to a second of the command.
+    m_audioSource->setBufferSize(6400);
+    m_captureInput = m_audioSource->start();
+    if (m_captureInput)
+        connect(m_captureInput, &QIODevice::readyRead, this, &AiVoiceCommandController::drainCommandCapture);
     m_cloudListen = true;
     m_cloudGeneration = ++m_cloudGenerationCounter;
     // No end-of-speech detection: the recording always runs its full length.
@@ -602,10 +606,12 @@ void AiVoiceCommandController::finishCommandCapture(bool submit)
 {
     const bool wasListening = m_cloudListen;
     m_commandCaptureTimer.stop();
+    drainCommandCapture();
     if (m_audioSource)
         m_audioSource->stop();
     if (m_captureDevice)
         m_captureDevice->close();
+    m_captureInput = nullptr; // the source's own
     delete m_audioSource;
     m_audioSource = nullptr;
     delete m_captureDevice;
@@ -644,6 +650,12 @@ void AiVoiceCommandController::finishCommandCapture(bool submit)
     const QString reason = QStringLiteral("没有识别到语音指令");
     setStatusMessage(reason);
     emit transcriptIgnored(QString(), reason);
+}
+
+void AiVoiceCommandController::drainCommandCapture()
+{
+    if (m_captureInput && m_captureDevice && m_captureDevice->isOpen())
+        m_captureDevice->write(m_captureInput->readAll());
 }
 
 void AiVoiceCommandController::handleWorkerCommandAudio(

@@ -18,6 +18,7 @@ class AudioInputProvider;
 class CommandCue;
 class QAudioSource;
 class QBuffer;
+class QIODevice;
 class QNetworkAccessManager;
 class QNetworkReply;
 class PrivacyConsentController;
@@ -155,6 +156,7 @@ private:
     void restartIfSettingsChanged();
     void ensureVoiceEngine();
     void refreshAvailabilityLater();
+    void drainCommandCapture();
     void handleCloudSentenceReply(QNetworkReply* reply, int listenGeneration);
     void cloudRecognitionFailed(const QString& reason, int restoreDelayMs);
     void restoreWakeListening(int delayMs);
@@ -190,6 +192,7 @@ private:
     QByteArray m_captureBuffer;
     QBuffer* m_captureDevice = nullptr;
     QAudioSource* m_audioSource = nullptr;
+    QIODevice* m_captureInput = nullptr;
     QTimer m_commandCaptureTimer;
     bool m_cloudListen = false;
     int m_cloudGenerationCounter = 0;

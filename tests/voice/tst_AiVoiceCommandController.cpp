@@ -5,7 +5,7 @@
 #include "ScopedEnvironment.h"
 #include "ScriptedAudioInputs.h"
 #include "ScriptedVoiceWorker.h"
-#include "TestFolders.h"
+#include "VoiceControllerRig.h"
 #include "core/PrivacyConsentController.h"
 #include "settings/SettingsController.h"
 #include "settings/SettingsDefaults.h"
@@ -32,14 +32,7 @@ const AudioInputEntry usbInput { QStringLiteral("USB Microphone") };
 const AudioInputEntry lineInInput { QStringLiteral("Line In") };
 
 // One controller over real settings, scripted audio inputs and a cue on a hand-moved clock.
-struct Station {
-    Station()
-    {
-        for (const char* name : { "NORVALY_ASR_GATEWAY_URL", "ZRVT_ASR_GATEWAY_URL", "NORVALY_ASR_GATEWAY_TOKEN",
-                 "ZRVT_ASR_GATEWAY_TOKEN", "NORVALY_SHERPA_ONNX_WORKER", "NORVALY_SHERPA_ONNX_DIR" })
-            environment.set(name, QByteArray());
-    }
-
+struct Station : VoiceControllerRig {
     AiVoiceCommandController& make()
     {
         controller.emplace(&settings, &consent);
@@ -49,13 +42,6 @@ struct Station {
         return *controller;
     }
 
-    ScopedEnvironment environment;
-    TestFolders folders;
-    QTemporaryDir programDir;
-    QSettings qsettings { folders.root() + QStringLiteral("/org.ini"), QSettings::IniFormat };
-    SettingsStore store { &qsettings, folders.root() + QStringLiteral("/config.json") };
-    SettingsController settings { &store, store.load(defaultSettings()) };
-    PrivacyConsentController consent { &qsettings };
     std::shared_ptr<ScriptedAudioInputs> inputs = std::make_shared<ScriptedAudioInputs>();
     std::shared_ptr<FakeTonePlayer> tones = std::make_shared<FakeTonePlayer>();
     quint64 nowMs = 1000000;
