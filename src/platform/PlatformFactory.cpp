@@ -18,6 +18,7 @@
 #include "UnavailableGlobalHotkeys.h"
 #include "UnavailableInstallerLauncher.h"
 #include "UnavailableSpeechEngineLibrary.h"
+#include "UnavailableSystemSpeechRecognizer.h"
 #include "UnavailableTextTyping.h"
 #include "UnavailableUserVerifier.h"
 #include "X11GlobalHotkeys.h"
@@ -107,6 +108,10 @@ std::unique_ptr<KillOnCloseJob> createKillOnCloseJob()
 std::unique_ptr<SystemSettingsPages> createSystemSettingsPages()
 {
     return std::make_unique<LinuxSystemSettingsPages>();
+}
+std::unique_ptr<SystemSpeechRecognizer> createSystemSpeechRecognizer()
+{
+    return std::make_unique<UnavailableSystemSpeechRecognizer>();
 }
 
 namespace {

@@ -8,12 +8,14 @@
 #include "TranscriptText.h"
 #include "VoiceLogging.h"
 #include "WakeWordKeywords.h"
+#include "WindowsSpeechRecognizer.h"
 
 #include "SherpaOnnxVoiceEngine.h"
 
 #include "core/PrivacyConsentController.h"
 #include "platform/PlatformFactory.h"
 #include "platform/SystemSettingsPages.h"
+#include "platform/SystemSpeechRecognizer.h"
 #include "settings/SettingsController.h"
 
 #include <QAudioSource>
@@ -117,6 +119,8 @@ AiVoiceCommandController::~AiVoiceCommandController()
 {
     stop();
     m_voiceEngine.reset();
+    // Joined before it goes: its thread posts to this controller.
+    m_windowsRecognizer.reset();
     finishCommandCapture(false);
 }
 
@@ -387,6 +391,18 @@ bool AiVoiceCommandController::start()
             setStatusMessage(QStringLiteral("语音识别引擎启动失败"));
         return false;
     }
+    if (usesWindowsRecognizer()) {
+        ensureWindowsRecognizer();
+        if (!m_windowsRecognizer->start(
+                m_snapshot.microphoneName, m_snapshot.farFieldEnabled, m_snapshot.sensitivity)) {
+            setStatusMessage(QStringLiteral("系统语音识别启动失败"));
+            return false;
+        }
+        setRunning(true);
+        m_startedSignature = settingsSignature();
+        setStatusMessage(QStringLiteral("AI语音收款正在监听"));
+        return true;
+    }
     // Only the cloud channel is left for an available controller: it has no continuous listening.
     setStatusMessage(QStringLiteral("电脑端云端识别可用，请点击麦克风按钮说收款指令；持续唤醒监听正在接入"));
     return false;
@@ -405,6 +421,8 @@ void AiVoiceCommandController::stop()
     m_cloudWakePrefix.clear();
     if (m_voiceEngine)
         m_voiceEngine->stop();
+    if (m_windowsRecognizer)
+        m_windowsRecognizer->stop();
     setRunning(false);
     m_startedSignature.clear();
     setStatusMessage(m_snapshot.enabled ? QStringLiteral("AI语音收款已停止") : QStringLiteral("AI语音收款未开启"));
@@ -420,6 +438,9 @@ bool AiVoiceCommandController::listenOnce()
         return false;
     if (cloudChannelActive()) {
         m_cloudWakePrefix = m_snapshot.paymentWakeWord;
+        // The system recogniser would hear the command too.
+        if (m_windowsRecognizer)
+            m_windowsRecognizer->stop();
         return captureCommandAudio();
     }
     if (isSherpaChannel()) {
@@ -537,6 +558,15 @@ void AiVoiceCommandController::restartIfSettingsChanged()
         stop();
         start();
     }
+}
+
+void AiVoiceCommandController::ensureWindowsRecognizer()
+{
+    if (m_windowsRecognizer)
+        return;
+    m_windowsRecognizer = std::make_unique<WindowsSpeechRecognizer>(
+        this,
+        m_recognizerFactory ? m_recognizerFactory : [] { return PlatformFactory::createSystemSpeechRecognizer(); });
 }
 
 void AiVoiceCommandController::ensureVoiceEngine()

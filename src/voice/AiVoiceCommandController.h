@@ -25,6 +25,8 @@ class PrivacyConsentController;
 class SettingsController;
 class SherpaOnnxVoiceEngine;
 class SystemSettingsPages;
+class SystemSpeechRecognizer;
+class WindowsSpeechRecognizer;
 
 // Voice payment: keeps a snapshot of the voice settings, says whether voice commands
 // work on this computer, and turns each recognised transcript into one command signal
@@ -54,6 +56,8 @@ public:
     };
     using Clock = std::function<qint64()>; // ms since the epoch
     using VoiceEngineFactory = std::function<std::unique_ptr<SherpaOnnxVoiceEngine>()>;
+    // Called on the recogniser thread at the start of each run of the "windows" channel.
+    using SystemRecognizerFactory = std::function<std::unique_ptr<SystemSpeechRecognizer>()>;
 
     using AssistantCommandHandler = std::function<bool(const QString& transcript)>;
 
@@ -81,6 +85,8 @@ public:
     void setVoiceEngineFactory(VoiceEngineFactory factory) { m_engineFactory = std::move(factory); }
     SherpaOnnxVoiceEngine* voiceEngine() const { return m_voiceEngine.get(); }
     void setSystemSettingsPages(std::unique_ptr<SystemSettingsPages> pages);
+    void setSystemRecognizerFactory(SystemRecognizerFactory factory) { m_recognizerFactory = std::move(factory); }
+    WindowsSpeechRecognizer* windowsRecognizer() const { return m_windowsRecognizer.get(); }
 
     // Installed once by start-up; an empty handler removes it.
     void setAssistantCommandHandler(AssistantCommandHandler handler) { m_assistantHandler = std::move(handler); }
@@ -145,6 +151,9 @@ signals:
     void transcriptIgnored(const QString& transcript, const QString& reason);
 
 private:
+    // Its thread's status texts arrive as queued calls of the setter.
+    friend class WindowsSpeechRecognizer;
+
     void setRunning(bool value);
     void setAvailable(bool value);
     void setRecordAudioPermissionGranted(bool value);
@@ -155,6 +164,7 @@ private:
     bool pausedForSpeech();
     void restartIfSettingsChanged();
     void ensureVoiceEngine();
+    void ensureWindowsRecognizer();
     void refreshAvailabilityLater();
     void drainCommandCapture();
     void handleCloudSentenceReply(QNetworkReply* reply, int listenGeneration);
@@ -186,6 +196,8 @@ private:
     QString m_startedSignature;
     VoiceEngineFactory m_engineFactory;
     std::unique_ptr<SherpaOnnxVoiceEngine> m_voiceEngine;
+    SystemRecognizerFactory m_recognizerFactory;
+    std::unique_ptr<WindowsSpeechRecognizer> m_windowsRecognizer;
     std::unique_ptr<SystemSettingsPages> m_settingsPages;
     QNetworkAccessManager* m_network = nullptr;
     QAudioFormat m_commandCaptureFormat;
