@@ -17,11 +17,13 @@
 #include "platform/SystemSettingsPages.h"
 #include "platform/SystemSpeechRecognizer.h"
 #include "settings/SettingsController.h"
+#include "voiceworker/SherpaOnnxConfig.h"
 
 #include <QAudioSource>
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -558,6 +560,81 @@ void AiVoiceCommandController::restartIfSettingsChanged()
         stop();
         start();
     }
+}
+
+bool AiVoiceCommandController::generateSherpaWakeKeywords()
+{
+    const bool customEnabled = m_settings && m_settings->aiVoiceCustomWakeWordsEnabled();
+    QStringList presets;
+    for (const QString& word : WakeWordKeywords::presetWakeWords())
+        appendWakeWord(presets, word);
+    QStringList customPayment;
+    QStringList customCoupon;
+    if (customEnabled) {
+        QString error;
+        if (!WakeWordKeywords::validateWakeWordList(
+                m_settings->aiVoiceCustomPaymentWakeWords(), QStringLiteral("收款"), presets, customPayment, &error)
+            || !WakeWordKeywords::validateWakeWordList(
+                m_settings->aiVoiceCustomCouponWakeWords(), QStringLiteral("核销"), presets, customCoupon, &error)) {
+            setStatusMessage(error);
+            return false;
+        }
+        if (customPayment.isEmpty() && customCoupon.isEmpty()) {
+            setStatusMessage(QStringLiteral("已开启自定义语音唤醒词，请至少填写一个收款或核销唤醒词"));
+            return false;
+        }
+        for (const QString& word : std::as_const(customCoupon)) {
+            if (customPayment.contains(word)) {
+                setStatusMessage(QStringLiteral("核销唤醒词“%1”和收款唤醒词重复，请换一个").arg(word));
+                return false;
+            }
+        }
+    }
+
+    const SherpaOnnxConfig config = loadSherpaConfig(m_applicationDir);
+    QString tokensPath = config.kws.tokens;
+    if (tokensPath.trimmed().isEmpty() && !config.rootDir.trimmed().isEmpty())
+        tokensPath = QDir(config.rootDir).filePath(QStringLiteral("kws/tokens.txt"));
+    QSet<QString> tokens;
+    QString error;
+    if (!WakeWordKeywords::loadKwsTokens(tokensPath, &tokens, &error)) {
+        setStatusMessage(error);
+        return false;
+    }
+
+    QStringList words = presets;
+    for (const QString& word : std::as_const(customPayment))
+        appendWakeWord(words, word);
+    for (const QString& word : std::as_const(customCoupon))
+        appendWakeWord(words, word);
+    // Every word is converted before anything is written.
+    QStringList keywordLines;
+    QStringList rawLines;
+    for (const QString& word : std::as_const(words)) {
+        QString line;
+        if (!WakeWordKeywords::wakeWordPinyinTokens(word, tokens, &line, &error)) {
+            setStatusMessage(error);
+            return false;
+        }
+        keywordLines.append(line);
+        rawLines.append(QStringLiteral("%1 @%1").arg(word));
+    }
+    const QString keywordsPath = WakeWordKeywords::keywordsFilePath(config, m_applicationDir);
+    if (!WakeWordKeywords::writeWakeKeywordsFile(
+            keywordsPath, (keywordLines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8(), &error)
+        || !WakeWordKeywords::writeWakeKeywordsFile(WakeWordKeywords::rawKeywordsFilePath(keywordsPath),
+            (rawLines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8(), &error)) {
+        setStatusMessage(error);
+        return false;
+    }
+    qCInfo(lcVoice).noquote() << "AI voice wake keywords written:"
+                              << "words=" << words.size() << "custom=" << customEnabled;
+    reloadVoiceSettings();
+    refreshAvailability();
+    scheduleRestart();
+    setStatusMessage(customEnabled ? QStringLiteral("唤醒词预处理完成，已生成 %1 个语音唤醒词").arg(words.size())
+                                   : QStringLiteral("已恢复系统预设唤醒词，正在重启语音监听"));
+    return true;
 }
 
 void AiVoiceCommandController::ensureWindowsRecognizer()

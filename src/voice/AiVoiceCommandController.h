@@ -130,6 +130,10 @@ public:
     void requestCloudSentence(const QByteArray& wavData, int audioDurationMs, int sampleRate, int listenGeneration);
     bool cloudListening() const { return m_cloudListen; }
 
+    // Writes the offline spotter's keyword files from the preset and custom wake words, then has
+    // listening restarted so the worker loads them; false with the reason as status.
+    Q_INVOKABLE bool generateSherpaWakeKeywords();
+
     Q_INVOKABLE void refreshAvailability();
     Q_INVOKABLE bool offlineVoiceResourcesAvailable() const;
     Q_INVOKABLE void submitTranscriptForTest(const QString& transcript) { processTranscript(transcript); }

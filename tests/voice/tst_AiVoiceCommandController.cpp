@@ -5,6 +5,7 @@
 #include "ScopedEnvironment.h"
 #include "ScriptedAudioInputs.h"
 #include "ScriptedVoiceWorker.h"
+#include "SherpaTestRoot.h"
 #include "VoiceControllerRig.h"
 #include "core/PrivacyConsentController.h"
 #include "settings/SettingsController.h"
@@ -12,6 +13,7 @@
 #include "settings/SettingsStore.h"
 #include "voice/AiVoiceCommandController.h"
 #include "voice/CommandCue.h"
+#include "voice/PinyinTokenTable.h"
 #include "voice/SherpaOnnxVoiceEngine.h"
 #include "voice/WakeWordKeywords.h"
 
@@ -171,6 +173,8 @@ private slots:
     void workerStartFailure();
     void settingsPages_data();
     void settingsPages();
+    void wakeKeywordFiles_data();
+    void wakeKeywordFiles();
 };
 
 void tst_AiVoiceCommandController::commands_data()
@@ -952,4 +956,121 @@ void tst_AiVoiceCommandController::settingsPages()
     QVERIFY(controller.requestRecordAudioPermission());
     rig.station.inputs->inputs = { monitorInput };
     QVERIFY(!controller.requestRecordAudioPermission());
+}
+
+namespace {
+
+// The nine preset lines as the spotter reads them; the tokens are the model's pinyin, tone marks included.
+const QByteArray presetKeywordLines = "n ǐ h ǎo x iǎo l íng @你好小铃\n"
+                                      "zh ǎng g uì sh ōu k uǎn @掌柜收款\n"
+                                      "zh ǎng g uì sh ōu y ín @掌柜收银\n"
+                                      "x iǎo l íng sh ōu k uǎn @小铃收款\n"
+                                      "t uán g òu h é x iāo @团购核销\n"
+                                      "t uán g òu m ǎi d ān @团购买单\n"
+                                      "t uán g òu q uàn h é x iāo @团购券核销\n"
+                                      "x iǎo l íng h é x iāo @小铃核销\n"
+                                      "x iǎo l íng t uán g òu h é x iāo @小铃团购核销\n";
+const QByteArray presetRawLines = "你好小铃 @你好小铃\n掌柜收款 @掌柜收款\n掌柜收银 @掌柜收银\n小铃收款 @小铃收款\n"
+                                  "团购核销 @团购核销\n团购买单 @团购买单\n团购券核销 @团购券核销\n小铃核销 @小铃核销\n"
+                                  "小铃团购核销 @小铃团购核销\n";
+
+QByteArray readWholeFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
+
+void tst_AiVoiceCommandController::wakeKeywordFiles_data()
+{
+    QTest::addColumn<bool>("custom");
+    QTest::addColumn<QString>("paymentWords");
+    QTest::addColumn<QString>("couponWords");
+    QTest::addColumn<QString>("tokensFile"); // "all", "none", or the one token left out
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<int>("lines"); // 0: both files untouched
+
+    QTest::newRow("custom words off: the presets")
+        << false << QStringLiteral("老板收钱") << QString() << QStringLiteral("all")
+        << QStringLiteral("已恢复系统预设唤醒词，正在重启语音监听") << 9;
+    QTest::newRow("one custom payment word") << true << QStringLiteral("老板收钱") << QString() << QStringLiteral("all")
+                                             << QStringLiteral("唤醒词预处理完成，已生成 10 个语音唤醒词") << 10;
+    QTest::newRow("a word in both lists")
+        << true << QStringLiteral("老板收钱") << QStringLiteral("老板收钱") << QStringLiteral("all")
+        << QStringLiteral("核销唤醒词“老板收钱”和收款唤醒词重复，请换一个") << 0;
+    QTest::newRow("custom words on, none given")
+        << true << QString() << QString() << QStringLiteral("all")
+        << QStringLiteral("已开启自定义语音唤醒词，请至少填写一个收款或核销唤醒词") << 0;
+    QTest::newRow("a Latin letter") << true << QStringLiteral("老板a收钱") << QString() << QStringLiteral("all")
+                                    << QStringLiteral("收款唤醒词“老板a收钱”只能使用中文，暂不支持字符“a”") << 0;
+    QTest::newRow("no tokens.txt") << false << QString() << QString() << QStringLiteral("none")
+                                   << QStringLiteral("未找到 KWS tokens.txt，请先部署本地离线唤醒环境包") << 0;
+    QTest::newRow("a token the model lacks")
+        << false << QString() << QString() << QStringLiteral("íng")
+        << QStringLiteral("KWS 模型 tokens.txt 不支持唤醒词“你好小铃”的拼音 token：íng") << 0;
+}
+
+void tst_AiVoiceCommandController::wakeKeywordFiles()
+{
+    QFETCH(bool, custom);
+    QFETCH(QString, paymentWords);
+    QFETCH(QString, couponWords);
+    QFETCH(QString, tokensFile);
+    QFETCH(QString, status);
+    QFETCH(int, lines);
+
+    Station station;
+    SherpaTestRoot root(QStringLiteral(FAKE_SHERPA_LIBRARY));
+    QVERIFY(root.isValid());
+    station.environment.set("NORVALY_SHERPA_ONNX_DIR", root.path().toLocal8Bit());
+    station.settings.setAiVoiceCustomWakeWordsEnabled(custom);
+    station.settings.setAiVoiceCustomPaymentWakeWords(paymentWords);
+    station.settings.setAiVoiceCustomCouponWakeWords(couponWords);
+
+    // A small token list: what the words need, some lines with numbers and some without.
+    QStringList needed;
+    for (const QString& word : WakeWordKeywords::presetWakeWords() + QStringList { QStringLiteral("老板收钱") }) {
+        for (const QChar c : word) {
+            for (const QString& token : PinyinTokenTable::lookup(c).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                if (!needed.contains(token) && token != tokensFile)
+                    needed.append(token);
+            }
+        }
+    }
+    QByteArray tokenText = "<blk> 0\n\n";
+    for (qsizetype i = 0; i < needed.size(); ++i)
+        tokenText += (i % 2 ? needed.at(i) + QStringLiteral(" %1").arg(i + 1) : needed.at(i)).toUtf8() + "\n";
+    if (tokensFile == QLatin1String("none"))
+        QVERIFY(QFile::remove(root.filePath(QStringLiteral("kws/tokens.txt"))));
+    else
+        QVERIFY(root.writeFile(QStringLiteral("kws/tokens.txt"), tokenText));
+    QVERIFY(root.writeFile(QStringLiteral("kws/keywords.txt"), "old keywords\n"));
+    QVERIFY(root.writeFile(QStringLiteral("kws/keywords_raw.txt"), "old raw\n"));
+
+    AiVoiceCommandController& controller = station.make();
+    MessageCapture log;
+    QCOMPARE(controller.generateSherpaWakeKeywords(), lines > 0);
+    QCOMPARE(controller.statusMessage(), status);
+    const QByteArray keywords = readWholeFile(root.filePath(QStringLiteral("kws/keywords.txt")));
+    const QByteArray raw = readWholeFile(root.filePath(QStringLiteral("kws/keywords_raw.txt")));
+    if (lines == 0) {
+        QCOMPARE(keywords, QByteArray("old keywords\n"));
+        QCOMPARE(raw, QByteArray("old raw\n"));
+        QVERIFY(!controller.restartPending());
+        return;
+    }
+    QCOMPARE(keywords.count('\n'), lines);
+    QVERIFY(keywords.startsWith(presetKeywordLines));
+    QVERIFY(raw.startsWith(presetRawLines));
+    if (lines == 10) {
+        QCOMPARE(keywords.mid(presetKeywordLines.size()), QStringLiteral("l ǎo b ǎn sh ōu q ián @老板收钱\n").toUtf8());
+        QCOMPARE(raw.mid(presetRawLines.size()), QStringLiteral("老板收钱 @老板收钱\n").toUtf8());
+    } else {
+        QCOMPARE(keywords, presetKeywordLines);
+        QCOMPARE(raw, presetRawLines);
+    }
+    // Listening is checked again once the delay has passed.
+    QVERIFY(controller.restartPending());
+    QTRY_COMPARE_WITH_TIMEOUT(log.starting(QStringLiteral("AI voice restart check:")).size(), 1, 5000);
 }
