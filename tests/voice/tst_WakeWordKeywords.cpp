@@ -299,9 +299,10 @@ private slots:
 
         QTest::newRow("a preset") << QStringLiteral("你好小铃") << QStringLiteral("n ǐ h ǎo x iǎo l íng @你好小铃")
                                   << QString();
+        // The last code unit of the range: no reading in the table.
         QTest::newRow("a Chinese character outside the table")
-            << QStringLiteral("你好龘铃") << QString()
-            << QStringLiteral("唤醒词“你好龘铃”暂不支持字符“龘”，请换用常见中文词，或联系升级拼音词典。");
+            << QStringLiteral("你好\u9FFF铃") << QString()
+            << QStringLiteral("唤醒词“你好\u9FFF铃”暂不支持字符“\u9FFF”，请换用常见中文词，或联系升级拼音词典。");
         QTest::newRow("not Chinese") << QStringLiteral("你好A") << QString()
                                      << QStringLiteral("唤醒词“你好A”只能使用中文，暂不支持字符“A”。");
         QTest::newRow("no characters") << QString() << QString() << QStringLiteral("唤醒词不能为空");
