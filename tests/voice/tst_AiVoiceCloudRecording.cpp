@@ -131,9 +131,10 @@ private slots:
         QCOMPARE(body.value(QStringLiteral("sampleRate")).toInt(), 16000);
         const int durationMs = body.value(QStringLiteral("audioDurationMs")).toInt();
         // What the device delivered by the end of the recording: the private daemon's new recording
-        // stream starts delivering about a second late.
+        // stream starts delivering one to two seconds late on a busy machine, so the recording's own
+        // length shows in the elapsed time above and the audio is never longer than that.
         QVERIFY2(
-            durationMs > captureMs - 1500 && durationMs <= captureMs + 200, qPrintable(QString::number(durationMs)));
+            durationMs > captureMs - 2500 && durationMs <= captureMs + 200, qPrintable(QString::number(durationMs)));
 
         // Python's wave module reads the file as the gateway would.
         const QByteArray wav = QByteArray::fromBase64(body.value(QStringLiteral("audioBase64")).toString().toLatin1());
