@@ -9,6 +9,7 @@
 #include "OrderWiring.h"
 #include "SessionWiring.h"
 #include "SmartScannerWiring.h"
+#include "VoicePauseWiring.h"
 #include "ZelPushPolling.h"
 #include "backend/AuthenticatedHttpClient.h"
 #include "backend/LoginController.h"
@@ -408,6 +409,7 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
         &NotificationPipeline::queueReminderCue);
     QObject::connect(&feedbackController, &FeedbackController::speechPlaybackActiveChanged, &notificationPipeline,
         &NotificationPipeline::handleSpeechPlaybackActiveChanged);
+    connectVoicePause(settingsController, feedbackController, aiVoiceCommandController);
     OrderWiring orderWiring(orderController, notificationPipeline, settingsStore, loginController,
         [&services] { return services->printService(); });
     orderWiring.setGroupBuyController(&groupBuyController);

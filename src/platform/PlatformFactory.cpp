@@ -12,11 +12,13 @@
 #include "LinuxSingleInstanceLock.h"
 #include "LinuxSleepInhibitor.h"
 #include "LinuxSystemPrinters.h"
+#include "LinuxSystemSettingsPages.h"
 #include "LinuxSystemShutdown.h"
 #include "LinuxTonePlayer.h"
 #include "UnavailableGlobalHotkeys.h"
 #include "UnavailableInstallerLauncher.h"
 #include "UnavailableSpeechEngineLibrary.h"
+#include "UnavailableSystemSpeechRecognizer.h"
 #include "UnavailableTextTyping.h"
 #include "UnavailableUserVerifier.h"
 #include "X11GlobalHotkeys.h"
@@ -102,6 +104,14 @@ std::unique_ptr<SleepInhibitor> createSleepInhibitor()
 std::unique_ptr<KillOnCloseJob> createKillOnCloseJob()
 {
     return std::make_unique<LinuxKillOnCloseJob>();
+}
+std::unique_ptr<SystemSettingsPages> createSystemSettingsPages()
+{
+    return std::make_unique<LinuxSystemSettingsPages>();
+}
+std::unique_ptr<SystemSpeechRecognizer> createSystemSpeechRecognizer()
+{
+    return std::make_unique<UnavailableSystemSpeechRecognizer>();
 }
 
 namespace {

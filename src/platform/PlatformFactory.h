@@ -22,6 +22,8 @@ class SleepInhibitor;
 class GlobalHotkeys;
 class TextTyping;
 class KillOnCloseJob;
+class SystemSettingsPages;
+class SystemSpeechRecognizer;
 
 // The one place that picks the implementation of each platform layer.
 namespace PlatformFactory {
@@ -45,6 +47,10 @@ std::unique_ptr<AutoStartEntry> createAutoStartEntry();
 std::unique_ptr<SleepInhibitor> createSleepInhibitor();
 // Null when this system has no way to tie a child to the program's life.
 std::unique_ptr<KillOnCloseJob> createKillOnCloseJob();
+// The microphone and speech-recognition settings pages.
+std::unique_ptr<SystemSettingsPages> createSystemSettingsPages();
+// The dictation recogniser of one listening run; called on the recogniser thread.
+std::unique_ptr<SystemSpeechRecognizer> createSystemSpeechRecognizer();
 // X11 key grabs and xdotool on an X11 desktop; elsewhere (Wayland, offscreen) layers that
 // report themselves unavailable. Called once the GUI application exists.
 std::unique_ptr<GlobalHotkeys> createGlobalHotkeys();

@@ -1,5 +1,6 @@
 #include "WakeWordKeywords.h"
 
+#include "PinyinTokenTable.h"
 #include "TranscriptText.h"
 
 #include "voiceworker/SherpaOnnxConfig.h"
@@ -68,6 +69,55 @@ QString keywordsFilePath(const SherpaOnnxConfig& config, const QString& applicat
     if (config.rootDir.trimmed().isEmpty())
         return QDir(applicationDir).filePath(QStringLiteral("sherpa-onnx/kws/keywords.txt"));
     return QDir(config.rootDir).filePath(QStringLiteral("kws/keywords.txt"));
+}
+
+bool loadKwsTokens(const QString& path, QSet<QString>* tokens, QString* error)
+{
+    if (!tokens)
+        return false;
+    tokens->clear();
+    QFile file(path.trimmed());
+    if (path.trimmed().isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return failWith(error, QStringLiteral("未找到 KWS tokens.txt，请先部署本地离线唤醒环境包"));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    for (const QString& raw : lines) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty())
+            continue;
+        const qsizetype space = line.indexOf(QLatin1Char(' '));
+        const QString token = (space < 0 ? line : line.left(space)).trimmed();
+        if (!token.isEmpty())
+            tokens->insert(token);
+    }
+    if (tokens->isEmpty())
+        return failWith(error, QStringLiteral("KWS tokens.txt 内容为空，无法生成唤醒词"));
+    return true;
+}
+
+bool wakeWordPinyinTokens(const QString& word, const QSet<QString>& tokens, QString* line, QString* error)
+{
+    QStringList sequence;
+    for (const QChar c : word) {
+        const QString text = PinyinTokenTable::lookup(c);
+        if (text.isEmpty()) {
+            return failWith(error,
+                isChineseUnit(c) ? QStringLiteral("唤醒词“%1”暂不支持字符“%2”，请换用常见中文词，或联系升级拼音词典。")
+                                       .arg(word, QString(c))
+                                 : QStringLiteral("唤醒词“%1”只能使用中文，暂不支持字符“%2”。").arg(word, QString(c)));
+        }
+        const QStringList parts = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (const QString& token : parts) {
+            if (!tokens.contains(token))
+                return failWith(
+                    error, QStringLiteral("KWS 模型 tokens.txt 不支持唤醒词“%1”的拼音 token：%2").arg(word, token));
+        }
+        sequence += parts;
+    }
+    if (sequence.isEmpty())
+        return failWith(error, QStringLiteral("唤醒词不能为空"));
+    if (line)
+        *line = QStringLiteral("%1 @%2").arg(sequence.join(QLatin1Char(' ')), word);
+    return true;
 }
 
 QString rawKeywordsFilePath(const QString& keywordsFile)

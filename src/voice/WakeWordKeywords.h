@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -24,6 +25,12 @@ bool validateWakeWordList(const QString& text, const QString& kindLabel, const Q
 QString keywordsFilePath(const SherpaOnnxConfig& config, const QString& applicationDir);
 // "keywords_raw.txt" beside the keyword file.
 QString rawKeywordsFilePath(const QString& keywordsFile);
+
+// The keyword model's tokens: the text before the first space of each non-empty line.
+bool loadKwsTokens(const QString& path, QSet<QString>* tokens, QString* error = nullptr);
+// One keyword line, "<tokens> @<word>", when every character has pinyin tokens the model knows.
+bool wakeWordPinyinTokens(
+    const QString& word, const QSet<QString>& tokens, QString* line = nullptr, QString* error = nullptr);
 
 // Replaces the file as a whole (a failed write keeps the old one), creating its folder as needed.
 bool writeWakeKeywordsFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);

@@ -143,7 +143,8 @@ QProcess* PrivatePulseAudio::startPlaying(const QString& wavPath)
     auto player = std::make_unique<QProcess>();
     player->setProcessEnvironment(clientEnvironment());
     player->setProcessChannelMode(QProcess::ForwardedChannels);
-    player->start(QStringLiteral("paplay"), { QStringLiteral("--device=vmic_sink"), wavPath });
+    player->start(QStringLiteral("paplay"),
+        { QStringLiteral("--device=vmic_sink"), QStringLiteral("--latency-msec=20"), wavPath });
     m_players.push_back(std::move(player));
     return m_players.back().get();
 }

@@ -1,14 +1,23 @@
+#include "FakeSpeechGateway.h"
+#include "FakeSystemSettingsPages.h"
 #include "FakeTonePlayer.h"
+#include "MessageCapture.h"
 #include "ScopedEnvironment.h"
 #include "ScriptedAudioInputs.h"
-#include "TestFolders.h"
+#include "ScriptedVoiceWorker.h"
+#include "SherpaTestRoot.h"
+#include "VoiceControllerRig.h"
 #include "core/PrivacyConsentController.h"
 #include "settings/SettingsController.h"
 #include "settings/SettingsDefaults.h"
 #include "settings/SettingsStore.h"
 #include "voice/AiVoiceCommandController.h"
 #include "voice/CommandCue.h"
+#include "voice/PinyinTokenTable.h"
+#include "voice/SherpaOnnxVoiceEngine.h"
+#include "voice/WakeWordKeywords.h"
 
+#include <QAudioFormat>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
@@ -25,14 +34,7 @@ const AudioInputEntry usbInput { QStringLiteral("USB Microphone") };
 const AudioInputEntry lineInInput { QStringLiteral("Line In") };
 
 // One controller over real settings, scripted audio inputs and a cue on a hand-moved clock.
-struct Station {
-    Station()
-    {
-        for (const char* name : { "NORVALY_ASR_GATEWAY_URL", "ZRVT_ASR_GATEWAY_URL", "NORVALY_ASR_GATEWAY_TOKEN",
-                 "ZRVT_ASR_GATEWAY_TOKEN", "NORVALY_SHERPA_ONNX_WORKER", "NORVALY_SHERPA_ONNX_DIR" })
-            environment.set(name, QByteArray());
-    }
-
+struct Station : VoiceControllerRig {
     AiVoiceCommandController& make()
     {
         controller.emplace(&settings, &consent);
@@ -42,13 +44,6 @@ struct Station {
         return *controller;
     }
 
-    ScopedEnvironment environment;
-    TestFolders folders;
-    QTemporaryDir programDir;
-    QSettings qsettings { folders.root() + QStringLiteral("/org.ini"), QSettings::IniFormat };
-    SettingsStore store { &qsettings, folders.root() + QStringLiteral("/config.json") };
-    SettingsController settings { &store, store.load(defaultSettings()) };
-    PrivacyConsentController consent { &qsettings };
     std::shared_ptr<ScriptedAudioInputs> inputs = std::make_shared<ScriptedAudioInputs>();
     std::shared_ptr<FakeTonePlayer> tones = std::make_shared<FakeTonePlayer>();
     quint64 nowMs = 1000000;
@@ -84,6 +79,66 @@ struct Outcomes {
     QStringList lines;
 };
 
+// Silence of the given length as the worker hands it over: a 16 kHz mono 16-bit WAV.
+QByteArray commandWavOfSilence(int durationMs)
+{
+    QAudioFormat format;
+    format.setSampleRate(16000);
+    format.setChannelCount(1);
+    format.setSampleFormat(QAudioFormat::Int16);
+    return WakeWordKeywords::buildCommandWav(QByteArray(durationMs * 32, '\0'), format);
+}
+
+// A station whose cloud recognition goes to a fake gateway on a real socket.
+struct CloudStation {
+    CloudStation()
+    {
+        gatewayStarted = gateway.start();
+        station.environment.set("NORVALY_ASR_GATEWAY_URL", gateway.url() + "/");
+        station.environment.set("NORVALY_ASR_GATEWAY_TOKEN", " gateway-token ");
+        station.inputs->inputs = { usbInput };
+    }
+
+    FakeSpeechGateway gateway;
+    Station station;
+    bool gatewayStarted = false;
+};
+
+// A station in the offline channel whose worker is a script that counts its launches.
+struct WorkerStation {
+    WorkerStation()
+    {
+        station.settings.setAiVoicePaymentEnabled(true);
+        station.settings.setAiVoiceRecognitionChannel(QStringLiteral("sherpa"));
+        station.inputs->inputs = { usbInput };
+    }
+    ~WorkerStation() { station.controller.reset(); }
+
+    AiVoiceCommandController& make()
+    {
+        AiVoiceCommandController& controller = station.make();
+        auto pages = std::make_unique<FakeSystemSettingsPages>();
+        settingsPages = pages.get();
+        controller.setSystemSettingsPages(std::move(pages));
+        return controller;
+    }
+    int stops() const { return int(log.starting(QStringLiteral("AI voice stop requested:")).size()); }
+    int restartChecks() const { return int(log.starting(QStringLiteral("AI voice restart check:")).size()); }
+    // Launches of the worker in continuous listening.
+    int continuousStarts() const
+    {
+        int count = 0;
+        for (const QByteArray& arguments : worker.launchArguments())
+            count += arguments.contains("--mode continuous") ? 1 : 0;
+        return count;
+    }
+
+    MessageCapture log;
+    Station station; // clears the worker variables that the worker below sets again
+    ScriptedVoiceWorker worker { QStringLiteral(FAKE_SHERPA_LIBRARY) };
+    FakeSystemSettingsPages* settingsPages = nullptr;
+};
+
 } // namespace
 
 class tst_AiVoiceCommandController : public QObject {
@@ -102,6 +157,24 @@ private slots:
     void startupStatus();
     void gatewayAndWorkerSettings();
     void assistantHandlerCall();
+    void cloudSentenceRequest();
+    void cloudSentenceReply_data();
+    void cloudSentenceReply();
+    void workerAudioRefused_data();
+    void workerAudioRefused();
+    void workerAudioAfterCancel();
+    void listenOnceOutsideCloud();
+    void settingsChangeRestart_data();
+    void settingsChangeRestart();
+    void pauseWhileSpeaking_data();
+    void pauseWhileSpeaking();
+    void secondStartReplacesWorker();
+    void cloudStartNeverRuns();
+    void workerStartFailure();
+    void settingsPages_data();
+    void settingsPages();
+    void wakeKeywordFiles_data();
+    void wakeKeywordFiles();
 };
 
 void tst_AiVoiceCommandController::commands_data()
@@ -443,3 +516,561 @@ void tst_AiVoiceCommandController::assistantHandlerCall()
 
 QTEST_GUILESS_MAIN(tst_AiVoiceCommandController)
 #include "tst_AiVoiceCommandController.moc"
+
+void tst_AiVoiceCommandController::cloudSentenceRequest()
+{
+    CloudStation cloud;
+    QVERIFY(cloud.gatewayStarted);
+    AiVoiceCommandController& controller = cloud.station.make();
+    const QByteArray wav = commandWavOfSilence(3600);
+    controller.handleWorkerCommandAudio(QString(), wav, 16000, 3600);
+    QCOMPARE(controller.statusMessage(), QStringLiteral("正在识别语音指令"));
+    QTRY_COMPARE_WITH_TIMEOUT(cloud.gateway.sentenceRequests().size(), 1, 5000);
+
+    const RecordedRequest request = cloud.gateway.sentenceRequests().constFirst();
+    QCOMPARE(request.header("Authorization"), QByteArray("Bearer gateway-token"));
+    QCOMPARE(request.header("Content-Type"), QByteArray("application/json; charset=utf-8"));
+    const QJsonObject body = request.json();
+    QCOMPARE(body.size(), 7);
+    QCOMPARE(body.value(QStringLiteral("requestId")).toString().size(), 36);
+    QVERIFY(!body.value(QStringLiteral("requestId")).toString().startsWith(QLatin1Char('{')));
+    QCOMPARE(body.value(QStringLiteral("clientId")).toString(), QStringLiteral("merlo-app"));
+    QCOMPARE(body.value(QStringLiteral("audioFormat")).toString(), QStringLiteral("wav"));
+    QCOMPARE(body.value(QStringLiteral("engine")).toString(), QStringLiteral("16k_zh"));
+    QCOMPARE(body.value(QStringLiteral("sampleRate")).toInt(), 16000);
+    QCOMPARE(body.value(QStringLiteral("audioDurationMs")).toInt(), 3600);
+    QCOMPARE(QByteArray::fromBase64(body.value(QStringLiteral("audioBase64")).toString().toLatin1()), wav);
+
+    // Each request carries its own id.
+    controller.handleWorkerCommandAudio(QString(), wav, 16000, 3600);
+    QTRY_COMPARE_WITH_TIMEOUT(cloud.gateway.sentenceRequests().size(), 2, 5000);
+    QVERIFY(cloud.gateway.sentenceRequests().at(1).json().value(QStringLiteral("requestId"))
+        != body.value(QStringLiteral("requestId")));
+}
+
+void tst_AiVoiceCommandController::cloudSentenceReply_data()
+{
+    QTest::addColumn<FakeReply>("reply");
+    QTest::addColumn<QString>("wakeWord"); // as the worker heard it
+    QTest::addColumn<QString>("transcript"); // in the command signal; "<wake>" stands for the payment wake word
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<QString>("status");
+
+    const auto sentence = [](const QString& text) {
+        return FakeReply::json(QJsonObject { { QStringLiteral("ok"), true }, { QStringLiteral("result"), text } });
+    };
+    QTest::newRow("bare amount gets the wake word")
+        << sentence(QStringLiteral("十二块")) << QString() << QStringLiteral("<wake>十二块")
+        << QStringLiteral("amount 1200") << QStringLiteral("语音识别已完成");
+    QTest::newRow("the worker's wake word in front")
+        << sentence(QStringLiteral(" 三十 ")) << QStringLiteral("掌柜收款") << QStringLiteral("掌柜收款三十")
+        << QStringLiteral("amount 3000") << QStringLiteral("语音识别已完成");
+    QTest::newRow("payment prefix unchanged")
+        << sentence(QStringLiteral("收款十二块")) << QString() << QStringLiteral("收款十二块")
+        << QStringLiteral("amount 1200") << QStringLiteral("语音识别已完成");
+    QTest::newRow("wake word already spoken")
+        << sentence(QStringLiteral("掌柜收款十块")) << QString() << QStringLiteral("掌柜收款十块")
+        << QStringLiteral("amount 1000") << QStringLiteral("语音识别已完成");
+    FakeReply notJson;
+    notJson.body = "not json";
+    QTest::newRow("not JSON") << notJson << QString() << QString() << QStringLiteral("ignored 云语音识别失败")
+                              << QStringLiteral("云语音识别失败");
+    QTest::newRow("no ok") << FakeReply::json(QJsonObject { { QStringLiteral("result"), QStringLiteral("十二块") } })
+                           << QString() << QString() << QStringLiteral("ignored 云语音识别失败")
+                           << QStringLiteral("云语音识别失败");
+    QTest::newRow("ok false with error") << FakeReply::json(
+        QJsonObject { { QStringLiteral("ok"), false }, { QStringLiteral("error"), QStringLiteral("额度不足") } })
+                                         << QString() << QString() << QStringLiteral("ignored 额度不足")
+                                         << QStringLiteral("额度不足");
+    QTest::newRow("ok false, error not text")
+        << FakeReply::json(QJsonObject { { QStringLiteral("ok"), false }, { QStringLiteral("error"), 7 } }) << QString()
+        << QString() << QStringLiteral("ignored 云语音识别失败") << QStringLiteral("云语音识别失败");
+    QTest::newRow("empty sentence") << sentence(QStringLiteral("  ")) << QString() << QString()
+                                    << QStringLiteral("ignored 没有识别到语音指令")
+                                    << QStringLiteral("没有识别到语音指令");
+    // The body of an HTTP error is not read; the text after the colon is the network layer's.
+    QTest::newRow("HTTP 500") << FakeReply::json(
+        QJsonObject { { QStringLiteral("ok"), true }, { QStringLiteral("result"), QStringLiteral("十二块") } }, 500)
+                              << QString() << QString() << QStringLiteral("ignored 云语音识别失败：")
+                              << QStringLiteral("云语音识别失败：");
+}
+
+void tst_AiVoiceCommandController::cloudSentenceReply()
+{
+    QFETCH(FakeReply, reply);
+    QFETCH(QString, wakeWord);
+    QFETCH(QString, transcript);
+    QFETCH(QString, outcome);
+    QFETCH(QString, status);
+
+    CloudStation cloud;
+    QVERIFY(cloud.gatewayStarted);
+    cloud.gateway.answer(reply);
+    AiVoiceCommandController& controller = cloud.station.make();
+    transcript.replace(QStringLiteral("<wake>"), controller.voiceSettings().paymentWakeWord);
+    Outcomes outcomes(controller, transcript);
+    controller.handleWorkerCommandAudio(wakeWord, commandWavOfSilence(1000), 16000, 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(outcomes.lines.size(), 1, 5000);
+    if (outcome.endsWith(QStringLiteral("："))) {
+        // The network text follows the colon.
+        QVERIFY2(outcomes.lines.constFirst().startsWith(outcome), qPrintable(outcomes.lines.constFirst()));
+        QVERIFY(outcomes.lines.constFirst().size() > outcome.size());
+        QVERIFY(controller.statusMessage().startsWith(status));
+        QCOMPARE(QStringLiteral("ignored ") + controller.statusMessage(), outcomes.lines.constFirst());
+    } else {
+        QCOMPARE(outcomes.lines, QStringList { outcome });
+        QCOMPARE(controller.statusMessage(), status);
+    }
+    QCOMPARE(cloud.gateway.sentenceRequests().size(), 1);
+}
+
+void tst_AiVoiceCommandController::workerAudioRefused_data()
+{
+    QTest::addColumn<bool>("gateway");
+    QTest::addColumn<int>("durationMs");
+    QTest::addColumn<bool>("emptyWav");
+    QTest::addColumn<QString>("refusal"); // empty: sent
+
+    QTest::newRow("399 ms") << true << 399 << false << QStringLiteral("没有识别到语音指令");
+    QTest::newRow("400 ms sent") << true << 400 << false << QString();
+    QTest::newRow("no audio") << true << 3600 << true << QStringLiteral("没有识别到语音指令");
+    QTest::newRow("no gateway") << false << 3600 << false << QStringLiteral("云语音识别服务未配置");
+}
+
+void tst_AiVoiceCommandController::workerAudioRefused()
+{
+    QFETCH(bool, gateway);
+    QFETCH(int, durationMs);
+    QFETCH(bool, emptyWav);
+    QFETCH(QString, refusal);
+
+    CloudStation cloud;
+    QVERIFY(cloud.gatewayStarted);
+    if (!gateway)
+        cloud.station.environment.set("NORVALY_ASR_GATEWAY_URL", "/");
+    AiVoiceCommandController& controller = cloud.station.make();
+    Outcomes outcomes(controller, QString());
+    controller.handleWorkerCommandAudio(
+        QString(), emptyWav ? QByteArray() : commandWavOfSilence(durationMs), 16000, durationMs);
+    if (refusal.isEmpty()) {
+        QTRY_COMPARE_WITH_TIMEOUT(cloud.gateway.sentenceRequests().size(), 1, 5000);
+        QCOMPARE(cloud.gateway.sentenceRequests().constFirst().json().value(QStringLiteral("audioDurationMs")).toInt(),
+            durationMs);
+        return;
+    }
+    QCOMPARE(outcomes.lines, QStringList { QStringLiteral("ignored ") + refusal });
+    QCOMPARE(controller.statusMessage(), refusal);
+}
+
+void tst_AiVoiceCommandController::workerAudioAfterCancel()
+{
+    CloudStation cloud;
+    QVERIFY(cloud.gatewayStarted);
+    // The window is set only while the engine exists: listening runs on the scripted worker.
+    ScriptedVoiceWorker worker(QStringLiteral(FAKE_SHERPA_LIBRARY));
+    cloud.station.settings.setAiVoicePaymentEnabled(true);
+    cloud.station.settings.setAiVoiceRecognitionChannel(QStringLiteral("sherpa"));
+    qint64 now = 5000000;
+    AiVoiceCommandController& controller = cloud.station.make();
+    controller.setClock([&now] { return now; });
+    QVERIFY(controller.start());
+    cloud.gateway.answerSentence(QStringLiteral("十二块"));
+    Outcomes outcomes(controller, controller.voiceSettings().paymentWakeWord + QStringLiteral("十二块"));
+
+    controller.cancelListenOnce();
+    const QString statusAfterCancel = controller.statusMessage();
+    now += 6499;
+    controller.handleWorkerCommandAudio(QString(), commandWavOfSilence(1000), 16000, 1000);
+    QCOMPARE(controller.statusMessage(), statusAfterCancel);
+    now += 1;
+    controller.handleWorkerCommandAudio(QString(), commandWavOfSilence(1000), 16000, 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(outcomes.lines, QStringList { QStringLiteral("amount 1200") }, 5000);
+    QCOMPARE(cloud.gateway.sentenceRequests().size(), 1);
+
+    // The window closed with that audio: the next is sent at once.
+    controller.handleWorkerCommandAudio(QString(), commandWavOfSilence(1000), 16000, 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(cloud.gateway.sentenceRequests().size(), 2, 5000);
+}
+
+void tst_AiVoiceCommandController::listenOnceOutsideCloud()
+{
+    CloudStation cloud;
+    cloud.station.settings.setAiVoiceRecognitionChannel(QStringLiteral("windows"));
+    AiVoiceCommandController& controller = cloud.station.make();
+    QVERIFY(!controller.listenOnce());
+    QCOMPARE(controller.statusMessage(), QStringLiteral("当前平台暂不支持手动语音指令"));
+
+    // A cloud recording needs a real device; the scripted inputs have none.
+    cloud.station.settings.setAiVoiceRecognitionChannel(QStringLiteral("cloud"));
+    QSignalSpy ignored(&controller, &AiVoiceCommandController::transcriptIgnored);
+    QVERIFY(!controller.listenOnce());
+    QVERIFY(!controller.cloudListening());
+    QCOMPARE(controller.statusMessage(), QStringLiteral("当前麦克风不支持16k录音"));
+    QCOMPARE(ignored.size(), 1);
+}
+
+void tst_AiVoiceCommandController::settingsChangeRestart_data()
+{
+    QTest::addColumn<bool>("startedFirst");
+    QTest::addColumn<QStringList>("changes"); // setting=value, all within one restart delay
+    QTest::addColumn<int>("stops");
+    QTest::addColumn<int>("starts");
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<QString>("status");
+
+    const QString waiting = QStringLiteral("AI语音收款正在等待唤醒");
+    QTest::newRow("three changes, one restart")
+        << true
+        << QStringList { QStringLiteral("microphone=Desk Mic"), QStringLiteral("sensitivity=high"),
+               QStringLiteral("farField=1") }
+        << 1 << 2 << true << waiting;
+    QTest::newRow("a change reverted") << true
+                                       << QStringList { QStringLiteral("sensitivity=high"),
+                                              QStringLiteral("sensitivity=normal") }
+                                       << 0 << 1 << true << waiting;
+    QTest::newRow("payment disabled") << true << QStringList { QStringLiteral("enabled=0") } << 1 << 1 << false
+                                      << QStringLiteral("AI语音收款未开启");
+    QTest::newRow("a change before the page started listening")
+        << false << QStringList { QStringLiteral("farField=1") } << 0 << 1 << true << waiting;
+    // Custom wake words take effect only through the keyword generation's own check.
+    QTest::newRow("custom words schedule nothing")
+        << true << QStringList { QStringLiteral("customWords=1") } << 0 << 1 << true << waiting;
+}
+
+void tst_AiVoiceCommandController::settingsChangeRestart()
+{
+    QFETCH(bool, startedFirst);
+    QFETCH(QStringList, changes);
+    QFETCH(int, stops);
+    QFETCH(int, starts);
+    QFETCH(bool, running);
+    QFETCH(QString, status);
+
+    WorkerStation rig;
+    SettingsController& settings = rig.station.settings;
+    QCOMPARE(settings.aiVoiceSensitivity(), QStringLiteral("normal"));
+    AiVoiceCommandController& controller = rig.make();
+    qint64 firstWorker = 0;
+    if (startedFirst) {
+        QVERIFY(controller.start());
+        QVERIFY(controller.running());
+        QTRY_COMPARE_WITH_TIMEOUT(rig.continuousStarts(), 1, 5000);
+        firstWorker = controller.voiceEngine()->workerProcessId();
+    }
+    const int listingsBefore = rig.station.inputs->listings;
+    for (const QString& change : std::as_const(changes)) {
+        const QString name = change.section(QLatin1Char('='), 0, 0);
+        const QString value = change.section(QLatin1Char('='), 1);
+        if (name == QLatin1String("microphone"))
+            settings.setAiVoiceMicrophoneName(value);
+        else if (name == QLatin1String("sensitivity"))
+            settings.setAiVoiceSensitivity(value);
+        else if (name == QLatin1String("farField"))
+            settings.setAiVoiceFarFieldEnabled(value == QLatin1String("1"));
+        else if (name == QLatin1String("enabled"))
+            settings.setAiVoicePaymentEnabled(value == QLatin1String("1"));
+        else if (name == QLatin1String("customWords"))
+            settings.setAiVoiceCustomWakeWordsEnabled(value == QLatin1String("1"));
+        else
+            QFAIL(qPrintable(change));
+    }
+    // Nothing happens before the delay has passed.
+    QCOMPARE(rig.stops(), 0);
+    QCOMPARE(rig.continuousStarts(), startedFirst ? 1 : 0);
+    const bool schedules = !changes.constFirst().startsWith(QLatin1String("customWords"));
+    QCOMPARE(controller.restartPending(), schedules);
+    if (schedules)
+        QTRY_COMPARE_WITH_TIMEOUT(rig.restartChecks(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.continuousStarts(), starts, 5000);
+    QCOMPARE(rig.stops(), stops);
+    QCOMPARE(controller.running(), running);
+    QCOMPARE(controller.statusMessage(), status);
+    // A check that finds the signature unchanged still looks at the devices again, and the
+    // worker listens on uninterrupted.
+    if (schedules && stops == 0 && startedFirst)
+        QVERIFY(rig.station.inputs->listings > listingsBefore);
+    if (startedFirst && starts == 1 && running)
+        QCOMPARE(controller.voiceEngine()->workerProcessId(), firstWorker);
+    QCOMPARE(rig.restartChecks(), schedules ? 1 : 0);
+}
+
+void tst_AiVoiceCommandController::pauseWhileSpeaking_data()
+{
+    QTest::addColumn<bool>("startedFirst");
+    QTest::addColumn<bool>("disableDuringSpeech");
+    QTest::addColumn<int>("startsAfterSpeech");
+    QTest::addColumn<bool>("runningAfterSpeech");
+
+    QTest::newRow("listening resumes") << true << false << 2 << true;
+    QTest::newRow("not listening before: stays so") << false << false << 0 << false;
+    QTest::newRow("payment turned off meanwhile") << true << true << 1 << false;
+}
+
+void tst_AiVoiceCommandController::pauseWhileSpeaking()
+{
+    QFETCH(bool, startedFirst);
+    QFETCH(bool, disableDuringSpeech);
+    QFETCH(int, startsAfterSpeech);
+    QFETCH(bool, runningAfterSpeech);
+
+    const QString paused = QStringLiteral("应用正在播报，AI语音收款暂停监听");
+    WorkerStation rig;
+    rig.station.settings.setAiVoicePauseDuringSpeechEnabled(true);
+    AiVoiceCommandController& controller = rig.make();
+    if (startedFirst) {
+        QVERIFY(controller.start());
+        QTRY_COMPARE_WITH_TIMEOUT(rig.continuousStarts(), 1, 5000);
+    }
+
+    controller.setApplicationSpeechActive(true);
+    QVERIFY(!controller.running());
+    QCOMPARE(controller.statusMessage(), paused);
+    QCOMPARE(rig.stops(), startedFirst ? 1 : 0);
+    // Nothing starts listening while the station speaks.
+    QVERIFY(!controller.start());
+    QVERIFY(!controller.listenOnce());
+    QCOMPARE(controller.statusMessage(), paused);
+    if (disableDuringSpeech) {
+        rig.station.settings.setAiVoicePaymentEnabled(false);
+        QVERIFY(controller.restartPending());
+        // The check during the pause only repeats the pause.
+        QTRY_VERIFY_WITH_TIMEOUT(!controller.restartPending(), 5000);
+        QCOMPARE(rig.restartChecks(), 0);
+        QCOMPARE(controller.statusMessage(), paused);
+    }
+
+    controller.setApplicationSpeechActive(false);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.continuousStarts(), startsAfterSpeech, 5000);
+    QCOMPARE(controller.running(), runningAfterSpeech);
+    if (runningAfterSpeech)
+        QCOMPARE(controller.statusMessage(), QStringLiteral("AI语音收款正在等待唤醒"));
+
+    // Speech that starts and ends again while nothing listened starts nothing.
+    if (!runningAfterSpeech) {
+        controller.setApplicationSpeechActive(true);
+        controller.setApplicationSpeechActive(false);
+        QCOMPARE(rig.continuousStarts(), startsAfterSpeech);
+        QVERIFY(!controller.running());
+    }
+}
+
+void tst_AiVoiceCommandController::secondStartReplacesWorker()
+{
+    WorkerStation rig;
+    AiVoiceCommandController& controller = rig.make();
+    QSignalSpy running(&controller, &AiVoiceCommandController::runningChanged);
+    QVERIFY(controller.start());
+    QTRY_COMPARE_WITH_TIMEOUT(rig.continuousStarts(), 1, 5000);
+    SherpaOnnxVoiceEngine* engine = controller.voiceEngine();
+    QVERIFY(engine);
+    const qint64 firstWorker = engine->workerProcessId();
+    QVERIFY(firstWorker > 0);
+    const QString firstStatus = controller.statusMessage();
+
+    QSignalSpy status(&controller, &AiVoiceCommandController::statusMessageChanged);
+    QVERIFY(controller.start());
+    QCOMPARE(controller.voiceEngine(), engine); // made once, never again
+    QTRY_COMPARE_WITH_TIMEOUT(rig.continuousStarts(), 2, 5000);
+    QVERIFY(engine->workerProcessId() > 0);
+    QVERIFY(engine->workerProcessId() != firstWorker);
+    QVERIFY(controller.running());
+    QCOMPARE(running.size(), 1);
+    QCOMPARE(firstStatus, QStringLiteral("AI语音收款正在等待唤醒"));
+    QCOMPARE(controller.statusMessage(), QStringLiteral("AI语音收款正在等待唤醒"));
+
+    controller.stop();
+    QVERIFY(!controller.running());
+    QCOMPARE(engine->workerProcessId(), qint64(0));
+    QCOMPARE(controller.statusMessage(), QStringLiteral("AI语音收款已停止"));
+}
+
+void tst_AiVoiceCommandController::cloudStartNeverRuns()
+{
+    CloudStation cloud;
+    QVERIFY(cloud.gatewayStarted);
+    cloud.station.settings.setAiVoicePaymentEnabled(true);
+    cloud.station.settings.setAiVoiceRecognitionChannel(QStringLiteral("cloud"));
+    AiVoiceCommandController& controller = cloud.station.make();
+    QSignalSpy running(&controller, &AiVoiceCommandController::runningChanged);
+    QVERIFY(!controller.start());
+    QVERIFY(controller.available());
+    QVERIFY(!controller.running());
+    QCOMPARE(running.size(), 0);
+    QCOMPARE(controller.statusMessage(),
+        QStringLiteral("电脑端云端识别可用，请点击麦克风按钮说收款指令；持续唤醒监听正在接入"));
+    QVERIFY(!controller.voiceEngine());
+
+    // Disabled payment stops, whatever the channel.
+    cloud.station.settings.setAiVoicePaymentEnabled(false);
+    QVERIFY(!controller.start());
+    QCOMPARE(controller.statusMessage(), QStringLiteral("AI语音收款未开启"));
+}
+
+void tst_AiVoiceCommandController::workerStartFailure()
+{
+    WorkerStation rig;
+    // Present but not executable: the resources look complete and the launch fails.
+    QVERIFY(QFile::setPermissions(rig.worker.scriptPath(), QFile::ReadOwner | QFile::WriteOwner));
+    AiVoiceCommandController& controller = rig.make();
+    QVERIFY(!controller.start());
+    QVERIFY(!controller.running());
+    QVERIFY2(controller.statusMessage().startsWith(QStringLiteral("本地离线语音识别进程无法启动：")),
+        qPrintable(controller.statusMessage()));
+}
+
+void tst_AiVoiceCommandController::settingsPages_data()
+{
+    QTest::addColumn<bool>("microphonePage");
+    QTest::addColumn<bool>("launches");
+
+    QTest::newRow("microphone page opens") << true << true;
+    QTest::newRow("microphone page missing") << true << false;
+    QTest::newRow("speech page opens") << false << true;
+    QTest::newRow("speech page missing") << false << false;
+}
+
+void tst_AiVoiceCommandController::settingsPages()
+{
+    QFETCH(bool, microphonePage);
+    QFETCH(bool, launches);
+
+    WorkerStation rig;
+    AiVoiceCommandController& controller = rig.make();
+    AiVoiceCommandController::Timings timings;
+    timings.settingsPageRefreshMs = 100;
+    controller.setTimings(timings);
+    rig.settingsPages->microphoneOpens = launches;
+    rig.settingsPages->speechOpens = launches;
+    QVERIFY(!controller.available());
+    const bool opened
+        = microphonePage ? controller.openMicrophoneSettings() : controller.openSpeechRecognitionSettings();
+    QCOMPARE(opened, launches);
+    QCOMPARE(rig.settingsPages->opened,
+        QStringList { microphonePage ? QStringLiteral("microphone") : QStringLiteral("speech") });
+    // The devices are looked at again afterwards, launched or not.
+    QCOMPARE(rig.station.inputs->listings, 0);
+    QSignalSpy availability(&controller, &AiVoiceCommandController::availabilityChanged);
+    QVERIFY(availability.wait(5000));
+    QVERIFY(controller.available());
+
+    QVERIFY(controller.requestRecordAudioPermission());
+    rig.station.inputs->inputs = { monitorInput };
+    QVERIFY(!controller.requestRecordAudioPermission());
+}
+
+namespace {
+
+// The nine preset lines as the spotter reads them; the tokens are the model's pinyin, tone marks included.
+const QByteArray presetKeywordLines = "n ǐ h ǎo x iǎo l íng @你好小铃\n"
+                                      "zh ǎng g uì sh ōu k uǎn @掌柜收款\n"
+                                      "zh ǎng g uì sh ōu y ín @掌柜收银\n"
+                                      "x iǎo l íng sh ōu k uǎn @小铃收款\n"
+                                      "t uán g òu h é x iāo @团购核销\n"
+                                      "t uán g òu m ǎi d ān @团购买单\n"
+                                      "t uán g òu q uàn h é x iāo @团购券核销\n"
+                                      "x iǎo l íng h é x iāo @小铃核销\n"
+                                      "x iǎo l íng t uán g òu h é x iāo @小铃团购核销\n";
+const QByteArray presetRawLines = "你好小铃 @你好小铃\n掌柜收款 @掌柜收款\n掌柜收银 @掌柜收银\n小铃收款 @小铃收款\n"
+                                  "团购核销 @团购核销\n团购买单 @团购买单\n团购券核销 @团购券核销\n小铃核销 @小铃核销\n"
+                                  "小铃团购核销 @小铃团购核销\n";
+
+QByteArray readWholeFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
+
+void tst_AiVoiceCommandController::wakeKeywordFiles_data()
+{
+    QTest::addColumn<bool>("custom");
+    QTest::addColumn<QString>("paymentWords");
+    QTest::addColumn<QString>("couponWords");
+    QTest::addColumn<QString>("tokensFile"); // "all", "none", or the one token left out
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<int>("lines"); // 0: both files untouched
+
+    QTest::newRow("custom words off: the presets")
+        << false << QStringLiteral("老板收钱") << QString() << QStringLiteral("all")
+        << QStringLiteral("已恢复系统预设唤醒词，正在重启语音监听") << 9;
+    QTest::newRow("one custom payment word") << true << QStringLiteral("老板收钱") << QString() << QStringLiteral("all")
+                                             << QStringLiteral("唤醒词预处理完成，已生成 10 个语音唤醒词") << 10;
+    QTest::newRow("a word in both lists")
+        << true << QStringLiteral("老板收钱") << QStringLiteral("老板收钱") << QStringLiteral("all")
+        << QStringLiteral("核销唤醒词“老板收钱”和收款唤醒词重复，请换一个") << 0;
+    QTest::newRow("custom words on, none given")
+        << true << QString() << QString() << QStringLiteral("all")
+        << QStringLiteral("已开启自定义语音唤醒词，请至少填写一个收款或核销唤醒词") << 0;
+    QTest::newRow("a Latin letter") << true << QStringLiteral("老板a收钱") << QString() << QStringLiteral("all")
+                                    << QStringLiteral("收款唤醒词“老板a收钱”只能使用中文，暂不支持字符“a”") << 0;
+    QTest::newRow("no tokens.txt") << false << QString() << QString() << QStringLiteral("none")
+                                   << QStringLiteral("未找到 KWS tokens.txt，请先部署本地离线唤醒环境包") << 0;
+    QTest::newRow("a token the model lacks")
+        << false << QString() << QString() << QStringLiteral("íng")
+        << QStringLiteral("KWS 模型 tokens.txt 不支持唤醒词“你好小铃”的拼音 token：íng") << 0;
+}
+
+void tst_AiVoiceCommandController::wakeKeywordFiles()
+{
+    QFETCH(bool, custom);
+    QFETCH(QString, paymentWords);
+    QFETCH(QString, couponWords);
+    QFETCH(QString, tokensFile);
+    QFETCH(QString, status);
+    QFETCH(int, lines);
+
+    Station station;
+    SherpaTestRoot root(QStringLiteral(FAKE_SHERPA_LIBRARY));
+    QVERIFY(root.isValid());
+    station.environment.set("NORVALY_SHERPA_ONNX_DIR", root.path().toLocal8Bit());
+    station.settings.setAiVoiceCustomWakeWordsEnabled(custom);
+    station.settings.setAiVoiceCustomPaymentWakeWords(paymentWords);
+    station.settings.setAiVoiceCustomCouponWakeWords(couponWords);
+
+    // A small token list: what the words need, some lines with numbers and some without.
+    QStringList needed;
+    for (const QString& word : WakeWordKeywords::presetWakeWords() + QStringList { QStringLiteral("老板收钱") }) {
+        for (const QChar c : word) {
+            for (const QString& token : PinyinTokenTable::lookup(c).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                if (!needed.contains(token) && token != tokensFile)
+                    needed.append(token);
+            }
+        }
+    }
+    QByteArray tokenText = "<blk> 0\n\n";
+    for (qsizetype i = 0; i < needed.size(); ++i)
+        tokenText += (i % 2 ? needed.at(i) + QStringLiteral(" %1").arg(i + 1) : needed.at(i)).toUtf8() + "\n";
+    if (tokensFile == QLatin1String("none"))
+        QVERIFY(QFile::remove(root.filePath(QStringLiteral("kws/tokens.txt"))));
+    else
+        QVERIFY(root.writeFile(QStringLiteral("kws/tokens.txt"), tokenText));
+    QVERIFY(root.writeFile(QStringLiteral("kws/keywords.txt"), "old keywords\n"));
+    QVERIFY(root.writeFile(QStringLiteral("kws/keywords_raw.txt"), "old raw\n"));
+
+    AiVoiceCommandController& controller = station.make();
+    MessageCapture log;
+    QCOMPARE(controller.generateSherpaWakeKeywords(), lines > 0);
+    QCOMPARE(controller.statusMessage(), status);
+    const QByteArray keywords = readWholeFile(root.filePath(QStringLiteral("kws/keywords.txt")));
+    const QByteArray raw = readWholeFile(root.filePath(QStringLiteral("kws/keywords_raw.txt")));
+    if (lines == 0) {
+        QCOMPARE(keywords, QByteArray("old keywords\n"));
+        QCOMPARE(raw, QByteArray("old raw\n"));
+        QVERIFY(!controller.restartPending());
+        return;
+    }
+    QCOMPARE(keywords.count('\n'), lines);
+    QVERIFY(keywords.startsWith(presetKeywordLines));
+    QVERIFY(raw.startsWith(presetRawLines));
+    if (lines == 10) {
+        QCOMPARE(keywords.mid(presetKeywordLines.size()), QStringLiteral("l ǎo b ǎn sh ōu q ián @老板收钱\n").toUtf8());
+        QCOMPARE(raw.mid(presetRawLines.size()), QStringLiteral("老板收钱 @老板收钱\n").toUtf8());
+    } else {
+        QCOMPARE(keywords, presetKeywordLines);
+        QCOMPARE(raw, presetRawLines);
+    }
+    // Listening is checked again once the delay has passed.
+    QVERIFY(controller.restartPending());
+    QTRY_COMPARE_WITH_TIMEOUT(log.starting(QStringLiteral("AI voice restart check:")).size(), 1, 5000);
+}

@@ -1,6 +1,5 @@
 #include "FakeKillOnCloseJob.h"
-#include "ScopedEnvironment.h"
-#include "SherpaTestRoot.h"
+#include "ScriptedVoiceWorker.h"
 #include "voice/SherpaOnnxVoiceEngine.h"
 
 #include <QDir>
@@ -27,68 +26,13 @@ QByteArray workerJsonLine(const QByteArray& json)
     return json + '\n';
 }
 
-// What the scripted worker writes: the bytes of one read, then a pause so that they arrive alone.
-struct ScriptChunk {
-    QByteArray bytes;
-    int pauseMs = 150;
-};
-using ScriptChunks = QList<ScriptChunk>;
-
 const QByteArray engineEndMark = workerJsonLine(engineJson("{'type':'status','message':'脚本结束'}"));
 
-// A scripted stand-in for the worker program: a shell script named by NORVALY_SHERPA_ONNX_WORKER,
-// beside a resource root with the fake C API library, that prints its chunks and then waits.
-struct ScriptedWorkerStation {
+// The scripted worker with an engine of the test's own over it.
+struct ScriptedWorkerStation : ScriptedVoiceWorker {
     ScriptedWorkerStation()
+        : ScriptedVoiceWorker(QStringLiteral(FAKE_SHERPA_LIBRARY))
     {
-        environment.set("NORVALY_SHERPA_ONNX_WORKER", scriptPath().toLocal8Bit());
-        environment.set("NORVALY_SHERPA_ONNX_DIR", root.path().toLocal8Bit());
-        for (const char* name : { "NORVALY_SHERPA_ONNX_LIBRARY", "NORVALY_SHERPA_ONNX_CONFIG",
-                 "NORVALY_SHERPA_ONNX_KWS_DIR", "NORVALY_SHERPA_ONNX_ASR_DIR" })
-            environment.set(name, QByteArray());
-        writeScript({});
-    }
-
-    QString scriptPath() const { return folder.filePath(QStringLiteral("worker.sh")); }
-    QString launchesPath() const { return folder.filePath(QStringLiteral("launches")); }
-
-    // Replaced whole, so a launch never sees half a script. The worker counts its launches and
-    // ends waiting, or exiting with the code given.
-    bool writeScript(const ScriptChunks& chunks, std::optional<int> exitCode = {})
-    {
-        QByteArray text = "#!/bin/sh\necho \"$*\" >> '" + launchesPath().toLocal8Bit() + "'\n";
-        for (const ScriptChunk& chunk : chunks) {
-            text += "printf '%s' '" + chunk.bytes + "'\n";
-            if (chunk.pauseMs > 0)
-                text += "sleep " + QByteArray::number(chunk.pauseMs / 1000.0) + "\n";
-        }
-        text += exitCode ? "exit " + QByteArray::number(*exitCode) + "\n" : QByteArray("exec sleep 30\n");
-        return replaceScript(text);
-    }
-
-    bool replaceScript(const QByteArray& text)
-    {
-        const QString temporary = scriptPath() + QStringLiteral(".new");
-        QFile file(temporary);
-        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
-            return false;
-        file.close();
-        QFile::setPermissions(temporary, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        return ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(scriptPath()).constData()) == 0;
-    }
-
-    // A script of the test's own shell lines, then the same waiting end.
-    bool writeScriptRaw(const QByteArray& lines)
-    {
-        const QByteArray text
-            = "#!/bin/sh\necho \"$*\" >> '" + launchesPath().toLocal8Bit() + "'\n" + lines + "exec sleep 30\n";
-        return replaceScript(text);
-    }
-
-    int launches() const
-    {
-        QFile file(launchesPath());
-        return file.open(QIODevice::ReadOnly) ? int(file.readAll().count('\n')) : 0;
     }
 
     SherpaOnnxVoiceEngine& make(const SherpaOnnxVoiceEngine::Timing& timing = shortTiming())
@@ -128,9 +72,6 @@ struct ScriptedWorkerStation {
         return settings;
     }
 
-    ScopedEnvironment environment;
-    QTemporaryDir folder;
-    SherpaTestRoot root { QStringLiteral(FAKE_SHERPA_LIBRARY) };
     FakeKillOnCloseJob* fakeJob = nullptr;
     QStringList events; // outlives the engine, whose signals fill it
     std::optional<SherpaOnnxVoiceEngine> engine;

@@ -290,6 +290,67 @@ private slots:
         QCOMPARE(qFromLittleEndian<quint32>(h + 40), quint32(pcm.size()));
         QCOMPARE(wav.mid(44), pcm);
     }
+
+    void keywordLine_data()
+    {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QString>("line"); // empty: refused
+        QTest::addColumn<QString>("error");
+
+        QTest::newRow("a preset") << QStringLiteral("你好小铃") << QStringLiteral("n ǐ h ǎo x iǎo l íng @你好小铃")
+                                  << QString();
+        // The last code unit of the range: no reading in the table.
+        QTest::newRow("a Chinese character outside the table")
+            << QStringLiteral("你好\u9FFF铃") << QString()
+            << QStringLiteral("唤醒词“你好\u9FFF铃”暂不支持字符“\u9FFF”，请换用常见中文词，或联系升级拼音词典。");
+        QTest::newRow("not Chinese") << QStringLiteral("你好A") << QString()
+                                     << QStringLiteral("唤醒词“你好A”只能使用中文，暂不支持字符“A”。");
+        QTest::newRow("no characters") << QString() << QString() << QStringLiteral("唤醒词不能为空");
+        QTest::newRow("a token the model lacks") << QStringLiteral(
+            "小铃收款") << QString() << QStringLiteral("KWS 模型 tokens.txt 不支持唤醒词“小铃收款”的拼音 token：k");
+    }
+
+    void keywordLine()
+    {
+        QFETCH(QString, word);
+        QFETCH(QString, line);
+        QFETCH(QString, error);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("tokens.txt"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        // Lines with and without numbers, blank lines and padding.
+        file.write(QStringLiteral("  n 1\nǐ\n\nh 3\n ǎo \nx 5\niǎo\nl 7\níng 8\nsh\nōu\nuǎn\n").toUtf8());
+        file.close();
+        QSet<QString> tokens;
+        QString loadError;
+        QVERIFY(WakeWordKeywords::loadKwsTokens(path, &tokens, &loadError));
+        QCOMPARE(tokens.size(), 11);
+
+        QString written;
+        QString failure;
+        QCOMPARE(WakeWordKeywords::wakeWordPinyinTokens(word, tokens, &written, &failure), !line.isEmpty());
+        QCOMPARE(written, line);
+        QCOMPARE(failure, error);
+    }
+
+    void tokenListMissingOrEmpty()
+    {
+        QTemporaryDir folder;
+        QSet<QString> tokens { QStringLiteral("stale") };
+        QString error;
+        QVERIFY(!WakeWordKeywords::loadKwsTokens(folder.filePath(QStringLiteral("tokens.txt")), &tokens, &error));
+        QCOMPARE(error, QStringLiteral("未找到 KWS tokens.txt，请先部署本地离线唤醒环境包"));
+        QVERIFY(tokens.isEmpty());
+        QVERIFY(!WakeWordKeywords::loadKwsTokens(QStringLiteral("  "), &tokens, &error));
+        QFile empty(folder.filePath(QStringLiteral("empty.txt")));
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+        empty.write("\n  \n");
+        empty.close();
+        QVERIFY(!WakeWordKeywords::loadKwsTokens(empty.fileName(), &tokens, &error));
+        QCOMPARE(error, QStringLiteral("KWS tokens.txt 内容为空，无法生成唤醒词"));
+        QVERIFY(!WakeWordKeywords::loadKwsTokens(empty.fileName(), nullptr, &error));
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_WakeWordKeywords)

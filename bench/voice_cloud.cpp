@@ -1,0 +1,206 @@
+// One spoken command recognised in the cloud: the worker's command audio (3600 ms, as the worker
+// writes it on its standard output) goes through the voice engine and the voice command controller
+// to the fake speech gateway, whose answer "十二块" comes back as paymentAmountRequested. The floor is
+// a bare QNetworkAccessManager POST of the same body to the same gateway, its reply read and parsed.
+// Station and floor take turns round by round, so that the machine's load falls on both.
+#include "BenchTable.h"
+#include "FakeSpeechGateway.h"
+#include "voice/AiVoiceCommandController.h"
+#include "voice/SherpaOnnxVoiceEngine.h"
+#include "voiceworker/VoiceWorkerMessage.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QUuid>
+
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+constexpr int commandMs = 3600;
+constexpr double goalRatio = 1.5;
+
+QByteArray commandWav()
+{
+    constexpr int rate = 16000;
+    std::vector<float> samples(size_t(rate * commandMs / 1000));
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = float(0.3 * std::sin(2.0 * std::numbers::pi * 300.0 * double(i) / rate));
+    return VoiceWorkerMessage::buildWavFile(samples, rate);
+}
+
+// Runs the event loop until done() holds; false after ten seconds.
+template <typename Done> bool waitFor(Done done)
+{
+    QEventLoop loop;
+    QTimer poll;
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    poll.start(0);
+    loop.exec();
+    return done();
+}
+
+struct Samples {
+    QList<double> total;
+    QList<double> toGateway;
+};
+
+bench::Figure figure(const QString& label, double share, const QList<QList<double>>& repetitions)
+{
+    bench::Figure result { label, QStringLiteral("ms"), {}, false };
+    for (const QList<double>& values : repetitions)
+        result.samples.append(bench::percentile(values, share));
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const bench::Options options = bench::parseOptions(argc, argv);
+    const int rounds = options.quick ? 10 : 200;
+    // The station writes its log to a file; the terminal here would cost more than the work.
+    QLoggingCategory::setFilterRules(QStringLiteral("cashier.*.info=false"));
+
+    FakeSpeechGateway gateway;
+    if (!gateway.start()) {
+        std::fprintf(stderr, "fake gateway did not start\n");
+        return 1;
+    }
+    gateway.backend.setRecording(false);
+    gateway.answerSentence(QStringLiteral("十二块"));
+    double arrivedAt = 0;
+    QObject::connect(&gateway.backend, &FakeBackend::requestReceived, &gateway.backend,
+        [&arrivedAt](const RecordedRequest&) { arrivedAt = bench::nowSeconds(); });
+    qputenv("NORVALY_ASR_GATEWAY_URL", gateway.url());
+    qputenv("NORVALY_ASR_GATEWAY_TOKEN", "bench-token");
+
+    AiVoiceCommandController controller(nullptr, nullptr);
+    SherpaOnnxVoiceEngine engine;
+    QObject::connect(&engine, &SherpaOnnxVoiceEngine::commandAudioReady, &controller,
+        &AiVoiceCommandController::handleWorkerCommandAudio);
+    int amounts = 0;
+    QObject::connect(&controller, &AiVoiceCommandController::paymentAmountRequested, &controller,
+        [&amounts](qint64 cents, const QString&) { amounts += cents == 1200 ? 1 : 0; });
+
+    const QByteArray wav = commandWav();
+    const QByteArray workerLine
+        = QJsonDocument(QJsonObject {
+                            { QStringLiteral("type"), QStringLiteral("commandAudio") },
+                            { QStringLiteral("wakeWord"), QStringLiteral("你好小铃") },
+                            { QStringLiteral("audioBase64"), QString::fromLatin1(wav.toBase64()) },
+                            { QStringLiteral("sampleRate"), 16000 },
+                            { QStringLiteral("audioDurationMs"), commandMs },
+                        })
+              .toJson(QJsonDocument::Compact)
+        + '\n';
+
+    QNetworkAccessManager network;
+    const auto floorBody = [&wav] {
+        return QJsonDocument(QJsonObject {
+                                 { QStringLiteral("requestId"), QUuid::createUuid().toString(QUuid::WithoutBraces) },
+                                 { QStringLiteral("clientId"), QStringLiteral("merlo-app") },
+                                 { QStringLiteral("audioFormat"), QStringLiteral("wav") },
+                                 { QStringLiteral("engine"), QStringLiteral("16k_zh") },
+                                 { QStringLiteral("sampleRate"), 16000 },
+                                 { QStringLiteral("audioDurationMs"), commandMs },
+                                 { QStringLiteral("audioBase64"), QString::fromLatin1(wav.toBase64()) },
+                             })
+            .toJson(QJsonDocument::Compact);
+    };
+
+    bool failed = false;
+    const auto station = [&](Samples& into) {
+        const int before = amounts;
+        arrivedAt = 0;
+        const double start = bench::nowSeconds();
+        engine.consumeWorkerOutput(workerLine);
+        if (!waitFor([&] { return amounts > before; }))
+            failed = true;
+        const double end = bench::nowSeconds();
+        into.total.append((end - start) * 1000.0);
+        into.toGateway.append((arrivedAt - start) * 1000.0);
+    };
+    const auto floor = [&](Samples& into) {
+        arrivedAt = 0;
+        const double start = bench::nowSeconds();
+        QNetworkRequest request(QUrl(QString::fromUtf8(gateway.url()) + FakeSpeechGateway::sentencePath()));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json; charset=utf-8"));
+        request.setRawHeader("Authorization", "Bearer bench-token");
+        QNetworkReply* reply = network.post(request, floorBody());
+        bool done = false;
+        QString sentence;
+        QObject::connect(reply, &QNetworkReply::finished, reply, [&] {
+            sentence = QJsonDocument::fromJson(reply->readAll()).object().value(QStringLiteral("result")).toString();
+            done = true;
+        });
+        if (!waitFor([&] { return done; }) || sentence != QStringLiteral("十二块"))
+            failed = true;
+        reply->deleteLater();
+        const double end = bench::nowSeconds();
+        into.total.append((end - start) * 1000.0);
+        into.toGateway.append((arrivedAt - start) * 1000.0);
+    };
+
+    QList<QList<double>> stationTotals, floorTotals, stationArrivals, floorArrivals;
+    for (int repetition = 0; repetition < options.repetitions; ++repetition) {
+        Samples ours;
+        Samples bare;
+        for (int i = 0; i < rounds; ++i) {
+            // Who goes first alternates too.
+            if (i % 2 == 0) {
+                station(ours);
+                floor(bare);
+            } else {
+                floor(bare);
+                station(ours);
+            }
+        }
+        stationTotals.append(ours.total);
+        floorTotals.append(bare.total);
+        stationArrivals.append(ours.toGateway);
+        floorArrivals.append(bare.toGateway);
+    }
+    if (failed) {
+        std::fprintf(stderr, "a round did not complete\n");
+        return 1;
+    }
+
+    const QString title
+        = QStringLiteral("Cloud command, %1 ms of worker audio to paymentAmountRequested, %2 rounds a repetition")
+              .arg(commandMs)
+              .arg(rounds);
+    const QString goal = QStringLiteral("p50 <= %1 x floor").arg(goalRatio);
+    const bench::Figure oursP50 = figure(QStringLiteral("station, p50"), 0.5, stationTotals);
+    const bench::Figure bareP50 = figure(QStringLiteral("bare POST and reply, p50"), 0.5, floorTotals);
+    bench::printTable(title + QStringLiteral(" (p50)"), oursP50, bareP50, goal);
+    bench::printTable(title + QStringLiteral(" (p99)"), figure(QStringLiteral("station, p99"), 0.99, stationTotals),
+        figure(QStringLiteral("bare POST and reply, p99"), 0.99, floorTotals),
+        QStringLiteral("none, shown beside p50"));
+    bench::printTable(QStringLiteral("Cloud command, audio to request complete at the gateway (p50)"),
+        figure(QStringLiteral("station, p50"), 0.5, stationArrivals),
+        figure(QStringLiteral("bare POST, p50"), 0.5, floorArrivals), QStringLiteral("none, part of the above"));
+    bench::printTable(QStringLiteral("Cloud command, audio to request complete at the gateway (p99)"),
+        figure(QStringLiteral("station, p99"), 0.99, stationArrivals),
+        figure(QStringLiteral("bare POST, p99"), 0.99, floorArrivals), QStringLiteral("none, part of the above"));
+    const double ratio = oursP50.median() / bareP50.median();
+    bench::printNote(QStringLiteral("station p50 is %1 x the floor's (median of repetitions): %2")
+                         .arg(ratio, 0, 'f', 2)
+                         .arg(ratio <= goalRatio ? QStringLiteral("met") : QStringLiteral("missed")));
+    return 0;
+}
