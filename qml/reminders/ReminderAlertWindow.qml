@@ -396,8 +396,18 @@ Window {
             }
         }
 
-        RowLayout {
+        // A Row with computed widths: a RowLayout made with the window before it first shows did not
+        // lay its buttons out again when some of them appeared, leaving them on top of each other.
+        Row {
+            id: actionRow
+
+            readonly property int fillCount: 2 + (completeButton.visible ? 1 : 0)
+            readonly property real fixedWidth: (previousButton.visible ? previousButton.implicitWidth + spacing : 0)
+                                               + (nextButton.visible ? nextButton.implicitWidth + spacing : 0)
+            readonly property real fillWidth: Math.max(0, (width - fixedWidth - spacing * (fillCount - 1)) / fillCount)
+
             Layout.fillWidth: true
+            Layout.preferredHeight: laterButton.implicitHeight
             visible: !alertNotePanel.visible && !alertCompletePanel.visible
             spacing: 8
 
@@ -426,7 +436,7 @@ Window {
             ReminderButton {
                 id: appendButton
 
-                Layout.fillWidth: true
+                width: actionRow.fillWidth
                 center: alertWindow.center
                 secondary: true
                 text: "追加内容"
@@ -437,7 +447,7 @@ Window {
             ReminderButton {
                 id: laterButton
 
-                Layout.fillWidth: true
+                width: actionRow.fillWidth
                 center: alertWindow.center
                 secondary: true
                 text: "下次再说"
@@ -447,7 +457,7 @@ Window {
             ReminderButton {
                 id: completeButton
 
-                Layout.fillWidth: true
+                width: actionRow.fillWidth
                 center: alertWindow.center
                 text: "处理完成"
                 visible: Texts.flag(alertWindow.alert, "canComplete")

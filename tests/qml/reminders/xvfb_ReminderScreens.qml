@@ -117,6 +117,11 @@ TestCase {
         verify(!alertWindow.previousButton.enabled)
         verify(alertWindow.nextButton.enabled)
         waitForRendering(alertWindow.contentItem)
+        // Side by side, however the window was made: a first window with two alerts once stacked them.
+        const buttons = [alertWindow.previousButton, alertWindow.nextButton, alertWindow.appendButton,
+                         alertWindow.laterButton, alertWindow.completeButton]
+        for (let i = 1; i < buttons.length; ++i)
+            verify(buttons[i].x >= buttons[i - 1].x + buttons[i - 1].width, "button " + i + " overlaps the one before")
         mouseClick(alertWindow.nextButton)
         tryCompare(alertWindow.positionItem, "text", "2/2")
         verify(!alertWindow.nextButton.enabled)
