@@ -41,25 +41,27 @@ constexpr std::size_t writerBatchLines = 8192;
 // Lines waiting beyond this are written by the thread that logs: memory stays bounded on a stuck disk.
 constexpr std::size_t maxQueuedLines = 20000;
 
-// Messages waiting for the writer. Two of these take turns, each keeping its capacity. A message is
-// kept by sharing the caller's text: copying it into one long text here cost the logging thread
-// more than the rest of its line (the long text is cold in its cache, the writer having read it
-// last on another core).
+// Messages waiting for the writer, one after the other in one text. Two of these take turns, each
+// keeping its capacity: a line costs no allocation of its own, and nothing the logging thread
+// allocated is freed by the writer (that would contend for the logging thread's heap).
 struct Pending {
     struct Line {
         qint64 epochMs = 0;
         QtMsgType type = QtInfoMsg;
         int contextLine = 0;
         qsizetype fileIndex = -1; // into files; -1 without a source location
-        QString message;
+        qsizetype offset = 0; // into text
+        qsizetype size = 0;
     };
     std::vector<Line> lines;
+    QString text;
     // Source file names of the context, copied: a QML message's name does not outlive the call.
     QByteArrayList files;
 
     void clear()
     {
         lines.clear();
+        text.resize(0);
         files.clear();
     }
 };
@@ -404,8 +406,8 @@ void writeQueuedLocked(LineBatch& batch)
     }
     for (const Pending::Line& line : spare.lines) {
         const QByteArray* file = line.fileIndex >= 0 ? &spare.files.at(line.fileIndex) : nullptr;
-        writeLineLocked(
-            batch, line.epochMs, line.type, file ? file->constData() : nullptr, line.contextLine, line.message);
+        writeLineLocked(batch, line.epochMs, line.type, file ? file->constData() : nullptr, line.contextLine,
+            spare.text.mid(line.offset, line.size));
     }
     spare.clear();
 }
@@ -432,8 +434,10 @@ bool queueForWriter(qint64 epochMs, QtMsgType type, const QMessageLogContext& co
         queue.files.append(QByteArray(context.file));
         line.contextLine = context.line;
     }
-    line.message = message;
-    queue.lines.push_back(std::move(line));
+    line.offset = queue.text.size();
+    line.size = message.size();
+    queue.text.append(message);
+    queue.lines.push_back(line);
     if (s.writerIdle)
         s.wake.notify_one();
     return true;
