@@ -702,6 +702,32 @@ bool GlobalHotkeysHandle::press(const QString& action)
     return false;
 }
 
+bool GlobalHotkeysHandle::takeByOtherProgram(const QString& shortcut)
+{
+    // The service's own parsing turns the text into the desktop's combination, on a desktop of its own.
+    auto* other = new FakeGlobalHotkeys;
+    WindowsHotkeyService probe { std::unique_ptr<GlobalHotkeys>(other), std::make_unique<FakeTextTyping>() };
+    if (!probe.registerShortcuts(shortcut, {}, {}, {}, {}, {}, {}) || other->registered.isEmpty())
+        return false;
+    m_hotkeys.taken.append(other->registered.first());
+    return true;
+}
+
+void GlobalHotkeysHandle::releaseTaken()
+{
+    m_hotkeys.taken.clear();
+}
+
+QString GlobalHotkeysHandle::registeredAction(const QString& shortcut) const
+{
+    const QString wanted = m_service.normalizedShortcut(shortcut);
+    for (const WindowsHotkeyService::HotkeyBinding& binding : m_service.bindings()) {
+        if (!wanted.isEmpty() && binding.text == wanted && m_hotkeys.registered.contains(binding.id))
+            return binding.action;
+    }
+    return {};
+}
+
 StorePlatformHandle::StorePlatformHandle(FakeStorePlatform& platform, QObject* parent)
     : QObject(parent)
     , m_platform(platform)

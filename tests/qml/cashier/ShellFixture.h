@@ -167,6 +167,11 @@ public:
     Q_INVOKABLE bool dispatchTo(QObject* root);
     // Presses the registered shortcut of an action ("backgroundCouponVerify", …); false when none is registered.
     Q_INVOKABLE bool press(const QString& action);
+    // Another program holds the shortcut from now on: the desktop refuses it to the station.
+    Q_INVOKABLE bool takeByOtherProgram(const QString& shortcut);
+    Q_INVOKABLE void releaseTaken();
+    // The action the shortcut is registered for with the desktop now; empty when it is not registered.
+    Q_INVOKABLE QString registeredAction(const QString& shortcut) const;
 
 private:
     FakeGlobalHotkeys& m_hotkeys;
