@@ -49,6 +49,7 @@ import "cashier/retail/RetailCheckout.js" as RetailCheckout
 import "cashier/retail/RetailProducts.js" as RetailProducts
 import "cashier/settings/SettingsFlow.js" as Settings
 import "cashier/settings/Hotkeys.js" as Hotkeys
+import "cashier/settings/Printing.js" as Printing
 
 // The cashier page root: the contract the window and the areas call by name, grouped by area,
 // without logic. Screens and sheets live in cashier/, are made from their files and take the
@@ -2354,6 +2355,30 @@ Item {
     function hotkeyCandidateValues(action, shortcut) { return Hotkeys.candidateValues(page, action, shortcut) }
     function duplicateHotkeyAction(action, shortcut) { return Hotkeys.duplicateAction(page, action, shortcut) }
     function applyDesktopHotkey(action, shortcut) { return Hotkeys.apply(page, action, shortcut) }
+    // Printing pane: the printer list and the receipt pictures.
+    property string printImageTarget: ""
+    readonly property alias printImageDialog: printImageDialog
+    function printerSelectionModel() { return Printing.printerModel(page) }
+    function printerSelectionIndex() { return Printing.printerIndex(page) }
+    function selectPrinterByIndex(index) { Printing.selectPrinter(page, index) }
+    function choosePrintImage(target) { Printing.chooseImage(page, target) }
+    function applyPrintImageFile(fileUrl) { Printing.applyImageFile(page, fileUrl) }
+    function clearPrintImage(target) { Printing.clearImage(page, target) }
+
+    PageOverlay {
+        id: printImageDialog
+
+        registry: overlays
+        takesPage: true
+        FileDialog {
+            required property CashierPage page
+
+            title: qsTr("选择打印图片")
+            fileMode: FileDialog.OpenFile
+            nameFilters: [qsTr("图片文件 (*.png *.jpg *.jpeg *.bmp)"), qsTr("所有文件 (*)")]
+            onAccepted: page.applyPrintImageFile(selectedFile)
+        }
+    }
     // The coupon, voice and assistant panes' members until those panes are built.
     function loadWechatCouponConfigs() { areas.record("loadWechatCouponConfigs", []) }
     function resetSystemTtsRefresh() { areas.record("resetSystemTtsRefresh", []) }

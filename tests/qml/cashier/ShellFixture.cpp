@@ -7,6 +7,7 @@
 #include "FakeReminderService.h"
 #include "FakeSpeechAudioPlayer.h"
 #include "FakeStorePlatform.h"
+#include "FakeSystemPrinters.h"
 #include "FakeTextTyping.h"
 #include "FakeTonePlayer.h"
 #include "FakeUserVerifier.h"
@@ -179,6 +180,14 @@ SettingsFixtureHandle::SettingsFixtureHandle(SettingsController& controller, con
     , m_controller(controller)
     , m_path(path)
 {
+}
+
+void SettingsFixtureHandle::setSystemPrinters(const QStringList& names, const QString& defaultName)
+{
+    auto printers = std::make_unique<FakeSystemPrinters>();
+    printers->names = names;
+    printers->defaultName = defaultName;
+    m_controller.setSystemPrinters(std::move(printers));
 }
 
 void SettingsFixtureHandle::setSystemDarkMode(bool dark)

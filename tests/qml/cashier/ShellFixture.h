@@ -122,6 +122,8 @@ public:
     // The saved settings object ("settings" of the file), empty when nothing was written.
     Q_INVOKABLE QVariantMap savedSettings() const;
     Q_INVOKABLE void setSystemDarkMode(bool dark);
+    // The printers the desktop lists from now on, the default one first as the spooler reports it.
+    Q_INVOKABLE void setSystemPrinters(const QStringList& names, const QString& defaultName = QString());
     // A value of the station's own settings (payment terminal, tokens' neighbours), read from disk.
     Q_INVOKABLE QVariant stationValue(const QString& key) const;
     void setStationSettingsPath(const QString& path) { m_stationPath = path; }

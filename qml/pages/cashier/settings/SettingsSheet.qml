@@ -24,6 +24,8 @@ Popup {
     readonly property alias hotkeysPane: hotkeysPane
     readonly property alias scheduledPane: scheduledPane
     readonly property alias storeOrderPane: storeOrderPane
+    readonly property alias printingPane: printingPane
+    readonly property alias systemPrintButton: systemPrintButton
     readonly property alias pushPane: pushPane
     readonly property alias unattendedVerifyCountModeButton: generalPane.unattendedVerifyCountModeButton
     readonly property bool onMenu: page.settingsCategory === "menu"
@@ -192,6 +194,25 @@ Popup {
                                     }
                                 }
                             }
+                        }
+
+                        SettingCheckButton {
+                            id: systemPrintButton
+
+                            page: sheet.page
+                            width: parent.width
+                            visible: sheet.page.settingsCategory === "printing"
+                            text: qsTr("系统打印")
+                            checked: sheet.page.settingsObject().systemPrintEnabled
+                            onClicked: sheet.page.settingsObject().systemPrintEnabled = checked
+                        }
+
+                        PrintingSettingsPane {
+                            id: printingPane
+
+                            page: sheet.page
+                            width: parent.width
+                            visible: sheet.page.settingsCategory === "printing"
                         }
 
                         GeneralSettingsPane {

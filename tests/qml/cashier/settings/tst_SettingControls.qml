@@ -159,7 +159,23 @@ TestCase {
                       "语音播报设置，播报方式、多终端播报、播报优化", "打印设置，打印机、小票模板、58/80 毫米纸宽",
                       "定时任务，定时关机、定时重启", "订单推送，本机回调地址、密钥、支付和团购通知",
                       "提醒任务管理，查看、筛选和处理客户提醒任务", "备份与还原，导出或导入主题、营业时间、门店排序等普通设置",
-                      "取消", "保存"] }
+                      "取消", "保存"] },
+            { tag: "hotkeys", category: "hotkeys", names: function (page) {
+                const rows = [["显示隐藏窗口", "showWindow"], ["团购核销快捷键", "groupBuyVerify"],
+                              ["无人值守验券模式快捷键", "unattendedVerify"], ["卡券后台核销开关快捷键", "backgroundCouponVerify"],
+                              ["语音助手快捷键", "aiVoice"], ["商品收银快捷键", "retailCheckout"],
+                              ["跨程序扫码快捷键", "crossProgramScan"]]
+                let names = ["返回", "快捷键设置", "电脑快捷键"]
+                for (const row of rows)
+                    names = names.concat([row[0] + "，" + page.hotkeyDisplay(page.hotkeyValue(row[1])), "清除" + row[0]])
+                return names.concat(["取消", "保存"])
+            } },
+            { tag: "general", category: "general" },
+            { tag: "push", category: "push",
+              names: ["返回", "订单推送", "订单推送", "启用订单推送，" + (settingsController.pushEnabled ? "已开启" : "已关闭"),
+                      "本机推送地址", "推送密钥", "显示密钥，已关闭", "取消", "保存"] },
+            { tag: "scheduled", category: "scheduled" },
+            { tag: "store order", category: "storeOrder" }
         ]
     }
 
@@ -173,7 +189,14 @@ TestCase {
         waitForFrame(popup.contentItem)
 
         const stops = collectReachable(popup.contentItem, [])
-        compare(stops.map(spoken), data.names)
+        if (typeof data.names === "function")
+            compare(stops.map(spoken), data.names(page))
+        else if (data.names !== undefined)
+            compare(stops.map(spoken), data.names)
+        for (let i = 0; i < stops.length; ++i) {
+            const name = spoken(stops[i])
+            verify(name.length > 0 && name.indexOf("<no role>") !== 0, "stop " + i + " is named: " + name)
+        }
         for (let i = 0; i < stops.length; ++i)
             verify(hasFocusRing(stops[i]), spoken(stops[i]) + " shows its focus")
 
@@ -186,7 +209,7 @@ TestCase {
             visited.push(spoken(focused))
             keyClick(Qt.Key_Tab)
         }
-        compare(visited.slice().sort(), data.names.slice().sort())
+        compare(visited.slice().sort(), stops.map(spoken).sort())
         compare(testCase.Window.window.activeFocusItem, stops[0], "Tab goes round")
     }
 }
