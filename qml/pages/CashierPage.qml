@@ -2379,6 +2379,13 @@ Item {
             onAccepted: page.applyPrintImageFile(selectedFile)
         }
     }
+    // The permission rationale flow's members the permissions pane calls, until that flow is built.
+    function requestNotificationWithRationale() { areas.record("requestNotificationWithRationale", []) }
+    function openBatteryOptimizationWithRationale() { areas.record("openBatteryOptimizationWithRationale", []) }
+    function openAutostartWithRationale() { areas.record("openAutostartWithRationale", []) }
+    function openOverlayPermissionWithRationale() { areas.record("openOverlayPermissionWithRationale", []) }
+    function openAppDetailsWithRationale() { areas.record("openAppDetailsWithRationale", []) }
+    function testNotificationWithRationale() { areas.record("testNotificationWithRationale", []) }
     // The coupon, voice and assistant panes' members until those panes are built.
     function loadWechatCouponConfigs() { areas.record("loadWechatCouponConfigs", []) }
     function resetSystemTtsRefresh() { areas.record("resetSystemTtsRefresh", []) }

@@ -357,3 +357,53 @@ function chooseBackgroundCouponVerifyMode(page, value) {
 function rowsOf(rows, shared) {
     return rows.map(row => Object.assign({}, shared, row))
 }
+
+// The permission buttons in pane order; the overlay permission exists on Android only.
+function permissionButtons(android) {
+    const rows = [
+        { key: "notification", text: qsTr("通知权限") },
+        { key: "camera", text: qsTr("相机权限") },
+        { key: "microphone", text: qsTr("麦克风权限") },
+        { key: "battery", text: qsTr("电池优化") },
+        { key: "autostart", text: qsTr("自启动") },
+        { key: "overlay", text: qsTr("悬浮窗权限") },
+        { key: "appDetails", text: qsTr("应用详情") },
+        { key: "testNotification", text: qsTr("测试通知") }
+    ]
+    return android ? rows : rows.filter(row => row.key !== "overlay")
+}
+
+function requestPermission(page, key) {
+    switch (key) {
+    case "notification":
+        page.requestNotificationWithRationale()
+        break
+    case "camera":
+        // A permission granted from here opens no scan that an earlier request left waiting.
+        page.pendingCameraPermissionOpenScan = false
+        page.pendingCameraPermissionScanPurpose = ""
+        page.pendingCameraPermissionPromptMessage = ""
+        page.showPermissionRationale("camera", qsTr("摄像头权限用途"),
+                                     qsTr("扫码收款和团购券核销需要使用摄像头识别付款码或券码。摄像头只会在你点击扫码功能后开启，不会在后台拍摄或采集无关画面。"))
+        break
+    case "microphone":
+        page.showPermissionRationale("microphone", qsTr("麦克风权限用途"),
+                                     qsTr("AI语音收款需要使用麦克风识别你说出的收款金额、取消收款和团购核销数量。语音仅用于当前功能，不会用于广告，也不会在关闭AI语音收款后继续监听。"))
+        break
+    case "battery":
+        page.openBatteryOptimizationWithRationale()
+        break
+    case "autostart":
+        page.openAutostartWithRationale()
+        break
+    case "overlay":
+        page.openOverlayPermissionWithRationale()
+        break
+    case "appDetails":
+        page.openAppDetailsWithRationale()
+        break
+    case "testNotification":
+        page.testNotificationWithRationale()
+        break
+    }
+}

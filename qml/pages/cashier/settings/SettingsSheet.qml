@@ -25,6 +25,7 @@ Popup {
     readonly property alias scheduledPane: scheduledPane
     readonly property alias storeOrderPane: storeOrderPane
     readonly property alias printingPane: printingPane
+    readonly property alias permissionsPane: permissionsPane
     readonly property alias systemPrintButton: systemPrintButton
     readonly property alias pushPane: pushPane
     readonly property alias unattendedVerifyCountModeButton: generalPane.unattendedVerifyCountModeButton
@@ -237,6 +238,14 @@ Popup {
                             page: sheet.page
                             width: parent.width
                             visible: sheet.page.settingsCategory === "storeOrder"
+                        }
+
+                        PermissionsPane {
+                            id: permissionsPane
+
+                            page: sheet.page
+                            width: parent.width
+                            visible: sheet.page.settingsCategory === "permissions" && sheet.page.androidPlatform
                         }
 
                         ScheduledTaskPane {
