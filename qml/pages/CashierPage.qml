@@ -2327,6 +2327,24 @@ Item {
         { label: qsTr("指令模式"), value: "command" }, { label: qsTr("串口模式"), value: "serial" }
     ]
     onSettingsCategoryChanged: Settings.categoryEntered(page)
+
+    // Edits in any pane, discarded edits and changes made elsewhere reach the page here.
+    Connections {
+        target: page.settingsObject()
+        ignoreUnknownSignals: true
+
+        function onSpeechModeChanged() { Settings.speechModeChanged(page, "speechMode") }
+        function onGroupBuySpeechModeChanged() { Settings.speechModeChanged(page, "groupBuySpeechMode") }
+        function onGroupBuySpeechEnabledChanged() { page.resetSystemTtsRefresh() }
+        function onSystemTtsVoiceNameChanged() {
+            Settings.systemVoiceChanged(page, "speechMode", "systemTtsVoiceName")
+        }
+        function onGroupBuySystemTtsVoiceNameChanged() {
+            Settings.systemVoiceChanged(page, "groupBuySpeechMode", "groupBuySystemTtsVoiceName")
+        }
+        function onAiVoiceRecognitionChannelChanged() { Settings.recognitionChannelChanged(page) }
+        function onUnattendedDefaultAmountCentsChanged() { Settings.defaultAmountChanged(page) }
+    }
     function openSettingsWithSecurity(category) { Settings.openWithSecurity(page, category) }
     function settingsTitleText() { return Settings.titleText(settingsCategory) }
     function settingsMenuTiles() { return Settings.menuTiles(windowsPlatform, mobilePlatform) }

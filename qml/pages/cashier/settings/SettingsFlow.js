@@ -1,4 +1,5 @@
 .pragma library
+.import "../PageValues.js" as Values
 
 // Bodies of the settings sheet's page functions: the category menu, moving between menu and
 // panes, saving and discarding, the window's close request and the sheet's scroll helpers.
@@ -406,4 +407,39 @@ function requestPermission(page, key) {
         page.testNotificationWithRationale()
         break
     }
+}
+
+// A changed speech mode refreshes the voice lists it offers.
+function speechModeChanged(page, modeSetting) {
+    page.resetSystemTtsRefresh()
+    page.refreshSkyVoiceVoices()
+    page.refreshSapiVoices()
+    page.refreshAudioOutputDevices()
+    const settings = page.settingsObject()
+    const voicePackages = page.voicePackageControllerObject()
+    if (settings && voicePackages && settings[modeSetting] === "sapi5")
+        voicePackages.refreshSapi5PackageInfo()
+}
+
+function systemVoiceChanged(page, modeSetting, voiceSetting) {
+    const settings = page.settingsObject()
+    const permissions = page.permissions()
+    if (page.mobilePlatform && settings && permissions && settings[modeSetting] === "system")
+        permissions.setSystemTtsVoiceName(settings[voiceSetting])
+}
+
+function recognitionChannelChanged(page) {
+    const voicePackages = page.voicePackageControllerObject()
+    if (!page.mobilePlatform && voicePackages)
+        voicePackages.refreshOfflineVoicePackageInfo()
+}
+
+// While the general pane is shown only its field changes the text, so typing is never rewritten;
+// elsewhere the text follows the setting unless it already reads as the same amount.
+function defaultAmountChanged(page) {
+    const settings = page.settingsObject()
+    if (page.settingsCategory === "general" || !settings)
+        return
+    if (Values.defaultAmountCentsFromText(page.unattendedDefaultAmountText) !== Number(settings.unattendedDefaultAmountCents))
+        page.syncUnattendedDefaultAmountText()
 }

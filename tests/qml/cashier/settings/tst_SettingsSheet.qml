@@ -221,6 +221,86 @@ TestCase {
         compare(page.aiVoiceManualPaused, data.calls === 0)
     }
 
+    function test_settingReactions_data() {
+        return [
+            { tag: "speech mode", change: () => settingsController.speechMode = settingsController.speechMode === "system"
+                                                                                 ? "sapi5" : "system",
+              calls: ["resetSystemTtsRefresh", "refreshSkyVoiceVoices", "refreshSapiVoices", "refreshAudioOutputDevices"] },
+            { tag: "group-buy speech switch",
+              change: () => settingsController.groupBuySpeechEnabled = !settingsController.groupBuySpeechEnabled,
+              // The switch may move the effective group-buy mode too, which refreshes the lists first.
+              lastCall: "resetSystemTtsRefresh" }
+        ]
+    }
+
+    function test_settingReactions(data) {
+        const page = makePage()
+        const before = page.standInCalls.length
+        data.change()
+        const names = page.standInCalls.slice(before).map(call => call.name)
+        if (data.calls)
+            compare(names, data.calls)
+        else
+            compare(names[names.length - 1], data.lastCall)
+    }
+
+    // The default amount's text follows the setting, except while its own field is being typed in.
+    function test_defaultAmountTextFollowsTheSetting_data() {
+        return [
+            { tag: "on another pane", category: "printing", follows: true },
+            { tag: "on the general pane", category: "general", follows: false }
+        ]
+    }
+
+    function test_defaultAmountTextFollowsTheSetting(data) {
+        const page = makePage()
+        page.settingsCategory = data.category
+        page.unattendedDefaultAmountText = "12."
+        settingsController.unattendedDefaultAmountCents = settingsController.unattendedDefaultAmountCents === 1250 ? 990
+                                                                                                                 : 1250
+        compare(page.unattendedDefaultAmountText === "12.", !data.follows)
+        if (data.follows)
+            compare(page.unattendedDefaultAmountText, page.formattedUnattendedDefaultAmountText())
+    }
+
+    function test_tilesWithActions() {
+        const page = makePage()
+        const sheet = openSheet(page, "menu")
+        function tile(title) {
+            for (let i = 0; i < sheet.categoryTiles.count; ++i) {
+                if (sheet.categoryTiles.itemAt(i).text === title)
+                    return sheet.categoryTiles.itemAt(i)
+            }
+            return null
+        }
+        // The code-plate tile opens its dialog over the sheet; closing it gives the tile the focus back.
+        const codePlate = tile("绑定码牌")
+        verify(page.fixedQrSettingsButton === codePlate)
+        mouseClick(codePlate)
+        tryCompare(page.fixedQrBindDialog, "opened", true)
+        compare(page.settingsCategory, "menu")
+        page.fixedQrBindDialog.close()
+        tryCompare(codePlate, "activeFocus", true)
+        // The reminder manager opens over the menu.
+        mouseClick(tile("提醒任务管理"))
+        compare(page.settingsCategory, "menu")
+        verify(page.settingsSheet.opened)
+        // The assistant's tile goes to its pane.
+        mouseClick(tile("AI语音收款"))
+        compare(page.settingsCategory, "aiVoice")
+        compare(sheet.settingsSheetTitle.text, "AI语音收款")
+    }
+
+    function test_codePlateTileWaitsForAPendingScan() {
+        const page = makePage()
+        const sheet = openSheet(page, "menu")
+        page.crossProgramScanWaiting = true
+        mouseClick(page.fixedQrSettingsButton)
+        compare(page.transientNoticeMessage, "请先完成当前收款、核销或扫码操作")
+        verify(!page.fixedQrBindDialog.isOpen)
+        page.crossProgramScanWaiting = false
+    }
+
     function test_menuTiles_data() {
         const all = ["通用设置", "微信优惠券设置", "绑定码牌", "AI语音收款", "门店排序", "快捷键设置", "语音播报设置",
                      "权限和后台", "打印设置", "定时任务", "订单推送", "提醒任务管理", "备份与还原"]
