@@ -443,3 +443,14 @@ function defaultAmountChanged(page) {
     if (Values.defaultAmountCentsFromText(page.unattendedDefaultAmountText) !== Number(settings.unattendedDefaultAmountCents))
         page.syncUnattendedDefaultAmountText()
 }
+
+function takeAccessibilityScroll(page) {
+    const bridge = page.accessibilityBridge()
+    if (!bridge || typeof bridge.takeGeneralAccessibilityScrollDirection !== "function")
+        return
+    const direction = Number(bridge.takeGeneralAccessibilityScrollDirection())
+    if (!direction)
+        return
+    page.a11yLog("android-scroll-settings pending direction=" + direction)
+    scrollContent(page, direction)
+}

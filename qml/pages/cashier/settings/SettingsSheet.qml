@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import MerloApp
+import "SettingsFlow.js" as Settings
 
 // The station's settings editor: the category menu or one pane, chosen by the page's
 // `settingsCategory`. Every control writes into the settings controller's working copy;
@@ -55,6 +56,14 @@ Popup {
             const target = sheet.page.macOSPlatform ? settingsSheetTitle : settingsSheetContent
             target.forceActiveFocus(Qt.PopupFocusReason)
         })
+    }
+
+    // On a phone the screen reader's scroll gestures reach the sheet through the accessibility input.
+    Timer {
+        interval: 40
+        repeat: true
+        running: sheet.opened && sheet.page.androidPlatform
+        onTriggered: Settings.takeAccessibilityScroll(sheet.page)
     }
 
     contentItem: FocusScope {

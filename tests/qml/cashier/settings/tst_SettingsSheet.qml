@@ -301,6 +301,25 @@ TestCase {
         page.crossProgramScanWaiting = false
     }
 
+    // On a phone the screen reader's scroll gestures arrive through the accessibility input.
+    function test_phoneScrollGestures() {
+        AppPlatform.profile = "android"
+        const page = makePage()
+        page.settingsCategory = "printing"
+        page.settingsSheet.open()
+        tryCompare(page.settingsSheet, "opened", true)
+        page.Window.window.update()
+        waitForRendering(page.settingsSheet.item.contentItem)
+        const scroll = page.settingsScrollFlickable()
+        verify(scroll.contentHeight > scroll.height, "the pane is taller than the sheet")
+        compare(scroll.contentY, 0)
+        androidAccessibilityInput.generalScrollDirections = [1]
+        tryVerify(() => scroll.contentY > 0, 2000, "a forward gesture scrolls one page")
+        const down = scroll.contentY
+        androidAccessibilityInput.generalScrollDirections = [-1]
+        tryVerify(() => scroll.contentY < down, 2000, "a backward gesture scrolls back")
+    }
+
     function test_menuTiles_data() {
         const all = ["通用设置", "微信优惠券设置", "绑定码牌", "AI语音收款", "门店排序", "快捷键设置", "语音播报设置",
                      "权限和后台", "打印设置", "定时任务", "订单推送", "提醒任务管理", "备份与还原"]
