@@ -47,6 +47,9 @@ import "cashier/coupon/ScannerBoxActions.js" as ScannerBox
 import "cashier/retail/RetailFlow.js" as RetailFlow
 import "cashier/retail/RetailCheckout.js" as RetailCheckout
 import "cashier/retail/RetailProducts.js" as RetailProducts
+import "cashier/settings/SettingsFlow.js" as Settings
+import "cashier/settings/Hotkeys.js" as Hotkeys
+import "cashier/settings/Printing.js" as Printing
 
 // The cashier page root: the contract the window and the areas call by name, grouped by area,
 // without logic. Screens and sheets live in cashier/, are made from their files and take the
@@ -156,6 +159,13 @@ Item {
     function accessibilityBridge() {
         return typeof androidAccessibilityInput !== "undefined" && androidAccessibilityInput
                 ? androidAccessibilityInput : null
+    }
+    function aiVoiceCommandControllerObject() {
+        return typeof aiVoiceCommandController !== "undefined" && aiVoiceCommandController ? aiVoiceCommandController
+                                                                                           : null
+    }
+    function voicePackageControllerObject() {
+        return typeof voicePackageController !== "undefined" && voicePackageController ? voicePackageController : null
     }
     function screenReaderTouchModeContext() {
         return typeof screenReaderTouchMode !== "undefined" && screenReaderTouchMode === true
@@ -507,8 +517,7 @@ Item {
     function showKeyboardForField(field) { KeyRouting.showKeyboardForField(page, field) }
     function hideKeyboardForFocusOnly(field) { KeyRouting.hideKeyboardForFocusOnly(page, field) }
     function applyLatinInputMode(applicationState) { KeyRouting.applyLatinInputMode(page, applicationState) }
-    // Until the settings sheet exists, closing the window only steps back through the overlays.
-    function handleDesktopCloseRequest() { return desktopMode ? closeTopOverlayForBack() : false }
+    function handleDesktopCloseRequest() { return Settings.handleDesktopCloseRequest(page) }
 
     Shortcut {
         sequence: "Ctrl+Tab"
@@ -2287,13 +2296,10 @@ Item {
         areas.record("showPermissionRationale", [action, title, message])
     }
     // Window functions of areas not built yet.
-    function openSettingsWithSecurity(category) { activeTab = 2 }
     function stopManualVoiceCommand(showNotice) {}
     function toggleManualVoiceCommand() {}
     property alias detailOverlayVisible: areas.detailOverlayVisible
     function resumeAiVoiceAfterPayment(delayMs) {}
-    function keepSettingsControlVisible(item) {}
-    function scrollSettingsControlOwner(item, direction) { return false }
     readonly property alias permissionNotice: permissionNotice
 
     PageOverlay {
@@ -2304,8 +2310,108 @@ Item {
         blocksTabSwitch: true
         AreaPopup {}
     }
-    readonly property alias settingsSheet: settingsSheet
     readonly property alias updateDialog: updateDialog
+
+    // Settings: the sheet, its menu and panes; the bodies are in cashier/settings/SettingsFlow.js.
+    readonly property alias settingsSheet: settingsSheet
+    property real lastSettingsAccessibleFocusCenterY: -1
+    property string hotkeyCaptureMessage: ""
+    property bool hotkeyCaptureError: false
+    // A capture registered shortcuts that are not stored yet.
+    property bool hotkeysCaptureRegistered: false
+    property string backupActionMessage: ""
+    property bool backupActionError: false
+    property int systemTtsRefreshCount: 0
+    property bool aiVoiceManualPaused: false
+    readonly property var smartScannerModes: [
+        { label: qsTr("指令模式"), value: "command" }, { label: qsTr("串口模式"), value: "serial" }
+    ]
+    onSettingsCategoryChanged: Settings.categoryEntered(page)
+
+    // Edits in any pane, discarded edits and changes made elsewhere reach the page here.
+    Connections {
+        target: page.settingsObject()
+        ignoreUnknownSignals: true
+
+        function onSpeechModeChanged() { Settings.speechModeChanged(page, "speechMode") }
+        function onGroupBuySpeechModeChanged() { Settings.speechModeChanged(page, "groupBuySpeechMode") }
+        function onGroupBuySpeechEnabledChanged() { page.resetSystemTtsRefresh() }
+        function onSystemTtsVoiceNameChanged() {
+            Settings.systemVoiceChanged(page, "speechMode", "systemTtsVoiceName")
+        }
+        function onGroupBuySystemTtsVoiceNameChanged() {
+            Settings.systemVoiceChanged(page, "groupBuySpeechMode", "groupBuySystemTtsVoiceName")
+        }
+        function onAiVoiceRecognitionChannelChanged() { Settings.recognitionChannelChanged(page) }
+        function onUnattendedDefaultAmountCentsChanged() { Settings.defaultAmountChanged(page) }
+    }
+    function openSettingsWithSecurity(category) { Settings.openWithSecurity(page, category) }
+    function settingsTitleText() { return Settings.titleText(settingsCategory) }
+    function settingsMenuTiles() { return Settings.menuTiles(windowsPlatform, mobilePlatform) }
+    function openSettingsTile(tile) { Settings.openTile(page, tile) }
+    function settingsSheetOpened() { Settings.sheetOpened(page) }
+    function returnSettingsOneLevel() { Settings.returnOneLevel(page) }
+    function cancelSettingsAndReturn() { Settings.cancelAndReturn(page) }
+    function saveSettingsAndReturn() { return Settings.saveAndReturn(page) }
+    function registerStoredHotkeys() { return Settings.registerStoredHotkeys(page) }
+    function settingsScrollFlickable() { return Settings.scrollFlickable(page) }
+    function resetSettingsScrollPosition() { Settings.resetScrollPosition(page) }
+    function settleSettingsScrollPosition() { Settings.settleScrollPosition(page) }
+    function scrollSettingsContent(direction) { return Settings.scrollContent(page, direction) }
+    function itemBelongsToFlickable(item, flickable) { return Settings.itemBelongsToFlickable(item, flickable) }
+    function scrollSettingsControlOwner(item, direction) { return Settings.scrollControlOwner(page, item, direction) }
+    function keepSettingsControlVisible(item) { Settings.keepControlVisible(page, item) }
+    function settingFlowColumnWidth(flowWidth, spacing, preferredColumns, minWidth) {
+        return Settings.flowColumnWidth(flowWidth, spacing, preferredColumns, minWidth)
+    }
+    function hotkeyValue(action) { return Hotkeys.value(page, action) }
+    function setHotkeyValue(action, value) { Hotkeys.setValue(page, action, value) }
+    function hotkeyDisplay(value) { return Hotkeys.display(value) }
+    function hotkeyActionLabel(action) { return Hotkeys.actionLabel(action) }
+    function hotkeyKeyText(key) { return Hotkeys.keyText(key) }
+    function shortcutFromKeyEvent(event) { return Hotkeys.shortcutFromKeyEvent(page, event) }
+    function hotkeyCandidateValues(action, shortcut) { return Hotkeys.candidateValues(page, action, shortcut) }
+    function duplicateHotkeyAction(action, shortcut) { return Hotkeys.duplicateAction(page, action, shortcut) }
+    function applyDesktopHotkey(action, shortcut) { return Hotkeys.apply(page, action, shortcut) }
+    // Printing pane: the printer list and the receipt pictures.
+    property string printImageTarget: ""
+    readonly property alias printImageDialog: printImageDialog
+    function printerSelectionModel() { return Printing.printerModel(page) }
+    function printerSelectionIndex() { return Printing.printerIndex(page) }
+    function selectPrinterByIndex(index) { Printing.selectPrinter(page, index) }
+    function choosePrintImage(target) { Printing.chooseImage(page, target) }
+    function applyPrintImageFile(fileUrl) { Printing.applyImageFile(page, fileUrl) }
+    function clearPrintImage(target) { Printing.clearImage(page, target) }
+
+    PageOverlay {
+        id: printImageDialog
+
+        registry: overlays
+        takesPage: true
+        FileDialog {
+            required property CashierPage page
+
+            title: qsTr("选择打印图片")
+            fileMode: FileDialog.OpenFile
+            nameFilters: [qsTr("图片文件 (*.png *.jpg *.jpeg *.bmp)"), qsTr("所有文件 (*)")]
+            onAccepted: page.applyPrintImageFile(selectedFile)
+        }
+    }
+    // The permission rationale flow's members the permissions pane calls, until that flow is built.
+    function requestNotificationWithRationale() { areas.record("requestNotificationWithRationale", []) }
+    function openBatteryOptimizationWithRationale() { areas.record("openBatteryOptimizationWithRationale", []) }
+    function openAutostartWithRationale() { areas.record("openAutostartWithRationale", []) }
+    function openOverlayPermissionWithRationale() { areas.record("openOverlayPermissionWithRationale", []) }
+    function openAppDetailsWithRationale() { areas.record("openAppDetailsWithRationale", []) }
+    function testNotificationWithRationale() { areas.record("testNotificationWithRationale", []) }
+    // The coupon, voice and assistant panes' members until those panes are built.
+    function loadWechatCouponConfigs() { areas.record("loadWechatCouponConfigs", []) }
+    function resetSystemTtsRefresh() { areas.record("resetSystemTtsRefresh", []) }
+    function refreshSystemTtsVoices() { areas.record("refreshSystemTtsVoices", []) }
+    function refreshSkyVoiceVoices() { areas.record("refreshSkyVoiceVoices", []) }
+    function refreshSapiVoices() { areas.record("refreshSapiVoices", []) }
+    function refreshAudioOutputDevices() { areas.record("refreshAudioOutputDevices", []) }
+    function startAiVoiceMonitoring(manual) { areas.record("startAiVoiceMonitoring", [manual]) }
 
     PageOverlay {
         id: settingsSheet
@@ -2317,7 +2423,7 @@ Item {
         blocksAmountKeys: true
         functionKeys: "none"
         closesForShortcut: true
-        AreaPopup {}
+        source: Qt.resolvedUrl("cashier/settings/SettingsSheet.qml")
     }
 
     PageOverlay {

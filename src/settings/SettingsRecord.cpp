@@ -52,7 +52,10 @@ SettingsRecord normalizeSettings(const SettingsValues& given)
     v.sapiSpeed = inRangeOr(given.sapiSpeed, 1, 100, 10);
     v.sapiPitch = inRangeOr(given.sapiPitch, 1, 100, 10);
     v.scheduledTaskType = given.scheduledTaskType == 1 ? 1 : 0;
-    v.scheduledTaskTime = normalizeScheduledTaskTime(given.scheduledTaskTime);
+    // A time that reads as one is kept as HHmm; any other text stays as typed (the task is off, or
+    // the save refused it), so the user finds it again, and the runner arms nothing from it.
+    const QString readableTime = normalizeScheduledTaskTime(given.scheduledTaskTime);
+    v.scheduledTaskTime = readableTime.isEmpty() ? given.scheduledTaskTime.trimmed() : readableTime;
     v.groupBuySystemTtsVoiceName = given.groupBuySystemTtsVoiceName.trimmed();
     v.desktopFloatAnimationMode = normalizeFloatAnimationMode(given.desktopFloatAnimationMode);
     v.aiVoiceRecognitionChannel = normalizeRecognitionChannel(given.aiVoiceRecognitionChannel);

@@ -771,6 +771,11 @@ private slots:
         c->setScheduledTaskTime(QStringLiteral("later"));
         QVERIFY(c->save());
         QCOMPARE(c->scheduledTaskTime(), QStringLiteral("later"));
+        // Stored as typed too, so reopening the settings shows it again.
+        QCOMPARE(m_store->load(defaultSettings()).scheduledTaskTime(), QStringLiteral("later"));
+        c->setScheduledTaskTime(QStringLiteral(" 930 "));
+        QVERIFY(c->save());
+        QCOMPARE(m_store->load(defaultSettings()).scheduledTaskTime(), QStringLiteral("930"));
         c->setScheduledTaskTime(QStringLiteral("7:05"));
         QVERIFY(c->save());
         QCOMPARE(c->scheduledTaskTime(), QStringLiteral("0705"));

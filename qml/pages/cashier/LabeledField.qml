@@ -15,6 +15,8 @@ ColumnLayout {
     property string text: ""
     property string placeholderText: ""
     property int echoMode: TextInput.Normal
+    // Whether the spoken name may carry the typed text; a secret keeps it out even while shown.
+    property bool accessibleExposeText: echoMode !== TextInput.Password
     property int inputMethodHints: Qt.ImhNone
     property bool asciiOnly: false
     property bool fourDigitTime: false
@@ -103,6 +105,7 @@ ColumnLayout {
         placeholderText: control.placeholderText
         accessibleLabel: control.label
         echoMode: control.echoMode
+        accessibleExposeText: control.accessibleExposeText
         inputMethodHints: control.inputMethodHints
         nativeInputEnabled: false
         font.pixelSize: 16

@@ -7,6 +7,7 @@
 #include "FakeReminderService.h"
 #include "FakeSpeechAudioPlayer.h"
 #include "FakeStorePlatform.h"
+#include "FakeSystemPrinters.h"
 #include "FakeTextTyping.h"
 #include "FakeTonePlayer.h"
 #include "FakeUserVerifier.h"
@@ -179,6 +180,14 @@ SettingsFixtureHandle::SettingsFixtureHandle(SettingsController& controller, con
     , m_controller(controller)
     , m_path(path)
 {
+}
+
+void SettingsFixtureHandle::setSystemPrinters(const QStringList& names, const QString& defaultName)
+{
+    auto printers = std::make_unique<FakeSystemPrinters>();
+    printers->names = names;
+    printers->defaultName = defaultName;
+    m_controller.setSystemPrinters(std::move(printers));
 }
 
 void SettingsFixtureHandle::setSystemDarkMode(bool dark)
@@ -700,6 +709,32 @@ bool GlobalHotkeysHandle::press(const QString& action)
             return FakeGlobalHotkeys::press(binding.id);
     }
     return false;
+}
+
+bool GlobalHotkeysHandle::takeByOtherProgram(const QString& shortcut)
+{
+    // The service's own parsing turns the text into the desktop's combination, on a desktop of its own.
+    auto* other = new FakeGlobalHotkeys;
+    WindowsHotkeyService probe { std::unique_ptr<GlobalHotkeys>(other), std::make_unique<FakeTextTyping>() };
+    if (!probe.registerShortcuts(shortcut, {}, {}, {}, {}, {}, {}) || other->registered.isEmpty())
+        return false;
+    m_hotkeys.taken.append(other->registered.first());
+    return true;
+}
+
+void GlobalHotkeysHandle::releaseTaken()
+{
+    m_hotkeys.taken.clear();
+}
+
+QString GlobalHotkeysHandle::registeredAction(const QString& shortcut) const
+{
+    const QString wanted = m_service.normalizedShortcut(shortcut);
+    for (const WindowsHotkeyService::HotkeyBinding& binding : m_service.bindings()) {
+        if (!wanted.isEmpty() && binding.text == wanted && m_hotkeys.registered.contains(binding.id))
+            return binding.action;
+    }
+    return {};
 }
 
 StorePlatformHandle::StorePlatformHandle(FakeStorePlatform& platform, QObject* parent)

@@ -122,6 +122,8 @@ public:
     // The saved settings object ("settings" of the file), empty when nothing was written.
     Q_INVOKABLE QVariantMap savedSettings() const;
     Q_INVOKABLE void setSystemDarkMode(bool dark);
+    // The printers the desktop lists from now on, the default one first as the spooler reports it.
+    Q_INVOKABLE void setSystemPrinters(const QStringList& names, const QString& defaultName = QString());
     // A value of the station's own settings (payment terminal, tokens' neighbours), read from disk.
     Q_INVOKABLE QVariant stationValue(const QString& key) const;
     void setStationSettingsPath(const QString& path) { m_stationPath = path; }
@@ -167,6 +169,11 @@ public:
     Q_INVOKABLE bool dispatchTo(QObject* root);
     // Presses the registered shortcut of an action ("backgroundCouponVerify", …); false when none is registered.
     Q_INVOKABLE bool press(const QString& action);
+    // Another program holds the shortcut from now on: the desktop refuses it to the station.
+    Q_INVOKABLE bool takeByOtherProgram(const QString& shortcut);
+    Q_INVOKABLE void releaseTaken();
+    // The action the shortcut is registered for with the desktop now; empty when it is not registered.
+    Q_INVOKABLE QString registeredAction(const QString& shortcut) const;
 
 private:
     FakeGlobalHotkeys& m_hotkeys;

@@ -145,7 +145,8 @@ TestCase {
     function test_functionKeyMap_data() {
         return [
             { tag: "F2 opens the coupon field inline", key: Qt.Key_F2, handled: true, tab: 0, couponMode: "inline" },
-            { tag: "F9 goes to the settings", key: Qt.Key_F9, handled: true, tab: 2 },
+            { tag: "F9 goes to the settings behind the check", key: Qt.Key_F9, handled: true, tab: 2,
+              check: "进入系统设置" },
             { tag: "F6 without retail checkout is not taken", key: Qt.Key_F6, handled: false, tab: 1 },
             { tag: "F7 has no function", key: Qt.Key_F7, handled: false, tab: 1 },
             { tag: "F2 with Alt is not taken", key: Qt.Key_F2, modifiers: Qt.AltModifier, handled: false, tab: 1 },
@@ -165,6 +166,19 @@ TestCase {
         const event = { key: data.key, modifiers: data.modifiers || Qt.NoModifier, text: "", accepted: false }
         compare(page.handleDesktopFunctionShortcut(event), data.handled)
         compare(event.accepted, data.handled)
+        if (data.check) {
+            // Nothing opens before the identity check passes; the login password passes it here.
+            tryCompare(page.securityDialog, "opened", true)
+            compare(page.securityDialog.ensure().reasonText.text, data.check)
+            compare(page.activeTab, 1)
+            verify(!page.settingsSheet.isOpen)
+            tryCompare(page.securityPasswordField, "activeFocus", true)
+            for (const c of "demo1234")
+                keyClick(c)
+            keyClick(Qt.Key_Return)
+            tryCompare(page.settingsSheet, "opened", true)
+            compare(page.settingsCategory, "menu")
+        }
         compare(page.activeTab, data.tab)
         if (data.couponMode)
             compare(page.couponVerifyOpenMode, data.couponMode)

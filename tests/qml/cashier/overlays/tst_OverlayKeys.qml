@@ -88,6 +88,12 @@ TestCase {
         loginController.account = "demo"
         loginController.password = "demo1234"
         verify(loginController.login(), "logged in on the fake backend: " + loginController.errorMessage)
+        // F9 opens the settings behind the identity check: the system verification passes it at once.
+        userVerifier.script("accept")
+        if (!securityController.biometricEnabledForAccount("demo")) {
+            verify(securityController.startEnableBiometricWithVerification("demo"))
+            tryVerify(function () { return securityController.biometricEnabledForAccount("demo") }, 5000)
+        }
         const page = createTemporaryObject(pageComponent, testCase.Window.window.contentItem)
         verify(page !== null, "the page loads")
         wait(0)
@@ -116,6 +122,8 @@ TestCase {
     function reset(page, name) {
         page[name].close()
         tryVerify(function () { return !shown(page[name]) }, 3000, name + " closes")
+        page.settingsSheet.close()
+        tryVerify(function () { return !shown(page.settingsSheet) }, 3000, "the settings close")
         page.activeTab = 0
         page.orderTab = 0
         cashierController.clear()
@@ -228,7 +236,10 @@ TestCase {
             openOverlay(page, name)
             page[name].forceActiveFocus()
             keyClick(step.key)
-            settles(function () { return shown(page[name]) !== closes && (!focusesAmount || amountField.activeFocus) })
+            settles(function () {
+                return shown(page[name]) !== closes && (!focusesAmount || amountField.activeFocus)
+                        && (!step.acts || step.key !== Qt.Key_F9 || page.settingsSheet.opened)
+            })
             expected.push(outcome(step.label, step.acts ? step.tab : step.from,
                                   step.acts && step.orderTab !== undefined ? step.orderTab : startOrderTab, !closes,
                                   focusesAmount))

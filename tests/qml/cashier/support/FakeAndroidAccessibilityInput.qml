@@ -52,6 +52,15 @@ QtObject {
     function screenReaderTouchModeActive() { return touchModeActive }
     function screenReaderTouchModeEnabled() { return touchModeEnabled }
     function setOrderListAccessibilityState(hasForwardScroll) { record("orderListState", [hasForwardScroll]) }
+    // Scroll gestures waiting for the settings sheet, oldest first.
+    property var generalScrollDirections: []
+    function takeGeneralAccessibilityScrollDirection() {
+        if (generalScrollDirections.length === 0)
+            return 0
+        const direction = generalScrollDirections[0]
+        generalScrollDirections = generalScrollDirections.slice(1)
+        return direction
+    }
     function takeOrderListAccessibilityScrollDirection() {
         if (orderListScrollDirections.length === 0)
             return 0

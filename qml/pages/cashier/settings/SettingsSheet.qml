@@ -1,0 +1,327 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import MerloApp
+import "SettingsFlow.js" as Settings
+
+// The station's settings editor: the category menu or one pane, chosen by the page's
+// `settingsCategory`. Every control writes into the settings controller's working copy;
+// only "保存" stores it, and "取消", Escape and the window's close button throw it away.
+Popup {
+    id: sheet
+
+    required property CashierPage page
+    readonly property alias settingsSheetContent: settingsSheetContent
+    readonly property alias settingsSheetTitle: settingsSheetTitle
+    readonly property alias settingsScroll: settingsScroll
+    readonly property alias settingsContent: settingsContent
+    readonly property alias settingsCategoryGrid: settingsCategoryGrid
+    readonly property alias categoryTiles: categoryTiles
+    readonly property alias backButton: backButton
+    readonly property alias statusText: statusText
+    readonly property alias cancelButton: cancelButton
+    readonly property alias saveButton: saveButton
+    readonly property alias generalPane: generalPane
+    readonly property alias hotkeysPane: hotkeysPane
+    readonly property alias scheduledPane: scheduledPane
+    readonly property alias storeOrderPane: storeOrderPane
+    readonly property alias printingPane: printingPane
+    readonly property alias permissionsPane: permissionsPane
+    readonly property alias systemPrintButton: systemPrintButton
+    readonly property alias pushPane: pushPane
+    readonly property alias unattendedVerifyCountModeButton: generalPane.unattendedVerifyCountModeButton
+    readonly property bool onMenu: page.settingsCategory === "menu"
+    property QtObject accessibility: PopupAccessibility {
+        target: sheet
+        name: sheet.page.settingsTitleText()
+    }
+
+    modal: true
+    focus: true
+    closePolicy: Popup.NoAutoClose
+    padding: 0
+    x: 0
+    y: 0
+    width: page.width
+    height: page.height
+
+    Overlay.modal: Item {}
+    background: Rectangle {
+        color: "#99000000"
+    }
+
+    onOpened: {
+        page.settingsSheetOpened()
+        Qt.callLater(function () {
+            const target = sheet.page.macOSPlatform ? settingsSheetTitle : settingsSheetContent
+            target.forceActiveFocus(Qt.PopupFocusReason)
+        })
+    }
+
+    // On a phone the screen reader's scroll gestures reach the sheet through the accessibility input.
+    Timer {
+        interval: 40
+        repeat: true
+        running: sheet.opened && sheet.page.androidPlatform
+        onTriggered: Settings.takeAccessibilityScroll(sheet.page)
+    }
+
+    contentItem: FocusScope {
+        id: settingsSheetContent
+
+        focus: true
+        Accessible.ignored: true
+
+        // A control that takes Escape or Back keeps it; otherwise it cancels like "取消".
+        Keys.onReleased: function (event) {
+            if (event.key === Qt.Key_Escape || event.key === Qt.Key_Back) {
+                event.accepted = true
+                sheet.page.cancelSettingsAndReturn()
+            }
+        }
+
+        Rectangle {
+            id: panel
+
+            readonly property bool desktop: sheet.page.desktopMode
+
+            width: desktop ? Math.min(sheet.width - 260, 860) : sheet.width
+            height: desktop ? Math.min(sheet.height - 200, 600) : Math.min(sheet.height - 40, 760)
+            x: desktop ? Math.round((sheet.width - width) / 2) : 0
+            y: desktop ? Math.round((sheet.height - height) / 2) : sheet.height - height
+            radius: 22
+            color: sheet.page.surfaceColor
+            Accessible.ignored: true
+
+            ColumnLayout {
+                anchors.fill: parent
+                anchors.margins: 22
+                spacing: 12
+                Accessible.ignored: true
+
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 10
+                    Accessible.ignored: true
+
+                    ActionButton {
+                        id: backButton
+
+                        page: sheet.page
+                        secondary: true
+                        visible: !sheet.onMenu
+                        text: qsTr("返回")
+                        font.pixelSize: 16
+                        topPadding: 8
+                        bottomPadding: 8
+                        onClicked: sheet.page.returnSettingsOneLevel()
+                    }
+
+                    Text {
+                        id: settingsSheetTitle
+
+                        Layout.fillWidth: true
+                        text: sheet.page.settingsTitleText()
+                        color: sheet.page.primaryTextColor
+                        font.pixelSize: 24
+                        font.bold: true
+                        horizontalAlignment: Text.AlignLeft
+                        elide: Text.ElideRight
+                        activeFocusOnTab: true
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                        Accessible.focusable: true
+
+                        FocusRing {
+                            backdrop: sheet.page.surfaceColor
+                        }
+                    }
+                }
+
+                Flickable {
+                    id: settingsScroll
+
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    clip: true
+                    contentWidth: width
+                    contentHeight: settingsContent.implicitHeight + 24
+                    boundsBehavior: Flickable.StopAtBounds
+                    flickableDirection: Flickable.VerticalFlick
+                    interactive: contentHeight > height
+                    activeFocusOnTab: false
+                    Accessible.ignored: true
+
+                    ScrollBar.vertical: ScrollBar {
+                        policy: sheet.page.mobilePlatform ? ScrollBar.AlwaysOff : ScrollBar.AsNeeded
+                        interactive: false
+                        Accessible.ignored: true
+                    }
+
+                    Column {
+                        id: settingsContent
+
+                        width: settingsScroll.width
+                        spacing: 12
+
+                        GridLayout {
+                            id: settingsCategoryGrid
+
+                            readonly property int tileWidth: Math.max(0, (width - columnSpacing * (columns - 1))
+                                                                         / columns)
+
+                            width: parent.width
+                            visible: sheet.onMenu
+                            columns: sheet.page.desktopMode ? 2 : 1
+                            rowSpacing: 10
+                            columnSpacing: 10
+
+                            Repeater {
+                                id: categoryTiles
+
+                                // The rows carry the page: a delegate cannot reach the sheet's ids.
+                                model: sheet.page.settingsMenuTiles().map(entry => ({ entry: entry, page: sheet.page,
+                                                                                      grid: settingsCategoryGrid }))
+
+                                SettingCategoryButton {
+                                    id: tile
+
+                                    required property var modelData
+
+                                    page: tile.modelData.page
+                                    Layout.fillWidth: true
+                                    Layout.preferredWidth: tile.modelData.grid.tileWidth
+                                    text: tile.modelData.entry.title
+                                    detail: tile.modelData.entry.detail
+                                    onClicked: tile.modelData.page.openSettingsTile(tile.modelData.entry)
+                                    Component.onCompleted: {
+                                        if (tile.modelData.entry.key === "fixedQr")
+                                            tile.modelData.page.fixedQrSettingsButton = tile
+                                    }
+                                    Component.onDestruction: {
+                                        if (tile.modelData.page.fixedQrSettingsButton === tile)
+                                            tile.modelData.page.fixedQrSettingsButton = null
+                                    }
+                                }
+                            }
+                        }
+
+                        SettingCheckButton {
+                            id: systemPrintButton
+
+                            page: sheet.page
+                            width: parent.width
+                            visible: sheet.page.settingsCategory === "printing"
+                            text: qsTr("系统打印")
+                            checked: sheet.page.settingsObject().systemPrintEnabled
+                            onClicked: sheet.page.settingsObject().systemPrintEnabled = checked
+                        }
+
+                        PrintingSettingsPane {
+                            id: printingPane
+
+                            page: sheet.page
+                            width: parent.width
+                            visible: sheet.page.settingsCategory === "printing"
+                        }
+
+                        GeneralSettingsPane {
+                            id: generalPane
+
+                            page: sheet.page
+                            width: parent.width
+                            visible: sheet.page.settingsCategory === "general"
+                        }
+
+                        HotkeysPane {
+                            id: hotkeysPane
+
+                            page: sheet.page
+                            width: parent.width
+                            visible: sheet.page.settingsCategory === "hotkeys"
+                        }
+
+                        StoreOrderPane {
+                            id: storeOrderPane
+
+                            page: sheet.page
+                            width: parent.width
+                            visible: sheet.page.settingsCategory === "storeOrder"
+                        }
+
+                        PermissionsPane {
+                            id: permissionsPane
+
+                            page: sheet.page
+                            width: parent.width
+                            visible: sheet.page.settingsCategory === "permissions" && sheet.page.androidPlatform
+                        }
+
+                        ScheduledTaskPane {
+                            id: scheduledPane
+
+                            page: sheet.page
+                            width: parent.width
+                            visible: sheet.page.settingsCategory === "scheduled"
+                        }
+
+                        OrderPushPane {
+                            id: pushPane
+
+                            page: sheet.page
+                            width: parent.width
+                            visible: sheet.page.settingsCategory === "push"
+                        }
+                    }
+                }
+
+                Text {
+                    id: statusText
+
+                    readonly property var settings: sheet.page.settingsObject()
+                    readonly property bool showsError: settings !== null && String(settings.errorMessage).length > 0
+
+                    Layout.fillWidth: true
+                    visible: text.length > 0
+                    text: settings === null ? "" : showsError ? String(settings.errorMessage)
+                                                              : String(settings.statusMessage)
+                    color: showsError ? "#e53935" : sheet.page.mutedTextColor
+                    font.pixelSize: 14
+                    wrapMode: Text.Wrap
+                    Accessible.role: showsError ? Accessible.AlertMessage : Accessible.StaticText
+                    Accessible.name: text
+                }
+
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 12
+                    Accessible.ignored: true
+
+                    ActionButton {
+                        id: cancelButton
+
+                        page: sheet.page
+                        secondary: true
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        text: qsTr("取消")
+                        onClicked: sheet.page.cancelSettingsAndReturn()
+                    }
+
+                    ActionButton {
+                        id: saveButton
+
+                        page: sheet.page
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        text: qsTr("保存")
+                        onClicked: {
+                            sheet.page.playAndroidTapFeedback("settings-save")
+                            sheet.page.saveSettingsAndReturn()
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,421 @@
+import QtQuick
+import QtTest
+import MerloApp
+
+// The settings sheet on the real settings controller and security check: opening behind the
+// check, moving between menu and panes, saving into the settings file and throwing edits away.
+TestCase {
+    id: testCase
+
+    name: "SettingsSheet"
+    when: windowShown
+    visible: true
+    width: 1280
+    height: 800
+
+    Component {
+        id: pageComponent
+
+        CashierPage {
+            width: 1280
+            height: 800
+        }
+    }
+
+    SignalSpy {
+        id: verifiedSpy
+
+        target: securityController
+        signalName: "biometricRequestFinished"
+    }
+
+    function init() {
+        AppPlatform.profile = "windows"
+        fakeBackend.restoreDemoRoutes()
+        userVerifier.script("accept")
+        if (!loginController.authenticated) {
+            loginController.account = "demo"
+            loginController.password = "demo1234"
+            verify(loginController.login(), "logged in on the fake backend: " + loginController.errorMessage)
+        }
+        settingsController.discardChanges()
+        accessibilityAnnouncer.reset()
+        verifiedSpy.clear()
+    }
+
+    function cleanup() {
+        userVerifier.answerHeld(6)
+        tryCompare(securityController, "biometricBusy", false, 5000)
+        settingsController.discardChanges()
+    }
+
+    function makePage() {
+        const page = createTemporaryObject(pageComponent, testCase)
+        verify(page !== null, "the page loads")
+        wait(0)
+        return page
+    }
+
+    function systemVerificationOn() {
+        if (securityController.biometricEnabledForAccount("demo"))
+            return
+        verify(securityController.startEnableBiometricWithVerification("demo"))
+        verifiedSpy.wait(5000)
+        verify(securityController.biometricEnabledForAccount("demo"))
+        verifiedSpy.clear()
+    }
+
+    // The sheet on a category, behind the check the system verifier accepts.
+    function openSheet(page, category) {
+        systemVerificationOn()
+        page.openSettingsWithSecurity(category)
+        tryCompare(page.settingsSheet, "opened", true, 5000)
+        const sheet = page.settingsSheet.item
+        tryCompare(sheet.statusText, "text", "已取消未保存修改")
+        return sheet
+    }
+
+    function startCalls(page, name) {
+        return page.standInCalls.filter(call => call.name === name)
+    }
+
+    function test_loggedOutShowsTheLoginPrompt() {
+        loginController.logout()
+        const page = makePage()
+        const prompts = userVerifier.promptCount()
+        page.openSettingsWithSecurity("general")
+        tryCompare(page.loginPromptDialog, "opened", true)
+        compare(page.loginPromptMessage, "请登陆后使用")
+        verify(!page.securityDialog.isOpen, "no check is asked for")
+        verify(!page.settingsSheet.isOpen)
+        compare(userVerifier.promptCount(), prompts)
+    }
+
+    function test_checkThenOpensOnTheCategory_data() {
+        return [
+            { tag: "general", category: "general", shown: "general", title: "通用设置" },
+            { tag: "none gives the menu", category: undefined, shown: "menu", title: "设置" },
+            { tag: "empty gives the menu", category: "", shown: "menu", title: "设置" }
+        ]
+    }
+
+    function test_checkThenOpensOnTheCategory(data) {
+        const page = makePage()
+        page.activeTab = 0
+        page.settingsCategory = "push"
+        // Held: the dialog shows the reason while the system verification waits.
+        systemVerificationOn()
+        userVerifier.script("hold")
+        page.openSettingsWithSecurity(data.category)
+        tryCompare(page.securityDialog, "opened", true)
+        compare(page.securityDialog.ensure().reasonText.text, "进入系统设置")
+        tryVerify(() => userVerifier.hasHeld(), 5000)
+        verify(!page.settingsSheet.isOpen, "nothing opens before the check passes")
+        // A category chosen meanwhile does not redirect the opening.
+        page.settingsCategory = "printing"
+        verify(userVerifier.answerHeld(0))
+        tryCompare(page.settingsSheet, "opened", true, 5000)
+        compare(page.activeTab, 2)
+        compare(page.settingsCategory, data.shown)
+        const sheet = page.settingsSheet.item
+        compare(sheet.settingsSheetTitle.text, data.title)
+        tryCompare(sheet.statusText, "text", "已取消未保存修改")
+        compare(sheet.backButton.visible, data.shown !== "menu")
+        compare(sheet.settingsCategoryGrid.visible, data.shown === "menu")
+    }
+
+    function test_openingStartsFromTheStoredSettings() {
+        const page = makePage()
+        const stored = settingsController.businessDayStartTime
+        settingsController.businessDayStartTime = stored === "06:30" ? "07:15" : "06:30"
+        openSheet(page, "general")
+        compare(settingsController.businessDayStartTime, stored, "an edit left from before is gone")
+    }
+
+    function test_editBackThenSaveLandsInTheFile() {
+        const page = makePage()
+        const sheet = openSheet(page, "menu")
+        const stored = settingsController.businessDayStartTime
+        const wanted = stored === "06:30" ? "07:15" : "06:30"
+        mouseClick(sheet.categoryTiles.itemAt(0))
+        compare(page.settingsCategory, "general")
+        settingsController.businessDayStartTime = wanted
+        mouseClick(sheet.backButton)
+        compare(page.settingsCategory, "menu")
+        compare(settingsController.businessDayStartTime, wanted, "返回 keeps the edit")
+        verify(page.settingsSheet.opened)
+        mouseClick(sheet.saveButton)
+        tryCompare(page.settingsSheet, "visible", false)
+        compare(settingsFixture.savedSettings()["orders/businessDayStartTime"], wanted)
+    }
+
+    function test_cancelDiscardsThenCloses() {
+        const page = makePage()
+        const sheet = openSheet(page, "general")
+        const stored = settingsController.businessDayStartTime
+        settingsController.businessDayStartTime = stored === "06:30" ? "07:15" : "06:30"
+        page.settingsCategory = "push"
+        settingsController.pushEndpointUrl = "https://example.invalid/first-edit"
+        const storedPush = settingsFixture.savedSettings()["push/endpointUrl"]
+        mouseClick(sheet.cancelButton)
+        compare(page.settingsCategory, "menu")
+        verify(page.settingsSheet.opened, "the first 取消 leaves the menu open")
+        compare(settingsController.businessDayStartTime, stored, "the edits of every pane are gone")
+        verify(settingsController.pushEndpointUrl !== "https://example.invalid/first-edit")
+        mouseClick(sheet.cancelButton)
+        tryCompare(page.settingsSheet, "visible", false)
+        compare(settingsFixture.savedSettings()["push/endpointUrl"], storedPush, "nothing was written")
+    }
+
+    function test_escapeActsAsCancel() {
+        const page = makePage()
+        const sheet = openSheet(page, "printing")
+        tryCompare(sheet.settingsSheetContent, "activeFocus", true)
+        keyClick(Qt.Key_Escape)
+        compare(page.settingsCategory, "menu")
+        verify(page.settingsSheet.opened)
+        keyClick(Qt.Key_Escape)
+        tryCompare(page.settingsSheet, "visible", false)
+    }
+
+    function test_refusedSaveStaysOnThePane() {
+        const page = makePage()
+        const sheet = openSheet(page, "push")
+        const storedEnabled = settingsController.pushEnabled
+        const storedSecret = settingsController.pushSecret
+        settingsController.pushEnabled = true
+        settingsController.pushEndpointUrl = ""
+        settingsController.pushSecret = "refused-save-secret"
+        mouseClick(sheet.saveButton)
+        compare(page.settingsCategory, "push")
+        verify(page.settingsSheet.opened)
+        compare(sheet.statusText.text, "请先输入推送地址")
+        compare(String(sheet.statusText.color), "#e53935")
+        compare(accessibilityAnnouncer.last(), "请先输入推送地址")
+        verify(settingsController.pushEnabled, "the edit stays")
+        mouseClick(sheet.cancelButton)
+        compare(settingsController.pushEnabled, storedEnabled, "a later 取消 restores the stored values")
+        compare(settingsController.pushSecret, storedSecret)
+    }
+
+    function test_savingStartsVoiceMonitoringOnlyForTheAssistantPane_data() {
+        return [
+            { tag: "aiVoice", category: "aiVoice", calls: 1 },
+            { tag: "general", category: "general", calls: 0 }
+        ]
+    }
+
+    function test_savingStartsVoiceMonitoringOnlyForTheAssistantPane(data) {
+        const page = makePage()
+        const sheet = openSheet(page, data.category)
+        page.aiVoiceManualPaused = true
+        const before = startCalls(page, "startAiVoiceMonitoring").length
+        mouseClick(sheet.saveButton)
+        compare(page.settingsCategory, "menu")
+        compare(startCalls(page, "startAiVoiceMonitoring").length, before, "deferred, not at once")
+        wait(20)
+        const calls = startCalls(page, "startAiVoiceMonitoring")
+        compare(calls.length, before + data.calls)
+        if (data.calls > 0)
+            compare(calls[calls.length - 1].args, [false])
+        compare(page.aiVoiceManualPaused, data.calls === 0)
+    }
+
+    function test_settingReactions_data() {
+        return [
+            { tag: "speech mode", change: () => settingsController.speechMode = settingsController.speechMode === "system"
+                                                                                 ? "sapi5" : "system",
+              calls: ["resetSystemTtsRefresh", "refreshSkyVoiceVoices", "refreshSapiVoices", "refreshAudioOutputDevices"] },
+            { tag: "group-buy speech switch",
+              change: () => settingsController.groupBuySpeechEnabled = !settingsController.groupBuySpeechEnabled,
+              // The switch may move the effective group-buy mode too, which refreshes the lists first.
+              lastCall: "resetSystemTtsRefresh" }
+        ]
+    }
+
+    function test_settingReactions(data) {
+        const page = makePage()
+        const before = page.standInCalls.length
+        data.change()
+        const names = page.standInCalls.slice(before).map(call => call.name)
+        if (data.calls)
+            compare(names, data.calls)
+        else
+            compare(names[names.length - 1], data.lastCall)
+    }
+
+    // The default amount's text follows the setting, except while its own field is being typed in.
+    function test_defaultAmountTextFollowsTheSetting_data() {
+        return [
+            { tag: "on another pane", category: "printing", follows: true },
+            { tag: "on the general pane", category: "general", follows: false }
+        ]
+    }
+
+    function test_defaultAmountTextFollowsTheSetting(data) {
+        const page = makePage()
+        page.settingsCategory = data.category
+        page.unattendedDefaultAmountText = "12."
+        settingsController.unattendedDefaultAmountCents = settingsController.unattendedDefaultAmountCents === 1250 ? 990
+                                                                                                                 : 1250
+        compare(page.unattendedDefaultAmountText === "12.", !data.follows)
+        if (data.follows)
+            compare(page.unattendedDefaultAmountText, page.formattedUnattendedDefaultAmountText())
+    }
+
+    function test_tilesWithActions() {
+        const page = makePage()
+        const sheet = openSheet(page, "menu")
+        function tile(title) {
+            for (let i = 0; i < sheet.categoryTiles.count; ++i) {
+                if (sheet.categoryTiles.itemAt(i).text === title)
+                    return sheet.categoryTiles.itemAt(i)
+            }
+            return null
+        }
+        // The code-plate tile opens its dialog over the sheet; closing it gives the tile the focus back.
+        const codePlate = tile("绑定码牌")
+        verify(page.fixedQrSettingsButton === codePlate)
+        mouseClick(codePlate)
+        tryCompare(page.fixedQrBindDialog, "opened", true)
+        compare(page.settingsCategory, "menu")
+        page.fixedQrBindDialog.close()
+        tryCompare(codePlate, "activeFocus", true)
+        // The reminder manager opens over the menu.
+        mouseClick(tile("提醒任务管理"))
+        compare(page.settingsCategory, "menu")
+        verify(page.settingsSheet.opened)
+        // The assistant's tile goes to its pane.
+        mouseClick(tile("AI语音收款"))
+        compare(page.settingsCategory, "aiVoice")
+        compare(sheet.settingsSheetTitle.text, "AI语音收款")
+    }
+
+    function test_codePlateTileWaitsForAPendingScan() {
+        const page = makePage()
+        const sheet = openSheet(page, "menu")
+        page.crossProgramScanWaiting = true
+        mouseClick(page.fixedQrSettingsButton)
+        compare(page.transientNoticeMessage, "请先完成当前收款、核销或扫码操作")
+        verify(!page.fixedQrBindDialog.isOpen)
+        page.crossProgramScanWaiting = false
+    }
+
+    // On a phone the screen reader's scroll gestures arrive through the accessibility input.
+    function test_phoneScrollGestures() {
+        AppPlatform.profile = "android"
+        const page = makePage()
+        page.settingsCategory = "printing"
+        page.settingsSheet.open()
+        tryCompare(page.settingsSheet, "opened", true)
+        page.Window.window.update()
+        waitForRendering(page.settingsSheet.item.contentItem)
+        const scroll = page.settingsScrollFlickable()
+        verify(scroll.contentHeight > scroll.height, "the pane is taller than the sheet")
+        compare(scroll.contentY, 0)
+        androidAccessibilityInput.generalScrollDirections = [1]
+        tryVerify(() => scroll.contentY > 0, 2000, "a forward gesture scrolls one page")
+        const down = scroll.contentY
+        androidAccessibilityInput.generalScrollDirections = [-1]
+        tryVerify(() => scroll.contentY < down, 2000, "a backward gesture scrolls back")
+    }
+
+    function test_menuTiles_data() {
+        const all = ["通用设置", "微信优惠券设置", "绑定码牌", "AI语音收款", "门店排序", "快捷键设置", "语音播报设置",
+                     "权限和后台", "打印设置", "定时任务", "订单推送", "提醒任务管理", "备份与还原"]
+        const without = names => all.filter(title => names.indexOf(title) < 0)
+        return [
+            { tag: "windows", profile: "windows", columns: 2, titles: without(["权限和后台"]) },
+            { tag: "macos", profile: "macos", columns: 2, titles: without(["权限和后台", "绑定码牌"]) },
+            { tag: "android", profile: "android", columns: 1,
+              titles: without(["绑定码牌", "快捷键设置", "定时任务", "提醒任务管理"]) }
+        ]
+    }
+
+    function test_menuTiles(data) {
+        AppPlatform.profile = data.profile
+        const page = makePage()
+        page.settingsCategory = "menu"
+        page.settingsSheet.open()
+        tryCompare(page.settingsSheet, "opened", true)
+        const sheet = page.settingsSheet.item
+        const titles = []
+        for (let i = 0; i < sheet.categoryTiles.count; ++i)
+            titles.push(sheet.categoryTiles.itemAt(i).text)
+        compare(titles, data.titles)
+        compare(sheet.settingsCategoryGrid.columns, data.columns)
+        compare(page.fixedQrSettingsButton !== null, data.profile === "windows")
+        // Each tile names its pane by the title that pane shows.
+        const tile = sheet.categoryTiles.itemAt(titles.indexOf("打印设置"))
+        compare(tile.Accessible.name, "打印设置，打印机、小票模板、58/80 毫米纸宽")
+        mouseClick(tile)
+        compare(page.settingsCategory, "printing")
+        compare(page.settingsTitleText(), "打印设置")
+    }
+
+    function test_titleText_data() {
+        return [
+            { tag: "menu", category: "menu", title: "设置" },
+            { tag: "hotkeys", category: "hotkeys", title: "快捷键设置" },
+            { tag: "push", category: "push", title: "订单推送" },
+            { tag: "unknown", category: "no-such-pane", title: "订单推送" },
+            { tag: "inherited name", category: "toString", title: "订单推送" }
+        ]
+    }
+
+    function test_titleText(data) {
+        const page = makePage()
+        page.settingsCategory = data.category
+        compare(page.settingsTitleText(), data.title)
+    }
+
+    function test_flowColumnWidth_data() {
+        return [
+            { tag: "one column when two would be too narrow", width: 500, spacing: 10, columns: 2, min: 260,
+              result: 500 },
+            { tag: "two columns", width: 600, spacing: 10, columns: 2, min: 240, result: 295 },
+            { tag: "no width gives the minimum", width: 0, spacing: 10, columns: 2, min: 240, result: 240 },
+            { tag: "a minimum below 80 counts as 80", width: 0, spacing: 10, columns: 2, min: 40, result: 80 },
+            { tag: "absent minimum is 120", width: 170, spacing: 10, columns: 2, min: 0, result: 170 },
+            { tag: "absent columns is one", width: 333, spacing: 10, columns: 0, min: 0, result: 333 },
+            { tag: "three columns floor", width: 700, spacing: 10, columns: 3, min: 120, result: 226 }
+        ]
+    }
+
+    function test_flowColumnWidth(data) {
+        const page = makePage()
+        compare(page.settingFlowColumnWidth(data.width, data.spacing, data.columns, data.min), data.result)
+    }
+
+    function test_closeRequestOrder_data() {
+        return [
+            { tag: "permission notice over the sheet", over: "permissionNotice" },
+            { tag: "code-plate dialog over the sheet", over: "fixedQrBindDialog" }
+        ]
+    }
+
+    function test_closeRequestOrder(data) {
+        const page = makePage()
+        openSheet(page, "general")
+        page[data.over].open()
+        tryCompare(page[data.over], "opened", true)
+        verify(page.handleDesktopCloseRequest())
+        tryCompare(page[data.over], "visible", false)
+        verify(page.settingsSheet.opened, "the overlay above goes first")
+        verify(page.handleDesktopCloseRequest())
+        compare(page.settingsCategory, "menu", "then the sheet cancels back to its menu")
+        verify(page.settingsSheet.opened)
+        verify(page.handleDesktopCloseRequest())
+        tryCompare(page.settingsSheet, "visible", false)
+        verify(!page.handleDesktopCloseRequest(), "the window may close")
+    }
+
+    function test_narrowWindowLeavesTheCloseToTheWindow() {
+        const page = makePage()
+        openSheet(page, "general")
+        page.width = 880
+        verify(!page.desktopMode)
+        verify(!page.handleDesktopCloseRequest())
+        verify(page.settingsSheet.opened)
+    }
+}
