@@ -95,7 +95,7 @@ function openTile(page, tile) {
     } else if (tile.key === "fixedQr") {
         openFixedQrBind(page)
     } else if (tile.key === "reminders") {
-        page.reminderCenter.openManager()
+        page.reminderCenterObject().openManager()
     } else {
         page.settingsCategory = tile.category
     }
@@ -211,7 +211,8 @@ function handleDesktopCloseRequest(page) {
             page.fixedQrBindDialog.close()
         return true
     }
-    if (page.reminderCenter.closeTopOverlay() === true)
+    // Not made yet: nothing of it is open.
+    if (page.reminderCenter !== null && page.reminderCenter.closeTopOverlay() === true)
         return true
     // The coupon editor comes with the coupon pane; until then there is none to close.
     const couponEditor = page.wechatCouponEditPopup !== undefined ? page.wechatCouponEditPopup : null
