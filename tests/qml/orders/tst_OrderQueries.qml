@@ -35,6 +35,18 @@ TestCase {
         }
     }
 
+    // The page's first query waits 10 ms for its container here, not the page's 500.
+    Component {
+        id: quickSettlePageComponent
+
+        CashierPage {
+            orderSettleRefreshDelayMs: 10
+            width: 1280
+            height: 800
+            clock: function () { return testCase.clockMs }
+        }
+    }
+
     SignalSpy {
         id: finished
 
@@ -70,8 +82,8 @@ TestCase {
     }
 
     // The order tab on screen, with the start-up refresh over and no request recorded yet.
-    function makePage() {
-        const page = createTemporaryObject(pageComponent, testCase)
+    function makePage(component) {
+        const page = createTemporaryObject(component || quickSettlePageComponent, testCase)
         verify(page !== null, "the page loads")
         page.terminals = terminalList
         page.activeTab = 1
@@ -563,7 +575,7 @@ TestCase {
     }
 
     function test_loginInDesktopMode() {
-        const page = makePage()
+        const page = makePage(pageComponent)
         page.datePreset = "lastMonth"
         page.orderTab = 1
         logIn()
