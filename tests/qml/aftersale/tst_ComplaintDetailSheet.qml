@@ -2,11 +2,12 @@ import QtQuick
 import QtQuick.Window
 import QtTest
 import MerloApp
+import "../cashier/support"
 
 // The complaint detail sheet over the complaint controller and the fake backend's scripted routes: the reply and completion
 // forms of the two complaint kinds, the one refresh after each successful action, the
 // service's refusals, the handling history, the ways the sheet closes, and both layouts.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "ComplaintDetailSheet"

@@ -6,7 +6,7 @@ import "../cashier/support"
 // The store-platform order rows on a real page: every verify and revoke action of an order is
 // a list row of its own, its views read the action, then its record, then the order, and the
 // tab's summary comes from the platform when it sends one and from the loaded orders otherwise.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "ZelOrderRows"
@@ -44,7 +44,8 @@ TestCase {
         id: sharedPage
 
         component: pageComponent
-        parent: testCase.Window.window.contentItem
+        // The window is there once the file runs; not yet while the test case is made.
+        parent: testCase.Window.window ? testCase.Window.window.contentItem : null
         resets: ["zelOrders", "orderMinAmountText", "orderMaxAmountText", "selectedZelOrderRow",
                  "selectedZelOrderDetail"]
     }

@@ -1,12 +1,13 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../cashier/support"
 
 // The orders tab of the narrow layout on the real order and group-buy controllers and the
 // fake backend: the kind bar, the rows of each kind in both widths (grabbed to
 // build/screenshots), the search row's kind rules, the footer, the status line and the
 // accessible names, with a walk over every Tab stop.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "MobileOrdersTab"

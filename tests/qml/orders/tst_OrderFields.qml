@@ -7,7 +7,7 @@ import "../cashier/support"
 // through the page: order numbers and payer identities, names, discount sources,
 // the screen-reader row text, column weights, brand pills, profit-sharing and
 // refund texts, the merged detail record and the detail rows' keyboard focus.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "OrderFields"

@@ -1,13 +1,14 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../cashier/support"
 
 // The order tab's queries on the real order controller and the fake merchant backend:
 // what a page query sends, the deferred refresh, the loading indicator of two quick
 // searches, the retry of transient failures and the network monitor, logout and the
 // login prompt. Intervals are shortened through the page's properties and the series'
 // age comes from the page's clock, so nothing waits real seconds.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "OrderQueries"

@@ -5,7 +5,7 @@ import "../cashier/support"
 
 // Order times in the backend's fixed layout and in its near variants read as the same local
 // time, and rows sort on them newest first. The runner's zone is Asia/Shanghai.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "OrderTimeLayouts"

@@ -6,7 +6,7 @@ import "../cashier/support"
 // The order tab's pure readers through the page: business-day ranges, order
 // status and amounts, the amount filter, the average-ticket exclusion and the
 // summary. The page's clock is handed in; the runner's zone is Asia/Shanghai.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "OrderValues"

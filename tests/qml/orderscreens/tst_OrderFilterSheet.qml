@@ -1,11 +1,12 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../cashier/support"
 
 // The filter sheet and the date-time sheet on the real order controller and the fake
 // merchant backend: device-side chips change the list at once, server-side ones wait for
 // "确定"; the day follows the month's length; amounts are normalised when editing ends.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "OrderFilterSheet"

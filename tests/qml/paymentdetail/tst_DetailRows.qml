@@ -2,10 +2,11 @@ import QtQuick
 import QtQuick.Controls
 import QtTest
 import MerloApp
+import "../cashier/support"
 
 // The detail-list row components on the cashier page: how a phone row reads each item type,
 // the keys of its history row, and the desktop label-value rows under their browse owner.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "DetailRows"

@@ -1,10 +1,11 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../cashier/support"
 
 // The detail items of a payment order, the desktop message item and the copy text, built on
 // the cashier page from the selected order's list row and detail.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "PaymentDetailItems"

@@ -1,11 +1,12 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../support"
 
 // The cashier page on the real group-buy controller, the fake merchant backend and the fake store
 // platform: signed in with terminal 9 of shop 1, one Meituan coupon and one store-platform ticket
 // ready to be looked up.
-TestCase {
+PromptTestCase {
     id: fixture
 
     when: windowShown

@@ -1,12 +1,13 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../support"
 
 // Every sheet, dialog and popup of the cashier page against the desktop key rules: with it
 // open, a digit, Ctrl+Tab, Escape and the window's close request while the page holds the
 // keyboard, and F1, F3, F4 and F9 while the overlay itself holds it. Real payment, keypad,
 // order and group-buy controllers on the fake merchant backend.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "OverlayKeys"

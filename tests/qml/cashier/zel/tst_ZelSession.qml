@@ -1,11 +1,12 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../support"
 
 // The page's side of the store-platform session on the real group-buy controller and the demo
 // store platform: the administration site, the checkout account line, the reactions to the
 // session, the store and push events, and where the WeChat popup takes its picture from.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "ZelSession"

@@ -1,10 +1,11 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../support"
 
 // The store picker and store bar on the real group-buy controller and the demo store platform:
 // which store serves which purpose, the silent switch to the only one, the sheet for several.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "ZelStores"
