@@ -71,6 +71,20 @@ PromptTestCase {
         { tag: "exportActionsDialog", back: 0, tab: false, amount: false, keys: "F1" }
     ]
 
+    // Every row ends with the page back on the collect tab, nothing open and nothing typed, so the
+    // rows share one page: making and dropping it for each of them cost most of the set's time.
+    SharedPage {
+        id: sharedPage
+
+        component: pageComponent
+        parent: testCase.Window.window ? testCase.Window.window.contentItem : null
+        resets: ["activeTab", "orderTab"]
+    }
+
+    function cleanupTestCase() {
+        sharedPage.release()
+    }
+
     function init() {
         AppPlatform.profile = "windows"
         fakeBackend.restoreDemoRoutes()
@@ -89,7 +103,7 @@ PromptTestCase {
         loginController.account = "demo"
         loginController.password = "demo1234"
         verify(loginController.login(), "logged in on the fake backend: " + loginController.errorMessage)
-        const page = createTemporaryObject(pageComponent, testCase.Window.window.contentItem)
+        const page = sharedPage.take()
         verify(page !== null, "the page loads")
         wait(0)
         return page
