@@ -124,6 +124,18 @@ PromptTestCase {
         DetailRow {}
     }
 
+    // The page the item rows share: it only holds their list.
+    SharedPage {
+        id: sharedPage
+
+        component: pageComponent
+        parent: testCase.Window.window ? testCase.Window.window.contentItem : null
+    }
+
+    function cleanupTestCase() {
+        sharedPage.release()
+    }
+
     function init() {
         AppPlatform.profile = "android"
     }
@@ -145,8 +157,8 @@ PromptTestCase {
 
     // The page takes the focus back when the window turns active: that happens before a test
     // puts the focus on a row.
-    function makePage() {
-        const page = createTemporaryObject(pageComponent, testCase.Window.window.contentItem)
+    function makePage(shared) {
+        const page = shared ? sharedPage.take() : createTemporaryObject(pageComponent, testCase.Window.window.contentItem)
         verify(page !== null)
         keyClick(Qt.Key_Shift)
         wait(0)
@@ -188,7 +200,7 @@ PromptTestCase {
     }
 
     function test_mobileItemTypes(data) {
-        const page = makePage()
+        const page = makePage(true)
         const list = mobileList(page, [data.item])
         const row = list.itemAtIndex(0)
         compare(row.mainControl.Accessible.name, data.name)
