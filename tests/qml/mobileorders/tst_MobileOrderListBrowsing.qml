@@ -42,6 +42,8 @@ PromptTestCase {
         id: pageComponent
 
         CashierPage {
+            // A tab's query waits 10 ms for more changes here, not the page's 120.
+            orderLoadingRefreshDelayMs: 10
             height: 900
             clock: function () { return testCase.now }
         }

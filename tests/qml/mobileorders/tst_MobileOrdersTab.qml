@@ -54,6 +54,8 @@ PromptTestCase {
         id: pageComponent
 
         CashierPage {
+            // A tab's query waits 10 ms for more changes here, not the page's 120.
+            orderLoadingRefreshDelayMs: 10
             height: 900
             clock: function () { return testCase.morning }
         }
@@ -65,6 +67,8 @@ PromptTestCase {
         id: pagedPageComponent
 
         CashierPage {
+            // A tab's query waits 10 ms for more changes here, not the page's 120.
+            orderLoadingRefreshDelayMs: 10
             property QtObject pager: QtObject {
                 property bool zelOrderHasMore: true
                 property int zelOrderTotal: 9
