@@ -158,6 +158,11 @@ PromptTestCase {
     // The page takes the focus back when the window turns active: that happens before a test
     // puts the focus on a row.
     function makePage(shared) {
+        // A test with a page of its own has it alone in the window.
+        if (!shared) {
+            sharedPage.release()
+            wait(0)
+        }
         const page = shared ? sharedPage.take() : createTemporaryObject(pageComponent, testCase.Window.window.contentItem)
         verify(page !== null)
         keyClick(Qt.Key_Shift)
