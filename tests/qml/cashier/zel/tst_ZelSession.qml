@@ -18,6 +18,8 @@ PromptTestCase {
         id: pageComponent
 
         CashierPage {
+            // A query after a change of size, login or terminals waits 10 ms here, not the page's 500.
+            orderSettleRefreshDelayMs: 10
             width: 1280
             height: 800
         }
@@ -28,6 +30,8 @@ PromptTestCase {
         id: noBrowserPageComponent
 
         CashierPage {
+            // A query after a change of size, login or terminals waits 10 ms here, not the page's 500.
+            orderSettleRefreshDelayMs: 10
             width: 1280
             height: 800
             function fileActions() { return { openUrl: function (url) { return false } } }
