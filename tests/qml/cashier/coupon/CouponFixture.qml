@@ -1,12 +1,11 @@
 import QtQuick
 import QtTest
 import MerloApp
-import "../support"
 
 // The cashier page on the real group-buy controller, the fake merchant backend and the fake store
 // platform: signed in with terminal 9 of shop 1, one Meituan coupon and one store-platform ticket
 // ready to be looked up.
-PromptTestCase {
+TestCase {
     id: fixture
 
     when: windowShown

@@ -1,11 +1,10 @@
 import QtQuick
 import QtTest
 import "qrc:/qt/qml/MerloApp/pages/cashier/coupon/GroupBuySpeechDedup.js" as Dedup
-import "../support"
 
 // The speech gate on its own: one announcement per verification whichever source reports it
 // first, and nothing remembered when the speech channel refuses.
-PromptTestCase {
+TestCase {
     id: testCase
 
     name: "GroupBuySpeechDedup"

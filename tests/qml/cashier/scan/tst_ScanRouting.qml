@@ -1,11 +1,10 @@
 import QtQuick
 import QtTest
 import MerloApp
-import "../support"
 
 // Where a completed scanner or wedge code goes: the page's routing by its state,
 // fed through the real scan controller the way a keyboard-wedge scanner types.
-PromptTestCase {
+TestCase {
     id: testCase
 
     name: "ScanRouting"
