@@ -1,11 +1,12 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../cashier/support"
 
 // Walks every screen and dialog of the window and names each item that the
 // keyboard can reach but a screen reader cannot name, or that shows no focus
 // indicator when it has the keyboard focus.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "AccessibleNames"

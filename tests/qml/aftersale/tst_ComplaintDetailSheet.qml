@@ -2,11 +2,12 @@ import QtQuick
 import QtQuick.Window
 import QtTest
 import MerloApp
+import "../cashier/support"
 
 // The complaint detail sheet over the complaint controller and the fake backend's scripted routes: the reply and completion
 // forms of the two complaint kinds, the one refresh after each successful action, the
 // service's refusals, the handling history, the ways the sheet closes, and both layouts.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "ComplaintDetailSheet"
@@ -37,6 +38,15 @@ TestCase {
         }
     }
 
+    // The readers' page, made once for the file.
+    SharedPage {
+        id: sharedPage
+
+        component: pageComponent
+        parent: testCase.Window.window ? testCase.Window.window.contentItem : null
+        resets: ["selectedComplaintRow", "selectedComplaintDetail"]
+    }
+
     Component {
         id: phoneWindowComponent
 
@@ -62,6 +72,23 @@ TestCase {
     function waitForFrame(item) {
         item.Window.window.update()
         return waitForRendering(item)
+    }
+
+    function cleanupTestCase() {
+        sharedPage.release()
+    }
+
+    function readerPage() {
+        logIn()
+        const page = sharedPage.take()
+        verify(page, "the shared page loads")
+        return page
+    }
+
+    // Before a test that logs in or loads on a page of its own: no shared page answers beside it.
+    function dropSharedPage() {
+        sharedPage.release()
+        wait(0)
     }
 
     function init() {
@@ -158,6 +185,7 @@ TestCase {
     }
 
     function test_formsByType(data) {
+        dropSharedPage()
         const page = makePage()
         page.complaintProcessCode = "OTHER"
         const sheet = openSheet(page, data.row)
@@ -205,6 +233,7 @@ TestCase {
     }
 
     function test_phoneActionArea(data) {
+        dropSharedPage()
         const page = makePage()
         page.openComplaintDetail(data.row)
         compare(actionArea(page), ["button:处理操作"])
@@ -224,6 +253,7 @@ TestCase {
     }
 
     function test_successfulActionRefreshesOnce(data) {
+        dropSharedPage()
         const page = makePage()
         page.complaintStatusFilter = 10
         const sheet = openSheet(page, replyRow)
@@ -259,6 +289,7 @@ TestCase {
     }
 
     function test_refusedActionShowsTheServiceText(data) {
+        dropSharedPage()
         const page = makePage()
         const sheet = openSheet(page, data.row)
         expand(sheet)
@@ -283,6 +314,7 @@ TestCase {
     }
 
     function test_historyNewestFirst() {
+        dropSharedPage()
         const page = makePage()
         const sheet = openSheet(page, processRow)
         const cards = sheet.historyRepeater
@@ -331,13 +363,14 @@ TestCase {
     }
 
     function test_statusText(data) {
-        const page = makePage()
+        const page = readerPage()
         page.selectedComplaintRow = { id: "C9", status: data.status, StatusStr: data.statusText }
         page.selectedComplaintDetail = data.detail || {}
         compare(page.complaintStatusText(), data.text)
     }
 
     function test_reopeningShowsTheDetailAgain() {
+        dropSharedPage()
         const page = makePage()
         let sheet = openSheet(page, processRow)
         compare(sheet.historyRepeater.count, 3)
@@ -352,6 +385,7 @@ TestCase {
     }
 
     function test_failedDetailLoadShowsTheRow() {
+        dropSharedPage()
         const page = makePage()
         complaintRoutes.failDetails()
         const sheet = openSheet(page, processRow)
@@ -369,6 +403,7 @@ TestCase {
     }
 
     function test_zeroAmount() {
+        dropSharedPage()
         const page = makePage()
         openSheet(page, replyRow)
         const amount = page.complaintFactRows()[2]
@@ -380,6 +415,7 @@ TestCase {
     }
 
     function test_rowWithoutIdLoadsNothing() {
+        dropSharedPage()
         const page = makePage()
         const from = complaintRoutes.log().length
         const sheet = openSheet(page, { type: 1, content: "无编号" })
@@ -400,6 +436,7 @@ TestCase {
     }
 
     function test_serviceDetailText(data) {
+        dropSharedPage()
         const page = makePage()
         complaintRoutes.setDetails({ C7: { complaint_state: "1" }, C8: data.data })
         verify(complaintController.loadComplaintDetail("C7"))
@@ -409,6 +446,7 @@ TestCase {
     }
 
     function test_openingFocusesTheFirstRow() {
+        dropSharedPage()
         const page = makePage()
         page.complaintActionExpanded = true
         page.complaintReplyText = "旧的回复"
@@ -442,6 +480,7 @@ TestCase {
     }
 
     function test_closing(data) {
+        dropSharedPage()
         const page = makePage()
         const sheet = openWithFocus(page, processRow)
         verify(page.desktopMainTabSwitchBlocked())
@@ -457,6 +496,7 @@ TestCase {
     }
 
     function test_refreshButton() {
+        dropSharedPage()
         const page = makePage()
         const sheet = openSheet(page, processRow)
         const from = complaintRoutes.log().length
@@ -468,6 +508,7 @@ TestCase {
     }
 
     function test_phoneLayout() {
+        dropSharedPage()
         AppPlatform.profile = "android"
         logIn()
         const window = createTemporaryObject(phoneWindowComponent, testCase)

@@ -2,12 +2,13 @@ import QtQuick
 import QtQuick.Window
 import QtTest
 import MerloApp
+import "../cashier/support"
 
 // The group-buy order detail sheet on the real group-buy, login and security controllers, the
 // fake merchant backend and the recording print service: the actions it offers by the page's
 // clock and the login's permissions, the revoke behind the password, printing, the row menus'
 // prints and copies, the refund dialog's bindings, closing, keyboard browsing and grabs.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "GroupOrderDetailSheet"

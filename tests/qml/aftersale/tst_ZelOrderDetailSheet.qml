@@ -1,11 +1,12 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../cashier/support"
 
 // The store-platform order detail sheet on the real group-buy controller and the fake store
 // platform: the detail list of a loaded order, reopening, refresh, the refund button, closing
 // by Escape and by a function key, and a grab of the sheet.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "ZelOrderDetailSheet"

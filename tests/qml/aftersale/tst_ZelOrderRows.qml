@@ -1,11 +1,12 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../cashier/support"
 
 // The store-platform order rows on a real page: every verify and revoke action of an order is
 // a list row of its own, its views read the action, then its record, then the order, and the
 // tab's summary comes from the platform when it sends one and from the loaded orders otherwise.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "ZelOrderRows"
@@ -38,8 +39,36 @@ TestCase {
             loginController.logout()
     }
 
+    // The readers' page, kept for the file.
+    SharedPage {
+        id: sharedPage
+
+        component: pageComponent
+        // The window is there once the file runs; not yet while the test case is made.
+        parent: testCase.Window.window ? testCase.Window.window.contentItem : null
+        resets: ["zelOrders", "orderMinAmountText", "orderMaxAmountText", "selectedZelOrderRow",
+                 "selectedZelOrderDetail"]
+    }
+
+    function cleanupTestCase() {
+        sharedPage.release()
+    }
+
+    // Before a test that logs in and loads on a page of its own: no shared page answers beside it.
+    function dropSharedPage() {
+        sharedPage.release()
+        wait(0)
+    }
+
     function makePage() {
+        dropSharedPage()
         const page = createTemporaryObject(pageComponent, testCase.Window.window.contentItem)
+        verify(page)
+        return page
+    }
+
+    function readerPage() {
+        const page = sharedPage.take()
         verify(page)
         return page
     }
@@ -124,7 +153,7 @@ TestCase {
     }
 
     function test_displayRows(data) {
-        const page = makePage()
+        const page = readerPage()
         page.zelOrders = [data.order]
         const rows = page.zelDisplayOrders()
         compare(rows.map(function (row) { return rowView(page, row) }), data.rows)
@@ -149,7 +178,7 @@ TestCase {
     }
 
     function test_recordCanRevoke(data) {
-        const page = makePage()
+        const page = readerPage()
         compare(page.zelRecordCanRevoke(data.record), data.can)
     }
 
@@ -164,13 +193,13 @@ TestCase {
     }
 
     function test_actionType(data) {
-        const page = makePage()
+        const page = readerPage()
         compare(page.zelActionType(data.action), data.type)
         compare(page.zelActionTypeText(data.action), data.text)
     }
 
     function test_actionFromRecord() {
-        const page = makePage()
+        const page = readerPage()
         const record = { id: "R1", verifyNo: "VER-1", VerifiedQuantity: 0, verifiedAmount: "9.90", quantity: 3,
                          VerifiedAtText: "10:00", ticketCodes: ["A", "B"] }
         const verify = page.zelActionFromRecord(record, "verify")
@@ -217,7 +246,7 @@ TestCase {
     }
 
     function test_rowViews(data) {
-        const page = makePage()
+        const page = readerPage()
         compare(page.zelOrderTime(data.row), data.time)
         compare(page.zelVerifiedQuantity(data.row), data.quantity)
         compare(page.zelVerifyOperator(data.row), data.operator)
@@ -240,7 +269,7 @@ TestCase {
     }
 
     function test_orderStatus(data) {
-        const page = makePage()
+        const page = readerPage()
         compare(page.zelVerifyStatusText(data.order), data.status)
         compare(colorName(page, page.zelVerifyStatusColor(data.order)), data.color)
     }
@@ -261,12 +290,12 @@ TestCase {
     }
 
     function test_orderTexts(data) {
-        const page = makePage()
+        const page = readerPage()
         compare(page.zelOrderTitle(data.order), data.title)
     }
 
     function test_orderFields() {
-        const page = makePage()
+        const page = readerPage()
         const order = { OrderNo: "ZO-1", amount: " 12.5 ", discountAmount: "x", availableQuantity: "3",
                         deliveryModeText: "到店核销", verifyStatus: "verified", verifiedQuantity: 1,
                         latestVerifyOperatorAccount: "amy", paidAtText: "2024-05-01 10:00:00", productName: "A" }
@@ -283,7 +312,7 @@ TestCase {
 
     // The detail's order stands in for a missing source; an empty detail leaves the list row.
     function test_detailSource() {
-        const page = makePage()
+        const page = readerPage()
         const row = { orderNo: "ZO-1", items: [{ productName: "row item" }] }
         page.selectedZelOrderRow = row
         compare(page.zelDetailSource().orderNo, "ZO-1")
@@ -331,7 +360,7 @@ TestCase {
 
     function test_computedSummary(data) {
         verify(["", "{}"].indexOf(groupBuyController.zelSummaryJson) >= 0, groupBuyController.zelSummaryJson)
-        const page = makePage()
+        const page = readerPage()
         page.zelOrders = summaryOrders()
         page.orderMinAmountText = data.min
         page.orderMaxAmountText = data.max
@@ -347,6 +376,7 @@ TestCase {
     // The platform's summary, through the real controller, covers the whole query: the amount
     // filter narrows the rows, not the summary.
     function test_serverSummaryIgnoresTheFilter() {
+        dropSharedPage()
         loginController.account = "demo"
         loginController.password = "demo1234"
         verify(loginController.login(), "merchant login: " + loginController.errorMessage)
@@ -373,6 +403,7 @@ TestCase {
     // A platform that answers without a summary leaves the controller's "{}", so the page sums
     // the loaded orders inside the amount filter instead of showing zeros.
     function test_platformWithoutSummary() {
+        dropSharedPage()
         loginController.account = "demo"
         loginController.password = "demo1234"
         verify(loginController.login(), "merchant login: " + loginController.errorMessage)
@@ -392,7 +423,7 @@ TestCase {
     }
 
     function test_summaryWithoutServerText() {
-        const page = makePage()
+        const page = readerPage()
         page.zelOrders = [{ orderAmount: 3, quantity: "2" }, { amount: "4.5" }]
         const summary = page.zelSummary()
         compare([summary.count, summary.total, summary.quantity], [2, 7.5, 2])

@@ -1,11 +1,12 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../cashier/support"
 
 // The store-platform revoke dialog on the real group-buy controller and the fake store
 // platform: the record and quantity it proposes, what a submit sends, one revocation per
 // wait, refusals, and where the revocation is offered at all.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "ZelRevokeDialog"

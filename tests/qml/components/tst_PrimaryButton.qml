@@ -1,8 +1,9 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../cashier/support"
 
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "PrimaryButton"

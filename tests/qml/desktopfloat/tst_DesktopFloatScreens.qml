@@ -2,11 +2,12 @@ import QtQuick
 import QtTest
 import MerloApp
 import "../app"
+import "../cashier/support"
 
 // The floating window and its notices drawn on the real X server and saved to build/screenshots for
 // a look by eye: the mascot in the page's orange and in grey, the open panel, a WeChat notice in the
 // light and the dark theme, and an error notice.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "DesktopFloatScreens"

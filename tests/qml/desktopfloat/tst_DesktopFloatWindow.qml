@@ -2,11 +2,12 @@ import QtQuick
 import QtTest
 import MerloApp
 import "../app"
+import "../cashier/support"
 
 // The desktop floating window on a real X server of 1920 × 1080 (no window manager): its visibility
 // rule, docking by the hotkey service and by its own computation, the quick-action panel, the focus
 // it never takes, and the mascot.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "DesktopFloatWindow"

@@ -2,9 +2,10 @@ import QtQuick
 import QtTest
 import MerloApp
 import "../app"
+import "../cashier/support"
 
 // The notices' texts, colours and tolerant payload readers, called as the window's root functions.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "DesktopNoticeTexts"

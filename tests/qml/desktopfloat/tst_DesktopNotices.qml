@@ -2,10 +2,11 @@ import QtQuick
 import QtTest
 import MerloApp
 import "../app"
+import "../cashier/support"
 
 // The notice bubble on the real payment, group-buy and subscription services and the fake merchant
 // backend: pushes over its WebSocket, payments made and refused there, coupons verified there.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "DesktopNotices"

@@ -1,9 +1,10 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../cashier/support"
 
 // Android native inputs are placed in device pixels. This set runs at two device pixels per point.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "NativeInputScale"

@@ -1,12 +1,13 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../cashier/support"
 
 // The mobile order list's viewport across model, count and kind changes on the page's clock,
 // and its phone-only paths against the scripted Android accessibility layer: the pinned
 // header, the queued scroll gestures, the forward-scroll report and the search field that
 // stays read-only in touch exploration until the user activates it.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "MobileOrderListBrowsing"
@@ -41,6 +42,8 @@ TestCase {
         id: pageComponent
 
         CashierPage {
+            // A tab's query waits 10 ms for more changes here, not the page's 120.
+            orderLoadingRefreshDelayMs: 10
             height: 900
             clock: function () { return testCase.now }
         }

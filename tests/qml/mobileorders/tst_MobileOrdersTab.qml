@@ -1,12 +1,13 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../cashier/support"
 
 // The orders tab of the narrow layout on the real order and group-buy controllers and the
 // fake backend: the kind bar, the rows of each kind in both widths (grabbed to
 // build/screenshots), the search row's kind rules, the footer, the status line and the
 // accessible names, with a walk over every Tab stop.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "MobileOrdersTab"
@@ -53,6 +54,8 @@ TestCase {
         id: pageComponent
 
         CashierPage {
+            // A tab's query waits 10 ms for more changes here, not the page's 120.
+            orderLoadingRefreshDelayMs: 10
             height: 900
             clock: function () { return testCase.morning }
         }
@@ -64,6 +67,8 @@ TestCase {
         id: pagedPageComponent
 
         CashierPage {
+            // A tab's query waits 10 ms for more changes here, not the page's 120.
+            orderLoadingRefreshDelayMs: 10
             property QtObject pager: QtObject {
                 property bool zelOrderHasMore: true
                 property int zelOrderTotal: 9

@@ -2,12 +2,13 @@ import QtQuick
 import QtTest
 import MerloApp
 import "qrc:/qt/qml/MerloApp/pages/cashier/orders/GroupOrderRows.js" as GroupRows
+import "../cashier/support"
 
 // Group-buy verification records and complaints as rows: readers, platform and
 // status filters, newest-first order, the cached lists and their summary, and the
 // screen-reader texts. The status rules that depend on the group-buy
 // controller's status text are checked on the readers with that text handed in.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "GroupOrderRows"

@@ -1,12 +1,13 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../cashier/support"
 
 // One payment order as the lists, the desktop table and the detail sheet read it
 // through the page: order numbers and payer identities, names, discount sources,
 // the screen-reader row text, column weights, brand pills, profit-sharing and
 // refund texts, the merged detail record and the detail rows' keyboard focus.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "OrderFields"
@@ -22,6 +23,15 @@ TestCase {
             width: 1280
             height: 800
         }
+    }
+
+    // The readers' page, made once for the file.
+    SharedPage {
+        id: sharedPage
+
+        component: pageComponent
+        parent: testCase
+        resets: ["terminals", "selectedPaymentOrderRow", "selectedPaymentOrderDetail"]
     }
 
     // A detail view with three rows, the middle one hidden until a case shows it.
@@ -49,6 +59,16 @@ TestCase {
                 Rectangle { id: last; width: 200; height: 80; activeFocusOnTab: true }
             }
         }
+    }
+
+    function cleanupTestCase() {
+        sharedPage.release()
+    }
+
+    function readerPage() {
+        const page = sharedPage.take()
+        verify(page, "the shared page loads")
+        return page
     }
 
     function init() {
@@ -131,7 +151,7 @@ TestCase {
     }
 
     function test_fields(data) {
-        const page = createTemporaryObject(pageComponent, testCase)
+        const page = readerPage()
         compare(page[data.fn](data.order), data.result)
     }
 
@@ -148,12 +168,12 @@ TestCase {
     }
 
     function test_rowText(data) {
-        const page = createTemporaryObject(pageComponent, testCase)
+        const page = readerPage()
         compare(page.paymentOrderAccessibleText(data.row), data.text)
     }
 
     function test_terminalOfOrder() {
-        const page = createTemporaryObject(pageComponent, testCase)
+        const page = readerPage()
         page.terminals = [{ id: "5", name: "Central - Till 1" }, { id: "6", name: "North - Bar - Till 2" }]
         compare(page.terminalNameValue({ TerminalId: "6" }), "Till 2")
         compare(page.terminalNameValue({ terminalId: 5 }), "Till 1")
@@ -164,7 +184,7 @@ TestCase {
     }
 
     function test_columns() {
-        const page = createTemporaryObject(pageComponent, testCase)
+        const page = readerPage()
         compare(page.desktopPaymentOrderHeaders(false),
                 ["订单号", "支付金额", "优惠金额", "实付金额", "支付状态", "支付方式", "下单时间", "支付时间", "收银员"])
         compare(page.desktopPaymentOrderHeaders(true).length, 10)
@@ -190,7 +210,7 @@ TestCase {
     }
 
     function test_brandPill(data) {
-        const page = createTemporaryObject(pageComponent, testCase)
+        const page = readerPage()
         const style = page.brandPillStyle(data.label)
         compare(style.kind, data.kind)
         compare(String(style.background), data.background.length > 0 ? data.background : String(page.surfaceAltColor))
@@ -215,12 +235,12 @@ TestCase {
     }
 
     function test_shareAndRefundTexts(data) {
-        const page = createTemporaryObject(pageComponent, testCase)
+        const page = readerPage()
         compare(page[data.fn](data.value), data.result)
     }
 
     function test_mergedDetail() {
-        const page = createTemporaryObject(pageComponent, testCase)
+        const page = readerPage()
         page.selectedPaymentOrderRow = { id: 7, ShopName: "Main Street", Remark: "row", Cashier: null }
         page.selectedPaymentOrderDetail = { ShopName: "  ", Remark: "detail", Cashier: "王五", Fee: 0.1 }
         let merged = page.orderDetailSource()
@@ -241,7 +261,7 @@ TestCase {
     }
 
     function test_detailFocus() {
-        const page = createTemporaryObject(pageComponent, testCase)
+        const page = readerPage()
         const view = createTemporaryObject(detailViewComponent, testCase)
         page.registerDesktopDetailRow(view, view.first)
         page.registerDesktopDetailRow(view, view.middle)

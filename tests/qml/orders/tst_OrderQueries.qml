@@ -1,13 +1,14 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../cashier/support"
 
 // The order tab's queries on the real order controller and the fake merchant backend:
 // what a page query sends, the deferred refresh, the loading indicator of two quick
 // searches, the retry of transient failures and the network monitor, logout and the
 // login prompt. Intervals are shortened through the page's properties and the series'
 // age comes from the page's clock, so nothing waits real seconds.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "OrderQueries"
@@ -29,6 +30,18 @@ TestCase {
         id: pageComponent
 
         CashierPage {
+            width: 1280
+            height: 800
+            clock: function () { return testCase.clockMs }
+        }
+    }
+
+    // The page's first query waits 10 ms for its container here, not the page's 500.
+    Component {
+        id: quickSettlePageComponent
+
+        CashierPage {
+            orderSettleRefreshDelayMs: 10
             width: 1280
             height: 800
             clock: function () { return testCase.clockMs }
@@ -70,8 +83,8 @@ TestCase {
     }
 
     // The order tab on screen, with the start-up refresh over and no request recorded yet.
-    function makePage() {
-        const page = createTemporaryObject(pageComponent, testCase)
+    function makePage(component) {
+        const page = createTemporaryObject(component || quickSettlePageComponent, testCase)
         verify(page !== null, "the page loads")
         page.terminals = terminalList
         page.activeTab = 1
@@ -563,7 +576,7 @@ TestCase {
     }
 
     function test_loginInDesktopMode() {
-        const page = makePage()
+        const page = makePage(pageComponent)
         page.datePreset = "lastMonth"
         page.orderTab = 1
         logIn()

@@ -1,11 +1,12 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../cashier/support"
 
 // Shops of the account's terminals through the page: grouping, the stored store
 // order and its moves, the shop filter, the ids the order queries send and the
 // one-line filter summary.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "OrderShops"

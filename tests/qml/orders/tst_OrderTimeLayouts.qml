@@ -1,10 +1,11 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../cashier/support"
 
 // Order times in the backend's fixed layout and in its near variants read as the same local
 // time, and rows sort on them newest first. The runner's zone is Asia/Shanghai.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "OrderTimeLayouts"
@@ -19,6 +20,25 @@ TestCase {
             width: 1280
             height: 800
         }
+    }
+
+    // The readers' page, made once for the file.
+    SharedPage {
+        id: sharedPage
+
+        component: pageComponent
+        parent: testCase
+        resets: []
+    }
+
+    function cleanupTestCase() {
+        sharedPage.release()
+    }
+
+    function readerPage() {
+        const page = sharedPage.take()
+        verify(page, "the shared page loads")
+        return page
     }
 
     function init() {
@@ -44,7 +64,7 @@ TestCase {
     }
 
     function test_readsLocalTime(data) {
-        const page = createTemporaryObject(pageComponent, testCase)
+        const page = readerPage()
         const result = page.parseDateTimeText(data.text)
         if (data.result === null)
             compare(result, null)

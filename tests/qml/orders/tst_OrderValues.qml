@@ -1,11 +1,12 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../cashier/support"
 
 // The order tab's pure readers through the page: business-day ranges, order
 // status and amounts, the amount filter, the average-ticket exclusion and the
 // summary. The page's clock is handed in; the runner's zone is Asia/Shanghai.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "OrderValues"
@@ -25,6 +26,25 @@ TestCase {
             height: 800
             clock: function () { return testCase.clockMs }
         }
+    }
+
+    // The readers' page, made once for the file.
+    SharedPage {
+        id: sharedPage
+
+        component: pageComponent
+        parent: testCase
+        resets: ["datePreset", "customStartTime", "customEndTime", "orderMinAmountText", "orderMaxAmountText", "paymentOrders", "paymentRefundOnly", "paymentDiscountOnly"]
+    }
+
+    function cleanupTestCase() {
+        sharedPage.release()
+    }
+
+    function readerPage() {
+        const page = sharedPage.take()
+        verify(page, "the shared page loads")
+        return page
     }
 
     function init() {
@@ -76,7 +96,7 @@ TestCase {
     }
 
     function test_range(data) {
-        const page = createTemporaryObject(pageComponent, testCase)
+        const page = readerPage()
         if (data.setting !== undefined)
             settingsController.businessDayStartTime = data.setting
         if (data.clock !== undefined)
@@ -87,7 +107,7 @@ TestCase {
     }
 
     function test_customRangeFillsEmptyBounds() {
-        const page = createTemporaryObject(pageComponent, testCase)
+        const page = readerPage()
         page.datePreset = "custom"
         const range = page.customRangeForPreset("")
         compare(range.start, "202402290600")
@@ -138,7 +158,7 @@ TestCase {
     }
 
     function test_texts(data) {
-        const page = createTemporaryObject(pageComponent, testCase)
+        const page = readerPage()
         const result = page[data.fn].apply(page, data.args)
         if (data.result instanceof Date)
             compare(result.getTime(), data.result.getTime())
@@ -176,7 +196,7 @@ TestCase {
     }
 
     function test_status(data) {
-        const page = createTemporaryObject(pageComponent, testCase)
+        const page = readerPage()
         compare(page.orderStatusNumber(data.order), data.number)
         compare(page.orderStatusText(data.order), data.text)
         compare(page.orderStatusColor(data.order), data.color)
@@ -199,7 +219,7 @@ TestCase {
     }
 
     function test_amounts(data) {
-        const page = createTemporaryObject(pageComponent, testCase)
+        const page = readerPage()
         fuzzyCompare(page.orderAmountYuan(data.order), data.amount, 1e-9)
         fuzzyCompare(page.orderCouponYuan(data.order), data.coupon, 1e-9)
         fuzzyCompare(page.orderFeeYuan(data.order), data.fee, 1e-9)
@@ -207,7 +227,7 @@ TestCase {
     }
 
     function test_exclusionList() {
-        const page = createTemporaryObject(pageComponent, testCase)
+        const page = readerPage()
         settingsController.averageTicketExcludeAmounts = "1000，2000;¥680元  ；1000, abc, -5"
         compare(page.averageTicketExcludeCents(), [100000, 200000, 68000])
         verify(page.amountExcludedFromAverageTicket(680))
@@ -235,7 +255,7 @@ TestCase {
     }
 
     function test_amountFilter(data) {
-        const page = createTemporaryObject(pageComponent, testCase)
+        const page = readerPage()
         page.orderMinAmountText = data.min
         page.orderMaxAmountText = data.max
         const bounds = page.orderAmountFilterBounds()
@@ -250,7 +270,7 @@ TestCase {
     }
 
     function test_summaryOfTwoOrders() {
-        const page = createTemporaryObject(pageComponent, testCase)
+        const page = readerPage()
         const summary = page.buildPaymentSummary([
             { Status: 1, Amount: 100, Fee: 0.6, CouponAmount: 10 },
             { Status: 1, Amount: 100, Fee: 0.6, CouponAmount: 0 },

@@ -1,10 +1,11 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../cashier/support"
 
 // The brand pill: hidden without a label, the short-video platform's shifted copies, the
 // union brand's white outline, and a width that grows with the label but never below its floor.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "BrandPill"

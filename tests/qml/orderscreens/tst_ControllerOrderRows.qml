@@ -1,11 +1,12 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../cashier/support"
 
 // The payment rows of a list the order controller loaded, read once with the list, against the rules'
 // reading of the records the page parsed from it: the rows kept and their order, the summary, and the
 // desktop table's customer column and method column weight, with and without the feature filter.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "ControllerOrderRows"

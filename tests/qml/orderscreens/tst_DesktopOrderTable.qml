@@ -1,10 +1,11 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../cashier/support"
 
 // The desktop order table on the real order controller and the fake merchant backend:
 // keyboard focus and movement, opening a row, the row menus and their copy action.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "DesktopOrderTable"

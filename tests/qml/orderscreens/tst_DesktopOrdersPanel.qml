@@ -1,12 +1,13 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../cashier/support"
 
 // The desktop orders panel in both places: the full panel of the orders tab with the fixture's
 // summary figures, and the home panel under the payment area without summary, filter, export
 // or complaint tab. Both are grabbed at 1280×800 to build/screenshots. Also its status line,
 // the store bar slot of the store-platform kind and F3/F4 reaching the visible panel's table.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "DesktopOrdersPanel"

@@ -1,12 +1,13 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../cashier/support"
 
 // The group-buy detail on the real group-buy and login controllers and the fake merchant
 // backend: the detail rows, the action rules and permissions, the revoke and outside-platform
 // mark behind the identity check (the real password check), their re-check after it, the
 // refund entry, the row matching and the refresh reports.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "GroupOrderDetail"

@@ -1,11 +1,12 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../cashier/support"
 
 // The shop-name retry of the group-buy detail on the desktop: the real missing-history lookup of
 // the group-buy controller against the fake merchant backend, stepped by the page's retry timer.
 // A step's expiry is run by the test (the timer's own signal), so no test waits for its delay.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "GroupOrderStoreRetry"

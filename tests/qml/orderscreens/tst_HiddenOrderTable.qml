@@ -1,10 +1,11 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../cashier/support"
 
 // A table that is not on screen (the home panel behind the orders tab) takes a new list only
 // when it shows again; it must then show that list, not the one it had when it was hidden.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "HiddenOrderTable"

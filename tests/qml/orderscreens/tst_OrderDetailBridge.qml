@@ -1,11 +1,12 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../cashier/support"
 
 // What the rows of the mobile detail lists reach on the page: the form texts, the detail
 // actions, and the payer's order history loaded from the real order controller over the fake
 // merchant backend.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "OrderDetailBridge"

@@ -2,11 +2,12 @@ import QtQuick
 import QtQuick.Controls
 import QtTest
 import MerloApp
+import "../cashier/support"
 
 // The export flow on the real order controller: the save dialog's file gets the filtered
 // rows (read back with openpyxl), the file manager shows it 350 ms later, a failed reveal
 // leaves its message, an empty list writes nothing, and the mobile actions dialog.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "OrderExport"

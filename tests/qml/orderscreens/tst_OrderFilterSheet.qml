@@ -1,11 +1,12 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../cashier/support"
 
 // The filter sheet and the date-time sheet on the real order controller and the fake
 // merchant backend: device-side chips change the list at once, server-side ones wait for
 // "确定"; the day follows the month's length; amounts are normalised when editing ends.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "OrderFilterSheet"
@@ -32,6 +33,8 @@ TestCase {
         CashierPage {
             // A query after a change of size, login or terminals waits 10 ms here, not the page's 500.
             orderSettleRefreshDelayMs: 10
+            // A tab's query waits 10 ms for more changes here, not the page's 120.
+            orderLoadingRefreshDelayMs: 10
             width: 1280
             height: 800
             clock: function () { return testCase.morning }

@@ -2,12 +2,13 @@ import QtQuick
 import QtTest
 import MerloApp
 import "qrc:/qt/qml/MerloApp/pages/cashier/orders/OrderBrowsing.js" as Browsing
+import "../cashier/support"
 
 // Browsing the order lists with a screen reader: paging geometry, the top lock on the page's
 // clock and in the desktop table, the viewport window, and the Android browse lock with its
 // bottom-tab hold and forward-scroll report. Touch mode comes from the scripted Android layer
 // through the page's own poll, as on a device.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "OrderListBrowsing"

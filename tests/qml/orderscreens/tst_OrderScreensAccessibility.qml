@@ -1,11 +1,12 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../cashier/support"
 
 // Walks the desktop order screens with the fixture's orders on screen: every item the keyboard
 // can reach has a role and a name and draws a focus ring while focused, and Tab reaches every
 // control of the orders panel.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "OrderScreensAccessibility"

@@ -1,10 +1,11 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../cashier/support"
 
 // The table on rows a caller gives it: the customer column, history mode, the empty state,
 // the current row across a change of rows, and the button that loads more store-platform orders.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "OrderTableModes"

@@ -1,10 +1,11 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../cashier/support"
 
 // The table's rows after a new list: the shown delegates take the new records whether the list
 // keeps its length, shrinks, grows or goes away, and an opened row is the record it shows.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "OrderTableRecords"

@@ -2,10 +2,11 @@ import QtQuick
 import QtQuick.Controls
 import QtTest
 import MerloApp
+import "../cashier/support"
 
 // The detail-list row components on the cashier page: how a phone row reads each item type,
 // the keys of its history row, and the desktop label-value rows under their browse owner.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "DetailRows"
@@ -123,6 +124,18 @@ TestCase {
         DetailRow {}
     }
 
+    // The page the item rows share: it only holds their list.
+    SharedPage {
+        id: sharedPage
+
+        component: pageComponent
+        parent: testCase.Window.window ? testCase.Window.window.contentItem : null
+    }
+
+    function cleanupTestCase() {
+        sharedPage.release()
+    }
+
     function init() {
         AppPlatform.profile = "android"
     }
@@ -144,8 +157,13 @@ TestCase {
 
     // The page takes the focus back when the window turns active: that happens before a test
     // puts the focus on a row.
-    function makePage() {
-        const page = createTemporaryObject(pageComponent, testCase.Window.window.contentItem)
+    function makePage(shared) {
+        // A test with a page of its own has it alone in the window.
+        if (!shared) {
+            sharedPage.release()
+            wait(0)
+        }
+        const page = shared ? sharedPage.take() : createTemporaryObject(pageComponent, testCase.Window.window.contentItem)
         verify(page !== null)
         keyClick(Qt.Key_Shift)
         wait(0)
@@ -187,7 +205,7 @@ TestCase {
     }
 
     function test_mobileItemTypes(data) {
-        const page = makePage()
+        const page = makePage(true)
         const list = mobileList(page, [data.item])
         const row = list.itemAtIndex(0)
         compare(row.mainControl.Accessible.name, data.name)

@@ -1,11 +1,12 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../cashier/support"
 
 // The payer's earlier orders on the real order controller over the fake merchant backend: the
 // table of the desktop layout, the list of a narrow window, and the walk between the history, one
 // of its orders and the order the history was opened from.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "OpenIdHistorySheet"

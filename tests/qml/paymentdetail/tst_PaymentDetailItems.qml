@@ -1,10 +1,11 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../cashier/support"
 
 // The detail items of a payment order, the desktop message item and the copy text, built on
 // the cashier page from the selected order's list row and detail.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "PaymentDetailItems"
@@ -30,8 +31,28 @@ TestCase {
         AppPlatform.profile = "windows"
     }
 
+    // The readers' page, made once for the file.
+    SharedPage {
+        id: sharedPage
+
+        component: pageComponent
+        parent: testCase.Window.window ? testCase.Window.window.contentItem : null
+        resets: ["orderActionMessage", "orderActionError"]
+    }
+
+    function cleanupTestCase() {
+        sharedPage.release()
+    }
+
+    function makeOwnPage(row, detail) {
+        return showOrder(createTemporaryObject(pageComponent, testCase.Window.window.contentItem), row, detail)
+    }
+
     function makePage(row, detail) {
-        const page = createTemporaryObject(pageComponent, testCase.Window.window.contentItem)
+        return showOrder(sharedPage.take(), row, detail)
+    }
+
+    function showOrder(page, row, detail) {
         verify(page !== null, "the page loads")
         page.selectedPaymentOrderId = page.orderIdFromRow(row)
         page.selectedPaymentOrderRow = row
@@ -161,6 +182,9 @@ TestCase {
     }
 
     function test_desktopMessageItem(data) {
+        // A page of its own, made after the login: no shared page answers the login.
+        sharedPage.release()
+        wait(0)
         loginController.account = "demo"
         loginController.password = "demo1234"
         verify(loginController.login(), "logged in on the fake backend: " + loginController.errorMessage)
@@ -169,7 +193,7 @@ TestCase {
         if (data.service)
             verify(!orderController.loadOrderDetail("0"), "the service refuses a bad id")
         loginController.logout()
-        const page = makePage({ id: 42, status: 1 }, { payType: "WX", status: 1 })
+        const page = makeOwnPage({ id: 42, status: 1 }, { payType: "WX", status: 1 })
         page.orderActionMessage = data.action
         page.orderActionError = data.error
         const rows = page.paymentDetailItems()

@@ -1,11 +1,12 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../cashier/support"
 
 // Copying and printing a payment order: the copy sheet of the detail, the row-menu actions of
 // the order table, the customer's form and the receipt reprint, on the real order controller,
 // the real clipboard service and a recording print service behind the fake merchant backend.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "PaymentOrderCopy"

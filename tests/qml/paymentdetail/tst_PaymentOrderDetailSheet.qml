@@ -2,11 +2,12 @@ import QtQuick
 import QtQuick.Window
 import QtTest
 import MerloApp
+import "../cashier/support"
 
 // The payment order detail sheet on the real order controller and the fake merchant backend:
 // opening a row, keyboard browsing of the desktop list, updating the order, the phone layout
 // and grabs of both.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "PaymentOrderDetailSheet"

@@ -1,11 +1,12 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../cashier/support"
 
 // The payment refund dialog on the real order, login and security controllers over the fake
 // merchant backend: the amount checks in whole cents, the identity check before anything is sent,
 // one refund per request however often "确认退款" is pressed, and the request frozen at the check.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "RefundDialog"

@@ -16,12 +16,16 @@ Item {
     readonly property int horizontalPadding: compact ? 18 : 22
     readonly property bool shiftedCopiesShown: cyanCopy.visible && redCopy.visible
     readonly property bool outlined: labelText.style === Text.Outline
+    // The width the label wants with its padding. The squeeze test reads this rather than
+    // implicitWidth: reading implicitWidth while the layout around the pill resizes it re-entered
+    // labelWidth (a binding loop on every row).
+    readonly property real naturalWidth: Math.max(compact ? 54 : 62, metrics.advanceWidth + horizontalPadding)
     // Squeezed narrower than its label wants (a narrow table), the pill gives up its padding first,
     // then shrinks the label, rather than showing only an ellipsis.
-    readonly property real labelWidth: Math.max(0, width - (width < implicitWidth ? 6 : horizontalPadding))
+    readonly property real labelWidth: Math.max(0, width - (width < naturalWidth ? 6 : horizontalPadding))
 
     visible: label.length > 0
-    implicitWidth: Math.max(compact ? 54 : 62, metrics.advanceWidth + horizontalPadding)
+    implicitWidth: naturalWidth
     implicitHeight: compact ? 24 : 26
     Accessible.ignored: true
 

@@ -1,10 +1,11 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../support"
 
 // The cashier page on the real group-buy controller and the fake store platform, signed in to
 // one store with the after-sale, appointment and refund permissions the test names.
-TestCase {
+PromptTestCase {
     id: fixture
 
     when: windowShown

@@ -1,12 +1,13 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../support"
 
 // The desktop keyboard on the cashier page: function keys, main-tab cycling,
 // Escape over the page's overlays in their fixed order, and keys forwarded to
 // the wedge scan buffer while the scan sheet is open. Real payment, keypad and
 // scan controllers on the fake merchant backend.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "KeyRouting"

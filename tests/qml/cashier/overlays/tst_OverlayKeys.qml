@@ -1,12 +1,13 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../support"
 
 // Every sheet, dialog and popup of the cashier page against the desktop key rules: with it
 // open, a digit, Ctrl+Tab, Escape and the window's close request while the page holds the
 // keyboard, and F1, F3, F4 and F9 while the overlay itself holds it. Real payment, keypad,
 // order and group-buy controllers on the fake merchant backend.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "OverlayKeys"
@@ -70,6 +71,20 @@ TestCase {
         { tag: "exportActionsDialog", back: 0, tab: false, amount: false, keys: "F1" }
     ]
 
+    // Every row ends with the page back on the collect tab, nothing open and nothing typed, so the
+    // rows share one page: making and dropping it for each of them cost most of the set's time.
+    SharedPage {
+        id: sharedPage
+
+        component: pageComponent
+        parent: testCase.Window.window ? testCase.Window.window.contentItem : null
+        resets: ["activeTab", "orderTab"]
+    }
+
+    function cleanupTestCase() {
+        sharedPage.release()
+    }
+
     function init() {
         AppPlatform.profile = "windows"
         fakeBackend.restoreDemoRoutes()
@@ -94,7 +109,7 @@ TestCase {
             verify(securityController.startEnableBiometricWithVerification("demo"))
             tryVerify(function () { return securityController.biometricEnabledForAccount("demo") }, 5000)
         }
-        const page = createTemporaryObject(pageComponent, testCase.Window.window.contentItem)
+        const page = sharedPage.take()
         verify(page !== null, "the page loads")
         wait(0)
         return page

@@ -2,10 +2,11 @@ import QtQuick
 import QtTest
 import MerloApp
 import "../../../../qml/pages/cashier/PageValues.js" as Values
+import "../support"
 
 // The page's value helpers: amounts, codes, records, option lists, and the
 // two that write settings through the page.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "PageValues"

@@ -1,11 +1,12 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../support"
 
 // The desktop collect tab on the real payment and keypad controllers and the
 // fake merchant backend: terminals, keyboard amount entry, a merchant-QR payment
 // with its popup, status polls, a push that ends it, and the cancel dialog.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "PaymentFlow"

@@ -1,11 +1,12 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../support"
 
 // The cashier page on the real group-buy controller and the fake store platform, signed in to a
 // store that sells at the counter, with product checkout switched on and the product routes
 // answering. The pipeline prints retail receipts as PDF files.
-TestCase {
+PromptTestCase {
     id: fixture
 
     when: windowShown

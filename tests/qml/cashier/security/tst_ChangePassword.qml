@@ -1,9 +1,10 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../support"
 
 // The password change on the real login controller and the fake merchant backend.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "ChangePassword"

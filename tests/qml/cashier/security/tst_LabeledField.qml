@@ -1,10 +1,11 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../support"
 
 // The labelled field: what typing reports and shows under each normalisation,
 // and that a value from the model is shown without being reported as an edit.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "LabeledField"

@@ -1,11 +1,12 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../support"
 
 // The identity check before a sensitive action, on the real login and security
 // controllers: the login password against the fake merchant backend, the system
 // verification on a scripted verifier that answers at once or when the test says.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "SecurityVerification"

@@ -1,10 +1,11 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../support"
 
 // A spoken settings change on the real assistant, settings and login controllers: nothing is
 // written until the identity check of the settings sheet passes on the page.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "VoiceSettingsCommand"

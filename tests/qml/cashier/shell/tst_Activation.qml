@@ -1,10 +1,11 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../support"
 
 // One activation path for page buttons: the repeat guard on the page's clock,
 // Enter in the desktop layout only, and the button's look per state.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "Activation"

@@ -2,10 +2,11 @@ import QtQuick
 import QtQuick.Controls
 import QtTest
 import MerloApp
+import "../support"
 
 // Keyboard menus that wrap around, the desktop order menu's placement and
 // moving the focus into a registered desktop order list.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "ListsAndMenus"

@@ -2,10 +2,11 @@ import QtQuick
 import QtQuick.Controls
 import QtTest
 import MerloApp
+import "../support"
 
 // The native text input binder against a scripted Android bridge, and the
 // page-wide desktop block counter.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "NativeBinder"

@@ -1,10 +1,11 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../support"
 
 // Transient notices through the C++ announcer, the login prompt against the real
 // login controller on the fake backend, the exit dialog and the export reveal.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "Notices"

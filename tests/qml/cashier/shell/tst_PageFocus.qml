@@ -1,10 +1,11 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../support"
 
 // After a login through the real login controller the keyboard focus is inside
 // the cashier page, on its first Tab stop, not on the hidden login page.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "PageFocus"

@@ -1,10 +1,11 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../support"
 
 // The page root on the real settings controller: layout flags, palette, the
 // theme sheet writing the settings file, the title functions.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "PageRoot"
@@ -22,6 +23,25 @@ TestCase {
         }
     }
 
+    // The readers' page, made once for the file.
+    SharedPage {
+        id: sharedPage
+
+        component: pageComponent
+        parent: testCase
+        resets: ["activeTab", "orderTab"]
+    }
+
+    function cleanupTestCase() {
+        sharedPage.release()
+    }
+
+    function readerPage() {
+        const page = sharedPage.take()
+        verify(page, "the shared page loads")
+        return page
+    }
+
     function init() {
         AppPlatform.profile = "windows"
         settingsController.pageTheme = "orange"
@@ -30,7 +50,14 @@ TestCase {
         accessibilityAnnouncer.reset()
     }
 
+    // Before a page of the test's own: no shared page answers the settings beside it.
+    function dropSharedPage() {
+        sharedPage.release()
+        wait(0)
+    }
+
     function makePage() {
+        dropSharedPage()
         const page = createTemporaryObject(pageComponent, testCase)
         verify(page !== null, "the page loads")
         return page
@@ -81,7 +108,7 @@ TestCase {
     }
 
     function test_palette(data) {
-        const page = makePage()
+        const page = readerPage()
         settingsController.pageTheme = data.theme
         settingsController.themeMode = data.mode
         settingsFixture.setSystemDarkMode(data.systemDark === true)
@@ -113,7 +140,7 @@ TestCase {
     }
 
     function test_feedbackColor(data) {
-        const page = makePage()
+        const page = readerPage()
         settingsController.themeMode = data.mode
         const base = Qt.color("#ff7a00")
         const got = Qt.color(page.themeFeedbackColor(base, data.strong))
@@ -125,7 +152,7 @@ TestCase {
     }
 
     function test_titles() {
-        const page = makePage()
+        const page = readerPage()
         compare(page.mainTabTitle(0), "收款")
         compare(page.mainTabTitle(1), "订单管理")
         compare(page.mainTabTitle(2), "我的")

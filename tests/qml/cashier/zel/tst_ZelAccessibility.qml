@@ -1,10 +1,11 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../support"
 
 // Walks the store-platform sheets: every control the keyboard reaches has a role and the name a
 // screen reader speaks, and Tab goes round the open sheet without leaving it.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "ZelAccessibility"

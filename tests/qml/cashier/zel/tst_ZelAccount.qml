@@ -1,10 +1,11 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../support"
 
 // The store-platform account sheet and WeChat sign-in on the real group-buy controller and
 // the demo store platform (demo / demo1234).
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "ZelAccount"

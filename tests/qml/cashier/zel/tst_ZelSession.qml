@@ -1,11 +1,12 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../support"
 
 // The page's side of the store-platform session on the real group-buy controller and the demo
 // store platform: the administration site, the checkout account line, the reactions to the
 // session, the store and push events, and where the WeChat popup takes its picture from.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "ZelSession"
@@ -17,6 +18,8 @@ TestCase {
         id: pageComponent
 
         CashierPage {
+            // A query after a change of size, login or terminals waits 10 ms here, not the page's 500.
+            orderSettleRefreshDelayMs: 10
             width: 1280
             height: 800
         }
@@ -27,6 +30,8 @@ TestCase {
         id: noBrowserPageComponent
 
         CashierPage {
+            // A query after a change of size, login or terminals waits 10 ms here, not the page's 500.
+            orderSettleRefreshDelayMs: 10
             width: 1280
             height: 800
             function fileActions() { return { openUrl: function (url) { return false } } }

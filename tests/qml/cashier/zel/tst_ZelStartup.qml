@@ -1,11 +1,12 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../support"
 
 // The automatic store-platform sign-in of a page that starts with a remembered login, on the
 // real group-buy controller and the demo store platform: it signs in alone and announces itself
 // later; a refusing platform is asked three times and then left alone without a word.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "ZelStartup"

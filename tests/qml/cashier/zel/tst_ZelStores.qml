@@ -1,10 +1,11 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../support"
 
 // The store picker and store bar on the real group-buy controller and the demo store platform:
 // which store serves which purpose, the silent switch to the only one, the sheet for several.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "ZelStores"
@@ -17,6 +18,15 @@ TestCase {
             width: 1280
             height: 800
         }
+    }
+
+    // The readers' page, made once for the file.
+    SharedPage {
+        id: sharedPage
+
+        component: pageComponent
+        parent: testCase.Window.window ? testCase.Window.window.contentItem : null
+        resets: []
     }
 
     function store(id, name, permissions) {
@@ -36,6 +46,22 @@ TestCase {
 
     readonly property var cartEntry: ({ productId: "P1", specId: "", productName: "矿泉水", specName: "",
                                          priceCents: 200, stock: -1, quantity: 2 })
+
+    function cleanupTestCase() {
+        sharedPage.release()
+    }
+
+    function readerPage() {
+        const page = sharedPage.take()
+        verify(page, "the shared page loads")
+        return page
+    }
+
+    // Before a test that logs in or loads on a page of its own: no shared page answers beside it.
+    function dropSharedPage() {
+        sharedPage.release()
+        wait(0)
+    }
 
     function cleanup() {
         if (groupBuyController.zelAuthenticated)
@@ -58,12 +84,12 @@ TestCase {
     }
 
     function test_supports(data) {
-        const page = makePage()
+        const page = readerPage()
         compare(page.zelStoreSupports(data.store, data.purpose), data.serves)
     }
 
     function test_name_and_id_readers() {
-        const page = makePage()
+        const page = readerPage()
         compare(page.zelStoreIdValue({ storeId: " 7 " }), "7")
         compare(page.zelStoreIdValue({ StoreId: 12 }), "12")
         compare(page.zelStoreNameValue({ StoreName: " 东店 ", id: "x" }), "东店")
@@ -71,6 +97,7 @@ TestCase {
     }
 
     function test_two_retail_stores_open_the_sheet() {
+        dropSharedPage()
         const page = makePage()
         signIn([store("two-a", "甲店", ["offline.cashier"]), store("two-b", "乙店", ["offline.cashier", "order.read"])])
         compare(groupBuyController.zelStoreId, "", "no rule chooses between two stores")
@@ -96,6 +123,7 @@ TestCase {
     }
 
     function test_one_retail_store_is_switched_silently() {
+        dropSharedPage()
         const page = makePage()
         signIn([store("one-a", "甲店", ["offline.cashier"]), store("one-b", "乙店", ["order.read"])])
         compare(groupBuyController.zelStoreId, "")
@@ -109,6 +137,7 @@ TestCase {
     }
 
     function test_no_store_for_purpose_explains_why() {
+        dropSharedPage()
         const page = makePage()
         signIn([store("none-a", "甲店", ["order.read"]), store("none-b", "乙店", ["order.read"])])
         page.transientNoticeMessage = ""
@@ -118,6 +147,7 @@ TestCase {
     }
 
     function test_choosing_the_current_store_keeps_the_cart() {
+        dropSharedPage()
         const page = makePage()
         signIn([store("cur-a", "甲店", ["order.read"]), store("cur-b", "乙店", ["order.read"])])
         verify(page.chooseZelStore("cur-a"))
@@ -131,6 +161,7 @@ TestCase {
     }
 
     function test_closing_the_retail_picker_goes_back_to_quick_payment() {
+        dropSharedPage()
         const page = makePage()
         signIn([store("close-a", "甲店", ["offline.cashier"]), store("close-b", "乙店", ["offline.cashier"])])
         page.desktopPaymentMode = 1
@@ -149,6 +180,7 @@ TestCase {
     }
 
     function test_store_bar() {
+        dropSharedPage()
         const page = makePage()
         signIn([store("bar-a", "甲店", ["offline.cashier", "order.read"]), store("bar-b", "乙店", ["order.read"])])
         const retailBar = createTemporaryObject(barComponent, page, { page: page, purpose: "retail", title: "收银门店" })

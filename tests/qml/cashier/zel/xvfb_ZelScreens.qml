@@ -1,11 +1,12 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../support"
 
 // The store-platform sheets drawn on a real X server and saved to build/screenshots for a look by
 // eye: the account sheet signed out and signed in, the WeChat popup (whose code a phone must be
 // able to read back) and the store picker. Run by its own CTest under xvfb-run.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "ZelScreens"

@@ -2,11 +2,12 @@ import QtQuick
 import QtQuick.Controls
 import QtTest
 import MerloApp
+import "../support"
 
 // The desktop layout at the window's smallest size, 960 × 640, with everything the order strip can
 // hold (a store-platform session adds "Zelmart售后") and the rail's store-platform link: the strip's
 // buttons, the table's columns and the rail's labels lie inside the window, whole.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "MinimumWidthLayout"

@@ -1,11 +1,12 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../support"
 
 // The store-platform kind of the order tab on the real group-buy controller and the demo store
 // platform: the page's list, its loading strip and load more follow the controller's signals, and
 // the opened order follows the controller's detail.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "ZelOrderLists"
