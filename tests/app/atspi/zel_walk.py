@@ -89,9 +89,12 @@ def main():
     walk.keys("F6")
     walk.stop(walk.wait_for_focus_on(since, ENTRY, "商品搜索", "the product field's focus"), ENTRY, "商品搜索",
               "F6: product field")
+    since = len(walk.focus_log)
     walk.type_text(BARCODE, delay_ms=5)
     walk.keys("Return")
     walk.wait_until(lambda: walk.heard(ANNOUNCEMENTS[1]), "the added product's announcement")
+    # The field takes the focus again on the turn after the product is added; Tab waits for that.
+    walk.wait_for_focus_on(since, ENTRY, "商品搜索", "the product field after the product is added")
     walk.stop(walk.press_for_focus("Tab"), "filler", PRODUCT, "cart: first row")
     walk.stop(walk.press_for_focus("Tab"), ENTRY, "会员码或付款码", "payment code field")
     since = len(walk.focus_log)
