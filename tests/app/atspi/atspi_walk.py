@@ -399,3 +399,23 @@ class Walk:
         since = len(self.focus_log)
         self.keys("Return")
         return self.wait_for_focus_on(since, ENTRY, "收款金额", "the cashier page's first focus")
+
+
+class StopWalk(Walk):
+    """A walk of a task's stops: each stop is one focus, checked and counted right or wrong."""
+
+    def __init__(self):
+        super().__init__()
+        self.stops = 0
+        self.stops_right = 0
+
+    def stop(self, focus, role, name_part, where, states=()):
+        """One stop of the task, checked on what the screen reader was told when the focus came."""
+        self.stops += 1
+        if self.expect_focus(focus, role, name_part, where, states):
+            self.stops_right += 1
+
+    def stops_through(self, key, stops, where):
+        for index, (role, name_part, *states) in enumerate(stops):
+            self.stop(self.press_for_focus(key), role, name_part, "%s #%d" % (where, index + 1),
+                      states[0] if states else ())

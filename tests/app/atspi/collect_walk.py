@@ -17,7 +17,7 @@ import time
 
 import pyatspi
 
-from atspi_walk import BUTTON, ENTRY, LABEL, TAB, Walk, start
+from atspi_walk import BUTTON, ENTRY, LABEL, TAB, StopWalk, start
 
 AMOUNT = "0.01"
 CUSTOMER_CODE = "134567890123456789"
@@ -34,26 +34,8 @@ ANNOUNCEMENTS = [
 ]
 
 
-class CollectWalk(Walk):
-    def __init__(self):
-        super().__init__()
-        self.stops = 0
-        self.stops_right = 0
-
-    def stop(self, focus, role, name_part, where, states=()):
-        """One stop of the task, checked on what the screen reader was told when the focus came."""
-        self.stops += 1
-        if self.expect_focus(focus, role, name_part, where, states):
-            self.stops_right += 1
-
-    def stops_through(self, key, stops, where):
-        for index, (role, name_part, *states) in enumerate(stops):
-            self.stop(self.press_for_focus(key), role, name_part, "%s #%d" % (where, index + 1),
-                      states[0] if states else ())
-
-
 def main():
-    walk = start(CollectWalk)
+    walk = start(StopWalk)
     if not walk.wait_for_program():
         return 1
 

@@ -13,7 +13,7 @@ total, announcements heard / expected, and unnamed focus events.
 
 import sys
 
-from atspi_walk import BUTTON, ENTRY, PASSWORD, TAB, Walk, start
+from atspi_walk import BUTTON, ENTRY, PASSWORD, TAB, StopWalk, start
 
 BARCODE = "6902345678901"
 PRODUCT = "可乐330ml"
@@ -25,21 +25,7 @@ COMBO = "combo box"
 NAMED_ROLES = (BUTTON, ENTRY, PASSWORD, TAB, COMBO, "check box")
 
 
-class ZelWalk(Walk):
-    def __init__(self):
-        super().__init__()
-        self.stops = 0
-        self.stops_right = 0
-
-    def stop(self, focus, role, name_part, where, states=()):
-        self.stops += 1
-        if self.expect_focus(focus, role, name_part, where, states):
-            self.stops_right += 1
-
-    def stops_through(self, key, stops, where):
-        for index, (role, name_part) in enumerate(stops):
-            self.stop(self.press_for_focus(key), role, name_part, "%s #%d" % (where, index + 1))
-
+class ZelWalk(StopWalk):
     def tab_to(self, role, name_part, where, limit=30):
         """Tabs forward until such a control has the focus; every control passed must be named."""
         for _ in range(limit):
