@@ -371,7 +371,9 @@ void tst_ZelOrderLists::sessionChangeDuringLoadDiscardsIt()
     QVERIFY(!s.controller.zelOrderHasMore());
     QCOMPARE(s.controller.zelSelectedOrderJson(), QString());
     QCOMPARE(selected.count(), 1);
-    QVERIFY(finished.wait(10000));
+    // A sign-out waits for the platform in a loop of its own, where the discarded page may finish first.
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
+    QTest::qWait(0);
     QCOMPARE(finished.count(), 1);
     QCOMPARE(finished.at(0).at(0).toBool(), true);
     QCOMPARE(s.controller.zelHistoryJson(), u"[]"_s);
