@@ -305,8 +305,9 @@ private slots:
         QCOMPARE(s.payment->stateText(), u"支付成功"_s);
     }
 
-    // A reminder created for a paid order carries its payer's identity under the service's key, so
-    // the payer's next payment, as pushed, names a token of the task: that is what brings the alert.
+    // A reminder created for a paid order carries its payer's identity under the service's key and
+    // the store it was made at, so the payer's next payment there, as pushed, names a token of the
+    // task: that is what brings the alert.
     void reminderMatchesThePayersNextPayment_data()
     {
         QTest::addColumn<QString>("code");
@@ -335,9 +336,12 @@ private slots:
         std::unique_ptr<QNetworkReply> reply(m_network.post(request, QJsonDocument(body).toJson()));
         QSignalSpy finished(reply.get(), &QNetworkReply::finished);
         QVERIFY(reply->isFinished() || finished.wait(5000));
-        const QJsonArray tokens
-            = QJsonDocument::fromJson(reply->readAll()).object()[u"data"_s][u"identityTokens"_s].toArray();
+        const QJsonObject task = QJsonDocument::fromJson(reply->readAll()).object()[u"data"_s].toObject();
+        const QJsonArray tokens = task[u"identityTokens"_s].toArray();
         QCOMPARE(tokens.size(), 1);
+        // The station matches a payment only against tasks of the payment's store: a task made
+        // without one would never come back.
+        QCOMPARE(task[u"createdStore"_s][u"id"_s].toString(), QString::number(DemoAccount::shopId));
         QCOMPARE(tokens.first()[u"kind"_s].toString(), kind);
 
         // The next payment of the same customer, under the key the session hands the station.

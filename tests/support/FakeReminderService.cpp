@@ -120,6 +120,10 @@ void FakeReminderService::serveState()
         task.remove(QStringLiteral("id"));
         task.insert(QStringLiteral("status"), QStringLiteral("active"));
         task.insert(QStringLiteral("version"), 1);
+        // The station never names the store, the service records where the task was made: a task
+        // without one would match no store's payment.
+        if (!m_newTaskStoreId.isEmpty() && !task.contains(QLatin1String("createdStore")))
+            task.insert(QStringLiteral("createdStore"), store(m_newTaskStoreId, m_newTaskStoreName));
         const QString source = task.value(QLatin1String("sourceOrderId")).toString();
         return FakeReply::json(
             ok(addTask(task, m_payerLookup ? m_payerLookup(source) : QList<QPair<QString, QString>>())));
@@ -135,6 +139,8 @@ void FakeReminderService::installDemo(const QString& storeId, const QString& sto
         = sessionContext(QByteArrayLiteral("demo-reminder-identity-key-00001"), { store(storeId, storeName) });
     context.insert(QStringLiteral("account"), account);
     setSession(context);
+    m_newTaskStoreId = storeId;
+    m_newTaskStoreName = storeName;
     setPassword(password);
     setPayerLookup(std::move(lookup));
     serveState();

@@ -83,6 +83,9 @@ private:
     QByteArray m_identityKey;
     QString m_password = QStringLiteral("secret");
     PayerLookup m_payerLookup;
+    // Where a new task is made, as the service knows it from the station's session.
+    QString m_newTaskStoreId;
+    QString m_newTaskStoreName;
     QHash<QString, QJsonObject> m_tasks;
     QList<QString> m_taskOrder;
     QHash<QString, QJsonObject> m_syncPages;
