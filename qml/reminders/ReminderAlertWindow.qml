@@ -77,9 +77,59 @@ Window {
     }
 
     function closePanels() {
+        const fromNote = panelHasFocus(alertNotePanel)
+        const fromComplete = panelHasFocus(alertCompletePanel)
         alertCompletePanel.visible = false
         alertNotePanel.visible = false
         alertPasswordField.text = ""
+        if (fromNote)
+            focusAfterPanel(appendButton)
+        else if (fromComplete)
+            focusAfterPanel(completeButton)
+    }
+
+    function closeNotePanel() {
+        const fromNote = panelHasFocus(alertNotePanel)
+        alertNotePanel.visible = false
+        alertNoteField.text = ""
+        if (fromNote)
+            focusAfterPanel(appendButton)
+    }
+
+    function closeCompletePanel() {
+        const fromComplete = panelHasFocus(alertCompletePanel)
+        alertCompletePanel.visible = false
+        alertPasswordField.text = ""
+        if (fromComplete)
+            focusAfterPanel(completeButton)
+    }
+
+    function panelHasFocus(panel) {
+        for (let item = alertWindow.activeFocusItem; item; item = item.parent) {
+            if (item === panel)
+                return true
+        }
+        return false
+    }
+
+    // A panel that hides with the focus inside would leave it on a hidden control: it goes back to
+    // the button that opened the panel, or to the title when that button is gone with its alert.
+    function focusAfterPanel(button) {
+        Qt.callLater(function () {
+            if (!alertWindow.visible)
+                return
+            const target = button.visible && button.enabled ? button : alertTitle
+            target.forceActiveFocus(Qt.TabFocusReason)
+        })
+    }
+
+    // The last alert is gone. The keyboard goes back to the page's window: a desktop without a
+    // window manager hands it to nobody when the active window hides.
+    function hideAndReturn() {
+        const wasActive = alertWindow.active
+        hide()
+        if (wasActive && center.hostWindow)
+            center.hostWindow.requestActivate()
     }
 
     function openNotePanel() {
@@ -106,7 +156,7 @@ Window {
         if (controller)
             controller.dismissCurrentAlert()
         if (alertCount <= 0)
-            hide()
+            hideAndReturn()
     }
 
     LoggingCategory {
@@ -123,7 +173,7 @@ Window {
         function onAlertTasksChanged() {
             alertDetailList.currentIndex = alertDetailList.count > 0 ? 0 : -1
             if (alertWindow.alertCount <= 0)
-                alertWindow.hide()
+                alertWindow.hideAndReturn()
             else if (!alertWindow.visible)
                 alertWindow.bringForward()
         }
@@ -295,10 +345,7 @@ Window {
                     center: alertWindow.center
                     secondary: true
                     text: "返回"
-                    onClicked: {
-                        alertNotePanel.visible = false
-                        alertNoteField.text = ""
-                    }
+                    onClicked: alertWindow.closeNotePanel()
                 }
 
                 ReminderButton {
@@ -356,10 +403,7 @@ Window {
                     center: alertWindow.center
                     secondary: true
                     text: "返回"
-                    onClicked: {
-                        alertCompletePanel.visible = false
-                        alertPasswordField.text = ""
-                    }
+                    onClicked: alertWindow.closeCompletePanel()
                 }
 
                 ReminderButton {

@@ -117,6 +117,14 @@ Item {
 
     function openManager() { managerPopup.openFresh() }
 
+    // A note saved, a task completed or deleted: the panel or popup closes, and nothing else would
+    // tell a screen reader that it worked.
+    function announceStatus() {
+        const text = controller ? String(controller.statusMessage || "") : ""
+        if (text.length > 0)
+            page.announce(text)
+    }
+
     function closeTopOverlay() {
         const closers = [messagePopup, discardPopup, passwordPopup, notePopup, detailPopup, orderTaskListPopup]
         for (let i = 0; i < closers.length; ++i) {
@@ -150,7 +158,9 @@ Item {
         messagePopup.messageText = message === undefined || message === null ? "" : String(message)
         messagePopup.error = error === true
         messagePopup.open()
-        page.announce(messagePopup.titleText + "，" + messagePopup.messageText)
+        // "保存成功" above "保存成功，下次…" would be heard twice in a row.
+        const text = messagePopup.messageText
+        page.announce(text.startsWith(messagePopup.titleText) ? text : messagePopup.titleText + "，" + text)
     }
 
     function loadManagerTasks(pageNumber) {
@@ -246,6 +256,7 @@ Item {
         }
 
         function onTaskUpdated(taskId) {
+            center.announceStatus()
             center.passwordPopup.close()
             center.notePopup.close()
             center.alertWindow.closePanels()
@@ -254,6 +265,7 @@ Item {
         }
 
         function onTaskDeleted(taskId) {
+            center.announceStatus()
             center.passwordPopup.close()
             center.detailPopup.close()
             center.alertWindow.closePanels()

@@ -50,6 +50,10 @@ Popup {
     }
 
     contentItem: Item {
+        // The popup lives in the window's overlay, outside the page: Escape would stop here unheard.
+        // It is the page's back step, which closes the center's top popup in the center's order.
+        Keys.onPressed: event => popup.center.page.handleBackNavigation(event)
+
         ModalSurface {
             id: surface
 

@@ -342,6 +342,9 @@ private slots:
         // The station matches a payment only against tasks of the payment's store: a task made
         // without one would never come back.
         QCOMPARE(task[u"createdStore"_s][u"id"_s].toString(), QString::number(DemoAccount::shopId));
+        // The demo account made it: the alert window offers it a note and completion.
+        QVERIFY(task[u"canAppend"_s].toBool());
+        QVERIFY(task[u"canComplete"_s].toBool());
         QCOMPARE(tokens.first()[u"kind"_s].toString(), kind);
 
         // The next payment of the same customer, under the key the session hands the station.

@@ -1,5 +1,7 @@
 #include "FakeReminderService.h"
 
+#include <QDateTime>
+
 #include <QMessageAuthenticationCode>
 #include <QUrlQuery>
 
@@ -120,10 +122,14 @@ void FakeReminderService::serveState()
         task.remove(QStringLiteral("id"));
         task.insert(QStringLiteral("status"), QStringLiteral("active"));
         task.insert(QStringLiteral("version"), 1);
-        // The station never names the store, the service records where the task was made: a task
-        // without one would match no store's payment.
-        if (!m_newTaskStoreId.isEmpty() && !task.contains(QLatin1String("createdStore")))
-            task.insert(QStringLiteral("createdStore"), store(m_newTaskStoreId, m_newTaskStoreName));
+        // What the service adds of its own: where and by whom the task was made (a task without a
+        // store would match no store's payment) and what the signed-in account may do with it.
+        for (auto it = m_newTaskDefaults.constBegin(); it != m_newTaskDefaults.constEnd(); ++it) {
+            if (!task.contains(it.key()))
+                task.insert(it.key(), it.value());
+        }
+        if (!m_newTaskDefaults.isEmpty())
+            task.insert(QStringLiteral("createdAt"), QDateTime::currentDateTime().toString(Qt::ISODate));
         const QString source = task.value(QLatin1String("sourceOrderId")).toString();
         return FakeReply::json(
             ok(addTask(task, m_payerLookup ? m_payerLookup(source) : QList<QPair<QString, QString>>())));
@@ -139,8 +145,11 @@ void FakeReminderService::installDemo(const QString& storeId, const QString& sto
         = sessionContext(QByteArrayLiteral("demo-reminder-identity-key-00001"), { store(storeId, storeName) });
     context.insert(QStringLiteral("account"), account);
     setSession(context);
-    m_newTaskStoreId = storeId;
-    m_newTaskStoreName = storeName;
+    m_newTaskDefaults = QJsonObject { { QStringLiteral("createdStore"), store(storeId, storeName) },
+        { QStringLiteral("creator"),
+            QJsonObject { { QStringLiteral("name"), account }, { QStringLiteral("account"), account } } },
+        { QStringLiteral("canAppend"), true }, { QStringLiteral("canDelete"), true },
+        { QStringLiteral("canComplete"), true } };
     setPassword(password);
     setPayerLookup(std::move(lookup));
     serveState();

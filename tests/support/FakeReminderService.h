@@ -83,9 +83,8 @@ private:
     QByteArray m_identityKey;
     QString m_password = QStringLiteral("secret");
     PayerLookup m_payerLookup;
-    // Where a new task is made, as the service knows it from the station's session.
-    QString m_newTaskStoreId;
-    QString m_newTaskStoreName;
+    // What the demo's service adds to a task the station creates.
+    QJsonObject m_newTaskDefaults;
     QHash<QString, QJsonObject> m_tasks;
     QList<QString> m_taskOrder;
     QHash<QString, QJsonObject> m_syncPages;

@@ -35,6 +35,7 @@ class Focus:
 
     def __init__(self, accessible):
         self.accessible = accessible
+        self.at = time.monotonic()
         try:
             self.role = accessible.getRoleName()
             self.name = accessible.name or ""
@@ -414,6 +415,53 @@ class StopWalk(Walk):
         self.stops += 1
         if self.expect_focus(focus, role, name_part, where, states):
             self.stops_right += 1
+
+    def tab_to(self, role, name_part, where, limit=30):
+        """Tabs forward until such a control has the focus: one stop, whatever it passed on the way."""
+        for _ in range(limit):
+            focus = self.press_for_focus("Tab")
+            if focus is None:
+                break
+            if focus.role == role and name_part in focus.name:
+                self.stop(focus, role, name_part, where)
+                return focus
+        self.fail("%s: no %s '%s' within %d Tabs" % (where, role, name_part, limit))
+        return None
+
+    def times_heard(self, text):
+        return sum(1 for notice in self.notifications if text in (notice or ""))
+
+    def report(self, walk_name, announcements, named_roles=(), passing_s=0.0):
+        """Checks what every walk owes at its end and prints its figures; gives the exit status.
+
+        Each announcement must have been heard; no focus event may land on an object that was not
+        showing, nor, for the roles given, on a control without a name. With `passing_s`, a focus on
+        a hidden object that the next focus event replaced within that time counts as passing: the
+        object hid while its event was on the way, and the focus did not stay there.
+        """
+        heard = sum(1 for text in announcements if self.heard(text))
+        for text in announcements:
+            if not self.heard(text):
+                self.fail("not heard: '%s'" % text)
+        unnamed = [focus for focus in self.focus_log if focus.role in named_roles and not focus.name.strip()]
+        for focus in unnamed:
+            self.fail("a control took the focus without a name: %s" % focus)
+        hidden = [focus for index, focus in enumerate(self.focus_log) if not focus.showing
+                  and not (index + 1 < len(self.focus_log) and self.focus_log[index + 1].at - focus.at < passing_s)]
+        for focus in hidden:
+            self.fail("focus on an object that was not showing: %s" % focus)
+        print("stops right / total: %d / %d" % (self.stops_right, self.stops), flush=True)
+        print("announcements heard / expected: %d / %d" % (heard, len(announcements)), flush=True)
+        if named_roles:
+            print("unnamed controls: %d, focus on hidden objects: %d, of %d focus events"
+                  % (len(unnamed), len(hidden), len(self.focus_log)), flush=True)
+        else:
+            print("focus on hidden objects: %d of %d focus events" % (len(hidden), len(self.focus_log)), flush=True)
+        if self.failures:
+            print("%d failure(s)" % len(self.failures), flush=True)
+            return 1
+        print("%s passed" % walk_name, flush=True)
+        return 0
 
     def stops_through(self, key, stops, where):
         for index, (role, name_part, *states) in enumerate(stops):

@@ -13,7 +13,6 @@ the checked stops).
 """
 
 import sys
-import time
 
 import pyatspi
 
@@ -112,22 +111,7 @@ def main():
                                (BUTTON, "搜索"), (BUTTON, "筛选"), (BUTTON, "导出"), (LABEL, "实收金额"),
                                (LABEL, AMOUNT + "元")], "orders tab")
 
-    heard = sum(1 for text in ANNOUNCEMENTS if walk.heard(text))
-    for text in ANNOUNCEMENTS:
-        if not walk.heard(text):
-            walk.fail("not heard: '%s'" % text)
-    hidden = [focus for focus in walk.focus_log if not focus.showing]
-    for focus in hidden:
-        walk.fail("focus on an object that was not showing: %s" % focus)
-    print("stops right / total: %d / %d" % (walk.stops_right, walk.stops), flush=True)
-    print("announcements heard / expected: %d / %d" % (heard, len(ANNOUNCEMENTS)), flush=True)
-    print("focus on hidden objects: %d of %d focus events" % (len(hidden), len(walk.focus_log)), flush=True)
-
-    if walk.failures:
-        print("%d failure(s)" % len(walk.failures), flush=True)
-        return 1
-    print("collect walk passed", flush=True)
-    return 0
+    return walk.report("collect walk", ANNOUNCEMENTS)
 
 
 if __name__ == "__main__":

@@ -81,8 +81,9 @@ export DBUS_SESSION_BUS_ADDRESS="$(head -n1 "$root/bus-address")"
 pids+=($!)
 wait_for dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress || exit 1
 
-# With its store platform, as scripts/run.sh starts it.
-"$build/bin/demo_backend" --env-file "$root/backend.env" --store-platform-port 0 >"$root/backend.log" 2>&1 &
+# With its store platform and reminder service, as scripts/run.sh starts it.
+"$build/bin/demo_backend" --env-file "$root/backend.env" --store-platform-port 0 --reminders-port 0 \
+  >"$root/backend.log" 2>&1 &
 pids+=($!)
 wait_for test -s "$root/backend.env" || exit 1
 set -a

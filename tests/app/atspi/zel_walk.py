@@ -25,25 +25,8 @@ COMBO = "combo box"
 NAMED_ROLES = (BUTTON, ENTRY, PASSWORD, TAB, COMBO, "check box")
 
 
-class ZelWalk(StopWalk):
-    def tab_to(self, role, name_part, where, limit=30):
-        """Tabs forward until such a control has the focus; every control passed must be named."""
-        for _ in range(limit):
-            focus = self.press_for_focus("Tab")
-            if focus is None:
-                break
-            if focus.role == role and name_part in focus.name:
-                self.stop(focus, role, name_part, where)
-                return focus
-        self.fail("%s: no %s '%s' within %d Tabs" % (where, role, name_part, limit))
-        return None
-
-    def times_heard(self, text):
-        return sum(1 for notice in self.notifications if text in (notice or ""))
-
-
 def main():
-    walk = start(ZelWalk)
+    walk = start(StopWalk)
     if not walk.wait_for_program():
         return 1
 
@@ -107,26 +90,7 @@ def main():
     walk.stop(walk.press_for_focus("Escape"), BUTTON, "双人下午茶套餐", "detail closed: its row")
     walk.stop(walk.press_for_focus("Escape"), BUTTON, "Zelmart售后", "centre closed: its button")
 
-    heard = sum(1 for text in ANNOUNCEMENTS if walk.heard(text))
-    for text in ANNOUNCEMENTS:
-        if not walk.heard(text):
-            walk.fail("not heard: '%s'" % text)
-    unnamed = [focus for focus in walk.focus_log if focus.role in NAMED_ROLES and not focus.name.strip()]
-    for focus in unnamed:
-        walk.fail("a control took the focus without a name: %s" % focus)
-    hidden = [focus for focus in walk.focus_log if not focus.showing]
-    for focus in hidden:
-        walk.fail("focus on an object that was not showing: %s" % focus)
-    print("stops right / total: %d / %d" % (walk.stops_right, walk.stops), flush=True)
-    print("announcements heard / expected: %d / %d" % (heard, len(ANNOUNCEMENTS)), flush=True)
-    print("unnamed controls: %d, focus on hidden objects: %d, of %d focus events"
-          % (len(unnamed), len(hidden), len(walk.focus_log)), flush=True)
-
-    if walk.failures:
-        print("%d failure(s)" % len(walk.failures), flush=True)
-        return 1
-    print("zel walk passed", flush=True)
-    return 0
+    return walk.report("zel walk", ANNOUNCEMENTS, NAMED_ROLES)
 
 
 if __name__ == "__main__":

@@ -191,11 +191,14 @@ TestCase {
         center.editorContent.text = "记得加吸管"
         reminderService.clearRequests()
         reminderService.setEnvelope("POST", "tasks", { code: 0, data: task("x1", "7106", {}) }, 200, 400)
+        accessibilityAnnouncer.reset()
         mouseClick(center.editorPopup.saveButton)
         tryCompare(center.editorPopup.saveButton, "text", "正在保存")
         verify(!center.editorPopup.saveButton.enabled)
         tryCompare(center.messagePopup, "opened", true, 5000)
         compare(center.messagePopup.titleText, "保存成功")
+        // The message already begins with its title: heard once, not "保存成功，保存成功，…".
+        compare(accessibilityAnnouncer.announcements, ["保存成功，下次该客户到店付款系统会弹出来，请留意。"])
         verify(!center.editorPopup.visible)
         const created = JSON.parse(reminderService.requestsTo("tasks")[0].body)
         compare([created.title, created.content, created.scope, created.sourceOrderId],
@@ -344,6 +347,23 @@ TestCase {
         center.detailPopup.close()
     }
 
+    // Escape inside a popup of the center is the page's back step: the message closes first, then
+    // the editor asks its discard question. The popups live outside the page's item tree.
+    function test_escapeStepsBackThroughTheCentersPopups() {
+        openEditorFor("7118")
+        center.editorTitle.text = "常客"
+        center.showMessage("提示", "只是一条消息", false)
+        tryVerify(function () { return center.messagePopup.messageTextItem.activeFocus })
+        keyClick(Qt.Key_Escape)
+        tryCompare(center.messagePopup, "visible", false)
+        verify(center.editorPopup.opened, "one step back at a time")
+        tryVerify(function () { return center.editorTitle.activeFocus })
+        keyClick(Qt.Key_Escape)
+        tryCompare(center.discardPopup, "opened", true)
+        center.discardPopup.close()
+        center.editorPopup.close()
+    }
+
     function test_paymentDetailCreatesAReminderForItsOrder() {
         const terminals = [{ id: 1, name: "Till 1", shopId: 12, storeName: "West" }]
         const row = { id: 7115, payType: "WX", amount: 88, status: 2, terminalId: 1, createTime: "2024-04-02 09:00:00" }
@@ -359,9 +379,24 @@ TestCase {
         tryCompare(center, "preparedOrderId", "7115")
         tryVerify(function () { return !reminderController.busy }, 5000)
         verify(button.visible)
-        mouseClick(button)
+        button.forceActiveFocus()
+        keyClick(Qt.Key_Space)
         tryCompare(center.editorPopup, "opened", true)
-        center.editorPopup.close()
+        // Saved from the keyboard: the order now has an active task, "创建提醒" hides under the
+        // message, and when the message closes the focus lands on "查看提醒任务", not on the
+        // hidden button.
+        center.editorTitle.text = "常客"
+        center.editorContent.text = "记得加吸管"
+        reminderService.setEnvelope("POST", "tasks", { code: 0, data: task("d1", "7115", {}) }, 200, 100)
+        mouseClick(center.editorPopup.saveButton)
+        reminderService.addTask(task("d1", "7115", {}))
+        tryCompare(center.messagePopup, "opened", true, 5000)
+        tryCompare(button, "visible", false, 5000)
+        const tasksButton = page.paymentOrderDetailSheet.ensure().viewReminderTasksButton
+        verify(tasksButton.visible)
+        keyClick(Qt.Key_Escape)
+        tryCompare(center.messagePopup, "visible", false)
+        tryVerify(function () { return tasksButton.activeFocus }, 5000)
         page.paymentOrderDetailSheet.close()
         loginController.logout()
     }

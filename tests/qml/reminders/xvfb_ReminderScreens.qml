@@ -151,6 +151,34 @@ TestCase {
         compare(reminderController.alertCount, 1, "the alert was not postponed")
     }
 
+    // A note saved in the window is heard, and the focus goes back to "追加内容" rather than staying
+    // on the hidden panel; "返回" does the same. Putting off the last alert hands the keyboard back
+    // to the page's window: without a window manager nobody else would.
+    function test_noteIsHeardAndTheFocusComesBack() {
+        pay(1)
+        tryCompare(alertWindow, "visible", true, 5000)
+        const alertId = desktopFixture.windowId(alertWindow)
+        tryVerify(function () { return desktopFixture.focusedWindowId() === alertId }, 5000)
+        mouseClick(alertWindow.appendButton)
+        tryVerify(function () { return alertWindow.noteField.activeFocus }, 5000)
+        alertWindow.closeNotePanel()
+        tryVerify(function () { return alertWindow.appendButton.activeFocus }, 5000)
+        mouseClick(alertWindow.appendButton)
+        tryVerify(function () { return alertWindow.noteField.activeFocus }, 5000)
+        alertWindow.noteField.text = "已电话确认"
+        accessibilityAnnouncer.reset()
+        alertWindow.saveNoteButton.forceActiveFocus()
+        keyClick(Qt.Key_Space)
+        tryCompare(alertWindow, "notePanelShown", false, 5000)
+        tryVerify(function () { return alertWindow.appendButton.activeFocus }, 5000)
+        verify(accessibilityAnnouncer.announcements.indexOf("补充内容已保存") >= 0,
+               "heard: " + accessibilityAnnouncer.announcements)
+        mouseClick(alertWindow.laterButton)
+        tryCompare(alertWindow, "visible", false)
+        const hostId = desktopFixture.windowId(center.hostWindow)
+        tryVerify(function () { return desktopFixture.focusedWindowId() === hostId }, 5000)
+    }
+
     function test_completionPanelOpensEmpty() {
         pay(1)
         tryCompare(alertWindow, "visible", true, 5000)

@@ -20,6 +20,7 @@ Popup {
     readonly property alias updateButton: updateButton
     readonly property alias copyButton: copyButton
     readonly property alias createReminderButton: createReminderButton
+    readonly property alias viewReminderTasksButton: viewReminderTasksButton
     readonly property alias messageLine: messageLine
     readonly property var orders: page.orderControllerObject()
     readonly property var reminders: page.reminderControllerObject()
@@ -177,8 +178,16 @@ Popup {
                         font.pixelSize: 16
                         Accessible.name: qsTr("为当前订单创建提醒任务")
                         onClicked: sheet.page.reminderCenterObject().openCreateForPreparedOrder()
+                        // A saved reminder hides this button under the center's message; when that
+                        // closes, the sheet's focus must land on the button that took its place.
+                        onVisibleChanged: {
+                            if (!visible && focus)
+                                viewReminderTasksButton.focus = true
+                        }
                     }
                     ActionButton {
+                        id: viewReminderTasksButton
+
                         page: sheet.page
                         width: 124
                         secondary: true

@@ -1,0 +1,114 @@
+"""A customer reminder with the keyboard alone, as a screen reader hears it, on the demo.
+
+The walk logs in, takes a payment by customer code, opens its detail from the order list (F3,
+Return) and creates a reminder for the payer. When the same customer pays again, the alert window
+"客户提醒任务" must come forward with the reminder's title focused; the walk appends a note, puts
+the alert off with "下次再说", and on the customer's third payment completes the task with the
+account's password. Each step must land on the control a screen reader user expects, and the
+saved reminder must be heard once, not with its title twice, and the note and the completion
+must be heard at all. At the end it prints the figures: stops right / total, announcements heard /
+expected, and the focus events on unnamed or hidden controls.
+"""
+
+import sys
+
+from atspi_walk import ALERT, BUTTON, CHECK, ENTRY, LABEL, PASSWORD, StopWalk, start
+
+CUSTOMER_CODE = "134567890123456789"
+TITLE = "回访老客户"
+# Typed slowly and ending in ASCII: xdotool maps each Chinese character to a spare key first.
+CONTENT = "带两瓶可乐 x2"
+NOTE = "已电话确认 ok"
+SAVED = "保存成功，下次该客户到店付款系统会弹出来，请留意。"
+NOTE_SAVED = "补充内容已保存"
+COMPLETED = "提醒任务已处理完成"
+ANNOUNCEMENTS = [SAVED, NOTE_SAVED, COMPLETED]
+NAMED_ROLES = (BUTTON, ENTRY, PASSWORD, CHECK, "heading", "list item")
+
+
+def pay(walk, amount, where):
+    """A customer code typed into the scan sheet from the amount field; gives the focus log's length
+    when the payment was sent."""
+    walk.type_text(amount)
+    walk.stop(walk.press_for_focus("Return"), ENTRY, "付款码", "%s: scan sheet" % where)
+    since = len(walk.focus_log)
+    walk.type_text(CUSTOMER_CODE, delay_ms=5)
+    walk.keys("Return")
+    walk.wait_until(lambda: walk.heard("支付成功，收款金额：%s 元" % amount), "%s: the payment's success" % where)
+    return since
+
+
+def main():
+    walk = start(StopWalk)
+    if not walk.wait_for_program():
+        return 1
+
+    print("log in", flush=True)
+    walk.stop(walk.log_in(), ENTRY, "收款金额", "page: first focus")
+
+    print("first payment and its reminder", flush=True)
+    since = pay(walk, "0.01", "first payment")
+    walk.stop(walk.wait_for_focus_on(since + 1, ENTRY, "收款金额", "the amount after the scan sheet"), ENTRY,
+              "收款金额", "first payment: amount again")
+    walk.stop(walk.press_for_focus("F3"), LABEL, "0.01元", "F3: the payment's row")
+    walk.stop(walk.press_for_focus("Return"), LABEL, "交易信息", "detail: first focus")
+    walk.tab_to(BUTTON, "为当前订单创建提醒任务", "detail: create a reminder")
+    walk.stop(walk.press_for_focus("Return"), ENTRY, "任务标题", "editor: first focus")
+    walk.type_text(TITLE, delay_ms=50)
+    walk.stop(walk.press_for_focus("Tab"), ENTRY, "日期时间", "editor: date and time")
+    walk.stop(walk.press_for_focus("Tab"), ENTRY, "提醒内容", "editor: content")
+    walk.type_text(CONTENT, delay_ms=50)
+    walk.tab_to(BUTTON, "保存", "editor: save")
+    since = len(walk.focus_log)
+    walk.keys("Return")
+    walk.stop(walk.wait_for_focus_on(since, ALERT, SAVED, "the saved message's focus"), ALERT, SAVED,
+              "saved: the message")
+    if walk.times_heard(SAVED) != 1 or walk.times_heard("保存成功，保存成功"):
+        walk.fail("the saved message heard as %s" % [n for n in walk.notifications if "保存成功" in (n or "")])
+    # Escape is the page's back step in the reminder center too: the message closes, and the focus
+    # lands on the button that replaced "创建提醒", not on the hidden one.
+    walk.stop(walk.press_for_focus("Escape"), BUTTON, "查看当前订单的提醒任务", "message closed: tasks button")
+    walk.stop(walk.press_for_focus("Escape"), LABEL, "0.01元", "detail closed: its row")
+    walk.stop(walk.press_for_focus("Escape"), ENTRY, "收款金额", "list left: amount")
+
+    print("second payment: the alert, a note, put off", flush=True)
+    since = pay(walk, "0.02", "second payment")
+    walk.stop(walk.wait_for_focus_on(since, "heading", TITLE, "the alert window's title"), "heading", TITLE,
+              "alert: title")
+    walk.stop(walk.press_for_focus("Tab"), "list item", "提醒内容，" + CONTENT, "alert: content")
+    walk.stop(walk.press_for_focus("Tab"), BUTTON, "追加内容", "alert: append")
+    walk.stop(walk.press_for_focus("Return"), ENTRY, "补充内容", "note: field")
+    walk.type_text(NOTE, delay_ms=50)
+    walk.tab_to(BUTTON, "保存补充", "note: save")
+    walk.keys("Return")
+    walk.wait_until(lambda: walk.heard(NOTE_SAVED), "the note's announcement")
+    walk.wait_until(lambda: any(NOTE in f.name for f in walk.focus_log[since:]) or walk.find(
+        walk.application(), lambda a: NOTE in (a.name or "")) is not None, "the note in the alert")
+    walk.tab_to(BUTTON, "下次再说", "alert: put off")
+    since = len(walk.focus_log)
+    walk.keys("Return")
+    walk.stop(walk.wait_for_focus_on(since, ENTRY, "收款金额", "the amount after the alert"), ENTRY, "收款金额",
+              "put off: amount again")
+
+    print("third payment: complete with the password", flush=True)
+    since = pay(walk, "0.03", "third payment")
+    walk.stop(walk.wait_for_focus_on(since, "heading", TITLE, "the alert window's title again"), "heading", TITLE,
+              "alert again: title")
+    walk.tab_to(BUTTON, "处理完成", "alert: complete")
+    walk.stop(walk.press_for_focus("Return"), PASSWORD, "当前登录账号密码", "complete: password")
+    walk.type_text("demo1234")
+    walk.stop(walk.press_for_focus("Tab"), CHECK, "同时删除提醒任务", "complete: delete too")
+    walk.tab_to(BUTTON, "验证并处理完成", "complete: confirm")
+    since = len(walk.focus_log)
+    walk.keys("Return")
+    walk.wait_until(lambda: walk.heard(COMPLETED), "the completion's announcement")
+    walk.stop(walk.wait_for_focus_on(since, ENTRY, "收款金额", "the amount after the completion"), ENTRY, "收款金额",
+              "completed: amount again")
+
+    # A save button is disabled while its request runs and takes the focus back when it ends, by
+    # which time its popup or panel may be hiding; the focus moves on at once.
+    return walk.report("reminder walk", ANNOUNCEMENTS, NAMED_ROLES, passing_s=1.0)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
