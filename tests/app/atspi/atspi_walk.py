@@ -73,6 +73,18 @@ def start(walk_class):
     return walk
 
 
+def start_logged_in():
+    """A task walk from the cashier page's first focus: the program found, the consent accepted and
+    the demo account logged in, that last landing counted as the walk's first stop. None when the
+    program never came up."""
+    walk = start(StopWalk)
+    if not walk.wait_for_program():
+        return None
+    print("log in", flush=True)
+    walk.stop(walk.log_in(), ENTRY, "收款金额", "page: first focus")
+    return walk
+
+
 class Walk:
     def __init__(self):
         self.pid = None

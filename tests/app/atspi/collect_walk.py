@@ -16,7 +16,7 @@ import sys
 
 import pyatspi
 
-from atspi_walk import BUTTON, ENTRY, LABEL, TAB, StopWalk, start
+from atspi_walk import BUTTON, ENTRY, LABEL, TAB, start_logged_in
 
 AMOUNT = "0.01"
 CUSTOMER_CODE = "134567890123456789"
@@ -34,12 +34,9 @@ ANNOUNCEMENTS = [
 
 
 def main():
-    walk = start(StopWalk)
-    if not walk.wait_for_program():
+    walk = start_logged_in()
+    if walk is None:
         return 1
-
-    print("log in", flush=True)
-    walk.stop(walk.log_in(), ENTRY, "收款金额", "page: first focus")
 
     # The top of the collect tab in reading order: the rail's tabs and buttons, the header, then the
     # payment panel from its terminal down. Shift+Tab from the amount walks it backwards.

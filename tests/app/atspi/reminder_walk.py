@@ -12,7 +12,7 @@ expected, and the focus events on unnamed or hidden controls.
 
 import sys
 
-from atspi_walk import ALERT, BUTTON, CHECK, ENTRY, LABEL, PASSWORD, StopWalk, start
+from atspi_walk import ALERT, BUTTON, CHECK, ENTRY, LABEL, PASSWORD, start_logged_in
 
 CUSTOMER_CODE = "134567890123456789"
 TITLE = "回访老客户"
@@ -39,12 +39,9 @@ def pay(walk, amount, where):
 
 
 def main():
-    walk = start(StopWalk)
-    if not walk.wait_for_program():
+    walk = start_logged_in()
+    if walk is None:
         return 1
-
-    print("log in", flush=True)
-    walk.stop(walk.log_in(), ENTRY, "收款金额", "page: first focus")
 
     print("first payment and its reminder", flush=True)
     since = pay(walk, "0.01", "first payment")

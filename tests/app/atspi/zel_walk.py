@@ -13,7 +13,7 @@ total, announcements heard / expected, and unnamed focus events.
 
 import sys
 
-from atspi_walk import BUTTON, ENTRY, PASSWORD, TAB, StopWalk, start
+from atspi_walk import BUTTON, ENTRY, PASSWORD, TAB, start_logged_in
 
 BARCODE = "6902345678901"
 PRODUCT = "可乐330ml"
@@ -26,12 +26,9 @@ NAMED_ROLES = (BUTTON, ENTRY, PASSWORD, TAB, COMBO, "check box")
 
 
 def main():
-    walk = start(StopWalk)
-    if not walk.wait_for_program():
+    walk = start_logged_in()
+    if walk is None:
         return 1
-
-    print("log in", flush=True)
-    walk.stop(walk.log_in(), ENTRY, "收款金额", "page: first focus")
 
     print("Zelmart sign-in", flush=True)
     walk.tab_to(TAB, "Zelmart订单", "order panel: Zelmart tab")
