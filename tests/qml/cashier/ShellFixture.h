@@ -200,6 +200,42 @@ private:
     FakeUserVerifier& m_verifier;
 };
 
+class FakeClock;
+
+// The fake clock the settings and log controllers read, for tests that set the wall time; the
+// page follows it when a test hands it `nowMs` as its clock.
+class ClockHandle : public QObject {
+    Q_OBJECT
+public:
+    explicit ClockHandle(FakeClock& clock, QObject* parent = nullptr);
+    // Local time as "yyyy-MM-dd HH:mm" or "yyyy-MM-dd HH:mm:ss"; false when the text is no such time.
+    Q_INVOKABLE bool setLocal(const QString& text);
+    Q_INVOKABLE double nowMs() const;
+
+private:
+    FakeClock& m_clock;
+};
+
+class LogController;
+class QQmlContext;
+
+// The page's "logController": one whose uploads go to the fake backend, or one that has no
+// upload address, as a build without one has. Both write their exports under this engine's folder.
+class LogFixtureHandle : public QObject {
+    Q_OBJECT
+public:
+    LogFixtureHandle(QQmlContext& context, LogController& uploading, LogController& unconfigured,
+        QObject* parent = nullptr);
+    Q_INVOKABLE void useUploadAddress(bool configured);
+    // Appends a line to today's log file, so an export has something to carry.
+    Q_INVOKABLE bool appendLine(const QString& line);
+
+private:
+    QQmlContext& m_context;
+    LogController& m_uploading;
+    LogController& m_unconfigured;
+};
+
 class FakeScannerBox;
 class MessageCapture;
 class PtyPair;
