@@ -30,9 +30,9 @@
 #include "backend/TransactionRepository.h"
 #include "core/AccessibilityAnnouncer.h"
 #include "core/FileActionController.h"
+#include "core/LocalNetworkMonitor.h"
 #include "core/LogController.h"
 #include "core/LogFileStore.h"
-#include "core/LocalNetworkMonitor.h"
 #include "core/PermissionController.h"
 #include "core/PrivacyConsentController.h"
 #include "core/QrCodeImageProvider.h"
@@ -378,8 +378,8 @@ struct ShellFixture::Parts {
         , subscription(QUrl(backend.webSocketUrl().toString() + QStringLiteral("/ws/main")), &tokens)
         , pushLink(subscription)
         , logStore(configDirectory + QStringLiteral("/logs"))
-        , logController(&logStore, configDirectory + QStringLiteral("/log-exports"), backend.baseUrl().toString(),
-              QString())
+        , logController(
+              &logStore, configDirectory + QStringLiteral("/log-exports"), backend.baseUrl().toString(), QString())
         , unconfiguredLogController(&logStore, configDirectory + QStringLiteral("/log-exports"), QString(), QString())
         , logFixture(*engine.rootContext(), logController, unconfiguredLogController)
     {

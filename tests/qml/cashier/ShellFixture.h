@@ -224,8 +224,8 @@ class QQmlContext;
 class LogFixtureHandle : public QObject {
     Q_OBJECT
 public:
-    LogFixtureHandle(QQmlContext& context, LogController& uploading, LogController& unconfigured,
-        QObject* parent = nullptr);
+    LogFixtureHandle(
+        QQmlContext& context, LogController& uploading, LogController& unconfigured, QObject* parent = nullptr);
     Q_INVOKABLE void useUploadAddress(bool configured);
     // Appends a line to today's log file, so an export has something to carry.
     Q_INVOKABLE bool appendLine(const QString& line);
