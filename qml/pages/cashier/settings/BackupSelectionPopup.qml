@@ -19,7 +19,8 @@ Popup {
 
     modal: true
     focus: true
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    // Escape is taken below, on its release; a press on the dimmed page closes it there.
+    closePolicy: Popup.NoAutoClose
     padding: 0
     x: 0
     y: 0
@@ -45,8 +46,27 @@ Popup {
     })
 
     contentItem: FocusScope {
+        // The press that reached this popup. Closing on the release keeps the release from reaching
+        // the settings sheet below, whose Escape cancels; a press that closed a notice above is not ours.
+        property bool escapePressed: false
+
         focus: true
         Accessible.ignored: true
+        Keys.onPressed: function (event) {
+            if (event.key === Qt.Key_Escape || event.key === Qt.Key_Back) {
+                escapePressed = true
+                event.accepted = true
+            }
+        }
+        Keys.onReleased: function (event) {
+            if (event.key !== Qt.Key_Escape && event.key !== Qt.Key_Back)
+                return
+            event.accepted = true
+            // The page's back order: a notice above this popup closes first.
+            if (escapePressed)
+                popup.page.closeTopOverlayForBack()
+            escapePressed = false
+        }
 
         Loader {
             id: panelLoader

@@ -74,21 +74,10 @@ Popup {
         focus: true
         Accessible.ignored: true
 
-        // The press that reached the sheet; a press that closed a popup above it (the coupon
-        // editor) did not, and its release must not cancel the sheet too.
-        property bool backKeyPressed: false
-
         // A control that takes Escape or Back keeps it; otherwise it cancels like "取消".
-        Keys.onPressed: function (event) {
-            if (event.key === Qt.Key_Escape || event.key === Qt.Key_Back)
-                backKeyPressed = true
-        }
         Keys.onReleased: function (event) {
             if (event.key === Qt.Key_Escape || event.key === Qt.Key_Back) {
                 event.accepted = true
-                if (!backKeyPressed)
-                    return
-                backKeyPressed = false
                 sheet.page.cancelSettingsAndReturn()
             }
         }

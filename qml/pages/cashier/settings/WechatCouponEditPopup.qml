@@ -22,7 +22,8 @@ Popup {
 
     modal: true
     focus: true
-    closePolicy: Popup.CloseOnEscape
+    // Escape is taken below, on its release.
+    closePolicy: Popup.NoAutoClose
     padding: 0
     x: 0
     y: 0
@@ -48,14 +49,28 @@ Popup {
     }
 
     contentItem: FocusScope {
+        // The press that reached this popup. Closing on the release keeps the release from reaching
+        // the settings sheet below, whose Escape cancels; a press that closed a notice above is not ours.
+        property bool escapePressed: false
+
         focus: true
         Accessible.ignored: true
-
-        // Escape closes the editor on its press; its release must not reach the settings sheet below.
-        Keys.onReleased: function (event) {
-            if (event.key === Qt.Key_Escape || event.key === Qt.Key_Back)
+        Keys.onPressed: function (event) {
+            if (event.key === Qt.Key_Escape || event.key === Qt.Key_Back) {
+                escapePressed = true
                 event.accepted = true
+            }
         }
+        Keys.onReleased: function (event) {
+            if (event.key !== Qt.Key_Escape && event.key !== Qt.Key_Back)
+                return
+            event.accepted = true
+            // The page's back order: a notice above this popup closes first.
+            if (escapePressed)
+                popup.page.closeTopOverlayForBack()
+            escapePressed = false
+        }
+
 
         Loader {
             id: formLoader

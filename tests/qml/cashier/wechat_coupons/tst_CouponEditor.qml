@@ -281,9 +281,15 @@ TestCase {
         verify(page.settingsSheet.opened, "the sheet stays")
     }
 
+    // One Escape closes one thing: the notice of a failed check, then the editor, never the sheet below.
     function test_escapeClosesOnlyTheEditor() {
         const page = openPane()
-        openNewEditor(page)
+        const form = openNewEditor(page)
+        mouseClick(form.confirmButton)
+        verify(page.permissionNotice.isOpen)
+        keyClick(Qt.Key_Escape)
+        tryCompare(page.permissionNotice, "visible", false)
+        verify(page.wechatCouponEditPopup.isOpen, "the editor stays")
         keyClick(Qt.Key_Escape)
         tryCompare(page.wechatCouponEditPopup, "visible", false)
         compare(page.settingsCategory, "wechatCoupons")
