@@ -253,6 +253,29 @@ QString FileManagerRecorder::createFile(const QString& relativePath)
     return QFileInfo(path).absoluteFilePath();
 }
 
+QString FileManagerRecorder::readText(const QString& path) const
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+bool FileManagerRecorder::writeText(const QString& path, const QString& text)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text.toUtf8()) >= 0;
+}
+
+bool FileManagerRecorder::setModified(const QString& path, const QString& time)
+{
+    const QDateTime when = QDateTime::fromString(time, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    QFile file(path);
+    return when.isValid() && file.open(QIODevice::ReadWrite)
+        && file.setFileTime(when, QFileDevice::FileModificationTime);
+}
+
 QString FileManagerRecorder::filePath(const QString& relativePath) const
 {
     const QString path = m_directory + QStringLiteral("/files/") + relativePath;

@@ -95,6 +95,11 @@ public:
     // The absolute path of a file under this engine's folder, its folder made, the file not.
     Q_INVOKABLE QString filePath(const QString& relativePath) const;
     Q_INVOKABLE bool fileExists(const QString& path) const;
+    // A file's text (UTF-8), empty when it cannot be read; writes replace a file's text.
+    Q_INVOKABLE QString readText(const QString& path) const;
+    Q_INVOKABLE bool writeText(const QString& path, const QString& text);
+    // Sets a file's last-modified time, local "yyyy-MM-dd HH:mm:ss".
+    Q_INVOKABLE bool setModified(const QString& path, const QString& time);
     Q_INVOKABLE bool removeFile(const QString& path);
     // The download folder the desktop declares (the runner's own) and whether a folder exists.
     Q_INVOKABLE QString downloadFolder() const;
