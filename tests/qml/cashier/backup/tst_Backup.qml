@@ -170,6 +170,28 @@ TestCase {
         dialog.reject()
     }
 
+    // On a phone the export goes to the default file and then to the share sheet, which this
+    // platform does not have; a restore with no backup says so before the open dialog.
+    function test_phoneExportAndEmptyRestore() {
+        AppPlatform.profile = "android"
+        const page = openPane()
+        page.exportSettingsBackup()
+        const written = String(settingsController.lastBackupPath)
+        verify(written.indexOf(defaultFolder() + "/") === 0, written)
+        verify(fileManager.fileExists(written))
+        verify(page.settingsBackupExportDialog.item === null || !page.settingsBackupExportDialog.visible,
+               "no save dialog on a phone")
+        compare(page.backupActionMessage, "备份已生成，但无法打开系统分享：" + written)
+        verify(page.backupActionError)
+        verify(fileManager.removeFile(written))
+        page.restoreSettingsBackup()
+        verify(page.backupActionError)
+        compare(page.backupActionMessage, "找不到备份文件")
+        tryCompare(page.settingsBackupImportDialog, "visible", true, 3000)
+        compare(page.fileUrlToLocalPath(String(page.settingsBackupImportDialog.item.currentFolder)), defaultFolder())
+        page.settingsBackupImportDialog.item.reject()
+    }
+
     function test_refusedFileShowsItsErrorAndChangesNothing_data() {
         return [
             { tag: "not JSON", text: "no backup here" },
