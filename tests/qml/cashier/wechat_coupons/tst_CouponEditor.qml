@@ -176,6 +176,45 @@ TestCase {
         compare(paneOf(page).cards.count, 1)
     }
 
+    function test_activityDateTime_data() {
+        return [
+            { tag: "a plain minute", text: "2026-09-04 10:30", valid: true },
+            { tag: "trimmed", text: " 2026-09-04 10:30 ", valid: true },
+            { tag: "29 February of a leap year", text: "2024-02-29 00:00", valid: true },
+            { tag: "29 February otherwise", text: "2026-02-29 00:00", valid: false },
+            { tag: "30 February", text: "2026-02-30 10:30", valid: false },
+            { tag: "day 00", text: "2026-09-00 10:30", valid: false },
+            { tag: "month 13", text: "2026-13-01 10:30", valid: false },
+            { tag: "hour 24", text: "2026-09-04 24:00", valid: false },
+            { tag: "year 0", text: "0000-01-01 00:00", valid: false },
+            { tag: "year 1", text: "0001-01-01 00:00", valid: true },
+            { tag: "digits only", text: "202609041030", valid: false }
+        ]
+    }
+
+    // The page's pure helpers: no sheet needed.
+    function test_activityDateTime(data) {
+        const page = createTemporaryObject(pageComponent, testCase)
+        compare(page.validWechatCouponActivityDateTime(data.text), data.valid)
+    }
+
+    function test_yuanTextToCents_data() {
+        return [
+            { tag: "whole", text: "12", cents: 1200 },
+            { tag: "one decimal", text: "12.3", cents: 1230 },
+            { tag: "two decimals", text: " 0.05 ", cents: 5 },
+            { tag: "no digits before the point", text: ".5", cents: -1 },
+            { tag: "a sign", text: "-1", cents: -1 },
+            { tag: "empty", text: "", cents: -1 },
+            { tag: "far too large", text: "99999999999999999999", cents: -1 }
+        ]
+    }
+
+    function test_yuanTextToCents(data) {
+        const page = createTemporaryObject(pageComponent, testCase)
+        compare(page.yuanTextToCents(data.text), data.cents)
+    }
+
     // The message appears once the field reads 25:00, not while it reads 25 or 25:0, and not again
     // on a later edit that leaves the same message.
     function test_typedTimeShowsItsMessageOnce() {
