@@ -50,6 +50,9 @@ import "cashier/retail/RetailProducts.js" as RetailProducts
 import "cashier/settings/SettingsFlow.js" as Settings
 import "cashier/settings/Hotkeys.js" as Hotkeys
 import "cashier/settings/Printing.js" as Printing
+import "cashier/settings/WechatCoupons.js" as CouponRules
+import "cashier/settings/WechatCouponFlow.js" as CouponRuleFlow
+import "cashier/settings/BackupFlow.js" as BackupFlow
 
 // The cashier page root: the contract the window and the areas call by name, grouped by area,
 // without logic. Screens and sheets live in cashier/, are made from their files and take the
@@ -163,6 +166,9 @@ Item {
     function aiVoiceCommandControllerObject() {
         return typeof aiVoiceCommandController !== "undefined" && aiVoiceCommandController ? aiVoiceCommandController
                                                                                            : null
+    }
+    function logControllerObject() {
+        return typeof logController !== "undefined" && logController ? logController : null
     }
     function voicePackageControllerObject() {
         return typeof voicePackageController !== "undefined" && voicePackageController ? voicePackageController : null
@@ -688,11 +694,22 @@ Item {
     function cashierAmountText() { return hasCashier ? String(cashierObject().amountText) : "" }
     property int desktopPaymentMode: 0
     function selectDesktopPaymentMode(mode) { RetailFlow.selectMode(page, mode) }
-    // Until the WeChat coupon step exists, a QR payment goes on as with no coupon configured.
-    function beginWechatCouponPayment(kind, suppressManual) {
-        return PaymentFlow.beginWechatCouponPayment(page, kind, suppressManual)
+    // The WeChat coupon step before a code or QR payment: the goods tags of the fitting rules, with the
+    // cashier's choice of a manual rule; the bodies are in cashier/settings/WechatCouponFlow.js.
+    property string pendingWechatPaymentKind: ""
+    property var pendingWechatAutomaticCoupons: []
+    property var pendingWechatManualCoupons: []
+    function matchingWechatCoupons(amountCents, manual) {
+        return CouponRuleFlow.matchingCoupons(page, amountCents, manual)
     }
-    function clearWechatPaymentCoupons() { activeWechatPaymentTags = [] }
+    function uniqueWechatCouponTags(coupons) { return CouponRules.uniqueWechatCouponTags(coupons) }
+    function beginWechatCouponPayment(kind, suppressManual) { return CouponRuleFlow.begin(page, kind, suppressManual) }
+    function continueWechatCouponPayment(kind, automaticCoupons, manualCoupon) {
+        return CouponRuleFlow.continuePayment(page, kind, automaticCoupons, manualCoupon)
+    }
+    function chooseWechatCouponForPayment(manualCoupon) { CouponRuleFlow.chooseManualCoupon(page, manualCoupon) }
+    function wechatCouponSelectPopupClosed() { CouponRuleFlow.selectPopupClosed(page) }
+    function clearWechatPaymentCoupons() { CouponRuleFlow.clearPaymentCoupons(page) }
     function stopBarcodePaymentConfirmPrompt() { PaymentFlow.stopBarcodePaymentConfirmPrompt(page) }
     readonly property alias wechatCouponSelectPopup: wechatCouponSelectPopup
 
@@ -703,7 +720,7 @@ Item {
         backOrder: 50
         blocksTabSwitch: true
         blocksAmountKeys: true
-        AreaPopup {}
+        source: Qt.resolvedUrl("cashier/WechatCouponSelectPopup.qml")
     }
     readonly property alias desktopQrPaymentPopup: desktopQrPaymentPopup
 
@@ -2404,8 +2421,109 @@ Item {
     function openOverlayPermissionWithRationale() { areas.record("openOverlayPermissionWithRationale", []) }
     function openAppDetailsWithRationale() { areas.record("openAppDetailsWithRationale", []) }
     function testNotificationWithRationale() { areas.record("testNotificationWithRationale", []) }
-    // The coupon, voice and assistant panes' members until those panes are built.
-    function loadWechatCouponConfigs() { areas.record("loadWechatCouponConfigs", []) }
+    // Backups of the settings and the logs' way to support; the bodies are in cashier/settings/BackupFlow.js.
+    property var backupFiles: []
+    readonly property alias backupSelectionPopup: backupSelectionPopup
+    readonly property alias settingsBackupExportDialog: settingsBackupExportDialog
+    readonly property alias settingsBackupImportDialog: settingsBackupImportDialog
+    function backupFileName() { return BackupFlow.backupFileName(page) }
+    function exportSettingsBackup() { BackupFlow.exportBackup(page) }
+    function exportSettingsBackupToPath(fileUrl) { BackupFlow.exportBackupToPath(page, fileUrl) }
+    function defaultBackupFiles() { return BackupFlow.defaultBackupFiles(page) }
+    function restoreSettingsBackup() { BackupFlow.restoreBackup(page) }
+    function restoreSettingsBackupPath(path) { BackupFlow.restoreBackupPath(page, path) }
+    function restoreSettingsBackupFromPath(fileUrl) { BackupFlow.restoreBackupFromUrl(page, fileUrl) }
+    function openSettingsBackupImportDialog() { BackupFlow.openImportDialog(page) }
+    function shareAllLogs() { BackupFlow.shareAllLogs(page) }
+    function shareExportedLogsFallback() { BackupFlow.shareExportedLogsFallback(page) }
+
+    Connections {
+        target: page.logControllerObject()
+        ignoreUnknownSignals: true
+
+        function onUploadFinished(ok, message, logId) { BackupFlow.logUploadFinished(page, ok, message) }
+    }
+
+    PageOverlay {
+        id: backupSelectionPopup
+
+        registry: overlays
+        backOrder: 218
+        blocksTabSwitch: true
+        blocksAmountKeys: true
+        source: Qt.resolvedUrl("cashier/settings/BackupSelectionPopup.qml")
+    }
+
+    PageOverlay {
+        id: settingsBackupExportDialog
+
+        registry: overlays
+        source: Qt.resolvedUrl("cashier/settings/SettingsBackupExportDialog.qml")
+    }
+
+    PageOverlay {
+        id: settingsBackupImportDialog
+
+        registry: overlays
+        takesPage: true
+        FileDialog {
+            required property CashierPage page
+
+            title: qsTr("选择设置备份")
+            fileMode: FileDialog.OpenFile
+            nameFilters: [qsTr("设置备份 (*.json)"), qsTr("所有文件 (*)")]
+            onAccepted: page.restoreSettingsBackupFromPath(String(selectedFile))
+        }
+    }
+    // WeChat coupon rules: the pane's list and its editor; the bodies are in cashier/settings/WechatCouponFlow.js.
+    property var wechatCouponConfigs: []
+    property int wechatCouponEditIndex: -1
+    property string wechatCouponEditName: ""
+    property string wechatCouponEditTag: ""
+    property string wechatCouponEditThresholdText: ""
+    property string wechatCouponEditMode: "manual"
+    property string wechatCouponEditScheduleType: "none"
+    property string wechatCouponEditDaysText: ""
+    property string wechatCouponEditStartTime: ""
+    property string wechatCouponEditEndTime: ""
+    property bool wechatCouponEditActivityPeriodEnabled: false
+    property string wechatCouponEditActivityStartAt: ""
+    property string wechatCouponEditActivityEndAt: ""
+    property string wechatCouponEditMessage: ""
+    property bool wechatCouponEditTimeError: false
+    readonly property alias wechatCouponEditPopup: wechatCouponEditPopup
+    function jsonArray(value) { return CouponRules.jsonArray(value) }
+    function yuanTextToCents(value) { return CouponRules.yuanTextToCents(value) }
+    function loadWechatCouponConfigs() { CouponRuleFlow.loadConfigs(page) }
+    function syncWechatCouponConfigs() { CouponRuleFlow.syncConfigs(page) }
+    function wechatCouponModeText(mode) { return CouponRules.wechatCouponModeText(mode) }
+    function wechatCouponActivityPeriodText(coupon) { return CouponRules.wechatCouponActivityPeriodText(coupon) }
+    function wechatCouponDayLabel(scheduleType, day) { return CouponRules.wechatCouponDayLabel(scheduleType, day) }
+    function validWechatCouponActivityDateTime(value) { return CouponRules.validWechatCouponActivityDateTime(value) }
+    function wechatCouponActivityPeriodError() { return CouponRuleFlow.activityPeriodError(page) }
+    function wechatCouponTimeError(requireComplete) { return CouponRuleFlow.timeError(page, requireComplete) }
+    function defaultWechatCouponDaysText(scheduleType) { return CouponRules.defaultWechatCouponDaysText(scheduleType) }
+    function selectedWechatCouponDays() { return CouponRuleFlow.selectedDays(page) }
+    function wechatCouponDaySelected(day) { return CouponRuleFlow.daySelected(page, day) }
+    function toggleWechatCouponDay(day) { CouponRuleFlow.toggleDay(page, day) }
+    function setWechatCouponScheduleType(scheduleType) { CouponRuleFlow.setScheduleType(page, scheduleType) }
+    function refreshWechatCouponTimeError() { CouponRuleFlow.refreshTimeError(page) }
+    function showWechatCouponEditError(message) { CouponRuleFlow.showEditError(page, message) }
+    function openWechatCouponEditor(index) { CouponRuleFlow.openEditor(page, index) }
+    function saveWechatCouponEdit() { return CouponRuleFlow.saveEdit(page) }
+    function removeWechatCoupon(index) { CouponRuleFlow.remove(page, index) }
+
+    PageOverlay {
+        id: wechatCouponEditPopup
+
+        registry: overlays
+        backOrder: 215
+        blocksTabSwitch: true
+        blocksAmountKeys: true
+        functionKeys: "none"
+        source: Qt.resolvedUrl("cashier/settings/WechatCouponEditPopup.qml")
+    }
+    // The voice and assistant panes' members until those panes are built.
     function resetSystemTtsRefresh() { areas.record("resetSystemTtsRefresh", []) }
     function refreshSystemTtsVoices() { areas.record("refreshSystemTtsVoices", []) }
     function refreshSkyVoiceVoices() { areas.record("refreshSkyVoiceVoices", []) }

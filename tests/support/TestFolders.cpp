@@ -38,3 +38,18 @@ bool TestFolders::makeDownloadFolder() const
     dirs.close();
     return QDir().mkpath(downloads());
 }
+
+bool TestFolders::makeHome()
+{
+    if (!QDir().mkpath(documents()))
+        return false;
+    QFile dirs(configHome() + QStringLiteral("/user-dirs.dirs"));
+    if (!dirs.open(QIODevice::Append))
+        return false;
+    dirs.write(QStringLiteral("XDG_DOCUMENTS_DIR=\"%1\"\n").arg(documents()).toUtf8());
+    dirs.close();
+    if (!m_saved.contains("HOME"))
+        m_saved.insert("HOME", qgetenv("HOME"));
+    qputenv("HOME", QFile::encodeName(home()));
+    return true;
+}

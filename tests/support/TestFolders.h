@@ -21,9 +21,15 @@ public:
     QString cacheHome() const { return root() + QStringLiteral("/cache"); }
     QString runtimeDir() const { return root() + QStringLiteral("/runtime"); }
     QString downloads() const { return root() + QStringLiteral("/Downloads"); }
+    QString home() const { return root() + QStringLiteral("/home"); }
+    QString documents() const { return home() + QStringLiteral("/Documents"); }
 
     // Declares downloads() as the user's download folder, the way the desktop does.
     bool makeDownloadFolder() const;
+    // Points HOME into the temporary directory too and declares documents() as the user's
+    // documents folder, for code that looks at the home or documents folders (settings backups).
+    // Call after makeDownloadFolder(), whose declaration it keeps.
+    bool makeHome();
 
 private:
     QTemporaryDir m_dir;

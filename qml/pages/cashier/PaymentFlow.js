@@ -350,17 +350,6 @@ function pressKeypadKey(page, key, source) {
     page.a11yLog("keypad-press key=" + key + " source=" + source + " before=" + before + " after=" + cashier.amountText)
 }
 
-function beginWechatCouponPayment(page, kind, suppressManual) {
-    if (!page.cashierObject().collect())
-        return false
-    page.activeWechatPaymentTags = []
-    if (kind === "qr")
-        page.createQrPayment(true)
-    else
-        page.startScan("payment", true)
-    return true
-}
-
 function stopBarcodePaymentConfirmPrompt(page) {
     page.barcodePaymentConfirmPromptTimer.stop()
     page.barcodePaymentPromptOrderKey = ""

@@ -2,6 +2,7 @@
 
 #include "DemoRoutes.h"
 #include "FakeBackend.h"
+#include "FakeClock.h"
 #include "FakeDataProtection.h"
 #include "FakeGlobalHotkeys.h"
 #include "FakeReminderService.h"
@@ -30,6 +31,8 @@
 #include "core/AccessibilityAnnouncer.h"
 #include "core/FileActionController.h"
 #include "core/LocalNetworkMonitor.h"
+#include "core/LogController.h"
+#include "core/LogFileStore.h"
 #include "core/PermissionController.h"
 #include "core/PrivacyConsentController.h"
 #include "core/QrCodeImageProvider.h"
@@ -250,6 +253,29 @@ QString FileManagerRecorder::createFile(const QString& relativePath)
     return QFileInfo(path).absoluteFilePath();
 }
 
+QString FileManagerRecorder::readText(const QString& path) const
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+bool FileManagerRecorder::writeText(const QString& path, const QString& text)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text.toUtf8()) >= 0;
+}
+
+bool FileManagerRecorder::setModified(const QString& path, const QString& time)
+{
+    const QDateTime when = QDateTime::fromString(time, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    QFile file(path);
+    return when.isValid() && file.open(QIODevice::ReadWrite)
+        && file.setFileTime(when, QFileDevice::FileModificationTime);
+}
+
 QString FileManagerRecorder::filePath(const QString& relativePath) const
 {
     const QString path = m_directory + QStringLiteral("/files/") + relativePath;
@@ -374,7 +400,15 @@ struct ShellFixture::Parts {
         , fileManager(configDirectory)
         , subscription(QUrl(backend.webSocketUrl().toString() + QStringLiteral("/ws/main")), &tokens)
         , pushLink(subscription)
+        , logStore(configDirectory + QStringLiteral("/logs"))
+        , logController(
+              &logStore, configDirectory + QStringLiteral("/log-exports"), backend.baseUrl().toString(), QString())
+        , unconfiguredLogController(&logStore, configDirectory + QStringLiteral("/log-exports"), QString(), QString())
+        , logFixture(*engine.rootContext(), logController, unconfiguredLogController)
     {
+        settingsController.setClock(&clock);
+        logController.setClock(&clock);
+        unconfiguredLogController.setClock(&clock);
     }
 
     // The pipeline as the station builds it; with the group-buy controller its coupons and retail
@@ -476,7 +510,55 @@ struct ShellFixture::Parts {
     ScannerBoxHandle scannerBox { serialScannerService, *serialDevice };
     SpokenLog spokenLog;
     UserVerifierHandle userVerifierHandle { *userVerifier };
+    // Runs on from the real time until a test sets it.
+    FakeClock clock { QDateTime::currentDateTime() };
+    ClockHandle clockHandle { clock };
+    LogFileStore logStore;
+    LogController logController;
+    LogController unconfiguredLogController;
+    LogFixtureHandle logFixture;
 };
+
+ClockHandle::ClockHandle(FakeClock& clock, QObject* parent)
+    : QObject(parent)
+    , m_clock(clock)
+{
+}
+
+bool ClockHandle::setLocal(const QString& text)
+{
+    QDateTime time = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!time.isValid())
+        time = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm"));
+    if (!time.isValid())
+        return false;
+    m_clock.current = time;
+    return true;
+}
+
+double ClockHandle::nowMs() const
+{
+    return double(m_clock.now().toMSecsSinceEpoch());
+}
+
+LogFixtureHandle::LogFixtureHandle(
+    QQmlContext& context, LogController& uploading, LogController& unconfigured, QObject* parent)
+    : QObject(parent)
+    , m_context(context)
+    , m_uploading(uploading)
+    , m_unconfigured(unconfigured)
+{
+}
+
+void LogFixtureHandle::useUploadAddress(bool configured)
+{
+    m_context.setContextProperty(QStringLiteral("logController"), configured ? &m_uploading : &m_unconfigured);
+}
+
+bool LogFixtureHandle::appendLine(const QString& line)
+{
+    return m_uploading.appendLine(line);
+}
 
 ReceiptPrinterHandle::ReceiptPrinterHandle(RecordingPrintService& service, QObject* parent)
     : QObject(parent)
@@ -1242,6 +1324,9 @@ ShellFixture::ShellFixture(QQmlEngine& engine, const QString& configDirectory, O
     context->setContextProperty(QStringLiteral("scannerBox"), &m_parts->scannerBox);
     context->setContextProperty(QStringLiteral("spokenLog"), &m_parts->spokenLog);
     context->setContextProperty(QStringLiteral("userVerifier"), &m_parts->userVerifierHandle);
+    context->setContextProperty(QStringLiteral("testClock"), &m_parts->clockHandle);
+    context->setContextProperty(QStringLiteral("logFixture"), &m_parts->logFixture);
+    m_parts->logFixture.useUploadAddress(true);
     if (m_orderParts) {
         context->setContextProperty(QStringLiteral("orderController"), &m_orderParts->orderController);
         context->setContextProperty(QStringLiteral("groupBuyController"), &m_orderParts->groupBuyController);

@@ -95,6 +95,11 @@ public:
     // The absolute path of a file under this engine's folder, its folder made, the file not.
     Q_INVOKABLE QString filePath(const QString& relativePath) const;
     Q_INVOKABLE bool fileExists(const QString& path) const;
+    // A file's text (UTF-8), empty when it cannot be read; writes replace a file's text.
+    Q_INVOKABLE QString readText(const QString& path) const;
+    Q_INVOKABLE bool writeText(const QString& path, const QString& text);
+    // Sets a file's last-modified time, local "yyyy-MM-dd HH:mm:ss".
+    Q_INVOKABLE bool setModified(const QString& path, const QString& time);
     Q_INVOKABLE bool removeFile(const QString& path);
     // The download folder the desktop declares (the runner's own) and whether a folder exists.
     Q_INVOKABLE QString downloadFolder() const;
@@ -198,6 +203,42 @@ public:
 
 private:
     FakeUserVerifier& m_verifier;
+};
+
+class FakeClock;
+
+// The fake clock the settings and log controllers read, for tests that set the wall time; the
+// page follows it when a test hands it `nowMs` as its clock.
+class ClockHandle : public QObject {
+    Q_OBJECT
+public:
+    explicit ClockHandle(FakeClock& clock, QObject* parent = nullptr);
+    // Local time as "yyyy-MM-dd HH:mm" or "yyyy-MM-dd HH:mm:ss"; false when the text is no such time.
+    Q_INVOKABLE bool setLocal(const QString& text);
+    Q_INVOKABLE double nowMs() const;
+
+private:
+    FakeClock& m_clock;
+};
+
+class LogController;
+class QQmlContext;
+
+// The page's "logController": one whose uploads go to the fake backend, or one that has no
+// upload address, as a build without one has. Both write their exports under this engine's folder.
+class LogFixtureHandle : public QObject {
+    Q_OBJECT
+public:
+    LogFixtureHandle(
+        QQmlContext& context, LogController& uploading, LogController& unconfigured, QObject* parent = nullptr);
+    Q_INVOKABLE void useUploadAddress(bool configured);
+    // Appends a line to today's log file, so an export has something to carry.
+    Q_INVOKABLE bool appendLine(const QString& line);
+
+private:
+    QQmlContext& m_context;
+    LogController& m_uploading;
+    LogController& m_unconfigured;
 };
 
 class FakeScannerBox;

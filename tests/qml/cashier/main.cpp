@@ -93,6 +93,9 @@ int main(int argc, char** argv)
     // Exports go to a download folder of the test's own, never the user's.
     if (!testFolders.makeDownloadFolder())
         qFatal("The test download folder could not be made");
+    // Settings backups look in the home and documents folders: those are the test's own too.
+    if (!testFolders.makeHome())
+        qFatal("The test home folder could not be made");
     folders = &testFolders;
     Setup setup;
     return quick_test_main_with_setup(argc, argv, "cashier_page_qml", nullptr, &setup);

@@ -74,9 +74,9 @@ function createDeferred(page, payment, code, amount, background) {
         return
     }
     page.unattendedBarcodeCreatePending = true
-    // No WeChat coupon step exists yet, so there are no automatic coupons to apply.
-    page.activeWechatPaymentTags = []
-    const created = payment.createBarcodePayment(amount, code, []) === true
+    // Nobody stands at the counter to choose a manual coupon: the automatic rules only.
+    page.activeWechatPaymentTags = page.uniqueWechatCouponTags(page.matchingWechatCoupons(amount, false))
+    const created = payment.createBarcodePayment(amount, code, page.activeWechatPaymentTags) === true
     page.unattendedBarcodeCreatePending = false
     if (!created) {
         page.paymentFlowHint = ""

@@ -214,9 +214,8 @@ function handleDesktopCloseRequest(page) {
     // Not made yet: nothing of it is open.
     if (page.reminderCenter !== null && page.reminderCenter.closeTopOverlay() === true)
         return true
-    // The coupon editor comes with the coupon pane; until then there is none to close.
-    const couponEditor = page.wechatCouponEditPopup !== undefined ? page.wechatCouponEditPopup : null
-    const couponEditorOpen = couponEditor !== null && couponEditor.isOpen
+    const couponEditor = page.wechatCouponEditPopup
+    const couponEditorOpen = couponEditor.isOpen
     if (page.permissionNotice.isOpen && (couponEditorOpen || page.settingsSheet.isOpen)) {
         page.permissionNotice.close()
         return true
@@ -307,6 +306,9 @@ function keepControlInView(page, item) {
 
 function keepControlVisible(page, item) {
     if (!page.settingsSheet.isOpen || page.settingsCategory === "menu" || !item || !scrollFlickable(page))
+        return
+    // The sheet's popups (the coupon editor) scroll themselves.
+    if (!itemBelongsToFlickable(item, scrollFlickable(page)))
         return
     keepControlInView(page, item)
     later(page, function () { keepControlInView(page, item) })

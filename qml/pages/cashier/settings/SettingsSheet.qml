@@ -29,6 +29,8 @@ Popup {
     readonly property alias permissionsPane: permissionsPane
     readonly property alias systemPrintButton: systemPrintButton
     readonly property alias pushPane: pushPane
+    readonly property alias wechatCouponsPane: wechatCouponsPane
+    readonly property alias backupPane: backupPane
     readonly property alias unattendedVerifyCountModeButton: generalPane.unattendedVerifyCountModeButton
     readonly property bool onMenu: page.settingsCategory === "menu"
     property QtObject accessibility: PopupAccessibility {
@@ -271,6 +273,22 @@ Popup {
                             page: sheet.page
                             width: parent.width
                             visible: sheet.page.settingsCategory === "push"
+                        }
+
+                        WechatCouponsPane {
+                            id: wechatCouponsPane
+
+                            page: sheet.page
+                            width: parent.width
+                            visible: sheet.page.settingsCategory === "wechatCoupons"
+                        }
+
+                        BackupPane {
+                            id: backupPane
+
+                            page: sheet.page
+                            width: parent.width
+                            visible: sheet.page.settingsCategory === "backup"
                         }
                     }
                 }

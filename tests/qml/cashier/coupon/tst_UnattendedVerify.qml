@@ -146,6 +146,29 @@ CouponFixture {
         compare(body.code, "134567890123456789")
     }
 
+    // Nobody at the counter chooses a manual WeChat coupon: the payment carries the automatic ones only.
+    function test_payment_code_carries_automatic_coupon_tags() {
+        settingsController.unattendedDefaultAmountCents = 1250
+        settingsController.wechatCouponsEnabled = true
+        const rule = { scheduleType: "week", days: [], startTime: "", endTime: "", activityPeriodEnabled: false,
+                       activityStartAt: "", activityEndAt: "" }
+        settingsController.wechatCouponsJson = JSON.stringify([
+            Object.assign({ name: "满10", tag: "AUTO|A2", thresholdCents: 1000, mode: "atLeast" }, rule),
+            Object.assign({ name: "手动", tag: "MAN", thresholdCents: 1000, mode: "manual" }, rule)
+        ])
+        fakeBackend.setJsonRoute("POST", "/transaction/barcode", { code: 0, data: { id: 9301, status: "WAITING" } })
+        fakeBackend.setJsonRoute("POST", "/transaction/9301/sync", { code: 0, data: { status: "WAITING" } })
+        const page = unattendedPage()
+        fakeBackend.clearRequests()
+        scannerBox.send("134567890123456789\r")
+        tryVerify(function () { return requestsTo("/transaction/barcode").length === 1 }, 5000)
+        const body = JSON.parse(requestsTo("/transaction/barcode")[0].body)
+        compare(body.goodsTags, ["AUTO", "A2"])
+        verify(!page.wechatCouponSelectPopup.isOpen, "no choice is offered")
+        settingsController.wechatCouponsEnabled = false
+        settingsController.wechatCouponsJson = "[]"
+    }
+
     function test_no_amount_no_payment() {
         settingsController.unattendedDefaultAmountCents = 0
         const page = unattendedPage()

@@ -1,0 +1,217 @@
+import QtQuick
+import QtTest
+import MerloApp
+
+// The backup pane on the real settings controller in the runner's temporary home: the proposed
+// export file, restoring the one backup found, the choice among several, the open dialog when there
+// is none, and a file the controller refuses.
+TestCase {
+    id: testCase
+
+    name: "Backup"
+    when: windowShown
+    visible: true
+    width: 1280
+    height: 800
+
+    readonly property string firstAddress: "http://127.0.0.1:18001"
+    readonly property string laterAddress: "http://127.0.0.1:18002"
+
+    Component {
+        id: pageComponent
+
+        CashierPage {
+            width: 1280
+            height: 800
+            clock: function () { return testClock.nowMs() }
+        }
+    }
+
+    function defaultFolder() {
+        return String(settingsController.defaultBackupDirectoryPath())
+    }
+
+    function init() {
+        AppPlatform.profile = "windows"
+        verify(testClock.setLocal("2026-12-16 09:05:07"))
+        const found = JSON.parse(settingsController.defaultBackupFilesJson())
+        for (let i = 0; i < found.length; ++i)
+            verify(fileManager.removeFile(found[i].path))
+        fileManager.clear()
+        settingsController.pushEndpointUrl = firstAddress
+        settingsController.pushSecret = "secret-of-this-machine"
+        verify(settingsController.save(), settingsController.errorMessage)
+    }
+
+    function cleanup() {
+        settingsController.discardChanges()
+    }
+
+    function openPane() {
+        const page = createTemporaryObject(pageComponent, testCase)
+        verify(page !== null, "the page loads")
+        page.settingsCategory = "backup"
+        page.settingsSheet.open()
+        tryCompare(page.settingsSheet, "opened", true)
+        const pane = page.settingsSheet.item.backupPane
+        verify(pane.visible)
+        waitForItemPolished(page.settingsSheet.item.settingsContent)
+        return page
+    }
+
+    function paneOf(page) {
+        return page.settingsSheet.item.backupPane
+    }
+
+    // A backup of the settings as they are now, under that name in the default folder.
+    function exportAs(page, name) {
+        const path = defaultFolder() + "/" + name
+        page.exportSettingsBackupToPath(page.localPathToFileUrl(path))
+        verify(fileManager.fileExists(path), page.backupActionMessage)
+        return path
+    }
+
+    function test_exportProposesADatedFileAndReveals() {
+        const page = openPane()
+        const pane = paneOf(page)
+        compare(pane.folderText.text, "默认备份目录：" + defaultFolder())
+        verify(defaultFolder().indexOf(fileManager.downloadFolder().replace(/\/Downloads$/, "")) === 0,
+               "the default folder is under the test's own home: " + defaultFolder())
+        mouseClick(pane.exportButton)
+        const dialog = page.settingsBackupExportDialog.item
+        tryCompare(dialog, "visible", true, 3000)
+        compare(dialog.title, "保存设置备份")
+        compare(dialog.defaultSuffix, "json")
+        compare(dialog.nameFilters, ["设置备份 (*.json)", "所有文件 (*)"])
+        compare(dialog.proposedName, "NorvalyTillmoro备份-20261216-090507.json")
+        compare(page.fileUrlToLocalPath(String(dialog.currentFolder)), defaultFolder())
+        dialog.accept()
+        const path = defaultFolder() + "/NorvalyTillmoro备份-20261216-090507.json"
+        verify(fileManager.fileExists(path), page.backupActionMessage)
+        compare(page.backupActionMessage, "备份已导出：" + path)
+        verify(!page.backupActionError)
+        compare(pane.statusText.text, "备份已导出：" + path)
+        compare(String(pane.statusText.color), String(page.mutedTextColor))
+        tryVerify(function () { return fileManager.openedFolders().length === 1 }, 5000)
+        compare(fileManager.openedFolders(), [defaultFolder()])
+        const text = fileManager.readText(path)
+        verify(text.indexOf(firstAddress) >= 0, "the file holds the settings")
+        verify(text.indexOf("secret-of-this-machine") < 0, "but not the push secret")
+    }
+
+    function test_restoreTheOneBackup() {
+        const page = openPane()
+        exportAs(page, "NorvalyTillmoro备份-20261201-080000.json")
+        settingsController.pushEndpointUrl = laterAddress
+        verify(settingsController.save())
+        mouseClick(paneOf(page).restoreButton)
+        verify(!page.backupSelectionPopup.isOpen, "one backup is restored without asking")
+        compare(page.backupActionMessage, "备份已还原。")
+        verify(!page.backupActionError)
+        compare(settingsController.pushEndpointUrl, firstAddress)
+        compare(settingsFixture.savedSettings()["push/endpointUrl"], firstAddress, "stored at once")
+        compare(settingsController.pushSecret, "secret-of-this-machine", "this machine keeps its secret")
+        // The push pane shows the restored address, and the sheet's cancel does not undo it.
+        page.settingsCategory = "push"
+        compare(page.settingsSheet.item.pushPane.addressField.input.text, firstAddress)
+        mouseClick(page.settingsSheet.item.cancelButton)
+        compare(settingsController.pushEndpointUrl, firstAddress)
+    }
+
+    function test_severalBackupsNewestFirst() {
+        const page = openPane()
+        const older = exportAs(page, "NorvalyTillmoro备份-older.json")
+        settingsController.pushEndpointUrl = laterAddress
+        verify(settingsController.save())
+        const newer = exportAs(page, "jglszzq-neijdbx-backup-newer.json")
+        verify(fileManager.setModified(older, "2026-12-01 08:00:00"))
+        verify(fileManager.setModified(newer, "2026-12-02 08:00:00"))
+        settingsController.pushEndpointUrl = "http://127.0.0.1:18003"
+        verify(settingsController.save())
+        mouseClick(paneOf(page).restoreButton)
+        tryCompare(page.backupSelectionPopup, "opened", true)
+        const panel = page.backupSelectionPopup.item.panel
+        compare(panel.fileButtons.count, 2)
+        const first = panel.fileButtons.itemAt(0)
+        compare(first.text, "jglszzq-neijdbx-backup-newer.json\n2026-12-02 08:00:00\n" + newer)
+        compare(first.Accessible.name, "还原备份，jglszzq-neijdbx-backup-newer.json，时间 2026-12-02 08:00:00，路径 " + newer)
+        compare(panel.fileButtons.itemAt(1).path, older)
+        tryCompare(panel.titleText, "activeFocus", true)
+        mouseClick(panel.fileButtons.itemAt(1))
+        tryCompare(page.backupSelectionPopup, "visible", false)
+        compare(page.backupActionMessage, "备份已还原。")
+        compare(settingsController.pushEndpointUrl, firstAddress)
+        compare(page.settingsCategory, "backup", "the sheet stays on the pane")
+    }
+
+    function test_escapeClosesOnlyTheChoice() {
+        const page = openPane()
+        exportAs(page, "NorvalyTillmoro备份-a.json")
+        exportAs(page, "NorvalyTillmoro备份-b.json")
+        mouseClick(paneOf(page).restoreButton)
+        tryCompare(page.backupSelectionPopup, "opened", true)
+        tryCompare(page.backupSelectionPopup.item.panel.titleText, "activeFocus", true)
+        keyClick(Qt.Key_Escape)
+        tryCompare(page.backupSelectionPopup, "visible", false)
+        compare(page.settingsCategory, "backup")
+        verify(page.settingsSheet.opened)
+    }
+
+    function test_noBackupOpensTheDialogInTheDefaultFolder() {
+        const page = openPane()
+        mouseClick(paneOf(page).restoreButton)
+        const dialog = page.settingsBackupImportDialog.item
+        tryCompare(dialog, "visible", true, 3000)
+        compare(dialog.title, "选择设置备份")
+        compare(page.fileUrlToLocalPath(String(dialog.currentFolder)), defaultFolder())
+        compare(page.backupActionMessage, "")
+        verify(!page.backupActionError)
+        compare(settingsController.pushEndpointUrl, firstAddress)
+        dialog.reject()
+    }
+
+    // On a phone the export goes to the default file and then to the share sheet, which this
+    // platform does not have; a restore with no backup says so before the open dialog.
+    function test_phoneExportAndEmptyRestore() {
+        AppPlatform.profile = "android"
+        const page = openPane()
+        page.exportSettingsBackup()
+        const written = String(settingsController.lastBackupPath)
+        verify(written.indexOf(defaultFolder() + "/") === 0, written)
+        verify(fileManager.fileExists(written))
+        verify(page.settingsBackupExportDialog.item === null || !page.settingsBackupExportDialog.visible,
+               "no save dialog on a phone")
+        compare(page.backupActionMessage, "备份已生成，但无法打开系统分享：" + written)
+        verify(page.backupActionError)
+        verify(fileManager.removeFile(written))
+        page.restoreSettingsBackup()
+        verify(page.backupActionError)
+        compare(page.backupActionMessage, "找不到备份文件")
+        tryCompare(page.settingsBackupImportDialog, "visible", true, 3000)
+        compare(page.fileUrlToLocalPath(String(page.settingsBackupImportDialog.item.currentFolder)), defaultFolder())
+        page.settingsBackupImportDialog.item.reject()
+    }
+
+    function test_refusedFileShowsItsErrorAndChangesNothing_data() {
+        return [
+            { tag: "not JSON", text: "no backup here" },
+            { tag: "no known settings", text: "{\"settings\":{\"other/program\":1}}" }
+        ]
+    }
+
+    function test_refusedFileShowsItsErrorAndChangesNothing(data) {
+        const page = openPane()
+        const path = fileManager.filePath("elsewhere/refused.json")
+        verify(fileManager.writeText(path, data.text))
+        const before = settingsFixture.savedSettings()
+        page.restoreSettingsBackupFromPath(page.localPathToFileUrl(path))
+        verify(page.backupActionError)
+        verify(page.backupActionMessage.length > 0)
+        compare(page.backupActionMessage, String(settingsController.errorMessage))
+        const status = paneOf(page).statusText
+        compare(status.text, page.backupActionMessage)
+        compare(String(status.color), "#e53935")
+        compare(settingsController.pushEndpointUrl, firstAddress)
+        compare(settingsFixture.savedSettings(), before)
+    }
+}
