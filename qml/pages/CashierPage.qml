@@ -50,6 +50,7 @@ import "cashier/retail/RetailProducts.js" as RetailProducts
 import "cashier/settings/SettingsFlow.js" as Settings
 import "cashier/settings/Hotkeys.js" as Hotkeys
 import "cashier/settings/Printing.js" as Printing
+import "cashier/settings/VoiceLists.js" as VoiceLists
 
 // The cashier page root: the contract the window and the areas call by name, grouped by area,
 // without logic. Screens and sheets live in cashier/, are made from their files and take the
@@ -2406,11 +2407,62 @@ Item {
     function testNotificationWithRationale() { areas.record("testNotificationWithRationale", []) }
     // The coupon, voice and assistant panes' members until those panes are built.
     function loadWechatCouponConfigs() { areas.record("loadWechatCouponConfigs", []) }
-    function resetSystemTtsRefresh() { areas.record("resetSystemTtsRefresh", []) }
-    function refreshSystemTtsVoices() { areas.record("refreshSystemTtsVoices", []) }
-    function refreshSkyVoiceVoices() { areas.record("refreshSkyVoiceVoices", []) }
-    function refreshSapiVoices() { areas.record("refreshSapiVoices", []) }
-    function refreshAudioOutputDevices() { areas.record("refreshAudioOutputDevices", []) }
+    // Voice pane: the machine's voices and sound cards (cashier/settings/VoiceLists.js).
+    property var systemTtsVoices: []
+    property var skyVoiceVoices: []
+    property var sapiVoices: []
+    property var audioOutputDevices: VoiceLists.defaultOutputs()
+    readonly property var desktopReceiptSpeechModes: [
+        { label: qsTr("真人语音"), value: "real" }, { label: qsTr("朗声语音"), value: "skyvoice" },
+        { label: qsTr("SAPI5"), value: "sapi5" }, { label: qsTr("保益语音"), value: "baoyi" },
+        { label: qsTr("争渡语音"), value: "zdsr" }, { label: qsTr("NVDA读屏"), value: "nvda" },
+        { label: qsTr("关闭播报"), value: "off" }
+    ]
+    readonly property var androidReceiptSpeechModes: [
+        { label: qsTr("真人语音"), value: "real" }, { label: qsTr("系统语音合成"), value: "system" },
+        { label: qsTr("关闭播报"), value: "off" }
+    ]
+    readonly property var desktopGroupBuySpeechModes: [
+        { label: qsTr("朗声语音"), value: "skyvoice" }, { label: qsTr("SAPI5"), value: "sapi5" },
+        { label: qsTr("保益语音"), value: "baoyi" }, { label: qsTr("争渡语音"), value: "zdsr" },
+        { label: qsTr("NVDA读屏"), value: "nvda" }, { label: qsTr("关闭播报"), value: "off" }
+    ]
+    readonly property var androidGroupBuySpeechModes: [
+        { label: qsTr("系统语音合成"), value: "system" }, { label: qsTr("关闭播报"), value: "off" }
+    ]
+    readonly property alias systemTtsVoiceRefreshTimer: systemTtsVoiceRefreshTimer
+    function resetSystemTtsRefresh() { VoiceLists.resetSystemRefresh(page) }
+    function refreshSystemTtsVoices() { VoiceLists.refreshSystemVoices(page) }
+    function refreshSkyVoiceVoices() { VoiceLists.refreshEngineVoices(page, "skyvoice") }
+    function refreshSapiVoices() { VoiceLists.refreshEngineVoices(page, "sapi5") }
+    function refreshAudioOutputDevices() { VoiceLists.refreshAudioOutputs(page) }
+    function audioOutputDeviceIndex() { return VoiceLists.outputIndex(page) }
+    function currentWindowsSpeechVoices(mode) { return VoiceLists.currentVoices(page, mode) }
+    function selectedWindowsSpeechVoiceName(mode) { return VoiceLists.selectedVoiceName(page, mode) }
+    function setWindowsSpeechVoiceName(mode, voiceName) { VoiceLists.setVoiceName(page, mode, voiceName) }
+    function windowsSpeechVoiceIndex(mode) { return VoiceLists.voiceIndex(page, mode) }
+    function ensureWindowsSpeechVoice(mode) { VoiceLists.ensureVoice(page, mode) }
+    function selectSystemTtsVoice(voiceName) { VoiceLists.selectSystemVoice(page, "systemTtsVoiceName", voiceName) }
+    function selectGroupBuySystemTtsVoice(voiceName) {
+        VoiceLists.selectSystemVoice(page, "groupBuySystemTtsVoiceName", voiceName)
+    }
+    function windowsAdjustableSpeechMode(mode) { return VoiceLists.adjustableMode(page, mode) }
+    function windowsReaderSpeechMode(mode) { return VoiceLists.readerMode(page, mode) }
+    function shouldShowSapi5VoicePackageAction(mode) { return VoiceLists.showSapiPackageAction(page, mode) }
+    function sapi5VoicePackageButtonText() { return VoiceLists.sapiPackageButtonText(page) }
+    function offlineVoicePackageButtonText() { return VoiceLists.offlinePackageButtonText(page) }
+    function testReceiptSpeech() { VoiceLists.testSpeech(page, false) }
+    function testGroupBuySpeech() { VoiceLists.testSpeech(page, true) }
+
+    Timer {
+        id: systemTtsVoiceRefreshTimer
+
+        interval: 800
+        repeat: true
+        // Each tick changes what the binding reads, so the timer stops by itself.
+        running: VoiceLists.systemRetryWanted(page)
+        onTriggered: VoiceLists.systemRetryTick(page)
+    }
     function startAiVoiceMonitoring(manual) { areas.record("startAiVoiceMonitoring", [manual]) }
 
     PageOverlay {

@@ -11,6 +11,7 @@
 #include "FakeTextTyping.h"
 #include "FakeTonePlayer.h"
 #include "FakeUserVerifier.h"
+#include "ManifestPeer.h"
 #include "MessageCapture.h"
 #include "PdfTools.h"
 #include "QrImageFixture.h"
@@ -60,6 +61,8 @@
 #include "settings/TokenStore.h"
 #include "speech/FeedbackController.h"
 #include "speech/RealVoiceSpeechService.h"
+#include "speech/VoicePackageController.h"
+#include "voice/AiVoiceCommandController.h"
 #include "voice/VoiceAssistantController.h"
 
 #include <QDesktopServices>
@@ -1197,6 +1200,21 @@ struct ShellFixture::ReminderParts {
     LogCapture logCapture;
 };
 
+// Voice payment as the station wires it: the assistant answers the command controller's
+// transcripts first; voice packages come from a manifest on a local peer.
+struct ShellFixture::VoiceParts {
+    explicit VoiceParts(Parts& parts)
+        : commands(&parts.settingsController, &parts.privacyConsentController)
+        , packages(manifest.settings.get())
+    {
+        installAssistantCommandHandler(commands, parts.voiceAssistantController);
+    }
+
+    ManifestPeer manifest;
+    AiVoiceCommandController commands;
+    VoicePackageController packages;
+};
+
 ShellFixture::ShellFixture(QQmlEngine& engine, const QString& configDirectory, Options options)
     : QObject(&engine)
     , m_parts(std::make_unique<Parts>(engine, configDirectory))
@@ -1205,6 +1223,7 @@ ShellFixture::ShellFixture(QQmlEngine& engine, const QString& configDirectory, O
               ? std::make_unique<OrderParts>(*m_parts)
               : nullptr)
     , m_reminderParts(options.reminders ? std::make_unique<ReminderParts>(*m_parts) : nullptr)
+    , m_voiceParts(options.voice ? std::make_unique<VoiceParts>(*m_parts) : nullptr)
     , m_desktop(options.desktop || options.reminders ? std::make_unique<DesktopHandle>() : nullptr)
 {
     // Forwarding stays off: with it on and no endpoint the controller refuses every save.
@@ -1255,6 +1274,10 @@ ShellFixture::ShellFixture(QQmlEngine& engine, const QString& configDirectory, O
     }
     if (m_desktop)
         context->setContextProperty(QStringLiteral("desktopFixture"), m_desktop.get());
+    if (m_voiceParts) {
+        context->setContextProperty(QStringLiteral("aiVoiceCommandController"), &m_voiceParts->commands);
+        context->setContextProperty(QStringLiteral("voicePackageController"), &m_voiceParts->packages);
+    }
     if (options.desktop) {
         // As the program says on a desktop with a tray: the window hides there rather than minimising.
         context->setContextProperty(QStringLiteral("systemTrayAvailable"), true);
@@ -1277,5 +1300,5 @@ ShellFixture::~ShellFixture() = default;
 bool ShellFixture::isReady() const
 {
     return m_parts->started && m_parts->fileManager.isReady() && (!m_storeParts || m_storeParts->started)
-        && (!m_reminderParts || m_reminderParts->started);
+        && (!m_reminderParts || m_reminderParts->started) && (!m_voiceParts || m_voiceParts->manifest.isValid());
 }

@@ -445,6 +445,10 @@ struct ShellFixtureOptions {
     // (published as "reminderController" and "reminderService") and the desktop's focus as
     // "desktopFixture" (X only); implies the order controllers.
     bool reminders = false;
+    // The voice payment controllers (published as "aiVoiceCommandController" and
+    // "voicePackageController"): the real command controller, whose worker the runner's
+    // environment points at, and the package controller on a local manifest.
+    bool voice = false;
 };
 
 class ShellFixture : public QObject {
@@ -463,9 +467,11 @@ private:
     struct OrderParts;
     struct StoreParts;
     struct ReminderParts;
+    struct VoiceParts;
     std::unique_ptr<Parts> m_parts;
     std::unique_ptr<StoreParts> m_storeParts;
     std::unique_ptr<OrderParts> m_orderParts;
     std::unique_ptr<ReminderParts> m_reminderParts;
+    std::unique_ptr<VoiceParts> m_voiceParts;
     std::unique_ptr<DesktopHandle> m_desktop;
 };

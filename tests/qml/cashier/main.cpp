@@ -1,5 +1,7 @@
+#include "PrivatePulseAudio.h"
 #include "QmlContextFakes.h"
 #include "ShellFixture.h"
+#include "SherpaTestRoot.h"
 #include "TestFolders.h"
 #include "core/QtTranslations.h"
 
@@ -13,6 +15,8 @@
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest>
+
+#include <memory>
 
 Q_IMPORT_QML_PLUGIN(MerloAppPlugin)
 
@@ -30,6 +34,9 @@ bool afterSaleFixture = false;
 bool desktopFixture = false;
 // "-fixture reminders": the order tab's controllers and the reminder controller on the fake reminder service.
 bool reminderFixture = false;
+// "-fixture voice": the voice payment controllers, the real worker over the fake speech library,
+// and a private PulseAudio daemon as the microphone "TestMicrophone".
+bool voiceFixture = false;
 
 // Takes the runner's own option out of the arguments before Qt Quick Test reads them.
 void takeFixtureOption(int& argc, char** argv)
@@ -43,6 +50,7 @@ void takeFixtureOption(int& argc, char** argv)
             storeFixture = afterSaleFixture || qstrcmp(argv[i], "zel") == 0;
             desktopFixture = qstrcmp(argv[i], "desktop") == 0;
             reminderFixture = qstrcmp(argv[i], "reminders") == 0;
+            voiceFixture = qstrcmp(argv[i], "voice") == 0;
             continue;
         }
         argv[kept++] = argv[i];
@@ -74,6 +82,7 @@ public slots:
         options.storePlatform = storeFixture;
         options.desktop = desktopFixture;
         options.reminders = reminderFixture;
+        options.voice = voiceFixture;
         auto* fixture = new ShellFixture(*engine, config, options);
         if (!fixture->isReady())
             qFatal("The fake merchant backend did not start");
@@ -94,6 +103,24 @@ int main(int argc, char** argv)
     if (!testFolders.makeDownloadFolder())
         qFatal("The test download folder could not be made");
     folders = &testFolders;
+    // Set up before anything asks Qt Multimedia for devices: it reaches its sound server once.
+    PrivatePulseAudio pulse;
+    std::unique_ptr<SherpaTestRoot> speechRoot;
+    if (voiceFixture) {
+        QString error;
+        if (!pulse.start(&error))
+            qFatal("The private PulseAudio daemon did not start: %s", qPrintable(error));
+        PrivatePulseAudio::applyToThisProcess(pulse.clientEnvironment());
+        speechRoot = std::make_unique<SherpaTestRoot>(QStringLiteral(FAKE_SHERPA_LIBRARY));
+        if (!speechRoot->isValid())
+            qFatal("The speech resource folder could not be made");
+        qputenv("NORVALY_SHERPA_ONNX_WORKER", VOICE_WORKER_PROGRAM);
+        qputenv("NORVALY_SHERPA_ONNX_DIR", speechRoot->path().toLocal8Bit());
+        for (const char* name : { "NORVALY_SHERPA_ONNX_LIBRARY", "NORVALY_SHERPA_ONNX_CONFIG",
+                 "NORVALY_SHERPA_ONNX_KWS_DIR", "NORVALY_SHERPA_ONNX_ASR_DIR", "NORVALY_ASR_GATEWAY_URL",
+                 "ZRVT_ASR_GATEWAY_URL", "NORVALY_ASR_GATEWAY_TOKEN", "ZRVT_ASR_GATEWAY_TOKEN" })
+            qunsetenv(name);
+    }
     Setup setup;
     return quick_test_main_with_setup(argc, argv, "cashier_page_qml", nullptr, &setup);
 }

@@ -29,6 +29,7 @@ Popup {
     readonly property alias permissionsPane: permissionsPane
     readonly property alias systemPrintButton: systemPrintButton
     readonly property alias pushPane: pushPane
+    readonly property alias voicePane: voicePane
     readonly property alias unattendedVerifyCountModeButton: generalPane.unattendedVerifyCountModeButton
     readonly property bool onMenu: page.settingsCategory === "menu"
     property QtObject accessibility: PopupAccessibility {
@@ -271,6 +272,14 @@ Popup {
                             page: sheet.page
                             width: parent.width
                             visible: sheet.page.settingsCategory === "push"
+                        }
+
+                        VoiceSpeechPane {
+                            id: voicePane
+
+                            page: sheet.page
+                            width: parent.width
+                            visible: sheet.page.settingsCategory === "voice"
                         }
                     }
                 }

@@ -275,6 +275,7 @@ TestCase {
               names: ["返回", "订单推送", "订单推送", "启用订单推送，" + (settingsController.pushEnabled ? "已开启" : "已关闭"),
                       "本机推送地址", "推送密钥", "显示密钥，已关闭", "取消", "保存"] },
             { tag: "scheduled", category: "scheduled" },
+            { tag: "voice", category: "voice" },
             { tag: "store order", category: "storeOrder" }
         ]
     }

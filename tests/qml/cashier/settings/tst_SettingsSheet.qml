@@ -221,27 +221,30 @@ TestCase {
         compare(page.aiVoiceManualPaused, data.calls === 0)
     }
 
+    // A mode change on the voice pane lists what the new mode offers; the group-buy switch lets
+    // the system voices be asked for again.
     function test_settingReactions_data() {
         return [
-            { tag: "speech mode", change: () => settingsController.speechMode = settingsController.speechMode === "system"
-                                                                                 ? "sapi5" : "system",
-              calls: ["resetSystemTtsRefresh", "refreshSkyVoiceVoices", "refreshSapiVoices", "refreshAudioOutputDevices"] },
-            { tag: "group-buy speech switch",
+            { tag: "speech mode to sapi5", before: () => settingsController.speechMode = "real",
+              change: () => settingsController.speechMode = "sapi5",
+              check: page => page.sapiVoices.length > 0 },
+            { tag: "speech mode away from sapi5", before: () => settingsController.speechMode = "sapi5",
+              change: () => settingsController.speechMode = "real",
+              check: page => page.sapiVoices.length === 0 },
+            { tag: "group-buy speech switch", before: () => {},
               change: () => settingsController.groupBuySpeechEnabled = !settingsController.groupBuySpeechEnabled,
-              // The switch may move the effective group-buy mode too, which refreshes the lists first.
-              lastCall: "resetSystemTtsRefresh" }
+              check: page => page.systemTtsRefreshCount === 0 }
         ]
     }
 
     function test_settingReactions(data) {
+        settingsController.groupBuySpeechMode = "off"
+        data.before()
         const page = makePage()
-        const before = page.standInCalls.length
+        page.settingsCategory = "voice"
+        page.systemTtsRefreshCount = 5
         data.change()
-        const names = page.standInCalls.slice(before).map(call => call.name)
-        if (data.calls)
-            compare(names, data.calls)
-        else
-            compare(names[names.length - 1], data.lastCall)
+        verify(data.check(page), "the lists follow the change")
     }
 
     // The default amount's text follows the setting, except while its own field is being typed in.
