@@ -266,7 +266,6 @@ Item {
     property double lastListViewEdgePrimeAt: 0
     property bool accessibilityDebugLogEnabled: false
     property string transientNoticeMessage: ""
-    readonly property bool manualVoiceCommandListeningOrPending: false
 
     // Palette and page themes; the bodies are in cashier/PageThemes.js and PageFlow.js.
     readonly property var pageThemeOptions: PageThemes.options
@@ -2296,11 +2295,7 @@ Item {
     function showPermissionRationale(action, title, message) {
         areas.record("showPermissionRationale", [action, title, message])
     }
-    // Window functions of areas not built yet.
-    function stopManualVoiceCommand(showNotice) {}
-    function toggleManualVoiceCommand() {}
     property alias detailOverlayVisible: areas.detailOverlayVisible
-    function resumeAiVoiceAfterPayment(delayMs) {}
     readonly property alias permissionNotice: permissionNotice
 
     PageOverlay {
@@ -2463,7 +2458,46 @@ Item {
         running: VoiceLists.systemRetryWanted(page)
         onTriggered: VoiceLists.systemRetryTick(page)
     }
-    function startAiVoiceMonitoring(manual) { areas.record("startAiVoiceMonitoring", [manual]) }
+
+    // Voice payment, the manual command and the assistant's page actions (cashier/voice/VoiceFlows.qml).
+    property bool manualVoiceCommandActive: false
+    property bool manualVoiceCommandPendingPermission: false
+    property bool manualVoiceCommandStarting: false
+    readonly property bool manualVoiceCommandListeningOrPending: manualVoiceCommandActive
+                                                                 || manualVoiceCommandPendingPermission
+                                                                 || manualVoiceCommandStarting
+    property bool aiVoiceResumeAfterPayment: false
+    property int aiVoicePaymentResumeChecks: 0
+    readonly property var voiceFlows: voiceFlowsPart.item
+    function startAiVoiceMonitoring(showErrors) { return voiceFlows.startMonitoring(showErrors === true) }
+    function pauseAiVoiceForPayment() { voiceFlows.pauseForPayment() }
+    function resumeAiVoiceAfterPayment(delayMs) { voiceFlows.resumeAfterPayment(delayMs) }
+    function startAiVoicePayment(amountCents, transcript) { voiceFlows.startPayment(amountCents, transcript) }
+    function cancelAiVoicePayment(transcript) { voiceFlows.cancelPayment(transcript) }
+    function startAiVoiceCouponScan(transcript) { voiceFlows.startCouponScan(transcript) }
+    function confirmAiVoiceCouponCount(count, all, transcript) { voiceFlows.confirmCouponCount(count, all, transcript) }
+    function startManualVoiceCommand() { voiceFlows.startManualCommand() }
+    function finishManualVoiceCommand(playStopCue) { voiceFlows.finishManualCommand(playStopCue) }
+    function stopManualVoiceCommand(showNotice) { voiceFlows.stopManualCommand(showNotice) }
+    function toggleManualVoiceCommand() { voiceFlows.toggleManualCommand() }
+    function silentManualVoiceMessage(message) { return voiceFlows.silentMessage(message) }
+    function handleVoiceAssistantPageAction(action, detail) { voiceFlows.handlePageAction(action, detail) }
+    function applyVoiceOrderQuery(detail) { voiceFlows.applyOrderQuery(detail) }
+    function aiVoiceStatusText() { return voiceFlows.statusText() }
+    // Announced to screen readers; on mobile also shown, as a sighted user has no other sign.
+    function showUpdateNotice(message) {
+        if (mobilePlatform)
+            showVisibleNotice(message)
+        else
+            announce(message)
+    }
+
+    PagePart {
+        id: voiceFlowsPart
+
+        page: page
+        file: Qt.resolvedUrl("cashier/voice/VoiceFlows.qml")
+    }
 
     PageOverlay {
         id: settingsSheet

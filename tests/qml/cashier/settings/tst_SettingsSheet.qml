@@ -75,8 +75,20 @@ TestCase {
         return sheet
     }
 
-    function startCalls(page, name) {
-        return page.standInCalls.filter(call => call.name === name)
+    // The command controller as the voice flows see it: counts each monitoring start it is asked
+    // for, and is unavailable with a reason that only an asked-for start would announce.
+    Component {
+        id: countingVoiceController
+
+        QtObject {
+            property int starts: 0
+            property bool running: false
+            property bool available: false
+            property bool recordAudioPermissionGranted: true
+            property string statusMessage: "测试麦克风不可用"
+            function refreshAvailability() { starts += 1 }
+            function stop() {}
+        }
     }
 
     function test_loggedOutShowsTheLoginPrompt() {
@@ -208,16 +220,17 @@ TestCase {
     function test_savingStartsVoiceMonitoringOnlyForTheAssistantPane(data) {
         const page = makePage()
         const sheet = openSheet(page, data.category)
+        settingsController.aiVoicePaymentEnabled = true
+        const voice = createTemporaryObject(countingVoiceController, testCase)
+        page.voiceFlows.controller = voice
         page.aiVoiceManualPaused = true
-        const before = startCalls(page, "startAiVoiceMonitoring").length
+        accessibilityAnnouncer.reset()
         mouseClick(sheet.saveButton)
         compare(page.settingsCategory, "menu")
-        compare(startCalls(page, "startAiVoiceMonitoring").length, before, "deferred, not at once")
+        compare(voice.starts, 0, "deferred, not at once")
         wait(20)
-        const calls = startCalls(page, "startAiVoiceMonitoring")
-        compare(calls.length, before + data.calls)
-        if (data.calls > 0)
-            compare(calls[calls.length - 1].args, [false])
+        compare(voice.starts, data.calls)
+        verify(accessibilityAnnouncer.announcements.indexOf("测试麦克风不可用") < 0, "a start of its own stays silent")
         compare(page.aiVoiceManualPaused, data.calls === 0)
     }
 
