@@ -1213,7 +1213,14 @@ struct ShellFixture::VoiceParts {
     ManifestPeer manifest;
     AiVoiceCommandController commands;
     VoicePackageController packages;
+    VoiceResourcesHandle resources;
 };
+
+QString VoiceResourcesHandle::readText(const QString& relative) const
+{
+    QFile file(QDir(qEnvironmentVariable("NORVALY_SHERPA_ONNX_DIR")).filePath(relative));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
 
 ShellFixture::ShellFixture(QQmlEngine& engine, const QString& configDirectory, Options options)
     : QObject(&engine)
@@ -1277,6 +1284,7 @@ ShellFixture::ShellFixture(QQmlEngine& engine, const QString& configDirectory, O
     if (m_voiceParts) {
         context->setContextProperty(QStringLiteral("aiVoiceCommandController"), &m_voiceParts->commands);
         context->setContextProperty(QStringLiteral("voicePackageController"), &m_voiceParts->packages);
+        context->setContextProperty(QStringLiteral("voiceResources"), &m_voiceParts->resources);
     }
     if (options.desktop) {
         // As the program says on a desktop with a tray: the window hides there rather than minimising.

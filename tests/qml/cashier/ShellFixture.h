@@ -451,6 +451,15 @@ struct ShellFixtureOptions {
     bool voice = false;
 };
 
+// The speech resource folder the voice fixture's worker uses: what the station wrote there.
+class VoiceResourcesHandle : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    // A file below the folder as UTF-8 text, empty when it is missing.
+    Q_INVOKABLE QString readText(const QString& relative) const;
+};
+
 class ShellFixture : public QObject {
     Q_OBJECT
 public:

@@ -4,6 +4,8 @@
 #include "SherpaTestRoot.h"
 #include "TestFolders.h"
 #include "core/QtTranslations.h"
+#include "voice/PinyinTokenTable.h"
+#include "voice/WakeWordKeywords.h"
 
 #include <QApplication>
 #include <QDir>
@@ -21,6 +23,25 @@
 Q_IMPORT_QML_PLUGIN(MerloAppPlugin)
 
 namespace {
+// The spotter's token list: every token of the preset wake words and of the words the tests choose.
+QByteArray wakeWordTokens()
+{
+    QStringList tokens;
+    const QStringList words = WakeWordKeywords::presetWakeWords() + QStringList { QStringLiteral("老板收钱店长验券") };
+    for (const QString& word : words) {
+        for (const QChar c : word) {
+            for (const QString& token : PinyinTokenTable::lookup(c).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                if (!tokens.contains(token))
+                    tokens.append(token);
+            }
+        }
+    }
+    QByteArray text = "<blk> 0\n";
+    for (qsizetype i = 0; i < tokens.size(); ++i)
+        text += QStringLiteral("%1 %2\n").arg(tokens.at(i)).arg(i + 1).toUtf8();
+    return text;
+}
+
 TestFolders* folders = nullptr;
 int engineCount = 0;
 // "-fixture orders": the order tab's folder, with the real order and group-buy controllers
@@ -112,7 +133,7 @@ int main(int argc, char** argv)
             qFatal("The private PulseAudio daemon did not start: %s", qPrintable(error));
         PrivatePulseAudio::applyToThisProcess(pulse.clientEnvironment());
         speechRoot = std::make_unique<SherpaTestRoot>(QStringLiteral(FAKE_SHERPA_LIBRARY));
-        if (!speechRoot->isValid())
+        if (!speechRoot->isValid() || !speechRoot->writeFile(QStringLiteral("kws/tokens.txt"), wakeWordTokens()))
             qFatal("The speech resource folder could not be made");
         qputenv("NORVALY_SHERPA_ONNX_WORKER", VOICE_WORKER_PROGRAM);
         qputenv("NORVALY_SHERPA_ONNX_DIR", speechRoot->path().toLocal8Bit());

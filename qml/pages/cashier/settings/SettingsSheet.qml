@@ -30,6 +30,7 @@ Popup {
     readonly property alias systemPrintButton: systemPrintButton
     readonly property alias pushPane: pushPane
     readonly property alias voicePane: voicePane
+    readonly property alias aiVoicePane: aiVoicePane
     readonly property alias unattendedVerifyCountModeButton: generalPane.unattendedVerifyCountModeButton
     readonly property bool onMenu: page.settingsCategory === "menu"
     property QtObject accessibility: PopupAccessibility {
@@ -280,6 +281,14 @@ Popup {
                             page: sheet.page
                             width: parent.width
                             visible: sheet.page.settingsCategory === "voice"
+                        }
+
+                        AiVoicePane {
+                            id: aiVoicePane
+
+                            page: sheet.page
+                            width: parent.width
+                            visible: sheet.page.settingsCategory === "aiVoice"
                         }
                     }
                 }
