@@ -10,6 +10,8 @@ Item {
     required property CashierPage page
     // The command controller; tests put a fake of their own here.
     property var controller: page.aiVoiceCommandControllerObject()
+    // Speech and cues; tests put a recorder here.
+    property var feedback: page.feedback()
     readonly property var assistant: page.voiceAssistant()
     readonly property var settings: page.settingsObject()
     readonly property bool paymentEnabled: settings !== null && settings.aiVoicePaymentEnabled === true
@@ -37,7 +39,6 @@ Item {
     }
 
     function speak(text) {
-        const feedback = page.feedback()
         if (feedback)
             feedback.speak(text)
     }
@@ -183,7 +184,6 @@ Item {
         page.activeTab = 0
         if (page.desktopMode) {
             page.desktopCouponVerifyFocusRequested()
-            const feedback = page.feedback()
             if (feedback)
                 feedback.speakGroupBuy(qsTr("请扫描团购券码"))
             return
@@ -230,7 +230,6 @@ Item {
         page.manualVoiceCommandActive = true
         manualCommandStartTimer.stop()
         manualCommandTimer.restart()
-        const feedback = page.feedback()
         if (feedback)
             feedback.playVoiceWakeupCue(page.mobilePlatform)
         manualCommandStartTimer.restart()
@@ -253,7 +252,6 @@ Item {
         page.manualVoiceCommandStarting = false
         manualCommandTimer.stop()
         manualCommandStartTimer.stop()
-        const feedback = page.feedback()
         if (playStopCue === true && wasOn && feedback)
             feedback.playVoiceStopCue()
     }
