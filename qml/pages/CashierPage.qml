@@ -2645,7 +2645,6 @@ Item {
         subscription: page.subscriptionService()
         login: page.loginControllerObject()
         network: page.networkMonitor()
-        assistant: page.voiceAssistant()
         transientNoticePopup: transientNoticePopup
         fixedQrBindDialog: fixedQrBindDialog
         onScreenReaderPollDue: page.pollScreenReaderState()
@@ -2655,6 +2654,5 @@ Item {
         onNoticeReceived: message => page.showVisibleNotice(message, false)
         onOrdersNotified: page.scheduleActiveOrdersRefresh(80)
         onNetworkAvailabilityChanged: PageFlow.localNetworkChanged(page)
-        onAssistantSettingsCommandSpoken: text => page.confirmVoiceSettingsCommand(text)
     }
 }

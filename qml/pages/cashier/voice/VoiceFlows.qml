@@ -311,20 +311,9 @@ Item {
                 startCouponScan(String(detail || "").length > 0 ? String(detail) : "voiceAssistant")
             break
         case "confirmSettingsCommand":
-            confirmSettingsCommand(String(detail || ""))
+            page.confirmVoiceSettingsCommand(String(detail || ""))
             break
         }
-    }
-
-    // A spoken settings change writes and saves at once: only after the same check that guards
-    // the settings sheet.
-    function confirmSettingsCommand(command) {
-        if (!page.requireMineLogin("voiceSettings"))
-            return
-        page.requestSecurityVerification(qsTr("语音修改设置"), command, function () {
-            if (flows.assistant)
-                flows.assistant.applySettingsCommand(command)
-        })
     }
 
     function orderAreaShown() {
