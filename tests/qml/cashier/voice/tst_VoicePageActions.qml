@@ -209,6 +209,12 @@ TestCase {
         const path = fileManager.createFile("exports/订单.xlsx")
         voiceAssistantController.exportedFileReady(path)
         compare(page.lastExportFilePath, path)
-        compare(fileManager.openedFolders().length > 0, data.revealed)
+        // The file manager is a program of its own: it records the folder when it has run.
+        if (data.revealed) {
+            tryVerify(() => fileManager.openedFolders().length > 0, 5000)
+        } else {
+            wait(200)
+            compare(fileManager.openedFolders(), [])
+        }
     }
 }
