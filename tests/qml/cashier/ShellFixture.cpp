@@ -1208,6 +1208,20 @@ struct ShellFixture::VoiceParts {
         , packages(manifest.settings.get())
     {
         installAssistantCommandHandler(commands, parts.voiceAssistantController);
+        // Both packages are offered; their installers are served too.
+        const QByteArray installer = installerBytes(4096);
+        const auto entry = [this, &installer](const QString& path) {
+            FakeReply reply;
+            reply.body = installer;
+            reply.contentType = "application/octet-stream";
+            manifest.backend.setRoute("GET", path, reply);
+            return QJsonObject { { QStringLiteral("url"), manifest.url(path) },
+                { QStringLiteral("sha256"), sha256Hex(installer) } };
+        };
+        manifest.backend.setJsonRoute("GET", ManifestPeer::manifestPath,
+            QJsonObject { { QStringLiteral("voicePackages"),
+                QJsonObject { { QStringLiteral("sapi5"), entry(QStringLiteral("/files/sapi5-voices.exe")) },
+                    { QStringLiteral("offlineVoice"), entry(QStringLiteral("/files/offline-voice.exe")) } } } });
     }
 
     ManifestPeer manifest;
