@@ -109,6 +109,24 @@ TestCase {
         compare(made.commands.count("start"), data.starts)
     }
 
+    // A QR payment waiting for the customer keeps the watchdog away until it ends.
+    function test_watchdogWaitsForAPayment() {
+        const made = readyPage()
+        made.flows.startupTimer.stop()
+        cashierController.replaceAmountText("8")
+        fakeBackend.setJsonRoute("POST", "/transaction/qrCode",
+                                 { code: 0, data: { id: 9002, codeUrl: "https://pay.example/q/9002" } })
+        fakeBackend.setJsonRoute("POST", "/transaction/9002/sync", { code: 0, data: { status: "WAITING" } })
+        made.page.createQrPayment(true)
+        tryVerify(() => made.page.paymentActionBusy(), 5000)
+        made.flows.watchdogTick()
+        compare(made.commands.count("start"), 0)
+        made.page.clearCurrentPaymentFlow(true, false)
+        verify(!made.page.paymentActionBusy())
+        made.flows.watchdogTick()
+        compare(made.commands.count("start"), 1)
+    }
+
     // A spoken amount while listening: typed into the keypad, listening paused, and the customer
     // code payment opened on the next turn, after the signal's handler.
     function test_spokenAmountStartsACodePayment() {

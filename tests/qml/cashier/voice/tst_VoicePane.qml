@@ -89,6 +89,19 @@ TestCase {
         compare(groupBuy.volumeSlider.slider.Accessible.name, "SAPI5音量 52")
     }
 
+    // SkyVoice's library does not exist on this system: no voice, and the hint says what is missing.
+    function test_skyVoiceListsNothing() {
+        const opened = openPane({ speechMode: "skyvoice", groupBuySpeechMode: "off" })
+        const block = opened.pane.receiptEngineBlock
+        verify(block.visible)
+        compare(opened.page.skyVoiceVoices, [])
+        compare(block.voiceCombo.count, 0)
+        verify(block.emptyHint.visible)
+        compare(block.emptyHint.text, "未加载到朗声音库，请确认 SkyVoice.dll、SkyVoice.ini 和 tts 目录已随程序发布。")
+        verify(!block.packageButton.visible, "the package is offered for SAPI5 only")
+        compare(block.volumeSlider.slider.Accessible.name, "朗声音量 " + settingsController.sapiVolume)
+    }
+
     // A stored voice that is no longer installed gives way to the first one while the pane is
     // shown; cancelling the sheet keeps what was stored.
     function test_missingVoiceReplacedUntilCancelled() {
