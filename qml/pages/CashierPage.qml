@@ -2400,7 +2400,7 @@ Item {
     function openOverlayPermissionWithRationale() { areas.record("openOverlayPermissionWithRationale", []) }
     function openAppDetailsWithRationale() { areas.record("openAppDetailsWithRationale", []) }
     function testNotificationWithRationale() { areas.record("testNotificationWithRationale", []) }
-    // The coupon, voice and assistant panes' members until those panes are built.
+    // The coupon pane's member until that pane is built.
     function loadWechatCouponConfigs() { areas.record("loadWechatCouponConfigs", []) }
     // Voice pane: the machine's voices and sound cards (cashier/settings/VoiceLists.js).
     property var systemTtsVoices: []

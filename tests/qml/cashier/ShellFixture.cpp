@@ -1240,7 +1240,8 @@ ShellFixture::ShellFixture(QQmlEngine& engine, const QString& configDirectory, O
     : QObject(&engine)
     , m_parts(std::make_unique<Parts>(engine, configDirectory))
     , m_storeParts(options.storePlatform ? std::make_unique<StoreParts>() : nullptr)
-    , m_orderParts(options.orderControllers || options.storePlatform || options.desktop || options.reminders
+    , m_orderParts(
+          options.orderControllers || options.storePlatform || options.desktop || options.reminders || options.voice
               ? std::make_unique<OrderParts>(*m_parts)
               : nullptr)
     , m_reminderParts(options.reminders ? std::make_unique<ReminderParts>(*m_parts) : nullptr)

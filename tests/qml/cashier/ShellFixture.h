@@ -447,7 +447,8 @@ struct ShellFixtureOptions {
     bool reminders = false;
     // The voice payment controllers (published as "aiVoiceCommandController" and
     // "voicePackageController"): the real command controller, whose worker the runner's
-    // environment points at, and the package controller on a local manifest.
+    // environment points at, and the package controller on a local manifest; implies the order
+    // controllers, which the assistant's order queries move.
     bool voice = false;
 };
 

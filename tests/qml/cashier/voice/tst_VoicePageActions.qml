@@ -71,12 +71,25 @@ TestCase {
         ]
     }
 
-    // On the order tab the query sets the range and filters at once.
+    function queried(path, start, end) {
+        return fakeBackend.requestsTo(path).some(request => {
+            const query = String(request.query)
+            return query.indexOf("stime=" + start) >= 0 && query.indexOf("etime=" + end) >= 0
+        })
+    }
+
+    // On the order tab the query sets the range and filters at once, then asks for that range.
     function test_orderQuery(data) {
+        // A terminal of a shop: group-buy orders are asked for by shop.
+        fakeBackend.setJsonRoute("GET", "/terminal/list/client",
+                                 { code: 0, data: [{ id: 9, name: "一号收银台", shopId: 7, shopName: "演示门店" }] })
         const page = makePage()
+        page.loadPaymentTerminals()
+        tryCompare(paymentController, "terminalId", 9, 5000)
         page.activeTab = 1
         page.orderSearchText = "1234"
         page.paymentRefundOnly = true
+        fakeBackend.clearRequests()
         voiceAssistantController.pageActionRequested("voiceOrderQuery", data.detail)
         const parsed = JSON.parse(data.detail)
         compare(page.orderTab, data.orderTab)
@@ -86,6 +99,8 @@ TestCase {
         compare(page.orderSearchText, "")
         compare(page.orderShopFilter, "all")
         compare(page.pendingVoiceOrderQueryDetail, "")
+        tryVerify(() => queried(data.orderTab === 1 ? "/gdpk/history" : "/transaction/list", parsed.start, parsed.end),
+                  5000, "the new range is asked for")
         if (data.orderTab === 1) {
             compare(page.groupPlatformFilter, data.group)
             compare(page.groupStatusFilter, "all")
