@@ -53,6 +53,7 @@ import "cashier/settings/Printing.js" as Printing
 import "cashier/settings/WechatCoupons.js" as CouponRules
 import "cashier/settings/WechatCouponFlow.js" as CouponRuleFlow
 import "cashier/settings/BackupFlow.js" as BackupFlow
+import "cashier/settings/VoiceLists.js" as VoiceLists
 
 // The cashier page root: the contract the window and the areas call by name, grouped by area,
 // without logic. Screens and sheets live in cashier/, are made from their files and take the
@@ -271,7 +272,6 @@ Item {
     property double lastListViewEdgePrimeAt: 0
     property bool accessibilityDebugLogEnabled: false
     property string transientNoticeMessage: ""
-    readonly property bool manualVoiceCommandListeningOrPending: false
 
     // Palette and page themes; the bodies are in cashier/PageThemes.js and PageFlow.js.
     readonly property var pageThemeOptions: PageThemes.options
@@ -2312,11 +2312,7 @@ Item {
     function showPermissionRationale(action, title, message) {
         areas.record("showPermissionRationale", [action, title, message])
     }
-    // Window functions of areas not built yet.
-    function stopManualVoiceCommand(showNotice) {}
-    function toggleManualVoiceCommand() {}
     property alias detailOverlayVisible: areas.detailOverlayVisible
-    function resumeAiVoiceAfterPayment(delayMs) {}
     readonly property alias permissionNotice: permissionNotice
 
     PageOverlay {
@@ -2523,13 +2519,102 @@ Item {
         functionKeys: "none"
         source: Qt.resolvedUrl("cashier/settings/WechatCouponEditPopup.qml")
     }
-    // The voice and assistant panes' members until those panes are built.
-    function resetSystemTtsRefresh() { areas.record("resetSystemTtsRefresh", []) }
-    function refreshSystemTtsVoices() { areas.record("refreshSystemTtsVoices", []) }
-    function refreshSkyVoiceVoices() { areas.record("refreshSkyVoiceVoices", []) }
-    function refreshSapiVoices() { areas.record("refreshSapiVoices", []) }
-    function refreshAudioOutputDevices() { areas.record("refreshAudioOutputDevices", []) }
-    function startAiVoiceMonitoring(manual) { areas.record("startAiVoiceMonitoring", [manual]) }
+    // Voice pane: the machine's voices and sound cards (cashier/settings/VoiceLists.js).
+    property var systemTtsVoices: []
+    property var skyVoiceVoices: []
+    property var sapiVoices: []
+    property var audioOutputDevices: VoiceLists.defaultOutputs()
+    readonly property var desktopReceiptSpeechModes: [
+        { label: qsTr("真人语音"), value: "real" }, { label: qsTr("朗声语音"), value: "skyvoice" },
+        { label: qsTr("SAPI5"), value: "sapi5" }, { label: qsTr("保益语音"), value: "baoyi" },
+        { label: qsTr("争渡语音"), value: "zdsr" }, { label: qsTr("NVDA读屏"), value: "nvda" },
+        { label: qsTr("关闭播报"), value: "off" }
+    ]
+    readonly property var androidReceiptSpeechModes: [
+        { label: qsTr("真人语音"), value: "real" }, { label: qsTr("系统语音合成"), value: "system" },
+        { label: qsTr("关闭播报"), value: "off" }
+    ]
+    readonly property var desktopGroupBuySpeechModes: [
+        { label: qsTr("朗声语音"), value: "skyvoice" }, { label: qsTr("SAPI5"), value: "sapi5" },
+        { label: qsTr("保益语音"), value: "baoyi" }, { label: qsTr("争渡语音"), value: "zdsr" },
+        { label: qsTr("NVDA读屏"), value: "nvda" }, { label: qsTr("关闭播报"), value: "off" }
+    ]
+    readonly property var androidGroupBuySpeechModes: [
+        { label: qsTr("系统语音合成"), value: "system" }, { label: qsTr("关闭播报"), value: "off" }
+    ]
+    readonly property alias systemTtsVoiceRefreshTimer: systemTtsVoiceRefreshTimer
+    function resetSystemTtsRefresh() { VoiceLists.resetSystemRefresh(page) }
+    function refreshSystemTtsVoices() { VoiceLists.refreshSystemVoices(page) }
+    function refreshSkyVoiceVoices() { VoiceLists.refreshEngineVoices(page, "skyvoice") }
+    function refreshSapiVoices() { VoiceLists.refreshEngineVoices(page, "sapi5") }
+    function refreshAudioOutputDevices() { VoiceLists.refreshAudioOutputs(page) }
+    function audioOutputDeviceIndex() { return VoiceLists.outputIndex(page) }
+    function currentWindowsSpeechVoices(mode) { return VoiceLists.currentVoices(page, mode) }
+    function selectedWindowsSpeechVoiceName(mode) { return VoiceLists.selectedVoiceName(page, mode) }
+    function setWindowsSpeechVoiceName(mode, voiceName) { VoiceLists.setVoiceName(page, mode, voiceName) }
+    function windowsSpeechVoiceIndex(mode) { return VoiceLists.voiceIndex(page, mode) }
+    function ensureWindowsSpeechVoice(mode) { VoiceLists.ensureVoice(page, mode) }
+    function selectSystemTtsVoice(voiceName) { VoiceLists.selectSystemVoice(page, "systemTtsVoiceName", voiceName) }
+    function selectGroupBuySystemTtsVoice(voiceName) {
+        VoiceLists.selectSystemVoice(page, "groupBuySystemTtsVoiceName", voiceName)
+    }
+    function windowsAdjustableSpeechMode(mode) { return VoiceLists.adjustableMode(page, mode) }
+    function windowsReaderSpeechMode(mode) { return VoiceLists.readerMode(page, mode) }
+    function shouldShowSapi5VoicePackageAction(mode) { return VoiceLists.showSapiPackageAction(page, mode) }
+    function sapi5VoicePackageButtonText() { return VoiceLists.sapiPackageButtonText(page) }
+    function offlineVoicePackageButtonText() { return VoiceLists.offlinePackageButtonText(page) }
+    function testReceiptSpeech() { VoiceLists.testSpeech(page, false) }
+    function testGroupBuySpeech() { VoiceLists.testSpeech(page, true) }
+
+    Timer {
+        id: systemTtsVoiceRefreshTimer
+
+        interval: 800
+        repeat: true
+        // Each tick changes what the binding reads, so the timer stops by itself.
+        running: VoiceLists.systemRetryWanted(page)
+        onTriggered: VoiceLists.systemRetryTick(page)
+    }
+
+    // Voice payment, the manual command and the assistant's page actions (cashier/voice/VoiceFlows.qml).
+    property bool manualVoiceCommandActive: false
+    property bool manualVoiceCommandPendingPermission: false
+    property bool manualVoiceCommandStarting: false
+    readonly property bool manualVoiceCommandListeningOrPending: manualVoiceCommandActive
+                                                                 || manualVoiceCommandPendingPermission
+                                                                 || manualVoiceCommandStarting
+    property bool aiVoiceResumeAfterPayment: false
+    property int aiVoicePaymentResumeChecks: 0
+    readonly property var voiceFlows: voiceFlowsPart.item
+    function startAiVoiceMonitoring(showErrors) { return voiceFlows.startMonitoring(showErrors === true) }
+    function pauseAiVoiceForPayment() { voiceFlows.pauseForPayment() }
+    function resumeAiVoiceAfterPayment(delayMs) { voiceFlows.resumeAfterPayment(delayMs) }
+    function startAiVoicePayment(amountCents, transcript) { voiceFlows.startPayment(amountCents, transcript) }
+    function cancelAiVoicePayment(transcript) { voiceFlows.cancelPayment(transcript) }
+    function startAiVoiceCouponScan(transcript) { voiceFlows.startCouponScan(transcript) }
+    function confirmAiVoiceCouponCount(count, all, transcript) { voiceFlows.confirmCouponCount(count, all, transcript) }
+    function startManualVoiceCommand() { voiceFlows.startManualCommand() }
+    function finishManualVoiceCommand(playStopCue) { voiceFlows.finishManualCommand(playStopCue) }
+    function stopManualVoiceCommand(showNotice) { voiceFlows.stopManualCommand(showNotice) }
+    function toggleManualVoiceCommand() { voiceFlows.toggleManualCommand() }
+    function silentManualVoiceMessage(message) { return voiceFlows.silentMessage(message) }
+    function handleVoiceAssistantPageAction(action, detail) { voiceFlows.handlePageAction(action, detail) }
+    function applyVoiceOrderQuery(detail) { voiceFlows.applyOrderQuery(detail) }
+    function aiVoiceStatusText() { return voiceFlows.statusText() }
+    // Announced to screen readers; on mobile also shown, as a sighted user has no other sign.
+    function showUpdateNotice(message) {
+        if (mobilePlatform)
+            showVisibleNotice(message)
+        else
+            announce(message)
+    }
+
+    PagePart {
+        id: voiceFlowsPart
+
+        page: page
+        file: Qt.resolvedUrl("cashier/voice/VoiceFlows.qml")
+    }
 
     PageOverlay {
         id: settingsSheet
@@ -2677,7 +2762,6 @@ Item {
         subscription: page.subscriptionService()
         login: page.loginControllerObject()
         network: page.networkMonitor()
-        assistant: page.voiceAssistant()
         transientNoticePopup: transientNoticePopup
         fixedQrBindDialog: fixedQrBindDialog
         onScreenReaderPollDue: page.pollScreenReaderState()
@@ -2687,6 +2771,5 @@ Item {
         onNoticeReceived: message => page.showVisibleNotice(message, false)
         onOrdersNotified: page.scheduleActiveOrdersRefresh(80)
         onNetworkAvailabilityChanged: PageFlow.localNetworkChanged(page)
-        onAssistantSettingsCommandSpoken: text => page.confirmVoiceSettingsCommand(text)
     }
 }

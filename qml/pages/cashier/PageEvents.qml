@@ -2,9 +2,8 @@ import QtQuick
 
 // The page's own timers and its reactions to the services outside the payment and scan areas:
 // the notice timeout, the screen reader poll, the order-list browse suppressions, the export
-// reveal, the live subscription's notices, the login, the local network and the spoken assistant's
-// settings commands. The page hands in what they read, aliases the timers it names and answers
-// the signals.
+// reveal, the live subscription's notices, the login and the local network. The page hands in what
+// they read, aliases the timers it names and answers the signals.
 QtObject {
     id: events
 
@@ -13,7 +12,6 @@ QtObject {
     property var subscription: null
     property var login: null
     property var network: null
-    property var assistant: null
     property PageOverlay transientNoticePopup: null
     property PageOverlay fixedQrBindDialog: null
 
@@ -24,7 +22,6 @@ QtObject {
     signal noticeReceived(string message)
     signal ordersNotified
     signal networkAvailabilityChanged
-    signal assistantSettingsCommandSpoken(string text)
 
     readonly property Timer transientNoticeTimer: Timer {
         interval: 2400
@@ -99,14 +96,4 @@ QtObject {
         }
     }
 
-    // A spoken settings change waits for the same check as the settings sheet.
-    property Connections assistantSignals: Connections {
-        target: events.assistant
-        ignoreUnknownSignals: true
-
-        function onPageActionRequested(action, detail) {
-            if (action === "confirmSettingsCommand")
-                events.assistantSettingsCommandSpoken(detail)
-        }
-    }
 }

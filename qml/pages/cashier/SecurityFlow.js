@@ -191,12 +191,12 @@ function cancelDialog(page) {
     page.securityDialog.close()
 }
 
-// A spoken settings change passes the check that opening the settings sheet asks for, then the
-// assistant writes and saves it; a cancelled check leaves every setting as it was.
+// A spoken settings change is written and saved at once: only after a check that names it, as
+// opening the settings sheet asks for one; a cancelled check leaves every setting as it was.
 function confirmVoiceSettingsCommand(page, text) {
-    if (!page.requireMineLogin("settings"))
+    if (!page.requireMineLogin("voiceSettings"))
         return
-    page.requestSecurityVerification("进入系统设置", "验证通过后可以修改系统设置。", function () {
+    page.requestSecurityVerification("语音修改设置", text, function () {
         const assistant = page.voiceAssistant()
         if (assistant)
             assistant.applySettingsCommand(text)

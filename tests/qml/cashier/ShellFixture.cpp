@@ -12,6 +12,7 @@
 #include "FakeTextTyping.h"
 #include "FakeTonePlayer.h"
 #include "FakeUserVerifier.h"
+#include "ManifestPeer.h"
 #include "MessageCapture.h"
 #include "PdfTools.h"
 #include "QrImageFixture.h"
@@ -63,6 +64,8 @@
 #include "settings/TokenStore.h"
 #include "speech/FeedbackController.h"
 #include "speech/RealVoiceSpeechService.h"
+#include "speech/VoicePackageController.h"
+#include "voice/AiVoiceCommandController.h"
 #include "voice/VoiceAssistantController.h"
 
 #include <QDesktopServices>
@@ -1279,14 +1282,52 @@ struct ShellFixture::ReminderParts {
     LogCapture logCapture;
 };
 
+// Voice payment as the station wires it: the assistant answers the command controller's
+// transcripts first; voice packages come from a manifest on a local peer.
+struct ShellFixture::VoiceParts {
+    explicit VoiceParts(Parts& parts)
+        : commands(&parts.settingsController, &parts.privacyConsentController)
+        , packages(manifest.settings.get())
+    {
+        installAssistantCommandHandler(commands, parts.voiceAssistantController);
+        // Both packages are offered; their installers are served too.
+        const QByteArray installer = installerBytes(4096);
+        const auto entry = [this, &installer](const QString& path) {
+            FakeReply reply;
+            reply.body = installer;
+            reply.contentType = "application/octet-stream";
+            manifest.backend.setRoute("GET", path, reply);
+            return QJsonObject { { QStringLiteral("url"), manifest.url(path) },
+                { QStringLiteral("sha256"), sha256Hex(installer) } };
+        };
+        manifest.backend.setJsonRoute("GET", ManifestPeer::manifestPath,
+            QJsonObject { { QStringLiteral("voicePackages"),
+                QJsonObject { { QStringLiteral("sapi5"), entry(QStringLiteral("/files/sapi5-voices.exe")) },
+                    { QStringLiteral("offlineVoice"), entry(QStringLiteral("/files/offline-voice.exe")) } } } });
+    }
+
+    ManifestPeer manifest;
+    AiVoiceCommandController commands;
+    VoicePackageController packages;
+    VoiceResourcesHandle resources;
+};
+
+QString VoiceResourcesHandle::readText(const QString& relative) const
+{
+    QFile file(QDir(qEnvironmentVariable("NORVALY_SHERPA_ONNX_DIR")).filePath(relative));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
 ShellFixture::ShellFixture(QQmlEngine& engine, const QString& configDirectory, Options options)
     : QObject(&engine)
     , m_parts(std::make_unique<Parts>(engine, configDirectory))
     , m_storeParts(options.storePlatform ? std::make_unique<StoreParts>() : nullptr)
-    , m_orderParts(options.orderControllers || options.storePlatform || options.desktop || options.reminders
+    , m_orderParts(
+          options.orderControllers || options.storePlatform || options.desktop || options.reminders || options.voice
               ? std::make_unique<OrderParts>(*m_parts)
               : nullptr)
     , m_reminderParts(options.reminders ? std::make_unique<ReminderParts>(*m_parts) : nullptr)
+    , m_voiceParts(options.voice ? std::make_unique<VoiceParts>(*m_parts) : nullptr)
     , m_desktop(options.desktop || options.reminders ? std::make_unique<DesktopHandle>() : nullptr)
 {
     // Forwarding stays off: with it on and no endpoint the controller refuses every save.
@@ -1340,6 +1381,11 @@ ShellFixture::ShellFixture(QQmlEngine& engine, const QString& configDirectory, O
     }
     if (m_desktop)
         context->setContextProperty(QStringLiteral("desktopFixture"), m_desktop.get());
+    if (m_voiceParts) {
+        context->setContextProperty(QStringLiteral("aiVoiceCommandController"), &m_voiceParts->commands);
+        context->setContextProperty(QStringLiteral("voicePackageController"), &m_voiceParts->packages);
+        context->setContextProperty(QStringLiteral("voiceResources"), &m_voiceParts->resources);
+    }
     if (options.desktop) {
         // As the program says on a desktop with a tray: the window hides there rather than minimising.
         context->setContextProperty(QStringLiteral("systemTrayAvailable"), true);
@@ -1362,5 +1408,5 @@ ShellFixture::~ShellFixture() = default;
 bool ShellFixture::isReady() const
 {
     return m_parts->started && m_parts->fileManager.isReady() && (!m_storeParts || m_storeParts->started)
-        && (!m_reminderParts || m_reminderParts->started);
+        && (!m_reminderParts || m_reminderParts->started) && (!m_voiceParts || m_voiceParts->manifest.isValid());
 }

@@ -486,6 +486,20 @@ struct ShellFixtureOptions {
     // (published as "reminderController" and "reminderService") and the desktop's focus as
     // "desktopFixture" (X only); implies the order controllers.
     bool reminders = false;
+    // The voice payment controllers (published as "aiVoiceCommandController" and
+    // "voicePackageController"): the real command controller, whose worker the runner's
+    // environment points at, and the package controller on a local manifest; implies the order
+    // controllers, which the assistant's order queries move.
+    bool voice = false;
+};
+
+// The speech resource folder the voice fixture's worker uses: what the station wrote there.
+class VoiceResourcesHandle : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    // A file below the folder as UTF-8 text, empty when it is missing.
+    Q_INVOKABLE QString readText(const QString& relative) const;
 };
 
 class ShellFixture : public QObject {
@@ -504,9 +518,11 @@ private:
     struct OrderParts;
     struct StoreParts;
     struct ReminderParts;
+    struct VoiceParts;
     std::unique_ptr<Parts> m_parts;
     std::unique_ptr<StoreParts> m_storeParts;
     std::unique_ptr<OrderParts> m_orderParts;
     std::unique_ptr<ReminderParts> m_reminderParts;
+    std::unique_ptr<VoiceParts> m_voiceParts;
     std::unique_ptr<DesktopHandle> m_desktop;
 };

@@ -1,7 +1,11 @@
+#include "PrivatePulseAudio.h"
 #include "QmlContextFakes.h"
 #include "ShellFixture.h"
+#include "SherpaTestRoot.h"
 #include "TestFolders.h"
 #include "core/QtTranslations.h"
+#include "voice/PinyinTokenTable.h"
+#include "voice/WakeWordKeywords.h"
 
 #include <QApplication>
 #include <QDir>
@@ -14,9 +18,30 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest>
 
+#include <memory>
+
 Q_IMPORT_QML_PLUGIN(MerloAppPlugin)
 
 namespace {
+// The spotter's token list: every token of the preset wake words and of the words the tests choose.
+QByteArray wakeWordTokens()
+{
+    QStringList tokens;
+    const QStringList words = WakeWordKeywords::presetWakeWords() + QStringList { QStringLiteral("老板收钱店长验券") };
+    for (const QString& word : words) {
+        for (const QChar c : word) {
+            for (const QString& token : PinyinTokenTable::lookup(c).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                if (!tokens.contains(token))
+                    tokens.append(token);
+            }
+        }
+    }
+    QByteArray text = "<blk> 0\n";
+    for (qsizetype i = 0; i < tokens.size(); ++i)
+        text += QStringLiteral("%1 %2\n").arg(tokens.at(i)).arg(i + 1).toUtf8();
+    return text;
+}
+
 TestFolders* folders = nullptr;
 int engineCount = 0;
 // "-fixture orders": the order tab's folder, with the real order and group-buy controllers
@@ -30,6 +55,9 @@ bool afterSaleFixture = false;
 bool desktopFixture = false;
 // "-fixture reminders": the order tab's controllers and the reminder controller on the fake reminder service.
 bool reminderFixture = false;
+// "-fixture voice": the voice payment controllers, the real worker over the fake speech library,
+// and a private PulseAudio daemon as the microphone "TestMicrophone".
+bool voiceFixture = false;
 
 // Takes the runner's own option out of the arguments before Qt Quick Test reads them.
 void takeFixtureOption(int& argc, char** argv)
@@ -43,6 +71,7 @@ void takeFixtureOption(int& argc, char** argv)
             storeFixture = afterSaleFixture || qstrcmp(argv[i], "zel") == 0;
             desktopFixture = qstrcmp(argv[i], "desktop") == 0;
             reminderFixture = qstrcmp(argv[i], "reminders") == 0;
+            voiceFixture = qstrcmp(argv[i], "voice") == 0;
             continue;
         }
         argv[kept++] = argv[i];
@@ -74,6 +103,7 @@ public slots:
         options.storePlatform = storeFixture;
         options.desktop = desktopFixture;
         options.reminders = reminderFixture;
+        options.voice = voiceFixture;
         auto* fixture = new ShellFixture(*engine, config, options);
         if (!fixture->isReady())
             qFatal("The fake merchant backend did not start");
@@ -97,6 +127,24 @@ int main(int argc, char** argv)
     if (!testFolders.makeHome())
         qFatal("The test home folder could not be made");
     folders = &testFolders;
+    // Set up before anything asks Qt Multimedia for devices: it reaches its sound server once.
+    PrivatePulseAudio pulse;
+    std::unique_ptr<SherpaTestRoot> speechRoot;
+    if (voiceFixture) {
+        QString error;
+        if (!pulse.start(&error))
+            qFatal("The private PulseAudio daemon did not start: %s", qPrintable(error));
+        PrivatePulseAudio::applyToThisProcess(pulse.clientEnvironment());
+        speechRoot = std::make_unique<SherpaTestRoot>(QStringLiteral(FAKE_SHERPA_LIBRARY));
+        if (!speechRoot->isValid() || !speechRoot->writeFile(QStringLiteral("kws/tokens.txt"), wakeWordTokens()))
+            qFatal("The speech resource folder could not be made");
+        qputenv("NORVALY_SHERPA_ONNX_WORKER", VOICE_WORKER_PROGRAM);
+        qputenv("NORVALY_SHERPA_ONNX_DIR", speechRoot->path().toLocal8Bit());
+        for (const char* name : { "NORVALY_SHERPA_ONNX_LIBRARY", "NORVALY_SHERPA_ONNX_CONFIG",
+                 "NORVALY_SHERPA_ONNX_KWS_DIR", "NORVALY_SHERPA_ONNX_ASR_DIR", "NORVALY_ASR_GATEWAY_URL",
+                 "ZRVT_ASR_GATEWAY_URL", "NORVALY_ASR_GATEWAY_TOKEN", "ZRVT_ASR_GATEWAY_TOKEN" })
+            qunsetenv(name);
+    }
     Setup setup;
     return quick_test_main_with_setup(argc, argv, "cashier_page_qml", nullptr, &setup);
 }

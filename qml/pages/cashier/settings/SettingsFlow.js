@@ -153,6 +153,10 @@ function categoryEntered(page) {
                 && (settings.speechMode === "sapi5" || settings.groupBuySpeechMode === "sapi5"))
             voicePackages.refreshSapi5PackageInfo()
     } else if (category === "aiVoice") {
+        // The microphones and the resources may have changed since the pane was last shown.
+        const voice = page.voiceFlows ? page.voiceFlows.controller : null
+        if (voice)
+            voice.refreshAvailability()
         if (!page.mobilePlatform && voicePackages)
             voicePackages.refreshOfflineVoicePackageInfo()
     } else if (category === "general") {

@@ -31,6 +31,8 @@ Popup {
     readonly property alias pushPane: pushPane
     readonly property alias wechatCouponsPane: wechatCouponsPane
     readonly property alias backupPane: backupPane
+    readonly property alias voicePane: voicePane
+    readonly property alias aiVoicePane: aiVoicePane
     readonly property alias unattendedVerifyCountModeButton: generalPane.unattendedVerifyCountModeButton
     readonly property bool onMenu: page.settingsCategory === "menu"
     property QtObject accessibility: PopupAccessibility {
@@ -289,6 +291,22 @@ Popup {
                             page: sheet.page
                             width: parent.width
                             visible: sheet.page.settingsCategory === "backup"
+                        }
+
+                        VoiceSpeechPane {
+                            id: voicePane
+
+                            page: sheet.page
+                            width: parent.width
+                            visible: sheet.page.settingsCategory === "voice"
+                        }
+
+                        AiVoicePane {
+                            id: aiVoicePane
+
+                            page: sheet.page
+                            width: parent.width
+                            visible: sheet.page.settingsCategory === "aiVoice"
                         }
                     }
                 }

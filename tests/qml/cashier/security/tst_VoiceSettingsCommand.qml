@@ -4,7 +4,7 @@ import MerloApp
 import "../support"
 
 // A spoken settings change on the real assistant, settings and login controllers: nothing is
-// written until the identity check of the settings sheet passes on the page.
+// written until an identity check naming the change passes on the page.
 PromptTestCase {
     id: testCase
 
@@ -47,7 +47,8 @@ PromptTestCase {
     function speak(page, transcript) {
         verify(voiceAssistantController.handleTranscript(transcript))
         tryCompare(page.securityDialog, "opened", true)
-        compare(page.securityDialog.ensure().reasonText.text, "进入系统设置")
+        compare(page.securityDialog.ensure().reasonText.text, "语音修改设置")
+        verify(page.securityDetail.indexOf("打开悬浮窗") >= 0, "the check names the spoken change: " + page.securityDetail)
         compare(settingsController.desktopFloatingWindowEnabled, false)
         compare(settingsFixture.savedSettings()["ui/desktopFloatingWindowEnabled"], false)
     }

@@ -44,6 +44,40 @@ TestCase {
         }
     }
 
+    // A pane in small: the slider shows `setting` and the handler writes each report back.
+    Component {
+        id: sliderPaneComponent
+
+        Item {
+            id: pane
+
+            required property CashierPage page
+            property int setting: 0
+            property int from: 0
+            property int to: 100
+            property var reports: []
+            readonly property alias slider: sliderControl
+
+            width: 400
+            height: 80
+
+            SettingSlider {
+                id: sliderControl
+
+                width: 400
+                page: pane.page
+                label: "真人语音音量"
+                from: pane.from
+                to: pane.to
+                value: pane.setting
+                onEdited: function (value) {
+                    pane.reports = pane.reports.concat([value])
+                    pane.setting = value
+                }
+            }
+        }
+    }
+
     function init() {
         AppPlatform.profile = "windows"
         seenChecked = []
@@ -114,6 +148,72 @@ TestCase {
         compare(categoryClicks, 1)
     }
 
+    function test_sliderSteps_data() {
+        return [
+            { tag: "Right three times", start: 50, keys: [Qt.Key_Right, Qt.Key_Right, Qt.Key_Right], reports: [51, 52, 53] },
+            { tag: "Left three times", start: 50, keys: [Qt.Key_Left, Qt.Key_Left, Qt.Key_Left], reports: [49, 48, 47] },
+            { tag: "Up and Down", start: 50, keys: [Qt.Key_Up, Qt.Key_Up, Qt.Key_Down], reports: [51, 52, 51] },
+            { tag: "clamped at the top", start: 99, keys: [Qt.Key_Right, Qt.Key_Right, Qt.Key_Up], reports: [100] },
+            { tag: "clamped at the bottom", start: 1, keys: [Qt.Key_Left, Qt.Key_Down, Qt.Key_Left], reports: [0] },
+            { tag: "a range from 1", start: 2, from: 1, keys: [Qt.Key_Left, Qt.Key_Left], reports: [1] }
+        ]
+    }
+
+    // Every key press moves one step and reports it once, and the spoken name follows.
+    function test_sliderSteps(data) {
+        const page = makePage()
+        const pane = createTemporaryObject(sliderPaneComponent, page,
+                                           { page: page, setting: data.start, from: data.from === undefined ? 0 : data.from })
+        const slider = pane.slider.slider
+        slider.forceActiveFocus(Qt.TabFocusReason)
+        compare(slider.Accessible.role, Accessible.Slider)
+        compare(slider.Accessible.name, "真人语音音量 " + data.start)
+        for (const key of data.keys)
+            keyClick(key)
+        compare(pane.reports, data.reports)
+        const last = data.reports.length > 0 ? data.reports[data.reports.length - 1] : data.start
+        compare(pane.setting, last)
+        compare(slider.value, last)
+        compare(slider.Accessible.name, "真人语音音量 " + last)
+    }
+
+    function test_sliderWheel_data() {
+        return [
+            { tag: "up two notches", start: 50, notches: [1, 1], reports: [51, 52] },
+            { tag: "down a notch", start: 50, notches: [-1], reports: [49] },
+            { tag: "clamped at the top", start: 100, notches: [1, 1], reports: [] },
+            { tag: "clamped at the bottom", start: 0, notches: [-1], reports: [] }
+        ]
+    }
+
+    function test_sliderWheel(data) {
+        const page = makePage()
+        const pane = createTemporaryObject(sliderPaneComponent, page, { page: page, setting: data.start })
+        const slider = pane.slider.slider
+        waitForRendering(slider)
+        for (const notch of data.notches)
+            mouseWheel(slider, slider.width / 2, slider.height / 2, 0, 120 * notch)
+        compare(pane.reports, data.reports)
+        compare(Math.round(slider.value), pane.setting)
+    }
+
+    // The slider keeps following its setting after the user moved it: a discard or a change from
+    // elsewhere shows at once, and the next key steps from there.
+    function test_sliderFollowsItsSettingAfterAMove() {
+        const page = makePage()
+        const pane = createTemporaryObject(sliderPaneComponent, page, { page: page, setting: 40 })
+        const slider = pane.slider.slider
+        slider.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Right)
+        compare(pane.setting, 41)
+        pane.setting = 10
+        compare(slider.value, 10)
+        compare(slider.Accessible.name, "真人语音音量 10")
+        keyClick(Qt.Key_Right)
+        compare(pane.reports, [41, 11])
+        verify(hasFocusRing(slider), "the slider shows its focus")
+    }
+
     // waitForRendering ends at the next frame; ask for one first so the wait ends when it is drawn.
     function waitForFrame(item) {
         item.Window.window.update()
@@ -175,6 +275,7 @@ TestCase {
               names: ["返回", "订单推送", "订单推送", "启用订单推送，" + (settingsController.pushEnabled ? "已开启" : "已关闭"),
                       "本机推送地址", "推送密钥", "显示密钥，已关闭", "取消", "保存"] },
             { tag: "scheduled", category: "scheduled" },
+            { tag: "voice", category: "voice" },
             { tag: "store order", category: "storeOrder" }
         ]
     }

@@ -75,8 +75,20 @@ TestCase {
         return sheet
     }
 
-    function startCalls(page, name) {
-        return page.standInCalls.filter(call => call.name === name)
+    // The command controller as the voice flows see it: counts each monitoring start it is asked
+    // for, and is unavailable with a reason that only an asked-for start would announce.
+    Component {
+        id: countingVoiceController
+
+        QtObject {
+            property int starts: 0
+            property bool running: false
+            property bool available: false
+            property bool recordAudioPermissionGranted: true
+            property string statusMessage: "测试麦克风不可用"
+            function refreshAvailability() { starts += 1 }
+            function stop() {}
+        }
     }
 
     function test_loggedOutShowsTheLoginPrompt() {
@@ -208,40 +220,44 @@ TestCase {
     function test_savingStartsVoiceMonitoringOnlyForTheAssistantPane(data) {
         const page = makePage()
         const sheet = openSheet(page, data.category)
+        settingsController.aiVoicePaymentEnabled = true
+        const voice = createTemporaryObject(countingVoiceController, testCase)
+        page.voiceFlows.controller = voice
         page.aiVoiceManualPaused = true
-        const before = startCalls(page, "startAiVoiceMonitoring").length
+        accessibilityAnnouncer.reset()
         mouseClick(sheet.saveButton)
         compare(page.settingsCategory, "menu")
-        compare(startCalls(page, "startAiVoiceMonitoring").length, before, "deferred, not at once")
+        compare(voice.starts, 0, "deferred, not at once")
         wait(20)
-        const calls = startCalls(page, "startAiVoiceMonitoring")
-        compare(calls.length, before + data.calls)
-        if (data.calls > 0)
-            compare(calls[calls.length - 1].args, [false])
+        compare(voice.starts, data.calls)
+        verify(accessibilityAnnouncer.announcements.indexOf("测试麦克风不可用") < 0, "a start of its own stays silent")
         compare(page.aiVoiceManualPaused, data.calls === 0)
     }
 
+    // A mode change on the voice pane lists what the new mode offers; the group-buy switch lets
+    // the system voices be asked for again.
     function test_settingReactions_data() {
         return [
-            { tag: "speech mode", change: () => settingsController.speechMode = settingsController.speechMode === "system"
-                                                                                 ? "sapi5" : "system",
-              calls: ["resetSystemTtsRefresh", "refreshSkyVoiceVoices", "refreshSapiVoices", "refreshAudioOutputDevices"] },
-            { tag: "group-buy speech switch",
+            { tag: "speech mode to sapi5", before: () => settingsController.speechMode = "real",
+              change: () => settingsController.speechMode = "sapi5",
+              check: page => page.sapiVoices.length > 0 },
+            { tag: "speech mode away from sapi5", before: () => settingsController.speechMode = "sapi5",
+              change: () => settingsController.speechMode = "real",
+              check: page => page.sapiVoices.length === 0 },
+            { tag: "group-buy speech switch", before: () => {},
               change: () => settingsController.groupBuySpeechEnabled = !settingsController.groupBuySpeechEnabled,
-              // The switch may move the effective group-buy mode too, which refreshes the lists first.
-              lastCall: "resetSystemTtsRefresh" }
+              check: page => page.systemTtsRefreshCount === 0 }
         ]
     }
 
     function test_settingReactions(data) {
+        settingsController.groupBuySpeechMode = "off"
+        data.before()
         const page = makePage()
-        const before = page.standInCalls.length
+        page.settingsCategory = "voice"
+        page.systemTtsRefreshCount = 5
         data.change()
-        const names = page.standInCalls.slice(before).map(call => call.name)
-        if (data.calls)
-            compare(names, data.calls)
-        else
-            compare(names[names.length - 1], data.lastCall)
+        verify(data.check(page), "the lists follow the change")
     }
 
     // The default amount's text follows the setting, except while its own field is being typed in.
