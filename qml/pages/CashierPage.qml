@@ -14,6 +14,8 @@ import "cashier/SecurityFlow.js" as SecurityFlow
 import "cashier/PaymentFlow.js" as PaymentFlow
 import "cashier/Terminals.js" as Terminals
 import "cashier/PageFlow.js" as PageFlow
+import "cashier/AccountFlow.js" as AccountFlow
+import "cashier/UpdateFlow.js" as UpdateFlow
 import "cashier/details/RefundFlow.js" as Refund
 import "cashier/orders/OrderValues.js" as Orders
 import "cashier/orders/OrderFields.js" as OrderFields
@@ -166,6 +168,12 @@ Item {
     }
     function voicePackageControllerObject() {
         return typeof voicePackageController !== "undefined" && voicePackageController ? voicePackageController : null
+    }
+    function updateControllerObject() {
+        return typeof updateController !== "undefined" && updateController ? updateController : null
+    }
+    function logControllerObject() {
+        return typeof logController !== "undefined" && logController ? logController : null
     }
     function screenReaderTouchModeContext() {
         return typeof screenReaderTouchMode !== "undefined" && screenReaderTouchMode === true
@@ -491,10 +499,75 @@ Item {
         registry: overlays
         source: Qt.resolvedUrl("cashier/SecurityDialog.qml")
     }
-    // The account sheet's members the identity check uses.
+    // Mine tab and account management; the bodies are in cashier/AccountFlow.js.
+    property string accountManageUsername: ""
     property string accountManagePassword: ""
+    property string accountManageRemark: ""
+    property string accountManageMessage: ""
+    property bool accountManageError: false
     property var accountManagePasswordField: null
-    function setAccountManageMessage(message, error) { areas.record("setAccountManageMessage", [message, error === true]) }
+    // The visible order list reloads this long after an account change.
+    property int accountChangeOrdersRefreshDelayMs: 500
+    readonly property alias accountSheet: accountSheet
+    function loggedInMasterAccount() { return AccountFlow.loggedInMasterAccount(page) }
+    function savedAccountRecords() { return AccountFlow.savedAccountRecords(page) }
+    function savedAccountSummary() { return AccountFlow.savedAccountSummary(page) }
+    function afterAccountChanged() { AccountFlow.afterAccountChanged(page) }
+    function openAccountManagement() { AccountFlow.openAccountManagement(page) }
+    function setAccountManageMessage(message, isError) { AccountFlow.setAccountManageMessage(page, message, isError) }
+    function switchManagedAccount(accountId) { AccountFlow.switchManagedAccount(page, accountId) }
+    function removeManagedAccount(accountId) { AccountFlow.removeManagedAccount(page, accountId) }
+    function saveManagedAccount() { AccountFlow.saveManagedAccount(page) }
+    function logoutCurrentAccount(source) { AccountFlow.logoutCurrentAccount(page, source) }
+    function shareAllLogs() { AccountFlow.shareAllLogs(page) }
+
+    PageOverlay {
+        id: accountSheet
+
+        registry: overlays
+        blocksTabSwitch: true
+        blocksAmountKeys: true
+        source: Qt.resolvedUrl("cashier/AccountSheet.qml")
+    }
+
+    // The login controller's and the log controller's signals.
+    Connections {
+        target: page.loginControllerObject()
+        ignoreUnknownSignals: true
+
+        function onAccountChanged() { AccountFlow.accountChanged(page) }
+        function onAuthenticatedChanged() { AccountFlow.authenticatedChanged(page) }
+        function onSessionIdentityChanged() { AccountFlow.sessionIdentityChanged(page) }
+        function onSessionRestored() { AccountFlow.sessionRestored(page) }
+    }
+
+    Connections {
+        target: page.logControllerObject()
+        ignoreUnknownSignals: true
+
+        function onUploadFinished(ok, message, logId) { AccountFlow.logUploadFinished(page, ok, message) }
+        function onUploadMessageChanged() {
+            AccountFlow.logUploadMessageChanged(page, page.logControllerObject().uploadMessage)
+        }
+    }
+
+    // Updates: the check, its notices and the dialog; the bodies are in cashier/UpdateFlow.js.
+    function requestUpdateCheck(manual) { UpdateFlow.requestUpdateCheck(page, manual) }
+    function updateReleaseNotesText() { return UpdateFlow.releaseNotesText(page) }
+    function showUpdateNotice(message) { UpdateFlow.showUpdateNotice(page, message) }
+
+    Connections {
+        target: page.updateControllerObject()
+        ignoreUnknownSignals: true
+
+        function onUpdatePromptRequested() { updateDialog.open() }
+        function onUpdateNoticeRequested(message) { page.showUpdateNotice(message) }
+        function onMessageChanged() {
+            const updates = page.updateControllerObject()
+            if (updates.updateAvailable === true && String(updates.message).length > 0 && page.activeTab === 2)
+                page.announce(updates.message)
+        }
+    }
 
     // Keys, shortcuts, start focus and back navigation; the bodies are in cashier/KeyRouting.js.
     function keyRoutingServices() {
@@ -557,8 +630,14 @@ Item {
     }
     function focusPageStart() { PageFlow.focusPageStart(page, Window.activeFocusItem, Overlay.overlay) }
     function focusShownTabStart() { PageFlow.focusShownTabStart(page) }
-    onVisibleChanged: PageFlow.scheduleStartFocus(page)
-    Component.onCompleted: PageFlow.scheduleStartFocus(page)
+    onVisibleChanged: {
+        PageFlow.scheduleStartFocus(page)
+        PageFlow.visibilityChanged(page)
+    }
+    Component.onCompleted: {
+        PageFlow.pageStarted(page)
+        PageFlow.scheduleStartFocus(page)
+    }
 
     // Value helpers; the bodies are in cashier/PageValues.js.
     function keypadAccessibleName(key) { return Values.keypadAccessibleName(key) }
@@ -1921,6 +2000,8 @@ Item {
     property int unattendedScannerRearmIntervalMs: 4000
     property alias backgroundCouponVerifyStartupDelayMs: couponEvents.backgroundStartupDelayMs
     property int backgroundCouponVerifyAfterZelAnnouncementDelayMs: 900
+    // At start, when a remembered store-platform login will speak first.
+    property int backgroundCouponVerifyRememberedStartupDelayMs: 10000
     property alias backgroundCouponVerifyReadyDelayMs: couponEvents.backgroundReadyDelayMs
     property int desktopCouponAutoSubmitDelayMs: 1000
     readonly property var unattendedVerifyCountModes: [
@@ -2430,7 +2511,9 @@ Item {
         id: updateDialog
 
         registry: overlays
-        AreaPopup {}
+        blocksTabSwitch: true
+        blocksAmountKeys: true
+        source: Qt.resolvedUrl("cashier/UpdateDialog.qml")
     }
 
     // Reminders: the reminder center, the monthly receipt reminder and the code-plate binding dialog.

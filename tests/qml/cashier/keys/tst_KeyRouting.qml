@@ -114,7 +114,7 @@ PromptTestCase {
         const page = makePage()
         const shell = page.shellContent
         const expected = [[1, "订单管理", function () { return shell.ordersPanel.paymentKindTab }],
-                          [2, "我的", function () { return shell.themeActionButton }],
+                          [2, "我的", function () { return shell.mineTab.accountInfoCard }],
                           [0, "收款", function () { return amountField(page) }]]
         for (let i = 0; i < expected.length; ++i) {
             keyClick(Qt.Key_Tab, Qt.ControlModifier)
