@@ -216,17 +216,17 @@ Popup {
                         Repeater {
                             id: savedRows
 
-                            model: accountSheet.records
+                            // The page rides along in the model: a delegate reaches no id outside it.
+                            model: accountSheet.records.map(function (record) {
+                                return { page: accountSheet.page, record: record }
+                            })
 
-                            SavedAccountRow {
-                                id: savedRow
-
+                            delegate: SavedAccountRow {
                                 required property var modelData
 
                                 Layout.fillWidth: true
-                                page: accountSheet.page
-                                record: savedRow.modelData
-                                busy: accountSheet.loginBusy
+                                page: modelData.page
+                                record: modelData.record
                             }
                         }
 

@@ -8,7 +8,7 @@ Rectangle {
 
     required property CashierPage page
     property var record: ({ id: "", account: "", remark: "", current: false })
-    property bool busy: false
+    readonly property bool busy: page.loginControllerObject() !== null && page.loginControllerObject().busy === true
     readonly property bool current: record.current === true
     readonly property alias switchButton: switchButton
     readonly property alias removeButton: removeButton
