@@ -16,6 +16,11 @@ Popup {
     readonly property string versionText: updates ? UpdateFlow.versionLine(updates) : ""
     readonly property bool downloading: updates !== null && updates.downloading === true
     readonly property bool forced: updates !== null && updates.forceUpdate === true
+    readonly property bool storeShown: page.androidPlatform && updates !== null && String(updates.storeUrl).length > 0
+                                       && String(updates.downloadUrl).length === 0
+    readonly property bool downloadShown: updates !== null && UpdateFlow.downloadButtonShown(updates)
+    readonly property bool laterShown: updates !== null && UpdateFlow.postponeShown(updates)
+    readonly property bool ignoreShown: updates !== null && UpdateFlow.ignoreShown(updates)
     readonly property alias titleItem: titleItem
     readonly property alias versionItem: versionItem
     readonly property alias notesItem: notesItem
@@ -161,7 +166,7 @@ Popup {
             RowLayout {
                 Layout.fillWidth: true
                 spacing: 10
-                visible: storeButton.visible || downloadButton.visible || cancelDownloadButton.visible
+                visible: dialog.storeShown || dialog.downloadShown || (dialog.downloading && !dialog.forced)
 
                 ActionButton {
                     id: storeButton
@@ -169,9 +174,7 @@ Popup {
                     page: dialog.page
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
-                    visible: dialog.page.androidPlatform && dialog.updates !== null
-                             && String(dialog.updates.storeUrl).length > 0
-                             && String(dialog.updates.downloadUrl).length === 0
+                    visible: dialog.storeShown
                     text: qsTr("应用商店更新")
                     onClicked: {
                         dialog.updates.openStore()
@@ -186,7 +189,7 @@ Popup {
                     page: dialog.page
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
-                    visible: dialog.updates !== null && UpdateFlow.downloadButtonShown(dialog.updates)
+                    visible: dialog.downloadShown
                     enabled: !dialog.downloading
                     text: dialog.updates ? UpdateFlow.downloadButtonText(dialog.page, dialog.updates) : ""
                     onClicked: dialog.updates.openDownload()
@@ -208,7 +211,7 @@ Popup {
             RowLayout {
                 Layout.fillWidth: true
                 spacing: 10
-                visible: laterButton.visible || ignoreButton.visible
+                visible: dialog.laterShown || dialog.ignoreShown
 
                 ActionButton {
                     id: laterButton
@@ -216,7 +219,7 @@ Popup {
                     page: dialog.page
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
-                    visible: dialog.updates !== null && UpdateFlow.postponeShown(dialog.updates)
+                    visible: dialog.laterShown
                     secondary: true
                     text: qsTr("下次再说")
                     onClicked: dialog.close()
@@ -228,7 +231,7 @@ Popup {
                     page: dialog.page
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
-                    visible: dialog.updates !== null && UpdateFlow.ignoreShown(dialog.updates)
+                    visible: dialog.ignoreShown
                     secondary: true
                     text: qsTr("忽略该版本")
                     onClicked: {
