@@ -2576,6 +2576,7 @@ Item {
             required property CashierPage page
 
             controller: page.orderControllerObject()
+            clock: page.clock
             featureEnabled: page.windowsPlatform
             authenticated: page.loggedIn()
             account: page.hasLogin ? String(page.loginControllerObject().account) : ""

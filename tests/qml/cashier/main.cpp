@@ -94,6 +94,9 @@ int main(int argc, char** argv)
     if (!testFolders.makeDownloadFolder())
         qFatal("The test download folder could not be made");
     folders = &testFolders;
+    // The controllers' own QSettings (the monthly receipt reminder's daily mark) need an
+    // organisation; they live in the test's configuration folder.
+    QCoreApplication::setOrganizationName(QStringLiteral("Norvaly"));
     Setup setup;
     return quick_test_main_with_setup(argc, argv, "cashier_page_qml", nullptr, &setup);
 }

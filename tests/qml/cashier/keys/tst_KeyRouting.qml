@@ -212,6 +212,8 @@ PromptTestCase {
             overlay(order[i]).open()
             tryCompare(overlay(order[i]), "opened", true)
         }
+        // The month's notice steps back only once it was ticked as read.
+        page.monthlyReceiptReminder.item.acknowledgeBox.checked = true
         page.pendingManualCouponCode = "NV-COUPON-1"
         const closed = []
         for (let step = 0; step < order.length; ++step) {
