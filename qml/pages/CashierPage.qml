@@ -16,6 +16,7 @@ import "cashier/Terminals.js" as Terminals
 import "cashier/PageFlow.js" as PageFlow
 import "cashier/AccountFlow.js" as AccountFlow
 import "cashier/UpdateFlow.js" as UpdateFlow
+import "cashier/PermissionFlow.js" as PermissionFlow
 import "cashier/details/RefundFlow.js" as Refund
 import "cashier/orders/OrderValues.js" as Orders
 import "cashier/orders/OrderFields.js" as OrderFields
@@ -525,7 +526,6 @@ Item {
         id: accountSheet
 
         registry: overlays
-        blocksTabSwitch: true
         blocksAmountKeys: true
         source: Qt.resolvedUrl("cashier/AccountSheet.qml")
     }
@@ -622,6 +622,10 @@ Item {
 
         function onStateChanged(state) {
             page.applyLatinInputMode(state)
+            if (page.couponImagePickerAwaitingResult)
+                page.couponImagePickerTimer.restart()
+            if (state === Qt.ApplicationActive)
+                PermissionFlow.applicationActivated(page)
         }
     }
     Component.onDestruction: KeyRouting.releaseLatinInputMode(page)
@@ -2372,16 +2376,40 @@ Item {
     }
     property alias standInCalls: areas.calls
     function recordStandInCall(name, args) { areas.record(name, args) }
-    // The neighbouring areas' members the scan sheet calls.
-    function showPermissionRationale(action, title, message) {
-        areas.record("showPermissionRationale", [action, title, message])
-    }
     // Window functions of areas not built yet.
     function stopManualVoiceCommand(showNotice) {}
     function toggleManualVoiceCommand() {}
     property alias detailOverlayVisible: areas.detailOverlayVisible
     function resumeAiVoiceAfterPayment(delayMs) {}
+    // Permissions: the rationale before the system is asked, the notice, the test notification
+    // and what a later grant finishes; the bodies are in cashier/PermissionFlow.js.
     readonly property alias permissionNotice: permissionNotice
+    readonly property alias permissionRationaleDialog: permissionRationaleDialog
+    readonly property alias notificationPermissionCheckTimer: notificationPermissionCheckTimer
+    function showPermissionRationale(action, title, message) {
+        PermissionFlow.showRationale(page, action, title, message)
+    }
+    function requestNotificationWithRationale() { PermissionFlow.requestNotification(page) }
+    function openBatteryOptimizationWithRationale() { PermissionFlow.showKnownRationale(page, "battery") }
+    function openAutostartWithRationale() { PermissionFlow.showKnownRationale(page, "autostart") }
+    function openOverlayPermissionWithRationale() { PermissionFlow.openOverlayPermission(page) }
+    function openAppDetailsWithRationale() { PermissionFlow.showKnownRationale(page, "appDetails") }
+    function testNotificationWithRationale() { PermissionFlow.testNotification(page) }
+    function sendTestNotification() { PermissionFlow.sendTestNotification(page) }
+    function continuePermissionRationale() { PermissionFlow.continueRationale(page) }
+    function permissionRationaleClosed() { PermissionFlow.rationaleClosed(page) }
+    function completePendingTestNotification() { PermissionFlow.completePendingTestNotification(page) }
+    function completePendingOverlayEnable() { PermissionFlow.completePendingOverlayEnable(page) }
+    function completePendingCameraPermission() { PermissionFlow.completePendingCameraPermission(page) }
+
+    PageOverlay {
+        id: permissionRationaleDialog
+
+        registry: overlays
+        backOrder: 205
+        blocksTabSwitch: true
+        source: Qt.resolvedUrl("cashier/PermissionRationaleDialog.qml")
+    }
 
     PageOverlay {
         id: permissionNotice
@@ -2389,7 +2417,26 @@ Item {
         registry: overlays
         backOrder: 210
         blocksTabSwitch: true
-        AreaPopup {}
+        source: Qt.resolvedUrl("cashier/PermissionNotice.qml")
+    }
+
+    // Started by the test notification's rationale: the permission is awaited for four ticks.
+    Timer {
+        id: notificationPermissionCheckTimer
+
+        interval: 1000
+        repeat: true
+        onTriggered: PermissionFlow.notificationCheckTick(page)
+    }
+
+    Connections {
+        target: page.permissions()
+        ignoreUnknownSignals: true
+
+        function onCameraPermissionGrantedNow() { page.completeCameraPermissionGranted() }
+        function onCameraPermissionDenied() { PermissionFlow.cameraPermissionDenied(page) }
+        function onNotificationPermissionChanged() { page.completePendingTestNotification() }
+        function onOverlayPermissionChanged() { page.completePendingOverlayEnable() }
     }
     readonly property alias updateDialog: updateDialog
 
@@ -2478,13 +2525,6 @@ Item {
             onAccepted: page.applyPrintImageFile(selectedFile)
         }
     }
-    // The permission rationale flow's members the permissions pane calls, until that flow is built.
-    function requestNotificationWithRationale() { areas.record("requestNotificationWithRationale", []) }
-    function openBatteryOptimizationWithRationale() { areas.record("openBatteryOptimizationWithRationale", []) }
-    function openAutostartWithRationale() { areas.record("openAutostartWithRationale", []) }
-    function openOverlayPermissionWithRationale() { areas.record("openOverlayPermissionWithRationale", []) }
-    function openAppDetailsWithRationale() { areas.record("openAppDetailsWithRationale", []) }
-    function testNotificationWithRationale() { areas.record("testNotificationWithRationale", []) }
     // The coupon, voice and assistant panes' members until those panes are built.
     function loadWechatCouponConfigs() { areas.record("loadWechatCouponConfigs", []) }
     function resetSystemTtsRefresh() { areas.record("resetSystemTtsRefresh", []) }
@@ -2511,8 +2551,6 @@ Item {
         id: updateDialog
 
         registry: overlays
-        blocksTabSwitch: true
-        blocksAmountKeys: true
         source: Qt.resolvedUrl("cashier/UpdateDialog.qml")
     }
 

@@ -291,10 +291,6 @@ function openOrderInfoDialog(page, title, text) {
 // their areas take when they are made.
 function pageStarted(page) {
     console.info("Startup milestone: CashierPage completed")
-    page.syncUnattendedDefaultAmountText()
-    page.refreshTerminals()
-    page.loadPaymentTerminals()
-    page.refreshGroupBuyInfo()
     if (page.loggedIn())
         Qt.callLater(function () { page.requestUpdateCheck(false) })
     if ((page.windowsPlatform || page.desktopMode) && page.settingsValue("backgroundCouponVerifyMode") === "system") {

@@ -75,7 +75,7 @@ Popup {
             width: parent.width
             spacing: 14
 
-            UpdateDialogText {
+            DialogText {
                 id: titleItem
 
                 page: dialog.page
@@ -85,7 +85,7 @@ Popup {
                 color: dialog.page.primaryTextColor
             }
 
-            UpdateDialogText {
+            DialogText {
                 id: versionItem
 
                 page: dialog.page
@@ -111,7 +111,7 @@ Popup {
                     clip: true
                     Accessible.ignored: true
 
-                    UpdateDialogText {
+                    DialogText {
                         id: notesItem
 
                         width: parent.width
@@ -125,7 +125,7 @@ Popup {
                 }
             }
 
-            UpdateDialogText {
+            DialogText {
                 id: forcedItem
 
                 page: dialog.page
@@ -140,7 +140,7 @@ Popup {
                 visible: dialog.downloading || (dialog.updates !== null && String(dialog.updates.message).length > 0)
                 spacing: 8
 
-                UpdateDialogText {
+                DialogText {
                     id: statusItem
 
                     page: dialog.page

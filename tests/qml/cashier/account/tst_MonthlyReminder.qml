@@ -71,6 +71,7 @@ PromptTestCase {
         fakeBackend.clearRequests()
         const page = createTemporaryObject(pageComponent, testCase)
         const reminder = page.monthlyReceiptReminder.item
+        page.loadPaymentTerminals()
         compare(reminder.holdMs, 5000)
         reminder.holdMs = 200
         tryCompare(reminder, "shopId", String(shop), 5000)
