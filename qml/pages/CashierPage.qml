@@ -2664,13 +2664,13 @@ Item {
         visible: page.desktopMode
     }
 
-    // The narrow layout until it is built.
+    // The narrow layout: header, the current tab's page and the bottom tabs.
     PagePart {
         id: narrowShellPart
 
         anchors.fill: parent
         page: page
-        file: Qt.resolvedUrl("cashier/PageShellStandIn.qml")
+        file: Qt.resolvedUrl("cashier/MobileShell.qml")
         visible: !page.desktopMode
     }
 
