@@ -90,7 +90,8 @@ Flickable {
                     fillMode: Image.PreserveAspectFit
                     horizontalAlignment: Image.AlignLeft
                     mipmap: true
-                    source: mineFlickable.page.darkMode ? "qrc:/brand/logo-dark-transparent.png" : "qrc:/brand/logo.png"
+                    source: mineFlickable.page.darkMode ? "qrc:/brand/logo-horizontal-dark-transparent.png"
+                                                          : "qrc:/brand/logo-horizontal.png"
                     Accessible.ignored: true
                 }
 

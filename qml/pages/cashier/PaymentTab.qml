@@ -212,6 +212,7 @@ Flickable {
                             required property var modelData
 
                             Layout.fillWidth: true
+                            Layout.preferredWidth: 1
                             Layout.preferredHeight: 64
                             page: modelData.page
                             text: modelData.key
