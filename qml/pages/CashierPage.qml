@@ -1274,6 +1274,9 @@ Item {
         backAction: function () { return page.cancelOrderQueryLoading() === true }
     }
 
+    // A detail popup over the lists (the store platform's business centre) holds their refreshes.
+    property bool detailOverlayVisible: false
+
     OrderQueries {
         id: orderQueries
 
@@ -2379,7 +2382,6 @@ Item {
     // Window functions of areas not built yet.
     function stopManualVoiceCommand(showNotice) {}
     function toggleManualVoiceCommand() {}
-    property alias detailOverlayVisible: areas.detailOverlayVisible
     function resumeAiVoiceAfterPayment(delayMs) {}
     // Permissions: the rationale before the system is asked, the notice, the test notification
     // and what a later grant finishes; the bodies are in cashier/PermissionFlow.js.
@@ -2559,6 +2561,10 @@ Item {
     readonly property alias reminderCenterOverlay: reminderCenterOverlay
     readonly property Item reminderCenter: reminderCenterOverlay.item
     readonly property alias monthlyReceiptReminder: monthlyReceiptReminder
+    // The month's receipt notice: the shop it asks about, and when it may ask and show.
+    readonly property string monthlyReceiptShopId: PageFlow.monthlyReceiptShopId(page)
+    readonly property bool monthlyReceiptQueryAllowed: PageFlow.monthlyReceiptQueryAllowed(page)
+    readonly property bool monthlyReceiptDisplayAllowed: PageFlow.monthlyReceiptDisplayAllowed(page)
     readonly property alias fixedQrBindDialog: fixedQrBindDialog
     function reminderCenterObject() { return reminderCenterOverlay.ensure() }
 
@@ -2618,9 +2624,9 @@ Item {
             featureEnabled: page.windowsPlatform
             authenticated: page.loggedIn()
             account: page.hasLogin ? String(page.loginControllerObject().account) : ""
-            shopId: PageFlow.monthlyReceiptShopId(page)
-            queryAllowed: PageFlow.monthlyReceiptQueryAllowed(page)
-            displayAllowed: PageFlow.monthlyReceiptDisplayAllowed(page)
+            shopId: page.monthlyReceiptShopId
+            queryAllowed: page.monthlyReceiptQueryAllowed
+            displayAllowed: page.monthlyReceiptDisplayAllowed
             surfaceColor: page.surfaceColor
             textColor: page.primaryTextColor
             borderColor: page.softBorderColor
