@@ -124,8 +124,12 @@ void DemoBackend::installAccount()
 {
     m_server.setHandler("POST", QStringLiteral("/user/login/client"), [this](const RecordedRequest& request) {
         const QJsonObject body = request.json();
-        if (body.value(QStringLiteral("username")).toString() != QLatin1String(DemoAccount::account)
-            || body.value(QStringLiteral("password")).toString() != m_password)
+        const QString username = body.value(QStringLiteral("username")).toString();
+        const QString password = body.value(QStringLiteral("password")).toString();
+        const bool merchant = username == QLatin1String(DemoAccount::account) && password == m_password;
+        const bool clerk = username == QLatin1String(DemoAccount::clerkAccount)
+            && password == QLatin1String(DemoAccount::clerkPassword);
+        if (!merchant && !clerk)
             return refused(QStringLiteral(u"账号或密码错误"), 1001);
         return ok(QJsonObject { { QStringLiteral("accessToken"), QLatin1String(DemoAccount::accessToken) },
             { QStringLiteral("refreshToken"), QLatin1String(DemoAccount::refreshToken) } });

@@ -13,6 +13,9 @@
 namespace DemoAccount {
 inline constexpr const char* account = "demo";
 inline constexpr const char* password = "demo1234";
+// A second cashier account of the same merchant, to save and switch to on the mine tab.
+inline constexpr const char* clerkAccount = "clerk";
+inline constexpr const char* clerkPassword = "clerk1234";
 inline constexpr const char* accessToken = "demo-access-token";
 inline constexpr const char* refreshToken = "demo-refresh-token";
 inline constexpr qint64 terminalId = 1001;

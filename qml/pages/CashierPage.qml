@@ -14,6 +14,9 @@ import "cashier/SecurityFlow.js" as SecurityFlow
 import "cashier/PaymentFlow.js" as PaymentFlow
 import "cashier/Terminals.js" as Terminals
 import "cashier/PageFlow.js" as PageFlow
+import "cashier/AccountFlow.js" as AccountFlow
+import "cashier/UpdateFlow.js" as UpdateFlow
+import "cashier/PermissionFlow.js" as PermissionFlow
 import "cashier/details/RefundFlow.js" as Refund
 import "cashier/orders/OrderValues.js" as Orders
 import "cashier/orders/OrderFields.js" as OrderFields
@@ -173,6 +176,9 @@ Item {
     }
     function voicePackageControllerObject() {
         return typeof voicePackageController !== "undefined" && voicePackageController ? voicePackageController : null
+    }
+    function updateControllerObject() {
+        return typeof updateController !== "undefined" && updateController ? updateController : null
     }
     function screenReaderTouchModeContext() {
         return typeof screenReaderTouchMode !== "undefined" && screenReaderTouchMode === true
@@ -497,10 +503,73 @@ Item {
         registry: overlays
         source: Qt.resolvedUrl("cashier/SecurityDialog.qml")
     }
-    // The account sheet's members the identity check uses.
+    // Mine tab and account management; the bodies are in cashier/AccountFlow.js.
+    property string accountManageUsername: ""
     property string accountManagePassword: ""
+    property string accountManageRemark: ""
+    property string accountManageMessage: ""
+    property bool accountManageError: false
     property var accountManagePasswordField: null
-    function setAccountManageMessage(message, error) { areas.record("setAccountManageMessage", [message, error === true]) }
+    // The visible order list reloads this long after an account change.
+    property int accountChangeOrdersRefreshDelayMs: 500
+    readonly property alias accountSheet: accountSheet
+    function loggedInMasterAccount() { return AccountFlow.loggedInMasterAccount(page) }
+    function savedAccountRecords() { return AccountFlow.savedAccountRecords(page) }
+    function savedAccountSummary() { return AccountFlow.savedAccountSummary(page) }
+    function afterAccountChanged() { AccountFlow.afterAccountChanged(page) }
+    function openAccountManagement() { AccountFlow.openAccountManagement(page) }
+    function setAccountManageMessage(message, isError) { AccountFlow.setAccountManageMessage(page, message, isError) }
+    function switchManagedAccount(accountId) { AccountFlow.switchManagedAccount(page, accountId) }
+    function removeManagedAccount(accountId) { AccountFlow.removeManagedAccount(page, accountId) }
+    function saveManagedAccount() { AccountFlow.saveManagedAccount(page) }
+    function logoutCurrentAccount(source) { AccountFlow.logoutCurrentAccount(page, source) }
+
+    PageOverlay {
+        id: accountSheet
+
+        registry: overlays
+        blocksAmountKeys: true
+        source: Qt.resolvedUrl("cashier/AccountSheet.qml")
+    }
+
+    // The login controller's and the log controller's signals.
+    Connections {
+        target: page.loginControllerObject()
+        ignoreUnknownSignals: true
+
+        function onAccountChanged() { AccountFlow.accountChanged(page) }
+        function onAuthenticatedChanged() { AccountFlow.authenticatedChanged(page) }
+        function onSessionIdentityChanged() { AccountFlow.sessionIdentityChanged(page) }
+        function onSessionRestored() { AccountFlow.sessionRestored(page) }
+    }
+
+    Connections {
+        target: page.logControllerObject()
+        ignoreUnknownSignals: true
+
+        function onUploadFinished(ok, message, logId) { BackupFlow.logUploadFinished(page, ok, message) }
+        function onUploadMessageChanged() {
+            AccountFlow.logUploadMessageChanged(page, page.logControllerObject().uploadMessage)
+        }
+    }
+
+    // Updates: the check, its notices and the dialog; the bodies are in cashier/UpdateFlow.js.
+    function requestUpdateCheck(manual) { UpdateFlow.requestUpdateCheck(page, manual) }
+    function updateReleaseNotesText() { return UpdateFlow.releaseNotesText(page) }
+    function showUpdateNotice(message) { UpdateFlow.showUpdateNotice(page, message) }
+
+    Connections {
+        target: page.updateControllerObject()
+        ignoreUnknownSignals: true
+
+        function onUpdatePromptRequested() { updateDialog.open() }
+        function onUpdateNoticeRequested(message) { page.showUpdateNotice(message) }
+        function onMessageChanged() {
+            const updates = page.updateControllerObject()
+            if (updates.updateAvailable === true && String(updates.message).length > 0 && page.activeTab === 2)
+                page.announce(updates.message)
+        }
+    }
 
     // Keys, shortcuts, start focus and back navigation; the bodies are in cashier/KeyRouting.js.
     function keyRoutingServices() {
@@ -555,6 +624,10 @@ Item {
 
         function onStateChanged(state) {
             page.applyLatinInputMode(state)
+            if (page.couponImagePickerAwaitingResult)
+                page.couponImagePickerTimer.restart()
+            if (state === Qt.ApplicationActive)
+                PermissionFlow.applicationActivated(page)
         }
     }
     Component.onDestruction: KeyRouting.releaseLatinInputMode(page)
@@ -563,8 +636,14 @@ Item {
     }
     function focusPageStart() { PageFlow.focusPageStart(page, Window.activeFocusItem, Overlay.overlay) }
     function focusShownTabStart() { PageFlow.focusShownTabStart(page) }
-    onVisibleChanged: PageFlow.scheduleStartFocus(page)
-    Component.onCompleted: PageFlow.scheduleStartFocus(page)
+    onVisibleChanged: {
+        PageFlow.scheduleStartFocus(page)
+        PageFlow.visibilityChanged(page)
+    }
+    Component.onCompleted: {
+        PageFlow.pageStarted(page)
+        PageFlow.scheduleStartFocus(page)
+    }
 
     // Value helpers; the bodies are in cashier/PageValues.js.
     function keypadAccessibleName(key) { return Values.keypadAccessibleName(key) }
@@ -1207,6 +1286,9 @@ Item {
         backOrder: 250
         backAction: function () { return page.cancelOrderQueryLoading() === true }
     }
+
+    // A detail popup over the lists (the store platform's business centre) holds their refreshes.
+    property bool detailOverlayVisible: false
 
     OrderQueries {
         id: orderQueries
@@ -1938,6 +2020,8 @@ Item {
     property int unattendedScannerRearmIntervalMs: 4000
     property alias backgroundCouponVerifyStartupDelayMs: couponEvents.backgroundStartupDelayMs
     property int backgroundCouponVerifyAfterZelAnnouncementDelayMs: 900
+    // At start, when a remembered store-platform login will speak first.
+    property int backgroundCouponVerifyRememberedStartupDelayMs: 10000
     property alias backgroundCouponVerifyReadyDelayMs: couponEvents.backgroundReadyDelayMs
     property int desktopCouponAutoSubmitDelayMs: 1000
     readonly property var unattendedVerifyCountModes: [
@@ -2308,12 +2392,35 @@ Item {
     }
     property alias standInCalls: areas.calls
     function recordStandInCall(name, args) { areas.record(name, args) }
-    // The neighbouring areas' members the scan sheet calls.
-    function showPermissionRationale(action, title, message) {
-        areas.record("showPermissionRationale", [action, title, message])
-    }
-    property alias detailOverlayVisible: areas.detailOverlayVisible
+    // Permissions: the rationale before the system is asked, the notice, the test notification
+    // and what a later grant finishes; the bodies are in cashier/PermissionFlow.js.
     readonly property alias permissionNotice: permissionNotice
+    readonly property alias permissionRationaleDialog: permissionRationaleDialog
+    readonly property alias notificationPermissionCheckTimer: notificationPermissionCheckTimer
+    function showPermissionRationale(action, title, message) {
+        PermissionFlow.showRationale(page, action, title, message)
+    }
+    function requestNotificationWithRationale() { PermissionFlow.requestNotification(page) }
+    function openBatteryOptimizationWithRationale() { PermissionFlow.showKnownRationale(page, "battery") }
+    function openAutostartWithRationale() { PermissionFlow.showKnownRationale(page, "autostart") }
+    function openOverlayPermissionWithRationale() { PermissionFlow.openOverlayPermission(page) }
+    function openAppDetailsWithRationale() { PermissionFlow.showKnownRationale(page, "appDetails") }
+    function testNotificationWithRationale() { PermissionFlow.testNotification(page) }
+    function sendTestNotification() { PermissionFlow.sendTestNotification(page) }
+    function continuePermissionRationale() { PermissionFlow.continueRationale(page) }
+    function permissionRationaleClosed() { PermissionFlow.rationaleClosed(page) }
+    function completePendingTestNotification() { PermissionFlow.completePendingTestNotification(page) }
+    function completePendingOverlayEnable() { PermissionFlow.completePendingOverlayEnable(page) }
+    function completePendingCameraPermission() { PermissionFlow.completePendingCameraPermission(page) }
+
+    PageOverlay {
+        id: permissionRationaleDialog
+
+        registry: overlays
+        backOrder: 205
+        blocksTabSwitch: true
+        source: Qt.resolvedUrl("cashier/PermissionRationaleDialog.qml")
+    }
 
     PageOverlay {
         id: permissionNotice
@@ -2321,7 +2428,26 @@ Item {
         registry: overlays
         backOrder: 210
         blocksTabSwitch: true
-        AreaPopup {}
+        source: Qt.resolvedUrl("cashier/PermissionNotice.qml")
+    }
+
+    // Started by the test notification's rationale: the permission is awaited for four ticks.
+    Timer {
+        id: notificationPermissionCheckTimer
+
+        interval: 1000
+        repeat: true
+        onTriggered: PermissionFlow.notificationCheckTick(page)
+    }
+
+    Connections {
+        target: page.permissions()
+        ignoreUnknownSignals: true
+
+        function onCameraPermissionGrantedNow() { page.completeCameraPermissionGranted() }
+        function onCameraPermissionDenied() { PermissionFlow.cameraPermissionDenied(page) }
+        function onNotificationPermissionChanged() { page.completePendingTestNotification() }
+        function onOverlayPermissionChanged() { page.completePendingOverlayEnable() }
     }
     readonly property alias updateDialog: updateDialog
 
@@ -2410,13 +2536,6 @@ Item {
             onAccepted: page.applyPrintImageFile(selectedFile)
         }
     }
-    // The permission rationale flow's members the permissions pane calls, until that flow is built.
-    function requestNotificationWithRationale() { areas.record("requestNotificationWithRationale", []) }
-    function openBatteryOptimizationWithRationale() { areas.record("openBatteryOptimizationWithRationale", []) }
-    function openAutostartWithRationale() { areas.record("openAutostartWithRationale", []) }
-    function openOverlayPermissionWithRationale() { areas.record("openOverlayPermissionWithRationale", []) }
-    function openAppDetailsWithRationale() { areas.record("openAppDetailsWithRationale", []) }
-    function testNotificationWithRationale() { areas.record("testNotificationWithRationale", []) }
     // Backups of the settings and the logs' way to support; the bodies are in cashier/settings/BackupFlow.js.
     property var backupFiles: []
     readonly property alias backupSelectionPopup: backupSelectionPopup
@@ -2432,13 +2551,6 @@ Item {
     function openSettingsBackupImportDialog() { BackupFlow.openImportDialog(page) }
     function shareAllLogs() { BackupFlow.shareAllLogs(page) }
     function shareExportedLogsFallback() { BackupFlow.shareExportedLogsFallback(page) }
-
-    Connections {
-        target: page.logControllerObject()
-        ignoreUnknownSignals: true
-
-        function onUploadFinished(ok, message, logId) { BackupFlow.logUploadFinished(page, ok, message) }
-    }
 
     PageOverlay {
         id: backupSelectionPopup
@@ -2586,6 +2698,8 @@ Item {
     property bool aiVoiceResumeAfterPayment: false
     property int aiVoicePaymentResumeChecks: 0
     readonly property var voiceFlows: voiceFlowsPart.item
+    // Restarted by the shell on start-up and login changes as well as by the flows themselves.
+    readonly property var aiVoiceStartupTimer: voiceFlows ? voiceFlows.startupTimer : null
     function startAiVoiceMonitoring(showErrors) { return voiceFlows.startMonitoring(showErrors === true) }
     function pauseAiVoiceForPayment() { voiceFlows.pauseForPayment() }
     function resumeAiVoiceAfterPayment(delayMs) { voiceFlows.resumeAfterPayment(delayMs) }
@@ -2602,12 +2716,6 @@ Item {
     function applyVoiceOrderQuery(detail) { voiceFlows.applyOrderQuery(detail) }
     function aiVoiceStatusText() { return voiceFlows.statusText() }
     // Announced to screen readers; on mobile also shown, as a sighted user has no other sign.
-    function showUpdateNotice(message) {
-        if (mobilePlatform)
-            showVisibleNotice(message)
-        else
-            announce(message)
-    }
 
     PagePart {
         id: voiceFlowsPart
@@ -2633,7 +2741,7 @@ Item {
         id: updateDialog
 
         registry: overlays
-        AreaPopup {}
+        source: Qt.resolvedUrl("cashier/UpdateDialog.qml")
     }
 
     // Reminders: the reminder center, the monthly receipt reminder and the code-plate binding dialog.
@@ -2641,6 +2749,10 @@ Item {
     readonly property alias reminderCenterOverlay: reminderCenterOverlay
     readonly property Item reminderCenter: reminderCenterOverlay.item
     readonly property alias monthlyReceiptReminder: monthlyReceiptReminder
+    // The month's receipt notice: the shop it asks about, and when it may ask and show.
+    readonly property string monthlyReceiptShopId: PageFlow.monthlyReceiptShopId(page)
+    readonly property bool monthlyReceiptQueryAllowed: PageFlow.monthlyReceiptQueryAllowed(page)
+    readonly property bool monthlyReceiptDisplayAllowed: PageFlow.monthlyReceiptDisplayAllowed(page)
     readonly property alias fixedQrBindDialog: fixedQrBindDialog
     function reminderCenterObject() { return reminderCenterOverlay.ensure() }
 
@@ -2696,12 +2808,13 @@ Item {
             required property CashierPage page
 
             controller: page.orderControllerObject()
+            clock: page.clock
             featureEnabled: page.windowsPlatform
             authenticated: page.loggedIn()
             account: page.hasLogin ? String(page.loginControllerObject().account) : ""
-            shopId: PageFlow.monthlyReceiptShopId(page)
-            queryAllowed: PageFlow.monthlyReceiptQueryAllowed(page)
-            displayAllowed: PageFlow.monthlyReceiptDisplayAllowed(page)
+            shopId: page.monthlyReceiptShopId
+            queryAllowed: page.monthlyReceiptQueryAllowed
+            displayAllowed: page.monthlyReceiptDisplayAllowed
             surfaceColor: page.surfaceColor
             textColor: page.primaryTextColor
             borderColor: page.softBorderColor
@@ -2745,13 +2858,13 @@ Item {
         visible: page.desktopMode
     }
 
-    // The narrow layout until it is built.
+    // The narrow layout: header, the current tab's page and the bottom tabs.
     PagePart {
         id: narrowShellPart
 
         anchors.fill: parent
         page: page
-        file: Qt.resolvedUrl("cashier/PageShellStandIn.qml")
+        file: Qt.resolvedUrl("cashier/MobileShell.qml")
         visible: !page.desktopMode
     }
 

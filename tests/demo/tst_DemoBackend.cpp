@@ -462,6 +462,36 @@ private slots:
         QCOMPARE(history.first()[u"Status"_s].toInt(), 1);
     }
 
+    // The merchant and the shop's second cashier log in; anything else is refused.
+    void accounts_data()
+    {
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("merchant") << QString::fromLatin1(DemoAccount::account)
+                                  << QString::fromLatin1(DemoAccount::password) << true;
+        QTest::newRow("clerk") << QString::fromLatin1(DemoAccount::clerkAccount)
+                               << QString::fromLatin1(DemoAccount::clerkPassword) << true;
+        QTest::newRow("clerk, merchant's password")
+            << QString::fromLatin1(DemoAccount::clerkAccount) << QString::fromLatin1(DemoAccount::password) << false;
+        QTest::newRow("unknown") << u"nobody"_s << QString::fromLatin1(DemoAccount::clerkPassword) << false;
+    }
+
+    void accounts()
+    {
+        QFETCH(QString, account);
+        QFETCH(QString, password);
+        QFETCH(bool, accepted);
+        Station s;
+        QVERIFY(s.started);
+        s.login->setAccount(account);
+        s.login->setPassword(password);
+        QCOMPARE(s.login->login(), accepted);
+        QCOMPARE(s.login->isAuthenticated(), accepted);
+        if (!accepted)
+            QCOMPARE(s.login->errorMessage().isEmpty(), false);
+    }
+
     // Calls outside the account's session, paths the backend does not have, and the complaint desk.
     void rawCalls_data()
     {

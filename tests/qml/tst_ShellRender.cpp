@@ -60,8 +60,9 @@ private slots:
                                        << "" << lightVeiled;
         QTest::newRow("consent-dark") << "dark" << false << false << ""
                                       << "" << qRgb(0x07, 0x0a, 0x10);
+        // The logged-in window is narrow: its corner is the narrow layout's dark header under the veil.
         QTest::newRow("close-dialog-dark") << "dark" << true << true << "close"
-                                           << "" << qRgb(0x07, 0x06, 0x05);
+                                           << "" << qRgb(0x0d, 0x0b, 0x08);
         QTest::newRow("close-dialog-light") << "light" << true << false << "close"
                                             << "" << lightVeiled;
         QTest::newRow("login-focus-remember-light") << "light" << true << false << "focus-remember"

@@ -7,7 +7,6 @@ QtObject {
     id: areas
 
     property var calls: []
-    property bool detailOverlayVisible: false
 
     function record(name, args) {
         calls = calls.concat([{ name: name, args: args }])

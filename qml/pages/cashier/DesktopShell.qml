@@ -21,7 +21,7 @@ Item {
     readonly property alias paymentTab: paymentTabLoader.item
     readonly property alias ordersPanel: ordersPanelLoader.item
     readonly property alias retailWorkspace: retailWorkspaceLoader.item
-    readonly property MineTabStandIn mineTab: mineTabLoader.item as MineTabStandIn
+    readonly property MineTab mineTab: mineTabLoader.item as MineTab
     readonly property Item themeActionButton: mineTab ? mineTab.themeActionButton : null
     readonly property Item exitActionButton: mineTab ? mineTab.exitActionButton : null
     readonly property bool retailShown: page.activeTab === 0 && page.desktopPaymentMode === 1
@@ -350,7 +350,7 @@ Item {
                         anchors.fill: parent
                         visible: shell.page.activeTab === 2
                         page: shell.page
-                        file: Qt.resolvedUrl("MineTabStandIn.qml")
+                        file: Qt.resolvedUrl("MineTab.qml")
                     }
                 }
             }

@@ -286,3 +286,27 @@ function openOrderInfoDialog(page, title, text) {
     page.orderInfoDialogMessage = ""
     page.orderInfoDialog.open()
 }
+
+// The start-up steps beyond the order lists, the store-platform login and the coupon modes, which
+// their areas take when they are made.
+function pageStarted(page) {
+    console.info("Startup milestone: CashierPage completed")
+    if (page.loggedIn())
+        Qt.callLater(function () { page.requestUpdateCheck(false) })
+    if ((page.windowsPlatform || page.desktopMode) && page.settingsValue("backgroundCouponVerifyMode") === "system") {
+        const zel = page.groupBuyControllerObject()
+        const remembered = zel !== null && zel.zelRememberAccount === true && zel.zelRememberPassword === true
+        const timer = page.backgroundCouponVerifyStartupTimer
+        timer.interval = remembered ? page.backgroundCouponVerifyRememberedStartupDelayMs
+                                    : page.backgroundCouponVerifyStartupDelayMs
+        timer.restart()
+    }
+    const voiceTimer = page.aiVoiceStartupTimer
+    if (voiceTimer)
+        voiceTimer.restart()
+}
+
+function visibilityChanged(page) {
+    page.loadPaymentTerminals()
+    page.refreshGroupBuyInfo()
+}

@@ -5,6 +5,7 @@
 #include "FakeClock.h"
 #include "FakeDataProtection.h"
 #include "FakeGlobalHotkeys.h"
+#include "FakeInstallerLauncher.h"
 #include "FakeReminderService.h"
 #include "FakeSpeechAudioPlayer.h"
 #include "FakeStorePlatform.h"
@@ -38,6 +39,7 @@
 #include "core/PrivacyConsentController.h"
 #include "core/QrCodeImageProvider.h"
 #include "core/TextCollation.h"
+#include "core/UpdateController.h"
 #include "core/WindowsHotkeyService.h"
 #include "groupbuy/GroupBuyController.h"
 #include "groupbuy/GroupBuyRepository.h"
@@ -86,6 +88,7 @@
 #include <QVideoSink>
 #include <QWindow>
 #include <ZXing/ReadBarcode.h>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -520,6 +523,11 @@ struct ShellFixture::Parts {
     LogController logController;
     LogController unconfiguredLogController;
     LogFixtureHandle logFixture;
+    // Automatic checks that fail retry only after a minute: no test waits for one.
+    ManifestPeer manifestPeer;
+    UpdateController updateController { manifestPeer.settings.get(), std::make_unique<FakeInstallerLauncher>(),
+        UpdateTimings { 5000, { 60000, 120000, 300000 }, 15000, 30000 } };
+    UpdatePeerHandle updatePeer { manifestPeer };
 };
 
 ClockHandle::ClockHandle(FakeClock& clock, QObject* parent)
@@ -620,6 +628,63 @@ bool UserVerifierHandle::hasHeld() const
 int UserVerifierHandle::promptCount() const
 {
     return m_verifier.promptCount();
+}
+
+namespace {
+const QString InstallerPath = QStringLiteral("/downloads/NorvalyTillmoroSetup.exe");
+const QByteArray InstallerBody = installerBytes(4096);
+} // namespace
+
+UpdatePeerHandle::UpdatePeerHandle(ManifestPeer& peer, QObject* parent)
+    : QObject(parent)
+    , m_peer(peer)
+{
+    m_peer.backend.setDeferredHandler(
+        "GET", InstallerPath, [this](const RecordedRequest&, const FakeBackend::Responder& respond) {
+            m_held.append([respond](bool ok) {
+                FakeReply reply;
+                reply.status = ok ? 200 : 500;
+                reply.body = ok ? InstallerBody : QByteArray("error");
+                reply.contentType = "application/octet-stream";
+                respond(reply);
+            });
+        });
+}
+
+void UpdatePeerHandle::serveRelease(QJsonObject desktop)
+{
+    if (desktop.take(QStringLiteral("installer")).toBool()) {
+        desktop.insert(QStringLiteral("downloadUrl"), m_peer.url(InstallerPath));
+        desktop.insert(QStringLiteral("sha256"), sha256Hex(InstallerBody));
+    }
+    m_peer.backend.setJsonRoute(
+        "GET", ManifestPeer::manifestPath, QJsonObject { { QStringLiteral("desktop"), desktop } });
+}
+
+void UpdatePeerHandle::removeRelease()
+{
+    m_peer.backend.removeRoute("GET", ManifestPeer::manifestPath);
+}
+
+int UpdatePeerHandle::manifestRequestCount() const
+{
+    return int(m_peer.backend.requestsTo(ManifestPeer::manifestPath).size());
+}
+
+bool UpdatePeerHandle::answerInstaller(bool ok)
+{
+    if (m_held.isEmpty())
+        return false;
+    const auto held = std::exchange(m_held, {});
+    for (const auto& answer : held)
+        answer(ok);
+    return true;
+}
+
+void UpdatePeerHandle::clearIgnored()
+{
+    m_peer.settings->remove(QStringLiteral("updates/ignored"));
+    m_peer.settings->sync();
 }
 
 ScannerBoxHandle::ScannerBoxHandle(SerialScannerService& service, SerialPortDevice& device, QObject* parent)
@@ -1368,6 +1433,8 @@ ShellFixture::ShellFixture(QQmlEngine& engine, const QString& configDirectory, O
     context->setContextProperty(QStringLiteral("testClock"), &m_parts->clockHandle);
     context->setContextProperty(QStringLiteral("logFixture"), &m_parts->logFixture);
     m_parts->logFixture.useUploadAddress(true);
+    context->setContextProperty(QStringLiteral("updateController"), &m_parts->updateController);
+    context->setContextProperty(QStringLiteral("updatePeer"), &m_parts->updatePeer);
     if (m_orderParts) {
         context->setContextProperty(QStringLiteral("orderController"), &m_orderParts->orderController);
         context->setContextProperty(QStringLiteral("groupBuyController"), &m_orderParts->groupBuyController);

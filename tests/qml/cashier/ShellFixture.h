@@ -241,6 +241,30 @@ private:
     LogController& m_unconfigured;
 };
 
+class ManifestPeer;
+
+// The update manifest and installer the page's update controller reads, on their own peer.
+class UpdatePeerHandle : public QObject {
+    Q_OBJECT
+public:
+    explicit UpdatePeerHandle(ManifestPeer& peer, QObject* parent = nullptr);
+    // The manifest's desktop entry; with "installer": true its download address is the peer's
+    // installer, with its digest, whose answer waits for answerInstaller.
+    Q_INVOKABLE void serveRelease(QJsonObject desktop);
+    // No manifest: every check fails.
+    Q_INVOKABLE void removeRelease();
+    Q_INVOKABLE int manifestRequestCount() const;
+    Q_INVOKABLE int heldInstallerCount() const { return int(m_held.size()); }
+    // Answers the waiting downloads with the installer, or with a server error.
+    Q_INVOKABLE bool answerInstaller(bool ok);
+    // Forgets an ignored version.
+    Q_INVOKABLE void clearIgnored();
+
+private:
+    ManifestPeer& m_peer;
+    QList<std::function<void(bool)>> m_held;
+};
+
 class FakeScannerBox;
 class MessageCapture;
 class PtyPair;

@@ -127,6 +127,9 @@ int main(int argc, char** argv)
     if (!testFolders.makeHome())
         qFatal("The test home folder could not be made");
     folders = &testFolders;
+    // The controllers' own QSettings (the monthly receipt reminder's daily mark) need an
+    // organisation; they live in the test's configuration folder.
+    QCoreApplication::setOrganizationName(QStringLiteral("Norvaly"));
     // Set up before anything asks Qt Multimedia for devices: it reaches its sound server once.
     PrivatePulseAudio pulse;
     std::unique_ptr<SherpaTestRoot> speechRoot;

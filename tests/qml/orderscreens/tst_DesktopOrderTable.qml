@@ -77,18 +77,6 @@ PromptTestCase {
         return page
     }
 
-    function callNames(page) {
-        return page.standInCalls.map(function (call) { return call.name })
-    }
-
-    function lastCall(page, name) {
-        for (let i = page.standInCalls.length - 1; i >= 0; --i) {
-            if (page.standInCalls[i].name === name)
-                return page.standInCalls[i]
-        }
-        return null
-    }
-
     function test_keyboardMovesAndOpensRows() {
         const page = makePage()
         const list = page.shellContent.ordersPanel.orderTable.listView

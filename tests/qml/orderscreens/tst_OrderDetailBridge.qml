@@ -58,11 +58,6 @@ PromptTestCase {
         verify(loginController.login(), "logged in on the fake backend: " + loginController.errorMessage)
     }
 
-    function lastCall(page) {
-        const calls = page.standInCalls
-        return calls.length > 0 ? calls[calls.length - 1] : null
-    }
-
     // --- form texts -----------------------------------------------------------------------------
 
     function test_fieldTexts_data() {
@@ -116,22 +111,14 @@ PromptTestCase {
         const page = makePage()
         if (data.zelRow)
             page.selectedZelOrderRow = data.zelRow
-        if (data.opens) {
-            page.selectedPaymentOrderId = "42"
-            page.triggerMobileDetailAction(data.action, { type: "action", action: data.action })
-            tryCompare(page[data.opens], "opened", true)
-            if (data.zelRow) {
-                compare(page.selectedZelOrderRow, data.zelRow)
-                compare(page.zelActionMessage, "未找到可撤销的Zelmart核销记录")
-                page[data.opens].close()
-            }
-            return
-        }
-        const before = page.standInCalls.length
+        page.selectedPaymentOrderId = "42"
         page.triggerMobileDetailAction(data.action, { type: "action", action: data.action })
-        compare(page.standInCalls.length, before + 1, "one call")
-        compare(lastCall(page).name, data.call)
-        compare(lastCall(page).args, data.args)
+        tryCompare(page[data.opens], "opened", true)
+        if (data.zelRow) {
+            compare(page.selectedZelOrderRow, data.zelRow)
+            compare(page.zelActionMessage, "未找到可撤销的Zelmart核销记录")
+            page[data.opens].close()
+        }
     }
 
     // The update action re-queries the selected order and reloads its detail.
@@ -141,11 +128,9 @@ PromptTestCase {
         fakeBackend.setJsonRoute("GET", "/transaction/42", { code: 0, data: originDetail })
         const page = makePage()
         selectOrigin(page)
-        const before = page.standInCalls.length
         page.triggerMobileDetailAction("paymentUpdate", { type: "button", action: "paymentUpdate" })
         compare(page.orderActionMessage, "订单状态已更新")
         compare(fakeBackend.requestsTo("/transaction/42/sync").length, 1)
-        compare(page.standInCalls.length, before, "no stand-in is called")
     }
 
     // The group-buy actions run the detail's own functions: on a record without a usable record id
@@ -168,19 +153,20 @@ PromptTestCase {
         }
         const page = makePage()
         page.selectedGroupOrderRow = { Code: "123456789012", Status: 1, StatusStr: "已撤销" }
-        const before = page.standInCalls.length
+        fakeBackend.clearRequests()
         page.triggerMobileDetailAction(data.action, { type: "action", action: data.action })
         compare(page.groupActionMessage, data.message)
         compare(page.groupActionError, true)
-        compare(page.standInCalls.length, before, "no stand-in is called")
+        verify(!page.groupRefundDialog.isOpen, "the detail's own check stops it")
         fakeBackend.restoreDemoRoutes()
     }
 
     function test_unknownActionDoesNothing() {
         const page = makePage()
-        const before = page.standInCalls.length
+        fakeBackend.clearRequests()
         page.triggerMobileDetailAction("printReceipt", {})
-        compare(page.standInCalls.length, before)
+        compare(fakeBackend.requests().length, 0, "nothing is sent")
+        verify(!page.desktopRefundDialog.isOpen && !page.groupRefundDialog.isOpen)
         compare(complaintRoutes.actions(), [])
     }
 

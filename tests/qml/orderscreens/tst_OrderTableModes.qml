@@ -96,11 +96,6 @@ PromptTestCase {
         return table
     }
 
-    function lastCallName(page) {
-        const calls = page.standInCalls
-        return calls.length > 0 ? calls[calls.length - 1].name : ""
-    }
-
     function test_customerColumn_data() {
         return [
             { tag: "no customer name", rows: plainRows, columns: 9, cashierIndex: 8, weight: 0.7 },

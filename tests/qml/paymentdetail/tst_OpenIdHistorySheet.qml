@@ -255,6 +255,10 @@ PromptTestCase {
         // Activating a row makes it current and opens its order.
         const row = list.itemAtIndex(2)
         compare(row.Accessible.name, page.paymentOrderAccessibleText(historyRows[2]))
+        // The order list's own payment row, owned by this list.
+        compare(row.orderKind, 0)
+        compare(row.listOwner, list)
+        compare(row.itemIndex, 2)
         mouseClick(row)
         compare(list.currentIndex, 2)
         tryCompare(sheet, "opened", false)

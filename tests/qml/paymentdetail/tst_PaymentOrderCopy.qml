@@ -263,9 +263,10 @@ PromptTestCase {
         compare(fakeBackend.requestsTo("/transaction/42/sync").length, 1)
         verify(!page.paymentOrderDetailSheet.opened, "the detail sheet stays closed")
 
-        const before = page.standInCalls.length
+        fakeBackend.clearRequests()
         page.refundPaymentOrderFromMenu({ payType: "WX" })
-        compare(page.standInCalls.length, before, "a row without an id stops")
+        verify(!page.desktopRefundDialog.isOpen, "a row without an id stops")
+        compare(fakeBackend.requests().length, 0)
         page.refundPaymentOrderFromMenu(rowB)
         compare(page.selectedPaymentOrderId, "43")
         tryCompare(page.desktopRefundDialog, "opened", true)

@@ -9,6 +9,9 @@ QtObject {
     property bool desktopAutoMinimizeEnabled: false
     property bool desktopFloatingWindowEnabled: false
 
+    // The page re-reads the stored settings after a login; nothing is stored here.
+    function reload() {}
+
     function reset() {
         themeMode = "light"
         systemDarkMode = false

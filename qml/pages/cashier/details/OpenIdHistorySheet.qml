@@ -196,82 +196,24 @@ Popup {
                 }
             }
 
-            // A plain row with the order list's activation until the mobile order row is shared here.
-            delegate: AbstractButton {
+            // The order list's own row: the same texts, names and keys as the payment list.
+            delegate: OrderListItem {
                 id: historyRow
 
                 required property var modelData
                 required property int index
-                readonly property CashierPage page: (ListView.view as PageListView).page
-
-                // The row becomes current, then its order opens in the detail.
-                function openRecord() {
-                    ListView.view.currentIndex = index
-                    page.openHistoricalPaymentOrderDetail(historyRow.modelData)
-                }
+                readonly property PageListView owner: ListView.view as PageListView
 
                 x: 12
                 width: ListView.view.width - 24
-                implicitHeight: 72
-                focusPolicy: Qt.StrongFocus
-                Accessible.role: Accessible.Button
-                Accessible.name: page.paymentOrderAccessibleText(historyRow.modelData)
-                Accessible.onPressAction: openRecord()
-                onClicked: openRecord()
-                Keys.onPressed: function (event) {
-                    if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
-                        event.accepted = true
-                        historyRow.openRecord()
-                    }
-                }
-
-                background: Rectangle {
-                    radius: 12
-                    color: historyRow.page.surfaceColor
-                    border.width: historyRow.ListView.isCurrentItem ? 2 : 1
-                    border.color: historyRow.ListView.isCurrentItem ? historyRow.page.accentBorderColor
-                                                                    : historyRow.page.softBorderColor
-                }
-
-                contentItem: ColumnLayout {
-                    spacing: 4
-
-                    RowLayout {
-                        Layout.fillWidth: true
-                        Layout.leftMargin: 14
-                        Layout.rightMargin: 14
-
-                        Text {
-                            Layout.fillWidth: true
-                            text: historyRow.page.paymentMethodText(historyRow.modelData) + " · "
-                                  + historyRow.page.orderStatusText(historyRow.modelData)
-                            font.pixelSize: 16
-                            elide: Text.ElideRight
-                            color: historyRow.page.primaryTextColor
-                            Accessible.ignored: true
-                        }
-
-                        Text {
-                            text: qsTr("¥ ")
-                                  + historyRow.page.formatYuan(historyRow.page.orderAmountYuan(historyRow.modelData))
-                            font.pixelSize: 17
-                            font.bold: true
-                            color: historyRow.page.primaryTextColor
-                            Accessible.ignored: true
-                        }
-                    }
-
-                    Text {
-                        Layout.fillWidth: true
-                        Layout.leftMargin: 14
-                        Layout.rightMargin: 14
-                        text: historyRow.page.orderIdFromRow(historyRow.modelData) + "  "
-                              + historyRow.page.orderDisplayTime(historyRow.modelData)
-                        font.pixelSize: 13
-                        elide: Text.ElideRight
-                        color: historyRow.page.secondaryTextColor
-                        Accessible.ignored: true
-                    }
+                page: historyRow.owner.page
+                row: modelData
+                orderKind: 0
+                listOwner: historyRow.owner
+                itemIndex: index
+                onClicked: {
+                    historyRow.owner.currentIndex = historyRow.index
+                    historyRow.page.openHistoricalPaymentOrderDetail(historyRow.modelData)
                 }
             }
 

@@ -32,14 +32,6 @@ function numberOr(value, fallback) {
     return value === undefined || value === null || value === "" || !isFinite(number) ? fallback : number
 }
 
-// A page function of a screen that is not built yet is recorded instead of called.
-function callPage(page, name, args) {
-    if (hasFunction(page, name))
-        return page[name].apply(page, args)
-    page.recordStandInCall(name, args)
-    return undefined
-}
-
 function touchModeOn(page) {
     return page.screenReaderTouchModeActive === true || page.liveScreenReaderTouchModeEnabled === true
 }
@@ -284,24 +276,24 @@ function setDetailFieldText(page, field, value) {
 function triggerDetailAction(page, action, itemData) {
     switch (action) {
     case "paymentUpdate":
-        callPage(page, "refreshSelectedPaymentOrderStatus", [])
+        page.refreshSelectedPaymentOrderStatus()
         break
     case "openRefundDialog":
     case "toggleRefund":
-        callPage(page, "openDesktopRefundDialog", [])
+        page.openDesktopRefundDialog()
         break
     case "groupRevoke":
-        callPage(page, "revokeSelectedGroupOrder", [false])
+        page.revokeSelectedGroupOrder(false)
         break
     case "groupExternalRefund":
-        callPage(page, "revokeSelectedGroupOrder", [true])
+        page.revokeSelectedGroupOrder(true)
         break
     case "groupRefund":
-        callPage(page, "openGroupRefund", [page.selectedGroupOrderRow])
+        page.openGroupRefund(page.selectedGroupOrderRow)
         break
     case "zelRevoke":
         // The open order's row and loaded detail stay as they are.
-        callPage(page, "openZelRevokeDialog", [])
+        page.openZelRevokeDialog()
         break
     case "toggleComplaintAction":
         page.complaintActionExpanded = !page.complaintActionExpanded

@@ -35,6 +35,12 @@ function announceSucceeded(page) {
     const feedback = page.feedback()
     if (feedback && !feedback.speakGroupBuy(text))
         feedback.speakSystem(text)
+    // Background coupon verification in "system" mode starts shortly after the platform's start.
+    if (!page.backgroundCouponVerifyStartupAnnounced && page.settingsValue("backgroundCouponVerifyMode") === "system") {
+        const timer = page.backgroundCouponVerifyStartupTimer
+        timer.interval = page.backgroundCouponVerifyAfterZelAnnouncementDelayMs
+        timer.restart()
+    }
 }
 
 // After a sign-in: the sheets close on the next turn so the success handling finishes first.

@@ -30,8 +30,8 @@ CouponFixture {
 
     function cleanupTestCase() {
         scannerBox.unplug()
-        settingsController.backgroundCouponVerifyMode = "off"
-        settingsController.smartScanEnabled = false
+        resetStation()
+        verify(settingsController.save())
     }
 
     function startUp(page) {
@@ -69,6 +69,8 @@ CouponFixture {
         // Neither the box coming back nor a new sign-in switches it on again.
         scannerBox.unplug()
         verify(scannerBox.plugIn(true))
+        // A login re-reads the stored settings: the test's own are stored first.
+        verify(settingsController.save())
         loginController.logout()
         logIn()
         wait(100)
@@ -104,6 +106,8 @@ CouponFixture {
         compare(spoken().filter(function (m) { return m === "后台卡券核销已关闭" }).length, 1)
         scannerBox.unplug()
         verify(scannerBox.plugIn(true))
+        // A login re-reads the stored settings: the test's own are stored first.
+        verify(settingsController.save())
         loginController.logout()
         logIn()
         wait(100)

@@ -114,7 +114,7 @@ PromptTestCase {
         const page = makePage()
         const shell = page.shellContent
         const expected = [[1, "订单管理", function () { return shell.ordersPanel.paymentKindTab }],
-                          [2, "我的", function () { return shell.themeActionButton }],
+                          [2, "我的", function () { return shell.mineTab.accountInfoCard }],
                           [0, "收款", function () { return amountField(page) }]]
         for (let i = 0; i < expected.length; ++i) {
             keyClick(Qt.Key_Tab, Qt.ControlModifier)
@@ -212,6 +212,8 @@ PromptTestCase {
             overlay(order[i]).open()
             tryCompare(overlay(order[i]), "opened", true)
         }
+        // The month's notice steps back only once it was ticked as read.
+        page.monthlyReceiptReminder.item.acknowledgeBox.checked = true
         page.pendingManualCouponCode = "NV-COUPON-1"
         const closed = []
         for (let step = 0; step < order.length; ++step) {

@@ -49,16 +49,17 @@ PromptTestCase {
         { tag: "loginPromptDialog", back: 13, tab: true, amount: false, keys: "F1" },
         { tag: "groupBuyVerifySheet", back: 14, tab: true, amount: true, keys: "all" },
         { tag: "scanSheet", back: 15, tab: true, amount: true, keys: "all" },
-        { tag: "permissionNotice", back: 16, tab: true, amount: false, keys: "F1" },
-        { tag: "settingsSheet", back: 17, tab: true, amount: true, keys: "none" },
-        { tag: "themeSheet", back: 18, tab: false, amount: false, keys: "F1" },
-        { tag: "terminalSheet", back: 19, tab: true, amount: true, keys: "all" },
-        { tag: "filterSheet", back: 20, tab: true, amount: true, keys: "all" },
-        { tag: "dateTimeSheet", back: 21, tab: true, amount: true, keys: "all" },
-        { tag: "openIdHistorySheet", back: 22, tab: true, amount: true, keys: "all" },
-        { tag: "paymentOrderDetailSheet", back: 23, tab: true, amount: true, keys: "all" },
-        { tag: "groupOrderDetailSheet", back: 24, tab: true, amount: true, keys: "all" },
-        { tag: "complaintDetailSheet", back: 25, tab: true, amount: true, keys: "all" },
+        { tag: "permissionRationaleDialog", back: 16, tab: true, amount: false, keys: "F1" },
+        { tag: "permissionNotice", back: 17, tab: true, amount: false, keys: "F1" },
+        { tag: "settingsSheet", back: 18, tab: true, amount: true, keys: "none" },
+        { tag: "themeSheet", back: 19, tab: false, amount: false, keys: "F1" },
+        { tag: "terminalSheet", back: 20, tab: true, amount: true, keys: "all" },
+        { tag: "filterSheet", back: 21, tab: true, amount: true, keys: "all" },
+        { tag: "dateTimeSheet", back: 22, tab: true, amount: true, keys: "all" },
+        { tag: "openIdHistorySheet", back: 23, tab: true, amount: true, keys: "all" },
+        { tag: "paymentOrderDetailSheet", back: 24, tab: true, amount: true, keys: "all" },
+        { tag: "groupOrderDetailSheet", back: 25, tab: true, amount: true, keys: "all" },
+        { tag: "complaintDetailSheet", back: 26, tab: true, amount: true, keys: "all" },
         { tag: "transientNoticePopup", back: 0, tab: false, amount: false, keys: "F1" },
         { tag: "desktopSmartScannerMissingPopup", back: 0, tab: false, amount: false, keys: "F1" },
         { tag: "desktopQrPaymentPopup", back: 0, tab: false, amount: false, keys: "F1" },
@@ -68,7 +69,8 @@ PromptTestCase {
         { tag: "desktopRefundDialog", back: 0, tab: false, amount: false, keys: "F1" },
         { tag: "zelAccountSheet", back: 0, tab: false, amount: false, keys: "F1" },
         { tag: "zelStoreSheet", back: 0, tab: false, amount: false, keys: "F1" },
-        { tag: "exportActionsDialog", back: 0, tab: false, amount: false, keys: "F1" }
+        { tag: "exportActionsDialog", back: 0, tab: false, amount: false, keys: "F1" },
+        { tag: "accountSheet", back: 0, tab: false, amount: true, keys: "F1" }
     ]
 
     // Every row ends with the page back on the collect tab, nothing open and nothing typed, so the
@@ -129,6 +131,9 @@ PromptTestCase {
     function openOverlay(page, name) {
         page[name].open()
         tryVerify(function () { return shown(page[name]) }, 3000, name + " opens")
+        // The month's notice steps back only once it was ticked as read.
+        if (name === "monthlyReceiptReminder")
+            page[name].item.acknowledgeBox.checked = true
         // Its deferred steps (the first focus) run before the test gives the keyboard away.
         wait(0)
     }

@@ -441,7 +441,7 @@ PromptTestCase {
         page.Window.window.activeFocusItemChanged.disconnect(watch)
         compare(paymentController.orderId, 0)
         const expected = data.tab === 0 ? panelOf(page).amountField
-                                        : data.tab === 1 ? shell.ordersPanel.paymentKindTab : shell.themeActionButton
+                                        : data.tab === 1 ? shell.ordersPanel.paymentKindTab : shell.mineTab.accountInfoCard
         verify(expected.activeFocus, "the start of the shown tab has the keyboard")
         compare(focusLog, [expected], "no other stop on the way")
         verify(data.tab === 0 || !panelOf(page).amountField.activeFocus)

@@ -266,13 +266,15 @@ PromptTestCase {
 
     function test_accountSwitchMessages() {
         const page = makePage()
+        const messages = []
+        const record = function () { messages.push([page.accountManageMessage, page.accountManageError]) }
+        page.accountManageMessageChanged.connect(record)
         page.toggleAccountBiometric()
         finishedSpy.wait(5000)
         verify(securityController.biometricEnabledForAccount("demo"))
         page.toggleAccountBiometric()
         verify(!securityController.biometricEnabledForAccount("demo"))
-        const messages = page.standInCalls.filter(function (call) { return call.name === "setAccountManageMessage" })
-                .map(function (call) { return call.args })
+        page.accountManageMessageChanged.disconnect(record)
         compare(messages, [["正在打开系统验证", false], ["系统生物验证已开启", false], ["系统生物验证已关闭", false]])
     }
 }

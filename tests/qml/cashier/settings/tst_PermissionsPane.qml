@@ -65,33 +65,34 @@ TestCase {
         page.pendingCameraPermissionOpenScan = true
         page.pendingCameraPermissionScanPurpose = "payment"
         page.pendingCameraPermissionPromptMessage = "请允许相机"
-        const before = page.standInCalls.length
         mouseClick(page.settingsSheet.item.permissionsPane.buttons.itemAt(1))
         verify(!page.pendingCameraPermissionOpenScan)
         compare(page.pendingCameraPermissionScanPurpose, "")
         compare(page.pendingCameraPermissionPromptMessage, "")
-        const calls = page.standInCalls.slice(before)
-        compare(calls.length, 1)
-        compare(calls[0].name, "showPermissionRationale")
-        compare(calls[0].args[0], "camera")
-        compare(calls[0].args[1], "摄像头权限用途")
-        verify(String(calls[0].args[2]).indexOf("扫码收款和团购券核销需要使用摄像头") === 0)
+        tryCompare(page.permissionRationaleDialog, "opened", true)
+        compare(page.permissionRationaleAction, "camera")
+        compare(page.permissionRationaleTitle, "摄像头权限用途")
+        verify(page.permissionRationaleMessage.indexOf("扫码收款和团购券核销需要使用摄像头") === 0)
+        page.permissionRationaleDialog.close()
     }
 
     function test_otherButtonsHandOver_data() {
         return [
-            { tag: "notification", index: 0, call: "requestNotificationWithRationale" },
-            { tag: "battery", index: 3, call: "openBatteryOptimizationWithRationale" },
-            { tag: "overlay", index: 5, call: "openOverlayPermissionWithRationale" },
-            { tag: "test notification", index: 7, call: "testNotificationWithRationale" }
+            { tag: "notification", index: 0, action: "notification", title: "通知权限用途" },
+            { tag: "battery", index: 3, action: "battery", title: "后台运行权限用途" },
+            { tag: "overlay", index: 5, action: "overlay", title: "悬浮窗权限用途" },
+            { tag: "test notification", index: 7, action: "testNotification", title: "通知权限用途" }
         ]
     }
 
+    // Each button explains its permission before the system is asked.
     function test_otherButtonsHandOver(data) {
         const page = openPane("android")
-        const before = page.standInCalls.length
         mouseClick(page.settingsSheet.item.permissionsPane.buttons.itemAt(data.index))
-        compare(page.standInCalls.slice(before).map(call => call.name), [data.call])
+        tryCompare(page.permissionRationaleDialog, "opened", true)
+        compare(page.permissionRationaleAction, data.action)
+        compare(page.permissionRationaleDialog.item.titleText.text, data.title)
+        page.permissionRationaleDialog.close()
     }
 
     function test_hiddenOnTheDesktop() {

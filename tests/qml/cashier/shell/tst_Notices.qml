@@ -181,9 +181,11 @@ PromptTestCase {
         page.openOrderManagementTab()
         tryCompare(page.loginPromptDialog, "opened", true)
         logIn()
+        // The login itself shows the collect tab; the prompt's close then leaves the tab alone.
+        page.activeTab = 2
         page.loginPromptDialog.close()
         tryCompare(page.loginPromptDialog, "visible", false)
-        compare(page.activeTab, 1)
+        compare(page.activeTab, 2)
     }
 
     function test_exitDialog() {

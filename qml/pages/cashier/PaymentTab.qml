@@ -1,0 +1,315 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import MerloApp
+import "PaymentFlow.js" as PaymentFlow
+
+// The narrow layout's collect tab: the amount card with its keypad and payment buttons, or the
+// QR panel while a merchant QR payment is open.
+Flickable {
+    id: tab
+
+    required property CashierPage page
+    readonly property var payment: page.paymentControllerObject()
+    readonly property var cashier: page.cashierObject()
+    readonly property bool qrShown: page.paymentQrCode().length > 0
+    readonly property bool busy: page.paymentActionBusy()
+    readonly property var keys: ["1", "2", "3", "+", "4", "5", "6", "-", "7", "8", "9", "×", "=", "0", ".", "÷"]
+    readonly property alias amountCard: amountCard
+    readonly property alias amountDisplay: amountDisplay
+    readonly property alias inlineMessage: mobileCashierInlineMessage
+    readonly property alias keypadKeys: keypadRepeater
+    readonly property alias scanButton: scanButton
+    readonly property alias qrButton: qrButton
+    readonly property alias posRow: posRow
+    readonly property alias couponButton: couponButton
+    readonly property alias qrPanel: qrPanel
+
+    clip: true
+    boundsBehavior: Flickable.StopAtBounds
+    flickableDirection: Flickable.VerticalFlick
+    contentWidth: width
+    contentHeight: column.implicitHeight + 28
+    Accessible.ignored: true
+
+    ColumnLayout {
+        id: column
+
+        x: 12
+        y: 12
+        width: tab.width - 24
+        spacing: 12
+
+        Rectangle {
+            id: amountCard
+
+            Layout.fillWidth: true
+            implicitHeight: cardColumn.implicitHeight + 28
+            visible: !tab.qrShown
+            radius: 14
+            color: tab.page.surfaceColor
+            border.width: 1
+            border.color: tab.page.softBorderColor
+
+            ColumnLayout {
+                id: cardColumn
+
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: parent.top
+                anchors.margins: 14
+                spacing: 12
+
+                RowLayout {
+                    Layout.fillWidth: true
+
+                    Text {
+                        Layout.fillWidth: true
+                        text: qsTr("收款金额")
+                        font.pixelSize: 19
+                        font.bold: true
+                        color: tab.page.primaryTextColor
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
+
+                    Text {
+                        text: tab.page.paymentDisplayStatusText()
+                        color: tab.page.paymentDisplayStatusColor()
+                        font.pixelSize: 18
+                        font.bold: true
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
+                }
+
+                RowLayout {
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 70
+                    spacing: 8
+
+                    Rectangle {
+                        id: amountDisplay
+
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: 70
+                        radius: 10
+                        color: tab.page.amountDisplayColor
+                        border.width: 1
+                        border.color: tab.page.softBorderColor
+                        activeFocusOnTab: true
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: tab.page.cashierAmountAccessibleText()
+                        Accessible.focusable: true
+                        Keys.onPressed: function (event) {
+                            if (event.key === Qt.Key_Up || event.key === Qt.Key_Down) {
+                                tab.page.announceDesktopAmount()
+                                event.accepted = true
+                            }
+                        }
+
+                        Text {
+                            anchors.fill: parent
+                            anchors.leftMargin: 18
+                            anchors.rightMargin: 18
+                            text: tab.cashier ? tab.cashier.amountText : ""
+                            horizontalAlignment: Text.AlignRight
+                            verticalAlignment: Text.AlignVCenter
+                            color: "#111111"
+                            font.pixelSize: 44
+                            font.bold: true
+                            fontSizeMode: Text.HorizontalFit
+                            minimumPixelSize: 20
+                            Accessible.ignored: true
+                        }
+
+                        FocusRing {
+                            backdrop: tab.page.surfaceColor
+                            ownerRadius: 10
+                        }
+                    }
+
+                    AmountDeleteButton {
+                        Layout.preferredWidth: 62
+                        Layout.preferredHeight: 70
+                        page: tab.page
+                        iconSize: 28
+                        visible: !tab.qrShown
+                        enabled: !tab.qrShown
+                    }
+                }
+
+                RowLayout {
+                    Layout.fillWidth: true
+                    visible: !tab.qrShown
+                    enabled: !tab.qrShown
+                    spacing: 10
+
+                    AmountResetButton {
+                        Layout.fillWidth: true
+                        page: tab.page
+                        textSize: 18
+                    }
+
+                    Text {
+                        id: mobileCashierInlineMessage
+
+                        function announceIfNeeded() {
+                            const message = text
+                            if (!tab.page.shouldAnnounceCashierInlineMessage(message, false))
+                                return
+                            Qt.callLater(function () {
+                                if (!mobileCashierInlineMessage.visible)
+                                    return
+                                mobileCashierInlineMessage.forceActiveFocus(Qt.OtherFocusReason)
+                                tab.page.announce(message)
+                            })
+                        }
+
+                        Layout.fillWidth: true
+                        visible: text.length > 0
+                        text: tab.page.cashierInlineMessageText()
+                        color: "#e53935"
+                        font.pixelSize: 14
+                        wrapMode: Text.Wrap
+                        horizontalAlignment: Text.AlignRight
+                        activeFocusOnTab: visible
+                        Accessible.role: Accessible.AlertMessage
+                        Accessible.name: qsTr("提示信息，") + text
+                        Accessible.focusable: visible
+                        onTextChanged: announceIfNeeded()
+                        // A message that goes away hands its focus to the amount it was about.
+                        onVisibleChanged: {
+                            if (visible)
+                                announceIfNeeded()
+                            else if (activeFocus)
+                                amountDisplay.forceActiveFocus(Qt.OtherFocusReason)
+                        }
+
+                        FocusRing {
+                            backdrop: tab.page.surfaceColor
+                            ownerRadius: 4
+                        }
+                    }
+                }
+
+                GridLayout {
+                    Layout.fillWidth: true
+                    visible: !tab.qrShown
+                    enabled: !tab.qrShown
+                    columns: 4
+                    rowSpacing: 0
+                    columnSpacing: 0
+                    Accessible.ignored: true
+
+                    Repeater {
+                        id: keypadRepeater
+
+                        // Each key carries the page: a delegate cannot reach the tab's ids.
+                        model: tab.keys.map(function (key) { return { key: key, page: tab.page } })
+
+                        delegate: KeypadButton {
+                            required property var modelData
+
+                            Layout.fillWidth: true
+                            Layout.preferredWidth: 1
+                            Layout.preferredHeight: 64
+                            page: modelData.page
+                            text: modelData.key
+                            accent: modelData.key === "="
+                            onActivated: source => PaymentFlow.pressKeypadKey(page, modelData.key, source)
+                        }
+                    }
+                }
+
+                RowLayout {
+                    Layout.fillWidth: true
+                    visible: !tab.qrShown
+                    enabled: !tab.qrShown
+                    spacing: 8
+
+                    ActionButton {
+                        id: scanButton
+
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        page: tab.page
+                        text: tab.page.paymentActionButtonText(qsTr("扫码收款"))
+                        iconKind: "scanner"
+                        tapFeedback: true
+                        enabled: !tab.busy
+                        onClicked: tab.page.startScan("payment")
+                    }
+
+                    ActionButton {
+                        id: qrButton
+
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        page: tab.page
+                        text: tab.page.paymentActionButtonText(qsTr("二维码收款"))
+                        iconKind: "qr"
+                        tapFeedback: true
+                        enabled: !tab.busy
+                        onClicked: tab.page.createQrPayment()
+                    }
+                }
+
+                RowLayout {
+                    id: posRow
+
+                    Layout.fillWidth: true
+                    visible: !tab.qrShown && tab.payment !== null && tab.payment.lakalaMisAvailable === true
+                    enabled: visible
+                    spacing: 8
+
+                    ActionButton {
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        page: tab.page
+                        secondary: true
+                        text: tab.page.paymentActionButtonText(qsTr("POS刷卡"))
+                        iconKind: "pos"
+                        tapFeedback: true
+                        enabled: !tab.busy
+                        onClicked: tab.page.createLakalaMisPayment(1)
+                    }
+
+                    ActionButton {
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        page: tab.page
+                        secondary: true
+                        text: tab.page.paymentActionButtonText(qsTr("POS扫码"))
+                        iconKind: "pos"
+                        tapFeedback: true
+                        enabled: !tab.busy
+                        onClicked: tab.page.createLakalaMisPayment(2)
+                    }
+                }
+
+                ActionButton {
+                    id: couponButton
+
+                    Layout.fillWidth: true
+                    page: tab.page
+                    secondary: true
+                    visible: !tab.qrShown
+                    enabled: visible && tab.payment !== null && Number(tab.payment.shopId) > 0 && !tab.busy
+                    text: qsTr("卡券核销")
+                    iconKind: "coupon"
+                    tapFeedback: true
+                    onClicked: tab.page.startScan("coupon")
+                }
+            }
+        }
+
+        MobilePaymentQrPanel {
+            id: qrPanel
+
+            Layout.fillWidth: true
+            page: tab.page
+            visible: tab.qrShown
+        }
+    }
+}

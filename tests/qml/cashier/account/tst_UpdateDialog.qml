@@ -1,0 +1,189 @@
+import QtQuick
+import QtTest
+import MerloApp
+import "../support"
+
+// The update check and its dialog on the real update controller and a local manifest: the
+// version line and notes, the download's progress, its cancel and retry, ignoring a version, the
+// forced update that must never lock the station, and the login a manual check needs.
+PromptTestCase {
+    id: testCase
+
+    name: "UpdateDialog"
+    when: windowShown
+    visible: true
+    width: 1280
+    height: 800
+
+    Component {
+        id: pageComponent
+
+        CashierPage {
+            width: 1280
+            height: 800
+        }
+    }
+
+    function init() {
+        AppPlatform.profile = "windows"
+        updatePeer.clearIgnored()
+        updatePeer.removeRelease()
+        if (loginController.authenticated)
+            loginController.logout()
+        accessibilityAnnouncer.reset()
+    }
+
+    function cleanup() {
+        if (updateController.downloading)
+            updateController.cancelDownload()
+        updatePeer.answerInstaller(false)
+        AppPlatform.profile = ""
+    }
+
+    function logIn() {
+        loginController.account = "demo"
+        loginController.password = "demo1234"
+        verify(loginController.login(), loginController.errorMessage)
+    }
+
+    // A logged-in page on the mine tab with its start-up check over.
+    function minePage() {
+        logIn()
+        const page = createTemporaryObject(pageComponent, testCase)
+        verify(page !== null)
+        page.activeTab = 2
+        tryVerify(function () { return page.shellContent.mineTab !== null }, 5000)
+        tryCompare(updateController, "checking", false, 5000)
+        return page
+    }
+
+    function checkAndOpen(page) {
+        mouseClick(page.shellContent.mineTab.updateAction)
+        tryCompare(page.updateDialog, "opened", true, 5000)
+        return page.updateDialog.item
+    }
+
+    function test_offer_download_cancel_and_retry() {
+        updatePeer.serveRelease({ version: "99.0.0", versionCode: 9999, notes: "  ", installer: true })
+        const page = minePage()
+        const dialog = checkAndOpen(page)
+        compare(dialog.versionItem.text, "当前版本 " + updateController.currentVersion + "，最新版本 99.0.0")
+        compare(dialog.notesItem.text, "本次更新未填写升级日志。")
+        compare(dialog.notesItem.Accessible.name, "升级日志，本次更新未填写升级日志。")
+        compare(dialog.downloadButton.text, "立即升级")
+        verify(dialog.laterButton.visible && dialog.ignoreButton.visible)
+        tryCompare(dialog.titleItem, "activeFocus", true)
+        tryVerify(function () {
+            return accessibilityAnnouncer.announcements.indexOf("发现新版本。" + dialog.versionItem.text) >= 0
+        }, 2000, JSON.stringify(accessibilityAnnouncer.announcements))
+
+        mouseClick(dialog.downloadButton)
+        tryVerify(function () { return updatePeer.heldInstallerCount() === 1 }, 5000, "the download waits at the peer")
+        verify(updateController.downloading)
+        verify(dialog.progressBar.visible)
+        verify(dialog.statusItem.text.indexOf("正在下载升级包 ") === 0, dialog.statusItem.text)
+        verify(dialog.downloadButton.text.indexOf("正在下载 ") === 0)
+        verify(!dialog.downloadButton.enabled)
+        verify(dialog.cancelDownloadButton.visible)
+        verify(!dialog.laterButton.visible && !dialog.ignoreButton.visible)
+        keyClick(Qt.Key_Escape)
+        verify(dialog.opened, "a running download keeps the dialog")
+
+        mouseClick(dialog.cancelDownloadButton)
+        compare(dialog.statusItem.text, "已取消下载，可以重新下载")
+        compare(dialog.downloadButton.text, "重新下载")
+        verify(!dialog.progressBar.visible)
+
+        // The cancelled request still waits at the peer; it is answered into a closed connection.
+        updatePeer.answerInstaller(false)
+        mouseClick(dialog.downloadButton)
+        tryVerify(function () { return updatePeer.heldInstallerCount() === 1 }, 5000)
+        verify(updatePeer.answerInstaller(false))
+        tryCompare(updateController, "downloading", false, 5000)
+        compare(dialog.downloadButton.text, "重新下载")
+        keyClick(Qt.Key_Escape)
+        tryCompare(dialog, "visible", false, 5000)
+    }
+
+    function test_ignored_version_is_offered_no_more() {
+        updatePeer.serveRelease({ version: "99.0.1", versionCode: 9999, notes: "修复问题", installer: true })
+        const page = minePage()
+        const dialog = checkAndOpen(page)
+        compare(dialog.notesItem.text, "修复问题")
+        mouseClick(dialog.ignoreButton)
+        tryCompare(dialog, "visible", false, 5000)
+        verify(!updateController.updateAvailable)
+        const before = updatePeer.manifestRequestCount()
+        page.requestUpdateCheck(false)
+        tryVerify(function () { return updatePeer.manifestRequestCount() === before + 1 }, 5000)
+        tryCompare(updateController, "checking", false, 5000)
+        wait(0)
+        verify(!page.updateDialog.isOpen, "an automatic check skips the ignored version")
+    }
+
+    // A forced update holds the station only while it can go on: its failed download is offered
+    // again, and without an address the dialog can be closed.
+    function test_forced_update_never_locks_data() {
+        return [
+            { tag: "failed download", installer: true, retry: true },
+            { tag: "no address", installer: false, retry: false }
+        ]
+    }
+
+    function test_forced_update_never_locks(data) {
+        updatePeer.serveRelease({ version: "99.0.2", versionCode: 9999, force: true, installer: data.installer })
+        const page = minePage()
+        const dialog = checkAndOpen(page)
+        verify(dialog.forcedItem.visible)
+        compare(dialog.forcedItem.text, "此版本需要立即升级。")
+        verify(!dialog.ignoreButton.visible)
+        if (data.retry) {
+            tryVerify(function () { return updatePeer.heldInstallerCount() === 1 }, 5000, "a forced update downloads")
+            verify(!dialog.downloadButton.visible && !dialog.cancelDownloadButton.visible)
+            keyClick(Qt.Key_Escape)
+            verify(dialog.opened)
+            verify(updatePeer.answerInstaller(false))
+            tryCompare(updateController, "downloading", false, 5000)
+            verify(dialog.downloadButton.visible, "the failed download is offered again")
+            compare(dialog.downloadButton.text, "重新下载")
+            keyClick(Qt.Key_Escape)
+            verify(dialog.opened, "still forced")
+            mouseClick(dialog.downloadButton)
+            tryVerify(function () { return updatePeer.heldInstallerCount() === 1 }, 5000, "downloading again")
+        } else {
+            verify(!dialog.downloadButton.visible)
+            verify(dialog.laterButton.visible, "it can be put off")
+            keyClick(Qt.Key_Escape)
+            tryCompare(dialog, "visible", false, 5000)
+        }
+    }
+
+    function test_manual_check_needs_a_login_on_the_mine_tab() {
+        const page = createTemporaryObject(pageComponent, testCase)
+        page.activeTab = 2
+        tryVerify(function () { return page.shellContent.mineTab !== null }, 5000)
+        const before = updatePeer.manifestRequestCount()
+        mouseClick(page.shellContent.mineTab.updateAction)
+        tryCompare(page.loginPromptDialog, "opened", true, 5000)
+        compare(page.loginPromptMessage, "请登陆后使用")
+        wait(50)
+        compare(updatePeer.manifestRequestCount(), before, "nothing is sent")
+        verify(!updateController.checking)
+    }
+
+    function test_notice_data() {
+        return [
+            { tag: "blank", message: "   ", spoken: [] },
+            { tag: "trimmed", message: " 当前已是最新版本 ", spoken: ["当前已是最新版本"] }
+        ]
+    }
+
+    // On the desktop a notice is heard, not shown.
+    function test_notice(data) {
+        const page = createTemporaryObject(pageComponent, testCase)
+        accessibilityAnnouncer.reset()
+        page.showUpdateNotice(data.message)
+        compare(accessibilityAnnouncer.announcements, data.spoken)
+        verify(!page.transientNoticePopup.isOpen)
+    }
+}

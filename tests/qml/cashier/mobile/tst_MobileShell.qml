@@ -1,0 +1,172 @@
+import QtQuick
+import QtTest
+import MerloApp
+import "../support"
+
+// The narrow layout of a desktop window 899 pixels wide: the bottom tabs, the header's terminal
+// button and its conditions, the collect tab's amount card and its QR panel.
+PromptTestCase {
+    id: testCase
+
+    name: "MobileShell"
+    when: windowShown
+    visible: true
+    width: 899
+    height: 800
+
+    readonly property string qrLink: "weixin://wxpay/bizpayurl?pr=Norvaly1250"
+    readonly property var keys: ["1", "2", "3", "+", "4", "5", "6", "-", "7", "8", "9", "×", "=", "0", ".", "÷"]
+
+    Component {
+        id: pageComponent
+
+        CashierPage {
+            width: 899
+            height: 800
+        }
+    }
+
+    function init() {
+        AppPlatform.profile = "windows"
+        fakeBackend.restoreDemoRoutes()
+        if (loginController.authenticated)
+            loginController.logout()
+        paymentController.clearPaymentResult()
+        cashierController.clear()
+    }
+
+    function cleanup() {
+        paymentController.clearPaymentResult()
+        cashierController.clear()
+        AppPlatform.profile = ""
+    }
+
+    function terminal(id, name) {
+        return { id: id, name: name, shopId: 1, shopName: "演示门店" }
+    }
+
+    function serveTerminals(list) {
+        fakeBackend.setJsonRoute("GET", "/terminal/list/client", { code: 0, data: list })
+    }
+
+    function logIn() {
+        loginController.account = "demo"
+        loginController.password = "demo1234"
+        verify(loginController.login(), loginController.errorMessage)
+    }
+
+    function makePage() {
+        const page = createTemporaryObject(pageComponent, testCase)
+        verify(page !== null)
+        verify(!page.desktopMode)
+        tryVerify(function () { return page.narrowShell !== null }, 5000)
+        return page
+    }
+
+    function readyPage(terminals) {
+        serveTerminals(terminals)
+        logIn()
+        const page = makePage()
+        page.loadPaymentTerminals()
+        tryVerify(function () { return page.terminals.length === terminals.length }, 5000)
+        return page
+    }
+
+    function paymentTab(page) {
+        tryVerify(function () { return page.narrowShell.paymentTab !== null }, 5000)
+        return page.narrowShell.paymentTab
+    }
+
+    function pressKeys(page, text) {
+        const tab = paymentTab(page)
+        for (let i = 0; i < text.length; ++i)
+            mouseClick(tab.keypadKeys.itemAt(keys.indexOf(text[i])))
+    }
+
+    // With two terminals and none chosen the terminal sheet asks first; the first one is taken.
+    function chooseFirstTerminal(page) {
+        if (paymentController.terminalSelectionRequired) {
+            tryCompare(page.terminalSheet, "opened", true, 5000)
+            verify(paymentController.selectTerminalText("9"))
+        }
+        page.terminalSheet.close()
+        tryCompare(page.terminalSheet, "visible", false, 5000)
+        verify(!paymentController.terminalSelectionRequired)
+    }
+
+    function test_bottom_tabs_switch_the_page() {
+        logIn()
+        const page = makePage()
+        const shell = page.narrowShell
+        verify(!page.shellContent || !page.shellContent.visible)
+        compare([shell.collectTabButton.text, shell.orderTabButton.text, shell.mineTabButton.text],
+                ["收款", "订单管理", "我的"])
+        verify(shell.collectTabButton.checked)
+        verify(!shell.mobileVoiceCommandButton.visible, "no voice button on a desktop system")
+        mouseClick(shell.mineTabButton)
+        compare(page.activeTab, 2)
+        verify(shell.mineTabButton.checked && !shell.collectTabButton.checked)
+        tryVerify(function () { return shell.mineTab !== null && shell.mineTab.visible }, 5000)
+        compare(shell.titleText.text, page.pageTitle())
+        mouseClick(shell.orderTabButton)
+        compare(page.activeTab, 1)
+        tryVerify(function () { return shell.ordersTab !== null && shell.ordersTab.visible }, 5000)
+        verify(!shell.mineTab.visible)
+        mouseClick(shell.collectTabButton)
+        compare(page.activeTab, 0)
+        verify(paymentTab(page).visible)
+    }
+
+    function test_terminal_button_data() {
+        return [
+            { tag: "two terminals", count: 2, loggedIn: true, shown: true },
+            { tag: "one terminal", count: 1, loggedIn: true, shown: false },
+            { tag: "logged out", count: 2, loggedIn: false, shown: false }
+        ]
+    }
+
+    function test_terminal_button(data) {
+        const list = [terminal(9, "一号收银台"), terminal(10, "二号收银台")].slice(0, data.count)
+        const page = readyPage(list)
+        if (!data.loggedIn)
+            loginController.logout()
+        const button = page.narrowShell.mobileTerminalButton
+        compare(button.visible, data.shown)
+        if (!data.shown)
+            return
+        chooseFirstTerminal(page)
+        verify(button.visible)
+        compare(button.Accessible.name, "切换收款终端，当前" + page.terminalSelectorText())
+        mouseClick(button)
+        tryCompare(page.terminalSheet, "opened", true, 5000)
+        page.terminalSheet.close()
+    }
+
+    function test_amount_and_qr_panel() {
+        const page = readyPage([terminal(9, "一号收银台"), terminal(10, "二号收银台")])
+        chooseFirstTerminal(page)
+        const tab = paymentTab(page)
+        compare(tab.scanButton.text, "扫码收款")
+        compare(tab.qrButton.text, "二维码收款")
+        pressKeys(page, "12.50")
+        compare(cashierController.amountText, "12.50")
+        compare(tab.scanButton.text, "扫码收款12.5元")
+        compare(tab.qrButton.text, "二维码收款12.5元")
+        verify(!tab.posRow.visible, "no POS on this terminal")
+        verify(tab.amountCard.visible && !tab.qrPanel.visible)
+
+        fakeBackend.setJsonRoute("POST", "/transaction/qrCode", { code: 0, data: { id: 9001, codeUrl: qrLink } })
+        fakeBackend.setJsonRoute("POST", "/transaction/9001/sync", { code: 0, data: { status: "WAITING" } })
+        mouseClick(tab.qrButton)
+        tryCompare(tab.qrPanel, "visible", true, 5000)
+        verify(!tab.amountCard.visible)
+        verify(!page.desktopQrPaymentPopup.isOpen, "the narrow layout has its own panel")
+        verify(!page.narrowShell.mobileTerminalButton.visible, "no terminal switch under a running QR payment")
+        const panel = tab.qrPanel
+        compare(panel.Accessible.name, "支付二维码，收款金额 12.50 元，" + page.paymentDisplayStatusText())
+        compare(panel.qrImage.source.toString(), paymentController.qrCodeSource)
+        verify(panel.queryButton.enabled)
+        compare(panel.cancelButton.Accessible.name, "取消当前二维码支付")
+        compare(panel.squareSide, 244)
+    }
+}
