@@ -333,6 +333,8 @@ PromptTestCase {
         verify(dialog.opened, "the result shows first")
         // The refund's own result handler ran before the refund call returned and started the close.
         fakeBackend.clearRequests()
+        // The close's own delay is checked above; the wait for it need not last it.
+        page.refundSuccessCloseTimer.interval = 20
         tryCompare(dialog, "opened", false, 5000)
         verify(!page.desktopRefundPendingClose)
         verify(!page.focusRefundDetailsAfterDialogClose)
