@@ -13,6 +13,8 @@ namespace {
 
 constexpr int kDefaultBaud = 9600;
 constexpr qint64 kMaxReadBytes = 4096;
+// Reads one tick may make back to back, so that a steady stream cannot hold the event loop.
+constexpr int kMaxReadRoundsPerTick = 4;
 const QString kBackgroundPurpose = QStringLiteral("backgroundCouponVerify");
 
 int effectiveBaud(int baudRate)
@@ -574,6 +576,17 @@ void SerialScannerService::retriggerTick()
 void SerialScannerService::pollTick()
 {
     const ReadinessHold hold(this);
+    // A handler may wait in an event loop of its own (a synchronous request), and this tick does
+    // not fire again meanwhile: what came in during that wait is read now, so that it meets the
+    // state the handler left (a lookup still pending) rather than whatever the event loop runs first.
+    for (int round = 0; round < kMaxReadRoundsPerTick; ++round) {
+        if (!readAndForward())
+            return;
+    }
+}
+
+bool SerialScannerService::readAndForward()
+{
     if (portOpen()) {
         qint64 queued = 0;
         if (!m_device->queuedInputBytes(&queued)) {
@@ -582,17 +595,18 @@ void SerialScannerService::pollTick()
             setDetected(false);
             setRunningPortName(QString());
             setErrorMessage(QStringLiteral("智能扫码盒连接已断开"));
-            return;
+            return false;
         }
     }
     const QByteArray bytes = readAvailable();
     if (bytes.isEmpty())
-        return;
+        return false;
     // Byte count only: the data are customers' payment and coupon codes.
     qCInfo(lcPayment).noquote() << "Windows serial scanner read:" << QStringLiteral("bytes=%1").arg(bytes.size());
     const QByteArray payload = stripAcknowledgements(&m_receiveBuffer, bytes);
     if (!payload.isEmpty() && (!m_detected || m_listening))
         forward(payload);
+    return true;
 }
 
 void SerialScannerService::forward(const QByteArray& payload)

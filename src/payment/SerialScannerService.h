@@ -97,6 +97,8 @@ private:
     bool sendSensingModeCommand();
     bool switchToSensingMode(const QString& portName, int baudRate);
     void pollTick();
+    // One read of the port and its codes forwarded; false when nothing was read.
+    bool readAndForward();
     void retriggerTick();
     void forward(const QByteArray& payload);
 

@@ -4,6 +4,7 @@
 #include "payment/SerialScannerService.h"
 #include "platform/LinuxSerialPortDevice.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -226,6 +227,40 @@ private slots:
         rig.box->send("A1\r\nB2\r\nC3\r\n");
         QTRY_COMPARE_WITH_TIMEOUT(codes, (QStringList { "A1", "B2", "C3" }), 2000);
         QCOMPARE(rig.scan.currentText(), QString());
+    }
+
+    // A handler that waits in its own event loop, as a synchronous request does: a code that reaches
+    // the port meanwhile is read before the event loop goes on, while the handler's work still stands.
+    void codeArrivingWhileAHandlerWaitsMeetsItsState()
+    {
+        Rig rig;
+        QVERIFY(rig.start());
+        QVERIFY(rig.service->configure(rig.pair.stationPath, 9600, false, Service::CommandMode));
+        bool busy = false;
+        bool secondQueued = false;
+        QStringList seen;
+        FakeScannerBox* box = rig.box.get();
+        SerialPortDevice* device = rig.device;
+        connect(&rig.scan, &ScanController::codeCompleted, this, [&](const QString& code) {
+            seen << (busy ? code + QStringLiteral(" while busy") : code);
+            if (code != QStringLiteral("A1"))
+                return;
+            busy = true;
+            box->send("B2\r\n");
+            QElapsedTimer waited;
+            waited.start();
+            qint64 queued = 0;
+            while (waited.elapsed() < 2000 && (!device->queuedInputBytes(&queued) || queued < 4))
+                QTest::qWait(5);
+            secondQueued = queued >= 4;
+            // The work ends on the event loop's next turn, as a deferred call does.
+            QMetaObject::invokeMethod(
+                this, [&busy] { busy = false; }, Qt::QueuedConnection);
+        });
+        rig.box->send("A1\r\n");
+        QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 2, 2000);
+        QVERIFY(secondQueued);
+        QCOMPARE(seen, (QStringList { "A1", "B2 while busy" }));
     }
 
     void scanEndedByItsFirstCodeTakesNoMore()

@@ -27,6 +27,8 @@ bool startSocatPair(QProcess& socat, const QString& stationLink, QStringList* pa
             QStringLiteral("pty,raw,echo=0") });
     if (!socat.waitForStarted(5000))
         return false;
+    // socat reports on stderr: the waits below must wake on that channel, not on the silent stdout.
+    socat.setReadChannel(QProcess::StandardError);
     QByteArray log;
     const QDeadlineTimer deadline(5000);
     while (!log.contains("starting data transfer loop") && !deadline.hasExpired()) {

@@ -695,7 +695,7 @@ ScannerBoxHandle::ScannerBoxHandle(SerialScannerService& service, SerialPortDevi
     SerialScannerService::Timings timings;
     timings.pollIntervalMs = 10;
     timings.retriggerIntervalMs = 60000;
-    timings.verifyTimeoutMs = 400;
+    timings.verifyTimeoutMs = kAnsweringBoxVerifyMs;
     timings.verifyStepMs = 10;
     timings.commandModeSettleMs = 10;
     timings.releaseSettleMs = 20;
@@ -708,9 +708,19 @@ ScannerBoxHandle::~ScannerBoxHandle()
     unplug();
 }
 
+// A box that answers gets a generous bound for its acknowledgement; one the test made silent can
+// never answer, and each probe of it would only wait out the whole bound.
+void ScannerBoxHandle::boundProbes(bool answering)
+{
+    SerialScannerService::Timings timings = m_service.timings();
+    timings.verifyTimeoutMs = answering ? kAnsweringBoxVerifyMs : kSilentBoxVerifyMs;
+    m_service.setTimings(timings);
+}
+
 bool ScannerBoxHandle::openPair(bool answering)
 {
     unplug();
+    boundProbes(answering);
     m_pair = std::make_unique<PtyPair>();
     if (!m_pair->start())
         return false;
@@ -764,6 +774,7 @@ void ScannerBoxHandle::setAnswering(bool answering)
 {
     if (m_box)
         m_box->setAnswerTriggers(answering);
+    boundProbes(answering);
 }
 
 int ScannerBoxHandle::triggerCount() const

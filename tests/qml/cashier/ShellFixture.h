@@ -297,7 +297,11 @@ public:
     Q_INVOKABLE int unreadAtStation() const;
 
 private:
+    static constexpr int kAnsweringBoxVerifyMs = 400;
+    static constexpr int kSilentBoxVerifyMs = 40;
+
     bool openPair(bool answering);
+    void boundProbes(bool answering);
 
     SerialScannerService& m_service;
     SerialPortDevice& m_device;

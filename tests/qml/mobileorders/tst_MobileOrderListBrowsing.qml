@@ -44,6 +44,8 @@ PromptTestCase {
         CashierPage {
             // A tab's query waits 10 ms for more changes here, not the page's 120.
             orderLoadingRefreshDelayMs: 10
+            // Any other refresh waits 10 ms for more changes, not the page's 80.
+            orderRefreshDeferralMs: 10
             height: 900
             clock: function () { return testCase.now }
         }

@@ -56,6 +56,8 @@ PromptTestCase {
         CashierPage {
             // A tab's query waits 10 ms for more changes here, not the page's 120.
             orderLoadingRefreshDelayMs: 10
+            // Any other refresh waits 10 ms for more changes, not the page's 80.
+            orderRefreshDeferralMs: 10
             height: 900
             clock: function () { return testCase.morning }
         }
@@ -69,6 +71,8 @@ PromptTestCase {
         CashierPage {
             // A tab's query waits 10 ms for more changes here, not the page's 120.
             orderLoadingRefreshDelayMs: 10
+            // Any other refresh waits 10 ms for more changes, not the page's 80.
+            orderRefreshDeferralMs: 10
             property QtObject pager: QtObject {
                 property bool zelOrderHasMore: true
                 property int zelOrderTotal: 9

@@ -23,6 +23,8 @@ PromptTestCase {
         CashierPage {
             // A query after a change of size, login or terminals waits 10 ms here, not the page's 500.
             orderSettleRefreshDelayMs: 10
+            // Any other refresh waits 10 ms for more changes, not the page's 80.
+            orderRefreshDeferralMs: 10
             width: 1280
             height: 800
         }

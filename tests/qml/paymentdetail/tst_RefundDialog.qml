@@ -24,6 +24,8 @@ PromptTestCase {
         CashierPage {
             // A query after a change of size, login or terminals waits 10 ms here, not the page's 500.
             orderSettleRefreshDelayMs: 10
+            // Any other refresh waits 10 ms for more changes, not the page's 80.
+            orderRefreshDeferralMs: 10
             width: 1280
             height: 800
         }
@@ -333,6 +335,8 @@ PromptTestCase {
         verify(dialog.opened, "the result shows first")
         // The refund's own result handler ran before the refund call returned and started the close.
         fakeBackend.clearRequests()
+        // The close's own delay is checked above; the wait for it need not last it.
+        page.refundSuccessCloseTimer.interval = 20
         tryCompare(dialog, "opened", false, 5000)
         verify(!page.desktopRefundPendingClose)
         verify(!page.focusRefundDetailsAfterDialogClose)

@@ -45,8 +45,16 @@ TestCase {
         tryVerify(function () { return !reminderController.syncing && !reminderController.busy }, 10000)
     }
 
+    // The text helpers' rows need no page: making one for each row was most of this file's time.
+    readonly property var pagelessTests: ["test_texts", "test_parsing"]
+
     function init() {
         reminderService.setFeatureEnabled(true)
+        if (pagelessTests.indexOf(testCase.qtest_results.functionName) >= 0) {
+            page = null
+            center = null
+            return
+        }
         page = createTemporaryObject(pageComponent, testCase.Window.window.contentItem)
         center = page.reminderCenterObject()
         reminderService.clearRequests()

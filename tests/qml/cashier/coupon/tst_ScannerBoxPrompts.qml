@@ -23,13 +23,18 @@ CouponFixture {
         verify(scannerBox.plugIn(true))
         spokenLog.start()
         const page = readyPage()
-        wait(800)
+        // The announcement waits out the success timer; a short one, and waits of several of its turns.
+        const success = page.smartScannerConnectionSuccessTimer
+        compare(success.interval, 600)
+        success.interval = 20
+        page.monitorSmartScannerConnection()
+        wait(success.interval * 5)
         compare(spoken().indexOf("智能扫码盒连接成功"), -1, "not while the start-up prompt plays")
         page.completeDesktopStartupPrompt()
         tryVerify(function () { return spoken().indexOf("智能扫码盒连接成功") >= 0 }, 5000)
         page.completeDesktopStartupPrompt()
         page.monitorSmartScannerConnection()
-        wait(800)
+        wait(success.interval * 5)
         compare(spoken().filter(function (m) { return m === "智能扫码盒连接成功" }).length, 1)
     }
 }

@@ -49,6 +49,9 @@ CouponFixture {
         serveCoupon(3)
         const page = unattendedPage()
         spokenLog.start()
+        // The page asks for the shop's group-buy info, without waiting, once it has its terminal; that
+        // query may reach the backend only after the requests are cleared, so it is awaited first.
+        tryVerify(function () { return requestsTo("/gdpk").length === 1 }, 5000, "the page's group-buy info query")
         fakeBackend.clearRequests()
         scannerBox.send(meituanCode + "\r")
         tryVerify(function () { return requestsTo("/gdpk/use").length === 1 }, 5000)

@@ -155,6 +155,8 @@ TestCase {
         verify(sheet.opened)
         verify(page.scanPaymentSuccessCloseTimer.running)
         compare(page.scanPaymentSuccessCloseTimer.interval, 1000)
+        // The close's own delay is checked above; the wait for it need not last it.
+        page.scanPaymentSuccessCloseTimer.interval = 20
         tryCompare(sheet, "opened", false, 5000)
         compare(page.activeSmartScanPurpose, "")
     }

@@ -105,6 +105,8 @@ PromptTestCase {
         compare(page.changePasswordCloseTimer.interval, 900)
         verify(page.changePasswordCloseTimer.running)
         verify(dialog.opened, "the success stays in view until the timer closes the dialog")
+        // The close's own delay is checked above; the wait for it need not last it.
+        page.changePasswordCloseTimer.interval = 20
         tryCompare(dialog, "visible", false, 3000)
     }
 
