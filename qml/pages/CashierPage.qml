@@ -2386,12 +2386,6 @@ Item {
         source: Qt.resolvedUrl("cashier/retail/RetailPaymentSuccessPopup.qml")
     }
 
-    // Members of the areas not built yet: the least that keeps their callers going; calls are recorded.
-    AreaStandIns {
-        id: areas
-    }
-    property alias standInCalls: areas.calls
-    function recordStandInCall(name, args) { areas.record(name, args) }
     // Permissions: the rationale before the system is asked, the notice, the test notification
     // and what a later grant finishes; the bodies are in cashier/PermissionFlow.js.
     readonly property alias permissionNotice: permissionNotice
