@@ -150,11 +150,15 @@ PromptTestCase {
         compare(rowOf(sheet, "clerk2").detailText.text, "点击切换到此账号")
         compare(rowOf(sheet, "clerk1").detailText.text, "早班")
 
-        // The switch logs in with the password stored for that account.
+        // The switch logs in with the password stored for that account, and reads the settings
+        // again from the file: an edit left unsaved does not survive it.
         fakeBackend.clearRequests()
+        const storedVibration = settingsController.touchVibrationFeedbackEnabled
+        settingsController.touchVibrationFeedbackEnabled = !storedVibration
         const other = rowOf(sheet, "clerk1")
         verify(other.switchButton.enabled)
         mouseClick(other.switchButton)
+        compare(settingsController.touchVibrationFeedbackEnabled, storedVibration, "the settings are read again")
         compare(lastLoginBody().username, "clerk1")
         compare(lastLoginBody().password, "pw-one")
         compare(loginController.account, "clerk1")
