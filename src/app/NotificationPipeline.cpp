@@ -110,6 +110,7 @@ const ReceiptOptions& NotificationPipeline::receiptOptions(const QString& store)
     if (!m_receiptOptions || m_receiptOptionsStore != store) {
         m_receiptOptions = makeNotificationReceiptOptions(settings, store);
         m_receiptOptionsStore = store;
+        m_paymentReceiptFrame.reset();
     }
     return *m_receiptOptions;
 }
@@ -489,7 +490,11 @@ bool NotificationPipeline::submitPaymentReceipt(
         record.orderId = orderId;
     if (record.merchantName.trimmed().isEmpty())
         record.merchantName = store;
-    const QString script = composePaymentReceiptScript(record, options);
+    // Made once for the options and the title: a backlog's receipts share them.
+    if (!m_paymentReceiptFrame
+        || m_paymentReceiptFrame->title() != ReceiptComposer::receiptTitle(options, record.merchantName))
+        m_paymentReceiptFrame.emplace(options, record.merchantName);
+    const QString script = composePaymentReceiptScript(record, options, *m_paymentReceiptFrame);
     const bool accepted = submitReceiptPrintJob(printService(), settings, script, source, QString::number(orderId));
     qInfoLine() << "Payment receipt print:"
                 << "source=" << source << "orderId=" << orderId << "printAccepted=" << accepted

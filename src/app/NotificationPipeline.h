@@ -3,6 +3,7 @@
 #include "backend/ApiResult.h"
 #include "core/ReceiptOptions.h"
 #include "core/ReceiptRecords.h"
+#include "printing/ReceiptComposer.h"
 #include "push/GroupBuyNotice.h"
 #include "push/HandledStores.h"
 #include "push/PaymentNotice.h"
@@ -176,6 +177,7 @@ private:
     QTimer m_settingsTurn; // active until the event loop turns
     std::optional<ReceiptOptions> m_receiptOptions;
     QString m_receiptOptionsStore;
+    std::optional<PaymentReceiptFrame> m_paymentReceiptFrame; // of m_receiptOptions
     QString m_voiceTerminalText;
     QSet<qint64> m_voiceTerminalIds;
     std::weak_ptr<FollowUp> m_openFollowUp; // scheduled, its timer not yet run

@@ -214,15 +214,22 @@ public:
         m_text.append(QString::number(m_measures.paperWidthMm));
         if (!m_options.logoPath.trimmed().isEmpty())
             line((QStringLiteral("__logo ") + m_options.logoPath).trimmed());
-        QString title = m_options.merchantName.trimmed();
-        if (title.isEmpty())
-            title = storeName.trimmed();
-        if (title.isEmpty())
-            title = kProductTitle;
-        titleLines(title);
+        titleLines(receiptTitle(m_options, storeName));
         line(QStringView());
         dashLine();
     }
+
+    // Lines written before by another writer of the same options.
+    void lines(const PaymentReceiptFrame::Lines& written)
+    {
+        if (written.count == 0)
+            return;
+        startLine();
+        m_text.append(written.text);
+        m_lineCount += written.count - 1;
+    }
+
+    PaymentReceiptFrame::Lines takeLines() { return { std::move(m_text), std::exchange(m_lineCount, 0) }; }
 
     // Footer and signature block: a footer about signing only goes with the block on the merchant copy.
     void footerWithSignature(bool customerCopy)
@@ -370,11 +377,16 @@ QString channelOrderNoLabel(const QString& paymentMethod)
 
 namespace {
 
-// What both copies of a payment receipt print, down to the dash line under the rows.
-void writePaymentBody(CopyWriter& out, const PaymentReceiptData& data, const ReceiptOptions& options)
+// Title and header, the start of both copies of a payment receipt.
+void writePaymentStart(CopyWriter& out, const QString& merchantName, const ReceiptOptions& options)
 {
-    out.commonStart(data.merchantName);
+    out.commonStart(merchantName);
     out.wrappedText(options.header);
+}
+
+// The rows both copies of a payment receipt print, down to the dash line under them.
+void writePaymentRows(CopyWriter& out, const PaymentReceiptData& data)
+{
     out.row(QStringLiteral("订单号"), QString::number(data.orderId));
     out.amountRow(QStringLiteral("消费金额"), data.amountCents);
     out.row(QStringLiteral("支付方式"), data.paymentMethod);
@@ -392,23 +404,56 @@ void writePaymentBody(CopyWriter& out, const PaymentReceiptData& data, const Rec
     out.dashLine();
 }
 
-void writePaymentEnd(CopyWriter& out, const PaymentReceiptData& data, const ReceiptOptions& options, bool customerCopy)
+// What follows the order code of one copy.
+void writePaymentEndAfterCode(CopyWriter& out, const ReceiptOptions& options, bool customerCopy)
 {
-    out.footerWithSignature(customerCopy);
-    if (options.barcodeEnabled && data.orderId > 0)
-        out.orderQr(QString::number(data.orderId));
     if (customerCopy)
         out.wrappedText(options.customAdvert);
     out.commonEnd();
 }
 
+void writePaymentCode(CopyWriter& out, const PaymentReceiptData& data, const ReceiptOptions& options)
+{
+    if (options.barcodeEnabled && data.orderId > 0)
+        out.orderQr(QString::number(data.orderId));
+}
+
 } // namespace
+
+QString receiptTitle(const ReceiptOptions& options, const QString& merchantName)
+{
+    QString title = options.merchantName.trimmed();
+    if (title.isEmpty())
+        title = merchantName.trimmed();
+    if (title.isEmpty())
+        title = kProductTitle;
+    return title;
+}
+
+PaymentReceiptFrame::PaymentReceiptFrame(const ReceiptOptions& options, const QString& merchantName)
+    : m_title(receiptTitle(options, merchantName))
+{
+    CopyWriter start(options);
+    writePaymentStart(start, m_title, options);
+    m_start = start.takeLines();
+    for (const bool customerCopy : { false, true }) {
+        CopyWriter footer(options);
+        footer.footerWithSignature(customerCopy);
+        m_footer[customerCopy] = footer.takeLines();
+        CopyWriter end(options);
+        writePaymentEndAfterCode(end, options, customerCopy);
+        m_end[customerCopy] = end.takeLines();
+    }
+}
 
 QString composePaymentCopy(const PaymentReceiptData& data, const ReceiptOptions& options, bool customerCopy)
 {
     CopyWriter out(options);
-    writePaymentBody(out, data, options);
-    writePaymentEnd(out, data, options, customerCopy);
+    writePaymentStart(out, data.merchantName, options);
+    writePaymentRows(out, data);
+    out.footerWithSignature(customerCopy);
+    writePaymentCode(out, data, options);
+    writePaymentEndAfterCode(out, options, customerCopy);
     return out.text();
 }
 
@@ -500,21 +545,33 @@ QString composeZelOrderCopy(const ZelOrderReceiptData& data, const ReceiptOption
 
 QString composePaymentReceiptScript(const PaymentReceiptData& data, const ReceiptOptions& options)
 {
+    return composePaymentReceiptScript(data, options, PaymentReceiptFrame(options, data.merchantName));
+}
+
+QString composePaymentReceiptScript(
+    const PaymentReceiptData& data, const ReceiptOptions& options, const PaymentReceiptFrame& frame)
+{
     // The copies of composeCopies, put together without its list: a receipt prints for every payment
     // notice, a backlog's hundreds in a row. The copies differ only below the rows, written once.
     const bool merchantCopy = options.merchantCopy || (options.forcePrint && !options.customerCopy);
     if (!merchantCopy && !options.customerCopy)
         return QString();
+    const auto writeEnd = [&](CopyWriter& out, bool customerCopy) {
+        out.lines(frame.m_footer[customerCopy]);
+        writePaymentCode(out, data, options);
+        out.lines(frame.m_end[customerCopy]);
+    };
     CopyWriter body(options);
-    writePaymentBody(body, data, options);
+    body.lines(frame.m_start);
+    writePaymentRows(body, data);
     QString script;
     if (merchantCopy && options.customerCopy) {
         CopyWriter merchant(body);
-        writePaymentEnd(merchant, data, options, false);
-        writePaymentEnd(body, data, options, true);
+        writeEnd(merchant, false);
+        writeEnd(body, true);
         script = merchant.takeText() + QStringLiteral("\n__sleep 3\n") + body.takeText();
     } else {
-        writePaymentEnd(body, data, options, options.customerCopy);
+        writeEnd(body, options.customerCopy);
         script = body.takeText();
     }
     if (!script.endsWith(QLatin1Char('\n')))

@@ -11,8 +11,38 @@
 // script of the merchant copy, the customer copy or both. Pure text work, no input or output.
 namespace ReceiptComposer {
 
+// The lines of a payment receipt that follow from the options and the title alone: made once, they
+// serve every receipt printed with the same ones (a backlog's hundreds) instead of being wrapped
+// again for each.
+class PaymentReceiptFrame {
+public:
+    // merchantName is the receipt's own, the title when the options name none.
+    PaymentReceiptFrame(const ReceiptOptions& options, const QString& merchantName);
+    const QString& title() const { return m_title; }
+
+    // Lines joined by line feeds, and how many.
+    struct Lines {
+        QString text;
+        qsizetype count = 0;
+    };
+
+private:
+    friend QString composePaymentReceiptScript(
+        const PaymentReceiptData&, const ReceiptOptions&, const PaymentReceiptFrame&);
+    QString m_title;
+    Lines m_start; // title, header
+    Lines m_footer[2]; // by copy: merchant, customer
+    Lines m_end[2]; // after the order code, by copy
+};
+
+// The title a receipt prints: the options' merchant name, else the receipt's own, else the product's.
+QString receiptTitle(const ReceiptOptions& options, const QString& merchantName);
+
 // Whole print scripts; empty when the options ask for no copy, otherwise ending with a line feed.
 QString composePaymentReceiptScript(const PaymentReceiptData& data, const ReceiptOptions& options);
+// The same, with a frame made for these options and the data's title.
+QString composePaymentReceiptScript(
+    const PaymentReceiptData& data, const ReceiptOptions& options, const PaymentReceiptFrame& frame);
 QString composeRefundReceiptScript(const RefundReceiptData& data, const ReceiptOptions& options);
 QString composeGroupBuyReceiptScript(const GroupBuyReceiptData& data, const ReceiptOptions& options);
 QString composeZelOrderReceiptScript(const ZelOrderReceiptData& data, const ReceiptOptions& options);
@@ -36,3 +66,4 @@ using ReceiptComposer::composeGroupBuyReceiptScript;
 using ReceiptComposer::composePaymentReceiptScript;
 using ReceiptComposer::composeRefundReceiptScript;
 using ReceiptComposer::composeZelOrderReceiptScript;
+using ReceiptComposer::PaymentReceiptFrame;

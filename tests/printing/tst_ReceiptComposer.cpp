@@ -141,6 +141,48 @@ private slots:
         QCOMPARE(composePaymentReceiptScript(data, options), script(merchant + QStringList { "__sleep 3" } + customer));
     }
 
+    // A frame made once serves receipt after receipt: each script is the one its own copies make.
+    void oneFrameForManyReceipts_data()
+    {
+        QTest::addColumn<ReceiptOptions>("options");
+        ReceiptOptions plain;
+        plain.merchantCopy = plain.customerCopy = true;
+        QTest::newRow("both copies, nothing else") << plain;
+        ReceiptOptions full = plain;
+        full.paperWidthMm = 80;
+        full.merchantName = QStringLiteral("总店");
+        full.barcodeEnabled = full.signatureLineEnabled = true;
+        full.logoPath = QStringLiteral("/opt/logo.png");
+        full.header = QStringLiteral("欢迎光临\n\n本店一段很长很长很长很长很长很长很长很长很长的欢迎词");
+        full.footer = QStringLiteral("请签名确认");
+        full.customAdvert = QStringLiteral("关注公众号");
+        full.bottomPhotoPath = QStringLiteral("/opt/photo.png");
+        full.afterPhotoText = QStringLiteral("再见");
+        QTest::newRow("every option, a footer about signing") << full;
+        ReceiptOptions customer = full;
+        customer.merchantCopy = false;
+        customer.footer = QStringLiteral("谢谢");
+        QTest::newRow("customer copy alone") << customer;
+    }
+    void oneFrameForManyReceipts()
+    {
+        QFETCH(ReceiptOptions, options);
+        const PaymentReceiptData first = fullPayment();
+        const PaymentReceiptFrame frame(options, first.merchantName);
+        PaymentReceiptData second = fullPayment();
+        second.orderId = 7;
+        second.amountCents = 1;
+        second.discountCents = 0;
+        second.remark = QStringLiteral("__cut");
+        for (const PaymentReceiptData& data : { first, second }) {
+            const QString merchant = composePaymentCopy(data, options, false);
+            const QString customer = composePaymentCopy(data, options, true);
+            const QString expected
+                = options.merchantCopy ? merchant + QStringLiteral("\n__sleep 3\n") + customer + '\n' : customer + '\n';
+            QCOMPARE(composePaymentReceiptScript(data, options, frame), expected);
+        }
+    }
+
     void copies_data()
     {
         QTest::addColumn<bool>("merchant");
