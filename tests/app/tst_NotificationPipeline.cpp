@@ -481,6 +481,35 @@ private slots:
         QVERIFY(signedWithPushSecret(push));
     }
 
+    // Receipts of notice after notice share the lines made from the receipt settings, and follow
+    // the settings when they change between two notices.
+    void receiptsFollowChangedReceiptSettings()
+    {
+        const auto saveReceiptTexts = [this](const QString& merchant, const QString& header) {
+            SettingsValues values = m_store->load(defaultSettings()).values();
+            values.printMerchantName = merchant;
+            values.printHeader = header;
+            QVERIFY(m_store->save(normalizeSettings(values)));
+        };
+        saveReceiptTexts(u"甲店"_s, u"欢迎光临"_s);
+        m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(paidNotice(7101, 9, 100)));
+        m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(paidNotice(7102, 9, 200)));
+        saveReceiptTexts(u"甲店"_s, u"新年快乐"_s);
+        m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(paidNotice(7103, 9, 300)));
+
+        const QStringList scripts = m_printer().scripts();
+        QCOMPARE(scripts.size(), 3);
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY(scripts.at(i).contains(u"__title 甲店\n"_s));
+            QVERIFY(scripts.at(i).contains(u"\n欢迎光临\n"_s));
+            QVERIFY(scripts.at(i).contains(u"订单号：710%1\n"_s.arg(i + 1)));
+        }
+        QVERIFY(scripts.at(2).contains(u"__title 甲店\n"_s));
+        QVERIFY(scripts.at(2).contains(u"\n新年快乐\n"_s));
+        QVERIFY(!scripts.at(2).contains(u"欢迎光临"_s));
+        QVERIFY(scripts.at(2).contains(u"订单号：7103\n"_s));
+    }
+
     void speechTextNamesTheMethod_data()
     {
         QTest::addColumn<QString>("payType");
