@@ -107,6 +107,8 @@ PromptTestCase {
     function readyFloat() {
         const app = makeApp()
         logIn()
+        // The login's terminal load runs on; a payment asked for meanwhile is refused as "loading".
+        tryVerify(function () { return paymentController.terminalId >= 1 }, 5000, "the login's terminal is chosen")
         return { app: app, floatWindow: shownFloat(app) }
     }
 
