@@ -4,9 +4,8 @@
 // engine of its own starting the same worker straight to its ready line. Station and floor take
 // turns, so that whatever load the machine has falls on both.
 #include "BenchTable.h"
-#include "PrivatePulseAudio.h"
 #include "ShellPageBench.h"
-#include "SherpaTestRoot.h"
+#include "VoiceWorkerRig.h"
 #include "voice/AiVoiceCommandController.h"
 #include "voice/SherpaOnnxVoiceEngine.h"
 
@@ -55,17 +54,7 @@ int main(int argc, char** argv)
     QLoggingCategory::setFilterRules(u"cashier.*.info=false\nqml.info=false"_s);
 
     // The microphone and the worker's resources, before Qt Multimedia first looks for devices.
-    PrivatePulseAudio pulse;
-    QString error;
-    if (!pulse.start(&error))
-        qFatal("no PulseAudio: %s", qPrintable(error));
-    PrivatePulseAudio::applyToThisProcess(pulse.clientEnvironment());
-    SherpaTestRoot root(QStringLiteral(FAKE_SHERPA_LIBRARY));
-    QTemporaryDir floorDir;
-    if (!root.isValid() || !floorDir.isValid())
-        qFatal("no resource root");
-    qputenv("NORVALY_SHERPA_ONNX_DIR", QFile::encodeName(root.path()));
-    qputenv("NORVALY_SHERPA_ONNX_WORKER", VOICE_WORKER_PROGRAM);
+    VoiceWorkerRig rig(QStringLiteral(FAKE_SHERPA_LIBRARY), VOICE_WORKER_PROGRAM);
 
     ShellFixture::Options fixtureOptions;
     fixtureOptions.voice = true;
@@ -104,7 +93,7 @@ int main(int argc, char** argv)
 
     // The floor: the same worker started by an engine of its own.
     SherpaOnnxVoiceEngine floor;
-    floor.setApplicationDir(floorDir.path());
+    floor.setApplicationDir(rig.applicationDir.path());
     double floorReadyAt = 0;
     QObject::connect(&floor, &SherpaOnnxVoiceEngine::statusMessageChanged, [&floorReadyAt](const QString& text) {
         if (floorReadyAt == 0 && isReadyLine(text))

@@ -4,8 +4,7 @@
 // starting /bin/true and ending a sleeping child.
 #include "BenchTable.h"
 
-#include "PrivatePulseAudio.h"
-#include "SherpaTestRoot.h"
+#include "VoiceWorkerRig.h"
 #include "voice/SherpaOnnxVoiceEngine.h"
 
 #include <QCoreApplication>
@@ -94,20 +93,10 @@ void parsingTable(const bench::Options& options)
 
 void stallTables(const bench::Options& options)
 {
-    PrivatePulseAudio pulse;
-    QString error;
-    if (!pulse.start(&error))
-        qFatal("no PulseAudio: %s", qPrintable(error));
-    PrivatePulseAudio::applyToThisProcess(pulse.clientEnvironment());
-    SherpaTestRoot root(QStringLiteral(FAKE_SHERPA_LIBRARY));
-    QTemporaryDir appDir;
-    if (!root.isValid() || !appDir.isValid())
-        qFatal("no resource root");
-    qputenv("NORVALY_SHERPA_ONNX_DIR", QFile::encodeName(root.path()));
-    qputenv("NORVALY_SHERPA_ONNX_WORKER", VOICE_WORKER_PROGRAM);
+    VoiceWorkerRig rig(QStringLiteral(FAKE_SHERPA_LIBRARY), VOICE_WORKER_PROGRAM);
 
     SherpaOnnxVoiceEngine engine;
-    engine.setApplicationDir(appDir.path());
+    engine.setApplicationDir(rig.applicationDir.path());
     bool ready = false;
     QObject::connect(&engine, &SherpaOnnxVoiceEngine::statusMessageChanged,
         [&ready](const QString& text) { ready = ready || text.endsWith(QStringLiteral("已就绪")); });

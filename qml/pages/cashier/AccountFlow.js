@@ -135,13 +135,8 @@ function logoutCurrentAccount(page, source) {
 
 // The login controller's signals.
 function accountChanged(page) {
-    if (page.windowsPlatform || !page.loggedIn())
-        return
-    const settings = page.settingsObject()
-    if (settings)
-        settings.reload()
-    page.loadPaymentTerminals()
-    restartVoiceStartup(page)
+    if (!page.windowsPlatform && page.loggedIn())
+        reloadForAccount(page)
 }
 
 // The order lists' half (date range, order tab, refresh, emptying) is the order queries' own.
@@ -164,8 +159,12 @@ function authenticatedChanged(page) {
 }
 
 function sessionIdentityChanged(page) {
-    if (!page.windowsPlatform)
-        return
+    if (page.windowsPlatform)
+        reloadForAccount(page)
+}
+
+// Another account on the station: its settings, its terminals, and voice payment when it listens.
+function reloadForAccount(page) {
     const settings = page.settingsObject()
     if (settings)
         settings.reload()

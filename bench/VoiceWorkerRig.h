@@ -1,0 +1,30 @@
+#pragma once
+
+#include "PrivatePulseAudio.h"
+#include "SherpaTestRoot.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtGlobal>
+
+// What a benchmark of the real voice worker needs before Qt Multimedia first looks for devices:
+// a private PulseAudio daemon with its microphone for this process, a speech resource folder over
+// the fake speech library, and the worker program, named to the voice engine by environment.
+struct VoiceWorkerRig {
+    PrivatePulseAudio pulse;
+    SherpaTestRoot root;
+    QTemporaryDir applicationDir;
+
+    VoiceWorkerRig(const QString& fakeLibrary, const char* workerProgram)
+        : root(fakeLibrary)
+    {
+        QString error;
+        if (!pulse.start(&error))
+            qFatal("no PulseAudio: %s", qPrintable(error));
+        PrivatePulseAudio::applyToThisProcess(pulse.clientEnvironment());
+        if (!root.isValid() || !applicationDir.isValid())
+            qFatal("no resource root");
+        qputenv("NORVALY_SHERPA_ONNX_DIR", QFile::encodeName(root.path()));
+        qputenv("NORVALY_SHERPA_ONNX_WORKER", workerProgram);
+    }
+};
