@@ -123,7 +123,11 @@ bool selectVoiceLocked(const QByteArray& voiceId)
 {
     if (voiceId == espeakVoice)
         return true;
-    if (espeakApi.setVoiceByName(voiceId.constData()) != EE_OK) {
+    bool selected = espeakApi.setVoiceByName(voiceId.constData()) == EE_OK;
+    // Where the data keeps the Mandarin voice's file elsewhere, the default is found by its language.
+    if (!selected && voiceId == EspeakSpeechSynthesizer::defaultMandarinVoice().toUtf8())
+        selected = espeakApi.setVoiceByName("cmn") == EE_OK;
+    if (!selected) {
         espeakVoice.clear();
         return false;
     }
