@@ -1,7 +1,9 @@
 // Time to the first audio of one sentence, in two like-for-like pairs: the station's espeak-ng
 // layer warm (library and voice loaded before the clock) against libespeak-ng called directly in
 // the same way, and the layer from a fresh process against a fresh espeak-ng command line, both
-// timed from exec to the first byte on stdout. Each sample of either pair is its own process.
+// timed from exec to the first byte on stdout, once against the command line as it is usually
+// typed and once with the voice named by its file on both sides; then what loading QtCore alone
+// costs a fresh process. Each sample of any pair is its own process.
 // A last line gives the recorded voice's joined-file cost on a cache hit and a miss.
 
 #include "BenchTable.h"
@@ -95,6 +97,33 @@ int main(int argc, char** argv)
         [&] { return firstByteMs(QStringLiteral("espeak-ng"), commandLine); }, options.repetitions);
     bench::printTable(QStringLiteral("speech first audio, fresh process: \"%1\"").arg(kText), freshLayer, freshCommand,
         QStringLiteral("<= 1.1x the command line"));
+
+    // The station names its default voice by the voice's file, which spares the library a read of
+    // every voice file; given the file too, the command line does the same work as the station.
+    const QStringList commandLineByFile { QStringLiteral("-v"), QStringLiteral("sit/cmn"), QStringLiteral("--stdout"),
+        kText };
+    const auto [freshLayerAgain, freshCommandByFile] = bench::measureInTurns(
+        { QStringLiteral("fresh process, layer, first byte"), QStringLiteral("ms"), {}, false },
+        [&] {
+            return firstByteMs(probe, { QStringLiteral("fresh"), kText });
+        },
+        { QStringLiteral("espeak-ng -v sit/cmn --stdout, first byte"), QStringLiteral("ms"), {}, false },
+        [&] { return firstByteMs(QStringLiteral("espeak-ng"), commandLineByFile); }, options.repetitions);
+    bench::printTable(QStringLiteral("speech first audio, fresh process, the voice by its file on both sides"),
+        freshLayerAgain, freshCommandByFile, QStringLiteral("<= 1.1x the command line"));
+
+    // What a fresh process of the station pays before any speech: loading and relocating QtCore
+    // and the libraries it needs (ICU, GLib, ...), which a plain C program does not.
+    const auto [qtcoreStart, plainStart] = bench::measureInTurns(
+        { QStringLiteral("qtcore"), QStringLiteral("ms"), {}, false },
+        [&] { return firstByteMs(bin + QStringLiteral("/cashier_qtcore_floor"), {}); },
+        { QStringLiteral("plain"), QStringLiteral("ms"), {}, false },
+        [&] { return firstByteMs(bin + QStringLiteral("/cashier_plain_floor"), {}); }, options.repetitions);
+    bench::printNote(QStringLiteral("exec to first byte of a program that only loads QtCore %1 ms, of a plain C "
+                                    "program %2 ms (medians): %3 ms of the fresh pairs' difference is QtCore's own")
+                         .arg(qtcoreStart.median(), 0, 'f', 2)
+                         .arg(plainStart.median(), 0, 'f', 2)
+                         .arg(qtcoreStart.median() - plainStart.median(), 0, 'f', 2));
 
     // What the first audio waited for before streaming: the whole sentence, and the voice
     // loaded again on every call.

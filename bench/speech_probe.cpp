@@ -1,6 +1,7 @@
 // The station's espeak-ng layer in a process of its own, for the first-audio benchmark.
-//   fresh TEXT: speaks TEXT once from a cold start, the PCM going to stdout as it is rendered,
-//               so the caller times exec to first byte as it does for the espeak-ng command line.
+//   fresh TEXT: speaks TEXT once in the station's default voice from a cold start, the PCM going
+//               to stdout as it is rendered, so the caller times exec to first byte as it does
+//               for the espeak-ng command line.
 //   warm TEXT:  loads the layer and its voice, speaks once untimed, then prints the milliseconds
 //               from speak() to the first chunk of a second call.
 #include "platform/EspeakSpeechSynthesizer.h"
@@ -61,8 +62,8 @@ int main(int argc, char** argv)
         return 2;
     const QString text = QString::fromUtf8(argv[2]);
     if (std::strcmp(argv[1], "fresh") == 0) {
-        EspeakSpeechSynthesizer synthesizer(
-            QStringLiteral("cmn"), EspeakSpeechSynthesizer::PcmStreamOpener([](int, const QByteArray&, qint32* result) {
+        EspeakSpeechSynthesizer synthesizer(EspeakSpeechSynthesizer::defaultMandarinVoice(),
+            EspeakSpeechSynthesizer::PcmStreamOpener([](int, const QByteArray&, qint32* result) {
                 *result = SpeechResult::Ok;
                 return std::make_unique<FdStream>();
             }));
@@ -73,7 +74,7 @@ int main(int argc, char** argv)
     }
     if (std::strcmp(argv[1], "warm") == 0) {
         double firstAt = 0;
-        EspeakSpeechSynthesizer synthesizer(QStringLiteral("cmn"),
+        EspeakSpeechSynthesizer synthesizer(EspeakSpeechSynthesizer::defaultMandarinVoice(),
             EspeakSpeechSynthesizer::PcmStreamOpener([&firstAt](int, const QByteArray&, qint32* result) {
                 *result = SpeechResult::Ok;
                 return std::make_unique<FirstChunkStream>(&firstAt);

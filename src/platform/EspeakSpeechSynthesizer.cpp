@@ -2,13 +2,13 @@
 
 #include "PlatformLogging.h"
 
-#include <QLibrary>
 #include <QXmlStreamReader>
 
 #include <espeak-ng/speak_lib.h>
 
 #include <atomic>
 #include <cmath>
+#include <dlfcn.h>
 #include <mutex>
 
 namespace {
@@ -57,26 +57,44 @@ struct EspeakApi {
 };
 EspeakApi espeakApi;
 
-// Caller holds espeakMutex.
+// Symbols the library's own chain defines are looked up there first: otherwise each relocation of
+// it and its audio and codec libraries searches QtCore, ICU and the rest of the process's libraries
+// before reaching them. The address sanitizer's runtime refuses deep binding.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kEspeakOpenFlags = RTLD_LAZY | RTLD_LOCAL;
+#else
+constexpr int kEspeakOpenFlags = RTLD_LAZY | RTLD_LOCAL | RTLD_DEEPBIND;
+#endif
+
+template <typename Function> void resolveEspeak(void* library, const char* name, Function* function)
+{
+    *function = reinterpret_cast<Function>(dlsym(library, name));
+}
+
+// Caller holds espeakMutex. dlopen rather than QLibrary: a process whose first use of Qt's library
+// loader is this call would otherwise also set up Qt's logging rules and read their files.
 bool loadEspeakLocked()
 {
     if (espeakApi.synth)
         return true;
-    static QLibrary library(QStringLiteral("espeak-ng"), 1);
-    if (!library.isLoaded() && !library.load()) {
-        qCWarning(lcPlatform) << "espeak library not loaded error=" << library.errorString();
+    static void* library = nullptr;
+    if (!library)
+        library = dlopen("libespeak-ng.so.1", kEspeakOpenFlags);
+    if (!library) {
+        const char* error = dlerror();
+        qCWarning(lcPlatform) << "espeak library not loaded error=" << (error ? error : "unknown");
         return false;
     }
     EspeakApi api;
-    api.initialize = reinterpret_cast<decltype(api.initialize)>(library.resolve("espeak_Initialize"));
-    api.setSynthCallback = reinterpret_cast<decltype(api.setSynthCallback)>(library.resolve("espeak_SetSynthCallback"));
-    api.setVoiceByName = reinterpret_cast<decltype(api.setVoiceByName)>(library.resolve("espeak_SetVoiceByName"));
-    api.listVoices = reinterpret_cast<decltype(api.listVoices)>(library.resolve("espeak_ListVoices"));
-    api.setParameter = reinterpret_cast<decltype(api.setParameter)>(library.resolve("espeak_SetParameter"));
-    api.synth = reinterpret_cast<decltype(api.synth)>(library.resolve("espeak_Synth"));
+    resolveEspeak(library, "espeak_Initialize", &api.initialize);
+    resolveEspeak(library, "espeak_SetSynthCallback", &api.setSynthCallback);
+    resolveEspeak(library, "espeak_SetVoiceByName", &api.setVoiceByName);
+    resolveEspeak(library, "espeak_ListVoices", &api.listVoices);
+    resolveEspeak(library, "espeak_SetParameter", &api.setParameter);
+    resolveEspeak(library, "espeak_Synth", &api.synth);
     if (!api.initialize || !api.setSynthCallback || !api.setVoiceByName || !api.listVoices || !api.setParameter
         || !api.synth) {
-        qCWarning(lcPlatform) << "espeak library lacks a function file=" << library.fileName();
+        qCWarning(lcPlatform) << "espeak library lacks a function file=libespeak-ng.so.1";
         return false;
     }
     espeakApi = api;
@@ -105,7 +123,11 @@ bool selectVoiceLocked(const QByteArray& voiceId)
 {
     if (voiceId == espeakVoice)
         return true;
-    if (espeakApi.setVoiceByName(voiceId.constData()) != EE_OK) {
+    bool selected = espeakApi.setVoiceByName(voiceId.constData()) == EE_OK;
+    // Where the data keeps the Mandarin voice's file elsewhere, the default is found by its language.
+    if (!selected && voiceId == EspeakSpeechSynthesizer::defaultMandarinVoice().toUtf8())
+        selected = espeakApi.setVoiceByName("cmn") == EE_OK;
+    if (!selected) {
         espeakVoice.clear();
         return false;
     }

@@ -37,9 +37,13 @@ public:
         int pitch = 0;
     };
 
+    // Mandarin by its voice file, as the voice tokens name it: a language name such as "cmn" makes
+    // the library open and read every voice file it has to find the voice.
+    static QString defaultMandarinVoice() { return QStringLiteral("sit/cmn"); }
+
     // Without a player the speech streams to Qt Multimedia; a player gets each text whole. Both list
     // Qt's audio outputs as output tokens.
-    explicit EspeakSpeechSynthesizer(const QString& defaultVoiceId = QStringLiteral("cmn"), PcmPlayer player = {});
+    explicit EspeakSpeechSynthesizer(const QString& defaultVoiceId = defaultMandarinVoice(), PcmPlayer player = {});
     // Renders into the streams the opener gives (none: no audio output) and lists no outputs; this
     // one leaves Qt Multimedia out of the program.
     EspeakSpeechSynthesizer(const QString& defaultVoiceId, PcmStreamOpener opener);

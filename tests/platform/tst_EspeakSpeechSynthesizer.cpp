@@ -213,6 +213,26 @@ private slots:
         QVERIFY(record.finished);
     }
 
+    // The default names Mandarin by its file, as the voice tokens do, so choosing it reads no other
+    // voice file; it is the voice the language name finds.
+    void defaultVoiceIsMandarinByItsFile()
+    {
+        EspeakSpeechSynthesizer byDefault;
+        QCOMPARE(byDefault.defaultVoiceId(), QStringLiteral("sit/cmn"));
+        QList<SpeechToken> tokens;
+        QCOMPARE(byDefault.voiceTokens(&tokens), SpeechResult::Ok);
+        QVERIFY(std::any_of(
+            tokens.cbegin(), tokens.cend(), [&](const SpeechToken& t) { return t.id == byDefault.defaultVoiceId(); }));
+
+        // The library carries state from one sentence to the next, so the samples are compared by length.
+        EspeakSpeechSynthesizer byLanguage(QStringLiteral("cmn"));
+        const QByteArray expected = render(byLanguage, QStringLiteral("微信收款 12.34 元"), 0);
+        const QByteArray spoken = render(byDefault, QStringLiteral("微信收款 12.34 元"), 0);
+        QVERIFY(!allSilent(spoken));
+        QVERIFY2(qAbs(spoken.size() - expected.size()) < expected.size() / 50,
+            qPrintable(QStringLiteral("%1 %2").arg(spoken.size()).arg(expected.size())));
+    }
+
     void unknownVoiceCannotBePrepared()
     {
         EspeakSpeechSynthesizer synthesizer(QStringLiteral("no/such-voice"));
