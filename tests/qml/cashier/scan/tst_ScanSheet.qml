@@ -387,6 +387,7 @@ TestCase {
         compare(component.status, Component.Ready, component.errorString())
         const picture = createTemporaryObject(component, testCase, { page: makePage(), width: data.width, height: data.height })
         verify(picture.running)
+        compare(picture.periodMs, 2000)
         compare(picture.scannerBox.width, data.boxWidth)
         compare(picture.scannerBox.height, data.boxHeight)
         compare(picture.scannerBox.y, data.boxY)
