@@ -1,11 +1,12 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../support"
 
 // The scan sheet on the real controllers: the smart scanner box on a socat
 // pseudo-terminal pair, the fake merchant backend over real sockets, wedge keys
 // typed at the page, picture decoding, and the missing-scanner prompt.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "ScanSheet"

@@ -1,11 +1,12 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../support"
 
 // A customer-code payment in the scan sheet on the real controllers and the fake
 // merchant backend: one code makes one payment, closing asks before a live payment
 // is dropped, a refused payment is shown on the sheet, and the scanner status line.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "ScanSheetPayment"

@@ -5,7 +5,7 @@ import "../support"
 
 // The settings sheet on the real settings controller and security check: opening behind the
 // check, moving between menu and panes, saving into the settings file and throwing edits away.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "SettingsSheet"

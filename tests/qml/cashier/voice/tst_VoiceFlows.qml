@@ -1,10 +1,11 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../support"
 
 // The page's voice flows against a fake command controller: when monitoring starts, stops and
 // resumes around a spoken payment, and the manual command's cue, delay and limit.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "VoiceFlows"

@@ -5,7 +5,7 @@ import "../support"
 
 // The WeChat coupon pane and its editor on the real settings controller: each check of "确定" with
 // its message, typed times, the schedule kinds, removing, cancelling and the sheet's save.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "CouponEditor"
