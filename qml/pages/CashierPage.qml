@@ -884,6 +884,10 @@ Item {
     function looksLikeScannerText(text, purpose) { return ScanSheetFlow.looksLikeScannerText(text, purpose) }
     function autoSubmitManualScanInput(text) { return ScanSheetFlow.autoSubmitManualScanInput(page, text) }
     property var fixedQrSettingsButton: null
+    // How long the scan sheet's manual field waits after the last key before it sends a code by itself.
+    property int manualScanAutoSubmitMs: 1000
+    // One loop of the scan sheet's phone-on-the-box picture.
+    property int smartScannerAnimationPeriodMs: 2000
     readonly property alias scanSheet: scanSheet
 
     PageOverlay {

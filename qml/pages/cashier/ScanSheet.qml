@@ -565,7 +565,7 @@ Popup {
         Timer {
             id: scanManualAutoSubmitTimer
 
-            interval: 1000
+            interval: sheet.page.manualScanAutoSubmitMs
             onTriggered: sheet.page.autoSubmitManualScanInput(scanManualField.text)
         }
     }

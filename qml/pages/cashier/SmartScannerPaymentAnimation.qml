@@ -24,6 +24,8 @@ Item {
     // The phone's lowest point: its middle on the box's top edge, but at least 28 px of travel.
     readonly property real phoneTravel: Math.max(28, scannerBox.y - phone.height / 2)
     readonly property bool running: root.visible
+    // One loop of the picture; its steps keep their shares of it.
+    readonly property int periodMs: root.page ? root.page.smartScannerAnimationPeriodMs : 2000
 
     readonly property alias scanGlow: scanGlow
     readonly property alias scannerBox: scannerBox
@@ -175,7 +177,7 @@ Item {
         }
     }
 
-    // The three loops share one 2000 ms period and restart together from their
+    // The three loops share one period and restart together from their
     // first step whenever the picture shows again.
     SequentialAnimation {
         running: root.running
@@ -186,7 +188,7 @@ Item {
             property: "opacity"
             from: 0.08
             to: 0.26
-            duration: 950
+            duration: root.periodMs * 950 / 2000
             easing.type: Easing.InOutSine
         }
         NumberAnimation {
@@ -194,7 +196,7 @@ Item {
             property: "opacity"
             from: 0.26
             to: 0.08
-            duration: 1050
+            duration: root.periodMs * 1050 / 2000
             easing.type: Easing.InOutSine
         }
     }
@@ -208,18 +210,18 @@ Item {
             property: "y"
             from: 0
             to: root.phoneTravel
-            duration: 1250
+            duration: root.periodMs * 1250 / 2000
             easing.type: Easing.InOutCubic
         }
         PauseAnimation {
-            duration: 280
+            duration: root.periodMs * 280 / 2000
         }
         NumberAnimation {
             target: phone
             property: "y"
             from: root.phoneTravel
             to: 0
-            duration: 470
+            duration: root.periodMs * 470 / 2000
             easing.type: Easing.OutCubic
         }
     }
@@ -233,18 +235,18 @@ Item {
             property: "phoneScale"
             from: 1
             to: 0.92
-            duration: 1250
+            duration: root.periodMs * 1250 / 2000
             easing.type: Easing.InOutCubic
         }
         PauseAnimation {
-            duration: 280
+            duration: root.periodMs * 280 / 2000
         }
         NumberAnimation {
             target: phone
             property: "phoneScale"
             from: 0.92
             to: 1
-            duration: 470
+            duration: root.periodMs * 470 / 2000
             easing.type: Easing.OutCubic
         }
     }

@@ -26,7 +26,7 @@ PromptTestCase {
             applicationQuitHandler: function () { testCase.quitCalls += 1 }
             externalUrlOpener: function (url) { testCase.openedUrls = testCase.openedUrls.concat([url]) }
             userInfoSyncDelayMs: 50
-            startupAutoMinimizeDelayMs: 100
+            startupAutoMinimizeDelayMs: 50
         }
     }
 
@@ -429,7 +429,7 @@ PromptTestCase {
         loginController.authenticated = data.atStart
         const app = makeApp()
         if (!data.atStart) {
-            wait(200)
+            wait(app.startupAutoMinimizeDelayMs * 2)
             verify(app.visible, "not before a login")
             loginController.authenticated = true
         }
@@ -440,10 +440,10 @@ PromptTestCase {
             app.showMainWindow()
             loginController.authenticated = false
             loginController.authenticated = true
-            wait(300)
+            wait(app.startupAutoMinimizeDelayMs * 3)
             verify(app.visible, "only once per run")
         } else {
-            wait(300)
+            wait(app.startupAutoMinimizeDelayMs * 3)
             verify(app.visible)
             verify(!app.startupAutoMinimizeHandled)
         }
@@ -454,7 +454,7 @@ PromptTestCase {
         loginController.authenticated = true
         const app = makeApp()
         loginController.authenticated = false
-        wait(300)
+        wait(app.startupAutoMinimizeDelayMs * 3)
         verify(app.visible)
     }
 

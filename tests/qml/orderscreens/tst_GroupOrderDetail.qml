@@ -35,6 +35,26 @@ PromptTestCase {
         }
     }
 
+    // The rows that only call the page's pure readers share one page; a test that loads a list on
+    // a page of its own drops it first, so that no second page answers the controllers beside it.
+    SharedPage {
+        id: sharedPage
+
+        component: pageComponent
+        parent: testCase.Window.window ? testCase.Window.window.contentItem : null
+        resets: ["selectedGroupOrderRow"]
+    }
+
+    function cleanupTestCase() {
+        sharedPage.release()
+    }
+
+    function readerPage() {
+        const page = sharedPage.take()
+        verify(page !== null, "the shared page loads")
+        return page
+    }
+
     function pad(value) {
         return (value < 10 ? "0" : "") + value
     }
@@ -92,6 +112,8 @@ PromptTestCase {
 
     // The desktop orders tab on the group-buy list, loaded from the fake backend.
     function makePage(permissions, rows) {
+        sharedPage.release()
+        wait(0)
         setPermissions(permissions)
         if (rows)
             setHistory(rows)
@@ -286,7 +308,7 @@ PromptTestCase {
     }
 
     function test_minutesSinceTheVerification(data) {
-        const page = makePage([])
+        const page = readerPage()
         compare(page.minutesSinceGroupOrderTime(record(changesAt(data))), data.minutes)
     }
 
@@ -527,7 +549,7 @@ PromptTestCase {
     }
 
     function test_matching(data) {
-        const page = makePage([])
+        const page = readerPage()
         page.selectedGroupOrderRow = data.selected
         compare(page.groupOrderMatchesSelectedDetail(data.row), data.match)
     }

@@ -132,6 +132,8 @@ PromptTestCase {
         verify(page.exportRevealTimer.running)
         compare(page.exportRevealTimer.interval, 350)
         compare(fileManager.openedFolders(), [], "the reveal waits for the timer")
+        // The wait is the one checked above; the reveal it leads to need not last all of it.
+        page.exportRevealTimer.interval = 20
         tryVerify(function () { return fileManager.openedFolders().length === 1 }, 5000)
         compare(fileManager.openedFolders()[0], folderPath)
         compare(page.exportActionMessage, "")
@@ -236,6 +238,8 @@ PromptTestCase {
         verify(page.exportRevealTimer.running)
         // The file disappears before the reveal: the file manager cannot show it.
         verify(fileManager.removeFile(path))
+        // The wait's length is checked by the export test above; here only what follows it counts.
+        page.exportRevealTimer.interval = 20
         tryCompare(page, "exportActionMessage", "订单已导出：" + path, 5000)
         compare(fileManager.openedFolders(), [])
         compare(page.pendingExportRevealPath, "")

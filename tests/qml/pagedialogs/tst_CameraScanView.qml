@@ -2,11 +2,12 @@ import QtQuick
 import QtMultimedia
 import QtTest
 import MerloApp
+import "../cashier/support"
 
 // The camera view of the scan sheet on the real camera scan controller: it lends its video
 // sink to the controller, frames in that sink reach the controller's decoding, destroying it
 // takes the sink back, and the scanner layout never loads it.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "CameraScanView"

@@ -1,11 +1,12 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../cashier/support"
 
 // The code-plate binding dialog on the real code-plate controller and the fake merchant
 // backend: scans it ignores, the stores and terminals it proposes, what closing releases,
 // and a late binding that finds it closed.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "FixedQrBindDialog"

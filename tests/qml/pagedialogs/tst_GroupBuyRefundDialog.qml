@@ -1,11 +1,12 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../cashier/support"
 
 // The group-buy refund dialog on the real group-buy controller and the refund route of the
 // fake merchant backend: the amount it proposes, verification callbacks that come too late,
 // an account that changed meanwhile, and the one request with the values frozen at submission.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "GroupBuyRefundDialog"

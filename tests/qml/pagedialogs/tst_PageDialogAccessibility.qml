@@ -1,11 +1,12 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../cashier/support"
 
 // Walks the page's group-buy refund and code-plate dialogs in each of their states: every control
 // the keyboard reaches has a role and the name a screen reader speaks, the dialog itself is named,
 // and Tab goes round the open dialog without leaving it.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "PageDialogAccessibility"

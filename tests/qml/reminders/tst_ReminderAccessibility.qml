@@ -1,10 +1,11 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../cashier/support"
 
 // Every Tab stop of the reminder center's popups has a role and a spoken name, and Tab goes
 // round each popup without leaving it.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "ReminderAccessibility"

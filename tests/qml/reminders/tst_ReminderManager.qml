@@ -1,11 +1,12 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../cashier/support"
 
 // The reminder manager on the real reminder controller and the fake reminder service: the
 // keyword search waits for a pause in typing, paging follows the page the service reports,
 // reopening resets the filters, and a list from the local cache says so.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "ReminderManager"

@@ -150,6 +150,8 @@ PromptTestCase {
         verify(page.submitZelLogin(), groupBuyController.errorMessage)
         compare(timer.interval, 900)
         verify(timer.running)
+        // The delay is the one checked above; the start it leads to need not wait all of it.
+        timer.interval = 20
         tryVerify(function () { return page.backgroundCouponVerifyActive }, 5000)
     }
 }

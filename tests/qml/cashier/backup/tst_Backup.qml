@@ -1,11 +1,12 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../support"
 
 // The backup pane on the real settings controller in the runner's temporary home: the proposed
 // export file, restoring the one backup found, the choice among several, the open dialog when there
 // is none, and a file the controller refuses.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "Backup"

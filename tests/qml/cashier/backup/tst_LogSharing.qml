@@ -1,11 +1,12 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../support"
 
 // Sending the station's logs to support through the real log controller: the login it needs, an
 // upload to the fake backend with its reply announced, and the exported file shown in the file
 // manager when the upload cannot go.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "LogSharing"

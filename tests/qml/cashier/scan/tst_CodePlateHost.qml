@@ -1,11 +1,12 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../support"
 
 // The page hosting the code-plate dialog: it lends the dialog the scanner box on a
 // pty pair, a scanned plate link is looked up on the real controller at the fake
 // backend, and the page reacts to the dialog's signals.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "CodePlateHost"

@@ -1,10 +1,11 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../support"
 
 // Codes of the scan sheet on the real payment controller and the fake merchant
 // backend, and the smart-scan purpose protocol on the real scanner service.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "ScanCompletion"

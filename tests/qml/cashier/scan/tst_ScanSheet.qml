@@ -1,11 +1,12 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../support"
 
 // The scan sheet on the real controllers: the smart scanner box on a socat
 // pseudo-terminal pair, the fake merchant backend over real sockets, wedge keys
 // typed at the page, picture decoding, and the missing-scanner prompt.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "ScanSheet"
@@ -387,6 +388,7 @@ TestCase {
         compare(component.status, Component.Ready, component.errorString())
         const picture = createTemporaryObject(component, testCase, { page: makePage(), width: data.width, height: data.height })
         verify(picture.running)
+        compare(picture.periodMs, 2000)
         compare(picture.scannerBox.width, data.boxWidth)
         compare(picture.scannerBox.height, data.boxHeight)
         compare(picture.scannerBox.y, data.boxY)

@@ -1,11 +1,12 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../support"
 
 // A customer-code payment in the scan sheet on the real controllers and the fake
 // merchant backend: one code makes one payment, closing asks before a live payment
 // is dropped, a refused payment is shown on the sheet, and the scanner status line.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "ScanSheetPayment"
@@ -24,6 +25,10 @@ TestCase {
             width: 1280
             height: 800
             clock: function () { return testCase.now }
+            // The defaults (1 s, 2 s) are checked in the scan sheet's own tests; typing pace and
+            // grabs here follow these.
+            manualScanAutoSubmitMs: 250
+            smartScannerAnimationPeriodMs: 400
         }
     }
 
@@ -119,16 +124,18 @@ TestCase {
         return accessibilityAnnouncer.announcements.filter(function (text) { return text.indexOf("支付成功") >= 0 })
     }
 
-    // A cashier types the code at a person's pace; the field sends it a second after the
-    // last key, and the Return that follows must not send it again.
+    // A cashier types the code at a person's pace, each key well inside the field's wait; the
+    // field sends it once that wait has passed after the last key, and the Return that follows
+    // must not send it again.
     function test_typedCodeIsSentOnce() {
         const page = logInWithTerminal()
         const sheet = openPaymentSheet(page)
         for (const digit of "134567890123456789") {
             keyClick(digit)
-            wait(60)
+            wait(page.manualScanAutoSubmitMs / 10)
         }
-        wait(1500)
+        tryVerify(function () { return creates() > 0 }, 5000, "the field sent the code by itself")
+        verify(!sheet.autoSubmitTimer.running, "no second send is due")
         compare(creates(), 1, "the field sent the code by itself")
         verify(page.scanPaymentProcessing)
 
@@ -279,8 +286,9 @@ TestCase {
         // Wherever the phone is in its loop, none of its pixels reach the status line.
         const status = sheet.scannerStatus
         const area = status.mapToItem(sheet.contentItem, 0, 0, status.width, status.height)
+        compare(sheet.scannerAnimation.periodMs, page.smartScannerAnimationPeriodMs)
         for (let shot = 0; shot < 4; ++shot) {
-            wait(500)
+            wait(page.smartScannerAnimationPeriodMs / 4)
             const image = grabImage(sheet.contentItem)
             if (shot === 0)
                 image.save(qrReader.screenshotPath("cashier-scan-sheet-plain-scanner"))

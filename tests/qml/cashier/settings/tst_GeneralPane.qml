@@ -1,10 +1,11 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../support"
 
 // The general pane on the real settings controller and scanner service, the box on a
 // pseudo-terminal: platform rows, the scanner mode and port, and background verification.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "GeneralPane"

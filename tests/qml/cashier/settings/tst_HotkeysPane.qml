@@ -1,11 +1,12 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../support"
 
 // The hotkeys pane on the real hotkey service over an in-memory desktop: capturing from key
 // presses, refusing shortcuts without a modifier, held by another action or by another program,
 // and the registered set after "取消".
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "HotkeysPane"

@@ -1,10 +1,11 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../support"
 
 // The permissions pane on the phone profiles: its buttons per platform and what the camera
 // button hands to the page's rationale flow.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "PermissionsPane"

@@ -1,10 +1,11 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../support"
 
 // The printing pane on the real settings controller over scripted system printers: the printer
 // list, the receipt pictures from the page's file dialog, and the store-platform retail choices.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "PrintingPane"

@@ -1,10 +1,11 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../support"
 
 // The scheduled task and order push panes on the real settings controller: what typed times
 // save as, and a push secret that no spoken name ever carries.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "PushAndScheduledPanes"

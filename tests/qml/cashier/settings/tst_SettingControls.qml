@@ -1,10 +1,11 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../support"
 
 // The settings sheet's controls: activation from keys, mouse and screen reader, the names they
 // speak, and a keyboard walk over the sheet in which every stop has a role and a name.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "SettingControls"

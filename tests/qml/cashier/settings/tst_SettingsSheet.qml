@@ -1,10 +1,11 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../support"
 
 // The settings sheet on the real settings controller and security check: opening behind the
 // check, moving between menu and panes, saving into the settings file and throwing edits away.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "SettingsSheet"
@@ -49,7 +50,29 @@ TestCase {
         settingsController.discardChanges()
     }
 
+    // The rows that only call the page's pure readers share one page; a test that makes a page of
+    // its own drops it first, so that no second page answers the controllers beside it.
+    SharedPage {
+        id: sharedPage
+
+        component: pageComponent
+        parent: testCase
+        resets: ["settingsCategory"]
+    }
+
+    function cleanupTestCase() {
+        sharedPage.release()
+    }
+
+    function readerPage() {
+        const page = sharedPage.take()
+        verify(page !== null, "the shared page loads")
+        return page
+    }
+
     function makePage() {
+        sharedPage.release()
+        wait(0)
         const page = createTemporaryObject(pageComponent, testCase)
         verify(page !== null, "the page loads")
         wait(0)
@@ -380,7 +403,7 @@ TestCase {
     }
 
     function test_titleText(data) {
-        const page = makePage()
+        const page = readerPage()
         page.settingsCategory = data.category
         compare(page.settingsTitleText(), data.title)
     }
@@ -399,7 +422,7 @@ TestCase {
     }
 
     function test_flowColumnWidth(data) {
-        const page = makePage()
+        const page = readerPage()
         compare(page.settingFlowColumnWidth(data.width, data.spacing, data.columns, data.min), data.result)
     }
 

@@ -1,10 +1,11 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../support"
 
 // The store order pane over the terminals the fake backend lists: moving a card, its highlight
 // and spoken position, the end buttons, restoring and cancelling.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "StoreOrderPane"

@@ -235,6 +235,8 @@ PromptTestCase {
         }
         compare(fileManager.openedFolders(), [])
         compare(page.exportRevealTimer.interval, 350)
+        // The wait is the one checked above; the reveal it leads to need not last all of it.
+        page.exportRevealTimer.interval = 20
         tryVerify(function () { return !page.exportRevealTimer.running }, 2000)
         const expected = data.opened.map(function (folder) { return last.substring(0, last.lastIndexOf("/")) })
         tryVerify(function () { return JSON.stringify(fileManager.openedFolders()) === JSON.stringify(expected) }, 5000)

@@ -1,12 +1,13 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../support"
 
 // The voice assistant pane on the real command controller, its worker program over the fake
 // speech library and a private PulseAudio daemon as the microphone: the switch and the buttons
 // start and stop the worker, 取消 of an unsaved switch-on stops it, and the wake words are
 // written as the keyword file.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "AiVoicePane"

@@ -1,10 +1,11 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../support"
 
 // The page's voice flows against a fake command controller: when monitoring starts, stops and
 // resumes around a spoken payment, and the manual command's cue, delay and limit.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "VoiceFlows"
@@ -84,6 +85,8 @@ TestCase {
         compare(made.flows.startupTimer.interval, 1200)
         verify(made.flows.startupTimer.running, "armed when the page loaded")
         compare(made.commands.count("start"), 0)
+        // The delay is the one checked above; the start it leads to need not wait all of it.
+        made.flows.startupTimer.interval = 20
         tryCompare(made.commands, "running", true, 5000)
         compare(made.commands.count("start"), 1)
     }
@@ -170,6 +173,8 @@ TestCase {
         made.flows.resumeAfterPayment(data.delay)
         verify(made.flows.paymentResumeTimer.running)
         compare(made.flows.paymentResumeTimer.interval, data.interval)
+        // The delay is the one checked above; the resume it leads to need not wait all of it.
+        made.flows.paymentResumeTimer.interval = 20
         tryCompare(made.commands, "running", true, 3000)
         verify(!made.page.aiVoiceResumeAfterPayment)
     }

@@ -1,10 +1,11 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../support"
 
 // The assistant's page actions on the real assistant: the voice order query with its pending
 // form, the desktop coupon action, the settings actions behind the security check, and exports.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "VoicePageActions"

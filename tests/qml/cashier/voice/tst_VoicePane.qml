@@ -2,11 +2,12 @@ import QtQuick
 import QtTest
 import MerloApp
 import "qrc:/qt/qml/MerloApp/pages/cashier/settings/VoiceLists.js" as VoiceLists
+import "../support"
 
 // The speech voice pane on the real settings and feedback controllers: which blocks each mode
 // shows, the espeak-ng voices as the "sapi5" engine's, the sound cards, a refused test and the
 // announcing terminals.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "VoicePane"

@@ -1,10 +1,11 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../support"
 
 // The WeChat coupon pane and its editor on the real settings controller: each check of "确定" with
 // its message, typed times, the schedule kinds, removing, cancelling and the sheet's save.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "CouponEditor"
@@ -26,6 +27,18 @@ TestCase {
         }
     }
 
+    // The pure helpers' rows share one page; only they write nothing to it.
+    SharedPage {
+        id: sharedPage
+
+        component: pageComponent
+        parent: testCase
+    }
+
+    function cleanupTestCase() {
+        sharedPage.release()
+    }
+
     function init() {
         AppPlatform.profile = "windows"
         settingsController.wechatCouponsJson = "[]"
@@ -43,6 +56,9 @@ TestCase {
     }
 
     function openPane(stored) {
+        // No shared page answers the settings beside this one.
+        sharedPage.release()
+        wait(0)
         if (stored !== undefined) {
             settingsController.wechatCouponsJson = JSON.stringify(stored)
             verify(settingsController.save(), settingsController.errorMessage)
@@ -194,7 +210,7 @@ TestCase {
 
     // The page's pure helpers: no sheet needed.
     function test_activityDateTime(data) {
-        const page = createTemporaryObject(pageComponent, testCase)
+        const page = sharedPage.take()
         compare(page.validWechatCouponActivityDateTime(data.text), data.valid)
     }
 
@@ -211,7 +227,7 @@ TestCase {
     }
 
     function test_yuanTextToCents(data) {
-        const page = createTemporaryObject(pageComponent, testCase)
+        const page = sharedPage.take()
         compare(page.yuanTextToCents(data.text), data.cents)
     }
 

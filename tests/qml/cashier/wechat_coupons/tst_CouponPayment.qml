@@ -1,11 +1,12 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../support"
 
 // The WeChat coupon step of a payment on the real settings, keypad and payment controllers: which
 // rules fit an amount at the fake clock's time, the cashier's choice of a manual rule, and the
 // goods tags that reach the fake backend with the payment.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "CouponPayment"
