@@ -1,12 +1,13 @@
 import QtQuick
 import QtTest
 import MerloApp
+import "../cashier/support"
 import "../../../qml/reminders/ReminderTexts.js" as Texts
 
 // The reminder center of the cashier page on the real reminder controller and the fake
 // reminder service: its text helpers, the page's operations, the editor with its discard
 // question, the order's tasks, the detail and its note and password popups.
-TestCase {
+PromptTestCase {
     id: testCase
 
     name: "ReminderCenter"
@@ -399,6 +400,7 @@ TestCase {
         mouseClick(center.editorPopup.saveButton)
         reminderService.addTask(task("d1", "7115", {}))
         tryCompare(center.messagePopup, "opened", true, 5000)
+        tryVerify(function () { return center.messagePopup.messageTextItem.activeFocus })
         tryCompare(button, "visible", false, 5000)
         const tasksButton = page.paymentOrderDetailSheet.ensure().viewReminderTasksButton
         verify(tasksButton.visible)
