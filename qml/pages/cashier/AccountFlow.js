@@ -1,22 +1,19 @@
 .pragma library
+.import "PageValues.js" as Values
 
 // The mine tab's account side: saved merchant accounts, the reloads after an account change,
 // the page's reactions to the login controller and the cashier logout.
 
-function textOf(value) {
-    return value === undefined || value === null ? "" : String(value)
-}
-
 function loggedInMasterAccount(page) {
     const login = page.loginControllerObject()
-    const account = login ? textOf(login.account).trim() : ""
+    const account = login ? Values.textOf(login.account).trim() : ""
     return account.length > 0 && account.indexOf("@") < 0
 }
 
 // Records read tolerantly: a missing field is empty text, a missing mark false.
 function savedAccountRecords(page) {
     const login = page.loginControllerObject()
-    const text = login ? textOf(login.savedAccountsJson) : ""
+    const text = login ? Values.textOf(login.savedAccountsJson) : ""
     let parsed = []
     try {
         parsed = JSON.parse(text.length > 0 ? text : "[]")
@@ -28,9 +25,9 @@ function savedAccountRecords(page) {
     return parsed.map(function (record) {
         const entry = record && typeof record === "object" ? record : {}
         return {
-            id: textOf(entry.id),
-            account: textOf(entry.account),
-            remark: textOf(entry.remark),
+            id: Values.textOf(entry.id),
+            account: Values.textOf(entry.account),
+            remark: Values.textOf(entry.remark),
             current: entry.current === true
         }
     })
@@ -69,7 +66,7 @@ function openAccountManagement(page) {
 }
 
 function setAccountManageMessage(page, message, isError) {
-    const text = textOf(message)
+    const text = Values.textOf(message)
     // The colour and role are right by the time the text shows.
     page.accountManageError = isError === true
     page.accountManageMessage = text
@@ -79,13 +76,13 @@ function setAccountManageMessage(page, message, isError) {
 
 function failureText(page, fallback) {
     const login = page.loginControllerObject()
-    const text = login ? textOf(login.accountActionMessage) : ""
+    const text = login ? Values.textOf(login.accountActionMessage) : ""
     return text.length > 0 ? text : fallback
 }
 
 function switchManagedAccount(page, accountId) {
     const login = page.loginControllerObject()
-    if (login && login.switchSavedAccount(textOf(accountId))) {
+    if (login && login.switchSavedAccount(Values.textOf(accountId))) {
         page.afterAccountChanged()
         page.setAccountManageMessage(qsTr("账号已切换"), false)
         return
@@ -95,7 +92,7 @@ function switchManagedAccount(page, accountId) {
 
 function removeManagedAccount(page, accountId) {
     const login = page.loginControllerObject()
-    if (login && login.removeSavedAccount(textOf(accountId))) {
+    if (login && login.removeSavedAccount(Values.textOf(accountId))) {
         page.setAccountManageMessage(qsTr("账号已删除"), false)
         return
     }
@@ -126,7 +123,7 @@ function logoutCurrentAccount(page, source) {
     }
     login.logout()
     if (page.windowsPlatform && login.authenticated === true) {
-        page.showVisibleNotice(textOf(login.errorMessage), true)
+        page.showVisibleNotice(Values.textOf(login.errorMessage), true)
         return
     }
     if (page.androidPlatform)
@@ -186,7 +183,7 @@ function restartVoiceStartup(page) {
 
 // The log controller's upload results.
 function logUploadMessageChanged(page, message) {
-    const text = textOf(message)
+    const text = Values.textOf(message)
     if (text.length > 0)
         page.logShareMessage = text
 }

@@ -1,12 +1,9 @@
 .pragma library
+.import "../PageValues.js" as Values
 
 // Bodies of the page functions that export and restore settings backups and that upload or hand
 // over the station's logs. The settings controller writes and reads the backup files and leaves
 // accounts, passwords, tokens and the push secret out; the page chooses the file and reports.
-
-function textOf(value) {
-    return value === undefined || value === null ? "" : String(value)
-}
 
 function backupFileName(page) {
     return "NorvalyTillmoro备份-" + Qt.formatDateTime(new Date(page.nowMs()), "yyyyMMdd-HHmmss") + ".json"
@@ -14,20 +11,20 @@ function backupFileName(page) {
 
 function defaultDirectoryUrl(page) {
     const settings = page.settingsObject()
-    return page.localPathToFileUrl(settings ? textOf(settings.defaultBackupDirectoryPath()) : "")
+    return page.localPathToFileUrl(settings ? Values.textOf(settings.defaultBackupDirectoryPath()) : "")
 }
 
 function fail(page, fallback) {
     const settings = page.settingsObject()
-    const message = settings ? textOf(settings.errorMessage) : ""
+    const message = settings ? Values.textOf(settings.errorMessage) : ""
     page.backupActionError = true
     page.backupActionMessage = message.length > 0 ? message : fallback
 }
 
 // A file URL of a dialog as a local path; the text itself when it is no file URL.
 function pathOfUrl(page, fileUrl) {
-    const path = textOf(page.fileUrlToLocalPath(fileUrl))
-    return path.length > 0 ? path : textOf(fileUrl)
+    const path = Values.textOf(page.fileUrlToLocalPath(fileUrl))
+    return path.length > 0 ? path : Values.textOf(fileUrl)
 }
 
 function openImportDialog(page) {
@@ -46,7 +43,7 @@ function exportBackup(page) {
         if (!dialog)
             return
         const settings = page.settingsObject()
-        dialog.proposeFile(settings ? textOf(settings.defaultBackupDirectoryPath()) : "", backupFileName(page))
+        dialog.proposeFile(settings ? Values.textOf(settings.defaultBackupDirectoryPath()) : "", backupFileName(page))
         dialog.open()
         return
     }
@@ -57,7 +54,7 @@ function exportBackup(page) {
     }
     page.backupActionMessage = qsTr("备份已生成，正在打开系统分享。")
     const permissions = page.permissions()
-    const path = textOf(settings.lastBackupPath)
+    const path = Values.textOf(settings.lastBackupPath)
     if (!permissions || permissions.shareFile(path) !== true) {
         page.backupActionError = true
         page.backupActionMessage = qsTr("备份已生成，但无法打开系统分享：") + path
@@ -74,7 +71,7 @@ function exportBackupToPath(page, fileUrl) {
         fail(page, qsTr("备份导出失败"))
         return
     }
-    const written = textOf(settings.lastBackupPath)
+    const written = Values.textOf(settings.lastBackupPath)
     page.backupActionMessage = qsTr("备份已导出：") + written
     // The message stays the same whether or not the file manager could show the file.
     const files = page.fileActions()
@@ -84,7 +81,7 @@ function exportBackupToPath(page, fileUrl) {
 
 function defaultBackupFiles(page) {
     const settings = page.settingsObject()
-    let text = settings ? textOf(settings.defaultBackupFilesJson()) : ""
+    let text = settings ? Values.textOf(settings.defaultBackupFilesJson()) : ""
     if (text.length === 0)
         text = "[]"
     try {
@@ -100,7 +97,7 @@ function restoreBackup(page) {
     page.backupActionError = false
     const files = defaultBackupFiles(page)
     if (files.length === 1) {
-        restoreBackupPath(page, textOf(files[0].path))
+        restoreBackupPath(page, Values.textOf(files[0].path))
         return
     }
     if (files.length > 1) {
@@ -114,7 +111,7 @@ function restoreBackup(page) {
 }
 
 function restoreBackupPath(page, path) {
-    const source = textOf(path)
+    const source = Values.textOf(path)
     if (source.length === 0)
         return
     page.backupActionError = false
@@ -146,9 +143,9 @@ function shareAllLogs(page) {
     page.logShareMessage = ""
     const logs = page.logControllerObject()
     const login = page.loginControllerObject()
-    const account = login ? textOf(login.account) : ""
+    const account = login ? Values.textOf(login.account) : ""
     if (!logs || logs.uploadAllLogs(account, page.currentStoreName(), platformName(page)) !== true) {
-        const message = logs ? textOf(logs.errorMessage) : ""
+        const message = logs ? Values.textOf(logs.errorMessage) : ""
         page.logShareMessage = message.length > 0 ? message : qsTr("日志上传失败")
         shareExportedLogsFallback(page)
         return
@@ -158,14 +155,14 @@ function shareAllLogs(page) {
 
 function shareExportedLogsFallback(page) {
     const logs = page.logControllerObject()
-    let path = logs ? textOf(logs.lastExportPath) : ""
+    let path = logs ? Values.textOf(logs.lastExportPath) : ""
     if (path.length === 0) {
         if (!logs || logs.exportAllLogs() !== true) {
-            const message = logs ? textOf(logs.errorMessage) : ""
+            const message = logs ? Values.textOf(logs.errorMessage) : ""
             page.logShareMessage = message.length > 0 ? message : qsTr("日志导出失败")
             return
         }
-        path = textOf(logs.lastExportPath)
+        path = Values.textOf(logs.lastExportPath)
     }
     if (path.length === 0) {
         page.logShareMessage = qsTr("日志文件生成失败")
@@ -183,7 +180,7 @@ function shareExportedLogsFallback(page) {
 }
 
 function logUploadFinished(page, ok, message) {
-    const text = textOf(message)
+    const text = Values.textOf(message)
     page.logShareMessage = text.length > 0 ? text : ok ? qsTr("日志已上传") : qsTr("日志上传失败")
     page.announce(page.logShareMessage)
     if (!ok)

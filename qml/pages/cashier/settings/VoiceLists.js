@@ -1,4 +1,5 @@
 .pragma library
+.import "../PageValues.js" as Values
 
 // The machine's voices and sound cards as the voice pane offers them. The lists live on the page
 // and are filled only while that pane is shown; a refresh anywhere else empties them.
@@ -9,17 +10,13 @@ function defaultOutputs() {
     return [{ name: "", label: defaultOutputLabel }]
 }
 
-function textOf(value) {
-    return value === undefined || value === null ? "" : String(value)
-}
-
 function onVoicePane(page) {
     return page.settingsCategory === "voice"
 }
 
 function parsed(text) {
     try {
-        return { ok: true, value: JSON.parse(textOf(text)) }
+        return { ok: true, value: JSON.parse(Values.textOf(text)) }
     } catch (error) {
         return { ok: false, value: null }
     }
@@ -74,10 +71,10 @@ function refreshAudioOutputs(page) {
     const entries = Array.isArray(result.value) ? result.value : []
     let hasDefault = false
     const devices = entries.map(function (entry) {
-        const name = textOf(entry ? entry.name : undefined)
+        const name = Values.textOf(entry ? entry.name : undefined)
         if (name.length === 0)
             hasDefault = true
-        const label = textOf(entry ? entry.label : undefined)
+        const label = Values.textOf(entry ? entry.label : undefined)
         return { name: name, label: label.length > 0 ? label : (name.length > 0 ? name : defaultOutputLabel) }
     })
     page.audioOutputDevices = hasDefault ? devices : defaultOutputs().concat(devices)
@@ -93,12 +90,12 @@ function refreshSystemVoices(page) {
     }
     const active = settings.speechMode === "system" ? settings.systemTtsVoiceName : settings.groupBuySystemTtsVoiceName
     if (permissions)
-        permissions.setSystemTtsVoiceName(textOf(active))
+        permissions.setSystemTtsVoiceName(Values.textOf(active))
     const result = parsed(permissions ? permissions.availableSystemTtsVoicesJson() : "[]")
     page.systemTtsVoices = result.ok && Array.isArray(result.value) ? result.value : []
     // Names of the "voice:" kind do not survive the engine's restart: fall back to its default.
     for (const setting of ["systemTtsVoiceName", "groupBuySystemTtsVoiceName"]) {
-        if (textOf(settings[setting]).indexOf("voice:") === 0) {
+        if (Values.textOf(settings[setting]).indexOf("voice:") === 0) {
             settings[setting] = ""
             if (permissions)
                 permissions.setSystemTtsVoiceName("")
@@ -126,10 +123,10 @@ function systemRetryTick(page) {
 
 function outputIndex(page) {
     const settings = page.settingsObject()
-    const wanted = settings ? textOf(settings.speechAudioOutputName) : ""
+    const wanted = settings ? Values.textOf(settings.speechAudioOutputName) : ""
     const devices = page.audioOutputDevices
     for (let i = 0; i < devices.length; ++i) {
-        if (textOf(devices[i].name) === wanted)
+        if (Values.textOf(devices[i].name) === wanted)
             return i
     }
     return 0
@@ -141,13 +138,13 @@ function currentVoices(page, mode) {
 
 function selectedVoiceName(page, mode) {
     const settings = page.settingsObject()
-    return settings ? textOf(settings[voiceSetting(mode)]) : ""
+    return settings ? Values.textOf(settings[voiceSetting(mode)]) : ""
 }
 
 function setVoiceName(page, mode, voiceName) {
     const settings = page.settingsObject()
     if (settings)
-        settings[voiceSetting(mode)] = textOf(voiceName)
+        settings[voiceSetting(mode)] = Values.textOf(voiceName)
 }
 
 function voiceIndex(page, mode) {
@@ -156,7 +153,7 @@ function voiceIndex(page, mode) {
         return -1
     const wanted = selectedVoiceName(page, mode)
     for (let i = 0; i < voices.length; ++i) {
-        if (textOf(voices[i].name) === wanted)
+        if (Values.textOf(voices[i].name) === wanted)
             return i
     }
     return 0
@@ -171,7 +168,7 @@ function ensureVoice(page, mode) {
 
 function voiceIndexOf(voices, name) {
     for (let i = 0; i < voices.length; ++i) {
-        if (textOf(voices[i].name) === name)
+        if (Values.textOf(voices[i].name) === name)
             return i
     }
     return -1
@@ -181,10 +178,10 @@ function selectSystemVoice(page, setting, voiceName) {
     const settings = page.settingsObject()
     if (!settings)
         return
-    settings[setting] = textOf(voiceName)
+    settings[setting] = Values.textOf(voiceName)
     const permissions = page.permissions()
     if (permissions)
-        permissions.setSystemTtsVoiceName(textOf(settings[setting]))
+        permissions.setSystemTtsVoiceName(Values.textOf(settings[setting]))
     resetSystemRefresh(page)
 }
 
@@ -204,7 +201,7 @@ function showSapiPackageAction(page, mode) {
 function sapiPackageButtonText(page) {
     const packages = page.voicePackageControllerObject()
     if (packages && packages.downloading)
-        return "正在下载语音资源包 " + textOf(packages.downloadProgressText)
+        return "正在下载语音资源包 " + Values.textOf(packages.downloadProgressText)
     if (packages && packages.checking)
         return "正在获取语音资源包信息"
     return "下载并安装SAPI5语音资源包"
@@ -213,7 +210,7 @@ function sapiPackageButtonText(page) {
 function offlinePackageButtonText(page) {
     const packages = page.voicePackageControllerObject()
     if (packages && packages.downloading)
-        return "正在下载本地离线语音资源包 " + textOf(packages.downloadProgressText)
+        return "正在下载本地离线语音资源包 " + Values.textOf(packages.downloadProgressText)
     if (packages && packages.checking)
         return "正在获取本地离线语音资源包信息"
     const voice = page.aiVoiceCommandControllerObject()

@@ -1,4 +1,5 @@
 .pragma library
+.import "../PageValues.js" as Values
 
 // Pure helpers of the WeChat coupon rules: reading the stored list, amounts typed in yuan, the
 // editor's day, time and activity checks and the texts the pane shows. No page state here.
@@ -17,13 +18,9 @@ const timeOrderMessage = "结束时间不得早于开始时间"
 const activityFormatMessage = "请输入正确的活动开始和结束日期时间，例如 202609041030"
 const activityOrderMessage = "活动结束日期必须晚于活动开始日期"
 
-function textOf(value) {
-    return value === undefined || value === null ? "" : String(value)
-}
-
 // A JSON array text as a list; anything else, or no text, is an empty list.
 function jsonArray(value) {
-    const text = textOf(value)
+    const text = Values.textOf(value)
     if (text.length === 0)
         return []
     try {
@@ -36,7 +33,7 @@ function jsonArray(value) {
 
 // Cents of a positive yuan amount with at most two decimals; -1 for anything else.
 function yuanTextToCents(value) {
-    const match = amountPattern.exec(textOf(value).trim())
+    const match = amountPattern.exec(Values.textOf(value).trim())
     if (match === null)
         return -1
     const decimals = match[2] === undefined ? 0 : match[2].length === 1 ? Number(match[2]) * 10 : Number(match[2])
@@ -45,7 +42,7 @@ function yuanTextToCents(value) {
 }
 
 function validTag(value) {
-    return tagPattern.test(textOf(value).trim())
+    return tagPattern.test(Values.textOf(value).trim())
 }
 
 // Every rule's tags in order of first appearance, each once.
@@ -53,7 +50,7 @@ function uniqueWechatCouponTags(coupons) {
     const tags = []
     const list = Array.isArray(coupons) ? coupons : []
     for (let i = 0; i < list.length; ++i) {
-        const pieces = textOf(list[i] ? list[i].tag : "").split("|")
+        const pieces = Values.textOf(list[i] ? list[i].tag : "").split("|")
         for (let j = 0; j < pieces.length; ++j) {
             const tag = pieces[j].trim()
             if (tag.length > 0 && tags.indexOf(tag) < 0)
@@ -74,7 +71,7 @@ function wechatCouponModeText(mode) {
 function wechatCouponActivityPeriodText(coupon) {
     if (!coupon || coupon.activityPeriodEnabled !== true)
         return ""
-    return "活动有效期：" + textOf(coupon.activityStartAt) + " 至 " + textOf(coupon.activityEndAt)
+    return "活动有效期：" + Values.textOf(coupon.activityStartAt) + " 至 " + Values.textOf(coupon.activityEndAt)
 }
 
 function wechatCouponDayLabel(scheduleType, day) {
@@ -86,7 +83,7 @@ function wechatCouponDayLabel(scheduleType, day) {
 
 // "yyyy-MM-dd HH:mm" naming a local minute that exists: 30 February or day 00 are refused.
 function validWechatCouponActivityDateTime(value) {
-    const match = dateTimePattern.exec(textOf(value).trim())
+    const match = dateTimePattern.exec(Values.textOf(value).trim())
     if (match === null)
         return false
     const year = Number(match[1])
@@ -107,8 +104,8 @@ function validWechatCouponActivityDateTime(value) {
 function activityPeriodError(enabled, startText, endText) {
     if (enabled !== true)
         return ""
-    const start = textOf(startText).trim()
-    const end = textOf(endText).trim()
+    const start = Values.textOf(startText).trim()
+    const end = Values.textOf(endText).trim()
     if (!validWechatCouponActivityDateTime(start) || !validWechatCouponActivityDateTime(end))
         return activityFormatMessage
     // The fixed-width form orders by time as plain text.
@@ -117,8 +114,8 @@ function activityPeriodError(enabled, startText, endText) {
 
 // A time still being typed (shorter than "HH:mm") is judged only when the rule is saved.
 function timeError(startText, endText, requireComplete) {
-    const start = textOf(startText).trim()
-    const end = textOf(endText).trim()
+    const start = Values.textOf(startText).trim()
+    const end = Values.textOf(endText).trim()
     function wrong(time) {
         return time.length > 0 && !timePattern.test(time) && (requireComplete === true || time.length === 5)
     }
@@ -147,7 +144,7 @@ function defaultWechatCouponDaysText(scheduleType) {
 function selectedDays(daysText, scheduleType) {
     const last = lastDay(scheduleType)
     const days = []
-    const parts = textOf(daysText).split(",")
+    const parts = Values.textOf(daysText).split(",")
     for (let i = 0; i < parts.length; ++i) {
         const part = parts[i].trim()
         const day = part.length > 0 ? Number(part) : NaN
@@ -158,7 +155,7 @@ function selectedDays(daysText, scheduleType) {
 }
 
 function daySelected(daysText, day) {
-    return ("," + textOf(daysText) + ",").indexOf("," + day + ",") >= 0
+    return ("," + Values.textOf(daysText) + ",").indexOf("," + day + ",") >= 0
 }
 
 function toggledDaysText(daysText, scheduleType, day) {
@@ -176,32 +173,32 @@ function editorFields(rule, formatCents) {
     const has = rule !== null && rule !== undefined && typeof rule === "object"
     const activity = has && rule.activityPeriodEnabled === true
     const days = has && Array.isArray(rule.days) ? rule.days : []
-    const startTime = has ? textOf(rule.startTime) : ""
-    const endTime = has ? textOf(rule.endTime) : ""
+    const startTime = has ? Values.textOf(rule.startTime) : ""
+    const endTime = has ? Values.textOf(rule.endTime) : ""
     let scheduleType = "none"
     if (days.length > 0 || startTime.length > 0 || endTime.length > 0)
         scheduleType = rule.scheduleType === "month" ? "month" : "week"
     return {
-        name: has ? textOf(rule.name) : "",
-        tag: has ? textOf(rule.tag) : "",
+        name: has ? Values.textOf(rule.name) : "",
+        tag: has ? Values.textOf(rule.tag) : "",
         thresholdText: has && rule.thresholdCents !== undefined ? formatCents(Number(rule.thresholdCents)) : "",
-        mode: has && textOf(rule.mode).length > 0 ? textOf(rule.mode) : "manual",
+        mode: has && Values.textOf(rule.mode).length > 0 ? Values.textOf(rule.mode) : "manual",
         scheduleType: scheduleType,
         daysText: days.join(","),
         startTime: startTime,
         endTime: endTime,
         activityPeriodEnabled: activity,
-        activityStartAt: activity ? textOf(rule.activityStartAt) : "",
-        activityEndAt: activity ? textOf(rule.activityEndAt) : ""
+        activityStartAt: activity ? Values.textOf(rule.activityStartAt) : "",
+        activityEndAt: activity ? Values.textOf(rule.activityEndAt) : ""
     }
 }
 
 // The first failed check of the editor's fields as { message, timeError }, or the rule to store.
 function ruleFromFields(fields) {
-    const name = textOf(fields.name).trim()
+    const name = Values.textOf(fields.name).trim()
     if (name.length === 0)
         return { message: "请输入优惠券名称" }
-    const tag = textOf(fields.tag).trim()
+    const tag = Values.textOf(fields.tag).trim()
     if (!validTag(tag))
         return { message: tagMessage }
     const cents = yuanTextToCents(fields.thresholdText)
@@ -222,14 +219,14 @@ function ruleFromFields(fields) {
             name: name,
             tag: tag,
             thresholdCents: cents,
-            mode: textOf(fields.mode),
+            mode: Values.textOf(fields.mode),
             scheduleType: scheduleType === "month" ? "month" : "week",
             days: limited ? selectedDays(fields.daysText, scheduleType) : [],
-            startTime: limited ? textOf(fields.startTime).trim() : "",
-            endTime: limited ? textOf(fields.endTime).trim() : "",
+            startTime: limited ? Values.textOf(fields.startTime).trim() : "",
+            endTime: limited ? Values.textOf(fields.endTime).trim() : "",
             activityPeriodEnabled: activity,
-            activityStartAt: activity ? textOf(fields.activityStartAt).trim() : "",
-            activityEndAt: activity ? textOf(fields.activityEndAt).trim() : ""
+            activityStartAt: activity ? Values.textOf(fields.activityStartAt).trim() : "",
+            activityEndAt: activity ? Values.textOf(fields.activityEndAt).trim() : ""
         }
     }
 }
