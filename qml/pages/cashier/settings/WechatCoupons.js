@@ -8,7 +8,7 @@ const tagPattern = /^[A-Za-z0-9_-]{1,32}(\|[A-Za-z0-9_-]{1,32})*$/
 const amountPattern = /^(\d+)(?:\.(\d{1,2}))?$/
 const timePattern = /^([01]\d|2[0-3]):[0-5]\d$/
 const dateTimePattern = /^(\d{4})-(\d{2})-(\d{2}) (\d{2}):(\d{2})$/
-const maxCents = 2147483647
+const maxCents = Values.MAX_INT_CENTS
 const weekdayNames = ["周一", "周二", "周三", "周四", "周五", "周六", "周日"]
 
 const tagMessage = "每个优惠标记需为1至32位字母、数字、下划线或短横线，多个标记使用 | 分隔"
@@ -32,12 +32,12 @@ function jsonArray(value) {
 }
 
 // Cents of a positive yuan amount with at most two decimals; -1 for anything else.
+// The editor takes the plain form only; the cents are the page's one yuan-to-cents rule.
 function yuanTextToCents(value) {
-    const match = amountPattern.exec(Values.textOf(value).trim())
-    if (match === null)
+    const text = Values.textOf(value).trim()
+    if (!amountPattern.test(text))
         return -1
-    const decimals = match[2] === undefined ? 0 : match[2].length === 1 ? Number(match[2]) * 10 : Number(match[2])
-    const cents = Number(match[1]) * 100 + decimals
+    const cents = Values.amountCentsFromText(text)
     return cents > 0 && cents <= maxCents ? cents : -1
 }
 
