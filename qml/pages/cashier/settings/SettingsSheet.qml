@@ -74,7 +74,9 @@ Popup {
         id: settingsSheetContent
 
         focus: true
-        Accessible.ignored: true
+        // The sheet's content takes the focus when it opens: a screen reader names it by its title.
+        Accessible.role: Accessible.Pane
+        Accessible.name: settingsSheetTitle.text
 
         // A control that takes Escape or Back keeps it; otherwise it cancels like "取消".
         Keys.onReleased: function (event) {
