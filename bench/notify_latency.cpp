@@ -34,6 +34,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QWebSocket>
 
 #include <atomic>
@@ -77,6 +78,24 @@ bool spinUntil(const std::function<bool()>& done, int boundMs = 10000)
         if (waited.elapsed() > boundMs)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// The same, asleep in the event loop between checks, as the station is while it waits: a wait
+// for another thread costs this thread nothing.
+bool waitUntil(const std::function<bool()>& done, int boundMs = 10000)
+{
+    if (done())
+        return true;
+    QTimer tick; // wakes the loop now and then, so the bound is kept
+    tick.start(20);
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+        if (waited.elapsed() > boundMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
@@ -205,7 +224,8 @@ public:
     // Frame sent -> speak() and -> print submission, in milliseconds.
     void measureOne(qint64 id, QList<double>& toSpeech, QList<double>& toPrint, qint64 cents = 1234)
     {
-        // The file of the notice before has played to its end by now.
+        // The file of the notice before has played to its end by now (when it has started: it
+        // is joined on another thread, and waits in the queue otherwise).
         if (player && player->isPlaying())
             player->finishCurrent();
         const qsizetype spoken = speechStamps.size();
@@ -215,6 +235,17 @@ public:
         spinUntil([&] { return speechStamps.size() > spoken && printer.stamps.size() > printed; });
         toSpeech.append((speechStamps.last() - sent) * 1000.0);
         toPrint.append((printer.stamps.last() - sent) * 1000.0);
+    }
+
+    // Plays out the files still queued, outside any count; true once every spoken notice's
+    // file has played.
+    bool drainPlayer()
+    {
+        return waitUntil([this] {
+            if (player->isPlaying())
+                player->finishCurrent();
+            return player->playedFiles.size() >= speechStamps.size() && !player->isPlaying();
+        });
     }
 
     // Main-thread CPU milliseconds per notice over count notices of distinct amounts; the
@@ -491,10 +522,14 @@ int main(int argc, char** argv)
         bench::printNote(u"CPU per notice of the whole process (median): recorded voice %1 ms, speech off %2 ms"_s
                              .arg(percentile(realVoiceProcess, 0.5), 0, 'f', 3)
                              .arg(percentile(speechOffProcess, 0.5), 0, 'f', 3));
-        bench::printNote(u"recorded voice: %1 files played, %2 joined files in the cache (cap %3)"_s
-                             .arg(realVoice.player ? realVoice.player->playedFiles.size() : 0)
-                             .arg(QDir(combined).entryList({ u"*.mp3"_s }, QDir::Files).size())
-                             .arg(RealVoiceCacheLimits().maxFiles));
+        const bool drained = realVoice.player && realVoice.drainPlayer();
+        bench::printNote(
+            u"recorded voice: %1 notices spoken, %2 files played%3, %4 joined files in the cache (cap %5)"_s
+                .arg(realVoice.speechStamps.size())
+                .arg(realVoice.player ? realVoice.player->playedFiles.size() : 0)
+                .arg(drained ? QString() : u" (NOT ALL)"_s)
+                .arg(QDir(combined).entryList({ u"*.mp3"_s }, QDir::Files).size())
+                .arg(RealVoiceCacheLimits().maxFiles));
     }
 
     QList<double> drainCpu;

@@ -8,12 +8,14 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QThreadPool>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -60,7 +62,10 @@ qint64 amountCentsInText(const QString& text)
 
 QString digitSnippet(int digit)
 {
-    return QStringLiteral("%1.mp3").arg(qBound(0, digit, 9));
+    static const QString names[10] = { QStringLiteral("0.mp3"), QStringLiteral("1.mp3"), QStringLiteral("2.mp3"),
+        QStringLiteral("3.mp3"), QStringLiteral("4.mp3"), QStringLiteral("5.mp3"), QStringLiteral("6.mp3"),
+        QStringLiteral("7.mp3"), QStringLiteral("8.mp3"), QStringLiteral("9.mp3") };
+    return names[qBound(0, digit, 9)];
 }
 
 QStringList thousandsGroupSnippets(int n)
@@ -355,6 +360,17 @@ private:
 };
 
 std::mutex cacheMutex;
+// Files of the folder being deleted outside the lock; a new file of the same name waits for them.
+std::condition_variable deletionDone;
+
+QSet<QString>& pendingDeletions()
+{
+    static QSet<QString> paths;
+    return paths;
+}
+
+// Taken by the GUI thread for every text, so never held while the disk works.
+std::mutex snippetMutex;
 
 QHash<QString, JoinedFile>& joinedIndex()
 {
@@ -433,7 +449,7 @@ QByteArray snippetFrames(const QString& name)
 {
     static QHash<QString, QByteArray> known;
     {
-        std::lock_guard lock(cacheMutex);
+        std::lock_guard lock(snippetMutex);
         const auto found = known.constFind(name);
         if (found != known.cend())
             return *found;
@@ -450,7 +466,7 @@ QByteArray snippetFrames(const QString& name)
         return {};
     }
     // Only snippets of the resources get here, so this holds a few dozen entries at most.
-    std::lock_guard lock(cacheMutex);
+    std::lock_guard lock(snippetMutex);
     known.insert(name, frames);
     return frames;
 }
@@ -473,23 +489,42 @@ bool makeJoinedFolder(const QString& root, bool again)
     return true;
 }
 
-// Deletes files dropped from the cache, unless one was joined again meanwhile: the check
-// and the deletion happen under the lock that a new file is claimed under.
+// Deletes files dropped from the cache, unless one was joined again meanwhile. The deletion
+// itself runs outside the lock (the GUI thread takes it to let go of a played file); a file
+// of the same name is not claimed until it is done.
 void deleteDroppedFiles(const QStringList& paths)
 {
     for (const QString& path : paths) {
-        std::lock_guard lock(cacheMutex);
-        if (!joinedFileCache().knows(path))
-            QFile::remove(path);
+        {
+            std::lock_guard lock(cacheMutex);
+            if (joinedFileCache().knows(path))
+                continue;
+            pendingDeletions().insert(path);
+        }
+        ::unlink(QFile::encodeName(path).constData());
+        {
+            std::lock_guard lock(cacheMutex);
+            pendingDeletions().remove(path);
+        }
+        deletionDone.notify_all();
     }
 }
 
-void noteUsed(const QString& path, qint64 size)
+// Under cacheMutex: returns once no deletion of the path is under way.
+void waitForDeletion(std::unique_lock<std::mutex>& lock, const QString& path)
+{
+    deletionDone.wait(lock, [&path] { return !pendingDeletions().contains(path); });
+}
+
+// Held in the same step as it is marked used, so no other thread's pruning comes between.
+void noteUsed(const QString& path, qint64 size, RealVoiceHold hold)
 {
     const QFileInfo info(path);
     std::lock_guard lock(cacheMutex);
     joinedFileCache().useFolder(info.path());
     joinedFileCache().touch(info.fileName(), size);
+    if (hold == RealVoiceHold::Held)
+        joinedFileCache().hold(path);
 }
 
 } // namespace
@@ -506,33 +541,50 @@ void releaseRealVoiceFile(const QString& path)
     joinedFileCache().release(path);
 }
 
+QList<QByteArray> realVoiceSnippetFrames(const QStringList& names)
+{
+    QList<QByteArray> parts;
+    parts.reserve(names.size());
+    for (const QString& name : names) {
+        parts.append(snippetFrames(name));
+        if (parts.last().isEmpty())
+            return {};
+    }
+    return parts;
+}
+
 QString composeRealVoiceAudio(const QStringList& names, const RealVoiceCacheLimits& limits, RealVoiceDeletion deletion)
+{
+    const QList<QByteArray> parts = realVoiceSnippetFrames(names);
+    if (parts.isEmpty())
+        return {};
+    return joinRealVoiceAudio(names, parts, limits, deletion, RealVoiceHold::None);
+}
+
+QString joinRealVoiceAudio(const QStringList& names, const QList<QByteArray>& parts, const RealVoiceCacheLimits& limits,
+    RealVoiceDeletion deletion, RealVoiceHold hold)
 {
     const QString root = cacheRoot();
     const QString key = joinedIndexKey(root, names);
     JoinedFile known;
     {
-        std::lock_guard lock(cacheMutex);
+        std::unique_lock lock(cacheMutex);
         known = joinedIndex().value(key);
+        if (!known.path.isEmpty())
+            waitForDeletion(lock, known.path);
     }
     if (!known.path.isEmpty()) {
         const QFileInfo existing(known.path);
         if (existing.isFile() && existing.size() == known.size) {
             markUsed(known.path);
-            noteUsed(known.path, known.size);
+            noteUsed(known.path, known.size, hold);
             return known.path;
         }
     }
 
-    QList<QByteArray> parts;
-    parts.reserve(names.size());
     qsizetype size = 0;
-    for (const QString& name : names) {
-        parts.append(snippetFrames(name));
-        if (parts.last().isEmpty())
-            return {};
-        size += parts.last().size();
-    }
+    for (const QByteArray& part : parts)
+        size += part.size();
     if (size == 0)
         return {};
     // The parts are hashed and written one after the other: the joined file never exists in memory.
@@ -563,7 +615,8 @@ QString composeRealVoiceAudio(const QStringList& names, const RealVoiceCacheLimi
     // file is safe from a deletion still pending in the background.
     bool listed = false;
     {
-        std::lock_guard lock(cacheMutex);
+        std::unique_lock lock(cacheMutex);
+        waitForDeletion(lock, path);
         joinedFileCache().useFolder(folder);
         listed = joinedFileCache().hasFile(name, size);
         if (!listed)
@@ -574,7 +627,7 @@ QString composeRealVoiceAudio(const QStringList& names, const RealVoiceCacheLimi
         if (existing.isFile() && existing.size() == size) {
             markUsed(path);
             remember();
-            noteUsed(path, size);
+            noteUsed(path, size, hold);
             return path;
         }
     }
@@ -607,6 +660,8 @@ QString composeRealVoiceAudio(const QStringList& names, const RealVoiceCacheLimi
         JoinedFileCache& cache = joinedFileCache();
         cache.useFolder(folder);
         cache.touch(name, size);
+        if (hold == RealVoiceHold::Held)
+            cache.hold(path);
         dropped = cache.prune(limits, name);
         files = cache.fileCount();
         bytes = cache.bytes();

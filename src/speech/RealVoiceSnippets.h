@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -30,12 +31,22 @@ struct RealVoiceCacheLimits {
 // or on a pool thread, so that the GUI thread does not wait for the disk.
 enum class RealVoiceDeletion { Now, InBackground };
 
+// Whether the joined file comes back held for the player (see holdRealVoiceFile), taken
+// before any later file can push it out of the cache.
+enum class RealVoiceHold { None, Held };
+
+// The tag-stripped frames of each snippet, in order, read from the resources once per
+// process; empty, with the warning, when a snippet is missing or has no frames.
+QList<QByteArray> realVoiceSnippetFrames(const QStringList& names);
 // Joins the snippets into "sound/combined/<sha256>.mp3" under the cache folder; empty on
 // failure. Snippet lists joined before in this process are found without rereading them.
 // A new file that takes the folder past its limits drops the least recently used files
 // that no player holds.
 QString composeRealVoiceAudio(const QStringList& names, const RealVoiceCacheLimits& limits = {},
     RealVoiceDeletion deletion = RealVoiceDeletion::Now);
+// The same from frames already read (realVoiceSnippetFrames of the names); safe on any thread.
+QString joinRealVoiceAudio(const QStringList& names, const QList<QByteArray>& parts, const RealVoiceCacheLimits& limits,
+    RealVoiceDeletion deletion, RealVoiceHold hold);
 // A joined file waiting for the player or playing: the cache keeps it until every hold on
 // it is released.
 void holdRealVoiceFile(const QString& path);

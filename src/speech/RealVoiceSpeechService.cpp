@@ -6,7 +6,18 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+#include <mutex>
 #include <utility>
+
+struct RealVoiceSpeechService::JoinedFiles {
+    std::mutex lock;
+    bool closed = false; // the service is going: files joined from now on are let go of at once
+    QList<Joined> done;
+    // Files the player is done with: the joining thread lets go of them before its next file,
+    // so the GUI thread never waits for the cache's lock.
+    QStringList played;
+};
 
 RealVoiceSpeechService::RealVoiceSpeechService(QObject* parent)
     : RealVoiceSpeechService(PlayerFactory(), parent)
@@ -16,20 +27,36 @@ RealVoiceSpeechService::RealVoiceSpeechService(QObject* parent)
 RealVoiceSpeechService::RealVoiceSpeechService(PlayerFactory playerFactory, QObject* parent)
     : QObject(parent)
     , m_playerFactory(std::move(playerFactory))
+    , m_joined(std::make_shared<JoinedFiles>())
 {
     if (!m_playerFactory)
         m_playerFactory = [] { return std::make_unique<MediaSpeechAudioPlayer>(); };
+    m_joiner.setMaxThreadCount(1);
 }
 
 RealVoiceSpeechService::~RealVoiceSpeechService()
 {
+    {
+        std::lock_guard lock(m_joined->lock);
+        m_joined->closed = true;
+    }
+    m_joiner.clear();
+    m_joiner.waitForDone();
+    for (const Joined& joined : std::as_const(m_joined->done)) {
+        if (!joined.path.isEmpty())
+            releaseRealVoiceFile(joined.path);
+    }
+    for (const QString& path : std::as_const(m_joined->played))
+        releaseRealVoiceFile(path);
     if (m_player)
         m_player->disconnect(this);
     m_player.reset();
     if (m_playing)
         releaseRealVoiceFile(m_current.path);
-    for (const Announcement& announcement : std::as_const(m_queue))
-        releaseRealVoiceFile(announcement.path);
+    for (const Announcement& announcement : std::as_const(m_queue)) {
+        if (!announcement.path.isEmpty())
+            releaseRealVoiceFile(announcement.path);
+    }
 }
 
 bool RealVoiceSpeechService::speak(const QString& text)
@@ -49,29 +76,86 @@ bool RealVoiceSpeechService::speakWithFallback(const QString& text, std::functio
         qCWarning(lcSpeech).noquote() << "Real voice speech ignored, no sound mapping for message:" << text;
         return false;
     }
-    const QString path = composeRealVoiceAudio(names, {}, RealVoiceDeletion::InBackground);
-    if (path.isEmpty()) {
+    // A text without recordings is refused here; the disk's answer comes with the joined file.
+    const QList<QByteArray> parts = realVoiceSnippetFrames(names);
+    if (parts.isEmpty()) {
         qCWarning(lcSpeech).noquote() << "Real voice speech failed to compose audio: message=" + text
                                       << "files=" + names.join(QLatin1Char(','));
         return false;
     }
-    qCInfo(lcSpeech).noquote() << "Real voice speech queued: message=" + text << "file=" + path
-                               << "parts=" + names.join(QLatin1Char(','));
-    // Kept in the cache until played: pruning for later texts must not delete it.
-    holdRealVoiceFile(path);
-    m_queue.append({ path, text, std::move(onPlaybackFailed) });
-
+    const quint64 serial = m_nextSerial++;
     const QCoreApplication* app = QCoreApplication::instance();
-    if (app && app->inherits("QGuiApplication")) {
+    const bool gui = app && app->inherits("QGuiApplication");
+    // The text keeps its parts until its file is joined, so their memory is freed on this
+    // thread and the two threads' allocators do not wait for each other.
+    m_queue.append({ serial, {}, text, names, parts, std::move(onPlaybackFailed), gui && m_handler });
+    m_joiner.start([joined = m_joined, self = this, serial, text, names, parts] {
+        QStringList played;
+        {
+            std::lock_guard lock(joined->lock);
+            played.swap(joined->played);
+        }
+        for (const QString& path : std::as_const(played))
+            releaseRealVoiceFile(path);
+        // Held until played: pruning for later texts must not delete it.
+        const QString path = joinRealVoiceAudio(names, parts, {}, RealVoiceDeletion::Now, RealVoiceHold::Held);
+        if (!path.isEmpty())
+            qCInfo(lcSpeech).noquote() << "Real voice speech queued: message=" + text << "file=" + path
+                                       << "parts=" + names.join(QLatin1Char(','));
+        std::lock_guard lock(joined->lock);
+        if (joined->closed) {
+            if (!path.isEmpty())
+                releaseRealVoiceFile(path);
+            return;
+        }
+        joined->done.append({ serial, path });
+        // One call takes every file joined by then.
+        if (joined->done.size() == 1)
+            QMetaObject::invokeMethod(
+                self, [self] { self->takeJoinedFiles(); }, Qt::QueuedConnection);
+    });
+    if (gui) {
         if (m_handler)
             m_handler(true);
         ensurePlayer();
-        // The player's own state alone is not enough: after a failure it may still say it
-        // is playing while nothing plays.
-        if (!m_playing || !m_player->isPlaying())
-            playNextQueued();
     }
     return true;
+}
+
+void RealVoiceSpeechService::takeJoinedFiles()
+{
+    QList<Joined> done;
+    {
+        std::lock_guard lock(m_joined->lock);
+        done.swap(m_joined->done);
+    }
+    for (const Joined& joined : std::as_const(done)) {
+        const auto waiting = std::find_if(m_queue.begin(), m_queue.end(),
+            [&joined](const Announcement& announcement) { return announcement.serial == joined.serial; });
+        if (waiting == m_queue.end()) {
+            if (!joined.path.isEmpty())
+                letGo(joined.path);
+            continue;
+        }
+        waiting->parts.clear();
+        if (!joined.path.isEmpty()) {
+            waiting->path = joined.path;
+            continue;
+        }
+        // Not written: the text was not announced, and is said another way.
+        const Announcement failed = std::move(*waiting);
+        m_queue.erase(waiting);
+        qCWarning(lcSpeech).noquote() << "Real voice speech failed to compose audio: message=" + failed.text
+                                      << "files=" + failed.names.join(QLatin1Char(','));
+        if (failed.reported && m_handler)
+            m_handler(false);
+        if (failed.onPlaybackFailed)
+            failed.onPlaybackFailed();
+    }
+    // The player's own state alone is not enough: after a failure it may still say it is
+    // playing while nothing plays.
+    if (m_player && (!m_playing || !m_player->isPlaying()))
+        playNextQueued();
 }
 
 void RealVoiceSpeechService::warmUp()
@@ -170,12 +254,18 @@ void RealVoiceSpeechService::handlePlayerFailed(
     playNextQueued();
 }
 
+void RealVoiceSpeechService::letGo(const QString& path)
+{
+    std::lock_guard lock(m_joined->lock);
+    m_joined->played.append(path);
+}
+
 void RealVoiceSpeechService::finishCurrent()
 {
     if (!m_playing)
         return;
     m_playing = false;
-    releaseRealVoiceFile(m_current.path);
+    letGo(m_current.path);
     m_current = {};
     if (m_handler)
         m_handler(false);
@@ -183,7 +273,8 @@ void RealVoiceSpeechService::finishCurrent()
 
 void RealVoiceSpeechService::playNextQueued()
 {
-    if (!m_player || m_queue.isEmpty())
+    // A text whose file is still being joined is played when the file comes.
+    if (!m_player || m_queue.isEmpty() || m_queue.first().path.isEmpty())
         return;
     // Starting a file ends whatever the player had before, reported or not.
     finishCurrent();

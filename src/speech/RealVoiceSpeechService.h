@@ -4,13 +4,16 @@
 
 #include <QObject>
 #include <QStringList>
+#include <QThreadPool>
 #include <functional>
 #include <memory>
 
 class SpeechAudioPlayer;
 
 // The default engine: announces payments in a recorded human voice by joining
-// snippet recordings and playing the joined files one after another.
+// snippet recordings and playing the joined files one after another. The files are
+// joined and written on a thread of their own, in the order of their texts: a busy
+// counter's GUI thread never waits for the disk.
 class RealVoiceSpeechService final : public QObject, public SpeechService {
 public:
     using PlayerFactory = std::function<std::unique_ptr<SpeechAudioPlayer>()>;
@@ -23,8 +26,8 @@ public:
     ~RealVoiceSpeechService() override;
 
     bool speak(const QString& text) override;
-    // As speak(); onPlaybackFailed runs (on this thread) when the player cannot play the
-    // text, so the caller can say it another way.
+    // As speak(); onPlaybackFailed runs (on this thread) when the text's file cannot be
+    // written or the player cannot play it, so the caller can say it another way.
     bool speakWithFallback(const QString& text, std::function<void()> onPlaybackFailed);
     // Makes the player ahead of the first text, so that text does not wait for it.
     void warmUp();
@@ -35,6 +38,7 @@ public:
 
     int volume() const { return m_volume; }
     QString audioOutputName() const { return m_audioOutputName; }
+    // The files waiting for the player, in order; empty for a text whose file is still being joined.
     QStringList queuedFiles() const;
     bool isPlaying() const { return m_playing; }
     bool hasPlayer() const { return m_player != nullptr; }
@@ -46,11 +50,26 @@ private:
     void handlePlayerIdle();
     void handlePlayerFailed(quint64 file, const QString& message, const QString& text, std::function<void()> fallback);
 
+    void takeJoinedFiles();
+    void letGo(const QString& path);
+
     struct Announcement {
-        QString path;
+        quint64 serial = 0;
+        QString path; // empty until joined
         QString text;
+        QStringList names;
+        QList<QByteArray> parts; // the snippets' frames, until joined
         std::function<void()> onPlaybackFailed;
+        bool reported = false; // the handler heard true for it
     };
+
+    // What the joining thread hands back; shared, so a file joined after this service is
+    // gone is still let go of.
+    struct Joined {
+        quint64 serial = 0;
+        QString path;
+    };
+    struct JoinedFiles;
 
     PlayerFactory m_playerFactory;
     QList<Announcement> m_queue;
@@ -62,4 +81,8 @@ private:
     PlaybackActiveHandler m_handler;
     bool m_playing = false;
     std::unique_ptr<SpeechAudioPlayer> m_player;
+    quint64 m_nextSerial = 1;
+    std::shared_ptr<JoinedFiles> m_joined;
+    // One thread: files are joined in the order their texts came.
+    QThreadPool m_joiner;
 };

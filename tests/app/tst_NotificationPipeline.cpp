@@ -448,7 +448,7 @@ private slots:
         QCOMPARE(log.starting(u"Customer reminder sound requested:"_s).size(), 0);
         player->finishCurrent();
         QTRY_COMPARE_WITH_TIMEOUT(log.starting(u"Customer reminder sound requested:"_s).size(), 1, 5000);
-        QCOMPARE(player->playedFiles.size(), 2);
+        QTRY_COMPARE(player->playedFiles.size(), 2);
         player->finishCurrent();
         QTRY_VERIFY(!feedback.speechPlaybackActive());
 

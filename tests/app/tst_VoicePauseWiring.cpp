@@ -75,7 +75,8 @@ private slots:
                 QVERIFY(feedback.playReminderSound());
                 QTRY_VERIFY_WITH_TIMEOUT(feedback.speechPlaybackActive(), 5000);
             } else if (step == QLatin1String("finish")) {
-                QVERIFY(player);
+                // The recording is joined on another thread; it has to be playing to end.
+                QTRY_VERIFY(player && player->isPlaying());
                 player->finishCurrent();
                 QTRY_VERIFY_WITH_TIMEOUT(!feedback.speechPlaybackActive(), 5000);
             } else {

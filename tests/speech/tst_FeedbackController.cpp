@@ -62,11 +62,13 @@ struct Rig {
         FeedbackEngines engines;
         engines.makeRealVoice = [this] {
             ++made[QStringLiteral("real")];
-            return std::make_unique<RealVoiceSpeechService>([this] {
+            auto made = std::make_unique<RealVoiceSpeechService>([this] {
                 auto recorder = std::make_unique<FakeSpeechAudioPlayer>();
                 player = recorder.get();
                 return recorder;
             });
+            realVoice = made.get();
+            return made;
         };
         engines.makeSapi = [this] {
             ++made[QStringLiteral("sapi")];
@@ -97,11 +99,20 @@ struct Rig {
         controller = std::make_unique<FeedbackController>(&settings, std::move(engines));
     }
 
+    // The recorded voice joins its files on another thread: waits until every text it took
+    // has its file, so the first one plays.
+    bool settle() const
+    {
+        return QTest::qWaitFor([this] { return !realVoice || !realVoice->queuedFiles().contains(QString()); }, 5000);
+    }
+
     // Every engine that took a text, by name. SAPI counts at acceptance (its log line),
     // since it speaks later on its worker thread.
     QStringList enginesThatSpoke() const
     {
         QStringList out;
+        if (!settle())
+            out << QStringLiteral("recorded voice still joining");
         if (player && !player->playedFiles.isEmpty())
             out << QStringLiteral("real");
         if (!logs.starting(QStringLiteral("SAPI5 speech requested: accepted=true")).isEmpty())
@@ -146,6 +157,7 @@ struct Rig {
     qint64 ticks = 0;
     QHash<QString, int> made;
     FakeSpeechAudioPlayer* player = nullptr;
+    RealVoiceSpeechService* realVoice = nullptr;
     // Last, so that it goes first: the services it owns still see their engines.
     std::unique_ptr<FeedbackController> controller;
 };
@@ -534,6 +546,7 @@ private slots:
         QVERIFY(rig.controller->speak(QStringLiteral("成功收款 2 元")));
         QCOMPARE(changed.size(), 1);
 
+        QVERIFY(rig.settle());
         rig.player->finishCurrent();
         QTRY_COMPARE(rig.player->playedFiles.size(), 2);
         QVERIFY(rig.controller->speechPlaybackActive());
@@ -635,6 +648,7 @@ private slots:
         QVERIFY(rig.controller->speak(QStringLiteral("微信收款 5 元")));
         QVERIFY(rig.controller->playReminderSound());
         QVERIFY(rig.controller->playReminderSound());
+        QVERIFY(rig.settle());
         QCOMPARE(rig.player->playedFiles.size(), 1);
         QCOMPARE(rig.made.value(QStringLiteral("real")), 1);
 
@@ -666,6 +680,7 @@ private slots:
         const QString text = QStringLiteral("微信收款 12.5 元");
         QVERIFY(reminder ? rig.controller->playReminderSound()
                          : rig.controller->speak(QStringLiteral("微信收款 12.50 元")));
+        QVERIFY(rig.settle());
         QCOMPARE(rig.player->playedFiles.size(), 1);
 
         rig.player->failCurrent();
@@ -716,6 +731,7 @@ private slots:
         QVERIFY(!rig.controller->speechPlaybackActive());
         FakeSpeechAudioPlayer* warmed = rig.player;
         QVERIFY(rig.controller->speak(QStringLiteral("成功收款 1 元")));
+        QVERIFY(rig.settle());
         QCOMPARE(rig.player, warmed);
         QCOMPARE(rig.player->playedFiles.size(), 1);
         QCOMPARE(rig.made.value(QStringLiteral("real")), 1);

@@ -2,6 +2,7 @@
 #include "TestFolders.h"
 #include "speech/RealVoiceSpeechService.h"
 
+#include <QFile>
 #include <QTest>
 
 // Without a GUI application the recorded voice queues texts but never plays them.
@@ -21,6 +22,9 @@ private slots:
         service.setPlaybackActiveHandler([&handlerCalls](bool) { ++handlerCalls; });
         QVERIFY(service.speak(QStringLiteral("微信收款 3 元")));
         QCOMPARE(service.queuedFiles().size(), 1);
+        // Joined on another thread, the file joins the queue.
+        QTRY_VERIFY(!service.queuedFiles().value(0).isEmpty());
+        QVERIFY(QFile::exists(service.queuedFiles().value(0)));
         QCOMPARE(playersMade, 0);
         QCOMPARE(handlerCalls, 0);
     }

@@ -6,11 +6,14 @@
 
 #include <QAudioDevice>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMediaDevices>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTest>
+#include <QThread>
 
 namespace {
 
@@ -27,6 +30,16 @@ struct Fixture {
         service.setPlaybackActiveHandler(
             [this](bool active) { calls += active ? QLatin1Char('+') : QLatin1Char('-'); });
     }
+
+    // "成功收款 <yuan> 元", whose fallback notes the amount in fellBack.
+    bool speakYuan(int yuan, QStringList& fellBack)
+    {
+        return service.speakWithFallback(
+            QStringLiteral("成功收款 %1 元").arg(yuan), [&fellBack, yuan] { fellBack << QString::number(yuan); });
+    }
+
+    // Files are joined on another thread: true once every waiting text has its file.
+    bool allJoined() const { return !service.queuedFiles().contains(QString()); }
 
     TestFolders folders;
     FakeSpeechAudioPlayer* player = nullptr;
@@ -50,12 +63,13 @@ private slots:
         QVERIFY(!service.hasPlayer());
     }
 
-    void acceptedTextPlaysAtOnce()
+    void acceptedTextPlays()
     {
         Fixture f;
         QVERIFY(f.service.speak(QStringLiteral("微信收款 12.5 元")));
         QCOMPARE(f.playersMade, 1);
-        QCOMPARE(f.player->playedFiles.size(), 1);
+        QCOMPARE(f.calls, QStringLiteral("+"));
+        QTRY_COMPARE(f.player->playedFiles.size(), 1);
         QVERIFY(f.player->playedFiles.first().endsWith(QStringLiteral(".mp3")));
         QVERIFY(QFile::exists(f.player->playedFiles.first()));
         QCOMPARE(f.calls, QStringLiteral("+"));
@@ -87,7 +101,8 @@ private slots:
             QStringLiteral("成功收款 3 元") };
         for (const QString& text : texts)
             QVERIFY(f.service.speak(text));
-        QCOMPARE(f.player->playedFiles.size(), 1);
+        QTRY_COMPARE(f.player->playedFiles.size(), 1);
+        QTRY_VERIFY(f.allJoined());
         QCOMPARE(f.service.queuedFiles().size(), 2);
         QCOMPARE(f.calls, QStringLiteral("+++"));
 
@@ -136,6 +151,7 @@ private slots:
             QStringLiteral("成功收款 1 元"), [&fellBack] { fellBack << QStringLiteral("1"); }));
         QVERIFY(f.service.speakWithFallback(
             QStringLiteral("成功收款 2 元"), [&fellBack] { fellBack << QStringLiteral("2"); }));
+        QTRY_COMPARE(f.player->playedFiles.size(), 1);
 
         if (stillPlaying)
             f.player->failCurrentStillPlaying();
@@ -152,21 +168,22 @@ private slots:
 
         // Later texts play as before.
         QVERIFY(f.service.speak(QStringLiteral("成功收款 3 元")));
-        QCOMPARE(f.player->playedFiles.size(), 3);
+        QTRY_COMPARE(f.player->playedFiles.size(), 3);
         QVERIFY(f.player->isPlaying());
     }
 
-    // A failure reported after the next file has started is charged to the file that failed.
+    // A failure reported while the next text comes is charged to the file that failed.
     void lateErrorReportBelongsToItsOwnFile()
     {
         Fixture f;
         QStringList fellBack;
         QVERIFY(f.service.speakWithFallback(
             QStringLiteral("成功收款 1 元"), [&fellBack] { fellBack << QStringLiteral("1"); }));
+        QTRY_COMPARE(f.player->playedFiles.size(), 1);
         f.player->failCurrent();
         QVERIFY(f.service.speakWithFallback(
             QStringLiteral("成功收款 2 元"), [&fellBack] { fellBack << QStringLiteral("2"); }));
-        QCOMPARE(f.player->playedFiles.size(), 2);
+        QTRY_COMPARE(f.player->playedFiles.size(), 2);
 
         QTRY_COMPARE(fellBack, QStringList { QStringLiteral("1") });
         QTest::qWait(5);
@@ -187,6 +204,8 @@ private slots:
         QVERIFY(count > limits.maxFiles);
         for (int i = 1; i <= count; ++i)
             QVERIFY(f.service.speak(QStringLiteral("成功收款 %1 元").arg(i)));
+        QTRY_COMPARE(f.player->playedFiles.size(), 1);
+        QTRY_VERIFY(f.allJoined());
         const QStringList expected = QStringList { f.player->playedFiles.first() } + f.service.queuedFiles();
         QCOMPARE(QSet<QString>(expected.cbegin(), expected.cend()).size(), count);
         const QString folder = QFileInfo(expected.first()).path();
@@ -207,12 +226,77 @@ private slots:
         QVERIFY(QFile::exists(f.player->playedFiles.last()));
     }
 
+    // A text whose file cannot be written is not announced: its fallback runs at once and the
+    // handler hears its end; the texts around it play in their order.
+    void unwrittenFileFallsBackInItsPlace()
+    {
+        Fixture f;
+        QStringList fellBack;
+        // A folder where the second text's file would go.
+        const QString blocked = composeRealVoiceAudio(realVoiceSnippetsForMessage(QStringLiteral("成功收款 2 元")));
+        QVERIFY(QFile::remove(blocked));
+        QVERIFY(QDir().mkpath(blocked));
+
+        QVERIFY(f.speakYuan(1, fellBack));
+        QTRY_COMPARE(f.player->playedFiles.size(), 1);
+        QTest::ignoreMessage(QtWarningMsg,
+            "Real voice speech failed to compose audio: message=成功收款 2 元 files=成功收款.mp3,2.mp3,元.mp3");
+        QVERIFY(f.speakYuan(2, fellBack));
+        QVERIFY(f.speakYuan(3, fellBack));
+        QTRY_COMPARE(fellBack, QStringList { QStringLiteral("2") });
+        QTRY_VERIFY(f.allJoined());
+        QCOMPARE(f.calls, QStringLiteral("+++-"));
+        QCOMPARE(f.service.queuedFiles().size(), 1);
+        const QString third = f.service.queuedFiles().constFirst();
+
+        f.player->finishCurrent();
+        QTRY_COMPARE(f.player->playedFiles.size(), 2);
+        QCOMPARE(f.player->playedFiles.at(1), third);
+        f.player->finishCurrent();
+        QTRY_COMPARE(f.calls, QStringLiteral("+++---"));
+        QCOMPARE(fellBack, QStringList { QStringLiteral("2") });
+    }
+
+    // A service that goes while its files are being joined, or joined and not yet taken,
+    // lets go of every one of them: the cache can drop them again.
+    void destroyedWhileJoining_data()
+    {
+        QTest::addColumn<bool>("joinedFirst");
+        QTest::newRow("joined, not yet taken") << true;
+        QTest::newRow("still joining") << false;
+    }
+
+    void destroyedWhileJoining()
+    {
+        QFETCH(bool, joinedFirst);
+        TestFolders folders;
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/sound/combined";
+        const auto fileCount
+            = [&folder] { return QDir(folder).entryList({ QStringLiteral("*.mp3") }, QDir::Files).size(); };
+        {
+            RealVoiceSpeechService service([] { return std::make_unique<FakeSpeechAudioPlayer>(); });
+            for (int i = 1; i <= 200; ++i)
+                QVERIFY(service.speak(QStringLiteral("成功收款 %1 元").arg(i)));
+            // Without a turn of the event loop, nothing joined is taken.
+            QElapsedTimer waited;
+            waited.start();
+            while (joinedFirst && fileCount() < 200 && waited.elapsed() < 10000)
+                QThread::msleep(5);
+        }
+        const RealVoiceCacheLimits small { 10, 12 * 1024 * 1024 };
+        QVERIFY(
+            !composeRealVoiceAudio(realVoiceSnippetsForMessage(QStringLiteral("成功收款 999 元")), small).isEmpty());
+        QVERIFY2(fileCount() <= small.maxFiles, qPrintable(QString::number(fileCount())));
+    }
+
     // The player's queue has a bound: past it a text is refused, so the caller says it
     // another way, until a file has played.
     void fullQueueRefusesTexts()
     {
         Fixture f;
-        for (qsizetype i = 0; i <= RealVoiceSpeechService::MaxQueuedFiles; ++i)
+        QVERIFY(f.service.speak(QStringLiteral("成功收款 7 元")));
+        QTRY_COMPARE(f.player->playedFiles.size(), 1);
+        for (qsizetype i = 0; i < RealVoiceSpeechService::MaxQueuedFiles; ++i)
             QVERIFY(f.service.speak(QStringLiteral("成功收款 7 元")));
         QCOMPARE(f.service.queuedFiles().size(), RealVoiceSpeechService::MaxQueuedFiles);
         QTest::ignoreMessage(QtWarningMsg,
@@ -224,6 +308,7 @@ private slots:
         f.player->finishCurrent();
         QTRY_COMPARE(f.player->playedFiles.size(), 2);
         QVERIFY(f.service.speak(QStringLiteral("成功收款 8 元")));
+        QTRY_VERIFY(f.allJoined());
         QCOMPARE(f.service.queuedFiles().size(), RealVoiceSpeechService::MaxQueuedFiles);
         QVERIFY(f.service.queuedFiles().last() != f.player->playedFiles.last());
     }
@@ -249,9 +334,10 @@ private slots:
     {
         Fixture f;
         QVERIFY(f.service.speak(QStringLiteral("成功收款 1 元")));
+        QTRY_COMPARE(f.player->playedFiles.size(), 1);
         f.player->finishCurrent();
         QVERIFY(f.service.speak(QStringLiteral("成功收款 2 元")));
-        QCOMPARE(f.player->playedFiles.size(), 2);
+        QTRY_COMPARE(f.player->playedFiles.size(), 2);
         QCOMPARE(f.calls, QStringLiteral("++-"));
         QTest::qWait(10);
         QVERIFY2(f.player->isPlaying(), "the second file must not be cut off by the first file's late reports");
@@ -295,6 +381,7 @@ private slots:
         Fixture f;
         QVERIFY(f.service.speak(QStringLiteral("支付宝收款 100 元")));
         QVERIFY(f.service.speak(QStringLiteral("支付宝收款 100.00 元")));
+        QTRY_COMPARE(f.player->playedFiles.size(), 1);
         f.player->finishCurrent();
         QTRY_COMPARE(f.player->playedFiles.size(), 2);
         QCOMPARE(f.player->playedFiles.at(0), f.player->playedFiles.at(1));
@@ -332,6 +419,7 @@ private slots:
         int second = 0;
         f.service.setPlaybackActiveHandler([&second](bool) { ++second; });
         QVERIFY(f.service.speak(QStringLiteral("成功收款 5 元")));
+        QTRY_COMPARE(f.player->playedFiles.size(), 1);
         f.player->finishCurrent();
         QTRY_COMPARE(second, 2);
         QVERIFY(f.calls.isEmpty());
@@ -365,6 +453,7 @@ private slots:
             Fixture f;
             QVERIFY(f.service.speak(QStringLiteral("成功收款 1 元")));
             QVERIFY(f.service.speak(QStringLiteral("成功收款 2 元")));
+            QTRY_COMPARE(f.player->playedFiles.size(), 1);
             f.player->finishCurrent(); // reports still queued when the service goes
         }
         QCoreApplication::processEvents();
