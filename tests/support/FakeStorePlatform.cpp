@@ -159,7 +159,9 @@ void FakeStorePlatform::route(const QString& apiPath, std::function<FakeReply(co
         apiPath.startsWith(QLatin1Char('/')) ? apiPath : FakeStorePlatform::apiPath(apiPath),
         [this, apiPath, handler = std::move(handler)](const RecordedRequest& request, FakeBackend::Responder respond) {
             FakeReply reply;
-            if (auto it = m_scripts.find(apiPath); it != m_scripts.end() && !it->isEmpty())
+            if (m_droppedPaths.contains(apiPath))
+                reply.closeConnection = true;
+            else if (auto it = m_scripts.find(apiPath); it != m_scripts.end() && !it->isEmpty())
                 reply = it->takeFirst();
             else
                 reply = handler(request);

@@ -35,6 +35,10 @@ public:
     void scriptRejection(const QString& apiPath, const QString& message, int httpStatus = 200);
     // Keeps the answers of a path until released (a silent route until then).
     void holdRoute(const QString& apiPath);
+    // Every request to the path loses its connection without an answer, however often the
+    // client asks again, until stopDropping.
+    void dropRoute(const QString& apiPath) { m_droppedPaths.insert(apiPath); }
+    void stopDropping() { m_droppedPaths.clear(); }
     int heldCount() const { return int(m_held.size()); }
     void releaseHeld();
     // Every issued token stops working.
@@ -169,6 +173,7 @@ private:
     QSet<QByteArray> m_usedNonces;
     QHash<QString, QList<FakeReply>> m_scripts;
     QSet<QString> m_heldPaths;
+    QSet<QString> m_droppedPaths;
     QList<std::pair<FakeReply, FakeBackend::Responder>> m_held;
     QHash<QString, FakeReply> m_openRoutes; // "METHOD apiPath"
     QString m_lastDeviceId;

@@ -1035,6 +1035,16 @@ void StorePlatformHandle::scriptDrop(const QString& apiPath)
     m_platform.scriptReply(apiPath, reply);
 }
 
+void StorePlatformHandle::dropRoute(const QString& apiPath)
+{
+    m_platform.dropRoute(apiPath);
+}
+
+void StorePlatformHandle::stopDropping()
+{
+    m_platform.stopDropping();
+}
+
 void StorePlatformHandle::setDemoPermissions(const QJsonValue& permissions)
 {
     const QString account = QString::fromLatin1(FakeStorePlatform::demoAccount);

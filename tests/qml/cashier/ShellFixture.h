@@ -400,6 +400,9 @@ public:
     Q_INVOKABLE QVariantList requestQueries(const QString& apiPath) const;
     // The next request to a path loses its connection without an answer.
     Q_INVOKABLE void scriptDrop(const QString& apiPath);
+    // Every request to a path loses its connection, retries included, until stopDropping.
+    Q_INVOKABLE void dropRoute(const QString& apiPath);
+    Q_INVOKABLE void stopDropping();
     Q_INVOKABLE void setDemoPermissions(const QJsonValue& permissions);
     void setRepository(GroupBuyRepository* repository) { m_repository = repository; }
 

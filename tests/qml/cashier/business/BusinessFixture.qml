@@ -30,6 +30,7 @@ PromptTestCase {
     }
 
     function cleanup() {
+        storePlatform.stopDropping()
         if (groupBuyController.zelAuthenticated)
             groupBuyController.logoutZel()
         tryVerify(function () { return !groupBuyController.zelOrdersLoading }, 5000)

@@ -61,11 +61,10 @@ BusinessFixture {
         const page = makePage()
         const centre = openCenter(page, 0)
         answer("GET", afterSalesPath, { records: data.records || [] })
-        // The network layer asks a GET again once when its connection closes unanswered.
-        if (data.drop) {
-            storePlatform.scriptDrop(afterSalesPath)
-            storePlatform.scriptDrop(afterSalesPath)
-        }
+        // The network layer asks a GET again when its connection closes unanswered, how often
+        // depending on when it sees the close: every attempt is dropped.
+        if (data.drop)
+            storePlatform.dropRoute(afterSalesPath)
         if (data.refusal)
             storePlatform.scriptRejection(afterSalesPath, data.refusal)
         accessibilityAnnouncer.reset()
