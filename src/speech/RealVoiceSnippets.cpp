@@ -10,7 +10,6 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <cerrno>
@@ -553,16 +552,16 @@ QList<QByteArray> realVoiceSnippetFrames(const QStringList& names)
     return parts;
 }
 
-QString composeRealVoiceAudio(const QStringList& names, const RealVoiceCacheLimits& limits, RealVoiceDeletion deletion)
+QString composeRealVoiceAudio(const QStringList& names, const RealVoiceCacheLimits& limits)
 {
     const QList<QByteArray> parts = realVoiceSnippetFrames(names);
     if (parts.isEmpty())
         return {};
-    return joinRealVoiceAudio(names, parts, limits, deletion, RealVoiceHold::None);
+    return joinRealVoiceAudio(names, parts, limits, RealVoiceHold::None);
 }
 
-QString joinRealVoiceAudio(const QStringList& names, const QList<QByteArray>& parts, const RealVoiceCacheLimits& limits,
-    RealVoiceDeletion deletion, RealVoiceHold hold)
+QString joinRealVoiceAudio(
+    const QStringList& names, const QList<QByteArray>& parts, const RealVoiceCacheLimits& limits, RealVoiceHold hold)
 {
     const QString root = cacheRoot();
     const QString key = joinedIndexKey(root, names);
@@ -612,7 +611,7 @@ QString joinRealVoiceAudio(const QStringList& names, const QList<QByteArray>& pa
     };
     // The folder was listed once, and this process knows every file it wrote since: a file
     // it does not know is written without asking the disk first. Known from here on, the
-    // file is safe from a deletion still pending in the background.
+    // file is safe from a deletion another thread has yet to start; one under way is waited for.
     bool listed = false;
     {
         std::unique_lock lock(cacheMutex);
@@ -670,9 +669,6 @@ QString joinRealVoiceAudio(const QStringList& names, const QList<QByteArray>& pa
         return path;
     qCInfo(lcSpeech).noquote() << "Real voice cache pruned: removed=" + QString::number(dropped.size())
                                << "files=" + QString::number(files) << "bytes=" + QString::number(bytes);
-    if (deletion == RealVoiceDeletion::InBackground)
-        QThreadPool::globalInstance()->start([dropped] { deleteDroppedFiles(dropped); });
-    else
-        deleteDroppedFiles(dropped);
+    deleteDroppedFiles(dropped);
     return path;
 }

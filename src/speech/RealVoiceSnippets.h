@@ -27,10 +27,6 @@ struct RealVoiceCacheLimits {
     qint64 maxBytes = 12 * 1024 * 1024;
 };
 
-// When the files a new file pushes out of the cache are deleted: before the call returns,
-// or on a pool thread, so that the GUI thread does not wait for the disk.
-enum class RealVoiceDeletion { Now, InBackground };
-
 // Whether the joined file comes back held for the player (see holdRealVoiceFile), taken
 // before any later file can push it out of the cache.
 enum class RealVoiceHold { None, Held };
@@ -41,12 +37,11 @@ QList<QByteArray> realVoiceSnippetFrames(const QStringList& names);
 // Joins the snippets into "sound/combined/<sha256>.mp3" under the cache folder; empty on
 // failure. Snippet lists joined before in this process are found without rereading them.
 // A new file that takes the folder past its limits drops the least recently used files
-// that no player holds.
-QString composeRealVoiceAudio(const QStringList& names, const RealVoiceCacheLimits& limits = {},
-    RealVoiceDeletion deletion = RealVoiceDeletion::Now);
+// that no player holds, and deletes them before it returns.
+QString composeRealVoiceAudio(const QStringList& names, const RealVoiceCacheLimits& limits = {});
 // The same from frames already read (realVoiceSnippetFrames of the names); safe on any thread.
-QString joinRealVoiceAudio(const QStringList& names, const QList<QByteArray>& parts, const RealVoiceCacheLimits& limits,
-    RealVoiceDeletion deletion, RealVoiceHold hold);
+QString joinRealVoiceAudio(
+    const QStringList& names, const QList<QByteArray>& parts, const RealVoiceCacheLimits& limits, RealVoiceHold hold);
 // A joined file waiting for the player or playing: the cache keeps it until every hold on
 // it is released.
 void holdRealVoiceFile(const QString& path);

@@ -98,7 +98,7 @@ bool RealVoiceSpeechService::speakWithFallback(const QString& text, std::functio
         for (const QString& path : std::as_const(played))
             releaseRealVoiceFile(path);
         // Held until played: pruning for later texts must not delete it.
-        const QString path = joinRealVoiceAudio(names, parts, {}, RealVoiceDeletion::Now, RealVoiceHold::Held);
+        const QString path = joinRealVoiceAudio(names, parts, {}, RealVoiceHold::Held);
         if (!path.isEmpty())
             qCInfo(lcSpeech).noquote() << "Real voice speech queued: message=" + text << "file=" + path
                                        << "parts=" + names.join(QLatin1Char(','));

@@ -220,7 +220,7 @@ private slots:
         QCOMPARE(f.player->missingFiles, QStringList());
         QCOMPARE(f.calls.count(QLatin1Char('+')), count);
 
-        // Deleted in the background, the files past the cap go soon after the next new one.
+        // Deleted by the joining thread, the files past the cap go soon after the next new one.
         QVERIFY(f.service.speak(QStringLiteral("成功收款 %1 元").arg(count + 1)));
         QTRY_VERIFY(QDir(folder).entryList({ QStringLiteral("*.mp3") }, QDir::Files).size() <= limits.maxFiles);
         QVERIFY(QFile::exists(f.player->playedFiles.last()));
