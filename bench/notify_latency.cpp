@@ -3,7 +3,8 @@
 // the floor is a bare QWebSocket client that reads and JSON-parses the same frames. A second
 // table sets the station's recorded voice (joined files in a cache at its cap, played by a
 // player that ends each file when the next notice comes) beside the same station with speech
-// off, in CPU per notice. The station's log lines go to its daily log file, as in the program.
+// off, in CPU per notice, and a note the recorded voice one notice at a time. The station's log
+// lines go to its daily log file, as in the program.
 
 #include "BenchTable.h"
 #include "FakeBackend.h"
@@ -82,8 +83,8 @@ bool spinUntil(const std::function<bool()>& done, int boundMs = 10000)
     return true;
 }
 
-// The same, asleep in the event loop between checks, as the station is while it waits: a wait
-// for another thread costs this thread nothing.
+// The same, asleep in the event loop between checks, as the station is while it waits for
+// another thread.
 bool waitUntil(const std::function<bool()>& done, int boundMs = 10000)
 {
     if (done())
@@ -225,9 +226,14 @@ public:
     void measureOne(qint64 id, QList<double>& toSpeech, QList<double>& toPrint, qint64 cents = 1234)
     {
         // The file of the notice before has played to its end by now (when it has started: it
-        // is joined on another thread, and waits in the queue otherwise).
-        if (player && player->isPlaying())
-            player->finishCurrent();
+        // is joined on another thread, and waits in the queue otherwise). Paced, the notice
+        // waits for it to start, as a station idle between notices would.
+        if (player) {
+            if (paced)
+                waitUntil([this] { return player->playedFiles.size() >= speechStamps.size(); });
+            if (player->isPlaying())
+                player->finishCurrent();
+        }
         const qsizetype spoken = speechStamps.size();
         const qsizetype printed = printer.stamps.size();
         const double sent = bench::nowSeconds();
@@ -287,6 +293,7 @@ public:
     std::unique_ptr<SettingsController> settingsController;
     std::unique_ptr<FeedbackController> feedback;
     FakeSpeechAudioPlayer* player = nullptr;
+    bool paced = false;
     std::unique_ptr<NotificationPipeline> pipeline;
     QJsonArray backlog;
     QList<double> speechStamps;
@@ -522,6 +529,19 @@ int main(int argc, char** argv)
         bench::printNote(u"CPU per notice of the whole process (median): recorded voice %1 ms, speech off %2 ms"_s
                              .arg(percentile(realVoiceProcess, 0.5), 0, 'f', 3)
                              .arg(percentile(speechOffProcess, 0.5), 0, 'f', 3));
+        // The same notices one at a time: every file is joined and started before the next
+        // notice, so the main thread also sleeps and wakes for each joined file.
+        realVoice.drainPlayer();
+        realVoice.paced = true;
+        QList<double> pacedCpu;
+        QList<double> pacedProcess;
+        for (int i = 0; i < 3; ++i)
+            pacedCpu.append(realVoice.cpuPerNotice(nextId, nextCents, notices, pacedProcess));
+        bench::printNote(u"recorded voice one notice at a time (each waits for its file to start): %1 ms per notice "
+                         u"on the main thread, %2 ms in the whole process (median of 3 x %3)"_s
+                             .arg(percentile(pacedCpu, 0.5), 0, 'f', 3)
+                             .arg(percentile(pacedProcess, 0.5), 0, 'f', 3)
+                             .arg(notices));
         const bool drained = realVoice.player && realVoice.drainPlayer();
         bench::printNote(
             u"recorded voice: %1 notices spoken, %2 files played%3, %4 joined files in the cache (cap %5)"_s
