@@ -124,7 +124,11 @@ PromptTestCase {
 
     function test_editingAQueriedLinkStartsOver() {
         lookUp([terminal(1, "前台", 12, "西店")])
+        // The answer moves the focus to the name on a later turn; typing waits for it, or the
+        // keys could land there.
+        tryVerify(function () { return dialog.nameField.activeFocus })
         dialog.linkField.forceActiveFocus()
+        verify(dialog.linkField.activeFocus)
         keyClick(Qt.Key_End)
         keyClick(Qt.Key_X)
         verify(!fixedQrController.ready)
