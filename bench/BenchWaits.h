@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 
@@ -18,6 +19,24 @@ inline bool waitUntil(const std::function<bool()>& done, int timeoutMs, int slic
         if (timer.elapsed() > timeoutMs)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, sliceMs);
+    }
+    return true;
+}
+
+// The same, asleep in the event loop between checks as a program waiting for another thread
+// is, so the wait itself costs this thread no CPU; false when timeoutMs pass first.
+inline bool waitAsleepUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    if (done())
+        return true;
+    QTimer tick; // wakes the loop now and then, so the timeout is kept
+    tick.start(20);
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }

@@ -7,6 +7,7 @@
 // lines go to its daily log file, as in the program.
 
 #include "BenchTable.h"
+#include "BenchWaits.h"
 #include "FakeBackend.h"
 #include "FakeSpeechAudioPlayer.h"
 #include "NotificationPipeline.h"
@@ -35,7 +36,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QTimer>
 #include <QWebSocket>
 
 #include <atomic>
@@ -79,24 +79,6 @@ bool spinUntil(const std::function<bool()>& done, int boundMs = 10000)
         if (waited.elapsed() > boundMs)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-// The same, asleep in the event loop between checks, as the station is while it waits for
-// another thread.
-bool waitUntil(const std::function<bool()>& done, int boundMs = 10000)
-{
-    if (done())
-        return true;
-    QTimer tick; // wakes the loop now and then, so the bound is kept
-    tick.start(20);
-    QElapsedTimer waited;
-    waited.start();
-    while (!done()) {
-        if (waited.elapsed() > boundMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
@@ -230,7 +212,7 @@ public:
         // waits for it to start, as a station idle between notices would.
         if (player) {
             if (paced)
-                waitUntil([this] { return player->playedFiles.size() >= speechStamps.size(); });
+                bench::waitAsleepUntil([this] { return player->playedFiles.size() >= speechStamps.size(); }, 10000);
             if (player->isPlaying())
                 player->finishCurrent();
         }
@@ -247,11 +229,13 @@ public:
     // file has played.
     bool drainPlayer()
     {
-        return waitUntil([this] {
-            if (player->isPlaying())
-                player->finishCurrent();
-            return player->playedFiles.size() >= speechStamps.size() && !player->isPlaying();
-        });
+        return bench::waitAsleepUntil(
+            [this] {
+                if (player->isPlaying())
+                    player->finishCurrent();
+                return player->playedFiles.size() >= speechStamps.size() && !player->isPlaying();
+            },
+            10000);
     }
 
     // Main-thread CPU milliseconds per notice over count notices of distinct amounts; the

@@ -489,8 +489,8 @@ bool makeJoinedFolder(const QString& root, bool again)
 }
 
 // Deletes files dropped from the cache, unless one was joined again meanwhile. The deletion
-// itself runs outside the lock (the GUI thread takes it to let go of a played file); a file
-// of the same name is not claimed until it is done.
+// itself runs outside the lock, which every join and release takes; a file of the same name
+// is not claimed until it is done.
 void deleteDroppedFiles(const QStringList& paths)
 {
     for (const QString& path : paths) {
@@ -527,12 +527,6 @@ void noteUsed(const QString& path, qint64 size, RealVoiceHold hold)
 }
 
 } // namespace
-
-void holdRealVoiceFile(const QString& path)
-{
-    std::lock_guard lock(cacheMutex);
-    joinedFileCache().hold(path);
-}
 
 void releaseRealVoiceFile(const QString& path)
 {

@@ -27,7 +27,7 @@ struct RealVoiceCacheLimits {
     qint64 maxBytes = 12 * 1024 * 1024;
 };
 
-// Whether the joined file comes back held for the player (see holdRealVoiceFile), taken
+// Whether the joined file comes back held for the player (until releaseRealVoiceFile), taken
 // before any later file can push it out of the cache.
 enum class RealVoiceHold { None, Held };
 
@@ -42,7 +42,6 @@ QString composeRealVoiceAudio(const QStringList& names, const RealVoiceCacheLimi
 // The same from frames already read (realVoiceSnippetFrames of the names); safe on any thread.
 QString joinRealVoiceAudio(
     const QStringList& names, const QList<QByteArray>& parts, const RealVoiceCacheLimits& limits, RealVoiceHold hold);
-// A joined file waiting for the player or playing: the cache keeps it until every hold on
-// it is released.
-void holdRealVoiceFile(const QString& path);
+// Lets go of a joined file that came back held (RealVoiceHold::Held): the cache keeps a file
+// until every hold on it is released.
 void releaseRealVoiceFile(const QString& path);
