@@ -77,15 +77,8 @@ Window {
     }
 
     function closePanels() {
-        const fromNote = panelHasFocus(alertNotePanel)
-        const fromComplete = panelHasFocus(alertCompletePanel)
-        alertCompletePanel.visible = false
-        alertNotePanel.visible = false
-        alertPasswordField.text = ""
-        if (fromNote)
-            focusAfterPanel(appendButton)
-        else if (fromComplete)
-            focusAfterPanel(completeButton)
+        closeNotePanel()
+        closeCompletePanel()
     }
 
     function closeNotePanel() {
