@@ -230,7 +230,6 @@ Item {
         page.manualVoiceCommandPendingPermission = false
         page.manualVoiceCommandStarting = true
         page.manualVoiceCommandActive = true
-        manualCommandStartTimer.stop()
         manualCommandTimer.restart()
         if (feedback)
             feedback.playVoiceWakeupCue(page.mobilePlatform)
