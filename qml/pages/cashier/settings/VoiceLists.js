@@ -63,12 +63,9 @@ function refreshAudioOutputs(page) {
         page.audioOutputDevices = defaultOutputs()
         return
     }
+    // Bad JSON, like an empty list, leaves the system default alone.
     const result = parsed(feedback.availableAudioOutputsJson())
-    if (!result.ok) {
-        page.audioOutputDevices = defaultOutputs()
-        return
-    }
-    const entries = Array.isArray(result.value) ? result.value : []
+    const entries = result.ok && Array.isArray(result.value) ? result.value : []
     let hasDefault = false
     const devices = entries.map(function (entry) {
         const name = Values.textOf(entry ? entry.name : undefined)
