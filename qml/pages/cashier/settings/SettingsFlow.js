@@ -87,9 +87,7 @@ function flowColumnWidth(flowWidth, spacing, preferredColumns, minWidth) {
 
 function openTile(page, tile) {
     if (tile.key === "aiVoice") {
-        const availability = page.aiVoiceCommandControllerObject()
-        if (availability && typeof availability.refreshAvailability === "function")
-            availability.refreshAvailability()
+        // Entering the pane asks the microphone again (categoryEntered).
         page.settingsCategory = "aiVoice"
         page.settleSettingsScrollPosition()
     } else if (tile.key === "fixedQr") {
