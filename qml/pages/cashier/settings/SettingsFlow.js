@@ -141,8 +141,7 @@ function categoryEntered(page) {
     const category = page.settingsCategory
     const voicePackages = page.voicePackageControllerObject()
     if (category === "voice") {
-        page.systemTtsRefreshCount = 0
-        page.refreshSystemTtsVoices()
+        page.resetSystemTtsRefresh()
         page.refreshSkyVoiceVoices()
         page.refreshSapiVoices()
         page.refreshAudioOutputDevices()
