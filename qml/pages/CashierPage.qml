@@ -2696,7 +2696,7 @@ Item {
     property bool aiVoiceResumeAfterPayment: false
     property int aiVoicePaymentResumeChecks: 0
     readonly property var voiceFlows: voiceFlowsPart.item
-    // Restarted by the shell on start-up and login changes as well as by the flows themselves.
+    // Armed by the flows when they are made; the shell restarts it on login and account changes.
     readonly property var aiVoiceStartupTimer: voiceFlows ? voiceFlows.startupTimer : null
     function startAiVoiceMonitoring(showErrors) { return voiceFlows.startMonitoring(showErrors === true) }
     function pauseAiVoiceForPayment() { voiceFlows.pauseForPayment() }

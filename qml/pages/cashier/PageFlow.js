@@ -287,8 +287,8 @@ function openOrderInfoDialog(page, title, text) {
     page.orderInfoDialog.open()
 }
 
-// The start-up steps beyond the order lists, the store-platform login and the coupon modes, which
-// their areas take when they are made.
+// The start-up steps beyond the order lists, the store-platform login, the coupon modes and voice
+// payment, which their areas take when they are made.
 function pageStarted(page) {
     console.info("Startup milestone: CashierPage completed")
     if (page.loggedIn())
@@ -301,9 +301,6 @@ function pageStarted(page) {
                                     : page.backgroundCouponVerifyStartupDelayMs
         timer.restart()
     }
-    const voiceTimer = page.aiVoiceStartupTimer
-    if (voiceTimer)
-        voiceTimer.restart()
 }
 
 function visibilityChanged(page) {

@@ -87,9 +87,7 @@ function flowColumnWidth(flowWidth, spacing, preferredColumns, minWidth) {
 
 function openTile(page, tile) {
     if (tile.key === "aiVoice") {
-        const availability = page.aiVoiceCommandControllerObject()
-        if (availability && typeof availability.refreshAvailability === "function")
-            availability.refreshAvailability()
+        // Entering the pane asks the microphone again (categoryEntered).
         page.settingsCategory = "aiVoice"
         page.settleSettingsScrollPosition()
     } else if (tile.key === "fixedQr") {
@@ -143,8 +141,7 @@ function categoryEntered(page) {
     const category = page.settingsCategory
     const voicePackages = page.voicePackageControllerObject()
     if (category === "voice") {
-        page.systemTtsRefreshCount = 0
-        page.refreshSystemTtsVoices()
+        page.resetSystemTtsRefresh()
         page.refreshSkyVoiceVoices()
         page.refreshSapiVoices()
         page.refreshAudioOutputDevices()

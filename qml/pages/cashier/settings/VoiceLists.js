@@ -63,12 +63,9 @@ function refreshAudioOutputs(page) {
         page.audioOutputDevices = defaultOutputs()
         return
     }
+    // Bad JSON, like an empty list, leaves the system default alone.
     const result = parsed(feedback.availableAudioOutputsJson())
-    if (!result.ok) {
-        page.audioOutputDevices = defaultOutputs()
-        return
-    }
-    const entries = Array.isArray(result.value) ? result.value : []
+    const entries = result.ok && Array.isArray(result.value) ? result.value : []
     let hasDefault = false
     const devices = entries.map(function (entry) {
         const name = Values.textOf(entry ? entry.name : undefined)
@@ -121,15 +118,19 @@ function systemRetryTick(page) {
     refreshSystemVoices(page)
 }
 
+// The index of the entry with that name (voices and sound cards alike), or -1.
+function indexOfName(entries, name) {
+    for (let i = 0; i < entries.length; ++i) {
+        if (Values.textOf(entries[i].name) === name)
+            return i
+    }
+    return -1
+}
+
 function outputIndex(page) {
     const settings = page.settingsObject()
     const wanted = settings ? Values.textOf(settings.speechAudioOutputName) : ""
-    const devices = page.audioOutputDevices
-    for (let i = 0; i < devices.length; ++i) {
-        if (Values.textOf(devices[i].name) === wanted)
-            return i
-    }
-    return 0
+    return Math.max(0, indexOfName(page.audioOutputDevices, wanted))
 }
 
 function currentVoices(page, mode) {
@@ -151,27 +152,14 @@ function voiceIndex(page, mode) {
     const voices = currentVoices(page, mode)
     if (voices.length === 0)
         return -1
-    const wanted = selectedVoiceName(page, mode)
-    for (let i = 0; i < voices.length; ++i) {
-        if (Values.textOf(voices[i].name) === wanted)
-            return i
-    }
-    return 0
+    return Math.max(0, indexOfName(voices, selectedVoiceName(page, mode)))
 }
 
 // Like any edit of the pane: the replacement is stored by the sheet's save, and dropped by its cancel.
 function ensureVoice(page, mode) {
     const voices = currentVoices(page, mode)
-    if (voices.length > 0 && voiceIndexOf(voices, selectedVoiceName(page, mode)) < 0)
+    if (voices.length > 0 && indexOfName(voices, selectedVoiceName(page, mode)) < 0)
         setVoiceName(page, mode, voices[0].name)
-}
-
-function voiceIndexOf(voices, name) {
-    for (let i = 0; i < voices.length; ++i) {
-        if (Values.textOf(voices[i].name) === name)
-            return i
-    }
-    return -1
 }
 
 function selectSystemVoice(page, setting, voiceName) {

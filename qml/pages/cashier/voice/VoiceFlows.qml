@@ -103,11 +103,15 @@ Item {
         paymentResumeTimer.restart()
     }
 
-    function paymentStillBusy() {
+    // A payment is on the go: the scan sheet, a busy payment, or an order or code still held.
+    function paymentOpen() {
         const payment = page.paymentControllerObject()
         return page.scanSheet.isOpen || page.paymentActionBusy()
-                || (payment !== null && (Number(payment.orderId) > 0 || String(payment.qrCode || "").length > 0))
-                || page.scanPaymentProcessing || page.scanPaymentSuccessVisible
+                || (payment !== null && Number(payment.orderId) > 0) || page.paymentQrCode().length > 0
+    }
+
+    function paymentStillBusy() {
+        return paymentOpen() || page.scanPaymentProcessing || page.scanPaymentSuccessVisible
     }
 
     function resumeTick() {
@@ -157,9 +161,7 @@ Item {
             return
         }
         pauseForPayment()
-        const payment = page.paymentControllerObject()
-        if (page.paymentActionBusy() || page.scanSheet.isOpen
-                || (payment !== null && (Number(payment.orderId) > 0 || String(payment.qrCode || "").length > 0)))
+        if (paymentOpen())
             page.clearCurrentPaymentFlow(true, true)
         const cashier = page.cashierObject()
         if (cashier)
@@ -228,7 +230,6 @@ Item {
         page.manualVoiceCommandPendingPermission = false
         page.manualVoiceCommandStarting = true
         page.manualVoiceCommandActive = true
-        manualCommandStartTimer.stop()
         manualCommandTimer.restart()
         if (feedback)
             feedback.playVoiceWakeupCue(page.mobilePlatform)
