@@ -81,15 +81,7 @@ function exportBackupToPath(page, fileUrl) {
 
 function defaultBackupFiles(page) {
     const settings = page.settingsObject()
-    let text = settings ? Values.textOf(settings.defaultBackupFilesJson()) : ""
-    if (text.length === 0)
-        text = "[]"
-    try {
-        const parsed = JSON.parse(text)
-        return Array.isArray(parsed) ? parsed : []
-    } catch (error) {
-        return []
-    }
+    return Values.parseArray(settings ? settings.defaultBackupFilesJson() : "")
 }
 
 function restoreBackup(page) {
