@@ -2598,7 +2598,7 @@ Item {
     property string wechatCouponEditMessage: ""
     property bool wechatCouponEditTimeError: false
     readonly property alias wechatCouponEditPopup: wechatCouponEditPopup
-    function jsonArray(value) { return CouponRules.jsonArray(value) }
+    function jsonArray(value) { return Values.parseArray(value) }
     function yuanTextToCents(value) { return CouponRules.yuanTextToCents(value) }
     function loadWechatCouponConfigs() { CouponRuleFlow.loadConfigs(page) }
     function syncWechatCouponConfigs() { CouponRuleFlow.syncConfigs(page) }

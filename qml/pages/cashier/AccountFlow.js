@@ -13,16 +13,7 @@ function loggedInMasterAccount(page) {
 // Records read tolerantly: a missing field is empty text, a missing mark false.
 function savedAccountRecords(page) {
     const login = page.loginControllerObject()
-    const text = login ? Values.textOf(login.savedAccountsJson) : ""
-    let parsed = []
-    try {
-        parsed = JSON.parse(text.length > 0 ? text : "[]")
-    } catch (error) {
-        return []
-    }
-    if (!Array.isArray(parsed))
-        return []
-    return parsed.map(function (record) {
+    return Values.parseArray(login ? login.savedAccountsJson : "").map(function (record) {
         const entry = record && typeof record === "object" ? record : {}
         return {
             id: Values.textOf(entry.id),

@@ -11,27 +11,11 @@ Button {
     required property CashierPage page
     property string detail: ""
     property bool danger: false
-    // The pane the screen reader's scroll actions scroll; the nearest scrolling ancestor when unset.
-    property var scrollOwner: null
-
-    function effectiveScrollOwner() {
-        if (scrollOwner)
-            return scrollOwner
-        let item = parent
-        while (item) {
-            try {
-                if (item.contentY !== undefined && item.contentHeight !== undefined && item.height !== undefined)
-                    return item
-            } catch (error) {
-                // An ancestor that cannot be read is passed over.
-            }
-            item = item.parent
-        }
-        return null
-    }
+    // The pane the screen reader's scroll actions scroll.
+    required property Flickable scrollOwner
 
     function onAccessibleFocusEntered() {
-        const owner = effectiveScrollOwner()
+        const owner = scrollOwner
         if (!owner)
             return
         const touch = page.recentTouchExploreFocus()
@@ -55,12 +39,12 @@ Button {
     Accessible.role: Accessible.Button
     Accessible.name: detail.length > 0 ? text + "，" + detail : text
     Accessible.onPressAction: page.triggerAccessibleButton(mineAction)
-    Accessible.onScrollDownAction: page.scrollMobileDetailList(effectiveScrollOwner(), 1)
-    Accessible.onScrollRightAction: page.scrollMobileDetailList(effectiveScrollOwner(), 1)
-    Accessible.onNextPageAction: page.scrollMobileDetailList(effectiveScrollOwner(), 1)
-    Accessible.onScrollUpAction: page.scrollMobileDetailList(effectiveScrollOwner(), -1)
-    Accessible.onScrollLeftAction: page.scrollMobileDetailList(effectiveScrollOwner(), -1)
-    Accessible.onPreviousPageAction: page.scrollMobileDetailList(effectiveScrollOwner(), -1)
+    Accessible.onScrollDownAction: page.scrollMobileDetailList(scrollOwner, 1)
+    Accessible.onScrollRightAction: page.scrollMobileDetailList(scrollOwner, 1)
+    Accessible.onNextPageAction: page.scrollMobileDetailList(scrollOwner, 1)
+    Accessible.onScrollUpAction: page.scrollMobileDetailList(scrollOwner, -1)
+    Accessible.onScrollLeftAction: page.scrollMobileDetailList(scrollOwner, -1)
+    Accessible.onPreviousPageAction: page.scrollMobileDetailList(scrollOwner, -1)
     Accessible.onFocusedChanged: {
         if (Accessible.focused)
             onAccessibleFocusEntered()

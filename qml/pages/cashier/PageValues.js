@@ -37,6 +37,19 @@ function parseObject(text, fallback) {
     }
 }
 
+// A JSON array text as a list; anything else, or no text, is an empty list.
+function parseArray(value) {
+    const text = textOf(value)
+    if (text.length === 0)
+        return []
+    try {
+        const parsed = JSON.parse(text)
+        return Array.isArray(parsed) ? parsed : []
+    } catch (e) {
+        return []
+    }
+}
+
 function parseRecords(json) {
     var text = textOf(json)
     if (text.length === 0)

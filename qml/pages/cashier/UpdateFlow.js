@@ -16,16 +16,15 @@ function releaseNotesText(page) {
     return notes.length > 0 ? notes : qsTr("本次更新未填写升级日志。")
 }
 
+// Spoken everywhere; Android also shows it, as the page's other visible notices.
 function showUpdateNotice(page, message) {
-    const text = message === undefined || message === null ? "" : String(message).trim()
-    if (text.length === 0)
-        return
-    page.announce(text)
     if (page.androidPlatform) {
-        page.transientNoticeMessage = text
-        page.transientNoticePopup.open()
-        page.transientNoticeTimer.restart()
+        page.showVisibleNotice(message, true)
+        return
     }
+    const text = message === undefined || message === null ? "" : String(message).trim()
+    if (text.length > 0)
+        page.announce(text)
 }
 
 function versionLine(updates) {

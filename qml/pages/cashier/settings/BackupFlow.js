@@ -9,9 +9,13 @@ function backupFileName(page) {
     return "NorvalyTillmoro备份-" + Qt.formatDateTime(new Date(page.nowMs()), "yyyyMMdd-HHmmss") + ".json"
 }
 
-function defaultDirectoryUrl(page) {
+function defaultDirectoryPath(page) {
     const settings = page.settingsObject()
-    return page.localPathToFileUrl(settings ? Values.textOf(settings.defaultBackupDirectoryPath()) : "")
+    return settings ? Values.textOf(settings.defaultBackupDirectoryPath()) : ""
+}
+
+function defaultDirectoryUrl(page) {
+    return page.localPathToFileUrl(defaultDirectoryPath(page))
 }
 
 function fail(page, fallback) {
@@ -42,8 +46,7 @@ function exportBackup(page) {
         const dialog = page.settingsBackupExportDialog.ensure()
         if (!dialog)
             return
-        const settings = page.settingsObject()
-        dialog.proposeFile(settings ? Values.textOf(settings.defaultBackupDirectoryPath()) : "", backupFileName(page))
+        dialog.proposeFile(defaultDirectoryPath(page), backupFileName(page))
         dialog.open()
         return
     }
@@ -81,15 +84,7 @@ function exportBackupToPath(page, fileUrl) {
 
 function defaultBackupFiles(page) {
     const settings = page.settingsObject()
-    let text = settings ? Values.textOf(settings.defaultBackupFilesJson()) : ""
-    if (text.length === 0)
-        text = "[]"
-    try {
-        const parsed = JSON.parse(text)
-        return Array.isArray(parsed) ? parsed : []
-    } catch (error) {
-        return []
-    }
+    return Values.parseArray(settings ? settings.defaultBackupFilesJson() : "")
 }
 
 function restoreBackup(page) {

@@ -16,10 +16,6 @@ FocusScope {
     readonly property alias cancelButton: cancelButton
     readonly property bool desktop: panel.page.desktopMode
 
-    function textOf(value) {
-        return value === undefined || value === null ? "" : String(value)
-    }
-
     focus: true
     Accessible.ignored: true
 

@@ -1,4 +1,5 @@
 .pragma library
+.import "../PageValues.js" as Values
 .import "WechatCoupons.js" as Rules
 
 // Bodies of the page functions of the WeChat coupon rules: the pane's list, its editor, and the
@@ -13,7 +14,7 @@ function later(page, action) {
 
 function loadConfigs(page) {
     const settings = page.settingsObject()
-    page.wechatCouponConfigs = Rules.jsonArray(settings ? settings.wechatCouponsJson : "")
+    page.wechatCouponConfigs = Values.parseArray(settings ? settings.wechatCouponsJson : "")
 }
 
 function syncConfigs(page) {
@@ -152,7 +153,7 @@ function remove(page, index) {
 
 function matchingCoupons(page, amountCents, manual) {
     const settings = page.settingsObject()
-    return settings ? Rules.jsonArray(settings.matchingWechatCouponsJson(amountCents, manual === true)) : []
+    return settings ? Values.parseArray(settings.matchingWechatCouponsJson(amountCents, manual === true)) : []
 }
 
 // False when the payment stopped, or waits for the cashier's choice in the popup.

@@ -1,8 +1,8 @@
 .pragma library
 .import "../PageValues.js" as Values
 
-// Pure helpers of the WeChat coupon rules: reading the stored list, amounts typed in yuan, the
-// editor's day, time and activity checks and the texts the pane shows. No page state here.
+// Pure helpers of the WeChat coupon rules: amounts typed in yuan, the editor's day, time and
+// activity checks and the texts the pane shows. No page state here.
 
 const tagPattern = /^[A-Za-z0-9_-]{1,32}(\|[A-Za-z0-9_-]{1,32})*$/
 const amountPattern = /^(\d+)(?:\.(\d{1,2}))?$/
@@ -17,19 +17,6 @@ const timeFormatMessage = "请输入正确的四位数时间格式，例如 0800
 const timeOrderMessage = "结束时间不得早于开始时间"
 const activityFormatMessage = "请输入正确的活动开始和结束日期时间，例如 202609041030"
 const activityOrderMessage = "活动结束日期必须晚于活动开始日期"
-
-// A JSON array text as a list; anything else, or no text, is an empty list.
-function jsonArray(value) {
-    const text = Values.textOf(value)
-    if (text.length === 0)
-        return []
-    try {
-        const parsed = JSON.parse(text)
-        return Array.isArray(parsed) ? parsed : []
-    } catch (error) {
-        return []
-    }
-}
 
 // Cents of a positive yuan amount with at most two decimals; -1 for anything else.
 // The editor takes the plain form only; the cents are the page's one yuan-to-cents rule.
