@@ -4,19 +4,18 @@
 // engine of its own starting the same worker straight to its ready line. Station and floor take
 // turns, so that whatever load the machine has falls on both.
 #include "BenchTable.h"
+#include "BenchWaits.h"
 #include "ShellPageBench.h"
 #include "VoiceWorkerRig.h"
 #include "voice/AiVoiceCommandController.h"
 #include "voice/SherpaOnnxVoiceEngine.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QKeyEvent>
 #include <QLoggingCategory>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <functional>
@@ -36,10 +35,7 @@ bool isReadyLine(const QString& text)
 
 void waitFor(const std::function<bool()>& done, const char* what)
 {
-    QDeadlineTimer deadline(15000);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    if (!done())
+    if (!bench::waitUntil(done, 15000, 5))
         qFatal("timed out waiting for %s", what);
 }
 
