@@ -4,6 +4,7 @@
 #include "SherpaTestRoot.h"
 
 #include <QFile>
+#include <QString>
 #include <QTemporaryDir>
 #include <QtGlobal>
 
@@ -27,4 +28,7 @@ struct VoiceWorkerRig {
         qputenv("NORVALY_SHERPA_ONNX_DIR", QFile::encodeName(root.path()));
         qputenv("NORVALY_SHERPA_ONNX_WORKER", workerProgram);
     }
+
+    // The engine's status line once its worker is listening.
+    static bool isReadyLine(const QString& text) { return text.endsWith(QStringLiteral("已就绪")); }
 };

@@ -28,11 +28,6 @@ namespace {
 
 constexpr double goalMarginMs = 100.0;
 
-bool isReadyLine(const QString& text)
-{
-    return text.endsWith(u"已就绪"_s);
-}
-
 void waitFor(const std::function<bool()>& done, const char* what)
 {
     if (!bench::waitUntil(done, 15000, 5))
@@ -75,7 +70,7 @@ int main(int argc, char** argv)
         engineWatched = true;
         QObject::connect(commands->voiceEngine(), &SherpaOnnxVoiceEngine::statusMessageChanged,
             [&stationReadyAt](const QString& text) {
-                if (stationReadyAt == 0 && isReadyLine(text))
+                if (stationReadyAt == 0 && VoiceWorkerRig::isReadyLine(text))
                     stationReadyAt = bench::nowSeconds();
             });
     };
@@ -92,7 +87,7 @@ int main(int argc, char** argv)
     floor.setApplicationDir(rig.applicationDir.path());
     double floorReadyAt = 0;
     QObject::connect(&floor, &SherpaOnnxVoiceEngine::statusMessageChanged, [&floorReadyAt](const QString& text) {
-        if (floorReadyAt == 0 && isReadyLine(text))
+        if (floorReadyAt == 0 && VoiceWorkerRig::isReadyLine(text))
             floorReadyAt = bench::nowSeconds();
     });
     VoiceWorkerSettings floorSettings = commands->buildWorkerSettings();
