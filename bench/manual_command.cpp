@@ -4,19 +4,18 @@
 // engine of its own starting the same worker straight to its ready line. Station and floor take
 // turns, so that whatever load the machine has falls on both.
 #include "BenchTable.h"
+#include "BenchWaits.h"
 #include "ShellPageBench.h"
 #include "VoiceWorkerRig.h"
 #include "voice/AiVoiceCommandController.h"
 #include "voice/SherpaOnnxVoiceEngine.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QKeyEvent>
 #include <QLoggingCategory>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <functional>
@@ -29,17 +28,9 @@ namespace {
 
 constexpr double goalMarginMs = 100.0;
 
-bool isReadyLine(const QString& text)
-{
-    return text.endsWith(u"已就绪"_s);
-}
-
 void waitFor(const std::function<bool()>& done, const char* what)
 {
-    QDeadlineTimer deadline(15000);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    if (!done())
+    if (!bench::waitUntil(done, 15000, 5))
         qFatal("timed out waiting for %s", what);
 }
 
@@ -79,7 +70,7 @@ int main(int argc, char** argv)
         engineWatched = true;
         QObject::connect(commands->voiceEngine(), &SherpaOnnxVoiceEngine::statusMessageChanged,
             [&stationReadyAt](const QString& text) {
-                if (stationReadyAt == 0 && isReadyLine(text))
+                if (stationReadyAt == 0 && VoiceWorkerRig::isReadyLine(text))
                     stationReadyAt = bench::nowSeconds();
             });
     };
@@ -96,7 +87,7 @@ int main(int argc, char** argv)
     floor.setApplicationDir(rig.applicationDir.path());
     double floorReadyAt = 0;
     QObject::connect(&floor, &SherpaOnnxVoiceEngine::statusMessageChanged, [&floorReadyAt](const QString& text) {
-        if (floorReadyAt == 0 && isReadyLine(text))
+        if (floorReadyAt == 0 && VoiceWorkerRig::isReadyLine(text))
             floorReadyAt = bench::nowSeconds();
     });
     VoiceWorkerSettings floorSettings = commands->buildWorkerSettings();

@@ -71,12 +71,12 @@ int main(int argc, char** argv)
     const QString bin = QCoreApplication::applicationDirPath();
     const QString probe = bin + QStringLiteral("/cashier_speech_probe");
     const QString direct = bin + QStringLiteral("/cashier_espeak_direct");
-    const QStringList commandLine { QStringLiteral("-v"), QStringLiteral("cmn"), QStringLiteral("--stdout"), kText };
     // The first runs pay for cold disk caches; they are not counted.
     reportedMs(probe, { QStringLiteral("warm"), kText });
     reportedMs(direct, { kText });
     firstByteMs(probe, { QStringLiteral("fresh"), kText });
-    firstByteMs(QStringLiteral("espeak-ng"), commandLine);
+    firstByteMs(QStringLiteral("espeak-ng"),
+        { QStringLiteral("-v"), QStringLiteral("cmn"), QStringLiteral("--stdout"), kText });
 
     const auto [warmLayer, warmDirect] = bench::measureInTurns(
         { QStringLiteral("speak() to first audio, warm layer"), QStringLiteral("ms"), {}, false },
@@ -88,29 +88,23 @@ int main(int argc, char** argv)
     bench::printTable(QStringLiteral("speech first audio, voice loaded: \"%1\"").arg(kText), warmLayer, warmDirect,
         QStringLiteral("<= 1.1x libespeak-ng called directly"));
 
-    const auto [freshLayer, freshCommand] = bench::measureInTurns(
-        { QStringLiteral("fresh process, layer, first byte"), QStringLiteral("ms"), {}, false },
-        [&] {
-            return firstByteMs(probe, { QStringLiteral("fresh"), kText });
-        },
-        { QStringLiteral("espeak-ng -v cmn --stdout, first byte"), QStringLiteral("ms"), {}, false },
-        [&] { return firstByteMs(QStringLiteral("espeak-ng"), commandLine); }, options.repetitions);
-    bench::printTable(QStringLiteral("speech first audio, fresh process: \"%1\"").arg(kText), freshLayer, freshCommand,
-        QStringLiteral("<= 1.1x the command line"));
-
+    // The layer from a fresh process against the command line naming the voice as given.
+    const auto freshPair = [&](const QString& title, const QString& voice) {
+        const QStringList arguments { QStringLiteral("-v"), voice, QStringLiteral("--stdout"), kText };
+        const auto [layer, command] = bench::measureInTurns(
+            { QStringLiteral("fresh process, layer, first byte"), QStringLiteral("ms"), {}, false },
+            [&] {
+                return firstByteMs(probe, { QStringLiteral("fresh"), kText });
+            },
+            { QStringLiteral("espeak-ng -v %1 --stdout, first byte").arg(voice), QStringLiteral("ms"), {}, false },
+            [&] { return firstByteMs(QStringLiteral("espeak-ng"), arguments); }, options.repetitions);
+        bench::printTable(title, layer, command, QStringLiteral("<= 1.1x the command line"));
+    };
+    freshPair(QStringLiteral("speech first audio, fresh process: \"%1\"").arg(kText), QStringLiteral("cmn"));
     // The station names its default voice by the voice's file, which spares the library a read of
     // every voice file; given the file too, the command line does the same work as the station.
-    const QStringList commandLineByFile { QStringLiteral("-v"), QStringLiteral("sit/cmn"), QStringLiteral("--stdout"),
-        kText };
-    const auto [freshLayerAgain, freshCommandByFile] = bench::measureInTurns(
-        { QStringLiteral("fresh process, layer, first byte"), QStringLiteral("ms"), {}, false },
-        [&] {
-            return firstByteMs(probe, { QStringLiteral("fresh"), kText });
-        },
-        { QStringLiteral("espeak-ng -v sit/cmn --stdout, first byte"), QStringLiteral("ms"), {}, false },
-        [&] { return firstByteMs(QStringLiteral("espeak-ng"), commandLineByFile); }, options.repetitions);
-    bench::printTable(QStringLiteral("speech first audio, fresh process, the voice by its file on both sides"),
-        freshLayerAgain, freshCommandByFile, QStringLiteral("<= 1.1x the command line"));
+    freshPair(QStringLiteral("speech first audio, fresh process, the voice by its file on both sides"),
+        EspeakSpeechSynthesizer::defaultMandarinVoice());
 
     // What a fresh process of the station pays before any speech: loading and relocating QtCore
     // and the libraries it needs (ICU, GLib, ...), which a plain C program does not.

@@ -99,7 +99,7 @@ void stallTables(const bench::Options& options)
     engine.setApplicationDir(rig.applicationDir.path());
     bool ready = false;
     QObject::connect(&engine, &SherpaOnnxVoiceEngine::statusMessageChanged,
-        [&ready](const QString& text) { ready = ready || text.endsWith(QStringLiteral("已就绪")); });
+        [&ready](const QString& text) { ready = ready || VoiceWorkerRig::isReadyLine(text); });
     VoiceWorkerSettings settings;
     settings.commandRecognition = QStringLiteral("cloud");
     const auto waitForReady = [&] {

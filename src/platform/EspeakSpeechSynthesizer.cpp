@@ -57,6 +57,8 @@ struct EspeakApi {
 };
 EspeakApi espeakApi;
 
+constexpr char kEspeakLibrary[] = "libespeak-ng.so.1";
+
 // Symbols the library's own chain defines are looked up there first: otherwise each relocation of
 // it and its audio and codec libraries searches QtCore, ICU and the rest of the process's libraries
 // before reaching them. The address sanitizer's runtime refuses deep binding.
@@ -79,7 +81,7 @@ bool loadEspeakLocked()
         return true;
     static void* library = nullptr;
     if (!library)
-        library = dlopen("libespeak-ng.so.1", kEspeakOpenFlags);
+        library = dlopen(kEspeakLibrary, kEspeakOpenFlags);
     if (!library) {
         const char* error = dlerror();
         qCWarning(lcPlatform) << "espeak library not loaded error=" << (error ? error : "unknown");
@@ -94,7 +96,7 @@ bool loadEspeakLocked()
     resolveEspeak(library, "espeak_Synth", &api.synth);
     if (!api.initialize || !api.setSynthCallback || !api.setVoiceByName || !api.listVoices || !api.setParameter
         || !api.synth) {
-        qCWarning(lcPlatform) << "espeak library lacks a function file=libespeak-ng.so.1";
+        qCWarning(lcPlatform).nospace() << "espeak library lacks a function file=" << kEspeakLibrary;
         return false;
     }
     espeakApi = api;

@@ -13,6 +13,7 @@
 #include "FakeTextTyping.h"
 #include "FakeTonePlayer.h"
 #include "FakeUserVerifier.h"
+#include "FileFixtures.h"
 #include "ManifestPeer.h"
 #include "MessageCapture.h"
 #include "PdfTools.h"
@@ -261,17 +262,13 @@ QString FileManagerRecorder::createFile(const QString& relativePath)
 
 QString FileManagerRecorder::readText(const QString& path) const
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readAll());
+    return readFileText(path);
 }
 
 bool FileManagerRecorder::writeText(const QString& path, const QString& text)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text.toUtf8()) >= 0;
+    return writeFile(path, text.toUtf8());
 }
 
 bool FileManagerRecorder::setModified(const QString& path, const QString& time)
@@ -1400,8 +1397,7 @@ struct ShellFixture::VoiceParts {
 
 QString VoiceResourcesHandle::readText(const QString& relative) const
 {
-    QFile file(QDir(qEnvironmentVariable("NORVALY_SHERPA_ONNX_DIR")).filePath(relative));
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    return readFileText(QDir(qEnvironmentVariable("NORVALY_SHERPA_ONNX_DIR")).filePath(relative));
 }
 
 ShellFixture::ShellFixture(QQmlEngine& engine, const QString& configDirectory, Options options)

@@ -1,8 +1,7 @@
-#include "PrivatePulseAudio.h"
 #include "QmlContextFakes.h"
 #include "ShellFixture.h"
-#include "SherpaTestRoot.h"
 #include "TestFolders.h"
+#include "VoiceWorkerRig.h"
 #include "core/QtTranslations.h"
 #include "voice/PinyinTokenTable.h"
 #include "voice/WakeWordKeywords.h"
@@ -131,18 +130,11 @@ int main(int argc, char** argv)
     // organisation; they live in the test's configuration folder.
     QCoreApplication::setOrganizationName(QStringLiteral("Norvaly"));
     // Set up before anything asks Qt Multimedia for devices: it reaches its sound server once.
-    PrivatePulseAudio pulse;
-    std::unique_ptr<SherpaTestRoot> speechRoot;
+    std::unique_ptr<VoiceWorkerRig> voiceRig;
     if (voiceFixture) {
-        QString error;
-        if (!pulse.start(&error))
-            qFatal("The private PulseAudio daemon did not start: %s", qPrintable(error));
-        PrivatePulseAudio::applyToThisProcess(pulse.clientEnvironment());
-        speechRoot = std::make_unique<SherpaTestRoot>(QStringLiteral(FAKE_SHERPA_LIBRARY));
-        if (!speechRoot->isValid() || !speechRoot->writeFile(QStringLiteral("kws/tokens.txt"), wakeWordTokens()))
+        voiceRig = std::make_unique<VoiceWorkerRig>(QStringLiteral(FAKE_SHERPA_LIBRARY), VOICE_WORKER_PROGRAM);
+        if (!voiceRig->root.writeFile(QStringLiteral("kws/tokens.txt"), wakeWordTokens()))
             qFatal("The speech resource folder could not be made");
-        qputenv("NORVALY_SHERPA_ONNX_WORKER", VOICE_WORKER_PROGRAM);
-        qputenv("NORVALY_SHERPA_ONNX_DIR", speechRoot->path().toLocal8Bit());
         for (const char* name : { "NORVALY_SHERPA_ONNX_LIBRARY", "NORVALY_SHERPA_ONNX_CONFIG",
                  "NORVALY_SHERPA_ONNX_KWS_DIR", "NORVALY_SHERPA_ONNX_ASR_DIR", "NORVALY_ASR_GATEWAY_URL",
                  "ZRVT_ASR_GATEWAY_URL", "NORVALY_ASR_GATEWAY_TOKEN", "ZRVT_ASR_GATEWAY_TOKEN" })
