@@ -533,17 +533,6 @@ Item {
         }
     }
 
-    // A new session, or voice payment on for a new account, starts listening after the delay.
-    Connections {
-        target: flows.page.loginControllerObject()
-        ignoreUnknownSignals: true
-
-        function onAuthenticatedChanged() {
-            if (flows.paymentEnabled)
-                startupTimer.restart()
-        }
-    }
-
     // A voice order query that waited for the order tab is applied once it opens.
     Connections {
         target: flows.page

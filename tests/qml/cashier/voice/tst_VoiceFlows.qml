@@ -91,6 +91,21 @@ PromptTestCase {
         compare(made.commands.count("start"), 1)
     }
 
+    // A sign-in arms the start (after the account's settings are read again); a sign-out does not,
+    // so the login screen does not listen and a stop pressed before it holds.
+    function test_startupFollowsSignInOnly() {
+        const made = readyPage()
+        made.flows.startupTimer.stop()
+        made.page.aiVoiceManualPaused = true
+        loginController.logout()
+        tryVerify(function () { return !loginController.authenticated }, 5000)
+        wait(0)
+        verify(!made.flows.startupTimer.running, "a sign-out does not arm the start")
+        verify(made.page.aiVoiceManualPaused)
+        logIn()
+        tryVerify(function () { return made.flows.startupTimer.running }, 5000, "a sign-in arms it")
+    }
+
     function test_watchdog_data() {
         return [
             { tag: "a stopped monitor", setup: made => {}, starts: 1 },
