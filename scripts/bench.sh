@@ -10,20 +10,11 @@ build="${CASHIER_BUILD_DIR:-$here/build}"
 
 bash "$here/scripts/setup.sh"
 
-launcher=()
-if command -v ccache >/dev/null 2>&1; then
-  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-  export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
-  export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$here}"
-  # Debug info would otherwise tie each cached object to its checkout's folder.
-  export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
-  # Precompiled headers: ccache cannot see macros or __TIME__ behind them, and the header is
-  # rebuilt just before its users, which ccache would otherwise take for a file still changing.
-  export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
-fi
+# shellcheck source=scripts/build-env.sh
+. "$here/scripts/build-env.sh"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-RelWithDebInfo}" \
   -DCASHIER_BUILD_BENCH=ON "${launcher[@]}" >/dev/null
-cmake --build "$build" --parallel "${CASHIER_BUILD_JOBS:-$(nproc)}"
+cmake --build "$build" --parallel "$build_jobs"
 
 args=()
 filter=""

@@ -30,13 +30,19 @@ if [ -f "$lock" ]; then
 fi
 
 bash "$here/scripts/setup.sh"
-launcher=()
-if command -v ccache >/dev/null 2>&1; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+# shellcheck source=scripts/build-env.sh
+. "$here/scripts/build-env.sh"
 # Configure only a new build folder: Ninja re-runs cmake by itself when a CMakeLists.txt changed.
 if [ ! -f "$build/CMakeCache.txt" ] || [ ! -f "$build/build.ninja" ]; then
+  echo "run: configuring the build in $build"
   cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-RelWithDebInfo}" "${launcher[@]}" >/dev/null
 fi
-cmake --build "$build" --parallel "$(nproc)" --target NorvalyCashierPro rorod_sherpa_voice_worker demo_backend
+targets=(NorvalyCashierPro rorod_sherpa_voice_worker demo_backend)
+# Ninja's dry run says whether anything is out of date, so a built station starts without a build line.
+if [ -n "$(cmake --build "$build" --target "${targets[@]}" -- -n 2>/dev/null | grep -v '^ninja: no work to do' || true)" ]; then
+  echo "run: building the station with $build_jobs job(s) (CASHIER_BUILD_JOBS sets the number)"
+fi
+cmake --build "$build" --parallel "$build_jobs" --target "${targets[@]}"
 
 backend_pid=""
 cleanup() { if [ -n "$backend_pid" ]; then kill "$backend_pid" 2>/dev/null || true; fi; }

@@ -30,13 +30,17 @@ packages=(
   pulseaudio pulseaudio-utils
 )
 
-missing=()
 # npm comes with some Node.js builds; Debian's npm package conflicts with those.
 if ! command -v npm >/dev/null 2>&1; then packages+=(npm); fi
+echo "setup: checking ${#packages[@]} packages"
+# One query for all of them: a package dpkg does not know prints nothing and so counts as missing.
+declare -A installed=()
+while read -r name status; do
+  if [ "$status" = "installed" ]; then installed["${name%%:*}"]=1; fi
+done < <(dpkg-query -W -f='${Package} ${db:Status-Status}\n' "${packages[@]}" 2>/dev/null || true)
+missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
-  fi
+  if [ -z "${installed[$p]:-}" ]; then missing+=("$p"); fi
 done
 
 if ((${#missing[@]})); then

@@ -1,0 +1,19 @@
+# Sourced by run.sh, test.sh and bench.sh: the compiler cache and the number of build jobs.
+# Expects $here (the checkout). Sets $launcher (extra cmake arguments) and $build_jobs.
+# CASHIER_BUILD_JOBS keeps a build off a busy machine's cores (e.g. CASHIER_BUILD_JOBS=2).
+launcher=()
+if command -v ccache >/dev/null 2>&1; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
+  # Paths relative to the checkout, so clones and worktrees share cache hits.
+  export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$here}"
+  # Debug info would otherwise tie each cached object to its checkout's folder.
+  export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
+  # Precompiled headers: ccache cannot see macros or __TIME__ behind them, and the header is
+  # rebuilt just before its users, which ccache would otherwise take for a file still changing.
+  export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
+  # A miss costs one compile: the compiler's dependency list, which Ninja asks for anyway, stands in
+  # for a second preprocessor pass over every unit.
+  export CCACHE_DEPEND="${CCACHE_DEPEND:-1}"
+fi
+build_jobs="${CASHIER_BUILD_JOBS:-$(nproc)}"
