@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FuzzInputs.h"
 #include "core/JsonRead.h"
 #include "core/Money.h"
 #include "printing/PrintScript.h"
@@ -12,10 +13,6 @@
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
-
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
 #include <cmath>
 
@@ -107,6 +104,44 @@ inline QString readScalarText(const QString& text)
 
 } // namespace detail
 
+// Texts shaped like what the push channel and the backend send, for the mutations to start from.
+inline const FuzzInputs::Vocabulary& noticeVocabulary()
+{
+    static const FuzzInputs::Vocabulary vocabulary {
+        { QStringLiteral(R"({"_type":"orderNotify","data":{"Id":12,"Status":"SUCCESS","PaymentStr":"wx"}})"),
+            QStringLiteral(R"({"type":"orderNotify","order":{"orderId":"9007199254740993","status":1}})"),
+            QStringLiteral(R"({"payInfo":{"payment":{"transactionId":"42","TerminalId":7}},"amount":"12.345"})"),
+            QStringLiteral(R"({"totalFee":1999,"couponAmount":1.005,"OrderAmount":"1e2","payStatus":"PAID"})"),
+            QStringLiteral(R"({"RefundList":[{"refundAmount":"0.01"},3,{"Status":2}],"id":-5})"),
+            QStringLiteral(R"({"records":[{"Id":1,"Amount":"-0.005"},{"Id":"x"}],"total":2})"),
+            QStringLiteral(R"([{"id":1},{"id":2}])"), QStringLiteral("1, 2,,-3, 9223372036854775808,abc"),
+            QStringLiteral(" +12.50e-1 ") },
+        { QStringLiteral("orderNotify"), QStringLiteral("SUCCESS"), QStringLiteral("PAID"), QStringLiteral("1"),
+            QStringLiteral(" 12 "), QStringLiteral("+"), QStringLiteral("-"), QStringLiteral("."), QStringLiteral("1e"),
+            QStringLiteral("1e+"), QStringLiteral("1e99999"), QStringLiteral("1e-99999"),
+            QStringLiteral("99999999999999999999999"), QStringLiteral("0.000000000000000000000000000000000005"),
+            QStringLiteral("0x10"), QStringLiteral("１２"), QStringLiteral("nan"), QStringLiteral("-inf"),
+            QStringLiteral("true"), QStringLiteral("FALSE"), QStringLiteral("微信"), QStringLiteral("alipay"),
+            QStringLiteral("\\u0000"), QStringLiteral("\\ud800"), QStringLiteral("\\udc00x"), QStringLiteral("\\"),
+            QStringLiteral("{"), QStringLiteral("}"), QStringLiteral("["), QStringLiteral(","), QStringLiteral(":"),
+            QStringLiteral("\""), QStringLiteral("9").repeated(400), QStringLiteral("0.") + QString(600, u'0') + u'5',
+            QStringLiteral("1") + QString(300, u'0') + QStringLiteral("e-298") },
+        { QStringLiteral("_type"), QStringLiteral("type"), QStringLiteral("msgType"), QStringLiteral("order"),
+            QStringLiteral("data"), QStringLiteral("Data"), QStringLiteral("payload"), QStringLiteral("record"),
+            QStringLiteral("payInfo"), QStringLiteral("payment"), QStringLiteral("transaction"),
+            QStringLiteral("detail"), QStringLiteral("result"), QStringLiteral("Id"), QStringLiteral("id"),
+            QStringLiteral("orderId"), QStringLiteral("TransactionId"), QStringLiteral("TerminalId"),
+            QStringLiteral("Status"), QStringLiteral("status"), QStringLiteral("payStatus"), QStringLiteral("state"),
+            QStringLiteral("PaymentStr"), QStringLiteral("payType"), QStringLiteral("channel"),
+            QStringLiteral("amount"), QStringLiteral("Amount"), QStringLiteral("amountCents"),
+            QStringLiteral("totalFee"), QStringLiteral("couponAmount"), QStringLiteral("couponFee"),
+            QStringLiteral("OrderAmount"), QStringLiteral("orderAmountCents"), QStringLiteral("records"),
+            QStringLiteral("list"), QStringLiteral("RefundList"), QStringLiteral("refunds"), QStringLiteral("remark"),
+            QStringLiteral("paid") },
+    };
+    return vocabulary;
+}
+
 // A payment notice or payload text from the push channel or the backend.
 inline QString readNoticeText(const QString& text)
 {
@@ -159,21 +194,6 @@ inline QString readPrintScript(const QString& text)
     }
     parsePrintScript(text);
     return {};
-}
-
-// The libFuzzer programs' entry: one raw input as UTF-8 text and as UTF-16 code units (which
-// reach lone surrogates that decoding UTF-8 never gives); a broken promise aborts for the fuzzer.
-inline void fuzzTextInput(const uint8_t* data, size_t size, QString (*target)(const QString&))
-{
-    const auto check = [target](const QString& text) {
-        const QString problem = target(text);
-        if (!problem.isEmpty()) {
-            std::fprintf(stderr, "broken promise: %s\n", qPrintable(problem));
-            std::abort();
-        }
-    };
-    check(QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size)));
-    check(QString(reinterpret_cast<const QChar*>(data), qsizetype(size / 2)));
 }
 
 } // namespace FuzzTargets

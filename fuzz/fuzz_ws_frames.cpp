@@ -1,12 +1,11 @@
-// libFuzzer target for the WebSocket frame reader: the input is fed in slices whose sizes
-// come from its own first bytes, and every frame must match a read of the whole buffer.
+// Fuzz program over the WebSocket frame reader: the input is fed in slices whose sizes come from
+// its own first bytes, and every frame must match a read of the whole buffer.
+// libFuzzer: build-fuzz/bin/fuzz_ws_frames -max_total_time=60 fuzz/corpus/ws_frames
+#include "FuzzHarness.h"
 #include "push/WebSocketFrameReader.h"
 
 #include <QByteArray>
 #include <QList>
-
-#include <cstdint>
-#include <cstdlib>
 
 namespace {
 
@@ -21,12 +20,14 @@ struct Seen {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+// The text's code units as bytes: the seeded run reaches every byte value that way.
+QString fuzzCheck(const QString& text)
 {
-    if (size < 1)
-        return 0;
-    const int step = 1 + data[0] % 64; // slice size
-    const QByteArrayView stream(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
+    const QByteArray bytes(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    if (bytes.isEmpty())
+        return {};
+    const int step = 1 + uchar(bytes.at(0)) % 64; // slice size
+    const QByteArrayView stream = QByteArrayView(bytes).sliced(1);
 
     QList<Seen> whole;
     for (qsizetype at = 0;;) {
@@ -48,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (f.kind == FrameKind::Incomplete)
                 break;
             if (f.consumed > before)
-                std::abort();
+                return QStringLiteral("a frame consumed %1 of %2 buffered bytes").arg(f.consumed).arg(before);
             sliced.append(
                 { f.kind, QByteArray(f.payload.constData(), f.payload.size()), f.consumed, f.fin, f.continuation });
             if (f.kind == FrameKind::Invalid) {
@@ -60,6 +61,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!stopped)
         sliced.append({ FrameKind::Incomplete, {}, 0, true, false });
     if (sliced != whole)
-        std::abort();
-    return 0;
+        return QStringLiteral("read in slices of %1, the frames differ from a read of the whole").arg(step);
+    return {};
 }
+
+const FuzzInputs::Vocabulary& fuzzVocabulary()
+{
+    // Frames as code units: a text frame "hi", a masked one, a ping and a close.
+    static const FuzzInputs::Vocabulary vocabulary {
+        { QString::fromLatin1(QByteArray::fromHex("0781026869")), QString::fromLatin1(QByteArray::fromHex("018182")),
+            QString::fromLatin1(QByteArray::fromHex("08890003e8")) },
+        { QString(QChar(0x7e7f)), QString(QChar(0x0088)), QString(QChar(0xff00)) },
+        {},
+    };
+    return vocabulary;
+}
+
+CASHIER_FUZZ_ENTRY
