@@ -619,7 +619,7 @@ private slots:
         else if (event == u"critical")
             withHandler([] { qCritical("urgent"); });
         else if (event == u"quit") {
-            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
             QCoreApplication::exec();
         } else
             stopPersistentLogWriter();

@@ -20,7 +20,7 @@ inline QByteArray toneWav(const QList<ToneStretch>& stretches, int rate = 16000)
 {
     std::vector<float> samples;
     for (const ToneStretch& s : stretches) {
-        const int n = rate * s.ms / 1000;
+        const int n = int(qint64(rate) * s.ms / 1000);
         for (int i = 0; i < n; ++i)
             samples.push_back(s.amplitude * float(std::sin(2.0 * std::numbers::pi * 440.0 * i / rate)));
     }
