@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QMap>
 #include <QScopeGuard>
@@ -164,6 +165,12 @@ struct ReminderCache::TaskStatements {
 
 ReminderCache::ReminderCache(
     const QString& databasePath, std::shared_ptr<DataProtection> protection, std::shared_ptr<const Clock> clock)
+    : ReminderCache(databasePath, std::move(protection), std::move(clock), DamagedFile::SetAside)
+{
+}
+
+ReminderCache::ReminderCache(const QString& databasePath, std::shared_ptr<DataProtection> protection,
+    std::shared_ptr<const Clock> clock, DamagedFile damagedFile)
     : m_connectionName(
         QStringLiteral("cashier-reminder-cache-%1").arg(QUuid::createUuid().toString(QUuid::WithoutBraces)))
     , m_database(QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName))
@@ -183,16 +190,26 @@ ReminderCache::ReminderCache(
         path = QDir(folder).filePath(QStringLiteral("reminders-v1.sqlite3"));
     }
     m_database.setDatabaseName(path);
-    if (!m_database.open()) {
-        setLastError(m_database.lastError().text());
+    const bool setAside = damagedFile == DamagedFile::SetAside && path != QLatin1String(":memory:");
+    if (openDatabase(setAside) || !setAside || !m_fileDamaged)
+        return;
+    // Left as it is, the file would keep reminders off at every start.
+    const QString reason = m_lastError;
+    if (!setDamagedFileAside(path)) {
+        setLastError(reason);
         return;
     }
-    if (!initializeSchema() || !loadOrCreateEncryptionKey())
-        m_database.close();
+    m_fileDamaged = false;
+    m_lastError.clear();
+    openDatabase(false);
 }
 
 ReminderCache::~ReminderCache()
 {
+    // A page's writer must not outlive the cache; what waited for it is written after it.
+    for (QFuture<ReminderSyncWriteResult>& future : m_backgroundFutures)
+        future.waitForFinished();
+    m_backgroundFutures.clear();
     if (hasDeferredWrites() && !flushDeferredWrites())
         qCWarning(lcReminders) << "Reminder cache closed with handled payments not written:"
                                << m_deferredHandled.size();
@@ -204,6 +221,56 @@ ReminderCache::~ReminderCache()
         m_database.close();
     m_database = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+bool ReminderCache::openDatabase(bool checkFile)
+{
+    if (!m_database.open()) {
+        setLastError(m_database.lastError().text());
+        return false;
+    }
+    if (initializeSchema() && (!checkFile || checkIntegrity()) && loadOrCreateEncryptionKey())
+        return true;
+    m_database.close();
+    return false;
+}
+
+bool ReminderCache::checkIntegrity()
+{
+    QSqlQuery check(m_database);
+    if (!check.exec(QStringLiteral("PRAGMA quick_check"))) {
+        setDriverError(check);
+        // Only a damaged file fails here; anything else shows in the statements that follow.
+        return !m_fileDamaged;
+    }
+    const QString verdict = check.next() ? check.value(0).toString() : QString();
+    if (verdict == QLatin1String("ok"))
+        return true;
+    m_fileDamaged = true;
+    setLastError(QStringLiteral("integrity check failed: ") + verdict);
+    return false;
+}
+
+bool ReminderCache::setDamagedFileAside(const QString& path)
+{
+    const QFileInfo file(path);
+    if (!file.exists())
+        return false;
+    const QString aside
+        = path + QStringLiteral(".damaged-") + m_clock->now().toUTC().toString(QStringLiteral("yyyyMMdd-HHmmsszzz"));
+    if (!QFile::rename(path, aside)) {
+        qCWarning(lcReminders).noquote() << "Reminder cache damaged and could not be moved aside: reason=" + m_lastError
+                + " file=" + file.fileName();
+        return false;
+    }
+    // The log and index files belong to the damaged file; they go along, named so that they still pair up.
+    for (const QString& suffix : { QStringLiteral("-wal"), QStringLiteral("-shm") }) {
+        if (QFile::exists(path + suffix) && !QFile::rename(path + suffix, aside + suffix))
+            QFile::remove(path + suffix);
+    }
+    qCWarning(lcReminders).noquote() << "Reminder cache damaged, moved aside and started empty: reason=" + m_lastError
+            + " movedTo=" + QFileInfo(aside).fileName();
+    return true;
 }
 
 bool ReminderCache::isOpen() const
@@ -237,6 +304,9 @@ QString ReminderCache::nowText(qint64 offsetSeconds) const
 void ReminderCache::setDriverError(const QSqlQuery& query)
 {
     setLastError(query.lastError().text());
+    // SQLITE_CORRUPT and SQLITE_NOTADB, extended codes included.
+    const int code = query.lastError().nativeErrorCode().toInt() & 0xff;
+    m_fileDamaged = m_fileDamaged || code == 11 || code == 26;
 }
 
 bool ReminderCache::exec(QSqlQuery& query)
@@ -314,10 +384,11 @@ bool ReminderCache::loadOrCreateEncryptionKey()
     if (select.next()) {
         m_encryptionKey = unprotect(select.value(0).toByteArray());
         select.finish();
-        // A key that cannot be read (another user's file) is never replaced: its tasks would be lost.
+        // The row is never replaced in place; the file as a whole is set aside (see the constructor).
         if (m_encryptionKey.size() != Aes256Gcm::keySize) {
             wipeBytes(m_encryptionKey);
             setLastError(keyUnreadable);
+            m_fileDamaged = true;
             return false;
         }
     } else {
@@ -506,7 +577,7 @@ QString ReminderCache::syncCursor() const
     return query.value(0).toString();
 }
 
-QFuture<ReminderSyncWriteResult> ReminderCache::applySyncAsync(const QJsonObject& page, bool fullResync) const
+QFuture<ReminderSyncWriteResult> ReminderCache::applySyncAsync(const QJsonObject& page, bool fullResync)
 {
     const QString path = m_database.databaseName();
     const QString partitionKey = m_partitionKey;
@@ -516,7 +587,8 @@ QFuture<ReminderSyncWriteResult> ReminderCache::applySyncAsync(const QJsonObject
     // Counted from here, so that a write asked for right after this call already waits in memory.
     const std::shared_ptr<std::atomic<int>> writes = m_backgroundWrites;
     ++*writes;
-    return QtConcurrent::run(QThreadPool::globalInstance(),
+    m_backgroundFutures.removeIf([](const QFuture<ReminderSyncWriteResult>& future) { return future.isFinished(); });
+    return m_backgroundFutures.emplace_back(QtConcurrent::run(QThreadPool::globalInstance(),
         [path, partitionKey, scopeFingerprint, identityKey, page, fullResync, protection = m_protection,
             clock = m_clock, writes] {
             const auto done = qScopeGuard([&writes] { --*writes; });
@@ -528,7 +600,7 @@ QFuture<ReminderSyncWriteResult> ReminderCache::applySyncAsync(const QJsonObject
                 result.error = notInitialized;
                 return result;
             }
-            ReminderCache writer(path, protection, clock);
+            ReminderCache writer(path, protection, clock, DamagedFile::Keep);
             if (!writer.isOpen()) {
                 result.error = writer.lastError();
                 return result;
@@ -540,7 +612,7 @@ QFuture<ReminderSyncWriteResult> ReminderCache::applySyncAsync(const QJsonObject
             if (!result.ok)
                 result.error = writer.lastError();
             return result;
-        });
+        }));
 }
 
 bool ReminderCache::applySyncPage(const QJsonObject& page, bool fullResync)
@@ -887,7 +959,7 @@ bool ReminderCache::removePendingMatch(const QString& paymentOrderId)
     if (!bound())
         return false;
     if (backgroundWriteRunning()) {
-        m_deferredRemovals.append(paymentOrderId.trimmed());
+        m_deferredRemovals.append({ m_partitionKey, paymentOrderId.trimmed() });
         return true;
     }
     if (!flushDeferredWrites())
@@ -968,7 +1040,7 @@ bool ReminderCache::recordHandledPaymentLater(
 {
     // Reading does not wait for the page's writer: the file keeps a write-ahead log.
     for (const DeferredHandled& waiting : std::as_const(m_deferredHandled)) {
-        if (waiting.orderId == orderId) {
+        if (waiting.partitionKey == m_partitionKey && waiting.orderId == orderId) {
             *alreadyHandled = true;
             return true;
         }
@@ -1003,7 +1075,7 @@ bool ReminderCache::recordHandledPaymentLater(
         ids.append(taskId);
     }
     *newlyAlertedTaskIds = ids;
-    m_deferredHandled.append({ orderId, ids, nowText() });
+    m_deferredHandled.append({ m_partitionKey, orderId, ids, nowText() });
     return true;
 }
 
@@ -1011,8 +1083,28 @@ bool ReminderCache::flushDeferredWrites()
 {
     if (!hasDeferredWrites())
         return true;
-    if (!bound() || backgroundWriteRunning() || !beginWrite())
+    if (!isOpen() || backgroundWriteRunning() || !beginWrite())
         return false;
+    const auto fail = [this] {
+        rollback();
+        return false;
+    };
+    // Rebinding deletes the other partitions of the tenant and subject with all their rows: what
+    // waited for one of those goes with them.
+    QSqlQuery exists(m_database);
+    exists.prepare(QStringLiteral("SELECT 1 FROM local_sync_meta WHERE partition_key=?"));
+    QHash<QString, bool> partitionExists;
+    const auto partitionLives = [this, &exists, &partitionExists](const QString& partitionKey) -> std::optional<bool> {
+        if (const auto known = partitionExists.constFind(partitionKey); known != partitionExists.constEnd())
+            return known.value();
+        bind(exists, { partitionKey });
+        if (!exec(exists))
+            return std::nullopt;
+        const bool found = exists.next();
+        exists.finish();
+        partitionExists.insert(partitionKey, found);
+        return found;
+    };
     QSqlQuery receipt(m_database);
     receipt.prepare(QStringLiteral("INSERT OR IGNORE INTO local_alert_receipts(partition_key,payment_order_id,task_id,"
                                    "created_at) VALUES(?,?,?,?)"));
@@ -1022,30 +1114,27 @@ bool ReminderCache::flushDeferredWrites()
     QSqlQuery removal(m_database);
     removal.prepare(QStringLiteral("DELETE FROM local_pending_matches WHERE partition_key=? AND payment_order_id=?"));
     for (const DeferredHandled& waiting : std::as_const(m_deferredHandled)) {
+        const std::optional<bool> lives = partitionLives(waiting.partitionKey);
+        if (!lives)
+            return fail();
+        if (!*lives)
+            continue;
         for (const QString& taskId : waiting.taskIds) {
-            bind(receipt, { m_partitionKey, waiting.orderId, taskId, waiting.createdAt });
-            if (!exec(receipt)) {
-                rollback();
-                return false;
-            }
+            bind(receipt, { waiting.partitionKey, waiting.orderId, taskId, waiting.createdAt });
+            if (!exec(receipt))
+                return fail();
         }
-        bind(handled, { m_partitionKey, waiting.orderId, waiting.createdAt });
-        if (!exec(handled)) {
-            rollback();
-            return false;
-        }
+        bind(handled, { waiting.partitionKey, waiting.orderId, waiting.createdAt });
+        if (!exec(handled))
+            return fail();
     }
-    for (const QString& orderId : std::as_const(m_deferredRemovals)) {
-        bind(removal, { m_partitionKey, orderId });
-        if (!exec(removal)) {
-            rollback();
-            return false;
-        }
+    for (const DeferredRemoval& waiting : std::as_const(m_deferredRemovals)) {
+        bind(removal, { waiting.partitionKey, waiting.orderId });
+        if (!exec(removal))
+            return fail();
     }
-    if (!commit()) {
-        rollback();
-        return false;
-    }
+    if (!commit())
+        return fail();
     m_deferredHandled.clear();
     m_deferredRemovals.clear();
     return true;

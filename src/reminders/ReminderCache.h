@@ -47,8 +47,11 @@ public:
     // An empty path means "reminders/reminders-v1.sqlite3" under the application's local data
     // folder; ":memory:" is SQLite's in-memory database. The data protection (which must be usable
     // from any thread) keeps the encryption key; the clock gives "now" (the computer's by default).
+    // A damaged file, or one whose key row cannot be read, is renamed aside (".damaged-<time>") and an
+    // empty cache started in its place: the service holds the tasks and the next sync brings them back.
     ReminderCache(const QString& databasePath, std::shared_ptr<DataProtection> protection,
         std::shared_ptr<const Clock> clock = {});
+    // Waits for the sync pages still being written, then writes what waits in memory.
     ~ReminderCache();
     ReminderCache(const ReminderCache&) = delete;
     ReminderCache& operator=(const ReminderCache&) = delete;
@@ -65,7 +68,7 @@ public:
 
     // Writes the page on a thread of the global pool through an instance of its own, to the
     // partition bound now, one transaction for the whole page.
-    QFuture<ReminderSyncWriteResult> applySyncAsync(const QJsonObject& page, bool fullResync) const;
+    QFuture<ReminderSyncWriteResult> applySyncAsync(const QJsonObject& page, bool fullResync);
     bool applySyncPage(const QJsonObject& page, bool fullResync);
     // Brings the task map in line with a page the worker wrote, if it was written to the bound partition.
     void applySyncPageToMemory(const QJsonObject& page, const QString& partitionKey, bool fullResync);
@@ -89,7 +92,9 @@ public:
     // While a sync page is written on a pool thread, a handled payment and the removal of its
     // pending match wait in memory instead of for the page's transaction (which holds the file's
     // write lock for as long as a large page takes); they are answered from the file and from
-    // what waits, and written by the next write after the page, or here.
+    // what waits, and written by the next write after the page, or here, or on destruction. Each
+    // goes to the partition bound when it was made, also after a rebind or clearPartition, unless
+    // that partition has been deleted meanwhile.
     bool flushDeferredWrites();
     bool hasDeferredWrites() const { return !m_deferredHandled.isEmpty() || !m_deferredRemovals.isEmpty(); }
 
@@ -106,8 +111,15 @@ public:
 
 private:
     struct TaskStatements;
+    enum class DamagedFile { SetAside, Keep };
 
+    // The sync writer's own instance never renames the file another connection has open.
+    ReminderCache(const QString& databasePath, std::shared_ptr<DataProtection> protection,
+        std::shared_ptr<const Clock> clock, DamagedFile damagedFile);
+    bool openDatabase(bool checkIntegrity);
+    bool setDamagedFileAside(const QString& path);
     bool initializeSchema();
+    bool checkIntegrity();
     bool loadOrCreateEncryptionKey();
     QByteArray encryptPayload(const QString& associatedData, const QByteArray& plainText) const;
     QByteArray decryptPayload(const QByteArray& payload);
@@ -147,11 +159,19 @@ private:
     std::shared_ptr<const Clock> m_clock;
     // Sync pages being written on pool threads for this cache.
     std::shared_ptr<std::atomic<int>> m_backgroundWrites = std::make_shared<std::atomic<int>>(0);
+    // Pool writes still running, waited for on destruction.
+    QList<QFuture<ReminderSyncWriteResult>> m_backgroundFutures;
     struct DeferredHandled {
+        QString partitionKey;
         QString orderId;
         QStringList taskIds;
         QString createdAt;
     };
+    struct DeferredRemoval { // the pending match of a handled payment
+        QString partitionKey;
+        QString orderId;
+    };
     QList<DeferredHandled> m_deferredHandled;
-    QStringList m_deferredRemovals; // pending matches of handled payments
+    QList<DeferredRemoval> m_deferredRemovals;
+    bool m_fileDamaged = false; // a statement found the file corrupt, or its key row unreadable
 };

@@ -297,6 +297,11 @@ void ReminderRepository::interpret(QNetworkReply* reply, const QString& requestI
     if (timedOut) {
         errorCode = serviceUnavailable;
         message = timeoutMessage;
+    } else if (status2xx && reply->error() != QNetworkReply::NoError) {
+        // A 2xx answer that still reports an error was cut (the peer closed before the announced
+        // length, a broken chunk): what was read is only part of it, however well it parses.
+        errorCode = serviceUnavailable;
+        message = networkFailureMessage;
     } else if (const std::optional<ReminderEnvelope> envelope = readReminderEnvelope(body, status)) {
         errorCode = envelope->errorCode;
         message = envelope->message;

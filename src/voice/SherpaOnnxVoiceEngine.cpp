@@ -212,12 +212,15 @@ SherpaOnnxVoiceEngine::SherpaOnnxVoiceEngine(std::unique_ptr<KillOnCloseJob> job
     connect(&m_process, &QProcess::errorOccurred, this, &SherpaOnnxVoiceEngine::handleWorkerError);
     m_restartTimer.setSingleShot(true);
     connect(&m_restartTimer, &QTimer::timeout, this, &SherpaOnnxVoiceEngine::handleRestartTimeout);
+    m_settledTimer.setSingleShot(true);
+    connect(&m_settledTimer, &QTimer::timeout, this, [this] { m_restartAttempts = 0; });
 }
 
 SherpaOnnxVoiceEngine::~SherpaOnnxVoiceEngine()
 {
     m_autoRestart = false;
     m_restartTimer.stop();
+    m_settledTimer.stop();
     // Output still read while the worker ends would reach owners that may be half gone already.
     m_process.disconnect(this);
     terminateWorker(m_timing.manualStopWaitMs);
@@ -338,6 +341,7 @@ bool SherpaOnnxVoiceEngine::launchWorker(WorkerMode mode, QString* error)
     terminateWorker(m_timing.launchStopWaitMs);
     m_outputBuffer.clear();
     m_outputScanned = 0;
+    m_droppingLine = false;
     m_stopping = false;
     m_mode = mode;
     ++m_workerGeneration;
@@ -376,6 +380,7 @@ bool SherpaOnnxVoiceEngine::launchWorker(WorkerMode mode, QString* error)
 void SherpaOnnxVoiceEngine::terminateWorker(int waitMs)
 {
     m_restartTimer.stop();
+    m_settledTimer.stop();
     if (m_process.state() == QProcess::NotRunning) {
         m_mode = WorkerMode::None;
         return;
@@ -390,6 +395,7 @@ void SherpaOnnxVoiceEngine::terminateWorker(int waitMs)
     m_mode = WorkerMode::None;
     m_outputBuffer.clear();
     m_outputScanned = 0;
+    m_droppingLine = false;
     ++m_workerGeneration;
 }
 
@@ -400,10 +406,18 @@ void SherpaOnnxVoiceEngine::handleWorkerOutput()
 
 void SherpaOnnxVoiceEngine::consumeWorkerOutput(const QByteArray& bytes)
 {
+    QByteArrayView incoming(bytes);
+    if (m_droppingLine) {
+        const qsizetype feed = incoming.indexOf('\n');
+        if (feed < 0)
+            return;
+        m_droppingLine = false;
+        incoming = incoming.sliced(feed + 1);
+    }
     // Bytes are kept until their line is complete, so a character split across two reads is
     // decoded whole. The buffer keeps its capacity from line to line and only new bytes are searched:
     // a command's audio line is over half a megabyte, arriving a few KiB at a time.
-    m_outputBuffer += bytes;
+    m_outputBuffer += incoming;
     // A handler that runs the event loop may bring the next read in: the running call takes it.
     if (m_consumingOutput)
         return;
@@ -412,9 +426,12 @@ void SherpaOnnxVoiceEngine::consumeWorkerOutput(const QByteArray& bytes)
     qsizetype begin = 0;
     qsizetype end;
     while ((end = m_outputBuffer.indexOf('\n', std::max(begin, m_outputScanned))) >= 0) {
-        const QByteArrayView line = QByteArrayView(m_outputBuffer).sliced(begin, end - begin).trimmed();
+        const qsizetype length = end - begin;
+        const QByteArrayView line = QByteArrayView(m_outputBuffer).sliced(begin, length).trimmed();
         begin = end + 1;
-        if (!line.isEmpty())
+        if (length > maxWorkerLineBytes)
+            qCWarning(lcVoice) << "voice worker output line over" << maxWorkerLineBytes << "bytes dropped";
+        else if (!line.isEmpty())
             handleWorkerLine(QByteArray::fromRawData(line.data(), line.size()));
         if (generation != m_workerGeneration) { // the worker was ended or replaced: its buffer is gone
             m_consumingOutput = false;
@@ -423,6 +440,13 @@ void SherpaOnnxVoiceEngine::consumeWorkerOutput(const QByteArray& bytes)
     }
     m_outputBuffer.remove(0, begin);
     m_outputScanned = m_outputBuffer.size();
+    if (m_outputBuffer.size() > maxWorkerLineBytes) {
+        // No line of the worker is this long: what is held goes, and so does the rest up to the next line feed.
+        qCWarning(lcVoice) << "voice worker output line over" << maxWorkerLineBytes << "bytes dropped";
+        m_outputBuffer = QByteArray();
+        m_outputScanned = 0;
+        m_droppingLine = true;
+    }
     m_consumingOutput = false;
 }
 
@@ -443,7 +467,8 @@ void SherpaOnnxVoiceEngine::handleWorkerLine(const QByteArray& line)
         const QString text = trimmedText(message, messageKey);
         if (!text.isEmpty())
             setStatusMessage(text);
-        m_restartAttempts = 0;
+        // Only a worker that keeps running a while after ready has recovered.
+        m_settledTimer.start(m_timing.settledAfterReadyMs);
     } else if (type == QLatin1StringView("transcript")) {
         const QString text = trimmedText(message, QLatin1StringView("text"));
         if (!text.isEmpty())
@@ -479,6 +504,7 @@ void SherpaOnnxVoiceEngine::handleWorkerLine(const QByteArray& line)
 
 void SherpaOnnxVoiceEngine::handleWorkerFinished(int exitCode, QProcess::ExitStatus exitStatus)
 {
+    m_settledTimer.stop();
     const WorkerMode previous = m_mode;
     m_mode = WorkerMode::None;
     if (m_stopping)

@@ -32,7 +32,14 @@ public:
         int manualStopWaitMs = 1500; // also on destruction
         int cancelStopWaitMs = 1000;
         int stopWaitMs = 2000;
+        // A worker that crashes sooner than this after reporting ready has not recovered: the
+        // restart delay keeps growing.
+        int settledAfterReadyMs = 60000;
     };
+
+    // Longer than any line the worker writes (a command's audio: at most 10 s of 16-bit samples
+    // in Base64, about 5 MB even at 192 kHz); the rest of a longer line is dropped.
+    static constexpr qsizetype maxWorkerLineBytes = 16 * 1024 * 1024;
 
     explicit SherpaOnnxVoiceEngine(QObject* parent = nullptr);
     // The job may be null: the worker's own parent watch then ends it after the program.
@@ -58,6 +65,8 @@ public:
     void setApplicationDir(const QString& dir) { m_applicationDir = dir; }
     WorkerMode mode() const { return m_mode; }
     bool restartPending() const { return m_restartTimer.isActive(); }
+    qint32 restartAttempts() const { return m_restartAttempts; }
+    qsizetype bufferedOutputBytes() const { return m_outputBuffer.size(); }
     qint64 workerProcessId() const { return m_process.processId(); }
     QString statusMessage() const { return m_statusMessage; }
     // What arrived on the worker's standard output, handled as it would be from the process.
@@ -82,6 +91,7 @@ private:
 
     QProcess m_process;
     QTimer m_restartTimer;
+    QTimer m_settledTimer; // from the worker's ready report until it counts as recovered
     VoiceWorkerSettings m_settings;
     bool m_autoRestart = false;
     bool m_stopping = false;
@@ -90,6 +100,7 @@ private:
     WorkerMode m_mode = WorkerMode::None;
     QByteArray m_outputBuffer;
     qsizetype m_outputScanned = 0; // bytes at the buffer's start known to hold no line feed
+    bool m_droppingLine = false; // the rest of an overlong line is skipped up to its line feed
     bool m_consumingOutput = false;
     quint64 m_workerGeneration = 0; // changes when a worker is ended or started: its remaining lines are dropped
     QString m_statusMessage;

@@ -5,9 +5,11 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QFutureWatcher>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QString>
 #include <QStringList>
 
@@ -62,6 +64,18 @@ inline QJsonObject page(
     if (!nextCursor.isEmpty())
         result.insert(QStringLiteral("nextCursor"), nextCursor);
     return result;
+}
+
+// The result of a page written on the pool, waited for with a bound.
+inline ReminderSyncWriteResult waitForResult(const QFuture<ReminderSyncWriteResult>& future)
+{
+    QFutureWatcher<ReminderSyncWriteResult> watcher;
+    QSignalSpy finished(&watcher, &QFutureWatcherBase::finished);
+    watcher.setFuture(future);
+    if (!future.isFinished())
+        finished.wait(30000);
+    return future.isFinished() ? future.result()
+                               : ReminderSyncWriteResult { false, {}, QStringLiteral("still running") };
 }
 
 // Every byte the database has on disk, its write-ahead log included. Read by another process: a

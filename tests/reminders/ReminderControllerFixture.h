@@ -41,6 +41,24 @@ struct ReminderControllerHarness {
         cache.reset();
     }
 
+    // The station's objects gone, as when the program ends.
+    void stop()
+    {
+        controller.reset();
+        repository.reset();
+        cache.reset();
+    }
+
+    // The program starts again on the same cache file.
+    void start(std::shared_ptr<DataProtection> protection = std::make_shared<FakeDataProtection>())
+    {
+        cache = std::make_unique<ReminderCache>(path, std::move(protection));
+        repository = std::make_unique<ReminderRepository>(
+            &tokens, QUrl(mainApi.baseUrl().toString() + QStringLiteral("/api/")), service.baseUrl());
+        controller = std::make_unique<ReminderController>(repository.get(), cache.get());
+        controller->setRandomSpread([](int) { return 0; });
+    }
+
     static QJsonArray stores(std::initializer_list<const char*> ids)
     {
         QJsonArray result;

@@ -1,6 +1,7 @@
 #include "ReminderCacheFixture.h"
 
 #include "FakeDataProtection.h"
+#include "MessageCapture.h"
 #include "TestFolders.h"
 #include "platform/LinuxDataProtection.h"
 
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -254,28 +256,102 @@ private slots:
                     .contains(QStringLiteral("顾客要少冰")));
     }
 
-    void aKeyThatCannotBeReadIsNeverReplaced()
+    // A file that cannot hold reminders any more is renamed aside with every byte it had, and an
+    // empty cache starts in its place; the next sync fills it.
+    void aDamagedFileIsSetAside_data()
     {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<bool>("setAside");
+        QTest::newRow("random bytes") << QStringLiteral("random") << true;
+        QTest::newRow("truncated to half") << QStringLiteral("truncate") << true;
+        QTest::newRow("a page overwritten") << QStringLiteral("page") << true;
+        // Nothing reads it on opening; only the check of the whole file finds it.
+        QTest::newRow("the last page overwritten") << QStringLiteral("last page") << true;
+        QTest::newRow("a key row that is no protected key") << QStringLiteral("key row") << true;
+        QTest::newRow("the key row of another user") << QStringLiteral("other user") << true;
+        QTest::newRow("intact") << QString() << false;
+    }
+
+    void aDamagedFileIsSetAside()
+    {
+        QFETCH(QString, damage);
+        QFETCH(bool, setAside);
         {
             ReminderCache cache(m_path, m_protection);
-            QVERIFY(cache.isOpen());
+            QVERIFY(bindDefault(cache));
+            QJsonArray upserts;
+            for (int i = 0; i < 300; ++i)
+                upserts.append(task(QStringLiteral("t%1").arg(i)));
+            QVERIFY(cache.applySyncPage(page(upserts, {}, QStringLiteral("c1")), false));
         }
-        const QString rowBefore
-            = sqlite(m_path, QStringLiteral("SELECT hex(protected_key),created_at FROM local_crypto_meta"));
-        ReminderCache otherUser(m_path, std::make_shared<FakeDataProtection>(QByteArrayLiteral("user-b")));
-        QVERIFY(!otherUser.isOpen());
-        QCOMPARE(otherUser.lastError(), QStringLiteral("提醒任务本地加密密钥无法读取"));
-        QVERIFY(!bindDefault(otherUser));
-        QCOMPARE(otherUser.listTasks(QString(), QString(), QString(), 50), QJsonArray());
-        QCOMPARE(
-            sqlite(m_path, QStringLiteral("SELECT hex(protected_key),created_at FROM local_crypto_meta")), rowBefore);
+        QVERIFY(!QFile::exists(m_path + QStringLiteral("-wal")));
+        auto protection = m_protection;
+        {
+            QFile file(m_path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            const qint64 size = file.size();
+            QVERIFY(size > 64 * 1024);
+            if (damage == QLatin1String("random")) {
+                QByteArray noise(size, Qt::Uninitialized);
+                QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+                QCOMPARE(file.write(noise), size);
+            } else if (damage == QLatin1String("truncate")) {
+                QVERIFY(file.resize(size / 2));
+            } else if (damage.endsWith(QLatin1String("page"))) {
+                QVERIFY(file.seek(damage == QLatin1String("page") ? 3 * 4096 : size - 4096));
+                QCOMPARE(file.write(QByteArray(4096, '\xff')), 4096);
+            }
+        }
+        if (damage == QLatin1String("key row"))
+            QVERIFY(sqlite(m_path, QStringLiteral("UPDATE local_crypto_meta SET protected_key=X'00ff'")).isEmpty());
+        if (damage == QLatin1String("other user"))
+            protection = std::make_shared<FakeDataProtection>(QByteArrayLiteral("user-b"));
+        const QByteArray before = fileBytes(m_path);
 
+        MessageCapture log("cashier.reminders");
+        ReminderCache cache(m_path, protection);
+        QVERIFY2(cache.isOpen(), qPrintable(cache.lastError()));
+        QCOMPARE(cache.lastError(), QString());
+        QVERIFY(bindDefault(cache));
+        const QStringList aside
+            = QDir(m_dir->path()).entryList({ QStringLiteral("cache.sqlite3.damaged-*") }, QDir::Files);
+        const QStringList logged = log.starting(QStringLiteral("Reminder cache damaged, moved aside"));
+        if (!setAside) {
+            QCOMPARE(aside, QStringList());
+            QCOMPARE(logged, QStringList());
+            QCOMPARE(cache.listTasks(QString(), QString(), QString(), 500).size(), 300);
+            QCOMPARE(cache.syncCursor(), QStringLiteral("c1"));
+            return;
+        }
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(fileBytes(m_dir->filePath(aside.first())), before);
+        QCOMPARE(logged.size(), 1);
+        QVERIFY(logged.first().endsWith(QStringLiteral(" movedTo=") + aside.first()));
+        QCOMPARE(cache.syncCursor(), QString());
+        QCOMPARE(cache.listTasks(QString(), QString(), QString(), 500), QJsonArray());
+        QCOMPARE(sqlite(m_path, QStringLiteral("PRAGMA quick_check")), QStringLiteral("ok"));
+
+        // The next sync fills the new file, and a restart keeps it.
+        const ReminderSyncWriteResult written = waitForResult(
+            cache.applySyncAsync(page({ task(QStringLiteral("t1")) }, {}, QStringLiteral("c2")), false));
+        QVERIFY2(written.ok, qPrintable(written.error));
+        ReminderCache again(m_path, protection);
+        QVERIFY(again.isOpen());
+        QVERIFY(bindDefault(again));
+        QCOMPARE(again.syncCursor(), QStringLiteral("c2"));
+        QCOMPARE(again.loadTask(QStringLiteral("t1")), task(QStringLiteral("t1")));
+    }
+
+    // Protecting a new key is not a matter of the file: the cache stays closed and the file stays.
+    void aKeyThatCannotBeProtectedLeavesTheCacheClosed()
+    {
         auto failing = std::make_shared<FakeDataProtection>();
         failing->failProtect = true;
         ReminderCache unprotected(m_dir->filePath(QStringLiteral("fresh.sqlite3")), failing);
         QVERIFY(!unprotected.isOpen());
         QCOMPARE(unprotected.lastError(), QStringLiteral("提醒任务本地加密密钥保护失败"));
         QCOMPARE(sqliteCount(m_dir->filePath(QStringLiteral("fresh.sqlite3")), QStringLiteral("local_crypto_meta")), 0);
+        QCOMPARE(QDir(m_dir->path()).entryList({ QStringLiteral("*.damaged-*") }, QDir::Files), QStringList());
     }
 
     void anOlderFileGainsTheSourceOrderColumn()

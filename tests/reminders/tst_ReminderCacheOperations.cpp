@@ -44,17 +44,6 @@ private:
     QSet<QThread*> m_threads;
 };
 
-ReminderSyncWriteResult waitForResult(const QFuture<ReminderSyncWriteResult>& future)
-{
-    QFutureWatcher<ReminderSyncWriteResult> watcher;
-    QSignalSpy finished(&watcher, &QFutureWatcherBase::finished);
-    watcher.setFuture(future);
-    if (!future.isFinished())
-        finished.wait(30000);
-    return future.isFinished() ? future.result()
-                               : ReminderSyncWriteResult { false, {}, QStringLiteral("still running") };
-}
-
 QStringList ids(const QJsonArray& tasks)
 {
     QStringList result;
@@ -164,6 +153,77 @@ private slots:
             QStringLiteral("P0:t1 P2:t2 P2:t3 P3:t5"));
         QCOMPARE(sqliteCount(m_path, QStringLiteral("local_handled_payments")), 3);
         QCOMPARE(sqliteCount(m_path, QStringLiteral("local_pending_matches")), 0);
+    }
+
+    // What waited for a page goes to the partition it was made for, whatever was bound or closed
+    // meanwhile, so that the payment is known as handled after a restart.
+    void deferredWritesKeepTheirPartition_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<bool>("partitionKept");
+        QTest::newRow("another account's partition bound") << QStringLiteral("other tenant") << true;
+        QTest::newRow("signed out") << QStringLiteral("clear") << true;
+        QTest::newRow("program ended") << QStringLiteral("close") << true;
+        // Binding another store's partition deletes the first one with its rows.
+        QTest::newRow("another store's partition bound") << QStringLiteral("other store") << false;
+    }
+
+    void deferredWritesKeepTheirPartition()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(bool, partitionKept);
+        const QString first = m_cache->partitionKey();
+        const PaymentIdentityTokens tokens { { QStringLiteral("wechat_openid"), QStringLiteral("tok") } };
+        QVERIFY(m_cache->savePendingMatch(QStringLiteral("P1"), tokens, QStringLiteral("s1")));
+        QJsonArray upserts;
+        for (int i = 0; i < 500; ++i)
+            upserts.append(task(QStringLiteral("t%1").arg(i)));
+        const QFuture<ReminderSyncWriteResult> future = m_cache->applySyncAsync(page(upserts), false);
+        QStringList alerted;
+        bool handled = true;
+        QVERIFY(m_cache->recordHandledPayment(QStringLiteral("P1"), { QStringLiteral("t1") }, &alerted, &handled));
+        QVERIFY(!handled);
+        QVERIFY(m_cache->removePendingMatch(QStringLiteral("P1")));
+        QVERIFY(m_cache->hasDeferredWrites());
+
+        if (meanwhile == QLatin1String("other tenant")) {
+            QVERIFY(m_cache->bindPartition(QStringLiteral("tenant-2"), QStringLiteral("subject-1"),
+                QStringLiteral("fp-1"), identityKey, QStringLiteral("s1|own")));
+        } else if (meanwhile == QLatin1String("other store")) {
+            QVERIFY(m_cache->bindPartition(QStringLiteral("tenant-1"), QStringLiteral("subject-1"),
+                QStringLiteral("fp-1"), identityKey, QStringLiteral("s2|own")));
+        } else if (meanwhile == QLatin1String("clear")) {
+            m_cache->clearPartition();
+        } else {
+            // Closed while the page is still written: the cache waits for it and writes what waited.
+            m_cache.reset();
+        }
+        if (m_cache) {
+            // A page whose partition was deleted meanwhile fails, unless it was written before.
+            const ReminderSyncWriteResult written = waitForResult(future);
+            QVERIFY(future.isFinished());
+            QVERIFY2(written.ok || !partitionKept, qPrintable(written.error));
+            // As the controller does once the page is written.
+            QVERIFY(m_cache->flushDeferredWrites());
+            QVERIFY(!m_cache->hasDeferredWrites());
+        }
+
+        const QString where = QStringLiteral("partition_key='%1'").arg(first);
+        QCOMPARE(sqliteCount(m_path, QStringLiteral("local_handled_payments")), partitionKept ? 1 : 0);
+        QCOMPARE(sqliteCount(m_path, QStringLiteral("local_alert_receipts")), partitionKept ? 1 : 0);
+        QCOMPARE(sqliteCount(m_path, QStringLiteral("local_handled_payments"), where), partitionKept ? 1 : 0);
+        QCOMPARE(sqliteCount(m_path, QStringLiteral("local_alert_receipts"), where), partitionKept ? 1 : 0);
+        QCOMPARE(sqliteCount(m_path, QStringLiteral("local_pending_matches")), 0);
+        if (!partitionKept)
+            return;
+
+        // The program starts again on the file: the same payment alerts nobody a second time.
+        m_cache = std::make_unique<ReminderCache>(m_path, m_protection, m_clock);
+        QVERIFY(bind(QStringLiteral("fp-1")));
+        QCOMPARE(m_cache->partitionKey(), first);
+        QVERIFY(m_cache->recordHandledPayment(QStringLiteral("P1"), { QStringLiteral("t1") }, &alerted, &handled));
+        QVERIFY(handled);
+        QCOMPARE(alerted, QStringList());
     }
 
     void aPageIsWrittenWholeOrNotAtAll()

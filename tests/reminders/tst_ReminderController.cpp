@@ -2,7 +2,9 @@
 
 #include "MessageCapture.h"
 
+#include <QFile>
 #include <QJsonDocument>
+#include <QRandomGenerator>
 #include <QUrlQuery>
 
 #include <ctime>
@@ -167,6 +169,51 @@ private slots:
         QVERIFY(h.waitForRunEnd());
         QVERIFY(h.controller->isPaymentPending("7006"));
         QTRY_VERIFY_WITH_TIMEOUT(h.mainApi.requestsTo(QStringLiteral("/api/transaction/7006")).size() == 2, 10000);
+    }
+
+    // A cache file that cannot be used any more is set aside at start: the station signs in as
+    // usual and its first sync fills a new file from the service.
+    void aDamagedCacheIsRefilledByTheNextSync_data()
+    {
+        QTest::addColumn<QByteArray>("owner");
+        QTest::addColumn<bool>("overwrite");
+        QTest::newRow("random bytes") << QByteArray("user-a") << true;
+        QTest::newRow("a key row of another user") << QByteArray("user-b") << false;
+    }
+
+    void aDamagedCacheIsRefilledByTheNextSync()
+    {
+        QFETCH(QByteArray, owner);
+        QFETCH(bool, overwrite);
+        ReminderControllerHarness h;
+        h.setSession(h.stores({ "s1" }));
+        h.service.addTask(storeTask(QStringLiteral("t1")), { { "wechat_openid", payerOpenId(1) } });
+        QVERIFY(h.signIn());
+        QVERIFY(h.waitForRunEnd());
+        QCOMPARE(h.sqlite(QStringLiteral("SELECT count(*) FROM local_tasks")), QStringLiteral("1"));
+
+        h.stop();
+        if (overwrite) {
+            QFile file(h.path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QByteArray noise(64 * 1024, Qt::Uninitialized);
+            QRandomGenerator(11).fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+            QCOMPARE(file.write(noise), noise.size());
+        }
+        h.service.addTask(storeTask(QStringLiteral("t2")), { { "wechat_openid", payerOpenId(2) } });
+        MessageCapture log("cashier.reminders");
+        h.start(std::make_shared<FakeDataProtection>(owner));
+        QVERIFY2(h.cache->isOpen(), qPrintable(h.cache->lastError()));
+        QVERIFY(h.signIn());
+        QVERIFY(h.waitForRunEnd());
+        QCOMPARE(h.controller->errorMessage(), QString());
+        QCOMPARE(log.starting(QStringLiteral("Reminder cache damaged, moved aside")).size(), 1);
+        QCOMPARE(h.sqlite(QStringLiteral("SELECT group_concat(id) FROM (SELECT id FROM local_tasks ORDER BY id)")),
+            QStringLiteral("t1,t2"));
+
+        h.controller->handlePaymentReceived("7001", wechat(payerOpenId(2)));
+        QCOMPARE(h.controller->alertCount(), 1);
+        QVERIFY(h.controller->alertTasksJson().contains(QStringLiteral("\"t2\"")));
     }
 
     void theAlertQueue()

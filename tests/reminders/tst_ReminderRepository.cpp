@@ -397,6 +397,52 @@ private slots:
         QCOMPARE(spy.size(), 1);
     }
 
+    // A peer that announces a length and closes before it: what arrived may parse, but it is not
+    // the answer. The last row sends the whole announced length and is read as usual.
+    void cutAnswersAreNetworkFailures_data()
+    {
+        QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<qint64>("announced");
+        QTest::addColumn<QString>("errorCode");
+        QTest::addColumn<QString>("message");
+
+        const QByteArray page = R"({"code":0,"data":{"taskUpserts":[],"hasMore":false}})";
+        QTest::newRow("a success envelope cut short")
+            << page << qint64(page.size() + 40) << serviceUnavailable << networkFailure;
+        const QByteArray authFailure = R"({"code":401,"errorCode":"AUTH_REQUIRED","msg":"请重新登录"})";
+        QTest::newRow("a failure envelope cut short")
+            << authFailure << qint64(authFailure.size() + 1) << serviceUnavailable << networkFailure;
+        QTest::newRow("the whole announced length") << page << qint64(page.size()) << QString() << QString();
+    }
+
+    void cutAnswersAreNetworkFailures()
+    {
+        QFETCH(QByteArray, sent);
+        QFETCH(qint64, announced);
+        QFETCH(QString, errorCode);
+        QFETCH(QString, message);
+        SilentHttpServer peer(announced);
+        QVERIFY(peer.start());
+        ReminderRepository repository(&m_tokens, QUrl(), peer.url(QStringLiteral("/cashier-reminders/api/v1/")));
+        QSignalSpy spy(&repository, &ReminderRepository::finished);
+        const QString id = repository.fetchSyncPage(
+            QString(), QStringLiteral("current-store"), QStringLiteral("s1"), QStringLiteral("fp"), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(peer.answeredCount(), 1, 5000);
+        peer.send(sent);
+        peer.closeAll();
+
+        const Outcome outcome = waitFor(spy, id, 10000);
+        QCOMPARE(outcome.operation, QStringLiteral("sync"));
+        QCOMPARE(outcome.httpStatus, 200);
+        QCOMPARE(outcome.errorCode, errorCode);
+        QCOMPARE(outcome.message, message);
+        if (errorCode.isEmpty())
+            QCOMPARE(outcome.data.toObject().value(QStringLiteral("hasMore")), QJsonValue(false));
+        else
+            QVERIFY(outcome.data.isNull());
+        QCOMPARE(spy.size(), 1);
+    }
+
     // What each request would wait, read off the reply in flight against a silent peer; the
     // repository is destroyed with the reply still open, which abandons it without an answer.
     void effectiveTimeouts_data()

@@ -11,7 +11,7 @@
 
 // A raw HTTP peer on 127.0.0.1 that answers every GET with a 200 header promising
 // contentLength bytes and then sends only what the test pushes with send(): a
-// server that goes silent mid-transfer.
+// server that goes silent, or closes with closeAll(), mid-transfer.
 class SilentHttpServer : public QTcpServer {
 public:
     explicit SilentHttpServer(qint64 contentLength, QObject* parent = nullptr)
@@ -43,6 +43,14 @@ public:
         }
     }
     int answeredCount() const { return int(m_answered.size()); }
+    // Ends every answered connection after what was sent: a peer that stops mid-answer.
+    void closeAll()
+    {
+        for (const QPointer<QTcpSocket>& socket : m_answered) {
+            if (socket)
+                socket->disconnectFromHost();
+        }
+    }
 
 private:
     void onRequestBytes(QTcpSocket* socket)

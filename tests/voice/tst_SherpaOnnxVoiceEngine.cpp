@@ -1,4 +1,5 @@
 #include "FakeKillOnCloseJob.h"
+#include "MessageCapture.h"
 #include "ScriptedVoiceWorker.h"
 #include "voice/SherpaOnnxVoiceEngine.h"
 
@@ -62,6 +63,7 @@ struct ScriptedWorkerStation : ScriptedVoiceWorker {
     {
         SherpaOnnxVoiceEngine::Timing timing;
         timing.restartDelaysMs = { 20, 40, 60, 80 };
+        timing.settledAfterReadyMs = 200;
         return timing;
     }
 
@@ -198,7 +200,7 @@ private slots:
     }
 
     // Kills without a "ready" are answered after 1, 3, 8 and then 30 seconds (waited shorter here);
-    // one "ready" brings the next delay back to 1.
+    // a worker that stays up a while after "ready" brings the next delay back to 1.
     void restartBackOff()
     {
         ScriptedWorkerStation station;
@@ -229,15 +231,85 @@ private slots:
                 QStringLiteral("status:语音识别将在30秒后自动恢复"),
                 QStringLiteral("status:语音识别将在30秒后自动恢复") }));
 
-        // The next worker reports ready and is then lost: the count starts again.
+        // The next worker reports ready and keeps running past the settling time: the count starts again.
         QVERIFY(station.writeScript(
             { { workerJsonLine(engineJson("{'type':'ready','message':'sherpa-onnx 0.0.0-fake 已就绪'}")), 0 } }));
         killAndWaitForRelaunch();
         QTRY_COMPARE_WITH_TIMEOUT(engine.statusMessage(), QStringLiteral("sherpa-onnx 0.0.0-fake 已就绪"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(engine.restartAttempts(), 0, 5000);
         countdowns.clear();
         killAndWaitForRelaunch();
         QVERIFY(!QTest::currentTestFailed());
         QCOMPARE(countdowns, QStringList { QStringLiteral("status:语音识别将在1秒后自动恢复") });
+    }
+
+    // Ready and then lost at once, again and again: the worker has not recovered, so the delays
+    // grow as they do for workers that never get ready.
+    void aWorkerLostSoonAfterReadyKeepsBackingOff()
+    {
+        ScriptedWorkerStation station;
+        QVERIFY(
+            station.writeScriptRaw("printf '%s\\n' '{\"type\":\"ready\",\"message\":\"已就绪\"}'\nkill -KILL $$\n"));
+        SherpaOnnxVoiceEngine::Timing timing = ScriptedWorkerStation::shortTiming();
+        timing.settledAfterReadyMs = SherpaOnnxVoiceEngine::Timing().settledAfterReadyMs;
+        SherpaOnnxVoiceEngine& engine = station.make(timing);
+        QVERIFY(engine.start(ScriptedWorkerStation::cloudSettings()));
+        QTRY_VERIFY_WITH_TIMEOUT(station.launches() >= 6, 15000);
+        engine.stop();
+        QStringList countdowns;
+        for (const QString& event : std::as_const(station.events)) {
+            if (event.startsWith(QStringLiteral("status:语音识别将在")))
+                countdowns.append(event);
+        }
+        QVERIFY(station.events.contains(QStringLiteral("status:已就绪")));
+        QCOMPARE(countdowns.mid(0, 5),
+            (QStringList { QStringLiteral("status:语音识别将在1秒后自动恢复"),
+                QStringLiteral("status:语音识别将在3秒后自动恢复"), QStringLiteral("status:语音识别将在8秒后自动恢复"),
+                QStringLiteral("status:语音识别将在30秒后自动恢复"),
+                QStringLiteral("status:语音识别将在30秒后自动恢复") }));
+    }
+
+    // No line of the worker comes near the limit: a longer one is dropped, with one log line, and
+    // the line after it is read as usual.
+    void anOverlongLineIsDropped_data()
+    {
+        QTest::addColumn<QByteArray>("script");
+        const QByteArray past = QByteArray::number(SherpaOnnxVoiceEngine::maxWorkerLineBytes + 1024 * 1024);
+        const QByteArray filler = "head -c " + past + " /dev/zero | tr '\\0' x\n";
+        QTest::newRow("no line feed for longer than a line may be") << filler;
+        QTest::newRow("a status line longer than a line may be")
+            << "printf '%s' '{\"type\":\"status\",\"message\":\"'\n" + filler + "printf '\"}'\n";
+    }
+    void anOverlongLineIsDropped()
+    {
+        QFETCH(QByteArray, script);
+        ScriptedWorkerStation station;
+        QVERIFY(station.writeScriptRaw(script + "printf '\\n%s\\n' '{\"type\":\"status\",\"message\":\"之后\"}'\n"));
+        MessageCapture log("cashier.voice");
+        SherpaOnnxVoiceEngine& engine = station.make();
+        QVERIFY(engine.start(ScriptedWorkerStation::cloudSettings()));
+        station.events.clear();
+        QTRY_COMPARE_WITH_TIMEOUT(engine.statusMessage(), QStringLiteral("之后"), 15000);
+        QCOMPARE(station.events, QStringList { QStringLiteral("status:之后") });
+        QCOMPARE(log.starting(QStringLiteral("voice worker output line over")).size(), 1);
+    }
+
+    // While no line feed comes, what is held stays within one line's limit.
+    void heldOutputStaysWithinALine()
+    {
+        MessageCapture log("cashier.voice");
+        SherpaOnnxVoiceEngine engine(std::make_unique<FakeKillOnCloseJob>());
+        const QByteArray mebibyte(1024 * 1024, 'x');
+        for (int i = 0; i < 40; ++i) {
+            engine.consumeWorkerOutput(mebibyte);
+            QVERIFY2(engine.bufferedOutputBytes() <= SherpaOnnxVoiceEngine::maxWorkerLineBytes,
+                qPrintable(QString::number(engine.bufferedOutputBytes())));
+        }
+        engine.consumeWorkerOutput(
+            "xx\n" + workerJsonLine(engineJson("{'type':'status','message':'之后'}")) + engineJson("{'type'"));
+        QCOMPARE(engine.statusMessage(), QStringLiteral("之后"));
+        QCOMPARE(engine.bufferedOutputBytes(), qsizetype(7));
+        QCOMPARE(log.starting(QStringLiteral("voice worker output line over")).size(), 1);
     }
 
     // A worker that ends by itself with any code is lost as well, with the other text.
