@@ -1,6 +1,7 @@
 #include "PaymentController.h"
 
 #include "PaymentAnswerReaders.h"
+#include "PaymentLimits.h"
 #include "PaymentLogging.h"
 #include "PaymentQrCode.h"
 
@@ -23,8 +24,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int minAmountCents = 1;
-constexpr int maxAmountCents = 100000000;
 // The most a QR code can carry in byte mode at the lowest error correction.
 constexpr qsizetype maxQrLinkBytes = 2953;
 
@@ -139,7 +138,7 @@ QJsonValue maskSecret(const QJsonValue& value, const QString& secret, int depth 
 
 bool isValidAmount(int amountCents)
 {
-    return amountCents >= minAmountCents && amountCents <= maxAmountCents;
+    return amountCents >= PaymentLimits::minAmountCents && amountCents <= PaymentLimits::maxAmountCents;
 }
 
 } // namespace
