@@ -182,13 +182,13 @@ function showPaymentSuccessUi(page, source, paymentMethod) {
         }
         page.scheduleActiveOrdersRefresh(80)
     }
+    // A paid payment is no longer the cashier's to abandon, whichever screen asked.
+    if (page.cancelQrPaymentDialog.isOpen)
+        page.cancelQrPaymentDialog.close()
     if (page.scanSheetOpenForPayment()) {
         page.scanPaymentProcessing = false
         page.scanPaymentSuccessVisible = true
         page.scanPaymentSuccessCloseTimer.restart()
-        // A paid payment is no longer the cashier's to abandon.
-        if (page.cancelQrPaymentDialog.isOpen)
-            page.cancelQrPaymentDialog.close()
     } else if (page.backgroundCouponVerifyActive) {
         page.scanPaymentProcessing = false
     }
