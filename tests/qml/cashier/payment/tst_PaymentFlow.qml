@@ -474,7 +474,7 @@ PromptTestCase {
             { tag: "F1, typed", amount: "12.50", before: "f1", route: "keyboard", keys: "85", expected: "85" },
             { tag: "F1, keypad", amount: "9.9", before: "f1", route: "keypad", keys: "25", expected: "25" },
             { tag: "F1, point typed", amount: "7.5", before: "f1", route: "keyboard", keys: ".2", expected: "0.2" },
-            { tag: "refused payment, Escape", amount: "7", before: "refused", route: "keyboard", keys: "9",
+            { tag: "refused payment, Escape, F1", amount: "7", before: "refused", route: "keyboard", keys: "9",
               expected: "9" }
         ]
     }
@@ -483,12 +483,14 @@ PromptTestCase {
         const page = readyPage()
         const field = panelOf(page).amountField
         cashierController.replaceAmountText(data.amount)
-        if (data.before === "f1") {
-            page.shellContent.desktopMineNavButton.forceActiveFocus()
-            keyClick(Qt.Key_F1)
-        } else {
+        if (data.before === "refused") {
+            // The refusal's message keeps the keyboard once the sheet is gone; F1 goes back to the amount.
             refuseScanPayment(page)
+            compare(cashierController.amountText, data.amount)
+        } else {
+            page.shellContent.desktopMineNavButton.forceActiveFocus()
         }
+        keyClick(Qt.Key_F1)
         tryVerify(function () { return field.activeFocus }, 1000, "the amount field has the keyboard")
         compare(field.selectedText, data.amount, "the whole amount is selected")
         for (let i = 0; i < data.keys.length; ++i) {
