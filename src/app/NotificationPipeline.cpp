@@ -226,6 +226,9 @@ bool NotificationPipeline::matchesCurrentPayment(const PaymentNotice& notice) co
 {
     if (!m_deps.payment)
         return false;
+    // A payment abandoned on the screen that its customer paid after all is still this station's sale.
+    if (m_deps.payment->isAbandonedOrder(notice.orderId))
+        return true;
     const qint64 currentOrderId = m_deps.payment->orderId();
     if (notice.orderId > 0 && currentOrderId > 0)
         return notice.orderId == currentOrderId;

@@ -1,5 +1,6 @@
 #include "CashierController.h"
 
+#include "PaymentLimits.h"
 #include "PaymentLogging.h"
 
 #include <limits>
@@ -38,6 +39,11 @@ bool applyOperator(const QString& op, qint64 a, qint64 b, qint64* result)
     } else
         *result = b;
     return true;
+}
+
+bool isDigitKey(const QString& key)
+{
+    return key.size() == 1 && key.at(0).isDigit() && key.at(0).unicode() < 128;
 }
 
 int decimalsAfterPoint(const QString& text)
@@ -136,7 +142,7 @@ void CashierController::pressKey(const QString& key)
         m_pendingOp.clear();
         m_pendingCents = 0;
         m_replaceNext = false;
-        setAmountTextOrNotifyPreview(kEmptyAmount);
+        showNoEntry();
         return;
     }
 
@@ -159,24 +165,22 @@ void CashierController::pressKey(const QString& key)
         return;
     }
 
-    if (key.size() == 1 && key.at(0).isDigit() && key.at(0).unicode() < 128) {
-        if (m_replaceNext || m_amountText == kEmptyAmount) {
+    if (isDigitKey(key)) {
+        if (m_replaceNext || m_noEntry) {
             m_replaceNext = false;
             setAmountTextOrNotifyPreview(key);
             return;
         }
+        // A third decimal is refused: the amount stays as the field shows it. The integer digits are not
+        // limited, so an entry beyond the payment bound shows in full and collect() refuses it.
         if (decimalsAfterPoint(m_amountText) >= 2)
             return;
-        const QString next = m_amountText + key;
-        // An entry that would leave the int range of cents takes no more digits.
-        if (centsOfText(next) < 0)
-            return;
-        setAmountText(next);
+        setAmountText(m_amountText + key);
         return;
     }
 
     if (key == QLatin1String(".")) {
-        if (m_replaceNext || m_amountText == kEmptyAmount) {
+        if (m_replaceNext || m_noEntry) {
             m_replaceNext = false;
             setAmountTextOrNotifyPreview(QStringLiteral("0."));
             return;
@@ -184,6 +188,13 @@ void CashierController::pressKey(const QString& key)
         if (!m_amountText.contains(QLatin1Char('.')))
             setAmountText(m_amountText + key);
     }
+}
+
+void CashierController::typeOverEntry(const QString& key)
+{
+    if (key == QLatin1String(".") || isDigitKey(key))
+        m_replaceNext = true;
+    pressKey(key);
 }
 
 void CashierController::replaceAmountText(const QString& amountText)
@@ -217,7 +228,7 @@ void CashierController::backspace()
 {
     logState("Cashier backspace before=", QString());
     setErrorMessage(QString());
-    if (m_amountText == kEmptyAmount || m_amountText.isEmpty())
+    if (m_noEntry || m_amountText.isEmpty())
         return;
     if (m_replaceNext) {
         m_replaceNext = false;
@@ -227,8 +238,10 @@ void CashierController::backspace()
         }
     }
     QString text = m_amountText.left(m_amountText.size() - 1);
-    if (text.isEmpty() || text == QLatin1String("0") || text == QLatin1String("0."))
-        text = kEmptyAmount;
+    if (text.isEmpty() || text == QLatin1String("0") || text == QLatin1String("0.")) {
+        showNoEntry();
+        return;
+    }
     setAmountTextOrNotifyPreview(text);
 }
 
@@ -238,7 +251,7 @@ void CashierController::clear()
     m_pendingCents = 0;
     m_replaceNext = false;
     setErrorMessage(QString());
-    setAmountTextOrNotifyPreview(kEmptyAmount);
+    showNoEntry();
 }
 
 bool CashierController::collect()
@@ -246,7 +259,8 @@ bool CashierController::collect()
     setErrorMessage(QString());
     if (evaluatePending() == Evaluation::Failed)
         return false;
-    if (centsOfText(m_amountText) < 0) {
+    const qint64 entered = centsOfText(m_amountText);
+    if (entered < 0 || entered > PaymentLimits::maxAmountCents) {
         setErrorMessage(QStringLiteral("金额超出范围"));
         return false;
     }
@@ -282,13 +296,17 @@ CashierController::Evaluation CashierController::evaluatePending()
     m_pendingOp.clear();
     m_pendingCents = 0;
     m_replaceNext = true;
-    setAmountTextOrNotifyPreview(centsText(std::max<qint64>(0, result)));
+    if (result > 0)
+        setAmountTextOrNotifyPreview(centsText(result));
+    else
+        showNoEntry();
     qCInfo(lcPayment).noquote().nospace() << "Cashier expression evaluated result=" << m_amountText;
     return Evaluation::Done;
 }
 
 bool CashierController::setAmountText(const QString& text)
 {
+    m_noEntry = false;
     if (text == m_amountText)
         return false;
     qCInfo(lcPayment).noquote().nospace() << "Cashier amountText changed: " << m_amountText << " -> " << text;
@@ -303,6 +321,12 @@ void CashierController::setAmountTextOrNotifyPreview(const QString& text)
 {
     if (!setAmountText(text))
         emit previewAmountChanged();
+}
+
+void CashierController::showNoEntry()
+{
+    setAmountTextOrNotifyPreview(kEmptyAmount);
+    m_noEntry = true;
 }
 
 void CashierController::setErrorMessage(const QString& message)

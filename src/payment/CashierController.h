@@ -29,6 +29,9 @@ public:
     qint64 pendingCents() const { return m_pendingCents; }
 
     Q_INVOKABLE void pressKey(const QString& key);
+    // A digit or point that starts a new number in place of the one shown, as typing over the selected
+    // amount does; an operator waiting for its second operand keeps waiting. Other keys as pressKey.
+    Q_INVOKABLE void typeOverEntry(const QString& key);
     Q_INVOKABLE void replaceAmountText(const QString& amountText);
     Q_INVOKABLE void backspace();
     Q_INVOKABLE void clear();
@@ -52,6 +55,8 @@ private:
 
     bool setAmountText(const QString& text);
     void setAmountTextOrNotifyPreview(const QString& text);
+    // "0.00" for no entry; the same text typed digit by digit is an entry of its own.
+    void showNoEntry();
     void setErrorMessage(const QString& message);
     Evaluation evaluatePending();
     qint64 previewValue() const;
@@ -61,5 +66,6 @@ private:
     QString m_pendingOp;
     qint64 m_pendingCents = 0;
     bool m_replaceNext = false;
+    bool m_noEntry = true;
     QString m_errorMessage;
 };

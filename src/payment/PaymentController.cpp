@@ -1,6 +1,7 @@
 #include "PaymentController.h"
 
 #include "PaymentAnswerReaders.h"
+#include "PaymentLimits.h"
 #include "PaymentLogging.h"
 #include "PaymentQrCode.h"
 
@@ -23,8 +24,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int minAmountCents = 1;
-constexpr int maxAmountCents = 100000000;
 // The most a QR code can carry in byte mode at the lowest error correction.
 constexpr qsizetype maxQrLinkBytes = 2953;
 
@@ -139,7 +138,7 @@ QJsonValue maskSecret(const QJsonValue& value, const QString& secret, int depth 
 
 bool isValidAmount(int amountCents)
 {
-    return amountCents >= minAmountCents && amountCents <= maxAmountCents;
+    return amountCents >= PaymentLimits::minAmountCents && amountCents <= PaymentLimits::maxAmountCents;
 }
 
 } // namespace
@@ -664,6 +663,7 @@ bool PaymentController::pollPaymentStatus()
 
 bool PaymentController::markPaymentSuccess(qlonglong orderId, const QString& paymentMethod)
 {
+    takeBackAbandonedOrder(orderId);
     const int state = m_attempt.state;
     const qint64 previousOrderId = m_attempt.orderId;
     const bool marked = m_attempt.markSucceeded(orderId);
@@ -725,7 +725,30 @@ void PaymentController::clearAttemptAndTexts()
 
 void PaymentController::clearPaymentResult()
 {
+    if (m_attempt.orderId > 0 && m_attempt.state != int(PaymentState::Succeeded))
+        m_abandoned = { m_attempt.orderId, m_amountCents, m_currentPaymentMethod };
+    else
+        m_abandoned = {};
     clearAttemptAndTexts();
+}
+
+bool PaymentController::isAbandonedOrder(qint64 orderId) const
+{
+    return orderId > 0 && orderId == m_abandoned.orderId && m_attempt.state == int(PaymentState::Idle)
+        && m_attempt.orderId == 0;
+}
+
+// The customer paid after all: the order is the current payment again, with its amount and method.
+void PaymentController::takeBackAbandonedOrder(qint64 orderId)
+{
+    if (!isAbandonedOrder(orderId))
+        return;
+    qCInfo(lcPayment).noquote() << logLine("Payment abandoned order paid:",
+        { { "orderId", orderId }, { "amountCents", m_abandoned.amountCents },
+            { "paymentMethod", m_abandoned.paymentMethod } });
+    setAmountCents(m_abandoned.amountCents);
+    m_currentPaymentMethod = m_abandoned.paymentMethod;
+    m_abandoned = {};
 }
 
 void PaymentController::resetPaymentController()
@@ -741,6 +764,7 @@ void PaymentController::resetPaymentController()
     if (m_repository)
         m_repository->setTerminalId(0);
     ++m_paymentRequestGeneration;
+    m_abandoned = {};
     clearAttemptAndTexts();
     emit terminalsChanged();
     emit terminalChanged();

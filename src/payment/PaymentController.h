@@ -86,6 +86,9 @@ public:
 
     // Forgets the previous login session: terminals, selection, payment and texts.
     void resetPaymentController();
+    // The order of the last payment cleared from the screen before it was paid, while no payment has
+    // taken its place: its customer may still pay it, and markPaymentSuccess then takes it back.
+    bool isAbandonedOrder(qint64 orderId) const;
     // The ids of the loaded terminals, each once, in list order.
     QList<qint64> allTerminalIds() const;
     // The precondition of every creation: a valid terminal is selected (loading the list when needed).
@@ -138,6 +141,7 @@ private:
     bool completeFromQuery(qint64 orderId, const QJsonValue& data, const char* methodLogMessage);
     void updatePaymentMethodFromResult(const QJsonValue& data);
     void clearAttemptAndTexts();
+    void takeBackAbandonedOrder(qint64 orderId);
 
     TransactionRepository* m_repository = nullptr;
     QSettings* m_settings = nullptr;
@@ -157,6 +161,12 @@ private:
     bool m_creating = false; // a creation request is out
     qint64 m_terminalLoadGeneration = 0;
     qint64 m_paymentRequestGeneration = 0;
+    struct AbandonedOrder {
+        qint64 orderId = 0;
+        int amountCents = 0;
+        QString paymentMethod;
+    };
+    AbandonedOrder m_abandoned;
 };
 
 // Terminal records of the controller's list, built from the terminal objects of a list answer.

@@ -611,6 +611,63 @@ private slots:
         QVERIFY(!m_printer().scripts().first().contains(u"9006"_s));
     }
 
+    // A payment cleared from the screen before it was paid is paid by its customer after all: the
+    // station takes it back as the current payment, with its amount, and says and prints it once.
+    // Once another payment or another session has come, the push is a payment of its own.
+    void abandonedPaymentPaidLater_data()
+    {
+        QTest::addColumn<QString>("since");
+        QTest::addColumn<bool>("settles");
+        QTest::newRow("nothing since") << u"nothing"_s << true;
+        QTest::newRow("another payment waits") << u"another payment"_s << false;
+        QTest::newRow("another session") << u"session reset"_s << false;
+    }
+
+    void abandonedPaymentPaidLater()
+    {
+        QFETCH(QString, since);
+        QFETCH(bool, settles);
+        startWaitingPayment(9011);
+        m_payment->clearPaymentResult();
+        QCOMPARE(m_payment->state(), PaymentController::PaymentState::Idle);
+        if (since == u"another payment"_s) {
+            m_session->backend.setJsonRoute(
+                "POST", barcodeRoute, BackendSession::ok(QJsonObject { { u"id"_s, 9012 } }));
+            QVERIFY(m_payment->createBarcodePayment(500, u"134567890123456789"_s));
+        } else if (since == u"session reset"_s) {
+            m_payment->resetPaymentController();
+        }
+        const PaymentController::PaymentState stateBefore = m_payment->state();
+        QSignalSpy succeeded(m_payment.get(), &PaymentController::paymentSucceeded);
+        MessageCapture log;
+
+        m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(paidNotice(9011, 5, 1234)));
+        // A success has its receipt follow a moment later, and finds it printed.
+        if (settles)
+            QTRY_VERIFY_WITH_TIMEOUT(!log.starting(u"Payment receipt print skipped by dedup:"_s).isEmpty(), 5000);
+
+        QCOMPARE(m_spoken.size(), 1);
+        QVERIFY2(m_spoken.first().contains(u"12.34"_s), qPrintable(m_spoken.first()));
+        QCOMPARE(m_printer().printCount(), 1);
+        QVERIFY(m_printer().scripts().first().contains(u"9011"_s));
+        if (settles) {
+            QCOMPARE(succeeded.size(), 1);
+            QCOMPARE(succeeded.first().at(0).toLongLong(), 9011);
+            QCOMPARE(succeeded.first().at(1).toInt(), 1234);
+            QCOMPARE(m_payment->state(), PaymentController::PaymentState::Succeeded);
+            QCOMPARE(m_payment->amountCents(), 1234);
+        } else {
+            QCOMPARE(succeeded.size(), 0);
+            QCOMPARE(m_payment->state(), stateBefore);
+        }
+
+        // Delivered again, it adds nothing.
+        m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(paidNotice(9011, 5, 1234)));
+        QCOMPARE(succeeded.size(), settles ? 1 : 0);
+        QCOMPARE(m_spoken.size(), 1);
+        QCOMPARE(m_printer().printCount(), 1);
+    }
+
     void pushSettlesACodePaymentWhoseAnswerWasLost()
     {
         serveTerminals(QJsonArray { QJsonObject { { u"id"_s, 5 }, { u"name"_s, u"一号"_s } } });

@@ -9,7 +9,7 @@ const QString kTimes = QString(QChar(0x00D7));
 const QString kDivide = QString(QChar(0x00F7));
 
 // Runs one input script: "BS" backspace, "CLR" clear, "COLLECT" collect,
-// "R:<text>" replaceAmountText, anything else a key.
+// "R:<text>" replaceAmountText, "O:<key>" typeOverEntry, anything else a key.
 void run(CashierController& c, const QStringList& script)
 {
     for (const QString& step : script) {
@@ -21,6 +21,8 @@ void run(CashierController& c, const QStringList& script)
             c.collect();
         else if (step.startsWith(QLatin1String("R:")))
             c.replaceAmountText(step.mid(2));
+        else if (step.startsWith(QLatin1String("O:")))
+            c.typeOverEntry(step.mid(2));
         else
             c.pressKey(step);
     }
@@ -119,9 +121,35 @@ private slots:
             << QStringList { "1", "+", "2", "COLLECT" } << "3.00" << 300 << "3.00" << none << qint64(0) << none;
         QTest::newRow("collect division by zero") << QStringList { "5", kDivide, "0", "COLLECT" } << "0" << 0 << "0.00"
                                                   << kDivide << qint64(500) << QStringLiteral("不能除以 0");
-        // Beyond the int range of cents the entry takes no more digits.
-        QTest::newRow("largest entry") << QStringList { "2", "1", "4", "7", "4", "8", "3", "6", "4", "7" } << "21474836"
-                                       << 2147483600 << "21474836.00" << none << qint64(0) << none;
+        // Digits are never cut: an entry beyond the int range of cents shows in full and cannot be collected.
+        QTest::newRow("integer digits are not cut")
+            << QStringList { "2", "1", "4", "7", "4", "8", "3", "6", "4", "7", "COLLECT" } << "2147483647" << 0
+            << "0.00" << none << qint64(0) << QStringLiteral("金额超出范围");
+        // One payment takes at most 1,000,000.00 yuan.
+        QTest::newRow("the payment bound is collected")
+            << QStringList { "1", "0", "0", "0", "0", "0", "0", "COLLECT" } << "1000000" << 100000000 << "1000000.00"
+            << none << qint64(0) << none;
+        QTest::newRow("a cent over the payment bound is refused")
+            << QStringList { "1", "0", "0", "0", "0", "0", "0", ".", "0", "1", "COLLECT" } << "1000000.01" << 100000001
+            << "1000000.01" << none << qint64(0) << QStringLiteral("金额超出范围");
+        QTest::newRow("a result over the payment bound is refused")
+            << QStringList { "9", "9", "9", "9", "9", "9", kTimes, "9", "COLLECT" } << "8999991.00" << 899999100
+            << "8999991.00" << none << qint64(0) << QStringLiteral("金额超出范围");
+        // "0.00" typed is an amount with two decimals, not the empty entry that shows the same text.
+        QTest::newRow("typed zeros take no third decimal")
+            << QStringList { "0", ".", "0", "0", "1", "COLLECT" } << "0.00" << 0 << "0.00" << none << qint64(0)
+            << QStringLiteral("请输入收款金额");
+        QTest::newRow("backspace on typed zeros")
+            << QStringList { "0", ".", "0", "0", "BS" } << "0.0" << 0 << "0.00" << none << qint64(0) << none;
+        QTest::newRow("typing over the entry")
+            << QStringList { "7", ".", "5", "O:2" } << "2" << 200 << "2.00" << none << qint64(0) << none;
+        QTest::newRow("typing a point over the entry")
+            << QStringList { "9", ".", "9", "O:." } << "0." << 0 << "0.00" << none << qint64(0) << none;
+        QTest::newRow("typing over the second operand keeps the operator")
+            << QStringList { "1", "2", "+", "3", "O:4" } << "4" << 400 << "16.00"
+            << "+" << qint64(1200) << none;
+        QTest::newRow("an operator typed over the entry applies to it")
+            << QStringList { "1", "2", "O:+", "3", "=" } << "15.00" << 1500 << "15.00" << none << qint64(0) << none;
         QTest::newRow("overflowing product refused")
             << QStringList { "9", "9", "9", "9", "9", kTimes, "9", "9", "9", "9", "9", "=" } << "99999" << 9999900
             << "9999800001.00" << kTimes << qint64(9999900) << QStringLiteral("金额超出范围");

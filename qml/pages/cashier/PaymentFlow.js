@@ -182,13 +182,13 @@ function showPaymentSuccessUi(page, source, paymentMethod) {
         }
         page.scheduleActiveOrdersRefresh(80)
     }
+    // A paid payment is no longer the cashier's to abandon, whichever screen asked.
+    if (page.cancelQrPaymentDialog.isOpen)
+        page.cancelQrPaymentDialog.close()
     if (page.scanSheetOpenForPayment()) {
         page.scanPaymentProcessing = false
         page.scanPaymentSuccessVisible = true
         page.scanPaymentSuccessCloseTimer.restart()
-        // A paid payment is no longer the cashier's to abandon.
-        if (page.cancelQrPaymentDialog.isOpen)
-            page.cancelQrPaymentDialog.close()
     } else if (page.backgroundCouponVerifyActive) {
         page.scanPaymentProcessing = false
     }
@@ -303,12 +303,12 @@ function handleCashierAmountInputKey(page, event) {
     if (text === "," || text === "，" || text === "。")
         text = "."
     if (/^[0-9.]$/.test(text)) {
-        page.cashierObject().pressKey(text)
+        pressAmountKey(page, text)
         return true
     }
     const operators = { "+": "+", "-": "-", "*": "×", "/": "÷" }
     if (operators.hasOwnProperty(text)) {
-        page.cashierObject().pressKey(operators[text])
+        pressAmountKey(page, operators[text])
         return true
     }
     return false
@@ -340,13 +340,27 @@ function handleDesktopCashierKey(page, event) {
     return page.handleCashierAmountInputKey(event)
 }
 
+// Every key meant for the amount, typed or from a keypad, comes through here. A digit or point typed
+// while the amount field shows its whole amount selected replaces it, as typing over a selection
+// does in any field (the field selects it when it takes the focus).
+function pressAmountKey(page, key) {
+    const cashier = page.cashierObject()
+    const field = page.desktopAmountFocusItem
+    if (field && /^[0-9.]$/.test(key) && field.text.length > 0 && field.selectedText === field.text) {
+        field.deselect()
+        cashier.typeOverEntry(key)
+        return
+    }
+    cashier.pressKey(key)
+}
+
 // A key of the desktop keypad goes to the cashier's amount; the accessibility log records the change.
 function pressKeypadKey(page, key, source) {
     const cashier = page.cashierObject()
     if (!cashier)
         return
     const before = cashier.amountText
-    cashier.pressKey(key)
+    pressAmountKey(page, key)
     page.a11yLog("keypad-press key=" + key + " source=" + source + " before=" + before + " after=" + cashier.amountText)
 }
 

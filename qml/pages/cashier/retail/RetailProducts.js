@@ -4,7 +4,9 @@
 
 // The quick-product and restock popups of product checkout. Each store-platform call waits
 // inside itself, where a second activation of the same button could reach the page: the popup's
-// busy flag keeps that second request out, since each call makes a new request id.
+// busy flag keeps that second request out, since each call makes a new request id. The flag
+// belongs to the call, not to the popup: closing and reopening a popup while a call waits leaves
+// it set until the call answers.
 
 function setMessage(page, text, error) {
     page.retailInventoryMessage = Values.textOf(text)
@@ -38,7 +40,6 @@ function openQuickProduct(page) {
     page.retailQuickExpiryDate = ""
     page.retailQuickStock = "-1"
     setMessage(page, "", false)
-    page.retailInventoryBusy = false
     const popup = page.retailQuickProductPopup.open()
     Qt.callLater(function () {
         if (popup && popup.opened)
@@ -86,7 +87,6 @@ function openInventoryPurchase(page) {
     page.retailInventoryPurchasePrice = ""
     page.retailInventoryExpiryDate = ""
     setMessage(page, "", false)
-    page.retailInventoryBusy = false
     const popup = page.retailInventoryPopup.open()
     Qt.callLater(function () {
         if (popup && popup.opened)

@@ -106,9 +106,13 @@ PromptTestCase {
         return page.shellContent.paymentTab.paymentPanel
     }
 
-    // Logged in with terminal 9 of the demo shop selected, the page on the collect tab.
-    function readyPage() {
-        serveTerminals([terminal(9, "一号收银台", 1, "演示门店")])
+    // Logged in with terminal 9 of the demo shop selected, the page on the collect tab; with a POS
+    // terminal, one that takes Lakala MIS payments.
+    function readyPage(posTerminal) {
+        const selected = terminal(9, "一号收银台", 1, "演示门店")
+        if (posTerminal === true)
+            selected.paymentType = 2
+        serveTerminals([selected])
         logIn()
         const page = makePage()
         page.loadPaymentTerminals()
@@ -445,6 +449,146 @@ PromptTestCase {
         verify(expected.activeFocus, "the start of the shown tab has the keyboard")
         compare(focusLog, [expected], "no other stop on the way")
         verify(data.tab === 0 || !panelOf(page).amountField.activeFocus)
+    }
+
+    function keypadKey(page, key) {
+        const panel = panelOf(page)
+        return panel.keypadKeys.itemAt(panel.keys.indexOf(key))
+    }
+
+    // Refused by the backend from the scan sheet, which Escape then closes.
+    function refuseScanPayment(page) {
+        fakeBackend.setJsonRoute("POST", "/transaction/barcode", { code: 500, message: "付款码已失效" })
+        page.startScan("payment")
+        tryCompare(page.scanSheet, "opened", true)
+        page.completeScan("134567890123456789", false)
+        tryCompare(paymentController, "stateText", "支付失败", 5000)
+        keyClick(Qt.Key_Escape)
+        tryCompare(page.scanSheet, "visible", false)
+    }
+
+    // The amount field shows its whole amount selected when it takes the keyboard; the next digit or
+    // point starts a new amount in its place, by whatever way it comes, and the keys after it add to it.
+    function test_typingReplacesTheSelectedAmount_data() {
+        return [
+            { tag: "F1, typed", amount: "12.50", before: "f1", route: "keyboard", keys: "85", expected: "85" },
+            { tag: "F1, keypad", amount: "9.9", before: "f1", route: "keypad", keys: "25", expected: "25" },
+            { tag: "F1, point typed", amount: "7.5", before: "f1", route: "keyboard", keys: ".2", expected: "0.2" },
+            { tag: "refused payment, Escape, F1", amount: "7", before: "refused", route: "keyboard", keys: "9",
+              expected: "9" }
+        ]
+    }
+
+    function test_typingReplacesTheSelectedAmount(data) {
+        const page = readyPage()
+        const field = panelOf(page).amountField
+        cashierController.replaceAmountText(data.amount)
+        if (data.before === "refused") {
+            // The refusal's message keeps the keyboard once the sheet is gone; F1 goes back to the amount.
+            refuseScanPayment(page)
+            compare(cashierController.amountText, data.amount)
+        } else {
+            page.shellContent.desktopMineNavButton.forceActiveFocus()
+        }
+        keyClick(Qt.Key_F1)
+        tryVerify(function () { return field.activeFocus }, 1000, "the amount field has the keyboard")
+        compare(field.selectedText, data.amount, "the whole amount is selected")
+        for (let i = 0; i < data.keys.length; ++i) {
+            if (data.route === "keypad")
+                mouseClick(keypadKey(page, data.keys[i]))
+            else
+                keyClick(data.keys[i])
+        }
+        compare(cashierController.amountText, data.expected)
+        compare(field.text, data.expected)
+        compare(field.selectedText, "")
+    }
+
+    // A third decimal is not taken, and an amount beyond what one payment may collect is shown as
+    // typed: either way the payment is refused with the field's message and nothing is created.
+    function test_amountsNoPaymentTakes_data() {
+        return [
+            { tag: "third decimal", keys: "0.001", shown: "0.00", message: "请输入收款金额" },
+            { tag: "over the payment bound", keys: "99999999", shown: "99999999", message: "金额超出范围" }
+        ]
+    }
+
+    function test_amountsNoPaymentTakes(data) {
+        const page = readyPage()
+        fakeBackend.setJsonRoute("POST", "/transaction/qrCode", { code: 0, data: { id: 9001, codeUrl: qrLink } })
+        typeAmount(page, data.keys)
+        compare(cashierController.amountText, data.shown)
+        fakeBackend.clearRequests()
+        mouseClick(panelOf(page).qrButton)
+        tryCompare(panelOf(page).inlineMessage, "text", data.message)
+        verify(panelOf(page).inlineMessage.visible)
+        page.startScan("payment")
+        verify(!page.scanSheet.opened, "no code is asked for")
+        compare(fakeBackend.requestsTo("/transaction/qrCode").length, 0)
+        compare(paymentController.orderId, 0)
+        verify(!page.desktopQrPaymentPopup.opened)
+        compare(cashierController.amountText, data.shown)
+    }
+
+    // Given up with "确认取消", the QR payment is paid by its customer all the same: the panel shows it
+    // paid and the amount is cleared, so it is not charged again.
+    function test_abandonedQrPaymentPaidLater() {
+        const page = readyPage()
+        pushLink.start([9])
+        tryVerify(function () { return pushLink.connected() }, 5000)
+        startQrPayment(page)
+        page.requestCancelQrPayment()
+        const dialog = page.cancelQrPaymentDialog.ensure()
+        tryCompare(dialog, "opened", true)
+        mouseClick(dialog.confirmButton)
+        tryCompare(page.desktopQrPaymentPopup, "visible", false)
+        compare(paymentController.orderId, 0)
+        compare(panelOf(page).statusText.text, "未支付")
+        compare(cashierController.amountText, "12.5")
+
+        const succeeded = createTemporaryObject(spyComponent, testCase,
+                                                { target: paymentController, signalName: "paymentSucceeded" })
+        const notice = { _type: "orderNotify", _requestId: "n2",
+                         order: { id: 9001, terminalId: 9, status: 1, amount: 12.5, payType: "WX" } }
+        compare(fakeBackend.pushText(JSON.stringify(notice)), 1)
+        tryCompare(paymentController, "stateText", "支付成功", 5000)
+        compare(panelOf(page).statusText.text, "支付成功")
+        compare(String(panelOf(page).statusText.color), "#16a34a")
+        compare(cashierController.amountText, "0.00")
+        compare(succeeded.count, 1)
+        compare(succeeded.signalArguments[0][0], 9001)
+        compare(succeeded.signalArguments[0][1], 1250)
+        verify(!page.desktopQrPaymentPopup.opened, "no code to show")
+        compare(fakeBackend.requestsTo("/transaction/qrCode").length, 1, "nothing is charged again")
+    }
+
+    // A payment paid while the question to abandon it is open is no longer the cashier's to abandon.
+    function test_cancelQuestionClosesWhenThePaymentSettles_data() {
+        return [{ tag: "QR", pos: false, order: 9001 }, { tag: "POS", pos: true, order: 9002 }]
+    }
+
+    function test_cancelQuestionClosesWhenThePaymentSettles(data) {
+        const page = readyPage(data.pos)
+        fakeBackend.setJsonRoute("POST", "/transaction/" + data.order + "/sync", { code: 0, data: { status: "WAITING" } })
+        if (data.pos) {
+            fakeBackend.setJsonRoute("POST", "/transaction/lakalaMis", { code: 0, data: { id: data.order } })
+            typeAmount(page, "12.5")
+            tryCompare(panelOf(page).posCardButton, "visible", true)
+            mouseClick(panelOf(page).posCardButton)
+            tryCompare(paymentController, "orderId", data.order, 5000)
+        } else {
+            startQrPayment(page)
+        }
+        verify(page.paymentActionBusy())
+        page.requestCancelQrPayment()
+        const dialog = page.cancelQrPaymentDialog.ensure()
+        tryCompare(dialog, "opened", true)
+
+        fakeBackend.setJsonRoute("POST", "/transaction/" + data.order + "/sync", { code: 0, data: { status: "SUCCESS" } })
+        verify(paymentController.pollPaymentStatus())
+        compare(paymentController.stateText, "支付成功")
+        tryCompare(dialog, "visible", false)
+        compare(paymentController.orderId, data.order, "the paid payment is kept to show")
     }
 
     function test_busyPaymentTakesNoDigits() {

@@ -100,6 +100,56 @@ RetailFixture {
         compare(bodies(data.path).length, 1)
     }
 
+    // Closed and opened again while its call waits, the popup is confirmed again: the waiting call is
+    // still the only one until it answers.
+    function test_reopened_popup_during_the_call_sends_nothing_data() {
+        return [
+            { tag: "save and add", path: quickPath,
+              open: function (page) {
+                  page.retailProductInputText = "散装糖"
+                  page.openRetailQuickProduct()
+                  return page.retailQuickProductPopup
+              },
+              confirmAgain: function (page) { page.retailQuickProductPopup.item.saveButton.clicked() },
+              button: function (popup) { return popup.saveButton } },
+            { tag: "restock", path: purchasePath,
+              open: function (page) {
+                  storePlatform.setOpenAnswer("GET", inventoryPath, [water])
+                  page.openRetailInventoryPurchase()
+                  return page.retailInventoryPopup
+              },
+              confirmAgain: function (page) {
+                  page.selectRetailInventoryItem(water)
+                  page.retailInventoryPopup.item.confirmButton.clicked()
+              },
+              button: function (popup) { return popup.confirmButton } },
+        ]
+    }
+
+    function test_reopened_popup_during_the_call_sends_nothing(data) {
+        const page = retailPage()
+        storePlatform.setOpenAnswer("POST", data.path, { product: water })
+        const overlay = data.open(page)
+        tryCompare(overlay, "opened", true, 5000)
+        tryVerify(function () { return !page.retailInventoryBusy && data.button(overlay.item).enabled }, 5000)
+        storePlatform.holdApiPath(data.path)
+        let reopened = false
+        // While the first call waits: closed, opened again, confirmed again. The held call is answered
+        // from the event loop, so a second call that waits too cannot keep it held.
+        Qt.callLater(function () {
+            overlay.close()
+            data.open(page)
+            reopened = overlay.isOpen
+            Qt.callLater(function () { storePlatform.releaseHeldWrite() })
+            data.confirmAgain(page)
+        })
+        mouseClick(data.button(overlay.item))
+        verify(reopened, "the popup was open again while the call waited")
+        tryCompare(overlay, "opened", false, 5000)
+        tryVerify(function () { return !page.retailInventoryBusy }, 5000)
+        compare(bodies(data.path).length, 1)
+    }
+
     function test_restock_with_one_result_chooses_it() {
         const page = retailPage()
         storePlatform.setOpenAnswer("GET", inventoryPath, { rows: [{ productId: "A", productName: "矿泉水",
