@@ -622,8 +622,8 @@ private slots:
         QTest::addColumn<QString>("formAfterLogout");
         QTest::newRow("account not remembered")
             << false << QStringList { u"form:alice"_s } << true << u"alice"_s << QString();
-        QTest::newRow("account remembered") << true << QStringList { u"form:alice"_s } << true << u"alice"_s
-                                            << u"alice"_s;
+        QTest::newRow("account remembered")
+            << true << QStringList { u"form:alice"_s } << true << u"alice"_s << u"alice"_s;
         QTest::newRow("another account added under the remembered one")
             << true << QStringList { u"form:alice"_s, u"add:bob"_s } << true << u"bob"_s << u"alice"_s;
         QTest::newRow("older session, account remembered")
@@ -663,8 +663,8 @@ private slots:
         QVERIFY(m_session->backend.requests().isEmpty());
         if (authenticated) {
             // The identity check before a refund: the account's own password is accepted.
-            QVERIFY2(controller->verifyCurrentPassword(m_passwords.value(account)),
-                qPrintable(controller->errorMessage()));
+            QVERIFY2(
+                controller->verifyCurrentPassword(m_passwords.value(account)), qPrintable(controller->errorMessage()));
             QCOMPARE(m_session->backend.requestsTo(loginPath).last().json().value("username"), QJsonValue(account));
             controller->logout();
         } else {
