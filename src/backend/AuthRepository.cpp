@@ -62,7 +62,7 @@ ApiResult AuthRepository::login(const QString& account, const QString& password,
         result.networkError = sessionChangedText();
         return result;
     }
-    if (!storeTokens(result, newSession) && result.isSuccess()) {
+    if (!storeTokens(result, newSession, account) && result.isSuccess()) {
         // A "successful" login without a token would leave the previous session's token in use
         // under the new account name, so it is reported as the failure it is; the server's
         // success message would only contradict that.
@@ -105,11 +105,11 @@ ApiResult AuthRepository::refreshSession()
         result.networkError = sessionChangedText();
         return result;
     }
-    storeTokens(result, false);
+    storeTokens(result, false, QString());
     return result;
 }
 
-bool AuthRepository::storeTokens(const ApiResult& result, bool newSession)
+bool AuthRepository::storeTokens(const ApiResult& result, bool newSession, const QString& account)
 {
     if (!result.isSuccess())
         return false;
@@ -117,9 +117,9 @@ bool AuthRepository::storeTokens(const ApiResult& result, bool newSession)
     if (tokens.isEmpty())
         return false;
     if (newSession)
-        m_tokens->setTokens(tokens.accessToken, tokens.refreshToken);
+        m_tokens->setTokens(tokens.accessToken, tokens.refreshToken, account);
     else
-        m_tokens->updateTokens(tokens.accessToken, tokens.refreshToken);
+        m_tokens->updateTokens(tokens.accessToken, tokens.refreshToken, account);
     return true;
 }
 
@@ -131,6 +131,11 @@ void AuthRepository::clearSession()
 bool AuthRepository::hasAccessToken() const
 {
     return !m_tokens->accessToken().isEmpty();
+}
+
+QString AuthRepository::sessionAccount() const
+{
+    return m_tokens->accountName();
 }
 
 quint64 AuthRepository::sessionGeneration() const

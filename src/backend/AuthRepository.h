@@ -21,10 +21,13 @@ public:
     ApiResult changePassword(const QString& currentPassword, const QString& newPassword);
     ApiResult refreshSession();
 
-    // Stores the tokens of a successful token answer; true when there were tokens to store.
-    bool storeTokens(const ApiResult& result, bool newSession);
+    // Stores the tokens of a successful token answer with the account they were issued for (empty
+    // for a refresh, which keeps the session's); true when there were tokens to store.
+    bool storeTokens(const ApiResult& result, bool newSession, const QString& account);
     void clearSession();
     bool hasAccessToken() const;
+    // The account the stored session belongs to; empty when the session did not record it.
+    QString sessionAccount() const;
     quint64 sessionGeneration() const;
 
 private:

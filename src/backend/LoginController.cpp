@@ -63,22 +63,55 @@ LoginController::LoginController(AuthRepository* repository, SavedAccountStore* 
     , m_savedAccounts(savedAccounts)
     , m_authenticated(repository->hasAccessToken())
 {
-    if (!m_savedAccounts)
-        return;
-    connect(m_savedAccounts, &SavedAccountStore::accountsChanged, this, &LoginController::savedAccountsChanged);
-    connect(
-        m_savedAccounts, &SavedAccountStore::currentAccountChanged, this, &LoginController::currentSavedAccountChanged);
-    connect(m_savedAccounts, &SavedAccountStore::loginRememberOptionsChanged, this,
-        &LoginController::copyRememberOptionsFromStore);
+    if (m_savedAccounts) {
+        connect(m_savedAccounts, &SavedAccountStore::accountsChanged, this, &LoginController::savedAccountsChanged);
+        connect(m_savedAccounts, &SavedAccountStore::currentAccountChanged, this,
+            &LoginController::currentSavedAccountChanged);
+        connect(m_savedAccounts, &SavedAccountStore::loginRememberOptionsChanged, this,
+            &LoginController::copyRememberOptionsFromStore);
 
-    m_rememberAccount = m_savedAccounts->rememberAccount();
-    m_rememberPassword = m_savedAccounts->rememberPassword();
-    const QString remembered = m_savedAccounts->rememberedAccount();
-    if (m_rememberAccount && !remembered.isEmpty()) {
-        m_account = remembered;
-        if (m_rememberPassword)
-            m_password = m_savedAccounts->findByAccount(remembered).password;
+        m_rememberAccount = m_savedAccounts->rememberAccount();
+        m_rememberPassword = m_savedAccounts->rememberPassword();
+        const QString remembered = m_savedAccounts->rememberedAccount();
+        if (m_rememberAccount && !remembered.isEmpty()) {
+            m_account = remembered;
+            if (m_rememberPassword)
+                m_password = m_savedAccounts->findByAccount(remembered).password;
+        }
     }
+    adoptStoredSession();
+}
+
+void LoginController::adoptStoredSession()
+{
+    if (!m_authenticated)
+        return;
+    const QString owner = m_repository->sessionAccount();
+    if (owner.isEmpty()) {
+        // An older session without its account: the remembered name stands for it as before; with
+        // no name at all no identity check could pass, so the login is asked for instead.
+        if (!m_account.trimmed().isEmpty())
+            return;
+        qCInfo(lcBackend, "Stored session without an account dropped");
+        m_repository->clearSession();
+        m_authenticated = false;
+        return;
+    }
+    if (m_account.trimmed().compare(owner, Qt::CaseInsensitive) == 0)
+        return;
+    // The session's account wins over a remembered name that another login left behind.
+    m_account = owner;
+    m_password = m_savedAccounts && m_rememberPassword ? m_savedAccounts->findByAccount(owner).password : QString();
+    m_accountFromStoredSession = true;
+}
+
+void LoginController::releaseStoredSessionAccount()
+{
+    // Once the session ends, only a remembered name may wait in the login form.
+    if (!m_accountFromStoredSession)
+        return;
+    m_accountFromStoredSession = false;
+    setAccount(m_savedAccounts && m_rememberAccount ? m_savedAccounts->rememberedAccount() : QString());
 }
 
 void LoginController::setAccount(const QString& account)
@@ -310,6 +343,7 @@ bool LoginController::applyLoginResult(const ApiResult& result, const QString& n
     const bool wasAuthenticated = m_authenticated;
     setAccount(name);
     setPassword(password);
+    m_accountFromStoredSession = false;
     if (m_savedAccounts) {
         if (fromLoginScreen)
             m_savedAccounts->rememberLogin(name, password, m_rememberPassword);
@@ -336,6 +370,7 @@ bool LoginController::failLogin(const QString& message)
     // start would silently open it again.
     if (m_authenticated && m_repository->hasAccessToken())
         m_repository->clearSession();
+    releaseStoredSessionAccount();
     setAuthenticated(false);
     setErrorMessage(message);
     setAccountActionMessage(message);
@@ -471,6 +506,7 @@ void LoginController::logout()
         return;
     }
     m_repository->clearSession();
+    releaseStoredSessionAccount();
     m_password.clear();
     emit passwordChanged();
     setStoreName(QString());

@@ -106,6 +106,8 @@ private:
     bool loginAsSavedAccount(const QString& name, const QString& password, const QString& remark);
     void keepSavedPasswordCurrent(const QString& name, const QString& password);
     void copyRememberOptionsFromStore();
+    void adoptStoredSession();
+    void releaseStoredSessionAccount();
 
     void setAuthenticated(bool authenticated);
     void setErrorMessage(const QString& message);
@@ -130,6 +132,8 @@ private:
     bool m_rememberAccount = false;
     bool m_rememberPassword = false;
     bool m_loadingUserInfo = false;
+    // The form holds the stored session's account rather than a name typed or remembered here.
+    bool m_accountFromStoredSession = false;
     std::function<bool()> m_sessionRecoveryHandler;
     std::function<bool()> m_accountSwitchGuard;
 };

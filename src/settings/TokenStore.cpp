@@ -7,6 +7,7 @@
 namespace {
 const QString accessTokenKey = QStringLiteral("auth/accessToken");
 const QString refreshTokenKey = QStringLiteral("auth/refreshToken");
+const QString accountNameKey = QStringLiteral("auth/accountName");
 }
 
 TokenStore::TokenStore(QSettings* settings, const ProtectionPlatform& platform)
@@ -20,25 +21,31 @@ TokenStore::TokenStore(QSettings* settings, const ProtectionPlatform& platform)
         = unprotectStoredValue(profile, m_settings->value(accessTokenKey).toString(), m_platform);
     const UnprotectedValue refresh
         = unprotectStoredValue(profile, m_settings->value(refreshTokenKey).toString(), m_platform);
+    const UnprotectedValue account
+        = unprotectStoredValue(profile, m_settings->value(accountNameKey).toString(), m_platform);
     m_accessToken = access.text;
     m_refreshToken = refresh.text;
+    m_accountName = m_accessToken.isEmpty() ? QString() : account.text.trimmed();
     // Plain tokens of older versions are replaced by protected ones at once.
-    if (access.legacy || refresh.legacy)
+    if (access.legacy || refresh.legacy || account.legacy)
         save();
 }
 
-void TokenStore::setTokens(const QString& accessToken, const QString& refreshToken)
+void TokenStore::setTokens(const QString& accessToken, const QString& refreshToken, const QString& accountName)
 {
     ++m_generation;
     m_accessToken = accessToken;
     m_refreshToken = refreshToken;
+    m_accountName = accountName.trimmed();
     save();
 }
 
-void TokenStore::updateTokens(const QString& accessToken, const QString& refreshToken)
+void TokenStore::updateTokens(const QString& accessToken, const QString& refreshToken, const QString& accountName)
 {
     m_accessToken = accessToken;
     m_refreshToken = refreshToken;
+    if (!accountName.trimmed().isEmpty())
+        m_accountName = accountName.trimmed();
     save();
 }
 
@@ -47,6 +54,7 @@ void TokenStore::clear()
     ++m_generation;
     m_accessToken.clear();
     m_refreshToken.clear();
+    m_accountName.clear();
     save();
 }
 
@@ -54,15 +62,16 @@ void TokenStore::save()
 {
     if (!m_settings)
         return;
-    saveToken(accessTokenKey, m_accessToken);
-    saveToken(refreshTokenKey, m_refreshToken);
+    saveValue(accessTokenKey, m_accessToken);
+    saveValue(refreshTokenKey, m_refreshToken);
+    saveValue(accountNameKey, m_accessToken.isEmpty() ? QString() : m_accountName);
     syncOwnerOnly(*m_settings);
 }
 
-void TokenStore::saveToken(const QString& key, const QString& token)
+void TokenStore::saveValue(const QString& key, const QString& value)
 {
-    if (token.isEmpty())
+    if (value.isEmpty())
         m_settings->remove(key);
     else
-        m_settings->setValue(key, protectStoredValue(tokenProtectionProfile(), token, m_platform));
+        m_settings->setValue(key, protectStoredValue(tokenProtectionProfile(), value, m_platform));
 }

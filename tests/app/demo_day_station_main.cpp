@@ -3,6 +3,7 @@
 // address tst_DemoDayProgram hands in. It exits with the number of failed steps.
 #include "DemoDay.h"
 #include "MessageCapture.h"
+#include "StationDriver.h"
 #include "app/Startup.h"
 
 #include <QCoreApplication>
@@ -28,29 +29,6 @@
 
 namespace {
 
-QVariant plain(const QVariant& value)
-{
-    return value.canConvert<QJSValue>() ? value.value<QJSValue>().toVariant() : value;
-}
-
-QObject* objectOf(const QVariant& value)
-{
-    return plain(value).value<QObject*>();
-}
-
-// A made overlay of the page (sheet, dialog or popup), null before its first use.
-QObject* overlayItem(QObject* page, const char* overlay)
-{
-    QObject* entry = objectOf(page->property(overlay));
-    return entry ? objectOf(entry->property("item")) : nullptr;
-}
-
-bool overlayOpen(QObject* page, const char* overlay)
-{
-    QObject* entry = objectOf(page->property(overlay));
-    return entry && entry->property("isOpen").toBool();
-}
-
 QStringList receiptFiles()
 {
     return QDir(qEnvironmentVariable("CASHIER_PRINT_PDF_DIR"))
@@ -60,57 +38,13 @@ QStringList receiptFiles()
 } // namespace
 
 // A cashier's day at the counter, one step after the other; each step starts where the last ended.
-class DemoDayDriver : public QObject {
+class DemoDayDriver : public StationDriver {
     Q_OBJECT
 
 public:
-    explicit DemoDayDriver(QQuickWindow* window)
-        : m_window(window)
-    {
-    }
+    using StationDriver::StationDriver;
 
 private:
-    QObject* controller(const char* name) const
-    {
-        return qmlContext(m_window)->contextProperty(QString::fromLatin1(name)).value<QObject*>();
-    }
-    QObject* page() const { return objectOf(m_window->property("cashierPage")); }
-
-    QVariant callPage(const char* function, const QVariantList& arguments = {})
-    {
-        QVariant result;
-        QGenericArgument args[3];
-        for (int i = 0; i < arguments.size() && i < 3; ++i)
-            args[i] = Q_ARG(QVariant, arguments.at(i));
-        if (!QMetaObject::invokeMethod(page(), function, Q_RETURN_ARG(QVariant, result), args[0], args[1], args[2]))
-            qWarning() << "demo day: the page has no function" << function << "of" << arguments.size() << "arguments";
-        return plain(result);
-    }
-
-    void press(Qt::Key key) { QTest::keyClick(m_window, key); }
-    // As a keyboard-wedge scanner or a fast typist sends it: one key after the other.
-    void type(const QString& text)
-    {
-        for (const QChar c : text)
-            QTest::keyClick(m_window, c.toLatin1());
-    }
-    void click(QQuickItem* item)
-    {
-        QVERIFY(item);
-        QTRY_VERIFY(item->isVisible() && item->isEnabled());
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-    }
-    QQuickItem* item(QObject* owner, const char* property) const
-    {
-        return owner ? qobject_cast<QQuickItem*>(objectOf(owner->property(property))) : nullptr;
-    }
-    // The text of what has the keyboard, as a button or a field shows it.
-    QString focusedText() const
-    {
-        QQuickItem* focused = m_window->activeFocusItem();
-        return focused ? focused->property("text").toString() : QString();
-    }
     // How often the station was asked to say this, whichever voice then said it.
     int spokenCount(const QString& words) const
     {
@@ -152,7 +86,6 @@ private:
         QTRY_COMPARE(controller("cashierController")->property("amountText").toString(), amount);
     }
 
-    QQuickWindow* m_window = nullptr;
     std::unique_ptr<MessageCapture> m_log;
     QNetworkAccessManager m_network;
     QList<qint64> m_seeded;
@@ -357,30 +290,9 @@ private slots:
 
 namespace {
 
-// Runs the day once the window is up, then ends the program with the day's outcome.
-void driveWhenReady()
-{
-    QQuickWindow* window = nullptr;
-    for (QWindow* candidate : QGuiApplication::topLevelWindows()) {
-        auto* quick = qobject_cast<QQuickWindow*>(candidate);
-        if (quick && qmlContext(quick)
-            && qmlContext(quick)->contextProperty(QStringLiteral("paymentController")).isValid())
-            window = quick;
-    }
-    if (!window) {
-        QTimer::singleShot(50, qApp, driveWhenReady);
-        return;
-    }
-    DemoDayDriver driver(window);
-    const QStringList arguments { QCoreApplication::applicationFilePath(), QStringLiteral("-maxwarnings"),
-        QStringLiteral("0") };
-    const int failures = QTest::qExec(&driver, arguments);
-    QCoreApplication::exit(failures);
-}
-
 void installDriver()
 {
-    QTimer::singleShot(0, qApp, driveWhenReady);
+    QTimer::singleShot(0, qApp, &StationDriver::runWhenReady<DemoDayDriver>);
 }
 
 } // namespace

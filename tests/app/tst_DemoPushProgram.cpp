@@ -75,7 +75,8 @@ private slots:
         {
             QSettings settings;
             TokenStore tokens(&settings);
-            tokens.setTokens(QLatin1String(DemoRoutes::accessToken), QLatin1String(DemoRoutes::refreshToken));
+            tokens.setTokens(QLatin1String(DemoRoutes::accessToken), QLatin1String(DemoRoutes::refreshToken),
+                QLatin1String(DemoRoutes::account));
             QCOMPARE(settings.status(), QSettings::NoError);
         }
 

@@ -44,7 +44,7 @@ struct Station {
 
     Station()
     {
-        merchant.tokens->setTokens(u"tok-1"_s, u"ref-1"_s);
+        merchant.tokens->setTokens(u"tok-1"_s, u"ref-1"_s, u"alice"_s);
         client = std::make_unique<AuthenticatedHttpClient>(merchant.client.get(), merchant.tokens.get());
         paymentRepository = std::make_unique<TransactionRepository>(client.get(), 5, false);
         payment = std::make_unique<PaymentController>(paymentRepository.get(), nullptr);

@@ -90,6 +90,7 @@ private slots:
         QCOMPARE(m_repository->hasAccessToken(), !access.isEmpty());
         QCOMPARE(m_session->persistedTokens(), std::make_pair(access, refresh));
         QCOMPARE(m_repository->sessionGeneration(), quint64(access.isEmpty() ? 0 : 1));
+        QCOMPARE(m_repository->sessionAccount(), access.isEmpty() ? QString() : QStringLiteral("demo"));
     }
 
     void successfulLoginWithoutTokenKeepsThePreviousSession()
@@ -141,12 +142,14 @@ private slots:
         QFETCH(bool, newSession);
         QFETCH(quint64, generation);
 
-        m_session->tokens->setTokens(QStringLiteral("a-0"), QStringLiteral("r-0"));
+        m_session->tokens->setTokens(QStringLiteral("a-0"), QStringLiteral("r-0"), QStringLiteral("previous"));
         m_session->backend.setJsonRoute("POST", BackendSession::apiPath("user/login/client"),
             BackendSession::ok(QJsonObject { { "accessToken", "a-1" }, { "refreshToken", "r-1" } }));
 
         QVERIFY(m_repository->login(QStringLiteral("demo"), QStringLiteral("pw"), newSession).isSuccess());
         QCOMPARE(m_repository->sessionGeneration(), generation);
+        // Either way the session now belongs to the account that logged in.
+        QCOMPARE(m_repository->sessionAccount(), QStringLiteral("demo"));
         QCOMPARE(m_session->tokens->accessToken(), QStringLiteral("a-1"));
         QCOMPARE(m_session->persistedTokens(), std::make_pair(QStringLiteral("a-1"), QStringLiteral("r-1")));
     }
@@ -226,12 +229,13 @@ private slots:
     void refreshRenewsTheSameSession()
     {
         QFETCH(QString, access);
-        m_session->tokens->setTokens(access, QStringLiteral("r-1"));
+        m_session->tokens->setTokens(access, QStringLiteral("r-1"), QStringLiteral("demo"));
         m_session->backend.setJsonRoute("POST", BackendSession::apiPath("user/refresh-token"),
             BackendSession::ok(QJsonObject { { "accessToken", "a-2" }, { "refreshToken", "r-2" } }));
 
         QVERIFY(m_repository->refreshSession().isSuccess());
         QCOMPARE(m_repository->sessionGeneration(), quint64(1));
+        QCOMPARE(m_repository->sessionAccount(), QStringLiteral("demo"));
         QCOMPARE(m_session->persistedTokens(), std::make_pair(QStringLiteral("a-2"), QStringLiteral("r-2")));
 
         const auto sent = m_session->backend.requestsTo(BackendSession::apiPath("user/refresh-token"));

@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QTimer>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 const QString loginPath = BackendSession::apiPath(QStringLiteral("user/login/client"));
@@ -94,6 +96,19 @@ private:
     }
 
     int loginRequests() const { return int(m_session->backend.requestsTo(loginPath).size()); }
+
+    // The next start of the station: every store read again from the settings file.
+    void restart()
+    {
+        m_store.reset();
+        m_repository.reset();
+        m_session->tokens.reset();
+        m_session->settings->sync();
+        m_session->settings = std::make_unique<QSettings>(m_session->iniPath(), QSettings::IniFormat);
+        m_session->tokens = std::make_unique<TokenStore>(m_session->settings.get(), m_session->platform());
+        m_repository = std::make_unique<AuthRepository>(m_session->client.get(), m_session->tokens.get());
+        openStore();
+    }
 
 private slots:
     void init()
@@ -596,9 +611,78 @@ private slots:
         QCOMPARE(m_session->backend.requestsTo(loginPath).last().json().value("password"), QJsonValue("alice-pw"));
     }
 
+    // What the last run left: "form:<name>" a login through the form, "add:<name>" another account
+    // added on top, "nameless" the session as older versions stored it, without its account.
+    void aRestartedSessionKnowsItsAccount_data()
+    {
+        QTest::addColumn<bool>("rememberAccount");
+        QTest::addColumn<QStringList>("lastRun");
+        QTest::addColumn<bool>("authenticated");
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QString>("formAfterLogout");
+        QTest::newRow("account not remembered")
+            << false << QStringList { u"form:alice"_s } << true << u"alice"_s << QString();
+        QTest::newRow("account remembered")
+            << true << QStringList { u"form:alice"_s } << true << u"alice"_s << u"alice"_s;
+        QTest::newRow("another account added under the remembered one")
+            << true << QStringList { u"form:alice"_s, u"add:bob"_s } << true << u"bob"_s << u"alice"_s;
+        QTest::newRow("older session, account remembered")
+            << true << QStringList { u"form:alice"_s, u"nameless"_s } << true << u"alice"_s << u"alice"_s;
+        // Nothing could prove who is at the counter: the station asks for the login.
+        QTest::newRow("older session, nothing remembered")
+            << false << QStringList { u"nameless"_s } << false << QString() << QString();
+    }
+
+    void aRestartedSessionKnowsItsAccount()
+    {
+        QFETCH(bool, rememberAccount);
+        QFETCH(QStringList, lastRun);
+        QFETCH(bool, authenticated);
+        QFETCH(QString, account);
+        QFETCH(QString, formAfterLogout);
+        {
+            const auto before = makeController();
+            before->setRememberAccount(rememberAccount);
+            for (const QString& step : lastRun) {
+                const QString name = step.section(u':', 1);
+                if (step.startsWith(u"form:"_s))
+                    logIn(*before, name);
+                else if (step.startsWith(u"add:"_s))
+                    QVERIFY(before->addSavedAccount(name, m_passwords.value(name), QString()));
+                else
+                    m_session->tokens->setTokens(u"old-a"_s, u"old-r"_s);
+            }
+        }
+        restart();
+        m_session->backend.clearRequests();
+
+        const auto controller = makeController();
+        QCOMPARE(controller->isAuthenticated(), authenticated);
+        QCOMPARE(controller->account(), account);
+        QCOMPARE(m_session->tokens->accessToken().isEmpty(), !authenticated);
+        QVERIFY(m_session->backend.requests().isEmpty());
+        if (authenticated) {
+            // The identity check before a refund: the account's own password is accepted.
+            QVERIFY2(
+                controller->verifyCurrentPassword(m_passwords.value(account)), qPrintable(controller->errorMessage()));
+            QCOMPARE(m_session->backend.requestsTo(loginPath).last().json().value("username"), QJsonValue(account));
+            controller->logout();
+        } else {
+            QCOMPARE(m_session->persistedTokens(), std::make_pair(QString(), QString()));
+        }
+        QCOMPARE(controller->account(), formAfterLogout);
+
+        // The start after the logout fills the form the same way.
+        restart();
+        const auto next = makeController();
+        QVERIFY(!next->isAuthenticated());
+        QCOMPARE(next->account(), formAfterLogout);
+    }
+
     void restoreWithoutCredentialsLogsOut()
     {
-        m_session->tokens->setTokens(QStringLiteral("prev-a"), QStringLiteral("prev-r"));
+        // Alice's session from the last run; her password is known neither here nor in the store.
+        m_session->tokens->setTokens(QStringLiteral("prev-a"), QStringLiteral("prev-r"), QStringLiteral("alice"));
         const auto controller = makeController();
         QVERIFY(controller->isAuthenticated());
         QSignalSpy failed(controller.get(), &LoginController::loginFailed);
@@ -614,11 +698,13 @@ private slots:
 
     void restoreUsesTheCurrentSavedAccount()
     {
-        // Started on a stored session with an empty form: the saved current account steps in.
-        m_session->tokens->setTokens(QStringLiteral("prev-a"), QStringLiteral("prev-r"));
+        // Started on bob's stored session without his password in memory: the saved current account
+        // supplies it.
+        m_session->tokens->setTokens(QStringLiteral("prev-a"), QStringLiteral("prev-r"), QStringLiteral("bob"));
         m_store->saveAccount(QStringLiteral("bob"), QStringLiteral("bob-pw"), QString(), true);
         const auto controller = makeController();
-        QVERIFY(controller->account().isEmpty());
+        QCOMPARE(controller->account(), QStringLiteral("bob"));
+        QVERIFY(controller->password().isEmpty());
 
         QVERIFY(controller->restoreSession());
         QCOMPARE(controller->account(), QStringLiteral("bob"));

@@ -114,7 +114,7 @@ private slots:
     {
         m_session = std::make_unique<BackendSession>();
         QVERIFY(m_session->isValid());
-        m_session->tokens->setTokens(u"tok-1"_s, u"ref-1"_s);
+        m_session->tokens->setTokens(u"tok-1"_s, u"ref-1"_s, u"alice"_s);
         m_client = std::make_unique<AuthenticatedHttpClient>(m_session->client.get(), m_session->tokens.get());
         m_repository = std::make_unique<TransactionRepository>(m_client.get(), 0, false);
         m_auth = std::make_unique<AuthRepository>(m_session->client.get(), m_session->tokens.get());

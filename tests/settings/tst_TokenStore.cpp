@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 // The session tokens: in memory, and protected in the settings file.
 class tst_TokenStore : public QObject {
     Q_OBJECT
@@ -134,6 +136,44 @@ private slots:
         QVERIFY(store.accessToken().isEmpty());
         QVERIFY(!settings.contains(QStringLiteral("auth/accessToken")));
         QVERIFY(!settings.contains(QStringLiteral("auth/refreshToken")));
+    }
+
+    // Each step is "set:<token>:<account>", "update:<token>:<account>" or "clear".
+    void accountNameFollowsTheSession_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("account");
+        QTest::newRow("new session") << QStringList { u"set:a1: Alice "_s } << u"Alice"_s;
+        QTest::newRow("renewed by a refresh") << QStringList { u"set:a1:alice"_s, u"update:a2:"_s } << u"alice"_s;
+        QTest::newRow("renewed by a re-login") << QStringList { u"set:a1:alice"_s, u"update:a2:bob"_s } << u"bob"_s;
+        QTest::newRow("new session without a name") << QStringList { u"set:a1:alice"_s, u"set:a2:"_s } << QString();
+        QTest::newRow("logout") << QStringList { u"set:a1:alice"_s, u"clear"_s } << QString();
+    }
+
+    void accountNameFollowsTheSession()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, account);
+        {
+            QSettings settings(iniPath(), QSettings::IniFormat);
+            TokenStore store(&settings, platform());
+            for (const QString& step : steps) {
+                const QStringList parts = step.split(QLatin1Char(':'));
+                if (parts.first() == u"set"_s)
+                    store.setTokens(parts.at(1), u"r"_s, parts.at(2));
+                else if (parts.first() == u"update"_s)
+                    store.updateTokens(parts.at(1), u"r"_s, parts.at(2));
+                else
+                    store.clear();
+            }
+            QCOMPARE(store.accountName(), account);
+        }
+        // Kept like the tokens: protected, and read back by the next start.
+        const QByteArray raw = rawIni();
+        QCOMPARE(raw.contains("accountName=dpapi:"), !account.isEmpty());
+        QVERIFY(!raw.contains("alice") && !raw.contains("bob"));
+        QSettings again(iniPath(), QSettings::IniFormat);
+        QCOMPARE(TokenStore(&again, platform()).accountName(), account);
     }
 
     void unreadableValueStaysUntilTheNextSave()

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QJSValue>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QTimer>
+
+// Drives the real station from inside its own process: the window's controllers and page, keys and
+// clicks as a cashier gives them. A station test program derives its steps from this class.
+class StationDriver : public QObject {
+public:
+    explicit StationDriver(QQuickWindow* window)
+        : m_window(window)
+    {
+    }
+
+    static QVariant plain(const QVariant& value)
+    {
+        return value.canConvert<QJSValue>() ? value.value<QJSValue>().toVariant() : value;
+    }
+    static QObject* objectOf(const QVariant& value) { return plain(value).value<QObject*>(); }
+
+    // A made overlay of the page (sheet, dialog or popup), null before its first use.
+    static QObject* overlayItem(QObject* page, const char* overlay)
+    {
+        QObject* entry = objectOf(page->property(overlay));
+        return entry ? objectOf(entry->property("item")) : nullptr;
+    }
+    static bool overlayOpen(QObject* page, const char* overlay)
+    {
+        QObject* entry = objectOf(page->property(overlay));
+        return entry && entry->property("isOpen").toBool();
+    }
+
+    // Runs the driver once the station's window is up, then ends the program with its outcome.
+    template <typename Driver> static void runWhenReady()
+    {
+        QQuickWindow* window = nullptr;
+        for (QWindow* candidate : QGuiApplication::topLevelWindows()) {
+            auto* quick = qobject_cast<QQuickWindow*>(candidate);
+            if (quick && qmlContext(quick)
+                && qmlContext(quick)->contextProperty(QStringLiteral("paymentController")).isValid())
+                window = quick;
+        }
+        if (!window) {
+            QTimer::singleShot(50, qApp, &StationDriver::runWhenReady<Driver>);
+            return;
+        }
+        Driver driver(window);
+        const QStringList arguments { QCoreApplication::applicationFilePath(), QStringLiteral("-maxwarnings"),
+            QStringLiteral("0") };
+        const int failures = QTest::qExec(&driver, arguments);
+        QCoreApplication::exit(failures);
+    }
+
+protected:
+    QObject* controller(const char* name) const
+    {
+        return qmlContext(m_window)->contextProperty(QString::fromLatin1(name)).value<QObject*>();
+    }
+    QObject* page() const { return objectOf(m_window->property("cashierPage")); }
+
+    QVariant callPage(const char* function, const QVariantList& arguments = {})
+    {
+        QVariant result;
+        QGenericArgument args[3];
+        for (int i = 0; i < arguments.size() && i < 3; ++i)
+            args[i] = Q_ARG(QVariant, arguments.at(i));
+        if (!QMetaObject::invokeMethod(page(), function, Q_RETURN_ARG(QVariant, result), args[0], args[1], args[2]))
+            qWarning() << "station driver: the page has no function" << function << "of" << arguments.size()
+                       << "arguments";
+        return plain(result);
+    }
+
+    void press(Qt::Key key) { QTest::keyClick(m_window, key); }
+    // As a keyboard-wedge scanner or a fast typist sends it: one key after the other.
+    void type(const QString& text)
+    {
+        for (const QChar c : text)
+            QTest::keyClick(m_window, c.toLatin1());
+    }
+    void click(QQuickItem* item)
+    {
+        QVERIFY(item);
+        QTRY_VERIFY(item->isVisible() && item->isEnabled());
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    }
+    QQuickItem* item(QObject* owner, const char* property) const
+    {
+        return owner ? qobject_cast<QQuickItem*>(objectOf(owner->property(property))) : nullptr;
+    }
+    // The text of what has the keyboard, as a button or a field shows it.
+    QString focusedText() const
+    {
+        QQuickItem* focused = m_window->activeFocusItem();
+        return focused ? focused->property("text").toString() : QString();
+    }
+
+    QQuickWindow* m_window = nullptr;
+};

@@ -1,0 +1,153 @@
+// The real station (the program's own start-up, window and controllers) started twice on the same
+// settings by tst_SessionRestartProgram: CASHIER_RESTART_STEP "login" logs in through the login
+// screen and quits, "again" checks what the next start offers. It exits with the number of failed
+// checks.
+#include "StationDriver.h"
+#include "app/Startup.h"
+
+#include <QSignalSpy>
+
+namespace {
+
+const QString account = QStringLiteral("demo");
+const QString password = QStringLiteral("demo1234");
+
+} // namespace
+
+// The first start: the consent, then the demo account typed into the login screen, with the
+// remember options left as a new station has them.
+class LoginStart : public StationDriver {
+    Q_OBJECT
+
+public:
+    using StationDriver::StationDriver;
+
+private slots:
+    void logInWithoutRememberingTheAccount()
+    {
+        QMetaObject::invokeMethod(m_window, "acceptStartupPrivacy");
+        QObject* loginPage = objectOf(m_window->property("loginPage"));
+        QVERIFY(loginPage);
+        QVERIFY(!item(loginPage, "rememberAccountCheck")->property("checked").toBool());
+        QQuickItem* field = item(loginPage, "accountField");
+        field->forceActiveFocus();
+        QTRY_VERIFY(field->hasActiveFocus());
+        type(account);
+        press(Qt::Key_Tab);
+        QTRY_VERIFY(item(loginPage, "passwordField")->hasActiveFocus());
+        type(password);
+        press(Qt::Key_Return);
+
+        QTRY_VERIFY_WITH_TIMEOUT(controller("loginController")->property("authenticated").toBool(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(page() && page()->property("visible").toBool(), 10000);
+    }
+};
+
+// The next start on the same settings: the session is open again and knows whose it is.
+class NextStart : public StationDriver {
+    Q_OBJECT
+
+public:
+    using StationDriver::StationDriver;
+
+private:
+    QObject* mineTab() const
+    {
+        QObject* shell = objectOf(page()->property("shellContent"));
+        return shell ? objectOf(shell->property("mineTab")) : nullptr;
+    }
+
+private slots:
+    void opensOnTheCashierPage()
+    {
+        QObject* login = controller("loginController");
+        QVERIFY(login->property("authenticated").toBool());
+        QCOMPARE(login->property("account").toString(), account);
+        QTRY_VERIFY_WITH_TIMEOUT(page() && page()->property("visible").toBool(), 10000);
+        QObject* loginPage = objectOf(m_window->property("loginPage"));
+        QVERIFY(!loginPage || !loginPage->property("visible").toBool());
+        QTRY_COMPARE_WITH_TIMEOUT(controller("paymentController")->property("terminalId").toLongLong(), 1001, 10000);
+    }
+
+    void mineTabShowsTheAccount()
+    {
+        page()->setProperty("activeTab", 2);
+        QTRY_VERIFY_WITH_TIMEOUT(mineTab(), 5000);
+        QCOMPARE(mineTab()->property("accountText").toString(), account);
+        page()->setProperty("activeTab", 0);
+    }
+
+    // 8.00 by a customer code, then 5.00 of it back: the refund's identity check takes the password.
+    void refundPassesTheIdentityCheck()
+    {
+        QObject* payment = controller("paymentController");
+        QSignalSpy succeeded(payment, SIGNAL(paymentSucceeded(qlonglong, int, QString)));
+        press(Qt::Key_F1);
+        QTRY_VERIFY(item(page(), "desktopAmountFocusItem") && item(page(), "desktopAmountFocusItem")->hasActiveFocus());
+        type(QStringLiteral("8"));
+        press(Qt::Key_Return);
+        QTRY_VERIFY(overlayOpen(page(), "scanSheet"));
+        QObject* sheet = overlayItem(page(), "scanSheet");
+        QTRY_VERIFY(item(sheet, "manualField")->hasActiveFocus());
+        type(QStringLiteral("134567890123456789"));
+        press(Qt::Key_Return);
+        QVERIFY(succeeded.size() == 1 || succeeded.wait(10000));
+        const qint64 order = succeeded.first().at(0).toLongLong();
+        QTRY_VERIFY_WITH_TIMEOUT(!overlayOpen(page(), "scanSheet"), 10000);
+
+        // F3: the new order heads the list.
+        press(Qt::Key_F3);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            item(page(), "desktopPaymentOrderList") && item(page(), "desktopPaymentOrderList")->hasActiveFocus(),
+            10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!callPage("filteredPaymentOrders", { true }).toList().isEmpty(), 15000);
+        press(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(overlayOpen(page(), "paymentOrderDetailSheet"), 10000);
+        QCOMPARE(page()->property("selectedPaymentOrderId").toString(), QString::number(order));
+
+        click(item(overlayItem(page(), "paymentOrderDetailSheet"), "refundButton"));
+        QTRY_VERIFY(overlayOpen(page(), "desktopRefundDialog"));
+        QObject* dialog = overlayItem(page(), "desktopRefundDialog");
+        QTRY_VERIFY(item(dialog, "amountInput")->hasActiveFocus());
+        type(QStringLiteral("5"));
+        click(item(dialog, "confirmButton"));
+
+        QTRY_VERIFY(overlayOpen(page(), "securityDialog"));
+        QObject* security = overlayItem(page(), "securityDialog");
+        QTRY_VERIFY(item(security, "passwordField")->hasActiveFocus());
+        type(password);
+        click(item(security, "confirmButton"));
+
+        QTRY_COMPARE_WITH_TIMEOUT(page()->property("orderActionMessage").toString(), QStringLiteral("退款成功"), 15000);
+    }
+
+    // The account was not to be remembered: after a logout the login form starts empty.
+    void logoutLeavesNoNameBehind()
+    {
+        QMetaObject::invokeMethod(controller("loginController"), "logout");
+        QObject* loginPage = objectOf(m_window->property("loginPage"));
+        QTRY_VERIFY_WITH_TIMEOUT(loginPage && loginPage->property("visible").toBool(), 10000);
+        QCOMPARE(item(loginPage, "accountField")->property("text").toString(), QString());
+    }
+};
+
+namespace {
+
+void installDriver()
+{
+    if (qEnvironmentVariable("CASHIER_RESTART_STEP") == QLatin1String("login"))
+        QTimer::singleShot(0, qApp, &StationDriver::runWhenReady<LoginStart>);
+    else
+        QTimer::singleShot(0, qApp, &StationDriver::runWhenReady<NextStart>);
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(installDriver)
+
+int main(int argc, char* argv[])
+{
+    return runCashierApplication(argc, argv);
+}
+
+#include "restart_station_main.moc"

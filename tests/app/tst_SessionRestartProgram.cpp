@@ -1,0 +1,87 @@
+#include "FileFixtures.h"
+#include "StopProcess.h"
+#include "TestFolders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+// A cashier logs in without ticking "记住账号", quits and starts the station again on the same
+// settings, against the demo backend program: the restored session knows its account, so the
+// mine tab names it and a refund's password check passes (restart_station_main.cpp drives both
+// starts from inside the station).
+class tst_SessionRestartProgram : public QObject {
+    Q_OBJECT
+
+private:
+    // One start of the station to its end; an empty text when every check in it passed.
+    QString runStation(const QProcessEnvironment& base, const QString& step)
+    {
+        QProcessEnvironment env = base;
+        env.insert(QStringLiteral("CASHIER_RESTART_STEP"), step);
+        QProcess station;
+        ProgramGuard guard { station };
+        station.setProcessEnvironment(env);
+        station.setProcessChannelMode(QProcess::MergedChannels);
+        station.start(QStringLiteral(CASHIER_BINARY_DIR "/bin/restart_station"));
+        if (!station.waitForStarted(10000))
+            return QStringLiteral("the station did not start");
+        const bool finished = station.waitForFinished(90000);
+        const QString output = QString::fromUtf8(station.readAll());
+        if (finished && station.exitStatus() == QProcess::NormalExit && station.exitCode() == 0)
+            return QString();
+        // The failed checks with their places, and the totals; the station's log lines stay out.
+        QStringList report;
+        const QStringList lines = output.split(QLatin1Char('\n'));
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (lines.at(i).startsWith(QLatin1String("FAIL!")) || lines.at(i).startsWith(QLatin1String("Totals:")))
+                report += lines.mid(i, 2);
+        }
+        if (!finished)
+            report += QStringLiteral("did not finish in time");
+        return step + QStringLiteral(" start failed:\n") + report.join(QLatin1Char('\n'));
+    }
+
+    TestFolders m_folders;
+
+private slots:
+    void restartedSessionKnowsItsAccount()
+    {
+        QVERIFY(m_folders.isValid());
+        const QString root = m_folders.root();
+        QVERIFY(QDir().mkpath(root + QStringLiteral("/tmp")));
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcess backend;
+        ProgramGuard backendGuard { backend };
+        const QString envFile = root + QStringLiteral("/backend.env");
+        backend.start(
+            QStringLiteral(CASHIER_BINARY_DIR "/bin/demo_backend"), { QStringLiteral("--env-file"), envFile });
+        QVERIFY(backend.waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(!readFileText(envFile).isEmpty(), 10000);
+        for (const QString& line : readFileText(envFile).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const qsizetype equals = line.indexOf(QLatin1Char('='));
+            env.insert(line.left(equals), line.mid(equals + 1));
+        }
+
+        env.insert(QStringLiteral("TMPDIR"), root + QStringLiteral("/tmp"));
+        // A counter screen: the desktop layout needs the window at least 900 pixels wide.
+        QFile screen(root + QStringLiteral("/screen.json"));
+        QVERIFY(screen.open(QIODevice::WriteOnly));
+        screen.write(R"({"windowFrameMargins": false, "screens": [{"name": "Counter", "x": 0, "y": 0,
+            "width": 1280, "height": 800, "logicalDpi": 96, "logicalBpi": 96, "dpr": 1}]})");
+        screen.close();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + screen.fileName());
+        env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+        env.insert(QStringLiteral("CASHIER_PRINT_PDF_DIR"), root + QStringLiteral("/receipts"));
+
+        const QString first = runStation(env, QStringLiteral("login"));
+        QVERIFY2(first.isEmpty(), qPrintable(first));
+        const QString second = runStation(env, QStringLiteral("again"));
+        QVERIFY2(second.isEmpty(), qPrintable(second));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_SessionRestartProgram)
+#include "tst_SessionRestartProgram.moc"
