@@ -342,16 +342,28 @@ function handleDesktopCashierKey(page, event) {
 
 // Every key meant for the amount, typed or from a keypad, comes through here. A digit or point typed
 // while the amount field shows its whole amount selected replaces it, as typing over a selection
-// does in any field (the field selects it when it takes the focus).
+// does in any field (the field selects it when it takes the focus). So does one typed while the
+// keyboard is elsewhere after a payment ended (refused, cancelled, unknown): that amount was the last
+// sale's, and its result line, not the field, has the keyboard.
 function pressAmountKey(page, key) {
     const cashier = page.cashierObject()
     const field = page.desktopAmountFocusItem
-    if (field && /^[0-9.]$/.test(key) && field.text.length > 0 && field.selectedText === field.text) {
+    if (field && /^[0-9.]$/.test(key) && field.text.length > 0
+            && (field.selectedText === field.text || amountOfEndedPayment(page, field))) {
+        // The new amount is typed in the field from here on (taking the focus selects the text,
+        // so the focus comes before the deselection).
+        if (!field.activeFocus && field.visible)
+            field.forceActiveFocus(Qt.OtherFocusReason)
         field.deselect()
         cashier.typeOverEntry(key)
         return
     }
     cashier.pressKey(key)
+}
+
+function amountOfEndedPayment(page, field) {
+    return !field.activeFocus && page.hasPayment
+            && page.paymentStateIsFinal(String(page.paymentControllerObject().stateText))
 }
 
 // A key of the desktop keypad goes to the cashier's amount; the accessibility log records the change.

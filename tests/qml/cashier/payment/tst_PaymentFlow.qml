@@ -475,7 +475,11 @@ PromptTestCase {
             { tag: "F1, keypad", amount: "9.9", before: "f1", route: "keypad", keys: "25", expected: "25" },
             { tag: "F1, point typed", amount: "7.5", before: "f1", route: "keyboard", keys: ".2", expected: "0.2" },
             { tag: "refused payment, Escape, F1", amount: "7", before: "refused", route: "keyboard", keys: "9",
-              expected: "9" }
+              expected: "9" },
+            { tag: "refused payment, Escape", amount: "7", before: "refused", route: "keyboard", keys: "9",
+              expected: "9", noF1: true },
+            { tag: "refused payment, Escape, two keys", amount: "7.5", before: "refused", route: "keyboard",
+              keys: "25", expected: "25", noF1: true }
         ]
     }
 
@@ -490,9 +494,11 @@ PromptTestCase {
         } else {
             page.shellContent.desktopMineNavButton.forceActiveFocus()
         }
-        keyClick(Qt.Key_F1)
-        tryVerify(function () { return field.activeFocus }, 1000, "the amount field has the keyboard")
-        compare(field.selectedText, data.amount, "the whole amount is selected")
+        if (!data.noF1) {
+            keyClick(Qt.Key_F1)
+            tryVerify(function () { return field.activeFocus }, 1000, "the amount field has the keyboard")
+            compare(field.selectedText, data.amount, "the whole amount is selected")
+        }
         for (let i = 0; i < data.keys.length; ++i) {
             if (data.route === "keypad")
                 mouseClick(keypadKey(page, data.keys[i]))
