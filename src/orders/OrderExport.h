@@ -6,7 +6,8 @@
 #include <QString>
 
 // The order workbook: one row of 25 columns per order, sorted by order number as text, then the
-// seven totals and a closing note. Only paid orders (status 1 or 2) enter the money totals.
+// seven totals and a closing note. Only paid orders (status 1 or 2) carry a fee, a paid net and takings,
+// in their cells and in the totals, so the money columns add up to the summary.
 XlsxSheet buildOrderExportSheet(const QJsonArray& orders);
 
 // The trimmed path with ".xlsx" appended unless it already ends so (any case); the default file

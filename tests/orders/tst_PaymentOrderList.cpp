@@ -190,7 +190,7 @@ void tst_PaymentOrderList::recordValues_data()
                                << u""_s << u"移动支付"_s;
     QTest::newRow("varied 28") << varied(28) << QVariant(1.0) << 10.1 << 0.0 << 0.0 << 0.06 << 1010.0 << 1797116420000.0
                                << u""_s << u"移动支付"_s;
-    QTest::newRow("varied 29") << varied(29) << QVariant(1.0) << 1.005 << 0.0 << 0.0 << 0.5 << 101.0 << 1797116421000.0
+    QTest::newRow("varied 29") << varied(29) << QVariant(1.0) << 1.005 << 0.0 << 0.0 << 0.0 << 101.0 << 1797116421000.0
                                << u""_s << u"移动支付"_s;
     QTest::newRow("varied 30") << varied(30) << QVariant(1.0) << 0.1 << 0.0 << 0.0 << 0.0 << 10.0 << 1797116422000.0
                                << u"张三"_s << u"移动支付"_s;
@@ -230,8 +230,18 @@ void tst_PaymentOrderList::recordValues_data()
                                << u"移动支付"_s;
     QTest::newRow("an amount named infinity") << record(u"{\"amount\":\"Infinity\"}"_s) << QVariant() << qInf() << 0.0
                                               << 0.0 << 0.0 << qInf() << 0.0 << u""_s << u"移动支付"_s;
+    // The fee is the workbook's: yuan in decimals under its own keys, prorated after a refund and
+    // none for an order that brought nothing in.
     QTest::newRow("a fee in hexadecimal") << record(u"{\"amount\":1,\"fee\":\"0x10\"}"_s) << QVariant() << 1.0 << 0.0
-                                          << 0.0 << 16.0 << 100.0 << 0.0 << u""_s << u"移动支付"_s;
+                                          << 0.0 << 0.0 << 100.0 << 0.0 << u""_s << u"移动支付"_s;
+    QTest::newRow("a fee refunded in part")
+        << record(uR"({"Status":2,"amount":12.5,"refundAmount":5,"fee":0.05})"_s) << QVariant(2.0) << 12.5 << 0.0 << 5.0
+        << 0.03 << 1250.0 << 0.0 << u""_s << u"移动支付"_s;
+    QTest::newRow("a fee refunded in full")
+        << record(uR"({"Status":2,"amount":45,"refundAmount":45,"fee":0.17})"_s) << QVariant(2.0) << 45.0 << 0.0 << 45.0
+        << 0.0 << 4500.0 << 0.0 << u""_s << u"移动支付"_s;
+    QTest::newRow("a fee of a refused payment") << record(uR"({"Status":3,"amount":26,"fee":0.1})"_s) << QVariant(3.0)
+                                                << 26.0 << 0.0 << 0.0 << 0.0 << 2600.0 << 0.0 << u""_s << u"移动支付"_s;
     QTest::newRow("a coupon with no digits but letters")
         << record(u"{\"amount\":1,\"coupon_fee\":\"n/a\"}"_s) << QVariant() << 1.0 << 0.0 << 0.0 << 0.0 << 100.0 << 0.0
         << u""_s << u"移动支付"_s;
