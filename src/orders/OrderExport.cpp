@@ -181,7 +181,12 @@ QString defaultExportFolder()
 QString defaultExportPath(const QString& filePrefix)
 {
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    return QDir(defaultExportFolder()).filePath(QStringLiteral("%1-%2.xlsx").arg(filePrefix, stamp));
+    const QDir folder(defaultExportFolder());
+    // Two exports within one second (two spoken requests in a row) each keep their own file.
+    QString name = QStringLiteral("%1-%2.xlsx").arg(filePrefix, stamp);
+    for (int copy = 2; QFileInfo::exists(folder.filePath(name)); ++copy)
+        name = QStringLiteral("%1-%2-%3.xlsx").arg(filePrefix, stamp, QString::number(copy));
+    return folder.filePath(name);
 }
 
 QString defaultOrderExportPath()

@@ -15,8 +15,9 @@ XlsxSheet buildOrderExportSheet(const QJsonArray& orders);
 QString normalizeExportPath(const QString& destinationPath, const QString& filePrefix = QStringLiteral("订单明细"));
 // "<downloads, else documents, else home>/NorvalyTillmoro导出": where every workbook goes by default.
 QString defaultExportFolder();
-// defaultExportFolder() + "/<prefix>-<yyyyMMdd-HHmmss>.xlsx", anew at each call; the folder is left
-// to the writer to create.
+// defaultExportFolder() + "/<prefix>-<yyyyMMdd-HHmmss>.xlsx", anew at each call, with "-2", "-3" …
+// before the suffix while a file of that name is already there; the folder is left to the writer
+// to create.
 QString defaultExportPath(const QString& filePrefix);
 // The order workbook's default: prefix "订单明细".
 QString defaultOrderExportPath();
