@@ -68,14 +68,12 @@ QStringList exportRow(const QJsonObject& order, Totals& totals)
     // answers for the absent ones without a search of the order each.
     const JsonRead::KeySet held(order);
     const auto text = [&order, &held](JsonRead::Keys keys) { return jsonTextByKeys(order, keys, &held); };
-    const qint64 amount = orderFieldAmountCents(order, &held);
-    const qint64 coupon = orderFieldCouponCents(order, &held);
-    const qint64 refund = orderFieldRefundCents(order, &held);
-    const qint64 fee = orderFieldFeeCents(order, amount, refund, &held);
-    // A failed payment (any code but 1 and 2) brought in nothing, as in the list's paid summary.
-    const bool paid = isPaidStatusCode(orderStatusCode(order, &held));
-    const qint64 paidNet = std::max<qint64>(amount - refund, 0);
-    const qint64 received = amount < 1 ? 0 : std::max<qint64>(amount - fee - coupon, 0);
+    // The order list and its summary read the same figures, so the sheet and the screen agree.
+    const OrderTakings takings = orderTakings(order, &held);
+    const qint64 amount = takings.amountCents;
+    const qint64 coupon = takings.couponCents;
+    const qint64 refund = takings.refundCents;
+    const bool paid = takings.paid;
     QJsonObject form;
     for (L key : formKeys) {
         const QJsonValue value = heldValue(order, key, &held);
@@ -85,12 +83,12 @@ QStringList exportRow(const QJsonObject& order, Totals& totals)
         }
     }
 
+    // Each row's cells add up to these totals: a refused or pending order shows no takings either.
     if (paid) {
-        if (amount > 0) {
+        if (amount > 0)
             totals.orders += amount;
-            totals.fees += fee;
-        }
-        totals.paidNet += paidNet;
+        totals.fees += takings.feeCents;
+        totals.paidNet += takings.paidNetCents;
         totals.coupons += coupon;
     }
     if (orderFieldHasRefund(order, refund, &held))
@@ -104,8 +102,9 @@ QStringList exportRow(const QJsonObject& order, Totals& totals)
 
     QStringList row;
     row.reserve(int(columns.size()));
-    row << text(orderIdKeys) << signedYuanText(paidNet) << signedYuanText(coupon) << sources.join(QStringLiteral("、"))
-        << signedYuanText(fee) << signedYuanText(received) << orderStatusLabel(order, amount, refund, &held)
+    row << text(orderIdKeys) << signedYuanText(takings.paidNetCents) << signedYuanText(coupon)
+        << sources.join(QStringLiteral("、")) << signedYuanText(takings.feeCents)
+        << signedYuanText(takings.receivedCents) << orderStatusLabel(order, amount, refund, &held)
         << paymentCategoryLabel(order, &held) << (paid ? text(payTimeKeys) : QStringLiteral(" ")) << text(cashierKeys)
         << text(customerRemarkKeys) << orderFieldShopName(order, &held) << orderFieldTerminalName(order, &held)
         << orderFieldTerminalCode(order, &held) << orderFieldThirdPartyNo(order, &held)
@@ -182,7 +181,12 @@ QString defaultExportFolder()
 QString defaultExportPath(const QString& filePrefix)
 {
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    return QDir(defaultExportFolder()).filePath(QStringLiteral("%1-%2.xlsx").arg(filePrefix, stamp));
+    const QDir folder(defaultExportFolder());
+    // Two exports within one second (two spoken requests in a row) each keep their own file.
+    QString name = QStringLiteral("%1-%2.xlsx").arg(filePrefix, stamp);
+    for (int copy = 2; QFileInfo::exists(folder.filePath(name)); ++copy)
+        name = QStringLiteral("%1-%2-%3.xlsx").arg(filePrefix, stamp, QString::number(copy));
+    return folder.filePath(name);
 }
 
 QString defaultOrderExportPath()

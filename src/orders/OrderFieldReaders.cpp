@@ -214,6 +214,22 @@ qint64 orderFieldFeeCents(
     return fee;
 }
 
+OrderTakings orderTakings(const QJsonObject& order, const JsonRead::KeySet* held)
+{
+    OrderTakings takings;
+    takings.amountCents = orderFieldAmountCents(order, held);
+    takings.couponCents = orderFieldCouponCents(order, held);
+    takings.refundCents = orderFieldRefundCents(order, held);
+    takings.statusCode = orderStatusCode(order, held);
+    takings.paid = isPaidStatusCode(takings.statusCode);
+    if (!takings.paid || takings.amountCents < 1)
+        return takings;
+    takings.feeCents = orderFieldFeeCents(order, takings.amountCents, takings.refundCents, held);
+    takings.paidNetCents = std::max<qint64>(takings.amountCents - takings.refundCents, 0);
+    takings.receivedCents = std::max<qint64>(takings.paidNetCents - takings.couponCents - takings.feeCents, 0);
+    return takings;
+}
+
 QString orderFieldCustomForm(const QJsonObject& form)
 {
     QJsonArray fields;

@@ -36,6 +36,21 @@ QString orderFieldAlipayUserId(const QJsonObject& order, const JsonRead::KeySet*
 // A fixed fee stays whole; a rate fee shrinks with what a refund took back from the order.
 qint64 orderFieldFeeCents(
     const QJsonObject& order, qint64 amountCents, qint64 refundCents, const JsonRead::KeySet* held = nullptr);
+// What one order brought in, in cents: the one reading of its money that the order list, its
+// summary and the workbook all show. Only a paid order (status 1 or 2) carries a fee, a paid net
+// and takings; a pending, refused or closed one brought in nothing.
+struct OrderTakings {
+    qint64 amountCents = 0;
+    qint64 couponCents = 0;
+    qint64 refundCents = 0;
+    qint64 feeCents = 0;
+    qint64 paidNetCents = 0; // amount less refund, never below 0
+    qint64 receivedCents = 0; // paid net less coupon and fee, never below 0
+    int statusCode = 1;
+    bool paid = false;
+};
+OrderTakings orderTakings(const QJsonObject& order, const JsonRead::KeySet* held = nullptr);
+
 // One "label：value" line per filled entry of a customer form object.
 QString orderFieldCustomForm(const QJsonObject& form);
 

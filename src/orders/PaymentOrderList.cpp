@@ -1,6 +1,7 @@
 #include "orders/PaymentOrderList.h"
 
 #include "core/PaymentStatusText.h"
+#include "orders/OrderFieldReaders.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -27,7 +28,6 @@ enum Field {
     AmountCentsField,
     AmountField,
     CouponField,
-    FeeField,
     RefundField,
     RefundListField,
     StatusField,
@@ -51,9 +51,6 @@ const FieldKeys fieldKeys[] = {
         { u"CouponAmount", u"couponAmount", u"coupon_amount", u"coupon_fee", u"CouponFee", u"DiscountAmount",
             u"discountAmount", u"discount_amount", u"Discount", u"discount", u"Mdiscount", u"mdiscount", u"Pdiscount",
             u"pdiscount" } },
-    { FeeField,
-        { u"FixedFee", u"fixedFee", u"Fee", u"fee", u"ServiceFee", u"serviceFee", u"ChargeFee", u"chargeFee",
-            u"Poundage", u"poundage" } },
     { RefundField, { u"RefundAmount", u"refundAmount", u"refund_amount" } },
     { RefundListField, { u"RefundList", u"refundList", u"refunds" } },
     { StatusField, { u"Status", u"status", u"payStatus", u"PayStatus" } },
@@ -502,6 +499,13 @@ QString methodText(const QString& token, bool pending)
     return u"移动支付"_s;
 }
 
+// The order's fee as the workbook reads it: prorated after a refund, none for an order that brought
+// nothing in. The list, its summary and the workbook show one fee for one order.
+double feeYuan(const QJsonValue& value)
+{
+    return value.isObject() ? double(orderTakings(value.toObject()).feeCents) / 100 : 0;
+}
+
 QString methodToken(const Found& found)
 {
     return trimmedText(found[MethodField]).toLower();
@@ -818,7 +822,7 @@ PaymentOrderList::Record PaymentOrderList::readRecord(const QJsonValue& value, L
     record.status = statusKind(status);
     record.amountYuan = amountYuan(found);
     record.couponYuan = numberOr(found[CouponField], 0);
-    record.feeYuan = numberOr(found[FeeField], 0);
+    record.feeYuan = feeYuan(value);
     record.refundYuan = refundYuan(found);
     record.amountCents = pageYuanToCents(record.amountYuan);
     record.sortMillis = std::isnan(sortMillis) ? 0 : sortMillis;
@@ -829,14 +833,14 @@ PaymentOrderList::Record PaymentOrderList::readRecord(const QJsonValue& value, L
 
 namespace {
 
-PaymentOrderList::Values valuesOf(const Found& found)
+PaymentOrderList::Values valuesOf(const QJsonValue& value, const Found& found)
 {
     LocalHourStarts& hours = LocalHourStarts::ofThisThread();
     PaymentOrderList::Values values;
     values.status = statusValue(found[StatusField]);
     values.amountYuan = amountYuan(found);
     values.couponYuan = numberOr(found[CouponField], 0);
-    values.feeYuan = numberOr(found[FeeField], 0);
+    values.feeYuan = feeYuan(value);
     values.refundYuan = refundYuan(found);
     const double sortMillis = PaymentOrderList::timeMillis(found[SortTimeField], hours);
     values.sortMillis = std::isnan(sortMillis) ? 0 : sortMillis;
@@ -851,7 +855,7 @@ PaymentOrderList::Values valuesOf(const Found& found)
 
 PaymentOrderList::Values PaymentOrderList::readValues(const QJsonValue& value)
 {
-    return valuesOf(Found(value));
+    return valuesOf(value, Found(value));
 }
 
 PaymentOrderList PaymentOrderList::fromRecords(const QJsonArray& records, int threads)

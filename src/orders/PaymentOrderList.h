@@ -31,7 +31,7 @@ public:
         double amountYuan = 0;
         double couponYuan = 0;
         double refundYuan = 0;
-        double feeYuan = 0;
+        double feeYuan = 0; // the order's fee as OrderTakings reads it, the workbook's
         double amountCents = 0; // pageYuanToCents of amountYuan, a whole number
         // 0, 1, 2 as read; statusOther for any other number, statusNone without a status.
         int status = statusNone;
@@ -47,7 +47,7 @@ public:
         std::optional<double> status;
         double amountYuan = 0;
         double couponYuan = 0;
-        double feeYuan = 0;
+        double feeYuan = 0; // as in Record
         double refundYuan = 0;
         double sortMillis = 0;
         double createMillis = 0; // NaN without a creation time

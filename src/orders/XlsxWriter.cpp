@@ -640,6 +640,10 @@ QString XlsxWriter::escapeXml(const QString& rawText)
 QString XlsxWriter::sanitizeSheetName(const QString& name)
 {
     QString cleaned = stripInvalidXmlChars(name).trimmed();
+    // A tab name holds no line breaks or tabs: spreadsheet programs refuse such a name, and a raw
+    // one in the attribute reads back as a blank anyway.
+    for (const QChar ch : { u'\t', u'\n', u'\r' })
+        cleaned.replace(ch, QLatin1Char(' '));
     for (const QChar ch : { u'\\', u'/', u'?', u'*', u'[', u']', u':' })
         cleaned.replace(ch, QLatin1Char(' '));
     cleaned = cleaned.trimmed();

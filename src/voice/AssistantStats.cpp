@@ -9,8 +9,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
-#include <cmath>
 #include <future>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -18,6 +18,29 @@ namespace {
 qint64 clipped(qint64 cents)
 {
     return cents >= 1 ? cents : 0;
+}
+
+// A single absurd amount already reads as the largest one; a sum of them stays there instead of
+// wrapping round to a negative figure.
+qint64 saturated(qint64 a, qint64 b)
+{
+    qint64 sum = 0;
+    if (!__builtin_add_overflow(a, b, &sum))
+        return sum;
+    return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+}
+
+qint64 saturatedDifference(qint64 a, qint64 b)
+{
+    qint64 difference = 0;
+    if (!__builtin_sub_overflow(a, b, &difference))
+        return difference;
+    return b < 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+}
+
+void addTo(qint64& sum, qint64 term)
+{
+    sum = saturated(sum, term);
 }
 
 qint64 averageOf(qint64 totalCents, int count)
@@ -40,13 +63,13 @@ GroupBuyStats groupBuyStatsOf(
             continue;
         const qint64 orderCents = groupOrderAmountCents(record);
         stats.count += 1;
-        stats.grossCents += clipped(orderCents);
-        stats.actualCents += clipped(groupActualAmountCents(record));
-        stats.merchantDiscountSumCents += clipped(merchantDiscountCents(record));
-        stats.platformDiscountSumCents += clipped(platformDiscountCents(record));
+        addTo(stats.grossCents, clipped(orderCents));
+        addTo(stats.actualCents, clipped(groupActualAmountCents(record)));
+        addTo(stats.merchantDiscountSumCents, clipped(merchantDiscountCents(record)));
+        addTo(stats.platformDiscountSumCents, clipped(platformDiscountCents(record)));
         if (!excluded.contains(orderCents)) {
             stats.averageCount += 1;
-            stats.averageTotalCents += clipped(orderCents);
+            addTo(stats.averageTotalCents, clipped(orderCents));
         }
     }
     return stats;
@@ -96,14 +119,14 @@ PaymentStats paymentStatsOf(
         const qint64 refund = held.refund ? refundAmountCents(order) : 0;
         const qint64 fee = paymentFeeCents(order, amount, refund);
         stats.count += 1;
-        stats.grossCents += clipped(amount);
-        stats.discountCents += clipped(discount);
-        stats.refundCents += clipped(refund);
-        stats.feeCents += clipped(fee);
-        stats.netCents += clipped(amount - refund - discount);
+        addTo(stats.grossCents, clipped(amount));
+        addTo(stats.discountCents, clipped(discount));
+        addTo(stats.refundCents, clipped(refund));
+        addTo(stats.feeCents, clipped(fee));
+        addTo(stats.netCents, clipped(saturatedDifference(saturatedDifference(amount, refund), discount)));
         if (!excluded.contains(amount)) {
             stats.averageCount += 1;
-            stats.averageTotalCents += clipped(amount);
+            addTo(stats.averageTotalCents, clipped(amount));
         }
         if (discount > 0)
             stats.discountCount += 1;
@@ -117,12 +140,12 @@ PaymentStats paymentStatsOf(
 GroupBuyStats& operator+=(GroupBuyStats& a, const GroupBuyStats& b)
 {
     a.count += b.count;
-    a.grossCents += b.grossCents;
-    a.actualCents += b.actualCents;
-    a.merchantDiscountSumCents += b.merchantDiscountSumCents;
-    a.platformDiscountSumCents += b.platformDiscountSumCents;
+    addTo(a.grossCents, b.grossCents);
+    addTo(a.actualCents, b.actualCents);
+    addTo(a.merchantDiscountSumCents, b.merchantDiscountSumCents);
+    addTo(a.platformDiscountSumCents, b.platformDiscountSumCents);
     a.averageCount += b.averageCount;
-    a.averageTotalCents += b.averageTotalCents;
+    addTo(a.averageTotalCents, b.averageTotalCents);
     return a;
 }
 
@@ -131,13 +154,13 @@ PaymentStats& operator+=(PaymentStats& a, const PaymentStats& b)
     a.count += b.count;
     a.discountCount += b.discountCount;
     a.refundCount += b.refundCount;
-    a.netCents += b.netCents;
-    a.grossCents += b.grossCents;
-    a.feeCents += b.feeCents;
-    a.discountCents += b.discountCents;
-    a.refundCents += b.refundCents;
+    addTo(a.netCents, b.netCents);
+    addTo(a.grossCents, b.grossCents);
+    addTo(a.feeCents, b.feeCents);
+    addTo(a.discountCents, b.discountCents);
+    addTo(a.refundCents, b.refundCents);
     a.averageCount += b.averageCount;
-    a.averageTotalCents += b.averageTotalCents;
+    addTo(a.averageTotalCents, b.averageTotalCents);
     return a;
 }
 
@@ -242,7 +265,7 @@ QString groupBuyMetricText(
         return QStringLiteral("%1平台优惠%2元，共%3笔。").arg(subject, yuanText(stats.platformDiscountSumCents), count);
     if (containsAnyWord(text, { "优惠", "减免" }))
         return QStringLiteral("%1优惠%2元，共%3笔。")
-            .arg(subject, yuanText(stats.merchantDiscountSumCents + stats.platformDiscountSumCents), count);
+            .arg(subject, yuanText(saturated(stats.merchantDiscountSumCents, stats.platformDiscountSumCents)), count);
     if (containsAnyWord(text, { "几张", "多少张", "核销张数" }))
         return QStringLiteral("%1共%2笔，实收%3元。").arg(subject, count, actual);
     if (containsAnyWord(text, { "多少笔", "几笔", "核销笔数" }))
@@ -255,7 +278,9 @@ QString groupBuyMetricText(
 QString paymentReportText(const QString& label, const QString& channel, const PaymentStats& stats)
 {
     const QString subject = channel.isEmpty() ? label : label + channelDisplayName(channel);
-    const qint64 received = stats.grossCents - stats.refundCents - stats.discountCents - stats.feeCents;
+    const qint64 received = saturatedDifference(
+        saturatedDifference(saturatedDifference(stats.grossCents, stats.refundCents), stats.discountCents),
+        stats.feeCents);
     return QStringLiteral("%1报表，订单金额%2元，有效订单%3笔，客单价%4元，退款金额%5元，退款%6笔，手续费%7元，"
                           "优惠金额%8元，优惠%9笔，")
                .arg(subject, yuanText(stats.grossCents), QString::number(stats.count),
@@ -309,7 +334,13 @@ qint64 roundedAverageCents(qint64 totalCents, int count)
 {
     if (count <= 0)
         return 0;
-    return qint64(std::llround(double(totalCents) / double(count)));
+    // In integers: a total near the 64-bit limit has no double that converts back into range.
+    const qint64 quotient = totalCents / count;
+    const qint64 remainder = totalCents % count;
+    const qint64 twiceRemainder = remainder < 0 ? -2 * remainder : 2 * remainder;
+    if (twiceRemainder < count)
+        return quotient;
+    return remainder < 0 ? quotient - 1 : quotient + 1;
 }
 
 QList<qint64> parseExcludedAmounts(const QString& text)

@@ -1,3 +1,4 @@
+#include "../orders/XlsxReadback.h"
 #include "DemoBackend.h"
 #include "DemoDay.h"
 #include "FakeBackend.h"
@@ -240,6 +241,74 @@ private slots:
         QVERIFY(s.orders->loadOrdersForTerminals({ DemoAccount::terminalId }, 0, rangeText(from), rangeText(to), id));
         QCOMPARE(arrayOf(s.orders->ordersJson()).size(), 1);
         QCOMPARE(arrayOf(s.orders->ordersJson()).first()[u"id"_s].toDouble(), id.toDouble());
+    }
+
+    // The day exported from the orders list, read back with openpyxl, says what the list's summary
+    // says of the same orders: the same fee and takings. Each row takes its paid amount less coupon
+    // and fee, a refund takes its share of the fee along, and the refused payment has neither.
+    void exportedDayMatchesTheScreen()
+    {
+        Station s;
+        QVERIFY(s.logIn());
+        // A part refund beside the seeded full one.
+        qint64 partlyId = 0;
+        for (const DemoOrder& order : s.demo->day().orders()) {
+            if (order.status == DemoOrder::Paid && order.couponCents == 0 && order.amountCents >= 1000) {
+                partlyId = order.id;
+                break;
+            }
+        }
+        QVERIFY(partlyId > 0);
+        QVERIFY(s.login->verifyCurrentPassword(QString::fromLatin1(DemoAccount::password)));
+        QVERIFY2(s.orders->refundOrder(partlyId, 5.0), qPrintable(s.orders->errorMessage()));
+
+        const auto [from, to] = s.today();
+        QVERIFY(s.orders->loadOrdersForTerminals({ DemoAccount::terminalId }, 0, rangeText(from), rangeText(to)));
+        const QVariantMap screen = s.orders->paymentOrderRows(false, false, -1, -1, {}).value(u"summary"_s).toMap();
+        const QString path = s.folders.root() + u"/day.xlsx"_s;
+        QVERIFY2(s.orders->exportLoadedOrders(path, s.orders->ordersJson()), qPrintable(s.orders->errorMessage()));
+        const QJsonObject cells = readWorkbook(path).value(u"cells"_s).toObject();
+        QVERIFY(!cells.isEmpty());
+
+        const auto cents = [](const QVariant& yuan) { return qRound64(yuan.toDouble() * 100); };
+        const qsizetype count = s.demo->day().orders().size();
+        QHash<QString, QString> summary;
+        for (qsizetype row = count + 3; row < count + 11; ++row)
+            summary.insert(cells.value(u"A%1"_s.arg(row)).toString(), cells.value(u"B%1"_s.arg(row)).toString());
+        QCOMPARE(cents(summary.value(u"订单总金额"_s)), cents(screen.value(u"total"_s)));
+        QCOMPARE(cents(summary.value(u"退款总金额"_s)), cents(screen.value(u"refundTotal"_s)));
+        QCOMPARE(cents(summary.value(u"合计手续费"_s)), cents(screen.value(u"feeTotal"_s)));
+        QCOMPARE(cents(summary.value(u"实收总金额"_s)), cents(screen.value(u"receivableTotal"_s)));
+        QVERIFY(cents(screen.value(u"feeTotal"_s)) > 0);
+
+        int checked = 0;
+        for (const DemoOrder& order : s.demo->day().orders()) {
+            int row = 2;
+            while (
+                row <= count + 1 && cells.value(u"A%1"_s.arg(row)).toVariant().toString() != QString::number(order.id))
+                ++row;
+            QVERIFY2(row <= count + 1, qPrintable(QString::number(order.id)));
+            const auto cell
+                = [&](char column) { return cents(cells.value(QChar(column) + QString::number(row)).toVariant()); };
+            const qint64 paid = cell('B');
+            const qint64 fee = cell('E');
+            const qint64 received = cell('F');
+            if (order.status == DemoOrder::Failed) {
+                QCOMPARE(QList<qint64>({ paid, fee, received }), QList<qint64>({ 0, 0, 0 }));
+                QCOMPARE(cells.value(u"G%1"_s.arg(row)).toString(), u"支付失败"_s);
+                ++checked;
+                continue;
+            }
+            QCOMPARE(paid, order.amountCents - order.refundedCents());
+            QCOMPARE(cell('C'), order.couponCents);
+            QCOMPARE(received, std::max<qint64>(paid - order.couponCents - fee, 0));
+            // The day's fee is 0.38 % of the amount; a refund leaves the share of what was kept.
+            const qint64 rateFee = (order.amountCents * 38 + 5000) / 10000;
+            const qint64 kept = order.amountCents - order.refundedCents();
+            QCOMPARE(fee, order.refunds.isEmpty() ? rateFee : qRound64(double(rateFee) * kept / order.amountCents));
+            ++checked;
+        }
+        QCOMPARE(checked, count);
     }
 
     // Each way of paying, settled by the simulated customer and pushed; the refused code settles

@@ -105,7 +105,7 @@ private slots:
                 u"WX1001"_s, u"o-wx-1"_s, QString(), QString(), QString(), QString(), QString(), QString(), QString(),
                 QString(), QString() }));
         QCOMPARE(rowOf(cells, 3).mid(0, 9),
-            (QStringList { u"1002"_s, u"30"_s, u"0"_s, QString(), u"0.18"_s, u"49.82"_s, u"已部分退款20元"_s,
+            (QStringList { u"1002"_s, u"30"_s, u"0"_s, QString(), u"0.18"_s, u"29.82"_s, u"已部分退款20元"_s,
                 u"支付宝"_s, QString() }));
         QCOMPARE(rowOf(cells, 3).mid(15, 2), (QStringList { QString(), u"2088000000000002"_s }));
         // Unpaid and failed orders: a single blank as payment time; the failed one reads as failed.
@@ -125,7 +125,7 @@ private slots:
         QCOMPARE(rowOf(cells, 9).mid(1, 7),
             (QStringList { u"12.5"_s, u"0"_s, QString(), u"0.1"_s, u"12.4"_s, u"支付成功"_s, u"拉卡拉POS"_s }));
         QCOMPARE(rowOf(cells, 10).mid(1, 8),
-            (QStringList { u"0"_s, u"0"_s, QString(), u"0"_s, u"8"_s, u"已退款8元"_s, u"数字货币"_s, QString() }));
+            (QStringList { u"0"_s, u"0"_s, QString(), u"0"_s, u"0"_s, u"已退款8元"_s, u"数字货币"_s, QString() }));
 
         // The code-3 order stays out of every money total; its coupon is still counted.
         QVERIFY(!cells.contains(u"A12"_s));
@@ -165,6 +165,52 @@ private slots:
         QCOMPARE(style("B14").value(u"bold"_s).toBool(), false);
         QCOMPARE(style("B14").value(u"fill"_s).toString(), u"FFFFF4E5"_s);
         QCOMPARE(style("A22").value(u"wrap"_s).toBool(), true);
+    }
+
+    // Each row's money follows from its own cells, and the columns add up to the summary: a refund
+    // leaves the takings as well as the paid amount, and an order that was never paid (pending or
+    // refused) carries no paid amount, fee or takings.
+    void moneyColumnsAddUpToTheSummary_data()
+    {
+        QTest::addColumn<QString>("orders");
+        QTest::addColumn<QStringList>("paidFeeReceived"); // per row, by order number: 支付金额, 手续费, 实收金额
+        QTest::newRow("the ten orders") << tenOrdersJson()
+                                        << QStringList { u"100 0.6 94.4"_s, u"30 0.18 29.82"_s, u"0 0 0"_s, u"0 0 0"_s,
+                                               u"20 0 20"_s, u"10 0 10"_s, u"5 0 5"_s, u"12.5 0.1 12.4"_s, u"0 0 0"_s,
+                                               u"0.01 0 0.01"_s };
+        QTest::newRow("part and full refunds, a refused POS payment")
+            << uR"([{"id":1,"amount":12.5,"refundAmount":5,"fee":0.05,"status":2},
+                    {"id":2,"amount":26,"fee":0.1,"status":3,"payType":"lakala_pos"},
+                    {"id":3,"amount":45,"refundAmount":45,"RefundList":[{"amount":45}],"fee":0.17,"status":2},
+                    {"id":4,"amount":23.8,"couponAmount":2,"fee":0.09,"status":1}])"_s
+            << QStringList { u"7.5 0.03 7.47"_s, u"0 0 0"_s, u"0 0 0"_s, u"23.8 0.09 21.71"_s };
+    }
+    void moneyColumnsAddUpToTheSummary()
+    {
+        QFETCH(QString, orders);
+        QFETCH(QStringList, paidFeeReceived);
+        const XlsxSheet sheet = buildOrderExportSheet(QJsonDocument::fromJson(orders.toUtf8()).array());
+        QCOMPARE(sheet.rows.size(), paidFeeReceived.size());
+        const auto cents = [](const QString& yuan) { return qRound64(yuan.toDouble() * 100); };
+        qint64 paid = 0;
+        qint64 fees = 0;
+        qint64 received = 0;
+        for (qsizetype i = 0; i < sheet.rows.size(); ++i) {
+            const QStringList& row = sheet.rows.at(i);
+            QCOMPARE(QStringList({ row.at(1), row.at(4), row.at(5) }).join(u' '), paidFeeReceived.at(i));
+            paid += cents(row.at(1));
+            fees += cents(row.at(4));
+            received += cents(row.at(5));
+            // 实收 = 支付金额 − 优惠 − 手续费 for every row that took money.
+            if (cents(row.at(1)) > 0)
+                QCOMPARE(cents(row.at(5)), cents(row.at(1)) - cents(row.at(2)) - cents(row.at(4)));
+        }
+        QCOMPARE(sheet.summary.at(2).first, u"合计手续费"_s);
+        QCOMPARE(cents(sheet.summary.at(2).second), fees);
+        QCOMPARE(sheet.summary.at(3).first, u"订单优惠前金额"_s);
+        QCOMPARE(cents(sheet.summary.at(3).second), paid - fees);
+        QCOMPARE(sheet.summary.at(6).first, u"实收总金额"_s);
+        QCOMPARE(cents(sheet.summary.at(6).second), received);
     }
 
     // Ids beyond 2^53 reach the order-number and channel-number columns with every digit.

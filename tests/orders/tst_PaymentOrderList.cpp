@@ -190,7 +190,7 @@ void tst_PaymentOrderList::recordValues_data()
                                << u""_s << u"移动支付"_s;
     QTest::newRow("varied 28") << varied(28) << QVariant(1.0) << 10.1 << 0.0 << 0.0 << 0.06 << 1010.0 << 1797116420000.0
                                << u""_s << u"移动支付"_s;
-    QTest::newRow("varied 29") << varied(29) << QVariant(1.0) << 1.005 << 0.0 << 0.0 << 0.5 << 101.0 << 1797116421000.0
+    QTest::newRow("varied 29") << varied(29) << QVariant(1.0) << 1.005 << 0.0 << 0.0 << 0.0 << 101.0 << 1797116421000.0
                                << u""_s << u"移动支付"_s;
     QTest::newRow("varied 30") << varied(30) << QVariant(1.0) << 0.1 << 0.0 << 0.0 << 0.0 << 10.0 << 1797116422000.0
                                << u"张三"_s << u"移动支付"_s;
@@ -230,8 +230,18 @@ void tst_PaymentOrderList::recordValues_data()
                                << u"移动支付"_s;
     QTest::newRow("an amount named infinity") << record(u"{\"amount\":\"Infinity\"}"_s) << QVariant() << qInf() << 0.0
                                               << 0.0 << 0.0 << qInf() << 0.0 << u""_s << u"移动支付"_s;
+    // The fee is the workbook's: yuan in decimals under its own keys, prorated after a refund and
+    // none for an order that brought nothing in.
     QTest::newRow("a fee in hexadecimal") << record(u"{\"amount\":1,\"fee\":\"0x10\"}"_s) << QVariant() << 1.0 << 0.0
-                                          << 0.0 << 16.0 << 100.0 << 0.0 << u""_s << u"移动支付"_s;
+                                          << 0.0 << 0.0 << 100.0 << 0.0 << u""_s << u"移动支付"_s;
+    QTest::newRow("a fee refunded in part")
+        << record(uR"({"Status":2,"amount":12.5,"refundAmount":5,"fee":0.05})"_s) << QVariant(2.0) << 12.5 << 0.0 << 5.0
+        << 0.03 << 1250.0 << 0.0 << u""_s << u"移动支付"_s;
+    QTest::newRow("a fee refunded in full")
+        << record(uR"({"Status":2,"amount":45,"refundAmount":45,"fee":0.17})"_s) << QVariant(2.0) << 45.0 << 0.0 << 45.0
+        << 0.0 << 4500.0 << 0.0 << u""_s << u"移动支付"_s;
+    QTest::newRow("a fee of a refused payment") << record(uR"({"Status":3,"amount":26,"fee":0.1})"_s) << QVariant(3.0)
+                                                << 26.0 << 0.0 << 0.0 << 0.0 << 2600.0 << 0.0 << u""_s << u"移动支付"_s;
     QTest::newRow("a coupon with no digits but letters")
         << record(u"{\"amount\":1,\"coupon_fee\":\"n/a\"}"_s) << QVariant() << 1.0 << 0.0 << 0.0 << 0.0 << 100.0 << 0.0
         << u""_s << u"移动支付"_s;
@@ -364,14 +374,14 @@ void tst_PaymentOrderList::rowsAndSummary_data()
                                << QList<int> { 7, 6, 2, 0, 1, 3, 45, 44, 43, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31,
                                       30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11,
                                       10, 9, 8, 4, 5, 42, 46, 47 }
-                               << QList<double> { 33, 213.82999999999998, 2, 7.3, 0.56, 3, 4.75, 201.21999999999997, 33,
+                               << QList<double> { 33, 213.82999999999998, 2, 7.3, 0.06, 3, 4.75, 201.71999999999997, 33,
                                       213.82999999999998, 6.4796969696969695 }
                                << true << 15;
     QTest::newRow("no filter, averages without 10 and 12.50")
         << false << false << -1.0 << -1.0 << QVariantList { 1000, 1250 }
         << QList<int> { 7, 6, 2, 0, 1, 3, 45, 44, 43, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26,
                25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 4, 5, 42, 46, 47 }
-        << QList<double> { 33, 213.82999999999998, 2, 7.3, 0.56, 3, 4.75, 201.21999999999997, 23, 106.335,
+        << QList<double> { 33, 213.82999999999998, 2, 7.3, 0.06, 3, 4.75, 201.71999999999997, 23, 106.335,
                4.623260869565217 }
         << true << 15;
     QTest::newRow("discount only") << true << false << -1.0 << -1.0 << QVariantList {} << QList<int> { 24, 22, 21 }
@@ -390,7 +400,7 @@ void tst_PaymentOrderList::rowsAndSummary_data()
                                  << QList<int> { 7, 6, 3, 45, 44, 43, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28,
                                         27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 8, 4, 5,
                                         46, 47 }
-                                 << QList<double> { 27, 116.345, 2, 7.3, 0.56, 3, 4.75, 103.735, 27, 116.345,
+                                 << QList<double> { 27, 116.345, 2, 7.3, 0.06, 3, 4.75, 104.235, 27, 116.345,
                                         4.309074074074074 }
                                  << true << 15;
     QTest::newRow("0 to 0") << false << false << 0.0 << 0.0 << QVariantList {}

@@ -63,6 +63,7 @@ private slots:
         QTest::newRow("empty") << QString() << u"Sheet1"_s;
         QTest::newRow("40 characters") << QString(40, u'x') << QString(31, u'x');
         QTest::newRow("control character") << u"订单\u0001明细"_s << u"订单明细"_s;
+        QTest::newRow("line breaks and tab") << u"订单\r明细\n汇总\t表"_s << u"订单 明细 汇总 表"_s;
     }
     void sheetNames()
     {

@@ -43,6 +43,7 @@ private slots:
         QTest::newRow("half rounds up") << qint64(5) << 2 << qint64(3);
         QTest::newRow("below half rounds down") << qint64(10) << 3 << qint64(3);
         QTest::newRow("exact") << qint64(1000) << 4 << qint64(250);
+        QTest::newRow("negative half rounds away") << qint64(-5) << 2 << qint64(-3);
     }
     void averagesRoundHalfAway()
     {
@@ -198,6 +199,42 @@ private slots:
             (QList<qint64> { 401 * some.count, 401 * some.grossCents, 401 * some.actualCents,
                 401 * some.merchantDiscountSumCents, 401 * some.platformDiscountSumCents, 401 * some.averageCount,
                 401 * some.averageTotalCents }));
+    }
+
+    // An amount beyond 64 bits of cents reads as the largest one; sums and averages of such
+    // amounts stay there instead of wrapping round to a negative figure.
+    void absurdAmountsSaturate_data()
+    {
+        QTest::addColumn<bool>("groupBuy");
+        QTest::addColumn<QString>("records");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("sentence");
+        const QString twoOrders = uR"([{"amount": 1e17, "status": 1}, {"amount": 1e17, "status": 1}])"_s;
+        QTest::newRow("two orders, takings")
+            << false << twoOrders << u"今天收了多少钱"_s << u"今天全部支付收款92233720368547758.07元，共2笔。"_s;
+        QTest::newRow("two orders, average")
+            << false << twoOrders << u"今天客单价"_s << u"今天全部支付客单价46116860184273879.04元，共2笔。"_s;
+        QTest::newRow("one order, average") << false << uR"([{"amount": 1e17, "status": 1}])"_s << u"今天客单价"_s
+                                            << u"今天全部支付客单价92233720368547758.07元，共1笔。"_s;
+        QTest::newRow("two coupons, gross and received")
+            << true
+            << uR"([{"Type": 2, "OrderAmount": 1e17, "status": 2}, {"Type": 2, "OrderAmount": 1e17, "status": 2}])"_s
+            << u"团购"_s << u"今天团购流水92233720368547758.07元，实收92233720368547758.07元，共2笔。"_s;
+    }
+    void absurdAmountsSaturate()
+    {
+        QFETCH(bool, groupBuy);
+        QFETCH(QString, records);
+        QFETCH(QString, text);
+        QFETCH(QString, sentence);
+        const QJsonArray list = QJsonDocument::fromJson(records.toUtf8()).array();
+        QVERIFY(!list.isEmpty());
+        if (groupBuy)
+            QCOMPARE(
+                groupBuyMetricText(text, u"今天"_s, QString(), aggregateGroupBuyStats(list, QString(), {})), sentence);
+        else
+            QCOMPARE(
+                paymentMetricText(text, u"今天"_s, QString(), aggregatePaymentStats(list, QString(), {})), sentence);
     }
 
     void groupFigures_data()

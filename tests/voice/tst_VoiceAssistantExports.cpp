@@ -1,6 +1,7 @@
 #include "../orders/XlsxReadback.h"
 #include "AssistantQueryRig.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -89,6 +90,40 @@ private slots:
         QCOMPARE(exportColumn(cells, u"H"_s, 2, 6), QStringList(5, u"微信"_s));
         for (const QJsonValue& value : cells)
             QVERIFY(value.toVariant().toString() != u"206"_s);
+    }
+
+    // Two spoken exports within one second each get their own file: the second does not
+    // overwrite the first.
+    void twoExportsInOneSecondKeepBothFiles()
+    {
+        rig().answerPayments(exportedOrders());
+        const auto second = [] { return QDateTime::currentDateTime().toString(u"yyyyMMdd-HHmmss"_s); };
+        // Both within one wall-clock second; tried again when they happened to straddle one.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            for (const QString& file : exportedFiles())
+                QVERIFY(QFile::remove(exportFolder() + u'/' + file));
+            QSignalSpy ready(rig().assistant.get(), &VoiceAssistantController::exportedFileReady);
+            const QString before = second();
+            QVERIFY(rig().assistant->handleTranscript(u"导出今天微信订单"_s));
+            QVERIFY(rig().assistant->handleTranscript(u"导出今天订单"_s));
+            if (second() != before)
+                continue;
+
+            QCOMPARE(ready.size(), 2);
+            const QString first = ready.at(0).first().toString();
+            const QString next = ready.at(1).first().toString();
+            QVERIFY2(first != next, qPrintable(first));
+            QCOMPARE(exportedFiles().size(), 2);
+            QCOMPARE(QFileInfo(next).absolutePath(), exportFolder());
+            const QJsonObject firstCells = readWorkbook(first).value(u"cells"_s).toObject();
+            const QJsonObject nextCells = readWorkbook(next).value(u"cells"_s).toObject();
+            QCOMPARE(exportColumn(firstCells, u"H"_s, 2, 6), QStringList(5, u"微信"_s));
+            QVERIFY(!firstCells.contains(u"A7"_s));
+            QCOMPARE(exportColumn(nextCells, u"A"_s, 2, 7),
+                (QStringList { u"201"_s, u"202"_s, u"203"_s, u"204"_s, u"205"_s, u"206"_s }));
+            return;
+        }
+        QFAIL("no two exports fell within one second");
     }
 
     void exportAloneTakesTodayOfAllChannels()
