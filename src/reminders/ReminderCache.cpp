@@ -1,5 +1,6 @@
 #include "ReminderCache.h"
 
+#include "ReminderPayload.h"
 #include "ReminderRecords.h"
 #include "RemindersLogging.h"
 
@@ -38,8 +39,6 @@ const QString keyGenerationFailed = QStringLiteral("提醒任务本地加密密�
 const QString keyProtectionFailed = QStringLiteral("提醒任务本地加密密钥保护失败");
 const QString keySetupFailed = QStringLiteral("提醒任务本地加密密钥初始化失败");
 
-const QByteArray payloadMagic = QByteArrayLiteral("XRM2");
-constexpr int payloadHeaderSize = 4 + Aes256Gcm::nonceSize + Aes256Gcm::tagSize;
 constexpr qint64 keepReceiptsSeconds = 7 * 86400;
 constexpr qint64 keepPendingSeconds = 86400;
 
@@ -428,38 +427,22 @@ bool ReminderCache::loadOrCreateEncryptionKey()
 
 QByteArray ReminderCache::encryptPayload(const QString& associatedData, const QByteArray& plainText) const
 {
-    if (!m_cipher || associatedData.isEmpty() || plainText.isEmpty())
-        return {};
-    const std::optional<QByteArray> nonce = cryptoRandomBytes(Aes256Gcm::nonceSize);
-    if (!nonce)
-        return {};
-    const std::optional<Aes256Gcm::Sealed> sealed = m_cipher->encrypt(*nonce, plainText, associatedData.toUtf8());
-    if (!sealed)
-        return {};
-    QByteArray payload;
-    payload.reserve(payloadHeaderSize + sealed->cipherText.size());
-    payload.append(payloadMagic).append(*nonce).append(sealed->tag).append(sealed->cipherText);
-    return payload;
+    return m_cipher ? ReminderPayload::seal(*m_cipher, associatedData, plainText) : QByteArray();
 }
 
 QByteArray ReminderCache::decryptPayload(const QByteArray& payload)
 {
     if (payload.isEmpty())
         return {};
-    if (!payload.startsWith(payloadMagic)) {
+    if (!ReminderPayload::isSealed(payload)) {
         // The older form: the whole payload is a data-protection blob of the JSON.
         const QByteArray plain = unprotect(payload);
         if (plain.isEmpty())
             setLastError(decryptionFailed);
         return plain;
     }
-    if (!m_cipher || payload.size() < payloadHeaderSize) {
-        setLastError(decryptionFailed);
-        return {};
-    }
     const std::optional<QByteArray> plain
-        = m_cipher->decrypt(payload.mid(4, Aes256Gcm::nonceSize), payload.mid(payloadHeaderSize),
-            payload.mid(4 + Aes256Gcm::nonceSize, Aes256Gcm::tagSize), m_partitionKey.toUtf8());
+        = m_cipher ? ReminderPayload::open(*m_cipher, m_partitionKey, payload) : std::nullopt;
     if (!plain) {
         setLastError(decryptionFailed);
         return {};
