@@ -9,6 +9,7 @@
 #include "core/CodeMasking.h"
 #include "core/JsonInteger.h"
 #include "core/JsonRead.h"
+#include "core/Money.h"
 #include "push/OrderNotifyParser.h"
 
 #include <QJsonDocument>
@@ -23,8 +24,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int minAmountCents = 1;
-constexpr int maxAmountCents = 100000000;
 // The most a QR code can carry in byte mode at the lowest error correction.
 constexpr qsizetype maxQrLinkBytes = 2953;
 
@@ -135,11 +134,6 @@ QJsonValue maskSecret(const QJsonValue& value, const QString& secret, int depth 
         return masked;
     }
     return value;
-}
-
-bool isValidAmount(int amountCents)
-{
-    return amountCents >= minAmountCents && amountCents <= maxAmountCents;
 }
 
 } // namespace
@@ -373,7 +367,7 @@ bool PaymentController::createLakalaMisPayment(int amountCents, int misType)
 
 QString PaymentController::creationRefusal(const CreationRequest& request) const
 {
-    if (!isValidAmount(request.amountCents))
+    if (!Money::isPaymentAmount(request.amountCents))
         return u"收款金额无效"_s;
     if (request.kind == CreationKind::Barcode && request.code.isEmpty())
         return u"请输入付款码"_s;

@@ -5,6 +5,7 @@
 #include "SimpleWebSocketClient.h"
 #include "core/JsonRead.h"
 #include "core/LogRedaction.h"
+#include "core/Money.h"
 #include "settings/TokenStore.h"
 
 #include <QDateTime>
@@ -430,6 +431,15 @@ void TransactionSubscriptionService::deliverOrderIfNew(const PaymentNotice& orde
     if (order.json.isEmpty())
         return;
     updateLastNotifyId(order);
+    // A payment no payment could have been created for (amount missing, unreadable, not positive or
+    // beyond the creation bound) is acknowledged but handed to nobody: nothing announces, prints, pushes
+    // or counts it. It takes no dedup key either, so a corrected notice of the order still comes through.
+    if (order.paid && !order.refunded && !Money::isPaymentAmount(order.amountCents)) {
+        qCWarning(lcPush).noquote() << "Transaction subscription payment notice with impossible amount dropped:"
+                                    << "orderId=" << order.orderId << "notifyId=" << order.notifyId
+                                    << "amountCents=" << order.amountCents;
+        return;
+    }
     const QString key = notificationDedupKey(order);
     if (!key.isEmpty()) {
         if (m_deliveredKeys.contains(key)) {
