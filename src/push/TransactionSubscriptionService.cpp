@@ -104,15 +104,8 @@ QString notificationDedupKey(const PaymentNotice& order)
     // Without notify ids a payment and each later refund of the same order are still notices of
     // their own: a refund is told apart by its refund number, else by its amount and time, so a
     // second partial refund is not taken for a repeat of the first.
-    if (order.refunded) {
-        const QString refundId = readRefundId(order, order);
-        if (!refundId.isEmpty())
-            return QStringLiteral("order:%1:refund:%2").arg(orderId).arg(refundId);
-        return QStringLiteral("order:%1:refund:%2@%3")
-            .arg(orderId)
-            .arg(readRefundAmountCents(order, order))
-            .arg(readRecordedRefundTime(order, order));
-    }
+    if (order.refunded)
+        return QStringLiteral("order:%1:refund:%2").arg(orderId).arg(refundIdentity(order, order));
     if (order.paid)
         return QStringLiteral("order:%1:paid").arg(orderId);
     return QStringLiteral("order:%1").arg(orderId);

@@ -742,6 +742,72 @@ private slots:
         m_subscription->stopSubscription();
     }
 
+    // A pushed refund is the refunded order itself: the slip's refund amount is the refund's own,
+    // never the order's.
+    void pushedRefundSlipShowsTheRefundsOwnAmount_data()
+    {
+        QTest::addColumn<QJsonObject>("refund");
+        QTest::addColumn<QString>("refundRow");
+        QJsonObject refund = paidNotice(42, 9, 1000);
+        refund.insert(u"status"_s, 2);
+        QTest::newRow("no refund amount") << refund << u"退款金额：未知"_s;
+        QJsonObject keyed = refund;
+        keyed.insert(u"refundAmount"_s, 3.0);
+        QTest::newRow("refund amount key") << keyed << u"退款金额：3.00"_s;
+        QJsonObject listed = refund;
+        listed.insert(u"refunds"_s, QJsonArray { QJsonObject { { u"amount"_s, 2 } } });
+        QTest::newRow("refund list entry") << listed << u"退款金额：2.00"_s;
+    }
+
+    void pushedRefundSlipShowsTheRefundsOwnAmount()
+    {
+        QFETCH(QJsonObject, refund);
+        QFETCH(QString, refundRow);
+        QStringList types;
+        connectPushLink(types);
+        QCOMPARE(m_session->backend.pushText(notifyFrame(u"r1"_s, refund)), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_printer().printCount(), 1, 5000);
+        const QStringList lines = m_printer().scripts().first().split(u'\n');
+        QVERIFY2(lines.contains(u"订单金额：10.00"_s), qPrintable(lines.join(u'|')));
+        QVERIFY2(lines.contains(refundRow), qPrintable(lines.join(u'|')));
+        m_subscription->stopSubscription();
+    }
+
+    // The backend sends one refund again under a new notify id: one slip, whatever the notice's
+    // own time says the second time.
+    void refundPushedAgainPrintsOneSlip_data()
+    {
+        QTest::addColumn<QJsonObject>("again");
+        QJsonObject refund = paidNotice(42, 9, 1000);
+        refund.insert(u"status"_s, 2);
+        refund.insert(u"refundNo"_s, u"R-1"_s);
+        refund.insert(u"refundAmount"_s, 3.0);
+        refund.insert(u"createTime"_s, u"2026-12-13 10:00:00"_s);
+        QTest::newRow("same notice") << refund;
+        refund.insert(u"createTime"_s, u"2026-12-13 10:02:00"_s);
+        QTest::newRow("same refund number, notice made later") << refund;
+    }
+
+    void refundPushedAgainPrintsOneSlip()
+    {
+        QFETCH(QJsonObject, again);
+        QStringList types;
+        connectPushLink(types);
+        QSignalSpy notified(m_subscription.get(), &TransactionSubscriptionService::paymentOrderNotified);
+        QJsonObject first = again;
+        first.insert(u"createTime"_s, u"2026-12-13 10:00:00"_s);
+        first.insert(u"notifyId"_s, 501);
+        again.insert(u"notifyId"_s, 502);
+
+        QCOMPARE(m_session->backend.pushText(notifyFrame(u"r1"_s, first)), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_printer().printCount(), 1, 5000);
+        QCOMPARE(m_session->backend.pushText(notifyFrame(u"r2"_s, again)), 1);
+        // Delivered synchronously after the pipeline's own slot: the second notice has been handled.
+        QTRY_COMPARE_WITH_TIMEOUT(notified.size(), 2, 5000);
+        QCOMPARE(m_printer().printCount(), 1);
+        m_subscription->stopSubscription();
+    }
+
     // Paid notices whose amount no payment could have been created for, each followed by a good
     // notice of the same order: the bad one is acknowledged and logged, and nothing says, prints,
     // pushes, hands on or shows it; the good one is handled once.
