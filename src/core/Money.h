@@ -27,4 +27,14 @@ std::optional<qint64> yuanValueToCents(const QJsonValue& value);
 // Cents as yuan text with two decimals: 5 → "0.05", -1205 → "-12.05".
 QString centsToYuanText(qint64 cents);
 
+// What one payment may be created for: 0.01 up to 1,000,000.00 yuan. A payment pushed outside
+// this range is none the station could have collected.
+inline constexpr qint64 minPaymentCents = 1;
+inline constexpr qint64 maxPaymentCents = 100000000;
+
+constexpr bool isPaymentAmount(qint64 cents)
+{
+    return cents >= minPaymentCents && cents <= maxPaymentCents;
+}
+
 } // namespace Money

@@ -60,7 +60,7 @@ struct RefundReceiptData {
     QString terminalName;
     qint64 orderId = 0;
     qint32 orderAmountCents = 0;
-    qint32 refundAmountCents = 0;
+    qint32 refundAmountCents = 0; // below 1: the refund names no amount, printed as unknown
     QString paymentMethod;
     QString refundMethod;
     QString refundTime;

@@ -1,6 +1,6 @@
 #include "CashierController.h"
 
-#include "PaymentLimits.h"
+#include "core/Money.h"
 #include "PaymentLogging.h"
 
 #include <limits>
@@ -260,7 +260,7 @@ bool CashierController::collect()
     if (evaluatePending() == Evaluation::Failed)
         return false;
     const qint64 entered = centsOfText(m_amountText);
-    if (entered < 0 || entered > PaymentLimits::maxAmountCents) {
+    if (entered < 0 || entered > Money::maxPaymentCents) {
         setErrorMessage(QStringLiteral("金额超出范围"));
         return false;
     }

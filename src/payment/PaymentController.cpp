@@ -1,7 +1,6 @@
 #include "PaymentController.h"
 
 #include "PaymentAnswerReaders.h"
-#include "PaymentLimits.h"
 #include "PaymentLogging.h"
 #include "PaymentQrCode.h"
 
@@ -10,6 +9,7 @@
 #include "core/CodeMasking.h"
 #include "core/JsonInteger.h"
 #include "core/JsonRead.h"
+#include "core/Money.h"
 #include "push/OrderNotifyParser.h"
 
 #include <QJsonDocument>
@@ -134,11 +134,6 @@ QJsonValue maskSecret(const QJsonValue& value, const QString& secret, int depth 
         return masked;
     }
     return value;
-}
-
-bool isValidAmount(int amountCents)
-{
-    return amountCents >= PaymentLimits::minAmountCents && amountCents <= PaymentLimits::maxAmountCents;
 }
 
 } // namespace
@@ -372,7 +367,7 @@ bool PaymentController::createLakalaMisPayment(int amountCents, int misType)
 
 QString PaymentController::creationRefusal(const CreationRequest& request) const
 {
-    if (!isValidAmount(request.amountCents))
+    if (!Money::isPaymentAmount(request.amountCents))
         return u"收款金额无效"_s;
     if (request.kind == CreationKind::Barcode && request.code.isEmpty())
         return u"请输入付款码"_s;

@@ -40,22 +40,25 @@ constexpr std::array plainYuanKeys { "Amount"_L1, "amount"_L1, "Money"_L1, "mone
 constexpr std::array refundIdKeys { "RefundId"_L1, "refundId"_L1, "refund_id"_L1, "RefundNo"_L1, "refundNo"_L1,
     "refund_no"_L1, "RefundOrderNo"_L1, "refundOrderNo"_L1, "refund_order_no"_L1, "OutRefundNo"_L1, "outRefundNo"_L1,
     "out_refund_no"_L1 };
-// A refund answer may carry the time the refund was asked for; a list entry only its own times.
-constexpr std::array requestedTimeKeys { "_requestedRefundTime"_L1, "RefundTime"_L1, "refundTime"_L1, "refund_time"_L1,
-    "CreateTime"_L1, "createTime"_L1, "CreatedAt"_L1, "createdAt"_L1 };
+// A refund answer may carry the time the station asked for the refund; a list entry only its own times.
+constexpr std::array requestedTimeKeys { "_requestedRefundTime"_L1 };
 constexpr std::array recordTimeKeys { "RefundTime"_L1, "refundTime"_L1, "refund_time"_L1, "CreateTime"_L1,
     "createTime"_L1, "CreatedAt"_L1, "createdAt"_L1 };
 constexpr std::array refundRemarkKeys { "RefundRemark"_L1, "refundRemark"_L1, "refund_remark"_L1, "Remarks"_L1,
     "remarks"_L1, "Remark"_L1, "remark"_L1 };
 
-NoticeRefund readRefund(const QJsonObject& object, JsonRead::Keys timeKeys, const JsonRead::KeySet* held)
+NoticeRefund readRefund(const QJsonObject& object, bool requestedTime, const JsonRead::KeySet* held)
 {
     NoticeRefund refund;
     refund.refundId = readText(object, JsonRead::HeldKeys(held, refundIdKeys));
     refund.refundAmountCents = PayloadReaders::readRoundedInt(object, refundCentsKeys, refundYuanKeys, held);
     if (refund.refundAmountCents < 1)
         refund.plainAmountCents = PayloadReaders::readRoundedInt(object, plainCentsKeys, plainYuanKeys, held);
-    refund.time = readText(object, JsonRead::HeldKeys(held, timeKeys));
+    refund.recordedTime = readText(object, JsonRead::HeldKeys(held, recordTimeKeys));
+    if (requestedTime)
+        refund.time = readText(object, JsonRead::HeldKeys(held, requestedTimeKeys));
+    if (refund.time.isEmpty())
+        refund.time = refund.recordedTime;
     refund.remark = readText(object, JsonRead::HeldKeys(held, refundRemarkKeys));
     return refund;
 }
@@ -96,9 +99,9 @@ PaymentNotice readPaymentNotice(const QJsonObject& json, NoticeRefundFields refu
     if (notice.refunded || refundFields == NoticeRefundFields::Always) {
         notice.refundFieldsRead = true;
         notice.orderAmountCents = PayloadReaders::readOrderAmountCents(json, held);
-        notice.refund = readRefund(json, requestedTimeKeys, held);
+        notice.refund = readRefund(json, true, held);
         const QJsonObject latest = PayloadReaders::readLatestRefundRecord(json, held);
-        notice.latestRefund = readRefund(latest, recordTimeKeys, nullptr);
+        notice.latestRefund = readRefund(latest, false, nullptr);
     }
     return notice;
 }

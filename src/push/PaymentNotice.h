@@ -10,7 +10,8 @@ struct NoticeRefund {
     QString refundId;
     qint32 refundAmountCents = 0; // under the refund amount keys
     qint32 plainAmountCents = 0; // under the plain amount keys; read only when the refund keys give nothing above 0
-    QString time;
+    QString time; // what a slip prints: the station's stamp on its own refund request first, else recordedTime
+    QString recordedTime; // the refund's time as the backend gives it; never the station's stamp
     QString remark;
 
     // The refund keys' amount; when that is not above 0 and plainAllowed, the plain keys' amount.

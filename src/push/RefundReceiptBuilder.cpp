@@ -9,7 +9,10 @@ using namespace Qt::Literals::StringLiterals;
 
 qint32 readRefundAmountCents(const PaymentNotice& order, const PaymentNotice& refund)
 {
-    if (const qint32 v = refund.refund.amountCents(true); v > 0)
+    // A refund answer's plain amount is the refund's; a pushed refund is the refunded order itself,
+    // whose plain amount is what was paid.
+    const bool refundIsOrder = refund.json == order.json;
+    if (const qint32 v = refund.refund.amountCents(!refundIsOrder); v > 0)
         return v;
     if (const qint32 v = refund.latestRefund.amountCents(true); v > 0)
         return v;
@@ -36,20 +39,30 @@ QString refundMethodText(const QString& paymentMethod)
     return QStringLiteral("原路返回%1").arg(name);
 }
 
-QString readRecordedRefundTime(const PaymentNotice& order, const PaymentNotice& refund)
-{
-    if (!refund.refund.time.isEmpty())
-        return refund.refund.time;
-    if (!refund.latestRefund.time.isEmpty())
-        return refund.latestRefund.time;
-    return order.latestRefund.time;
-}
-
 QString readRefundTime(const PaymentNotice& order, const PaymentNotice& refund)
 {
-    if (QString time = readRecordedRefundTime(order, refund); !time.isEmpty())
-        return time;
+    for (const NoticeRefund* source : { &refund.refund, &refund.latestRefund, &order.latestRefund }) {
+        if (!source->time.isEmpty())
+            return source->time;
+    }
     return QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
+}
+
+QString refundIdentity(const PaymentNotice& order, const PaymentNotice& refund)
+{
+    // Only the refund and its own list: the order of a refund made here was read before the refund
+    // and names earlier refunds only. For a pushed refund the two are one notice anyway.
+    for (const NoticeRefund* source : { &refund.refund, &refund.latestRefund }) {
+        if (!source->refundId.isEmpty())
+            return source->refundId;
+    }
+    QString time = refund.refund.recordedTime;
+    if (time.isEmpty())
+        time = refund.latestRefund.recordedTime;
+    // Told apart by nothing of the backend's, two refunds made here still differ by when they were asked for.
+    if (time.isEmpty())
+        time = refund.refund.time;
+    return QStringLiteral("%1@%2").arg(readRefundAmountCents(order, refund)).arg(time);
 }
 
 RefundReceiptData buildRefundReceiptData(
@@ -83,9 +96,7 @@ QString refundReceiptPrintKey(
     qint64 orderId, const PaymentNotice& order, const PaymentNotice& refund, const RefundReceiptData& data)
 {
     const qint64 id = orderId >= 1 ? orderId : data.orderId;
-    // The refund's time as the backend recorded it, never the station's clock that fills in a missing
-    // one on the slip: the same refund reported twice without a time must give the same key.
-    return QStringLiteral("%1|%2|%3|%4")
-        .arg(QString::number(id), readRefundId(order, refund), QString::number(data.refundAmountCents),
-            readRecordedRefundTime(order, refund));
+    // The refund's own identity, never a time the station put on the slip or the request: the same
+    // refund made here, pushed by the backend and pushed again prints one slip.
+    return QStringLiteral("%1|%2").arg(QString::number(id), refundIdentity(order, refund));
 }

@@ -15,10 +15,11 @@ qint32 readRefundAmountCents(const PaymentNotice& order, const PaymentNotice& re
 QString readRefundId(const PaymentNotice& order, const PaymentNotice& refund);
 // "原路返回" followed by the payment method's display name.
 QString refundMethodText(const QString& paymentMethod);
-// The refund time as found, else the current local time.
+// The refund time as found (the station's stamp on its own request first), else the current local time.
 QString readRefundTime(const PaymentNotice& order, const PaymentNotice& refund);
-// The refund time as found; empty when the objects carry none.
-QString readRecordedRefundTime(const PaymentNotice& order, const PaymentNotice& refund);
-// "id|refund id|refund cents|recorded refund time": the key under which a printed refund receipt is remembered.
+// What tells one refund of an order from another: its refund number, else "cents@time" with the backend's
+// time (the station's request stamp only when the backend gives no time).
+QString refundIdentity(const PaymentNotice& order, const PaymentNotice& refund);
+// "id|refund identity": the key under which a printed refund receipt is remembered.
 QString refundReceiptPrintKey(
     qint64 orderId, const PaymentNotice& order, const PaymentNotice& refund, const RefundReceiptData& data);

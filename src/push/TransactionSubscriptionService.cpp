@@ -5,6 +5,7 @@
 #include "SimpleWebSocketClient.h"
 #include "core/JsonRead.h"
 #include "core/LogRedaction.h"
+#include "core/Money.h"
 #include "settings/TokenStore.h"
 
 #include <QDateTime>
@@ -103,15 +104,8 @@ QString notificationDedupKey(const PaymentNotice& order)
     // Without notify ids a payment and each later refund of the same order are still notices of
     // their own: a refund is told apart by its refund number, else by its amount and time, so a
     // second partial refund is not taken for a repeat of the first.
-    if (order.refunded) {
-        const QString refundId = readRefundId(order, order);
-        if (!refundId.isEmpty())
-            return QStringLiteral("order:%1:refund:%2").arg(orderId).arg(refundId);
-        return QStringLiteral("order:%1:refund:%2@%3")
-            .arg(orderId)
-            .arg(readRefundAmountCents(order, order))
-            .arg(readRecordedRefundTime(order, order));
-    }
+    if (order.refunded)
+        return QStringLiteral("order:%1:refund:%2").arg(orderId).arg(refundIdentity(order, order));
     if (order.paid)
         return QStringLiteral("order:%1:paid").arg(orderId);
     return QStringLiteral("order:%1").arg(orderId);
@@ -430,6 +424,15 @@ void TransactionSubscriptionService::deliverOrderIfNew(const PaymentNotice& orde
     if (order.json.isEmpty())
         return;
     updateLastNotifyId(order);
+    // A payment no payment could have been created for (amount missing, unreadable, not positive or
+    // beyond the creation bound) is acknowledged but handed to nobody: nothing announces, prints, pushes
+    // or counts it. It takes no dedup key either, so a corrected notice of the order still comes through.
+    if (order.paid && !order.refunded && !Money::isPaymentAmount(order.amountCents)) {
+        qCWarning(lcPush).noquote() << "Transaction subscription payment notice with impossible amount dropped:"
+                                    << "orderId=" << order.orderId << "notifyId=" << order.notifyId
+                                    << "amountCents=" << order.amountCents;
+        return;
+    }
     const QString key = notificationDedupKey(order);
     if (!key.isEmpty()) {
         if (m_deliveredKeys.contains(key)) {

@@ -799,6 +799,136 @@ private slots:
         m_subscription->stopSubscription();
     }
 
+    // A pushed refund is the refunded order itself: the slip's refund amount is the refund's own,
+    // never the order's.
+    void pushedRefundSlipShowsTheRefundsOwnAmount_data()
+    {
+        QTest::addColumn<QJsonObject>("refund");
+        QTest::addColumn<QString>("refundRow");
+        QJsonObject refund = paidNotice(42, 9, 1000);
+        refund.insert(u"status"_s, 2);
+        QTest::newRow("no refund amount") << refund << u"退款金额：未知"_s;
+        QJsonObject keyed = refund;
+        keyed.insert(u"refundAmount"_s, 3.0);
+        QTest::newRow("refund amount key") << keyed << u"退款金额：3.00"_s;
+        QJsonObject listed = refund;
+        listed.insert(u"refunds"_s, QJsonArray { QJsonObject { { u"amount"_s, 2 } } });
+        QTest::newRow("refund list entry") << listed << u"退款金额：2.00"_s;
+    }
+
+    void pushedRefundSlipShowsTheRefundsOwnAmount()
+    {
+        QFETCH(QJsonObject, refund);
+        QFETCH(QString, refundRow);
+        QStringList types;
+        connectPushLink(types);
+        QCOMPARE(m_session->backend.pushText(notifyFrame(u"r1"_s, refund)), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_printer().printCount(), 1, 5000);
+        const QStringList lines = m_printer().scripts().first().split(u'\n');
+        QVERIFY2(lines.contains(u"订单金额：10.00"_s), qPrintable(lines.join(u'|')));
+        QVERIFY2(lines.contains(refundRow), qPrintable(lines.join(u'|')));
+        m_subscription->stopSubscription();
+    }
+
+    // The backend sends one refund again under a new notify id: one slip, whatever the notice's
+    // own time says the second time.
+    void refundPushedAgainPrintsOneSlip_data()
+    {
+        QTest::addColumn<QJsonObject>("again");
+        QJsonObject refund = paidNotice(42, 9, 1000);
+        refund.insert(u"status"_s, 2);
+        refund.insert(u"refundNo"_s, u"R-1"_s);
+        refund.insert(u"refundAmount"_s, 3.0);
+        refund.insert(u"createTime"_s, u"2026-12-13 10:00:00"_s);
+        QTest::newRow("same notice") << refund;
+        refund.insert(u"createTime"_s, u"2026-12-13 10:02:00"_s);
+        QTest::newRow("same refund number, notice made later") << refund;
+    }
+
+    void refundPushedAgainPrintsOneSlip()
+    {
+        QFETCH(QJsonObject, again);
+        QStringList types;
+        connectPushLink(types);
+        QSignalSpy notified(m_subscription.get(), &TransactionSubscriptionService::paymentOrderNotified);
+        QJsonObject first = again;
+        first.insert(u"createTime"_s, u"2026-12-13 10:00:00"_s);
+        first.insert(u"notifyId"_s, 501);
+        again.insert(u"notifyId"_s, 502);
+
+        QCOMPARE(m_session->backend.pushText(notifyFrame(u"r1"_s, first)), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_printer().printCount(), 1, 5000);
+        QCOMPARE(m_session->backend.pushText(notifyFrame(u"r2"_s, again)), 1);
+        // Delivered synchronously after the pipeline's own slot: the second notice has been handled.
+        QTRY_COMPARE_WITH_TIMEOUT(notified.size(), 2, 5000);
+        QCOMPARE(m_printer().printCount(), 1);
+        m_subscription->stopSubscription();
+    }
+
+    // Paid notices whose amount no payment could have been created for, each followed by a good
+    // notice of the same order: the bad one is acknowledged and logged, and nothing says, prints,
+    // pushes, hands on or shows it; the good one is handled once.
+    void impossibleAmountsAreNeitherAnnouncedNorCounted_data()
+    {
+        QTest::addColumn<QJsonValue>("amount"); // undefined: no amount at all
+        QTest::addColumn<int>("goodCents");
+        QTest::addColumn<QString>("goodText");
+        const QString ok = u"12.34"_s;
+        QTest::newRow("negative") << QJsonValue(-12.34) << 1234 << ok;
+        QTest::newRow("zero") << QJsonValue(0) << 1234 << ok;
+        QTest::newRow("NaN text") << QJsonValue(u"NaN"_s) << 1234 << ok;
+        QTest::newRow("Infinity text") << QJsonValue(u"Infinity"_s) << 1234 << ok;
+        QTest::newRow("trailing letters") << QJsonValue(u"12.3abc"_s) << 1234 << ok;
+        QTest::newRow("object") << QJsonValue(QJsonObject {}) << 1234 << ok;
+        QTest::newRow("1e15 yuan") << QJsonValue(1e15) << 1234 << ok;
+        QTest::newRow("missing") << QJsonValue(QJsonValue::Undefined) << 1234 << ok;
+        // The creation bound is 1,000,000.00 yuan: one cent more is out, the bound itself is in.
+        QTest::newRow("a cent above the bound") << QJsonValue(1000000.01) << 100000000 << u"1000000.00"_s;
+    }
+
+    void impossibleAmountsAreNeitherAnnouncedNorCounted()
+    {
+        QFETCH(QJsonValue, amount);
+        QFETCH(int, goodCents);
+        QFETCH(QString, goodText);
+        MessageCapture capture;
+        QStringList types;
+        connectPushLink(types);
+        QSignalSpy notified(m_subscription.get(), &TransactionSubscriptionService::paymentOrderNotified);
+        FakeBackend& backend = m_session->backend;
+        QJsonObject bad = paidNotice(7301, 9, 0, u"wechat"_s);
+        bad.remove(u"amount"_s);
+        if (!amount.isUndefined())
+            bad.insert(u"amount"_s, amount);
+
+        QCOMPARE(backend.pushText(notifyFrame(u"bad"_s, bad)), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(types.count(u"orderNotify"_s), 1, 5000);
+        QCOMPARE(notified.size(), 0);
+        QVERIFY(m_spoken.isEmpty());
+        QCOMPARE(m_printer().printCount(), 0);
+        QVERIFY(m_handedOff.isEmpty());
+        QVERIFY(capture.starting(u"External payment push"_s).isEmpty());
+        int warnings = 0;
+        for (const MessageCapture::Line& line : capture.lines()) {
+            if (line.type == QtWarningMsg && line.text.contains(u"impossible amount"_s)
+                && line.text.contains(u"orderId= 7301"_s))
+                ++warnings;
+        }
+        QCOMPARE(warnings, 1);
+
+        QCOMPARE(backend.pushText(notifyFrame(u"good"_s, paidNotice(7301, 9, goodCents, u"wechat"_s))), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(notified.size(), 1, 5000);
+        QCOMPARE(m_spoken, QStringList { u"微信收款 %1 元"_s.arg(goodText) });
+        QCOMPARE(m_printer().printCount(), 1);
+        QVERIFY(m_printer().scripts().first().contains(u"消费金额：%1\n"_s.arg(goodText)));
+        QCOMPARE(m_handedOff.size(), 1);
+        QCOMPARE(capture.starting(u"External payment push queued:"_s).size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(pushes().size(), 1, 5000);
+        QCOMPARE(
+            QJsonDocument::fromJson(pushes().first().body).object().value(u"amount"_s).toDouble(), goodCents / 100.0);
+        m_subscription->stopSubscription();
+    }
+
     void receiptOrderIdIsRememberedToo()
     {
         PaymentReceiptData data;

@@ -8,6 +8,7 @@
 #include "backend/RefundGrant.h"
 #include "backend/TransactionRepository.h"
 #include "orders/OrderController.h"
+#include "push/PaymentNotice.h"
 #include "settings/SettingsDefaults.h"
 #include "settings/SettingsRecord.h"
 #include "settings/SettingsStore.h"
@@ -141,6 +142,50 @@ private slots:
         QVERIFY2(script.contains(QString::number(refundedId)), qPrintable(script));
         QVERIFY(!script.contains(QString::number(otherId)));
         QVERIFY(script.contains(u"12.50"_s));
+    }
+
+    // A refund made here, then the backend's refund notice: the same refund prints one slip, another
+    // refund of the order its own. The station's stamp on its request is no part of the refund.
+    void refundMadeHereThenPushed_data()
+    {
+        QTest::addColumn<QJsonObject>("reply"); // the backend's answer to the refund
+        QTest::addColumn<QJsonObject>("pushed");
+        QTest::addColumn<int>("slips");
+        QJsonObject pushed = order(refundedId, 12.5);
+        pushed.insert(u"status"_s, 2);
+        pushed.insert(u"refundAmount"_s, 5.0);
+        const QString time = u"2026-12-14 10:00:00"_s;
+
+        QJsonObject numbered = pushed;
+        numbered.insert(u"refundNo"_s, u"R-9"_s);
+        numbered.insert(u"refundTime"_s, time);
+        QTest::newRow("same refund number") << QJsonObject { { u"refundNo"_s, u"R-9"_s } } << numbered << 1;
+
+        QJsonObject timed = pushed;
+        timed.insert(u"refundTime"_s, time);
+        QTest::newRow("no number, same amount and backend time")
+            << QJsonObject { { u"refundTime"_s, time } } << timed << 1;
+
+        QJsonObject another = pushed;
+        another.insert(u"refundNo"_s, u"R-10"_s);
+        QTest::newRow("another refund of the order") << QJsonObject { { u"refundNo"_s, u"R-9"_s } } << another << 2;
+    }
+
+    void refundMadeHereThenPushed()
+    {
+        QFETCH(QJsonObject, reply);
+        QFETCH(QJsonObject, pushed);
+        QFETCH(int, slips);
+        m_session->backend.setJsonRoute(
+            "POST", BackendSession::apiPath(u"transaction/refund"_s), BackendSession::ok(reply));
+        m_grant->stamp(u"alice"_s);
+        QVERIFY(m_orders->refundOrder(refundedId, 5.0));
+        QTRY_COMPARE_WITH_TIMEOUT(printedScripts().size(), 1, 5000);
+
+        m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(pushed));
+        QCOMPARE(printedScripts().size(), slips);
+        for (const QString& slip : printedScripts())
+            QVERIFY2(slip.contains(u"退款金额：5.00\n"_s), qPrintable(slip));
     }
 
     void failedRefundPrintsNothing()

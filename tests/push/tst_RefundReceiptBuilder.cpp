@@ -44,8 +44,14 @@ private slots:
             << jsonFixture("{'amount':30,'refundList':[{'amount':1},{'amount':4}]}") << QJsonObject {} << 400;
         QTest::newRow("order list skips non-objects")
             << jsonFixture("{'refundList':[{'refundFee':60},'x']}") << QJsonObject {} << 60;
-        QTest::newRow("same pushed notice")
-            << jsonFixture("{'amount':8,'status':2}") << jsonFixture("{'amount':8,'status':2}") << 800;
+        // A pushed refund is the refunded order itself: its plain amount is what was paid.
+        QTest::newRow("pushed notice without a refund amount")
+            << jsonFixture("{'amount':8,'status':2}") << jsonFixture("{'amount':8,'status':2}") << 0;
+        QTest::newRow("pushed notice's refund key") << jsonFixture("{'amount':8,'status':2,'refundFee':300}")
+                                                    << jsonFixture("{'amount':8,'status':2,'refundFee':300}") << 300;
+        QTest::newRow("pushed notice's refund entry")
+            << jsonFixture("{'amount':8,'status':2,'refunds':[{'amount':2}]}")
+            << jsonFixture("{'amount':8,'status':2,'refunds':[{'amount':2}]}") << 200;
         QTest::newRow("nothing") << QJsonObject {} << QJsonObject {} << 0;
     }
 
@@ -152,8 +158,7 @@ private slots:
         QCOMPARE(d.cashier, u"小李"_s);
         // The payment remark is no refund remark; the same notice's "remark" is read as the refund's.
         QCOMPARE(d.refundRemark, u"顾客备注"_s);
-        QCOMPARE(refundReceiptPrintKey(0, readForRefund(notice), readForRefund(notice), d),
-            u"901|R7|500|2024-06-01 12:00:00"_s);
+        QCOMPARE(refundReceiptPrintKey(0, readForRefund(notice), readForRefund(notice), d), u"901|R7"_s);
     }
 
     void receiptFromManualRefund()
@@ -170,36 +175,60 @@ private slots:
         QCOMPARE(d.refundMethod, u"原路返回微信"_s);
         QCOMPARE(d.refundTime, u"t-last"_s);
         QCOMPARE(d.refundRemark, u"退一份"_s); // from the reply's own latest record, never the order's
-        QCOMPARE(refundReceiptPrintKey(55, readForRefund(order), readForRefund(reply), d), u"55|RX|300|t-last"_s);
+        // The order was read before this refund: its list names earlier refunds, never this one.
+        QCOMPARE(refundReceiptPrintKey(55, readForRefund(order), readForRefund(reply), d), u"55|300@"_s);
     }
 
     void printKey_data()
     {
         QTest::addColumn<qint64>("orderId");
         QTest::addColumn<qint64>("dataOrderId");
+        QTest::addColumn<QJsonObject>("order");
         QTest::addColumn<QJsonObject>("refund");
         QTest::addColumn<QString>("key");
+        const QJsonObject none;
         QTest::newRow("data order id when none given")
-            << qint64(0) << qint64(77) << jsonFixture("{'refundNo':'R9','refundTime':'T'}") << u"77|R9|500|T"_s;
-        QTest::newRow("given id wins") << qint64(12) << qint64(77) << jsonFixture("{'refundNo':'R9','refundTime':'T'}")
-                                       << u"12|R9|500|T"_s;
-        QTest::newRow("empty parts stay") << qint64(-1) << qint64(0) << QJsonObject {} << u"0||500|"_s;
-        // The slip prints the station's time when the refund has none; the key leaves it out.
-        QTest::newRow("no recorded time")
-            << qint64(12) << qint64(77) << jsonFixture("{'refundNo':'R9'}") << u"12|R9|500|"_s;
+            << qint64(0) << qint64(77) << none << jsonFixture("{'refundNo':'R9','refundTime':'T'}") << u"77|R9"_s;
+        QTest::newRow("given id wins") << qint64(12) << qint64(77) << none
+                                       << jsonFixture("{'refundNo':'R9','refundTime':'T'}") << u"12|R9"_s;
+        // A number names the refund whatever amount and time come with it.
+        QTest::newRow("number alone") << qint64(12) << qint64(0) << none
+                                      << jsonFixture("{'refundNo':'R9','refundFee':100,'createTime':'C2',"
+                                                     "'_requestedRefundTime':'S'}")
+                                      << u"12|R9"_s;
+        QTest::newRow("number in the refund's own list")
+            << qint64(12) << qint64(0) << none << jsonFixture("{'refundFee':100,'refunds':[{'refundId':'R3'}]}")
+            << u"12|R3"_s;
+        QTest::newRow("amount and the backend's time")
+            << qint64(12) << qint64(0) << none
+            << jsonFixture("{'refundFee':100,'refundTime':'T','_requestedRefundTime':'S'}") << u"12|100@T"_s;
+        QTest::newRow("amount and the time in the refund's list")
+            << qint64(12) << qint64(0) << none << jsonFixture("{'refundFee':100,'refunds':[{'refundTime':'T2'}]}")
+            << u"12|100@T2"_s;
+        // Nothing of the backend's tells two refunds made here apart: the time each was asked for does.
+        QTest::newRow("station's request time as the last resort")
+            << qint64(12) << qint64(0) << none << jsonFixture("{'refundFee':100,'_requestedRefundTime':'S'}")
+            << u"12|100@S"_s;
+        QTest::newRow("pushed refund without number or time")
+            << qint64(12) << qint64(0) << jsonFixture("{'id':12,'status':2,'amount':9,'refundFee':100}")
+            << jsonFixture("{'id':12,'status':2,'amount':9,'refundFee':100}") << u"12|100@"_s;
+        QTest::newRow("earlier refunds of the order are not this one")
+            << qint64(12) << qint64(0) << jsonFixture("{'refundList':[{'refundNo':'R1','refundTime':'T1'}]}")
+            << jsonFixture("{'refundFee':100,'_requestedRefundTime':'S'}") << u"12|100@S"_s;
+        QTest::newRow("nothing") << qint64(-1) << qint64(0) << none << none << u"0|0@"_s;
     }
 
     void printKey()
     {
         QFETCH(qint64, orderId);
         QFETCH(qint64, dataOrderId);
+        QFETCH(QJsonObject, order);
         QFETCH(QJsonObject, refund);
         QFETCH(QString, key);
         RefundReceiptData data;
         data.orderId = dataOrderId;
-        data.refundAmountCents = 500;
         data.refundTime = u"2026-12-14 10:00:00"_s; // what the slip would print
-        QCOMPARE(refundReceiptPrintKey(orderId, readForRefund(QJsonObject {}), readForRefund(refund), data), key);
+        QCOMPARE(refundReceiptPrintKey(orderId, readForRefund(order), readForRefund(refund), data), key);
     }
 };
 

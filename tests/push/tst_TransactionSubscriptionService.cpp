@@ -1074,8 +1074,9 @@ private slots:
         QCOMPARE(notified.at(0).first().value<PaymentNotice>().json, paid);
         QCOMPARE(notified.at(1).first().value<PaymentNotice>().json, refunded);
         QVERIFY(m_log->contains(QStringLiteral("duplicate order ignored: \"order:77:paid\"")));
-        // A refund without a refund number is known by its amount (no time given).
-        QVERIFY(m_log->contains(QStringLiteral("duplicate order ignored: \"order:77:refund:500@\"")));
+        // A refund without a refund number is known by its amount (none: the order's amount is no
+        // refund amount) and time (none given).
+        QVERIFY(m_log->contains(QStringLiteral("duplicate order ignored: \"order:77:refund:0@\"")));
     }
 
     void acknowledgementIsOnTheWireBeforeTheNoticeIsHandedOn()
