@@ -202,6 +202,9 @@ void NotificationPipeline::handleSubscriptionPaymentNotice(const PaymentNotice& 
                     << "orderId=" << orderId << "terminalId=" << terminalId << "speechAccepted=" << accepted
                     << "speechMessage=" << message;
     }
+    // A code payment whose creation answer is still awaited may be this very one.
+    if (m_deps.payment)
+        m_deps.payment->notePaidNotice(orderId, terminalId, amountCents, paymentMethod);
     // Duplicates and filtered notices too: the reminder side keeps its own record of handled payments.
     if (orderId >= 1 && m_deps.paymentReceived)
         m_deps.paymentReceived(QString::number(orderId), notice.json);

@@ -13,11 +13,13 @@ struct ApiResult {
     QString networkError; // empty when the exchange completed
     int httpStatus = 0; // 0 when no HTTP response arrived
     bool requestSent = false; // the request was written to the peer
+    bool answerComplete = false; // the peer's whole answer was read, whatever its status
 
     bool isSuccess() const { return networkError.isEmpty() && code == 0; }
-    // The request went out but no answer came back (connection dropped, timed out): the peer may
+    // The request went out and its answer was not read to the end (dropped before or during it,
+    // timed out, stalled, or dropped for a login session that changed meanwhile): the peer may
     // have acted on it, so the outcome is unknown rather than failed.
-    bool isAnswerLost() const { return requestSent && httpStatus == 0 && !networkError.isEmpty(); }
+    bool isAnswerLost() const { return requestSent && !answerComplete; }
 
     // The envelope's "data": null when no JSON object was read, undefined when it had no "data".
     QJsonValue data() const { return m_data; }

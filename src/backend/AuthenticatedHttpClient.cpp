@@ -94,6 +94,13 @@ ApiResult AuthenticatedHttpClient::sessionChangedResult()
     return result;
 }
 
+ApiResult AuthenticatedHttpClient::sessionChangedAfter(const ApiResult& answer)
+{
+    ApiResult result = sessionChangedResult();
+    result.requestSent = answer.requestSent;
+    return result;
+}
+
 ApiResult AuthenticatedHttpClient::notReplayedResult()
 {
     // Made like a server answer so that callers read its message where they read the server's.
@@ -349,7 +356,7 @@ void AuthenticatedHttpClient::handleReplayAnswer(quint64 generation, const Callb
     if (sameSession && isCleanExpiry(answer))
         deferRecovery();
     const Callback call = callback;
-    call(sameSession ? answer : sessionChangedResult());
+    call(sameSession ? answer : sessionChangedAfter(answer));
 }
 
 void AuthenticatedHttpClient::sendAsync(const ApiRequest& request, QObject* context, Callback callback)
@@ -385,7 +392,7 @@ void AuthenticatedHttpClient::handleAsyncAnswer(const ApiRequest& request, quint
     const ApiResult& answer)
 {
     if (currentGeneration() != generation) {
-        callback(sessionChangedResult());
+        callback(sessionChangedAfter(answer));
         return;
     }
     if (!isSessionExpired(request, answer)) {
@@ -434,7 +441,7 @@ ApiResult AuthenticatedHttpClient::send(const ApiRequest& request)
     const QString tokenAtSend = m_tokens->accessToken();
     const ApiResult answer = m_inner->send(withAuthorization(request));
     if (currentGeneration() != generation)
-        return sessionChangedResult();
+        return sessionChangedAfter(answer);
     if (!isSessionExpired(request, answer))
         return answer;
 
@@ -455,7 +462,7 @@ ApiResult AuthenticatedHttpClient::send(const ApiRequest& request)
     const bool sameSession = currentGeneration() == generation;
     if (sameSession && isCleanExpiry(again))
         deferRecovery();
-    return sameSession ? again : sessionChangedResult();
+    return sameSession ? again : sessionChangedAfter(again);
 }
 
 bool AuthenticatedHttpClient::recoverSession()

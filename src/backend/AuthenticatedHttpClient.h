@@ -48,6 +48,9 @@ public:
 
     static ApiResult recoveryPendingResult();
     static ApiResult sessionChangedResult();
+    // The same for an answer of a session that has ended since it was sent: the caller never sees
+    // the answer, but a write that went out may have been carried out, so its outcome is unknown.
+    static ApiResult sessionChangedAfter(const ApiResult& answer);
     static ApiResult notReplayedResult();
     static bool hasIdempotencyKey(const ApiRequest& request);
     static bool isRefreshTokenRequest(const ApiRequest& request);

@@ -214,6 +214,39 @@ bool QtHttpClient::isTooLarge(const QNetworkReply* reply)
     return reply->property(tooLargeProperty).toBool();
 }
 
+int QtHttpClient::timeoutFor(const ApiRequest& request) const
+{
+    const int timeoutMs = effectiveTimeoutMs(request.timeoutMs);
+    return m_timeoutLimitMs > 0 ? qMin(timeoutMs, m_timeoutLimitMs) : timeoutMs;
+}
+
+bool QtHttpClient::isCompleteAnswer(const QNetworkReply* reply, int httpStatus)
+{
+    // Qt turns an error status into one of these errors only once the answer has been read to its
+    // end; a cut or stalled answer ends with a transport error, an abort or a failed resend instead,
+    // whatever status came first.
+    switch (reply->error()) {
+    case QNetworkReply::NoError:
+        return true;
+    case QNetworkReply::ProtocolInvalidOperationError:
+    case QNetworkReply::AuthenticationRequiredError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+    case QNetworkReply::ContentAccessDenied:
+    case QNetworkReply::ContentNotFoundError:
+    case QNetworkReply::ContentOperationNotPermittedError:
+    case QNetworkReply::ContentConflictError:
+    case QNetworkReply::ContentGoneError:
+    case QNetworkReply::UnknownContentError:
+    case QNetworkReply::InternalServerError:
+    case QNetworkReply::OperationNotImplementedError:
+    case QNetworkReply::ServiceUnavailableError:
+    case QNetworkReply::UnknownServerError:
+        return httpStatus >= 400;
+    default:
+        return false;
+    }
+}
+
 void QtHttpClient::readReply(QNetworkReply* reply, bool timedOut, const QUrl& url, ApiResult& result, QByteArray& body)
 {
     if (isTooLarge(reply) && !timedOut) {
@@ -225,6 +258,7 @@ void QtHttpClient::readReply(QNetworkReply* reply, bool timedOut, const QUrl& ur
     // An aborted reply is closed; reading it would only warn.
     body = reply->isOpen() ? reply->readAll() : QByteArray();
     result.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    result.answerComplete = isCompleteAnswer(reply, result.httpStatus);
     const bool failed = reply->error() != QNetworkReply::NoError;
     if (!failed || !body.isEmpty()) {
         const ApiResult envelope = parseApiResponse(body);
@@ -271,7 +305,7 @@ ApiResult QtHttpClient::send(const ApiRequest& request)
     });
     QObject::connect(reply, &QNetworkReply::finished, &timer, &QTimer::stop);
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    timer.start(effectiveTimeoutMs(request.timeoutMs));
+    timer.start(timeoutFor(request));
     if (!reply->isFinished())
         loop.exec();
 
@@ -305,7 +339,7 @@ void QtHttpClient::sendAsync(const ApiRequest& request, QObject* context, Callba
     limitResponseSize(reply);
     auto* timer = new QTimer(reply);
     timer->setSingleShot(true);
-    timer->setInterval(effectiveTimeoutMs(request.timeoutMs));
+    timer->setInterval(timeoutFor(request));
     QObject::connect(timer, &QTimer::timeout, reply, [reply] {
         reply->setProperty(timedOutProperty, true);
         if (reply->isRunning())

@@ -26,6 +26,10 @@ public:
     QUrl baseUrl() const { return m_baseUrl; }
     QUrl apiUrl(const QString& path) const;
 
+    // No exchange waits longer than this, whatever its request asks (0, the default: no limit).
+    // Tests end an answer that stalls with it instead of waiting out a real timeout.
+    void setTimeoutLimitMs(int ms) { m_timeoutLimitMs = ms; }
+
     static bool isValidRelativeApiPath(const QString& path);
     static int effectiveTimeoutMs(int requestedMs);
     static QString networkErrorMessage(
@@ -34,11 +38,14 @@ public:
 private:
     QNetworkReply* start(const ApiRequest& request, const QNetworkRequest& networkRequest);
     QNetworkRequest buildRequest(const ApiRequest& request) const;
+    int timeoutFor(const ApiRequest& request) const;
+    static bool isCompleteAnswer(const QNetworkReply* reply, int httpStatus);
     static void limitResponseSize(QNetworkReply* reply);
     static bool isTooLarge(const QNetworkReply* reply);
     static void readReply(QNetworkReply* reply, bool timedOut, const QUrl& url, ApiResult& result, QByteArray& body);
 
     QUrl m_baseUrl;
     QNetworkAccessManager m_manager;
+    int m_timeoutLimitMs = 0;
     bool m_busy = false;
 };

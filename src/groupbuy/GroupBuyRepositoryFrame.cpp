@@ -73,6 +73,14 @@ ApiResult answerLostResult()
     return result;
 }
 
+// A sign-in step that failed ends a call whose own request never went out, however the step's
+// answer went missing.
+ApiResult beforeSending(ApiResult stepResult)
+{
+    stepResult.requestSent = false;
+    return stepResult;
+}
+
 } // namespace
 
 ApiResult localErrorResult(const QString& text)
@@ -270,7 +278,7 @@ void GroupBuyRepository::handleLoginAnswer(const StatePtr& state, const ApiResul
         return;
     if (!answer.isSuccess()) {
         clearZelToken();
-        finishCall(state, answer);
+        finishCall(state, beforeSending(answer));
         return;
     }
     const QString token = JsonRead::readNonEmptyString(answer.data().toObject(), { "token"_L1, "accessToken"_L1 });
@@ -305,7 +313,7 @@ void GroupBuyRepository::handleSwitchStoreAnswer(const StatePtr& state, const Ap
         return;
     if (!answer.isSuccess()) {
         clearZelToken();
-        finishCall(state, answer);
+        finishCall(state, beforeSending(answer));
         return;
     }
     if (state->isSessionCheck())
@@ -335,6 +343,12 @@ void GroupBuyRepository::performRequest(const StatePtr& state, bool signing)
 
 void GroupBuyRepository::handleRequestAnswer(const StatePtr& state, const QString& tokenUsed, const ApiResult& answer)
 {
+    // A write that went out before the session changed may have been done all the same.
+    if (state->callback && state->sessionGeneration != m_zelSessionGeneration
+        && state->request.method != ApiRequest::Get && answer.requestSent) {
+        finishCall(state, answerLostResult());
+        return;
+    }
     if (!ensureCallActive(state))
         return;
     state->lastResult = answer;
@@ -407,7 +421,7 @@ void GroupBuyRepository::releaseLoginOwner(const StatePtr& state, const ApiResul
         if (!ensureCallActive(waiter))
             continue;
         if (failed)
-            finishCall(waiter, result);
+            finishCall(waiter, beforeSending(result));
         else
             startAttempt(waiter);
     }

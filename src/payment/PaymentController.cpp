@@ -19,6 +19,7 @@
 
 #include <array>
 #include <initializer_list>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -441,9 +442,8 @@ bool PaymentController::runCreation(CreationRequest& request)
                     { "networkError", result.networkError }, { "data", data } });
         // A QR order without its link reaches no customer; a code or a POS order may have been charged.
         if (request.kind != CreationKind::QrCode && result.isAnswerLost())
-            enterUnknownAfterLostAnswer(request);
-        else
-            replaceAttempt(PaymentState::Failed, failureText(result, request.failureFallback()));
+            return enterUnknownAfterLostAnswer(request, generation);
+        replaceAttempt(PaymentState::Failed, failureText(result, request.failureFallback()));
         return false;
     }
     const qint64 orderId = extractPaymentOrderId(result.data());
@@ -467,7 +467,7 @@ bool PaymentController::runCreation(CreationRequest& request)
     return true;
 }
 
-void PaymentController::enterUnknownAfterLostAnswer(const CreationRequest& request)
+bool PaymentController::enterUnknownAfterLostAnswer(const CreationRequest& request, qint64 generation)
 {
     // The backend may have created and charged the order. The amount and method stay with the
     // attempt so that a push for this amount and terminal can still settle it.
@@ -475,10 +475,36 @@ void PaymentController::enterUnknownAfterLostAnswer(const CreationRequest& reque
     const QString inferred
         = request.kind == CreationKind::LakalaMis ? u"拉卡拉POS"_s : inferMethodFromAuthCode(request.code);
     m_currentPaymentMethod = inferred.isEmpty() ? u"付款码支付"_s : inferred;
+
+    // The customer may have paid while the answer was awaited: its notice, already announced and
+    // printed as a payment of its own, settles this attempt. Marking it under the notice's order
+    // lets the shared dedup keep the announcement and the receipt to that one.
+    const QList<PaidNotice> notices = std::exchange(m_paidDuringCreation, {});
+    for (const PaidNotice& notice : notices) {
+        if (notice.generation != generation || notice.terminalId <= 0 || notice.terminalId != m_terminalId
+            || notice.amountCents != request.amountCents)
+            continue;
+        qCInfo(lcPayment).noquote() << logLine(request.logMessage("answer lost, settled by a paid notice:"),
+            request.context(m_terminalId) + QList<LogField> { { "orderId", notice.orderId } });
+        m_attempt.reset(); // the attempt before this one is over, even one that had succeeded
+        return markPaymentSuccess(notice.orderId, notice.paymentMethod);
+    }
+
     replaceAttempt(
         PaymentState::Unknown, u"网络中断或超时，支付结果未知：请先核实顾客是否已扣款，再决定是否重新收款"_s);
     qCWarning(lcPayment).noquote() << logLine(request.logMessage("answer lost, outcome unknown:"),
         request.context(m_terminalId) + QList<LogField> { { "paymentMethod", m_currentPaymentMethod } });
+    return false;
+}
+
+void PaymentController::notePaidNotice(qint64 orderId, qint64 terminalId, int amountCents, const QString& paymentMethod)
+{
+    if (!m_creating || orderId < 1)
+        return;
+    // Only the creation under way can use them.
+    if (!m_paidDuringCreation.isEmpty() && m_paidDuringCreation.constLast().generation != m_paymentRequestGeneration)
+        m_paidDuringCreation.clear();
+    m_paidDuringCreation.append({ m_paymentRequestGeneration, orderId, terminalId, amountCents, paymentMethod });
 }
 
 bool PaymentController::takeCreatedOrder(

@@ -84,6 +84,9 @@ public:
     // (core/CodeMasking.h), so a backend message echoing the code never reaches the screen in clear.
     Q_INVOKABLE QString maskPaymentCodes(const QString& text) const;
 
+    // A paid notice that matched no payment here. While a creation waits for its answer it may be
+    // that payment's own: should the answer be lost, the notice settles it.
+    void notePaidNotice(qint64 orderId, qint64 terminalId, int amountCents, const QString& paymentMethod);
     // Forgets the previous login session: terminals, selection, payment and texts.
     void resetPaymentController();
     // The order of the last payment cleared from the screen before it was paid, while no payment has
@@ -125,7 +128,8 @@ private:
     // The kind's steps once the order exists; false when its answer is unusable (the attempt has failed).
     bool takeCreatedOrder(CreationRequest& request, qint64 orderId, const QJsonValue& answer, const QString& data);
     bool takeCreatedQrOrder(CreationRequest& request, qint64 orderId, const QJsonValue& answer, const QString& data);
-    void enterUnknownAfterLostAnswer(const CreationRequest& request);
+    // True when a paid notice seen during the creation settled the attempt instead.
+    bool enterUnknownAfterLostAnswer(const CreationRequest& request, qint64 generation);
     quint64 sessionGeneration() const;
     // Answer data for a log line, with the customer's code masked wherever it appears.
     QString dataForLog(const QJsonValue& data) const;
@@ -167,6 +171,15 @@ private:
         QString paymentMethod;
     };
     AbandonedOrder m_abandoned;
+    // Paid notices handled while a creation was out, with the creation's request generation.
+    struct PaidNotice {
+        qint64 generation = 0;
+        qint64 orderId = 0;
+        qint64 terminalId = 0;
+        int amountCents = 0;
+        QString paymentMethod;
+    };
+    QList<PaidNotice> m_paidDuringCreation;
 };
 
 // Terminal records of the controller's list, built from the terminal objects of a list answer.

@@ -4,9 +4,11 @@
 #include "backend/AuthRepository.h"
 #include "backend/AuthenticatedHttpClient.h"
 #include "backend/LoginController.h"
+#include "backend/QtHttpClient.h"
 #include "backend/RefundGrant.h"
 #include "backend/TransactionRepository.h"
 #include "groupbuy/GroupBuyController.h"
+#include "groupbuy/ZelAddresses.h"
 #include "orders/OrderController.h"
 #include "payment/PaymentController.h"
 
@@ -32,6 +34,7 @@ struct Station {
     ZelFixture zel;
     FakeClock clock { QDateTime(QDate(2026, 6, 30), QTime(12, 0)) };
     std::unique_ptr<AuthenticatedHttpClient> client;
+    std::unique_ptr<QtHttpClient> storeClient;
     std::unique_ptr<TransactionRepository> paymentRepository;
     std::unique_ptr<TransactionRepository> orderRepository;
     std::unique_ptr<PaymentController> payment;
@@ -57,8 +60,9 @@ struct Station {
         login->setRefundGrant(grant.get());
         orders = std::make_unique<OrderController>(orderRepository.get(), nullptr);
         orders->setRefundGrant(grant.get());
+        storeClient = std::make_unique<QtHttpClient>(zelStoreApiBaseUrl());
         groupBuyRepository
-            = std::make_unique<GroupBuyRepository>(client.get(), zel.settings.get(), nullptr, zel.options());
+            = std::make_unique<GroupBuyRepository>(client.get(), zel.settings.get(), storeClient.get(), zel.options());
         groupBuy = std::make_unique<GroupBuyController>(groupBuyRepository.get(), zel.settings.get());
         groupBuy->setClock(&clock);
         serve();
@@ -103,75 +107,59 @@ struct Shown {
 };
 using Action = std::function<Shown(Station&)>;
 
+// How the write's answer goes missing after the peer took the write.
+enum class Fault {
+    Dropped, // the connection closes before any answer byte
+    Stalled, // the status line and half the body come, then nothing until the client gives up
+    SessionChanged, // the login session changes while the write is out; its answer comes whole
+};
+
+struct Write {
+    const char* name;
+    bool storePlatform;
+    QString path;
+    Action action;
+    QString shown;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Action)
+Q_DECLARE_METATYPE(Fault)
 
-// A write whose connection closes after the peer took it and before any answer byte: on every path
-// that moves money or uses a coupon, the write reaches the peer exactly once and the screen says
-// that its outcome is unknown and must be checked, rather than that it failed.
+// A write whose answer never arrives whole after the peer took it: on every path that moves money
+// or uses a coupon, the write reaches the peer exactly once and the screen says that its outcome is
+// unknown and must be checked, rather than that it failed.
 class tst_LostWriteAnswers : public QObject {
     Q_OBJECT
+
+    static QList<Write> writes();
 
 private slots:
     void lostAnswerIsNeitherRepeatedNorAFailure_data()
     {
+        QTest::addColumn<Fault>("fault");
         QTest::addColumn<bool>("storePlatform");
         QTest::addColumn<QString>("path");
         QTest::addColumn<Action>("action");
         QTest::addColumn<QString>("shown");
 
-        QTest::newRow("payment by customer code") << false << u"/api/transaction/barcode"_s << Action([](Station& s) {
-            const bool done = s.payment->createBarcodePayment(2500, u"2812345678"_s);
-            return Shown { done, s.payment->stateText() + u' ' + s.payment->errorMessage() };
-        }) << u"状态未知 网络中断或超时，支付结果未知：请先核实顾客是否已扣款，再决定是否重新收款"_s;
-        QTest::newRow("coupon use") << false << u"/api/gdpk/use"_s << Action([](Station& s) {
-            if (!s.groupBuy->fetchDetail(u"MT01"_s, 12, 1))
-                return Shown { true, u"lookup failed: "_s + s.groupBuy->errorMessage() };
-            const bool done = s.groupBuy->useCoupon(u"MT01"_s, 1, 12, 1);
-            return Shown { done, s.groupBuy->errorMessage() };
-        }) << u"网络中断或超时，核销结果未知：请先在核销记录中核实该券是否已核销，再决定是否重新核销"_s;
-        QTest::newRow("coupon refund") << false << u"/api/gdpk/refund"_s << Action([](Station& s) {
-            const QVariantMap record { { "Id", 5 }, { "Status", 0 }, { "UseTime", "2026-06-20 09:30:00" },
-                { "PayAmount", 30 } };
-            const bool done = s.groupBuy->refund(record, u"12.5"_s, u"顾客退券"_s);
-            return Shown { done, s.groupBuy->errorMessage() };
-        }) << u"网络中断或超时，退款结果未知：请先刷新核销记录核实是否已退款，再决定是否重新退款"_s;
-        QTest::newRow("coupon revoke") << false << u"/api/gdpk/revoke"_s << Action([](Station& s) {
-            const bool done = s.groupBuy->revoke(5);
-            return Shown { done, s.groupBuy->errorMessage() };
-        }) << u"网络中断或超时，撤销结果未知：请先刷新核销记录核实，再决定是否重新撤销"_s;
-        QTest::newRow("coupon outside-refund mark") << false << u"/api/gdpk/revoke-ext"_s << Action([](Station& s) {
-            const bool done = s.groupBuy->revokeExternal(5);
-            return Shown { done, s.groupBuy->errorMessage() };
-        }) << u"网络中断或超时，外部退款标记结果未知：请先刷新核销记录核实，再决定是否重新标记"_s;
-        QTest::newRow("order refund") << false << u"/api/transaction/refund"_s << Action([](Station& s) {
-            if (!s.login->verifyCurrentPassword(u"alice-pw"_s))
-                return Shown { true, u"verification failed"_s };
-            const bool done = s.orders->refundOrder(77, 12.5);
-            return Shown { done || !s.orders->refundResultJson().isEmpty(), s.orders->errorMessage() };
-        }) << u"网络中断或超时，退款结果未知：请先刷新订单核实是否已退款，再决定是否重新退款"_s;
-        QTest::newRow("store-platform verify")
-            << true << u"/zel-api/api/open/v1/verify/confirm"_s << Action([](Station& s) {
-                   if (!signInToStorePlatform(s.zel.platform, *s.groupBuy)
-                       || !s.groupBuy->fetchDetail(u"818AAAAAAAAAAAA"_s, 5, 3))
-                       return Shown { true, u"lookup failed: "_s + s.groupBuy->errorMessage() };
-                   const bool done = s.groupBuy->useCoupon(u"818AAAAAAAAAAAA"_s, 1, 5, 3);
-                   return Shown { done, s.groupBuy->errorMessage() };
-               })
-            << u"网络中断或超时，Zelmart核销结果未知：请先在Zelmart订单中核实，再决定是否重新核销"_s;
-        QTest::newRow("store-platform revoke")
-            << true << u"/zel-api/api/open/v1/verify-records/V1/revoke"_s << Action([](Station& s) {
-                   if (!signInToStorePlatform(s.zel.platform, *s.groupBuy))
-                       return Shown { true, u"sign-in failed: "_s + s.groupBuy->errorMessage() };
-                   const bool done = s.groupBuy->revokeZelVerifyRecord(u"V1"_s, 1);
-                   return Shown { done, s.groupBuy->errorMessage() };
-               })
-            << u"网络中断或超时，Zelmart撤销结果未知：请先在订单详情中核实，再决定是否重新撤销"_s;
+        const QList<std::pair<Fault, const char*>> faults { { Fault::Dropped, "dropped" },
+            { Fault::Stalled, "stalled" }, { Fault::SessionChanged, "session changed" } };
+        for (const auto& [fault, faultName] : faults) {
+            for (const Write& write : writes()) {
+                // A payment of the previous login is dropped with its screen, whatever its answer.
+                if (fault == Fault::SessionChanged && write.path == u"/api/transaction/barcode"_s)
+                    continue;
+                QTest::addRow("%s, %s", faultName, write.name)
+                    << fault << write.storePlatform << write.path << write.action << write.shown;
+            }
+        }
     }
 
     void lostAnswerIsNeitherRepeatedNorAFailure()
     {
+        QFETCH(Fault, fault);
         QFETCH(bool, storePlatform);
         QFETCH(QString, path);
         QFETCH(Action, action);
@@ -179,7 +167,27 @@ private slots:
         Station s;
         QVERIFY(s.isValid());
         FakeBackend& peer = storePlatform ? s.zel.platform.backend() : s.merchant.backend;
-        peer.dropNextAnswer(path);
+        switch (fault) {
+        case Fault::Dropped:
+            peer.dropNextAnswer(path);
+            break;
+        case Fault::Stalled:
+            // Only the client's timeout ends a stalled answer: a short one, not its real minute.
+            s.merchant.client->setTimeoutLimitMs(1000);
+            s.storeClient->setTimeoutLimitMs(1000);
+            peer.stallNextAnswer(path);
+            break;
+        case Fault::SessionChanged:
+            connect(&peer, &FakeBackend::requestReceived, this, [&s, path, storePlatform](const RecordedRequest& r) {
+                if (r.path != path)
+                    return;
+                if (storePlatform)
+                    s.groupBuyRepository->invalidateZelSession();
+                else
+                    s.merchant.tokens->setTokens(u"tok-2"_s, u"ref-2"_s);
+            });
+            break;
+        }
 
         const Shown after = action(s);
 
@@ -188,6 +196,63 @@ private slots:
         QCOMPARE(after.message, shown);
     }
 };
+
+QList<Write> tst_LostWriteAnswers::writes()
+{
+    return {
+        { "payment by customer code", false, u"/api/transaction/barcode"_s, Action([](Station& s) {
+             const bool done = s.payment->createBarcodePayment(2500, u"2812345678"_s);
+             return Shown { done, s.payment->stateText() + u' ' + s.payment->errorMessage() };
+         }),
+            u"状态未知 网络中断或超时，支付结果未知：请先核实顾客是否已扣款，再决定是否重新收款"_s },
+        { "coupon use", false, u"/api/gdpk/use"_s, Action([](Station& s) {
+             if (!s.groupBuy->fetchDetail(u"MT01"_s, 12, 1))
+                 return Shown { true, u"lookup failed: "_s + s.groupBuy->errorMessage() };
+             const bool done = s.groupBuy->useCoupon(u"MT01"_s, 1, 12, 1);
+             return Shown { done, s.groupBuy->errorMessage() };
+         }),
+            u"网络中断或超时，核销结果未知：请先在核销记录中核实该券是否已核销，再决定是否重新核销"_s },
+        { "coupon refund", false, u"/api/gdpk/refund"_s, Action([](Station& s) {
+             const QVariantMap record { { "Id", 5 }, { "Status", 0 }, { "UseTime", "2026-06-20 09:30:00" },
+                 { "PayAmount", 30 } };
+             const bool done = s.groupBuy->refund(record, u"12.5"_s, u"顾客退券"_s);
+             return Shown { done, s.groupBuy->errorMessage() };
+         }),
+            u"网络中断或超时，退款结果未知：请先刷新核销记录核实是否已退款，再决定是否重新退款"_s },
+        { "coupon revoke", false, u"/api/gdpk/revoke"_s, Action([](Station& s) {
+             const bool done = s.groupBuy->revoke(5);
+             return Shown { done, s.groupBuy->errorMessage() };
+         }),
+            u"网络中断或超时，撤销结果未知：请先刷新核销记录核实，再决定是否重新撤销"_s },
+        { "coupon outside-refund mark", false, u"/api/gdpk/revoke-ext"_s, Action([](Station& s) {
+             const bool done = s.groupBuy->revokeExternal(5);
+             return Shown { done, s.groupBuy->errorMessage() };
+         }),
+            u"网络中断或超时，外部退款标记结果未知：请先刷新核销记录核实，再决定是否重新标记"_s },
+        { "order refund", false, u"/api/transaction/refund"_s, Action([](Station& s) {
+             if (!s.login->verifyCurrentPassword(u"alice-pw"_s))
+                 return Shown { true, u"verification failed"_s };
+             const bool done = s.orders->refundOrder(77, 12.5);
+             return Shown { done || !s.orders->refundResultJson().isEmpty(), s.orders->errorMessage() };
+         }),
+            u"网络中断或超时，退款结果未知：请先刷新订单核实是否已退款，再决定是否重新退款"_s },
+        { "store-platform verify", true, u"/zel-api/api/open/v1/verify/confirm"_s, Action([](Station& s) {
+             if (!signInToStorePlatform(s.zel.platform, *s.groupBuy)
+                 || !s.groupBuy->fetchDetail(u"818AAAAAAAAAAAA"_s, 5, 3))
+                 return Shown { true, u"lookup failed: "_s + s.groupBuy->errorMessage() };
+             const bool done = s.groupBuy->useCoupon(u"818AAAAAAAAAAAA"_s, 1, 5, 3);
+             return Shown { done, s.groupBuy->errorMessage() };
+         }),
+            u"网络中断或超时，Zelmart核销结果未知：请先在Zelmart订单中核实，再决定是否重新核销"_s },
+        { "store-platform revoke", true, u"/zel-api/api/open/v1/verify-records/V1/revoke"_s, Action([](Station& s) {
+             if (!signInToStorePlatform(s.zel.platform, *s.groupBuy))
+                 return Shown { true, u"sign-in failed: "_s + s.groupBuy->errorMessage() };
+             const bool done = s.groupBuy->revokeZelVerifyRecord(u"V1"_s, 1);
+             return Shown { done, s.groupBuy->errorMessage() };
+         }),
+            u"网络中断或超时，Zelmart撤销结果未知：请先在订单详情中核实，再决定是否重新撤销"_s },
+    };
+}
 
 QTEST_MAIN(tst_LostWriteAnswers)
 #include "tst_LostWriteAnswers.moc"

@@ -690,6 +690,71 @@ private slots:
         QCOMPARE(succeeded.first().at(0).toLongLong(), 9010);
     }
 
+    // The customer pays while the code payment's creation answer stalls: the push is handled as a
+    // payment of its own (announced, printed), and once the answer is given up it settles the
+    // payment instead of leaving its outcome unknown. Only the same amount on the same terminal,
+    // paid while the answer was awaited, does so.
+    void paidNoticeDuringAStalledCreation_data()
+    {
+        QTest::addColumn<qint64>("terminalId");
+        QTest::addColumn<int>("amountCents");
+        QTest::addColumn<bool>("duringTheWait");
+        QTest::addColumn<bool>("settles");
+        QTest::newRow("same amount and terminal") << qint64(5) << 1234 << true << true;
+        QTest::newRow("another amount") << qint64(5) << 1235 << true << false;
+        QTest::newRow("another terminal") << qint64(6) << 1234 << true << false;
+        QTest::newRow("paid before the payment began") << qint64(5) << 1234 << false << false;
+    }
+
+    void paidNoticeDuringAStalledCreation()
+    {
+        QFETCH(qint64, terminalId);
+        QFETCH(int, amountCents);
+        QFETCH(bool, duringTheWait);
+        QFETCH(bool, settles);
+        serveTerminals(QJsonArray { QJsonObject { { u"id"_s, 5 }, { u"name"_s, u"一号"_s } } });
+        QVERIFY(m_payment->loadTerminals());
+        FakeBackend& backend = m_session->backend;
+        backend.setJsonRoute("POST", barcodeRoute, BackendSession::ok(QJsonObject { { u"id"_s, 9020 } }));
+        backend.stallNextAnswer(barcodeRoute);
+        m_session->client->setTimeoutLimitMs(1000);
+        const PaymentNotice notice = readPaymentNotice(paidNotice(9020, terminalId, amountCents, u"WECHAT"_s));
+        if (duringTheWait) {
+            connect(&backend, &FakeBackend::requestReceived, this, [this, notice](const RecordedRequest& request) {
+                if (request.path == barcodeRoute)
+                    m_pipeline->handleSubscriptionPaymentNotice(notice);
+            });
+        } else {
+            m_pipeline->handleSubscriptionPaymentNotice(notice);
+        }
+        QSignalSpy succeeded(m_payment.get(), &PaymentController::paymentSucceeded);
+        MessageCapture log;
+
+        QCOMPARE(m_payment->createBarcodePayment(1234, u"134567890123456789"_s), settles);
+
+        QCOMPARE(backend.requestsTo(barcodeRoute).size(), 1);
+        // The notice itself, whatever it turns out to be, is announced and printed once.
+        QCOMPARE(m_spoken.size(), 1);
+        QCOMPARE(m_printer().printCount(), 1);
+        if (!settles) {
+            QCOMPARE(m_payment->stateText(), u"状态未知"_s);
+            QCOMPARE(m_payment->errorMessage(),
+                u"网络中断或超时，支付结果未知：请先核实顾客是否已扣款，再决定是否重新收款"_s);
+            QCOMPARE(succeeded.size(), 0);
+            return;
+        }
+        QCOMPARE(m_payment->stateText(), u"支付成功"_s);
+        QCOMPARE(m_payment->orderId(), 9020);
+        QVERIFY(m_payment->errorMessage().isEmpty());
+        QCOMPARE(succeeded.size(), 1);
+        QCOMPARE(succeeded.first().at(0).toLongLong(), 9020);
+        // The success's own receipt and announcement follow, and the order's dedup keeps them out.
+        QTRY_VERIFY_WITH_TIMEOUT(log.all().filter(u"local-success"_s).join(u'\n').contains(u"dedup"_s), 5000);
+        QCOMPARE(m_printer().printCount(), 1);
+        QCOMPARE(m_spoken.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(pushes().size(), 1, 5000);
+    }
+
     void localSuccessFetchesTheDetailOnceForReceiptAndPush()
     {
         startWaitingPayment(9008);

@@ -147,24 +147,32 @@ private slots:
     void answerLost_data()
     {
         QTest::addColumn<bool>("sent");
+        QTest::addColumn<bool>("complete");
         QTest::addColumn<int>("httpStatus");
         QTest::addColumn<QString>("networkError");
         QTest::addColumn<bool>("lost");
         const QString dropped = QStringLiteral("connection closed");
-        QTest::newRow("sent, then dropped") << true << 0 << dropped << true;
-        QTest::newRow("never sent") << false << 0 << dropped << false;
-        QTest::newRow("sent, error status answered") << true << 502 << dropped << false;
-        QTest::newRow("sent and answered") << true << 200 << QString() << false;
+        const QString timedOut = QStringLiteral("请求超时，请检查网络后重试");
+        QTest::newRow("sent, then dropped") << true << false << 0 << dropped << true;
+        QTest::newRow("never sent") << false << false << 0 << dropped << false;
+        QTest::newRow("sent, error status answered whole") << true << true << 502 << dropped << false;
+        QTest::newRow("sent and answered") << true << true << 200 << QString() << false;
+        // A status alone is no answer: the body that says what was done never came.
+        QTest::newRow("sent, body cut after the status") << true << false << 200 << dropped << true;
+        QTest::newRow("sent, body stalled until the timeout") << true << false << 200 << timedOut << true;
+        QTest::newRow("sent, error status with its body cut") << true << false << 500 << dropped << true;
     }
 
     void answerLost()
     {
         QFETCH(bool, sent);
+        QFETCH(bool, complete);
         QFETCH(int, httpStatus);
         QFETCH(QString, networkError);
         QFETCH(bool, lost);
         ApiResult result;
         result.requestSent = sent;
+        result.answerComplete = complete;
         result.httpStatus = httpStatus;
         result.networkError = networkError;
         QCOMPARE(result.isAnswerLost(), lost);

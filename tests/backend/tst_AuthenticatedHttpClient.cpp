@@ -602,6 +602,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(kept->calls && noContext->calls, 1000);
         QCOMPARE(kept->result.networkError, QStringLiteral("登录会话已变更，本次请求已结束"));
         QCOMPARE(noContext->result.networkError, QStringLiteral("登录会话已变更，本次请求已结束"));
+        // The backend refused the waiting write with the expiry: it was not done.
+        QVERIFY(!noContext->result.isAnswerLost());
 
         // The refresh answer that arrives afterwards changes nothing.
         waitForPlainRoundTrip(600);
@@ -653,6 +655,8 @@ private slots:
         const ApiResult answer = call(post(QStringLiteral("slow"), { { "requestId", "r-3" } }), async);
         QCOMPARE(answer.networkError, QStringLiteral("登录会话已变更，本次请求已结束"));
         QVERIFY(answer.data().isNull());
+        // The backend took the write and may have done it: its outcome is unknown, not failed.
+        QVERIFY(answer.isAnswerLost());
         QCOMPARE(m_client->pendingWriteCount(), 0);
         QCOMPARE(m_client->sessionGeneration(), quint64(2));
     }

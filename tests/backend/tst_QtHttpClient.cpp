@@ -504,6 +504,66 @@ private slots:
         QCOMPARE(m_backend->requestsTo("/api/transaction/barcode").size(), 1);
     }
 
+    // A write's outcome is known only from an answer read to its end; a status line that came
+    // first changes nothing when the body then breaks off or stalls.
+    void answerIsLostUnlessReadWhole_data()
+    {
+        QTest::addColumn<QByteArray>("raw"); // the peer's bytes before it closes the connection
+        QTest::addColumn<bool>("stalled"); // instead: half the answer, the connection held open
+        QTest::addColumn<bool>("async");
+        QTest::addColumn<int>("httpStatus");
+        QTest::addColumn<bool>("lost");
+        const QByteArray whole = jsonAnswer(R"({"code":0,"data":{"id":7}})");
+        const QByteArray error = R"({"code":500,"message":"busy"})";
+        const QByteArray wholeError = "HTTP/1.1 500 Internal Server Error\r\nContent-Type: application/json\r\n"
+                                      "Content-Length: "
+            + QByteArray::number(error.size()) + "\r\n\r\n" + error;
+        for (const bool async : { false, true }) {
+            const char* mode = async ? "async" : "sync";
+            QTest::addRow("%s whole answer", mode) << whole << false << async << 200 << false;
+            QTest::addRow("%s error status with its whole body", mode) << wholeError << false << async << 500 << false;
+            QTest::addRow("%s body cut after the status", mode) << whole.chopped(8) << false << async << 200 << true;
+            QTest::addRow("%s error status with its body cut", mode)
+                << wholeError.chopped(8) << false << async << 500 << true;
+            QTest::addRow("%s no answer byte", mode) << QByteArray() << false << async << 0 << true;
+            QTest::addRow("%s body stalled after the status", mode) << QByteArray() << true << async << 200 << true;
+        }
+    }
+
+    void answerIsLostUnlessReadWhole()
+    {
+        QFETCH(QByteArray, raw);
+        QFETCH(bool, stalled);
+        QFETCH(bool, async);
+        QFETCH(int, httpStatus);
+        QFETCH(bool, lost);
+        RawHttpPeer peer;
+        peer.answers.insert("/api/pay", raw);
+        std::unique_ptr<QtHttpClient> client;
+        if (stalled) {
+            m_backend->setJsonRoute("POST", "/api/pay", ok(QJsonObject { { "id", 7 } }));
+            m_backend->stallNextAnswer("/api/pay");
+            client = std::make_unique<QtHttpClient>(apiBase());
+        } else {
+            client = std::make_unique<QtHttpClient>(peer.url(QStringLiteral("/api/")));
+        }
+        // The request allows its 5 s; the limit ends the stalled answer sooner.
+        client->setTimeoutLimitMs(1000);
+        QElapsedTimer clock;
+        clock.start();
+
+        const ApiResult result = call(*client, request(ApiRequest::Post, "pay", { { "amount", 12.5 } }), async);
+
+        QVERIFY2(clock.elapsed() < 4000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(result.requestSent);
+        QCOMPARE(result.httpStatus, httpStatus);
+        QCOMPARE(result.answerComplete, !lost);
+        QCOMPARE(result.isAnswerLost(), lost);
+        if (stalled)
+            QCOMPARE(result.networkError, QStringLiteral("请求超时，请检查网络后重试"));
+        QCOMPARE(stalled ? m_backend->requestsTo("/api/pay").size() : peer.heads.size(), 1);
+    }
+
     void networkErrorText_data()
     {
         QTest::addColumn<int>("error");

@@ -188,6 +188,50 @@ private slots:
         QVERIFY(repository->hasZelToken());
     }
 
+    // Only a write's own answer going missing leaves its outcome unknown: a sign-in whose answer
+    // stalls ends the write, and the write waiting behind it, as never sent.
+    void stalledAnswerLeavesOnlyTheWriteItselfUnknown_data()
+    {
+        QTest::addColumn<QString>("stalledPath");
+        QTest::addColumn<int>("writesSent");
+        QTest::addColumn<int>("lost");
+        QTest::newRow("the sign-in's answer") << loginPath << 0 << 0;
+        QTest::newRow("one write's own answer") << ordersPath << 2 << 1;
+    }
+
+    void stalledAnswerLeavesOnlyTheWriteItselfUnknown()
+    {
+        QFETCH(QString, stalledPath);
+        QFETCH(int, writesSent);
+        QFETCH(int, lost);
+        ZelFixture f;
+        QVERIFY(f.isValid());
+        RecordingStoreClient store(f.platform.apiBaseUrl());
+        // Only the client's timeout ends a stalled answer: a short one, not its real minute.
+        store.inner.setTimeoutLimitMs(1000);
+        auto repository = f.makeRepository(&store);
+        f.platform.backend().stallNextAnswer(FakeStorePlatform::apiPath(stalledPath));
+
+        // The second waits at the sign-in gate behind the first.
+        const QList<std::shared_ptr<CallOutcome>> writes { ZelFixture::start(*repository, ZelFixture::post()),
+            ZelFixture::start(*repository, ZelFixture::post()) };
+        QTRY_VERIFY_WITH_TIMEOUT(writes.at(0)->calls == 1 && writes.at(1)->calls == 1, 10000);
+
+        QCOMPARE(f.platform.requestsTo(ordersPath).size(), writesSent);
+        int lostWrites = 0;
+        for (const auto& write : writes) {
+            if (write->result.isAnswerLost()) {
+                ++lostWrites;
+                QCOMPARE(write->result.networkError, QStringLiteral("请求超时，请检查网络后重试"));
+            } else if (writesSent == 0) {
+                QCOMPARE(write->result.networkError, QStringLiteral("请求超时，请检查网络后重试"));
+            } else {
+                QVERIFY(write->result.isSuccess());
+            }
+        }
+        QCOMPARE(lostWrites, lost);
+    }
+
     void gateQueuesAtMost128InOrder()
     {
         ZelFixture f;

@@ -84,6 +84,13 @@ FakeBackend::FakeBackend(QObject* parent)
                 socket->abort();
                 return;
             }
+            if (reply.stallHalfway) {
+                shared->writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
+                shared->writeHeader("Content-Type", reply.contentType);
+                shared->writeHeader("Content-Length", QByteArray::number(reply.body.size()));
+                shared->writeBody(reply.body.left(reply.body.size() / 2));
+                return;
+            }
             if (!reply.headers.isEmpty()) {
                 shared->writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
                 for (const auto& header : reply.headers)
@@ -206,6 +213,11 @@ void FakeBackend::handle(const RecordedRequest& request, std::function<void(cons
     if (m_dropNextAnswer.remove(request.path)) {
         respond = [respond = std::move(respond)](FakeReply reply) {
             reply.closeConnection = true;
+            respond(reply);
+        };
+    } else if (m_stallNextAnswer.remove(request.path)) {
+        respond = [respond = std::move(respond)](FakeReply reply) {
+            reply.stallHalfway = true;
             respond(reply);
         };
     }

@@ -41,6 +41,7 @@ struct FakeReply {
     int delayMs = 0;
     bool closeConnection = false; // drops the connection instead of answering
     QList<QPair<QByteArray, QByteArray>> headers; // extra response headers, e.g. a redirect's Location
+    bool stallHalfway = false; // sends the status line and half the body, then holds the connection open
 
     static FakeReply json(const QJsonValue& value, int status = 200, int delayMs = 0);
 };
@@ -82,6 +83,9 @@ public:
     // but its connection is closed instead of answered: a backend that did the work and then lost
     // the connection before the first answer byte. Later requests are answered again.
     void dropNextAnswer(const QString& path) { m_dropNextAnswer.insert(path); }
+    // The same, but the answer starts (its status line and half its body) and then stops, the
+    // connection held open: only the client's own timeout ends the exchange.
+    void stallNextAnswer(const QString& path) { m_stallNextAnswer.insert(path); }
 
     QList<RecordedRequest> requests() const { return m_requests; }
     QList<RecordedRequest> requestsTo(const QString& path) const;
@@ -118,6 +122,7 @@ private:
     QHash<QString, DeferredHandler> m_routes; // "METHOD path"
     DeferredHandler m_fallback;
     QSet<QString> m_dropNextAnswer;
+    QSet<QString> m_stallNextAnswer;
     PushAnswer m_pushAnswer;
     QList<RecordedRequest> m_requests;
     QList<QUrl> m_webSocketUrls;

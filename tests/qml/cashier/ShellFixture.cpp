@@ -95,9 +95,10 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-FakeBackendHandle::FakeBackendHandle(FakeBackend& backend, QObject* parent)
+FakeBackendHandle::FakeBackendHandle(FakeBackend& backend, QtHttpClient& stationClient, QObject* parent)
     : QObject(parent)
     , m_backend(backend)
+    , m_stationClient(stationClient)
 {
 }
 
@@ -183,6 +184,16 @@ bool FakeBackendHandle::answerHeld(const QString& path, const QJsonValue& body, 
     const auto respond = held->takeFirst();
     respond(body, status);
     return true;
+}
+
+void FakeBackendHandle::stallNextAnswer(const QString& path)
+{
+    m_backend.stallNextAnswer(path);
+}
+
+void FakeBackendHandle::limitStationWait(int ms)
+{
+    m_stationClient.setTimeoutLimitMs(ms);
 }
 
 SettingsFixtureHandle::SettingsFixtureHandle(SettingsController& controller, const QString& path, QObject* parent)
@@ -398,7 +409,7 @@ struct ShellFixture::Parts {
         , securityController(&settings, userVerifier)
         , feedbackController(&settingsController, speechEngines())
         , announcer(engine)
-        , backendHandle(backend)
+        , backendHandle(backend, client)
         , settingsFixture(settingsController, configDirectory + QStringLiteral("/config.json"))
         , fileManager(configDirectory)
         , subscription(QUrl(backend.webSocketUrl().toString() + QStringLiteral("/ws/main")), &tokens)

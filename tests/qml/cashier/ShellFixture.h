@@ -15,6 +15,7 @@
 
 class FakeBackend;
 class QQmlEngine;
+class QtHttpClient;
 
 // What a QML test may do with the fake merchant backend the page's controllers
 // talk to: script routes, read what was requested, push frames to the station.
@@ -22,7 +23,7 @@ class FakeBackendHandle : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString baseUrl READ baseUrl CONSTANT)
 public:
-    explicit FakeBackendHandle(FakeBackend& backend, QObject* parent = nullptr);
+    FakeBackendHandle(FakeBackend& backend, QtHttpClient& stationClient, QObject* parent = nullptr);
 
     QString baseUrl() const;
     Q_INVOKABLE void setJsonRoute(const QString& method, const QString& path, const QJsonValue& body, int status = 200);
@@ -38,6 +39,10 @@ public:
     Q_INVOKABLE void holdRoute(const QString& method, const QString& path);
     Q_INVOKABLE int heldCount(const QString& path) const;
     Q_INVOKABLE bool answerHeld(const QString& path, const QJsonValue& body, int status = 200);
+    // The next answer on the path starts and stops halfway; only the station's timeout ends it.
+    Q_INVOKABLE void stallNextAnswer(const QString& path);
+    // The longest the station waits for any answer of this backend (0: the requests' own timeouts).
+    Q_INVOKABLE void limitStationWait(int ms);
 
 signals:
     // A request to a held route has arrived and waits for its answer.
@@ -45,6 +50,7 @@ signals:
 
 private:
     FakeBackend& m_backend;
+    QtHttpClient& m_stationClient;
     QHash<QString, QList<std::function<void(const QJsonValue&, int)>>> m_held;
 };
 

@@ -54,6 +54,22 @@ PromptTestCase {
         }
     }
 
+    // The customer's payment, pushed as soon as the create request has reached the backend.
+    Timer {
+        id: pushWhenCreateArrives
+
+        property string frame: ""
+
+        interval: 20
+        repeat: true
+        onTriggered: {
+            if (fakeBackend.requestsTo("/transaction/barcode").length === 0)
+                return
+            stop()
+            fakeBackend.pushText(frame)
+        }
+    }
+
     function init() {
         AppPlatform.profile = "windows"
         // Codes come from the wedge and the manual field here; the plain scanner test plugs its own port.
@@ -76,6 +92,8 @@ PromptTestCase {
     function cleanup() {
         secondCodeDuringCreate.stop()
         answerHeldCreates.stop()
+        pushWhenCreateArrives.stop()
+        fakeBackend.limitStationWait(0)
         pageUnderTest = null
     }
 
@@ -224,6 +242,38 @@ PromptTestCase {
         compare(successAnnouncements().length, 1)
         tryCompare(sheet, "opened", false, 5000)
         compare(successAnnouncements().length, 1)
+    }
+
+    // The create answer starts and then stalls, and the customer pays meanwhile: once the station
+    // gives up on the answer, the pushed payment is this one and the sheet shows it paid, never
+    // with its outcome unknown.
+    function test_paymentPushedWhileTheCreateAnswerStallsEndsPaid() {
+        const page = logInWithTerminal()
+        pushLink.start([9])
+        tryVerify(function () { return pushLink.connected() }, 5000)
+        const sheet = openPaymentSheet(page)
+        // Only the station's timeout ends a stalled answer: a short one, not its real minute.
+        fakeBackend.limitStationWait(1500)
+        fakeBackend.stallNextAnswer("/transaction/barcode")
+        pushWhenCreateArrives.frame = JSON.stringify({ _type: "orderNotify", _requestId: "n-stall",
+                                                       order: { id: 9102, terminalId: 9, status: 1, amount: 8,
+                                                                payType: "WX" } })
+        pushWhenCreateArrives.start()
+
+        page.completeScan("134567890123456789", false)
+
+        compare(creates(), 1)
+        verify(!pushWhenCreateArrives.running, "the push went out during the wait")
+        compare(paymentController.stateText, "支付成功")
+        compare(paymentController.orderId, 9102)
+        tryCompare(sheet.progressStatus, "text", "支付成功", 5000)
+        verify(sheet.progressView.visible)
+        compare(sheet.failureMessage, "")
+        compare(successAnnouncements().length, 1)
+        const unknown = accessibilityAnnouncer.announcements.filter(function (text) {
+            return text.indexOf("状态未知") >= 0 || text.indexOf("结果未知") >= 0
+        })
+        compare(unknown, [])
     }
 
     function test_refusedPaymentShowsOnTheSheet() {
