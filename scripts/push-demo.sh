@@ -9,7 +9,7 @@
 # shop would; the backend pushes the verification to the station as a group-buy notice.
 set -euo pipefail
 
-port="${NORVALY_DEMO_PORT:-47180}"
+port="${NORVALY_DEMO_PORT:-27180}"
 
 if [ "${1:-}" = "coupon" ]; then
   code="${2:-98765432109}"

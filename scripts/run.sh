@@ -50,7 +50,9 @@ trap cleanup EXIT
 
 if [ -z "${NORVALY_API_BASE_URL:-}" ]; then
   mkdir -p "$data"
-  port="${NORVALY_DEMO_PORT:-47180}"
+  # Below the ports the system hands to outgoing connections (32768 and up): a closed client
+  # connection keeps its port for a minute, and the demo could not listen there after a restart.
+  port="${NORVALY_DEMO_PORT:-27180}"
   env_file="$(mktemp)"
   # The demo store platform (Zelmart) runs beside it unless another one is named.
   store_args=()

@@ -4,6 +4,7 @@
 #include "FakeBackend.h"
 #include "FakeClock.h"
 #include "FakeReminderService.h"
+#include "FileFixtures.h"
 #include "TestFolders.h"
 #include "backend/AuthRepository.h"
 #include "backend/AuthenticatedHttpClient.h"
@@ -24,6 +25,7 @@
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -688,6 +690,52 @@ private slots:
         QCOMPARE(backlogOf(0).size(), 1);
         QCOMPARE(backlogOf(0).first()[u"id"_s].toDouble(), missed[u"id"_s].toDouble());
         QCOMPARE(backlogOf(1).size(), 0);
+    }
+
+    // Stopped while a station is still connected, the demo starts again at once on the same ports.
+    void restartRightAfterAStop()
+    {
+        auto first = std::make_unique<FakeBackend>();
+        QVERIFY(first->start());
+        const quint16 httpPort = quint16(first->baseUrl().port());
+        const quint16 webSocketPort = quint16(first->webSocketUrl().port());
+        QWebSocket station;
+        QSignalSpy connected(&station, &QWebSocket::connected);
+        station.open(first->webSocketUrl());
+        QVERIFY(connected.wait(5000));
+        QNetworkAccessManager network;
+        std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(first->baseUrl())));
+        QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+        QVERIFY(finished.wait(5000));
+        first.reset();
+        FakeBackend second;
+        QVERIFY(second.start(httpPort, webSocketPort));
+    }
+
+    // The system hands the ports of its client range to outgoing connections, whose closing keeps a
+    // port for a minute whatever a listener's reuse option says: the demo's default ports (HTTP,
+    // push, store platform, reminders) lie outside it.
+    void defaultPortsOutsideTheClientRange_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::newRow("run.sh") << u"scripts/run.sh"_s;
+        QTest::newRow("push-demo.sh") << u"scripts/push-demo.sh"_s;
+    }
+
+    void defaultPortsOutsideTheClientRange()
+    {
+        QFETCH(QString, script);
+        const QStringList range = readFileText(u"/proc/sys/net/ipv4/ip_local_port_range"_s)
+                                      .split(QRegularExpression(u"\\s+"_s), Qt::SkipEmptyParts);
+        if (range.size() != 2)
+            QSKIP("This system does not publish its client port range");
+        const QString text = readFileText(qEnvironmentVariable("CASHIER_SOURCE_DIR") + u'/' + script);
+        const QRegularExpressionMatch match = QRegularExpression(u"NORVALY_DEMO_PORT:-(\\d+)"_s).match(text);
+        QVERIFY2(match.hasMatch(), qPrintable(script));
+        const int port = match.captured(1).toInt();
+        for (int offset = 0; offset < 4; ++offset)
+            QVERIFY2(port + offset < range.at(0).toInt() || port + offset > range.at(1).toInt(),
+                qPrintable(u"%1 in %2-%3"_s.arg(port + offset).arg(range.at(0), range.at(1))));
     }
 };
 

@@ -31,6 +31,21 @@ public:
     }
 };
 
+// The payment controller's properties; the terminal list the page loads when it is made is the
+// one already in them.
+class PagePaymentStandIn : public QQmlPropertyMap {
+    Q_OBJECT
+
+public:
+    PagePaymentStandIn()
+        : QQmlPropertyMap(this, nullptr)
+    {
+    }
+
+    Q_INVOKABLE bool loadTerminals() { return true; }
+    Q_INVOKABLE bool loadTerminalsAsync() { return true; }
+};
+
 // The cashier page's sheets on a real X server: the theme sheet in two themes, the
 // exit dialog, the desktop collect tab and its QR popup, the identity check and the
 // password change, grabbed to build/screenshots
@@ -110,7 +125,7 @@ private slots:
         // A merchant-QR payment of 12.50 waiting for the customer on terminal 9.
         const bool qrShown = popup == QLatin1String("desktopQrPaymentPopup");
         const QString link = QStringLiteral("weixin://wxpay/bizpayurl?pr=Norvaly1250");
-        QQmlPropertyMap payment;
+        PagePaymentStandIn payment;
         payment.insert(
             QStringLiteral("stateText"), qrShown ? QStringLiteral("等待顾客支付") : QStringLiteral("未支付"));
         payment.insert(QStringLiteral("orderId"), qrShown ? 9001 : 0);

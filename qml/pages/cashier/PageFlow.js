@@ -288,9 +288,14 @@ function openOrderInfoDialog(page, title, text) {
 }
 
 // The start-up steps beyond the order lists, the store-platform login, the coupon modes and voice
-// payment, which their areas take when they are made.
+// payment, which their areas take when they are made. The page is shown from the start, so no
+// change of its visibility loads the terminals and the group-buy information: this does.
 function pageStarted(page) {
     console.info("Startup milestone: CashierPage completed")
+    page.syncUnattendedDefaultAmountText()
+    page.refreshTerminals()
+    page.loadPaymentTerminals()
+    page.refreshGroupBuyInfo()
     if (page.loggedIn())
         Qt.callLater(function () { page.requestUpdateCheck(false) })
     if ((page.windowsPlatform || page.desktopMode) && page.settingsValue("backgroundCouponVerifyMode") === "system") {

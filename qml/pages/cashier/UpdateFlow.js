@@ -43,10 +43,17 @@ function downloadFailed(updates) {
             || message.indexOf("无法创建升级包下载目录") >= 0
 }
 
+// The downloaded installer did not start (never on this Linux build) or its file is gone: the
+// button tries again, and the update may be put off, since the station cannot go on by itself.
+function installFailed(updates) {
+    const message = String(updates.message || "")
+    return message.indexOf("无法启动升级安装程序") >= 0 || message.indexOf("升级包文件不存在") >= 0
+}
+
 function downloadButtonShown(updates) {
     if (String(updates.downloadUrl || "").length === 0)
         return false
-    return !updates.forceUpdate || (!updates.downloading && downloadFailed(updates))
+    return !updates.forceUpdate || (!updates.downloading && (downloadFailed(updates) || installFailed(updates)))
 }
 
 function downloadButtonText(page, updates) {
@@ -60,18 +67,19 @@ function downloadButtonText(page, updates) {
 }
 
 // A forced update holds the station only while it can go on: downloading, or with an address to
-// download from again.
+// download from again and an installer that has not failed to start.
 function dialogLocked(updates) {
     if (updates.downloading)
         return true
-    return updates.forceUpdate === true && String(updates.downloadUrl || "").length > 0
+    return updates.forceUpdate === true && String(updates.downloadUrl || "").length > 0 && !installFailed(updates)
 }
 
-// Without an address a forced update cannot go on here, so it can at least be put off.
+// Without an address, or with an installer that cannot start, a forced update cannot go on here,
+// so it can at least be put off.
 function postponeShown(updates) {
     if (updates.downloading)
         return false
-    return !updates.forceUpdate || String(updates.downloadUrl || "").length === 0
+    return !updates.forceUpdate || String(updates.downloadUrl || "").length === 0 || installFailed(updates)
 }
 
 function ignoreShown(updates) {

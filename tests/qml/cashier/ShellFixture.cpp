@@ -5,7 +5,6 @@
 #include "FakeClock.h"
 #include "FakeDataProtection.h"
 #include "FakeGlobalHotkeys.h"
-#include "FakeInstallerLauncher.h"
 #include "FakeReminderService.h"
 #include "FakeSpeechAudioPlayer.h"
 #include "FakeStorePlatform.h"
@@ -51,6 +50,7 @@
 #include "payment/PaymentController.h"
 #include "payment/ScanController.h"
 #include "payment/SerialScannerService.h"
+#include "platform/InstallerLauncher.h"
 #include "platform/PlatformFactory.h"
 #include "platform/SerialPortDevice.h"
 #include "printing/PdfFolderPrintService.h"
@@ -533,7 +533,8 @@ struct ShellFixture::Parts {
     LogFixtureHandle logFixture;
     // Automatic checks that fail retry only after a minute: no test waits for one.
     ManifestPeer manifestPeer;
-    UpdateController updateController { manifestPeer.settings.get(), std::make_unique<FakeInstallerLauncher>(),
+    // The station's own installer launcher, which cannot start a Windows installer here.
+    UpdateController updateController { manifestPeer.settings.get(), PlatformFactory::createInstallerLauncher(),
         UpdateTimings { 5000, { 60000, 120000, 300000 }, 15000, 30000 } };
     UpdatePeerHandle updatePeer { manifestPeer };
 };

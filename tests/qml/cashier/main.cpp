@@ -57,6 +57,7 @@ bool reminderFixture = false;
 // "-fixture voice": the voice payment controllers, the real worker over the fake speech library,
 // and a private PulseAudio daemon as the microphone "TestMicrophone".
 bool voiceFixture = false;
+// "-fixture workday": the reminders' and the voice fixtures together, as a station runs all day.
 
 // Takes the runner's own option out of the arguments before Qt Quick Test reads them.
 void takeFixtureOption(int& argc, char** argv)
@@ -69,8 +70,9 @@ void takeFixtureOption(int& argc, char** argv)
             afterSaleFixture = qstrcmp(argv[i], "aftersale") == 0;
             storeFixture = afterSaleFixture || qstrcmp(argv[i], "zel") == 0;
             desktopFixture = qstrcmp(argv[i], "desktop") == 0;
-            reminderFixture = qstrcmp(argv[i], "reminders") == 0;
-            voiceFixture = qstrcmp(argv[i], "voice") == 0;
+            const bool workday = qstrcmp(argv[i], "workday") == 0;
+            reminderFixture = workday || qstrcmp(argv[i], "reminders") == 0;
+            voiceFixture = workday || qstrcmp(argv[i], "voice") == 0;
             continue;
         }
         argv[kept++] = argv[i];

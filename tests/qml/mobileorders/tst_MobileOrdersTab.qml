@@ -77,6 +77,8 @@ PromptTestCase {
                 property bool zelOrderHasMore: true
                 property int zelOrderTotal: 9
                 property string errorMessage: ""
+                // The page asks for the shop's group-buy information when it is made.
+                function fetchInfoAsync(shopId, reuseLoaded) { return true }
                 property string lastExportPath: ""
             }
             property bool fetchAnswer: false

@@ -46,6 +46,8 @@ PromptTestCase {
                 property bool zelOrderHasMore: true
                 property int zelOrderTotal: 5
                 property string errorMessage: ""
+                // The page asks for the shop's group-buy information when it is made.
+                function fetchInfoAsync(shopId, reuseLoaded) { return true }
             }
             property bool fetchAnswer: true
             property int fetchCount: 0

@@ -311,6 +311,14 @@ Item {
             else
                 startCouponScan(String(detail || "").length > 0 ? String(detail) : "voiceAssistant")
             break
+        case "checkUpdate":
+            page.activeTab = 2
+            page.requestUpdateCheck(true)
+            break
+        case "uploadLogs":
+            page.activeTab = 2
+            page.shareAllLogs()
+            break
         case "confirmSettingsCommand":
             page.confirmVoiceSettingsCommand(String(detail || ""))
             break

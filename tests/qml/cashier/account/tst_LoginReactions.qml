@@ -5,7 +5,8 @@ import "../support"
 
 // The page following the login controller, and what it does by itself at start: the collect tab
 // and one quiet update check after a login, the switch-offs after a logout, the notice of a
-// restored login, unattended and background coupon verification at start.
+// restored login, the terminals and group-buy information, unattended and background coupon
+// verification at start.
 PromptTestCase {
     id: testCase
 
@@ -34,6 +35,7 @@ PromptTestCase {
     }
 
     function cleanup() {
+        settingsController.unattendedDefaultAmountCents = 0
         settingsController.unattendedVerifyEnabled = false
         settingsController.backgroundCouponVerifyMode = "off"
         settingsController.smartScanEnabled = false
@@ -97,6 +99,22 @@ PromptTestCase {
         compare(accessibilityAnnouncer.last(), "服务器连接成功")
         compare(page.deferredOrdersRefreshTimer.interval, 500, "the account's data reload")
         verify(page.deferredOrdersRefreshTimer.running)
+    }
+
+    // Made for a signed-in merchant, the page shows the terminals it has, asks for them and for the
+    // shop's group-buy information, and shows the default amount of unattended payments.
+    function test_start_up_loads_terminals_and_group_buy_info() {
+        logIn()
+        verify(paymentController.loadTerminals(), paymentController.errorMessage)
+        verify(paymentController.shopId > 0)
+        settingsController.unattendedDefaultAmountCents = 1250
+        fakeBackend.clearRequests()
+        const page = makePage()
+        compare(page.terminals.length, 1)
+        compare(page.unattendedDefaultAmountText, "12.50")
+        tryVerify(function () { return fakeBackend.requestsTo("/terminal/list/client").length === 1 }, 5000)
+        tryVerify(function () { return fakeBackend.requestsTo("/gdpk").length === 1 }, 5000)
+        compare(String(fakeBackend.requestsTo("/gdpk")[0].query), "shopId=" + paymentController.shopId)
     }
 
     // Switched on at start without a word; the login reaction would speak it with another source.

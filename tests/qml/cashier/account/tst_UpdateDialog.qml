@@ -122,40 +122,47 @@ PromptTestCase {
     }
 
     // A forced update holds the station only while it can go on: its failed download is offered
-    // again, and without an address the dialog can be closed.
+    // again; an installer that cannot start (never here) or a missing address lets it be put off.
     function test_forced_update_never_locks_data() {
         return [
-            { tag: "failed download", installer: true, retry: true },
-            { tag: "no address", installer: false, retry: false }
+            { tag: "failed download", version: "99.0.2", installer: true, answer: false,
+              status: "下载升级包失败：", button: "重新下载", postponed: false },
+            { tag: "installer cannot start", version: "99.0.3", installer: true, answer: true,
+              status: "无法启动升级安装程序", button: "继续安装", postponed: true },
+            { tag: "no address", version: "99.0.4", installer: false, postponed: true }
         ]
     }
 
     function test_forced_update_never_locks(data) {
-        updatePeer.serveRelease({ version: "99.0.2", versionCode: 9999, force: true, installer: data.installer })
+        updatePeer.serveRelease({ version: data.version, versionCode: 9999, force: true, installer: data.installer })
         const page = minePage()
         const dialog = checkAndOpen(page)
         verify(dialog.forcedItem.visible)
         compare(dialog.forcedItem.text, "此版本需要立即升级。")
         verify(!dialog.ignoreButton.visible)
-        if (data.retry) {
+        if (data.installer) {
             tryVerify(function () { return updatePeer.heldInstallerCount() === 1 }, 5000, "a forced update downloads")
-            verify(!dialog.downloadButton.visible && !dialog.cancelDownloadButton.visible)
+            verify(!dialog.downloadButton.visible && !dialog.cancelDownloadButton.visible && !dialog.laterButton.visible)
             keyClick(Qt.Key_Escape)
             verify(dialog.opened)
-            verify(updatePeer.answerInstaller(false))
+            verify(updatePeer.answerInstaller(data.answer))
             tryCompare(updateController, "downloading", false, 5000)
-            verify(dialog.downloadButton.visible, "the failed download is offered again")
-            compare(dialog.downloadButton.text, "重新下载")
-            keyClick(Qt.Key_Escape)
-            verify(dialog.opened, "still forced")
-            mouseClick(dialog.downloadButton)
-            tryVerify(function () { return updatePeer.heldInstallerCount() === 1 }, 5000, "downloading again")
+            tryVerify(function () { return dialog.statusItem.text.indexOf(data.status) === 0 }, 5000,
+                      dialog.statusItem.text)
+            verify(dialog.downloadButton.visible, "a way on is offered")
+            compare(dialog.downloadButton.text, data.button)
         } else {
             verify(!dialog.downloadButton.visible)
-            verify(dialog.laterButton.visible, "it can be put off")
-            keyClick(Qt.Key_Escape)
-            tryCompare(dialog, "visible", false, 5000)
         }
+        compare(dialog.laterButton.visible, data.postponed, "it can be put off")
+        keyClick(Qt.Key_Escape)
+        if (data.postponed) {
+            tryCompare(dialog, "visible", false, 5000)
+            return
+        }
+        verify(dialog.opened, "still forced")
+        mouseClick(dialog.downloadButton)
+        tryVerify(function () { return updatePeer.heldInstallerCount() === 1 }, 5000, "downloading again")
     }
 
     function test_manual_check_needs_a_login_on_the_mine_tab() {

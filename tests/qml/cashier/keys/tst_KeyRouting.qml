@@ -231,11 +231,16 @@ PromptTestCase {
         verify(!page.handleDesktopCloseRequest(), "the window may close")
     }
 
-    function startQrPayment(page) {
+    // The page loads the terminals when it is made: the list is served first, and that load awaited.
+    function makePaymentPage() {
         fakeBackend.setJsonRoute("GET", "/terminal/list/client",
                                  { code: 0, data: [{ id: 9, name: "一号收银台", shopId: 1, shopName: "演示门店" }] })
-        page.loadPaymentTerminals()
+        const page = makePage()
         tryCompare(paymentController, "terminalId", 9, 5000)
+        return page
+    }
+
+    function startQrPayment(page) {
         fakeBackend.setJsonRoute("POST", "/transaction/qrCode",
                                  { code: 0, data: { id: 9001, codeUrl: "weixin://wxpay/bizpayurl?pr=Norvaly1250" } })
         fakeBackend.setJsonRoute("POST", "/transaction/9001/sync", { code: 0, data: { status: "WAITING" } })
@@ -250,7 +255,7 @@ PromptTestCase {
     }
 
     function test_escapeWithAPendingQrPaymentAsksToCancel() {
-        const page = makePage()
+        const page = makePaymentPage()
         startQrPayment(page)
         page.forceActiveFocus()
         keyClick(Qt.Key_Escape)

@@ -4,7 +4,8 @@ import MerloApp
 import "../support"
 
 // The assistant's page actions on the real assistant: the voice order query with its pending
-// form, the desktop coupon action, the settings actions behind the security check, and exports.
+// form, the desktop coupon action, the settings actions behind the security check, the log upload
+// and update check of the mine tab, and exports.
 PromptTestCase {
     id: testCase
 
@@ -209,6 +210,52 @@ PromptTestCase {
         compare(settingsFixture.savedSettings()["aiVoicePayment/farFieldEnabled"], true)
         tryVerify(() => spokenLog.messages().indexOf("远场识别已开启。") >= 0, 5000, "said: " + spokenLog.messages())
         settingsController.aiVoiceFarFieldEnabled = false
+        settingsController.aiVoiceAssistantEnabled = false
+        verify(settingsController.save())
+    }
+
+    function test_spokenMineCommand_data() {
+        return [
+            { tag: "upload the logs", transcript: "上传日志", reply: "已开始上传日志。", loggedIn: true, uploads: 1,
+              checks: 0 },
+            { tag: "check for updates", transcript: "检查更新", reply: "已打开检查更新。", loggedIn: true, uploads: 0,
+              checks: 1 },
+            { tag: "logged out", transcript: "上传日志", reply: "已开始上传日志。", loggedIn: false, uploads: 0,
+              checks: 0 }
+        ]
+    }
+
+    // The command is carried out on the mine tab: the logs reach the backend, the manifest is asked
+    // and its answer announced; logged out, the login prompt says why nothing happens.
+    function test_spokenMineCommand(data) {
+        settingsController.aiVoiceAssistantEnabled = true
+        verify(settingsController.save())
+        logFixture.useUploadAddress(true)
+        verify(logFixture.appendLine("Spoken upload test line"))
+        fakeBackend.setJsonRoute("POST", "/api/logs/upload", { ok: true, message: "日志已收到" })
+        updatePeer.serveRelease({ version: "0.0.1", versionCode: 1 })
+        if (!data.loggedIn)
+            loginController.logout()
+        const page = makePage()
+        tryCompare(updateController, "checking", false, 5000)
+        const checksBefore = updatePeer.manifestRequestCount()
+        fakeBackend.clearRequests()
+        verify(voiceAssistantController.handleTranscript(data.transcript))
+        tryVerify(() => spokenLog.messages().indexOf(data.reply) >= 0, 5000, "said: " + spokenLog.messages())
+        compare(page.activeTab, 2)
+        if (data.uploads > 0) {
+            tryCompare(page, "logShareMessage", "日志已收到", 5000)
+            verify(fakeBackend.requestsTo("/api/logs/upload")[0].body.indexOf("Spoken upload test line") >= 0)
+        }
+        if (data.checks > 0)
+            tryVerify(() => accessibilityAnnouncer.announcements.indexOf("当前已是最新版本") >= 0, 5000,
+                      JSON.stringify(accessibilityAnnouncer.announcements))
+        if (!data.loggedIn) {
+            verify(page.loginPromptDialog.isOpen)
+            compare(page.loginPromptMessage, "请登陆后使用")
+        }
+        compare(fakeBackend.requestsTo("/api/logs/upload").length, data.uploads)
+        compare(updatePeer.manifestRequestCount(), checksBefore + data.checks)
         settingsController.aiVoiceAssistantEnabled = false
         verify(settingsController.save())
     }
