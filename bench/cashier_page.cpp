@@ -109,14 +109,20 @@ public:
         m_loginPage->setProperty("visible", false);
         m_pageMs = timedCreate(u"pages/CashierPage.qml"_s, m_page);
 
-        // The station's terminal, as a merchant has chosen it before.
+        // The station's terminal, as a merchant has chosen it before, once the page's own start-up
+        // load has the list.
         QObject* payment = contextObject("paymentController");
         bool selected = false;
         QMetaObject::invokeMethod(payment, "loadTerminals", Q_RETURN_ARG(bool, selected));
+        bench::waitUntil(
+            [payment] {
+                return payment->property("terminalsJson").toString().contains(QString::number(DemoRoutes::terminalId));
+            },
+            10000);
         QMetaObject::invokeMethod(
             payment, "selectTerminal", Q_RETURN_ARG(bool, selected), Q_ARG(qlonglong, DemoRoutes::terminalId));
         if (!selected)
-            qFatal("the demo terminal could not be selected");
+            qFatal("the demo terminal could not be selected: %s", qPrintable(payment->property("terminalsJson").toString()));
         settle();
     }
 

@@ -70,7 +70,8 @@ private slots:
             checkout.filePath(QStringLiteral("scripts/setup.sh"))));
         const QString bin = checkout.filePath(QStringLiteral("bin"));
         QVERIFY(QDir().mkpath(bin));
-        QVERIFY(writeScript(bin + QStringLiteral("/dpkg-query"), "echo 'install ok installed'\n"));
+        QVERIFY(writeScript(bin + QStringLiteral("/dpkg-query"),
+            "for a in \"$@\"; do case \"$a\" in -*) ;; *) echo \"$a installed\" ;; esac; done\n"));
         if (!npm.isEmpty())
             QVERIFY(writeScript(bin + QStringLiteral("/npm"), npm));
         for (const char* tool : { "dirname", "grep", "cat", "mktemp", "rm", "mkdir", "tar", "gzip" }) {
