@@ -122,7 +122,8 @@ public:
         QMetaObject::invokeMethod(
             payment, "selectTerminal", Q_RETURN_ARG(bool, selected), Q_ARG(qlonglong, DemoRoutes::terminalId));
         if (!selected)
-            qFatal("the demo terminal could not be selected: %s", qPrintable(payment->property("terminalsJson").toString()));
+            qFatal("the demo terminal could not be selected: %s",
+                qPrintable(payment->property("terminalsJson").toString()));
         settle();
     }
 

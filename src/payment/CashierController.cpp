@@ -1,7 +1,7 @@
 #include "CashierController.h"
 
-#include "core/Money.h"
 #include "PaymentLogging.h"
+#include "core/Money.h"
 
 #include <limits>
 
