@@ -291,6 +291,15 @@ function openOrderInfoDialog(page, title, text) {
 // payment, which their areas take when they are made.
 function pageStarted(page) {
     console.info("Startup milestone: CashierPage completed")
+    // A damaged settings file found at start: said once, by the first page that shows.
+    const settings = page.settingsObject()
+    const startupNotice = settings && typeof settings.takeStartupNotice === "function"
+            ? Values.textOf(settings.takeStartupNotice()) : ""
+    if (startupNotice.length > 0)
+        Qt.callLater(function () {
+            if (page)
+                page.showVisibleNotice(startupNotice, true)
+        })
     if (page.loggedIn())
         Qt.callLater(function () { page.requestUpdateCheck(false) })
     if ((page.windowsPlatform || page.desktopMode) && page.settingsValue("backgroundCouponVerifyMode") === "system") {
