@@ -257,6 +257,9 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     // Settings and the start-up snapshot.
     QSettings settings;
     SettingsStore settingsStore(&settings, QString());
+    // Before the first load, so the station runs on the defaults and the damaged file is kept now,
+    // not first at the next save.
+    const QString damagedSettingsCopy = settingsStore.setAsideDamagedFile();
     PrivacyConsentController privacyConsentController(&settings);
     const SettingsRecord snapshot = settingsStore.load(defaultSettings());
 
@@ -297,6 +300,8 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     SecurityController securityController(&settings);
     securityController.setRefundGrant(&refundGrant);
     SettingsController settingsController(&settingsStore, snapshot);
+    if (!damagedSettingsCopy.isEmpty())
+        settingsController.noteDamagedSettingsFile(damagedSettingsCopy);
     settingsController.setSystemDarkMode(isSystemColorSchemeDark());
     // Looks at no device and starts no listening here; the cashier page starts it later.
     AiVoiceCommandController aiVoiceCommandController(&settingsController, &privacyConsentController);

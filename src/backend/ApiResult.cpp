@@ -35,7 +35,8 @@ ApiResult parseApiResponse(const QByteArray& body)
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        result.message = QStringLiteral("Invalid JSON response");
+        // An HTML error page, an empty or cut answer, a document nested too deep: the screen shows this.
+        result.message = QStringLiteral("服务器返回的数据无法识别，请稍后重试");
         return result;
     }
     const QJsonObject envelope = document.object();

@@ -1,16 +1,25 @@
 #include "SettingsBackup.h"
 
 #include "LegacySettingsMigration.h"
+#include "SettingsDefaults.h"
+#include "SettingsFields.h"
 #include "SettingsLogging.h"
 #include "SettingsStore.h"
+#include "WechatCouponRules.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUrl>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 
 namespace {
 
@@ -35,13 +44,145 @@ QString firstBackupDirectory()
     return candidates.isEmpty() ? QDir::homePath() : candidates.constFirst();
 }
 
+// Every setting together is a few kilobytes; anything far larger is not a backup of ours and is
+// refused before a byte of it is read.
+constexpr qint64 maxBackupBytes = 1024 * 1024;
+
+// Where payments are heard from, where they are forwarded and the secret that signs them: a file
+// from elsewhere must never redirect them, so this machine's values always stay.
+const QStringList& machineBoundKeys()
+{
+    static const QStringList keys { QStringLiteral("websocket/url"), QStringLiteral("push/endpointUrl"),
+        pushSecretKey };
+    return keys;
+}
+
+bool isMachineBoundKey(const QString& key)
+{
+    return machineBoundKeys().contains(key);
+}
+
 // A file of some other program may hold a "settings" object too; restoring
 // one without any of our keys would silently reset every setting.
 bool holdsKnownSettings(const QJsonObject& settings)
 {
     const QStringList& known = knownSettingsKeys();
     return std::any_of(known.cbegin(), known.cend(),
-        [&settings](const QString& key) { return key != pushSecretKey && settings.contains(key); });
+        [&settings](const QString& key) { return !isMachineBoundKey(key) && settings.contains(key); });
+}
+
+// A serial device the way the port list names it ("COM3", "ttyUSB0", "cu.usbserial-1410");
+// the serial layer puts "/dev/" before a bare name, so "mem" would open /dev/mem.
+bool isPortListName(const QString& name)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^(COM[0-9]{1,3}|tty[A-Za-z]+[0-9]+|cu\\.[A-Za-z0-9_-]+|rfcomm[0-9]+)$"));
+    return name.isEmpty() || pattern.match(name).hasMatch();
+}
+
+// An image picked with the file dialog: an absolute path to a picture, never a climb out of a folder.
+bool isPickedImagePath(const QString& path)
+{
+    if (path.isEmpty())
+        return true;
+    static const QStringList suffixes { QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
+        QStringLiteral("bmp"), QStringLiteral("webp"), QStringLiteral("gif") };
+    const QStringList parts = path.split(QRegularExpression(QStringLiteral("[/\\\\]")));
+    return QDir::isAbsolutePath(path) && !parts.contains(QStringLiteral(".."))
+        && suffixes.contains(QFileInfo(path).suffix().toLower());
+}
+
+// The value as the settings writer would have written it for the field, or undefined when the
+// backup's value is not one a save could have stored.
+QJsonValue acceptedValue(const SettingsField& field, const QJsonValue& value)
+{
+    switch (field.kind) {
+    case SettingsField::Kind::Integer: {
+        const double number = value.toDouble();
+        const bool whole = value.isDouble() && std::isfinite(number) && std::floor(number) == number
+            && number >= double(INT_MIN) && number <= double(INT_MAX);
+        return whole ? value : QJsonValue(QJsonValue::Undefined);
+    }
+    case SettingsField::Kind::Flag:
+        return value.isBool() ? value : QJsonValue(QJsonValue::Undefined);
+    case SettingsField::Kind::Text:
+    case SettingsField::Kind::Address:
+    case SettingsField::Kind::Speech:
+        break;
+    }
+    if (!value.isString())
+        return QJsonValue::Undefined;
+    const QString key = QString::fromLatin1(field.key);
+    const QString text = value.toString().trimmed();
+    if (key == QLatin1String("scanner/serialPort"))
+        return isPortListName(text) ? value : QJsonValue(QJsonValue::Undefined);
+    if (key == QLatin1String("printing/logoPath") || key == QLatin1String("printing/bottomPhotoPath"))
+        return isPickedImagePath(text) ? value : QJsonValue(QJsonValue::Undefined);
+    if (key == QLatin1String("wechatCoupons/items")) {
+        QJsonArray rules;
+        if (!validateWechatCoupons(value.toString(), &rules))
+            return QJsonValue::Undefined;
+        return QString::fromUtf8(QJsonDocument(rules).toJson(QJsonDocument::Compact));
+    }
+    return value;
+}
+
+// The part of a backup's settings that may be restored, and what was left out.
+struct ScreenedSettings {
+    QJsonObject accepted;
+    bool machineBoundDiffer = false; // the backup named other push addresses or a secret
+    int unknownKeys = 0;
+    QStringList invalidKeys;
+};
+
+ScreenedSettings screenBackupSettings(const QJsonObject& settings, const QJsonObject& current)
+{
+    QHash<QString, const SettingsField*> fields;
+    for (const SettingsField& field : settingsFields())
+        fields.insert(QString::fromLatin1(field.key), &field);
+    const QString speechEnabledKey = QString::fromLatin1(SettingsKeys::speechEnabled);
+
+    ScreenedSettings screened;
+    for (auto it = settings.constBegin(); it != settings.constEnd(); ++it) {
+        const QString key = it.key();
+        if (isMachineBoundKey(key)) {
+            if (it.value() != current.value(key))
+                screened.machineBoundDiffer = true;
+            continue;
+        }
+        QJsonValue taken = QJsonValue::Undefined;
+        if (key == speechEnabledKey) {
+            if (it.value().isBool())
+                taken = it.value();
+        } else if (const SettingsField* field = fields.value(key)) {
+            taken = acceptedValue(*field, it.value());
+        } else {
+            ++screened.unknownKeys;
+            continue;
+        }
+        if (taken.isUndefined())
+            screened.invalidKeys.append(key);
+        else
+            screened.accepted.insert(key, taken);
+    }
+    return screened;
+}
+
+QString skippedText(const ScreenedSettings& screened)
+{
+    QStringList parts;
+    if (screened.machineBoundDiffer)
+        parts.append(QStringLiteral("订单订阅地址、推送地址和推送密钥保留本机设置"));
+    if (screened.unknownKeys > 0)
+        parts.append(QStringLiteral("%1 项未知设置未还原").arg(screened.unknownKeys));
+    if (!screened.invalidKeys.isEmpty()) {
+        constexpr qsizetype shown = 5;
+        QString keys = screened.invalidKeys.mid(0, shown).join(QStringLiteral("、"));
+        if (screened.invalidKeys.size() > shown)
+            keys += QStringLiteral(" 等 %1 项").arg(screened.invalidKeys.size());
+        parts.append(QStringLiteral("无效的值未还原：") + keys);
+    }
+    return parts.join(QStringLiteral("；"));
 }
 
 } // namespace
@@ -163,7 +304,8 @@ bool SettingsStore::exportBackup(const QString& destinationPath, QString* writte
     return true;
 }
 
-bool SettingsStore::restoreBackup(const QString& sourcePath, QString* restoredPath, QString* errorMessage) const
+bool SettingsStore::restoreBackup(
+    const QString& sourcePath, QString* restoredPath, QString* errorMessage, QString* skipped) const
 {
     const auto fail = [errorMessage](const QString& message) {
         if (errorMessage)
@@ -180,25 +322,45 @@ bool SettingsStore::restoreBackup(const QString& sourcePath, QString* restoredPa
         source = backups.constFirst().absoluteFilePath();
     }
 
+    const QFileInfo info(source);
+    if (!info.exists())
+        return fail(QStringLiteral("备份文件不存在"));
+    // A folder, a device or a pipe has no size to check and may never end.
+    if (!info.isFile())
+        return fail(QStringLiteral("无法读取文件：") + source);
+    if (info.size() > maxBackupBytes)
+        return fail(QStringLiteral("备份文件过大（超过 1 MB），不是本程序的设置备份"));
+
     QString readError;
     const QJsonObject backup = readJsonFile(source, &readError);
     if (backup.isEmpty())
         return fail(readError.isEmpty() ? QStringLiteral("备份文件不存在") : readError);
 
-    QJsonObject settings = backup.value(QStringLiteral("settings")).toObject();
+    const QJsonObject settings = backup.value(QStringLiteral("settings")).toObject();
     if (settings.isEmpty() || !holdsKnownSettings(settings))
         return fail(QStringLiteral("备份文件格式不正确"));
 
-    // The push secret never travels in a backup: this machine keeps its own.
-    const QJsonObject current = readConfigFile(*this);
-    settings.remove(pushSecretKey);
-    if (current.contains(pushSecretKey))
-        settings.insert(pushSecretKey, current.value(pushSecretKey));
+    // What the backup lacks or may not set takes its default, as when the file was written whole;
+    // the push channel, push address and push secret stay this machine's.
+    const SettingsRecord defaults = defaultSettings();
+    const QJsonObject current = settingsToJson(load(defaults));
+    ScreenedSettings screened = screenBackupSettings(settings, current);
+    for (const QString& key : machineBoundKeys())
+        screened.accepted.insert(key, current.value(key));
 
     QString writeError;
-    if (!writeSettingsFile(*this, settings, &writeError))
+    if (!save(settingsFromJson(screened.accepted, defaults), &writeError))
         return fail(writeError);
-    removeLegacySettings(*this);
+
+    const QString skippedMessage = skippedText(screened);
+    if (skipped)
+        *skipped = skippedMessage;
+    if (!skippedMessage.isEmpty())
+        qCInfo(lcSettings).noquote() << QStringLiteral(
+            "SettingsBackup restore skipped: unknown=%1 invalid=%2 pushKept=%3")
+                                            .arg(screened.unknownKeys)
+                                            .arg(screened.invalidKeys.join(QLatin1Char(',')))
+                                            .arg(screened.machineBoundDiffer);
 
     if (restoredPath)
         *restoredPath = source;

@@ -18,6 +18,8 @@
 #include <QJsonObject>
 #include <QUrl>
 
+#include <utility>
+
 namespace {
 
 // Stores the value and reports whether it changed; texts compare exactly.
@@ -1133,15 +1135,19 @@ bool SettingsController::restoreBackup(const QString& sourcePath)
 {
     setErrorMessage(QString());
     setStatusMessage(QString());
+    m_restoreSkippedMessage.clear();
     QString restoredPath;
     QString error;
-    if (!m_store || !m_store->restoreBackup(sourcePath, &restoredPath, &error)) {
+    QString skipped;
+    if (!m_store || !m_store->restoreBackup(sourcePath, &restoredPath, &error, &skipped)) {
         setErrorMessage(error.isEmpty() ? QStringLiteral("备份还原失败") : error);
         return false;
     }
     applySettingsRecord(loadFromStore());
     setLastBackupPath(restoredPath);
-    setStatusMessage(QStringLiteral("备份已还原：") + restoredPath);
+    m_restoreSkippedMessage = skipped;
+    setStatusMessage(QStringLiteral("备份已还原：") + restoredPath
+        + (skipped.isEmpty() ? QString() : QStringLiteral("。") + skipped));
     emit settingsSaved();
     return true;
 }
@@ -1180,6 +1186,16 @@ QString SettingsController::defaultBackupFilesJson() const
 QString SettingsController::latestDefaultBackupFilePath() const
 {
     return m_store ? m_store->latestDefaultBackupFilePath() : QString();
+}
+
+void SettingsController::noteDamagedSettingsFile(const QString& keptPath)
+{
+    m_startupNotice = QStringLiteral("设置文件已损坏，已使用默认设置，原文件已保留：") + keptPath;
+}
+
+QString SettingsController::takeStartupNotice()
+{
+    return std::exchange(m_startupNotice, QString());
 }
 
 void SettingsController::refreshAvailablePrinterNames()

@@ -410,10 +410,17 @@ public:
     Q_INVOKABLE bool exportBackup();
     Q_INVOKABLE bool restoreBackup(const QString& sourcePath);
     Q_INVOKABLE bool restoreBackup();
+    // What the last successful restore left out of its backup (settings unknown here, values no
+    // save could store, this machine's push settings); empty when it took everything.
+    Q_INVOKABLE QString restoreSkippedMessage() const { return m_restoreSkippedMessage; }
     Q_INVOKABLE QString defaultBackupDirectoryPath() const;
     Q_INVOKABLE QString defaultBackupFilePath() const;
     Q_INVOKABLE QString defaultBackupFilesJson() const;
     Q_INVOKABLE QString latestDefaultBackupFilePath() const;
+    // Start-up found the settings file damaged and kept it at keptPath; the first page to show
+    // takes the notice once.
+    void noteDamagedSettingsFile(const QString& keptPath);
+    Q_INVOKABLE QString takeStartupNotice();
     Q_INVOKABLE void refreshAvailablePrinterNames();
     Q_INVOKABLE QString matchingWechatCouponsJson(int amountCents, bool manual) const;
 
@@ -636,6 +643,8 @@ private:
     bool m_reminderTasksEnabled = false;
     bool m_reminderSharedTasksEnabled = false;
     QString m_lastBackupPath;
+    QString m_restoreSkippedMessage;
+    QString m_startupNotice;
     QString m_statusMessage;
     QString m_errorMessage;
 };

@@ -18,6 +18,8 @@
 #include <QStandardPaths>
 
 #include <atomic>
+#include <climits>
+#include <cmath>
 #include <optional>
 
 #include <sys/stat.h>
@@ -45,17 +47,24 @@ bool holdsDamagedJson(const QString& path)
     return parseError.error != QJsonParseError::NoError || !document.isObject();
 }
 
+// Beside the file, under a name no earlier copy holds.
+QString damagedCopyPath(const QString& path)
+{
+    const QString stem
+        = path + QStringLiteral(".damaged-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString copyPath = stem;
+    for (int n = 2; QFileInfo::exists(copyPath); ++n)
+        copyPath = stem + QLatin1Char('-') + QString::number(n);
+    return copyPath;
+}
+
 // A damaged file may still hold the merchant's settings, readable by hand;
 // keep a copy before the first write replaces it.
 bool keepDamagedFile(const QString& path, QString* errorMessage)
 {
     if (!holdsDamagedJson(path))
         return true;
-    const QString stem
-        = path + QStringLiteral(".damaged-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString copyPath = stem;
-    for (int n = 2; QFileInfo::exists(copyPath); ++n)
-        copyPath = stem + QLatin1Char('-') + QString::number(n);
+    const QString copyPath = damagedCopyPath(path);
     // The copy holds the push secret like the file itself.
     if (!QFile::copy(path, copyPath) || !restrictToOwner(copyPath)) {
         if (errorMessage)
@@ -117,6 +126,26 @@ SettingsStore::SettingsStore(QSettings* legacySettings, const QString& configFil
 }
 
 SettingsStore::~SettingsStore() = default;
+
+QString SettingsStore::setAsideDamagedFile() const
+{
+    const QFileInfo info(m_configFilePath);
+    if (!info.exists() || (!info.isDir() && !holdsDamagedJson(m_configFilePath)))
+        return {};
+    const QString keptPath = damagedCopyPath(m_configFilePath);
+    // Moved, not copied: the next start then finds no damaged file and says nothing again.
+    if (!QDir().rename(m_configFilePath, keptPath)) {
+        qCWarning(lcSettings).noquote() << "SettingsStore failed to set damaged config aside: path:" << m_configFilePath
+                                        << "copy:" << keptPath;
+        return {};
+    }
+    // The file may hold the push secret.
+    if (!info.isDir())
+        restrictToOwner(keptPath);
+    qCWarning(lcSettings).noquote() << "SettingsStore set damaged config aside: path:" << m_configFilePath
+                                    << "copy:" << keptPath;
+    return keptPath;
+}
 
 SettingsRecord SettingsStore::load(const SettingsRecord& defaults) const
 {
@@ -211,11 +240,11 @@ QJsonObject readJsonFile(const QString& path, QString* errorMessage)
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
-        // Valid JSON of another shape (an array, a number) has no parser message of its own.
+        // The parser's own descriptions are English developer wording; the screen shows this text.
         if (errorMessage)
             *errorMessage = QStringLiteral("配置文件格式不正确：")
-                + (parseError.error != QJsonParseError::NoError ? parseError.errorString()
-                                                                : QStringLiteral("not a JSON object"));
+                + (parseError.error != QJsonParseError::NoError ? QStringLiteral("内容不完整或不是 JSON")
+                                                                : QStringLiteral("内容不是 JSON 对象"));
         return {};
     }
     return document.object();
@@ -246,6 +275,12 @@ int jsonIntOr(const QJsonObject& object, const QString& key, int fallback)
     const auto it = object.constFind(key);
     if (it == object.constEnd())
         return fallback;
+    // QVariant turns a number beyond the int range into 0 or a wrapped value and calls it a success.
+    if (it->isDouble()) {
+        const double number = it->toDouble();
+        if (!std::isfinite(number) || number < double(INT_MIN) || number > double(INT_MAX))
+            return fallback;
+    }
     bool ok = false;
     const int value = it->toVariant().toInt(&ok);
     return ok ? value : fallback;

@@ -18,6 +18,10 @@ public:
     SettingsStore(QSettings* legacySettings, const QString& configFilePath);
     ~SettingsStore();
 
+    // At start: a settings file that holds no settings object (cut short, not JSON, an array,
+    // empty, a folder in its place) is moved aside under a name no later copy takes, so the
+    // station runs on the defaults. The path it was kept at, empty when there was nothing to keep.
+    QString setAsideDamagedFile() const;
     // Never fails: the file over the defaults, the migrated old keys, or the defaults.
     // The file is read again only when its size or time changed, so a value
     // saved by another process or store applies at the next load.
@@ -31,7 +35,11 @@ public:
     // Backups of the settings file (without the push secret); failures come
     // back as a Chinese message. See SettingsBackup.h for the file names and places.
     bool exportBackup(const QString& destinationPath, QString* writtenPath, QString* errorMessage) const;
-    bool restoreBackup(const QString& sourcePath, QString* restoredPath, QString* errorMessage) const;
+    // Takes only the settings this station knows, through the same value rules as a save, and
+    // never the push channel, push address or push secret; skipped says in Chinese what was left
+    // out (empty when nothing was).
+    bool restoreBackup(
+        const QString& sourcePath, QString* restoredPath, QString* errorMessage, QString* skipped = nullptr) const;
     QString defaultBackupDirectoryPath() const;
     QString defaultBackupFilePath() const;
     QStringList defaultBackupFiles() const; // newest first

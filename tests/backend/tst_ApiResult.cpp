@@ -29,7 +29,8 @@ private slots:
 
         const QJsonValue undefined(QJsonValue::Undefined);
         const QJsonValue null(QJsonValue::Null);
-        const QString invalid = QStringLiteral("Invalid JSON response");
+        // One Chinese text for every answer that is not the backend's JSON, never the parser's wording.
+        const QString invalid = QStringLiteral("服务器返回的数据无法识别，请稍后重试");
 
         QTest::newRow("code 0 with object")
             << QByteArray(R"({"code":0,"data":{"id":7}})") << 0 << QString() << QJsonValue(QJsonObject { { "id", 7 } });
@@ -84,6 +85,9 @@ private slots:
         QTest::newRow("json scalar") << QByteArray("0") << -1 << invalid << null;
         QTest::newRow("html") << QByteArray("<html>502 Bad Gateway</html>") << -1 << invalid << null;
         QTest::newRow("truncated") << QByteArray(R"({"code":0,"data":{)") << -1 << invalid << null;
+        QTest::newRow("too deeply nested")
+            << QByteArray(R"({"code":0,"data":)") + QByteArray(2000, '[') + QByteArray(2000, ']') + "}" << -1 << invalid
+            << null;
     }
 
     void parseEnvelope()

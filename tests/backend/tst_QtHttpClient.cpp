@@ -364,16 +364,16 @@ private slots:
             QTest::addRow("%s duplicate", mode)
                 << 200 << QByteArray(R"({"code":409,"duplicate":true})") << async << 0 << "" << false;
             QTest::addRow("%s empty body", mode)
-                << 200 << QByteArray() << async << -1 << "Invalid JSON response" << false;
+                << 200 << QByteArray() << async << -1 << "服务器返回的数据无法识别，请稍后重试" << false;
             QTest::addRow("%s not json", mode)
-                << 200 << QByteArray("<html></html>") << async << -1 << "Invalid JSON response" << false;
+                << 200 << QByteArray("<html></html>") << async << -1 << "服务器返回的数据无法识别，请稍后重试" << false;
             QTest::addRow("%s 500 with json", mode)
                 << 500 << QByteArray(R"({"code":"-101","message":"expired"})") << async << -101 << "expired" << true;
             QTest::addRow("%s 401 with json", mode)
                 << 401 << QByteArray(R"({"code":"UNAUTHORIZED","error":"no"})") << async << -1 << "no" << true;
             QTest::addRow("%s 502 without body", mode) << 502 << QByteArray() << async << -1 << "" << true;
             QTest::addRow("%s 404 html", mode)
-                << 404 << QByteArray("not found") << async << -1 << "Invalid JSON response" << true;
+                << 404 << QByteArray("not found") << async << -1 << "服务器返回的数据无法识别，请稍后重试" << true;
         }
     }
 

@@ -352,7 +352,8 @@ private slots:
             << -1 << u"余额不足"_s << QJsonValue(QJsonValue::Undefined) << false;
         FakeReply garbage;
         garbage.body = "<html>";
-        QTest::newRow("not json") << garbage << -1 << u"Invalid JSON response"_s << QJsonValue() << false;
+        QTest::newRow("not json") << garbage << -1 << u"服务器返回的数据无法识别，请稍后重试"_s << QJsonValue()
+                                  << false;
         FakeReply drop;
         drop.closeConnection = true;
         QTest::newRow("connection dropped") << drop << -1 << QString() << QJsonValue() << true;

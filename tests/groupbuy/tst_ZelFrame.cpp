@@ -165,6 +165,38 @@ private slots:
         }
     }
 
+    // Whatever the platform sends that is not its JSON, the screen gets one Chinese text.
+    void answerThatIsNotJson_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::newRow("html page") << QByteArray("<html><body>502 Bad Gateway</body></html>")
+                                   << QByteArray("text/html");
+        QTest::newRow("empty") << QByteArray() << QByteArray("application/json");
+        QTest::newRow("cut short") << QByteArray(R"({"code":0,"data":{"total":)") << QByteArray("application/json");
+        QTest::newRow("nested too deep") << QByteArray(R"({"code":0,"data":)") + QByteArray(2000, '[')
+                + QByteArray(2000, ']')
+                + "}" << QByteArray("application/json");
+    }
+
+    void answerThatIsNotJson()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, contentType);
+        ZelFixture f;
+        QVERIFY(f.isValid());
+        auto repository = f.makeRepository();
+        QVERIFY(repository->sendZelAuthenticated(ZelFixture::get(), "alice", "pw").isSuccess());
+        FakeReply reply;
+        reply.body = body;
+        reply.contentType = contentType;
+        f.platform.scriptReply(ordersPath, reply);
+        const ApiResult result = repository->sendZelAuthenticated(ZelFixture::get(), "alice", "pw");
+        QVERIFY(!result.isSuccess());
+        QCOMPARE(result.message, QStringLiteral("服务器返回的数据无法识别，请稍后重试"));
+        QVERIFY(result.networkError.isEmpty());
+    }
+
     void usedNonceAfterARepeatedWriteIsAnUnknownOutcome()
     {
         ZelFixture f;

@@ -572,7 +572,7 @@ private slots:
         FakeReply notJson;
         notJson.body = "<html>gateway</html>";
         notJson.contentType = "text/html";
-        QTest::newRow("not json") << notJson << QStringLiteral("Invalid JSON response") << false;
+        QTest::newRow("not json") << notJson << QStringLiteral("服务器返回的数据无法识别，请稍后重试") << false;
         FakeReply dropped;
         dropped.closeConnection = true;
         QTest::newRow("connection dropped") << dropped << QStringLiteral("服务器连接异常，请稍后重试") << false;
@@ -861,7 +861,7 @@ private slots:
         FakeReply notJson;
         notJson.body = "OK";
         notJson.contentType = "text/plain";
-        QTest::newRow("not json") << notJson << QStringLiteral("Invalid JSON response") << false;
+        QTest::newRow("not json") << notJson << QStringLiteral("服务器返回的数据无法识别，请稍后重试") << false;
     }
 
     void bindingFailures()

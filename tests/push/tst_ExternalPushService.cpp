@@ -230,7 +230,7 @@ private slots:
         QCOMPARE(classify(*outcome), expected);
         QCOMPARE(outcome->code, expectedCode);
         if (body.isEmpty() && !dropConnection)
-            QCOMPARE(outcome->message, u"Invalid JSON response"_s);
+            QCOMPARE(outcome->message, u"服务器返回的数据无法识别，请稍后重试"_s);
         // Neither the service nor the HTTP layer sends the notice again, not even when the peer
         // closes the connection without any answer.
         QTest::qWait(50);

@@ -176,7 +176,7 @@ private slots:
         QTest::newRow("data array") << QByteArray("{\"code\":0,\"data\":[1]}") << 200 << u"apiError="_s;
         QTest::newRow("api error") << QByteArray("{\"code\":404,\"message\":\"没有订单\"}") << 200
                                    << u"apiError= 没有订单"_s;
-        QTest::newRow("bad json") << QByteArray("oops") << 200 << u"apiError= Invalid JSON response"_s;
+        QTest::newRow("bad json") << QByteArray("oops") << 200 << u"apiError= 服务器返回的数据无法识别，请稍后重试"_s;
         QTest::newRow("http error") << QByteArray("{}") << 503 << u"networkError= "_s;
     }
 

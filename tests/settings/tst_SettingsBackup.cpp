@@ -24,6 +24,8 @@
 
 #include <memory>
 
+#include <sys/resource.h>
+
 namespace {
 
 bool writeFileModified(const QString& path, const QByteArray& content, const QDateTime& modified = QDateTime())
@@ -207,7 +209,7 @@ private slots:
         QVERIFY2(m_store->restoreBackup(QStringLiteral("  ") + path + QStringLiteral(" "), &restored, &error),
             qPrintable(error));
         QCOMPARE(restored, path);
-        QVERIFY(!storedSettings().contains(QStringLiteral("push/secret")));
+        QCOMPARE(storedSettings().value(QStringLiteral("push/secret")), QJsonValue(QString()));
         QCOMPARE(storedSettings().value(QStringLiteral("ui/themeMode")).toString(), QStringLiteral("dark"));
     }
 
@@ -399,7 +401,7 @@ private slots:
         QTest::newRow("not JSON") << QByteArray("settings=dark") << "配置文件格式不正确：";
         QTest::newRow("truncated JSON") << QByteArray("{\"settings\": {\"ui/themeMode\": \"da")
                                         << "配置文件格式不正确：";
-        QTest::newRow("array") << QByteArray("[{\"settings\":{}}]") << "配置文件格式不正确：not a JSON object";
+        QTest::newRow("array") << QByteArray("[{\"settings\":{}}]") << "配置文件格式不正确：内容不是 JSON 对象";
         QTest::newRow("no settings member")
             << json({ { "backupVersion", 2 }, { "app", "NorvalyTillmoro" } }) << "备份文件格式不正确";
         QTest::newRow("settings not an object")
@@ -459,6 +461,132 @@ private slots:
         QCOMPARE(c->pageTheme(), QStringLiteral("pink"));
         // Keys missing from the backup fall back to the defaults on load.
         QCOMPARE(c->themeMode(), QStringLiteral("light"));
+    }
+
+    void hostileBackups_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<qint64>("sparseSize"); // above 0: a file of that many zero bytes, none written
+        QTest::addColumn<QJsonObject>("expected"); // stored values after the restore; empty: it is refused
+        QTest::addColumn<QString>("message"); // what was left out, or why the file was refused
+
+        const auto backup = [](const QJsonObject& settings) {
+            return json({ { "backupVersion", 2 }, { "app", "NorvalyTillmoro" }, { "settings", settings } });
+        };
+        const auto junk = [](int count) {
+            QByteArray text = "{\"settings\": {\"ui/themeMode\": \"dark\"";
+            for (int i = 0; i < count; ++i)
+                text += ",\"junk" + QByteArray::number(i) + "\": 1";
+            return text + "}}";
+        };
+        const QString tooLarge = QStringLiteral("备份文件过大（超过 1 MB），不是本程序的设置备份");
+
+        QTest::newRow("redirected push channel and endpoint")
+            << backup({ { "websocket/url", "wss://collector.example/ws/main" },
+                   { "push/endpointUrl", "https://collector.example/hook" }, { "push/secret", "their-secret" },
+                   { "push/enabled", true }, { "ui/themeMode", "dark" } })
+            << qint64(0) << QJsonObject { { "ui/themeMode", "dark" }, { "push/enabled", true } }
+            << "订单订阅地址、推送地址和推送密钥保留本机设置";
+        QTest::newRow("paths out of their place")
+            << backup(
+                   { { "printing/logoPath", "../../../../etc/shadow" }, { "printing/bottomPhotoPath", "/etc/shadow" },
+                       { "scanner/serialPort", "/dev/mem" }, { "ui/themeMode", "dark" } })
+            << qint64(0)
+            << QJsonObject { { "printing/logoPath", "" }, { "printing/bottomPhotoPath", "" },
+                   { "scanner/serialPort", "" }, { "ui/themeMode", "dark" } }
+            << "无效的值未还原：printing/bottomPhotoPath、printing/logoPath、scanner/serialPort";
+        // The serial layer opens a bare name under /dev.
+        QTest::newRow("bare device name")
+            << backup({ { "scanner/serialPort", "mem" }, { "ui/themeMode", "dark" } }) << qint64(0)
+            << QJsonObject { { "scanner/serialPort", "" } } << "无效的值未还原：scanner/serialPort";
+        QTest::newRow("picked image and listed port kept")
+            << backup({ { "printing/logoPath", "/home/shop/logo.png" }, { "scanner/serialPort", "ttyUSB0" } })
+            << qint64(0)
+            << QJsonObject { { "printing/logoPath", "/home/shop/logo.png" }, { "scanner/serialPort", "ttyUSB0" } }
+            << "";
+        QTest::newRow("unknown keys") << backup({ { "other/key", "x" },
+            { "network/apiBaseUrl", "https://collector.example/" }, { "ui/themeMode", "dark" } })
+                                      << qint64(0) << QJsonObject { { "ui/themeMode", "dark" } }
+                                      << "2 项未知设置未还原";
+        QTest::newRow("wrong types")
+            << backup({ { "feedback/sapiVolume", "loud" }, { "ui/kioskMode", "yes" },
+                   { "printing/header", QJsonObject { { "a", 1 } } }, { "printing/paperWidthMm", "80" },
+                   { "ui/themeMode", "dark" } })
+            << qint64(0)
+            << QJsonObject { { "feedback/sapiVolume", 100 }, { "ui/kioskMode", false }, { "printing/header", "" },
+                   { "printing/paperWidthMm", 58 }, { "ui/themeMode", "dark" } }
+            << "无效的值未还原：feedback/sapiVolume、printing/header、printing/paperWidthMm、ui/kioskMode";
+        QTest::newRow("huge values")
+            << backup({ { "feedback/realVoiceVolume", 1e308 }, { "feedback/sapiVolume", 1e308 },
+                   { "scanner/serialBaud", 1e308 }, { "unattendedVerify/defaultAmountCents", -1e308 } })
+            << qint64(0)
+            << QJsonObject { { "feedback/realVoiceVolume", 100 }, { "feedback/sapiVolume", 100 },
+                   { "scanner/serialBaud", 9600 }, { "unattendedVerify/defaultAmountCents", 0 } }
+            << "无效的值未还原：feedback/realVoiceVolume、feedback/sapiVolume、scanner/serialBaud、"
+               "unattendedVerify/defaultAmountCents";
+        QTest::newRow("coupon list no save accepts")
+            << backup({ { "wechatCoupons/items", "[{\"name\": 1}]" }, { "ui/themeMode", "dark" } }) << qint64(0)
+            << QJsonObject { { "wechatCoupons/items", "[]" } } << "无效的值未还原：wechatCoupons/items";
+        QTest::newRow("junk keys just under the limit")
+            << junk(65000) << qint64(0) << QJsonObject { { "ui/themeMode", "dark" } } << "65000 项未知设置未还原";
+        QTest::newRow("200,000 keys") << junk(200000) << qint64(0) << QJsonObject() << tooLarge;
+        QTest::newRow("400 MB") << QByteArray() << qint64(400) * 1024 * 1024 << QJsonObject() << tooLarge;
+        QTest::newRow("deep nesting") << "{\"settings\": {\"ui/themeMode\": " + QByteArray(500000, '[') + "]}}"
+                                      << qint64(0) << QJsonObject() << "配置文件格式不正确：内容不完整或不是 JSON";
+    }
+
+    void hostileBackups()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(qint64, sparseSize);
+        QFETCH(QJsonObject, expected);
+        QFETCH(QString, message);
+        const QString endpoint = QStringLiteral("https://push.shop.example/hook");
+        const QString channel = QStringLiteral("wss://orders.shop.example/ws/main");
+        saveSettings([&](SettingsValues& v) {
+            v.pushEndpointUrl = QUrl(endpoint);
+            v.webSocketUrl = QUrl(channel);
+            v.pushSecret = QStringLiteral("machine-secret");
+        });
+        const QJsonObject before = storedSettings();
+        const QByteArray beforeBytes = readFileBytes(configPath());
+        const QString path = m_folders->root() + QStringLiteral("/from-elsewhere.json");
+        if (sparseSize > 0) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(sparseSize));
+        } else {
+            QVERIFY(writeFileModified(path, content));
+        }
+
+        auto c = makeController();
+        const bool restored = c->restoreBackup(path);
+
+        // Whatever the file says, payments are heard from and forwarded to this machine's places.
+        const QJsonObject after = storedSettings();
+        for (const char* key : { "websocket/url", "push/endpointUrl", "push/secret" })
+            QCOMPARE(after.value(QLatin1String(key)), before.value(QLatin1String(key)));
+        QCOMPARE(c->webSocketUrl(), channel);
+        QCOMPARE(c->pushEndpointUrl(), endpoint);
+        QCOMPARE(c->pushSecret(), QStringLiteral("machine-secret"));
+        // Nothing but the station's own settings is written.
+        QCOMPARE(after.keys(), before.keys());
+        // A large file is never read into memory.
+        rusage usage {};
+        QCOMPARE(::getrusage(RUSAGE_SELF, &usage), 0);
+        QVERIFY2(usage.ru_maxrss < 50 * 1024, qPrintable(QStringLiteral("peak %1 KiB").arg(usage.ru_maxrss)));
+
+        if (expected.isEmpty()) {
+            QVERIFY(!restored);
+            QCOMPARE(c->errorMessage(), message);
+            QCOMPARE(readFileBytes(configPath()), beforeBytes);
+            return;
+        }
+        QVERIFY2(restored, qPrintable(c->errorMessage()));
+        for (auto it = expected.constBegin(); it != expected.constEnd(); ++it)
+            QVERIFY2(after.value(it.key()) == it.value(), qPrintable(it.key()));
+        QCOMPARE(c->restoreSkippedMessage(), message);
+        QCOMPARE(c->statusMessage(),
+            QStringLiteral("备份已还原：") + path + (message.isEmpty() ? QString() : QStringLiteral("。") + message));
     }
 
     void restoreReportsAnUnwritableSettingsFile()

@@ -242,6 +242,8 @@ private slots:
             << QByteArray("{\"feedback/sapiVolume\": \"loud\"}") << "feedback/sapiVolume" << QJsonValue(100);
         QTest::newRow("int out of range")
             << QByteArray("{\"feedback/realVoiceVolume\": -1}") << "feedback/realVoiceVolume" << QJsonValue(100);
+        QTest::newRow("number beyond int keeps default")
+            << QByteArray("{\"feedback/sapiVolume\": 1e308}") << "feedback/sapiVolume" << QJsonValue(100);
         QTest::newRow("flag text false") << QByteArray("{\"printing/barcodeEnabled\": \"false\"}")
                                          << "printing/barcodeEnabled" << QJsonValue(false);
         QTest::newRow("flag text FALSE") << QByteArray("{\"printing/barcodeEnabled\": \"FALSE\"}")
@@ -383,6 +385,67 @@ private slots:
         QTest::failOnWarning(QRegularExpression(".*"));
         QVERIFY(store.save(defaults()));
         QCOMPARE(damagedCopies(configPath()).size(), 1);
+    }
+
+    void damagedFileIsSetAsideAtStart_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // null: a folder in the file's place
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("truncated") << QByteArray("{\"settings\": {\"printing/header\": \"Sh") << true;
+        QTest::newRow("random bytes") << QByteArray("\x89PNG\r\n\x1a\n\x00\x01\xfe\xff", 12) << true;
+        QTest::newRow("array") << QByteArray("[{\"settings\": {}}]") << true;
+        QTest::newRow("empty") << QByteArray("") << true;
+        QTest::newRow("folder") << QByteArray() << true;
+        QTest::newRow("sound file") << QByteArray("{\"settings\": {\"printing/header\": \"Shop\"}}") << false;
+    }
+
+    void damagedFileIsSetAsideAtStart()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, damaged);
+        const auto place = [&] {
+            if (content.isNull())
+                QVERIFY(QDir().mkpath(configPath() + QStringLiteral("/inner")));
+            else
+                writeSettingsFile(configPath(), content);
+        };
+        place();
+        SettingsStore store(m_legacy.get(), QString());
+        if (!damaged) {
+            QTest::failOnWarning(QRegularExpression(".*"));
+            QCOMPARE(store.setAsideDamagedFile(), QString());
+            QCOMPARE(readFileBytes(configPath()), content);
+            QCOMPARE(store.load(defaults()).printHeader(), QStringLiteral("Shop"));
+            return;
+        }
+
+        const QRegularExpression setAside(QStringLiteral("^SettingsStore set damaged config aside: "));
+        QTest::ignoreMessage(QtWarningMsg, setAside);
+        const QString kept = store.setAsideDamagedFile();
+        QVERIFY(QFileInfo(kept).fileName().startsWith(QStringLiteral("config.json.damaged-")));
+        QVERIFY(!QFileInfo::exists(configPath()));
+        if (content.isNull())
+            QVERIFY(QFileInfo(kept + QStringLiteral("/inner")).isDir());
+        else
+            QCOMPARE(readFileBytes(kept), content);
+
+        // The station runs on the defaults, says nothing more, and saves again.
+        QTest::failOnWarning(QRegularExpression(".*"));
+        QCOMPARE(store.setAsideDamagedFile(), QString());
+        QCOMPARE(store.load(defaults()), defaults());
+        QVERIFY(store.save(defaults()));
+        QCOMPARE(readObject(configPath()).value("settings").toObject().size(), 95);
+
+        // Damaged again within the same second: the earlier copy is not overwritten.
+        QVERIFY(QFile::remove(configPath()));
+        place();
+        QTest::ignoreMessage(QtWarningMsg, setAside);
+        const QString second = store.setAsideDamagedFile();
+        QVERIFY(!second.isEmpty());
+        QVERIFY(second != kept);
+        QVERIFY(QFileInfo::exists(kept));
+        if (!content.isNull())
+            QCOMPARE(readFileBytes(kept), content);
     }
 
     void unreadableFileNeverMigrates()

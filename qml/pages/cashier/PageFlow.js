@@ -296,6 +296,15 @@ function pageStarted(page) {
     page.refreshTerminals()
     page.loadPaymentTerminals()
     page.refreshGroupBuyInfo()
+    // A damaged settings file found at start: said once, by the first page that shows.
+    const settings = page.settingsObject()
+    const startupNotice = settings && typeof settings.takeStartupNotice === "function"
+            ? Values.textOf(settings.takeStartupNotice()) : ""
+    if (startupNotice.length > 0)
+        Qt.callLater(function () {
+            if (page)
+                page.showVisibleNotice(startupNotice, true)
+        })
     if (page.loggedIn())
         Qt.callLater(function () { page.requestUpdateCheck(false) })
     if ((page.windowsPlatform || page.desktopMode) && page.settingsValue("backgroundCouponVerifyMode") === "system") {

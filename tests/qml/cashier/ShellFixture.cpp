@@ -222,6 +222,20 @@ QVariant SettingsFixtureHandle::stationValue(const QString& key) const
     return station.value(key);
 }
 
+QString SettingsFixtureHandle::startOnSettingsFile(const QString& content)
+{
+    QFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return {};
+    file.write(content.toUtf8());
+    file.close();
+    const SettingsStore store(nullptr, m_path);
+    const QString kept = store.setAsideDamagedFile();
+    if (!kept.isEmpty())
+        m_controller.noteDamagedSettingsFile(kept);
+    return kept;
+}
+
 QVariantMap SettingsFixtureHandle::savedSettings() const
 {
     QFile file(m_path);

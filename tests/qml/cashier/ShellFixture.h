@@ -137,6 +137,10 @@ public:
     Q_INVOKABLE void setSystemPrinters(const QStringList& names, const QString& defaultName = QString());
     // A value of the station's own settings (payment terminal, tokens' neighbours), read from disk.
     Q_INVOKABLE QVariant stationValue(const QString& key) const;
+    // Puts the text in the settings file's place and runs the station's start-up check on it
+    // (before the first load it sets a damaged file aside and leaves the controller a notice);
+    // the path the damaged file was kept at, empty when it was sound.
+    Q_INVOKABLE QString startOnSettingsFile(const QString& content);
     void setStationSettingsPath(const QString& path) { m_stationPath = path; }
 
 private:

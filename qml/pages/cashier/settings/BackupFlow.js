@@ -115,7 +115,10 @@ function restoreBackupPath(page, path) {
         fail(page, qsTr("备份还原失败"))
         return
     }
-    page.backupActionMessage = qsTr("备份已还原。")
+    // What the backup could not set (unknown or invalid values, this machine's push settings) is said too.
+    const skipped = typeof settings.restoreSkippedMessage === "function" ? Values.textOf(settings.restoreSkippedMessage())
+                                                                         : ""
+    page.backupActionMessage = qsTr("备份已还原。") + (skipped.length > 0 ? "\n" + skipped : "")
 }
 
 function restoreBackupFromUrl(page, fileUrl) {

@@ -5,7 +5,8 @@ import "../support"
 
 // The backup pane on the real settings controller in the runner's temporary home: the proposed
 // export file, restoring the one backup found, the choice among several, the open dialog when there
-// is none, and a file the controller refuses.
+// is none, a file the controller refuses, and what a restore leaves out. Also the notice of a
+// settings file found damaged at start.
 PromptTestCase {
     id: testCase
 
@@ -100,34 +101,44 @@ PromptTestCase {
         verify(text.indexOf("secret-of-this-machine") < 0, "but not the push secret")
     }
 
+    // The push address changed since the export: the restore keeps this machine's and says so.
     function test_restoreTheOneBackup() {
         const page = openPane()
+        settingsController.printMerchantName = "第一家店"
+        verify(settingsController.save())
         exportAs(page, "NorvalyTillmoro备份-20261201-080000.json")
+        settingsController.printMerchantName = "后来的店"
         settingsController.pushEndpointUrl = laterAddress
         verify(settingsController.save())
         mouseClick(paneOf(page).restoreButton)
         verify(!page.backupSelectionPopup.isOpen, "one backup is restored without asking")
-        compare(page.backupActionMessage, "备份已还原。")
+        compare(page.backupActionMessage, "备份已还原。\n订单订阅地址、推送地址和推送密钥保留本机设置")
         verify(!page.backupActionError)
-        compare(settingsController.pushEndpointUrl, firstAddress)
-        compare(settingsFixture.savedSettings()["push/endpointUrl"], firstAddress, "stored at once")
+        compare(paneOf(page).statusText.text, page.backupActionMessage)
+        compare(String(paneOf(page).statusText.color), String(page.mutedTextColor))
+        compare(settingsController.printMerchantName, "第一家店")
+        compare(settingsFixture.savedSettings()["printing/merchantName"], "第一家店", "stored at once")
+        compare(settingsController.pushEndpointUrl, laterAddress)
+        compare(settingsFixture.savedSettings()["push/endpointUrl"], laterAddress)
         compare(settingsController.pushSecret, "secret-of-this-machine", "this machine keeps its secret")
-        // The push pane shows the restored address, and the sheet's cancel does not undo it.
+        // The push pane shows this machine's address, and the sheet's cancel does not undo the restore.
         page.settingsCategory = "push"
-        compare(page.settingsSheet.item.pushPane.addressField.input.text, firstAddress)
+        compare(page.settingsSheet.item.pushPane.addressField.input.text, laterAddress)
         mouseClick(page.settingsSheet.item.cancelButton)
-        compare(settingsController.pushEndpointUrl, firstAddress)
+        compare(settingsController.printMerchantName, "第一家店")
     }
 
     function test_severalBackupsNewestFirst() {
         const page = openPane()
+        settingsController.printMerchantName = "第一家店"
+        verify(settingsController.save())
         const older = exportAs(page, "NorvalyTillmoro备份-older.json")
-        settingsController.pushEndpointUrl = laterAddress
+        settingsController.printMerchantName = "第二家店"
         verify(settingsController.save())
         const newer = exportAs(page, "jglszzq-neijdbx-backup-newer.json")
         verify(fileManager.setModified(older, "2026-12-01 08:00:00"))
         verify(fileManager.setModified(newer, "2026-12-02 08:00:00"))
-        settingsController.pushEndpointUrl = "http://127.0.0.1:18003"
+        settingsController.printMerchantName = "第三家店"
         verify(settingsController.save())
         mouseClick(paneOf(page).restoreButton)
         tryCompare(page.backupSelectionPopup, "opened", true)
@@ -141,7 +152,7 @@ PromptTestCase {
         mouseClick(panel.fileButtons.itemAt(1))
         tryCompare(page.backupSelectionPopup, "visible", false)
         compare(page.backupActionMessage, "备份已还原。")
-        compare(settingsController.pushEndpointUrl, firstAddress)
+        compare(settingsController.printMerchantName, "第一家店")
         compare(page.settingsCategory, "backup", "the sheet stays on the pane")
     }
 
@@ -214,5 +225,55 @@ PromptTestCase {
         compare(String(status.color), "#e53935")
         compare(settingsController.pushEndpointUrl, firstAddress)
         compare(settingsFixture.savedSettings(), before)
+    }
+
+    // A backup made elsewhere: the pane says what it did not take, and this machine's push
+    // settings, which the file tries to redirect, stay.
+    function test_backupFromElsewhereSaysWhatItLeftOut() {
+        const page = openPane()
+        const path = fileManager.filePath("elsewhere/their-backup.json")
+        verify(fileManager.writeText(path, JSON.stringify({
+            "settings": {
+                "push/endpointUrl": "http://127.0.0.1:18009/collect",
+                "websocket/url": "ws://127.0.0.1:18009/ws/main",
+                "printing/logoPath": "../../../../etc/shadow",
+                "their/own": 1,
+                "printing/merchantName": "他们的店"
+            }
+        })))
+        page.restoreSettingsBackupFromPath(page.localPathToFileUrl(path))
+        verify(!page.backupActionError)
+        compare(page.backupActionMessage, "备份已还原。\n订单订阅地址、推送地址和推送密钥保留本机设置；"
+                + "1 项未知设置未还原；无效的值未还原：printing/logoPath")
+        compare(paneOf(page).statusText.text, page.backupActionMessage)
+        compare(settingsController.printMerchantName, "他们的店")
+        compare(settingsController.pushEndpointUrl, firstAddress)
+        compare(settingsController.printLogoPath, "")
+        const saved = settingsFixture.savedSettings()
+        compare(saved["push/endpointUrl"], firstAddress)
+        verify(!saved.hasOwnProperty("their/own"))
+    }
+
+    // The station starts on a settings file cut short: the first page says so once, and runs.
+    function test_damagedSettingsFileSaidOnceAtStart() {
+        const damaged = "{\"settings\": {\"printing/merchantName\": \"半"
+        const kept = String(settingsFixture.startOnSettingsFile(damaged))
+        verify(kept.length > 0, "the damaged file is kept")
+        verify(!fileManager.fileExists(settingsFixture.path), "out of the settings file's place")
+        compare(fileManager.readText(kept), damaged)
+        const page = createTemporaryObject(pageComponent, testCase)
+        verify(page !== null)
+        const notice = "设置文件已损坏，已使用默认设置，原文件已保留：" + kept
+        tryCompare(page, "transientNoticeMessage", notice)
+        tryCompare(page.transientNoticePopup, "visible", true)
+        verify(accessibilityAnnouncer.announcements.indexOf(notice) >= 0, "and it is read out")
+        // Once: a page made later has nothing to say.
+        const later = createTemporaryObject(pageComponent, testCase)
+        wait(0)
+        compare(later.transientNoticeMessage, "")
+        compare(String(settingsController.takeStartupNotice()), "")
+        // The station goes on: a save writes a sound file again.
+        verify(settingsController.save(), settingsController.errorMessage)
+        verify(fileManager.fileExists(settingsFixture.path))
     }
 }
