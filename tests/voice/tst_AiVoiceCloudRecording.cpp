@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 #include <optional>
 
 namespace {
@@ -119,8 +121,9 @@ private slots:
         QVERIFY(controller.cloudListening());
 
         QTRY_COMPARE_WITH_TIMEOUT(station.gateway.sentenceRequests().size(), 1, captureMs + 10000);
-        // Qt's coarse timers may fire up to 5 % early.
-        QVERIFY2(clock.elapsed() >= captureMs * 95 / 100, qPrintable(QString::number(clock.elapsed())));
+        // Qt's coarse timers may fire up to 5 % early (and, on a busy machine, late).
+        const qint64 elapsedMs = clock.elapsed();
+        QVERIFY2(elapsedMs >= captureMs * 95 / 100, qPrintable(QString::number(elapsedMs)));
         const RecordedRequest request = station.gateway.sentenceRequests().constFirst();
         QCOMPARE(request.header("Authorization"), QByteArray("Bearer recording-token"));
         const QJsonObject body = request.json();
@@ -133,8 +136,8 @@ private slots:
         // What the device delivered by the end of the recording: the private daemon's new recording
         // stream starts delivering one to two seconds late on a busy machine, so the recording's own
         // length shows in the elapsed time above and the audio is never longer than that.
-        QVERIFY2(
-            durationMs > captureMs - 2500 && durationMs <= captureMs + 200, qPrintable(QString::number(durationMs)));
+        QVERIFY2(durationMs > captureMs - 2500 && durationMs <= std::max<qint64>(captureMs, elapsedMs) + 200,
+            qPrintable(QStringLiteral("%1 ms of audio, %2 ms elapsed").arg(durationMs).arg(elapsedMs)));
 
         // Python's wave module reads the file as the gateway would.
         const QByteArray wav = QByteArray::fromBase64(body.value(QStringLiteral("audioBase64")).toString().toLatin1());
