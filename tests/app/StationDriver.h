@@ -94,6 +94,22 @@ protected:
     {
         return owner ? qobject_cast<QQuickItem*>(objectOf(owner->property(property))) : nullptr;
     }
+    // From an order's open detail: "退款" of the amount, then the identity check with the password.
+    void refundFromOpenDetail(const QString& amount, const QString& password)
+    {
+        click(item(overlayItem(page(), "paymentOrderDetailSheet"), "refundButton"));
+        QTRY_VERIFY(overlayOpen(page(), "desktopRefundDialog"));
+        QObject* dialog = overlayItem(page(), "desktopRefundDialog");
+        QTRY_VERIFY(item(dialog, "amountInput")->hasActiveFocus());
+        type(amount);
+        click(item(dialog, "confirmButton"));
+
+        QTRY_VERIFY(overlayOpen(page(), "securityDialog"));
+        QObject* security = overlayItem(page(), "securityDialog");
+        QTRY_VERIFY(item(security, "passwordField")->hasActiveFocus());
+        type(password);
+        click(item(security, "confirmButton"));
+    }
     // The text of what has the keyboard, as a button or a field shows it.
     QString focusedText() const
     {

@@ -251,19 +251,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(overlayOpen(page(), "paymentOrderDetailSheet"), 10000);
         QCOMPARE(page()->property("selectedPaymentOrderId").toString(), QString::number(m_qrOrder));
 
-        click(item(overlayItem(page(), "paymentOrderDetailSheet"), "refundButton"));
-        QTRY_VERIFY(overlayOpen(page(), "desktopRefundDialog"));
-        QObject* dialog = overlayItem(page(), "desktopRefundDialog");
-        QTRY_VERIFY(item(dialog, "amountInput")->hasActiveFocus());
-        type(QStringLiteral("5"));
-        click(item(dialog, "confirmButton"));
-
-        // The identity check: the login password of the demo account.
-        QTRY_VERIFY(overlayOpen(page(), "securityDialog"));
-        QObject* security = overlayItem(page(), "securityDialog");
-        QTRY_VERIFY(item(security, "passwordField")->hasActiveFocus());
-        type(QStringLiteral("demo1234"));
-        click(item(security, "confirmButton"));
+        // The identity check takes the login password of the demo account.
+        refundFromOpenDetail(QStringLiteral("5"), QStringLiteral("demo1234"));
 
         QTRY_COMPARE_WITH_TIMEOUT(page()->property("orderActionMessage").toString(), QStringLiteral("退款成功"), 15000);
         // One refund slip: the answer's and the refund push's print are the same refund.

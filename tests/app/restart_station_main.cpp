@@ -105,18 +105,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(overlayOpen(page(), "paymentOrderDetailSheet"), 10000);
         QCOMPARE(page()->property("selectedPaymentOrderId").toString(), QString::number(order));
 
-        click(item(overlayItem(page(), "paymentOrderDetailSheet"), "refundButton"));
-        QTRY_VERIFY(overlayOpen(page(), "desktopRefundDialog"));
-        QObject* dialog = overlayItem(page(), "desktopRefundDialog");
-        QTRY_VERIFY(item(dialog, "amountInput")->hasActiveFocus());
-        type(QStringLiteral("5"));
-        click(item(dialog, "confirmButton"));
-
-        QTRY_VERIFY(overlayOpen(page(), "securityDialog"));
-        QObject* security = overlayItem(page(), "securityDialog");
-        QTRY_VERIFY(item(security, "passwordField")->hasActiveFocus());
-        type(password);
-        click(item(security, "confirmButton"));
+        refundFromOpenDetail(QStringLiteral("5"), password);
 
         QTRY_COMPARE_WITH_TIMEOUT(page()->property("orderActionMessage").toString(), QStringLiteral("退款成功"), 15000);
     }

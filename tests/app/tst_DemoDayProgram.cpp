@@ -1,4 +1,5 @@
 #include "../orders/XlsxReadback.h"
+#include "DemoBackendProgram.h"
 #include "FileFixtures.h"
 #include "PdfTools.h"
 #include "StopProcess.h"
@@ -57,14 +58,7 @@ private slots:
         ProgramGuard backendGuard { backend };
         backend.setProcessEnvironment(env);
         const QString envFile = root + QStringLiteral("/backend.env");
-        backend.start(
-            QStringLiteral(CASHIER_BINARY_DIR "/bin/demo_backend"), { QStringLiteral("--env-file"), envFile });
-        QVERIFY(backend.waitForStarted(10000));
-        QTRY_VERIFY_WITH_TIMEOUT(!readFileText(envFile).isEmpty(), 10000);
-        for (const QString& line : readFileText(envFile).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-            const qsizetype equals = line.indexOf(QLatin1Char('='));
-            env.insert(line.left(equals), line.mid(equals + 1));
-        }
+        QVERIFY(startDemoBackend(backend, envFile, env));
 
         env.insert(QStringLiteral("TMPDIR"), root + QStringLiteral("/tmp"));
         env.insert(QStringLiteral("PATH"), root + QStringLiteral("/bin:") + env.value(QStringLiteral("PATH")));

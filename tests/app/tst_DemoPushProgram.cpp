@@ -1,3 +1,4 @@
+#include "DemoBackendProgram.h"
 #include "DemoRoutes.h"
 #include "FileFixtures.h"
 #include "StopProcess.h"
@@ -83,16 +84,8 @@ private slots:
         QProcess backend;
         ProgramGuard backendGuard { backend };
         const QString envFile = m_folders.root() + QStringLiteral("/backend.env");
-        backend.start(
-            QStringLiteral(CASHIER_BINARY_DIR "/bin/demo_backend"), { QStringLiteral("--env-file"), envFile });
-        QVERIFY(backend.waitForStarted(10000));
-        QTRY_VERIFY_WITH_TIMEOUT(!readFileText(envFile).isEmpty(), 10000);
-
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const QString& line : readFileText(envFile).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-            const qsizetype equals = line.indexOf(QLatin1Char('='));
-            env.insert(line.left(equals), line.mid(equals + 1));
-        }
+        QVERIFY(startDemoBackend(backend, envFile, env));
         const QUrl api(env.value(QStringLiteral("NORVALY_API_BASE_URL")));
         QVERIFY(api.isValid() && api.port() > 0);
         m_httpPort = api.port();

@@ -1,3 +1,4 @@
+#include "DemoBackendProgram.h"
 #include "FileFixtures.h"
 #include "StopProcess.h"
 #include "TestFolders.h"
@@ -56,14 +57,7 @@ private slots:
         QProcess backend;
         ProgramGuard backendGuard { backend };
         const QString envFile = root + QStringLiteral("/backend.env");
-        backend.start(
-            QStringLiteral(CASHIER_BINARY_DIR "/bin/demo_backend"), { QStringLiteral("--env-file"), envFile });
-        QVERIFY(backend.waitForStarted(10000));
-        QTRY_VERIFY_WITH_TIMEOUT(!readFileText(envFile).isEmpty(), 10000);
-        for (const QString& line : readFileText(envFile).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-            const qsizetype equals = line.indexOf(QLatin1Char('='));
-            env.insert(line.left(equals), line.mid(equals + 1));
-        }
+        QVERIFY(startDemoBackend(backend, envFile, env));
 
         env.insert(QStringLiteral("TMPDIR"), root + QStringLiteral("/tmp"));
         // A counter screen: the desktop layout needs the window at least 900 pixels wide.
