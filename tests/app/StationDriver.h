@@ -94,6 +94,16 @@ protected:
     {
         return owner ? qobject_cast<QQuickItem*>(objectOf(owner->property(property))) : nullptr;
     }
+    // With an amount entered: Return opens the scan sheet, where the code is typed as a scanner sends it.
+    void payByCustomerCode(const QString& code)
+    {
+        press(Qt::Key_Return);
+        QTRY_VERIFY(overlayOpen(page(), "scanSheet"));
+        QObject* sheet = overlayItem(page(), "scanSheet");
+        QTRY_VERIFY(item(sheet, "manualField")->hasActiveFocus());
+        type(code);
+        press(Qt::Key_Return);
+    }
     // From an order's open detail: "退款" of the amount, then the identity check with the password.
     void refundFromOpenDetail(const QString& amount, const QString& password)
     {

@@ -188,18 +188,14 @@ private slots:
         QObject* payment = controller("paymentController");
         QSignalSpy succeeded(payment, SIGNAL(paymentSucceeded(qlonglong, int, QString)));
         enterAmount(QStringLiteral("8"));
-        press(Qt::Key_Return);
-        QTRY_VERIFY(overlayOpen(page(), "scanSheet"));
-        QObject* sheet = overlayItem(page(), "scanSheet");
-        QTRY_VERIFY(item(sheet, "manualField")->hasActiveFocus());
-        type(QStringLiteral("134567890123456789"));
-        press(Qt::Key_Return);
+        payByCustomerCode(QStringLiteral("134567890123456789"));
 
         QVERIFY(succeeded.size() == 1 || succeeded.wait(10000));
         m_codeOrder = succeeded.first().at(0).toLongLong();
         QVERIFY(m_codeOrder > m_qrOrder);
         QCOMPARE(succeeded.first().at(1).toInt(), 800);
-        QCOMPARE(objectOf(sheet->property("progressStatus"))->property("text").toString(), QStringLiteral("支付成功"));
+        QCOMPARE(objectOf(overlayItem(page(), "scanSheet")->property("progressStatus"))->property("text").toString(),
+            QStringLiteral("支付成功"));
         QTRY_COMPARE_WITH_TIMEOUT(receiptFiles().size(), 2, 15000);
         QTRY_VERIFY_WITH_TIMEOUT(!overlayOpen(page(), "scanSheet"), 5000);
         QTRY_COMPARE(spokenCount(QStringLiteral("微信收款 8 元")), 1);

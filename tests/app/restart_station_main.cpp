@@ -85,12 +85,7 @@ private slots:
         press(Qt::Key_F1);
         QTRY_VERIFY(item(page(), "desktopAmountFocusItem") && item(page(), "desktopAmountFocusItem")->hasActiveFocus());
         type(QStringLiteral("8"));
-        press(Qt::Key_Return);
-        QTRY_VERIFY(overlayOpen(page(), "scanSheet"));
-        QObject* sheet = overlayItem(page(), "scanSheet");
-        QTRY_VERIFY(item(sheet, "manualField")->hasActiveFocus());
-        type(QStringLiteral("134567890123456789"));
-        press(Qt::Key_Return);
+        payByCustomerCode(QStringLiteral("134567890123456789"));
         QVERIFY(succeeded.size() == 1 || succeeded.wait(10000));
         const qint64 order = succeeded.first().at(0).toLongLong();
         QTRY_VERIFY_WITH_TIMEOUT(!overlayOpen(page(), "scanSheet"), 10000);
