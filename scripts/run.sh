@@ -39,7 +39,9 @@ if [ ! -f "$build/CMakeCache.txt" ] || [ ! -f "$build/build.ninja" ]; then
 fi
 targets=(NorvalyCashierPro rorod_sherpa_voice_worker demo_backend)
 # Ninja's dry run says whether anything is out of date, so a built station starts without a build line.
-if [ -n "$(cmake --build "$build" --target "${targets[@]}" -- -n 2>/dev/null | grep -v '^ninja: no work to do' || true)" ]; then
+# The glob check before every build always shows in a dry run as a configure step; it is not work.
+if [ -n "$(cmake --build "$build" --target "${targets[@]}" -- -n 2>/dev/null \
+  | grep -v -e '^ninja: no work to do' -e 'Re-running CMake' -e 'Re-checking globbed directories' || true)" ]; then
   echo "run: building the station with $build_jobs job(s) (CASHIER_BUILD_JOBS sets the number)"
 fi
 cmake --build "$build" --parallel "$build_jobs" --target "${targets[@]}"

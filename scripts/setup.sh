@@ -32,16 +32,25 @@ packages=(
 
 # npm comes with some Node.js builds; Debian's npm package conflicts with those.
 if ! command -v npm >/dev/null 2>&1; then packages+=(npm); fi
-echo "setup: checking ${#packages[@]} packages"
-# One query for all of them: a package dpkg does not know prints nothing and so counts as missing.
-declare -A installed=()
-while read -r name status; do
-  if [ "$status" = "installed" ]; then installed["${name%%:*}"]=1; fi
-done < <(dpkg-query -W -f='${Package} ${db:Status-Status}\n' "${packages[@]}" 2>/dev/null || true)
+# A check that found everything leaves a stamp; while dpkg's database has not changed since and the
+# list is the same, a later start skips the query.
+stamp="$here/third_party/.packages-present"
+dpkg_status=/var/lib/dpkg/status
 missing=()
-for p in "${packages[@]}"; do
-  if [ -z "${installed[$p]:-}" ]; then missing+=("$p"); fi
-done
+if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "${packages[*]}" ] && [ -f "$dpkg_status" ] \
+  && [ ! "$dpkg_status" -nt "$stamp" ]; then
+  echo "setup: ${#packages[@]} packages present (unchanged since the last check)"
+else
+  echo "setup: checking ${#packages[@]} packages"
+  # One query for all of them: a package dpkg does not know prints nothing and so counts as missing.
+  declare -A installed=()
+  while read -r name status; do
+    if [ "$status" = "installed" ]; then installed["${name%%:*}"]=1; fi
+  done < <(dpkg-query -W -f='${Package} ${db:Status-Status}\n' "${packages[@]}" 2>/dev/null || true)
+  for p in "${packages[@]}"; do
+    if [ -z "${installed[$p]:-}" ]; then missing+=("$p"); fi
+  done
+fi
 
 if ((${#missing[@]})); then
   echo "setup: installing ${#missing[@]} package(s): ${missing[*]}"
@@ -51,6 +60,8 @@ if ((${#missing[@]})); then
   "${sudo_cmd[@]}" apt-get update -qq
   "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
+mkdir -p "$here/third_party"
+echo "${packages[*]}" >"$stamp"
 
 # The offline voice worker loads sherpa-onnx's C API at run time; Debian does not
 # package it, so it comes from the npm registry at one pinned release. The worker and its
