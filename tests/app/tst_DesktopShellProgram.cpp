@@ -227,9 +227,16 @@ private slots:
 
         // The tray menu's first entry shows the window again.
         const QRect at = geometry(icon);
+        const auto shownWindows = [&station] {
+            return xdotoolSearch(
+                { QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(station.processId()) })
+                .size();
+        };
+        const qsizetype shownBefore = shownWindows();
         xdotool({ QStringLiteral("mousemove"), QString::number(at.center().x()), QString::number(at.center().y()) });
         xdotool({ QStringLiteral("click"), QStringLiteral("3") });
-        QTest::qWait(500);
+        // The keys go to the menu once it is up, however slowly this machine opens it.
+        QTRY_VERIFY_WITH_TIMEOUT(shownWindows() > shownBefore, 15000);
         grab(QStringLiteral("tray-menu.png"));
         xdotool({ QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Return") });
         QTRY_VERIFY_WITH_TIMEOUT(viewable(window), 15000);
