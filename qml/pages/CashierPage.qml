@@ -596,13 +596,13 @@ Item {
 
     Shortcut {
         sequence: "Ctrl+Tab"
-        enabled: page.desktopMode && page.visible
+        enabled: !page.mobilePlatform && page.visible
         onActivated: page.switchDesktopMainTab(1)
     }
 
     Shortcut {
         sequence: "Ctrl+Shift+Tab"
-        enabled: page.desktopMode && page.visible
+        enabled: !page.mobilePlatform && page.visible
         onActivated: page.switchDesktopMainTab(-1)
     }
 

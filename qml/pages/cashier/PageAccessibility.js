@@ -73,8 +73,9 @@ function triggerAccessibleCheckButton(page, control) {
     control.clicked()
 }
 
+// Return and Enter press a control on a desktop system, in the narrow layout of a small window too.
 function triggerDesktopConfirmKey(page, control, event, checkButton) {
-    if (!page.desktopMode || !event || !control)
+    if (page.mobilePlatform || !event || !control)
         return false
     if (event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter)
         return false
