@@ -105,6 +105,49 @@ PromptTestCase {
         tryCompare(dialog, "visible", false, 5000)
     }
 
+    // Closed, the dialog hands the keyboard back to what had it: "检查更新" when it opened the dialog,
+    // the amount when the check opened it by itself over the collect tab. Escape closes on its
+    // release, so the press alone leaves it open.
+    function test_closing_returns_the_focus_data() {
+        return [
+            { tag: "Escape after 检查更新", from: "mine", close: "escape" },
+            { tag: "下次再说 after 检查更新", from: "mine", close: "later" },
+            { tag: "Escape over the collect tab", from: "collect", close: "escape" }
+        ]
+    }
+
+    function test_closing_returns_the_focus(data) {
+        updatePeer.serveRelease({ version: "99.0.2", versionCode: 9999, notes: "修复问题", installer: true })
+        const page = minePage()
+        let before = null
+        if (data.from === "mine") {
+            before = page.shellContent.mineTab.updateAction
+            before.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Return)
+            tryCompare(page.updateDialog, "opened", true, 5000)
+        } else {
+            page.activeTab = 0
+            before = page.desktopAmountFocusItem
+            tryVerify(function () { return before !== null && before.visible })
+            before.forceActiveFocus(Qt.TabFocusReason)
+            page.updateDialog.open()
+            tryCompare(page.updateDialog, "opened", true, 5000)
+        }
+        const dialog = page.updateDialog.item
+        tryCompare(dialog.titleItem, "activeFocus", true)
+        if (data.close === "escape") {
+            keyPress(Qt.Key_Escape)
+            wait(0)
+            verify(dialog.opened, "the press alone leaves the dialog open")
+            keyRelease(Qt.Key_Escape)
+        } else {
+            dialog.laterButton.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Return)
+        }
+        tryCompare(dialog, "visible", false, 5000)
+        verify(before.activeFocus, "the keyboard is on " + page.Window.activeFocusItem)
+    }
+
     function test_ignored_version_is_offered_no_more() {
         updatePeer.serveRelease({ version: "99.0.1", versionCode: 9999, notes: "修复问题", installer: true })
         const page = minePage()
