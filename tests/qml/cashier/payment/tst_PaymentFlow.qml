@@ -80,6 +80,10 @@ PromptTestCase {
         accessibilityAnnouncer.reset()
     }
 
+    function cleanup() {
+        accessibleEvents.stop()
+    }
+
     function terminal(id, name, shopId, shopName) {
         return { id: id, name: name, shopId: shopId, shopName: shopName }
     }
@@ -359,6 +363,20 @@ PromptTestCase {
         compare(fakeBackend.requests().length, 0)
     }
 
+    // What the open QR popup shows a screen reader says the amount once: in its title's name, not
+    // again as the popup's description or a line of its own.
+    function test_qrPopupSaysItsAmountOnce() {
+        const page = readyPage()
+        startQrPayment(page)
+        const popup = page.desktopQrPaymentPopup.ensure()
+        tryVerify(function () { return popup.titleItem.activeFocus }, 1000)
+        accessibleEvents.start()
+        const texts = accessibleEvents.exposedTexts(popup.contentItem.parent)
+        accessibleEvents.stop()
+        verify(texts.indexOf("支付二维码，收款金额 12.50 元") >= 0, texts.join(" | "))
+        compare(texts.filter(function (text) { return text.indexOf("12.50") >= 0 }).length, 1, texts.join(" | "))
+    }
+
     // The popup takes the keyboard on its title, which names it and the amount; Escape there is the
     // page's back step. The question opens on its safe answer every time, whatever had the focus
     // when it closed, and says what it asks.
@@ -465,6 +483,42 @@ PromptTestCase {
         tryCompare(paymentController, "stateText", "支付失败", 5000)
         keyClick(Qt.Key_Escape)
         tryCompare(page.scanSheet, "visible", false)
+    }
+
+    // The page after a login lands on the amount field, and a screen reader hears it by its name and
+    // "0.00": the field's first accessibility event is its focus, and the "0.00" of no entry is not
+    // selected (a selection event would be read as "0.00 selected" over the name). The first key
+    // typed still replaces it.
+    function test_landingIsHeardAsTheAmountField_data() {
+        return [{ tag: "page made at login" }, { tag: "page shown again", again: true }]
+    }
+
+    function test_landingIsHeardAsTheAmountField(data) {
+        logIn()
+        let page = null
+        if (data.again) {
+            page = makePage()
+            tryVerify(function () { return panelOf(page).amountField.activeFocus }, 1000)
+            page.visible = false
+            tryVerify(function () { return !panelOf(page).amountField.activeFocus }, 1000)
+            accessibleEvents.start()
+            page.visible = true
+        } else {
+            accessibleEvents.start()
+            page = makePage()
+        }
+        const field = panelOf(page).amountField
+        tryVerify(function () { return field.activeFocus }, 1000, "the amount field has the keyboard")
+        wait(0)
+        const kinds = accessibleEvents.kindsOf(field)
+        accessibleEvents.stop()
+        const told = kinds.filter(function (kind) { return ["focus", "selection", "caret"].indexOf(kind) >= 0 })
+        compare(told[0], "focus", "the field's first event: " + kinds)
+        verify(kinds.indexOf("selection") < 0 && kinds.indexOf("caret") < 0, "no selection or caret: " + kinds)
+        compare(field.selectedText, "")
+        compare(field.Accessible.name, "收款金额")
+        keyClick(Qt.Key_5)
+        compare(cashierController.amountText, "5")
     }
 
     // The amount field shows its whole amount selected when it takes the keyboard; the next digit or
