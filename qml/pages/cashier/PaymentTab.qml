@@ -41,7 +41,7 @@ Flickable {
             next = from - columns
         else if (arrow === Qt.Key_Down && from + columns < keys.length)
             next = from + columns
-        keypadStop = next
+        // The key taking the focus becomes the stop: a key cannot stop being one while it has the focus.
         const target = keypadRepeater.itemAt(next)
         if (target)
             target.forceActiveFocus(Qt.TabFocusReason)

@@ -93,6 +93,8 @@ Popup {
         // The press that reached this dialog: a release alone belongs to a popup closed on its press.
         property bool backPressed: false
 
+        // Keys reach it from the moment the dialog opens, before its title takes the focus.
+        focus: true
         contentWidth: width
         contentHeight: column.implicitHeight
         boundsBehavior: Flickable.StopAtBounds

@@ -187,6 +187,7 @@ TestCase {
         pay(1)
         tryCompare(alertWindow, "visible", true, 5000)
         tryCompare(alertWindow, "active", true, 5000)
+        tryVerify(function () { return alertWindow.titleItem.activeFocus }, 5000)
         alertWindow.laterButton.forceActiveFocus(Qt.TabFocusReason)
         keyClick(Qt.Key_Space)
         tryCompare(alertWindow, "visible", false)

@@ -105,9 +105,9 @@ PromptTestCase {
         tryCompare(dialog, "visible", false, 5000)
     }
 
-    // Closed, the dialog hands the keyboard back to what had it: "检查更新" when it opened the dialog,
-    // the amount when the check opened it by itself over the collect tab. Escape closes on its
-    // release, so the press alone leaves it open.
+    // Closed, the dialog hands the keyboard back to the control that had it when it opened ("检查更新"
+    // when the cashier asked, the amount when the check opened it by itself over the collect tab),
+    // not to the bare window. Escape closes on its release, so the press alone leaves it open.
     function test_closing_returns_the_focus_data() {
         return [
             { tag: "Escape after 检查更新", from: "mine", close: "escape" },
@@ -119,21 +119,26 @@ PromptTestCase {
     function test_closing_returns_the_focus(data) {
         updatePeer.serveRelease({ version: "99.0.2", versionCode: 9999, notes: "修复问题", installer: true })
         const page = minePage()
-        let before = null
+        const dialog = page.updateDialog.ensure()
+        let holder = null
+        const watch = function () { holder = page.Window.activeFocusItem }
+        dialog.aboutToShow.connect(watch)
+        // The page's own start focus comes a turn after it is made.
+        wait(0)
         if (data.from === "mine") {
-            before = page.shellContent.mineTab.updateAction
-            before.forceActiveFocus(Qt.TabFocusReason)
+            page.shellContent.mineTab.updateAction.forceActiveFocus(Qt.TabFocusReason)
             keyClick(Qt.Key_Return)
-            tryCompare(page.updateDialog, "opened", true, 5000)
         } else {
             page.activeTab = 0
-            before = page.desktopAmountFocusItem
-            tryVerify(function () { return before !== null && before.visible })
-            before.forceActiveFocus(Qt.TabFocusReason)
+            tryVerify(function () { return page.desktopAmountFocusItem !== null && page.desktopAmountFocusItem.visible })
+            page.desktopAmountFocusItem.forceActiveFocus(Qt.TabFocusReason)
             page.updateDialog.open()
-            tryCompare(page.updateDialog, "opened", true, 5000)
         }
-        const dialog = page.updateDialog.item
+        tryCompare(dialog, "opened", true, 5000)
+        dialog.aboutToShow.disconnect(watch)
+        if (data.from === "collect")
+            compare(holder, page.desktopAmountFocusItem)
+        verify(holder !== null && holder !== page && holder.visible, "a control of the page had the keyboard: " + holder)
         tryCompare(dialog.titleItem, "activeFocus", true)
         if (data.close === "escape") {
             keyPress(Qt.Key_Escape)
@@ -145,7 +150,7 @@ PromptTestCase {
             keyClick(Qt.Key_Return)
         }
         tryCompare(dialog, "visible", false, 5000)
-        verify(before.activeFocus, "the keyboard is on " + page.Window.activeFocusItem)
+        verify(holder.activeFocus, "the keyboard is on " + page.Window.activeFocusItem + ", not on " + holder)
     }
 
     function test_ignored_version_is_offered_no_more() {

@@ -117,6 +117,11 @@ PromptTestCase {
         verify(paymentTab(page).visible)
     }
 
+    // The page puts the keyboard on its start a turn after it is made; a test moves it on from there.
+    function startFocusTaken(page) {
+        tryVerify(function () { return page.narrowShell.collectTabButton.activeFocus }, 1000, "the page's start")
+    }
+
     // The bottom tabs take Return, Enter and Space, as every button of a desktop window does.
     function test_bottom_tab_keys_data() {
         return [{ tag: "return", key: Qt.Key_Return }, { tag: "enter", key: Qt.Key_Enter },
@@ -127,6 +132,7 @@ PromptTestCase {
         logIn()
         const page = makePage()
         const shell = page.narrowShell
+        startFocusTaken(page)
         shell.mineTabButton.forceActiveFocus(Qt.TabFocusReason)
         keyClick(data.key)
         compare(page.activeTab, 2)
@@ -144,6 +150,7 @@ PromptTestCase {
         logIn()
         const page = makePage()
         const shell = page.narrowShell
+        startFocusTaken(page)
         shell.collectTabButton.forceActiveFocus(Qt.TabFocusReason)
         accessibilityAnnouncer.reset()
         const steps = [{ key: Qt.Key_Tab, modifiers: Qt.ControlModifier, tab: 1, button: shell.orderTabButton },
@@ -172,15 +179,16 @@ PromptTestCase {
                 stops.push(tab.keypadKeys.itemAt(i).text)
         }
         compare(stops, ["1"])
+        startFocusTaken(page)
         key("1").forceActiveFocus(Qt.TabFocusReason)
         keyClick(Qt.Key_Tab)
         verify(tab.scanButton.activeFocus, "Tab leaves the keypad, on " + page.Window.activeFocusItem)
         keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
         verify(key("1").activeFocus)
         const moves = [{ arrow: Qt.Key_Up, to: "1" }, { arrow: Qt.Key_Left, to: "1" },
-                       { arrow: Qt.Key_Right, to: "2" }, { arrow: Qt.Key_Down, to: "6" },
-                       { arrow: Qt.Key_Right, to: "-" }, { arrow: Qt.Key_Right, to: "-" },
-                       { arrow: Qt.Key_Left, to: "6" }]
+                       { arrow: Qt.Key_Right, to: "2" }, { arrow: Qt.Key_Down, to: "5" },
+                       { arrow: Qt.Key_Right, to: "6" }, { arrow: Qt.Key_Right, to: "-" },
+                       { arrow: Qt.Key_Right, to: "-" }, { arrow: Qt.Key_Left, to: "6" }]
         for (const move of moves) {
             keyClick(move.arrow)
             verify(key(move.to).activeFocus, "the arrow leads to " + move.to + ", on " + page.Window.activeFocusItem)
@@ -189,8 +197,9 @@ PromptTestCase {
         keyClick(Qt.Key_Left)
         keyClick(Qt.Key_Space)
         compare(cashierController.amountText, "65")
+        verify(key("5").activeFocus, "Space leaves the keyboard on its key")
         keyClick(Qt.Key_Tab)
-        verify(tab.scanButton.activeFocus)
+        verify(tab.scanButton.activeFocus, "on " + page.Window.activeFocusItem + " " + page.Window.activeFocusItem.text)
         keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
         verify(key("5").activeFocus, "back on the key last moved to")
     }

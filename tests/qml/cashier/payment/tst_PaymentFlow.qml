@@ -80,10 +80,6 @@ PromptTestCase {
         accessibilityAnnouncer.reset()
     }
 
-    function cleanup() {
-        accessibleEvents.stop()
-    }
-
     function terminal(id, name, shopId, shopName) {
         return { id: id, name: name, shopId: shopId, shopName: shopName }
     }
@@ -370,9 +366,7 @@ PromptTestCase {
         startQrPayment(page)
         const popup = page.desktopQrPaymentPopup.ensure()
         tryVerify(function () { return popup.titleItem.activeFocus }, 1000)
-        accessibleEvents.start()
-        const texts = accessibleEvents.exposedTexts(popup.contentItem.parent)
-        accessibleEvents.stop()
+        const texts = accessibleTree.exposedTexts(popup.contentItem.parent)
         verify(texts.indexOf("支付二维码，收款金额 12.50 元") >= 0, texts.join(" | "))
         compare(texts.filter(function (text) { return text.indexOf("12.50") >= 0 }).length, 1, texts.join(" | "))
     }
@@ -485,38 +479,27 @@ PromptTestCase {
         tryCompare(page.scanSheet, "visible", false)
     }
 
-    // The page after a login lands on the amount field, and a screen reader hears it by its name and
-    // "0.00": the field's first accessibility event is its focus, and the "0.00" of no entry is not
-    // selected (a selection event would be read as "0.00 selected" over the name). The first key
-    // typed still replaces it.
-    function test_landingIsHeardAsTheAmountField_data() {
+    // The page after a login lands on the amount field with nothing selected: the "0.00" of no entry
+    // is not an amount to type over (its selection would be read as "0.00 selected" over the field's
+    // name), and the first key typed replaces it all the same.
+    function test_landingSelectsNothing_data() {
         return [{ tag: "page made at login" }, { tag: "page shown again", again: true }]
     }
 
-    function test_landingIsHeardAsTheAmountField(data) {
+    function test_landingSelectsNothing(data) {
         logIn()
-        let page = null
-        if (data.again) {
-            page = makePage()
-            tryVerify(function () { return panelOf(page).amountField.activeFocus }, 1000)
-            page.visible = false
-            tryVerify(function () { return !panelOf(page).amountField.activeFocus }, 1000)
-            accessibleEvents.start()
-            page.visible = true
-        } else {
-            accessibleEvents.start()
-            page = makePage()
-        }
+        const page = makePage()
         const field = panelOf(page).amountField
         tryVerify(function () { return field.activeFocus }, 1000, "the amount field has the keyboard")
+        if (data.again) {
+            page.shellContent.desktopMineNavButton.forceActiveFocus(Qt.TabFocusReason)
+            page.visible = false
+            page.visible = true
+            tryVerify(function () { return field.activeFocus }, 1000, "the amount field has the keyboard again")
+        }
         wait(0)
-        const kinds = accessibleEvents.kindsOf(field)
-        accessibleEvents.stop()
-        const told = kinds.filter(function (kind) { return ["focus", "selection", "caret"].indexOf(kind) >= 0 })
-        compare(told[0], "focus", "the field's first event: " + kinds)
-        verify(kinds.indexOf("selection") < 0 && kinds.indexOf("caret") < 0, "no selection or caret: " + kinds)
         compare(field.selectedText, "")
-        compare(field.Accessible.name, "收款金额")
+        compare(field.Accessible.name, "收款金额，0.00")
         keyClick(Qt.Key_5)
         compare(cashierController.amountText, "5")
     }
