@@ -21,16 +21,7 @@ Button {
     // While the order list is browsed with a screen reader the bar leaves the tree, unless touched.
     Accessible.ignored: page.ignoreBottomTabsForOrderScroll() && !hovered && !pressed
     Accessible.onPressAction: page.triggerAccessibleButton(tabButton)
-    Keys.onPressed: function (event) {
-        if (page.triggerDesktopConfirmKey(tabButton, event))
-            return
-        // Space as well, as on the wide layout's tab buttons; the button's own handling misses it here.
-        if (event.key === Qt.Key_Space && event.modifiers === Qt.NoModifier && !page.mobilePlatform) {
-            event.accepted = true
-            if (!event.isAutoRepeat)
-                page.triggerAccessibleButton(tabButton)
-        }
-    }
+    Keys.onPressed: function (event) { page.triggerDesktopConfirmKey(tabButton, event) }
     onHoveredChanged: {
         if (hovered && page.liveScreenReaderTouchModeEnabled)
             page.releaseOrderListAccessibilityBrowseLock()

@@ -300,14 +300,14 @@ PromptTestCase {
     function test_refusalFocusesTheSecondPopupFirst() {
         privacyConsentController.licenseAccepted = false
         const app = makeApp()
-        tryCompare(app.privacyStartupDialog, "opened", true)
+        tryVerify(function () { return app.privacyStartupDialog !== null && app.privacyStartupDialog.opened })
         tryVerify(function () { return app.privacyStartupDialog.titleItem.activeFocus })
         app.privacyStartupDialog.refuseButton.forceActiveFocus()
         const focusLog = []
         const watch = function () { focusLog.push(app.activeFocusItem) }
         app.activeFocusItemChanged.connect(watch)
         keyClick(Qt.Key_Return)
-        tryCompare(app.privacyRequiredDialog, "opened", true)
+        tryVerify(function () { return app.privacyRequiredDialog !== null && app.privacyRequiredDialog.opened })
         tryVerify(function () { return app.privacyRequiredDialog.titleItem.activeFocus })
         app.activeFocusItemChanged.disconnect(watch)
         verify(!app.privacyStartupDialog.visible)
