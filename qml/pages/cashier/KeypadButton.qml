@@ -68,7 +68,8 @@ Button {
             page.a11yLog("keypad-focused key=" + text + " " + page.a11yTouchAgeText())
     }
     Keys.onPressed: function (event) {
-        if (page.triggerDesktopConfirmKey(key, event))
+        // The narrow layout of a desktop window has no other way to type an amount.
+        if (page.triggerWindowConfirmKey(key, event))
             return
         const arrows = [Qt.Key_Left, Qt.Key_Right, Qt.Key_Up, Qt.Key_Down]
         if (arrowsMove && arrows.indexOf(event.key) >= 0 && !(event.modifiers & ~Qt.KeypadModifier)) {
