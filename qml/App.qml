@@ -430,10 +430,12 @@ ApplicationWindow {
     }
 
     function refuseStartupPrivacy() {
-        if (privacyStartupDialog)
-            privacyStartupDialog.close()
+        // The second popup takes the keyboard before the first one goes: closed first, the first
+        // would hand it to the login form, and a screen reader would speak the form before the popup.
         const dialog = ensurePrivacyRequiredDialog()
         dialog.open()
+        if (privacyStartupDialog)
+            privacyStartupDialog.close()
         window.announce(dialog.spokenIntroduction)
         // Opened on its title; a window not active yet gives it the keyboard on a later turn.
         if (!dialog.titleItem.activeFocus)

@@ -401,6 +401,7 @@ Item {
     function triggerDesktopConfirmKey(control, event, checkButton) {
         return A11y.triggerDesktopConfirmKey(page, control, event, checkButton)
     }
+    function triggerWindowConfirmKey(control, event) { return A11y.triggerWindowConfirmKey(page, control, event) }
     function logAccessiblePointerPress(control, kind, pressed) { A11y.logAccessiblePointerPress(page, control, kind, pressed) }
     function logAccessibleButtonClicked(control, kind) { A11y.logAccessibleButtonClicked(page, control, kind) }
     function a11yListName(listView) { return A11y.a11yListName(listView) }
@@ -596,13 +597,13 @@ Item {
 
     Shortcut {
         sequence: "Ctrl+Tab"
-        enabled: page.desktopMode && page.visible
+        enabled: !page.mobilePlatform && page.visible
         onActivated: page.switchDesktopMainTab(1)
     }
 
     Shortcut {
         sequence: "Ctrl+Shift+Tab"
-        enabled: page.desktopMode && page.visible
+        enabled: !page.mobilePlatform && page.visible
         onActivated: page.switchDesktopMainTab(-1)
     }
 

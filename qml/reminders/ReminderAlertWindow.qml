@@ -117,12 +117,27 @@ Window {
     }
 
     // The last alert is gone. The keyboard goes back to the page's window: a desktop without a
-    // window manager hands it to nobody when the active window hides.
+    // window manager hands it to nobody when the active window hides. Inside the window it goes to
+    // the start of the shown tab (the amount on the collect tab), not to whatever held it before the
+    // alert, which may be gone by now: a window manager would give the keyboard to the bare window.
     function hideAndReturn() {
         const wasActive = alertWindow.active
         hide()
-        if (wasActive && center.hostWindow)
-            center.hostWindow.requestActivate()
+        if (!wasActive || !center.hostWindow)
+            return
+        center.hostWindow.requestActivate()
+        if (center.page.desktopMode)
+            center.page.focusShownTabStart()
+        else
+            center.page.focusPageStart()
+    }
+
+    // "验证并处理完成", by its button or by Return in the password field.
+    function confirmComplete() {
+        if (center.busy)
+            return
+        controller.completeTask(Texts.idOf(alert), alertPasswordField.text,
+                                alertDeleteCheck.visible && alertDeleteCheck.checked, Texts.versionOf(alert))
     }
 
     function openNotePanel() {
@@ -370,6 +385,7 @@ Window {
                 placeholderText: "输入当前登录账号密码"
                 accessibleLabel: "当前登录账号密码"
                 focusBackdrop: alertWindow.center.pageColor
+                onAccepted: alertWindow.confirmComplete()
             }
 
             CheckBox {
@@ -407,10 +423,7 @@ Window {
                     center: alertWindow.center
                     text: "验证并处理完成"
                     enabled: !alertWindow.center.busy
-                    onClicked: alertWindow.controller.completeTask(Texts.idOf(alertWindow.alert),
-                                                                   alertPasswordField.text,
-                                                                   alertDeleteCheck.visible && alertDeleteCheck.checked,
-                                                                   Texts.versionOf(alertWindow.alert))
+                    onClicked: alertWindow.confirmComplete()
                 }
             }
         }

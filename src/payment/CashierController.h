@@ -23,6 +23,8 @@ public:
     int previewAmountCents() const;
     bool canCollect() const { return amountCents() > 0; }
     QString errorMessage() const { return m_errorMessage; }
+    // False while the amount shown is the "0.00" of no entry, which the next key replaces.
+    Q_INVOKABLE bool hasEntry() const { return !m_noEntry; }
 
     // For tests and diagnostics: the operator waiting for its second operand.
     QString pendingOp() const { return m_pendingOp; }

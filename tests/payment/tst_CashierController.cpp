@@ -224,6 +224,30 @@ private slots:
         QCOMPARE(order, QStringList { "preview" });
     }
 
+    // The "0.00" of no entry is no entry; the same text typed, or a result of zero, tells apart.
+    void hasEntry_data()
+    {
+        QTest::addColumn<QStringList>("script");
+        QTest::addColumn<bool>("hasEntry");
+        QTest::newRow("new") << QStringList {} << false;
+        QTest::newRow("a digit") << QStringList { "5" } << true;
+        QTest::newRow("0.00 typed") << QStringList { "0", ".", "0", "0" } << true;
+        QTest::newRow("cleared") << QStringList { "5", "CLR" } << false;
+        QTest::newRow("0.00 typed, cleared") << QStringList { "0", ".", "0", "0", "CLR" } << false;
+        QTest::newRow("backspaced away") << QStringList { "5", "BS" } << false;
+        QTest::newRow("zero result") << QStringList { "1", "-", "5", "=" } << false;
+        QTest::newRow("replaced text") << QStringList { "R:12.5" } << true;
+    }
+
+    void hasEntry()
+    {
+        QFETCH(QStringList, script);
+        QFETCH(bool, hasEntry);
+        CashierController c;
+        run(c, script);
+        QCOMPARE(c.hasEntry(), hasEntry);
+    }
+
     void errorMessageNotifiesOnlyOnChange()
     {
         CashierController c;

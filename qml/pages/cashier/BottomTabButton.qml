@@ -21,7 +21,8 @@ Button {
     // While the order list is browsed with a screen reader the bar leaves the tree, unless touched.
     Accessible.ignored: page.ignoreBottomTabsForOrderScroll() && !hovered && !pressed
     Accessible.onPressAction: page.triggerAccessibleButton(tabButton)
-    Keys.onPressed: function (event) { page.triggerDesktopConfirmKey(tabButton, event) }
+    // The tabs of the narrow layout of a desktop window, too.
+    Keys.onPressed: function (event) { page.triggerWindowConfirmKey(tabButton, event) }
     onHoveredChanged: {
         if (hovered && page.liveScreenReaderTouchModeEnabled)
             page.releaseOrderListAccessibilityBrowseLock()

@@ -122,8 +122,11 @@ Rectangle {
                         event.accepted = true
                 }
                 onTextEdited: panel.page.cashierObject().replaceAmountText(text)
+                // An amount is selected as the field takes the focus, so that typing replaces it. The
+                // "0.00" of no entry is not: the next key replaces it anyway, and its selection would
+                // reach a screen reader as "0.00 selected" over the field's name on landing.
                 onActiveFocusChanged: {
-                    if (activeFocus)
+                    if (activeFocus && panel.page.hasCashier && panel.page.cashierObject().hasEntry())
                         selectAll()
                 }
                 Component.onCompleted: panel.page.desktopAmountFocusItem = desktopAmountField

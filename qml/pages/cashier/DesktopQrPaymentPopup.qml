@@ -20,10 +20,11 @@ Popup {
     readonly property string amountText: qsTr("收款金额 ")
                                          + page.formatCents(page.hasPayment ? page.paymentControllerObject().amountCents : 0)
                                          + qsTr(" 元")
+    // The amount is said once, in the name of the title that takes the focus: as the popup's
+    // description and a line of its own too, a screen reader said it three times on opening.
     property QtObject accessibility: PopupAccessibility {
         target: popup
         name: popup.title
-        description: popup.amountText
     }
 
     modal: false
@@ -114,8 +115,7 @@ Popup {
             color: popup.page.accentColor
             font.pixelSize: 16
             font.bold: true
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
+            Accessible.ignored: true
         }
 
         Rectangle {

@@ -18,14 +18,18 @@ function mainTabSwitchBlocked(page) {
 }
 
 function switchMainTab(page, direction) {
-    if (!page.desktopMode || mainTabSwitchBlocked(page))
+    if (page.mobilePlatform || mainTabSwitchBlocked(page))
         return false
     closeShortcutOverlays(page)
     const next = ((page.activeTab + Number(direction)) % 3 + 3) % 3
     page.activeTab = next
-    // The keyboard lands where the new tab's page starts, not back on the rail.
+    // The keyboard lands where the new tab's page starts, not back on the rail; in the narrow
+    // layout on the new tab's own button, the one control every tab shows.
     Qt.callLater(function () {
-        page.focusShownTabStart()
+        if (page.desktopMode)
+            page.focusShownTabStart()
+        else if (page.narrowShell)
+            page.narrowShell.focusTabButton(next)
         page.announce(page.mainTabTitle(next))
     })
     return true

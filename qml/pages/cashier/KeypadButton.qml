@@ -17,7 +17,12 @@ Button {
     readonly property color feedbackFillColor: page.themeFeedbackColor(normalFillColor, accent)
     readonly property bool showsPress: directPressed || feedbackActive || down
 
+    // Where the arrows lead from this key: a key that is the keypad's one Tab stop hands the
+    // keyboard on to its neighbours instead of every key being a stop of its own.
+    property bool arrowsMove: false
+
     signal activated(string source)
+    signal arrowPressed(int key)
 
     function triggerFeedback() {
         page.activeKeypadFeedbackButton = key
@@ -63,7 +68,14 @@ Button {
             page.a11yLog("keypad-focused key=" + text + " " + page.a11yTouchAgeText())
     }
     Keys.onPressed: function (event) {
-        page.triggerDesktopConfirmKey(key, event)
+        // The narrow layout of a desktop window has no other way to type an amount.
+        if (page.triggerWindowConfirmKey(key, event))
+            return
+        const arrows = [Qt.Key_Left, Qt.Key_Right, Qt.Key_Up, Qt.Key_Down]
+        if (arrowsMove && arrows.indexOf(event.key) >= 0 && !(event.modifiers & ~Qt.KeypadModifier)) {
+            event.accepted = true
+            arrowPressed(event.key)
+        }
     }
     onClicked: triggerActivation("click")
     Component.onDestruction: dropFeedback()

@@ -27,6 +27,11 @@ Item {
         collectTabButton.forceActiveFocus(Qt.OtherFocusReason)
     }
 
+    function focusTabButton(index) {
+        const button = index === 1 ? orderTabButton : index === 2 ? mineTabButton : collectTabButton
+        button.forceActiveFocus(Qt.TabFocusReason)
+    }
+
     Accessible.ignored: true
 
     ColumnLayout {

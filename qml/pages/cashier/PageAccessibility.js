@@ -74,7 +74,15 @@ function triggerAccessibleCheckButton(page, control) {
 }
 
 function triggerDesktopConfirmKey(page, control, event, checkButton) {
-    if (!page.desktopMode || !event || !control)
+    if (!page.desktopMode)
+        return false
+    return triggerWindowConfirmKey(page, control, event, checkButton)
+}
+
+// Return and Enter press a control of a desktop system's window whatever its layout: for the controls
+// the narrow layout of a small window cannot do without (its tabs and keypad).
+function triggerWindowConfirmKey(page, control, event, checkButton) {
+    if (page.mobilePlatform || !event || !control)
         return false
     if (event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter)
         return false

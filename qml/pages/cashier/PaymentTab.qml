@@ -24,6 +24,28 @@ Flickable {
     readonly property alias posRow: posRow
     readonly property alias couponButton: couponButton
     readonly property alias qrPanel: qrPanel
+    // The keypad is one Tab stop, the key last moved to with the arrows; Tab leaves the keypad.
+    property int keypadStop: 0
+
+    // Moves the keyboard to the key next to `from` in the arrow's direction, staying at the edges.
+    function moveKeypadFocus(from, arrow) {
+        const columns = 4
+        const row = Math.floor(from / columns)
+        const column = from % columns
+        let next = from
+        if (arrow === Qt.Key_Left && column > 0)
+            next = from - 1
+        else if (arrow === Qt.Key_Right && column < columns - 1)
+            next = from + 1
+        else if (arrow === Qt.Key_Up && row > 0)
+            next = from - columns
+        else if (arrow === Qt.Key_Down && from + columns < keys.length)
+            next = from + columns
+        // The key taking the focus becomes the stop: a key cannot stop being one while it has the focus.
+        const target = keypadRepeater.itemAt(next)
+        if (target)
+            target.forceActiveFocus(Qt.TabFocusReason)
+    }
 
     clip: true
     boundsBehavior: Flickable.StopAtBounds
@@ -205,11 +227,12 @@ Flickable {
                     Repeater {
                         id: keypadRepeater
 
-                        // Each key carries the page: a delegate cannot reach the tab's ids.
-                        model: tab.keys.map(function (key) { return { key: key, page: tab.page } })
+                        // Each key carries the page and the tab: a delegate cannot reach the tab's ids.
+                        model: tab.keys.map(function (key) { return { key: key, page: tab.page, tab: tab } })
 
                         delegate: KeypadButton {
                             required property var modelData
+                            required property int index
 
                             Layout.fillWidth: true
                             Layout.preferredWidth: 1
@@ -217,7 +240,14 @@ Flickable {
                             page: modelData.page
                             text: modelData.key
                             accent: modelData.key === "="
+                            tabFocusable: index === modelData.tab.keypadStop
+                            arrowsMove: true
                             onActivated: source => PaymentFlow.pressKeypadKey(page, modelData.key, source)
+                            onArrowPressed: arrow => modelData.tab.moveKeypadFocus(index, arrow)
+                            onActiveFocusChanged: {
+                                if (activeFocus)
+                                    modelData.tab.keypadStop = index
+                            }
                         }
                     }
                 }

@@ -38,10 +38,37 @@ Popup {
         description: dialog.versionText
     }
 
+    // What had the keyboard when the dialog opened: it gets it back when the dialog closes.
+    property Item focusBeforeOpen: null
+
+    // Escape closes on its release, as on the page's other popups: the release would otherwise
+    // reach the page under a dialog that closed on the press.
+    function backKeyReleased() {
+        if (!UpdateFlow.dialogLocked(updates))
+            close()
+    }
+
+    function returnFocus() {
+        const before = focusBeforeOpen
+        focusBeforeOpen = null
+        let onPage = false
+        for (let item = before; item && !onPage; item = item.parent)
+            onPage = item === page
+        if (onPage && before !== page && before.visible && before.enabled)
+            before.forceActiveFocus(Qt.PopupFocusReason)
+        else if (page.desktopMode)
+            page.focusShownTabStart()
+        else
+            page.focusPageStart()
+    }
+
     modal: true
     focus: true
-    closePolicy: updates && UpdateFlow.dialogLocked(updates) ? Popup.NoAutoClose
-                                                             : Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    closePolicy: updates && UpdateFlow.dialogLocked(updates) ? Popup.NoAutoClose : Popup.CloseOnPressOutside
+
+    onAboutToShow: focusBeforeOpen = page.Window.activeFocusItem
+    // Closed, the dialog would leave the keyboard on the bare window.
+    onClosed: returnFocus()
     padding: 18
     width: Math.min(page.width - 48, page.desktopMode ? 560 : 440)
     height: Math.min(page.height - 48, column.implicitHeight + 36)
@@ -63,11 +90,30 @@ Popup {
     }
 
     contentItem: Flickable {
+        // The press that reached this dialog: a release alone belongs to a popup closed on its press.
+        property bool backPressed: false
+
+        // Keys reach it from the moment the dialog opens, before its title takes the focus.
+        focus: true
         contentWidth: width
         contentHeight: column.implicitHeight
         boundsBehavior: Flickable.StopAtBounds
         clip: true
         Accessible.ignored: true
+        Keys.onPressed: function (event) {
+            if (event.key === Qt.Key_Escape || event.key === Qt.Key_Back) {
+                backPressed = true
+                event.accepted = true
+            }
+        }
+        Keys.onReleased: function (event) {
+            if (event.key !== Qt.Key_Escape && event.key !== Qt.Key_Back)
+                return
+            event.accepted = true
+            if (backPressed)
+                dialog.backKeyReleased()
+            backPressed = false
+        }
 
         ColumnLayout {
             id: column

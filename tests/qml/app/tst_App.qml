@@ -295,6 +295,29 @@ PromptTestCase {
         compare(quitCalls, 0)
     }
 
+    // Return on "不同意": the second popup's title is the first thing to take the keyboard; the login
+    // form behind never has it on the way, so a screen reader speaks the popup first.
+    function test_refusalFocusesTheSecondPopupFirst() {
+        privacyConsentController.licenseAccepted = false
+        const app = makeApp()
+        tryVerify(function () { return app.privacyStartupDialog !== null && app.privacyStartupDialog.opened })
+        tryVerify(function () { return app.privacyStartupDialog.titleItem.activeFocus })
+        app.privacyStartupDialog.refuseButton.forceActiveFocus()
+        const focusLog = []
+        const watch = function () { focusLog.push(app.activeFocusItem) }
+        app.activeFocusItemChanged.connect(watch)
+        keyClick(Qt.Key_Return)
+        tryVerify(function () { return app.privacyRequiredDialog !== null && app.privacyRequiredDialog.opened })
+        tryVerify(function () { return app.privacyRequiredDialog.titleItem.activeFocus })
+        app.activeFocusItemChanged.disconnect(watch)
+        verify(!app.privacyStartupDialog.visible)
+        compare(focusLog[0], app.privacyRequiredDialog.titleItem, "the first focus: " + focusLog[0])
+        for (const item of focusLog) {
+            for (let up = item; up; up = up.parent)
+                verify(up !== app.loginPage, "the login form had the focus on the way: " + item)
+        }
+    }
+
     function test_secondRefusalQuits() {
         privacyConsentController.licenseAccepted = false
         const app = makeApp()

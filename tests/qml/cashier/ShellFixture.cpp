@@ -1,5 +1,6 @@
 #include "ShellFixture.h"
 
+#include "AccessibleTreeReader.h"
 #include "DemoRoutes.h"
 #include "FakeBackend.h"
 #include "FakeClock.h"
@@ -521,6 +522,7 @@ struct ShellFixture::Parts {
     std::unique_ptr<GroupBuyNoticeWiring> groupBuyWiring;
     PushLinkHandle pushLink;
     QrReader qrReader;
+    AccessibleTreeReader accessibleTree;
     // The scanner box on the station's serial device layer; no port until a test opens one.
     ScanController scanController;
     // The platform's own port device; the box handle also asks it what the service has not read yet.
@@ -1463,6 +1465,7 @@ ShellFixture::ShellFixture(QQmlEngine& engine, const QString& configDirectory, O
     context->setContextProperty(QStringLiteral("transactionSubscriptionService"), &m_parts->subscription);
     context->setContextProperty(QStringLiteral("pushLink"), &m_parts->pushLink);
     context->setContextProperty(QStringLiteral("qrReader"), &m_parts->qrReader);
+    context->setContextProperty(QStringLiteral("accessibleTree"), &m_parts->accessibleTree);
     context->setContextProperty(QStringLiteral("scanController"), &m_parts->scanController);
     context->setContextProperty(QStringLiteral("serialScannerService"), &m_parts->serialScannerService);
     context->setContextProperty(QStringLiteral("cameraScanController"), &m_parts->cameraScanController);

@@ -179,6 +179,48 @@ TestCase {
         tryVerify(function () { return desktopFixture.focusedWindowId() === hostId }, 5000)
     }
 
+    // Putting off the last alert by its key leaves the page's window with the amount field holding
+    // the keyboard, wherever it was on the page before the alert came.
+    function test_puttingOffFocusesTheAmount() {
+        const amount = page.desktopAmountFocusItem
+        page.shellContent.desktopMineNavButton.forceActiveFocus(Qt.TabFocusReason)
+        pay(1)
+        tryCompare(alertWindow, "visible", true, 5000)
+        tryCompare(alertWindow, "active", true, 5000)
+        tryVerify(function () { return alertWindow.titleItem.activeFocus }, 5000)
+        alertWindow.laterButton.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Space)
+        tryCompare(alertWindow, "visible", false)
+        const hostId = desktopFixture.windowId(center.hostWindow)
+        tryVerify(function () { return desktopFixture.focusedWindowId() === hostId }, 5000)
+        tryVerify(function () { return amount.activeFocus }, 5000,
+                  "the keyboard is on " + page.Window.window.activeFocusItem)
+        verify(amount.visible)
+        compare(page.activeTab, 0)
+    }
+
+    // Return in the password field confirms, as the button does: a wrong password puts the focus
+    // on the error and empties the field.
+    function test_returnInThePasswordConfirms_data() {
+        return [{ tag: "return", key: Qt.Key_Return }, { tag: "enter", key: Qt.Key_Enter }]
+    }
+
+    function test_returnInThePasswordConfirms(data) {
+        pay(1)
+        tryCompare(alertWindow, "visible", true, 5000)
+        tryCompare(alertWindow, "active", true, 5000)
+        mouseClick(alertWindow.completeButton)
+        tryVerify(function () { return alertWindow.passwordField.activeFocus }, 5000)
+        keyClick(Qt.Key_W)
+        keyClick(Qt.Key_X)
+        compare(alertWindow.passwordField.text, "wx")
+        keyClick(data.key)
+        tryVerify(function () { return alertWindow.errorItem.activeFocus }, 5000)
+        compare(alertWindow.passwordField.text, "")
+        verify(alertWindow.completePanel.visible)
+        alertWindow.closePanels()
+    }
+
     function test_completionPanelOpensEmpty() {
         pay(1)
         tryCompare(alertWindow, "visible", true, 5000)

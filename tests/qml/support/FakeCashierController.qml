@@ -11,5 +11,6 @@ QtObject {
     function replaceAmountText(text) { amountText = text }
     function backspace() { amountText = amountText.length > 1 ? amountText.slice(0, -1) : "0.00" }
     function clear() { amountText = "0.00" }
+    function hasEntry() { return amountText !== "0.00" }
     function collect() { return false }
 }

@@ -105,6 +105,54 @@ PromptTestCase {
         tryCompare(dialog, "visible", false, 5000)
     }
 
+    // Closed, the dialog hands the keyboard back to the control that had it when it opened ("检查更新"
+    // when the cashier asked, the amount when the check opened it by itself over the collect tab),
+    // not to the bare window. Escape closes on its release, so the press alone leaves it open.
+    function test_closing_returns_the_focus_data() {
+        return [
+            { tag: "Escape after 检查更新", from: "mine", close: "escape" },
+            { tag: "下次再说 after 检查更新", from: "mine", close: "later" },
+            { tag: "Escape over the collect tab", from: "collect", close: "escape" }
+        ]
+    }
+
+    function test_closing_returns_the_focus(data) {
+        updatePeer.serveRelease({ version: "99.0.2", versionCode: 9999, notes: "修复问题", installer: true })
+        const page = minePage()
+        const dialog = page.updateDialog.ensure()
+        let holder = null
+        const watch = function () { holder = page.Window.activeFocusItem }
+        dialog.aboutToShow.connect(watch)
+        // The page's own start focus comes a turn after it is made.
+        wait(0)
+        if (data.from === "mine") {
+            page.shellContent.mineTab.updateAction.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Return)
+        } else {
+            page.activeTab = 0
+            tryVerify(function () { return page.desktopAmountFocusItem !== null && page.desktopAmountFocusItem.visible })
+            page.desktopAmountFocusItem.forceActiveFocus(Qt.TabFocusReason)
+            page.updateDialog.open()
+        }
+        tryCompare(dialog, "opened", true, 5000)
+        dialog.aboutToShow.disconnect(watch)
+        if (data.from === "collect")
+            compare(holder, page.desktopAmountFocusItem)
+        verify(holder !== null && holder !== page && holder.visible, "a control of the page had the keyboard: " + holder)
+        tryCompare(dialog.titleItem, "activeFocus", true)
+        if (data.close === "escape") {
+            keyPress(Qt.Key_Escape)
+            wait(0)
+            verify(dialog.opened, "the press alone leaves the dialog open")
+            keyRelease(Qt.Key_Escape)
+        } else {
+            dialog.laterButton.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Return)
+        }
+        tryCompare(dialog, "visible", false, 5000)
+        verify(holder.activeFocus, "the keyboard is on " + page.Window.activeFocusItem + ", not on " + holder)
+    }
+
     function test_ignored_version_is_offered_no_more() {
         updatePeer.serveRelease({ version: "99.0.1", versionCode: 9999, notes: "修复问题", installer: true })
         const page = minePage()

@@ -117,6 +117,93 @@ PromptTestCase {
         verify(paymentTab(page).visible)
     }
 
+    // The page puts the keyboard on its start a turn after it is made; a test moves it on from there.
+    function startFocusTaken(page) {
+        tryVerify(function () { return page.narrowShell.collectTabButton.activeFocus }, 1000, "the page's start")
+    }
+
+    // The bottom tabs take Return, Enter and Space, as every button of a desktop window does.
+    function test_bottom_tab_keys_data() {
+        return [{ tag: "return", key: Qt.Key_Return }, { tag: "enter", key: Qt.Key_Enter },
+                { tag: "space", key: Qt.Key_Space }]
+    }
+
+    function test_bottom_tab_keys(data) {
+        logIn()
+        const page = makePage()
+        const shell = page.narrowShell
+        startFocusTaken(page)
+        shell.mineTabButton.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(data.key)
+        compare(page.activeTab, 2)
+        shell.orderTabButton.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(data.key)
+        compare(page.activeTab, 1)
+        shell.collectTabButton.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(data.key)
+        compare(page.activeTab, 0)
+    }
+
+    // Ctrl+Tab and Ctrl+Shift+Tab go round the tabs as in the wide layout; the keyboard lands on the
+    // new tab's button and the tab's name is heard.
+    function test_ctrl_tab_switches_tabs() {
+        logIn()
+        const page = makePage()
+        const shell = page.narrowShell
+        startFocusTaken(page)
+        shell.collectTabButton.forceActiveFocus(Qt.TabFocusReason)
+        accessibilityAnnouncer.reset()
+        const steps = [{ key: Qt.Key_Tab, modifiers: Qt.ControlModifier, tab: 1, button: shell.orderTabButton },
+                       { key: Qt.Key_Tab, modifiers: Qt.ControlModifier, tab: 2, button: shell.mineTabButton },
+                       { key: Qt.Key_Tab, modifiers: Qt.ControlModifier, tab: 0, button: shell.collectTabButton },
+                       { key: Qt.Key_Backtab, modifiers: Qt.ControlModifier | Qt.ShiftModifier, tab: 2,
+                         button: shell.mineTabButton }]
+        for (const step of steps) {
+            keyClick(step.key, step.modifiers)
+            compare(page.activeTab, step.tab)
+            tryVerify(function () { return step.button.activeFocus }, 1000, "on " + step.button.text)
+        }
+        tryCompare(accessibilityAnnouncer, "announcements", ["订单管理", "我的", "收款", "我的"])
+    }
+
+    // The keypad is one Tab stop: Tab passes it on to the payment buttons, the arrows move inside it
+    // (staying at its edges), Return and Space type the key, and Shift+Tab comes back to the key last
+    // moved to.
+    function test_keypad_is_one_tab_stop() {
+        const page = readyPage([terminal(9, "一号收银台")])
+        const tab = paymentTab(page)
+        const key = function (text) { return tab.keypadKeys.itemAt(keys.indexOf(text)) }
+        const stops = []
+        for (let i = 0; i < tab.keypadKeys.count; ++i) {
+            if (tab.keypadKeys.itemAt(i).activeFocusOnTab)
+                stops.push(tab.keypadKeys.itemAt(i).text)
+        }
+        compare(stops, ["1"])
+        startFocusTaken(page)
+        key("1").forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Tab)
+        verify(tab.scanButton.activeFocus, "Tab leaves the keypad, on " + page.Window.activeFocusItem)
+        keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
+        verify(key("1").activeFocus)
+        const moves = [{ arrow: Qt.Key_Up, to: "1" }, { arrow: Qt.Key_Left, to: "1" },
+                       { arrow: Qt.Key_Right, to: "2" }, { arrow: Qt.Key_Down, to: "5" },
+                       { arrow: Qt.Key_Right, to: "6" }, { arrow: Qt.Key_Right, to: "-" },
+                       { arrow: Qt.Key_Right, to: "-" }, { arrow: Qt.Key_Left, to: "6" }]
+        for (const move of moves) {
+            keyClick(move.arrow)
+            verify(key(move.to).activeFocus, "the arrow leads to " + move.to + ", on " + page.Window.activeFocusItem)
+        }
+        keyClick(Qt.Key_Return)
+        keyClick(Qt.Key_Left)
+        keyClick(Qt.Key_Space)
+        compare(cashierController.amountText, "65")
+        verify(key("5").activeFocus, "Space leaves the keyboard on its key")
+        keyClick(Qt.Key_Tab)
+        verify(tab.scanButton.activeFocus, "on " + page.Window.activeFocusItem + " " + page.Window.activeFocusItem.text)
+        keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
+        verify(key("5").activeFocus, "back on the key last moved to")
+    }
+
     function test_terminal_button_data() {
         return [
             { tag: "two terminals", count: 2, loggedIn: true, shown: true },

@@ -359,6 +359,18 @@ PromptTestCase {
         compare(fakeBackend.requests().length, 0)
     }
 
+    // What the open QR popup shows a screen reader says the amount once: in its title's name, not
+    // again as the popup's description or a line of its own.
+    function test_qrPopupSaysItsAmountOnce() {
+        const page = readyPage()
+        startQrPayment(page)
+        const popup = page.desktopQrPaymentPopup.ensure()
+        tryVerify(function () { return popup.titleItem.activeFocus }, 1000)
+        const texts = accessibleTree.exposedTexts(popup.contentItem.parent)
+        verify(texts.indexOf("支付二维码，收款金额 12.50 元") >= 0, texts.join(" | "))
+        compare(texts.filter(function (text) { return text.indexOf("12.50") >= 0 }).length, 1, texts.join(" | "))
+    }
+
     // The popup takes the keyboard on its title, which names it and the amount; Escape there is the
     // page's back step. The question opens on its safe answer every time, whatever had the focus
     // when it closed, and says what it asks.
@@ -465,6 +477,31 @@ PromptTestCase {
         tryCompare(paymentController, "stateText", "支付失败", 5000)
         keyClick(Qt.Key_Escape)
         tryCompare(page.scanSheet, "visible", false)
+    }
+
+    // The page after a login lands on the amount field with nothing selected: the "0.00" of no entry
+    // is not an amount to type over (its selection would be read as "0.00 selected" over the field's
+    // name), and the first key typed replaces it all the same.
+    function test_landingSelectsNothing_data() {
+        return [{ tag: "page made at login" }, { tag: "page shown again", again: true }]
+    }
+
+    function test_landingSelectsNothing(data) {
+        logIn()
+        const page = makePage()
+        const field = panelOf(page).amountField
+        tryVerify(function () { return field.activeFocus }, 1000, "the amount field has the keyboard")
+        if (data.again) {
+            page.shellContent.desktopMineNavButton.forceActiveFocus(Qt.TabFocusReason)
+            page.visible = false
+            page.visible = true
+            tryVerify(function () { return field.activeFocus }, 1000, "the amount field has the keyboard again")
+        }
+        wait(0)
+        compare(field.selectedText, "")
+        compare(field.Accessible.name, "收款金额，0.00")
+        keyClick(Qt.Key_5)
+        compare(cashierController.amountText, "5")
     }
 
     // The amount field shows its whole amount selected when it takes the keyboard; the next digit or
