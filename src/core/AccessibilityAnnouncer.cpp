@@ -156,7 +156,8 @@ bool AccessibilityAnnouncer::saidByFocus(const QString& text) const
     if (!focused || g_toldBy != focused)
         return false;
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(focused);
-    return iface && (iface->text(QAccessible::Name).contains(text) || iface->text(QAccessible::Description).contains(text));
+    return iface
+        && (iface->text(QAccessible::Name).contains(text) || iface->text(QAccessible::Description).contains(text));
 }
 
 void AccessibilityAnnouncer::reset()

@@ -544,8 +544,9 @@ class Walk:
         runs = bursts(events)
         first = len(runs[0]) if runs else 0
         within = sum(1 for event in events if events and event.at - events[0].at <= RESULT_LIMIT_S)
-        print("  events: %-30s %4d in its first burst, %4d within 1 s, %d bursts"
-              % (what, first, within, len(runs)), flush=True)
+        print("  events: %-30s %4d in its first burst, %4d within 1 s, %4d in %d bursts, largest %d"
+              % (what, first, within, len(events), len(runs), max((len(run) for run in runs), default=0)),
+              flush=True)
         return first
 
     def _deliveries(self, text, events, since):
@@ -567,8 +568,8 @@ class Walk:
         """A result the screen change after `since` brings must reach a reader that floods as Orca
         does: on the focused object (its focus event, or a name or description change of it), or
         by a droppable event outside any burst of more than READER_FLOOD events; and within
-        RESULT_LIMIT_S of the change: `caused_at` (a key press) or else the first event that
-        shows the text on screen."""
+        RESULT_LIMIT_S of the change: `caused_at` (a key press), or else the run of events before
+        the delivery's own."""
         def delivered():
             return self._deliveries(text, self.program_events(since), since)
         if not self.wait_until(lambda: delivered(), "'%s' to be sent to the reader" % text, timeout):
@@ -577,19 +578,24 @@ class Walk:
         self.wait_quiet(BURST_GAP_S * 3, timeout=2.0)
         events = self.program_events(since)
         found = self._deliveries(text, events, since)
+        runs = bursts(events)
         if caused_at is None:
-            shown = next((event for event in events if text in event.text), found[0])
-            caused_at = next(run for run in bursts(events) if shown in run)[0].at
+            # Came by itself (a backend's answer): the change is the run of events before the
+            # delivery's own, or that run when nothing came before it.
+            index = next(i for i, run in enumerate(runs) if found[0] in run)
+            caused_at = runs[max(index - 1, 0)][0].at
         verdicts = [(event, delivery_verdict(events, event, caused_at)) for event in found]
         good = next(((event, why) for event, why in verdicts if why is None), None)
         event, why = good if good is not None else verdicts[0]
-        runs = bursts(events)
         run = next(run for run in runs if event in run)
         change = next((run for run in runs if run[-1].at >= caused_at), run)
         print("  result  %-30s %s:%s, burst of %d; the change's burst %d; %.0f ms after the change%s"
               % ("'%s'" % text, event.member, event.detail, len(run), len(change), (event.at - caused_at) * 1000,
                  "" if why is None else " FAILS"), flush=True)
         if why is not None:
+            print("  runs after the change (start ms, length ms, events): %s" % [
+                (round((r[0].at - caused_at) * 1000), round((r[-1].at - r[0].at) * 1000), len(r))
+                for r in runs if r[-1].at >= caused_at][:12], flush=True)
             self.fail("'%s' %s" % (text, why))
             return False
         return True
