@@ -46,12 +46,7 @@ qint64 nowMs()
 // Notes the moment, then hands the event on as if no handler were installed.
 void noteEvent(QAccessibleEvent* event)
 {
-    g_lastEventMs = nowMs();
-    const QAccessible::Event type = event->type();
-    if (type == QAccessible::Focus || type == QAccessible::NameChanged || type == QAccessible::DescriptionChanged) {
-        g_toldBy = event->object();
-        g_toldAtMs = g_lastEventMs;
-    }
+    AccessibilityAnnouncer::eventSent(*event);
     if (g_nextHandler) {
         g_nextHandler(event);
         return;
@@ -71,6 +66,16 @@ void watchEvents()
 }
 
 } // namespace
+
+void AccessibilityAnnouncer::eventSent(const QAccessibleEvent& event)
+{
+    g_lastEventMs = nowMs();
+    const QAccessible::Event type = event.type();
+    if (type == QAccessible::Focus || type == QAccessible::NameChanged || type == QAccessible::DescriptionChanged) {
+        g_toldBy = event.object();
+        g_toldAtMs = g_lastEventMs;
+    }
+}
 
 AccessibilityAnnouncer::AccessibilityAnnouncer(QQmlEngine& engine, QObject* parent)
     : QObject(parent)

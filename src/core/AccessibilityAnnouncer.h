@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+class QAccessibleEvent;
 class QQmlEngine;
 class QQuickItem;
 class QQuickWindow;
@@ -40,6 +41,8 @@ public:
     QList<QQuickItem*> liveNotices() const;
 
     Q_INVOKABLE void announce(const QString& text);
+    // Every accessibility event the program sends passes here (while a screen reader listens).
+    static void eventSent(const QAccessibleEvent& event);
     Q_INVOKABLE void reset();
     Q_INVOKABLE QString last() const { return m_announcements.isEmpty() ? QString() : m_announcements.constLast(); }
 

@@ -164,7 +164,6 @@ private slots:
     void noticeWaitsForThePauseInEvents()
     {
         QFETCH(int, eventsForMs);
-        QAccessible::setActive(true);
         QQuickItem* source = m_window->contentItem()->childItems().constFirst();
         QElapsedTimer clock;
         qint64 lastEventAt = -1;
@@ -175,8 +174,8 @@ private slots:
                 events.stop();
                 return;
             }
-            QAccessibleEvent event(source, QAccessible::NameChanged);
-            QAccessible::updateAccessibility(&event);
+            // As the program's events reach it while a screen reader listens.
+            AccessibilityAnnouncer::eventSent(QAccessibleEvent(source, QAccessible::NameChanged));
             lastEventAt = clock.elapsed();
         });
         qint64 shownAt = -1;
@@ -200,7 +199,6 @@ private slots:
         QCOMPARE(announcer.last(), QStringLiteral("支付成功"));
         QCOMPARE(shownAt, -1);
         QTRY_VERIFY_WITH_TIMEOUT(shownAt >= 0, 5000);
-        QAccessible::setActive(false);
 
         if (eventsForMs < 0) {
             QVERIFY2(events.isActive(), "the events stopped before the notice came");
@@ -233,7 +231,6 @@ private slots:
         QFETCH(bool, notice);
         const QString result = QStringLiteral("支付中，收款金额：0.01 元");
         const QString mark = QStringLiteral("下一条");
-        QAccessible::setActive(true);
         m_window->requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(m_window));
         QQmlComponent component(m_engine.get());
@@ -258,12 +255,17 @@ Item {
 
         AccessibilityAnnouncer announcer(*m_engine);
         for (const QString& step : steps.split(u' ')) {
-            if (step == u"name")
+            // Each step with the event the program sends for it while a screen reader listens.
+            if (step == u"name") {
                 field->setProperty("said", result);
-            else if (step == u"focus")
+                AccessibilityAnnouncer::eventSent(QAccessibleEvent(field, QAccessible::NameChanged));
+            } else if (step == u"focus") {
                 field->forceActiveFocus();
-            else if (step == u"other")
+                AccessibilityAnnouncer::eventSent(QAccessibleEvent(field, QAccessible::Focus));
+            } else if (step == u"other") {
                 other->setProperty("said", QStringLiteral("其他的新名字"));
+                AccessibilityAnnouncer::eventSent(QAccessibleEvent(other, QAccessible::NameChanged));
+            }
         }
         QVERIFY(field->hasActiveFocus());
         announcer.announce(result);
@@ -275,7 +277,6 @@ Item {
             return texts;
         };
         QTRY_VERIFY_WITH_TIMEOUT(noticeTexts().contains(mark), 5000);
-        QAccessible::setActive(false);
         QCOMPARE(noticeTexts().contains(result), notice);
         // Kept for whoever reads the texts either way.
         QCOMPARE(announcer.announcements(), (QStringList { result, mark }));
