@@ -158,7 +158,10 @@ bool AccessibilityAnnouncer::saidByFocus(const QString& text) const
         return false;
     auto* window = qobject_cast<QQuickWindow*>(QGuiApplication::focusWindow());
     QQuickItem* focused = window ? window->activeFocusItem() : nullptr;
-    if (!focused || g_toldBy != focused)
+    // A focus event names the nearest accessible item around the one with the keyboard.
+    while (focused && focused != g_toldBy)
+        focused = focused->parentItem();
+    if (!focused)
         return false;
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(focused);
     return iface
