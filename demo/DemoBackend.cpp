@@ -3,6 +3,8 @@
 #include "FakeReminderService.h"
 #include "core/Money.h"
 
+#include <algorithm>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -177,6 +179,17 @@ void DemoBackend::installPayments()
         m_server.setHandler("POST", QStringLiteral("/transaction/") + kind,
             [this, kind](const RecordedRequest& request) { return createPayment(request, kind); });
     }
+    // The customer pays the newest open QR code or POS payment now, whatever the pay delay: a
+    // demonstration (or a walk) can leave one code unpaid and have the next one paid.
+    m_server.setHandler("POST", QStringLiteral("/__admin/settle"), [this](const RecordedRequest&) {
+        const QList<DemoOrder>& orders = m_day->orders();
+        const auto open = std::find_if(orders.crbegin(), orders.crend(),
+            [](const DemoOrder& order) { return order.status == DemoOrder::Pending; });
+        if (open == orders.crend())
+            return refused(QStringLiteral(u"没有待支付的订单"));
+        settleLater(open->id, 0);
+        return ok(QJsonObject { { QStringLiteral("id"), open->id } });
+    });
 }
 
 FakeReply DemoBackend::createPayment(const RecordedRequest& request, const QString& kind)

@@ -2,12 +2,15 @@
 
 #include "CoreLogging.h"
 
+#include <QAccessible>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -28,7 +31,51 @@ Item {
 }
 )";
 
+// When the program last sent an accessibility event, on the monotonic clock; 0: none yet.
+qint64 g_lastEventMs = 0;
+// The last object whose focus or new name a reader speaks (it keeps those amid a flood), and when.
+QPointer<QObject> g_toldBy;
+qint64 g_toldAtMs = 0;
+QAccessible::UpdateHandler g_nextHandler = nullptr;
+
+qint64 nowMs()
+{
+    return QDeadlineTimer::current().deadline();
+}
+
+// Notes the moment, then hands the event on as if no handler were installed.
+void noteEvent(QAccessibleEvent* event)
+{
+    AccessibilityAnnouncer::eventSent(*event);
+    if (g_nextHandler) {
+        g_nextHandler(event);
+        return;
+    }
+    QAccessible::installUpdateHandler(nullptr);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(noteEvent);
+}
+
+void watchEvents()
+{
+    static const bool installed = [] {
+        g_nextHandler = QAccessible::installUpdateHandler(noteEvent);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
 } // namespace
+
+void AccessibilityAnnouncer::eventSent(const QAccessibleEvent& event)
+{
+    g_lastEventMs = nowMs();
+    const QAccessible::Event type = event.type();
+    if (type == QAccessible::Focus || type == QAccessible::NameChanged || type == QAccessible::DescriptionChanged) {
+        g_toldBy = event.object();
+        g_toldAtMs = g_lastEventMs;
+    }
+}
 
 AccessibilityAnnouncer::AccessibilityAnnouncer(QQmlEngine& engine, QObject* parent)
     : QObject(parent)
@@ -47,6 +94,10 @@ AccessibilityAnnouncer::AccessibilityAnnouncer(QQmlEngine& engine, QObject* pare
     });
     m_noticeComponent.setData(
         QByteArray(kNoticeQml), QUrl(QStringLiteral("qrc:/cashier/core/AccessibilityNotice.qml")));
+    watchEvents();
+    m_quietTimer = new QTimer(this);
+    m_quietTimer->setSingleShot(true);
+    connect(m_quietTimer, &QTimer::timeout, this, &AccessibilityAnnouncer::showWhenQuiet);
 }
 
 AccessibilityAnnouncer::~AccessibilityAnnouncer()
@@ -74,7 +125,47 @@ void AccessibilityAnnouncer::announce(const QString& text)
     while (m_announcements.size() > kKeptAnnouncements)
         m_announcements.removeFirst();
     emit announcementsChanged();
-    showNotice(spoken);
+    // The change that brought the text may send its events after this call: it waits a pause anyway.
+    m_lastAnnounceMs = nowMs();
+    if (m_pending.isEmpty())
+        m_pendingSinceMs = m_lastAnnounceMs;
+    m_pending.append(spoken);
+    showWhenQuiet();
+}
+
+void AccessibilityAnnouncer::showWhenQuiet()
+{
+    if (m_pending.isEmpty())
+        return;
+    const qint64 now = nowMs();
+    const qint64 quietIn = std::max(g_lastEventMs, m_lastAnnounceMs) + kQuietMs - now;
+    const qint64 deadlineIn = m_pendingSinceMs + kMaxQuietWaitMs - now;
+    if (quietIn > 0 && deadlineIn > 0) {
+        m_quietTimer->start(int(std::min(quietIn, deadlineIn)));
+        return;
+    }
+    const QStringList texts = std::exchange(m_pending, {});
+    for (const QString& text : texts) {
+        if (!saidByFocus(text))
+            showNotice(text);
+    }
+}
+
+bool AccessibilityAnnouncer::saidByFocus(const QString& text) const
+{
+    // Only what just took the focus or changed its name while focused: an old name is not heard again.
+    if (g_toldAtMs < m_pendingSinceMs - kQuietMs)
+        return false;
+    auto* window = qobject_cast<QQuickWindow*>(QGuiApplication::focusWindow());
+    QQuickItem* focused = window ? window->activeFocusItem() : nullptr;
+    // A focus event names the nearest accessible item around the one with the keyboard.
+    while (focused && focused != g_toldBy)
+        focused = focused->parentItem();
+    if (!focused)
+        return false;
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(focused);
+    return iface
+        && (iface->text(QAccessible::Name).contains(text) || iface->text(QAccessible::Description).contains(text));
 }
 
 void AccessibilityAnnouncer::reset()
@@ -83,6 +174,8 @@ void AccessibilityAnnouncer::reset()
         delete notice.data();
     m_notices.clear();
     m_waiting.clear();
+    m_pending.clear();
+    m_quietTimer->stop();
     if (m_announcements.isEmpty())
         return;
     m_announcements.clear();

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+class QAccessibleEvent;
 class QQmlEngine;
 class QQuickItem;
 class QQuickWindow;
@@ -18,6 +19,13 @@ class QTimer;
 // such an item in the window that has the focus: it paints nothing, sits in the
 // window's top-left pixel and goes again after a while. The recent texts are
 // kept for tests to read.
+//
+// A screen reader drops such notices when they arrive among a flood of other
+// events (a screen change sends hundreds): so a notice waits until the
+// program's accessibility events have paused, at most kMaxQuietWaitMs. A text
+// that the control which just took the focus (or just changed its name) says
+// already is not repeated: the reader speaks that control and keeps it amid a
+// flood, and would otherwise say the result twice.
 class AccessibilityAnnouncer : public QObject {
     Q_OBJECT
     Q_PROPERTY(QStringList announcements READ announcements NOTIFY announcementsChanged)
@@ -33,11 +41,17 @@ public:
     QList<QQuickItem*> liveNotices() const;
 
     Q_INVOKABLE void announce(const QString& text);
+    // Every accessibility event the program sends passes here (while a screen reader listens).
+    static void eventSent(const QAccessibleEvent& event);
     Q_INVOKABLE void reset();
     Q_INVOKABLE QString last() const { return m_announcements.isEmpty() ? QString() : m_announcements.constLast(); }
 
     static constexpr int kKeptAnnouncements = 50;
     static constexpr int kMaxLiveNotices = 5;
+    // A pause this long ends a run of events in the reader's queue.
+    static constexpr int kQuietMs = 150;
+    // A result heard late is still heard; one heard much later is not a result of what was done.
+    static constexpr int kMaxQuietWaitMs = 700;
 
 signals:
     void announcementsChanged();
@@ -45,6 +59,8 @@ signals:
 private:
     QQuickWindow* hostWindow() const;
     void showNotice(const QString& text);
+    void showWhenQuiet();
+    bool saidByFocus(const QString& text) const;
     void dropNotice(QQuickItem* notice);
 
     QQmlEngine& m_engine;
@@ -52,6 +68,11 @@ private:
     QList<QPointer<QQuickItem>> m_notices;
     // Texts that came while the notice component was still loading.
     QStringList m_waiting;
+    // Texts waiting for the events to pause, and since when the oldest waits.
+    QStringList m_pending;
+    qint64 m_pendingSinceMs = 0;
+    qint64 m_lastAnnounceMs = 0;
+    QTimer* m_quietTimer = nullptr;
     QStringList m_announcements;
     int m_noticeLifetimeMs = 10000;
 };

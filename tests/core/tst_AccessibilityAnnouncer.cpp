@@ -1,12 +1,16 @@
 #include "core/AccessibilityAnnouncer.h"
 
 #include <QAccessible>
+#include <QElapsedTimer>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -145,6 +149,137 @@ private slots:
         announcer.announce(QStringLiteral("需要同意后使用"));
         QCOMPARE(announcer.last(), QStringLiteral("需要同意后使用"));
         QVERIFY(announcer.liveNotices().isEmpty());
+    }
+
+    // A reader drops a notice that comes amid a flood of events from a screen change: the notice
+    // waits until the program's events pause, yet no longer than a result may take.
+    void noticeWaitsForThePauseInEvents_data()
+    {
+        QTest::addColumn<int>("eventsForMs"); // -1: events never stop while the test watches
+        QTest::newRow("no events") << 0;
+        QTest::newRow("a screen change's run") << 400;
+        QTest::newRow("events that never pause") << -1;
+    }
+
+    void noticeWaitsForThePauseInEvents()
+    {
+        QFETCH(int, eventsForMs);
+        QQuickItem* source = m_window->contentItem()->childItems().constFirst();
+        QElapsedTimer clock;
+        qint64 lastEventAt = -1;
+        QTimer events;
+        events.setInterval(30);
+        connect(&events, &QTimer::timeout, this, [&] {
+            if (eventsForMs >= 0 && clock.elapsed() >= eventsForMs) {
+                events.stop();
+                return;
+            }
+            // As the program's events reach it while a screen reader listens.
+            AccessibilityAnnouncer::eventSent(QAccessibleEvent(source, QAccessible::NameChanged));
+            lastEventAt = clock.elapsed();
+        });
+        qint64 shownAt = -1;
+        QObject watching;
+        connect(m_window->contentItem(), &QQuickItem::childrenChanged, &watching, [&] {
+            for (QQuickItem* child : m_window->contentItem()->childItems()) {
+                if (child->objectName() == QLatin1String("accessibilityNotice"))
+                    connect(child, &QQuickItem::visibleChanged, &watching, [&, child] {
+                        if (child->isVisible() && shownAt < 0)
+                            shownAt = clock.elapsed();
+                    });
+            }
+        });
+
+        AccessibilityAnnouncer announcer(*m_engine);
+        clock.start();
+        if (eventsForMs != 0)
+            events.start();
+        announcer.announce(QStringLiteral("支付成功"));
+        // Kept at once for whoever reads the texts; only the notice waits.
+        QCOMPARE(announcer.last(), QStringLiteral("支付成功"));
+        QCOMPARE(shownAt, -1);
+        QTRY_VERIFY_WITH_TIMEOUT(shownAt >= 0, 5000);
+
+        if (eventsForMs < 0) {
+            QVERIFY2(events.isActive(), "the events stopped before the notice came");
+            QVERIFY2(shownAt >= AccessibilityAnnouncer::kMaxQuietWaitMs, qPrintable(QString::number(shownAt)));
+        } else {
+            QVERIFY(!events.isActive());
+            QVERIFY2(shownAt - std::max<qint64>(lastEventAt, 0) >= AccessibilityAnnouncer::kQuietMs,
+                qPrintable(QStringLiteral("shown %1 ms, last event %2 ms").arg(shownAt).arg(lastEventAt)));
+        }
+        // Not later than a result may come, allowing a busy machine's timer slack.
+        QVERIFY2(shownAt < AccessibilityAnnouncer::kMaxQuietWaitMs + 250, qPrintable(QString::number(shownAt)));
+    }
+
+    // A result the control that just took the focus, or just changed its name while focused, says
+    // already is heard from that control (a reader keeps those amid a flood): a notice would say
+    // it twice. Anything else still gets its notice.
+    void aResultTheFocusSaysIsNotRepeated_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<bool>("notice");
+        QTest::newRow("focus onto the result") << u"name focus"_s << false;
+        QTest::newRow("focused, then named the result") << u"focus name"_s << false;
+        QTest::newRow("another control spoke after") << u"name focus other"_s << true;
+        QTest::newRow("focused control says something else") << u"focus"_s << true;
+    }
+
+    void aResultTheFocusSaysIsNotRepeated()
+    {
+        QFETCH(QString, steps);
+        QFETCH(bool, notice);
+        const QString result = QStringLiteral("支付中，收款金额：0.01 元");
+        const QString mark = QStringLiteral("下一条");
+        m_window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        QQmlComponent component(m_engine.get());
+        component.setData(R"(
+import QtQuick
+Item {
+    property alias field: field
+    property alias other: other
+    width: 100; height: 40
+    Item { id: field; property string said: "收款金额"; width: 10; height: 10
+           Accessible.role: Accessible.StaticText; Accessible.name: said }
+    Item { id: other; property string said: "其他"; x: 20; width: 10; height: 10
+           Accessible.role: Accessible.StaticText; Accessible.name: said }
+}
+)",
+            QUrl());
+        std::unique_ptr<QQuickItem> items(qobject_cast<QQuickItem*>(component.create()));
+        QVERIFY2(items, qPrintable(component.errorString()));
+        items->setParentItem(m_window->contentItem());
+        auto* field = qvariant_cast<QQuickItem*>(items->property("field"));
+        auto* other = qvariant_cast<QQuickItem*>(items->property("other"));
+
+        AccessibilityAnnouncer announcer(*m_engine);
+        for (const QString& step : steps.split(u' ')) {
+            // Each step with the event the program sends for it while a screen reader listens.
+            if (step == u"name") {
+                field->setProperty("said", result);
+                AccessibilityAnnouncer::eventSent(QAccessibleEvent(field, QAccessible::NameChanged));
+            } else if (step == u"focus") {
+                field->forceActiveFocus();
+                AccessibilityAnnouncer::eventSent(QAccessibleEvent(field, QAccessible::Focus));
+            } else if (step == u"other") {
+                other->setProperty("said", QStringLiteral("其他的新名字"));
+                AccessibilityAnnouncer::eventSent(QAccessibleEvent(other, QAccessible::NameChanged));
+            }
+        }
+        QVERIFY(field->hasActiveFocus());
+        announcer.announce(result);
+        announcer.announce(mark);
+        const auto noticeTexts = [&] {
+            QStringList texts;
+            for (QQuickItem* item : announcer.liveNotices())
+                texts.append(item->property("text").toString());
+            return texts;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(noticeTexts().contains(mark), 5000);
+        QCOMPARE(noticeTexts().contains(result), notice);
+        // Kept for whoever reads the texts either way.
+        QCOMPARE(announcer.announcements(), (QStringList { result, mark }));
     }
 
     // QML calls it as the program publishes it.

@@ -376,6 +376,30 @@ private slots:
         QCOMPARE(s.payment->stateText(), u"支付成功"_s);
     }
 
+    // The customer can be made to pay now: the newest open code only, so an older one stays open.
+    void settleOnRequestPaysTheNewestOpenPayment()
+    {
+        Station s;
+        s.demo->setPayDelayMs(600000);
+        QVERIFY(s.logIn());
+        QVERIFY(s.payment->createQrCodePayment(100));
+        const qint64 older = s.payment->orderId();
+        QVERIFY(s.payment->createQrCodePayment(200));
+        const qint64 newer = s.payment->orderId();
+        QVERIFY(newer != older);
+
+        const auto [status, answer] = call(s, "POST", u"__admin/settle"_s);
+        QCOMPARE(status, 200);
+        QCOMPARE(qint64(answer[u"data"_s][u"id"_s].toDouble()), newer);
+        QVERIFY(!s.noticeOf(newer, 1).isEmpty());
+        QCOMPARE(s.demo->day().order(older)->status, int(DemoOrder::Pending));
+
+        QCOMPARE(qint64(call(s, "POST", u"__admin/settle"_s).second[u"data"_s][u"id"_s].toDouble()), older);
+        QVERIFY(!s.noticeOf(older, 1).isEmpty());
+        // None open: refused, nothing paid.
+        QVERIFY(call(s, "POST", u"__admin/settle"_s).second[u"code"_s].toInt() != 0);
+    }
+
     // A reminder created for a paid order carries its payer's identity under the service's key and
     // the store it was made at, so the payer's next payment there, as pushed, names a token of the
     // task: that is what brings the alert.

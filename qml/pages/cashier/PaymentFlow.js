@@ -210,10 +210,16 @@ function paymentSucceeded(page, orderId, amountCents, paymentMethod) {
 
 // The desktop QR popup shows while the payment has a QR code.
 function qrCodeChanged(page) {
-    if (page.paymentQrCode().length === 0)
+    if (page.paymentQrCode().length === 0) {
+        // A paid code's popup closes by itself: the keyboard it holds goes to the shown tab first,
+        // not with the popup to nothing.
+        const popup = page.desktopQrPaymentPopup.item
+        if (page.desktopMode && popup && popup.opened && popup.activeFocus)
+            page.focusShownTabStart()
         page.desktopQrPaymentPopup.close()
-    else if (page.desktopMode)
+    } else if (page.desktopMode) {
         page.desktopQrPaymentPopup.open()
+    }
 }
 
 function closeScanSheetAfterSuccess(page) {

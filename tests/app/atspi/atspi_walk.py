@@ -10,15 +10,32 @@ import argparse
 import ctypes
 import os
 import subprocess
+import threading
 import time
 
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import GLib  # noqa: E402
+from gi.repository import Gio, GLib  # noqa: E402
 import pyatspi  # noqa: E402
 
 TIMEOUT_S = 60.0
+
+# What a screen reader (Orca) listens to, and so what it queues. Registering them is also what makes
+# the program send them at all: its bridge sends only the kinds some listener asked for.
+READER_EVENT_KINDS = ("focus:", "window:", "object:children-changed", "object:state-changed",
+                      "object:property-change", "object:text-changed", "object:text-caret-moved",
+                      "object:text-selection-changed", "object:selection-changed",
+                      "object:active-descendant-changed", "object:value-changed")
+READER_STATES = {"showing", "focused", "checked", "selected", "sensitive", "expanded", "pressed", "busy", "active"}
+READER_PROPERTIES = {"accessible-name", "accessible-description", "accessible-value"}
+# Orca's queue: above this many waiting events it drops name, description, text, showing and
+# children-added events that do not come from the focused object.
+READER_FLOOD = 50
+# Events closer than this come as one run into the reader's queue.
+BURST_GAP_S = 0.1
+# A result is heard within this long of the screen change that causes it.
+RESULT_LIMIT_S = 1.0
 
 LABEL = "label"
 BUTTON = "push button"
@@ -30,12 +47,137 @@ PASSWORD = "password text"
 ALERT = "alert"
 
 
+class Event:
+    """One event a screen reader would queue, with the moment the bus brought it."""
+
+    def __init__(self, at, sender, path, member, detail, detail1, text):
+        self.at, self.sender, self.path = at, sender, path
+        self.member, self.detail, self.detail1, self.text = member, detail, detail1, text
+
+    @property
+    def focuses(self):
+        return (self.member == "StateChanged" and self.detail == "focused" and self.detail1 == 1) \
+            or self.member == "Focus"
+
+    @property
+    def droppable(self):
+        """The kinds a flooded reader drops unless they come from the focused object."""
+        return (self.member == "PropertyChange" and self.detail in ("accessible-name", "accessible-description")) \
+            or self.member == "TextChanged" \
+            or (self.member == "ChildrenChanged" and self.detail.startswith("add")) \
+            or (self.member == "StateChanged" and self.detail in ("showing", "sensitive"))
+
+    def __str__(self):
+        return "%.3f %s %s:%s:%d %s" % (self.at, self.path.rsplit("/", 1)[-1], self.member, self.detail,
+                                        self.detail1, self.text[:40])
+
+
+class EventRecorder:
+    """Records every reader-queued event on the accessibility bus as it arrives.
+
+    A monitor connection hands each message to a filter on GDBus's own thread, so the arrival time
+    is the bus's, not the moment the walk next looks (it may be busy pressing keys).
+    """
+
+    def __init__(self):
+        self.events = []
+        self._lock = threading.Lock()
+        self._pids = {}
+        address = Gio.bus_get_sync(Gio.BusType.SESSION, None).call_sync(
+            "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None,
+            GLib.VariantType.new("(s)"), Gio.DBusCallFlags.NONE, 5000, None).unpack()[0]
+        flags = Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION
+        self._ask = Gio.DBusConnection.new_for_address_sync(address, flags, None, None)
+        self._monitor = Gio.DBusConnection.new_for_address_sync(address, flags, None, None)
+        self._monitor.add_filter(self._on_message)
+        rules = ["type='signal',interface='org.a11y.atspi.Event.%s'" % kind for kind in ("Object", "Window", "Focus")]
+        self._monitor.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.Monitoring",
+                                "BecomeMonitor", GLib.Variant("(asu)", (rules, 0)), None,
+                                Gio.DBusCallFlags.NONE, 5000, None)
+
+    def _on_message(self, _connection, message, incoming, *_data):
+        # Handed on unchanged: the monitor's own replies come this way too.
+        if incoming and message.get_message_type() == Gio.DBusMessageType.SIGNAL:
+            self._record(message)
+        return message
+
+    def _record(self, message):
+        at = time.monotonic()
+        interface, member = message.get_interface() or "", message.get_member() or ""
+        if not interface.startswith("org.a11y.atspi.Event."):
+            return
+        try:
+            detail, detail1, _detail2, data = message.get_body().unpack()[:4]
+        except Exception:  # noqa: BLE001 - not an event's body
+            return
+        if member == "StateChanged" and detail not in READER_STATES:
+            return
+        if member == "PropertyChange" and detail not in READER_PROPERTIES:
+            return
+        text = data if isinstance(data, str) else ""
+        if member == "TextChanged" and not text:
+            text = str(data)
+        event = Event(at, message.get_sender() or "", message.get_path() or "", member, detail, detail1, text)
+        with self._lock:
+            self.events.append(event)
+
+    def pid_of(self, sender):
+        if sender not in self._pids:
+            try:
+                self._pids[sender] = self._ask.call_sync(
+                    "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                    "GetConnectionUnixProcessID", GLib.Variant("(s)", (sender,)), GLib.VariantType.new("(u)"),
+                    Gio.DBusCallFlags.NONE, 5000, None).unpack()[0]
+            except Exception:  # noqa: BLE001 - gone: not the program any more
+                self._pids[sender] = 0
+        return self._pids[sender]
+
+    def of(self, pid, since=0.0):
+        """The events the process sent from `since` on, in arrival order."""
+        with self._lock:
+            events = [event for event in self.events if event.at >= since]
+        return [event for event in events if self.pid_of(event.sender) == pid]
+
+
+def bursts(events):
+    """Splits events into runs whose gaps are all under BURST_GAP_S."""
+    runs = []
+    for event in events:
+        if runs and event.at - runs[-1][-1].at < BURST_GAP_S:
+            runs[-1].append(event)
+        else:
+            runs.append([event])
+    return runs
+
+
+def delivery_verdict(events, delivery, cause_at):
+    """Whether a flooded reader still speaks the result `delivery` brings, and in time; None when it
+    does, else the reason. `events` are the program's, in arrival order, and hold `delivery`."""
+    if delivery.at - cause_at > RESULT_LIMIT_S:
+        return "sent %.0f ms after the screen change" % ((delivery.at - cause_at) * 1000)
+    if delivery.focuses:
+        return None
+    locus = None
+    for event in events:
+        if event is delivery:
+            break
+        if event.focuses:
+            locus = event.path
+    if delivery.member == "PropertyChange" and delivery.path == locus:
+        return None
+    run = next(run for run in bursts(events) if any(event is delivery for event in run))
+    if len(run) > READER_FLOOD:
+        return "sent inside a burst of %d events" % len(run)
+    return None
+
+
 class Focus:
     """One focus event: the object and what it said of itself when the event came."""
 
     def __init__(self, accessible):
         self.accessible = accessible
         self.at = time.monotonic()
+        self.path = getattr(accessible, "path", "")
         try:
             self.role = accessible.getRoleName()
             self.name = accessible.name or ""
@@ -82,6 +224,7 @@ def start_logged_in():
         return None
     print("log in", flush=True)
     walk.stop(walk.log_in(), ENTRY, "收款金额", "page: first focus")
+    walk.screen_change(walk.logged_in_at, "login -> page")
     return walk
 
 
@@ -92,10 +235,15 @@ class Walk:
         self.focused_at = 0.0
         # Every focus the program gave, read when it came.
         self.focus_log = []
+        self.logged_in_at = 0.0
         self.notifications = []
+        # The notification objects shown, by object path: the bus events carry no names.
+        self.notice_paths = {}
         self.failures = []
+        self.recorder = EventRecorder()
         pyatspi.Registry.registerEventListener(self._on_focus, "object:state-changed:focused")
         pyatspi.Registry.registerEventListener(self._on_showing, "object:state-changed:showing")
+        pyatspi.Registry.registerEventListener(self._on_any, *READER_EVENT_KINDS)
 
     # --- events -----------------------------------------------------------------
     def _on_focus(self, event):
@@ -109,8 +257,12 @@ class Walk:
             try:
                 if event.source.getRole() == pyatspi.ROLE_NOTIFICATION:
                     self.notifications.append(event.source.name)
+                    self.notice_paths.setdefault(event.source.path, []).append(event.source.name or "")
             except Exception:  # the object may be gone already
                 pass
+
+    def _on_any(self, event):
+        """Only asked for so that the program sends it; the recorder times it."""
 
     def _ours(self, accessible):
         try:
@@ -154,7 +306,8 @@ class Walk:
     def focus_window(self):
         """Gives the program's window the X input focus and waits until it has it.
 
-        No window manager here: the window gets the focus directly. xdotool's own --sync waits
+        The window is given the focus directly, as a window manager (when one runs) would on a
+        click; xdotool's own --sync waits
         without a bound, and a request sent while the window is not yet viewable is lost; so the
         request is repeated until the server reports the focus there, within the bound.
         """
@@ -358,10 +511,94 @@ class Walk:
         return found
 
     def heard(self, text):
-        """A notification carrying the text was shown, or still is."""
+        """A notification carrying the text was shown, or still is; or a control said it as it took
+        the focus, or changed its name or description to it."""
         if any(text in n for n in self.notifications):
             return True
+        if any(text in focus.name for focus in self.focus_log):
+            return True
+        if any(event.member == "PropertyChange" and text in event.text for event in self.program_events()):
+            return True
         return any(text in (notice.name or "") for notice in self.notices())
+
+    # --- what a flooded reader still speaks ----------------------------------------
+    def program_events(self, since=0.0):
+        self.pump_pending()
+        return self.recorder.of(self.pid, since)
+
+    def wait_quiet(self, quiet_s=0.5, timeout=10.0):
+        """Waits until the program has sent nothing for `quiet_s`, within the bound."""
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            events = self.program_events(time.monotonic() - quiet_s)
+            if not events:
+                return True
+            time.sleep(0.05)
+        return False
+
+    def screen_change(self, since, what):
+        """Prints the events the screen change after `since` sent: its first burst and the whole
+        second after. Gives the first burst's size."""
+        self.wait_quiet()
+        events = self.program_events(since)
+        runs = bursts(events)
+        first = len(runs[0]) if runs else 0
+        within = sum(1 for event in events if events and event.at - events[0].at <= RESULT_LIMIT_S)
+        print("  events: %-30s %4d in its first burst, %4d within 1 s, %4d in %d bursts, largest %d"
+              % (what, first, within, len(events), len(runs), max((len(run) for run in runs), default=0)),
+              flush=True)
+        return first
+
+    def _deliveries(self, text, events, since):
+        focus_paths = {focus.path for focus in self.focus_log if focus.at >= since - 1 and text in focus.name}
+        notice_paths = {path for path, names in self.notice_paths.items() if any(text in name for name in names)}
+        found = []
+        for event in events:
+            if event.focuses and event.path in focus_paths:
+                found.append(event)
+            elif event.member == "StateChanged" and event.detail == "showing" and event.detail1 == 1 \
+                    and event.path in notice_paths:
+                found.append(event)
+            elif event.member == "PropertyChange" and event.detail in ("accessible-name", "accessible-description") \
+                    and text in event.text:
+                found.append(event)
+        return found
+
+    def expect_result(self, text, since, caused_at=None, timeout=TIMEOUT_S):
+        """A result the screen change after `since` brings must reach a reader that floods as Orca
+        does: on the focused object (its focus event, or a name or description change of it), or
+        by a droppable event outside any burst of more than READER_FLOOD events; and within
+        RESULT_LIMIT_S of the change: `caused_at` (a key press), or else the run of events before
+        the delivery's own."""
+        def delivered():
+            return self._deliveries(text, self.program_events(since), since)
+        if not self.wait_until(lambda: delivered(), "'%s' to be sent to the reader" % text, timeout):
+            self.fail("never sent to the reader: '%s'" % text)
+            return False
+        self.wait_quiet(BURST_GAP_S * 3, timeout=2.0)
+        events = self.program_events(since)
+        found = self._deliveries(text, events, since)
+        runs = bursts(events)
+        if caused_at is None:
+            # Came by itself (a backend's answer): the change is the run of events before the
+            # delivery's own, or that run when nothing came before it.
+            index = next(i for i, run in enumerate(runs) if found[0] in run)
+            caused_at = runs[max(index - 1, 0)][0].at
+        verdicts = [(event, delivery_verdict(events, event, caused_at)) for event in found]
+        good = next(((event, why) for event, why in verdicts if why is None), None)
+        event, why = good if good is not None else verdicts[0]
+        run = next(run for run in runs if event in run)
+        change = next((run for run in runs if run[-1].at >= caused_at), run)
+        print("  result  %-30s %s:%s, burst of %d; the change's burst %d; %.0f ms after the change%s"
+              % ("'%s'" % text, event.member, event.detail, len(run), len(change), (event.at - caused_at) * 1000,
+                 "" if why is None else " FAILS"), flush=True)
+        if why is not None:
+            print("  runs after the change (start ms, length ms, events): %s" % [
+                (round((r[0].at - caused_at) * 1000), round((r[-1].at - r[0].at) * 1000), len(r))
+                for r in runs if r[-1].at >= caused_at][:12], flush=True)
+            self.fail("'%s' %s" % (text, why))
+            return False
+        return True
 
     def request_close(self):
         """Sends WM_DELETE_WINDOW to the main window, as a window manager would."""
@@ -410,7 +647,7 @@ class Walk:
         self.expect(self.press_and_read("Tab"), PASSWORD, "密码", "login: password")
         self.type_text(password)
         since = len(self.focus_log)
-        self.keys("Return")
+        self.logged_in_at = self.press_key_at("Return")
         return self.wait_for_focus_on(since, ENTRY, "收款金额", "the cashier page's first focus")
 
 
@@ -428,10 +665,11 @@ class StopWalk(Walk):
         if self.expect_focus(focus, role, name_part, where, states):
             self.stops_right += 1
 
-    def tab_to(self, role, name_part, where, limit=30):
-        """Tabs forward until such a control has the focus: one stop, whatever it passed on the way."""
+    def tab_to(self, role, name_part, where, limit=30, key="Tab"):
+        """Tabs forward (or by `key`) until such a control has the focus: one stop, whatever it passed
+        on the way."""
         for _ in range(limit):
-            focus = self.press_for_focus("Tab")
+            focus = self.press_for_focus(key)
             if focus is None:
                 break
             if focus.role == role and name_part in focus.name:

@@ -2,17 +2,22 @@
 
 The walk logs in, reads the top of the collect tab in reading order, starts a QR payment, steps
 back from its popup into the cancel question and abandons the payment, takes a customer code
-typed as a keyboard wedge types it, then jumps to the order list and to the orders tab. At every
-stop the focused object must have the expected role and name and be showing; payment states must
-reach the screen reader as notifications. The demo's customer does not pay QR codes during the
-walk (NORVALY_DEMO_PAY_DELAY_MS is set far out), so the QR payment is still open to abandon.
+typed as a keyboard wedge types it, takes a second QR payment that the demo's customer pays on
+the walk's request, then jumps to the order list and to the orders tab. At every stop the focused
+object must have the expected role and name and be showing; payment states and the orders tab must
+reach a screen reader that drops what comes amid a flood of events. The demo's customer does not
+pay QR codes by itself during the walk (NORVALY_DEMO_PAY_DELAY_MS is set far out), so the first QR
+payment is still open to abandon.
 
 At the end it prints the figures: stops right / total, announcements heard / expected, and the
 focus events that landed on an object that was not showing (every focus event counts, not only
 the checked stops).
 """
 
+import os
 import sys
+import time
+import urllib.request
 
 import pyatspi
 
@@ -31,6 +36,13 @@ ANNOUNCEMENTS = [
     "支付成功，收款金额：%s 元" % AMOUNT,
     "订单管理",
 ]
+
+
+def demo_settle():
+    """The demo's customer pays the newest open QR code now."""
+    url = os.environ["NORVALY_API_BASE_URL"].rstrip("/") + "/__admin/settle"
+    with urllib.request.urlopen(urllib.request.Request(url, data=b"", method="POST"), timeout=10) as answer:
+        answer.read()
 
 
 def main():
@@ -87,22 +99,39 @@ def main():
     walk.wait_until(lambda: walk.heard(ANNOUNCEMENTS[1]), "the scan sheet's announcement")
     since = len(walk.focus_log)
     walk.type_text(CUSTOMER_CODE, delay_ms=5)
-    walk.keys("Return")
+    pressed_at = walk.press_key_at("Return")
     # The code field hides while the payment runs; the progress line takes the keyboard.
     walk.wait_until(lambda: len(walk.focus_log) > since, "the focus leaving the hidden code field")
     walk.stop(walk.focus_log[since] if len(walk.focus_log) > since else None, LABEL,
               "收款金额：%s 元" % AMOUNT, "payment in progress")
-    walk.wait_until(lambda: walk.heard(ANNOUNCEMENTS[2]), "'支付中' as a notification")
-    walk.wait_until(lambda: walk.heard(ANNOUNCEMENTS[3]), "'支付成功' as a notification")
+    walk.expect_result(ANNOUNCEMENTS[2], pressed_at, caused_at=pressed_at)
+    walk.expect_result(ANNOUNCEMENTS[3], pressed_at)
     # The sheet closes by itself a second after the success; the amount has the keyboard again.
     walk.stop(walk.wait_for_focus_on(since + 1, ENTRY, "收款金额", "the amount's focus after the scan sheet"),
               ENTRY, "收款金额", "scan sheet closed")
 
+    # A second QR payment, which the customer pays: its success must be heard too.
+    print("QR payment paid", flush=True)
+    walk.type_text(AMOUNT)
+    walk.tab_to(BUTTON, "二维码收款" + AMOUNT + "元", "paid QR: its button")
+    since = len(walk.focus_log)
+    walk.keys("Return")
+    walk.stop(walk.wait_for_focus_on(since, LABEL, "支付二维码", "the paid QR popup's focus"), LABEL, "支付二维码",
+              "paid QR: popup")
+    paid_from = time.monotonic()
+    since = len(walk.focus_log)
+    demo_settle()
+    walk.expect_result("支付成功", paid_from)
+    walk.stop(walk.wait_for_focus_on(since, ENTRY, "收款金额", "the amount after the paid QR"), ENTRY, "收款金额",
+              "paid QR: amount again")
+
     # F3: the first order row, the payment just taken. Ctrl+Tab: the orders tab's first control.
     print("order list and orders tab", flush=True)
     walk.stop(walk.press_for_focus("F3"), LABEL, AMOUNT + "元", "F3: first order row")
+    pressed_at = time.monotonic()
     walk.stop(walk.press_for_focus("ctrl+Tab"), TAB, "收款订单", "Ctrl+Tab: orders tab", SELECTED)
-    walk.wait_until(lambda: walk.heard(ANNOUNCEMENTS[4]), "the orders tab's announcement")
+    walk.expect_result(ANNOUNCEMENTS[4], pressed_at, caused_at=pressed_at)
+    walk.screen_change(pressed_at, "Ctrl+Tab to orders")
     # On to the list: the summary figures are one stop.
     walk.stops_through("Tab", [(TAB, "团购订单"), (TAB, "Zelmart订单"), (TAB, "客诉订单"), (ENTRY, "搜索订单"),
                                (BUTTON, "搜索"), (BUTTON, "筛选"), (BUTTON, "导出"), (LABEL, "实收金额"),

@@ -6,11 +6,12 @@ Return) and creates a reminder for the payer. When the same customer pays again,
 the alert off with "下次再说", and on the customer's third payment completes the task with the
 account's password. Each step must land on the control a screen reader user expects, and the
 saved reminder must be heard once, not with its title twice, and the note and the completion
-must be heard at all. At the end it prints the figures: stops right / total, announcements heard /
+must be heard at all, each by a reader that drops what comes amid a flood of events. At the end it prints the figures: stops right / total, announcements heard /
 expected, and the focus events on unnamed or hidden controls.
 """
 
 import sys
+import time
 
 from atspi_walk import ALERT, BUTTON, CHECK, ENTRY, LABEL, PASSWORD, start_logged_in
 
@@ -57,11 +58,14 @@ def main():
     walk.type_text(CONTENT, delay_ms=50)
     walk.tab_to(BUTTON, "保存", "editor: save")
     since = len(walk.focus_log)
+    saved_at = time.monotonic()
     walk.keys("Return")
     walk.stop(walk.wait_for_focus_on(since, ALERT, SAVED, "the saved message's focus"), ALERT, SAVED,
               "saved: the message")
-    if walk.times_heard(SAVED) != 1 or walk.times_heard("保存成功，保存成功"):
-        walk.fail("the saved message heard as %s" % [n for n in walk.notifications if "保存成功" in (n or "")])
+    walk.expect_result(SAVED, saved_at)
+    told = walk.times_heard(SAVED) + sum(1 for focus in walk.focus_log[since:] if SAVED in focus.name)
+    if told != 1 or walk.times_heard("保存成功，保存成功"):
+        walk.fail("the saved message told %d times: %s" % (told, [n for n in walk.notifications if "保存成功" in (n or "")]))
     # Escape is the page's back step in the reminder center too: the message closes, and the focus
     # lands on the button that replaced "创建提醒", not on the hidden one.
     walk.stop(walk.press_for_focus("Escape"), BUTTON, "查看当前订单的提醒任务", "message closed: tasks button")
@@ -77,15 +81,17 @@ def main():
     walk.stop(walk.press_for_focus("Return"), ENTRY, "补充内容", "note: field")
     walk.type_text(NOTE, delay_ms=50)
     walk.tab_to(BUTTON, "保存补充", "note: save")
+    noted_at = time.monotonic()
     walk.keys("Return")
-    walk.wait_until(lambda: walk.heard(NOTE_SAVED), "the note's announcement")
+    walk.expect_result(NOTE_SAVED, noted_at)
     walk.wait_until(lambda: any(NOTE in f.name for f in walk.focus_log[since:]) or walk.find(
         walk.application(), lambda a: NOTE in (a.name or "")) is not None, "the note in the alert")
     walk.tab_to(BUTTON, "下次再说", "alert: put off")
     since = len(walk.focus_log)
-    walk.keys("Return")
+    put_off_at = walk.press_key_at("Return")
     walk.stop(walk.wait_for_focus_on(since, ENTRY, "收款金额", "the amount after the alert"), ENTRY, "收款金额",
               "put off: amount again")
+    walk.screen_change(put_off_at, "put off")
 
     print("third payment: complete with the password", flush=True)
     since = pay(walk, "0.03", "third payment")
@@ -97,8 +103,9 @@ def main():
     walk.stop(walk.press_for_focus("Tab"), CHECK, "同时删除提醒任务", "complete: delete too")
     walk.tab_to(BUTTON, "验证并处理完成", "complete: confirm")
     since = len(walk.focus_log)
+    completed_at = time.monotonic()
     walk.keys("Return")
-    walk.wait_until(lambda: walk.heard(COMPLETED), "the completion's announcement")
+    walk.expect_result(COMPLETED, completed_at)
     walk.stop(walk.wait_for_focus_on(since, ENTRY, "收款金额", "the amount after the completion"), ENTRY, "收款金额",
               "completed: amount again")
 

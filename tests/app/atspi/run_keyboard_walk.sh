@@ -2,6 +2,7 @@
 # Runs keyboard_walk.py against the real program under a private X server, a
 # private D-Bus session and its own AT-SPI bus, as a screen reader would see it.
 # Usage: run_keyboard_walk.sh <build dir> [walk script, keyboard_walk.py by default]
+# CASHIER_WALK_WM=openbox runs the walk under that window manager; without it there is none.
 # Every daemon started here is ended by its PID on every exit path.
 set -uo pipefail
 
@@ -56,6 +57,15 @@ Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -auth /dev/null 3>"$root/d
 pids+=($!)
 wait_for test -s "$root/display" || { cat "$root/xvfb.log" >&2; exit 1; }
 export DISPLAY=":$(head -n1 "$root/display")"
+
+# A window manager, when asked for: it decides where the X input focus goes when a window closes.
+if [ -n "${CASHIER_WALK_WM:-}" ]; then
+  command -v "$CASHIER_WALK_WM" >/dev/null || { echo "atspi-walk: no window manager $CASHIER_WALK_WM" >&2; exit 1; }
+  "$CASHIER_WALK_WM" --sm-disable >"$root/wm.log" 2>&1 &
+  pids+=($!)
+  # Running once it names itself on the root window.
+  wait_for sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || { cat "$root/wm.log" >&2; exit 1; }
+fi
 
 # Session bus with a private configuration: nothing is activated behind our back.
 cat >"$root/session.conf" <<CONF

@@ -183,6 +183,7 @@ PromptTestCase {
 
     function test_qtSaveDialogKeys(data) {
         const page = makeLoadedPage(3)
+        accessibilityAnnouncer.reset()
         verify(fileManager.removeFolder(exportFolder()))
         if (data.focus === "folder")
             verify(fileManager.makeFolder(exportFolder() + "/archive"))
@@ -222,10 +223,12 @@ PromptTestCase {
         if (data.file.length === 0) {
             compare(orderController.lastExportPath, exportedBefore, "nothing written")
             verify(!page.exportRevealTimer.running)
+            verify(accessibilityAnnouncer.announcements.indexOf("订单已导出") < 0, "nothing said written")
             return
         }
         const path = exportFolder() + "/" + data.file
         verify(fileManager.fileExists(path), "saved as " + path + ", not " + orderController.lastExportPath)
+        compare(accessibilityAnnouncer.last(), "订单已导出")
         compare(page.lastExportFilePath, path)
         verify(fileManager.removeFile(path))
     }
@@ -253,6 +256,7 @@ PromptTestCase {
         const exportedBefore = orderController.lastExportPath
         page.exportLoadedOrdersWithActions()
         compare(orderController.errorMessage, "暂无可导出的订单数据")
+        compare(accessibilityAnnouncer.last(), "暂无可导出的订单数据")
         compare(page.desktopExportDialog.item, null, "no dialog is made")
         tryVerify(function () { return page.shellContent.ordersPanel !== null }, 3000)
         compare(page.shellContent.ordersPanel.statusLine.text, "暂无可导出的订单数据")

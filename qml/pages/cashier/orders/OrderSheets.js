@@ -86,9 +86,11 @@ function toggleOrderFilterStore(page, key) {
 // Export.
 
 var exportKinds = {
-    payment: { prefix: "订单明细-", done: "订单已导出，可以直接分享给别人，或打开文件所在位置。" },
-    groupbuy: { prefix: "团购订单明细-", done: "团购订单已导出，可以直接分享给别人，或打开文件所在位置。" },
-    zel: { prefix: "Zelmart订单明细-", done: "Zelmart订单已导出，可以直接分享给别人，或打开文件所在位置。" }
+    payment: { prefix: "订单明细-", done: "订单已导出，可以直接分享给别人，或打开文件所在位置。", shown: "订单已导出" },
+    groupbuy: { prefix: "团购订单明细-", done: "团购订单已导出，可以直接分享给别人，或打开文件所在位置。",
+                shown: "团购订单已导出" },
+    zel: { prefix: "Zelmart订单明细-", done: "Zelmart订单已导出，可以直接分享给别人，或打开文件所在位置。",
+           shown: "Zelmart订单已导出" }
 }
 
 function exportStamp(ms) {
@@ -140,6 +142,7 @@ function startExport(page, dialog, actionsDialog, target) {
         // Nothing to export is said at once, by the controller, rather than after a file was chosen.
         if (exportRows(page, target).length === 0) {
             callExport(page, target, "")
+            announceExportError(page, target)
             return
         }
         dialog.ensure().proposeFile(proposedExportFolder(page), exportKinds[target].prefix + exportStamp(page.nowMs())
@@ -160,10 +163,20 @@ function exportLoadedOrdersToDesktopPath(page, fileUrl) {
     if (path.length === 0)
         return
     const controller = callExport(page, page.exportTarget, path)
-    if (!controller)
+    if (!controller) {
+        announceExportError(page, page.exportTarget)
         return
+    }
     page.lastExportFilePath = String(controller.lastExportPath || "")
+    page.announce(qsTr(exportKinds[page.exportTarget].shown))
     page.scheduleExportFileReveal(page.lastExportFilePath)
+}
+
+// The list's status line shows the controller's refusal; a screen reader is told it too.
+function announceExportError(page, target) {
+    const controller = exportController(page, target)
+    if (controller)
+        page.announce(String(controller.errorMessage || ""))
 }
 
 function scheduleExportFileReveal(page, path) {

@@ -192,6 +192,8 @@ function saveAndReturn(page) {
     // The stored set is registered by the program after every save.
     page.hotkeysCaptureRegistered = false
     returnOneLevel(page)
+    // The status line under the sheet says it; a screen reader is told the same.
+    page.announce(String(settings.statusMessage))
     if (category === "aiVoice") {
         page.aiVoiceManualPaused = false
         later(page, function () { page.startAiVoiceMonitoring(false) })

@@ -179,9 +179,12 @@ PromptTestCase {
         compare(page.settingsCategory, "menu")
         compare(settingsController.businessDayStartTime, wanted, "返回 keeps the edit")
         verify(page.settingsSheet.opened)
+        accessibilityAnnouncer.reset()
         mouseClick(sheet.saveButton)
         tryCompare(page.settingsSheet, "visible", false)
         compare(settingsFixture.savedSettings()["orders/businessDayStartTime"], wanted)
+        // What the status line says is heard once.
+        compare(accessibilityAnnouncer.announcements, ["设置已保存"])
     }
 
     function test_cancelDiscardsThenCloses() {
