@@ -282,7 +282,8 @@ PromptTestCase {
     }
 
     // Every node the dialog shows a screen reader says what it is: no unnamed panel or group around
-    // its controls (scroll bars, which a reader does not stop on, aside).
+    // its controls (scroll bars, which a reader does not stop on, aside). Qt's containers report
+    // themselves as panels only to a reader, so they are known here by their type.
     function test_noUnnamedNodes() {
         logIn()
         const page = makePage()
@@ -293,7 +294,8 @@ PromptTestCase {
             if (!item || !item.visible)
                 return
             const role = item.Accessible.role
-            if (!item.Accessible.ignored && role !== Accessible.NoRole && role !== Accessible.ScrollBar
+            const panel = /^(KeyScrollView|ScrollView|Pane|Frame|GroupBox)_/.test(String(item))
+            if (!item.Accessible.ignored && (panel || (role !== Accessible.NoRole && role !== Accessible.ScrollBar))
                     && String(item.Accessible.name || "").length === 0)
                 unnamed.push(String(item) + " role " + role)
             for (let i = 0; i < item.children.length; ++i)
