@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QQmlContext>
+#include <QQmlProperty>
 #include <QQuickWindow>
 #include <QUrl>
 
@@ -45,6 +47,16 @@ void collectButtons(QQuickItem* item, QList<QQuickItem*>& buttons)
         buttons.append(item);
     for (QQuickItem* child : item->childItems())
         collectButtons(child, buttons);
+}
+
+// Sets the screen reader's name of one of Qt's items, as `Accessible.name` in its own file would.
+void setAccessibleName(QQuickItem* item, const QString& name)
+{
+    if (!item || name.isEmpty())
+        return;
+    QQmlProperty property(item, QStringLiteral("Accessible.name"), qmlContext(item));
+    if (property.isValid())
+        property.write(name);
 }
 
 QString localPathOf(const QVariant& value)
@@ -113,6 +125,8 @@ bool FallbackSaveDialog::attach()
     m_folderList = list;
     m_fileNameField = itemProperty(parts, "fileNameTextField");
     m_fileNameLabelItem = itemProperty(parts, "fileNameLabel");
+    if (QQuickItem* breadcrumbs = itemProperty(parts, "breadcrumbBar"))
+        m_upButton = itemProperty(breadcrumbs, "upButton");
     // The filter's label stands just before its box in the footer.
     if (QQuickItem* filters = itemProperty(parts, "nameFiltersComboBox"); filters && filters->parentItem()) {
         const QList<QQuickItem*> row = filters->parentItem()->childItems();
@@ -168,6 +182,7 @@ void FallbackSaveDialog::detach()
     m_folderList = nullptr;
     m_acceptButton = nullptr;
     m_rejectButton = nullptr;
+    m_upButton = nullptr;
     if (wasAttached)
         emit attachedChanged();
 }
@@ -180,6 +195,9 @@ void FallbackSaveDialog::applyTexts()
         m_fileNameLabelItem->setProperty("text", m_fileNameLabel);
     if (m_filterLabelItem && !m_filterLabel.isEmpty())
         m_filterLabelItem->setProperty("text", m_filterLabel);
+    // The name field and the folder-up button have no spoken name of their own.
+    setAccessibleName(m_fileNameField, m_fileNameLabel);
+    setAccessibleName(m_upButton, m_upButtonLabel);
 }
 
 void FallbackSaveDialog::nameEdited()

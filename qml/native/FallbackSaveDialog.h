@@ -9,7 +9,7 @@
 class QQuickWindow;
 
 // Qt's own save dialog, which QtQuick.Dialogs shows where the desktop offers no file dialog of its
-// own, made to behave as a cashier expects: its texts in Chinese, Return answers the focused button
+// own, made to behave as a cashier expects: its texts and spoken names in Chinese, Return answers the focused button
 // and saves from the name field, and moving through the folders keeps the file name rather than
 // replacing it with a folder's. While a desktop dialog is used there is nothing to mend and it does
 // nothing.
@@ -23,11 +23,14 @@ class FallbackSaveDialog : public QObject {
     Q_PROPERTY(QString acceptText MEMBER m_acceptText NOTIFY textsChanged)
     Q_PROPERTY(QString fileNameLabel MEMBER m_fileNameLabel NOTIFY textsChanged)
     Q_PROPERTY(QString filterLabel MEMBER m_filterLabel NOTIFY textsChanged)
+    // The spoken name of the folder-up button, which shows only an arrow.
+    Q_PROPERTY(QString upButtonLabel MEMBER m_upButtonLabel NOTIFY textsChanged)
     // Qt's dialog while it is open; all null while a desktop dialog is used or nothing is open.
     Q_PROPERTY(QQuickItem* fileNameField READ fileNameField NOTIFY attachedChanged)
     Q_PROPERTY(QQuickItem* folderList READ folderList NOTIFY attachedChanged)
     Q_PROPERTY(QQuickItem* acceptButton READ acceptButton NOTIFY attachedChanged)
     Q_PROPERTY(QQuickItem* rejectButton READ rejectButton NOTIFY attachedChanged)
+    Q_PROPERTY(QQuickItem* upButton READ upButton NOTIFY attachedChanged)
 
 public:
     explicit FallbackSaveDialog(QObject* parent = nullptr);
@@ -40,6 +43,7 @@ public:
     QQuickItem* folderList() const { return m_folderList; }
     QQuickItem* acceptButton() const { return m_acceptButton; }
     QQuickItem* rejectButton() const { return m_rejectButton; }
+    QQuickItem* upButton() const { return m_upButton; }
 
 signals:
     void dialogChanged();
@@ -72,9 +76,11 @@ private:
     QPointer<QQuickItem> m_folderList;
     QPointer<QQuickItem> m_acceptButton;
     QPointer<QQuickItem> m_rejectButton;
+    QPointer<QQuickItem> m_upButton;
     QString m_fileName;
     QString m_acceptText;
     QString m_fileNameLabel;
     QString m_filterLabel;
+    QString m_upButtonLabel;
     QList<QMetaObject::Connection> m_itemConnections;
 };

@@ -74,6 +74,17 @@ function focusPayment(page) {
     })
 }
 
+// A tab switched to just now is laid out on its next frame; until then its controls stand where the
+// hidden tab left them, maybe outside the window. The item's layouts are settled first, outermost
+// first, so that the focus lands on a control where it is drawn.
+function settleLayout(item) {
+    const chain = []
+    for (let at = item; at; at = at.parent)
+        chain.unshift(at)
+    for (const at of chain)
+        at.ensurePolished()
+}
+
 function focusCoupon(page) {
     if (codePlateDialogOpen(page))
         return
@@ -84,6 +95,7 @@ function focusCoupon(page) {
     page.couponVerifyLoading = false
     callIfPresent(page.keyRoutingServices().groupBuy, "clearCoupon")
     focusNowOrLater(function () { return page.desktopCouponCodeFocusItem }, function (field) {
+        settleLayout(field)
         field.forceActiveFocus(Qt.ShortcutFocusReason)
         callIfPresent(field, "selectAll")
         page.requestDesktopCouponSmartScan(true)

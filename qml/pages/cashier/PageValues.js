@@ -15,6 +15,21 @@ function textOf(value) {
     return value === undefined || value === null ? "" : String(value)
 }
 
+// Texts spoken as one: the non-empty ones joined by a full stop, none added after a text that
+// already ends a sentence.
+function sentences(parts) {
+    let text = ""
+    for (const part of parts || []) {
+        const next = textOf(part)
+        if (next.length === 0)
+            continue
+        if (text.length > 0 && !/[。！？.!?]$/.test(text))
+            text += "。"
+        text += next
+    }
+    return text
+}
+
 // Open, or still visible while it closes.
 function isOpen(item) {
     return !!item && (item.opened === true || item.visible === true)

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import MerloApp
+import "PageValues.js" as Values
 
 // The identity check before a sensitive action: the system verification first
 // where the account has it on, else (or after it failed) the login password.
@@ -23,12 +24,7 @@ Popup {
     }
 
     function spokenSummary() {
-        let text = page.securityReason
-        if (page.securityDetail.length > 0)
-            text += "。" + page.securityDetail
-        if (page.securityMessage.length > 0)
-            text += "。" + page.securityMessage
-        return text
+        return Values.sentences([page.securityReason, page.securityDetail, page.securityMessage])
     }
 
     modal: true

@@ -259,7 +259,7 @@ PromptTestCase {
                                                             function () {}) },
               popup: function (app) { return app.cashierPage.securityDialog.ensure() }, name: "进入系统设置",
               description: "验证通过后可以修改系统设置。",
-              spoken: "进入系统设置。验证通过后可以修改系统设置。。客户端未开启系统生物验证，请输入当前登录账号密码验证。" }
+              spoken: "进入系统设置。验证通过后可以修改系统设置。客户端未开启系统生物验证，请输入当前登录账号密码验证。" }
         ]
     }
 

@@ -472,6 +472,44 @@ PromptTestCase {
         sheet.close()
     }
 
+    // The handling history is read from the keyboard: Down from the complaint's rows goes on to each
+    // entry, newest first (or to the line that says there is none), and the entry reached is the
+    // sheet's one Tab stop.
+    function test_historyReachedByTheArrows_data() {
+        return [
+            { tag: "three entries", fails: false,
+              last: ["类型 商户回复", "类型 用户提交投诉"] },
+            { tag: "no entries", fails: true, last: ["暂无处理历史"] }
+        ]
+    }
+
+    function test_historyReachedByTheArrows(data) {
+        dropSharedPage()
+        const page = makePage()
+        if (data.fails)
+            complaintRoutes.failDetails()
+        const sheet = openWithFocus(page, processRow)
+        const owner = sheet.desktopColumn
+        const spoken = []
+        let current = null
+        for (let i = 0; i < 30 && owner.desktopDetailCurrentRow !== current; ++i) {
+            current = owner.desktopDetailCurrentRow
+            spoken.push(String(current.Accessible.name))
+            keyClick(Qt.Key_Down)
+        }
+        const found = data.last.map(function (text) {
+            return spoken.findIndex(function (name) { return name.indexOf(text) >= 0 })
+        })
+        verify(found.every(function (at) { return at >= 0 }), "the history is reached: " + JSON.stringify(spoken))
+        compare(found[found.length - 1], spoken.length - 1, "the last entry ends the browse")
+        verify(owner.desktopDetailCurrentRow.activeFocus, "the entry has the keyboard")
+        compare(owner.desktopDetailRows.filter(function (row) { return row.activeFocusOnTab }).length, 1,
+                "the rows and entries are one Tab stop")
+        keyClick(Qt.Key_Up)
+        tryVerify(function () { return owner.desktopDetailCurrentRow.activeFocus && owner.desktopDetailCurrentRow !== current })
+        sheet.close()
+    }
+
     function test_closing_data() {
         return [
             { tag: "Escape", key: Qt.Key_Escape },

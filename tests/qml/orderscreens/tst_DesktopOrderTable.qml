@@ -207,4 +207,82 @@ PromptTestCase {
         page.complaintDetailSheet.close()
         complaintRoutes.reset()
     }
+
+    // Whether the item is the view or inside it.
+    function within(item, owner) {
+        for (let at = item; at; at = at.parent) {
+            if (at === owner)
+                return true
+        }
+        return false
+    }
+
+    function rowStops(list) {
+        const stops = []
+        for (let i = 0; i < list.count; ++i) {
+            const row = list.itemAtIndex(i)
+            if (row && row.activeFocusOnTab)
+                stops.push(i)
+        }
+        return stops
+    }
+
+    // The table is one Tab stop: its current row. Tab leaves the table from any row, Shift+Tab comes
+    // back to the row the arrows chose, and the view itself is no stop of its own.
+    function test_tableIsOneTabStop_data() {
+        return [
+            { tag: "first row", downs: 0 },
+            { tag: "last row", downs: 2 }
+        ]
+    }
+
+    function test_tableIsOneTabStop(data) {
+        const page = makePage()
+        const list = page.shellContent.ordersPanel.orderTable.listView
+        page.focusDesktopOrderList(0)
+        tryVerify(function () { return list.currentItem && list.currentItem.activeFocus }, 2000)
+        for (let i = 0; i < data.downs; ++i)
+            keyClick(Qt.Key_Down)
+        compare(list.currentIndex, data.downs)
+        verify(list.currentItem.activeFocus)
+        compare(rowStops(list), [data.downs], "only the current row is a Tab stop")
+        verify(!list.activeFocusOnTab, "the view is no stop besides its row")
+
+        keyClick(Qt.Key_Tab)
+        const after = page.Window.window.activeFocusItem
+        verify(!within(after, list), "Tab leaves the table: " + after)
+        keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
+        tryVerify(function () { return list.currentItem.activeFocus }, 2000, "Shift+Tab comes back to the current row")
+        compare(list.currentIndex, data.downs)
+        keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
+        const before = page.Window.window.activeFocusItem
+        verify(!within(before, list), "Shift+Tab from the row leaves the table: " + before)
+    }
+
+    // Escape on a row is a back step: out of the list to the start of the orders tab; on the collect
+    // tab, back to the amount (the page's own Escape there).
+    function test_escapeOnARowStepsBack_data() {
+        return [
+            { tag: "orders tab", tab: 1 },
+            { tag: "collect tab", tab: 0 }
+        ]
+    }
+
+    function test_escapeOnARowStepsBack(data) {
+        const page = makePage()
+        page.activeTab = data.tab
+        const panel = data.tab === 1 ? page.shellContent.ordersPanel : page.shellContent.paymentTab.homeOrdersPanel
+        const list = panel.orderTable.listView
+        tryCompare(list, "count", 3, 5000)
+        tryVerify(function () { return !page.orderQueryLoading && !page.orderRowsCacheRefreshPending }, 5000)
+        page.focusDesktopOrderList(0)
+        tryVerify(function () { return list.currentItem && list.currentItem.activeFocus }, 2000)
+        keyClick(Qt.Key_Down)
+        keyPress(Qt.Key_Escape)
+        keyRelease(Qt.Key_Escape)
+        const target = data.tab === 1 ? panel.paymentKindTab : page.shellContent.paymentTab.paymentPanel.amountField
+        tryVerify(function () { return target.activeFocus }, 2000,
+                  "the back step's target has the focus, not " + page.Window.window.activeFocusItem)
+        compare(page.activeTab, data.tab, "the tab stays")
+    }
 }

@@ -166,6 +166,42 @@ PromptTestCase {
         dialog.close()
     }
 
+    // Qt's save dialog: its controls without a text of their own have a spoken name, and no stop that
+    // Tab reaches in it is left without a name or a text to speak (Qt's controls speak their text).
+    function test_qtSaveDialogNames_data() {
+        return [
+            { tag: "the name field", item: "fileNameField", name: "文件名" },
+            { tag: "the folder-up button", item: "upButton", name: "上一级文件夹" }
+        ]
+    }
+
+    function test_qtSaveDialogNames(data) {
+        const page = makeLoadedPage(3)
+        page.exportLoadedOrdersWithActions()
+        const dialog = page.desktopExportDialog.ensure()
+        const fallback = dialog.fallback
+        tryVerify(function () { return fallback.fileNameField !== null }, 3000, "Qt's dialog is shown")
+        const item = fallback[data.item]
+        verify(item !== null, data.item + " is found")
+        verify(item.visible && item.activeFocusOnTab, data.item + " is a Tab stop")
+        compare(item.Accessible.name, data.name)
+        const unnamed = []
+        const walk = function (at) {
+            if (!at || !at.visible)
+                return
+            // A field's text is what was typed, not what it is.
+            const spoken = at.Accessible.name || (at.Accessible.role === Accessible.EditableText ? ""
+                                                                                                 : at.text || at.displayText)
+            if (at.activeFocusOnTab && at.enabled && String(spoken || "").length === 0)
+                unnamed.push(String(at))
+            for (let i = 0; i < at.children.length; ++i)
+                walk(at.children[i])
+        }
+        walk(fallback.folderList.parent)
+        compare(unnamed, [], "unnamed Tab stops of the dialog")
+        dialog.close()
+    }
+
     // The keyboard answers Qt's save dialog: Return saves from the name and on 保存, answers 取消, and
     // entering a folder from the list keeps the name.
     function test_qtSaveDialogKeys_data() {

@@ -433,6 +433,78 @@ PromptTestCase {
         verify(page.filterSheet.opened)
     }
 
+    // A chip's choice is a checked state, not only a word in its name: picked by the mouse, Return, Space or
+    // a screen reader, or set from elsewhere, the chips' checked states follow the value; picking the
+    // checked chip again keeps it checked.
+    function test_chipsCarryACheckedState_data() {
+        return [
+            { tag: "a time preset by mouse", chip: "昨日", how: "mouse", was: "当日" },
+            { tag: "a time preset by Return", chip: "昨日", how: "return", was: "当日" },
+            { tag: "a time preset by Space", chip: "上月", how: "space", was: "当日" },
+            { tag: "a time preset by a screen reader", chip: "前日", how: "accessible", was: "当日" },
+            { tag: "the checked preset again", chip: "当日", how: "space", was: "" },
+            { tag: "an order condition by Space", chip: "有优惠", how: "space", was: "" }
+        ]
+    }
+
+    function test_chipsCarryACheckedState(data) {
+        const page = makeLoadedPage()
+        page.datePreset = "today"
+        openSheet(page)
+        const sheet = page.filterSheet.ensure()
+        const chip = sheet.chip(data.chip)
+        const was = data.was.length > 0 ? sheet.chip(data.was) : null
+        verify(chip.checkable, "a chip is checkable")
+        verify(!was || was.checked, "the current value's chip starts checked")
+        if (data.how === "mouse") {
+            mouseClick(chip)
+        } else if (data.how === "accessible") {
+            page.triggerAccessibleButton(chip)
+        } else {
+            chip.forceActiveFocus(Qt.TabFocusReason)
+            const key = data.how === "return" ? Qt.Key_Return : Qt.Key_Space
+            keyPress(key)
+            keyRelease(key)
+        }
+        verify(chip.selected)
+        verify(chip.checked, "the picked chip is checked")
+        compare(chip.Accessible.name, data.chip + "，已选择")
+        verify(!was || !was.checked, "the chip of the old value is no longer checked")
+        // The state stays bound to the value after the click.
+        if (data.chip === "有优惠")
+            page.paymentDiscountOnly = false
+        else
+            page.datePreset = "yesterday"
+        compare(chip.checked, data.chip === "昨日", "the checked state follows a value set from elsewhere")
+        sheet.close()
+    }
+
+    // The sheet's opening is heard: the keyboard starts on its title, which names the kind's filters.
+    function test_openingFocusesTheTitle_data() {
+        return [
+            { tag: "payment orders", kind: 0, title: "收款订单筛选" },
+            { tag: "group-buy records", kind: 1, title: "团购订单筛选" },
+            { tag: "complaints", kind: 2, title: "客诉订单筛选" }
+        ]
+    }
+
+    function test_openingFocusesTheTitle(data) {
+        const page = makeLoadedPage()
+        page.orderTab = data.kind
+        openSheet(page)
+        const sheet = page.filterSheet.ensure()
+        tryVerify(function () { return sheet.titleText.activeFocus }, 3000,
+                  "the title has the keyboard, not " + page.Window.window.activeFocusItem)
+        compare(sheet.titleText.Accessible.name, data.title)
+        compare(sheet.titleText.Accessible.role, Accessible.Heading)
+        verify(sheet.titleText.activeFocusOnTab, "Shift+Tab comes back to it")
+        keyClick(Qt.Key_Tab)
+        verify(page.Window.window.activeFocusItem !== sheet.titleText, "Tab goes on into the filters")
+        keyPress(Qt.Key_Escape)
+        keyRelease(Qt.Key_Escape)
+        tryCompare(sheet, "opened", false, 3000)
+    }
+
     function test_controlsNamedForScreenReaders() {
         const page = makeLoadedPage()
         openSheet(page)

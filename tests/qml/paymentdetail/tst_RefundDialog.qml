@@ -281,6 +281,53 @@ PromptTestCase {
         compare(refunds().length, 0, "nothing was sent")
     }
 
+    // Every node the dialog shows a screen reader says what it is: no unnamed panel or group around
+    // its controls (scroll bars, which a reader does not stop on, aside). Qt's containers report
+    // themselves as panels only to a reader, so they are known here by their type.
+    function test_noUnnamedNodes() {
+        logIn()
+        const page = makePage()
+        const dialog = openDialog(page, paidOrder)
+        waitForFrame(dialog.contentItem)
+        const unnamed = []
+        const walk = function (item) {
+            if (!item || !item.visible)
+                return
+            const role = item.Accessible.role
+            const panel = /^(KeyScrollView|ScrollView|Pane|Frame|GroupBox)_/.test(String(item))
+            if (!item.Accessible.ignored && (panel || (role !== Accessible.NoRole && role !== Accessible.ScrollBar))
+                    && String(item.Accessible.name || "").length === 0)
+                unnamed.push(String(item) + " role " + role)
+            for (let i = 0; i < item.children.length; ++i)
+                walk(item.children[i])
+        }
+        walk(dialog.contentItem.parent)
+        compare(unnamed, [], "unnamed nodes of the refund dialog")
+        dialog.close()
+    }
+
+    // The identity check speaks its reason and the refund's detail, which ends a sentence of its own,
+    // with one full stop between them.
+    function test_identityCheckSpeaksNoDoubledStop() {
+        logIn()
+        const page = makePage()
+        const dialog = openDialog(page, paidOrder)
+        page.refundAmountText = "70"
+        accessibilityAnnouncer.reset()
+        mouseClick(dialog.confirmButton)
+        tryCompare(page.securityDialog, "opened", true)
+        tryVerify(function () {
+            return accessibilityAnnouncer.announcements.some(function (text) { return text.indexOf("确认订单退款") === 0 })
+        }, 3000, "the check's opening is announced")
+        const spoken = accessibilityAnnouncer.announcements.filter(function (text) {
+            return text.indexOf("确认订单退款") === 0
+        })[0]
+        compare(spoken.indexOf("确认订单退款。退款金额 70.00 元。验证通过后才会提交服务器。"), 0, spoken)
+        verify(spoken.indexOf("。。") < 0, "no doubled full stop: " + spoken)
+        mouseClick(page.securityDialog.ensure().cancelButton)
+        tryCompare(page.securityDialog, "opened", false)
+    }
+
     // --- the refund ---------------------------------------------------------------------------------
 
     // "确认退款" pressed twice while the server holds the refund's answer: one identity check, one POST.

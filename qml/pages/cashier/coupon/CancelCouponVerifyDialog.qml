@@ -22,7 +22,9 @@ Popup {
 
     modal: true
     focus: true
-    closePolicy: verificationBusy ? Popup.NoAutoClose : Popup.CloseOnEscape
+    // Escape closes it on its release (below): closed on the press, the release would reach the
+    // coupon sheet under it, whose Escape asks this question again.
+    closePolicy: Popup.NoAutoClose
     padding: 18
     width: Math.min(page.width - 48, 420)
     height: column.implicitHeight + 36
@@ -38,58 +40,85 @@ Popup {
         border.color: dialog.page.softBorderColor
     }
 
-    contentItem: ColumnLayout {
-        id: column
+    contentItem: FocusScope {
+        // The press that reached this dialog; a press that closed a popup above it is not ours.
+        property bool escapePressed: false
 
-        spacing: 14
-
-        Text {
-            Layout.fillWidth: true
-            text: dialog.title
-            font.pixelSize: 20
-            font.bold: true
-            color: dialog.page.primaryTextColor
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
+        implicitWidth: column.implicitWidth
+        implicitHeight: column.implicitHeight
+        focus: true
+        Accessible.ignored: true
+        Keys.onPressed: function (event) {
+            if (event.key === Qt.Key_Escape || event.key === Qt.Key_Back) {
+                escapePressed = true
+                event.accepted = true
+            }
+        }
+        Keys.onReleased: function (event) {
+            if (event.key !== Qt.Key_Escape && event.key !== Qt.Key_Back)
+                return
+            event.accepted = true
+            // The page's back order: a popup above this one closes first. A running system
+            // verification keeps the question open.
+            if (escapePressed && !dialog.verificationBusy)
+                dialog.page.closeTopOverlayForBack()
+            escapePressed = false
         }
 
-        Text {
-            Layout.fillWidth: true
-            text: dialog.message
-            font.pixelSize: 16
-            color: dialog.page.secondaryTextColor
-            wrapMode: Text.Wrap
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
-        }
+        ColumnLayout {
+            id: column
 
-        RowLayout {
-            Layout.fillWidth: true
-            spacing: 10
+            anchors.fill: parent
+            spacing: 14
 
-            ActionButton {
-                id: keepButton
-
-                page: dialog.page
+            Text {
                 Layout.fillWidth: true
-                Layout.preferredWidth: 1
-                secondary: true
-                text: qsTr("继续核销")
-                Accessible.name: qsTr("继续核销，不取消")
-                onClicked: dialog.close()
+                text: dialog.title
+                font.pixelSize: 20
+                font.bold: true
+                color: dialog.page.primaryTextColor
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
             }
 
-            ActionButton {
-                id: confirmButton
-
-                page: dialog.page
+            Text {
                 Layout.fillWidth: true
-                Layout.preferredWidth: 1
-                text: qsTr("确认取消")
-                Accessible.name: qsTr("确认取消卡券核销")
-                onClicked: {
-                    dialog.close()
-                    dialog.page.confirmCancelCouponVerify()
+                text: dialog.message
+                font.pixelSize: 16
+                color: dialog.page.secondaryTextColor
+                wrapMode: Text.Wrap
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 10
+
+                ActionButton {
+                    id: keepButton
+
+                    page: dialog.page
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 1
+                    secondary: true
+                    text: qsTr("继续核销")
+                    Accessible.name: qsTr("继续核销，不取消")
+                    onClicked: dialog.close()
+                }
+
+                ActionButton {
+                    id: confirmButton
+
+                    page: dialog.page
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 1
+                    text: qsTr("确认取消")
+                    Accessible.name: qsTr("确认取消卡券核销")
+                    onClicked: {
+                        dialog.close()
+                        dialog.page.confirmCancelCouponVerify()
+                    }
                 }
             }
         }

@@ -47,6 +47,18 @@ Rectangle {
     border.color: page.softBorderColor
     Accessible.ignored: true
 
+    // A Return that no control of the panel used (a lookup leaves the keyboard on the coupon's
+    // detail) confirms the looked-up coupon when it can be confirmed, and otherwise does nothing:
+    // it never goes on to the amount's Return behind the panel. The code field's Return is its own.
+    Keys.onPressed: function (event) {
+        if ((event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter) || codeField.activeFocus
+                || (event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier)))
+            return
+        event.accepted = true
+        if (panel.detailShown && confirmButton.enabled)
+            panel.page.submitCouponVerify()
+    }
+
     Timer {
         id: autoSubmitTimer
 
@@ -295,7 +307,6 @@ Rectangle {
                 fieldBackgroundColor: panel.page.surfaceAltColor
                 fieldBorderColor: panel.page.borderColor
                 focusBackdrop: panel.page.surfaceColor
-                KeyNavigation.tab: minusButton.enabled ? minusButton : confirmButton
                 Component.onCompleted: panel.page.desktopCouponMobileInputItem = mobileField
                 Component.onDestruction: {
                     if (panel.page.desktopCouponMobileInputItem === mobileField)
@@ -316,8 +327,6 @@ Rectangle {
                 text: "-"
                 enabled: panel.countEditable
                 Accessible.name: qsTr("减少核销数量，当前 ") + panel.page.couponVerifyCountText
-                KeyNavigation.backtab: mobileField
-                KeyNavigation.tab: countField
                 onClicked: panel.page.adjustCouponVerifyCount(-1)
             }
 
@@ -338,7 +347,6 @@ Rectangle {
                 fieldBorderColor: panel.page.borderColor
                 fieldRadius: 6
                 focusBackdrop: panel.page.surfaceColor
-                KeyNavigation.tab: plusButton
                 Component.onCompleted: panel.page.desktopCouponCountInputItem = countField
                 Component.onDestruction: {
                     if (panel.page.desktopCouponCountInputItem === countField)
@@ -362,7 +370,6 @@ Rectangle {
                 text: "+"
                 enabled: panel.countEditable
                 Accessible.name: qsTr("增加核销数量，当前 ") + panel.page.couponVerifyCountText
-                KeyNavigation.tab: confirmButton
                 onClicked: panel.page.adjustCouponVerifyCount(1)
             }
 
@@ -378,7 +385,6 @@ Rectangle {
                 bottomPadding: 4
                 text: qsTr("取消")
                 Accessible.name: qsTr("取消核销")
-                KeyNavigation.backtab: confirmButton
                 onClicked: panel.page.cancelCouponVerify()
             }
 
@@ -397,7 +403,6 @@ Rectangle {
                                                 : qsTr("确认核销 ") + panel.page.clampCouponVerifyCount(
                                                       panel.page.couponVerifyCountText) + " "
                                                   + panel.page.couponVerifyUnit()
-                KeyNavigation.tab: cancelButton
                 onClicked: panel.page.submitCouponVerify()
             }
         }

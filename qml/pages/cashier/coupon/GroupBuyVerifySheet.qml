@@ -69,11 +69,23 @@ Popup {
     contentItem: FocusScope {
         id: content
 
+        // The press that reached this sheet: the release of an Escape that closed a popup above it
+        // (the cancel question) is not a second back step.
+        property bool escapePressed: false
+
         clip: true
+        Keys.onPressed: function (event) {
+            if (event.key === Qt.Key_Escape || event.key === Qt.Key_Back) {
+                escapePressed = true
+                event.accepted = true
+            }
+        }
         Keys.onReleased: function (event) {
             if (event.key === Qt.Key_Escape || event.key === Qt.Key_Back) {
                 event.accepted = true
-                sheet.page.cancelCouponVerify()
+                if (escapePressed)
+                    sheet.page.cancelCouponVerify()
+                escapePressed = false
             }
         }
 

@@ -414,16 +414,15 @@ Popup {
 
                         // A Repeater's delegate has no typed way to the sheet in Qt 6.4.
                         // qmllint disable unqualified
-                        Rectangle {
+                        // Each entry is a stop of the arrow keys' browse, after the complaint's rows.
+                        DetailBrowseRow {
                             id: historyCard
 
                             required property var modelData
 
+                            page: sheet.page
                             Layout.fillWidth: true
                             implicitHeight: entryLines.implicitHeight + 24
-                            radius: 10
-                            color: sheet.page.darkMode ? sheet.page.surfaceAltColor : "#f7f7f7"
-                            Accessible.role: Accessible.StaticText
                             Accessible.name: modelData.spoken
 
                             Column {
@@ -461,21 +460,37 @@ Popup {
                                     Accessible.ignored: true
                                 }
                             }
+
+                            Rectangle {
+                                anchors.fill: parent
+                                z: -1
+                                radius: 10
+                                color: sheet.page.darkMode ? sheet.page.surfaceAltColor : "#f7f7f7"
+                                border.width: historyCard.activeFocus ? 2 : 0
+                                border.color: sheet.page.accentBorderColor
+                            }
                         }
                         // qmllint enable unqualified
                     }
 
-                    Text {
-                        id: emptyHistoryText
-
+                    DetailBrowseRow {
+                        page: sheet.page
                         visible: historyRepeater.count === 0
                         Layout.fillWidth: true
-                        text: qsTr("暂无处理历史")
-                        font.pixelSize: 15
-                        color: sheet.page.disabledTextColor
-                        horizontalAlignment: Text.AlignHCenter
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
+                        implicitHeight: emptyHistoryText.implicitHeight
+                        Accessible.name: emptyHistoryText.text
+
+                        Text {
+                            id: emptyHistoryText
+
+                            width: parent.width
+                            visible: historyRepeater.count === 0
+                            text: qsTr("暂无处理历史")
+                            font.pixelSize: 15
+                            color: sheet.page.disabledTextColor
+                            horizontalAlignment: Text.AlignHCenter
+                            Accessible.ignored: true
+                        }
                     }
                 }
             }

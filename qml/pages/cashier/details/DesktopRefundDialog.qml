@@ -91,6 +91,8 @@ Popup {
 
         clip: true
         contentWidth: availableWidth
+        // A scroll view is an unnamed panel to screen readers; the dialog itself names its content.
+        Accessible.ignored: true
 
         ColumnLayout {
             width: scroller.availableWidth

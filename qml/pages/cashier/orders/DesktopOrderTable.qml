@@ -170,7 +170,9 @@ ColumnLayout {
         Layout.fillWidth: true
         Layout.fillHeight: true
         clip: true
-        activeFocusOnTab: count > 0 || activeFocus
+        // Its current row is the table's Tab stop; the view itself takes the focus only from code
+        // while it has no row.
+        activeFocusOnTab: false
         interactive: !table.tableBusy
         boundsBehavior: Flickable.StopAtBounds
         keyNavigationEnabled: false
@@ -196,6 +198,13 @@ ColumnLayout {
                 event.accepted = true
                 if (currentItem)
                     (currentItem as DesktopOrderTableRow).openContextMenu()
+            } else if (event.key === Qt.Key_Escape && !table.historyMode && table.page.activeTab === 1) {
+                // A back step: what the page's back order holds first (a running query), else out of
+                // the list to the start of the orders tab. On the collect tab the page's own Escape
+                // takes the keyboard back to the amount.
+                event.accepted = true
+                if (!table.page.handleBackNavigation(event))
+                    table.page.focusShownTabStart()
             }
         }
 

@@ -76,7 +76,10 @@ Item {
     }
 
     implicitHeight: orderKind === 1 || orderKind === 3 ? 58 : 46
-    activeFocusOnTab: true
+    // The table is one Tab stop: its current row (the first while none is current); Up and Down
+    // move along it. The focused row stays a stop until the focus has left it.
+    activeFocusOnTab: activeFocus || !tableOwner || tableOwner.currentIndex === itemIndex
+                      || (tableOwner.currentIndex < 0 && itemIndex === 0)
 
     Accessible.role: Accessible.StaticText
     Accessible.name: accessibleText()

@@ -5,7 +5,7 @@ import MerloApp
 import ".."
 
 // A choice of the order filter sheet (and the complaint detail): fills its grid cell and
-// says "已选择" to screen readers while it is the current value.
+// says "已选择" to screen readers while it is the current value, which is also its checked state.
 Button {
     id: chip
 
@@ -20,13 +20,28 @@ Button {
     padding: 0
     activeFocusOnTab: true
     focusPolicy: Qt.StrongFocus
+    // A checked state that screen readers report and announce when it changes. It follows
+    // `selected` only: a toggle of the button's own is undone, and the user's click handler sets
+    // the value.
+    checkable: true
+    checked: selected
+    onCheckedChanged: {
+        if (checked !== selected)
+            checked = Qt.binding(function () { return chip.selected })
+    }
 
     Accessible.role: Accessible.Button
     Accessible.name: text + (selected ? qsTr("，已选择") : "")
     Accessible.onPressAction: page.triggerAccessibleButton(chip)
     Keys.onPressed: function (event) {
-        if (page.triggerDesktopConfirmKey(chip, event, false))
+        if (page.triggerDesktopConfirmKey(chip, event, false)) {
             event.accepted = true
+        } else if (event.key === Qt.Key_Space && !event.isAutoRepeat
+                   && !(event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier))) {
+            // Space clicks without the button's own toggle, whose undoing a screen reader would hear.
+            event.accepted = true
+            page.triggerAccessibleButton(chip)
+        }
     }
     onPressedChanged: page.logAccessiblePointerPress(chip, "FilterChip", pressed)
     onClicked: {

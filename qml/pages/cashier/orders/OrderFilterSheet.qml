@@ -16,6 +16,7 @@ Popup {
     readonly property alias maxAmountField: maxAmountField
     readonly property alias applyButton: applyButton
     readonly property alias resetButton: resetButton
+    readonly property alias titleText: titleText
 
     readonly property int tab: page ? page.orderTab : 0
     readonly property var titles: [qsTr("收款订单筛选"), qsTr("团购订单筛选"), qsTr("客诉订单筛选"), qsTr("Zelmart订单筛选")]
@@ -50,6 +51,11 @@ Popup {
     padding: 0
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     Overlay.modal: Rectangle { color: "#99000000" }
+    // The keyboard starts on the title, so that opening says which filters these are.
+    onOpened: Qt.callLater(function () {
+        if (sheet.opened)
+            titleText.forceActiveFocus(Qt.PopupFocusReason)
+    })
     background: Rectangle {
         radius: 22
         color: sheet.page.surfaceColor
@@ -138,13 +144,19 @@ Popup {
                     spacing: 18
 
                     Text {
+                        id: titleText
+
                         Layout.fillWidth: true
                         text: sheet.titles[Math.max(0, Math.min(3, sheet.tab))]
                         font.pixelSize: 24
                         font.bold: true
                         color: sheet.page.primaryTextColor
+                        activeFocusOnTab: true
                         Accessible.role: Accessible.Heading
                         Accessible.name: text
+                        Accessible.focusable: true
+
+                        FocusRing { backdrop: sheet.page.surfaceColor }
                     }
 
                     ColumnLayout {

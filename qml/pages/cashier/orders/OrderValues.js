@@ -369,6 +369,26 @@ function unregisterDesktopDetailRow(owner, row) {
         owner.desktopDetailCurrentRow = rows.length > 0 ? rows[0] : null
 }
 
+// Registration follows creation, which need not be top to bottom: the owner's rows are kept in
+// the order they stand in the sheet, hidden rows (which have no place) last.
+function sortDesktopDetailRows(owner) {
+    if (!owner || !owner.desktopDetailRows || !owner.contentItem)
+        return
+    var content = owner.contentItem
+    var registered = owner.desktopDetailRows.slice()
+    var rows = registered.slice()
+    rows.sort(function (a, b) {
+        return (b.visible - a.visible) || a.mapToItem(content, 0, 0).y - b.mapToItem(content, 0, 0).y
+                || registered.indexOf(a) - registered.indexOf(b)
+    })
+    owner.desktopDetailRows = rows
+    // Until a row was focused, the current row is the top one.
+    var current = owner.desktopDetailCurrentRow
+    var focused = rows.some(function (item) { return item.activeFocus })
+    if (rows.length > 0 && !focused && (!current || !current.visible || current === registered[0]))
+        owner.desktopDetailCurrentRow = rows[0]
+}
+
 function visibleDesktopDetailRows(owner) {
     if (!owner || !owner.desktopDetailRows)
         return []

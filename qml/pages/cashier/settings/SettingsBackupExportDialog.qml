@@ -32,5 +32,6 @@ FileDialog {
         acceptText: qsTr("保存")
         fileNameLabel: qsTr("文件名")
         filterLabel: qsTr("文件类型")
+        upButtonLabel: qsTr("上一级文件夹")
     }
 }

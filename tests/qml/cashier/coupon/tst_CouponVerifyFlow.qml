@@ -203,6 +203,7 @@ CouponFixture {
         const page = readyPage()
         verify(page.queryCouponVerify(meituanCode, 1, "sheet"))
         tryVerify(function () { return page.groupBuyVerifySheet.opened }, 5000)
+        keyPress(Qt.Key_Escape)
         keyRelease(Qt.Key_Escape)
         tryVerify(function () { return page.cancelCouponVerifyDialog.opened }, 5000)
         verify(page.groupBuyVerifySheet.opened)
@@ -214,5 +215,102 @@ CouponFixture {
         page.cancelCouponVerify()
         tryVerify(function () { return !page.groupBuyVerifySheet.opened }, 5000)
         verify(!page.cancelCouponVerifyDialog.opened)
+    }
+
+    // Escape on the cancel question answers it: the dialog closes on the release of its own press,
+    // and that release does not reach the sheet, which would ask again. The sheet keeps the keyboard.
+    function test_escape_dismisses_the_cancel_question() {
+        serveCoupon(1)
+        const page = readyPage()
+        verify(page.queryCouponVerify(meituanCode, 1, "sheet"))
+        tryVerify(function () { return page.groupBuyVerifySheet.opened && page.couponLoaded() }, 5000)
+        keyPress(Qt.Key_Escape)
+        keyRelease(Qt.Key_Escape)
+        const dialog = page.cancelCouponVerifyDialog
+        tryVerify(function () { return dialog.opened }, 5000, "the sheet asks before dropping the coupon")
+        tryVerify(function () { return dialog.item.keepButton.activeFocus }, 3000)
+        keyPress(Qt.Key_Escape)
+        verify(dialog.opened, "the press alone does not close the question")
+        keyRelease(Qt.Key_Escape)
+        tryVerify(function () { return !dialog.isOpen }, 3000, "the release closes the question")
+        wait(0)
+        verify(!dialog.isOpen, "the question is not asked again")
+        verify(page.groupBuyVerifySheet.opened, "the sheet stays")
+        verify(page.couponLoaded(), "the coupon stays")
+        let inSheet = false
+        for (let at = page.Window.window.activeFocusItem; at && !inSheet; at = at.parent)
+            inSheet = at === page.groupBuyVerifySheet.item.contentItem
+        verify(inSheet, "the sheet has the keyboard back")
+        page.cancelCouponVerify()
+        dialog.item.confirmButton.clicked()
+        tryVerify(function () { return !page.groupBuyVerifySheet.opened }, 5000)
+    }
+
+    function focusedItem(page) {
+        return page.Window.window.activeFocusItem
+    }
+
+    // Tab walks the looked-up coupon's row of the desktop panel in its visual order and then leaves
+    // the panel: no two controls send the keyboard to each other.
+    function test_panel_tab_order_has_no_loop_data() {
+        return [
+            { tag: "one use", available: 1, stops: ["mobileField", "cancelButton", "confirmButton"] },
+            { tag: "several uses", available: 3,
+              stops: ["mobileField", "minusButton", "countField", "plusButton", "cancelButton", "confirmButton"] }
+        ]
+    }
+
+    function test_panel_tab_order_has_no_loop(data) {
+        serveCoupon(data.available)
+        const page = readyPage()
+        const panel = panelOf(page)
+        page.desktopCouponCodeText = meituanCode
+        verify(page.queryDesktopCouponVerify(1))
+        tryVerify(function () { return panel.detailShown }, 5000, "the coupon is shown")
+        // The lookup hands the keyboard to the product row first.
+        tryVerify(function () { return page.desktopCouponProductFocusItem && page.desktopCouponProductFocusItem.activeFocus },
+                  3000)
+        panel.mobileField.forceActiveFocus(Qt.TabFocusReason)
+        tryVerify(function () { return panel.mobileField.activeFocus })
+        const within = function (item, owner) {
+            for (let at = item; at; at = at.parent) {
+                if (at === owner)
+                    return true
+            }
+            return false
+        }
+        const seen = ["mobileField"]
+        for (let i = 1; i < data.stops.length; ++i) {
+            keyClick(Qt.Key_Tab)
+            const item = data.stops[i]
+            verify(within(focusedItem(page), panel[item]), "stop " + i + " is " + item + ", not " + focusedItem(page))
+        }
+        keyClick(Qt.Key_Tab)
+        verify(!within(focusedItem(page), panel), "Tab from the last control leaves the panel: " + focusedItem(page))
+        keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
+        verify(within(focusedItem(page), panel.confirmButton), "Shift+Tab comes back to the last control")
+        keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
+        verify(within(focusedItem(page), panel.cancelButton), "and on back along the row")
+    }
+
+    // A scanned code is looked up by itself and the keyboard goes to the coupon's product row; Return
+    // there confirms that coupon. It never starts a payment of the amount behind the panel.
+    function test_return_after_the_automatic_lookup_confirms_the_coupon() {
+        serveCoupon(1)
+        const page = readyPage({ desktopCouponAutoSubmitDelayMs: 20 })
+        const panel = panelOf(page)
+        panel.codeField.forceActiveFocus(Qt.TabFocusReason)
+        tryVerify(function () { return panel.codeField.activeFocus })
+        for (const digit of meituanCode)
+            keyClick(digit)
+        tryVerify(function () { return panel.detailShown }, 5000, "the code is looked up without Return")
+        tryVerify(function () { return page.desktopCouponProductFocusItem && page.desktopCouponProductFocusItem.activeFocus },
+                  3000, "the product row has the keyboard")
+        compare(requestsTo("/gdpk/use").length, 0)
+        keyClick(Qt.Key_Return)
+        tryVerify(function () { return requestsTo("/gdpk/use").length === 1 }, 5000, "Return confirmed the coupon")
+        compare(JSON.parse(requestsTo("/gdpk/use")[0].body).code, meituanCode)
+        verify(!page.shellContent.paymentTab.paymentPanel.amountField.activeFocus, "the amount did not take the keyboard")
+        verify(!page.scanSheet.isOpen, "no payment was started")
     }
 }

@@ -185,6 +185,47 @@ PromptTestCase {
             compare(page.couponVerifyOpenMode, data.couponMode)
     }
 
+    // F2 from another tab puts the keyboard on the coupon field once the collect tab shows it where it
+    // stands, never while its screen is still the one left behind: the window was resized while
+    // the collect tab was away, and its layouts follow only when it shows again.
+    function test_f2FromAnotherTabFocusesTheShownField_data() {
+        return [
+            { tag: "from the orders tab", tab: 1 },
+            { tag: "from the mine tab", tab: 2 }
+        ]
+    }
+
+    function test_f2FromAnotherTabFocusesTheShownField(data) {
+        const page = makePage()
+        const field = page.desktopCouponCodeFocusItem
+        verify(field !== null, "the collect tab was built")
+        page.activeTab = data.tab
+        page.width = 1100
+        page.height = 720
+        waitForRendering(page)
+        let seen = null
+        const record = function () {
+            if (field.activeFocus && seen === null) {
+                const at = field.mapToItem(page, 0, 0)
+                seen = { visible: field.visible, x: at.x, y: at.y, width: field.width, height: field.height }
+            }
+        }
+        field.activeFocusChanged.connect(record)
+        keyPress(Qt.Key_F2)
+        keyRelease(Qt.Key_F2)
+        tryVerify(function () { return field.activeFocus }, 3000, "the coupon field takes the keyboard")
+        field.activeFocusChanged.disconnect(record)
+        compare(page.activeTab, 0)
+        for (let item = field; item; item = item.parent)
+            waitForItemPolished(item)
+        const at = field.mapToItem(page, 0, 0)
+        verify(seen.visible, "shown when it took the focus")
+        compare([seen.x, seen.y, seen.width, seen.height], [at.x, at.y, field.width, field.height],
+                "the focus came when the field stood where it is drawn")
+        verify(at.x >= 0 && at.y >= 0 && at.x + field.width <= page.width && at.y + field.height <= page.height,
+               "inside the window")
+    }
+
     function test_shortcutsIgnoredUnderTheCodePlateDialog() {
         const page = makePage()
         page.activeTab = 2

@@ -32,6 +32,12 @@ PromptTestCase {
         const other18 = "994567890123456789"
         const options = [{ value: "a", label: "甲" }, { value: "b", label: "乙" }, { value: "c", label: "丙" }]
         return [
+            { tag: "sentences joined by a full stop", fn: "sentences", args: [["甲", "乙", "丙"]], result: "甲。乙。丙" },
+            { tag: "sentences: none doubled after an ending stop", fn: "sentences", args: [["甲。", "乙。", "丙"]],
+              result: "甲。乙。丙" },
+            { tag: "sentences: other ending marks kept", fn: "sentences", args: [["好！", "是吗？", "行"]],
+              result: "好！是吗？行" },
+            { tag: "sentences: empty parts left out", fn: "sentences", args: [["", "甲", null, "", "乙"]], result: "甲。乙" },
             { tag: "cents '12.'", fn: "amountCentsFromText", args: ["12."], result: 1200 },
             { tag: "cents '0.5'", fn: "amountCentsFromText", args: ["0.5"], result: 50 },
             { tag: "cents '1,250'", fn: "amountCentsFromText", args: ["1,250"], result: 125000 },
