@@ -66,14 +66,15 @@ inline QJsonObject page(
     return result;
 }
 
-// The result of a page written on the pool, waited for with a bound.
+// The result of a page written on the pool. A page of 2000 tasks takes over 30 s in a sanitizer
+// build on a busy machine: the bound is one that only a hung writer reaches.
 inline ReminderSyncWriteResult waitForResult(const QFuture<ReminderSyncWriteResult>& future)
 {
     QFutureWatcher<ReminderSyncWriteResult> watcher;
     QSignalSpy finished(&watcher, &QFutureWatcherBase::finished);
     watcher.setFuture(future);
     if (!future.isFinished())
-        finished.wait(30000);
+        finished.wait(280000);
     return future.isFinished() ? future.result()
                                : ReminderSyncWriteResult { false, {}, QStringLiteral("still running") };
 }

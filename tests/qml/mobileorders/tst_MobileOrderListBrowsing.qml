@@ -10,6 +10,10 @@ import "../cashier/support"
 PromptTestCase {
     id: testCase
 
+    // A wait on the fake backend's answer or what follows it: a query takes seconds under the
+    // sanitizer on a busy machine, so the bound is one that only a hang reaches.
+    readonly property int roundTripMs: 120000
+
     name: "MobileOrderListBrowsing"
     when: windowShown
     width: 800
@@ -66,7 +70,7 @@ PromptTestCase {
     }
 
     function cleanup() {
-        tryVerify(function () { return !orderController.ordersLoading }, 5000)
+        tryVerify(function () { return !orderController.ordersLoading }, roundTripMs)
         if (loginController.authenticated)
             loginController.logout()
         settingsController.businessDayStartTime = ""
@@ -97,8 +101,8 @@ PromptTestCase {
         page.terminals = terminalList
         page.activeTab = 1
         const list = page.narrowShell.ordersTab.ordersListView
-        tryVerify(function () { return settled(page) }, 5000, "the first query is over")
-        tryCompare(list, "count", 30, 5000)
+        tryVerify(function () { return settled(page) }, roundTripMs, "the first query is over")
+        tryCompare(list, "count", 30, roundTripMs)
         waitForFrame(list)
         return page
     }
@@ -142,7 +146,7 @@ PromptTestCase {
         spy.target = list
         mouseDrag(list, list.width / 2, list.height / 2, 0, -120, Qt.LeftButton, Qt.NoModifier, 30)
         compare(spy.count, 1, "the user dragged the list")
-        tryVerify(function () { return !list.moving }, 5000)
+        tryVerify(function () { return !list.moving }, roundTripMs)
         const dragged = list.contentY
         verify(dragged > 1200)
         now += data.elapsed
@@ -185,7 +189,7 @@ PromptTestCase {
         page.orderTab = 1
         compare(list.lastAccessibilityFocusIndex, -1)
         compare(list.lastAccessibilityOrderKind, 1)
-        tryVerify(function () { return settled(page) && list.count === 2 }, 5000)
+        tryVerify(function () { return settled(page) && list.count === 2 }, roundTripMs)
         tryCompare(list, "currentIndex", 0)
         compare(list.contentY, page.mobileDetailListMinY(list))
         compare(list.lastAccessibilityFocusIndex, -1)

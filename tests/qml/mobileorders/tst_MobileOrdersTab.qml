@@ -10,6 +10,10 @@ import "../cashier/support"
 PromptTestCase {
     id: testCase
 
+    // A wait on the fake backend's answer or what follows it: a query takes seconds under the
+    // sanitizer on a busy machine, so the bound is one that only a hang reaches.
+    readonly property int roundTripMs: 120000
+
     name: "MobileOrdersTab"
     when: windowShown
     width: 800
@@ -123,7 +127,7 @@ PromptTestCase {
     }
 
     function cleanup() {
-        tryVerify(function () { return !orderController.ordersLoading }, 5000)
+        tryVerify(function () { return !orderController.ordersLoading }, roundTripMs)
         complaintRoutes.reset()
         if (loginController.authenticated)
             loginController.logout()
@@ -148,14 +152,14 @@ PromptTestCase {
         verify(!page.desktopMode, "below 900 px the narrow layout shows")
         const tab = page.narrowShell.ordersTab
         verify(tab.visible && tab.shown, "the narrow layout shows the orders tab")
-        tryVerify(function () { return settled(page) }, 5000, "the first query is over")
-        tryCompare(tab.ordersListView, "count", fixtureOrders.length, 5000)
+        tryVerify(function () { return settled(page) }, roundTripMs, "the first query is over")
+        tryCompare(tab.ordersListView, "count", fixtureOrders.length, roundTripMs)
         return page
     }
 
     function showKind(page, kind) {
         page.orderTab = kind
-        tryVerify(function () { return settled(page) }, 5000, "the kind's query is over")
+        tryVerify(function () { return settled(page) }, roundTripMs, "the kind's query is over")
         // Without a store-platform session the kind stops at the sign-in sheet.
         if (kind === 3 && page.zelAccountSheet.opened) {
             page.zelAccountSheet.close()
@@ -164,7 +168,7 @@ PromptTestCase {
         if (kind === 3)
             page.zelOrders = zelFixture
         const list = page.narrowShell.ordersTab.ordersListView
-        tryVerify(function () { return list.count > 0 }, 5000, "kind " + kind + " shows rows")
+        tryVerify(function () { return list.count > 0 }, roundTripMs, "kind " + kind + " shows rows")
         return list
     }
 
@@ -355,7 +359,7 @@ PromptTestCase {
         page.terminals = terminalList
         page.activeTab = 1
         const list = page.narrowShell.ordersTab.ordersListView
-        tryVerify(function () { return settled(page) }, 5000)
+        tryVerify(function () { return settled(page) }, roundTripMs)
         compare(list.count, 0)
         const footer = list.footerItem
         verify(footer.visible)
@@ -368,7 +372,7 @@ PromptTestCase {
         verify(page.orderQueryLoading, "the refresh shows the loading strip")
         verify(!list.interactive, "the list cannot be dragged while a query runs")
         verify(!footer.visible, "no footer while a query runs")
-        tryCompare(list, "count", fixtureOrders.length, 5000)
+        tryCompare(list, "count", fixtureOrders.length, roundTripMs)
         compare(fakeBackend.requestsTo(listPath).length, 1)
     }
 
@@ -386,7 +390,7 @@ PromptTestCase {
         fakeBackend.clearRequests()
         mouseClick(head.searchButton)
         verify(page.orderQueryLoading)
-        tryVerify(function () { return settled(page) }, 5000)
+        tryVerify(function () { return settled(page) }, roundTripMs)
         const requests = fakeBackend.requestsTo(listPath)
         compare(requests.length, 1)
         verify(JSON.stringify(requests[0].query).indexOf("72") >= 0,
@@ -406,7 +410,7 @@ PromptTestCase {
         verify(!tab.zelStoreBar.active, "no store bar without a store-platform permission")
         // Without a store-platform session the centre sends the cashier to the sign-in first.
         mouseClick(tab.businessCenterButton)
-        tryCompare(page.zelAccountSheet, "opened", true, 5000)
+        tryCompare(page.zelAccountSheet, "opened", true, roundTripMs)
         verify(!page.zelBusinessCenterPopup.isOpen)
         page.zelAccountSheet.close()
     }
@@ -439,10 +443,10 @@ PromptTestCase {
         page.terminals = terminalList
         page.activeTab = 1
         page.orderTab = data.kind
-        tryVerify(function () { return settled(page) }, 5000)
+        tryVerify(function () { return settled(page) }, roundTripMs)
         if (data.exportKind === "groupbuy") {
             // The group-buy history arrives on its own query, apart from the order tab's loading state.
-            tryVerify(function () { return JSON.parse(groupBuyController.historyJson || "[]").length > 0 }, 5000,
+            tryVerify(function () { return JSON.parse(groupBuyController.historyJson || "[]").length > 0 }, roundTripMs,
                       "the group-buy history is loaded")
         }
         if (data.exportKind !== undefined) {
@@ -453,10 +457,10 @@ PromptTestCase {
         }
         if (data.thenKind !== undefined) {
             page.orderTab = data.thenKind
-            tryVerify(function () { return settled(page) }, 5000)
+            tryVerify(function () { return settled(page) }, roundTripMs)
         }
         const line = header(page).statusLine
-        tryCompare(line, "text", data.text, 5000)
+        tryCompare(line, "text", data.text, roundTripMs)
         compare(line.visible, data.text.length > 0)
         if (data.text.length > 0) {
             compare(String(line.color), data.red ? "#e53935" : "#16a34a")
@@ -529,7 +533,7 @@ PromptTestCase {
         const page = createTemporaryObject(pageComponent, testCase.Window.window.contentItem, { width: 800 })
         page.terminals = terminalList
         page.activeTab = 1
-        tryVerify(function () { return settled(page) }, 5000)
+        tryVerify(function () { return settled(page) }, roundTripMs)
         if (!data.empty)
             showKind(page, data.kind)
         waitForFrame(page)
