@@ -38,6 +38,9 @@ Popup {
         description: dialog.versionText
     }
 
+    // What had the keyboard when it opened; it gets it back on closing while it shows.
+    property Item opener: null
+
     modal: true
     focus: true
     closePolicy: updates && UpdateFlow.dialogLocked(updates) ? Popup.NoAutoClose
@@ -48,6 +51,8 @@ Popup {
     x: Math.round((page.width - width) / 2)
     y: Math.round((page.height - height) / 2)
 
+    onAboutToShow: opener = page.keyboardFocusItem()
+    onClosed: page.focusAfterOverlay(opener)
     onOpened: Qt.callLater(function () {
         if (!dialog.opened)
             return

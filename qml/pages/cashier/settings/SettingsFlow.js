@@ -125,6 +125,7 @@ function openWithSecurity(page, category) {
 }
 
 function sheetOpened(page) {
+    page.settingsSheet.item.shownCategory = page.settingsCategory
     const settings = page.settingsObject()
     if (settings)
         settings.discardChanges()
@@ -139,6 +140,11 @@ function categoryEntered(page) {
     page.lastSettingsAccessibleFocusCenterY = -1
     later(page, function () { page.resetSettingsScrollPosition() })
     const category = page.settingsCategory
+    const sheet = page.settingsSheet.opened ? page.settingsSheet.item : null
+    if (sheet) {
+        const left = sheet.shownCategory
+        later(page, function () { focusShownCategory(page, sheet, left) })
+    }
     const voicePackages = page.voicePackageControllerObject()
     if (category === "voice") {
         page.resetSystemTtsRefresh()
@@ -161,6 +167,33 @@ function categoryEntered(page) {
     } else if (category === "wechatCoupons") {
         page.loadWechatCouponConfigs()
     }
+}
+
+// The keyboard follows the category shown, unless a popup above the sheet holds it: a pane's first
+// control, or back on the menu the tile of the pane left. What had it is hidden now, and Tab from
+// a hidden item goes nowhere a reader expects.
+function focusShownCategory(page, sheet, left) {
+    const category = page.settingsCategory
+    if (sheet.shownCategory === category || !sheet.opened)
+        return
+    sheet.shownCategory = category
+    if (!sheet.settingsSheetContent.activeFocus)
+        return
+    sheet.settingsContent.forceLayout()
+    let target = null
+    if (category === "menu") {
+        for (let i = 0; i < sheet.categoryTiles.count && !target; ++i) {
+            const tile = sheet.categoryTiles.itemAt(i)
+            if (tile && tile.modelData.entry.category === left)
+                target = tile
+        }
+    }
+    if (!target) {
+        const first = sheet.settingsContent.nextItemInFocusChain(true)
+        target = first && itemBelongsToFlickable(first, sheet.settingsScroll) ? first : sheet.backButton
+    }
+    if (target && target.visible)
+        target.forceActiveFocus(Qt.TabFocusReason)
 }
 
 function returnOneLevel(page) {
@@ -306,7 +339,7 @@ function keepControlInView(page, item) {
 }
 
 function keepControlVisible(page, item) {
-    if (!page.settingsSheet.isOpen || page.settingsCategory === "menu" || !item || !scrollFlickable(page))
+    if (!page.settingsSheet.isOpen || !item || !scrollFlickable(page))
         return
     // The sheet's popups (the coupon editor) scroll themselves.
     if (!itemBelongsToFlickable(item, scrollFlickable(page)))
