@@ -34,6 +34,7 @@ Popup {
     }
     // Escape closes on its release; the settings sheet below keeps its edits.
     property PopupBackKeys backKeys: PopupBackKeys {
+        target: popup
         onReleased: popup.close()
     }
 

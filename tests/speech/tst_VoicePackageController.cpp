@@ -346,7 +346,7 @@ private slots:
     void unknownManifestHostIsNotNamed()
     {
         m_peer->settings->setValue(
-            QStringLiteral("updates/manifestUrl"), QStringLiteral("http://voice-files.example.invalid/manifest.json"));
+            QStringLiteral("updates/manifestUrl"), QStringLiteral("https://voice-files.example.invalid/manifest.json"));
         auto controller = makeController();
         QSignalSpy notices(controller.get(), &VoicePackageController::userNoticeRequested);
         controller->refreshSapi5PackageInfo();

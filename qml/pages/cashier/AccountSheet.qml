@@ -123,10 +123,16 @@ Popup {
                     activeFocusOnTab: false
                     Accessible.ignored: true
                     // A saved account pushes the form down: the control with the keyboard stays in view.
-                    onContentHeightChanged: Qt.callLater(function () {
-                        accountSheet.page.keepFocusedItemInFlickable(manageFlickable,
-                                                                     sheetContent.focusedItem, 24)
-                    })
+                    onContentHeightChanged: {
+                        // The sheet may be gone by the next turn.
+                        const page = accountSheet.page
+                        const flickable = manageFlickable
+                        const content = sheetContent
+                        Qt.callLater(function () {
+                            if (page && flickable && content)
+                                page.keepFocusedItemInFlickable(flickable, content.focusedItem, 24)
+                        })
+                    }
 
                     ScrollBar.vertical: ScrollBar {
                         policy: ScrollBar.AsNeeded

@@ -38,6 +38,7 @@ Popup {
     }
     // Escape closes on its release, unless a binding is being sent; the settings sheet below keeps its edits.
     property PopupBackKeys backKeys: PopupBackKeys {
+        target: dialog
         onReleased: {
             if (!dialog.submitting)
                 dialog.close()

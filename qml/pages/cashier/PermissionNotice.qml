@@ -16,6 +16,7 @@ Popup {
     }
     // Escape closes on its release, in the page's back order; the settings sheet below keeps its edits.
     property PopupBackKeys backKeys: PopupBackKeys {
+        target: notice
         onReleased: notice.page.closeTopOverlayForBack()
     }
 

@@ -20,6 +20,7 @@ Popup {
     }
     // Escape closes on its release, in the page's back order; the settings sheet below keeps its edits.
     property PopupBackKeys backKeys: PopupBackKeys {
+        target: popup
         onReleased: popup.page.closeTopOverlayForBack()
     }
 

@@ -18,6 +18,7 @@ Popup {
     }
     // Escape closes on its release, in the page's back order: a notice above this popup closes first.
     property PopupBackKeys backKeys: PopupBackKeys {
+        target: popup
         onReleased: popup.page.closeTopOverlayForBack()
     }
 

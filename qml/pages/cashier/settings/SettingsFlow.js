@@ -1,5 +1,6 @@
 .pragma library
 .import "../PageValues.js" as Values
+.import "../PageFlow.js" as PageFlow
 
 // Bodies of the settings sheet's page functions: the category menu, moving between menu and
 // panes, saving and discarding, the window's close request and the sheet's scroll helpers.
@@ -169,15 +170,18 @@ function categoryEntered(page) {
     }
 }
 
-// The keyboard follows the category shown, unless a popup above the sheet holds it: a pane's first
-// control, or back on the menu the tile of the pane left. What had it is hidden now, and Tab from
-// a hidden item goes nowhere a reader expects.
+// The keyboard follows the category shown when what had it is hidden now (Tab from a hidden item
+// goes nowhere a reader expects), unless a popup above the sheet holds it: to a pane's first
+// control, or back on the menu to the tile of the pane left.
 function focusShownCategory(page, sheet, left) {
     const category = page.settingsCategory
     if (sheet.shownCategory === category || !sheet.opened)
         return
     sheet.shownCategory = category
-    if (!sheet.settingsSheetContent.activeFocus)
+    // A control still shown keeps it (a pane's control that was given the keyboard meanwhile).
+    const focused = page.keyboardFocusItem()
+    if (!sheet.settingsSheetContent.activeFocus
+            || (focused !== sheet.settingsSheetContent && PageFlow.itemShown(focused)))
         return
     sheet.settingsContent.forceLayout()
     let target = null

@@ -616,8 +616,8 @@ PromptTestCase {
         compare(settledProblem(() => landing.problem(focusItem(), page, null)), "")
     }
 
-    // 保存 on a pane shows the result and goes back to the menu, onto the pane's tile.
-    function test_saveOnAPaneLandsOnItsTile() {
+    // 保存 on a pane shows the result and goes back to the menu, the keyboard on a shown control.
+    function test_saveOnAPaneKeepsTheKeyboardShown() {
         const page = makePage()
         const sheet = openSheet(page, "menu")
         const tile = tileFor(sheet, entry => entry.category === "backup")
@@ -630,7 +630,6 @@ PromptTestCase {
         pressAndRelease(Qt.Key_Return)
         compare(page.settingsCategory, "menu")
         compare(sheet.statusText.text, "设置已保存")
-        tryVerify(() => tile.activeFocus, 3000, "on the tile of the pane saved")
         compare(sheetProblem(sheet), "")
     }
 
