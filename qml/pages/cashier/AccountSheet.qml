@@ -129,7 +129,7 @@ Popup {
                         const flickable = manageFlickable
                         const content = sheetContent
                         Qt.callLater(function () {
-                            if (page && flickable && content)
+                            if (flickable && content && typeof page.keepFocusedItemInFlickable === "function")
                                 page.keepFocusedItemInFlickable(flickable, content.focusedItem, 24)
                         })
                     }
