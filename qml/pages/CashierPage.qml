@@ -427,6 +427,9 @@ Item {
     function keepItemVisibleInFlickable(flickable, item, edgePadding) {
         A11y.keepItemVisibleInFlickable(flickable, item, edgePadding)
     }
+    function keepFocusedItemInFlickable(flickable, item, edgePadding) {
+        A11y.keepFocusedItemInFlickable(flickable, item, edgePadding)
+    }
     function primeFlickableForAccessibilityFocus(flickable, item, direction) {
         A11y.primeFlickableForAccessibilityFocus(page, flickable, item, direction)
     }
@@ -636,6 +639,11 @@ Item {
         KeyRouting.handlePageKey(page, event)
     }
     function focusPageStart() { PageFlow.focusPageStart(page, Window.activeFocusItem, Overlay.overlay) }
+    // The item that has the keyboard now: a sheet notes it as its opener.
+    function keyboardFocusItem() { return Window.activeFocusItem }
+    function focusAfterOverlay(opener) {
+        PageFlow.focusAfterOverlay(page, Window.activeFocusItem, Overlay.overlay, opener)
+    }
     function focusShownTabStart() { PageFlow.focusShownTabStart(page) }
     onVisibleChanged: {
         PageFlow.scheduleStartFocus(page)

@@ -32,6 +32,11 @@ Popup {
         target: popup
         name: "提醒任务管理"
     }
+    // Escape closes on its release; the settings sheet below keeps its edits.
+    property PopupBackKeys backKeys: PopupBackKeys {
+        target: popup
+        onReleased: popup.close()
+    }
 
     parent: center
     x: 0
@@ -41,7 +46,7 @@ Popup {
     padding: 18
     modal: true
     focus: true
-    closePolicy: Popup.CloseOnEscape
+    closePolicy: Popup.NoAutoClose
 
     function openFresh() {
         const c = center
@@ -102,6 +107,8 @@ Popup {
 
     contentItem: ColumnLayout {
         spacing: 12
+        Keys.onPressed: event => popup.backKeys.press(event)
+        Keys.onReleased: event => popup.backKeys.release(event)
 
         RowLayout {
             Layout.fillWidth: true

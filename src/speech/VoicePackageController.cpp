@@ -30,6 +30,16 @@ QString defaultInstallerFileName(int kind)
                                                   : QStringLiteral("Quarnel_Setup.exe");
 }
 
+// A failed manifest fetch in words a cashier can act on. Qt's own error text names the server's
+// host, which is the log's business, not the screen reader's.
+QString manifestFailureText(const QNetworkReply* reply)
+{
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status >= 400)
+        return QStringLiteral("语音资源服务器暂时不可用（%1），请稍后重试").arg(status);
+    return QStringLiteral("无法连接语音资源服务器，请检查网络后重试");
+}
+
 } // namespace
 
 VoicePackageController::VoicePackageController(QSettings* settings, QObject* parent)
@@ -239,10 +249,12 @@ void VoicePackageController::onManifestFinished(QNetworkReply* reply)
     const int kind = m_manifestKind;
     const QString title = packageKindTitle(kind);
     if (reply->error() != QNetworkReply::NoError) {
-        qCWarning(lcSpeech).noquote()
-            << QStringLiteral("voicepackage manifest failed kind=%1 error=%2").arg(kind).arg(int(reply->error()));
+        qCWarning(lcSpeech).noquote() << QStringLiteral("voicepackage manifest failed kind=%1 error=%2 host=%3")
+                                             .arg(kind)
+                                             .arg(int(reply->error()))
+                                             .arg(reply->url().host());
         m_installAfterFetch = false;
-        reportNotice(QStringLiteral("获取%1信息失败：%2").arg(title, reply->errorString()));
+        reportNotice(QStringLiteral("获取%1信息失败：%2").arg(title, manifestFailureText(reply)));
         return;
     }
     QJsonParseError parseError;

@@ -297,7 +297,7 @@ private slots:
     void manifestFailures_data()
     {
         QTest::addColumn<FakeReply>("reply");
-        QTest::addColumn<QString>("noticePrefix");
+        QTest::addColumn<QString>("expectedNotice");
 
         const QString malformed = QStringLiteral("语音资源包清单格式错误");
         const QString failed = QStringLiteral("获取SAPI5语音资源包信息失败：");
@@ -307,15 +307,18 @@ private slots:
         QTest::newRow("top-level array") << rawReply("[{\"sapi5\":{}}]") << malformed;
         QTest::newRow("truncated json") << rawReply("{\"voicePackages\":{\"sapi5\":") << malformed;
         QTest::newRow("empty body") << rawReply(QByteArray()) << malformed;
-        QTest::newRow("http 500") << rawReply("{}", 500) << failed;
-        QTest::newRow("http 404") << rawReply("{}", 404) << failed;
-        QTest::newRow("connection dropped") << closed << failed;
+        QTest::newRow("http 500") << rawReply("{}", 500)
+                                  << failed + QStringLiteral("语音资源服务器暂时不可用（500），请稍后重试");
+        QTest::newRow("http 404") << rawReply("{}", 404)
+                                  << failed + QStringLiteral("语音资源服务器暂时不可用（404），请稍后重试");
+        QTest::newRow("connection dropped")
+            << closed << failed + QStringLiteral("无法连接语音资源服务器，请检查网络后重试");
     }
 
     void manifestFailures()
     {
         QFETCH(FakeReply, reply);
-        QFETCH(QString, noticePrefix);
+        QFETCH(QString, expectedNotice);
         m_peer->backend.setRoute("GET", ManifestPath, reply);
         m_peer->backend.setRoute("GET", QStringLiteral("/pkg.exe"), rawReply(installerBytes(64)));
         auto controller = makeController();
@@ -323,12 +326,9 @@ private slots:
         // An install that needs the manifest gives up with the failure.
         QVERIFY(controller->installSapi5Package());
         QTRY_COMPARE_WITH_TIMEOUT(notices.size(), 1, 5000);
-        const QString notice = notices.at(0).at(0).toString();
-        if (noticePrefix.endsWith(QChar(0xff1a))) // a failed transfer names Qt's error text after the colon
-            QVERIFY2(notice.startsWith(noticePrefix) && notice.size() > noticePrefix.size(), qPrintable(notice));
-        else
-            QCOMPARE(notice, noticePrefix);
-        QCOMPARE(controller->message(), notices.at(0).at(0).toString());
+        // Plain words: never Qt's error text, which names the server's address.
+        QCOMPARE(notices.at(0).at(0).toString(), expectedNotice);
+        QCOMPARE(controller->message(), expectedNotice);
         QCOMPARE(controller->checking(), false);
         QCOMPARE(controller->downloading(), false);
 
@@ -339,6 +339,21 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(m_peer->backend.requestsTo(QStringLiteral("/pkg.exe")).size(), 0);
         QCOMPARE(controller->downloading(), false);
+    }
+
+    // The placeholder address of a build without a real one: the host is not found, and the screen
+    // reader hears what failed, not the host's name.
+    void unknownManifestHostIsNotNamed()
+    {
+        m_peer->settings->setValue(
+            QStringLiteral("updates/manifestUrl"), QStringLiteral("https://voice-files.example.invalid/manifest.json"));
+        auto controller = makeController();
+        QSignalSpy notices(controller.get(), &VoicePackageController::userNoticeRequested);
+        controller->refreshSapi5PackageInfo();
+        QTRY_COMPARE_WITH_TIMEOUT(notices.size(), 1, 15000);
+        QCOMPARE(notices.at(0).at(0).toString(),
+            QStringLiteral("获取SAPI5语音资源包信息失败：无法连接语音资源服务器，请检查网络后重试"));
+        QCOMPARE(controller->checking(), false);
     }
 
     void manifestTransferTimeout()

@@ -24,10 +24,14 @@ Popup {
     readonly property alias passwordField: passwordField
     readonly property alias remarkField: remarkField
     readonly property alias saveButton: saveButton
+    readonly property alias manageFlickable: manageFlickable
     property QtObject accessibility: PopupAccessibility {
         target: accountSheet
         name: qsTr("账号管理")
     }
+
+    // What had the keyboard when it opened; it gets it back on closing while it shows.
+    property Item opener: null
 
     modal: true
     focus: true
@@ -47,12 +51,21 @@ Popup {
         closeButton.forceActiveFocus(Qt.OtherFocusReason)
         Qt.callLater(function () { accountSheet.page.announce(qsTr("账号管理")) })
     }
-    onClosed: page.resetAccountManagePasswordInput()
+    onAboutToShow: opener = page.keyboardFocusItem()
+    onClosed: {
+        page.resetAccountManagePasswordInput()
+        page.focusAfterOverlay(opener)
+    }
 
     background: Item {}
 
     contentItem: Item {
+        id: sheetContent
+
+        readonly property Item focusedItem: Window.activeFocusItem
+
         Accessible.ignored: true
+        onFocusedItemChanged: accountSheet.page.keepFocusedItemInFlickable(manageFlickable, focusedItem, 24)
 
         Rectangle {
             id: card
@@ -109,6 +122,17 @@ Popup {
                     clip: true
                     activeFocusOnTab: false
                     Accessible.ignored: true
+                    // A saved account pushes the form down: the control with the keyboard stays in view.
+                    onContentHeightChanged: {
+                        // The sheet may be gone by the next turn.
+                        const page = accountSheet.page
+                        const flickable = manageFlickable
+                        const content = sheetContent
+                        Qt.callLater(function () {
+                            if (flickable && content && typeof page.keepFocusedItemInFlickable === "function")
+                                page.keepFocusedItemInFlickable(flickable, content.focusedItem, 24)
+                        })
+                    }
 
                     ScrollBar.vertical: ScrollBar {
                         policy: ScrollBar.AsNeeded

@@ -36,6 +36,14 @@ Popup {
         target: dialog
         name: qsTr("绑定码牌")
     }
+    // Escape closes on its release, unless a binding is being sent; the settings sheet below keeps its edits.
+    property PopupBackKeys backKeys: PopupBackKeys {
+        target: dialog
+        onReleased: {
+            if (!dialog.submitting)
+                dialog.close()
+        }
+    }
 
     signal scannerRequested
     signal scannerReleased
@@ -111,7 +119,7 @@ Popup {
     font.pixelSize: 16
     modal: true
     focus: true
-    closePolicy: submitting ? Popup.NoAutoClose : Popup.CloseOnEscape
+    closePolicy: Popup.NoAutoClose
 
     onAboutToShow: {
         if (controller)
@@ -139,6 +147,8 @@ Popup {
         clip: true
         contentHeight: column.implicitHeight
         boundsBehavior: Flickable.StopAtBounds
+        Keys.onPressed: event => dialog.backKeys.press(event)
+        Keys.onReleased: event => dialog.backKeys.release(event)
 
         ColumnLayout {
             id: column

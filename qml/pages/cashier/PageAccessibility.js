@@ -328,6 +328,19 @@ function keepItemVisibleInFlickable(flickable, item, edgePadding) {
         flickable.contentY = clampFlickableContentY(flickable, bottom - flickable.height + padding)
 }
 
+// The keyboard's item, when it lies in the flickable's content, is scrolled into view; a sheet calls
+// this when its focus moves and when its content shifts under a focused control.
+function keepFocusedItemInFlickable(flickable, item, edgePadding) {
+    if (!flickable || !item || !flickable.contentItem || item.visible !== true)
+        return
+    for (let node = item.parent; node; node = node.parent) {
+        if (node === flickable.contentItem) {
+            keepItemVisibleInFlickable(flickable, item, edgePadding)
+            return
+        }
+    }
+}
+
 function primeFlickableForAccessibilityFocus(page, flickable, item, direction) {
     if (!flickable || !item || !flickable.contentItem || recentAccessibilityAutoPrime(page)) {
         a11yLog(page, "prime-flickable skipped list=" + a11yListName(flickable) + " direction=" + direction

@@ -151,6 +151,44 @@ function focusShownTabStart(page) {
         shell.focusTabStart(page.activeTab)
 }
 
+// An item a reader can land on: it and every item above it are shown.
+function itemShown(item) {
+    if (!item)
+        return false
+    for (let node = item; node; node = node.parent) {
+        if (node.visible !== true)
+            return false
+    }
+    return true
+}
+
+function insidePage(page, item) {
+    for (let node = item ? item.parent : null; node; node = node.parent) {
+        if (node === page)
+            return true
+    }
+    return false
+}
+
+// After a sheet or dialog closes the keyboard is on a shown control of the page: where the popup
+// left it when that still shows, else what opened it, else the start of the tab shown. The
+// window would otherwise give it back to the last focused item of the page (the collect tab's
+// amount under the mine tab), or to the window itself. A popup still open keeps the keyboard.
+function focusAfterOverlay(page, focusItem, popupLayer, opener) {
+    if (!page.visible || popupHoldsKeyboard(focusItem, popupLayer))
+        return
+    if (itemShown(focusItem) && insidePage(page, focusItem))
+        return
+    if (itemShown(opener) && insidePage(page, opener)) {
+        opener.forceActiveFocus(Qt.OtherFocusReason)
+        return
+    }
+    if (page.desktopMode)
+        focusShownTabStart(page)
+    else if (page.narrowShell)
+        page.narrowShell.focusFirstControl()
+}
+
 function voiceTerminalSelected(page, terminalId) {
     const id = page.identifierTextValue(terminalId)
     return id.length > 0 && page.voiceTerminalIdList().indexOf(id) >= 0

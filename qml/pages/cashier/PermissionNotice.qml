@@ -14,10 +14,15 @@ Popup {
         target: notice
         name: notice.page.permissionMessage
     }
+    // Escape closes on its release, in the page's back order; the settings sheet below keeps its edits.
+    property PopupBackKeys backKeys: PopupBackKeys {
+        target: notice
+        onReleased: notice.page.closeTopOverlayForBack()
+    }
 
     modal: true
     focus: true
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    closePolicy: Popup.CloseOnPressOutside
     padding: 16
     width: Math.min(page.width - 48, 360)
     height: column.implicitHeight + 32
@@ -42,6 +47,8 @@ Popup {
         id: column
 
         spacing: 16
+        Keys.onPressed: event => notice.backKeys.press(event)
+        Keys.onReleased: event => notice.backKeys.release(event)
 
         DialogText {
             id: messageText

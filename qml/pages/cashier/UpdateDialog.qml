@@ -38,8 +38,8 @@ Popup {
         description: dialog.versionText
     }
 
-    // What had the keyboard when the dialog opened: it gets it back when the dialog closes.
-    property Item focusBeforeOpen: null
+    // What had the keyboard when it opened; it gets it back on closing while it shows.
+    property Item opener: null
 
     // Escape closes on its release, as on the page's other popups: the release would otherwise
     // reach the page under a dialog that closed on the press.
@@ -48,33 +48,19 @@ Popup {
             close()
     }
 
-    function returnFocus() {
-        const before = focusBeforeOpen
-        focusBeforeOpen = null
-        let onPage = false
-        for (let item = before; item && !onPage; item = item.parent)
-            onPage = item === page
-        if (onPage && before !== page && before.visible && before.enabled)
-            before.forceActiveFocus(Qt.PopupFocusReason)
-        else if (page.desktopMode)
-            page.focusShownTabStart()
-        else
-            page.focusPageStart()
-    }
-
     modal: true
     focus: true
     closePolicy: updates && UpdateFlow.dialogLocked(updates) ? Popup.NoAutoClose : Popup.CloseOnPressOutside
 
-    onAboutToShow: focusBeforeOpen = page.Window.activeFocusItem
-    // Closed, the dialog would leave the keyboard on the bare window.
-    onClosed: returnFocus()
     padding: 18
     width: Math.min(page.width - 48, page.desktopMode ? 560 : 440)
     height: Math.min(page.height - 48, column.implicitHeight + 36)
     x: Math.round((page.width - width) / 2)
     y: Math.round((page.height - height) / 2)
 
+    onAboutToShow: opener = page.keyboardFocusItem()
+    // Closed, the dialog would leave the keyboard on the bare window.
+    onClosed: page.focusAfterOverlay(opener)
     onOpened: Qt.callLater(function () {
         if (!dialog.opened)
             return

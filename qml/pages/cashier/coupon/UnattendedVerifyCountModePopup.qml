@@ -18,10 +18,15 @@ Popup {
         target: popup
         name: qsTr("团购券核销数量")
     }
+    // Escape closes on its release, in the page's back order; the settings sheet below keeps its edits.
+    property PopupBackKeys backKeys: PopupBackKeys {
+        target: popup
+        onReleased: popup.page.closeTopOverlayForBack()
+    }
 
     modal: true
     focus: true
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    closePolicy: Popup.CloseOnPressOutside
     padding: 18
     width: page.desktopMode ? Math.min(page.width - 260, 520) : page.width
     height: page.desktopMode ? Math.min(page.height - 180, 440) : Math.min(page.height - 34, 520)
@@ -59,6 +64,8 @@ Popup {
 
     contentItem: ColumnLayout {
         spacing: 12
+        Keys.onPressed: event => popup.backKeys.press(event)
+        Keys.onReleased: event => popup.backKeys.release(event)
 
         Text {
             Layout.fillWidth: true

@@ -1,5 +1,6 @@
 .pragma library
 .import "../PageValues.js" as Values
+.import "../PageFlow.js" as PageFlow
 
 // Bodies of the settings sheet's page functions: the category menu, moving between menu and
 // panes, saving and discarding, the window's close request and the sheet's scroll helpers.
@@ -125,6 +126,7 @@ function openWithSecurity(page, category) {
 }
 
 function sheetOpened(page) {
+    page.settingsSheet.item.shownCategory = page.settingsCategory
     const settings = page.settingsObject()
     if (settings)
         settings.discardChanges()
@@ -139,6 +141,11 @@ function categoryEntered(page) {
     page.lastSettingsAccessibleFocusCenterY = -1
     later(page, function () { page.resetSettingsScrollPosition() })
     const category = page.settingsCategory
+    const sheet = page.settingsSheet.opened ? page.settingsSheet.item : null
+    if (sheet) {
+        const left = sheet.shownCategory
+        later(page, function () { focusShownCategory(page, sheet, left) })
+    }
     const voicePackages = page.voicePackageControllerObject()
     if (category === "voice") {
         page.resetSystemTtsRefresh()
@@ -161,6 +168,36 @@ function categoryEntered(page) {
     } else if (category === "wechatCoupons") {
         page.loadWechatCouponConfigs()
     }
+}
+
+// The keyboard follows the category shown when what had it is hidden now (Tab from a hidden item
+// goes nowhere a reader expects), unless a popup above the sheet holds it: to a pane's first
+// control, or back on the menu to the tile of the pane left.
+function focusShownCategory(page, sheet, left) {
+    const category = page.settingsCategory
+    if (sheet.shownCategory === category || !sheet.opened)
+        return
+    sheet.shownCategory = category
+    // A control still shown keeps it (a pane's control that was given the keyboard meanwhile).
+    const focused = page.keyboardFocusItem()
+    if (!sheet.settingsSheetContent.activeFocus
+            || (focused !== sheet.settingsSheetContent && PageFlow.itemShown(focused)))
+        return
+    sheet.settingsContent.forceLayout()
+    let target = null
+    if (category === "menu") {
+        for (let i = 0; i < sheet.categoryTiles.count && !target; ++i) {
+            const tile = sheet.categoryTiles.itemAt(i)
+            if (tile && tile.modelData.entry.category === left)
+                target = tile
+        }
+    }
+    if (!target) {
+        const first = sheet.settingsContent.nextItemInFocusChain(true)
+        target = first && itemBelongsToFlickable(first, sheet.settingsScroll) ? first : sheet.backButton
+    }
+    if (target && target.visible)
+        target.forceActiveFocus(Qt.TabFocusReason)
 }
 
 function returnOneLevel(page) {
@@ -308,7 +345,7 @@ function keepControlInView(page, item) {
 }
 
 function keepControlVisible(page, item) {
-    if (!page.settingsSheet.isOpen || page.settingsCategory === "menu" || !item || !scrollFlickable(page))
+    if (!page.settingsSheet.isOpen || !item || !scrollFlickable(page))
         return
     // The sheet's popups (the coupon editor) scroll themselves.
     if (!itemBelongsToFlickable(item, scrollFlickable(page)))

@@ -40,6 +40,11 @@ Popup {
         name: sheet.page.settingsTitleText()
     }
 
+    // What had the keyboard when it opened; it gets it back on closing while it shows.
+    property Item opener: null
+    // The category the keyboard was last placed in; the flow moves it when the category changes.
+    property string shownCategory: ""
+
     modal: true
     focus: true
     closePolicy: Popup.NoAutoClose
@@ -54,6 +59,8 @@ Popup {
         color: "#99000000"
     }
 
+    onAboutToShow: opener = page.keyboardFocusItem()
+    onClosed: page.focusAfterOverlay(opener)
     onOpened: {
         page.settingsSheetOpened()
         Qt.callLater(function () {

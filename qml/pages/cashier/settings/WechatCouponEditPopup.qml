@@ -19,6 +19,11 @@ Popup {
         target: popup
         name: popup.title
     }
+    // Escape closes on its release, in the page's back order: a notice above this popup closes first.
+    property PopupBackKeys backKeys: PopupBackKeys {
+        target: popup
+        onReleased: popup.page.closeTopOverlayForBack()
+    }
 
     modal: true
     focus: true
@@ -49,28 +54,10 @@ Popup {
     }
 
     contentItem: FocusScope {
-        // The press that reached this popup. Closing on the release keeps the release from reaching
-        // the settings sheet below, whose Escape cancels; a press that closed a notice above is not ours.
-        property bool escapePressed: false
-
         focus: true
         Accessible.ignored: true
-        Keys.onPressed: function (event) {
-            if (event.key === Qt.Key_Escape || event.key === Qt.Key_Back) {
-                escapePressed = true
-                event.accepted = true
-            }
-        }
-        Keys.onReleased: function (event) {
-            if (event.key !== Qt.Key_Escape && event.key !== Qt.Key_Back)
-                return
-            event.accepted = true
-            // The page's back order: a notice above this popup closes first.
-            if (escapePressed)
-                popup.page.closeTopOverlayForBack()
-            escapePressed = false
-        }
-
+        Keys.onPressed: event => popup.backKeys.press(event)
+        Keys.onReleased: event => popup.backKeys.release(event)
 
         Loader {
             id: formLoader

@@ -178,6 +178,54 @@ PromptTestCase {
         verify(rowOf(sheet, "clerk2") === null)
     }
 
+    FocusLanding {
+        id: landing
+    }
+
+    // What is wrong with where the keyboard is once it has settled ("" when nothing is).
+    function settledProblem(check) {
+        const deadline = Date.now() + 3000
+        let problem = check()
+        while (problem !== "" && Date.now() < deadline) {
+            wait(5)
+            problem = check()
+        }
+        return problem
+    }
+
+    // The save button below the fold scrolls into view as Tab reaches it, and stays in view while
+    // "保存并切换" puts a new row above it; Escape then gives the keyboard back to the page.
+    function test_keyboard_stays_in_view() {
+        logInAsDemo()
+        acceptEveryLogin()
+        const page = makePage()
+        const sheet = openSheetThroughCheck(page)
+        addAccount(page, sheet, "clerk1", "pw-one", "")
+        addAccount(page, sheet, "clerk2", "pw-two", "")
+        const flickable = sheet.manageFlickable
+        const inSheet = () => landing.problem(testCase.Window.activeFocusItem, sheet.contentItem.parent, flickable)
+        typeInto(sheet.usernameField, "clerk3")
+        typeInto(sheet.passwordField, "pw-three")
+        keyPress(Qt.Key_Tab)
+        keyRelease(Qt.Key_Tab)
+        keyPress(Qt.Key_Tab)
+        keyRelease(Qt.Key_Tab)
+        verify(sheet.saveButton.activeFocus, "Tab reaches 保存并切换")
+        verify(flickable.contentHeight > flickable.height, "the form is taller than the sheet")
+        compare(settledProblem(inSheet), "", "the button is scrolled into view")
+        keyPress(Qt.Key_Return)
+        keyRelease(Qt.Key_Return)
+        compare(page.accountManageMessage, "账号已保存并切换")
+        compare(sheet.savedRows.count, 3)
+        compare(settledProblem(inSheet), "", "still in view below the new row")
+
+        keyPress(Qt.Key_Escape)
+        keyRelease(Qt.Key_Escape)
+        tryCompare(page.accountSheet, "visible", false, 5000)
+        compare(settledProblem(() => landing.problem(testCase.Window.activeFocusItem, page, null)), "",
+                "the page has the keyboard")
+    }
+
     // A refused save keeps what was typed and says why, as an alert.
     function test_refused_save_is_an_alert() {
         logInAsDemo()

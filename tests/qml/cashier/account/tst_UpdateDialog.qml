@@ -63,6 +63,32 @@ PromptTestCase {
         return page.updateDialog.item
     }
 
+    FocusLanding {
+        id: landing
+    }
+
+    // Escape gives the keyboard back to a shown control of the page, not to the window.
+    function test_escape_returns_to_the_page() {
+        updatePeer.serveRelease({ version: "99.0.0", versionCode: 9999, notes: "修复问题", installer: true })
+        const page = minePage()
+        const action = page.shellContent.mineTab.updateAction
+        action.forceActiveFocus(Qt.TabFocusReason)
+        keyPress(Qt.Key_Return)
+        keyRelease(Qt.Key_Return)
+        tryCompare(page.updateDialog, "opened", true, 5000)
+        const dialog = page.updateDialog.item
+        tryCompare(dialog.titleItem, "activeFocus", true)
+        keyPress(Qt.Key_Escape)
+        keyRelease(Qt.Key_Escape)
+        tryCompare(dialog, "visible", false, 5000)
+        let problem = landing.problem(testCase.Window.activeFocusItem, page, null)
+        for (const deadline = Date.now() + 3000; problem !== "" && Date.now() < deadline; ) {
+            wait(5)
+            problem = landing.problem(testCase.Window.activeFocusItem, page, null)
+        }
+        compare(problem, "", "a shown control of the page has the keyboard")
+    }
+
     function test_offer_download_cancel_and_retry() {
         updatePeer.serveRelease({ version: "99.0.0", versionCode: 9999, notes: "  ", installer: true })
         const page = minePage()

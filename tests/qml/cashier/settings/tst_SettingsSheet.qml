@@ -452,6 +452,190 @@ PromptTestCase {
         verify(!page.handleDesktopCloseRequest(), "the window may close")
     }
 
+    FocusLanding {
+        id: landing
+    }
+
+    function focusItem() {
+        return testCase.Window.activeFocusItem
+    }
+
+    // What is wrong with where the keyboard is once it has settled ("" when nothing is): the sheet's
+    // focus moves on the next turn, and a scroll into view may take one more.
+    function settledProblem(check) {
+        const deadline = Date.now() + 3000
+        let problem = check()
+        while (problem !== "" && Date.now() < deadline) {
+            wait(5)
+            problem = check()
+        }
+        return problem
+    }
+
+    function sheetProblem(sheet) {
+        return settledProblem(() => landing.problem(focusItem(), sheet.contentItem.parent, sheet.settingsScroll))
+    }
+
+    function tileFor(sheet, test) {
+        for (let i = 0; i < sheet.categoryTiles.count; ++i) {
+            const tile = sheet.categoryTiles.itemAt(i)
+            if (test(tile.modelData.entry))
+                return tile
+        }
+        return null
+    }
+
+    function pressAndRelease(key) {
+        keyPress(key)
+        keyRelease(key)
+    }
+
+    // Each popup that opens over the sheet closes on Escape's release and takes nothing else with it:
+    // neither the sheet's unsaved edit, nor its pane, nor (from the menu) the sheet itself.
+    function test_escapeInAPopupClosesOnlyThePopup_data() {
+        return [
+            { tag: "count-mode picker over the general pane", category: "general",
+              open: page => page.unattendedVerifyCountModePopup.open(),
+              popup: page => page.unattendedVerifyCountModePopup.item },
+            { tag: "page notice over the voice pane", category: "voice",
+              open: page => {
+                  page.permissionMessage = "语音测试失败，请检查播报模式、系统音量和语音引擎设置。"
+                  page.permissionNotice.open()
+              },
+              popup: page => page.permissionNotice.item },
+            { tag: "reminder manager over the menu", category: "menu", tile: "reminders",
+              popup: page => page.reminderCenter.managerPopup },
+            { tag: "code-plate dialog over the menu", category: "menu", tile: "fixedQr",
+              popup: page => page.fixedQrBindDialog.item }
+        ]
+    }
+
+    function test_escapeInAPopupClosesOnlyThePopup(data) {
+        const page = makePage()
+        const sheet = openSheet(page, data.category)
+        const stored = settingsController.businessDayStartTime
+        const wanted = stored === "06:30" ? "07:15" : "06:30"
+        settingsController.businessDayStartTime = wanted
+        if (data.tile) {
+            const tile = tileFor(sheet, entry => entry.key === data.tile)
+            tile.forceActiveFocus(Qt.TabFocusReason)
+            pressAndRelease(Qt.Key_Return)
+        } else {
+            data.open(page)
+        }
+        const popup = data.popup(page)
+        tryCompare(popup, "opened", true, 5000)
+        // The popup puts the keyboard on its first control on the turn after it opens.
+        tryVerify(() => popup.activeFocus && focusItem() !== popup.contentItem.parent, 5000,
+                  "a control of the popup has the keyboard")
+
+        keyPress(Qt.Key_Escape)
+        verify(popup.opened, "the press leaves the popup open: it closes on the release")
+        keyRelease(Qt.Key_Escape)
+        tryCompare(popup, "visible", false)
+        verify(page.settingsSheet.opened, "the sheet stays open")
+        compare(page.settingsCategory, data.category)
+        compare(settingsController.businessDayStartTime, wanted, "the sheet keeps its unsaved edit")
+        compare(sheetProblem(sheet), "")
+    }
+
+    // Return on a category's tile puts the keyboard on the pane's first control; Escape back on the
+    // menu puts it on that tile. Each is shown, named and scrolled into view (the later tiles lie
+    // below the sheet's fold).
+    function test_returnOnATileEntersItsPane_data() {
+        return ["general", "wechatCoupons", "aiVoice", "storeOrder", "hotkeys", "voice", "printing", "scheduled",
+                "push", "backup"].map(category => ({ tag: category, category: category }))
+    }
+
+    function test_returnOnATileEntersItsPane(data) {
+        const page = makePage()
+        const sheet = openSheet(page, "menu")
+        const tile = tileFor(sheet, entry => entry.category === data.category)
+        tryVerify(() => sheet.settingsScroll.contentHeight > sheet.settingsScroll.height, 3000,
+                  "the menu, once laid out, is taller than the sheet")
+        tile.forceActiveFocus(Qt.TabFocusReason)
+        compare(sheetProblem(sheet), "", "the tile is in view")
+
+        pressAndRelease(Qt.Key_Return)
+        compare(page.settingsCategory, data.category)
+        compare(sheetProblem(sheet), "")
+        verify(landing.problem(focusItem(), sheet.settingsScroll.contentItem, null) === "",
+               "the keyboard is in the pane: " + landing.describe(focusItem()))
+
+        pressAndRelease(Qt.Key_Escape)
+        compare(page.settingsCategory, "menu")
+        tryVerify(() => tile.activeFocus, 3000, "back on the tile of the pane left")
+        compare(sheetProblem(sheet), "")
+    }
+
+    // Tab walks a pane's controls: every stop is shown, named and scrolled into view.
+    function test_tabStopsOfAPane_data() {
+        return [
+            { tag: "voice", category: "voice" },
+            { tag: "general", category: "general" },
+            { tag: "printing", category: "printing" }
+        ]
+    }
+
+    function test_tabStopsOfAPane(data) {
+        const page = makePage()
+        const sheet = openSheet(page, "menu")
+        tileFor(sheet, entry => entry.category === data.category).forceActiveFocus(Qt.TabFocusReason)
+        pressAndRelease(Qt.Key_Return)
+        compare(page.settingsCategory, data.category)
+        compare(sheetProblem(sheet), "")
+        const seen = [focusItem()]
+        for (let step = 0; step < 60; ++step) {
+            pressAndRelease(Qt.Key_Tab)
+            const stop = focusItem()
+            compare(sheetProblem(sheet), "", "Tab stop " + (step + 1))
+            if (seen.indexOf(stop) >= 0)
+                return
+            seen.push(stop)
+        }
+        fail("Tab never came round: " + seen.length + " stops")
+    }
+
+    // Closing the sheet leaves the keyboard on the mine tab it was opened from, not on the collect
+    // tab's amount behind it.
+    function test_closingLandsOnTheTabShown_data() {
+        return [
+            { tag: "Escape on the menu", close: sheet => pressAndRelease(Qt.Key_Escape) },
+            { tag: "取消", close: sheet => mouseClick(sheet.cancelButton) },
+            { tag: "保存 by Return", close: sheet => {
+                sheet.saveButton.forceActiveFocus(Qt.TabFocusReason)
+                pressAndRelease(Qt.Key_Return)
+            } }
+        ]
+    }
+
+    function test_closingLandsOnTheTabShown(data) {
+        const page = makePage()
+        const sheet = openSheet(page, "menu")
+        compare(page.activeTab, 2)
+        tryCompare(sheet.settingsSheetContent, "activeFocus", true)
+        data.close(sheet)
+        tryCompare(page.settingsSheet, "visible", false)
+        compare(settledProblem(() => landing.problem(focusItem(), page, null)), "")
+    }
+
+    // 保存 on a pane shows the result and goes back to the menu, the keyboard on a shown control.
+    function test_saveOnAPaneKeepsTheKeyboardShown() {
+        const page = makePage()
+        const sheet = openSheet(page, "menu")
+        const tile = tileFor(sheet, entry => entry.category === "backup")
+        tile.forceActiveFocus(Qt.TabFocusReason)
+        pressAndRelease(Qt.Key_Return)
+        compare(page.settingsCategory, "backup")
+        const stored = settingsController.businessDayStartTime
+        settingsController.businessDayStartTime = stored === "06:30" ? "07:15" : "06:30"
+        sheet.saveButton.forceActiveFocus(Qt.TabFocusReason)
+        pressAndRelease(Qt.Key_Return)
+        compare(page.settingsCategory, "menu")
+        compare(sheet.statusText.text, "设置已保存")
+        compare(sheetProblem(sheet), "")
+    }
+
     function test_narrowWindowLeavesTheCloseToTheWindow() {
         const page = makePage()
         openSheet(page, "general")

@@ -210,7 +210,10 @@ PromptTestCase {
         keyClick(Qt.Key_Space)
         compare(opened.page.permissionMessage, data.message)
         verify(opened.page.permissionNotice.isOpen)
-        verify(accessibilityAnnouncer.announcements.indexOf(data.message) >= 0, "the message is announced")
+        // The notice speaks as it takes the keyboard; by then every announcement of the failure is out.
+        tryVerify(function () { return opened.page.permissionNotice.item.messageText.activeFocus })
+        compare(accessibilityAnnouncer.announcements.filter(text => text === data.message).length, 1,
+                "the message is announced once")
     }
 
     function test_refusedEngineTest_data() {
@@ -234,7 +237,8 @@ PromptTestCase {
         }
         VoiceLists.testSpeech(page, data.groupBuy)
         compare(page.permissionMessage, data.message)
-        compare(shown, ["notice", data.message])
+        // The notice reads the message as it opens; a second announcement would say it twice.
+        compare(shown, ["notice"])
     }
 
     // Space on the focused control, which the sheet has scrolled into view.
