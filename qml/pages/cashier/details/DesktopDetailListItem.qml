@@ -30,7 +30,7 @@ Item {
     readonly property string spokenText: isSection ? sectionTitle : isRowLike ? rowLabel + "，" + shownValue : rowValue
     readonly property alias rowButton: rowButton
     // Made on a history row only: a hidden button on every row would still reach screen readers.
-    readonly property Item historyButton: historyButtonLoader.item
+    readonly property Item historyButton: historyButtonLoader.item as Item
 
     width: owningList ? owningList.width : implicitWidth
     height: isSection ? 44 : Math.max(56, measure.height + 24)
