@@ -258,5 +258,14 @@ PromptTestCase {
             else if (data.kept.indexOf(id) >= 0)
                 compare(item.Accessible.name, namesBefore[id], "the row of " + id + " speaks as before")
         }
+
+        // The next test's page starts from the order controller's last rows: leave the fixture's.
+        fakeBackend.setJsonRoute("GET", listPath, { code: 0, data: fixtureOrders })
+        page.refreshActiveOrdersWithLoading()
+        tryVerify(function () {
+            return JSON.stringify(shownIds()) === JSON.stringify(["P3", "P2", "P1"])
+                    && page.orderStatusNumber(list.itemAtIndex(0).row) === 0
+        }, 5000, "the fixture's rows are back")
+        tryVerify(function () { return !page.orderQueryLoading && !page.orderRowsCacheRefreshPending }, 5000)
     }
 }
