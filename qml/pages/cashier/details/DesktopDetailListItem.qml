@@ -206,6 +206,9 @@ Item {
         anchors.rightMargin: 24
         anchors.verticalCenter: parent.verticalCenter
 
+        // The row's ids, read from an unbound component: a bound one cannot be made inside a list's
+        // delegate under Qt 6.4.
+        // qmllint disable unqualified
         sourceComponent: ActionButton {
             page: listItem.page
             secondary: true
@@ -226,5 +229,6 @@ Item {
                 listItem.move(1)
             }
         }
+        // qmllint enable unqualified
     }
 }
