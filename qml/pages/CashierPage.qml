@@ -2761,7 +2761,15 @@ Item {
     readonly property bool monthlyReceiptQueryAllowed: PageFlow.monthlyReceiptQueryAllowed(page)
     readonly property bool monthlyReceiptDisplayAllowed: PageFlow.monthlyReceiptDisplayAllowed(page)
     readonly property alias fixedQrBindDialog: fixedQrBindDialog
-    function reminderCenterObject() { return reminderCenterOverlay.ensure() }
+    // The center with its popups, for anything that may show one.
+    function reminderCenterObject() {
+        const center = reminderCenterOverlay.ensure()
+        if (center !== null)
+            center.makeParts()
+        return center
+    }
+    // The center alone: an order's detail only reads its task flags.
+    function reminderCenterForOrder() { return reminderCenterOverlay.ensure() }
 
     PageOverlay {
         id: reminderCenterOverlay

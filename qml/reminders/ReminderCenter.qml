@@ -51,7 +51,9 @@ Item {
     readonly property bool mutationAllowed: controller !== null && controller.mutationAllowed === true
     readonly property string errorMessage: controller ? String(controller.errorMessage) : ""
 
-    // The popups and the alert window, made with the center from their files (see makePart).
+    // The popups, made from their files at the first use of the center beyond an order's task flags
+    // (see makeParts()), and the alert window, made with the center: popups made hidden as an order's
+    // detail first opens would reach a screen reader all at once with it.
     property var editorPopup: null
     property var discardPopup: null
     property var orderTaskListPopup: null
@@ -103,7 +105,7 @@ Item {
             return
         }
         resetEditor()
-        editorPopup.open()
+        part("editorPopup").open()
     }
 
     function openPreparedOrderTasks() {
@@ -112,10 +114,10 @@ Item {
         else if (orderTasks.length === 1)
             openTask(Texts.idOf(orderTasks[0]))
         else
-            orderTaskListPopup.open()
+            part("orderTaskListPopup").open()
     }
 
-    function openManager() { managerPopup.openFresh() }
+    function openManager() { part("managerPopup").openFresh() }
 
     // A note saved, a task completed or deleted: the panel or popup closes, and nothing else would
     // tell a screen reader that it worked.
@@ -128,16 +130,16 @@ Item {
     function closeTopOverlay() {
         const closers = [messagePopup, discardPopup, passwordPopup, notePopup, detailPopup, orderTaskListPopup]
         for (let i = 0; i < closers.length; ++i) {
-            if (closers[i].opened || closers[i].visible) {
+            if (closers[i] && (closers[i].opened || closers[i].visible)) {
                 closers[i].close()
                 return true
             }
         }
-        if (editorPopup.opened || editorPopup.visible) {
+        if (editorPopup && (editorPopup.opened || editorPopup.visible)) {
             requestEditorClose()
             return true
         }
-        if (managerPopup.opened || managerPopup.visible) {
+        if (managerPopup && (managerPopup.opened || managerPopup.visible)) {
             managerPopup.close()
             return true
         }
@@ -150,10 +152,11 @@ Item {
         if (id.length === 0 || !controller)
             return
         controller.loadTask(id)
-        detailPopup.open()
+        part("detailPopup").open()
     }
 
     function showMessage(title, message, error) {
+        const messagePopup = part("messagePopup")
         messagePopup.titleText = Texts.valueText(title, "提示")
         messagePopup.messageText = message === undefined || message === null ? "" : String(message)
         messagePopup.error = error === true
@@ -173,6 +176,7 @@ Item {
     }
 
     function resetEditor() {
+        const editorPopup = part("editorPopup")
         editorPopup.titleField.text = ""
         editorPopup.contentField.text = ""
         editorInitialEventAt = Texts.nowEditorText()
@@ -183,14 +187,16 @@ Item {
     }
 
     function editorDirty() {
+        if (!editorPopup)
+            return false
         return editorPopup.titleField.text.trim().length > 0 || editorPopup.contentField.text.trim().length > 0
                 || editorPopup.eventAtField.text !== editorInitialEventAt || editorScope !== "store"
     }
 
     function requestEditorClose() {
         if (editorDirty())
-            discardPopup.open()
-        else
+            part("discardPopup").open()
+        else if (editorPopup)
             editorPopup.close()
     }
 
@@ -201,14 +207,14 @@ Item {
     function openNoteFor(task) {
         noteTaskId = Texts.idOf(task)
         noteTaskVersion = Texts.versionOf(task)
-        notePopup.field.text = ""
+        part("notePopup").field.text = ""
         notePopup.open()
     }
 
     function openPasswordFor(task) {
         passwordTaskId = Texts.idOf(task)
         passwordTaskVersion = Texts.versionOf(task)
-        passwordPopup.field.text = ""
+        part("passwordPopup").field.text = ""
         passwordPopup.open()
     }
 
@@ -234,22 +240,22 @@ Item {
             const message = String(center.controller.errorMessage)
             if (message.length === 0)
                 return
-            if (center.passwordPopup.opened) {
+            if (center.passwordPopup && center.passwordPopup.opened) {
                 center.passwordPopup.field.text = ""
                 center.focusLater(center.passwordPopup.errorItem)
             } else if (center.alertWindow.completePanelShown) {
                 center.alertWindow.passwordField.text = ""
                 center.focusLater(center.alertWindow.errorItem)
-            } else if (center.editorPopup.opened) {
+            } else if (center.editorPopup && center.editorPopup.opened) {
                 center.focusLater(center.editorPopup.errorItem)
-            } else if (center.notePopup.opened) {
+            } else if (center.notePopup && center.notePopup.opened) {
                 center.focusLater(center.notePopup.errorItem)
             }
             center.page.announce(message)
         }
 
         function onTaskSaved(taskId) {
-            center.editorPopup.close()
+            center.closePart("editorPopup")
             if (center.preparedOrderId.length > 0)
                 center.controller.loadOrderTasks(center.preparedOrderId)
             center.showMessage("保存成功", "保存成功，下次该客户到店付款系统会弹出来，请留意。", false)
@@ -257,21 +263,21 @@ Item {
 
         function onTaskUpdated(taskId) {
             center.announceStatus()
-            center.passwordPopup.close()
-            center.notePopup.close()
+            center.closePart("passwordPopup")
+            center.closePart("notePopup")
             center.alertWindow.closePanels()
-            if (center.managerPopup.opened)
+            if (center.managerPopup && center.managerPopup.opened)
                 center.loadManagerTasks(center.managerPage)
         }
 
         function onTaskDeleted(taskId) {
             center.announceStatus()
-            center.passwordPopup.close()
-            center.detailPopup.close()
+            center.closePart("passwordPopup")
+            center.closePart("detailPopup")
             center.alertWindow.closePanels()
             if (center.preparedOrderId.length > 0)
                 center.controller.loadOrderTasks(center.preparedOrderId)
-            if (center.managerPopup.opened)
+            if (center.managerPopup && center.managerPopup.opened)
                 center.loadManagerTasks(center.managerPage)
         }
 
@@ -288,15 +294,33 @@ Item {
         return made
     }
 
-    Component.onCompleted: {
-        managerPopup = makePart("ReminderManagerPopup.qml")
-        editorPopup = makePart("ReminderEditorPopup.qml")
-        orderTaskListPopup = makePart("ReminderOrderTasksPopup.qml")
-        detailPopup = makePart("ReminderDetailPopup.qml")
-        notePopup = makePart("ReminderNotePopup.qml")
-        passwordPopup = makePart("ReminderPasswordPopup.qml")
-        discardPopup = makePart("ReminderDiscardPopup.qml")
-        messagePopup = makePart("ReminderMessagePopup.qml")
-        alertWindow = makePart("ReminderAlertWindow.qml")
+    readonly property var partFiles: ({
+        managerPopup: "ReminderManagerPopup.qml",
+        editorPopup: "ReminderEditorPopup.qml",
+        orderTaskListPopup: "ReminderOrderTasksPopup.qml",
+        detailPopup: "ReminderDetailPopup.qml",
+        notePopup: "ReminderNotePopup.qml",
+        passwordPopup: "ReminderPasswordPopup.qml",
+        discardPopup: "ReminderDiscardPopup.qml",
+        messagePopup: "ReminderMessagePopup.qml"
+    })
+
+    // The popup of that name, made now when it was not yet.
+    function part(name) {
+        if (!center[name])
+            center[name] = makePart(partFiles[name])
+        return center[name]
     }
+
+    function makeParts() {
+        for (const name in partFiles)
+            part(name)
+    }
+
+    function closePart(name) {
+        if (center[name])
+            center[name].close()
+    }
+
+    Component.onCompleted: alertWindow = makePart("ReminderAlertWindow.qml")
 }

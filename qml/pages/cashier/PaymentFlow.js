@@ -186,8 +186,10 @@ function showPaymentSuccessUi(page, source, paymentMethod) {
     if (page.cancelQrPaymentDialog.isOpen)
         page.cancelQrPaymentDialog.close()
     if (page.scanSheetOpenForPayment()) {
-        page.scanPaymentProcessing = false
+        // Success first: the sheet's progress view stays up rather than flicking back to the code
+        // field for a moment, which a screen reader hears as a dozen controls hidden and shown.
         page.scanPaymentSuccessVisible = true
+        page.scanPaymentProcessing = false
         page.scanPaymentSuccessCloseTimer.restart()
     } else if (page.backgroundCouponVerifyActive) {
         page.scanPaymentProcessing = false

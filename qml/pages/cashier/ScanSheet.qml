@@ -525,7 +525,8 @@ Popup {
                         font.pixelSize: 16
                         placeholderText: sheet.coupon ? qsTr("扫码或输入券码") : qsTr("输入付款码")
                         accessibleLabel: sheet.coupon ? qsTr("卡券核销") : qsTr("付款码")
-                        accessibleNameIncludesText: !sheet.coupon
+                        // The typed code is the field's text: in its name it would be a name change per digit.
+                        accessibleNameIncludesText: false
                         inputMethodHints: sheet.coupon ? (Qt.ImhLatinOnly | Qt.ImhPreferLatin | Qt.ImhNoPredictiveText
                                                           | Qt.ImhNoAutoUppercase)
                                                        : Qt.ImhDigitsOnly

@@ -284,5 +284,65 @@ PromptTestCase {
         tryVerify(function () { return target.activeFocus }, 2000,
                   "the back step's target has the focus, not " + page.Window.window.activeFocusItem)
         compare(page.activeTab, data.tab, "the tab stays")
+
+    // A refresh changes only the rows that differ: the rows that stay keep their delegates (a list
+    // made anew sends a screen reader hundreds of events and drowns the result it should hear).
+    function test_refreshKeepsTheRowsThatStay_data() {
+        const newer = { id: "P4", payType: "WX", amount: 8, status: 1, createTime: "2024-03-01 10:20:00",
+                        payTime: "2024-03-01 10:20:04", cashier: "Wu" }
+        const paidP3 = Object.assign({}, fixtureOrders[2], { status: 1, payTime: "2024-03-01 10:00:07" })
+        return [
+            { tag: "an order added on top", orders: fixtureOrders.concat([newer]), shown: ["P4", "P3", "P2", "P1"],
+              kept: ["P3", "P2", "P1"] },
+            { tag: "an order gone from the middle", orders: [fixtureOrders[0], fixtureOrders[2]], shown: ["P3", "P1"],
+              kept: ["P3", "P1"] },
+            { tag: "an order's status changed", orders: [fixtureOrders[0], fixtureOrders[1], paidP3],
+              shown: ["P3", "P2", "P1"], kept: ["P3", "P2", "P1"], changed: "P3" }
+        ]
+    }
+
+    function test_refreshKeepsTheRowsThatStay(data) {
+        const page = makePage()
+        const list = page.shellContent.ordersPanel.orderTable.listView
+        function shownIds() {
+            const ids = []
+            for (let i = 0; i < list.count; ++i) {
+                const item = list.itemAtIndex(i)
+                ids.push(item ? String(item.row.id) : "")
+            }
+            return ids
+        }
+        const before = ({})
+        const namesBefore = ({})
+        for (let i = 0; i < list.count; ++i) {
+            const item = list.itemAtIndex(i)
+            before[item.row.id] = item
+            namesBefore[item.row.id] = item.Accessible.name
+        }
+
+        fakeBackend.setJsonRoute("GET", listPath, { code: 0, data: data.orders })
+        page.refreshActiveOrdersWithLoading()
+        tryVerify(function () { return JSON.stringify(shownIds()) === JSON.stringify(data.shown) }, 5000,
+                  "the table shows " + data.shown.join(", "))
+        tryVerify(function () { return !page.orderQueryLoading && !page.orderRowsCacheRefreshPending }, 5000)
+        for (let i = 0; i < list.count; ++i) {
+            const item = list.itemAtIndex(i)
+            const id = String(item.row.id)
+            if (data.kept.indexOf(id) >= 0)
+                verify(item === before[id], "the row of " + id + " keeps its delegate")
+            if (id === data.changed)
+                verify(item.Accessible.name !== namesBefore[id], "the row of " + id + " speaks its new record")
+            else if (data.kept.indexOf(id) >= 0)
+                compare(item.Accessible.name, namesBefore[id], "the row of " + id + " speaks as before")
+        }
+
+        // The next test's page starts from the order controller's last rows: leave the fixture's.
+        fakeBackend.setJsonRoute("GET", listPath, { code: 0, data: fixtureOrders })
+        page.refreshActiveOrdersWithLoading()
+        tryVerify(function () {
+            return JSON.stringify(shownIds()) === JSON.stringify(["P3", "P2", "P1"])
+                    && page.orderStatusNumber(list.itemAtIndex(0).row) === 0
+        }, 5000, "the fixture's rows are back")
+        tryVerify(function () { return !page.orderQueryLoading && !page.orderRowsCacheRefreshPending }, 5000)
     }
 }

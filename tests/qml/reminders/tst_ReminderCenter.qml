@@ -430,6 +430,10 @@ PromptTestCase {
         verify(fresh.reminderCenter !== null, "the detail prepares the center")
         const made = fresh.reminderCenter
         compare(made.preparedOrderId, "7116")
+        // Its popups wait for a reminder action: made hidden with the detail, they would reach a
+        // screen reader all at once as the detail opens.
+        compare([made.editorPopup, made.managerPopup, made.detailPopup, made.messagePopup, made.passwordPopup],
+                [null, null, null, null, null], "no reminder popup is made with the detail")
         verify(made.hostWindow === testCase.Window.window, "the page's window hosts its alert")
         compare([made.accentColor, made.pageColor, made.textColor],
                 [fresh.accentColor, fresh.pageBackgroundColor, fresh.primaryTextColor])

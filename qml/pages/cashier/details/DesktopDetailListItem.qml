@@ -27,7 +27,8 @@ Item {
     readonly property string shownValue: isRowLike && rowValue.length === 0 ? qsTr("暂无") : rowValue
     readonly property string spokenText: isSection ? sectionTitle : isRowLike ? rowLabel + "，" + shownValue : rowValue
     readonly property alias rowButton: rowButton
-    readonly property alias historyButton: historyButton
+    // Made on a history row only: a hidden button on every row would still reach screen readers.
+    readonly property Item historyButton: historyButtonLoader.item as Item
 
     width: owningList ? owningList.width : implicitWidth
     height: isSection ? 44 : Math.max(56, measure.height + 24)
@@ -109,7 +110,7 @@ Item {
             } else if (event.key === Qt.Key_Down) {
                 event.accepted = true
                 if (listItem.isHistoryRow)
-                    historyButton.forceActiveFocus(Qt.TabFocusReason)
+                    listItem.historyButton.forceActiveFocus(Qt.TabFocusReason)
                 else
                     listItem.move(1)
             }
@@ -197,30 +198,37 @@ Item {
         }
     }
 
-    ActionButton {
-        id: historyButton
+    Loader {
+        id: historyButtonLoader
 
-        page: listItem.page
-        visible: listItem.isHistoryRow
-        secondary: true
-        width: 138
-        height: 38
+        active: listItem.isHistoryRow
         anchors.right: parent.right
         anchors.rightMargin: 24
         anchors.verticalCenter: parent.verticalCenter
-        topPadding: 0
-        bottomPadding: 0
-        text: qsTr("查询历史订单")
-        font.pixelSize: 15
-        activeFocusOnTab: false
-        onClicked: listItem.page.openPaymentIdentifierHistory(listItem.itemData)
-        Keys.onUpPressed: function (event) {
-            event.accepted = true
-            rowButton.forceActiveFocus(Qt.BacktabFocusReason)
+
+        // The row's ids, read from an unbound component: a bound one cannot be made inside a list's
+        // delegate under Qt 6.4.
+        // qmllint disable unqualified
+        sourceComponent: ActionButton {
+            page: listItem.page
+            secondary: true
+            width: 138
+            height: 38
+            topPadding: 0
+            bottomPadding: 0
+            text: qsTr("查询历史订单")
+            font.pixelSize: 15
+            activeFocusOnTab: false
+            onClicked: listItem.page.openPaymentIdentifierHistory(listItem.itemData)
+            Keys.onUpPressed: function (event) {
+                event.accepted = true
+                rowButton.forceActiveFocus(Qt.BacktabFocusReason)
+            }
+            Keys.onDownPressed: function (event) {
+                event.accepted = true
+                listItem.move(1)
+            }
         }
-        Keys.onDownPressed: function (event) {
-            event.accepted = true
-            listItem.move(1)
-        }
+        // qmllint enable unqualified
     }
 }

@@ -37,7 +37,7 @@ function loadDetail(page, id) {
 
 function prepareReminder(page, id, terminalIdText, terminalName) {
     const args = [id, Values.textOf(terminalIdText), Values.textOf(terminalName)]
-    page.reminderCenterObject().prepareOrder(args[0], args[1], args[2])
+    page.reminderCenterForOrder().prepareOrder(args[0], args[1], args[2])
 }
 
 function openDetail(page, row, terminalIdText, terminalName) {

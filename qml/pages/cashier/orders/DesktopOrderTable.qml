@@ -72,17 +72,79 @@ ColumnLayout {
         page.popupDesktopOrderMenu(menu, rowItem, localX, localY)
     }
 
-    // The view counts rows and each delegate reads its record from `shownRows`: an array handed to
-    // the view as its model would be copied, record by record, into a variant list on every change.
+    // The view holds one key per row and each delegate reads its record by that key: an array
+    // handed to the view as its model would be copied, record by record, into a variant list on
+    // every change.
     function rowCount(list) {
         const count = list ? Number(list.length) : 0
         return isFinite(count) && count > 0 ? count : 0
     }
 
+    // A row's key is its order; a second row with the same key (or none) is told apart by its place
+    // among those.
+    function rowKeys(list) {
+        const keys = []
+        const seen = ({})
+        const count = rowCount(list)
+        for (let i = 0; i < count; ++i) {
+            const record = list[i]
+            const id = orderKind === 1 ? page.groupOrderId(record)
+                     : orderKind === 3 ? page.zelOrderId(record)
+                     : orderKind === 2 ? firstRowValue(record, ["id", "Id", "transactionId", "TransactionId"])
+                                       : page.orderIdFromRow(record)
+            const base = String(id === undefined || id === null ? "" : id)
+            const repeat = seen[base] === undefined ? 0 : seen[base] + 1
+            seen[base] = repeat
+            keys.push(repeat === 0 ? base : base + "#" + repeat)
+        }
+        return keys
+    }
+
+    function firstRowValue(record, keys) {
+        const value = page.firstValue(record, keys, "")
+        return value === undefined || value === null ? "" : String(value)
+    }
+
+    function recordFor(key) {
+        const record = rowsByKey[key]
+        return record === undefined ? ({}) : record
+    }
+
+    // The records by key, and the keys the view shows in order.
+    property var rowsByKey: ({})
+    property var shownKeys: []
+
+    ListModel {
+        id: rowModel
+    }
+
+    // A refresh removes and inserts only the rows that differ at their place and hands the rows
+    // that stay their new records: their delegates are kept, so a new order at the top adds one
+    // row rather than rebuilding the list, and a screen reader hears no list made anew.
+    function syncRowModel(keys, byKey) {
+        const old = shownKeys
+        let head = 0
+        while (head < old.length && head < keys.length && old[head] === keys[head])
+            ++head
+        let tail = 0
+        while (tail < old.length - head && tail < keys.length - head
+               && old[old.length - 1 - tail] === keys[keys.length - 1 - tail])
+            ++tail
+        const removed = old.length - head - tail
+        if (removed > 0)
+            rowModel.remove(head, removed)
+        rowsByKey = byKey
+        shownKeys = keys
+        const added = []
+        for (let i = head; i < keys.length - tail; ++i)
+            added.push({ rowKey: keys[i] })
+        if (added.length > 0)
+            rowModel.insert(head, added)
+    }
+
     spacing: 0
     // The rows are handed over here, where the current row can be kept: clamped to the last row,
-    // or back on row 0 at the top while the top lock holds. With an unchanged count the shown
-    // delegates stay and take the new records.
+    // or back on row 0 at the top while the top lock holds.
     function applyRows() {
         if (!visible) {
             rowsStale = true
@@ -90,12 +152,12 @@ ColumnLayout {
         }
         rowsStale = false
         const kept = list.currentIndex
-        const count = rowCount(rows)
-        // A shorter list first shrinks the view, so that no delegate reads past the new end.
-        if (count < list.count)
-            list.model = count
+        const keys = rowKeys(rows)
+        const byKey = ({})
+        for (let i = 0; i < keys.length; ++i)
+            byKey[keys[i]] = rows[i]
         shownRows = rows
-        list.model = count
+        syncRowModel(keys, byKey)
         if (list.count <= 0)
             list.currentIndex = -1
         else if (!historyMode && page && page.orderListTopLockActive())
@@ -170,6 +232,7 @@ ColumnLayout {
         Layout.fillWidth: true
         Layout.fillHeight: true
         clip: true
+        model: rowModel
         // Its current row is the table's Tab stop; the view itself takes the focus only from code
         // while it has no row.
         activeFocusOnTab: false
@@ -214,11 +277,12 @@ ColumnLayout {
             id: tableRow
 
             required property int index
+            required property string rowKey
             readonly property DesktopOrderTable owner: ListView.view.parent as DesktopOrderTable
 
             width: ListView.view.width
             page: tableRow.owner.page
-            row: index < tableRow.owner.rowCount(tableRow.owner.shownRows) ? tableRow.owner.shownRows[index] : ({})
+            row: tableRow.owner.recordFor(tableRow.rowKey)
             orderKind: tableRow.owner.orderKind
             historyMode: tableRow.owner.historyMode
             showCustomerNameColumn: tableRow.owner.showCustomerNameColumn

@@ -30,9 +30,11 @@ Text {
     wrapMode: cellWrapMode
     maximumLineCount: maxLines
     elide: Text.ElideRight
+    // A row speaks as one text: its cells are left out, and a name bound to their text would still
+    // send a name change to screen readers each time the row takes a new record.
     Accessible.ignored: !header
     Accessible.role: Accessible.ColumnHeader
-    Accessible.name: text
+    Accessible.name: header ? text : ""
     ToolTip.visible: cellHover.hovered && truncated
     ToolTip.text: text
     ToolTip.delay: 400

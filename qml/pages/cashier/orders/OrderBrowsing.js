@@ -385,7 +385,7 @@ function restoreHistoryOrigin(page, terminalIdText, terminalName) {
     if (orders)
         orders.loadOrderDetail(id)
     const args = [id, Values.textOf(terminalIdText), Values.textOf(terminalName)]
-    page.reminderCenterObject().prepareOrder(args[0], args[1], args[2])
+    page.reminderCenterForOrder().prepareOrder(args[0], args[1], args[2])
 }
 
 // Closing the sheets walks back: a historical order's detail returns to the history, the

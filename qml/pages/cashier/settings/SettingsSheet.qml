@@ -21,19 +21,19 @@ Popup {
     readonly property alias statusText: statusText
     readonly property alias cancelButton: cancelButton
     readonly property alias saveButton: saveButton
-    readonly property alias generalPane: generalPane
-    readonly property alias hotkeysPane: hotkeysPane
-    readonly property alias scheduledPane: scheduledPane
-    readonly property alias storeOrderPane: storeOrderPane
-    readonly property alias printingPane: printingPane
-    readonly property alias permissionsPane: permissionsPane
+    readonly property GeneralSettingsPane generalPane: generalPaneLoader.item as GeneralSettingsPane
+    readonly property HotkeysPane hotkeysPane: hotkeysPaneLoader.item as HotkeysPane
+    readonly property ScheduledTaskPane scheduledPane: scheduledPaneLoader.item as ScheduledTaskPane
+    readonly property StoreOrderPane storeOrderPane: storeOrderPaneLoader.item as StoreOrderPane
+    readonly property PrintingSettingsPane printingPane: printingPaneLoader.item as PrintingSettingsPane
+    readonly property PermissionsPane permissionsPane: permissionsPaneLoader.item as PermissionsPane
     readonly property alias systemPrintButton: systemPrintButton
-    readonly property alias pushPane: pushPane
-    readonly property alias wechatCouponsPane: wechatCouponsPane
-    readonly property alias backupPane: backupPane
-    readonly property alias voicePane: voicePane
-    readonly property alias aiVoicePane: aiVoicePane
-    readonly property alias unattendedVerifyCountModeButton: generalPane.unattendedVerifyCountModeButton
+    readonly property OrderPushPane pushPane: pushPaneLoader.item as OrderPushPane
+    readonly property WechatCouponsPane wechatCouponsPane: wechatCouponsPaneLoader.item as WechatCouponsPane
+    readonly property BackupPane backupPane: backupPaneLoader.item as BackupPane
+    readonly property VoiceSpeechPane voicePane: voicePaneLoader.item as VoiceSpeechPane
+    readonly property AiVoicePane aiVoicePane: aiVoicePaneLoader.item as AiVoicePane
+    readonly property Item unattendedVerifyCountModeButton: generalPane ? generalPane.unattendedVerifyCountModeButton : null
     readonly property bool onMenu: page.settingsCategory === "menu"
     property QtObject accessibility: PopupAccessibility {
         target: sheet
@@ -230,92 +230,105 @@ Popup {
                             onClicked: sheet.page.settingsObject().systemPrintEnabled = checked
                         }
 
-                        PrintingSettingsPane {
-                            id: printingPane
+                        // A pane is made the first time its category opens and then kept: all of them made
+                        // hidden with the sheet would tell a screen reader of every control at its opening.
+                        FirstShowLoader {
+                            id: printingPaneLoader
 
                             page: sheet.page
                             width: parent.width
                             visible: sheet.page.settingsCategory === "printing"
+                            file: Qt.resolvedUrl("PrintingSettingsPane.qml")
                         }
 
-                        GeneralSettingsPane {
-                            id: generalPane
+                        FirstShowLoader {
+                            id: generalPaneLoader
 
                             page: sheet.page
                             width: parent.width
                             visible: sheet.page.settingsCategory === "general"
+                            file: Qt.resolvedUrl("GeneralSettingsPane.qml")
                         }
 
-                        HotkeysPane {
-                            id: hotkeysPane
+                        FirstShowLoader {
+                            id: hotkeysPaneLoader
 
                             page: sheet.page
                             width: parent.width
                             visible: sheet.page.settingsCategory === "hotkeys"
+                            file: Qt.resolvedUrl("HotkeysPane.qml")
                         }
 
-                        StoreOrderPane {
-                            id: storeOrderPane
+                        FirstShowLoader {
+                            id: storeOrderPaneLoader
 
                             page: sheet.page
                             width: parent.width
                             visible: sheet.page.settingsCategory === "storeOrder"
+                            file: Qt.resolvedUrl("StoreOrderPane.qml")
                         }
 
-                        PermissionsPane {
-                            id: permissionsPane
+                        FirstShowLoader {
+                            id: permissionsPaneLoader
 
                             page: sheet.page
                             width: parent.width
                             visible: sheet.page.settingsCategory === "permissions" && sheet.page.androidPlatform
+                            file: Qt.resolvedUrl("PermissionsPane.qml")
                         }
 
-                        ScheduledTaskPane {
-                            id: scheduledPane
+                        FirstShowLoader {
+                            id: scheduledPaneLoader
 
                             page: sheet.page
                             width: parent.width
                             visible: sheet.page.settingsCategory === "scheduled"
+                            file: Qt.resolvedUrl("ScheduledTaskPane.qml")
                         }
 
-                        OrderPushPane {
-                            id: pushPane
+                        FirstShowLoader {
+                            id: pushPaneLoader
 
                             page: sheet.page
                             width: parent.width
                             visible: sheet.page.settingsCategory === "push"
+                            file: Qt.resolvedUrl("OrderPushPane.qml")
                         }
 
-                        WechatCouponsPane {
-                            id: wechatCouponsPane
+                        FirstShowLoader {
+                            id: wechatCouponsPaneLoader
 
                             page: sheet.page
                             width: parent.width
                             visible: sheet.page.settingsCategory === "wechatCoupons"
+                            file: Qt.resolvedUrl("WechatCouponsPane.qml")
                         }
 
-                        BackupPane {
-                            id: backupPane
+                        FirstShowLoader {
+                            id: backupPaneLoader
 
                             page: sheet.page
                             width: parent.width
                             visible: sheet.page.settingsCategory === "backup"
+                            file: Qt.resolvedUrl("BackupPane.qml")
                         }
 
-                        VoiceSpeechPane {
-                            id: voicePane
+                        FirstShowLoader {
+                            id: voicePaneLoader
 
                             page: sheet.page
                             width: parent.width
                             visible: sheet.page.settingsCategory === "voice"
+                            file: Qt.resolvedUrl("VoiceSpeechPane.qml")
                         }
 
-                        AiVoicePane {
-                            id: aiVoicePane
+                        FirstShowLoader {
+                            id: aiVoicePaneLoader
 
                             page: sheet.page
                             width: parent.width
                             visible: sheet.page.settingsCategory === "aiVoice"
+                            file: Qt.resolvedUrl("AiVoicePane.qml")
                         }
                     }
                 }

@@ -149,10 +149,21 @@ PromptTestCase {
         verify(!sheet.scannerAnimation.running)
         compare(page.blockedSmartScanPurpose, "scan-payment")
 
+        // From 支付中 to 支付成功 the progress view stays up: hidden for a moment, it and the code row
+        // would reach a screen reader as a burst of hidden and shown controls around the result.
+        let progressHidden = 0
+        const countHiding = function () {
+            if (!sheet.progressView.visible)
+                ++progressHidden
+        }
+        sheet.progressView.visibleChanged.connect(countHiding)
         const notice = { _type: "orderNotify", _requestId: "s1",
                          order: { id: 9101, terminalId: 9, status: 1, amount: 12.5, payType: "WX" } }
         compare(fakeBackend.pushText(JSON.stringify(notice)), 1)
         tryCompare(sheet.progressStatus, "text", "支付成功", 5000)
+        sheet.progressView.visibleChanged.disconnect(countHiding)
+        compare(progressHidden, 0, "the progress view did not hide on the way to 支付成功")
+        verify(!sheet.manualField.visible)
         verify(sheet.opened)
         verify(page.scanPaymentSuccessCloseTimer.running)
         compare(page.scanPaymentSuccessCloseTimer.interval, 1000)

@@ -98,6 +98,8 @@ PromptTestCase {
 
     function test_hiddenOnTheDesktop() {
         const page = openPane("windows")
-        verify(!page.settingsSheet.item.permissionsPane.visible)
+        // Never shown on the desktop, so never made there.
+        const pane = page.settingsSheet.item.permissionsPane
+        verify(pane === null || !pane.visible, "the permissions pane stays hidden")
     }
 }

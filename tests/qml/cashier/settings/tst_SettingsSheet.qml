@@ -159,6 +159,38 @@ PromptTestCase {
         compare(sheet.settingsCategoryGrid.visible, data.shown === "menu")
     }
 
+    // A pane is made when its category first opens and is kept after: panes made hidden with the
+    // sheet would reach a screen reader all at once as the sheet opens.
+    function test_paneMadeAtItsFirstOpening_data() {
+        return [
+            { tag: "general", category: "general", pane: "generalPane" },
+            { tag: "printing", category: "printing", pane: "printingPane" },
+            { tag: "voice", category: "voice", pane: "voicePane" },
+            { tag: "backup", category: "backup", pane: "backupPane" }
+        ]
+    }
+
+    function test_paneMadeAtItsFirstOpening(data) {
+        const page = makePage()
+        const sheet = openSheet(page, "menu")
+        const panes = ["generalPane", "hotkeysPane", "scheduledPane", "storeOrderPane", "printingPane",
+                       "permissionsPane", "pushPane", "wechatCouponsPane", "backupPane", "voicePane", "aiVoicePane"]
+        for (let i = 0; i < panes.length; ++i)
+            compare(sheet[panes[i]], null, panes[i] + " is not made behind the menu")
+        page.settingsCategory = data.category
+        const pane = sheet[data.pane]
+        verify(pane !== null && pane.visible, "the pane shows as its category opens")
+        for (let i = 0; i < panes.length; ++i) {
+            if (panes[i] !== data.pane)
+                compare(sheet[panes[i]], null, panes[i] + " is still not made")
+        }
+        page.settingsCategory = "menu"
+        verify(!pane.visible)
+        page.settingsCategory = data.category
+        verify(sheet[data.pane] === pane, "the pane made before shows again, with its state")
+        verify(pane.visible)
+    }
+
     function test_openingStartsFromTheStoredSettings() {
         const page = makePage()
         const stored = settingsController.businessDayStartTime
