@@ -284,6 +284,7 @@ PromptTestCase {
         tryVerify(function () { return target.activeFocus }, 2000,
                   "the back step's target has the focus, not " + page.Window.window.activeFocusItem)
         compare(page.activeTab, data.tab, "the tab stays")
+    }
 
     // A refresh changes only the rows that differ: the rows that stay keep their delegates (a list
     // made anew sends a screen reader hundreds of events and drowns the result it should hear).
