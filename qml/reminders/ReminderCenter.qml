@@ -160,10 +160,9 @@ Item {
         messagePopup.titleText = Texts.valueText(title, "提示")
         messagePopup.messageText = message === undefined || message === null ? "" : String(message)
         messagePopup.error = error === true
+        // The message takes the keyboard as it opens, and its focus says it (a reader keeps focus events
+        // amid a flood): an announcement as well would have it told twice.
         messagePopup.open()
-        // "保存成功" above "保存成功，下次…" would be heard twice in a row.
-        const text = messagePopup.messageText
-        page.announce(text.startsWith(messagePopup.titleText) ? text : messagePopup.titleText + "，" + text)
     }
 
     function loadManagerTasks(pageNumber) {

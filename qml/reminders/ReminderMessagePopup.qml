@@ -39,7 +39,9 @@ ReminderModalPopup {
         color: messagePopup.error ? "#dc2626" : messagePopup.center.textColor
         activeFocusOnTab: true
         Accessible.role: Accessible.AlertMessage
-        Accessible.name: text
+        // Its focus is what a reader says of the message: the title with it, once ("保存成功" above
+        // "保存成功，下次…" is not said twice).
+        Accessible.name: text.startsWith(messagePopup.titleText) ? text : messagePopup.titleText + "，" + text
         Keys.onReturnPressed: messagePopup.close()
         Keys.onEnterPressed: messagePopup.close()
 

@@ -130,7 +130,7 @@ PromptTestCase {
                   center.showMessage("提醒任务", "当前订单暂无提醒任务。", false)
                   return center.messagePopup
               },
-              names: ["当前订单暂无提醒任务。", "确定"] },
+              names: ["提醒任务，当前订单暂无提醒任务。", "确定"] },
             { tag: "manager",
               open: function (center) {
                   center.openManager()

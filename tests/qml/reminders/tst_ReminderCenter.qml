@@ -144,7 +144,9 @@ PromptTestCase {
         compare(center.messagePopup.messageTextItem.color, Qt.color("#dc2626"))
         verify(!center.editorPopup.visible)
         compare(reminderService.requestCount(), 0, "the service is not asked")
-        compare(accessibilityAnnouncer.last().indexOf("提醒任务功能未启用"), 0)
+        // Said by the message as it takes the keyboard, its title first.
+        tryVerify(function () { return center.messagePopup.messageTextItem.activeFocus })
+        compare(center.messagePopup.messageTextItem.Accessible.name, "提醒任务功能未启用，请先在通用设置中启用提醒任务功能。")
         verify(center.closeTopOverlay())
         tryCompare(center.messagePopup, "visible", false)
         verify(!center.closeTopOverlay(), "nothing is open")
@@ -206,8 +208,10 @@ PromptTestCase {
         verify(!center.editorPopup.saveButton.enabled)
         tryCompare(center.messagePopup, "opened", true, 5000)
         compare(center.messagePopup.titleText, "保存成功")
-        // The message already begins with its title: heard once, not "保存成功，保存成功，…".
-        compare(accessibilityAnnouncer.announcements, ["保存成功，下次该客户到店付款系统会弹出来，请留意。"])
+        // Told once, by the message taking the keyboard; no announcement besides.
+        tryVerify(function () { return center.messagePopup.messageTextItem.activeFocus })
+        compare(center.messagePopup.messageTextItem.Accessible.name, "保存成功，下次该客户到店付款系统会弹出来，请留意。")
+        compare(accessibilityAnnouncer.announcements, [])
         verify(!center.editorPopup.visible)
         const created = JSON.parse(reminderService.requestsTo("tasks")[0].body)
         compare([created.title, created.content, created.scope, created.sourceOrderId],

@@ -112,7 +112,7 @@ PromptTestCase {
         compare(page.securityDialog.ensure().reasonText.text, "进入系统设置")
         tryCompare(page.securityPasswordField, "activeFocus", true)
         tryVerify(function () {
-            return accessibilityAnnouncer.last() === "进入系统设置。验证通过后可以修改系统设置。。客户端未开启系统生物验证"
+            return accessibilityAnnouncer.last() === "进入系统设置。验证通过后可以修改系统设置。客户端未开启系统生物验证"
                     + passwordHint
         }, 2000, accessibilityAnnouncer.last())
         compare(userVerifier.promptCount(), prompts)
