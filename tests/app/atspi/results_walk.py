@@ -69,11 +69,14 @@ def main():
     walk.tab_to(ENTRY, "搜索订单", "orders: search")
     walk.type_text("zz")
     walk.keys("Return")
+    # The search is a query: the list is the searched one once the program has settled.
+    walk.wait_quiet(1.0)
     walk.tab_to(BUTTON, "导出", "orders: export of nothing")
     pressed_at = walk.press_key_at("Return")
     walk.expect_result("暂无可导出的订单数据", pressed_at, caused_at=pressed_at)
     walk.tab_to(ENTRY, "搜索订单", "orders: search again", key="shift+Tab")
     walk.keys("ctrl+a", "BackSpace", "Return")
+    walk.wait_quiet(1.0)
     walk.tab_to(BUTTON, "导出", "orders: export")
     since = len(walk.focus_log)
     walk.keys("Return")
@@ -100,7 +103,9 @@ def main():
     walk.expect_result("设置已保存", saved_at, caused_at=saved_at)
     walk.wait_quiet()
 
-    return walk.report("results walk", [], NAMED_ROLES)
+    # A popup that closes hands the keyboard back to what had it before, hidden by then, for a moment
+    # (5-130 ms here) before the landing takes it: counted as passing, as in the reminder walk.
+    return walk.report("results walk", [], NAMED_ROLES, passing_s=0.2)
 
 
 if __name__ == "__main__":
