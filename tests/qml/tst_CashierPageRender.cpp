@@ -46,6 +46,19 @@ public:
     Q_INVOKABLE bool loadTerminalsAsync() { return true; }
 };
 
+// The amount entry's properties, and whether an amount was entered as the real controller says it.
+class PageCashierStandIn : public QQmlPropertyMap {
+    Q_OBJECT
+
+public:
+    PageCashierStandIn()
+        : QQmlPropertyMap(this, nullptr)
+    {
+    }
+
+    Q_INVOKABLE bool hasEntry() const { return value(QStringLiteral("previewAmountCents")).toLongLong() > 0; }
+};
+
 // The cashier page's sheets on a real X server: the theme sheet in two themes, the
 // exit dialog, the desktop collect tab and its QR popup, the identity check and the
 // password change, grabbed to build/screenshots
@@ -140,7 +153,7 @@ private slots:
         payment.insert(QStringLiteral("terminalName"), QStringLiteral("演示门店 - 一号收银台"));
         payment.insert(QStringLiteral("lakalaMisAvailable"), false);
         payment.insert(QStringLiteral("terminalSelectionRequired"), false);
-        QQmlPropertyMap cashier;
+        PageCashierStandIn cashier;
         cashier.insert(QStringLiteral("amountText"), qrShown ? QStringLiteral("0.00") : QStringLiteral("12.5"));
         cashier.insert(QStringLiteral("amountCents"), 0);
         cashier.insert(QStringLiteral("previewAmountCents"), qrShown ? 0 : 1250);

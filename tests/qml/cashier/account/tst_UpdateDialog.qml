@@ -144,8 +144,16 @@ PromptTestCase {
 
     function test_closing_returns_the_focus(data) {
         updatePeer.serveRelease({ version: "99.0.2", versionCode: 9999, notes: "修复问题", installer: true })
+        const checksBefore = updatePeer.manifestRequestCount()
         const page = minePage()
         const dialog = page.updateDialog.ensure()
+        // The page checks once as it starts and may offer the release itself: that check is over, and
+        // its dialog closed, before the row opens the dialog its own way.
+        tryVerify(function () { return updatePeer.manifestRequestCount() > checksBefore && !updateController.checking },
+                  5000)
+        if (dialog.opened)
+            dialog.close()
+        tryCompare(dialog, "visible", false, 5000)
         let holder = null
         const watch = function () { holder = page.Window.activeFocusItem }
         dialog.aboutToShow.connect(watch)
