@@ -23,7 +23,7 @@ packages=(
   fonts-wqy-microhei fonts-noto-cjk
   xvfb xauth xdotool x11-xkb-utils trayer libxcb1-dev socat poppler-utils sqlite3 python3 python3-openpyxl python3-cryptography
   curl openssl cups printer-driver-cups-pdf
-  dbus at-spi2-core python3-pyatspi
+  dbus at-spi2-core python3-pyatspi openbox
   nodejs
   xdg-utils
   unzip libxlsxwriter-dev
