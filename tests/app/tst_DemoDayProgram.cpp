@@ -62,14 +62,7 @@ private slots:
 
         env.insert(QStringLiteral("TMPDIR"), root + QStringLiteral("/tmp"));
         env.insert(QStringLiteral("PATH"), root + QStringLiteral("/bin:") + env.value(QStringLiteral("PATH")));
-        // A counter screen: the desktop layout needs the window at least 900 pixels wide.
-        QFile screen(root + QStringLiteral("/screen.json"));
-        QVERIFY(screen.open(QIODevice::WriteOnly));
-        screen.write(R"({"windowFrameMargins": false, "screens": [{"name": "Counter", "x": 0, "y": 0,
-            "width": 1280, "height": 800, "logicalDpi": 96, "logicalBpi": 96, "dpr": 1}]})");
-        screen.close();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + screen.fileName());
-        env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+        QVERIFY(useCounterScreen(env, root));
         env.insert(QStringLiteral("NORVALY_PRINT_NOTIFY_ENABLED"), QStringLiteral("1"));
         env.insert(QStringLiteral("NORVALY_PRINT_REFUND_ENABLED"), QStringLiteral("1"));
         env.insert(QStringLiteral("NORVALY_SYSTEM_PRINT_ENABLED"), QStringLiteral("1"));

@@ -60,14 +60,7 @@ private slots:
         QVERIFY(startDemoBackend(backend, envFile, env));
 
         env.insert(QStringLiteral("TMPDIR"), root + QStringLiteral("/tmp"));
-        // A counter screen: the desktop layout needs the window at least 900 pixels wide.
-        QFile screen(root + QStringLiteral("/screen.json"));
-        QVERIFY(screen.open(QIODevice::WriteOnly));
-        screen.write(R"({"windowFrameMargins": false, "screens": [{"name": "Counter", "x": 0, "y": 0,
-            "width": 1280, "height": 800, "logicalDpi": 96, "logicalBpi": 96, "dpr": 1}]})");
-        screen.close();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + screen.fileName());
-        env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+        QVERIFY(useCounterScreen(env, root));
         env.insert(QStringLiteral("CASHIER_PRINT_PDF_DIR"), root + QStringLiteral("/receipts"));
 
         const QString first = runStation(env, QStringLiteral("login"));
