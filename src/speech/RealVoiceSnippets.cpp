@@ -173,6 +173,12 @@ QStringList realVoiceSnippetsForMessage(const QString& message)
     return { text + kMp3 };
 }
 
+bool lacksSentenceRecording(const QString& text, const QStringList& names)
+{
+    return names.size() == 1 && names.constFirst() == text.trimmed() + kMp3
+        && !QFile::exists(kResourceFolder + names.constFirst());
+}
+
 QByteArray stripMp3Tags(const QByteArray& bytes)
 {
     const qsizetype size = bytes.size();

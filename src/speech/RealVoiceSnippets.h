@@ -31,6 +31,8 @@ struct RealVoiceCacheLimits {
 // before any later file can push it out of the cache.
 enum class RealVoiceHold { None, Held };
 
+// Whether the text maps to a whole-sentence recording that the resources do not hold.
+bool lacksSentenceRecording(const QString& text, const QStringList& names);
 // The tag-stripped frames of each snippet, in order, read from the resources once per
 // process; empty, with the warning, when a snippet is missing or has no frames.
 QList<QByteArray> realVoiceSnippetFrames(const QStringList& names);

@@ -76,6 +76,12 @@ bool RealVoiceSpeechService::speakWithFallback(const QString& text, std::functio
         qCWarning(lcSpeech).noquote() << "Real voice speech ignored, no sound mapping for message:" << text;
         return false;
     }
+    // A sentence nobody recorded (a payment method without a prefix, a refund) is an everyday
+    // refusal that the system voice takes over, not a broken snippet set.
+    if (lacksSentenceRecording(text, names)) {
+        qCInfo(lcSpeech).noquote() << "Real voice has no recording for message:" << text;
+        return false;
+    }
     // A text without recordings is refused here; the disk's answer comes with the joined file.
     const QList<QByteArray> parts = realVoiceSnippetFrames(names);
     if (parts.isEmpty()) {

@@ -350,6 +350,8 @@ private slots:
             << QStringLiteral("您收到一条客户反馈信息，请及时处理并联系客户") << QStringLiteral("real") << QString();
         QTest::newRow("refund without a recording")
             << QStringLiteral("退款成功 12.50 元") << QStringLiteral("sapi") << QStringLiteral("退款成功 12.5 元");
+        QTest::newRow("POS payment without a prefix") << QStringLiteral("拉卡拉POS收款 8.00 元")
+                                                      << QStringLiteral("sapi") << QStringLiteral("拉卡拉POS收款 8 元");
         QTest::newRow("group-buy through speak")
             << QStringLiteral("团购券核销成功，核销数量1张") << QStringLiteral("sapi")
             << QStringLiteral("团购券核销成功，核销数量1张");
@@ -375,6 +377,12 @@ private slots:
             QCOMPARE(rig.logs.starting(QStringLiteral("Real voice TTS fallback requested:")),
                 QStringList { QStringLiteral("Real voice TTS fallback requested: accepted=true message=") + spoken });
             QTRY_COMPARE(rig.synthesizer.spokenTexts(), QStringList { Rig::sapiMarkup(spoken) });
+        }
+        // A payment or refund announcement is no fault: nothing of it is a warning. (A group-buy
+        // text reaches the recorded voice only by mistake; that one is still warned about.)
+        if (!message.contains(QStringLiteral("核销"))) {
+            for (const MessageCapture::Line& line : rig.logs.lines())
+                QVERIFY2(line.type != QtWarningMsg, qPrintable(line.text));
         }
     }
 

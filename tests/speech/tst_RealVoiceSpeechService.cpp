@@ -356,11 +356,9 @@ private slots:
                    "Real voice speech ignored, no sound mapping for message: 团购券核销成功，核销数量1张") };
         QTest::newRow("blank") << QStringLiteral(
             "   ") << QStringList { QStringLiteral("Real voice speech ignored, no sound mapping for message:    ") };
-        QTest::newRow("no recording")
-            << QStringLiteral("收款就用Tillmoro")
-            << QStringList { QStringLiteral("Real voice sound file missing: :/assets/sound/收款就用Tillmoro.mp3"),
-                   QStringLiteral("Real voice speech failed to compose audio: message=收款就用Tillmoro "
-                                  "files=收款就用Tillmoro.mp3") };
+        // A sentence without its recording is refused quietly: the system voice says it.
+        QTest::newRow("no recording") << QStringLiteral("收款就用Tillmoro") << QStringList();
+        QTest::newRow("method without a prefix") << QStringLiteral("拉卡拉POS收款 8 元") << QStringList();
     }
 
     void refusedTexts()
@@ -370,6 +368,8 @@ private slots:
         Fixture f;
         for (const QString& warning : warnings)
             QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
+        if (warnings.isEmpty())
+            QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
         QVERIFY(!f.service.speak(text));
         QVERIFY(f.calls.isEmpty());
         QCOMPARE(f.playersMade, 0);
