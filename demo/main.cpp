@@ -49,9 +49,7 @@ int main(int argc, char* argv[])
             QTextStream(stderr) << "demo_backend: the store platform cannot listen on 127.0.0.1\n";
             return 1;
         }
-        storePlatform.installDemo();
-        storePlatform.installDemoRetail();
-        storePlatform.installDemoBusiness();
+        storePlatform.installWholeDemo();
         // The station polls it all day; a person's demo keeps no record of that.
         storePlatform.backend().setRecording(false);
     }

@@ -10,9 +10,11 @@
 // Starts the demo backend program (with the environment it is given) and adds the addresses it
 // writes to its --env-file, one NAME=value a line, to `env` for the station; false when it did not
 // start or wrote nothing within 10 s.
-inline bool startDemoBackend(QProcess& backend, const QString& envFile, QProcessEnvironment& env)
+inline bool startDemoBackend(
+    QProcess& backend, const QString& envFile, QProcessEnvironment& env, const QStringList& moreArguments = {})
 {
-    backend.start(QStringLiteral(CASHIER_BINARY_DIR "/bin/demo_backend"), { QStringLiteral("--env-file"), envFile });
+    backend.start(QStringLiteral(CASHIER_BINARY_DIR "/bin/demo_backend"),
+        QStringList { QStringLiteral("--env-file"), envFile } + moreArguments);
     if (!backend.waitForStarted(10000)
         || !QTest::qWaitFor([&envFile] { return !readFileText(envFile).isEmpty(); }, 10000))
         return false;

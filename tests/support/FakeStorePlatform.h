@@ -67,6 +67,12 @@ public:
     // The demo's after-sales: a refund request and a message, an appointment, and one paid order
     // whose refund the password "demo1234" or a WeChat scan (confirmed on the third poll) allows.
     void installDemoBusiness();
+    // The demo's orders of the day: three ticket orders whose tickets ("818DEMO00000801" …) the
+    // station looks up and verifies, with their verify records and revocations, and one counter
+    // sale ("ZC-DEMO-0001") to return.
+    void installDemoOrders();
+    // All of the demo above, as scripts/run.sh serves it.
+    void installWholeDemo();
     static constexpr const char* demoAccount = "demo";
     static constexpr const char* demoPassword = "demo1234";
 
@@ -160,6 +166,14 @@ private:
     QJsonArray m_demoAppointments;
     QJsonArray m_demoRefunds;
     int m_demoRefundPolls = 0;
+    // The demo's orders and tickets.
+    QJsonArray m_demoOrders;
+    QJsonArray m_demoVerifyRecords;
+    QJsonArray m_demoRevokeRecords;
+    int m_demoVerifySerial = 0;
+    qsizetype demoOrderIndex(const QString& key, const QString& value) const;
+    void changeDemoUses(qsizetype index, int change);
+    void routeDemoRevoke(const QString& recordId);
     // Orders.
     void openOrdersRoute();
     QHash<QString, FakeReply> m_modeOrders;

@@ -1,0 +1,145 @@
+#include "DemoBackendProgram.h"
+#include "FakeMachineIdentity.h"
+#include "StopProcess.h"
+#include "TestFolders.h"
+#include "groupbuy/GroupBuyController.h"
+#include "groupbuy/GroupBuyRepository.h"
+#include "platform/LinuxDataProtection.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSettings>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QJsonObject objectOf(const QString& json)
+{
+    return QJsonDocument::fromJson(json.toUtf8()).object();
+}
+
+QStringList orderNumbers(const QString& historyJson)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(historyJson.toUtf8());
+    const QJsonArray orders = document.isArray() ? document.array() : document.object().value(u"items"_s).toArray();
+    QStringList numbers;
+    for (const QJsonValue& order : orders)
+        numbers.append(order[u"orderNo"_s].toString());
+    numbers.sort();
+    return numbers;
+}
+
+} // namespace
+
+// The demo backend program's store platform, as scripts/run.sh starts it, under the station's own
+// store-platform client on a real socket: the day's orders, ticket lookup and verification, and
+// the return of a counter sale.
+class tst_DemoStorePlatformProgram : public QObject {
+    Q_OBJECT
+
+private:
+    TestFolders m_folders;
+    QProcess m_backend;
+    std::unique_ptr<ProgramGuard> m_guard;
+    std::unique_ptr<QSettings> m_settings;
+    std::unique_ptr<LinuxDataProtection> m_protection;
+    FakeMachineIdentity m_machine;
+    std::unique_ptr<GroupBuyRepository> m_repository;
+    std::unique_ptr<GroupBuyController> m_controller;
+
+    GroupBuyController& c() { return *m_controller; }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_folders.isValid());
+        m_guard = std::make_unique<ProgramGuard>(m_backend);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QVERIFY(startDemoBackend(
+            m_backend, m_folders.root() + u"/backend.env"_s, env, { u"--store-platform-port"_s, u"0"_s }));
+        const QString platform = env.value(u"NORVALY_STORE_PLATFORM_URL"_s);
+        QVERIFY2(platform.startsWith(u"http://127.0.0.1:"_s), qPrintable(platform));
+        qputenv("NORVALY_STORE_PLATFORM_URL", platform.toUtf8());
+        m_settings = std::make_unique<QSettings>(m_folders.root() + u"/organisation.ini"_s, QSettings::IniFormat);
+        m_protection = std::make_unique<LinuxDataProtection>(m_folders.root() + u"/data-protection.key"_s);
+        GroupBuyRepository::Options options;
+        options.protection = { m_protection.get(), &m_machine };
+        m_repository = std::make_unique<GroupBuyRepository>(nullptr, m_settings.get(), nullptr, options);
+        m_controller = std::make_unique<GroupBuyController>(m_repository.get(), m_settings.get());
+        QVERIFY2(c().loginZel(u"demo"_s, u"demo1234"_s), qPrintable(c().errorMessage()));
+        // The demo account has two stores: the cashier picks the first, as the store sheet offers.
+        QVERIFY2(c().switchZelStore(u"demo-store-1"_s), qPrintable(c().errorMessage()));
+    }
+
+    void cleanupTestCase() { qunsetenv("NORVALY_STORE_PLATFORM_URL"); }
+
+    void ordersOfTheDay()
+    {
+        QVERIFY2(c().fetchZelOrders(), qPrintable(c().errorMessage()));
+        QCOMPARE(orderNumbers(c().zelHistoryJson()),
+            (QStringList { u"ZC-DEMO-0001"_s, u"ZO-DEMO-0801"_s, u"ZO-DEMO-0802"_s, u"ZO-DEMO-0803"_s }));
+    }
+
+    void ticketLookups_data()
+    {
+        QTest::addColumn<QString>("ticket");
+        QTest::addColumn<int>("available");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("unused") << u"818DEMO00000801"_s << 2 << QString();
+        QTest::newRow("lower case, one of three used") << u"818demo00000802"_s << 2 << QString();
+        QTest::newRow("unknown") << u"818DEMO00000999"_s << 0 << u"券码不存在"_s;
+    }
+
+    void ticketLookups()
+    {
+        QFETCH(QString, ticket);
+        QFETCH(int, available);
+        QFETCH(QString, error);
+        QCOMPARE(c().fetchDetail(ticket, 0, 3), error.isEmpty());
+        QCOMPARE(c().errorMessage(), error);
+        if (error.isEmpty())
+            QCOMPARE(c().couponAvailableCount(), available);
+    }
+
+    // Verified uses leave the ticket, show in the order's records and come back when revoked.
+    void verifyUsesAndRevokeOne()
+    {
+        const QString ticket = u"818DEMO00000803"_s;
+        QVERIFY(c().fetchDetail(ticket, 0, 3));
+        QVERIFY(!c().useCoupon(ticket, 2, 0, 3));
+        QVERIFY2(c().useCoupon(ticket, 1, 0, 3), qPrintable(c().errorMessage()));
+        QVERIFY(!c().fetchDetail(ticket, 0, 3));
+        QCOMPARE(c().errorMessage(), u"该NorvalyZelmart订单暂无可核销数量"_s);
+
+        QVERIFY2(c().fetchZelOrderDetail(u"ZO-DEMO-0803"_s), qPrintable(c().errorMessage()));
+        const QJsonArray records = objectOf(c().zelSelectedOrderJson())[u"verifyRecords"_s].toArray();
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(records.at(0)[u"quantity"_s].toInt(), 1);
+        QVERIFY2(c().revokeZelVerifyRecord(records.at(0)[u"id"_s].toString(), 1, u"顾客未到店"_s),
+            qPrintable(c().errorMessage()));
+        QVERIFY(c().fetchDetail(ticket, 0, 3));
+        QCOMPARE(c().couponAvailableCount(), 1);
+    }
+
+    // The counter sale is returned once and joins the refund records.
+    void returnTheCounterSale()
+    {
+        const QString items = uR"([{"productId":"p-cola","quantity":1}])"_s;
+        QVERIFY2(
+            c().refundZelRetailOrder(u"ZC-DEMO-0001"_s, items, u"350"_s, QString()), qPrintable(c().errorMessage()));
+        QCOMPARE(objectOf(c().zelBusinessActionJson())[u"amount"_s].toString(), u"3.50"_s);
+        QVERIFY(!c().refundZelRetailOrder(u"ZC-DEMO-0001"_s, items, u"350"_s, QString()));
+        QCOMPARE(c().errorMessage(), u"该订单已退货"_s);
+        QVERIFY(c().fetchZelRefunds());
+        const QJsonArray refunds = objectOf(c().zelRefundsJson())[u"records"_s].toArray();
+        QCOMPARE(refunds.size(), 1);
+        QCOMPARE(refunds.at(0)[u"orderNo"_s].toString(), u"ZC-DEMO-0001"_s);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_DemoStorePlatformProgram)
+#include "tst_DemoStorePlatformProgram.moc"

@@ -1,0 +1,269 @@
+// The demo store platform's orders: a few paid orders of the day with their tickets, which the
+// station looks up and verifies (verify/query, verify/confirm), the verify records and their
+// revocation, and one counter sale that can be returned.
+#include "FakeStorePlatform.h"
+
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QUrlQuery>
+
+namespace {
+
+QString demoOrderYuan(qint64 cents)
+{
+    return QString::number(cents / 100.0, 'f', 2);
+}
+
+QString demoVerifyStatus(int available, int verified)
+{
+    if (available <= 0)
+        return QStringLiteral("verified");
+    return verified > 0 ? QStringLiteral("partial") : QStringLiteral("unverified");
+}
+
+QString demoVerifyStatusText(const QString& status)
+{
+    if (status == QStringLiteral("verified"))
+        return QStringLiteral("已核销");
+    return status == QStringLiteral("partial") ? QStringLiteral("部分核销") : QStringLiteral("待核销");
+}
+
+QJsonObject demoTicketOrder(const QString& id, const QString& ticket, const QString& product, int quantity,
+    int verified, qint64 unitCents, const QDateTime& paidAt)
+{
+    const QString status = demoVerifyStatus(quantity - verified, verified);
+    const QString paid = paidAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return QJsonObject { { QStringLiteral("id"), id }, { QStringLiteral("orderNo"), id },
+        { QStringLiteral("ticketCode"), ticket }, { QStringLiteral("productName"), product },
+        { QStringLiteral("quantity"), quantity }, { QStringLiteral("verifiedQuantity"), verified },
+        { QStringLiteral("availableQuantity"), quantity - verified },
+        { QStringLiteral("orderAmount"), demoOrderYuan(unitCents * quantity) },
+        { QStringLiteral("discountAmount"), QStringLiteral("0.00") },
+        { QStringLiteral("status"), QStringLiteral("paid") },
+        { QStringLiteral("statusText"), QStringLiteral("已支付") },
+        { QStringLiteral("deliveryMode"), QStringLiteral("ticket") },
+        { QStringLiteral("serviceModeText"), QStringLiteral("到店核销") }, { QStringLiteral("verifyStatus"), status },
+        { QStringLiteral("verifyStatusText"), demoVerifyStatusText(status) }, { QStringLiteral("paidAt"), paid },
+        { QStringLiteral("paidAtText"), paid }, { QStringLiteral("createdAt"), paid } };
+}
+
+QJsonObject demoCounterItem(const QString& productId, const QString& name, int quantity, qint64 priceCents)
+{
+    return QJsonObject { { QStringLiteral("productId"), productId }, { QStringLiteral("productName"), name },
+        { QStringLiteral("quantity"), quantity }, { QStringLiteral("price"), demoOrderYuan(priceCents) } };
+}
+
+bool demoOrderMatches(const QJsonObject& order, const QUrlQuery& query)
+{
+    const QString mode = query.queryItemValue(QStringLiteral("deliveryMode"), QUrl::FullyDecoded);
+    if (!mode.isEmpty() && order.value(QStringLiteral("deliveryMode")).toString() != mode)
+        return false;
+    const QString keyword = query.queryItemValue(QStringLiteral("keyword"), QUrl::FullyDecoded);
+    return keyword.isEmpty()
+        || QString::fromUtf8(QJsonDocument(order).toJson(QJsonDocument::Compact))
+               .contains(keyword, Qt::CaseInsensitive);
+}
+
+} // namespace
+
+void FakeStorePlatform::installWholeDemo()
+{
+    installDemo();
+    installDemoRetail();
+    installDemoBusiness();
+    installDemoOrders();
+}
+
+void FakeStorePlatform::installDemoOrders()
+{
+    // Paid earlier today, so the station's "today" range finds them.
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime morning(now.date(), QTime(9, 30));
+    const QDateTime paidAt = morning < now ? morning : now.addSecs(-600);
+    m_demoOrders = QJsonArray { demoTicketOrder(QStringLiteral("ZO-DEMO-0801"), QStringLiteral("818DEMO00000801"),
+                                    QStringLiteral("双人下午茶套餐"), 2, 0, 3990, paidAt),
+        demoTicketOrder(QStringLiteral("ZO-DEMO-0802"), QStringLiteral("818DEMO00000802"), QStringLiteral("精致洗车"),
+            3, 1, 6800, paidAt.addSecs(1200)),
+        demoTicketOrder(QStringLiteral("ZO-DEMO-0803"), QStringLiteral("818DEMO00000803"), QStringLiteral("KTV小包"), 1,
+            0, 16800, paidAt.addSecs(2400)) };
+    const QString counterPaid = paidAt.addSecs(3600).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    m_demoOrders.append(QJsonObject { { QStringLiteral("id"), QStringLiteral("ZC-DEMO-0001") },
+        { QStringLiteral("orderNo"), QStringLiteral("ZC-DEMO-0001") },
+        { QStringLiteral("entryType"), QStringLiteral("offline") },
+        { QStringLiteral("productName"), QStringLiteral("矿泉水550ml 等2件") }, { QStringLiteral("quantity"), 3 },
+        { QStringLiteral("items"),
+            QJsonArray { demoCounterItem(QStringLiteral("p-water"), QStringLiteral("矿泉水550ml"), 2, 200),
+                demoCounterItem(QStringLiteral("p-cola"), QStringLiteral("可乐330ml"), 1, 350) } },
+        { QStringLiteral("orderAmount"), demoOrderYuan(750) }, { QStringLiteral("status"), QStringLiteral("paid") },
+        { QStringLiteral("statusText"), QStringLiteral("已支付") },
+        { QStringLiteral("deliveryMode"), QStringLiteral("none") },
+        { QStringLiteral("serviceModeText"), QStringLiteral("线下收银") },
+        { QStringLiteral("verifyStatus"), QStringLiteral("none") }, { QStringLiteral("paidAt"), counterPaid },
+        { QStringLiteral("paidAtText"), counterPaid }, { QStringLiteral("createdAt"), counterPaid } });
+    // The washed car's first use, verified at the counter this morning.
+    m_demoVerifyRecords = QJsonArray { QJsonObject { { QStringLiteral("id"), QStringLiteral("ZV-DEMO-1") },
+        { QStringLiteral("verifyNo"), QStringLiteral("ZV-DEMO-1") },
+        { QStringLiteral("orderNo"), QStringLiteral("ZO-DEMO-0802") },
+        { QStringLiteral("ticketCode"), QStringLiteral("818DEMO00000802") }, { QStringLiteral("quantity"), 1 },
+        { QStringLiteral("operatorAccount"), QString::fromLatin1(demoAccount) },
+        { QStringLiteral("verifiedAt"), paidAt.addSecs(1800).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) } } };
+    m_demoRevokeRecords = QJsonArray();
+    m_demoVerifySerial = 1;
+
+    const auto checked = [this](std::function<FakeReply(const RecordedRequest&)> answer) {
+        return [this, answer = std::move(answer)](const RecordedRequest& request) {
+            if (const QString problem = openRequestProblem(request); !problem.isEmpty())
+                return rejection(problem);
+            return answer(request);
+        };
+    };
+    setOrdersHandler([this](const RecordedRequest& request) {
+        const QUrlQuery query(request.query);
+        QJsonArray items;
+        // One page holds the whole demo day.
+        if (query.queryItemValue(QStringLiteral("page")).toInt() <= 1) {
+            for (const QJsonValue& order : std::as_const(m_demoOrders)) {
+                if (demoOrderMatches(order.toObject(), query))
+                    items.append(order);
+            }
+        }
+        return FakeReply::json(
+            ok(QJsonObject { { QStringLiteral("items"), items }, { QStringLiteral("total"), items.size() } }));
+    });
+    for (qsizetype i = 0; i < m_demoOrders.size(); ++i) {
+        const QString id = m_demoOrders.at(i).toObject().value(QStringLiteral("id")).toString();
+        route(QStringLiteral("api/open/v1/orders/") + id,
+            checked([this, i](const RecordedRequest&) { return FakeReply::json(ok(m_demoOrders.at(i))); }));
+    }
+    const auto byOrder = [](const QJsonArray& records, const RecordedRequest& request) {
+        const QString keyword = QUrlQuery(request.query).queryItemValue(QStringLiteral("keyword"), QUrl::FullyDecoded);
+        QJsonArray kept;
+        for (const QJsonValue& record : records) {
+            const QJsonObject object = record.toObject();
+            if (keyword.isEmpty() || object.value(QStringLiteral("orderNo")).toString() == keyword
+                || object.value(QStringLiteral("ticketCode")).toString() == keyword)
+                kept.append(object);
+        }
+        return FakeReply::json(ok(QJsonObject { { QStringLiteral("records"), kept } }));
+    };
+    route(QStringLiteral("api/open/v1/verify-records"),
+        checked([this, byOrder](const RecordedRequest& request) { return byOrder(m_demoVerifyRecords, request); }));
+    route(QStringLiteral("api/open/v1/verify-revoke-records"),
+        checked([this, byOrder](const RecordedRequest& request) { return byOrder(m_demoRevokeRecords, request); }));
+    routeDemoRevoke(QStringLiteral("ZV-DEMO-1"));
+
+    route(QStringLiteral("api/open/v1/verify/query"), checked([this](const RecordedRequest& request) {
+        const QString ticket
+            = QUrlQuery(request.query).queryItemValue(QStringLiteral("ticketCode"), QUrl::FullyDecoded).toUpper();
+        const qsizetype index = demoOrderIndex(QStringLiteral("ticketCode"), ticket);
+        if (index < 0)
+            return rejection(QStringLiteral("券码不存在"));
+        return FakeReply::json(
+            ok(QJsonObject { { QStringLiteral("records"), QJsonArray { m_demoOrders.at(index) } } }));
+    }));
+    route(QStringLiteral("api/open/v1/verify/confirm"), checked([this](const RecordedRequest& request) {
+        const QJsonObject body = request.json();
+        const qsizetype index = demoOrderIndex(QStringLiteral("id"), body.value(QStringLiteral("orderId")).toString());
+        if (index < 0
+            || m_demoOrders.at(index).toObject().value(QStringLiteral("ticketCode")).toString()
+                != body.value(QStringLiteral("ticketCode")).toString())
+            return rejection(QStringLiteral("券码与订单不符"));
+        const int quantity = body.value(QStringLiteral("quantity")).toInt();
+        if (quantity <= 0
+            || quantity > m_demoOrders.at(index).toObject().value(QStringLiteral("availableQuantity")).toInt())
+            return rejection(QStringLiteral("可核销数量不足"));
+        changeDemoUses(index, -quantity);
+        const QJsonObject order = m_demoOrders.at(index).toObject();
+        const QString id = QStringLiteral("ZV-DEMO-%1").arg(++m_demoVerifySerial);
+        const QJsonObject record { { QStringLiteral("id"), id }, { QStringLiteral("verifyNo"), id },
+            { QStringLiteral("orderNo"), order.value(QStringLiteral("orderNo")) },
+            { QStringLiteral("ticketCode"), order.value(QStringLiteral("ticketCode")) },
+            { QStringLiteral("quantity"), quantity },
+            { QStringLiteral("operatorAccount"), body.value(QStringLiteral("operatorAccount")) },
+            { QStringLiteral("verifiedAt"),
+                QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) } };
+        m_demoVerifyRecords.prepend(record);
+        routeDemoRevoke(id);
+        return FakeReply::json(ok(QJsonObject { { QStringLiteral("id"), id }, { QStringLiteral("verifyNo"), id },
+            { QStringLiteral("orderNo"), order.value(QStringLiteral("orderNo")) },
+            { QStringLiteral("verifiedQuantity"), quantity } }));
+    }));
+
+    // The counter sale is returned once, whole or in part.
+    route(QStringLiteral("api/open/v1/cashier/orders/ZC-DEMO-0001/refunds"),
+        checked([this](const RecordedRequest& request) {
+            const qsizetype index = demoOrderIndex(QStringLiteral("id"), QStringLiteral("ZC-DEMO-0001"));
+            QJsonObject order = m_demoOrders.at(index).toObject();
+            if (order.value(QStringLiteral("status")).toString() == QStringLiteral("refunded"))
+                return rejection(QStringLiteral("该订单已退货"));
+            const QJsonObject body = request.json();
+            const qint64 cents = body.contains(QStringLiteral("amountCents"))
+                ? body.value(QStringLiteral("amountCents")).toInteger()
+                : qRound64(order.value(QStringLiteral("orderAmount")).toString().toDouble() * 100);
+            order.insert(QStringLiteral("status"), QStringLiteral("refunded"));
+            order.insert(QStringLiteral("statusText"), QStringLiteral("已退货"));
+            m_demoOrders.replace(index, order);
+            const QJsonObject refund { { QStringLiteral("refundNo"),
+                                           QStringLiteral("RF-DEMO-%1").arg(m_demoRefunds.size() + 1) },
+                { QStringLiteral("orderNo"), order.value(QStringLiteral("orderNo")) },
+                { QStringLiteral("productName"), order.value(QStringLiteral("productName")) },
+                { QStringLiteral("amount"), demoOrderYuan(cents) }, { QStringLiteral("amountCents"), cents },
+                { QStringLiteral("reason"), body.value(QStringLiteral("reason")) },
+                { QStringLiteral("operatorAccount"), body.value(QStringLiteral("operatorAccount")) },
+                { QStringLiteral("status"), QStringLiteral("success") },
+                { QStringLiteral("statusText"), QStringLiteral("成功") } };
+            m_demoRefunds.prepend(refund);
+            return FakeReply::json(ok(refund));
+        }));
+}
+
+qsizetype FakeStorePlatform::demoOrderIndex(const QString& key, const QString& value) const
+{
+    for (qsizetype i = 0; i < m_demoOrders.size(); ++i) {
+        if (!value.isEmpty() && m_demoOrders.at(i).toObject().value(key).toString() == value)
+            return i;
+    }
+    return -1;
+}
+
+void FakeStorePlatform::changeDemoUses(qsizetype index, int change)
+{
+    QJsonObject order = m_demoOrders.at(index).toObject();
+    const int available = order.value(QStringLiteral("availableQuantity")).toInt() + change;
+    const int verified = order.value(QStringLiteral("verifiedQuantity")).toInt() - change;
+    const QString status = demoVerifyStatus(available, verified);
+    order.insert(QStringLiteral("availableQuantity"), available);
+    order.insert(QStringLiteral("verifiedQuantity"), verified);
+    order.insert(QStringLiteral("verifyStatus"), status);
+    order.insert(QStringLiteral("verifyStatusText"), demoVerifyStatusText(status));
+    m_demoOrders.replace(index, order);
+}
+
+void FakeStorePlatform::routeDemoRevoke(const QString& recordId)
+{
+    route(QStringLiteral("api/open/v1/verify-records/%1/revoke").arg(recordId),
+        [this, recordId](const RecordedRequest& request) {
+            if (const QString problem = openRequestProblem(request); !problem.isEmpty())
+                return rejection(problem);
+            qsizetype at = -1;
+            for (qsizetype i = 0; i < m_demoVerifyRecords.size(); ++i) {
+                if (m_demoVerifyRecords.at(i).toObject().value(QStringLiteral("id")).toString() == recordId)
+                    at = i;
+            }
+            if (at < 0)
+                return rejection(QStringLiteral("核销记录已撤销"));
+            const QJsonObject record = m_demoVerifyRecords.takeAt(at).toObject();
+            const qsizetype index
+                = demoOrderIndex(QStringLiteral("orderNo"), record.value(QStringLiteral("orderNo")).toString());
+            if (index >= 0)
+                changeDemoUses(index, record.value(QStringLiteral("quantity")).toInt());
+            const QString revokeNo = QStringLiteral("ZX-DEMO-%1").arg(++m_demoVerifySerial);
+            QJsonObject revoke = record;
+            revoke.insert(QStringLiteral("id"), revokeNo);
+            revoke.insert(QStringLiteral("revokeNo"), revokeNo);
+            revoke.insert(QStringLiteral("verifyRecordId"), recordId);
+            revoke.insert(QStringLiteral("reason"), request.json().value(QStringLiteral("reason")));
+            m_demoRevokeRecords.prepend(revoke);
+            return FakeReply::json(ok(QJsonObject { { QStringLiteral("revokeNo"), revokeNo } }));
+        });
+}
