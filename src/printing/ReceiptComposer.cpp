@@ -180,6 +180,16 @@ public:
         const qsizetype headSize = label.size() + colon.size();
         const int firstWidth = std::max(m_measures.textWidth - textColumns(label) - 2, 1);
         const int restWidth = std::max(m_measures.textWidth - 2 * int(headSize), 1);
+        // A number or code that does not fit beside its label but fits a line of its own goes
+        // there whole: cut under the label, its last digits would stand alone on a line.
+        const int columns = textColumns(trimmed);
+        const bool code = std::all_of(
+            trimmed.cbegin(), trimmed.cend(), [](QChar c) { return c.unicode() > 32 && c.unicode() < 128; });
+        if (code && columns > firstWidth && columns <= m_measures.textWidth) {
+            dataLine(label, colon, QStringView());
+            dataLine(QStringView(), QStringView(), trimmed);
+            return;
+        }
         qsizetype pos = 0;
         dataLine(label, colon, takeChunk(trimmed, pos, firstWidth));
         if (pos >= trimmed.size())

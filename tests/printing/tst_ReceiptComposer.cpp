@@ -79,9 +79,9 @@ private slots:
             "订单号：1234567890123",
             "消费金额：123.45",
             "支付方式：微信支付",
-            // 12 columns of head leave 18 for the value; the rest lines up under it.
-            "支付流水号：420000123420240501",
-            ideographicSpaces(6) + "1234567890",
+            // 12 columns of head leave 18 for the value: a longer code takes a line of its own.
+            "支付流水号：",
+            "4200001234202405011234567890",
             "微信订单号：T20240501",
             "终端号：12****78",
             "终端：前台一号",
@@ -712,6 +712,42 @@ private slots:
         QCOMPARE(textColumns(QStringLiteral("中文：")), 6);
         QCOMPARE(textColumns(QStringLiteral("\u3000é")), 4);
         QCOMPARE(textColumns(QString::fromUtf8("😀")), 2);
+    }
+
+    // A code too long to stand beside its label is never cut so that a few digits stand alone:
+    // it moves whole onto a line of its own when one holds it, else it is cut under the value.
+    void longCodeRows_data()
+    {
+        QTest::addColumn<int>("paper");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QStringList>("lines");
+        const QString wechat = QStringLiteral("微信订单号：");
+        const QString digits28 = QStringLiteral("4200002026121500037123456789");
+        QTest::newRow("fits beside its label") << 58 << digits28.left(18) << QStringList { wechat + digits28.left(18) };
+        QTest::newRow("one digit too many") << 58 << digits28.left(19) << QStringList { wechat, digits28.left(19) };
+        QTest::newRow("a whole line") << 58 << digits28 + "12" << QStringList { wechat, digits28 + "12" };
+        QTest::newRow("wide paper") << 80 << digits28 << QStringList { wechat + digits28 };
+        const QString digits31 = digits28 + digits28.left(3);
+        QTest::newRow("longer than a line, cut under the value")
+            << 58 << digits31 << QStringList { wechat + digits31.left(18), ideographicSpaces(6) + digits31.mid(18) };
+        QTest::newRow("text with blanks, cut under the value")
+            << 58 << QStringLiteral("WX 2026 1215 0003 7123 4567")
+            << QStringList { wechat + QStringLiteral("WX 2026 1215 0003 "),
+                   ideographicSpaces(6) + QStringLiteral("7123 4567") };
+    }
+    void longCodeRows()
+    {
+        QFETCH(int, paper);
+        QFETCH(QString, code);
+        QFETCH(QStringList, lines);
+        PaymentReceiptData data;
+        data.paymentMethod = QStringLiteral("微信");
+        data.thirdPartyOrderNo = code;
+        const QStringList printed = composePaymentReceiptScript(data, merchantOnly(paper)).split('\n');
+        const qsizetype first = printed.indexOf(lines.constFirst());
+        QVERIFY2(first >= 0, qPrintable(printed.join('\n')));
+        QCOMPARE(printed.mid(first, lines.size()), lines);
+        QVERIFY2(!printed.value(first + lines.size()).startsWith(QChar(0x3000)), "no further continuation line");
     }
 
     // A character outside the basic plane is never cut in half at a line end.

@@ -172,7 +172,8 @@ private slots:
         data.discountCents = 345;
         data.paymentMethod = QStringLiteral("微信支付");
         data.payTime = QStringLiteral("2024-05-01 12:30:45");
-        data.tradeNo = QStringLiteral("4200001234202405011234567890ABCDEFGHIJKLMN");
+        // Longer than a whole line on either paper, so it is cut under the value.
+        data.tradeNo = QStringLiteral("4200001234202405011234567890ABCDEFGHIJKLMNOPQRST");
         data.terminalCode = QStringLiteral("12345678");
         data.cashier = QStringLiteral("小王");
         ReceiptOptions options;
