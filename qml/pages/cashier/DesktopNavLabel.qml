@@ -30,14 +30,16 @@ Item {
         }
 
         Text {
+            objectName: "navLabelText"
             anchors.verticalCenter: parent.verticalCenter
             width: parent.width - x
             text: face.text
             font.pixelSize: face.compact ? 12 : 15
             font.bold: face.checked
-            // A long label ("Zelmart后台") takes a second line in the narrow rail rather than being cut.
-            wrapMode: Text.Wrap
-            maximumLineCount: 2
+            // A long label ("Zelmart后台") gets a little smaller in the narrow rail rather than
+            // breaking inside its word or being cut.
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: 9
             elide: Text.ElideRight
             color: face.checked ? face.page.accentColor : face.page.secondaryTextColor
             Accessible.ignored: true

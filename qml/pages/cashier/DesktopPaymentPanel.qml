@@ -146,51 +146,61 @@ Rectangle {
             Layout.fillWidth: true
             spacing: 8
 
+            // Half the row whether or not a message stands in the other half, so it does not jump.
             AmountResetButton {
                 id: resetButton
 
                 Layout.fillWidth: true
+                Layout.preferredWidth: 1
                 Layout.preferredHeight: 30
                 page: panel.page
                 textSize: 15
             }
 
-            Text {
-                id: desktopCashierInlineMessage
-
-                function announceIfNeeded() {
-                    const message = text
-                    if (!panel.page.shouldAnnounceCashierInlineMessage(message, true))
-                        return
-                    Qt.callLater(function () {
-                        if (!desktopCashierInlineMessage.visible)
-                            return
-                        if (!panel.page.pageModalPopupOpen())
-                            desktopCashierInlineMessage.forceActiveFocus(Qt.OtherFocusReason)
-                        panel.page.announce(message)
-                    })
-                }
-
+            Item {
                 Layout.fillWidth: true
-                visible: text.length > 0
-                text: panel.page.cashierInlineMessageText()
-                color: "#e53935"
-                font.pixelSize: 12
-                elide: Text.ElideRight
-                horizontalAlignment: Text.AlignRight
-                activeFocusOnTab: visible
-                Accessible.role: Accessible.AlertMessage
-                Accessible.name: qsTr("提示信息，") + text
-                Accessible.focusable: visible
-                onTextChanged: announceIfNeeded()
+                Layout.preferredWidth: 1
+                Layout.fillHeight: true
+                Accessible.ignored: true
 
-                FocusRing {
-                    backdrop: panel.page.surfaceColor
-                    ownerRadius: 4
-                }
-                onVisibleChanged: {
-                    if (visible)
-                        announceIfNeeded()
+                Text {
+                    id: desktopCashierInlineMessage
+
+                    function announceIfNeeded() {
+                        const message = text
+                        if (!panel.page.shouldAnnounceCashierInlineMessage(message, true))
+                            return
+                        Qt.callLater(function () {
+                            if (!desktopCashierInlineMessage.visible)
+                                return
+                            if (!panel.page.pageModalPopupOpen())
+                                desktopCashierInlineMessage.forceActiveFocus(Qt.OtherFocusReason)
+                            panel.page.announce(message)
+                        })
+                    }
+
+                    anchors.fill: parent
+                    visible: text.length > 0
+                    text: panel.page.cashierInlineMessageText()
+                    color: "#e53935"
+                    font.pixelSize: 12
+                    verticalAlignment: Text.AlignVCenter
+                    elide: Text.ElideRight
+                    horizontalAlignment: Text.AlignRight
+                    activeFocusOnTab: visible
+                    Accessible.role: Accessible.AlertMessage
+                    Accessible.name: qsTr("提示信息，") + text
+                    Accessible.focusable: visible
+                    onTextChanged: announceIfNeeded()
+
+                    FocusRing {
+                        backdrop: panel.page.surfaceColor
+                        ownerRadius: 4
+                    }
+                    onVisibleChanged: {
+                        if (visible)
+                            announceIfNeeded()
+                    }
                 }
             }
         }

@@ -221,14 +221,16 @@ Item {
                     }
                 }
 
+                // "门店 - 收银台" as two lines, shop over terminal, rather than broken mid-name.
                 Text {
+                    objectName: "railTerminalText"
                     Layout.fillWidth: true
-                    text: shell.page.terminalSelectorText()
+                    text: shell.page.terminalSelectorText().replace(" - ", "\n")
                     font.pixelSize: 12
                     color: shell.page.disabledTextColor
                     wrapMode: Text.Wrap
                     Accessible.role: Accessible.StaticText
-                    Accessible.name: text
+                    Accessible.name: shell.page.terminalSelectorText()
                 }
             }
         }

@@ -167,50 +167,59 @@ Flickable {
                     enabled: !tab.qrShown
                     spacing: 10
 
+                    // Half the row whether or not a message stands in the other half, so it does not jump.
                     AmountResetButton {
                         Layout.fillWidth: true
+                        Layout.preferredWidth: 1
                         page: tab.page
                         textSize: 18
                     }
 
-                    Text {
-                        id: mobileCashierInlineMessage
-
-                        function announceIfNeeded() {
-                            const message = text
-                            if (!tab.page.shouldAnnounceCashierInlineMessage(message, false))
-                                return
-                            Qt.callLater(function () {
-                                if (!mobileCashierInlineMessage.visible)
-                                    return
-                                mobileCashierInlineMessage.forceActiveFocus(Qt.OtherFocusReason)
-                                tab.page.announce(message)
-                            })
-                        }
-
+                    Item {
                         Layout.fillWidth: true
-                        visible: text.length > 0
-                        text: tab.page.cashierInlineMessageText()
-                        color: "#e53935"
-                        font.pixelSize: 14
-                        wrapMode: Text.Wrap
-                        horizontalAlignment: Text.AlignRight
-                        activeFocusOnTab: visible
-                        Accessible.role: Accessible.AlertMessage
-                        Accessible.name: qsTr("提示信息，") + text
-                        Accessible.focusable: visible
-                        onTextChanged: announceIfNeeded()
-                        // A message that goes away hands its focus to the amount it was about.
-                        onVisibleChanged: {
-                            if (visible)
-                                announceIfNeeded()
-                            else if (activeFocus)
-                                amountDisplay.forceActiveFocus(Qt.OtherFocusReason)
-                        }
+                        Layout.preferredWidth: 1
+                        implicitHeight: mobileCashierInlineMessage.visible ? mobileCashierInlineMessage.implicitHeight : 0
+                        Accessible.ignored: true
 
-                        FocusRing {
-                            backdrop: tab.page.surfaceColor
-                            ownerRadius: 4
+                        Text {
+                            id: mobileCashierInlineMessage
+
+                            function announceIfNeeded() {
+                                const message = text
+                                if (!tab.page.shouldAnnounceCashierInlineMessage(message, false))
+                                    return
+                                Qt.callLater(function () {
+                                    if (!mobileCashierInlineMessage.visible)
+                                        return
+                                    mobileCashierInlineMessage.forceActiveFocus(Qt.OtherFocusReason)
+                                    tab.page.announce(message)
+                                })
+                            }
+
+                            width: parent.width
+                            visible: text.length > 0
+                            text: tab.page.cashierInlineMessageText()
+                            color: "#e53935"
+                            font.pixelSize: 14
+                            wrapMode: Text.Wrap
+                            horizontalAlignment: Text.AlignRight
+                            activeFocusOnTab: visible
+                            Accessible.role: Accessible.AlertMessage
+                            Accessible.name: qsTr("提示信息，") + text
+                            Accessible.focusable: visible
+                            onTextChanged: announceIfNeeded()
+                            // A message that goes away hands its focus to the amount it was about.
+                            onVisibleChanged: {
+                                if (visible)
+                                    announceIfNeeded()
+                                else if (activeFocus)
+                                    amountDisplay.forceActiveFocus(Qt.OtherFocusReason)
+                            }
+
+                            FocusRing {
+                                backdrop: tab.page.surfaceColor
+                                ownerRadius: 4
+                            }
                         }
                     }
                 }

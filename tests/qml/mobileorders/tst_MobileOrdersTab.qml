@@ -271,7 +271,11 @@ PromptTestCase {
         const page = makePage(data.width)
         const list = page.narrowShell.ordersTab.ordersListView
         const item = paymentRow(list, page, data.id)
-        compare(item.height, data.height)
+        // A wide row is at least its kind's height, taller when its lines need more.
+        if (data.cells > 0)
+            verify(item.height >= data.height, item.height + " for " + data.height)
+        else
+            compare(item.height, data.height)
         const cells = shownCells(item)
         compare(cells.length, data.cells)
         if (data.cells === 5)

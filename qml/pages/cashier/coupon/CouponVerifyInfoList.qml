@@ -1,9 +1,10 @@
 import QtQuick
 import MerloApp
 
-// The detail rows of a looked-up coupon. The row to start at (the product) registers itself as
-// the page's product focus item of its target, so a lookup can move the screen reader there.
-Column {
+// The detail rows of a looked-up coupon, in one or more columns. The row to start at (the
+// product) registers itself as the page's product focus item of its target, so a lookup can move
+// the screen reader there.
+Flow {
     id: list
 
     required property CashierPage page
@@ -14,6 +15,10 @@ Column {
     // "sheet", "desktop" or empty.
     property string focusTarget: ""
     property var nextTabTarget: null
+    // The compact desktop panel is short: where it is wide enough, two columns show every row
+    // instead of cutting the last ones.
+    property int columns: compact && width >= 380 ? 2 : 1
+    readonly property real rowWidth: Math.floor((width - (columns - 1) * spacing) / Math.max(1, columns))
 
     spacing: compact ? 3 : 6
     Accessible.ignored: true
@@ -75,7 +80,7 @@ Column {
 
             required property var modelData
 
-            width: modelData.owner.width
+            width: modelData.owner.rowWidth
             page: modelData.owner.page
             label: String(modelData.row.label)
             value: String(modelData.row.value)

@@ -281,7 +281,13 @@ Rectangle {
             }
         }
 
+        // A row's fixed widths add up to its least width: in a 1024 px window the panel is about
+        // 400 px wide, so its buttons there are narrower than the 1366 px window's.
         RowLayout {
+            id: actionRow
+
+            readonly property bool narrow: panel.width < 520
+
             Layout.fillWidth: true
             visible: panel.loaded
             spacing: 6
@@ -289,7 +295,7 @@ Rectangle {
             StandardTextField {
                 id: mobileField
 
-                Layout.minimumWidth: 180
+                Layout.minimumWidth: actionRow.narrow ? 90 : 180
                 Layout.preferredWidth: 260
                 Layout.fillWidth: true
                 Layout.preferredHeight: 36
@@ -333,7 +339,7 @@ Rectangle {
             StandardTextField {
                 id: countField
 
-                Layout.preferredWidth: 46
+                Layout.preferredWidth: actionRow.narrow ? 40 : 46
                 Layout.preferredHeight: 36
                 horizontalAlignment: TextInput.AlignHCenter
                 text: panel.page.couponVerifyCountText
@@ -376,7 +382,7 @@ Rectangle {
             ActionButton {
                 id: cancelButton
 
-                Layout.preferredWidth: 90
+                Layout.preferredWidth: actionRow.narrow ? 64 : 90
                 Layout.preferredHeight: 36
                 page: panel.page
                 secondary: true
@@ -391,7 +397,7 @@ Rectangle {
             ActionButton {
                 id: confirmButton
 
-                Layout.preferredWidth: 132
+                Layout.preferredWidth: actionRow.narrow ? 100 : 132
                 Layout.preferredHeight: 36
                 page: panel.page
                 font.pixelSize: 15

@@ -169,13 +169,15 @@ Item {
                 DesktopTableCell { page: control.page; weight: control.weightAt(1); text: "¥ " + control.page.formatYuan(control.page.orderAmountYuan(control.row)) }
                 DesktopTableCell { page: control.page; weight: control.weightAt(2); text: "¥ " + control.page.formatYuan(control.page.orderCouponYuan(control.row)) }
                 DesktopTableCell { page: control.page; weight: control.weightAt(3); text: "¥ " + control.page.formatYuan(control.page.orderNetYuan(control.row)) }
-                // In a narrow window the status and the times break at their space onto a second line.
+                // In a narrow window the status and the times break at their space onto a second line;
+                // a refund's amount keeps its unit ("有退款" over "68.80元", never "元" alone).
                 DesktopTableCell {
+                    objectName: "statusCell"
                     page: control.page
                     weight: control.weightAt(4)
                     maxLines: 2
                     cellWrapMode: Text.Wrap
-                    text: control.page.orderStatusText(control.row)
+                    text: control.page.orderStatusText(control.row).replace(/(\d)元$/, "$1\u2060元")
                     color: control.page.orderStatusColor(control.row)
                     bold: true
                 }

@@ -70,7 +70,10 @@ Button {
             page.scrollMobileDetailList(listOwner, direction)
     }
 
-    implicitHeight: Texts.rowHeight(page, orderKind, record, wide)
+    // The kind's usual height, taller when the row's lines need more (the wide payment row's time
+    // line under two rows of cells would otherwise run over the card's border).
+    implicitHeight: Math.max(Texts.rowHeight(page, orderKind, record, wide),
+                             implicitContentHeight + topPadding + bottomPadding)
     leftPadding: 14
     rightPadding: 14
     topPadding: wide ? 12 : 10

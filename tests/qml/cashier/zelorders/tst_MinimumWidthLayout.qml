@@ -142,8 +142,9 @@ PromptTestCase {
         }
         if (data.kind !== 0)
             return
-        // A payment row's method pill, times and status ("有退款 12.50元") show whole.
-        for (const whole of ["微信", "支付宝", "2024-03-01 08:00:00", "2024-03-01 09:00:03", "有退款 12.50元"]) {
+        // A payment row's method pill, times and status ("有退款 12.50元", its amount joined to its
+        // unit by an invisible word joiner) show whole.
+        for (const whole of ["微信", "支付宝", "2024-03-01 08:00:00", "2024-03-01 09:00:03", "有退款 12.50\u2060元"]) {
             const texts = shownNamed(table.listView, whole)
             verify(texts.length > 0, whole + " is shown")
             for (const text of texts)
