@@ -1206,6 +1206,7 @@ Item {
     function groupActualAmountText(row) { return GroupRows.groupActualAmountText(row) }
     function groupOrderAccessibleText(row) { return GroupRows.groupOrderAccessibleText(row, groupOrderStatusText(row)) }
     function complaintOrderAccessibleText(row) { return GroupRows.complaintOrderAccessibleText(row) }
+    function complaintRowStatusText(row) { return GroupRows.complaintRowStatusText(row) }
     function buildGroupSummary(rows) {
         return GroupRows.buildGroupSummary(rows, averageTicketExcludeCents(), orderControllerObject())
     }
