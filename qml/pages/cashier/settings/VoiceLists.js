@@ -156,10 +156,14 @@ function voiceIndex(page, mode) {
 }
 
 // Like any edit of the pane: the replacement is stored by the sheet's save, and dropped by its cancel.
+// The replacement is the voice the engine speaks with when none is chosen (the station's Mandarin
+// voice), else the first one.
 function ensureVoice(page, mode) {
     const voices = currentVoices(page, mode)
-    if (voices.length > 0 && indexOfName(voices, selectedVoiceName(page, mode)) < 0)
-        setVoiceName(page, mode, voices[0].name)
+    if (voices.length === 0 || indexOfName(voices, selectedVoiceName(page, mode)) >= 0)
+        return
+    const preferred = voices.find(function (voice) { return voice && voice["default"] === true })
+    setVoiceName(page, mode, (preferred || voices[0]).name)
 }
 
 function selectSystemVoice(page, setting, voiceName) {
