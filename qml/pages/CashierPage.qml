@@ -2408,6 +2408,8 @@ Item {
     function showPermissionRationale(action, title, message) {
         PermissionFlow.showRationale(page, action, title, message)
     }
+    // The one notice that tells a message and reads it out as it opens.
+    function showPermissionNotice(message) { PermissionFlow.showNotice(page, message) }
     function requestNotificationWithRationale() { PermissionFlow.requestNotification(page) }
     function openBatteryOptimizationWithRationale() { PermissionFlow.showKnownRationale(page, "battery") }
     function openAutostartWithRationale() { PermissionFlow.showKnownRationale(page, "autostart") }

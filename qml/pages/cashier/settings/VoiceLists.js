@@ -229,6 +229,5 @@ function testSpeech(page, groupBuy) {
         message = reader ? "语音测试失败，请确认对应读屏软件已运行，并在读屏软件内配置好语音。"
                          : "语音测试失败，请检查播报模式、系统音量和语音引擎设置。"
     // The notice reads its message out as it opens.
-    page.permissionMessage = message
-    page.permissionNotice.open()
+    page.showPermissionNotice(message)
 }

@@ -238,10 +238,13 @@ PromptTestCase {
         const shown = []
         const page = {
             androidPlatform: false, permissionMessage: "",
-            permissionNotice: { open: () => shown.push("notice") },
             announce: text => shown.push(text),
             feedback: () => ({ testSpeech: () => false, testGroupBuySpeech: () => false }),
             settingsObject: () => ({ speechMode: data.mode, groupBuySpeechMode: data.mode })
+        }
+        page.showPermissionNotice = function (message) {
+            page.permissionMessage = message
+            shown.push("notice")
         }
         VoiceLists.testSpeech(page, data.groupBuy)
         compare(page.permissionMessage, data.message)
