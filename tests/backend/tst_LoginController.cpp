@@ -972,7 +972,8 @@ private slots:
     // without remembering the password does not save it, yet it is the current one.
     void currentAccountIsTheSignedInOne()
     {
-        const QString aliceId = m_store->saveAccount(QStringLiteral("alice"), QStringLiteral("alice-pw"), QString(), true);
+        const QString aliceId
+            = m_store->saveAccount(QStringLiteral("alice"), QStringLiteral("alice-pw"), QString(), true);
         const QString bobId = m_store->saveAccount(QStringLiteral("bob"), QStringLiteral("bob-pw"), QString(), false);
         const auto controller = makeController();
         controller->setRememberPassword(false);

@@ -335,7 +335,8 @@ private slots:
         QVERIFY(closed.listen(QHostAddress::LocalHost));
         const quint16 port = closed.serverPort();
         closed.close();
-        qputenv("NORVALY_UPDATE_MANIFEST_URL", QStringLiteral("http://127.0.0.1:%1/update-manifest.json").arg(port).toLocal8Bit());
+        qputenv("NORVALY_UPDATE_MANIFEST_URL",
+            QStringLiteral("http://127.0.0.1:%1/update-manifest.json").arg(port).toLocal8Bit());
         auto controller = makeController();
         QSignalSpy notices(controller.get(), &UpdateController::updateNoticeRequested);
         controller->checkForUpdates(true);

@@ -117,9 +117,9 @@ private slots:
         synthesizer.setDefaultVoiceId(QStringLiteral("sit/cmn"));
         voices = QJsonDocument::fromJson(listSapiVoicesJson(synthesizer).toUtf8()).array();
         QCOMPARE(voices.size(), 3);
-        QCOMPARE(voices[0].toObject().value(QStringLiteral("default")), QJsonValue());
+        QVERIFY(!voices[0].toObject().contains(QStringLiteral("default")));
         QCOMPARE(voices[1].toObject().value(QStringLiteral("default")), QJsonValue(true));
-        QCOMPARE(voices[2].toObject().value(QStringLiteral("default")), QJsonValue());
+        QVERIFY(!voices[2].toObject().contains(QStringLiteral("default")));
     }
 
     void voiceListFailures()

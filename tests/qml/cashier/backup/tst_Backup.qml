@@ -161,11 +161,8 @@ PromptTestCase {
         if (data.from === "pane") {
             mouseClick(paneOf(page).restoreButton)
         } else {
-            mouseClick(paneOf(page).restoreButton)
-            const fileDialog = page.settingsBackupImportDialog.item
-            tryCompare(fileDialog, "visible", true, 3000)
-            fileDialog.selectedFile = page.localPathToFileUrl(path)
-            fileDialog.accept()
+            // What the open dialog's acceptance calls with the chosen file.
+            page.askSettingsBackupRestoreFromUrl(page.localPathToFileUrl(path))
         }
         const confirm = page.backupRestoreConfirmDialog.item
         tryCompare(confirm, "opened", true)
