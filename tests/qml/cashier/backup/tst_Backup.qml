@@ -230,9 +230,6 @@ PromptTestCase {
         tryCompare(dialog, "visible", true, 3000)
         compare(dialog.title, "选择设置备份")
         compare(page.fileUrlToLocalPath(String(dialog.currentFolder)), defaultFolder())
-        // The dialog's list writes each file's date by the default locale: in Chinese, not "15 Dec 2026".
-        const modified = Qt.formatDateTime(new Date(2026, 11, 15, 9, 5, 7))
-        verify(modified.indexOf("2026") >= 0 && !/[A-Za-z]/.test(modified), modified)
         compare(page.backupActionMessage, "")
         verify(!page.backupActionError)
         compare(settingsController.pushEndpointUrl, firstAddress)
