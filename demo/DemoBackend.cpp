@@ -119,8 +119,39 @@ QDateTime DemoBackend::now() const
 bool DemoBackend::authorized(const RecordedRequest& request) const
 {
     // The merchant API takes the raw token, without a scheme word.
-    return request.header("Authorization") == QByteArray(DemoAccount::accessToken);
+    return !accountOf(request).isEmpty();
 }
+
+QString DemoBackend::accountOf(const RecordedRequest& request)
+{
+    const QByteArray token = request.header("Authorization");
+    if (token == QByteArray(DemoAccount::accessToken))
+        return QString::fromLatin1(DemoAccount::account);
+    if (token == QByteArray(DemoAccount::clerkAccessToken))
+        return QString::fromLatin1(DemoAccount::clerkAccount);
+    return {};
+}
+
+QString DemoBackend::passwordOf(const QString& account) const
+{
+    if (account == QLatin1String(DemoAccount::account))
+        return m_password;
+    if (account == QLatin1String(DemoAccount::clerkAccount))
+        return QString::fromLatin1(DemoAccount::clerkPassword);
+    return {};
+}
+
+namespace {
+
+QJsonObject tokensOf(bool clerk)
+{
+    return { { QStringLiteral("accessToken"),
+                 QLatin1String(clerk ? DemoAccount::clerkAccessToken : DemoAccount::accessToken) },
+        { QStringLiteral("refreshToken"),
+            QLatin1String(clerk ? DemoAccount::clerkRefreshToken : DemoAccount::refreshToken) } };
+}
+
+} // namespace
 
 void DemoBackend::installAccount()
 {
@@ -133,19 +164,19 @@ void DemoBackend::installAccount()
             && password == QLatin1String(DemoAccount::clerkPassword);
         if (!merchant && !clerk)
             return refused(QStringLiteral(u"账号或密码错误"), 1001);
-        return ok(QJsonObject { { QStringLiteral("accessToken"), QLatin1String(DemoAccount::accessToken) },
-            { QStringLiteral("refreshToken"), QLatin1String(DemoAccount::refreshToken) } });
+        return ok(tokensOf(clerk));
     });
     m_server.setHandler("POST", QStringLiteral("/user/refresh-token"), [](const RecordedRequest& request) {
-        if (request.json().value(QStringLiteral("refreshToken")).toString() != QLatin1String(DemoAccount::refreshToken))
+        const QString token = request.json().value(QStringLiteral("refreshToken")).toString();
+        const bool clerk = token == QLatin1String(DemoAccount::clerkRefreshToken);
+        if (!clerk && token != QLatin1String(DemoAccount::refreshToken))
             return refused(QStringLiteral(u"登录已失效，请重新登录"), -1);
-        return ok(QJsonObject { { QStringLiteral("accessToken"), QLatin1String(DemoAccount::accessToken) },
-            { QStringLiteral("refreshToken"), QLatin1String(DemoAccount::refreshToken) } });
+        return ok(tokensOf(clerk));
     });
     m_server.setHandler("GET", QStringLiteral("/user/info/client"), [this](const RecordedRequest& request) {
         if (!authorized(request))
             return refused(QStringLiteral(u"登录已失效，请重新登录"), -101);
-        return ok(QJsonObject { { QStringLiteral("username"), QLatin1String(DemoAccount::account) },
+        return ok(QJsonObject { { QStringLiteral("username"), accountOf(request) },
             { QStringLiteral("nickname"), QStringLiteral(u"演示商户") },
             { QStringLiteral("shopName"), QString::fromUtf8(DemoAccount::shopName) } });
     });
@@ -212,6 +243,7 @@ FakeReply DemoBackend::createPayment(const RecordedRequest& request, const QStri
             return refused(QStringLiteral(u"付款码无效，请顾客刷新付款码"));
         DemoOrder& order = m_day->createOrder(cents, method, now());
         order.authCode = code;
+        order.cashier = accountOf(request);
         // The customer's wallet takes the money at once; its confirmation follows the answer.
         m_day->settle(order, now());
         const QJsonObject answer = m_day->orderJson(order);
@@ -230,6 +262,7 @@ FakeReply DemoBackend::createPayment(const RecordedRequest& request, const QStri
         method = body.value(QStringLiteral("misType")).toInt() == 2 ? QStringLiteral("lakala_mis_scan")
                                                                     : QStringLiteral("lakala_mis_card");
     DemoOrder& order = m_day->createOrder(cents, method, now());
+    order.cashier = accountOf(request);
     QJsonObject answer = m_day->orderJson(order);
     if (kind == QLatin1String("qrCode")) {
         order.qrLink = QStringLiteral("weixin://wxpay/bizpayurl?pr=DEMO%1").arg(order.id);
@@ -521,7 +554,9 @@ QJsonObject DemoBackend::pushAnswer(const QJsonObject& message)
     QJsonObject answer { { QStringLiteral("_type"), type },
         { QStringLiteral("_requestId"), message.value(QStringLiteral("_requestId")) } };
     if (type == QLatin1String("login")) {
-        const bool known = message.value(QStringLiteral("token")).toString() == QLatin1String(DemoAccount::accessToken);
+        const QString token = message.value(QStringLiteral("token")).toString();
+        const bool known
+            = token == QLatin1String(DemoAccount::accessToken) || token == QLatin1String(DemoAccount::clerkAccessToken);
         answer.insert(QStringLiteral("code"), known ? 0 : -1);
         answer.insert(QStringLiteral("msg"), known ? QStringLiteral("ok") : QStringLiteral(u"登录已失效"));
         return answer;
@@ -547,6 +582,11 @@ QJsonObject DemoBackend::pushAnswer(const QJsonObject& message)
 
 void DemoBackend::serveReminders(FakeReminderService& reminders)
 {
+    // The station sends the merchant session's token: the password is that account's.
+    reminders.setPasswordCheck([this](const RecordedRequest& request, const QString& password) {
+        const QString account = accountOf(request);
+        return !account.isEmpty() && password == passwordOf(account);
+    });
     reminders.installDemo(QString::number(DemoAccount::shopId), QString::fromUtf8(DemoAccount::shopName),
         QString::fromLatin1(DemoAccount::account), QString::fromLatin1(DemoAccount::password),
         [this](const QString& sourceOrderId) {

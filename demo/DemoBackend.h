@@ -58,6 +58,9 @@ private:
     void pushGroupBuy(const QJsonObject& record);
     QJsonObject pushAnswer(const QJsonObject& message);
     bool authorized(const RecordedRequest& request) const;
+    // The account whose session the request's token belongs to; empty for none.
+    static QString accountOf(const RecordedRequest& request);
+    QString passwordOf(const QString& account) const;
     QDateTime now() const;
 
     FakeBackend& m_server;

@@ -156,6 +156,8 @@ void DemoDay::seed(const QDateTime& now)
         order.amountCents = priceCents.at(std::size_t(dice.roll(int(priceCents.size()))));
         order.method = method;
         order.createdAt = start.addMSecs(spanMs * (2 * i + 1) / (2 * seededOrders));
+        // The merchant took the day's payments so far; the clerk's own show once it takes some.
+        order.cashier = QString::fromLatin1(DemoAccount::account);
         if (isWechat(method))
             order.payerId = QString::fromLatin1(wechatPayers.at(std::size_t(dice.roll(int(wechatPayers.size())))));
         else if (isAlipay(method))
@@ -322,6 +324,8 @@ QJsonObject DemoDay::orderJson(const DemoOrder& order) const
         json.insert(QStringLiteral("buyerId"), order.payerId);
     if (!order.remark.isEmpty())
         json.insert(QStringLiteral("remark"), order.remark);
+    if (!order.cashier.isEmpty())
+        json.insert(QStringLiteral("cashier"), order.cashier);
     if (!order.refunds.isEmpty()) {
         QJsonArray refunds;
         for (const DemoRefund& refund : order.refunds) {

@@ -16,6 +16,10 @@ inline constexpr const char* password = "demo1234";
 // A second cashier account of the same merchant, to save and switch to on the mine tab.
 inline constexpr const char* clerkAccount = "clerk";
 inline constexpr const char* clerkPassword = "clerk1234";
+// Each account has its own session: what the backend records (the cashier of a payment) and checks
+// (the password that confirms a reminder) is the signed-in account's.
+inline constexpr const char* clerkAccessToken = "clerk-access-token";
+inline constexpr const char* clerkRefreshToken = "clerk-refresh-token";
 inline constexpr const char* accessToken = "demo-access-token";
 inline constexpr const char* refreshToken = "demo-refresh-token";
 inline constexpr qint64 terminalId = 1001;
@@ -50,6 +54,7 @@ struct DemoOrder {
     QString authCode; // the customer code a code payment was taken with
     QString qrLink; // the link a QR payment shows
     QString remark;
+    QString cashier; // the account that took the payment
     QList<DemoRefund> refunds;
 
     qint64 refundedCents() const;

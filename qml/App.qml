@@ -747,7 +747,7 @@ ApplicationWindow {
         ignoreUnknownSignals: true
 
         function onPaymentOrderNotified(order) {
-            DesktopNotices.paymentOrderPushed(window, order.json)
+            DesktopNotices.paymentOrderPushed(window, order.json, order.methodName)
         }
 
         function onGroupBuyNotified(list) {

@@ -1206,6 +1206,7 @@ Item {
     function groupActualAmountText(row) { return GroupRows.groupActualAmountText(row) }
     function groupOrderAccessibleText(row) { return GroupRows.groupOrderAccessibleText(row, groupOrderStatusText(row)) }
     function complaintOrderAccessibleText(row) { return GroupRows.complaintOrderAccessibleText(row) }
+    function complaintRowStatusText(row) { return GroupRows.complaintRowStatusText(row) }
     function buildGroupSummary(rows) {
         return GroupRows.buildGroupSummary(rows, averageTicketExcludeCents(), orderControllerObject())
     }
@@ -2407,6 +2408,8 @@ Item {
     function showPermissionRationale(action, title, message) {
         PermissionFlow.showRationale(page, action, title, message)
     }
+    // The one notice that tells a message and reads it out as it opens.
+    function showPermissionNotice(message) { PermissionFlow.showNotice(page, message) }
     function requestNotificationWithRationale() { PermissionFlow.requestNotification(page) }
     function openBatteryOptimizationWithRationale() { PermissionFlow.showKnownRationale(page, "battery") }
     function openAutostartWithRationale() { PermissionFlow.showKnownRationale(page, "autostart") }
@@ -2546,6 +2549,7 @@ Item {
     // Backups of the settings and the logs' way to support; the bodies are in cashier/settings/BackupFlow.js.
     property var backupFiles: []
     readonly property alias backupSelectionPopup: backupSelectionPopup
+    readonly property alias backupRestoreConfirmDialog: backupRestoreConfirmDialog
     readonly property alias settingsBackupExportDialog: settingsBackupExportDialog
     readonly property alias settingsBackupImportDialog: settingsBackupImportDialog
     function backupFileName() { return BackupFlow.backupFileName(page) }
@@ -2555,6 +2559,8 @@ Item {
     function restoreSettingsBackup() { BackupFlow.restoreBackup(page) }
     function restoreSettingsBackupPath(path) { BackupFlow.restoreBackupPath(page, path) }
     function restoreSettingsBackupFromPath(fileUrl) { BackupFlow.restoreBackupFromUrl(page, fileUrl) }
+    function askSettingsBackupRestore(path) { BackupFlow.askRestore(page, path) }
+    function askSettingsBackupRestoreFromUrl(fileUrl) { BackupFlow.askRestore(page, BackupFlow.pathOfUrl(page, fileUrl)) }
     function openSettingsBackupImportDialog() { BackupFlow.openImportDialog(page) }
     function shareAllLogs() { BackupFlow.shareAllLogs(page) }
     function shareExportedLogsFallback() { BackupFlow.shareExportedLogsFallback(page) }
@@ -2567,6 +2573,16 @@ Item {
         blocksTabSwitch: true
         blocksAmountKeys: true
         source: Qt.resolvedUrl("cashier/settings/BackupSelectionPopup.qml")
+    }
+
+    PageOverlay {
+        id: backupRestoreConfirmDialog
+
+        registry: overlays
+        backOrder: 219
+        blocksTabSwitch: true
+        blocksAmountKeys: true
+        source: Qt.resolvedUrl("cashier/settings/BackupRestoreConfirmDialog.qml")
     }
 
     PageOverlay {
@@ -2587,7 +2603,7 @@ Item {
             title: qsTr("选择设置备份")
             fileMode: FileDialog.OpenFile
             nameFilters: [qsTr("设置备份 (*.json)"), qsTr("所有文件 (*)")]
-            onAccepted: page.restoreSettingsBackupFromPath(String(selectedFile))
+            onAccepted: page.askSettingsBackupRestoreFromUrl(String(selectedFile))
         }
     }
     // WeChat coupon rules: the pane's list and its editor; the bodies are in cashier/settings/WechatCouponFlow.js.

@@ -1,4 +1,5 @@
 .pragma library
+.import "../pages/cashier/PageValues.js" as Values
 
 // The desktop notices beside the floating window: their texts and colours, the tolerant readers of
 // pushed payloads, and the steps that turn a payment, a coupon or a failure into one bubble. The
@@ -11,10 +12,9 @@ function missing(value) {
     return value === undefined || value === null
 }
 
-function textOf(value) {
-    if (missing(value))
-        return ""
-    return typeof value === "object" ? JSON.stringify(value) : String(value)
+// A pushed value as text; a nested record or list reads as its JSON rather than "[object Object]".
+function payloadText(value) {
+    return !missing(value) && typeof value === "object" ? JSON.stringify(value) : Values.textOf(value)
 }
 
 function isRecord(value) {
@@ -37,7 +37,7 @@ function formatFloatAmount(cents) {
 }
 
 function htmlEscape(value) {
-    return textOf(value).replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
+    return payloadText(value).replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
         .replace(/"/g, "&quot;").replace(/'/g, "&#39;")
 }
 
@@ -46,7 +46,7 @@ function colorText(color) {
 }
 
 function normalizePaymentMethod(method) {
-    const text = textOf(method).trim()
+    const text = payloadText(method).trim()
     const lower = text.toLowerCase()
     if (text.length === 0)
         return ""
@@ -75,7 +75,7 @@ function paymentMethodAccentColor(method, pageAccentColor) {
 
 // The platform a text names, by the platform table's rows; empty when it names none.
 function namedGroupBuyPlatform(text) {
-    const lower = textOf(text).trim().toLowerCase()
+    const lower = payloadText(text).trim().toLowerCase()
     if (lower.indexOf("zelmart") >= 0 || lower.indexOf("zel") >= 0)
         return "NorvalyZelmart"
     if (lower.indexOf("抖音") >= 0 || lower.indexOf("douyin") >= 0)
@@ -87,7 +87,7 @@ function namedGroupBuyPlatform(text) {
 
 function normalizeGroupBuyPlatform(platform) {
     const named = namedGroupBuyPlatform(platform)
-    return named.length > 0 ? named : textOf(platform).trim()
+    return named.length > 0 ? named : payloadText(platform).trim()
 }
 
 function groupBuyPlatformAccentColor(platform, pageAccentColor) {
@@ -122,23 +122,23 @@ function groupBuyNoticeHtml(platform, productName, count, pageAccentColor) {
     const color = colorText(groupBuyPlatformAccentColor(name, pageAccentColor))
     const rounded = Math.round(Number(missing(count) ? 1 : count))
     const quantity = rounded >= 1 ? rounded : 1
-    const product = textOf(productName).trim()
+    const product = payloadText(productName).trim()
     const detail = product.length > 0 ? htmlEscape(product) + " × " + quantity : quantity + " 份"
     return boldSpan(color, name) + "核销 " + detail
 }
 
 function desktopFloatNoticeColor(kind, accentColor, pageAccentColor) {
-    const accent = textOf(accentColor)
+    const accent = payloadText(accentColor)
     if (accent.length > 0)
         return accent
     return kind === "error" ? "#dc2626" : colorText(pageAccentColor)
 }
 
 function groupBuyNoticeKeyFromParts(code, useRecordId) {
-    const id = textOf(useRecordId).trim()
+    const id = payloadText(useRecordId).trim()
     if (id.length > 0 && id !== "0")
         return "id:" + id
-    const trimmedCode = textOf(code).trim()
+    const trimmedCode = payloadText(code).trim()
     return trimmedCode.length > 0 ? "code:" + trimmedCode : ""
 }
 
@@ -152,7 +152,7 @@ function jsonTextValue(object, keys, fallback) {
         const value = object[keys[i]]
         if (missing(value))
             continue
-        const text = textOf(value).trim()
+        const text = payloadText(value).trim()
         if (text.length > 0)
             return text
     }
@@ -302,7 +302,7 @@ function groupBuyNotifyArray(list) {
 }
 
 function addUniqueGroupBuyNoticeText(values, text) {
-    const trimmed = textOf(text).trim()
+    const trimmed = payloadText(text).trim()
     if (trimmed.length > 0 && trimmed !== "0" && values.indexOf(trimmed) < 0)
         values.push(trimmed)
 }
@@ -321,7 +321,7 @@ function groupBuyNotifyKey(list) {
         return "ids:" + ids.sort().join(",")
     if (codes.length > 0)
         return "codes:" + codes.sort().join(",")
-    return textOf(records[0]).slice(0, 120)
+    return payloadText(records[0]).slice(0, 120)
 }
 
 function groupBuyNotifyProductName(list) {
@@ -372,10 +372,10 @@ function playMascot(shell, success) {
 function showDesktopFloatNotice(shell, title, text, kind, accentColor, richText) {
     if (!shell.desktopFloatWanted)
         return
-    shell.desktopFloatNoticeTitle = textOf(title)
-    shell.desktopFloatNoticeText = textOf(text)
-    shell.desktopFloatNoticeKind = missing(kind) ? "success" : textOf(kind)
-    shell.desktopFloatNoticeAccentColor = textOf(accentColor)
+    shell.desktopFloatNoticeTitle = payloadText(title)
+    shell.desktopFloatNoticeText = payloadText(text)
+    shell.desktopFloatNoticeKind = missing(kind) ? "success" : payloadText(kind)
+    shell.desktopFloatNoticeAccentColor = payloadText(accentColor)
     shell.desktopFloatNoticeRichText = richText === true
     const notice = shell.ensureDesktopFloatNoticeWindow()
     if (!notice)
@@ -390,7 +390,7 @@ function showDesktopFloatNotice(shell, title, text, kind, accentColor, richText)
 }
 
 function showDesktopPaymentNotice(shell, amountCents, orderId, paymentMethod) {
-    const id = missing(orderId) || Number(orderId) === 0 ? "" : textOf(orderId).trim()
+    const id = missing(orderId) || Number(orderId) === 0 ? "" : payloadText(orderId).trim()
     if (id.length > 0) {
         if (id === shell.lastDesktopFloatPaymentSuccessKey)
             return
@@ -403,7 +403,7 @@ function showDesktopPaymentNotice(shell, amountCents, orderId, paymentMethod) {
 }
 
 function showDesktopGroupBuyNotice(shell, productName, count, noticeKey, platform) {
-    const key = textOf(noticeKey)
+    const key = payloadText(noticeKey)
     if (key.length > 0) {
         if (key === shell.lastDesktopFloatGroupBuySuccessKey)
             return
@@ -419,7 +419,7 @@ function showDesktopGroupBuyNotice(shell, productName, count, noticeKey, platfor
 // A reason from a backend may echo the customer's payment code; the payment controller masks it by
 // the receipts' rule. Without that controller no reason is shown at all.
 function maskedReason(shell, text) {
-    const reason = textOf(text)
+    const reason = payloadText(text)
     const payment = shell.payment
     if (payment && typeof payment.maskPaymentCodes === "function")
         return payment.maskPaymentCodes(reason)
@@ -437,11 +437,11 @@ function paymentStateNotice(shell) {
     const payment = shell.payment
     if (!payment)
         return
-    const state = textOf(payment.stateText)
+    const state = payloadText(payment.stateText)
     if (state !== "支付失败" && state !== "状态未知")
         return
-    const message = textOf(payment.errorMessage)
-    const key = textOf(payment.orderId) + ":" + state + ":" + message
+    const message = payloadText(payment.errorMessage)
+    const key = payloadText(payment.orderId) + ":" + state + ":" + message
     if (key === shell.lastDesktopFloatPaymentFailureKey)
         return
     shell.lastDesktopFloatPaymentFailureKey = key
@@ -456,14 +456,18 @@ function couponUsedNotice(shell, code, count, useRecordId) {
 }
 
 function couponUseFailedNotice(shell, message) {
-    const reason = textOf(message).trim()
+    const reason = payloadText(message).trim()
     showDesktopErrorNotice(shell, "核销异常", reason.length > 0 ? reason : "团购券核销失败")
 }
 
-function paymentOrderPushed(shell, order) {
+// methodName is the station's display name of the pushed method (a POS code such as
+// lakala_mis_card reads as its channel); without one the notice reads the method itself.
+function paymentOrderPushed(shell, order, methodName) {
     if (!notifyOrderPaid(order) || notifyOrderRefund(order))
         return
-    showDesktopPaymentNotice(shell, notifyAmountCents(order), notifyOrderId(order), notifyPaymentMethod(order))
+    const named = payloadText(methodName).trim()
+    showDesktopPaymentNotice(shell, notifyAmountCents(order), notifyOrderId(order),
+                             named.length > 0 ? named : notifyPaymentMethod(order))
 }
 
 // A pushed verification is announced by the page (which skips one it already announced for a

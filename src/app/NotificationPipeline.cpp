@@ -151,7 +151,7 @@ void NotificationPipeline::handleSubscriptionPaymentNotice(const PaymentNotice& 
     qInfoLine() << "Transaction subscription payment notice received:"
                 << "orderId=" << orderId << "terminalId=" << terminalId << "voiceTerminalMode=" << mode
                 << "selectedVoiceTerminalIds=" << selectedText << "currentTerminalId=" << currentTerminalId
-                << "paymentMethod=" << paymentMethod;
+                << "paymentMethod=" << paymentMethod << "paymentMethodCode=" << notice.methodCode;
 
     const SettingsRecord& settings = currentSettings();
     if (notice.refunded) {

@@ -97,6 +97,8 @@ void LoginController::adoptStoredSession()
         m_authenticated = false;
         return;
     }
+    if (m_savedAccounts)
+        m_savedAccounts->markSignedIn(owner);
     if (m_account.trimmed().compare(owner, Qt::CaseInsensitive) == 0)
         return;
     // The session's account wins over a remembered name that another login left behind.
@@ -349,6 +351,8 @@ bool LoginController::applyLoginResult(const ApiResult& result, const QString& n
             m_savedAccounts->rememberLogin(name, password, m_rememberPassword);
         else if (saveAsAccount)
             m_savedAccounts->saveAccount(name, password, remark, true);
+        // The form may sign in a saved account without saving it again: the list still marks it.
+        m_savedAccounts->markSignedIn(name);
     }
     setErrorMessage(QString());
     setAccountActionMessage(loginSucceededText);

@@ -30,6 +30,23 @@ namespace {
 const char* const ManifestTimedOut = "manifestTimedOut";
 const char* const ManifestRedirectRefused = "manifestRedirectRefused";
 
+bool isPlaceholderAddress(const QString& url)
+{
+    const QString host = QUrl(url, QUrl::TolerantMode).host().toLower();
+    return host == u"invalid" || host.endsWith(u".invalid");
+}
+
+// Why the manifest did not come, in words a shop owner reads; Qt's own text, which is English and
+// names the address, goes to the log only.
+QString manifestFailureText(QNetworkReply* reply)
+{
+    qCInfo(lcCore).noquote() << "Update manifest request failed: error=" + reply->errorString();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status > 0)
+        return QStringLiteral("升级服务器暂时无法应答（%1），请稍后重试").arg(status);
+    return QStringLiteral("网络连接异常，请检查网络后重试");
+}
+
 // A JSON number as a whole int (0 when it is not one), or trimmed base-10 integer text;
 // other values pass on to the next key.
 int readJsonInt(const QJsonObject& object, const QStringList& keys, int fallback)
@@ -272,8 +289,9 @@ void UpdateController::checkForUpdates(bool manual)
         return; // the pending retry runs the check
     }
     // The manifest decides which program gets run, so it travels only over https or stays on this machine.
+    // A host under the reserved ".invalid" domain is the build's placeholder: nothing is configured.
     const QString url = InstallerDownload::safeDownloadUrl(m_manifestUrl);
-    if (url.isEmpty()) {
+    if (url.isEmpty() || isPlaceholderAddress(url)) {
         failUpdateCheck(QStringLiteral("还没有配置升级清单地址"), manual);
         return;
     }
@@ -312,7 +330,7 @@ void UpdateController::handleManifestReply(QNetworkReply* reply, bool manual)
         else if (reply->property(ManifestRedirectRefused).toBool())
             failUpdateCheck(QStringLiteral("还没有配置升级清单地址"), manual);
         else
-            failUpdateCheck(QStringLiteral("检查更新失败：") + reply->errorString(), manual);
+            failUpdateCheck(QStringLiteral("检查更新失败：") + manifestFailureText(reply), manual);
         return;
     }
     QJsonParseError parseError;

@@ -62,7 +62,7 @@ public:
     qint32 prepare(const QString& voiceId);
     // Renders and plays, the first chunk reaching the output before the rest is rendered.
     qint32 speak(const QString& text, quint32 flags, const Prosody& prosody, const QByteArray& deviceId);
-    QString defaultVoiceId() const { return m_defaultVoiceId; }
+    QString defaultVoiceId() const override { return m_defaultVoiceId; }
     // The library's output rate, 0 before it is loaded.
     static int sampleRate();
 

@@ -62,4 +62,6 @@ public:
     virtual qint32 createVoice(std::unique_ptr<SpeechVoice>* voice) = 0;
     virtual qint32 voiceTokens(QList<SpeechToken>* tokens) = 0;
     virtual qint32 audioOutputTokens(QList<SpeechToken>* tokens) = 0;
+    // The id of the voice that speaks when none is chosen; empty when the system decides.
+    virtual QString defaultVoiceId() const { return {}; }
 };

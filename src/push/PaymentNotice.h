@@ -28,6 +28,7 @@ struct PaymentNotice {
     // The desktop notice reads the order as it came, from QML.
     Q_GADGET
     Q_PROPERTY(QJsonObject json MEMBER json CONSTANT)
+    Q_PROPERTY(QString methodName MEMBER methodName CONSTANT)
 public:
     // The object as it came: the external push body passes the fields it shapes its own way through.
     QJsonObject json;

@@ -242,6 +242,23 @@ QString SavedAccountStore::saveAccount(
     return id;
 }
 
+void SavedAccountStore::markSignedIn(const QString& account)
+{
+    const QString id = findByAccount(account).id;
+    if (id == m_currentAccountId)
+        return;
+    m_currentAccountId = id;
+    if (m_settings) {
+        if (id.isEmpty())
+            m_settings->remove(currentIdKey);
+        else
+            m_settings->setValue(currentIdKey, id);
+        syncOwnerOnly(*m_settings);
+    }
+    emit accountsChanged();
+    emit currentAccountChanged();
+}
+
 SavedAccount SavedAccountStore::findById(const QString& id) const
 {
     const QString wanted = id.trimmed();

@@ -45,6 +45,9 @@ public:
 
     // The id of the saved or updated entry; empty when the input is incomplete.
     QString saveAccount(const QString& account, const QString& password, const QString& remark, bool makeCurrent);
+    // The saved entry of the account now signed in becomes the current one; none is current when
+    // that account is not saved here.
+    void markSignedIn(const QString& account);
     SavedAccount findById(const QString& id) const;
     SavedAccount findByAccount(const QString& account) const;
     bool rememberAccount() const { return m_rememberAccount; }

@@ -183,6 +183,7 @@ QString listSapiVoicesJson(SpeechSynthesizer& synthesizer)
         tokens.clear();
     }
     QSet<QString> seen;
+    const QString defaultId = synthesizer.defaultVoiceId().trimmed();
     for (const SpeechToken& token : std::as_const(tokens)) {
         const QString id = token.id.trimmed();
         const QString nameValue = token.nameValue.trimmed();
@@ -197,6 +198,9 @@ QString listSapiVoicesJson(SpeechSynthesizer& synthesizer)
             entry.insert(QStringLiteral("id"), id);
         if (!nameValue.isEmpty())
             entry.insert(QStringLiteral("rawName"), nameValue);
+        // The settings offer this voice when none is stored, so the pane shows the voice that speaks.
+        if (!defaultId.isEmpty() && id.compare(defaultId, Qt::CaseInsensitive) == 0)
+            entry.insert(QStringLiteral("default"), true);
         voices.append(entry);
     }
     if (mustUninitialize)
@@ -223,6 +227,7 @@ QString listSapiAudioOutputsJson(SpeechSynthesizer& synthesizer)
         tokens.clear();
     }
     QSet<QString> seen;
+    const QString defaultId = synthesizer.defaultVoiceId().trimmed();
     for (const SpeechToken& token : std::as_const(tokens)) {
         const QString id = token.id.trimmed();
         QString name = token.description.trimmed();

@@ -968,6 +968,39 @@ private slots:
         QCOMPARE(next->password(), secret);
     }
 
+    // The list marks the account that is signed in, whichever way it signed in: a form login
+    // without remembering the password does not save it, yet it is the current one.
+    void currentAccountIsTheSignedInOne()
+    {
+        const QString aliceId
+            = m_store->saveAccount(QStringLiteral("alice"), QStringLiteral("alice-pw"), QString(), true);
+        const QString bobId = m_store->saveAccount(QStringLiteral("bob"), QStringLiteral("bob-pw"), QString(), false);
+        const auto controller = makeController();
+        controller->setRememberPassword(false);
+        logIn(*controller, QStringLiteral("bob"));
+        QCOMPARE(controller->currentSavedAccountId(), bobId);
+        const QJsonArray list = QJsonDocument::fromJson(controller->savedAccountsJson().toUtf8()).array();
+        QCOMPARE(list.size(), 2);
+        for (const QJsonValue& entry : list) {
+            const QJsonObject object = entry.toObject();
+            QCOMPARE(object.value(QStringLiteral("current")).toBool(), object.value(QStringLiteral("id")) == bobId);
+        }
+        // The current account is the one that cannot be removed.
+        QVERIFY(!controller->removeSavedAccount(bobId));
+        QVERIFY(controller->removeSavedAccount(aliceId));
+
+        // An account that is not saved here leaves none current, and the next start agrees.
+        m_passwords.insert(QStringLiteral("carol"), QStringLiteral("carol-pw"));
+        logIn(*controller, QStringLiteral("carol"));
+        QVERIFY(controller->currentSavedAccountId().isEmpty());
+        QVERIFY(!controller->savedAccountsJson().contains(QStringLiteral("\"current\":true")));
+        restart();
+        QVERIFY(makeController()->currentSavedAccountId().isEmpty());
+        logIn(*makeController(), QStringLiteral("bob"));
+        restart();
+        QCOMPARE(makeController()->currentSavedAccountId(), bobId);
+    }
+
     void formLoginWithoutRememberingForgetsTheName()
     {
         m_store->rememberLogin(QStringLiteral("alice"), QString(), false);

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
 
 #include <csignal>
@@ -321,10 +322,26 @@ private slots:
         QCOMPARE(controller->pendingRetryDelay(), -1);
         QTRY_COMPARE_WITH_TIMEOUT(notices.size(), 1, 5000);
         const QString text = notices.at(0).at(0).toString();
-        QVERIFY2(text.startsWith(QStringLiteral("检查更新失败：")) && text.size() > 7, qPrintable(text));
+        QCOMPARE(text, QStringLiteral("检查更新失败：升级服务器暂时无法应答（503），请稍后重试"));
         QCOMPARE(controller->message(), text);
         QCOMPARE(controller->pendingRetryDelay(), -1); // a manual failure arms no retry
         QCOMPARE(m_peer->backend.requestsTo(ManifestPath).size(), 2);
+    }
+
+    // Nothing answers at the address: the notice says so in words, without Qt's text or the address.
+    void unreachableManifestToldInWords()
+    {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        qputenv("NORVALY_UPDATE_MANIFEST_URL",
+            QStringLiteral("http://127.0.0.1:%1/update-manifest.json").arg(port).toLocal8Bit());
+        auto controller = makeController();
+        QSignalSpy notices(controller.get(), &UpdateController::updateNoticeRequested);
+        controller->checkForUpdates(true);
+        QTRY_COMPARE_WITH_TIMEOUT(notices.size(), 1, 5000);
+        QCOMPARE(notices.at(0).at(0).toString(), QStringLiteral("检查更新失败：网络连接异常，请检查网络后重试"));
     }
 
     void unusableManifestAddress_data()
@@ -333,6 +350,7 @@ private slots:
         QTest::newRow("plain http elsewhere") << "http://example.invalid/update-manifest.json";
         QTest::newRow("ftp") << "ftp://127.0.0.1/update-manifest.json";
         QTest::newRow("no host") << "https:///update-manifest.json";
+        QTest::newRow("the build's placeholder") << "https://update.norvaly.invalid/manifest.json";
     }
 
     void unusableManifestAddress()

@@ -103,10 +103,11 @@ struct Station {
         });
     }
 
-    bool logIn()
+    bool logIn(const QString& account = QString::fromLatin1(DemoAccount::account),
+        const QString& password = QString::fromLatin1(DemoAccount::password))
     {
-        login->setAccount(QString::fromLatin1(DemoAccount::account));
-        login->setPassword(QString::fromLatin1(DemoAccount::password));
+        login->setAccount(account);
+        login->setPassword(password);
         if (!started || !login->login())
             return false;
         QSignalSpy connected(&pushClient, &QWebSocket::connected);
@@ -585,6 +586,71 @@ private slots:
         QCOMPARE(s.login->isAuthenticated(), accepted);
         if (!accepted)
             QCOMPARE(s.login->errorMessage().isEmpty(), false);
+    }
+
+    // Each account has its own session: the backend names it, records it as the cashier of the
+    // payments it takes, and confirms a reminder with its password, not another account's.
+    void accountSessions_data()
+    {
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("otherPassword");
+        QTest::newRow("merchant") << QString::fromLatin1(DemoAccount::account)
+                                  << QString::fromLatin1(DemoAccount::password)
+                                  << QString::fromLatin1(DemoAccount::clerkPassword);
+        QTest::newRow("clerk") << QString::fromLatin1(DemoAccount::clerkAccount)
+                               << QString::fromLatin1(DemoAccount::clerkPassword)
+                               << QString::fromLatin1(DemoAccount::password);
+    }
+
+    void accountSessions()
+    {
+        QFETCH(QString, account);
+        QFETCH(QString, password);
+        QFETCH(QString, otherPassword);
+        Station s;
+        FakeReminderService reminders;
+        QVERIFY(reminders.start());
+        s.demo->serveReminders(reminders);
+        QVERIFY(s.logIn(account, password));
+        const QByteArray token = s.tokens->accessToken().toUtf8();
+        const auto send = [&](const QString& url, const QByteArray& method, const QJsonObject& body) {
+            QNetworkRequest request { QUrl(url) };
+            request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json"_s);
+            request.setRawHeader("Authorization", token);
+            std::unique_ptr<QNetworkReply> reply(
+                m_network.sendCustomRequest(request, method, QJsonDocument(body).toJson(QJsonDocument::Compact)));
+            QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+            if (!reply->isFinished())
+                finished.wait(5000);
+            return QJsonDocument::fromJson(reply->readAll()).object();
+        };
+        const QJsonObject info = send(s.server.baseUrl().toString() + u"/user/info/client"_s, "GET", {});
+        QCOMPARE(info[u"data"_s][u"username"_s].toString(), account);
+
+        QVERIFY(s.payment->createBarcodePayment(1200, u"134567890123456789"_s));
+        const qint64 orderId = s.payment->orderId();
+        QVERIFY(!s.noticeOf(orderId, 1).isEmpty());
+        const auto [from, to] = s.today();
+        QVERIFY(s.orders->loadOrdersForTerminals(
+            { DemoAccount::terminalId }, 0, rangeText(from), rangeText(to), QString::number(orderId)));
+        const QJsonArray rows = arrayOf(s.orders->ordersJson());
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first()[u"cashier"_s].toString(), account);
+
+        const QString tasks = reminders.baseUrl().toString() + u"tasks"_s;
+        const QJsonObject task = send(tasks, "POST",
+            { { u"sourceOrderId"_s, QString::number(orderId) }, { u"title"_s, u"回访"_s },
+                { u"content"_s, u"提醒顾客取货"_s }, { u"scope"_s, u"store"_s } })[u"data"_s]
+                                     .toObject();
+        const QString complete = u"%1/%2/complete"_s.arg(tasks, task[u"id"_s].toString());
+        const qint64 version = task[u"version"_s].toInteger();
+        const QJsonObject refused
+            = send(complete, "POST", { { u"password"_s, otherPassword }, { u"expectedVersion"_s, version } });
+        QCOMPARE(refused[u"errorCode"_s].toString(), u"PASSWORD_INVALID"_s);
+        const QJsonObject done
+            = send(complete, "POST", { { u"password"_s, password }, { u"expectedVersion"_s, version } });
+        QCOMPARE(done[u"data"_s][u"status"_s].toString(), u"completed"_s);
     }
 
     // Calls outside the account's session, paths the backend does not have, and the complaint desk.

@@ -102,6 +102,26 @@ private slots:
         QVERIFY(!listSapiVoicesJson(synthesizer).contains(QLatin1Char('\n')));
     }
 
+    // The voice that speaks when none is chosen is marked, so the settings can offer it first.
+    void voiceListMarksTheDefaultVoice()
+    {
+        FakeSpeechSynthesizer synthesizer;
+        synthesizer.setVoices({ { QStringLiteral("gmw/af"), QStringLiteral("Afrikaans"), QStringLiteral("Afrikaans") },
+            { QStringLiteral("sit/cmn"), QStringLiteral("Chinese_(Mandarin)"), QStringLiteral("Chinese (Mandarin)") },
+            { QStringLiteral("sit/yue"), QStringLiteral("Chinese_(Cantonese)"),
+                QStringLiteral("Chinese (Cantonese)") } });
+        QJsonArray voices = QJsonDocument::fromJson(listSapiVoicesJson(synthesizer).toUtf8()).array();
+        for (const QJsonValue& voice : std::as_const(voices))
+            QVERIFY(!voice.toObject().contains(QStringLiteral("default")));
+
+        synthesizer.setDefaultVoiceId(QStringLiteral("sit/cmn"));
+        voices = QJsonDocument::fromJson(listSapiVoicesJson(synthesizer).toUtf8()).array();
+        QCOMPARE(voices.size(), 3);
+        QVERIFY(!voices[0].toObject().contains(QStringLiteral("default")));
+        QCOMPARE(voices[1].toObject().value(QStringLiteral("default")), QJsonValue(true));
+        QVERIFY(!voices[2].toObject().contains(QStringLiteral("default")));
+    }
+
     void voiceListFailures()
     {
         SpeechLogCapture logs;

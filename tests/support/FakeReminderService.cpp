@@ -177,7 +177,9 @@ FakeReply FakeReminderService::answerState(const RecordedRequest& request)
         return FakeReply::json(ok(task));
     const QString action = parts.value(2);
     const bool needsPassword = action == QLatin1String("complete") || action == QLatin1String("delete");
-    if (needsPassword && body.value(QLatin1String("password")).toString() != m_password)
+    const QString password = body.value(QLatin1String("password")).toString();
+    const bool passwordAccepted = m_passwordCheck ? m_passwordCheck(request, password) : password == m_password;
+    if (needsPassword && !passwordAccepted)
         return FakeReply::json(failure(1, QStringLiteral("PASSWORD_INVALID"), QStringLiteral("密码错误")), 403);
     if (body.value(QLatin1String("expectedVersion")).toInteger() != task.value(QLatin1String("version")).toInteger())
         return FakeReply::json(

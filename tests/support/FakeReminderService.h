@@ -60,6 +60,10 @@ public:
     void installDemo(const QString& storeId, const QString& storeName, const QString& account, const QString& password,
         PayerLookup lookup);
     void setPassword(const QString& password) { m_password = password; }
+    // Checks the confirming password against the session the request comes from, instead of the
+    // one password above (a backend with several accounts).
+    using PasswordCheck = std::function<bool(const RecordedRequest& request, const QString& password)>;
+    void setPasswordCheck(PasswordCheck check) { m_passwordCheck = std::move(check); }
     // Stored by id; payers are (kind, payer id) pairs such as ("wechat_openid", "o…").
     QJsonObject addTask(QJsonObject task, const QList<QPair<QString, QString>>& payers = {});
     QJsonObject task(const QString& id) const { return m_tasks.value(id); }
@@ -83,6 +87,7 @@ private:
     QByteArray m_identityKey;
     QString m_password = QStringLiteral("secret");
     PayerLookup m_payerLookup;
+    PasswordCheck m_passwordCheck;
     // What the demo's service adds to a task the station creates.
     QJsonObject m_newTaskDefaults;
     QHash<QString, QJsonObject> m_tasks;

@@ -28,8 +28,10 @@ public:
     qint32 createVoice(std::unique_ptr<SpeechVoice>* voice) override;
     qint32 voiceTokens(QList<SpeechToken>* tokens) override;
     qint32 audioOutputTokens(QList<SpeechToken>* tokens) override;
+    QString defaultVoiceId() const override { return m_defaultVoiceId; }
 
     // Scripts; set them before the calls they answer.
+    void setDefaultVoiceId(const QString& id) { m_defaultVoiceId = id; }
     void setVoices(const QList<SpeechToken>& tokens);
     void setAudioOutputs(const QList<SpeechToken>& tokens);
     void scriptInitialize(QList<qint32> results);
@@ -60,6 +62,7 @@ private:
     std::condition_variable m_released;
     QList<SpeechToken> m_voices;
     QList<SpeechToken> m_outputs;
+    QString m_defaultVoiceId;
     QList<qint32> m_initScript;
     QList<qint32> m_createScript;
     QList<qint32> m_speakScript;

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import MerloApp
+import "PageValues.js" as Values
 
 // Binds a code plate to a name, a store and a collecting terminal. The plate's link comes from
 // the desktop scanner or the keyboard; the code-plate controller does all backend work and the
@@ -49,10 +50,6 @@ Popup {
     signal scannerReleased
     signal bindingSucceeded
 
-    function textOf(value) {
-        return value === undefined || value === null ? "" : String(value)
-    }
-
     function queryCard() {
         if (!opened || !controller || busy)
             return
@@ -64,15 +61,15 @@ Popup {
     function acceptScan(code) {
         if (!opened || !controller || busy || ready)
             return
-        linkField.text = textOf(code).trim()
+        linkField.text = Values.textOf(code).trim()
         queryCard()
     }
 
     function initialOptionIndex(options, selectedId) {
-        const wanted = textOf(selectedId)
+        const wanted = Values.textOf(selectedId)
         if (wanted.length > 0) {
             for (let i = 0; i < options.length; ++i) {
-                if (textOf(options[i].id) === wanted)
+                if (Values.textOf(options[i].id) === wanted)
                     return i
             }
             return -1
@@ -82,7 +79,7 @@ Popup {
 
     function refreshTerminals(selectedId) {
         const shop = shopChosen ? shopOptions[shopBox.currentIndex] : null
-        terminalOptions = shop && controller ? controller.terminalsForShop(textOf(shop.id)) : []
+        terminalOptions = shop && controller ? controller.terminalsForShop(Values.textOf(shop.id)) : []
         terminalBox.currentIndex = initialOptionIndex(terminalOptions, selectedId)
     }
 
@@ -92,7 +89,7 @@ Popup {
         const shop = shopChosen ? shopOptions[shopBox.currentIndex] : null
         const terminal = terminalBox.currentIndex >= 0 && terminalBox.currentIndex < terminalOptions.length
                 ? terminalOptions[terminalBox.currentIndex] : null
-        controller.bind(nameField.text, shop ? textOf(shop.id) : "", terminal ? textOf(terminal.id) : "")
+        controller.bind(nameField.text, shop ? Values.textOf(shop.id) : "", terminal ? Values.textOf(terminal.id) : "")
     }
 
     // The no-terminal note and the message are Tab stops while they show: the chain passes through them.
@@ -339,7 +336,7 @@ Popup {
                 objectName: "fixedQrMessage"
                 Layout.fillWidth: true
                 visible: text.length > 0
-                text: dialog.controller ? dialog.textOf(dialog.controller.errorMessage) : ""
+                text: dialog.controller ? Values.textOf(dialog.controller.errorMessage) : ""
                 color: "#c62828"
                 font.pixelSize: 16
                 wrapMode: Text.Wrap
@@ -398,7 +395,7 @@ Popup {
         function onLookupSucceeded() {
             if (!dialog.opened)
                 return
-            dialog.cardName = dialog.textOf(dialog.controller.initialName)
+            dialog.cardName = Values.textOf(dialog.controller.initialName)
             dialog.shopOptions = dialog.controller.shops
             dialog.shopBox.currentIndex = dialog.initialOptionIndex(dialog.shopOptions,
                                                                     dialog.controller.initialShopId)

@@ -36,6 +36,7 @@ Popup {
     readonly property alias scannerPanel: scannerPanel
     readonly property alias scannerAnimation: scannerAnimation
     readonly property alias scannerStatus: scannerStatus
+    readonly property alias scannerAmount: scannerAmount
     readonly property alias progressView: progressView
     readonly property alias progressStatus: progressStatus
     readonly property alias progressAmount: progressAmount
@@ -46,6 +47,11 @@ Popup {
     // Why the last payment of this sheet did not go through; empty while none failed.
     property string failureMessage: ""
     property bool failureReportQueued: false
+    // The amount typed on the keypad, written as every amount is ("12.50", not "12.5").
+    readonly property string entryAmountText: page.formatCents(page.cashierAmountCents()) + qsTr(" 元")
+    // Without a smart scan box or a serial scanner set up there is nothing to wait for.
+    readonly property bool scannerConfigured: page.settingsValue("smartScanEnabled") === true
+                                              || String(page.settingsValue("serialScannerPortName") || "").length > 0
     // A plain serial scanner has no box to detect: an open port is all it needs.
     readonly property bool scannerConnected: {
         if (page.smartScannerReady())
@@ -292,9 +298,11 @@ Popup {
                         }
 
                         Text {
+                            id: scannerAmount
+
                             Layout.fillWidth: true
                             horizontalAlignment: Text.AlignHCenter
-                            text: sheet.page.cashierAmountText() + qsTr(" 元")
+                            text: sheet.entryAmountText
                             color: sheet.page.accentColor
                             font.pixelSize: sheet.page.desktopMode ? 40 : 38
                             font.bold: true
@@ -318,8 +326,10 @@ Popup {
                             Layout.fillWidth: true
                             horizontalAlignment: Text.AlignHCenter
                             wrapMode: Text.Wrap
+                            visible: text.length > 0
                             text: sheet.scannerConnected ? qsTr("扫码盒已连接，请让顾客出示付款码")
-                                                         : qsTr("正在连接扫码盒，请确认设备已接入")
+                                                         : sheet.scannerConfigured ? qsTr("正在连接扫码盒，请确认设备已接入")
+                                                                                   : ""
                             color: sheet.page.primaryTextColor
                             font.pixelSize: 16
                             font.bold: true
@@ -495,7 +505,7 @@ Popup {
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
                     visible: !sheet.coupon && !sheet.paymentBusy && !sheet.scannerLayout
-                    text: qsTr("收款金额：") + sheet.page.cashierAmountText() + qsTr(" 元")
+                    text: qsTr("收款金额：") + sheet.entryAmountText
                     color: sheet.page.accentColor
                     font.pixelSize: 17
                     font.bold: true

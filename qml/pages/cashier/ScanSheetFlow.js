@@ -92,8 +92,7 @@ function completeCameraPermissionGranted(page) {
         return
     }
     clearPendingCamera(page)
-    page.permissionMessage = qsTr("摄像头权限已开启")
-    page.permissionNotice.open()
+    page.showPermissionNotice(qsTr("摄像头权限已开启"))
 }
 
 function openScanAfterCameraPermissionGranted(page) {
@@ -262,8 +261,7 @@ function openNativeCameraScan(page, promptMessage) {
         page.nativeCameraScanAwaitingResult = false
         page.nativeCameraScanTimer.stop()
         const error = camera ? Values.textOf(camera.errorMessage).trim() : ""
-        page.permissionMessage = error.length > 0 ? error : qsTr("无法打开扫码相机")
-        page.permissionNotice.open()
+        page.showPermissionNotice(error.length > 0 ? error : qsTr("无法打开扫码相机"))
         return
     }
     page.nativeCameraScanTimer.restart()
@@ -290,8 +288,7 @@ function pollNativeCameraScanResult(page) {
         if (page.nativeCameraScanPollCount >= 1200) {
             page.nativeCameraScanAwaitingResult = false
             page.nativeCameraScanTimer.stop()
-            page.permissionMessage = qsTr("扫码超时，请重新打开扫码")
-            page.permissionNotice.open()
+            page.showPermissionNotice(qsTr("扫码超时，请重新打开扫码"))
         }
         return
     }
@@ -302,9 +299,8 @@ function pollNativeCameraScanResult(page) {
         page.completeScan(parts.value, false)
         return
     }
-    page.permissionMessage = parts.status === "cancel" ? qsTr("已取消扫码")
-                                                       : parts.value.length > 0 ? parts.value : qsTr("扫码失败，请重试")
-    page.permissionNotice.open()
+    page.showPermissionNotice(parts.status === "cancel" ? qsTr("已取消扫码")
+                                                        : parts.value.length > 0 ? parts.value : qsTr("扫码失败，请重试"))
 }
 
 function showPictureMessage(page, message) {

@@ -373,6 +373,22 @@ PromptTestCase {
         compare(page.complaintStatusText(), data.text)
     }
 
+    // Each kind of history entry reads as words; a kind the station does not know stays as sent.
+    function test_historyKindText_data() {
+        return [
+            { tag: "customer", code: "USER_CREATE_COMPLAINT", text: "用户提交投诉" },
+            { tag: "merchant reply", code: "MERCHANT_RESPONSE", text: "商户回复" },
+            { tag: "merchant completion", code: "MERCHANT_CONFIRM_COMPLETE", text: "商户确认处理完成" },
+            { tag: "service order", code: "SERVICE_ORDER_COMPLETE", text: "服务订单已完成" },
+            { tag: "unknown", code: "PLATFORM_NOTE", text: "PLATFORM_NOTE" },
+            { tag: "absent", code: undefined, text: "" }
+        ]
+    }
+
+    function test_historyKindText(data) {
+        compare(readerPage().operateTypeText(data.code), data.text)
+    }
+
     function test_reopeningShowsTheDetailAgain() {
         dropSharedPage()
         const page = makePage()

@@ -98,6 +98,26 @@ PromptTestCase {
         compare(shown.count, 1)
     }
 
+    // A pushed order names its method by a code; the notice shows the channel's name.
+    function test_pushedMethodCodeShowsTheChannelName_data() {
+        return [
+            { tag: "card on the POS", id: 81, method: "lakala_mis_card", name: "拉卡拉POS" },
+            { tag: "scan on the POS", id: 82, method: "LAKALA_MIS_SCAN", name: "拉卡拉POS" },
+            { tag: "digital yuan", id: 83, method: "dc", name: "数字人民币" },
+            { tag: "wechat", id: 84, method: "wxpay", name: "微信" }
+        ]
+    }
+
+    function test_pushedMethodCodeShowsTheChannelName(data) {
+        const app = readyApp()
+        const shown = noticeSpy(app)
+        push({ _type: "orderNotify", _requestId: "m" + data.id,
+               order: { id: data.id, status: 1, amount: 8, paymentStr: data.method } })
+        shown.wait(5000)
+        verify(app.desktopFloatNoticeText.indexOf(">" + data.name + "</span>收款") > 0, app.desktopFloatNoticeText)
+        verify(app.desktopFloatNoticeText.toLowerCase().indexOf(data.method.toLowerCase()) < 0)
+    }
+
     // A push that settles the payment at hand: the push and the local success name one order.
     function test_pushSettlingTheCurrentPaymentShowsOneNotice() {
         const app = readyApp()

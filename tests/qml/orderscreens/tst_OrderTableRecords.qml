@@ -126,4 +126,28 @@ PromptTestCase {
         compare(page.selectedPaymentOrderRow.id, "B2")
         page.paymentOrderDetailSheet.close()
     }
+    // The complaint service sends its state as a code; the table and the spoken row show its words.
+    function test_complaintStateInWords_data() {
+        return [
+            { tag: "pending code", row: { id: "C1", status: 0 }, text: "待处理" },
+            { tag: "completed code", row: { id: "C2", status: 10 }, text: "已处理完成" },
+            { tag: "withdrawn as text", row: { id: "C3", status: "11" }, text: "用户撤诉" },
+            { tag: "processing word", row: { id: "C4", statusText: "processing" }, text: "处理中" },
+            { tag: "no state", row: { id: "C5" }, text: "待处理" },
+            { tag: "own text kept", row: { id: "C6", StatusStr: "待商户处理" }, text: "待商户处理" }
+        ]
+    }
+
+    function test_complaintStateInWords(data) {
+        const table = makeTable()
+        table.orderKind = 2
+        table.rows = [data.row]
+        compare(table.listView.count, 1)
+        const item = table.listView.itemAtIndex(0)
+        const cells = Array.prototype.find.call(item.contentItem.children, function (child) {
+            return child.objectName === "orderCells"
+        })
+        compare(cells.children[1].text, data.text)
+        verify(table.page.complaintOrderAccessibleText(data.row).indexOf("状态 " + data.text + "，") > 0)
+    }
 }

@@ -23,7 +23,7 @@ PromptTestCase {
     readonly property var originRow: ({ id: 42, payType: "ALIPAY", amount: 18, status: 1 })
     readonly property var originDetail: ({ id: 42, payType: "ALIPAY", amount: 18, status: 1,
                                            buyerId: "2088102146225135" })
-    readonly property var historyItem: ({ type: "historyRow", label: "支付宝UserID", value: "2088102146225135",
+    readonly property var historyItem: ({ type: "historyRow", label: "支付宝用户号", value: "2088102146225135",
                                           queryType: 1 })
 
     Component {
@@ -130,7 +130,7 @@ PromptTestCase {
         verify(!detailSheet.visible)
         tryCompare(page, "openIdHistoryMessage", "共查询到3笔历史订单", 5000)
         verify(page.detailOverlayVisible)
-        compare(page.openIdHistoryTitle, "支付宝UserID历史订单")
+        compare(page.openIdHistoryTitle, "支付宝用户号历史订单")
         compare(fakeBackend.requestsTo(historyPath).length, 1)
         compare(fakeBackend.requestsTo(historyPath)[0].query, "id=42&type=1")
         verify(sheet.desktopTable.visible)

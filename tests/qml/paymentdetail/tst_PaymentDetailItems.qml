@@ -80,24 +80,24 @@ PromptTestCase {
         return [
             { tag: "Alipay payer", detail: { id: 42, payType: "ALIPAY", status: 1, amount: 10,
                                              openid: "2088102146225135", buyerLogonId: "pay***@mail.com" },
-              present: [{ label: "支付宝UserID", type: "historyRow", value: "2088102146225135", queryType: 1 },
+              present: [{ label: "支付宝用户号", type: "historyRow", value: "2088102146225135", queryType: 1 },
                         { label: "支付宝账号", type: "row", value: "pay***@mail.com" }],
-              absent: ["OpenID", "微信openid", "Sub OpenID", "sub_openid"] },
+              absent: ["用户标识", "微信用户标识", "子商户用户标识"] },
             { tag: "Alipay account that is a user id", detail: { id: 42, payType: "ALIPAY", status: 1,
                                                                  buyerAccount: "2088000000000001", buyer_id: "0",
                                                                  buyerId: "2088000000000002" },
-              present: [{ label: "支付宝UserID", type: "historyRow", value: "2088000000000002", queryType: 1 }],
-              absent: ["支付宝账号", "OpenID"] },
+              present: [{ label: "支付宝用户号", type: "historyRow", value: "2088000000000002", queryType: 1 }],
+              absent: ["支付宝账号", "用户标识"] },
             { tag: "Alipay order with a sub-openid", detail: { id: 42, payType: "ALIPAY", status: 1, subOpenId: "s1" },
-              present: [{ label: "Sub OpenID", type: "row", value: "s1" }], absent: ["支付宝UserID"] },
+              present: [{ label: "子商户用户标识", type: "row", value: "s1" }], absent: ["支付宝用户号"] },
             { tag: "WeChat without sub-openid", detail: { id: 42, payType: "WX", status: 1, openid: "oA1" },
-              present: [{ label: "微信openid", type: "row", value: "oA1" },
-                        { label: "sub_openid", type: "row", value: "" }],
-              absent: ["支付宝UserID", "支付宝账号"] },
+              present: [{ label: "微信用户标识", type: "row", value: "oA1" },
+                        { label: "子商户用户标识", type: "row", value: "" }],
+              absent: ["支付宝用户号", "支付宝账号"] },
             { tag: "WeChat with sub-openid", detail: { id: 42, payType: "WX", status: 1, sub_openid: "oSub9" },
-              present: [{ label: "sub_openid", type: "historyRow", value: "oSub9", queryType: 2 }] },
+              present: [{ label: "子商户用户标识", type: "historyRow", value: "oSub9", queryType: 2 }] },
             { tag: "UnionPay with sub-openid", detail: { id: 42, payType: "UNIONPAY", status: 1, subOpenid: "u7" },
-              present: [{ label: "sub_openid", type: "historyRow", value: "u7", queryType: 2 }] },
+              present: [{ label: "子商户用户标识", type: "historyRow", value: "u7", queryType: 2 }] },
             { tag: "channel number equals institution number",
               detail: { id: 42, payType: "WX", status: 1, ThirdId: "T100", NativeId: "T100", outTradeNo: "T100" },
               present: [{ label: "支付机构订单号", type: "row", value: "T100" },
@@ -145,6 +145,8 @@ PromptTestCase {
         for (const label of data.absent || [])
             compare(itemLabelled(items, label), null, label + " is not listed")
         compare(page.paymentDetailPlainText().split("\n").length, items.length, "one copy line per item")
+        for (const item of items)
+            verify(!/[A-Za-z_]/.test(String(item.label || "")), "a label in words: " + item.label)
     }
 
     function test_layoutAndPlainText() {

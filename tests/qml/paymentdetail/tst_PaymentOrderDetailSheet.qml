@@ -160,7 +160,7 @@ PromptTestCase {
         list.focusCurrentItem()
         keyClick(Qt.Key_Down)
         tryVerify(function () { return list.currentIndex === history && list.currentItem.rowButton.activeFocus })
-        compare(list.currentItem.rowButton.Accessible.name, "sub_openid，oSub_2Lw5")
+        compare(list.currentItem.rowButton.Accessible.name, "子商户用户标识，oSub_2Lw5")
         keyClick(Qt.Key_Down)
         verify(list.currentItem.historyButton.activeFocus, "Down reaches the history button")
         keyClick(Qt.Key_Up)

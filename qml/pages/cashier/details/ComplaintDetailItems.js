@@ -112,6 +112,8 @@ function operateTypeText(code) {
         return qsTr("用户回复")
     case "SERVICE_ORDER_COMPLETE":
         return qsTr("服务订单已完成")
+    case "MERCHANT_CONFIRM_COMPLETE":
+        return qsTr("商户确认处理完成")
     }
     return text
 }

@@ -121,7 +121,7 @@ function detailItems(state) {
     pushIfPresent(items, qsTr("支付宝账号"), Fields.alipayAccountValue(order, values))
     const alipayUserId = Fields.alipayUserIdValue(order, values)
     if (alipayUserId.length > 0)
-        items.push(historyRow(qsTr("支付宝UserID"), alipayUserId, 1))
+        items.push(historyRow(qsTr("支付宝用户号"), alipayUserId, 1))
     pushIfPresent(items, qsTr("收银员"), Fields.cashierValue(state.detail))
     pushIfPresent(items, qsTr("客户备注"), Fields.customerRemarkValue(order))
 

@@ -271,7 +271,7 @@ Item {
                 DesktopTableCell {
                     page: control.page
                     weight: control.weightAt(1)
-                    text: control.firstText(["StatusStr", "statusText", "status"], qsTr("待处理"))
+                    text: control.page.complaintRowStatusText(control.row)
                     color: "#f59e0b"
                     bold: true
                 }

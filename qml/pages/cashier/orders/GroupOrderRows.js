@@ -1,6 +1,7 @@
 .pragma library
 .import "../PageValues.js" as Values
 .import "OrderValues.js" as Orders
+.import "../details/ComplaintDetailItems.js" as ComplaintItems
 
 // Rows of group-buy verification records and complaints: field readers, the
 // platform and status filters, newest-first order, the group-buy summary and the
@@ -234,9 +235,16 @@ function groupOrderAccessibleText(row, statusText) {
             qsTr("状态 ") + Values.textOf(statusText), qsTr("时间 ") + groupOrderTime(row)].join(qsTr("，"))
 }
 
+// A complaint row's state in words: the service sends a code (0, 10, "PROCESSING" ...), which the
+// detail screen's rule turns into text; an absent state reads as pending.
+function complaintRowStatusText(row) {
+    const value = Values.firstValue(row, ["StatusStr", "statusText", "status"], undefined)
+    return ComplaintItems.statusTextOf(Values.textOf(value).trim().length > 0 ? value : undefined)
+}
+
 function complaintOrderAccessibleText(row) {
     return [qsTr("订单号 ") + textOver(row, ["id", "Id", "transactionId", "TransactionId"], qsTr("未知订单")),
-            qsTr("状态 ") + textOver(row, ["StatusStr", "statusText", "status"], qsTr("待处理")),
+            qsTr("状态 ") + complaintRowStatusText(row),
             qsTr("时间 ") + textOver(row, ["complaintTime", "ComplaintTime", "createdAt", "createTime"], qsTr("暂无")),
             qsTr("内容 ") + textOver(row, ["Content", "content", "description", "Description"], qsTr("暂无"))]
             .join(qsTr("，"))

@@ -10,12 +10,8 @@
 // `values` is the order as the payment list's rules read it (Orders.orderValues):
 // its status, amounts, method and customer name come from there.
 
-function textOf(value) {
-    return value === undefined || value === null ? "" : String(value)
-}
-
 function textOver(order, keys) {
-    return textOf(Values.firstValue(order, keys, ""))
+    return Values.textOf(Values.firstValue(order, keys, ""))
 }
 
 function trimmedOver(order, keys) {
@@ -97,13 +93,14 @@ function openIdValue(order, values) {
     return isAlipayOrder(values) ? "" : identifierOver(order, openIdKeys)
 }
 
+// The payer identifiers are named in words; the wallets' own field names stay in the data.
 function openIdLabel(values) {
     var method = values.methodText
     if (method === qsTr("微信"))
-        return qsTr("微信openid")
+        return qsTr("微信用户标识")
     if (method === qsTr("银联"))
         return qsTr("银联卡标识")
-    return "OpenID"
+    return qsTr("用户标识")
 }
 
 function subOpenIdValue(order) {
@@ -111,8 +108,7 @@ function subOpenIdValue(order) {
 }
 
 function subOpenIdLabel(values) {
-    var method = values.methodText
-    return method === qsTr("微信") || method === qsTr("银联") ? "sub_openid" : "Sub OpenID"
+    return qsTr("子商户用户标识")
 }
 
 function shouldShowSubOpenId(order, values) {
@@ -202,7 +198,7 @@ function feeRateText(order) {
     if (value === undefined)
         return ""
     var number = Number(value)
-    return isNaN(number) ? textOf(value).trim() : number.toFixed(2)
+    return isNaN(number) ? Values.textOf(value).trim() : number.toFixed(2)
 }
 
 function objectValue(object, keys) {
@@ -295,7 +291,7 @@ function discountSourceFieldNames(includeGenericNames) {
 }
 
 function addUniqueText(list, value) {
-    var text = textOf(value).trim()
+    var text = Values.textOf(value).trim()
     if (text.length > 0 && text !== qsTr("暂无") && list.indexOf(text) < 0)
         list.push(text)
 }
@@ -429,7 +425,7 @@ var brandStyles = [
 
 // palette: { surfaceAltColor, secondaryTextColor, softBorderColor } of the page's theme.
 function brandPillStyle(label, palette) {
-    var text = textOf(label)
+    var text = Values.textOf(label)
     for (var i = 0; i < brandStyles.length; ++i) {
         var style = brandStyles[i]
         for (var w = 0; w < style.words.length; ++w) {

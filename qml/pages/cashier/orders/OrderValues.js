@@ -7,12 +7,8 @@
 // controller's (PaymentOrderList); `rules` below is that controller, null on a page shown without
 // one, where an order reads as empty and a list as no rows.
 
-function textOf(value) {
-    return value === undefined || value === null ? "" : String(value)
-}
-
 function friendlyError(message, fallback) {
-    var text = textOf(message)
+    var text = Values.textOf(message)
     if (text.length === 0)
         return ""
     // The texts of a transport failure, the station's own HTTP client's among them.
@@ -21,7 +17,7 @@ function friendlyError(message, fallback) {
                      "网络请求失败"]
     for (var i = 0; i < transport.length; ++i) {
         if (text.indexOf(transport[i]) >= 0)
-            return textOf(fallback)
+            return Values.textOf(fallback)
     }
     return text
 }
@@ -39,7 +35,7 @@ function formatQueryDateTime(date) {
 }
 
 function parseQueryDateTime(text, fallback) {
-    var value = textOf(text)
+    var value = Values.textOf(text)
     if (value.length !== 12)
         return fallback
     return new Date(Number(value.substring(0, 4)), Number(value.substring(4, 6)) - 1, Number(value.substring(6, 8)),
@@ -47,7 +43,7 @@ function parseQueryDateTime(text, fallback) {
 }
 
 function businessStartParts(setting) {
-    var match = /^(\d{1,2}):(\d{2})$/.exec(textOf(setting).trim())
+    var match = /^(\d{1,2}):(\d{2})$/.exec(Values.textOf(setting).trim())
     if (!match)
         return { hour: 6, minute: 0 }
     var hour = Number(match[1])
@@ -149,7 +145,7 @@ function sortedByTimeDescending(rules, rows, timeOf) {
 }
 
 function translateOrderStatusText(text) {
-    var trimmed = textOf(text).trim()
+    var trimmed = Values.textOf(text).trim()
     var lower = trimmed.toLowerCase()
     if (lower === "1" || lower === "success" || lower === "paid")
         return qsTr("支付成功")
@@ -166,7 +162,7 @@ function orderStatusText(order, values, nowMs) {
         return qsTr("有退款 ") + Math.max(0, values.refund).toFixed(2) + qsTr("元")
     if (orderClosed(values, nowMs))
         return qsTr("交易关闭")
-    var backend = textOf(Values.firstValue(order, ["PayStatusStr", "statusText", "StatusStr"], "")).trim()
+    var backend = Values.textOf(Values.firstValue(order, ["PayStatusStr", "statusText", "StatusStr"], "")).trim()
     if (backend.length > 0)
         return translateOrderStatusText(backend)
     if (values.status === 1)
@@ -195,7 +191,7 @@ function shareStatusText(order) {
     var number = Values.numberValue(Values.firstValue(order, ["ShareStatus", "shareStatus"], undefined), undefined)
     if (number !== undefined && shareStatusTexts.hasOwnProperty(String(number)))
         return shareStatusTexts[String(number)]
-    var text = textOf(Values.firstValue(order, ["ShareStatusStr", "shareStatusText"], ""))
+    var text = Values.textOf(Values.firstValue(order, ["ShareStatusStr", "shareStatusText"], ""))
     return text.length > 0 ? text : qsTr("暂无")
 }
 
@@ -205,12 +201,12 @@ function refundStatusText(refund) {
     var number = Values.numberValue(Values.firstValue(refund, ["Status", "status"], undefined), undefined)
     if (number !== undefined && refundStatusTexts.hasOwnProperty(String(number)))
         return refundStatusTexts[String(number)]
-    var text = textOf(Values.firstValue(refund, ["StatusStr", "statusText"], ""))
+    var text = Values.textOf(Values.firstValue(refund, ["StatusStr", "statusText"], ""))
     return text.length > 0 ? text : qsTr("暂无状态")
 }
 
 function refundOrderNo(refund) {
-    return textOf(Values.firstValue(refund, ["RefundNo", "refundNo", "RefundOrderNo", "refundOrderNo", "RefundOrderId",
+    return Values.textOf(Values.firstValue(refund, ["RefundNo", "refundNo", "RefundOrderNo", "refundOrderNo", "RefundOrderId",
                                              "refundOrderId", "RefundId", "refundId", "OutRefundNo", "outRefundNo",
                                              "ThirdRefundId", "thirdRefundId", "ThirdRefundNo", "thirdRefundNo",
                                              "TradeRefundNo", "tradeRefundNo", "Id", "id"], ""))

@@ -175,7 +175,7 @@ function complaintTitle(page, row) {
 }
 
 function complaintStatus(page, row) {
-    return firstText(page, row, ["StatusStr", "statusText", "status"], qsTr("待处理"))
+    return page.complaintRowStatusText(row)
 }
 
 function complaintTime(page, row) {

@@ -92,7 +92,7 @@ function restoreBackup(page) {
     page.backupActionError = false
     const files = defaultBackupFiles(page)
     if (files.length === 1) {
-        restoreBackupPath(page, Values.textOf(files[0].path))
+        askRestore(page, Values.textOf(files[0].path))
         return
     }
     if (files.length > 1) {
@@ -119,6 +119,17 @@ function restoreBackupPath(page, path) {
     const skipped = typeof settings.restoreSkippedMessage === "function" ? Values.textOf(settings.restoreSkippedMessage())
                                                                          : ""
     page.backupActionMessage = qsTr("备份已还原。") + (skipped.length > 0 ? "\n" + skipped : "")
+}
+
+// A restore replaces the settings at once, past the sheet's cancel: the cashier confirms it first.
+// Picking one of several backups in the choice, whose buttons say they restore, is that confirmation.
+function askRestore(page, path) {
+    const source = Values.textOf(path)
+    if (source.length === 0)
+        return
+    const dialog = page.backupRestoreConfirmDialog.ensure()
+    if (dialog)
+        dialog.ask(source)
 }
 
 function restoreBackupFromUrl(page, fileUrl) {

@@ -156,10 +156,14 @@ function voiceIndex(page, mode) {
 }
 
 // Like any edit of the pane: the replacement is stored by the sheet's save, and dropped by its cancel.
+// The replacement is the voice the engine speaks with when none is chosen (the station's Mandarin
+// voice), else the first one.
 function ensureVoice(page, mode) {
     const voices = currentVoices(page, mode)
-    if (voices.length > 0 && indexOfName(voices, selectedVoiceName(page, mode)) < 0)
-        setVoiceName(page, mode, voices[0].name)
+    if (voices.length === 0 || indexOfName(voices, selectedVoiceName(page, mode)) >= 0)
+        return
+    const preferred = voices.find(function (voice) { return voice && voice["default"] === true })
+    setVoiceName(page, mode, (preferred || voices[0]).name)
 }
 
 function selectSystemVoice(page, setting, voiceName) {
@@ -225,6 +229,5 @@ function testSpeech(page, groupBuy) {
         message = reader ? "语音测试失败，请确认对应读屏软件已运行，并在读屏软件内配置好语音。"
                          : "语音测试失败，请检查播报模式、系统音量和语音引擎设置。"
     // The notice reads its message out as it opens.
-    page.permissionMessage = message
-    page.permissionNotice.open()
+    page.showPermissionNotice(message)
 }

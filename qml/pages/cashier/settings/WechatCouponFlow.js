@@ -65,8 +65,7 @@ function activityPeriodError(page) {
 
 function showEditError(page, message) {
     page.wechatCouponEditMessage = message
-    page.permissionMessage = message
-    page.permissionNotice.open()
+    page.showPermissionNotice(message)
 }
 
 // Run after every edit of a time: a message is shown once, not again on each keystroke.

@@ -111,7 +111,13 @@ PromptTestCase {
         settingsController.pushEndpointUrl = laterAddress
         verify(settingsController.save())
         mouseClick(paneOf(page).restoreButton)
-        verify(!page.backupSelectionPopup.isOpen, "one backup is restored without asking")
+        verify(!page.backupSelectionPopup.isOpen, "one backup needs no choice")
+        const confirm = page.backupRestoreConfirmDialog.item
+        tryCompare(confirm, "opened", true)
+        compare(confirm.path, defaultFolder() + "/NorvalyTillmoro备份-20261201-080000.json")
+        compare(settingsController.printMerchantName, "后来的店", "nothing is restored before the answer")
+        mouseClick(confirm.restoreButton)
+        tryCompare(confirm, "visible", false)
         compare(page.backupActionMessage, "备份已还原。\n订单订阅地址、推送地址和推送密钥保留本机设置")
         verify(!page.backupActionError)
         compare(paneOf(page).statusText.text, page.backupActionMessage)
@@ -126,6 +132,54 @@ PromptTestCase {
         compare(page.settingsSheet.item.pushPane.addressField.input.text, laterAddress)
         mouseClick(page.settingsSheet.item.cancelButton)
         compare(settingsController.printMerchantName, "第一家店")
+    }
+
+    // A restore replaces the settings past the sheet's cancel, so it is asked first; the dialog
+    // starts on its cancel, and declining, by the button or by Escape, keeps everything.
+    function test_restoreAskedFirstAndDeclined_data() {
+        return [
+            { tag: "the one backup, cancel", from: "pane", key: false },
+            { tag: "the one backup, Escape", from: "pane", key: true },
+            { tag: "a chosen file, cancel", from: "file", key: false }
+        ]
+    }
+
+    function test_restoreAskedFirstAndDeclined(data) {
+        const page = openPane()
+        settingsController.printMerchantName = "第一家店"
+        verify(settingsController.save())
+        let path = ""
+        if (data.from === "pane") {
+            path = exportAs(page, "NorvalyTillmoro备份-20261201-080000.json")
+        } else {
+            path = fileManager.filePath("elsewhere/chosen.json")
+            verify(fileManager.writeText(path, JSON.stringify({ "settings": { "printing/merchantName": "他们的店" } })))
+        }
+        settingsController.printMerchantName = "现在的店"
+        verify(settingsController.save())
+        const before = settingsFixture.savedSettings()
+        if (data.from === "pane") {
+            mouseClick(paneOf(page).restoreButton)
+        } else {
+            // What the open dialog's acceptance calls with the chosen file.
+            page.askSettingsBackupRestoreFromUrl(page.localPathToFileUrl(path))
+        }
+        const confirm = page.backupRestoreConfirmDialog.item
+        tryCompare(confirm, "opened", true)
+        compare(confirm.path, path)
+        compare(confirm.pathText.text, path)
+        tryVerify(function () { return confirm.cancelButton.activeFocus }, 2000, "the safe answer has the keyboard")
+        if (data.key) {
+            keyPress(Qt.Key_Escape)
+            keyRelease(Qt.Key_Escape)
+        } else {
+            mouseClick(confirm.cancelButton)
+        }
+        tryCompare(confirm, "visible", false)
+        verify(page.settingsSheet.opened, "the settings stay open")
+        compare(settingsController.printMerchantName, "现在的店")
+        compare(settingsFixture.savedSettings(), before)
+        compare(page.backupActionMessage, "")
     }
 
     function test_severalBackupsNewestFirst() {

@@ -320,6 +320,31 @@ PromptTestCase {
         compare(accessibilityAnnouncer.announcements.filter(function (text) { return text === "支付失败" }).length, 1)
     }
 
+    // The typed amount reads as every amount does, and a station without any scanner set up is not
+    // told to wait for one.
+    function test_scannerPanelTexts_data() {
+        return [
+            { tag: "one decimal, nothing set up", typed: "12.5", smartScan: false, amount: "12.50 元", status: "" },
+            { tag: "whole yuan, box set up", typed: "8", smartScan: true, amount: "8.00 元",
+              status: "正在连接扫码盒，请确认设备已接入" }
+        ]
+    }
+
+    function test_scannerPanelTexts(data) {
+        const page = logInWithTerminal()
+        settingsController.smartScanEnabled = data.smartScan
+        cashierController.replaceAmountText(data.typed)
+        page.startScan("payment")
+        const sheet = page.scanSheet.ensure()
+        verify(sheet.opened)
+        verify(sheet.scannerPanel.visible)
+        compare(sheet.scannerAmount.text, data.amount)
+        compare(sheet.scannerAmount.Accessible.name, "收款金额：" + data.amount)
+        compare(sheet.scannerStatus.text, data.status)
+        compare(sheet.scannerStatus.visible, data.status.length > 0)
+        settingsController.smartScanEnabled = false
+    }
+
     // A plain serial scanner sends codes by itself: once its port is open it is ready, and
     // the phone of the picture stays out of the status line.
     function test_plainScannerReadsReady() {

@@ -103,15 +103,23 @@ PromptTestCase {
         compare(block.volumeSlider.slider.Accessible.name, "朗声音量 " + settingsController.sapiVolume)
     }
 
-    // A stored voice that is no longer installed gives way to the first one while the pane is
-    // shown; cancelling the sheet keeps what was stored.
-    function test_missingVoiceReplacedUntilCancelled() {
-        const opened = openPane({ speechMode: "sapi5", groupBuySpeechMode: "off", sapiVoiceName: "Removed Voice" })
-        const first = opened.page.sapiVoices[0].name
-        compare(settingsController.sapiVoiceName, first)
-        compare(opened.pane.receiptEngineBlock.voiceCombo.currentIndex, 0)
+    // A stored voice that is no longer installed, or none at all, gives way to the Mandarin voice the
+    // station speaks with while the pane is shown; cancelling the sheet keeps what was stored.
+    function test_missingVoiceReplacedUntilCancelled_data() {
+        return [
+            { tag: "removed voice", stored: "Removed Voice" },
+            { tag: "nothing stored", stored: "" }
+        ]
+    }
+
+    function test_missingVoiceReplacedUntilCancelled(data) {
+        const opened = openPane({ speechMode: "sapi5", groupBuySpeechMode: "off", sapiVoiceName: data.stored })
+        compare(settingsController.sapiVoiceName, "sit/cmn")
+        const combo = opened.pane.receiptEngineBlock.voiceCombo
+        compare(opened.page.sapiVoices[combo.currentIndex].name, "sit/cmn")
+        verify(combo.displayText.indexOf("Mandarin") >= 0, combo.displayText)
         opened.page.cancelSettingsAndReturn()
-        compare(settingsController.sapiVoiceName, "Removed Voice")
+        compare(settingsController.sapiVoiceName, data.stored)
     }
 
     function test_soundCards_data() {
@@ -230,10 +238,13 @@ PromptTestCase {
         const shown = []
         const page = {
             androidPlatform: false, permissionMessage: "",
-            permissionNotice: { open: () => shown.push("notice") },
             announce: text => shown.push(text),
             feedback: () => ({ testSpeech: () => false, testGroupBuySpeech: () => false }),
             settingsObject: () => ({ speechMode: data.mode, groupBuySpeechMode: data.mode })
+        }
+        page.showPermissionNotice = function (message) {
+            page.permissionMessage = message
+            shown.push("notice")
         }
         VoiceLists.testSpeech(page, data.groupBuy)
         compare(page.permissionMessage, data.message)
