@@ -2,6 +2,7 @@
 
 #include "BenchWaits.h"
 #include "QmlContextFakes.h"
+#include "core/QmlSelfCheck.h"
 
 #include <QDir>
 #include <QQmlComponent>
@@ -45,6 +46,19 @@ QObject* ShellPageBench::showPage()
     if (!waitUntil([this] { return m_window.isExposed(); }, 5000))
         qFatal("the window was not shown");
     return m_page.get();
+}
+
+QQuickWindow* ShellPageBench::showShell()
+{
+    QQmlComponent component(&m_engine, QUrl(QString::fromLatin1(appRootQmlUrl)));
+    m_page.reset(component.create());
+    auto* window = qobject_cast<QQuickWindow*>(m_page.get());
+    if (!window)
+        qFatal("station window: %s", qPrintable(component.errorString()));
+    window->requestActivate();
+    if (!waitUntil([window] { return window->isExposed(); }, 5000))
+        qFatal("the station window was not shown");
+    return window;
 }
 
 } // namespace bench

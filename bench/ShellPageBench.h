@@ -23,6 +23,9 @@ public:
     QObject* published(const char* name) const;
     // The page in a shown 1280×800 window, once the window is exposed.
     QObject* showPage();
+    // The station's whole window (App.qml) instead of the page alone, once it is exposed; it makes
+    // the page at the login, and its floating window and notices when they are first wanted.
+    QQuickWindow* showShell();
     // The page goes first, while the peers and the ports it uses are still there.
     void closePage() { m_page.reset(); }
 

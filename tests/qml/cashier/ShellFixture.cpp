@@ -410,8 +410,9 @@ bool QrReader::showQrFrame(QObject* sink, const QString& text) const
 }
 
 struct ShellFixture::Parts {
-    Parts(QQmlEngine& engine, const QString& configDirectory)
-        : settings(configDirectory + QStringLiteral("/station.ini"), QSettings::IniFormat)
+    Parts(QQmlEngine& engine, const QString& configDirectory, const ShellFixtureOptions& options)
+        : speakThroughFeedback(options.stationSpeech)
+        , settings(configDirectory + QStringLiteral("/station.ini"), QSettings::IniFormat)
         , store(&settings, configDirectory + QStringLiteral("/config.json"))
         , settingsController(&store, store.load(defaultSettings()))
         , client(QUrl(startedBackendUrl()))
@@ -422,7 +423,7 @@ struct ShellFixture::Parts {
         , transactions(&client)
         , paymentController(&transactions, &settings)
         , securityController(&settings, userVerifier)
-        , feedbackController(&settingsController, speechEngines())
+        , feedbackController(&settingsController, speechEngines(options.voicePlayer))
         , announcer(engine)
         , backendHandle(backend, client)
         , settingsFixture(settingsController, configDirectory + QStringLiteral("/config.json"))
@@ -464,7 +465,8 @@ struct ShellFixture::Parts {
         deps.subscription = &subscription;
         deps.isAuthenticated = [this] { return loginController.isAuthenticated(); };
         deps.storeName = [this] { return loginController.storeName(); };
-        deps.speak = [](const QString&) { return true; };
+        deps.speak
+            = [this](const QString& text) { return speakThroughFeedback ? feedbackController.speak(text) : true; };
         deps.speakStatus = [](const QString&) { return true; };
         deps.printService = [] { return nullptr; };
         deps.externalPushService = [] { return nullptr; };
@@ -479,17 +481,23 @@ struct ShellFixture::Parts {
         return backend.baseUrl().toString() + QLatin1Char('/');
     }
 
-    // Nothing is played: the recorded voice speaks into a recorder, the cues into a fake tone player.
-    static FeedbackEngines speechEngines()
+    // Nothing is played: the recorded voice speaks into a recorder (or the player given), the cues
+    // into a fake tone player.
+    static FeedbackEngines speechEngines(std::function<std::unique_ptr<SpeechAudioPlayer>()> makePlayer)
     {
         FeedbackEngines engines;
-        engines.makeRealVoice = [] {
-            return std::make_unique<RealVoiceSpeechService>([] { return std::make_unique<FakeSpeechAudioPlayer>(); });
+        engines.makeRealVoice = [makePlayer] {
+            return std::make_unique<RealVoiceSpeechService>([makePlayer]() -> std::unique_ptr<SpeechAudioPlayer> {
+                if (makePlayer)
+                    return makePlayer();
+                return std::make_unique<FakeSpeechAudioPlayer>();
+            });
         };
         engines.tonePlayer = std::make_shared<FakeTonePlayer>();
         return engines;
     }
 
+    const bool speakThroughFeedback;
     FakeBackend backend;
     bool started = false;
     QSettings settings;
@@ -1430,7 +1438,7 @@ QString VoiceResourcesHandle::readText(const QString& relative) const
 
 ShellFixture::ShellFixture(QQmlEngine& engine, const QString& configDirectory, Options options)
     : QObject(&engine)
-    , m_parts(std::make_unique<Parts>(engine, configDirectory))
+    , m_parts(std::make_unique<Parts>(engine, configDirectory, options))
     , m_storeParts(options.storePlatform ? std::make_unique<StoreParts>() : nullptr)
     , m_orderParts(
           options.orderControllers || options.storePlatform || options.desktop || options.reminders || options.voice

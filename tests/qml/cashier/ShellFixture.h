@@ -15,6 +15,7 @@
 
 class FakeBackend;
 class QQmlEngine;
+class SpeechAudioPlayer;
 class QtHttpClient;
 
 // What a QML test may do with the fake merchant backend the page's controllers
@@ -532,6 +533,11 @@ struct ShellFixtureOptions {
     // environment points at, and the package controller on a local manifest; implies the order
     // controllers, which the assistant's order queries move.
     bool voice = false;
+    // The notification pipeline's announcements go to the feedback controller, as the station
+    // wires them; otherwise nowhere.
+    bool stationSpeech = false;
+    // The recorded voice's player; a recorder when none is given.
+    std::function<std::unique_ptr<SpeechAudioPlayer>()> voicePlayer;
 };
 
 // The speech resource folder the voice fixture's worker uses: what the station wrote there.
