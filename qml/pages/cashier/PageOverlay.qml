@@ -46,6 +46,8 @@ QtObject {
     property var item: null
     // The component made from `source` at first use.
     property Component sourceComponent: null
+    // What had the keyboard when the overlay last began to open.
+    property Item opener: null
     readonly property bool opened: item !== null && item.opened === true
     readonly property bool visible: item !== null && item.visible === true
     // The one rule for "open": opened, or still visible while it closes.
@@ -66,6 +68,11 @@ QtObject {
             }
             if (functionKeys === "all")
                 registry.forwardFunctionKeys(overlay, made)
+            // A popup; a file dialog has no such signals and keeps the keyboard to itself.
+            if (made.aboutToShow !== undefined && made.aboutToHide !== undefined) {
+                made.aboutToShow.connect(function () { overlay.opener = registry.keyboardItem() })
+                made.aboutToHide.connect(function () { registry.overlayHiding(overlay) })
+            }
             item = made
         }
         return item
