@@ -48,6 +48,19 @@ QtObject {
     property Component sourceComponent: null
     // What had the keyboard when the overlay last began to open.
     property Item opener: null
+    // A popup's opening and closing; a file dialog has neither and keeps the keyboard to itself.
+    property Connections popupWatch: Connections {
+        target: overlay.item
+        ignoreUnknownSignals: true
+
+        function onAboutToShow() {
+            overlay.opener = overlay.registry.keyboardItem()
+        }
+
+        function onAboutToHide() {
+            overlay.registry.overlayHiding(overlay)
+        }
+    }
     readonly property bool opened: item !== null && item.opened === true
     readonly property bool visible: item !== null && item.visible === true
     // The one rule for "open": opened, or still visible while it closes.
@@ -68,11 +81,6 @@ QtObject {
             }
             if (functionKeys === "all")
                 registry.forwardFunctionKeys(overlay, made)
-            // A popup; a file dialog has no such signals and keeps the keyboard to itself.
-            if (made.aboutToShow !== undefined && made.aboutToHide !== undefined) {
-                made.aboutToShow.connect(function () { overlay.opener = registry.keyboardItem() })
-                made.aboutToHide.connect(function () { registry.overlayHiding(overlay) })
-            }
             item = made
         }
         return item
