@@ -99,6 +99,19 @@ PromptTestCase {
     }
 
     function cleanup() {
+        // A page of its own goes before its window does.
+        if (windowPage !== null) {
+            windowPage.destroy()
+            windowPage = null
+            wait(0)
+        }
+        // The test's own window takes the keys again: the page's window shortcuts act in the active one.
+        if (pageWindow !== null) {
+            pageWindow.destroy()
+            pageWindow = null
+            testCase.Window.window.requestActivate()
+            tryVerify(function () { return testCase.Window.window.active }, 3000, "the test's window is active")
+        }
         tryVerify(function () { return !orderController.ordersLoading }, 5000)
         if (loginController.authenticated)
             loginController.logout()
@@ -307,15 +320,17 @@ PromptTestCase {
     function makeWindowPage() {
         sharedPage.release()
         wait(0)
-        pageWindow = createTemporaryObject(windowComponent, testCase)
+        pageWindow = windowComponent.createObject(testCase)
         verify(pageWindow !== null)
         pageWindow.requestActivate()
         makePageLogin()
-        const page = createTemporaryObject(pageComponent, pageWindow.contentItem)
-        verify(page !== null, "the page loads")
+        windowPage = pageComponent.createObject(pageWindow.contentItem)
+        verify(windowPage !== null, "the page loads")
         wait(0)
-        return page
+        return windowPage
     }
+
+    property Item windowPage: null
 
     function itemShown(item) {
         for (let node = item; node; node = node.parent) {
