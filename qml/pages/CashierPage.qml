@@ -335,6 +335,7 @@ Item {
         page: page
         desktopMode: page.desktopMode
         onFunctionKeyForwarded: event => page.handleDesktopFunctionShortcut(event)
+        onKeyboardHandedBack: opener => page.focusAfterOverlay(opener)
     }
 
     // Notices, login prompts and the exit question; the bodies are in cashier/PageFlow.js.

@@ -363,7 +363,7 @@ Window {
                     Layout.preferredWidth: 1
                     center: alertWindow.center
                     text: "保存补充"
-                    enabled: !alertWindow.center.busy
+                    waiting: alertWindow.center.busy
                     onClicked: alertWindow.controller.appendNote(Texts.idOf(alertWindow.alert), alertNoteField.text,
                                                                  Texts.versionOf(alertWindow.alert))
                 }
@@ -422,7 +422,7 @@ Window {
                     Layout.preferredWidth: 1
                     center: alertWindow.center
                     text: "验证并处理完成"
-                    enabled: !alertWindow.center.busy
+                    waiting: alertWindow.center.busy
                     onClicked: alertWindow.confirmComplete()
                 }
             }

@@ -254,10 +254,12 @@ Item {
         }
 
         function onTaskSaved(taskId) {
+            // The message first: it takes the keyboard from the editor itself. Closed first, the editor
+            // would hand it to the detail's "创建提醒", which the reload below hides.
+            center.showMessage("保存成功", "保存成功，下次该客户到店付款系统会弹出来，请留意。", false)
             center.closePart("editorPopup")
             if (center.preparedOrderId.length > 0)
                 center.controller.loadOrderTasks(center.preparedOrderId)
-            center.showMessage("保存成功", "保存成功，下次该客户到店付款系统会弹出来，请留意。", false)
         }
 
         function onTaskUpdated(taskId) {

@@ -158,7 +158,7 @@ ReminderModalPopup {
             Layout.preferredWidth: 1
             center: popup.center
             text: popup.center.busy ? "正在保存" : "保存"
-            enabled: !popup.center.busy
+            waiting: popup.center.busy
             onClicked: {
                 const c = popup.center
                 // The controller trims and validates; the texts go as typed.

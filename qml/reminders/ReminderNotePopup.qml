@@ -66,7 +66,7 @@ ReminderModalPopup {
             Layout.preferredWidth: 1
             center: popup.center
             text: "保存补充"
-            enabled: !popup.center.busy
+            waiting: popup.center.busy
             onClicked: popup.center.controller.appendNote(popup.center.noteTaskId, noteField.text,
                                                           popup.center.noteTaskVersion)
         }

@@ -72,9 +72,9 @@ ReminderModalPopup {
             Layout.preferredWidth: 1
             center: popup.center
             text: "确认删除"
-            enabled: !popup.center.busy
+            waiting: popup.center.busy
             onClicked: {
-                if (enabled)
+                if (usable)
                     popup.center.controller.deleteTask(popup.center.passwordTaskId, passwordField.text,
                                                        popup.center.passwordTaskVersion)
             }

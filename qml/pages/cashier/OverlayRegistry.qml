@@ -52,6 +52,21 @@ QtObject {
         return anyOpen(function (entry) { return entry.item.modal === true })
     }
 
+    // A popup that held the keyboard starts to close and no other open popup takes it over: the
+    // page places it now. Once closed, the window would give it back to the page's last focused
+    // item, which may be hidden by then (the collect tab's amount while the mine tab shows).
+    signal keyboardHandedBack(Item opener)
+
+    function keyboardItem() {
+        return page ? page.Window.activeFocusItem : null
+    }
+
+    function overlayHiding(entry) {
+        if (anyOpen(function (other) { return other !== entry && other.opened && other.item.focus === true }))
+            return
+        keyboardHandedBack(entry.opener)
+    }
+
     // The top-most step of the back order; false when nothing was there to step back from.
     function stepBack() {
         for (let i = 0; i < entries.length; ++i) {

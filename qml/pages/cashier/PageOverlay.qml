@@ -46,6 +46,21 @@ QtObject {
     property var item: null
     // The component made from `source` at first use.
     property Component sourceComponent: null
+    // What had the keyboard when the overlay last began to open.
+    property Item opener: null
+    // A popup's opening and closing; a file dialog has neither and keeps the keyboard to itself.
+    property Connections popupWatch: Connections {
+        target: overlay.item
+        ignoreUnknownSignals: true
+
+        function onAboutToShow() {
+            overlay.opener = overlay.registry.keyboardItem()
+        }
+
+        function onAboutToHide() {
+            overlay.registry.overlayHiding(overlay)
+        }
+    }
     readonly property bool opened: item !== null && item.opened === true
     readonly property bool visible: item !== null && item.visible === true
     // The one rule for "open": opened, or still visible while it closes.

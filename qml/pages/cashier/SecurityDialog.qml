@@ -105,7 +105,10 @@ Popup {
             Layout.preferredHeight: 42
             implicitHeight: 42
             visible: dialog.page.securityPasswordRequired
-            enabled: visible && !dialog.loginBusy && !dialog.systemBusy
+            enabled: visible
+            // Read-only, not disabled, while the check runs: a disabled field hands the keyboard to the
+            // dialog and takes it back as the check ends, just as the dialog closes.
+            readOnly: dialog.loginBusy || dialog.systemBusy
             text: dialog.page.securityPasswordText
             placeholderText: qsTr("输入当前账号密码")
             accessibleLabel: qsTr("当前账号密码")

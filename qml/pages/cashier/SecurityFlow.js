@@ -84,14 +84,22 @@ function request(page, reason, detail, callback) {
 
 function complete(page) {
     const action = page.securityVerifiedCallback
+    const tag = page.securityCheckTag
     page.securityVerifiedCallback = null
     page.resetSecurityPasswordInput()
-    page.securityDialog.close()
+    // The action first: a sheet it opens takes the keyboard from the check itself. Closed first, the
+    // check would hand it to the page for a moment, to a control the action may then hide.
     if (typeof action === "function")
         action()
+    // An action that asked for a check of its own keeps the dialog for it.
+    if (page.securityCheckTag === tag)
+        page.securityDialog.close()
 }
 
 function verifyPassword(page) {
+    // Return in the read-only field while the check runs: that check answers.
+    if (page.securityDialog.item && (page.securityDialog.item.loginBusy || page.securityDialog.item.systemBusy))
+        return
     if (!page.securityPasswordRequired) {
         page.securityDialog.close()
         return

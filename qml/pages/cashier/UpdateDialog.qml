@@ -41,11 +41,13 @@ Popup {
     // What had the keyboard when it opened; it gets it back on closing while it shows.
     property Item opener: null
 
-    // Escape closes on its release, as on the page's other popups: the release would otherwise
-    // reach the page under a dialog that closed on the press.
-    function backKeyReleased() {
-        if (!UpdateFlow.dialogLocked(updates))
-            close()
+    // Escape closes on its release, unless the dialog is locked (a forced update or its download).
+    property PopupBackKeys backKeys: PopupBackKeys {
+        target: dialog
+        onReleased: {
+            if (!UpdateFlow.dialogLocked(dialog.updates))
+                dialog.close()
+        }
     }
 
     modal: true
@@ -76,9 +78,6 @@ Popup {
     }
 
     contentItem: Flickable {
-        // The press that reached this dialog: a release alone belongs to a popup closed on its press.
-        property bool backPressed: false
-
         // Keys reach it from the moment the dialog opens, before its title takes the focus.
         focus: true
         contentWidth: width
@@ -86,20 +85,8 @@ Popup {
         boundsBehavior: Flickable.StopAtBounds
         clip: true
         Accessible.ignored: true
-        Keys.onPressed: function (event) {
-            if (event.key === Qt.Key_Escape || event.key === Qt.Key_Back) {
-                backPressed = true
-                event.accepted = true
-            }
-        }
-        Keys.onReleased: function (event) {
-            if (event.key !== Qt.Key_Escape && event.key !== Qt.Key_Back)
-                return
-            event.accepted = true
-            if (backPressed)
-                dialog.backKeyReleased()
-            backPressed = false
-        }
+        Keys.onPressed: event => dialog.backKeys.press(event)
+        Keys.onReleased: event => dialog.backKeys.release(event)
 
         ColumnLayout {
             id: column

@@ -681,13 +681,11 @@ class StopWalk(Walk):
     def times_heard(self, text):
         return sum(1 for notice in self.notifications if text in (notice or ""))
 
-    def report(self, walk_name, announcements, named_roles=(), passing_s=0.0):
+    def report(self, walk_name, announcements, named_roles=()):
         """Checks what every walk owes at its end and prints its figures; gives the exit status.
 
         Each announcement must have been heard; no focus event may land on an object that was not
-        showing, nor, for the roles given, on a control without a name. With `passing_s`, a focus on
-        a hidden object that the next focus event replaced within that time counts as passing: the
-        object hid while its event was on the way, and the focus did not stay there.
+        showing, nor, for the roles given, on a control without a name.
         """
         heard = sum(1 for text in announcements if self.heard(text))
         for text in announcements:
@@ -696,10 +694,12 @@ class StopWalk(Walk):
         unnamed = [focus for focus in self.focus_log if focus.role in named_roles and not focus.name.strip()]
         for focus in unnamed:
             self.fail("a control took the focus without a name: %s" % focus)
-        hidden = [focus for index, focus in enumerate(self.focus_log) if not focus.showing
-                  and not (index + 1 < len(self.focus_log) and self.focus_log[index + 1].at - focus.at < passing_s)]
-        for focus in hidden:
-            self.fail("focus on an object that was not showing: %s" % focus)
+        hidden = [index for index, focus in enumerate(self.focus_log) if not focus.showing]
+        for index in hidden:
+            # Its neighbours tell which screen change it belongs to.
+            around = ["%+d ms %s" % (round((other.at - self.focus_log[index].at) * 1000), other)
+                      for other in self.focus_log[max(0, index - 1):index + 2] if other is not self.focus_log[index]]
+            self.fail("focus on an object that was not showing: %s (%s)" % (self.focus_log[index], "; ".join(around)))
         print("stops right / total: %d / %d" % (self.stops_right, self.stops), flush=True)
         print("announcements heard / expected: %d / %d" % (heard, len(announcements)), flush=True)
         if named_roles:

@@ -109,9 +109,7 @@ def main():
     walk.stop(walk.wait_for_focus_on(since, ENTRY, "收款金额", "the amount after the completion"), ENTRY, "收款金额",
               "completed: amount again")
 
-    # A save button is disabled while its request runs and takes the focus back when it ends, by
-    # which time its popup or panel may be hiding; the focus moves on at once.
-    return walk.report("reminder walk", ANNOUNCEMENTS, NAMED_ROLES, passing_s=1.0)
+    return walk.report("reminder walk", ANNOUNCEMENTS, NAMED_ROLES)
 
 
 if __name__ == "__main__":

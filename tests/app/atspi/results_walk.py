@@ -103,9 +103,7 @@ def main():
     walk.expect_result("设置已保存", saved_at, caused_at=saved_at)
     walk.wait_quiet()
 
-    # A popup that closes hands the keyboard back to what had it before, hidden by then, for a moment
-    # (5-130 ms here) before the landing takes it: counted as passing, as in the reminder walk.
-    return walk.report("results walk", [], NAMED_ROLES, passing_s=0.2)
+    return walk.report("results walk", [], NAMED_ROLES)
 
 
 if __name__ == "__main__":

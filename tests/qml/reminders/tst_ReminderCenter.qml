@@ -205,7 +205,12 @@ PromptTestCase {
         accessibilityAnnouncer.reset()
         mouseClick(center.editorPopup.saveButton)
         tryCompare(center.editorPopup.saveButton, "text", "正在保存")
-        verify(!center.editorPopup.saveButton.enabled)
+        // It keeps the keyboard while the request runs, and a second click sends nothing.
+        verify(center.editorPopup.saveButton.waiting)
+        mouseClick(center.editorPopup.saveButton)
+        center.editorPopup.saveButton.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Space)
+        keyClick(Qt.Key_Return)
         tryCompare(center.messagePopup, "opened", true, 5000)
         compare(center.messagePopup.titleText, "保存成功")
         // Told once, by the message taking the keyboard; no announcement besides.
@@ -213,6 +218,7 @@ PromptTestCase {
         compare(center.messagePopup.messageTextItem.Accessible.name, "保存成功，下次该客户到店付款系统会弹出来，请留意。")
         compare(accessibilityAnnouncer.announcements, [])
         verify(!center.editorPopup.visible)
+        compare(reminderService.requestsTo("tasks").length, 1, "one save sent")
         const created = JSON.parse(reminderService.requestsTo("tasks")[0].body)
         compare([created.title, created.content, created.scope, created.sourceOrderId],
                 ["常客", "记得加吸管", "store", "7106"])

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtTest
 import MerloApp
 import "../support"
@@ -98,12 +99,33 @@ PromptTestCase {
     }
 
     function cleanup() {
+        // A page of its own goes before its window does.
+        if (windowPage !== null) {
+            windowPage.destroy()
+            windowPage = null
+            wait(0)
+        }
+        // The test's own window takes the keys again: the page's window shortcuts act in the active one.
+        if (pageWindow !== null) {
+            pageWindow.destroy()
+            pageWindow = null
+            testCase.Window.window.requestActivate()
+            tryVerify(function () { return testCase.Window.window.active }, 3000, "the test's window is active")
+        }
         tryVerify(function () { return !orderController.ordersLoading }, 5000)
         if (loginController.authenticated)
             loginController.logout()
     }
 
     function makePage() {
+        makePageLogin()
+        const page = sharedPage.take()
+        verify(page !== null, "the page loads")
+        wait(0)
+        return page
+    }
+
+    function makePageLogin() {
         loginController.account = "demo"
         loginController.password = "demo1234"
         verify(loginController.login(), "logged in on the fake backend: " + loginController.errorMessage)
@@ -113,10 +135,6 @@ PromptTestCase {
             verify(securityController.startEnableBiometricWithVerification("demo"))
             tryVerify(function () { return securityController.biometricEnabledForAccount("demo") }, 5000)
         }
-        const page = sharedPage.take()
-        verify(page !== null, "the page loads")
-        wait(0)
-        return page
     }
 
     function shown(overlay) {
@@ -270,5 +288,146 @@ PromptTestCase {
             reset(page, name)
         }
         compare(actual, expected, "function keys under " + name)
+    }
+
+    // Every item the keyboard went to, with whether it was shown then.
+    property var keyboardStops: []
+
+    // The window gives the keyboard back to its content when the last popup closes, as the program's
+    // window does: only an application window has content apart from its popups.
+    Component {
+        id: windowComponent
+
+        ApplicationWindow {
+            width: 1280
+            height: 800
+            visible: true
+        }
+    }
+
+    property Window pageWindow: null
+
+    Connections {
+        target: testCase.pageWindow
+
+        function onActiveFocusItemChanged() {
+            const item = testCase.pageWindow.activeFocusItem
+            testCase.keyboardStops.push({ item: item, shown: testCase.itemShown(item) })
+        }
+    }
+
+    // A page of its own in an application window, logged in, the settings behind a check that passes.
+    function makeWindowPage() {
+        sharedPage.release()
+        wait(0)
+        pageWindow = windowComponent.createObject(testCase)
+        verify(pageWindow !== null)
+        pageWindow.requestActivate()
+        makePageLogin()
+        windowPage = pageComponent.createObject(pageWindow.contentItem)
+        verify(windowPage !== null, "the page loads")
+        wait(0)
+        return windowPage
+    }
+
+    property Item windowPage: null
+
+    function itemShown(item) {
+        for (let node = item; node; node = node.parent) {
+            if (node.visible !== true)
+                return false
+        }
+        return true
+    }
+
+    function describe(item) {
+        return String(item) + " \"" + String(item.Accessible.name || "") + "\""
+    }
+
+    function insidePage(page, item) {
+        for (let node = item ? item.parent : null; node; node = node.parent) {
+            if (node === page)
+                return true
+        }
+        return false
+    }
+
+    // The page's items the keyboard went to that were hidden then, or are now: a reader told of the
+    // focus finds them hidden either way.
+    function hiddenStops(page) {
+        return keyboardStops.filter(function (stop) {
+            return insidePage(page, stop.item) && (!stop.shown || !itemShown(stop.item))
+        }).map(function (stop) { return describe(stop.item) })
+    }
+
+    // Waits, within a bound, for the deferred landing steps: a shown, named control (of the page, or
+    // of a sheet the closing opens, as the payer's history gives way to the order's detail).
+    function settleOnAControl() {
+        settles(function () {
+            const item = pageWindow.activeFocusItem
+            return !!item && itemShown(item) && String(item.Accessible.name || "").length > 0
+        })
+        // A deferred step of the closing (Qt.callLater) runs too.
+        wait(0)
+    }
+
+    function test_closingHandsTheKeyboardToAShownControl_data() {
+        return rules
+    }
+
+    // The amount keeps the page's last focus while the mine tab shows (as after F9); an overlay that
+    // holds the keyboard closes: at no moment does the keyboard go back to the hidden amount.
+    function test_closingHandsTheKeyboardToAShownControl(data) {
+        const page = makeWindowPage()
+        const name = data.tag
+        page.shellContent.paymentTab.paymentPanel.amountField.forceActiveFocus(Qt.OtherFocusReason)
+        page.activeTab = 2
+        openOverlay(page, name)
+        if (page[name].item.focus !== true) {
+            reset(page, name)
+            skip(name + " never takes the keyboard")
+        }
+        page[name].forceActiveFocus()
+        verify(!insidePage(page, pageWindow.activeFocusItem), "the keyboard is in " + name)
+        keyboardStops = []
+        page[name].close()
+        tryVerify(function () { return !shown(page[name]) }, 3000, name + " closes")
+        settleOnAControl()
+        compare(hiddenStops(page), [], "hidden controls that had the keyboard after " + name + " closed")
+        verify(itemShown(pageWindow.activeFocusItem),
+               "a shown control has the keyboard: " + describe(pageWindow.activeFocusItem))
+        reset(page, name)
+    }
+
+    function test_settingsHandTheKeyboardToAShownControl_data() {
+        return [
+            { tag: "取消", close: function (page, sheet) { sheet.cancelButton.clicked() } },
+            { tag: "保存", close: function (page, sheet) { sheet.saveButton.clicked() } },
+            { tag: "the window's close request", close: function (page, sheet) {
+                verify(page.handleDesktopCloseRequest())
+            } }
+        ]
+    }
+
+    // F9 on the collect tab: the identity check passes, the settings open over the mine tab and
+    // close again. Neither closing gives the keyboard to the amount, hidden once the mine tab shows.
+    function test_settingsHandTheKeyboardToAShownControl(data) {
+        const page = makeWindowPage()
+        const amountField = page.shellContent.paymentTab.paymentPanel.amountField
+        amountField.forceActiveFocus(Qt.OtherFocusReason)
+        keyboardStops = []
+        // What F9 runs.
+        page.openSettingsWithSecurity("menu")
+        tryVerify(function () { return page.settingsSheet.opened }, 5000, "the settings open after the check")
+        const sheet = page.settingsSheet.item
+        tryCompare(sheet.settingsSheetContent, "activeFocus", true)
+        compare(page.activeTab, 2)
+        compare(hiddenStops(page), [], "hidden controls that had the keyboard before the settings opened")
+        data.close(page, sheet)
+        tryVerify(function () { return !shown(page.settingsSheet) }, 3000, "the settings close")
+        settleOnAControl()
+        compare(hiddenStops(page), [], "hidden controls that had the keyboard after the settings closed")
+        verify(insidePage(page, pageWindow.activeFocusItem), "the page has the keyboard")
+        reset(page, "settingsSheet")
     }
 }
