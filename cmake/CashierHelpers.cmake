@@ -104,6 +104,28 @@ function(_cashier_test_batch_program target)
         PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
 
+# A Debug build under the sanitizers runs a test several times slower, and the leak check at its
+# exit adds seconds more: every bound set in a test folder grows with it, so that there too only a
+# hang reaches it. Called by the helpers below; it scales the folder's tests once, at its end.
+function(_cashier_scale_folder_timeouts)
+    get_property(tests DIRECTORY PROPERTY TESTS)
+    foreach(test IN LISTS tests)
+        get_test_property(${test} TIMEOUT timeout)
+        if(timeout)
+            math(EXPR timeout "${timeout} * 3")
+            set_tests_properties(${test} PROPERTIES TIMEOUT ${timeout})
+        endif()
+    endforeach()
+endfunction()
+
+function(_cashier_sanitizer_timeouts)
+    get_property(scheduled DIRECTORY PROPERTY CASHIER_TIMEOUTS_SCALED)
+    if(CASHIER_SANITIZE AND NOT scheduled)
+        set_property(DIRECTORY PROPERTY CASHIER_TIMEOUTS_SCALED ON)
+        cmake_language(DEFER CALL _cashier_scale_folder_timeouts)
+    endif()
+endfunction()
+
 # cashier_test_target(<var> <module> <Class>): the program that holds a test, for dependencies,
 # definitions and resources.
 function(cashier_test_target var module cls)
@@ -152,6 +174,7 @@ function(add_cashier_test module cls)
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 120)
     endif()
+    _cashier_sanitizer_timeouts()
     if(ARG_XVFB)
         set(cmd xvfb-run -a -s "-screen 0 1280x800x24" ${cmd})
     endif()
@@ -173,6 +196,7 @@ function(add_cashier_qml_test name)
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 180)
     endif()
+    _cashier_sanitizer_timeouts()
     add_test(NAME qml_${name}
         COMMAND $<TARGET_FILE:cashier_qml_test_runner> -input "${ARG_DIR}")
     set_tests_properties(qml_${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "qml"
