@@ -228,6 +228,65 @@ def start_logged_in():
     return walk
 
 
+class SpareKey:
+    """A key code with no symbol in the server's map, bound to one character at a time."""
+
+    def __init__(self):
+        self.x11 = x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+        self.xtest = ctypes.cdll.LoadLibrary("libXtst.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XDisplayKeycodes.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int)]
+        x11.XGetKeyboardMapping.restype = ctypes.POINTER(ctypes.c_ulong)
+        x11.XGetKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_ubyte, ctypes.c_int,
+                                            ctypes.POINTER(ctypes.c_int)]
+        x11.XChangeKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
+                                               ctypes.POINTER(ctypes.c_ulong), ctypes.c_int]
+        x11.XFree.argtypes = [ctypes.c_void_p]
+        x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.xtest.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+        self.display = None
+        self.code = 0
+        self.per_code = 0
+
+    def __enter__(self):
+        x11 = self.x11
+        self.display = x11.XOpenDisplay(None)
+        low, high, per_code = ctypes.c_int(), ctypes.c_int(), ctypes.c_int()
+        x11.XDisplayKeycodes(self.display, ctypes.byref(low), ctypes.byref(high))
+        count = high.value - low.value + 1
+        symbols = x11.XGetKeyboardMapping(self.display, low.value, count, ctypes.byref(per_code))
+        self.per_code = per_code.value
+        for index in range(count - 1, -1, -1):
+            if not any(symbols[index * self.per_code + level] for level in range(self.per_code)):
+                self.code = low.value + index
+                break
+        x11.XFree(symbols)
+        if not self.code:
+            raise RuntimeError("no spare key code in the keyboard map")
+        return self
+
+    def _bind(self, keysym):
+        symbols = (ctypes.c_ulong * self.per_code)(*([keysym] * self.per_code))
+        self.x11.XChangeKeyboardMapping(self.display, self.code, self.per_code, symbols, 1)
+
+    def tap(self, char):
+        """Binds the key to the character and presses and releases it; the binding stays until the
+        next tap, so the program reads the map it needs however late it reads it."""
+        point = ord(char)
+        self._bind(point if 0x20 <= point < 0x7f or 0xa0 <= point <= 0xff else 0x01000000 + point)
+        self.xtest.XTestFakeKeyEvent(self.display, self.code, 1, 0)
+        self.xtest.XTestFakeKeyEvent(self.display, self.code, 0, 0)
+        self.x11.XSync(self.display, 0)
+
+    def __exit__(self, *_exc):
+        self._bind(0)
+        self.x11.XSync(self.display, 0)
+        self.x11.XCloseDisplay(self.display)
+        return False
+
+
 class Walk:
     def __init__(self):
         self.pid = None
@@ -275,15 +334,28 @@ class Walk:
         while context.pending():
             context.iteration(False)
 
-    def wait_until(self, predicate, what, timeout=TIMEOUT_S):
+    def wait_until(self, predicate, what, timeout=TIMEOUT_S, seen=None):
+        """Waits for the predicate within the bound; a timeout says what it waited for and what it saw
+        last: `seen()` when given, else the last focus and notification."""
         end = time.monotonic() + timeout
         while time.monotonic() < end:
             self.pump_pending()
             if self._accepts(predicate):
                 return True
             time.sleep(0.01)
-        self.fail("timed out waiting for " + what)
+        try:
+            last = seen() if seen is not None else self.last_seen()
+        except Exception as error:  # noqa: BLE001 - the object looked at is gone
+            last = "nothing readable (%s)" % error
+        self.fail("timed out waiting for %s; saw last: %s" % (what, last))
         return False
+
+    def last_seen(self):
+        focus = self.focus_log[-1] if self.focus_log else None
+        return "focus %s%s, notification '%s'" % (
+            focus if focus is not None else "none",
+            "" if focus is None else " %.1f s ago" % (time.monotonic() - focus.at),
+            self.notifications[-1] if self.notifications else "")
 
     def fail(self, message):
         print("FAIL: " + message, flush=True)
@@ -351,7 +423,23 @@ class Walk:
         return pressed_at
 
     def type_text(self, text, delay_ms=20):
-        subprocess.run(["xdotool", "type", "--delay", str(delay_ms), text], check=True)
+        """Types into the focused field. Text beyond the keyboard map goes one character at a time
+        on a spare key that keeps its character until the field shows it: xdotool binds such a key
+        and unbinds it at once, and a program that reads the changed map after that (a busy machine,
+        a window manager reading it too) types another character."""
+        if text.isascii():
+            subprocess.run(["xdotool", "type", "--delay", str(delay_ms), text], check=True)
+            return
+        field = self.focused
+
+        def shown():
+            return field.queryText().getText(0, -1)
+        with SpareKey() as key:
+            for count in range(1, len(text) + 1):
+                key.tap(text[count - 1])
+                if not self.wait_until(lambda: shown().endswith(text[:count]), "'%s' in the field" % text[:count],
+                                       seen=lambda: "the field holds '%s'" % shown()):
+                    return
 
     def press_and_read(self, key):
         """Presses a key and gives the object that took the focus."""

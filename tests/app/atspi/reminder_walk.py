@@ -17,13 +17,14 @@ from atspi_walk import ALERT, BUTTON, CHECK, ENTRY, LABEL, PASSWORD, start_logge
 
 CUSTOMER_CODE = "134567890123456789"
 TITLE = "回访老客户"
-# Typed slowly and ending in ASCII: xdotool maps each Chinese character to a spare key first.
+# Each Chinese character is typed on a spare key that keeps it until the field shows it.
 CONTENT = "带两瓶可乐 x2"
 NOTE = "已电话确认 ok"
 SAVED = "保存成功，下次该客户到店付款系统会弹出来，请留意。"
 NOTE_SAVED = "补充内容已保存"
 COMPLETED = "提醒任务已处理完成"
 ANNOUNCEMENTS = [SAVED, NOTE_SAVED, COMPLETED]
+ALERT_TITLE = "客户提醒任务"
 NAMED_ROLES = (BUTTON, ENTRY, PASSWORD, CHECK, "heading", "list item")
 
 
@@ -39,6 +40,16 @@ def pay(walk, amount, where):
     return since
 
 
+def alert_rows(walk):
+    """The names of the alert window's content and note rows. Only that window is searched: the
+    page's tree is large, and a whole walk over it takes longer than a busy machine allows."""
+    app = walk.application()
+    window = next(window for window in (app.getChildAtIndex(i) for i in range(app.childCount))
+                  if window is not None and window.name == ALERT_TITLE)
+    rows = walk.find(window, lambda a: a.getRoleName() == "list" and a.name == "提醒内容和追加信息")
+    return [rows.getChildAtIndex(i).name or "" for i in range(rows.childCount)]
+
+
 def main():
     walk = start_logged_in()
     if walk is None:
@@ -52,10 +63,10 @@ def main():
     walk.stop(walk.press_for_focus("Return"), LABEL, "交易信息", "detail: first focus")
     walk.tab_to(BUTTON, "为当前订单创建提醒任务", "detail: create a reminder")
     walk.stop(walk.press_for_focus("Return"), ENTRY, "任务标题", "editor: first focus")
-    walk.type_text(TITLE, delay_ms=50)
+    walk.type_text(TITLE)
     walk.stop(walk.press_for_focus("Tab"), ENTRY, "日期时间", "editor: date and time")
     walk.stop(walk.press_for_focus("Tab"), ENTRY, "提醒内容", "editor: content")
-    walk.type_text(CONTENT, delay_ms=50)
+    walk.type_text(CONTENT)
     walk.tab_to(BUTTON, "保存", "editor: save")
     since = len(walk.focus_log)
     saved_at = time.monotonic()
@@ -79,19 +90,24 @@ def main():
     walk.stop(walk.press_for_focus("Tab"), "list item", "提醒内容，" + CONTENT, "alert: content")
     walk.stop(walk.press_for_focus("Tab"), BUTTON, "追加内容", "alert: append")
     walk.stop(walk.press_for_focus("Return"), ENTRY, "补充内容", "note: field")
-    walk.type_text(NOTE, delay_ms=50)
+    walk.type_text(NOTE)
     walk.tab_to(BUTTON, "保存补充", "note: save")
     noted_at = time.monotonic()
     walk.keys("Return")
     walk.expect_result(NOTE_SAVED, noted_at)
-    walk.wait_until(lambda: any(NOTE in f.name for f in walk.focus_log[since:]) or walk.find(
-        walk.application(), lambda a: NOTE in (a.name or "")) is not None, "the note in the alert")
+    walk.wait_until(lambda: any(NOTE in row for row in alert_rows(walk)), "the note in the alert",
+                    seen=lambda: "the alert's rows %s" % alert_rows(walk))
     walk.tab_to(BUTTON, "下次再说", "alert: put off")
     since = len(walk.focus_log)
     put_off_at = walk.press_key_at("Return")
     walk.stop(walk.wait_for_focus_on(since, ENTRY, "收款金额", "the amount after the alert"), ENTRY, "收款金额",
               "put off: amount again")
     walk.screen_change(put_off_at, "put off")
+    # The alert window hiding hands the keyboard on; a window manager may pass it over the bare
+    # window on the way, which a reader speaks as an empty frame.
+    passed = [str(focus) for focus in walk.focus_log[since:] if not (focus.role == ENTRY and "收款金额" in focus.name)]
+    if passed:
+        walk.fail("put off: the focus passed over %s" % passed)
 
     print("third payment: complete with the password", flush=True)
     since = pay(walk, "0.03", "third payment")

@@ -36,9 +36,10 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# Waits until a command succeeds, at most about 20 seconds.
+# Waits until a command succeeds, at most about a minute: only a daemon that hangs takes that
+# long, however busy the machine. On a timeout the caller shows the daemon's log.
 wait_for() {
-  for _ in $(seq 200); do
+  for _ in $(seq 600); do
     if "$@" >/dev/null 2>&1; then return 0; fi
     sleep 0.1
   done
@@ -89,13 +90,14 @@ export DBUS_SESSION_BUS_ADDRESS="$(head -n1 "$root/bus-address")"
 
 /usr/libexec/at-spi-bus-launcher --launch-immediately >"$root/atspi.log" 2>&1 &
 pids+=($!)
-wait_for dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress || exit 1
+wait_for dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
+  || { cat "$root/atspi.log" >&2; exit 1; }
 
 # With its store platform and reminder service, as scripts/run.sh starts it.
 "$build/bin/demo_backend" --env-file "$root/backend.env" --store-platform-port 0 --reminders-port 0 \
   >"$root/backend.log" 2>&1 &
 pids+=($!)
-wait_for test -s "$root/backend.env" || exit 1
+wait_for test -s "$root/backend.env" || { tail -n 40 "$root/backend.log" >&2; exit 1; }
 set -a
 # shellcheck disable=SC1091
 . "$root/backend.env"
