@@ -178,7 +178,7 @@ Rectangle {
                 font.pixelSize: 12
                 elide: Text.ElideRight
                 horizontalAlignment: Text.AlignRight
-                activeFocusOnTab: visible
+                activeFocusOnTab: activeFocus || visible
                 Accessible.role: Accessible.AlertMessage
                 Accessible.name: qsTr("提示信息，") + text
                 Accessible.focusable: visible

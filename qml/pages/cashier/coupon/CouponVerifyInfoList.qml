@@ -78,7 +78,7 @@ Column {
             width: modelData.owner.width
             page: modelData.owner.page
             label: String(modelData.row.label)
-            value: String(modelData.row.value)
+            detail: String(modelData.row.value)
             compact: modelData.owner.compact
             labelWidth: modelData.owner.labelWidth
             rowTabFocusable: false
