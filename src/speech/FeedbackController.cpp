@@ -17,6 +17,7 @@
 #include "settings/SettingsController.h"
 
 #include <QCoreApplication>
+#include <QMediaDevices>
 #include <QMetaObject>
 #include <QRegularExpression>
 #include <QTimer>
@@ -230,6 +231,11 @@ bool FeedbackController::testSpeech()
 bool FeedbackController::testGroupBuySpeech()
 {
     return speakGroupBuy(kTestGroupBuySpeechText);
+}
+
+bool FeedbackController::hasAudioOutput() const
+{
+    return !QMediaDevices::defaultAudioOutput().isNull();
 }
 
 bool FeedbackController::playScanSuccessCue()
