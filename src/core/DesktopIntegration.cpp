@@ -3,6 +3,7 @@
 #include "platform/AutoStartEntry.h"
 #include "platform/SleepInhibitor.h"
 
+#include <QAudioDevice>
 #include <QAudioOutput>
 #include <QCoreApplication>
 #include <QDebug>

@@ -16,6 +16,7 @@
 #include "platform/TonePlayer.h"
 #include "settings/SettingsController.h"
 
+#include <QAudioDevice>
 #include <QCoreApplication>
 #include <QMediaDevices>
 #include <QMetaObject>
