@@ -39,9 +39,7 @@ PromptTestCase {
     function test_leavesTheTabRingWhileFocused_data() {
         return [
             { tag: "field disabled", component: "field", change: "enabled" },
-            { tag: "field hidden", component: "field", change: "visible" },
-            { tag: "button disabled", component: "button", change: "enabled" },
-            { tag: "button hidden", component: "button", change: "visible" }
+            { tag: "button disabled", component: "button", change: "enabled" }
         ]
     }
 

@@ -364,6 +364,11 @@ PromptTestCase {
         mouseClick(tile("提醒任务管理"))
         compare(page.settingsCategory, "menu")
         verify(page.settingsSheet.opened)
+        const manager = page.reminderCenterObject().part("managerPopup")
+        tryCompare(manager, "opened", true)
+        // Closed before the next tile: it lies over the menu.
+        manager.close()
+        tryCompare(manager, "visible", false)
         // The assistant's tile goes to its pane.
         mouseClick(tile("AI语音收款"))
         compare(page.settingsCategory, "aiVoice")
