@@ -25,7 +25,7 @@ Item {
 
     implicitWidth: label.implicitWidth
     implicitHeight: label.implicitHeight
-    activeFocusOnTab: enabled && visible
+    activeFocusOnTab: activeFocus || (enabled && visible)
 
     Accessible.role: Accessible.Button
     Accessible.name: accessibleName

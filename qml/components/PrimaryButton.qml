@@ -16,7 +16,9 @@ Button {
     }
 
     focusPolicy: Qt.StrongFocus
-    activeFocusOnTab: enabled && visible
+    // Held while it has the keyboard: Qt refuses (and warns) to drop the item with the focus from the
+    // Tab ring; it drops out as the focus leaves.
+    activeFocusOnTab: activeFocus || (enabled && visible)
     font.pixelSize: 20
     font.bold: true
     leftPadding: 24

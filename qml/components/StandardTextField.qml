@@ -143,7 +143,9 @@ TextField {
     color: textColor
     placeholderTextColor: fieldPlaceholderColor
     selectByMouse: true
-    activeFocusOnTab: enabled && visible
+    // Held while it has the keyboard: Qt refuses (and warns) to drop the item with the focus from the
+    // Tab ring; it drops out as the focus leaves.
+    activeFocusOnTab: activeFocus || (enabled && visible)
     opacity: nativeInputCreated ? 0 : 1
 
     Accessible.role: Accessible.EditableText

@@ -767,6 +767,7 @@ Item {
     function clearCurrentPaymentFlow(closeScanSheet, refocusAmount) {
         return PaymentFlow.clearCurrentPaymentFlow(page, closeScanSheet, refocusAmount)
     }
+    function dismissEndedPayment() { PaymentFlow.dismissEndedPayment(page) }
     function requestCancelQrPayment() { PaymentFlow.requestCancelQrPayment(page) }
     function confirmCancelQrPayment() { PaymentFlow.confirmCancelQrPayment(page) }
     function handleBarcodePaymentConfirmPrompt() { PaymentFlow.handleBarcodePaymentConfirmPrompt(page) }

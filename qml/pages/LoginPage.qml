@@ -515,7 +515,7 @@ Item {
         border.color: AppTheme.danger
         color: page.darkMode ? "#3b1f1f" : "#fff4ed"
         clip: true
-        activeFocusOnTab: visible
+        activeFocusOnTab: activeFocus || visible
         Accessible.role: Accessible.AlertMessage
         Accessible.name: qsTr("登录失败，") + page.loginFeedbackMessage
         Accessible.focusable: visible

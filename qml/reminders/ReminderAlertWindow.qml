@@ -437,7 +437,7 @@ Window {
             color: "#dc2626"
             font.pixelSize: 14
             wrapMode: Text.Wrap
-            activeFocusOnTab: visible
+            activeFocusOnTab: activeFocus || visible
             Accessible.role: Accessible.AlertMessage
             Accessible.name: text
 

@@ -189,7 +189,7 @@ ReminderModalPopup {
         text: "暂无补充信息"
         font.pixelSize: 15
         color: popup.center.mutedTextColor
-        activeFocusOnTab: visible
+        activeFocusOnTab: activeFocus || visible
         Accessible.role: Accessible.StaticText
         Accessible.name: text
 

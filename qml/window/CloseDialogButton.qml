@@ -22,7 +22,7 @@ Button {
     }
 
     focusPolicy: Qt.StrongFocus
-    activeFocusOnTab: enabled && visible
+    activeFocusOnTab: activeFocus || (enabled && visible)
     font.pixelSize: 15
     font.bold: true
     leftPadding: 18

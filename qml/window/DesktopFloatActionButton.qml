@@ -18,7 +18,7 @@ Button {
 
     implicitHeight: 36
     focusPolicy: Qt.StrongFocus
-    activeFocusOnTab: enabled && visible
+    activeFocusOnTab: activeFocus || (enabled && visible)
     font.pixelSize: 14
     font.bold: true
 

@@ -18,7 +18,7 @@ Button {
     }
 
     focusPolicy: Qt.StrongFocus
-    activeFocusOnTab: enabled && visible
+    activeFocusOnTab: activeFocus || (enabled && visible)
     font.pixelSize: 15
     font.bold: true
     leftPadding: 16

@@ -205,6 +205,11 @@ bool ComplaintController::refreshNeedReplyCount()
     return true;
 }
 
+void ComplaintController::clearErrorMessage()
+{
+    setErrorMessage(QString());
+}
+
 void ComplaintController::resetSessionState()
 {
     setText(m_complaintsJson, QString(), &ComplaintController::complaintsJsonChanged);

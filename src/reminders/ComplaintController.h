@@ -41,6 +41,8 @@ public:
     Q_INVOKABLE bool completeWithProcess(
         const QString& complaintId, const QString& content, const QString& processCode);
     Q_INVOKABLE bool refreshNeedReplyCount();
+    // An action's refusal belongs to the detail it was made on: the list never shows it.
+    Q_INVOKABLE void clearErrorMessage();
 
     // Forgets the last account's results, so the next account never sees them.
     void resetSessionState();

@@ -16,7 +16,9 @@
 #include "platform/TonePlayer.h"
 #include "settings/SettingsController.h"
 
+#include <QAudioDevice>
 #include <QCoreApplication>
+#include <QMediaDevices>
 #include <QMetaObject>
 #include <QRegularExpression>
 #include <QTimer>
@@ -230,6 +232,11 @@ bool FeedbackController::testSpeech()
 bool FeedbackController::testGroupBuySpeech()
 {
     return speakGroupBuy(kTestGroupBuySpeechText);
+}
+
+bool FeedbackController::hasAudioOutput() const
+{
+    return !QMediaDevices::defaultAudioOutput().isNull();
 }
 
 bool FeedbackController::playScanSuccessCue()

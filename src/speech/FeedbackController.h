@@ -75,6 +75,8 @@ public:
     Q_INVOKABLE bool speakSystem(const QString& message);
     Q_INVOKABLE bool testSpeech();
     Q_INVOKABLE bool testGroupBuySpeech();
+    // A sound device to speak on: a station without one shows what it would only have said.
+    Q_INVOKABLE bool hasAudioOutput() const;
     Q_INVOKABLE bool playScanSuccessCue();
     Q_INVOKABLE bool playVoiceWakeupCue(bool vibrationEnabled);
     Q_INVOKABLE bool playVoiceWakeupCue();

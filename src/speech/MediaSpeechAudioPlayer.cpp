@@ -57,7 +57,7 @@ void MediaSpeechAudioPlayer::playFile(const QString& path)
 {
     // Without a sound card the player would report the file as played in silence.
     if (m_output->device().isNull() && QMediaDevices::defaultAudioOutput().isNull()) {
-        emit failed(QStringLiteral("no audio output device"));
+        emit failed(noOutputMessage());
         return;
     }
     m_player->setSource(QUrl::fromLocalFile(path));

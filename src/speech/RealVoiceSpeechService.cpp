@@ -235,6 +235,8 @@ void RealVoiceSpeechService::handlePlayerIdle()
 {
     if (!m_player || m_player->isPlaying())
         return;
+    if (m_playing)
+        m_noOutputReported = false;
     finishCurrent();
     playNextQueued();
 }
@@ -242,12 +244,21 @@ void RealVoiceSpeechService::handlePlayerIdle()
 void RealVoiceSpeechService::handlePlayerFailed(
     quint64 file, const QString& message, const QString& text, std::function<void()> fallback)
 {
-    qCWarning(lcSpeech).noquote() << "Real voice playback failed: error=" + message;
+    const bool noOutput = message == SpeechAudioPlayer::noOutputMessage();
+    const bool warn = !noOutput || !m_noOutputReported;
+    m_noOutputReported = noOutput;
     const bool current = file == m_fileSerial && m_playing;
+    QStringList lines { QStringLiteral("Real voice playback failed: error=") + message };
     // A text the player could not sound was not announced.
     if (current || fallback)
-        qCWarning(lcSpeech).noquote() << "Real voice speech failed: message=" + text
-                                      << "fallback=" + QString::fromLatin1(fallback ? "true" : "false");
+        lines << QStringLiteral("Real voice speech failed: message=%1 fallback=%2")
+                     .arg(text, QLatin1String(fallback ? "true" : "false"));
+    for (const QString& line : std::as_const(lines)) {
+        if (warn)
+            qCWarning(lcSpeech).noquote() << line;
+        else
+            qCInfo(lcSpeech).noquote() << line;
+    }
     if (current)
         finishCurrent();
     if (fallback)

@@ -80,6 +80,8 @@ private:
     QString m_audioOutputName;
     PlaybackActiveHandler m_handler;
     bool m_playing = false;
+    // Without a sound device every file fails alike: said once, until a file plays again.
+    bool m_noOutputReported = false;
     std::unique_ptr<SpeechAudioPlayer> m_player;
     quint64 m_nextSerial = 1;
     std::shared_ptr<JoinedFiles> m_joined;

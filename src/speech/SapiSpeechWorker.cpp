@@ -123,23 +123,38 @@ void SapiSpeechWorker::run()
             }
         } else if (m_threadInitialized) {
             bool spoken = false;
-            for (int attempt = 1; attempt <= 2 && !spoken; ++attempt) {
+            bool noOutput = false;
+            for (int attempt = 1; attempt <= 2 && !spoken && !noOutput; ++attempt) {
                 if (ensureVoice(request)) {
                     const qint32 result = speakOnVoice(request);
                     if (result >= 0) {
                         spoken = true;
                         break;
                     }
-                    qCWarning(lcSpeech).noquote()
-                        << "SAPI5 speak failed, resetting voice and retrying: attempt=" + QString::number(attempt)
-                        << "error=" + SpeechResult::hex(result);
+                    // No sound device is a state of the station, not a fault of the voice: a new
+                    // voice would fail alike.
+                    noOutput = result == SpeechResult::NoAudioOutput;
+                    if (!noOutput)
+                        qCWarning(lcSpeech).noquote()
+                            << "SAPI5 speak failed, resetting voice and retrying: attempt=" + QString::number(attempt)
+                            << "error=" + SpeechResult::hex(result);
                 }
-                releaseVoice();
-                m_voiceName.clear();
-                m_audioOutputName.clear();
+                if (!noOutput) {
+                    releaseVoice();
+                    m_voiceName.clear();
+                    m_audioOutputName.clear();
+                }
             }
-            if (!spoken)
+            if (spoken) {
+                m_noOutputReported = false;
+            } else if (noOutput && m_noOutputReported) {
+                qCInfo(lcSpeech).noquote() << "SAPI5 speech not heard, no audio output device:" << request.text;
+            } else if (noOutput) {
+                m_noOutputReported = true;
+                qCWarning(lcSpeech).noquote() << "SAPI5 speech not heard, no audio output device:" << request.text;
+            } else {
                 qCWarning(lcSpeech).noquote() << "SAPI5 speak failed after retry:" << request.text;
+            }
         }
         if (request.finishedHandler)
             request.finishedHandler(false);

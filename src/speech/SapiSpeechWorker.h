@@ -68,4 +68,6 @@ private:
     QString m_audioOutputName;
     bool m_threadInitialized = false;
     bool m_mustUninitialize = false;
+    // A station without a sound device fails every speech alike: said once, until one is heard again.
+    bool m_noOutputReported = false;
 };

@@ -21,6 +21,9 @@ public:
     // Empty selects the system's default output device.
     virtual void setOutputDeviceName(const QString& name) = 0;
 
+    // What failed() says when the station has no sound device at all.
+    static QString noOutputMessage() { return QStringLiteral("no audio output device"); }
+
 signals:
     // The file played to its end or could not be played.
     void mediaEnded();

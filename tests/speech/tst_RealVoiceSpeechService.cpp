@@ -1,4 +1,5 @@
 #include "FakeSpeechAudioPlayer.h"
+#include "SpeechLogCapture.h"
 #include "TestFolders.h"
 #include "speech/MediaSpeechAudioPlayer.h"
 #include "speech/RealVoiceSnippets.h"
@@ -170,6 +171,34 @@ private slots:
         QVERIFY(f.service.speak(QStringLiteral("成功收款 3 元")));
         QTRY_COMPARE(f.player->playedFiles.size(), 3);
         QVERIFY(f.player->isPlaying());
+    }
+
+    // A station without a sound device fails every file alike: a warning for the first, then
+    // information, until a file plays to its end; any other failure is a warning each time.
+    void missingSoundDeviceIsWarnedOncePerSpell()
+    {
+        SpeechLogCapture logs;
+        Fixture f;
+        const QString none = SpeechAudioPlayer::noOutputMessage();
+        const QStringList endings { none, none, QString(), none, QStringLiteral("decoder error") };
+        for (int i = 0; i < endings.size(); ++i) {
+            QVERIFY(f.service.speak(QStringLiteral("成功收款 %1 元").arg(i + 1)));
+            QTRY_COMPARE(f.player->playedFiles.size(), i + 1);
+            if (endings[i].isEmpty())
+                f.player->finishCurrent();
+            else
+                f.player->failCurrent(endings[i]);
+            QTRY_COMPARE(f.calls.count(QLatin1Char('-')), i + 1);
+        }
+        QStringList levels;
+        for (const MessageCapture::Line& line : logs.lines()) {
+            if (line.text.startsWith(QStringLiteral("Real voice playback failed:")))
+                levels << (line.type == QtWarningMsg ? QStringLiteral("warning ") : QStringLiteral("info "))
+                        + line.text.section(QLatin1Char('='), 1);
+        }
+        QCOMPARE(levels,
+            (QStringList { QStringLiteral("warning ") + none, QStringLiteral("info ") + none,
+                QStringLiteral("warning ") + none, QStringLiteral("warning decoder error") }));
     }
 
     // A failure reported while the next text comes is charged to the file that failed.

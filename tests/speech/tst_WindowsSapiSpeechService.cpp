@@ -322,14 +322,42 @@ private slots:
         worker.shutdown();
         QCOMPARE(logs.starting(QStringLiteral("SAPI5 voice create failed:")),
             QStringList { QStringLiteral("SAPI5 voice create failed: 0x80004005") });
-        QCOMPARE(logs.starting(QStringLiteral("SAPI5 speak failed")),
-            (QStringList {
-                QStringLiteral("SAPI5 speak failed, resetting voice and retrying: attempt=2 error=0x80045003"),
-                QStringLiteral("SAPI5 speak failed after retry: 没有声卡") }));
+        QVERIFY(logs.starting(QStringLiteral("SAPI5 speak failed")).isEmpty());
+        QCOMPARE(logs.starting(QStringLiteral("SAPI5 speech not heard")),
+            QStringList { QStringLiteral("SAPI5 speech not heard, no audio output device: 没有声卡") });
         QCOMPARE(log.snapshot(),
             (QStringList { QStringLiteral("+a"), QStringLiteral("+a"), QStringLiteral("-a"), QStringLiteral("-a") }));
         // The next request is tried afresh.
         QCOMPARE(synthesizer.spokenTexts().last(), QStringLiteral("<pitch absmiddle=\"0\">下一条</pitch>"));
+    }
+
+    // A station without a sound device fails every speech alike: no second voice is tried, and it
+    // is a warning once, then information, until a speech is heard again.
+    void missingSoundDeviceIsWarnedOncePerSpell()
+    {
+        SpeechLogCapture logs;
+        FakeSpeechSynthesizer synthesizer;
+        // Each text is tried as markup, then plain; the third is heard.
+        const qint32 none = SpeechResult::NoAudioOutput;
+        synthesizer.scriptSpeak({ none, none, none, none, SpeechResult::Ok, none, none });
+        SapiSpeechWorker worker(synthesizer);
+        WindowsSapiSpeechService service(worker);
+        const QStringList texts { QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三"),
+            QStringLiteral("四") };
+        for (const QString& text : texts)
+            QVERIFY(service.speak(text));
+        worker.shutdown();
+        QCOMPARE(synthesizer.speakCalls().size(), 7);
+        QCOMPARE(synthesizer.voicesCreated(), 1);
+        QStringList levels;
+        for (const MessageCapture::Line& line : logs.lines()) {
+            if (line.text.startsWith(QStringLiteral("SAPI5 speech not heard"))
+                || line.text.startsWith(QStringLiteral("SAPI5 speak failed")))
+                levels << (line.type == QtWarningMsg ? QStringLiteral("warning ") : QStringLiteral("info "))
+                        + line.text.section(QLatin1Char(':'), 1).trimmed();
+        }
+        QCOMPARE(levels,
+            (QStringList { QStringLiteral("warning 一"), QStringLiteral("info 二"), QStringLiteral("warning 四") }));
     }
 
     void threadSetupFailureSkipsRequestAndRetriesLater()
@@ -450,11 +478,9 @@ private slots:
         service.setPlaybackActiveHandler(log.handler(QStringLiteral("a")));
         QVERIFY(service.speak(QStringLiteral("成功收款 1 元")));
         worker.shutdown();
-        QCOMPARE(logs.starting(QStringLiteral("SAPI5 speak failed")),
-            (QStringList {
-                QStringLiteral("SAPI5 speak failed, resetting voice and retrying: attempt=1 error=0x80045003"),
-                QStringLiteral("SAPI5 speak failed, resetting voice and retrying: attempt=2 error=0x80045003"),
-                QStringLiteral("SAPI5 speak failed after retry: 成功收款 1 元") }));
+        QVERIFY(logs.starting(QStringLiteral("SAPI5 speak failed")).isEmpty());
+        QCOMPARE(logs.starting(QStringLiteral("SAPI5 speech not heard")),
+            QStringList { QStringLiteral("SAPI5 speech not heard, no audio output device: 成功收款 1 元") });
         QCOMPARE(log.snapshot(), (QStringList { QStringLiteral("+a"), QStringLiteral("-a") }));
     }
 };

@@ -187,7 +187,7 @@ Rectangle {
                     verticalAlignment: Text.AlignVCenter
                     elide: Text.ElideRight
                     horizontalAlignment: Text.AlignRight
-                    activeFocusOnTab: visible
+                    activeFocusOnTab: activeFocus || visible
                     Accessible.role: Accessible.AlertMessage
                     Accessible.name: qsTr("提示信息，") + text
                     Accessible.focusable: visible

@@ -307,7 +307,7 @@ Popup {
                     text: qsTr("该门店没有可绑定的收款终端")
                     wrapMode: Text.Wrap
                     color: dialog.textColor
-                    activeFocusOnTab: visible
+                    activeFocusOnTab: activeFocus || visible
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
                     KeyNavigation.tab: dialog.stopBeforeButtons()
@@ -340,7 +340,7 @@ Popup {
                 color: "#c62828"
                 font.pixelSize: 16
                 wrapMode: Text.Wrap
-                activeFocusOnTab: visible
+                activeFocusOnTab: activeFocus || visible
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
                 KeyNavigation.tab: dialog.ready ? bindButton : cancelButton

@@ -217,7 +217,7 @@ Popup {
                     font.pixelSize: 16
                     wrapMode: Text.Wrap
                     color: dialog.textColor
-                    activeFocusOnTab: visible
+                    activeFocusOnTab: activeFocus || visible
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
                     Accessible.focusable: visible
@@ -318,7 +318,7 @@ Popup {
                     font.pixelSize: 15
                     wrapMode: Text.Wrap
                     color: dialog.messageError ? "#c62828" : dialog.textColor
-                    activeFocusOnTab: visible
+                    activeFocusOnTab: activeFocus || visible
                     Accessible.role: Accessible.AlertMessage
                     Accessible.name: text
                     Accessible.focusable: visible

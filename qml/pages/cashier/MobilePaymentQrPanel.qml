@@ -33,7 +33,7 @@ Rectangle {
     color: page.surfaceAltColor
     border.width: 1
     border.color: page.softBorderColor
-    activeFocusOnTab: visible
+    activeFocusOnTab: activeFocus || visible
     Accessible.role: Accessible.StaticText
     Accessible.name: qsTr("支付二维码，收款金额 ") + amountText + qsTr(" 元，") + page.paymentDisplayStatusText()
     Accessible.focusable: true

@@ -281,6 +281,7 @@ function orderTabChanged(page) {
 // The order area is on screen on the orders tab, and on the desktop collect tab that embeds a list.
 function activeTabChanged(page) {
     page.resetOrderListAccessibilityBrowseState()
+    page.dismissEndedPayment()
     if (page.activeTab === 1 || (page.desktopMode && page.activeTab === 0))
         page.scheduleActiveOrdersRefresh()
 }

@@ -265,6 +265,19 @@ function clearCurrentPaymentFlow(page, closeScanSheet, refocusAmount) {
     return true
 }
 
+// A refused, cancelled or unknown payment's result, or a refusal before one started, belongs to that
+// attempt: the cashier's next action takes it off the screen. A paid one goes with its own timer.
+function dismissEndedPayment(page) {
+    if (!page.hasPayment || page.paymentActionBusy() || page.scanSheetOpenForPayment())
+        return
+    page.paymentFlowHint = ""
+    const payment = page.paymentControllerObject()
+    const state = page.paymentStateText()
+    const ended = page.paymentStateIsFinal(state) && state !== qsTr("支付成功")
+    if (ended || String(payment.errorMessage || "").length > 0)
+        payment.clearPaymentResult()
+}
+
 function requestCancelQrPayment(page) {
     if (!page.paymentCanBeCancelled())
         return
@@ -364,9 +377,11 @@ function pressAmountKey(page, key) {
             field.forceActiveFocus(Qt.OtherFocusReason)
         field.deselect()
         cashier.typeOverEntry(key)
+        dismissEndedPayment(page)
         return
     }
     cashier.pressKey(key)
+    dismissEndedPayment(page)
 }
 
 function amountOfEndedPayment(page, field) {

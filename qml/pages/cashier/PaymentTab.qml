@@ -203,7 +203,7 @@ Flickable {
                             font.pixelSize: 14
                             wrapMode: Text.Wrap
                             horizontalAlignment: Text.AlignRight
-                            activeFocusOnTab: visible
+                            activeFocusOnTab: activeFocus || visible
                             Accessible.role: Accessible.AlertMessage
                             Accessible.name: qsTr("提示信息，") + text
                             Accessible.focusable: visible

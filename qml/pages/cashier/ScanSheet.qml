@@ -417,7 +417,7 @@ Popup {
                         font.pixelSize: sheet.scannerLayout ? 25 : 22
                         fontSizeMode: Text.HorizontalFit
                         minimumPixelSize: 18
-                        activeFocusOnTab: visible
+                        activeFocusOnTab: activeFocus || visible
                         Accessible.role: Accessible.StaticText
                         Accessible.name: text + "，" + sheet.amountText
                         Accessible.focusable: true

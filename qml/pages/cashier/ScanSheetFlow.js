@@ -35,6 +35,7 @@ function startScan(page, purpose, couponPrepared, suppressManualCoupons) {
         page.beginWechatCouponPayment("barcode", suppressManualCoupons === true)
         return
     }
+    page.dismissEndedPayment()
     page.scanPurpose = wanted
     page.permissionMessage = ""
     page.paymentFlowHint = wanted === "payment" ? qsTr("请扫付款码") : ""
@@ -219,6 +220,9 @@ function closeScanSheetSteps(page) {
     if (page.backgroundCouponVerifyActive)
         page.scheduleBackgroundCouponVerifyReady(true)
     if (page.scanPurpose === "payment") {
+        // The prompt to scan goes with the sheet when no code came.
+        if (page.paymentFlowHint === qsTr("请扫付款码"))
+            page.paymentFlowHint = ""
         page.clearWechatPaymentCoupons()
         page.resumeAiVoiceAfterPayment(600)
     }

@@ -19,7 +19,7 @@ CheckBox {
     implicitHeight: 30
     padding: 0
     focusPolicy: Qt.StrongFocus
-    activeFocusOnTab: enabled && visible
+    activeFocusOnTab: activeFocus || (enabled && visible)
 
     Accessible.role: Accessible.CheckBox
     Accessible.name: qsTr("同意NorvalyTillmoro使用许可协议") + (checked ? qsTr("，已勾选") : qsTr("，未勾选"))

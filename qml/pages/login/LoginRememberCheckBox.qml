@@ -21,7 +21,7 @@ CheckBox {
     padding: 0
     spacing: 8
     focusPolicy: Qt.StrongFocus
-    activeFocusOnTab: enabled && visible
+    activeFocusOnTab: activeFocus || (enabled && visible)
 
     Accessible.role: Accessible.CheckBox
     Accessible.name: text + (checked ? qsTr("，已勾选") : qsTr("，未勾选"))

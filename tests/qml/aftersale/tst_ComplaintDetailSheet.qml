@@ -317,6 +317,22 @@ PromptTestCase {
         sheet.close()
     }
 
+    // A refusal answers the action taken in the detail: the complaint list the sheet closes onto
+    // reads the same service's message and must not carry it.
+    function test_refusalGoesWithTheSheet() {
+        dropSharedPage()
+        const page = makePage()
+        const sheet = openSheet(page, replyRow)
+        expand(sheet)
+        sheet.textField.input.text = "抱歉"
+        complaintRoutes.failActions()
+        press(sheet.replyButton)
+        verify(sheet.errorLine.visible)
+        sheet.close()
+        tryCompare(sheet, "visible", false)
+        compare(page.complaintControllerObject().errorMessage, "", "the list has nothing to show of it")
+    }
+
     function test_historyNewestFirst() {
         dropSharedPage()
         const page = makePage()

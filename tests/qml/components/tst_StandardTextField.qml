@@ -20,8 +20,40 @@ PromptTestCase {
         }
     }
 
+    Component {
+        id: buttonComponent
+
+        PrimaryButton {
+            text: "验证"
+            accessibleName: "验证"
+        }
+    }
+
     function init() {
         AppPlatform.profile = "windows"
+    }
+
+    // A control that is disabled or hidden while it has the keyboard (a field of a busy dialog, a
+    // button that hides as a payment ends) leaves the Tab ring without Qt's refusal warning, and Tab
+    // passes it by afterwards.
+    function test_leavesTheTabRingWhileFocused_data() {
+        return [
+            { tag: "field disabled", component: "field", change: "enabled" },
+            { tag: "button disabled", component: "button", change: "enabled" }
+        ]
+    }
+
+    function test_leavesTheTabRingWhileFocused(data) {
+        failOnWarning(/activeFocusOnTab/)
+        const control = createTemporaryObject(data.component === "field" ? fieldComponent : buttonComponent,
+                                              testCase)
+        control.forceActiveFocus(Qt.TabFocusReason)
+        verify(control.activeFocus)
+        control[data.change] = false
+        verify(!control.activeFocus)
+        verify(!control.activeFocusOnTab, "out of the Tab ring once the keyboard left it")
+        control[data.change] = true
+        verify(control.activeFocusOnTab)
     }
 
     function test_spokenName_data() {

@@ -73,6 +73,7 @@ function queryCouponVerify(page, code, type, openMode) {
                  + " openMode=" + mode + " length=" + trimmed.length)
     if (!page.requireBusinessLogin("couponVerify"))
         return false
+    page.dismissEndedPayment()
     if (trimmed.length === 0) {
         showError(page, qsTr("请输入卡券码"))
         return false

@@ -83,7 +83,7 @@ Flow {
             width: modelData.owner.rowWidth
             page: modelData.owner.page
             label: String(modelData.row.label)
-            value: String(modelData.row.value)
+            detail: String(modelData.row.value)
             compact: modelData.owner.compact
             labelWidth: modelData.owner.labelWidth
             rowTabFocusable: false

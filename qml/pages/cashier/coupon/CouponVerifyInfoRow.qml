@@ -7,7 +7,9 @@ FocusScope {
 
     required property CashierPage page
     property string label: ""
-    property string value: ""
+    // Not "value": a changing "value" of an item is posted to screen readers as a value change,
+    // which this static text cannot answer.
+    property string detail: ""
     property bool compact: false
     property int labelWidth: compact ? 88 : 108
     property bool rowTabFocusable: true
@@ -15,7 +17,7 @@ FocusScope {
     property var listOwner: null
     property int itemIndex: -1
     property var nextTabTarget: null
-    readonly property string shownValue: value.length > 0 ? value : qsTr("暂无")
+    readonly property string shownValue: detail.length > 0 ? detail : qsTr("暂无")
     readonly property color textColor: highlighted ? page.accentColor : page.primaryTextColor
 
     implicitHeight: Math.max(labelText.implicitHeight, valueText.implicitHeight) + 4

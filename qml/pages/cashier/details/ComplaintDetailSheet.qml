@@ -116,7 +116,11 @@ Popup {
         if (!phoneLayout)
             Qt.callLater(function () { page.focusDesktopDetailRow(complaintDetailFlickable, null, 0) })
     }
-    onClosed: page.detailOverlayVisible = false
+    onClosed: {
+        page.detailOverlayVisible = false
+        if (complaints)
+            complaints.clearErrorMessage()
+    }
 
     contentItem: ColumnLayout {
         readonly property Item focusedItem: Window.activeFocusItem

@@ -233,7 +233,7 @@ Popup {
                 font.pixelSize: 14
                 wrapMode: Text.Wrap
                 color: dialog.messageIsError ? "#e53935" : "#16a34a"
-                activeFocusOnTab: visible
+                activeFocusOnTab: activeFocus || visible
                 Accessible.role: Accessible.AlertMessage
                 Accessible.name: text
 

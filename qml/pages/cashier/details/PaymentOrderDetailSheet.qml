@@ -336,7 +336,7 @@ Popup {
                     color: sheet.page.orderActionError || showsServiceError ? "#e53935" : "#16a34a"
                     font.pixelSize: 14
                     wrapMode: Text.Wrap
-                    activeFocusOnTab: visible
+                    activeFocusOnTab: activeFocus || visible
                     Accessible.role: Accessible.AlertMessage
                     Accessible.name: text
                     Accessible.focusable: true

@@ -46,7 +46,7 @@ Rectangle {
     implicitHeight: 112
     radius: 10
     border.color: page.accentBorderColor
-    activeFocusOnTab: visible
+    activeFocusOnTab: activeFocus || visible
     gradient: Gradient {
         GradientStop { position: 0; color: strip.page.summaryPanelColor }
         GradientStop { position: 1; color: strip.page.summaryPanelEndColor }

@@ -41,7 +41,7 @@ ColumnLayout {
         color: note.page.mutedTextColor
         font.pixelSize: 14
         wrapMode: Text.WordWrap
-        activeFocusOnTab: visible
+        activeFocusOnTab: activeFocus || visible
         Accessible.role: Accessible.StaticText
         Accessible.name: text
         Accessible.focusable: true

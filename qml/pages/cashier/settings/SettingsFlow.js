@@ -123,13 +123,17 @@ function openWithSecurity(page, category) {
         page.settingsSheet.open()
         later(page, function () { page.settleSettingsScrollPosition() })
     })
+    // The sheet is made while the password is typed, not after the answer: its first making
+    // takes long on a slow machine, and the check's busy state would stay up meanwhile.
+    later(page, function () { page.settingsSheet.ensure() })
 }
 
 function sheetOpened(page) {
     page.settingsSheet.item.shownCategory = page.settingsCategory
+    // Opening starts from the stored settings; the status line is for what is done inside.
     const settings = page.settingsObject()
     if (settings)
-        settings.discardChanges()
+        settings.reload()
     later(page, function () { page.resetSettingsScrollPosition() })
     page.hotkeyCaptureMessage = ""
     page.hotkeyCaptureError = false

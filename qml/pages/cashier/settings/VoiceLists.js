@@ -218,11 +218,15 @@ function testSpeech(page, groupBuy) {
     if (!settings || !feedback)
         return
     const ok = groupBuy ? feedback.testGroupBuySpeech() : feedback.testSpeech()
-    if (ok === true)
-        return
     const reader = readerMode(page, groupBuy ? settings.groupBuySpeechMode : settings.speechMode)
+    // Taken, but with no sound device nothing is heard: the station says so on the screen.
+    const unheard = ok === true && !reader && feedback.hasAudioOutput() !== true
+    if (ok === true && !unheard)
+        return
     let message
-    if (groupBuy)
+    if (unheard)
+        message = groupBuy ? "未检测到声音输出设备，团购语音测试无法播放" : "未检测到声音输出设备，语音测试无法播放"
+    else if (groupBuy)
         message = reader ? "团购语音测试失败，请确认对应读屏软件已运行，并在读屏软件内配置好语音。"
                          : "团购语音测试失败，请检查系统音量和语音引擎设置。"
     else

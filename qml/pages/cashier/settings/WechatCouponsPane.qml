@@ -167,7 +167,7 @@ ColumnLayout {
         color: pane.page.mutedTextColor
         font.pixelSize: 15
         horizontalAlignment: Text.AlignHCenter
-        activeFocusOnTab: visible
+        activeFocusOnTab: activeFocus || visible
         Accessible.role: Accessible.StaticText
         Accessible.name: text
         Accessible.focusable: true

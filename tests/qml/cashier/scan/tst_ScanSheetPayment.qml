@@ -304,6 +304,70 @@ PromptTestCase {
         compare(sheet.progressStatus.text, "支付中")
     }
 
+    // A refused or failed payment's result stays beside the amount once the sheet is closed, and
+    // goes with the cashier's next action: it belonged to that payment, not to the next one.
+    function test_endedPaymentGoesWithTheNextAction_data() {
+        return [
+            { tag: "refused, an amount key", failed: false, action: "key" },
+            { tag: "refused, the scan sheet again", failed: false, action: "scan" },
+            { tag: "refused, another tab", failed: false, action: "tab" },
+            { tag: "refused, a coupon lookup", failed: false, action: "coupon" },
+            { tag: "failed, an amount key", failed: true, action: "key" },
+            { tag: "failed, another tab", failed: true, action: "tab" }
+        ]
+    }
+
+    function test_endedPaymentGoesWithTheNextAction(data) {
+        const page = logInWithTerminal()
+        let sheet = null
+        if (data.failed) {
+            sheet = startPayment(page)
+            fakeBackend.setJsonRoute("POST", "/transaction/9101/sync", { code: 0, data: { status: "FAILED" } })
+            fakeBackend.setJsonRoute("GET", "/transaction/9101", { code: 0, data: { status: "FAILED" } })
+            verify(paymentController.pollPaymentStatus() === false)
+        } else {
+            fakeBackend.setJsonRoute("POST", "/transaction/barcode", { code: 500, message: "余额不足" })
+            sheet = openPaymentSheet(page)
+            sheet.manualField.text = "130000000000000000"
+            keyClick(Qt.Key_Return)
+        }
+        tryCompare(sheet.failureLine, "visible", true)
+        keyClick(Qt.Key_Escape)
+        tryCompare(sheet, "visible", false)
+        verify(page.paymentDisplayStatusText() === "支付失败" || page.cashierInlineMessageText() === "余额不足",
+               "the result shows once the sheet is closed")
+
+        if (data.action === "key") {
+            page.desktopAmountFocusItem.forceActiveFocus(Qt.TabFocusReason)
+            keyClick("5")
+            compare(cashierController.amountText, "5", "the key starts a new amount")
+        } else if (data.action === "scan") {
+            page.startScan("payment")
+            verify(page.scanSheet.opened)
+            verify(!sheet.failureLine.visible, "the sheet opens without the last failure")
+        } else if (data.action === "tab") {
+            page.activeTab = 1
+        } else {
+            page.queryCouponVerify("123456789012", 1, "inline")
+        }
+        if (data.action !== "scan")
+            compare(page.paymentDisplayStatusText(), "未支付")
+        compare(page.cashierInlineMessageText(), "")
+        compare(paymentController.stateText, "未支付")
+        if (data.action === "scan")
+            page.scanSheet.close()
+    }
+
+    // The prompt to scan is the open sheet's: closed without a code, the panel no longer asks for one.
+    function test_closedSheetTakesItsPromptAlong() {
+        const page = logInWithTerminal()
+        const sheet = openPaymentSheet(page)
+        compare(page.paymentDisplayStatusText(), "请扫付款码")
+        keyClick(Qt.Key_Escape)
+        tryCompare(sheet, "visible", false)
+        compare(page.paymentDisplayStatusText(), "未支付")
+    }
+
     // A payment that fails after its creation turns the sheet back to its input, with the reason.
     function test_failedPaymentShowsOnTheSheet() {
         const page = logInWithTerminal()

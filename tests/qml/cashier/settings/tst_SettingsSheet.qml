@@ -94,7 +94,9 @@ PromptTestCase {
         page.openSettingsWithSecurity(category)
         tryCompare(page.settingsSheet, "opened", true, 5000)
         const sheet = page.settingsSheet.item
-        tryCompare(sheet.statusText, "text", "已取消未保存修改")
+        // Opening starts clean: a cancel's or a save's line belongs to that action.
+        compare(sheet.statusText.text, "")
+        verify(!sheet.statusText.visible)
         return sheet
     }
 
@@ -154,7 +156,7 @@ PromptTestCase {
         compare(page.settingsCategory, data.shown)
         const sheet = page.settingsSheet.item
         compare(sheet.settingsSheetTitle.text, data.title)
-        tryCompare(sheet.statusText, "text", "已取消未保存修改")
+        compare(sheet.statusText.text, "")
         compare(sheet.backButton.visible, data.shown !== "menu")
         compare(sheet.settingsCategoryGrid.visible, data.shown === "menu")
     }
@@ -230,11 +232,14 @@ PromptTestCase {
         mouseClick(sheet.cancelButton)
         compare(page.settingsCategory, "menu")
         verify(page.settingsSheet.opened, "the first 取消 leaves the menu open")
+        compare(sheet.statusText.text, "已取消未保存修改")
         compare(settingsController.businessDayStartTime, stored, "the edits of every pane are gone")
         verify(settingsController.pushEndpointUrl !== "https://example.invalid/first-edit")
         mouseClick(sheet.cancelButton)
         tryCompare(page.settingsSheet, "visible", false)
         compare(settingsFixture.savedSettings()["push/endpointUrl"], storedPush, "nothing was written")
+        // The cancel's line went with it: the next opening does not say it.
+        openSheet(page, "menu")
     }
 
     function test_escapeActsAsCancel() {
@@ -359,6 +364,11 @@ PromptTestCase {
         mouseClick(tile("提醒任务管理"))
         compare(page.settingsCategory, "menu")
         verify(page.settingsSheet.opened)
+        const manager = page.reminderCenterObject().part("managerPopup")
+        tryCompare(manager, "opened", true)
+        // Closed before the next tile: it lies over the menu.
+        manager.close()
+        tryCompare(manager, "visible", false)
         // The assistant's tile goes to its pane.
         mouseClick(tile("AI语音收款"))
         compare(page.settingsCategory, "aiVoice")

@@ -205,13 +205,19 @@ PromptTestCase {
             { tag: "screen reader", stored: { speechMode: "nvda" }, button: "receiptTestButton",
               message: "语音测试失败，请确认对应读屏软件已运行，并在读屏软件内配置好语音。" },
             { tag: "group-buy screen reader", stored: { groupBuySpeechMode: "zdsr" }, button: "groupBuyTestButton",
-              message: "团购语音测试失败，请确认对应读屏软件已运行，并在读屏软件内配置好语音。" }
+              message: "团购语音测试失败，请确认对应读屏软件已运行，并在读屏软件内配置好语音。" },
+            { tag: "no sound device", stored: { speechMode: "sapi5" }, button: "receiptTestButton", silent: true,
+              message: "未检测到声音输出设备，语音测试无法播放" },
+            { tag: "group-buy, no sound device", stored: { groupBuySpeechMode: "sapi5" }, silent: true,
+              button: "groupBuyTestButton", message: "未检测到声音输出设备，团购语音测试无法播放" }
         ]
     }
 
     // No screen reader runs here, so their tests are refused by the real feedback controller.
     function test_refusedTest(data) {
         const opened = openPane(data.stored)
+        if (data.silent && opened.page.feedback().hasAudioOutput())
+            skip("this machine has a sound device")
         const button = opened.pane[data.button]
         verify(button.enabled)
         button.forceActiveFocus(Qt.TabFocusReason)
