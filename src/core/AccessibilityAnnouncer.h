@@ -48,8 +48,9 @@ public:
 
     static constexpr int kKeptAnnouncements = 50;
     static constexpr int kMaxLiveNotices = 5;
-    // A pause this long ends a run of events in the reader's queue.
-    static constexpr int kQuietMs = 150;
+    // A pause this long ends a run of events in the reader's queue. The reader gets the events over
+    // the bus, later and bunched together on a busy machine, so the pause it sees is shorter than ours.
+    static constexpr int kQuietMs = 250;
     // A result heard late is still heard; one heard much later is not a result of what was done.
     static constexpr int kMaxQuietWaitMs = 700;
 
