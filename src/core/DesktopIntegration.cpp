@@ -3,7 +3,6 @@
 #include "platform/AutoStartEntry.h"
 #include "platform/SleepInhibitor.h"
 
-#include <QAudioDevice>
 #include <QAudioOutput>
 #include <QCoreApplication>
 #include <QDebug>
@@ -11,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QPointer>
 #include <QStandardPaths>
@@ -147,12 +145,6 @@ bool prepareCacheCopy(const QString& target)
 void playDesktopStartupPrompt(QObject* owner, QObject* rootWindow)
 {
     const QPointer<QObject> root(rootWindow);
-    // Without a sound device the player only fails, after the sound server's refusals are logged.
-    if (QMediaDevices::defaultAudioOutput().isNull()) {
-        qInfo().noquote() << "Desktop startup prompt skipped, no audio output device";
-        finishPrompt(root);
-        return;
-    }
     QString cacheLocation = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
     if (cacheLocation.isEmpty())
         cacheLocation = QDir::tempPath();

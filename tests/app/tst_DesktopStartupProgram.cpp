@@ -86,10 +86,7 @@ private slots:
         start(station, true);
         QVERIFY(station.waitForStarted(10000));
         // The prompt comes 1.5 s after the load, by which time the touch mode was polled often.
-        // Played, or passed over on a machine without a sound device.
-        QTRY_VERIFY_WITH_TIMEOUT(dailyLogs().contains(QLatin1String("Desktop startup prompt play:"))
-                || dailyLogs().contains(QLatin1String("Desktop startup prompt skipped, no audio output device")),
-            30000);
+        QTRY_VERIFY_WITH_TIMEOUT(dailyLogs().contains(QLatin1String("Desktop startup prompt play:")), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(dailyLogs().contains(QLatin1String("Desktop sleep prevention enabled")), 10000);
         const QString logs = dailyLogs();
 

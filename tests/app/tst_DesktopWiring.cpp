@@ -61,18 +61,14 @@ private slots:
             wiring.afterLoad(this, nullptr);
             QTest::qWait(50);
         }
-        QVERIFY(capture.starting(QStringLiteral("Desktop startup prompt ")).isEmpty());
+        QVERIFY(capture.starting(QStringLiteral("Desktop startup prompt play:")).isEmpty());
 
         DesktopWiring wiring(settings, entry, QStringLiteral("/opt/x"));
         wiring.promptDelayMs = 10;
         PromptRoot root;
         wiring.afterLoad(this, &root);
-        QVERIFY(capture.starting(QStringLiteral("Desktop startup prompt ")).isEmpty());
-        // Played, or passed over at once on a machine without a sound device.
-        QTRY_VERIFY_WITH_TIMEOUT(capture.starting(QStringLiteral("Desktop startup prompt play:")).size()
-                    + capture.starting(QStringLiteral("Desktop startup prompt skipped, no audio output device")).size()
-                == 1,
-            5000);
+        QVERIFY(capture.starting(QStringLiteral("Desktop startup prompt play:")).isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(capture.starting(QStringLiteral("Desktop startup prompt play:")).size(), 1, 5000);
         QTRY_VERIFY_WITH_TIMEOUT(root.finishedCalls >= 1, 15000);
     }
 };
