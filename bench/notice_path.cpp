@@ -10,6 +10,7 @@
 #include "BenchWaits.h"
 #include "DemoRoutes.h"
 #include "FakeBackend.h"
+#include "RealVoiceCacheFill.h"
 #include "ShellPageBench.h"
 #include "core/PersistentLog.h"
 #include "speech/RealVoiceSnippets.h"
@@ -96,19 +97,6 @@ public:
 private:
     bool m_playing = false;
 };
-
-// Joined files of as many distinct amounts as the recorded voice's cache holds, so every later
-// amount makes a file and drops one.
-bool fillRealVoiceCache()
-{
-    const RealVoiceCacheLimits limits;
-    for (int i = 0; i < limits.maxFiles; ++i) {
-        const QStringList names = realVoiceSnippetsForMessage(u"成功收款 %1 元"_s.arg(90000 + i));
-        if (composeRealVoiceAudio(names, limits).isEmpty())
-            return false;
-    }
-    return true;
-}
 
 // What one run of notices cost and how fast it went.
 struct Run {
@@ -301,7 +289,7 @@ int main(int argc, char** argv)
     const auto handled = [&shown] { return shown.shown; };
 
     // The recorded voice's cache at its cap; the first recorded announcement, timed at the call.
-    if (!fillRealVoiceCache())
+    if (!bench::fillRealVoiceCache())
         qFatal("the recorded voice cache could not be filled");
     QObject* feedback = contextObject(bench, "feedbackController");
     setSpeechMode(u"real"_s);

@@ -11,6 +11,7 @@
 #include "FakeBackend.h"
 #include "FakeSpeechAudioPlayer.h"
 #include "NotificationPipeline.h"
+#include "RealVoiceCacheFill.h"
 #include "core/PersistentLog.h"
 #include "printing/PrintService.h"
 #include "push/TransactionSubscriptionService.h"
@@ -100,19 +101,6 @@ double processCpuSeconds()
     timespec now {};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
-// Joined files of as many distinct amounts as the recorded voice's cache holds, so every later
-// amount makes a file and drops one.
-bool fillRealVoiceCache()
-{
-    const RealVoiceCacheLimits limits;
-    for (int i = 0; i < limits.maxFiles; ++i) {
-        const QStringList names = realVoiceSnippetsForMessage(u"成功收款 %1 元"_s.arg(90000 + i));
-        if (composeRealVoiceAudio(names, limits).isEmpty())
-            return false;
-    }
-    return true;
 }
 
 // Notes the moment each receipt is handed in.
@@ -490,7 +478,7 @@ int main(int argc, char** argv)
     if (!backlogOnly) {
         Station realVoice(SpeechMode::Real);
         Station speechOff(SpeechMode::Off);
-        if (!fillRealVoiceCache()) {
+        if (!bench::fillRealVoiceCache()) {
             std::fprintf(stderr, "the recorded voice cache could not be filled\n");
             return 1;
         }

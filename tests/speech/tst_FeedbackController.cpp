@@ -194,11 +194,11 @@ private slots:
         const QStringList expected { QStringLiteral("speechPlaybackActiveChanged()"), QStringLiteral("speak(QString)"),
             QStringLiteral("speakGroupBuy(QString)"), QStringLiteral("playReminderSound()"),
             QStringLiteral("speakSystem(QString)"), QStringLiteral("testSpeech()"),
-            QStringLiteral("testGroupBuySpeech()"), QStringLiteral("playScanSuccessCue()"),
-            QStringLiteral("playVoiceWakeupCue(bool)"), QStringLiteral("playVoiceWakeupCue()"),
-            QStringLiteral("playVoiceStopCue()"), QStringLiteral("playClickFeedback()"),
-            QStringLiteral("availableSkyVoiceVoicesJson()"), QStringLiteral("availableSapiVoicesJson()"),
-            QStringLiteral("availableAudioOutputsJson()") };
+            QStringLiteral("testGroupBuySpeech()"), QStringLiteral("hasAudioOutput()"),
+            QStringLiteral("playScanSuccessCue()"), QStringLiteral("playVoiceWakeupCue(bool)"),
+            QStringLiteral("playVoiceWakeupCue()"), QStringLiteral("playVoiceStopCue()"),
+            QStringLiteral("playClickFeedback()"), QStringLiteral("availableSkyVoiceVoicesJson()"),
+            QStringLiteral("availableSapiVoicesJson()"), QStringLiteral("availableAudioOutputsJson()") };
         QCOMPARE(methods, expected);
         QVERIFY(mo.indexOfMethod("speakGroupBuyStatus(QString)") < 0);
     }

@@ -172,6 +172,8 @@ private:
     QJsonArray m_demoRevokeRecords;
     int m_demoVerifySerial = 0;
     qsizetype demoOrderIndex(const QString& key, const QString& value) const;
+    // Keeps a demo refund (the record's own fields plus what every refund holds) and gives it back.
+    QJsonObject keepDemoRefund(QJsonObject record, const QJsonObject& body);
     void changeDemoUses(qsizetype index, int change);
     void routeDemoRevoke(const QString& recordId);
     // Orders.

@@ -183,17 +183,11 @@ void FakeStorePlatform::installDemoBusiness()
             = verification.value(QStringLiteral("password")).toString() == QString::fromLatin1(demoPassword);
         if (!byScan && !byPassword)
             return rejection(QStringLiteral("退款验证未通过"));
-        const QJsonObject refund { { QStringLiteral("refundNo"),
-                                       QStringLiteral("RF-DEMO-%1").arg(m_demoRefunds.size() + 1) },
-            { QStringLiteral("orderNo"), demoRefundOrderId },
-            { QStringLiteral("productName"), QStringLiteral("双人下午茶套餐") },
-            { QStringLiteral("amount"), body.value(QStringLiteral("amount")) },
-            { QStringLiteral("quantity"), body.value(QStringLiteral("quantity")) },
-            { QStringLiteral("reason"), body.value(QStringLiteral("reason")) },
-            { QStringLiteral("operatorAccount"), body.value(QStringLiteral("operatorAccount")) },
-            { QStringLiteral("status"), QStringLiteral("success") },
-            { QStringLiteral("statusText"), QStringLiteral("成功") } };
-        m_demoRefunds.prepend(refund);
-        return FakeReply::json(ok(refund));
+        return FakeReply::json(
+            ok(keepDemoRefund({ { QStringLiteral("orderNo"), demoRefundOrderId },
+                                  { QStringLiteral("productName"), QStringLiteral("双人下午茶套餐") },
+                                  { QStringLiteral("amount"), body.value(QStringLiteral("amount")) },
+                                  { QStringLiteral("quantity"), body.value(QStringLiteral("quantity")) } },
+                body)));
     }));
 }

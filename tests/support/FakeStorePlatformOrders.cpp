@@ -203,18 +203,23 @@ void FakeStorePlatform::installDemoOrders()
             order.insert(QStringLiteral("status"), QStringLiteral("refunded"));
             order.insert(QStringLiteral("statusText"), QStringLiteral("已退货"));
             m_demoOrders.replace(index, order);
-            const QJsonObject refund { { QStringLiteral("refundNo"),
-                                           QStringLiteral("RF-DEMO-%1").arg(m_demoRefunds.size() + 1) },
-                { QStringLiteral("orderNo"), order.value(QStringLiteral("orderNo")) },
-                { QStringLiteral("productName"), order.value(QStringLiteral("productName")) },
-                { QStringLiteral("amount"), demoOrderYuan(cents) }, { QStringLiteral("amountCents"), cents },
-                { QStringLiteral("reason"), body.value(QStringLiteral("reason")) },
-                { QStringLiteral("operatorAccount"), body.value(QStringLiteral("operatorAccount")) },
-                { QStringLiteral("status"), QStringLiteral("success") },
-                { QStringLiteral("statusText"), QStringLiteral("成功") } };
-            m_demoRefunds.prepend(refund);
-            return FakeReply::json(ok(refund));
+            return FakeReply::json(ok(keepDemoRefund(
+                { { QStringLiteral("orderNo"), order.value(QStringLiteral("orderNo")) },
+                    { QStringLiteral("productName"), order.value(QStringLiteral("productName")) },
+                    { QStringLiteral("amount"), demoOrderYuan(cents) }, { QStringLiteral("amountCents"), cents } },
+                body)));
         }));
+}
+
+QJsonObject FakeStorePlatform::keepDemoRefund(QJsonObject record, const QJsonObject& body)
+{
+    record.insert(QStringLiteral("refundNo"), QStringLiteral("RF-DEMO-%1").arg(m_demoRefunds.size() + 1));
+    record.insert(QStringLiteral("reason"), body.value(QStringLiteral("reason")));
+    record.insert(QStringLiteral("operatorAccount"), body.value(QStringLiteral("operatorAccount")));
+    record.insert(QStringLiteral("status"), QStringLiteral("success"));
+    record.insert(QStringLiteral("statusText"), QStringLiteral("成功"));
+    m_demoRefunds.prepend(record);
+    return record;
 }
 
 qsizetype FakeStorePlatform::demoOrderIndex(const QString& key, const QString& value) const

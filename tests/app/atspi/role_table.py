@@ -52,7 +52,7 @@ DARK_MODE_CHOSEN = [
 PAYMENT_DETAIL = [
     (LABEL, "交易信息", (SHOWING,), ()),
     (LABEL, "商家订单号，…", (SHOWING,), ()),
-    (LABEL, "sub_openid，暂无", (), ()),
+    (LABEL, "子商户用户标识，暂无", (), ()),
     (LABEL, "支付方式，银联", (), ()),
 ]
 REFUND_ERROR_SHOWN = [
