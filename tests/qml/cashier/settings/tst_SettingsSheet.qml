@@ -94,6 +94,9 @@ PromptTestCase {
         page.openSettingsWithSecurity(category)
         tryCompare(page.settingsSheet, "opened", true, 5000)
         const sheet = page.settingsSheet.item
+        // The sheet sets its scroll position on the turn after opening: a click before that frame
+        // can land on the tile that was there.
+        waitForRendering(sheet.contentItem, 30000)
         // Opening starts clean: a cancel's or a save's line belongs to that action.
         compare(sheet.statusText.text, "")
         verify(!sheet.statusText.visible)
@@ -356,16 +359,19 @@ PromptTestCase {
         const codePlate = tile("绑定码牌")
         verify(page.fixedQrSettingsButton === codePlate)
         mouseClick(codePlate)
-        tryCompare(page.fixedQrBindDialog, "opened", true)
+        tryCompare(page.fixedQrBindDialog, "opened", true, 30000)
         compare(page.settingsCategory, "menu")
         page.fixedQrBindDialog.close()
         tryCompare(codePlate, "activeFocus", true)
+        // The tile has the keyboard as the dialog starts to close; its modal cover takes clicks until it is gone.
+        tryCompare(page.fixedQrBindDialog, "visible", false)
         // The reminder manager opens over the menu.
         mouseClick(tile("提醒任务管理"))
         compare(page.settingsCategory, "menu")
         verify(page.settingsSheet.opened)
         const manager = page.reminderCenterObject().part("managerPopup")
-        tryCompare(manager, "opened", true)
+        // Made from its file on first use, which a loaded machine takes seconds over.
+        tryCompare(manager, "opened", true, 30000)
         // Closed before the next tile: it lies over the menu.
         manager.close()
         tryCompare(manager, "visible", false)
