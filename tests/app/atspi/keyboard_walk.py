@@ -12,11 +12,11 @@ import sys
 
 import pyatspi
 
-from atspi_walk import BUTTON, CHECK, ENTRY, LABEL, PASSWORD, Walk, start
+from atspi_walk import BUTTON, CHECK, ENTRY, LABEL, PASSWORD, StopWalk, start
 
 
 def main():
-    walk = start(Walk)
+    walk = start(StopWalk)
 
     if not walk.wait_for_program():
         return 1
@@ -108,11 +108,8 @@ def main():
     walk.expect(walk.press_and_read("Tab"), BUTTON, "退出系统", "close again #1")
     walk.keys("Return")
 
-    if walk.failures:
-        print("%d failure(s)" % len(walk.failures), flush=True)
-        return 1
-    print("keyboard walk passed", flush=True)
-    return 0
+    # Also: no focus event on an object that was not showing, anywhere in the walk.
+    return walk.report("keyboard walk", [])
 
 
 if __name__ == "__main__":

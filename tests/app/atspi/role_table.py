@@ -14,7 +14,7 @@ import sys
 
 import pyatspi
 
-from atspi_walk import ALERT, BUTTON, ENTRY, LABEL, RADIO, TAB, Walk, start
+from atspi_walk import ALERT, BUTTON, ENTRY, LABEL, RADIO, TAB, StopWalk, start
 
 TAB_LIST = "page tab list"
 CHECKED = pyatspi.STATE_CHECKED
@@ -64,7 +64,7 @@ def name_matches(name, wanted):
     return name.startswith(wanted[:-1]) if wanted.endswith("…") else name == wanted
 
 
-class RoleTable(Walk):
+class RoleTable(StopWalk):
     def named(self, wanted, role=None):
         """The object with that name: one of that role first, then a showing one."""
         found = []
@@ -193,11 +193,8 @@ def main():
         else:
             walk.fail("Tab did not come back to the refund amount")
 
-    if walk.failures:
-        print("%d failure(s)" % len(walk.failures), flush=True)
-        return 1
-    print("role table passed", flush=True)
-    return 0
+    # Also: no focus event on an object that was not showing, anywhere in the walk.
+    return walk.report("role table", [])
 
 
 if __name__ == "__main__":
