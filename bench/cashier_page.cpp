@@ -6,6 +6,7 @@
 //   and the first switch to the orders tab, each from the key press to the item that ends up
 //   with the keyboard focus. Every repetition of a first opening gets a fresh engine and page,
 //   so nothing of an earlier opening is kept.
+#include "BenchLogin.h"
 #include "BenchTable.h"
 #include "BenchWaits.h"
 #include "DemoRoutes.h"
@@ -98,13 +99,7 @@ public:
             qFatal("the window was not shown");
 
         m_loginMs = timedCreate(u"pages/LoginPage.qml"_s, m_loginPage);
-        QObject* login = contextObject("loginController");
-        login->setProperty("account", QString::fromLatin1(DemoRoutes::account));
-        login->setProperty("password", QString::fromLatin1(DemoRoutes::password));
-        bool loggedIn = false;
-        QMetaObject::invokeMethod(login, "login", Q_RETURN_ARG(bool, loggedIn));
-        if (!loggedIn)
-            qFatal("login on the fake backend failed");
+        bench::logInToFakeBackend(contextObject("loginController"));
         // The window hides its login screen and shows the page when the login succeeds.
         m_loginPage->setProperty("visible", false);
         m_pageMs = timedCreate(u"pages/CashierPage.qml"_s, m_page);

@@ -6,6 +6,7 @@
 // QWebSocket client that reads and JSON-parses the same frames. Speech off, and the recorded
 // voice (joined files in a cache at its cap, each file ending at once).
 
+#include "BenchLogin.h"
 #include "BenchTable.h"
 #include "BenchWaits.h"
 #include "DemoRoutes.h"
@@ -252,13 +253,7 @@ int main(int argc, char** argv)
     QQuickWindow* shell = bench.showShell();
     if (!bench::waitUntil([shell] { return shell->property("firstFrameShown").toBool(); }, 10000))
         qFatal("the station window drew no frame");
-    QObject* login = contextObject(bench, "loginController");
-    login->setProperty("account", QString::fromLatin1(DemoRoutes::account));
-    login->setProperty("password", QString::fromLatin1(DemoRoutes::password));
-    bool loggedIn = false;
-    QMetaObject::invokeMethod(login, "login", Q_RETURN_ARG(bool, loggedIn));
-    if (!loggedIn)
-        qFatal("login on the fake backend failed");
+    bench::logInToFakeBackend(contextObject(bench, "loginController"));
     if (!bench::waitUntil(
             [shell] {
                 auto* floating = shell->property("desktopFloatWindow").value<QObject*>();
