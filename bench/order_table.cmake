@@ -1,1 +1,1 @@
-add_cashier_bench(order_table SOURCES ${CMAKE_CURRENT_LIST_DIR}/order_table.cpp LIBS cashier_test_support Cashier::orders Cashier::backend Cashier::settings cashier_uiplugin Qt6::Quick Qt6::Qml Qt6::QuickControls2 TIMEOUT 120)
+add_cashier_bench(order_table SOURCES ${CMAKE_CURRENT_LIST_DIR}/order_table.cpp LIBS cashier_test_support Cashier::orders Cashier::backend Cashier::settings cashier_uiplugin Qt6::Quick Qt6::Qml Qt6::QuickControls2)

@@ -1,1 +1,1 @@
-add_cashier_bench(reminder_cache SOURCES ${CMAKE_CURRENT_LIST_DIR}/reminder_cache.cpp LIBS Cashier::reminders TIMEOUT 120)
+add_cashier_bench(reminder_cache SOURCES ${CMAKE_CURRENT_LIST_DIR}/reminder_cache.cpp LIBS Cashier::reminders)

@@ -1,7 +1,7 @@
 add_cashier_bench(voice_engine
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/voice_engine.cpp ${PROJECT_SOURCE_DIR}/tests/support/SherpaTestRoot.cpp
         ${PROJECT_SOURCE_DIR}/tests/support/PrivatePulseAudio.cpp
-    LIBS Cashier::voice TIMEOUT 120)
+    LIBS Cashier::voice)
 target_include_directories(bench_voice_engine PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
 target_compile_definitions(bench_voice_engine PRIVATE
     FAKE_SHERPA_LIBRARY="$<TARGET_FILE:fake_sherpa_c_api>"

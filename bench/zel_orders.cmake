@@ -1,1 +1,1 @@
-add_cashier_bench(zel_orders SOURCES ${CMAKE_CURRENT_LIST_DIR}/zel_orders.cpp LIBS Cashier::groupbuy cashier_test_support Qt6::Network TIMEOUT 120)
+add_cashier_bench(zel_orders SOURCES ${CMAKE_CURRENT_LIST_DIR}/zel_orders.cpp LIBS Cashier::groupbuy cashier_test_support Qt6::Network)

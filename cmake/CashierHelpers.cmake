@@ -104,6 +104,10 @@ function(_cashier_test_batch_program target)
         PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
 
+# Every test's bound: only a hang reaches it, however busy the machine. A test that waits on
+# something waits on the thing itself, with a bound of its own inside this one.
+set(CASHIER_TEST_TIMEOUT 300)
+
 # A Debug build under the sanitizers runs a test several times slower, and the leak check at its
 # exit adds seconds more: every bound set in a test folder grows with it, so that there too only a
 # hang reaches it. Called by the helpers below; it scales the folder's tests once, at its end.
@@ -172,7 +176,7 @@ function(add_cashier_test module cls)
         set(cmd $<TARGET_FILE:${target}>)
     endif()
     if(NOT ARG_TIMEOUT)
-        set(ARG_TIMEOUT 120)
+        set(ARG_TIMEOUT ${CASHIER_TEST_TIMEOUT})
     endif()
     _cashier_sanitizer_timeouts()
     if(ARG_XVFB)
@@ -194,7 +198,7 @@ endfunction()
 function(add_cashier_qml_test name)
     cmake_parse_arguments(ARG "" "DIR;TIMEOUT" "" ${ARGN})
     if(NOT ARG_TIMEOUT)
-        set(ARG_TIMEOUT 180)
+        set(ARG_TIMEOUT ${CASHIER_TEST_TIMEOUT})
     endif()
     _cashier_sanitizer_timeouts()
     add_test(NAME qml_${name}

@@ -8,6 +8,7 @@ walk over D-Bus takes seconds on a busy machine.
 
 import argparse
 import ctypes
+import faulthandler
 import os
 import subprocess
 import threading
@@ -20,6 +21,9 @@ from gi.repository import Gio, GLib  # noqa: E402
 import pyatspi  # noqa: E402
 
 TIMEOUT_S = 60.0
+# A walk still running this long hangs: it says what it saw last and where it waits, before the
+# test's own bound (300 s) would end it without a word.
+WALK_LIMIT_S = float(os.environ.get("CASHIER_WALK_LIMIT_S", "240"))
 
 # What a screen reader (Orca) listens to, and so what it queues. Registering them is also what makes
 # the program send them at all: its bridge sends only the kinds some listener asked for.
@@ -204,7 +208,13 @@ def start(walk_class):
     parser.add_argument("--ready-file", required=True)
     parser.add_argument("--pid-file", required=True)
     args = parser.parse_args()
+    # The stacks of every thread, then exit: shown even when the walk waits inside a bus call.
+    faulthandler.dump_traceback_later(WALK_LIMIT_S + 5, exit=True)
     walk = walk_class()
+    hung = threading.Timer(WALK_LIMIT_S, lambda: print("FAIL: the walk still runs after %.0f s; saw last: %s"
+                                                         % (WALK_LIMIT_S, walk.last_seen()), flush=True))
+    hung.daemon = True
+    hung.start()
     with open(args.ready_file, "w", encoding="ascii"):
         pass
     end = time.monotonic() + TIMEOUT_S

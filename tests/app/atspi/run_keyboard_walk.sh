@@ -36,14 +36,16 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# Waits until a command succeeds, at most about a minute: only a daemon that hangs takes that
-# long, however busy the machine. On a timeout the caller shows the daemon's log.
+# Waits until a command succeeds, at most a minute by the clock (a count of tries would stretch
+# with the machine's load): only a daemon that hangs takes that long. On a timeout the caller shows
+# the daemon's log.
 wait_for() {
-  for _ in $(seq 600); do
+  local end=$((SECONDS + 60))
+  while [ "$SECONDS" -lt "$end" ]; do
     if "$@" >/dev/null 2>&1; then return 0; fi
     sleep 0.1
   done
-  echo "atspi-walk: timed out waiting for: $*" >&2
+  echo "atspi-walk: timed out after 60 s waiting for: $*" >&2
   return 1
 }
 
@@ -105,7 +107,7 @@ set +a
 
 # The walk listens before the program starts: what the program says while it starts (the consent
 # popup's focus and announcement) is heard however slowly this machine runs.
-/usr/bin/python3 "$script" --ready-file "$root/walk-ready" --pid-file "$root/program.pid" &
+/usr/bin/python3 -u "$script" --ready-file "$root/walk-ready" --pid-file "$root/program.pid" &
 walker=$!
 pids+=($walker)
 wait_for test -e "$root/walk-ready" || exit 1
