@@ -255,8 +255,9 @@ PromptTestCase {
         tryCompare(dialog, "visible", true, 3000)
         tryVerify(() => dialog.dates.folderList !== null, 3000, "Qt's own dialog is shown")
         const rows = dialog.dates.folderList.contentItem
-        tryVerify(() => rows.children.some(row => row.fileName === "NorvalyTillmoro备份-a.json"), 5000)
-        const row = rows.children.find(row => row.fileName === "NorvalyTillmoro备份-a.json")
+        const rowOf = () => Array.from(rows.children).find(row => row.fileName === "NorvalyTillmoro备份-a.json")
+        tryVerify(() => rowOf() !== undefined, 5000, "the backup's row")
+        const row = rowOf()
         const chinese = dialog.dates.dateText(row.fileModified)
         verify(chinese.indexOf(String(row.fileModified.getFullYear())) >= 0 && !/[A-Za-z]/.test(chinese), chinese)
         tryVerify(() => itemsWithText(row, chinese).length === 1, 3000,
