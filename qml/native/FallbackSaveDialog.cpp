@@ -1,5 +1,7 @@
 #include "FallbackSaveDialog.h"
 
+#include "QuickFileDialogParts.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -13,28 +15,6 @@ namespace {
 // The dialog button box's own roles, as QPlatformDialogHelper numbers them.
 constexpr int acceptRole = 0;
 constexpr int rejectRole = 1;
-
-// The last visible item of that name under `item`: the overlay stacks the newest popup last.
-QQuickItem* findLastVisibleItem(QQuickItem* item, const QString& objectName)
-{
-    if (!item || !item->isVisible())
-        return nullptr;
-    const QList<QQuickItem*> children = item->childItems();
-    for (auto it = children.crbegin(); it != children.crend(); ++it) {
-        if (QQuickItem* found = findLastVisibleItem(*it, objectName))
-            return found;
-    }
-    return item->objectName() == objectName ? item : nullptr;
-}
-
-QObject* childInheriting(const QObject* object, const char* className)
-{
-    for (QObject* child : object->children()) {
-        if (child->inherits(className))
-            return child;
-    }
-    return nullptr;
-}
 
 QQuickItem* itemProperty(const QObject* object, const char* name)
 {
@@ -108,21 +88,15 @@ void FallbackSaveDialog::dialogVisibleChanged()
 bool FallbackSaveDialog::attach()
 {
     detach();
-    auto* window = qobject_cast<QQuickWindow*>(m_dialog->property("parentWindow").value<QWindow*>());
-    if (!window)
+    QuickFileDialogParts found;
+    if (!findQuickFileDialog(m_dialog, &found))
         return false;
-    // Qt's dialog is a popup in the window's overlay; its content is the folder list.
-    QQuickItem* list = findLastVisibleItem(window->contentItem(), QStringLiteral("fileDialogListView"));
-    QQuickItem* popupItem = list ? list->parentItem() : nullptr;
-    QObject* popup = popupItem ? popupItem->parent() : nullptr;
-    QObject* parts = popup ? childInheriting(popup, "QQuickFileDialogImplAttached") : nullptr;
-    if (!parts || popup->property("title") != m_dialog->property("title"))
-        return false;
+    QObject* parts = found.parts;
 
-    m_window = window;
-    m_popup = popup;
-    m_popupItem = popupItem;
-    m_folderList = list;
+    m_window = found.window;
+    m_popup = found.popup;
+    m_popupItem = found.popupItem;
+    m_folderList = found.folderList;
     m_fileNameField = itemProperty(parts, "fileNameTextField");
     m_fileNameLabelItem = itemProperty(parts, "fileNameLabel");
     if (QQuickItem* breadcrumbs = itemProperty(parts, "breadcrumbBar"))

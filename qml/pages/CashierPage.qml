@@ -928,12 +928,20 @@ Item {
         registry: overlays
         takesPage: true
         FileDialog {
+            id: couponImageFileDialog
+
             required property CashierPage page
 
             title: qsTr("选择卡券图片")
             nameFilters: [qsTr("图片文件 (*.png *.jpg *.jpeg *.bmp *.webp)"), qsTr("所有文件 (*)")]
             onAccepted: page.decodeCouponImageFromFile(selectedFile)
             onRejected: ScanSheetFlow.couponImageDialogRejected(page)
+
+            FileDialogDates {
+                id: couponImageFileDialogDates
+
+                dialog: couponImageFileDialog
+            }
         }
     }
     readonly property alias couponImagePickerTimer: scanEvents.couponImagePickerTimer
@@ -2540,12 +2548,20 @@ Item {
         registry: overlays
         takesPage: true
         FileDialog {
+            id: printImageFileDialog
+
             required property CashierPage page
 
             title: qsTr("选择打印图片")
             fileMode: FileDialog.OpenFile
             nameFilters: [qsTr("图片文件 (*.png *.jpg *.jpeg *.bmp)"), qsTr("所有文件 (*)")]
             onAccepted: page.applyPrintImageFile(selectedFile)
+
+            FileDialogDates {
+                id: printImageFileDialogDates
+
+                dialog: printImageFileDialog
+            }
         }
     }
     // Backups of the settings and the logs' way to support; the bodies are in cashier/settings/BackupFlow.js.
@@ -2600,12 +2616,21 @@ Item {
         registry: overlays
         takesPage: true
         FileDialog {
+            id: backupImportFileDialog
+
             required property CashierPage page
+            readonly property alias dates: backupImportFileDialogDates
 
             title: qsTr("选择设置备份")
             fileMode: FileDialog.OpenFile
             nameFilters: [qsTr("设置备份 (*.json)"), qsTr("所有文件 (*)")]
             onAccepted: page.askSettingsBackupRestoreFromUrl(String(selectedFile))
+
+            FileDialogDates {
+                id: backupImportFileDialogDates
+
+                dialog: backupImportFileDialog
+            }
         }
     }
     // WeChat coupon rules: the pane's list and its editor; the bodies are in cashier/settings/WechatCouponFlow.js.

@@ -38,6 +38,8 @@ public:
     Q_INVOKABLE void backspace();
     Q_INVOKABLE void clear();
     Q_INVOKABLE bool collect();
+    // A refusal belongs to the attempt that caused it: the page's next action takes it away.
+    Q_INVOKABLE void clearErrorMessage() { setErrorMessage(QString()); }
 
     // Cents of an amount text ("12." is 1200, "0.5" is 50); -1 when the value
     // does not fit the int range of cents.

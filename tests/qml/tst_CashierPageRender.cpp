@@ -57,6 +57,7 @@ public:
     }
 
     Q_INVOKABLE bool hasEntry() const { return value(QStringLiteral("previewAmountCents")).toLongLong() > 0; }
+    Q_INVOKABLE void clearErrorMessage() { insert(QStringLiteral("errorMessage"), QString()); }
 };
 
 // The cashier page's sheets on a real X server: the theme sheet in two themes, the

@@ -15,6 +15,7 @@ Item {
     readonly property alias desktopOrderNavButton: desktopOrderNavButton
     readonly property alias desktopMineNavButton: desktopMineNavButton
     readonly property alias voiceNavButton: voiceNavButton
+    readonly property alias voiceListeningText: voiceListeningText
     readonly property alias zelNavButton: zelNavButton
     readonly property alias serviceNavButton: serviceNavButton
     readonly property alias refreshButton: refreshButton
@@ -192,6 +193,23 @@ Item {
                     iconText: "麦"
                     checked: shell.page.manualVoiceCommandListeningOrPending
                     onClicked: shell.page.toggleManualVoiceCommand()
+                }
+
+                // The spoken command's listening shows on the screen too, for as long as it listens.
+                Text {
+                    id: voiceListeningText
+
+                    objectName: "voiceListeningText"
+                    Layout.fillWidth: true
+                    visible: shell.page.manualVoiceCommandActive
+                    text: qsTr("正在听语音指令")
+                    font.pixelSize: 12
+                    font.bold: true
+                    color: shell.page.primaryTextColor
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                 }
 
                 DesktopNavButton {

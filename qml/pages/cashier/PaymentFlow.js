@@ -265,9 +265,12 @@ function clearCurrentPaymentFlow(page, closeScanSheet, refocusAmount) {
     return true
 }
 
-// A refused, cancelled or unknown payment's result, or a refusal before one started, belongs to that
-// attempt: the cashier's next action takes it off the screen. A paid one goes with its own timer.
+// A refused, cancelled or unknown payment's result, or a refusal before one started (the keypad's
+// own among them), belongs to that attempt: the cashier's next action takes it off the screen. A
+// paid one goes with its own timer.
 function dismissEndedPayment(page) {
+    if (page.hasCashier)
+        page.cashierObject().clearErrorMessage()
     if (!page.hasPayment || page.paymentActionBusy() || page.scanSheetOpenForPayment())
         return
     page.paymentFlowHint = ""
@@ -376,12 +379,13 @@ function pressAmountKey(page, key) {
         if (!field.activeFocus && field.visible)
             field.forceActiveFocus(Qt.OtherFocusReason)
         field.deselect()
-        cashier.typeOverEntry(key)
         dismissEndedPayment(page)
+        cashier.typeOverEntry(key)
         return
     }
-    cashier.pressKey(key)
+    // Before the key: what the key itself refuses (an operator past the bound) stays.
     dismissEndedPayment(page)
+    cashier.pressKey(key)
 }
 
 function amountOfEndedPayment(page, field) {

@@ -13,4 +13,5 @@ QtObject {
     function clear() { amountText = "0.00" }
     function hasEntry() { return amountText !== "0.00" }
     function collect() { return false }
+    function clearErrorMessage() { errorMessage = "" }
 }

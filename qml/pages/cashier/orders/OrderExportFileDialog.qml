@@ -36,4 +36,10 @@ FileDialog {
         filterLabel: qsTr("文件类型")
         upButtonLabel: qsTr("上一级文件夹")
     }
+
+    FileDialogDates {
+        id: dates
+
+        dialog: desktopExportDialog
+    }
 }

@@ -34,4 +34,10 @@ FileDialog {
         filterLabel: qsTr("文件类型")
         upButtonLabel: qsTr("上一级文件夹")
     }
+
+    FileDialogDates {
+        id: dates
+
+        dialog: dialog
+    }
 }

@@ -43,8 +43,9 @@ Item {
             feedback.speak(text)
     }
 
+    // Shown as well as said: a station without speakers or a screen reader still sees why nothing listens.
     function showAndSpeak(text) {
-        page.showUpdateNotice(text)
+        page.showVisibleNotice(text)
         speak(text)
     }
 
@@ -74,7 +75,7 @@ Item {
         }
         if (controller.recordAudioPermissionGranted !== true) {
             if (showErrors)
-                page.showUpdateNotice(qsTr("请允许麦克风权限后再开启AI语音收款"))
+                page.showVisibleNotice(qsTr("请允许麦克风权限后再开启AI语音收款"))
             controller.requestRecordAudioPermission()
             return false
         }
@@ -223,7 +224,7 @@ Item {
         if (controller.recordAudioPermissionGranted !== true) {
             page.manualVoiceCommandStarting = false
             page.manualVoiceCommandPendingPermission = true
-            page.showUpdateNotice(qsTr("请允许麦克风权限后再说收款指令"))
+            page.showVisibleNotice(qsTr("请允许麦克风权限后再说收款指令"))
             controller.requestRecordAudioPermission()
             return
         }

@@ -236,6 +236,36 @@ PromptTestCase {
         dialog.reject()
     }
 
+    // Every item under `item` whose text is `text`.
+    function itemsWithText(item, text) {
+        let found = item.text === text ? [item] : []
+        for (let i = 0; i < item.children.length; ++i)
+            found = found.concat(itemsWithText(item.children[i], text))
+        return found
+    }
+
+    // Qt's own dialog writes each file's date by the program's locale, which stays as it is (the
+    // station's sorting follows it): the dialog's rows read their dates in Chinese all the same.
+    function test_dialogRowsDateInChinese() {
+        const page = openPane()
+        exportAs(page, "NorvalyTillmoro备份-a.json")
+        const programDate = Qt.formatDateTime(new Date(2026, 11, 15, 9, 5, 7))
+        page.openSettingsBackupImportDialog()
+        const dialog = page.settingsBackupImportDialog.item
+        tryCompare(dialog, "visible", true, 3000)
+        tryVerify(() => dialog.dates.folderList !== null, 3000, "Qt's own dialog is shown")
+        const rows = dialog.dates.folderList.contentItem
+        const rowOf = () => Array.from(rows.children).find(row => row.fileName === "NorvalyTillmoro备份-a.json")
+        tryVerify(() => rowOf() !== undefined, 5000, "the backup's row")
+        const row = rowOf()
+        const chinese = dialog.dates.dateText(row.fileModified)
+        verify(chinese.indexOf(String(row.fileModified.getFullYear())) >= 0 && !/[A-Za-z]/.test(chinese), chinese)
+        tryVerify(() => itemsWithText(row, chinese).length === 1, 3000,
+                  "the row reads " + chinese + ", not " + Qt.formatDateTime(row.fileModified))
+        compare(Qt.formatDateTime(new Date(2026, 11, 15, 9, 5, 7)), programDate, "the program's locale is unchanged")
+        dialog.reject()
+    }
+
     // On a phone the export goes to the default file and then to the share sheet, which this
     // platform does not have; a restore with no backup says so before the open dialog.
     function test_phoneExportAndEmptyRestore() {

@@ -573,6 +573,49 @@ PromptTestCase {
         compare(cashierController.amountText, data.shown)
     }
 
+    // The keypad's refusal of a payment with no amount belongs to that attempt: whatever the cashier
+    // does next takes it from beside the amount, as a refused payment's message goes.
+    function test_keypadRefusalGoesWithTheNextAction_data() {
+        return [
+            { tag: "a typed digit", action: "key", amount: "5" },
+            { tag: "a keypad key", action: "keypad", amount: "5" },
+            { tag: "typed in the field", action: "field", amount: "5" },
+            { tag: "another tab", action: "tab", amount: "0.00" },
+            { tag: "a coupon lookup", action: "coupon", amount: "0.00" },
+            // The next key's own refusal is the one that shows.
+            { tag: "an operator past the bound", action: "overflow", amount: "999", after: "金额超出范围" }
+        ]
+    }
+
+    function test_keypadRefusalGoesWithTheNextAction(data) {
+        const page = readyPage()
+        const message = panelOf(page).inlineMessage
+        mouseClick(panelOf(page).qrButton)
+        tryCompare(message, "text", "请输入收款金额")
+        verify(message.visible)
+
+        const field = panelOf(page).amountField
+        if (data.action === "key") {
+            typeAmount(page, "5")
+        } else if (data.action === "keypad") {
+            mouseClick(keypadKey(page, "5"))
+        } else if (data.action === "field") {
+            field.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_5)
+        } else if (data.action === "tab") {
+            page.activeTab = 1
+        } else if (data.action === "coupon") {
+            page.queryCouponVerify("123456789012", 1, "inline")
+        } else {
+            typeAmount(page, "9999999*999+")
+        }
+        const after = data.after || ""
+        compare(message.text, after)
+        compare(message.visible, after.length > 0)
+        compare(page.cashierInlineMessageText(), after)
+        compare(cashierController.amountText, data.amount)
+    }
+
     // Given up with "确认取消", the QR payment is paid by its customer all the same: the panel shows it
     // paid and the amount is cleared, so it is not charged again.
     function test_abandonedQrPaymentPaidLater() {

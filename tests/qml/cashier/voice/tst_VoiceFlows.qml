@@ -276,6 +276,53 @@ PromptTestCase {
         compare(made.feedback.cues.map(c => c.cue), ["wakeup", "stop", "wakeup"])
     }
 
+    // While the spoken command listens the rail says so; it goes when the command ends.
+    function test_listeningShowsOnTheRail() {
+        const made = makePage()
+        made.flows.startupTimer.stop()
+        const line = made.page.shellContent.voiceListeningText
+        verify(!line.visible)
+        focusPage(made.page)
+        keyClick(Qt.Key_F5)
+        verify(line.visible, "shown from the key on")
+        compare(line.text, "正在听语音指令")
+        tryCompare(made.flows.manualCommandStartTimer, "running", false, 2000)
+        verify(line.visible, "shown while it listens")
+        made.commands.assistantCommandHandled("打开设置")
+        verify(!line.visible, "gone with the command")
+    }
+
+    // A command that cannot listen, or ends with a reason, is shown as well as said: a station
+    // without speakers still sees why nothing happened.
+    function test_failureIsShownAndSaid_data() {
+        return [
+            { tag: "not available", set: { available: false }, message: "未检测到可用麦克风" },
+            { tag: "not available, no reason", set: { available: false, statusMessage: "" },
+              message: "当前设备语音识别不可用" },
+            { tag: "no permission", set: { recordAudioPermissionGranted: false }, spoken: false,
+              message: "请允许麦克风权限后再说收款指令" },
+            { tag: "listening refused", set: { listenOnceResult: false }, message: "未检测到可用麦克风" },
+            { tag: "ended with a reason", ignored: "网络连接失败，请稍后再试", message: "网络连接失败，请稍后再试" }
+        ]
+    }
+
+    function test_failureIsShownAndSaid(data) {
+        const made = makePage()
+        made.flows.startupTimer.stop()
+        made.commands.statusMessage = "未检测到可用麦克风"
+        const set = data.set || {}
+        for (const key in set)
+            made.commands[key] = set[key]
+        made.page.toggleManualVoiceCommand()
+        if (data.ignored)
+            made.commands.transcriptIgnored("嗯", data.ignored)
+        tryCompare(made.page.transientNoticePopup, "opened", true, 3000)
+        compare(made.page.transientNoticeMessage, data.message)
+        verify(!made.page.shellContent.voiceListeningText.visible, "nothing listens")
+        if (data.spoken !== false)
+            tryVerify(() => spokenLog.messages().indexOf(data.message) >= 0, 5000)
+    }
+
     // Nothing heard: the limit ends the command with the stop cue, silently.
     function test_manualCommandLimit() {
         const made = makePage()
