@@ -482,7 +482,9 @@ QString formatPersistentLogLine(
 
 QtMsgType persistentLogLevel(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    if (type != QtWarningMsg || qstrcmp(context.category, "default") != 0)
+    // Only Qt's own words: its uncategorised messages and its "qt." categories.
+    const QByteArrayView category(context.category ? context.category : "");
+    if (type != QtWarningMsg || (category != "default" && !category.startsWith("qt.")))
         return type;
     // The audio device list finding no PulseAudio server, and each media player's sink refused by it.
     if (message == QLatin1String("PulseAudioService: pa_context_connect() failed")

@@ -571,6 +571,8 @@ private slots:
         QTest::newRow("device list without a server")
             << int(QtWarningMsg) << QByteArray("default") << pulse << QStringLiteral("INFO");
         QTest::newRow("player's sink refused")
+            << int(QtWarningMsg) << QByteArray("qt.multimedia.player") << sink << QStringLiteral("INFO");
+        QTest::newRow("sink refused, uncategorised")
             << int(QtWarningMsg) << QByteArray("default") << sink << QStringLiteral("INFO");
         QTest::newRow("station's own category")
             << int(QtWarningMsg) << QByteArray("cashier.speech") << pulse << QStringLiteral("WARN");
