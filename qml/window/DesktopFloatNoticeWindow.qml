@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Window
 import MerloApp
+import "FloatPlacement.js" as FloatPlacement
 
 // The notice bubble beside the floating window: money received, a coupon verified, or why a payment
 // or a coupon failed, for a few seconds after the latest one. Visual only: screen readers hear the
@@ -24,16 +25,11 @@ Window {
     function reposition() {
         if (shell.mobilePlatform || !floatWindow.visible)
             return
-        const screen = floatWindow.primaryScreenGeometry()
-        const left = screen.x
-        const top = screen.availableY
-        const onRightHalf = floatWindow.x + floatWindow.width / 2 > left + screen.width / 2
-        const targetX = onRightHalf ? floatWindow.x - width - gap : floatWindow.x + floatWindow.width + gap
-        const targetY = floatWindow.y + Math.round((floatWindow.height - height) / 2)
-        x = Math.round(Math.max(left + edgeMargin, Math.min(Math.max(left + edgeMargin, left + screen.width - width
-                                                                      - edgeMargin), targetX)))
-        y = Math.round(Math.max(top + edgeMargin, Math.min(Math.max(top + edgeMargin, top + screen.availableHeight
-                                                                     - height - edgeMargin), targetY)))
+        const place = FloatPlacement.beside(floatWindow.primaryScreenGeometry(),
+                                            { x: floatWindow.x, y: floatWindow.y, width: floatWindow.width,
+                                              height: floatWindow.height }, width, height, gap, edgeMargin)
+        x = place.x
+        y = place.y
     }
 
     function restartHideTimer() {

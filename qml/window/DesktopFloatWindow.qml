@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Window
 import MerloApp
+import "FloatPlacement.js" as FloatPlacement
 
 // The small always-on-top window at the edge of the primary screen while a merchant is logged in,
 // also while the main window is in the tray: the mascot, a tap opens the quick actions, a drag moves
@@ -26,6 +27,8 @@ Window {
     // Where the window and the pointer were when a drag began, in desktop coordinates.
     property point dragStartWindow: Qt.point(0, 0)
     property point dragStartPointer: Qt.point(0, 0)
+    // Set once the first showing has put the window at its first dock.
+    property bool firstDockPlaced: false
 
     // Colours of the cashier page, its orange theme until the page exists.
     readonly property var page: shell.cashierPage
@@ -123,10 +126,21 @@ Window {
         return true
     }
 
+    // The first dock on the given screen, for the layout the counter page has now (wide until it exists).
+    function firstDock(screen) {
+        return FloatPlacement.defaultDock(screen, width, height, edgeMargin, !page || page.desktopMode !== false)
+    }
+
     // Placement waits while the window is hidden: the native side would show it against its rule.
+    // A saved dock wins over the first one.
     function restoreSavedPositionOrSnap() {
         if (shell.mobilePlatform || !visible)
             return
+        if (!firstDockPlaced) {
+            firstDockPlaced = true
+            const dock = firstDock(primaryScreenGeometry())
+            setFloatPosition(dock.x, dock.y)
+        }
         if (placementService && applyNativePositionResult(placementService.restoreWindowToSavedScreenEdge(title,
                                                                                                           edgeMargin)))
             return

@@ -480,8 +480,22 @@ QString formatPersistentLogLine(
         time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")), type, context.file, context.line, message);
 }
 
-void installPersistentMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+QtMsgType persistentLogLevel(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
+    // Only Qt's own words: its uncategorised messages and its "qt." categories.
+    const QByteArrayView category(context.category ? context.category : "");
+    if (type != QtWarningMsg || (category != "default" && !category.startsWith("qt.")))
+        return type;
+    // The audio device list finding no PulseAudio server, and each media player's sink refused by it.
+    if (message == QLatin1String("PulseAudioService: pa_context_connect() failed")
+        || message.startsWith(QLatin1String("Warning: \"Failed to connect: ")))
+        return QtInfoMsg;
+    return type;
+}
+
+void installPersistentMessageHandler(QtMsgType givenType, const QMessageLogContext& context, const QString& message)
+{
+    const QtMsgType type = persistentLogLevel(givenType, context, message);
     const qint64 epochMs = nowMs();
     // A warning and worse is on disk when the call returns, with every line before it.
     const bool urgent = type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg;

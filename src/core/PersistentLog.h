@@ -56,6 +56,10 @@ void pruneOldLogs(const QString& directory);
 QString formatPersistentLogLine(
     QtMsgType type, const QMessageLogContext& context, const QString& message, const QDateTime& now);
 
+// The level a message is written at: Qt's own warnings of a machine without a sound server are that
+// machine's state, which the station reports once in its own words, and are written at info.
+QtMsgType persistentLogLevel(QtMsgType type, const QMessageLogContext& context, const QString& message);
+
 // Replaces the clock of the log files (tests); an empty function restores the system clock.
 void setPersistentLogClock(std::function<QDateTime()> clock);
 // How long the writer waits for a burst of lines to pause, and at most (tests); 0 restores the default.

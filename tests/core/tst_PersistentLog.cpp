@@ -558,6 +558,47 @@ private slots:
         setPersistentLogDirectory(QString());
     }
 
+    // Qt's own words for a missing sound server are the machine's state, written at info; the same
+    // words from the station's own code, other Qt warnings and worse levels keep theirs.
+    void soundServerAbsenceIsWrittenAtInfo_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QByteArray>("category");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("level");
+        const QString pulse = QStringLiteral("PulseAudioService: pa_context_connect() failed");
+        const QString sink = QStringLiteral("Warning: \"Failed to connect: Connection refused\"");
+        QTest::newRow("device list without a server")
+            << int(QtWarningMsg) << QByteArray("default") << pulse << QStringLiteral("INFO");
+        QTest::newRow("player's sink refused")
+            << int(QtWarningMsg) << QByteArray("qt.multimedia.player") << sink << QStringLiteral("INFO");
+        QTest::newRow("sink refused, uncategorised")
+            << int(QtWarningMsg) << QByteArray("default") << sink << QStringLiteral("INFO");
+        QTest::newRow("station's own category")
+            << int(QtWarningMsg) << QByteArray("cashier.speech") << pulse << QStringLiteral("WARN");
+        QTest::newRow("another player warning")
+            << int(QtWarningMsg) << QByteArray("default")
+            << QStringLiteral("Warning: \"Could not open resource for reading.\"") << QStringLiteral("WARN");
+        QTest::newRow("critical") << int(QtCriticalMsg) << QByteArray("default") << sink << QStringLiteral("CRITICAL");
+    }
+
+    void soundServerAbsenceIsWrittenAtInfo()
+    {
+        QFETCH(int, type);
+        QFETCH(QByteArray, category);
+        QFETCH(QString, message);
+        QFETCH(QString, level);
+        m_now = QDateTime(QDate(2024, 9, 3), QTime(9, 0));
+        const QString directory = freshDirectory(QStringLiteral("logs-sound"));
+        setPersistentLogDirectory(directory);
+        const QMessageLogContext context(nullptr, 0, nullptr, category.constData());
+        installPersistentMessageHandler(QtMsgType(type), context, message);
+        flushPersistentLog();
+        QCOMPARE(readAll(dailyLogFilePath(directory)),
+            QStringLiteral("2024-09-03 09:00:00.000 %1 %2\n").arg(level, message));
+        setPersistentLogDirectory(QString());
+    }
+
     // The writer's file holds the very lines the calling thread writes without it.
     void writerKeepsTheFileFormat()
     {

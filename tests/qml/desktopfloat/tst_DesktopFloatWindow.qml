@@ -192,6 +192,15 @@ PromptTestCase {
         compare(again.desktopFloatWindow.desktopFloatEdge, "left")
     }
 
+    // Without a stored dock the window first sits low on the right edge, over the order table's last
+    // columns rather than the buttons half way down; a stored dock still wins (the drag test above).
+    function test_firstDockIsLowOnTheRightEdge() {
+        const ready = readyFloat()
+        compare(ready.floatWindow.x, screenWidth - 60 - 10)
+        compare(ready.floatWindow.y, screenHeight - 60 - 10)
+        compare(ready.floatWindow.desktopFloatEdge, "right")
+    }
+
     // Re-docking after showing or expanding leaves the stored dock alone.
     function test_onlyADropStoresTheDock() {
         const ready = readyFloat()

@@ -304,12 +304,15 @@ PromptTestCase {
         const app = readyApp()
         const floatWindow = app.desktopFloatWindow
         tryCompare(floatWindow, "x", 1850, 5000)
+        // Docked half way down, where the bubble has room above and below.
+        floatWindow.placementService = null
+        floatWindow.y = 400
+        floatWindow.snapToEdge(false)
         app.showDesktopPaymentNotice(100, 801, "wechat")
         const notice = app.desktopFloatNoticeWindow
         compare(notice.x, floatWindow.x - 250 - 10)
-        compare(notice.y, floatWindow.y + Math.round((60 - 86) / 2))
+        compare(notice.y, 400 + Math.round((60 - 86) / 2))
         // Docked left, it moves to the right of the window.
-        floatWindow.placementService = null
         floatWindow.x = 300
         floatWindow.snapToEdge(false)
         compare(floatWindow.x, 10)

@@ -1,0 +1,99 @@
+import QtQuick
+import QtTest
+import MerloApp
+import "qrc:/qt/qml/MerloApp/window/FloatPlacement.js" as FloatPlacement
+import "../support"
+
+// The floating window's first dock and its notice bubble on the counter's three screens, with the
+// station's window filling the screen: neither covers one of the page's controls.
+PromptTestCase {
+    id: testCase
+
+    name: "FloatPlacement"
+    when: windowShown
+    visible: true
+    width: 1366
+    height: 768
+
+    Component {
+        id: pageComponent
+
+        CashierPage {}
+    }
+
+    readonly property var controlRoles: [Accessible.Button, Accessible.ComboBox, Accessible.EditableText,
+        Accessible.PageTab, Accessible.CheckBox, Accessible.RadioButton]
+
+    function init() {
+        AppPlatform.profile = "windows"
+    }
+
+    function intersects(a, b) {
+        return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height
+    }
+
+    // The part of an item the page shows: its rectangle cut by every clipping item above it.
+    function shownRect(item, page) {
+        const at = item.mapToItem(page, 0, 0)
+        let rect = { x: at.x, y: at.y, width: item.width, height: item.height }
+        for (let up = item.parent; up && up !== page; up = up.parent) {
+            if (!up.clip)
+                continue
+            const clipAt = up.mapToItem(page, 0, 0)
+            const left = Math.max(rect.x, clipAt.x)
+            const top = Math.max(rect.y, clipAt.y)
+            const right = Math.min(rect.x + rect.width, clipAt.x + up.width)
+            const bottom = Math.min(rect.y + rect.height, clipAt.y + up.height)
+            rect = { x: left, y: top, width: Math.max(0, right - left), height: Math.max(0, bottom - top) }
+        }
+        return rect
+    }
+
+    function controlsUnder(item, page, rect, found) {
+        if (!item.visible || item.opacity === 0)
+            return found
+        if (item !== page && item.enabled && controlRoles.indexOf(item.Accessible.role) >= 0) {
+            const shown = shownRect(item, page)
+            if (shown.width > 0 && shown.height > 0 && intersects(shown, rect))
+                found.push((item.Accessible.name || item.objectName || String(item)) + " " + JSON.stringify(shown))
+        }
+        for (let i = 0; i < item.children.length; ++i)
+            controlsUnder(item.children[i], page, rect, found)
+        return found
+    }
+
+    function test_noticeAndWindowLeaveTheControlsFree_data() {
+        return [
+            { tag: "1366x768", width: 1366, height: 768, wide: true },
+            { tag: "1024x768", width: 1024, height: 768, wide: true },
+            { tag: "860x700", width: 860, height: 700, wide: false }
+        ]
+    }
+
+    function test_noticeAndWindowLeaveTheControlsFree(data) {
+        const page = createTemporaryObject(pageComponent, testCase, { width: data.width, height: data.height })
+        verify(page)
+        compare(page.desktopMode, data.wide)
+        // Laid out, with the orders header's date choice and search button in place.
+        waitForRendering(page)
+        const screen = { x: 0, y: 0, width: data.width, height: data.height, availableX: 0, availableY: 0,
+                         availableWidth: data.width, availableHeight: data.height }
+        const dock = FloatPlacement.defaultDock(screen, 60, 60, 10, page.desktopMode)
+        const floatRect = { x: dock.x, y: dock.y, width: 60, height: 60 }
+        const place = FloatPlacement.beside(screen, floatRect, 250, 86, 10, 10)
+        const bubble = { x: place.x, y: place.y, width: 250, height: 86 }
+        for (const rect of [floatRect, bubble]) {
+            verify(rect.x >= 0 && rect.y >= 0 && rect.x + rect.width <= data.width
+                   && rect.y + rect.height <= data.height, "on the screen: " + JSON.stringify(rect))
+        }
+        compare(controlsUnder(page, page, floatRect, []), [], "under the window " + JSON.stringify(floatRect))
+        compare(controlsUnder(page, page, bubble, []), [], "under the bubble " + JSON.stringify(bubble))
+        // The old first dock, half way down the edge, sat on the wide page's buttons.
+        if (data.wide) {
+            const middle = { x: dock.x, y: Math.round(data.height / 2 - 30), width: 60, height: 60 }
+            const old = FloatPlacement.beside(screen, middle, 250, 86, 10, 10)
+            verify(controlsUnder(page, page, { x: old.x, y: old.y, width: 250, height: 86 }, []).length > 0,
+                   "the check finds the buttons the middle bubble covered")
+        }
+    }
+}
