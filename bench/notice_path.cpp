@@ -210,7 +210,7 @@ int main(int argc, char** argv)
     }
     // The steady notices are split over the repetitions; each burst sends them all.
     const int steadyPerRun = std::max(10, notices / options.repetitions);
-    // Below 2^53: the window reads a notice's order number as a JavaScript number.
+    // Order ids of the size the backend hands out.
     qint64 nextId = 4000000000000001LL;
     qint64 nextCents = 100001; // amounts no notice had before: each one joins a new file
 

@@ -711,7 +711,8 @@ ApplicationWindow {
         }
 
         function onDesktopPaymentNoticeRequested(orderId, amountCents, paymentMethod) {
-            window.showDesktopPaymentNotice(amountCents, orderId, paymentMethod)
+            window.showDesktopPaymentNotice(amountCents, DesktopNotices.exactOrderId(window.payment, orderId),
+                                            paymentMethod)
         }
     }
 
@@ -725,7 +726,8 @@ ApplicationWindow {
         }
 
         function onPaymentSucceeded(orderId, amountCents, paymentMethod) {
-            window.showDesktopPaymentNotice(amountCents, orderId, paymentMethod)
+            window.showDesktopPaymentNotice(amountCents, DesktopNotices.exactOrderId(window.payment, orderId),
+                                            paymentMethod)
         }
     }
 
@@ -747,7 +749,7 @@ ApplicationWindow {
         ignoreUnknownSignals: true
 
         function onPaymentOrderNotified(order) {
-            DesktopNotices.paymentOrderPushed(window, order.json, order.methodName)
+            DesktopNotices.paymentOrderPushed(window, order)
         }
 
         function onGroupBuyNotified(list) {

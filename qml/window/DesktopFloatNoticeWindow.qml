@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Window
 import MerloApp
+import "DesktopNotices.js" as DesktopNotices
 import "FloatPlacement.js" as FloatPlacement
 
 // The notice bubble beside the floating window: money received, a coupon verified, or why a payment
@@ -19,7 +20,15 @@ Window {
     readonly property alias bodyText: bodyText
     readonly property alias bubble: bubble
     readonly property alias fadeInAnimation: fadeIn
-    readonly property color noticeColor: shell.desktopFloatNoticeColor(shell.desktopFloatNoticeKind)
+    // What the bubble draws: the window's latest notice, taken when the bubble shows and then once
+    // per turn of the event loop, so that a burst lays the bubble out once, not once per notice.
+    property string shownTitle: ""
+    property string shownText: ""
+    property string shownKind: "success"
+    property string shownAccentColor: ""
+    property bool shownRichText: false
+    readonly property color noticeColor: DesktopNotices.desktopFloatNoticeColor(shownKind, shownAccentColor,
+                                                                                shell.desktopFloatPageAccentColor)
 
     // Beside the floating window on the side towards the screen's middle, kept inside the work area.
     function reposition() {
@@ -30,6 +39,18 @@ Window {
                                               height: floatWindow.height }, width, height, gap, edgeMargin)
         x = place.x
         y = place.y
+    }
+
+    function takeLatest() {
+        shownTitle = shell.desktopFloatNoticeTitle
+        shownText = shell.desktopFloatNoticeText
+        shownKind = shell.desktopFloatNoticeKind
+        shownAccentColor = shell.desktopFloatNoticeAccentColor
+        shownRichText = shell.desktopFloatNoticeRichText
+    }
+
+    function takeLatestLater() {
+        Qt.callLater(notice.takeLatest)
     }
 
     function restartHideTimer() {
@@ -88,8 +109,7 @@ Window {
             opacity: 0.96
             color: notice.shell.darkMode ? "#f9fafb" : "#ffffff"
             border.width: 1
-            border.color: notice.shell.desktopFloatNoticeKind === "error" ? "#fecaca"
-                                                                          : notice.floatWindow.borderColor
+            border.color: notice.shownKind === "error" ? "#fecaca" : notice.floatWindow.borderColor
 
             Rectangle {
                 width: 5
@@ -110,7 +130,7 @@ Window {
                     id: titleText
 
                     width: parent.width
-                    text: notice.shell.desktopFloatNoticeTitle
+                    text: notice.shownTitle
                     color: notice.noticeColor
                     font.pixelSize: 15
                     font.bold: true
@@ -124,10 +144,10 @@ Window {
                     id: bodyText
 
                     width: parent.width
-                    text: notice.shell.desktopFloatNoticeText
+                    text: notice.shownText
                     color: "#111827"
                     font.pixelSize: 14
-                    textFormat: notice.shell.desktopFloatNoticeRichText ? Text.RichText : Text.PlainText
+                    textFormat: notice.shownRichText ? Text.RichText : Text.PlainText
                     wrapMode: Text.WordWrap
                     maximumLineCount: 2
                     elide: Text.ElideRight

@@ -88,20 +88,21 @@ Item {
         scheduleRandomAction()
     }
 
+    // An action already playing plays on: a stream of notices does not start it over each time.
     function playSuccessAction() {
         if (!animationsAllowed())
             return
-        if (animationMode() === "subtle")
-            nodAnimation.restart()
-        else
-            waveAnimation.restart()
+        const action = animationMode() === "subtle" ? nodAnimation : waveAnimation
+        if (!action.running)
+            action.restart()
         scheduleRandomAction()
     }
 
     function playErrorAction() {
         if (!animationsAllowed())
             return
-        errorAnimation.restart()
+        if (!errorAnimation.running)
+            errorAnimation.restart()
         scheduleRandomAction()
     }
 

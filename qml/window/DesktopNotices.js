@@ -37,8 +37,12 @@ function formatFloatAmount(cents) {
 }
 
 function htmlEscape(value) {
-    return payloadText(value).replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
-        .replace(/"/g, "&quot;").replace(/'/g, "&#39;")
+    const text = payloadText(value)
+    // An amount or a channel's name holds nothing to escape: no copies are made for it.
+    if (!/[&<>"']/.test(text))
+        return text
+    return text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;").replace(/"/g, "&quot;")
+        .replace(/'/g, "&#39;")
 }
 
 function colorText(color) {
@@ -380,15 +384,23 @@ function showDesktopFloatNotice(shell, title, text, kind, accentColor, richText)
     const notice = shell.ensureDesktopFloatNoticeWindow()
     if (!notice)
         return
-    notice.reposition()
-    notice.visible = true
-    notice.show()
-    notice.raise()
-    shell.hideDesktopAuxWindow(notice.title)
+    // A bubble already up keeps its place and stacking: a burst of notices shows and raises it once
+    // and lays it out once per turn of the event loop.
+    if (notice.visible) {
+        notice.takeLatestLater()
+    } else {
+        notice.takeLatest()
+        notice.reposition()
+        notice.visible = true
+        notice.show()
+        notice.raise()
+    }
     notice.restartHideTimer()
     shell.desktopFloatNoticeShown(shell.desktopFloatNoticeTitle, shell.desktopFloatNoticeText)
 }
 
+// orderId is best the order's id as text: a number above 2^53 has lost its last digits, and two
+// orders would share one key.
 function showDesktopPaymentNotice(shell, amountCents, orderId, paymentMethod) {
     const id = missing(orderId) || Number(orderId) === 0 ? "" : payloadText(orderId).trim()
     if (id.length > 0) {
@@ -460,14 +472,18 @@ function couponUseFailedNotice(shell, message) {
     showDesktopErrorNotice(shell, "核销异常", reason.length > 0 ? reason : "团购券核销失败")
 }
 
-// methodName is the station's display name of the pushed method (a POS code such as
-// lakala_mis_card reads as its channel); without one the notice reads the method itself.
-function paymentOrderPushed(shell, order, methodName) {
-    if (!notifyOrderPaid(order) || notifyOrderRefund(order))
+// The pushed order as the station read it where it came in: no JSON is read again here, and its id
+// comes as text, exact whatever its size.
+function paymentOrderPushed(shell, notice) {
+    if (!notice.paid || notice.refunded || notice.statedRefundCents > 0)
         return
-    const named = payloadText(methodName).trim()
-    showDesktopPaymentNotice(shell, notifyAmountCents(order), notifyOrderId(order),
-                             named.length > 0 ? named : notifyPaymentMethod(order))
+    showDesktopPaymentNotice(shell, notice.amountCents, notice.orderIdText, notice.methodName)
+}
+
+// The payment controller's order id as text when it names the order a signal carries as a number.
+function exactOrderId(payment, orderId) {
+    const text = payment && typeof payment.orderIdText === "string" ? payment.orderIdText : ""
+    return text.length > 0 && Number(text) === Number(orderId) ? text : orderId
 }
 
 // A pushed verification is announced by the page (which skips one it already announced for a

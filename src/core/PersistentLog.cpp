@@ -9,6 +9,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPointer>
+#include <QSet>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -106,6 +107,8 @@ struct LogState {
     std::chrono::milliseconds maxDelay = writerMaxDelay;
     // The application whose quit writes what waits, connected once.
     QPointer<QCoreApplication> quitConnected;
+    // A platform's "does not support" warnings already written (under lock).
+    QSet<QString> platformLacksSaid;
 };
 
 LogState& state()
@@ -496,6 +499,14 @@ QtMsgType persistentLogLevel(QtMsgType type, const QMessageLogContext& context, 
 void installPersistentMessageHandler(QtMsgType givenType, const QMessageLogContext& context, const QString& message)
 {
     const QtMsgType type = persistentLogLevel(givenType, context, message);
+    // A platform plugin warns of a call it lacks (raise() offscreen) each time the call is made; the
+    // first says it all, the rest would be a synchronous write each.
+    if (type == QtWarningMsg && message.startsWith(QLatin1StringView("This plugin does not support "))) {
+        QMutexLocker locker(&state().lock);
+        if (state().platformLacksSaid.contains(message))
+            return;
+        state().platformLacksSaid.insert(message);
+    }
     const qint64 epochMs = nowMs();
     // A warning and worse is on disk when the call returns, with every line before it.
     const bool urgent = type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg;

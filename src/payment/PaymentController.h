@@ -20,6 +20,8 @@ class PaymentController : public QObject {
     Q_PROPERTY(PaymentState state READ state NOTIFY stateChanged)
     Q_PROPERTY(QString stateText READ stateText NOTIFY stateChanged)
     Q_PROPERTY(qlonglong orderId READ orderId NOTIFY orderIdChanged)
+    // The same id exact as text, for QML: a JavaScript number keeps 53 bits.
+    Q_PROPERTY(QString orderIdText READ orderIdText NOTIFY orderIdChanged)
     Q_PROPERTY(int amountCents READ amountCents NOTIFY amountChanged)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
     Q_PROPERTY(QString authCode READ authCode WRITE setAuthCode NOTIFY authCodeChanged)
@@ -52,6 +54,7 @@ public:
     PaymentState state() const { return PaymentState(m_attempt.state); }
     QString stateText() const { return stateTextFor(m_attempt.state); }
     qint64 orderId() const { return m_attempt.orderId; }
+    QString orderIdText() const { return m_attempt.orderId > 0 ? QString::number(m_attempt.orderId) : QString(); }
     int amountCents() const { return m_amountCents; }
     QString errorMessage() const { return m_errorMessage; }
     QString authCode() const { return m_authCode; }

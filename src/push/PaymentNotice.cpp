@@ -85,6 +85,7 @@ PaymentNotice readPaymentNotice(const QJsonObject& json, NoticeRefundFields refu
     const PayloadReaders::PaymentStatus status = PayloadReaders::readPaymentStatus(json, held);
     notice.paid = status.paid;
     notice.refunded = status.refunded;
+    notice.statedRefundCents = PayloadReaders::readRoundedInt(json, refundCentsKeys, refundYuanKeys, held);
 
     notice.merchantName = text(merchantKeys);
     notice.terminalName = text(terminalNameKeys);

@@ -25,10 +25,14 @@ struct NoticeRefund {
 // it, read once where it enters; every step after works on these fields. Defaults (0, empty text)
 // mean the field is absent.
 struct PaymentNotice {
-    // The desktop notice reads the order as it came, from QML.
+    // What the desktop notice reads from QML: these fields, never the JSON again.
     Q_GADGET
-    Q_PROPERTY(QJsonObject json MEMBER json CONSTANT)
+    Q_PROPERTY(QString orderIdText READ orderIdText CONSTANT)
+    Q_PROPERTY(int amountCents MEMBER amountCents CONSTANT)
     Q_PROPERTY(QString methodName MEMBER methodName CONSTANT)
+    Q_PROPERTY(bool paid MEMBER paid CONSTANT)
+    Q_PROPERTY(bool refunded MEMBER refunded CONSTANT)
+    Q_PROPERTY(int statedRefundCents MEMBER statedRefundCents CONSTANT)
 public:
     // The object as it came: the external push body passes the fields it shapes its own way through.
     QJsonObject json;
@@ -46,6 +50,11 @@ public:
     // Both can hold at once; a refund is looked at first.
     bool paid = false;
     bool refunded = false;
+    // A refund amount the object states, whatever its status says.
+    qint32 statedRefundCents = 0;
+
+    // The order id exact as text (a JavaScript number keeps 53 bits); empty without one.
+    QString orderIdText() const { return orderId > 0 ? QString::number(orderId) : QString(); }
 
     // What a receipt prints besides the amounts.
     QString merchantName;

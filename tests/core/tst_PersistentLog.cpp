@@ -599,6 +599,28 @@ private slots:
         setPersistentLogDirectory(QString());
     }
 
+    // A platform's warning of a call it lacks is written once, each such call once; other warnings,
+    // repeated, are written each time.
+    void platformLacksAreWrittenOnce()
+    {
+        m_now = QDateTime(QDate(2024, 9, 3), QTime(9, 0));
+        const QString directory = freshDirectory(QStringLiteral("logs-platform"));
+        setPersistentLogDirectory(directory);
+        withHandler([] {
+            for (int i = 0; i < 3; ++i) {
+                qWarning("This plugin does not support raise()");
+                qWarning("This plugin does not support setWindowIcon()");
+                qWarning("warned again");
+            }
+        });
+        const QStringList lines = readAll(dailyLogFilePath(directory)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.filter(QStringLiteral("WARN This plugin does not support raise()")).size(), 1);
+        QCOMPARE(lines.filter(QStringLiteral("WARN This plugin does not support setWindowIcon()")).size(), 1);
+        QCOMPARE(lines.filter(QStringLiteral("WARN warned again")).size(), 3);
+        QCOMPARE(lines.size(), 5);
+        setPersistentLogDirectory(QString());
+    }
+
     // The writer's file holds the very lines the calling thread writes without it.
     void writerKeepsTheFileFormat()
     {

@@ -137,6 +137,31 @@ PromptTestCase {
         verify(app.desktopFloatNoticeText.indexOf(">8.80<") > 0, app.desktopFloatNoticeText)
     }
 
+    // Ids above 2^53, which a JavaScript number cannot tell apart, are keyed by their exact text: the
+    // push settling the payment at hand and the counter's success share one key, and the order one id
+    // below is another notice.
+    function test_idsBeyondDoublePrecisionKeepTheirOwnKeys() {
+        const app = readyApp()
+        fakeBackend.setJsonRoute("POST", "/transaction/barcode",
+                                 { code: 0, data: { id: "9007199254740993", status: "WAITING" } })
+        verify(paymentController.createBarcodePayment(880, "134567890123456789"), paymentController.errorMessage)
+        compare(paymentController.orderIdText, "9007199254740993")
+        const shown = noticeSpy(app)
+        const succeeded = createTemporaryObject(spyComponent, testCase,
+                                                { target: paymentController, signalName: "paymentSucceeded" })
+        // Written as text: the ids would round in a JavaScript object.
+        compare(fakeBackend.pushText('{"_type":"orderNotify","_requestId":"b1","order":{"id":9007199254740993,'
+                                     + '"terminalId":1001,"status":1,"amount":8.8,"paymentMethod":"wechat"}}'), 1)
+        succeeded.wait(5000)
+        compare(shown.count, 1)
+        compare(app.lastDesktopFloatPaymentSuccessKey, "9007199254740993")
+        compare(fakeBackend.pushText('{"_type":"orderNotify","_requestId":"b2","order":{"id":9007199254740992,'
+                                     + '"status":1,"amount":3,"paymentMethod":"alipay"}}'), 1)
+        tryCompare(shown, "count", 2, 5000)
+        compare(app.lastDesktopFloatPaymentSuccessKey, "9007199254740992")
+        verify(app.desktopFloatNoticeText.indexOf(">3.00<") > 0, app.desktopFloatNoticeText)
+    }
+
     function test_alternatingOrdersShowEach() {
         const app = readyApp()
         const shown = noticeSpy(app)
@@ -145,6 +170,22 @@ PromptTestCase {
         app.cashierPage.desktopPaymentNoticeRequested(501, 100, "wechat")
         compare(shown.count, 3)
         compare(app.desktopFloatNoticeAccentColor, "#16a34a")
+    }
+
+    // Notices while the bubble is up are each told at once; the bubble draws the latest of them.
+    function test_bubbleDrawsTheLatestOfABurst() {
+        const app = readyApp()
+        const shown = noticeSpy(app)
+        app.showDesktopPaymentNotice(100, 1101, "wechat")
+        const notice = app.desktopFloatNoticeWindow
+        compare(String(notice.titleText.color), "#16a34a")
+        app.showDesktopPaymentNotice(200, 1102, "wechat")
+        app.showDesktopPaymentNotice(300, 1103, "alipay")
+        compare(shown.count, 3)
+        tryCompare(notice.bodyText, "text", app.desktopFloatNoticeText)
+        verify(notice.bodyText.text.indexOf(">3.00<") > 0, notice.bodyText.text)
+        compare(String(notice.titleText.color), "#1677ff")
+        verify(notice.visible)
     }
 
     function test_pushedRefundOrUnpaidOrderShowsNothing_data() {
