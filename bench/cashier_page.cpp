@@ -253,7 +253,8 @@ public:
         QObject::disconnect(watch);
         const int at = firstInside();
         if (!done || at < 0 || (opened.isEmpty() && m_window.activeFocusItem() == before))
-            qFatal("the key press put no focus into %s (on %s)", qPrintable(opened.isEmpty() ? u"a new place"_s : opened),
+            qFatal("the key press put no focus into %s (on %s)",
+                qPrintable(opened.isEmpty() ? u"a new place"_s : opened),
                 qPrintable(describe(m_window.activeFocusItem())));
         if (landed)
             *landed = describe(moves[at].second);
@@ -380,7 +381,8 @@ void zelSignIn(Session& session, bool retail)
                             storePlatform.setStores([{ id: "b-1", name: "一店", permissions: ["order.read"] }], "b-1"))"_s);
     if (!session.run(u"groupBuyController.loginZel(\"demo\", \"demo1234\")"_s).toBool())
         qFatal("the store platform login failed");
-    session.waitFor(retail ? u"groupBuyController.zelStoreId === \"r-1\""_s : u"groupBuyController.zelStoreId === \"b-1\""_s,
+    session.waitFor(
+        retail ? u"groupBuyController.zelStoreId === \"r-1\""_s : u"groupBuyController.zelStoreId === \"b-1\""_s,
         "the store's choice");
     if (retail) {
         session.run(uR"(settingsController.offlineRetailModeEnabled = true;
@@ -405,8 +407,11 @@ void paymentCodeTyped(Session& session)
                    page.retailLookupProduct("A", "button"))"_s.arg(paymentNumber));
     session.waitFor(u"page.retailCartItems.length === 1 && page.shellContent.retailWorkspace.codeFieldEnabled"_s,
         "the product's quote");
+    // The cart's own focus moves after a product is added come first.
+    session.settle();
     session.run(u"page.shellContent.retailWorkspace.codeField.forceActiveFocus()"_s);
     session.settle();
+    session.waitFor(u"page.shellContent.retailWorkspace.codeField.activeFocus"_s, "the payment code field's focus");
     // Typed slower than a scanner: a person at the keyboard, so it waits for Enter.
     session.run(u"page.shellContent.retailWorkspace.codeField.text = \"134567890123456789\""_s);
     session.settle();
@@ -415,8 +420,8 @@ void paymentCodeTyped(Session& session)
 void businessCenterOnRecord(Session& session)
 {
     session.run(u"page.openZelBusinessCenter(0)"_s);
-    session.waitFor(u"page.zelBusinessCenterPopup.opened && page.zelBusinessRecords.length === 1"_s,
-        "the business centre's list");
+    session.waitFor(
+        u"page.zelBusinessCenterPopup.opened && page.zelBusinessRecords.length === 1"_s, "the business centre's list");
     session.settle();
     session.run(u"page.zelBusinessCenterPopup.item.recordList.itemAtIndex(0).forceActiveFocus()"_s);
     session.settle();
@@ -471,7 +476,8 @@ QList<Opening> openings()
         { u"check"_s, u"settings: identity check (F9)"_s, [](Session& session) { session.settle(); },
             [](Session& session) { session.press(Qt::Key_F9); }, u"page.securityDialog.item"_s,
             [](Session& session) { escape(session, u"!page.securityDialog.visible"_s); } },
-        { u"settings"_s, u"settings sheet (Enter on the password)"_s, passwordTyped, enter, u"page.settingsSheet.item"_s,
+        { u"settings"_s, u"settings sheet (Enter on the password)"_s, passwordTyped, enter,
+            u"page.settingsSheet.item"_s,
             [](Session& session) {
                 escape(session, u"!page.settingsSheet.visible"_s);
                 passwordTyped(session);
@@ -547,8 +553,8 @@ int runChild(const Opening& opening)
     result.firstMs = session.timeToFocus([&] { opening.pressKey(session); }, opening.opened, &result.landed);
     opening.reopen(session);
     result.secondMs = session.timeToFocus([&] { opening.pressKey(session); }, opening.opened, nullptr);
-    std::printf("%s %.3f %.3f %.3f %.3f %s\n", resultTag, result.loginMs, result.pageMs, result.firstMs, result.secondMs,
-        result.landed.toUtf8().constData());
+    std::printf("%s %.3f %.3f %.3f %.3f %s\n", resultTag, result.loginMs, result.pageMs, result.firstMs,
+        result.secondMs, result.landed.toUtf8().constData());
     std::fflush(stdout);
     return 0;
 }
