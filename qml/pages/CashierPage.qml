@@ -334,6 +334,10 @@ Item {
 
         page: page
         desktopMode: page.desktopMode
+        // What a key brings up first besides the overlays: the tab the settings open over, the product
+        // checkout and the reminder manager.
+        aheadFiles: [Qt.resolvedUrl("cashier/MineTab.qml"), Qt.resolvedUrl("cashier/retail/DesktopRetailWorkspace.qml"),
+            Qt.resolvedUrl("../reminders/ReminderManagerPopup.qml")]
         onFunctionKeyForwarded: event => page.handleDesktopFunctionShortcut(event)
         onKeyboardHandedBack: opener => page.focusAfterOverlay(opener)
     }
@@ -506,6 +510,7 @@ Item {
         id: securityDialog
 
         registry: overlays
+        compiledAhead: true
         source: Qt.resolvedUrl("cashier/SecurityDialog.qml")
     }
     // Mine tab and account management; the bodies are in cashier/AccountFlow.js.
@@ -905,6 +910,7 @@ Item {
         id: scanSheet
 
         registry: overlays
+        compiledAhead: true
         backOrder: 190
         blocksTabSwitch: true
         blocksAmountKeys: true
@@ -1321,6 +1327,7 @@ Item {
         id: filterSheet
 
         registry: overlays
+        compiledAhead: true
         backOrder: 240
         blocksTabSwitch: true
         blocksAmountKeys: true
@@ -1483,6 +1490,7 @@ Item {
         id: paymentOrderDetailSheet
 
         registry: overlays
+        compiledAhead: true
         backOrder: 280
         blocksTabSwitch: true
         blocksAmountKeys: true
@@ -1805,6 +1813,7 @@ Item {
         id: zelBusinessCenterPopup
 
         registry: overlays
+        compiledAhead: true
         backOrder: 126
         blocksTabSwitch: true
         blocksAmountKeys: true
@@ -1816,6 +1825,7 @@ Item {
         id: zelBusinessDetailPopup
 
         registry: overlays
+        compiledAhead: true
         backOrder: 124
         blocksTabSwitch: true
         blocksAmountKeys: true
@@ -2396,6 +2406,7 @@ Item {
         id: retailPaymentSuccessPopup
 
         registry: overlays
+        compiledAhead: true
         backOrder: 140
         blocksTabSwitch: true
         blocksAmountKeys: true
@@ -2753,6 +2764,7 @@ Item {
         id: settingsSheet
 
         registry: overlays
+        compiledAhead: true
         backOrder: 220
         backAction: function (sheet) { KeyRouting.settingsBack(page, sheet) }
         blocksTabSwitch: true
@@ -2793,6 +2805,7 @@ Item {
         id: reminderCenterOverlay
 
         registry: overlays
+        compiledAhead: true
         source: Qt.resolvedUrl("../reminders/ReminderCenter.qml")
         properties: ({
             desktopMode: Qt.binding(function () { return page.desktopMode }),

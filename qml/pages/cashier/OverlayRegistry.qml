@@ -13,6 +13,44 @@ QtObject {
     property bool desktopMode: false
     // The registered entries in back order; entries outside it follow in declaration order.
     property var entries: []
+    // Files of the page's own parts that a key brings up first (a tab, a screen of an overlay),
+    // compiled ahead with the overlays marked `compiledAhead`; kept so that their compiled form stays.
+    property var aheadFiles: []
+    property var aheadComponents: []
+    // How long the page shows before the compiling ahead begins: its first frames go first.
+    property int compileAheadDelayMs: 400
+
+    readonly property Timer compileAheadTimer: Timer {
+        interval: registry.compileAheadDelayMs
+        running: registry.page !== null && registry.page.visible
+        onTriggered: registry.compileAhead()
+    }
+
+    // One file at a time, on the engine's loading thread; what is already made or compiled is passed over.
+    function compileAhead() {
+        const queue = entries.filter(function (entry) { return entry.compiledAhead })
+        const files = aheadFiles.slice()
+        aheadFiles = []
+        function next() {
+            if (queue.length > 0) {
+                queue.shift().compileAhead(next)
+                return
+            }
+            if (files.length === 0)
+                return
+            const compiling = Qt.createComponent(files.shift(), Component.Asynchronous)
+            aheadComponents = aheadComponents.concat([compiling])
+            if (compiling.status !== Component.Loading) {
+                next()
+                return
+            }
+            compiling.statusChanged.connect(function () {
+                if (compiling.status !== Component.Loading)
+                    next()
+            })
+        }
+        next()
+    }
 
     function register(entry) {
         const list = entries.filter(function (other) { return other !== entry })
