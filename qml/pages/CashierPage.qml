@@ -2800,6 +2800,12 @@ Item {
     }
     // The center alone: an order's detail only reads its task flags.
     function reminderCenterForOrder() { return reminderCenterOverlay.ensure() }
+    // The manager alone: the center makes each other popup at its first use.
+    function openReminderManager() {
+        const center = reminderCenterOverlay.ensure()
+        if (center !== null)
+            center.openManager()
+    }
 
     PageOverlay {
         id: reminderCenterOverlay
