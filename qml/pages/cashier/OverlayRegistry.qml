@@ -19,37 +19,47 @@ QtObject {
     property var aheadComponents: []
     // How long the page shows before the compiling ahead begins: its first frames go first.
     property int compileAheadDelayMs: 400
+    property bool compileAheadStarted: false
+    property var aheadEntryQueue: []
+    property var aheadFileQueue: []
+    property Component aheadCompiling: null
 
     readonly property Timer compileAheadTimer: Timer {
         interval: registry.compileAheadDelayMs
-        running: registry.page !== null && registry.page.visible
-        onTriggered: registry.compileAhead()
+        running: registry.page !== null && registry.page.visible && !registry.compileAheadStarted
+        onTriggered: registry.startCompilingAhead()
+    }
+    // One file at a time, on the engine's loading thread. A timer rather than the components' own
+    // signals: it goes with the page, so nothing runs on after the page is gone.
+    readonly property Timer compileAheadStep: Timer {
+        interval: 20
+        repeat: true
+        onTriggered: registry.compileAheadNext()
     }
 
-    // One file at a time, on the engine's loading thread; what is already made or compiled is passed over.
-    function compileAhead() {
-        const queue = entries.filter(function (entry) { return entry.compiledAhead })
-        const files = aheadFiles.slice()
-        aheadFiles = []
-        function next() {
-            if (queue.length > 0) {
-                queue.shift().compileAhead(next)
-                return
-            }
-            if (files.length === 0)
-                return
-            const compiling = Qt.createComponent(files.shift(), Component.Asynchronous)
-            aheadComponents = aheadComponents.concat([compiling])
-            if (compiling.status !== Component.Loading) {
-                next()
-                return
-            }
-            compiling.statusChanged.connect(function () {
-                if (compiling.status !== Component.Loading)
-                    next()
-            })
+    function startCompilingAhead() {
+        compileAheadStarted = true
+        aheadEntryQueue = entries.filter(function (entry) { return entry.compiledAhead })
+        aheadFileQueue = aheadFiles.slice()
+        compileAheadStep.start()
+    }
+
+    function compileAheadNext() {
+        if (aheadCompiling !== null && aheadCompiling.status === Component.Loading)
+            return
+        aheadCompiling = null
+        if (aheadEntryQueue.length > 0) {
+            const entry = aheadEntryQueue[0]
+            aheadEntryQueue = aheadEntryQueue.slice(1)
+            aheadCompiling = entry.compileAhead()
+        } else if (aheadFileQueue.length > 0) {
+            const file = aheadFileQueue[0]
+            aheadFileQueue = aheadFileQueue.slice(1)
+            aheadCompiling = Qt.createComponent(file, Component.Asynchronous)
+            aheadComponents = aheadComponents.concat([aheadCompiling])
+        } else {
+            compileAheadStep.stop()
         }
-        next()
     }
 
     function register(entry) {

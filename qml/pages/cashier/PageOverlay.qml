@@ -90,22 +90,12 @@ QtObject {
         return item
     }
 
-    // Compiles the file in the background; `done` runs once it is ready or failed.
-    function compileAhead(done) {
-        if (item !== null || component !== null || sourceComponent !== null || !hasOverlay) {
-            done()
-            return
-        }
-        const compiling = Qt.createComponent(source, Component.Asynchronous)
-        sourceComponent = compiling
-        if (compiling.status !== Component.Loading) {
-            done()
-            return
-        }
-        compiling.statusChanged.connect(function () {
-            if (compiling.status !== Component.Loading)
-                done()
-        })
+    // Starts compiling the file in the background; the component, or null when there is nothing to compile.
+    function compileAhead() {
+        if (item !== null || component !== null || sourceComponent !== null || !hasOverlay)
+            return null
+        sourceComponent = Qt.createComponent(source, Component.Asynchronous)
+        return sourceComponent
     }
 
     function open() {
