@@ -469,7 +469,7 @@ QList<Opening> openings()
         { u"orders-tab"_s, u"first switch to the orders tab (Ctrl+Tab)"_s, [](Session& session) { session.settle(); },
             [](Session& session) { session.press(Qt::Key_Tab, Qt::ControlModifier); }, u""_s,
             [](Session& session) {
-                session.press(Qt::Key_Tab, Qt::ControlModifier);
+                session.run(u"page.activeTab = 0"_s);
                 session.waitFor(u"page.activeTab === 0"_s, "the switch back");
                 session.settle();
             } },
