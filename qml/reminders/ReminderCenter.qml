@@ -332,6 +332,7 @@ Item {
     function makeParts() {
         for (const name in partFiles)
             part(name)
+        alertWindowPart()
     }
 
     function closePart(name) {
