@@ -469,8 +469,11 @@ QList<Opening> openings()
         { u"orders-tab"_s, u"first switch to the orders tab (Ctrl+Tab)"_s, [](Session& session) { session.settle(); },
             [](Session& session) { session.press(Qt::Key_Tab, Qt::ControlModifier); }, u""_s,
             [](Session& session) {
+                // Back on the collect tab with its amount focused, as after the login.
                 session.run(u"page.activeTab = 0"_s);
                 session.waitFor(u"page.activeTab === 0"_s, "the switch back");
+                session.settle();
+                session.run(u"page.focusShownTabStart()"_s);
                 session.settle();
             } },
         { u"check"_s, u"settings: identity check (F9)"_s, [](Session& session) { session.settle(); },
