@@ -1,11 +1,14 @@
 // The cashier page as a merchant meets it after logging in, on the real controllers and the fake
-// merchant backend over real sockets (the page tests' fixture), in a 1280×800 window:
+// merchant backend and store platform over real sockets (the page tests' fixture), in a 1280×800
+// window:
 // - the page's creation after the login beside the login screen's own creation, both in the
 //   same engine, the login screen first, as the window makes them;
-// - the first opening of the payment order detail, the scan sheet and the order filter sheet,
-//   and the first switch to the orders tab, each from the key press to the item that ends up
-//   with the keyboard focus. Every repetition of a first opening gets a fresh engine and page,
-//   so nothing of an earlier opening is kept.
+// - the first opening of each screen below, from the key press (press and release sent to the
+//   window) to the first control of the opened screen holding the keyboard focus, and its second
+//   opening after it was closed, each once the page has shown for a second after the login, as a
+//   merchant looks at it before the first key. Every repetition is a fresh process of this
+//   program, so nothing of an earlier opening is kept: no compiled type, no loaded plugin, no
+//   made object.
 #include "BenchLogin.h"
 #include "BenchTable.h"
 #include "BenchWaits.h"
@@ -21,15 +24,19 @@
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QLoggingCategory>
+#include <QPointer>
+#include <QProcess>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -44,6 +51,11 @@ constexpr int orderCount = 20;
 constexpr qint64 firstOrderId = 880001;
 // A focus that has not moved on for this long is where the key press ended.
 constexpr int settleMs = 300;
+// How long the page shows after the login before anything is done on it.
+constexpr int lookMs = 1000;
+// What a child process prints for its parent: the login screen, the page, the first and the
+// second opening, in ms.
+constexpr const char* resultTag = "opening-result";
 
 QJsonObject order(int index)
 {
@@ -64,20 +76,38 @@ QString describe(QQuickItem* item)
     return u"%1 \"%2\""_s.arg(QString::fromLatin1(item->metaObject()->className()), name.left(24));
 }
 
-// One engine with its own fixture (controllers, fake backend, settings files), a shown window,
+// The item a screen's controls sit in: the item itself, or a popup's content.
+QQuickItem* screenItem(QObject* screen)
+{
+    if (auto* item = qobject_cast<QQuickItem*>(screen))
+        return item;
+    return screen ? screen->property("contentItem").value<QQuickItem*>() : nullptr;
+}
+
+bool inside(QQuickItem* item, QQuickItem* container)
+{
+    for (; item && container; item = item->parentItem()) {
+        if (item == container)
+            return true;
+    }
+    return false;
+}
+
+// One engine with its own fixture (controllers, fake peers, settings files), a shown window,
 // the login screen, a login, and the cashier page.
 class Session {
 public:
-    Session(const TestFolders& folders, int number)
+    explicit Session(const TestFolders& folders)
     {
         m_engine.addImportPath(u"qrc:/qt/qml"_s);
-        const QString config = folders.configHome() + u"/engine-%1"_s.arg(number);
+        const QString config = folders.configHome() + u"/engine"_s;
         QDir().mkpath(config);
         ShellFixture::Options options;
-        options.orderControllers = true;
+        options.storePlatform = true;
+        options.reminders = true;
         auto* fixture = new ShellFixture(m_engine, config, options);
         if (!fixture->isReady())
-            qFatal("the fake merchant backend did not start");
+            qFatal("the fake peers did not start");
         publishQmlContextFakes(&m_engine, QStringLiteral(CASHIER_QML_CASHIER_SUPPORT_DIR "/PendingControllers.qml"));
         publishQmlContextFakes(&m_engine, QStringLiteral(CASHIER_QML_ORDERS_SUPPORT_DIR "/OrderStandIns.qml"));
 
@@ -103,6 +133,8 @@ public:
         // The window hides its login screen and shows the page when the login succeeds.
         m_loginPage->setProperty("visible", false);
         m_pageMs = timedCreate(u"pages/CashierPage.qml"_s, m_page);
+        m_scripts = std::make_unique<QQmlContext>(m_engine.rootContext());
+        m_scripts->setContextProperty(u"page"_s, m_page.get());
 
         // The station's terminal, as a merchant has chosen it before, once the page's own start-up
         // load has the list.
@@ -119,6 +151,8 @@ public:
         if (!selected)
             qFatal("the demo terminal could not be selected: %s",
                 qPrintable(payment->property("terminalsJson").toString()));
+        // A merchant looks at the page a moment before the first key; the page may use it.
+        bench::waitUntil([] { return false; }, lookMs);
         settle();
     }
 
@@ -141,6 +175,22 @@ public:
         return object;
     }
 
+    // A JavaScript expression over the fixture's published objects and `page`, as the page tests write them.
+    QVariant run(const QString& script)
+    {
+        QQmlExpression expression(m_scripts.get(), nullptr, script);
+        const QVariant value = expression.evaluate();
+        if (expression.hasError())
+            qFatal("%s: %s", qPrintable(script), qPrintable(expression.error().toString()));
+        return value;
+    }
+
+    void waitFor(const QString& condition, const char* what)
+    {
+        if (!bench::waitUntil([&] { return run(condition).toBool(); }, 10000))
+            qFatal("%s did not happen", what);
+    }
+
     // Lets what the page defers to later turns run, and one frame be drawn.
     void settle()
     {
@@ -161,29 +211,54 @@ public:
         QCoreApplication::sendEvent(&m_window, &up);
     }
 
-    // From the key press to the last move of the keyboard focus it caused, in ms; the item
-    // holding the focus then goes to `landed`.
-    double timeToFocus(const std::function<void()>& pressKey, QString* landed)
+    void type(const QString& text)
+    {
+        for (const QChar c : text) {
+            const int key = c.isDigit() ? Qt::Key_0 + c.digitValue()
+                : c.isLetter()          ? Qt::Key_A + (c.toUpper().unicode() - u'A')
+                                        : Qt::Key_Period;
+            press(key, Qt::NoModifier, QString(c));
+        }
+    }
+
+    // From the key press to the keyboard focus landing on a control of the screen `opened` names
+    // (or, without one, to the last move of the focus the key caused), in ms; the item holding the
+    // focus then goes to `landed`.
+    double timeToFocus(const std::function<void()>& pressKey, const QString& opened, QString* landed)
     {
         QQuickItem* const before = m_window.activeFocusItem();
-        double lastMove = 0;
-        const QMetaObject::Connection moves = QObject::connect(
-            &m_window, &QQuickWindow::activeFocusItemChanged, [&lastMove] { lastMove = bench::nowSeconds(); });
+        QList<std::pair<double, QPointer<QQuickItem>>> moves;
+        const QMetaObject::Connection watch
+            = QObject::connect(&m_window, &QQuickWindow::activeFocusItemChanged, [this, &moves] {
+                  moves.append({ bench::nowSeconds(), QPointer<QQuickItem>(m_window.activeFocusItem()) });
+              });
+        auto firstInside = [&]() -> int {
+            if (opened.isEmpty())
+                return moves.isEmpty() ? -1 : int(moves.size()) - 1;
+            QQuickItem* container = screenItem(run(opened).value<QObject*>());
+            for (int i = 0; i < moves.size(); ++i) {
+                if (moves[i].second && inside(moves[i].second, container))
+                    return i;
+            }
+            return -1;
+        };
         const double start = bench::nowSeconds();
         pressKey();
-        bench::waitUntil(
+        const bool done = bench::waitUntil(
             [&] {
-                const double now = bench::nowSeconds();
-                return lastMove > 0 && (now - lastMove) * 1000 > settleMs;
+                return !moves.isEmpty() && (bench::nowSeconds() - moves.last().first) * 1000 > settleMs
+                    && firstInside() >= 0;
             },
             10000);
-        QObject::disconnect(moves);
-        QQuickItem* const after = m_window.activeFocusItem();
-        if (lastMove == 0 || after == before)
-            qFatal("the key press moved no focus (still on %s)", qPrintable(describe(after)));
+        QObject::disconnect(watch);
+        const int at = firstInside();
+        if (!done || at < 0 || (opened.isEmpty() && m_window.activeFocusItem() == before))
+            qFatal("the key press put no focus into %s (on %s)",
+                qPrintable(opened.isEmpty() ? u"a new place"_s : opened),
+                qPrintable(describe(m_window.activeFocusItem())));
         if (landed)
-            *landed = describe(after);
-        return (lastMove - start) * 1000.0;
+            *landed = describe(moves[at].second);
+        return (moves[at].first - start) * 1000.0;
     }
 
     // The first visible item whose spoken name starts with `prefix` and that takes Tab focus.
@@ -204,6 +279,15 @@ public:
             return nullptr;
         };
         return search(m_window.contentItem());
+    }
+
+    void focusControl(const QString& prefix)
+    {
+        QQuickItem* control = findControl(prefix);
+        if (!control)
+            qFatal("no control named %s", qPrintable(prefix));
+        control->forceActiveFocus(Qt::TabFocusReason);
+        settle();
     }
 
 private:
@@ -235,15 +319,21 @@ private:
     QQuickWindow m_window;
     std::unique_ptr<QObject> m_loginPage;
     std::unique_ptr<QObject> m_page;
+    std::unique_ptr<QQmlContext> m_scripts;
     double m_loginMs = 0;
     double m_pageMs = 0;
 };
 
 struct Opening {
+    QString name; // its command-line name
     QString label;
-    // Brings the page to where the key is pressed (not timed), then presses it.
+    // Brings the page to where the key is pressed (not timed).
     std::function<void(Session&)> prepare;
     std::function<void(Session&)> pressKey;
+    // An expression naming the opened screen (a popup or an item); empty: where the focus ends.
+    QString opened;
+    // Closes it and brings the page back to where the key is pressed again (not timed).
+    std::function<void(Session&)> reopen;
 };
 
 void waitForOrders(Session& session)
@@ -256,10 +346,92 @@ void waitForOrders(Session& session)
     session.settle();
 }
 
+void escape(Session& session, const QString& closed)
+{
+    session.press(Qt::Key_Escape);
+    session.waitFor(closed, "the screen's closing");
+    session.settle();
+}
+
+// F9 to the identity check, its password typed.
+void passwordTyped(Session& session)
+{
+    session.press(Qt::Key_F9);
+    session.waitFor(u"page.securityDialog.opened && page.securityDialog.item.passwordField.activeFocus"_s,
+        "the identity check's opening");
+    session.type(QString::fromLatin1(DemoRoutes::password));
+    session.settle();
+}
+
+// The settings sheet open after the identity check.
+void settingsOpen(Session& session)
+{
+    passwordTyped(session);
+    session.press(Qt::Key_Return);
+    session.waitFor(u"page.settingsSheet.opened && !page.securityDialog.visible"_s, "the settings' opening");
+    session.settle();
+}
+
+// Signed in to a store of the store platform with the permissions given; `retail` sells at the counter.
+void zelSignIn(Session& session, bool retail)
+{
+    session.run(retail ? uR"(storePlatform.setDemoPermissions(["product.manage"]);
+                            storePlatform.setStores([{ id: "r-1", name: "一店", permissions: ["offline.cashier"] }], "r-1"))"_s
+                       : uR"(storePlatform.setDemoPermissions(["order.read", "order.refund", "appointment.manage"]);
+                            storePlatform.setStores([{ id: "b-1", name: "一店", permissions: ["order.read"] }], "b-1"))"_s);
+    if (!session.run(u"groupBuyController.loginZel(\"demo\", \"demo1234\")"_s).toBool())
+        qFatal("the store platform login failed");
+    session.waitFor(
+        retail ? u"groupBuyController.zelStoreId === \"r-1\""_s : u"groupBuyController.zelStoreId === \"b-1\""_s,
+        "the store's choice");
+    if (retail) {
+        session.run(uR"(settingsController.offlineRetailModeEnabled = true;
+                       storePlatform.setOpenAnswer("POST", "api/open/v1/cashier/quote",
+                           { amountCents: 1250, payableCents: 1250, needPaymentCode: true });
+                       storePlatform.setOpenAnswer("GET", "api/open/v1/products/lookup",
+                           [{ productId: "A", productName: "矿泉水", priceCents: 1250, stock: -1 }]))"_s);
+    }
+    session.settle();
+}
+
+// Product checkout with one product in the cart, the payment code typed and its payment to be
+// answered as paid.
+int paymentNumber = 0;
+void paymentCodeTyped(Session& session)
+{
+    session.waitFor(u"!page.retailPaymentSuccessPopup.visible"_s, "the last payment's end");
+    ++paymentNumber;
+    session.run(uR"(storePlatform.setOpenAnswer("POST", "api/open/v1/cashier/pay",
+                       { paid: true, order: { id: "ZR-%1", orderNo: "ZR-%1", status: "paid", payAmount: "12.50",
+                                              productName: "矿泉水" } });
+                   page.retailLookupProduct("A", "button"))"_s.arg(paymentNumber));
+    session.waitFor(u"page.retailCartItems.length === 1 && page.shellContent.retailWorkspace.codeFieldEnabled"_s,
+        "the product's quote");
+    // The cart's own focus moves after a product is added come first.
+    session.settle();
+    session.run(u"page.shellContent.retailWorkspace.codeField.forceActiveFocus()"_s);
+    session.settle();
+    session.waitFor(u"page.shellContent.retailWorkspace.codeField.activeFocus"_s, "the payment code field's focus");
+    // Typed slower than a scanner: a person at the keyboard, so it waits for Enter.
+    session.run(u"page.shellContent.retailWorkspace.codeField.text = \"134567890123456789\""_s);
+    session.settle();
+}
+
+void businessCenterOnRecord(Session& session)
+{
+    session.run(u"page.openZelBusinessCenter(0)"_s);
+    session.waitFor(
+        u"page.zelBusinessCenterPopup.opened && page.zelBusinessRecords.length === 1"_s, "the business centre's list");
+    session.settle();
+    session.run(u"page.zelBusinessCenterPopup.item.recordList.itemAtIndex(0).forceActiveFocus()"_s);
+    session.settle();
+}
+
 QList<Opening> openings()
 {
+    const auto enter = [](Session& session) { session.press(Qt::Key_Return); };
     return {
-        { u"payment order detail (Enter on a row)"_s,
+        { u"detail"_s, u"payment order detail (Enter on a row)"_s,
             [](Session& session) {
                 waitForOrders(session);
                 // F3 puts the focus on the first payment order of the desktop list.
@@ -269,79 +441,206 @@ QList<Opening> openings()
                     qFatal("F3 did not reach the payment orders");
                 session.settle();
             },
-            [](Session& session) { session.press(Qt::Key_Return); } },
-        { u"scan sheet (Enter after an amount)"_s,
+            enter, u"page.paymentOrderDetailSheet.item"_s,
+            [](Session& session) { escape(session, u"!page.paymentOrderDetailSheet.visible"_s); } },
+        { u"scan"_s, u"scan sheet (Enter after an amount)"_s,
             [](Session& session) {
                 // The page starts with the amount field focused; the amount is typed as a cashier does.
-                for (const QChar digit : u"12.5"_s)
-                    session.press(digit == u'.' ? Qt::Key_Period : Qt::Key_0 + digit.digitValue(), Qt::NoModifier,
-                        QString(digit));
+                session.type(u"12.5"_s);
                 session.settle();
             },
-            [](Session& session) { session.press(Qt::Key_Return); } },
-        { u"order filter sheet (Enter on 筛选)"_s,
+            enter, u""_s,
+            [](Session& session) {
+                escape(session, u"!page.scanSheet.visible"_s);
+                session.type(u"12.5"_s);
+                session.settle();
+            } },
+        { u"filter"_s, u"order filter sheet (Enter on 筛选)"_s,
             [](Session& session) {
                 session.page()->setProperty("activeTab", 1);
                 waitForOrders(session);
-                QQuickItem* button = session.findControl(u"筛选"_s);
-                if (!button)
-                    qFatal("no filter button on the orders tab");
-                button->forceActiveFocus(Qt::TabFocusReason);
+                session.focusControl(u"筛选"_s);
+            },
+            enter, u"page.filterSheet.item"_s,
+            [](Session& session) {
+                escape(session, u"!page.filterSheet.visible"_s);
+                session.focusControl(u"筛选"_s);
+            } },
+        { u"orders-tab"_s, u"first switch to the orders tab (Ctrl+Tab)"_s, [](Session& session) { session.settle(); },
+            [](Session& session) { session.press(Qt::Key_Tab, Qt::ControlModifier); }, u""_s,
+            [](Session& session) {
+                // Back on the collect tab with its amount focused, as after the login.
+                session.run(u"page.activeTab = 0"_s);
+                session.waitFor(u"page.activeTab === 0"_s, "the switch back");
+                session.settle();
+                session.run(u"page.focusShownTabStart()"_s);
+                session.settle();
+            } },
+        { u"check"_s, u"settings: identity check (F9)"_s, [](Session& session) { session.settle(); },
+            [](Session& session) { session.press(Qt::Key_F9); }, u"page.securityDialog.item"_s,
+            [](Session& session) { escape(session, u"!page.securityDialog.visible"_s); } },
+        { u"settings"_s, u"settings sheet (Enter on the password)"_s, passwordTyped, enter,
+            u"page.settingsSheet.item"_s,
+            [](Session& session) {
+                escape(session, u"!page.settingsSheet.visible"_s);
+                passwordTyped(session);
+            } },
+        { u"reminders"_s, u"reminder manager (Enter on its settings tile)"_s,
+            [](Session& session) {
+                settingsOpen(session);
+                session.focusControl(u"提醒任务管理"_s);
+            },
+            enter, u"page.reminderCenter ? page.reminderCenter.managerPopup : null"_s,
+            [](Session& session) {
+                escape(session, u"!page.reminderCenter.managerPopup.visible"_s);
+                session.focusControl(u"提醒任务管理"_s);
+            } },
+        { u"business"_s, u"business detail (Enter on a record)"_s,
+            [](Session& session) {
+                zelSignIn(session, false);
+                session.run(uR"(storePlatform.setOpenAnswer("GET", "api/open/v1/after-sales", { records: [
+                                   { id: "AS-1", orderNo: "ZO-1", productName: "双人套餐", type: "message",
+                                     typeText: "留言", status: "pending", statusText: "待处理",
+                                     message: "几点开门？", customerName: "张三" }] });
+                               storePlatform.setOpenAnswer("GET", "api/open/v1/after-sales/AS-1",
+                                   { id: "AS-1", orderNo: "ZO-1", productName: "双人套餐", type: "message",
+                                     typeText: "留言", status: "pending", statusText: "待处理",
+                                     message: "几点开门？", customerName: "张三" }))"_s);
+                businessCenterOnRecord(session);
+            },
+            enter, u"page.zelBusinessDetailPopup.item"_s,
+            [](Session& session) {
+                escape(session, u"!page.zelBusinessDetailPopup.visible"_s);
+                session.run(u"page.zelBusinessCenterPopup.item.recordList.itemAtIndex(0).forceActiveFocus()"_s);
+                session.settle();
+            } },
+        { u"checkout"_s, u"product checkout (F6)"_s,
+            [](Session& session) {
+                zelSignIn(session, true);
+                session.run(u"page.activeTab = 0"_s);
                 session.settle();
             },
-            [](Session& session) { session.press(Qt::Key_Return); } },
-        { u"first switch to the orders tab (Ctrl+Tab)"_s, [](Session& session) { session.settle(); },
-            [](Session& session) { session.press(Qt::Key_Tab, Qt::ControlModifier); } },
+            [](Session& session) { session.press(Qt::Key_F6); },
+            u"page.shellContent ? page.shellContent.retailWorkspace : null"_s,
+            [](Session& session) {
+                session.press(Qt::Key_F6);
+                session.waitFor(u"page.desktopPaymentMode === 0"_s, "the way back to collecting");
+                session.settle();
+            } },
+        { u"paid"_s, u"payment-success popup (Enter on the payment code)"_s,
+            [](Session& session) {
+                zelSignIn(session, true);
+                session.run(u"page.activeTab = 0; page.selectDesktopPaymentMode(1)"_s);
+                session.waitFor(u"page.shellContent.retailWorkspace !== null"_s, "product checkout");
+                paymentCodeTyped(session);
+            },
+            enter, u"page.retailPaymentSuccessPopup.item"_s, paymentCodeTyped },
     };
+}
+
+struct Result {
+    double loginMs = 0;
+    double pageMs = 0;
+    double firstMs = 0;
+    double secondMs = 0;
+    QString landed;
+};
+
+// One opening in this process: the session, its first and its second opening.
+int runChild(const Opening& opening)
+{
+    TestFolders folders;
+    Session session(folders);
+    opening.prepare(session);
+    Result result { session.loginPageMs(), session.cashierPageMs(), 0, 0, {} };
+    result.firstMs = session.timeToFocus([&] { opening.pressKey(session); }, opening.opened, &result.landed);
+    opening.reopen(session);
+    result.secondMs = session.timeToFocus([&] { opening.pressKey(session); }, opening.opened, nullptr);
+    std::printf("%s %.3f %.3f %.3f %.3f %s\n", resultTag, result.loginMs, result.pageMs, result.firstMs,
+        result.secondMs, result.landed.toUtf8().constData());
+    std::fflush(stdout);
+    return 0;
+}
+
+// The opening in a fresh process of this program.
+Result runFresh(const QString& name)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), { u"--opening"_s, name });
+    if (!child.waitForFinished(120000) || child.exitCode() != 0)
+        qFatal("the opening %s failed in its own process", qPrintable(name));
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+        if (!line.startsWith(resultTag))
+            continue;
+        const QList<QByteArray> fields = line.split(' ');
+        Result result { fields.value(1).toDouble(), fields.value(2).toDouble(), fields.value(3).toDouble(),
+            fields.value(4).toDouble(), QString::fromUtf8(fields.mid(5).join(' ')) };
+        return result;
+    }
+    qFatal("the opening %s printed no result", qPrintable(name));
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // The session's keys and settings go to private folders, never the user's.
-    TestFolders folders;
     // Software rendering, as the station and the page tests draw.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QApplication app(argc, argv);
     QQuickStyle::setStyle(u"Basic"_s);
-    const bench::Options options = bench::parseOptions(argc, argv);
     // The controllers' and the page's own log lines would bury the tables; warnings still show.
     QLoggingCategory::setFilterRules(u"*.debug=false\n*.info=false"_s);
 
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--opening") != 0)
+            continue;
+        for (const Opening& opening : openings()) {
+            if (opening.name == QString::fromLatin1(argv[i + 1]))
+                return runChild(opening);
+        }
+        qFatal("no opening named %s", argv[i + 1]);
+    }
+
+    bench::Options options = bench::parseOptions(argc, argv);
+    // ctest checks that every opening works: once each.
+    if (options.quick)
+        options.repetitions = 1;
     bench::Figure loginPage { u"login screen created"_s, u"ms"_s, {}, false };
     bench::Figure cashierPage { u"cashier page created after login"_s, u"ms"_s, {}, false };
-    QList<bench::Figure> firstOpenings;
+    QList<std::pair<bench::Figure, bench::Figure>> figures;
     QStringList landings;
-    int sessions = 0;
-    // One session is thrown away first: it pays for loading the plugins and styles once per process.
-    Session(folders, ++sessions);
     for (const Opening& opening : openings()) {
-        bench::Figure figure { opening.label, u"ms"_s, {}, false };
+        bench::Figure first { opening.label, u"ms"_s, {}, false };
+        bench::Figure second { opening.label, u"ms"_s, {}, false };
         QString landed;
         for (int i = 0; i < options.repetitions; ++i) {
-            Session session(folders, ++sessions);
-            loginPage.samples << session.loginPageMs();
-            cashierPage.samples << session.cashierPageMs();
-            opening.prepare(session);
-            figure.samples << session.timeToFocus([&] { opening.pressKey(session); }, &landed);
+            const Result result = runFresh(opening.name);
+            loginPage.samples << result.loginMs;
+            cashierPage.samples << result.pageMs;
+            first.samples << result.firstMs;
+            second.samples << result.secondMs;
+            landed = result.landed;
         }
-        firstOpenings << figure;
+        figures.append({ first, second });
         landings << u"%1 -> %2"_s.arg(opening.label, landed);
     }
 
     bench::printTable(u"Cashier page: creation after the login, beside the login screen's (same engine, "
-                      u"compile and build, 1280x800)"_s,
+                      u"compile and build, 1280x800, a fresh process each)"_s,
         cashierPage, loginPage, u"none; made once after the login, then kept"_s);
-    std::printf("== Cashier page: first openings, key press -> new keyboard focus, a fresh page each time\n");
-    std::printf("  %-46s %10s %10s %10s\n", "", "min", "median", "max");
+    std::printf("== Cashier page: openings, key press -> first control of the screen focused, a fresh process "
+                "each time; login screen created in %.1f ms (median)\n",
+        loginPage.median());
+    std::printf("  %-52s %8s %8s %8s %9s\n", "", "min", "median", "max", "2nd med.");
     bool met = true;
-    for (const bench::Figure& figure : firstOpenings) {
-        std::printf("  %-46s %10.1f %10.1f %10.1f  ms (n=%lld)  %s\n", qPrintable(figure.label), figure.min(),
-            figure.median(), figure.max(), qlonglong(figure.samples.size()), figure.median() < 100 ? "met" : "missed");
-        met = met && figure.median() < 100;
+    for (const auto& [first, second] : figures) {
+        std::printf("  %-52s %8.1f %8.1f %8.1f %9.1f  ms (n=%lld)  %s\n", qPrintable(first.label), first.min(),
+            first.median(), first.max(), second.median(), qlonglong(first.samples.size()),
+            first.median() < 100 ? "met" : "missed");
+        met = met && first.median() < 100;
     }
-    std::printf("  goal: median under 100 ms for each: %s\n", met ? "met" : "missed");
+    std::printf("  goal: first opening's median under 100 ms for each: %s\n", met ? "met" : "missed");
     for (const QString& landing : landings)
         bench::printNote(u"focus: "_s + landing);
     std::fflush(stdout);

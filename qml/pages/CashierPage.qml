@@ -334,6 +334,10 @@ Item {
 
         page: page
         desktopMode: page.desktopMode
+        // What a key brings up first besides the overlays: the tab the settings open over, the product
+        // checkout and the reminder manager.
+        aheadFiles: [Qt.resolvedUrl("cashier/MineTab.qml"), Qt.resolvedUrl("cashier/retail/DesktopRetailWorkspace.qml"),
+            Qt.resolvedUrl("../reminders/ReminderManagerPopup.qml")]
         onFunctionKeyForwarded: event => page.handleDesktopFunctionShortcut(event)
         onKeyboardHandedBack: opener => page.focusAfterOverlay(opener)
     }
@@ -506,6 +510,7 @@ Item {
         id: securityDialog
 
         registry: overlays
+        compiledAhead: true
         source: Qt.resolvedUrl("cashier/SecurityDialog.qml")
     }
     // Mine tab and account management; the bodies are in cashier/AccountFlow.js.
@@ -905,6 +910,7 @@ Item {
         id: scanSheet
 
         registry: overlays
+        compiledAhead: true
         backOrder: 190
         blocksTabSwitch: true
         blocksAmountKeys: true
@@ -1329,6 +1335,7 @@ Item {
         id: filterSheet
 
         registry: overlays
+        compiledAhead: true
         backOrder: 240
         blocksTabSwitch: true
         blocksAmountKeys: true
@@ -1491,6 +1498,7 @@ Item {
         id: paymentOrderDetailSheet
 
         registry: overlays
+        compiledAhead: true
         backOrder: 280
         blocksTabSwitch: true
         blocksAmountKeys: true
@@ -1813,6 +1821,7 @@ Item {
         id: zelBusinessCenterPopup
 
         registry: overlays
+        compiledAhead: true
         backOrder: 126
         blocksTabSwitch: true
         blocksAmountKeys: true
@@ -1824,6 +1833,7 @@ Item {
         id: zelBusinessDetailPopup
 
         registry: overlays
+        compiledAhead: true
         backOrder: 124
         blocksTabSwitch: true
         blocksAmountKeys: true
@@ -2404,6 +2414,7 @@ Item {
         id: retailPaymentSuccessPopup
 
         registry: overlays
+        compiledAhead: true
         backOrder: 140
         blocksTabSwitch: true
         blocksAmountKeys: true
@@ -2778,6 +2789,7 @@ Item {
         id: settingsSheet
 
         registry: overlays
+        compiledAhead: true
         backOrder: 220
         backAction: function (sheet) { KeyRouting.settingsBack(page, sheet) }
         blocksTabSwitch: true
@@ -2813,11 +2825,18 @@ Item {
     }
     // The center alone: an order's detail only reads its task flags.
     function reminderCenterForOrder() { return reminderCenterOverlay.ensure() }
+    // The manager alone: the center makes each other popup at its first use.
+    function openReminderManager() {
+        const center = reminderCenterOverlay.ensure()
+        if (center !== null)
+            center.openManager()
+    }
 
     PageOverlay {
         id: reminderCenterOverlay
 
         registry: overlays
+        compiledAhead: true
         source: Qt.resolvedUrl("../reminders/ReminderCenter.qml")
         properties: ({
             desktopMode: Qt.binding(function () { return page.desktopMode }),

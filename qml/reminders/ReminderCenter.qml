@@ -200,7 +200,7 @@ Item {
     }
 
     function taskDetailRows(task) { return Texts.taskDetailRows(task) }
-    function currentAlertTask() { return alertWindow.currentAlertTask() }
+    function currentAlertTask() { return alertWindowPart().currentAlertTask() }
     function alertDetailRows(task) { return Texts.alertDetailRows(task) }
 
     function openNoteFor(task) {
@@ -224,7 +224,15 @@ Item {
         })
     }
 
-    function showAlertWindow() { alertWindow.present(true) }
+    function showAlertWindow() { alertWindowPart().present(true) }
+
+    // The alert window is made when the first alert comes: a detail that makes the center to read an
+    // order's tasks does not pay for a window it may never show.
+    function alertWindowPart() {
+        if (!alertWindow)
+            alertWindow = makePart("ReminderAlertWindow.qml")
+        return alertWindow
+    }
 
     Connections {
         target: center.controller
@@ -242,7 +250,7 @@ Item {
             if (center.passwordPopup && center.passwordPopup.opened) {
                 center.passwordPopup.field.text = ""
                 center.focusLater(center.passwordPopup.errorItem)
-            } else if (center.alertWindow.completePanelShown) {
+            } else if (center.alertWindow && center.alertWindow.completePanelShown) {
                 center.alertWindow.passwordField.text = ""
                 center.focusLater(center.alertWindow.errorItem)
             } else if (center.editorPopup && center.editorPopup.opened) {
@@ -266,7 +274,8 @@ Item {
             center.announceStatus()
             center.closePart("passwordPopup")
             center.closePart("notePopup")
-            center.alertWindow.closePanels()
+            if (center.alertWindow)
+                center.alertWindow.closePanels()
             if (center.managerPopup && center.managerPopup.opened)
                 center.loadManagerTasks(center.managerPage)
         }
@@ -275,7 +284,8 @@ Item {
             center.announceStatus()
             center.closePart("passwordPopup")
             center.closePart("detailPopup")
-            center.alertWindow.closePanels()
+            if (center.alertWindow)
+                center.alertWindow.closePanels()
             if (center.preparedOrderId.length > 0)
                 center.controller.loadOrderTasks(center.preparedOrderId)
             if (center.managerPopup && center.managerPopup.opened)
@@ -283,6 +293,12 @@ Item {
         }
 
         function onAlertRequested() { center.showAlertWindow() }
+
+        // Before its window is made, an alert queue that fills brings it forward as the window itself would.
+        function onAlertTasksChanged() {
+            if (!center.alertWindow && center.controller.alertCount > 0)
+                center.alertWindowPart().bringForward()
+        }
     }
 
     // The parts name this type for a typed `center`; a type the center named could not name it back,
@@ -316,6 +332,7 @@ Item {
     function makeParts() {
         for (const name in partFiles)
             part(name)
+        alertWindowPart()
     }
 
     function closePart(name) {
@@ -323,5 +340,4 @@ Item {
             center[name].close()
     }
 
-    Component.onCompleted: alertWindow = makePart("ReminderAlertWindow.qml")
 }

@@ -13,6 +13,54 @@ QtObject {
     property bool desktopMode: false
     // The registered entries in back order; entries outside it follow in declaration order.
     property var entries: []
+    // Files of the page's own parts that a key brings up first (a tab, a screen of an overlay),
+    // compiled ahead with the overlays marked `compiledAhead`; kept so that their compiled form stays.
+    property var aheadFiles: []
+    property var aheadComponents: []
+    // How long the page shows before the compiling ahead begins: its first frames go first.
+    property int compileAheadDelayMs: 400
+    property bool compileAheadStarted: false
+    property var aheadEntryQueue: []
+    property var aheadFileQueue: []
+    property Component aheadCompiling: null
+
+    readonly property Timer compileAheadTimer: Timer {
+        interval: registry.compileAheadDelayMs
+        running: registry.page !== null && registry.page.visible && !registry.compileAheadStarted
+        onTriggered: registry.startCompilingAhead()
+    }
+    // One file at a time, on the engine's loading thread. A timer rather than the components' own
+    // signals: it goes with the page, so nothing runs on after the page is gone.
+    readonly property Timer compileAheadStep: Timer {
+        interval: 20
+        repeat: true
+        onTriggered: registry.compileAheadNext()
+    }
+
+    function startCompilingAhead() {
+        compileAheadStarted = true
+        aheadEntryQueue = entries.filter(function (entry) { return entry.compiledAhead })
+        aheadFileQueue = aheadFiles.slice()
+        compileAheadStep.start()
+    }
+
+    function compileAheadNext() {
+        if (aheadCompiling !== null && aheadCompiling.status === Component.Loading)
+            return
+        aheadCompiling = null
+        if (aheadEntryQueue.length > 0) {
+            const entry = aheadEntryQueue[0]
+            aheadEntryQueue = aheadEntryQueue.slice(1)
+            aheadCompiling = entry.compileAhead()
+        } else if (aheadFileQueue.length > 0) {
+            const file = aheadFileQueue[0]
+            aheadFileQueue = aheadFileQueue.slice(1)
+            aheadCompiling = Qt.createComponent(file, Component.Asynchronous)
+            aheadComponents = aheadComponents.concat([aheadCompiling])
+        } else {
+            compileAheadStep.stop()
+        }
+    }
 
     function register(entry) {
         const list = entries.filter(function (other) { return other !== entry })

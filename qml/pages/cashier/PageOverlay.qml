@@ -24,6 +24,9 @@ QtObject {
     readonly property bool hasOverlay: component !== null || String(source).length > 0
     // Made with the page rather than on first use: the overlay runs checks of its own while closed.
     property bool createdWithPage: false
+    // Still made on first use, but its file is compiled ahead, off the interface thread, once the
+    // page has shown: a screen a key opens at the counter then only has to be built.
+    property bool compiledAhead: false
 
     // Position in the back order of Escape, the back key and the window's close request; lower
     // steps first, 0 is passed over. `backAction(item)` replaces the plain close.
@@ -69,7 +72,8 @@ QtObject {
     // The overlay, made now when it was not yet.
     function ensure() {
         if (item === null && hasOverlay) {
-            if (component === null && sourceComponent === null)
+            // One still compiling ahead is finished now; one that failed there says why here.
+            if (component === null && (sourceComponent === null || sourceComponent.status !== Component.Ready))
                 sourceComponent = Qt.createComponent(source)
             const maker = component !== null ? component : sourceComponent
             const made = component !== null && !takesPage ? maker.createObject(registry.page)
@@ -84,6 +88,14 @@ QtObject {
             item = made
         }
         return item
+    }
+
+    // Starts compiling the file in the background; the component, or null when there is nothing to compile.
+    function compileAhead() {
+        if (item !== null || component !== null || sourceComponent !== null || !hasOverlay)
+            return null
+        sourceComponent = Qt.createComponent(source, Component.Asynchronous)
+        return sourceComponent
     }
 
     function open() {

@@ -444,6 +444,7 @@ PromptTestCase {
         // screen reader all at once as the detail opens.
         compare([made.editorPopup, made.managerPopup, made.detailPopup, made.messagePopup, made.passwordPopup],
                 [null, null, null, null, null], "no reminder popup is made with the detail")
+        compare(made.alertWindow, null, "nor the alert window, which waits for an alert")
         verify(made.hostWindow === testCase.Window.window, "the page's window hosts its alert")
         compare([made.accentColor, made.pageColor, made.textColor],
                 [fresh.accentColor, fresh.pageBackgroundColor, fresh.primaryTextColor])

@@ -94,7 +94,7 @@ function openTile(page, tile) {
     } else if (tile.key === "fixedQr") {
         openFixedQrBind(page)
     } else if (tile.key === "reminders") {
-        page.reminderCenterObject().openManager()
+        page.openReminderManager()
     } else {
         page.settingsCategory = tile.category
     }

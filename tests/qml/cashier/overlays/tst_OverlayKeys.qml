@@ -430,4 +430,36 @@ PromptTestCase {
         verify(insidePage(page, pageWindow.activeFocusItem), "the page has the keyboard")
         reset(page, "settingsSheet")
     }
+
+    // A screen a key opens at the counter is compiled once the page has shown, and still made only at
+    // its first opening.
+    function test_keyScreensCompiledAhead_data() {
+        return [
+            { tag: "securityDialog" },
+            { tag: "settingsSheet" },
+            { tag: "paymentOrderDetailSheet" },
+            { tag: "zelBusinessDetailPopup" },
+            { tag: "retailPaymentSuccessPopup" },
+            { tag: "reminderCenterOverlay" }
+        ]
+    }
+
+    function test_keyScreensCompiledAhead(data) {
+        // A page of its own: the shared one has made its overlays in earlier tests.
+        makePageLogin()
+        const page = createTemporaryObject(pageComponent, testCase.Window.window.contentItem)
+        verify(page !== null, "the page loads")
+        const overlay = page[data.tag]
+        tryVerify(function () {
+            return overlay.sourceComponent !== null && overlay.sourceComponent.status === Component.Ready
+        }, 30000, "compiled once the page has shown")
+        compare(overlay.item, null, "made at its first opening, not before")
+        // The parts a key brings up besides the overlays: the settings' tab, product checkout, the reminder manager.
+        tryVerify(function () {
+            return page.overlays.aheadComponents.length === 3 && page.overlays.aheadComponents.every(function (made) {
+                return made.status === Component.Ready
+            })
+        }, 30000, "the parts' files compiled")
+        verify(overlay.ensure() !== null, "made from what was compiled")
+    }
 }

@@ -369,6 +369,10 @@ PromptTestCase {
         mouseClick(tile("提醒任务管理"))
         compare(page.settingsCategory, "menu")
         verify(page.settingsSheet.opened)
+        // The manager alone: the center's other popups wait for their own first use.
+        verify(page.reminderCenter.managerPopup !== null)
+        compare([page.reminderCenter.editorPopup, page.reminderCenter.detailPopup, page.reminderCenter.messagePopup],
+                [null, null, null], "only the manager is made")
         const manager = page.reminderCenterObject().part("managerPopup")
         // Made from its file on first use, which a loaded machine takes seconds over.
         tryCompare(manager, "opened", true, 30000)
