@@ -91,10 +91,11 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(startsCompleted(), 1, 30000);
         QCOMPARE(first.state(), QProcess::Running);
 
-        // Lines before the log directory is known went to the start-up log.
+        // Lines before the log directory is known went to the start-up log (a debug build adds the
+        // line's source location).
         static const QRegularExpression milestone(
             QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} INFO Startup milestone: "
-                           "application-created elapsedMs= \\d+$"),
+                           "application-created elapsedMs= \\d+( \\(\\S+:\\d+\\))?$"),
             QRegularExpression::MultilineOption);
         const QString startup = readAll(startupLog());
         QVERIFY2(milestone.match(startup).hasMatch(), qPrintable(startup));

@@ -116,9 +116,21 @@ private:
     }
 
     // Logs through the real handler, then gives Qt Test its own back.
+    // This file's lines as a release build logs them: in a debug build each message also carries its
+    // source location, which the handler writes after the text. A location a test gives stays.
+    static void handleWithoutLocation(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (!context.file || !QByteArrayView(context.file).endsWith("tst_PersistentLog.cpp")) {
+            installPersistentMessageHandler(type, context, message);
+            return;
+        }
+        const QMessageLogContext bare(nullptr, 0, nullptr, context.category);
+        installPersistentMessageHandler(type, bare, message);
+    }
+
     template <typename F> void withHandler(F&& logSomething)
     {
-        const QtMessageHandler previous = qInstallMessageHandler(installPersistentMessageHandler);
+        const QtMessageHandler previous = qInstallMessageHandler(handleWithoutLocation);
         logSomething();
         qInstallMessageHandler(previous);
     }
@@ -716,7 +728,7 @@ private slots:
         setPersistentLogDirectory(directory);
         constexpr int threadCount = 4;
         constexpr int linesPerThread = 200;
-        const QtMessageHandler previous = qInstallMessageHandler(installPersistentMessageHandler);
+        const QtMessageHandler previous = qInstallMessageHandler(handleWithoutLocation);
         QList<QThread*> threads;
         for (int t = 0; t < threadCount; ++t) {
             threads.append(QThread::create([t] {

@@ -19,6 +19,8 @@
 #include <QWebSocket>
 #include <QWebSocketServer>
 
+#include <memory>
+
 namespace {
 
 constexpr int WaitMs = 5000;
@@ -613,14 +615,15 @@ void tst_SimpleWebSocketClient::pingIsAnsweredWithPong()
 {
     QWebSocketServer server(QStringLiteral("ping-test"), QWebSocketServer::NonSecureMode);
     QVERIFY(server.listen(QHostAddress::LocalHost));
-    QWebSocket* peer = nullptr;
-    connect(&server, &QWebSocketServer::newConnection, this, [&] { peer = server.nextPendingConnection(); });
+    // The server's end is the caller's to delete.
+    std::unique_ptr<QWebSocket> peer;
+    connect(&server, &QWebSocketServer::newConnection, this, [&] { peer.reset(server.nextPendingConnection()); });
 
     SimpleWebSocketClient client;
     client.openWebSocket(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(server.serverPort())));
     QTRY_VERIFY_WITH_TIMEOUT(peer && client.isOpen(), WaitMs);
 
-    QSignalSpy pong(peer, &QWebSocket::pong);
+    QSignalSpy pong(peer.get(), &QWebSocket::pong);
     peer->ping("are-you-there");
     QVERIFY(pong.wait(WaitMs));
     QCOMPARE(pong.at(0).at(1).toByteArray(), QByteArray("are-you-there"));
