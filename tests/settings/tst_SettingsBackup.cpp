@@ -570,10 +570,16 @@ private slots:
         QCOMPARE(c->pushSecret(), QStringLiteral("machine-secret"));
         // Nothing but the station's own settings is written.
         QCOMPARE(after.keys(), before.keys());
-        // A large file is never read into memory.
+        // A large file is never read into memory. (Under AddressSanitizer the peak also holds its
+        // shadow memory and quarantine, some 150 MiB more.)
         rusage usage {};
         QCOMPARE(::getrusage(RUSAGE_SELF, &usage), 0);
-        QVERIFY2(usage.ru_maxrss < 50 * 1024, qPrintable(QStringLiteral("peak %1 KiB").arg(usage.ru_maxrss)));
+#if defined(__SANITIZE_ADDRESS__)
+        constexpr long peakLimitKiB = 300 * 1024;
+#else
+        constexpr long peakLimitKiB = 50 * 1024;
+#endif
+        QVERIFY2(usage.ru_maxrss < peakLimitKiB, qPrintable(QStringLiteral("peak %1 KiB").arg(usage.ru_maxrss)));
 
         if (expected.isEmpty()) {
             QVERIFY(!restored);
