@@ -1,5 +1,6 @@
 #include "QtHttpClient.h"
 
+#include "HeldUserInput.h"
 #include "HttpRequestLog.h"
 
 #include <QEventLoop>
@@ -306,8 +307,12 @@ ApiResult QtHttpClient::send(const ApiRequest& request)
     QObject::connect(reply, &QNetworkReply::finished, &timer, &QTimer::stop);
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     timer.start(timeoutFor(request));
-    if (!reply->isFinished())
-        loop.exec();
+    // Keys and clicks wait for the answer (see HeldUserInput): a key handler's call would otherwise
+    // see its own key's release, and a click could start a second call.
+    if (!reply->isFinished()) {
+        const HeldUserInput heldInput;
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
 
     QByteArray body;
     result.requestSent = sent;

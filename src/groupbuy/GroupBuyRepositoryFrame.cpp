@@ -8,6 +8,7 @@
 #include "core/JsonRead.h"
 
 #include "backend/AuthenticatedHttpClient.h"
+#include "backend/HeldUserInput.h"
 #include "core/Clock.h"
 
 #include <QDeadlineTimer>
@@ -198,8 +199,11 @@ ApiResult GroupBuyRepository::sendZelAuthenticated(
         done = true;
         loop.quit();
     });
-    if (!done)
-        loop.exec();
+    // Input waits for the answer, as in every blocking backend call (see QtHttpClient::send).
+    if (!done) {
+        const HeldUserInput heldInput;
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
     return result;
 }
 
