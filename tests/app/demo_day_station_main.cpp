@@ -96,7 +96,8 @@ private:
 private slots:
     void initTestCase()
     {
-        m_log = std::make_unique<MessageCapture>();
+        // The station's own log keeps every line too: a day's warnings are counted there.
+        m_log = std::make_unique<MessageCapture>(nullptr, MessageCapture::Forwarding::All);
         QVERIFY(!m_folder.isEmpty());
         QVERIFY(controller("paymentController"));
         m_window->requestActivate();

@@ -10,7 +10,8 @@
 
 // Collects log lines from any thread while it lives, so tests can check what
 // was and was not written. With a category, only that category is collected
-// and everything else goes on to the previous handler.
+// and everything else goes on to the previous handler. Forwarding::All hands every
+// line on as well, so that a program's own log keeps them.
 class MessageCapture {
 public:
     struct Line {
@@ -18,9 +19,11 @@ public:
         QString category;
         QString text;
     };
+    enum class Forwarding { Collected, All };
 
-    explicit MessageCapture(const char* category = nullptr)
+    explicit MessageCapture(const char* category = nullptr, Forwarding forwarding = Forwarding::Collected)
         : m_category(category)
+        , m_forwardAll(forwarding == Forwarding::All)
     {
         std::lock_guard lock(s_mutex);
         m_previous = qInstallMessageHandler(&MessageCapture::handle);
@@ -90,7 +93,8 @@ private:
                 return;
             if (!self->m_category || (context.category && qstrcmp(context.category, self->m_category) == 0)) {
                 self->m_lines.append(Line { type, QString::fromLatin1(context.category), message });
-                return;
+                if (!self->m_forwardAll)
+                    return;
             }
             forward = self->m_previous;
         }
@@ -101,6 +105,7 @@ private:
     static inline std::mutex s_mutex;
     static inline MessageCapture* s_current = nullptr;
     const char* m_category = nullptr;
+    bool m_forwardAll = false;
     QtMessageHandler m_previous = nullptr;
     QList<Line> m_lines;
 };
