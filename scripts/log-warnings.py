@@ -32,7 +32,7 @@ def kind_of(text):
         # What follows ": " is the instance, so are the values of key=value pairs.
         text = text.split(": ", 1)[0] + (":…" if ": " in text else "")
         text = re.sub(r"=(\"[^\"]*\"|'[^']*'|\S+)", "=…", text)
-    text = re.sub(r"\d+(\.\d+)?", "N", text)
+    text = re.sub(r"\b\d+(\.\d+)?\b", "N", text)
     return text[:160]
 
 

@@ -5,6 +5,7 @@
 #include "MessageCapture.h"
 #include "StationDriver.h"
 #include "app/Startup.h"
+#include "core/PersistentLog.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -97,7 +98,7 @@ private slots:
     void initTestCase()
     {
         // The station's own log keeps every line too: a day's warnings are counted there.
-        m_log = std::make_unique<MessageCapture>(nullptr, MessageCapture::Forwarding::All);
+        m_log = std::make_unique<MessageCapture>(nullptr, &installPersistentMessageHandler);
         QVERIFY(!m_folder.isEmpty());
         QVERIFY(controller("paymentController"));
         m_window->requestActivate();
