@@ -273,6 +273,16 @@ private slots:
         QTRY_COMPARE(page()->property("lastExportFilePath").toString(), path);
         QVERIFY(QFile::exists(path));
     }
+
+    // With CASHIER_DEMO_DAY_LINGER_MS the station then stays open that long, as a counter between
+    // customers, so that what it does by itself later in a day (retries, checks) reaches its log.
+    void lingerBetweenCustomers()
+    {
+        const int lingerMs = qEnvironmentVariableIntValue("CASHIER_DEMO_DAY_LINGER_MS");
+        if (lingerMs <= 0)
+            QSKIP("no lingering asked for");
+        QTest::qWait(lingerMs);
+    }
 };
 
 namespace {
