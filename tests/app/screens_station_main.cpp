@@ -34,8 +34,8 @@ private:
 
     void shoot(const char* screen)
     {
-        // Two frames: what the last change asked for is drawn.
-        for (int i = 0; i < 2; ++i) {
+        // A few frames: what the last change asked for, and what it queued, is drawn.
+        for (int i = 0; i < 5; ++i) {
             QSignalSpy swapped(m_window, &QQuickWindow::frameSwapped);
             m_window->update();
             QVERIFY(swapped.wait(2000));
@@ -43,6 +43,17 @@ private:
         const QString path = QDir(m_folder).filePath(
             QStringLiteral("%1-%2x%3.png").arg(QLatin1String(screen)).arg(m_size.width()).arg(m_size.height()));
         QVERIFY2(m_window->grabWindow().save(path), qPrintable(path));
+    }
+
+    static QQuickItem* itemNamed(QQuickItem* item, const QString& name)
+    {
+        if (item->objectName() == name)
+            return item;
+        for (QQuickItem* child : item->childItems()) {
+            if (QQuickItem* found = itemNamed(child, name))
+                return found;
+        }
+        return nullptr;
     }
 
     QJsonArray backendList(const QString& path)
@@ -149,6 +160,16 @@ private slots:
         QObject* dialog = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT(
             (dialog = overlayItem(page(), "settingsBackupImportDialog")) && dialog->property("visible").toBool(), 5000);
+        // The folder's files listed: the runner leaves two backups there.
+        const auto rows = [this] {
+            QQuickItem* list = itemNamed(m_window->contentItem(), QStringLiteral("fileDialogListView"));
+            auto* content = list ? list->property("contentItem").value<QQuickItem*>() : nullptr;
+            qsizetype files = 0;
+            for (QQuickItem* row : content ? content->childItems() : QList<QQuickItem*>())
+                files += row->property("fileName").toString().endsWith(QLatin1String(".json")) ? 1 : 0;
+            return files;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(rows(), 2, 5000);
         shoot("backup-restore-dialog");
         QMetaObject::invokeMethod(dialog, "reject");
         QTRY_VERIFY(!dialog->property("visible").toBool());
