@@ -72,7 +72,7 @@ private:
     {
         for (int i = 0; i < 3 && overlayOpen(page(), overlay); ++i) {
             press(Qt::Key_Escape);
-            QTest::qWaitFor([this, overlay] { return !overlayOpen(page(), overlay); }, 2000);
+            (void)QTest::qWaitFor([this, overlay] { return !overlayOpen(page(), overlay); }, 2000);
         }
         QVERIFY2(!overlayOpen(page(), overlay), overlay);
     }

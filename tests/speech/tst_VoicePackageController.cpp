@@ -362,12 +362,12 @@ private slots:
         QCOMPARE(controller->downloading(), false);
     }
 
-    // The placeholder address of a build without a real one: the host is not found, and the screen
-    // reader hears what failed, not the host's name.
+    // A host that is not found (a reserved test name, so no lookup ever finds it): the screen reader
+    // hears what failed, not the host's name.
     void unknownManifestHostIsNotNamed()
     {
         m_peer->settings->setValue(
-            QStringLiteral("updates/manifestUrl"), QStringLiteral("https://voice-files.example.invalid/manifest.json"));
+            QStringLiteral("updates/manifestUrl"), QStringLiteral("https://voice-files.example.test/manifest.json"));
         auto controller = makeController();
         QSignalSpy notices(controller.get(), &VoicePackageController::userNoticeRequested);
         controller->refreshSapi5PackageInfo();
