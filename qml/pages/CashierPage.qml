@@ -943,8 +943,8 @@ Item {
             onAccepted: page.decodeCouponImageFromFile(selectedFile)
             onRejected: ScanSheetFlow.couponImageDialogRejected(page)
 
-            FileDialogDates {
-                id: couponImageFileDialogDates
+            FileDialogTexts {
+                id: couponImageFileDialogTexts
 
                 dialog: couponImageFileDialog
             }
@@ -2568,8 +2568,8 @@ Item {
             nameFilters: [qsTr("图片文件 (*.png *.jpg *.jpeg *.bmp)"), qsTr("所有文件 (*)")]
             onAccepted: page.applyPrintImageFile(selectedFile)
 
-            FileDialogDates {
-                id: printImageFileDialogDates
+            FileDialogTexts {
+                id: printImageFileDialogTexts
 
                 dialog: printImageFileDialog
             }
@@ -2630,15 +2630,15 @@ Item {
             id: backupImportFileDialog
 
             required property CashierPage page
-            readonly property alias dates: backupImportFileDialogDates
+            readonly property alias texts: backupImportFileDialogTexts
 
             title: qsTr("选择设置备份")
             fileMode: FileDialog.OpenFile
             nameFilters: [qsTr("设置备份 (*.json)"), qsTr("所有文件 (*)")]
             onAccepted: page.askSettingsBackupRestoreFromUrl(String(selectedFile))
 
-            FileDialogDates {
-                id: backupImportFileDialogDates
+            FileDialogTexts {
+                id: backupImportFileDialogTexts
 
                 dialog: backupImportFileDialog
             }

@@ -20,6 +20,10 @@ struct ApiResult {
     // timed out, stalled, or dropped for a login session that changed meanwhile): the peer may
     // have acted on it, so the outcome is unknown rather than failed.
     bool isAnswerLost() const { return requestSent && !answerComplete; }
+    // The backend answered and said no in words (a balance too low, a code already used): its
+    // decision, which the caller shows, not a failed exchange. An unreadable code or a bare code
+    // without words is not one.
+    bool isRefusal() const { return networkError.isEmpty() && code != 0 && code != -1 && !message.trimmed().isEmpty(); }
 
     // The envelope's "data": null when no JSON object was read, undefined when it had no "data".
     QJsonValue data() const { return m_data; }

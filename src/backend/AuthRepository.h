@@ -29,6 +29,12 @@ public:
     // The account the stored session belongs to; empty when the session did not record it.
     QString sessionAccount() const;
     quint64 sessionGeneration() const;
+    // The client takes one blocking call at a time: whether one waits now, and a way to follow it.
+    bool isBlockingSendInFlight() const { return m_client->isBlockingSendInFlight(); }
+    void whenBlockingSendEnds(QObject* context, std::function<void()> callback)
+    {
+        m_client->whenBlockingSendEnds(context, std::move(callback));
+    }
 
 private:
     ApiRequest authorizedRequest(int method, const QString& path) const;

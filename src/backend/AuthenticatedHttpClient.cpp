@@ -465,6 +465,16 @@ ApiResult AuthenticatedHttpClient::send(const ApiRequest& request)
     return sameSession ? again : sessionChangedAfter(again);
 }
 
+bool AuthenticatedHttpClient::isBlockingSendInFlight() const
+{
+    return m_inner->isBlockingSendInFlight();
+}
+
+void AuthenticatedHttpClient::whenBlockingSendEnds(QObject* context, std::function<void()> callback)
+{
+    m_inner->whenBlockingSendEnds(context, std::move(callback));
+}
+
 bool AuthenticatedHttpClient::recoverSession()
 {
     syncSessionGeneration();

@@ -32,6 +32,8 @@ public:
     quint64 sessionGeneration() const override;
     ApiResult send(const ApiRequest& request) override;
     void sendAsync(const ApiRequest& request, QObject* context, Callback callback) override;
+    bool isBlockingSendInFlight() const override;
+    void whenBlockingSendEnds(QObject* context, std::function<void()> callback) override;
 
     // Blocking recovery of the current session; true when the same session now holds a fresh token.
     bool recoverSession();

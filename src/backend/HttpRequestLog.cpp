@@ -257,7 +257,7 @@ void HttpRequestLog::finish(
             end.insert(QStringLiteral("serverCode"), code.toString());
     }
 
-    writeEnd(end, success ? QtInfoMsg : QtWarningMsg);
+    writeEnd(end, success || result.isRefusal() ? QtInfoMsg : QtWarningMsg);
 }
 
 void HttpRequestLog::finishWithOutcome(const QString& outcome)

@@ -409,6 +409,19 @@ bool LoginController::loadUserInfo()
 {
     if (!m_authenticated || m_loadingUserInfo)
         return false;
+    if (m_repository->isBlockingSendInFlight()) {
+        // Asked from inside another call's wait (a timer during a payment): the client takes one
+        // blocking call at a time, so the load follows that call instead of being refused.
+        if (!m_userInfoLoadDeferred) {
+            m_userInfoLoadDeferred = true;
+            qCInfo(lcBackend, "User info load deferred until the call in flight ends");
+            m_repository->whenBlockingSendEnds(this, [this] {
+                m_userInfoLoadDeferred = false;
+                loadUserInfo();
+            });
+        }
+        return false;
+    }
     m_loadingUserInfo = true;
     const auto clearLoading = qScopeGuard([this] { m_loadingUserInfo = false; });
 

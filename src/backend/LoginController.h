@@ -132,6 +132,8 @@ private:
     bool m_rememberAccount = false;
     bool m_rememberPassword = false;
     bool m_loadingUserInfo = false;
+    // A load asked for while another blocking call waited, run once that call has ended.
+    bool m_userInfoLoadDeferred = false;
     // The form holds the stored session's account rather than a name typed or remembered here.
     bool m_accountFromStoredSession = false;
     std::function<bool()> m_sessionRecoveryHandler;

@@ -7,6 +7,7 @@
 #include <QIODevice>
 #include <QJsonDocument>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <cstring>
@@ -282,6 +283,8 @@ ApiResult QtHttpClient::send(const ApiRequest& request)
         log.finishWithOutcome(QStringLiteral("rejected_busy"));
         return result;
     }
+    // Declared first, so it runs once the busy mark is gone.
+    const auto wakeWaiters = qScopeGuard([this] { wakeBlockingSendWaiters(); });
     BusyGuard busy(m_busy);
 
     if (!isValidRelativeApiPath(request.path)) {
@@ -320,6 +323,24 @@ ApiResult QtHttpClient::send(const ApiRequest& request)
     log.finish(result, reply, timedOut, body, isTooLarge(reply));
     reply->deleteLater();
     return result;
+}
+
+void QtHttpClient::whenBlockingSendEnds(QObject* context, std::function<void()> callback)
+{
+    if (m_busy)
+        m_blockingSendWaiters.append({ QPointer<QObject>(context), std::move(callback) });
+    else
+        HttpClient::whenBlockingSendEnds(context, std::move(callback));
+}
+
+// Queued: each waiter runs after the caller of the ended send has taken its answer.
+void QtHttpClient::wakeBlockingSendWaiters()
+{
+    const auto waiters = std::exchange(m_blockingSendWaiters, {});
+    for (const auto& [context, callback] : waiters) {
+        if (context)
+            QMetaObject::invokeMethod(context, callback, Qt::QueuedConnection);
+    }
 }
 
 void QtHttpClient::sendAsync(const ApiRequest& request, QObject* context, Callback callback)

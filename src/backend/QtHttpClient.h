@@ -5,7 +5,10 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QUrl>
+
+#include <utility>
 
 // Sends JSON requests below one base URL, with timeouts, path checks and a redacted request log.
 class QtHttpClient : public HttpClient {
@@ -22,6 +25,8 @@ public:
     quint64 sessionGeneration() const override { return 0; }
     ApiResult send(const ApiRequest& request) override;
     void sendAsync(const ApiRequest& request, QObject* context, Callback callback) override;
+    bool isBlockingSendInFlight() const override { return m_busy; }
+    void whenBlockingSendEnds(QObject* context, std::function<void()> callback) override;
 
     QUrl baseUrl() const { return m_baseUrl; }
     QUrl apiUrl(const QString& path) const;
@@ -43,9 +48,12 @@ private:
     static void limitResponseSize(QNetworkReply* reply);
     static bool isTooLarge(const QNetworkReply* reply);
     static void readReply(QNetworkReply* reply, bool timedOut, const QUrl& url, ApiResult& result, QByteArray& body);
+    void wakeBlockingSendWaiters();
 
     QUrl m_baseUrl;
     QNetworkAccessManager m_manager;
     int m_timeoutLimitMs = 0;
     bool m_busy = false;
+    // Callers that wait for the blocking send in flight to end.
+    QList<std::pair<QPointer<QObject>, std::function<void()>>> m_blockingSendWaiters;
 };

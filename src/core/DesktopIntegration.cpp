@@ -98,13 +98,19 @@ void DesktopSleepPrevention::enable()
     m_inhibitor->hold(SleepInhibitor::Strength::Full);
 }
 
-void DesktopSleepPrevention::onRefused()
+void DesktopSleepPrevention::onRefused(const QString& reason)
 {
     // A refusal that arrives after disable() starts nothing new.
-    if (m_retried || !m_active)
+    if (!m_active)
         return;
+    // A system without away mode, or without any sleep lock (no login manager), is a state of the
+    // machine, not a fault of the station: said at info, once each.
+    if (m_retried) {
+        qInfo().noquote() << "Desktop sleep prevention unavailable: reason=" + reason;
+        return;
+    }
     m_retried = true;
-    qWarning().noquote() << "Desktop sleep prevention failed, retrying without away mode";
+    qInfo().noquote() << "Desktop sleep prevention failed, retrying without away mode";
     m_inhibitor->hold(SleepInhibitor::Strength::Reduced);
 }
 

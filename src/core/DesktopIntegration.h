@@ -41,7 +41,7 @@ public:
     SleepInhibitor& inhibitor() { return *m_inhibitor; }
 
 private:
-    void onRefused();
+    void onRefused(const QString& reason);
 
     std::unique_ptr<SleepInhibitor> m_inhibitor;
     bool m_active = false;

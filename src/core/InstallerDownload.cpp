@@ -41,6 +41,12 @@ bool InstallerDownload::isSafeDownloadUrl(const QUrl& url)
     return isHttpsOrLoopbackUrl(url);
 }
 
+bool InstallerDownload::isPlaceholderAddress(const QString& url)
+{
+    const QString host = QUrl(url, QUrl::TolerantMode).host().toLower();
+    return host == u"invalid" || host.endsWith(u".invalid");
+}
+
 QString InstallerDownload::safeDownloadUrl(const QString& text)
 {
     const QString trimmed = text.trimmed();

@@ -72,6 +72,8 @@ public:
     static bool isSafeDownloadUrl(const QUrl& url);
     // The trimmed text when it parses (tolerantly) to a safe address, else empty.
     static QString safeDownloadUrl(const QString& text);
+    // A host under the reserved ".invalid" domain: the build's placeholder, nothing is configured.
+    static bool isPlaceholderAddress(const QString& url);
     // Follows a reply's redirects only to safe addresses and never from https to http;
     // onRefused runs (once) before the reply is aborted.
     static void guardRedirects(QNetworkReply* reply, QObject* context, std::function<void()> onRefused);

@@ -30,12 +30,6 @@ namespace {
 const char* const ManifestTimedOut = "manifestTimedOut";
 const char* const ManifestRedirectRefused = "manifestRedirectRefused";
 
-bool isPlaceholderAddress(const QString& url)
-{
-    const QString host = QUrl(url, QUrl::TolerantMode).host().toLower();
-    return host == u"invalid" || host.endsWith(u".invalid");
-}
-
 // Why the manifest did not come, in words a shop owner reads; Qt's own text, which is English and
 // names the address, goes to the log only.
 QString manifestFailureText(QNetworkReply* reply)
@@ -291,8 +285,8 @@ void UpdateController::checkForUpdates(bool manual)
     // The manifest decides which program gets run, so it travels only over https or stays on this machine.
     // A host under the reserved ".invalid" domain is the build's placeholder: nothing is configured.
     const QString url = InstallerDownload::safeDownloadUrl(m_manifestUrl);
-    if (url.isEmpty() || isPlaceholderAddress(url)) {
-        failUpdateCheck(QStringLiteral("还没有配置升级清单地址"), manual);
+    if (url.isEmpty() || InstallerDownload::isPlaceholderAddress(url)) {
+        failUpdateCheck(QStringLiteral("还没有配置升级清单地址"), manual, Failure::NotConfigured);
         return;
     }
     setChecking(true);
@@ -376,10 +370,15 @@ void UpdateController::handleManifestReply(QNetworkReply* reply, bool manual)
     emit updatePromptRequested();
 }
 
-void UpdateController::failUpdateCheck(const QString& text, bool manual)
+void UpdateController::failUpdateCheck(const QString& text, bool manual, Failure kind)
 {
-    qCWarning(lcCore).noquote() << "Update manifest check failed: message=" + text;
-    if (!manual && m_retryCount < int(m_timings.retryDelaysMs.size())) {
+    // A station without a manifest address (the demo, a build for a shop without an update server)
+    // has nothing to ask: that is its setting, not a fault, and no retry would change it.
+    if (kind == Failure::NotConfigured)
+        qCInfo(lcCore).noquote() << "Update manifest check skipped: message=" + text;
+    else
+        qCWarning(lcCore).noquote() << "Update manifest check failed: message=" + text;
+    if (kind == Failure::Transient && !manual && m_retryCount < int(m_timings.retryDelaysMs.size())) {
         m_retryTimer.start(m_timings.retryDelaysMs.at(m_retryCount));
         ++m_retryCount;
     }

@@ -128,7 +128,8 @@ signals:
 
 private:
     void handleManifestReply(QNetworkReply* reply, bool manual);
-    void failUpdateCheck(const QString& text, bool manual);
+    enum class Failure { Transient, NotConfigured };
+    void failUpdateCheck(const QString& text, bool manual, Failure kind = Failure::Transient);
     void reportNoUpdate(bool manual);
     void applyManifestEntry(const UpdateManifestEntry& entry);
     void clearUpdateInfo();

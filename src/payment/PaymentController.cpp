@@ -436,10 +436,15 @@ bool PaymentController::runCreation(CreationRequest& request)
     }
 
     if (!result.isSuccess()) {
-        qCWarning(lcPayment).noquote() << logLine(request.logMessage("failed:"),
+        const QString line = logLine(request.logMessage("failed:"),
             context
                 + QList<LogField> { { "apiCode", result.code }, { "apiMessage", result.message },
                     { "networkError", result.networkError }, { "data", data } });
+        // A wallet that refuses (a balance too low) is the customer's matter, shown on the sheet.
+        if (result.isRefusal())
+            qCInfo(lcPayment).noquote() << line;
+        else
+            qCWarning(lcPayment).noquote() << line;
         // A QR order without its link reaches no customer; a code or a POS order may have been charged.
         if (request.kind != CreationKind::QrCode && result.isAnswerLost())
             return enterUnknownAfterLostAnswer(request, generation);

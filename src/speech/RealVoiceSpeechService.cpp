@@ -245,7 +245,9 @@ void RealVoiceSpeechService::handlePlayerFailed(
     quint64 file, const QString& message, const QString& text, std::function<void()> fallback)
 {
     const bool noOutput = message == SpeechAudioPlayer::noOutputMessage();
-    const bool warn = !noOutput || !m_noOutputReported;
+    // With a fallback the text goes on to the fallback voice, which meets the same missing device and
+    // says so itself: one station without a sound device is one warning, not one per voice.
+    const bool warn = !noOutput || (!m_noOutputReported && !fallback);
     m_noOutputReported = noOutput;
     const bool current = file == m_fileSerial && m_playing;
     QStringList lines { QStringLiteral("Real voice playback failed: error=") + message };

@@ -211,6 +211,15 @@ void VoicePackageController::fetchPackageInfo(int kind, bool installAfterFetch)
         reportNotice(QStringLiteral("语音资源包清单地址无效"));
         return;
     }
+    // No manifest address (the demo, a build for a shop without an update server): nothing to ask.
+    // The lookup a pane makes by itself on opening stays silent; an install the cashier asked for
+    // hears why nothing comes.
+    if (InstallerDownload::isPlaceholderAddress(url)) {
+        qCInfo(lcSpeech).nospace() << "voicepackage manifest not-configured kind=" << kind;
+        if (installAfterFetch)
+            reportNotice(QStringLiteral("还没有配置语音资源包地址"));
+        return;
+    }
     if (m_manifestReply && m_manifestKind == kind) {
         if (installAfterFetch)
             m_installAfterFetch = true;

@@ -5,6 +5,7 @@
 #include "MessageCapture.h"
 #include "StationDriver.h"
 #include "app/Startup.h"
+#include "core/PersistentLog.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -96,7 +97,8 @@ private:
 private slots:
     void initTestCase()
     {
-        m_log = std::make_unique<MessageCapture>();
+        // The station's own log keeps every line too: a day's warnings are counted there.
+        m_log = std::make_unique<MessageCapture>(nullptr, &installPersistentMessageHandler);
         QVERIFY(!m_folder.isEmpty());
         QVERIFY(controller("paymentController"));
         m_window->requestActivate();
@@ -270,6 +272,16 @@ private slots:
         callPage("exportLoadedOrdersToDesktopPath", { QUrl::fromLocalFile(path).toString() });
         QTRY_COMPARE(page()->property("lastExportFilePath").toString(), path);
         QVERIFY(QFile::exists(path));
+    }
+
+    // With CASHIER_DEMO_DAY_LINGER_MS the station then stays open that long, as a counter between
+    // customers, so that what it does by itself later in a day (retries, checks) reaches its log.
+    void lingerBetweenCustomers()
+    {
+        const int lingerMs = qEnvironmentVariableIntValue("CASHIER_DEMO_DAY_LINGER_MS");
+        if (lingerMs <= 0)
+            QSKIP("no lingering asked for");
+        QTest::qWait(lingerMs);
     }
 };
 

@@ -181,6 +181,34 @@ private slots:
         result.networkError = networkError;
         QCOMPARE(result.isAnswerLost(), lost);
     }
+
+    // A refusal is the backend's no in words; anything unreadable, wordless or failed in transport is not.
+    void refusal_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("networkError");
+        QTest::addColumn<bool>("refusal");
+        QTest::newRow("no, in words") << QByteArray(R"({"code":1,"message":"余额不足"})") << QString() << true;
+        QTest::newRow("no, in words under another key")
+            << QByteArray(R"({"code":"40001","msg":"券码已使用"})") << QString() << true;
+        QTest::newRow("success") << QByteArray(R"({"code":0,"message":"ok"})") << QString() << false;
+        QTest::newRow("bare code") << QByteArray(R"({"code":5})") << QString() << false;
+        QTest::newRow("blank words") << QByteArray(R"({"code":5,"message":"  "})") << QString() << false;
+        QTest::newRow("word code") << QByteArray(R"({"code":"UNAUTHORIZED","message":"no"})") << QString() << false;
+        QTest::newRow("unreadable") << QByteArray("oops") << QString() << false;
+        QTest::newRow("transport failed")
+            << QByteArray(R"({"code":500,"message":"boom"})") << QStringLiteral("服务器暂时无法应答") << false;
+    }
+
+    void refusal()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, networkError);
+        QFETCH(bool, refusal);
+        ApiResult result = parseApiResponse(body);
+        result.networkError = networkError;
+        QCOMPARE(result.isRefusal(), refusal);
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_ApiResult)

@@ -304,6 +304,8 @@ private slots:
         QTest::newRow("api error code with blank")
             << 200 << QByteArray(R"({"code":"E 1"})") << "api_error" << int(QtWarningMsg) << "undefined" << -1 << -1
             << "NoError" << 1 << "";
+        QTest::newRow("refusal in words") << 200 << QByteArray(R"({"code":1,"message":"余额不足"})") << "api_error"
+                                          << int(QtInfoMsg) << "undefined" << -1 << 1 << "NoError" << 1 << "";
         QTest::newRow("numeric code not repeated")
             << 200 << QByteArray(R"({"code":5})") << "api_error" << int(QtWarningMsg) << "undefined" << -1 << 5
             << "NoError" << 1 << "";

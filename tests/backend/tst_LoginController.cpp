@@ -1,4 +1,5 @@
 #include "BackendSession.h"
+#include "MessageCapture.h"
 #include "backend/AuthRepository.h"
 #include "backend/LoginController.h"
 #include "settings/SavedAccountStore.h"
@@ -488,6 +489,44 @@ private slots:
         QVERIFY(!controller->loadUserInfo());
         QVERIFY(!nested);
         QCOMPARE(m_session->backend.requestsTo(infoPath).size(), 1);
+    }
+
+    // A timer asks for the user information while a payment waits for its blocking answer on the
+    // same client, which takes one blocking call at a time: the load follows the payment, once,
+    // instead of being refused.
+    void userInfoLoadFollowsTheBlockingCallInFlight()
+    {
+        const auto controller = makeController();
+        logIn(*controller, QStringLiteral("alice"));
+        serveUserInfo(QJsonObject { { QStringLiteral("shopName"), QStringLiteral("West") } });
+        const QString payPath = BackendSession::apiPath(QStringLiteral("payment/barcode"));
+        m_session->backend.setJsonRoute("POST", payPath, BackendSession::ok(), 200, 300);
+        MessageCapture capture;
+        std::optional<bool> loadedDuringPayment;
+        QTimer::singleShot(50, controller.get(), [&] {
+            loadedDuringPayment = controller->loadUserInfo();
+            // A second timer meanwhile adds no second load.
+            controller->loadUserInfo();
+        });
+        ApiRequest pay;
+        pay.method = ApiRequest::Post;
+        pay.path = QStringLiteral("payment/barcode");
+        const ApiResult paid = m_session->client->send(pay);
+        const qsizetype loadsDuringPayment = m_session->backend.requestsTo(infoPath).size();
+
+        QVERIFY2(paid.isSuccess(), qPrintable(paid.networkError));
+        QCOMPARE(loadedDuringPayment, std::optional<bool>(false));
+        QCOMPARE(loadsDuringPayment, 0);
+        QTRY_COMPARE(controller->storeName(), QStringLiteral("West"));
+        QCOMPARE(m_session->backend.requestsTo(infoPath).size(), 1);
+        QCOMPARE(m_session->backend.requestsTo(payPath).size(), 1);
+        for (const MessageCapture::Line& line : capture.lines()) {
+            QVERIFY2(line.type != QtWarningMsg, qPrintable(line.text));
+            QVERIFY2(!line.text.contains(QLatin1String("rejected_busy")), qPrintable(line.text));
+        }
+        // The client takes the next blocking call as before.
+        QVERIFY(controller->loadUserInfo());
+        QCOMPARE(m_session->backend.requestsTo(infoPath).size(), 2);
     }
 
     void expiredSessionRecoveredWhileLoadingUserInfo_data()

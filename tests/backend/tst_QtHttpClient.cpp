@@ -730,6 +730,41 @@ private slots:
         QVERIFY(client.send(request(ApiRequest::Get, "info")).isSuccess());
     }
 
+    // A caller that would be refused waits for the blocking call in flight instead: it runs after
+    // that call's caller has its answer, and not at all once its context is gone.
+    void waiterRunsAfterTheBlockingCallInFlight()
+    {
+        m_backend->setJsonRoute("GET", "/api/orders", ok(), 200, 300);
+        QtHttpClient client(apiBase());
+        QVERIFY(!client.isBlockingSendInFlight());
+
+        QObject context;
+        auto gone = std::make_unique<QObject>();
+        bool returned = false;
+        std::optional<bool> inFlight;
+        std::optional<bool> ranAfterReturn;
+        bool goneRan = false;
+        QTimer::singleShot(50, [&] {
+            inFlight = client.isBlockingSendInFlight();
+            client.whenBlockingSendEnds(&context, [&] { ranAfterReturn = returned; });
+            client.whenBlockingSendEnds(gone.get(), [&] { goneRan = true; });
+            gone.reset();
+        });
+        QVERIFY(client.send(request(ApiRequest::Get, "orders")).isSuccess());
+        returned = true;
+        QCOMPARE(inFlight, std::optional<bool>(true));
+        QVERIFY(!client.isBlockingSendInFlight());
+        QTRY_VERIFY(ranAfterReturn.has_value());
+        QVERIFY(*ranAfterReturn);
+        QVERIFY(!goneRan);
+
+        // With nothing in flight it runs at the next turn of the event loop.
+        bool ran = false;
+        client.whenBlockingSendEnds(&context, [&] { ran = true; });
+        QVERIFY(!ran);
+        QTRY_VERIFY(ran);
+    }
+
     void asyncCallbackRunsOnceWithLiveContext()
     {
         m_backend->setJsonRoute("GET", "/api/info", ok(QJsonObject { { "shop", "A" } }), 200, 50);

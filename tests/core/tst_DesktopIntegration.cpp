@@ -246,14 +246,14 @@ private slots:
         QVERIFY2(ended, "the inhibitor's child outlived the station");
     }
 
-    void refusedOrMissingInhibitorWarnsWithoutEnabledLine_data()
+    void refusedOrMissingInhibitorSaysSoWithoutEnabledLine_data()
     {
         QTest::addColumn<int>("kind");
         QTest::addColumn<int>("starts");
         QTest::newRow("refused") << int(InhibitStub::Kind::Refuses) << 2;
         QTest::newRow("missing") << int(InhibitStub::Kind::Missing) << 0;
     }
-    void refusedOrMissingInhibitorWarnsWithoutEnabledLine()
+    void refusedOrMissingInhibitorSaysSoWithoutEnabledLine()
     {
         QFETCH(int, kind);
         QFETCH(int, starts);
@@ -266,8 +266,15 @@ private slots:
         // The full request, then one weaker retry; neither is held.
         QTRY_COMPARE_WITH_TIMEOUT(refused.count(), 2, 10000);
         QVERIFY(!prevention.inhibitor().isHeld());
-        QCOMPARE(capture.starting(QStringLiteral("Desktop sleep prevention")),
-            QStringList { QStringLiteral("Desktop sleep prevention failed, retrying without away mode") });
+        // A machine without a sleep lock is a state of the machine: said once, and not as a warning.
+        QTRY_COMPARE(capture.starting(QStringLiteral("Desktop sleep prevention")).size(), 2);
+        const QStringList said = capture.starting(QStringLiteral("Desktop sleep prevention"));
+        QCOMPARE(said.first(), QStringLiteral("Desktop sleep prevention failed, retrying without away mode"));
+        QVERIFY2(
+            said.last().startsWith(QStringLiteral("Desktop sleep prevention unavailable: reason=systemd-inhibit ")),
+            qPrintable(said.last()));
+        for (const MessageCapture::Line& line : capture.lines())
+            QVERIFY2(line.type != QtWarningMsg, qPrintable(line.text));
         const QStringList started = stub.starts();
         QCOMPARE(started.size(), starts);
         if (starts == 2) {
@@ -298,8 +305,10 @@ private slots:
         QCOMPARE(fake->requests,
             (QList<SleepInhibitor::Strength> { SleepInhibitor::Strength::Full, SleepInhibitor::Strength::Reduced }));
         QCOMPARE(fake->isHeld(), retryHeld);
-        QCOMPARE(capture.starting(QStringLiteral("Desktop sleep prevention")),
-            QStringList { QStringLiteral("Desktop sleep prevention failed, retrying without away mode") });
+        QStringList said { QStringLiteral("Desktop sleep prevention failed, retrying without away mode") };
+        if (!retryHeld)
+            said.append(QStringLiteral("Desktop sleep prevention unavailable: reason=refused by script"));
+        QCOMPARE(capture.starting(QStringLiteral("Desktop sleep prevention")), said);
         prevention.disable();
         QCOMPARE(fake->releases, 1);
     }

@@ -2,6 +2,7 @@
 #include "FakeBackend.h"
 #include "FakeInstallerLauncher.h"
 #include "ManifestPeer.h"
+#include "MessageCapture.h"
 #include "SilentHttpServer.h"
 #include "TestFolders.h"
 #include "core/UpdateController.h"
@@ -347,26 +348,44 @@ private slots:
     void unusableManifestAddress_data()
     {
         QTest::addColumn<QString>("address");
-        QTest::newRow("plain http elsewhere") << "http://example.invalid/update-manifest.json";
-        QTest::newRow("ftp") << "ftp://127.0.0.1/update-manifest.json";
-        QTest::newRow("no host") << "https:///update-manifest.json";
-        QTest::newRow("the build's placeholder") << "https://update.norvaly.invalid/manifest.json";
+        QTest::addColumn<bool>("manual");
+        const QList<std::pair<const char*, const char*>> addresses {
+            { "plain http elsewhere", "http://example.invalid/update-manifest.json" },
+            { "ftp", "ftp://127.0.0.1/update-manifest.json" },
+            { "no host", "https:///update-manifest.json" },
+            { "the build's placeholder", "https://update.norvaly.invalid/manifest.json" },
+        };
+        for (const auto& [name, address] : addresses) {
+            QTest::addRow("%s, manual", name) << QString::fromLatin1(address) << true;
+            QTest::addRow("%s, automatic", name) << QString::fromLatin1(address) << false;
+        }
     }
 
+    // Nothing to ask: a manual check says so, an automatic one is silent and arms no retry, since no
+    // retry could change a setting; the log says it once, as the setting it is, not as a warning.
     void unusableManifestAddress()
     {
         QFETCH(QString, address);
+        QFETCH(bool, manual);
         qputenv("NORVALY_UPDATE_MANIFEST_URL", address.toLocal8Bit());
         auto controller = makeController();
         QCOMPARE(controller->manifestUrl(), address);
         QSignalSpy notices(controller.get(), &UpdateController::updateNoticeRequested);
-        controller->checkForUpdates(true);
-        QCOMPARE(notices.size(), 1);
-        QCOMPARE(notices.at(0).at(0).toString(), QStringLiteral("还没有配置升级清单地址"));
-        QCOMPARE(controller->message(), QStringLiteral("还没有配置升级清单地址"));
+        MessageCapture capture;
+        controller->checkForUpdates(manual);
+        const QString text = QStringLiteral("还没有配置升级清单地址");
+        QCOMPARE(notices.size(), manual ? 1 : 0);
+        if (manual)
+            QCOMPARE(notices.at(0).at(0).toString(), text);
+        QCOMPARE(controller->message(), manual ? text : QString());
         QCOMPARE(controller->checking(), false);
+        QCOMPARE(controller->pendingRetryDelay(), -1);
         QTest::qWait(20);
         QCOMPARE(m_peer->backend.requests().size(), 0);
+        const QList<MessageCapture::Line> lines = capture.lines();
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(lines.first().type, QtInfoMsg);
+        QCOMPARE(lines.first().text, QStringLiteral("Update manifest check skipped: message=") + text);
     }
 
     // A manifest that redirects off this machine over plain http is not followed.

@@ -800,20 +800,23 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<FakeReply>("reply");
         QTest::addColumn<QString>("expected");
+        // A refusal in words is the customer's matter (an expired code), shown and logged as information;
+        // a wordless failure or an answer the station cannot use is a warning.
+        QTest::addColumn<bool>("warned");
         const FakeReply apiError = FakeReply::json(failure(40001, u"付款码已过期"_s));
         const FakeReply bare = FakeReply::json(QJsonObject { { u"code"_s, 3 } });
         const FakeReply noId = FakeReply::json(ok(QJsonObject { { u"orderId"_s, u"abc"_s } }));
-        QTest::newRow("code api message") << 0 << apiError << u"付款码已过期"_s;
-        QTest::newRow("code bare failure") << 0 << bare << u"支付创建失败"_s;
-        QTest::newRow("code no order id") << 0 << noId << u"支付订单号无效"_s;
-        QTest::newRow("qr bare failure") << 1 << bare << u"支付创建失败"_s;
-        QTest::newRow("pos bare failure") << 2 << bare << u"拉卡拉POS支付创建失败"_s;
-        QTest::newRow("pos no order id") << 2 << noId << u"支付订单号无效"_s;
+        QTest::newRow("code api message") << 0 << apiError << u"付款码已过期"_s << false;
+        QTest::newRow("code bare failure") << 0 << bare << u"支付创建失败"_s << true;
+        QTest::newRow("code no order id") << 0 << noId << u"支付订单号无效"_s << true;
+        QTest::newRow("qr bare failure") << 1 << bare << u"支付创建失败"_s << true;
+        QTest::newRow("pos bare failure") << 2 << bare << u"拉卡拉POS支付创建失败"_s << true;
+        QTest::newRow("pos no order id") << 2 << noId << u"支付订单号无效"_s << true;
         QTest::newRow("qr order id text not a link")
             << 1 << FakeReply::json(ok(QJsonObject { { u"id"_s, 77 }, { u"order"_s, u"77"_s } }))
-            << u"收款二维码链接为空"_s;
+            << u"收款二维码链接为空"_s << true;
         QTest::newRow("qr without link") << 1 << FakeReply::json(ok(QJsonObject { { u"id"_s, 77 } }))
-                                         << u"收款二维码链接为空"_s;
+                                         << u"收款二维码链接为空"_s << true;
     }
 
     void createFailures()
@@ -821,6 +824,7 @@ private slots:
         QFETCH(int, kind);
         QFETCH(FakeReply, reply);
         QFETCH(QString, expected);
+        QFETCH(bool, warned);
         auto controller = controllerWithTerminal();
         QVERIFY(startWaitingPayment(*controller, 500));
         const int amountBefore = controller->amountCents();
@@ -854,10 +858,10 @@ private slots:
         QCOMPARE(controller->qrCode(), QString());
         if (kind == 0)
             QCOMPARE(controller->authCode(), code);
-        bool warned = false;
+        bool anyWarning = false;
         for (const MessageCapture::Line& line : capture.lines())
-            warned = warned || line.type == QtWarningMsg;
-        QVERIFY(warned);
+            anyWarning = anyWarning || line.type == QtWarningMsg;
+        QCOMPARE(anyWarning, warned);
     }
 
     // A refusal that echoes the customer's code is shown masked: the code at hand at any length,

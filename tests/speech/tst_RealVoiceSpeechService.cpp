@@ -201,6 +201,30 @@ private slots:
                 QStringLiteral("warning ") + none, QStringLiteral("warning decoder error") }));
     }
 
+    // A text with a fallback goes on to the fallback voice, which meets the same missing device and
+    // warns of it itself: here every line of it is information, and the fallback still runs.
+    void missingSoundDeviceBeforeAFallbackIsInformation()
+    {
+        SpeechLogCapture logs;
+        Fixture f;
+        int fellBack = 0;
+        for (int i = 1; i <= 2; ++i) {
+            QVERIFY(f.service.speakWithFallback(QStringLiteral("成功收款 %1 元").arg(i), [&fellBack] { ++fellBack; }));
+            QTRY_COMPARE(f.player->playedFiles.size(), i);
+            f.player->failCurrent(SpeechAudioPlayer::noOutputMessage());
+            QTRY_COMPARE(fellBack, i);
+        }
+        QStringList said;
+        for (const MessageCapture::Line& line : logs.lines()) {
+            if (line.text.startsWith(QStringLiteral("Real voice ")) && line.text.contains(QLatin1String("failed")))
+                said << (line.type == QtWarningMsg ? QStringLiteral("warning ") : QStringLiteral("info "))
+                        + line.text.section(QLatin1Char(':'), 0, 0);
+        }
+        const QStringList once { QStringLiteral("info Real voice playback failed"),
+            QStringLiteral("info Real voice speech failed") };
+        QCOMPARE(said, once + once);
+    }
+
     // A failure reported while the next text comes is charged to the file that failed.
     void lateErrorReportBelongsToItsOwnFile()
     {

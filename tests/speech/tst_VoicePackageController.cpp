@@ -160,6 +160,27 @@ private slots:
         QCOMPARE(m_peer->backend.requests().size(), 0);
     }
 
+    // The build's placeholder address: nothing is configured, so nothing is asked. The pane's own
+    // lookup on opening stays silent; an install the cashier asks for says why nothing comes.
+    void placeholderManifestAddressAsksNothing()
+    {
+        m_peer->settings->setValue(
+            QStringLiteral("updates/manifestUrl"), QStringLiteral("https://update.norvaly.invalid/manifest.json"));
+        auto controller = makeController();
+        QSignalSpy notices(controller.get(), &VoicePackageController::userNoticeRequested);
+        controller->refreshSapi5PackageInfo();
+        controller->refreshOfflineVoicePackageInfo();
+        QCOMPARE(notices.size(), 0);
+        QCOMPARE(controller->message(), QString());
+        QCOMPARE(controller->checking(), false);
+
+        QVERIFY(controller->installSapi5Package());
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.at(0).at(0).toString(), QStringLiteral("还没有配置语音资源包地址"));
+        QTest::qWait(20);
+        QCOMPARE(m_peer->backend.requests().size(), 0);
+    }
+
     void manifestEntries_data()
     {
         QTest::addColumn<QByteArray>("manifest");
@@ -341,12 +362,12 @@ private slots:
         QCOMPARE(controller->downloading(), false);
     }
 
-    // The placeholder address of a build without a real one: the host is not found, and the screen
-    // reader hears what failed, not the host's name.
+    // A host that is not found (a reserved test name, so no lookup ever finds it): the screen reader
+    // hears what failed, not the host's name.
     void unknownManifestHostIsNotNamed()
     {
         m_peer->settings->setValue(
-            QStringLiteral("updates/manifestUrl"), QStringLiteral("https://voice-files.example.invalid/manifest.json"));
+            QStringLiteral("updates/manifestUrl"), QStringLiteral("https://voice-files.example.test/manifest.json"));
         auto controller = makeController();
         QSignalSpy notices(controller.get(), &VoicePackageController::userNoticeRequested);
         controller->refreshSapi5PackageInfo();

@@ -10,7 +10,8 @@
 
 // Collects log lines from any thread while it lives, so tests can check what
 // was and was not written. With a category, only that category is collected
-// and everything else goes on to the previous handler.
+// and everything else goes on to the previous handler. A pass-on handler gets every
+// line as well, so that a program's own log keeps them.
 class MessageCapture {
 public:
     struct Line {
@@ -18,9 +19,9 @@ public:
         QString category;
         QString text;
     };
-
-    explicit MessageCapture(const char* category = nullptr)
+    explicit MessageCapture(const char* category = nullptr, QtMessageHandler passOn = nullptr)
         : m_category(category)
+        , m_passOn(passOn)
     {
         std::lock_guard lock(s_mutex);
         m_previous = qInstallMessageHandler(&MessageCapture::handle);
@@ -90,9 +91,10 @@ private:
                 return;
             if (!self->m_category || (context.category && qstrcmp(context.category, self->m_category) == 0)) {
                 self->m_lines.append(Line { type, QString::fromLatin1(context.category), message });
-                return;
+                forward = self->m_passOn;
+            } else {
+                forward = self->m_previous;
             }
-            forward = self->m_previous;
         }
         if (forward)
             forward(type, context, message);
@@ -101,6 +103,7 @@ private:
     static inline std::mutex s_mutex;
     static inline MessageCapture* s_current = nullptr;
     const char* m_category = nullptr;
+    QtMessageHandler m_passOn = nullptr;
     QtMessageHandler m_previous = nullptr;
     QList<Line> m_lines;
 };

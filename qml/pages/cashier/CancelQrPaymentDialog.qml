@@ -9,7 +9,7 @@ Popup {
 
     required property CashierPage page
     readonly property string title: qsTr("取消支付")
-    readonly property string message: qsTr("当前订单尚未完成支付您确认要取消吗")
+    readonly property string message: qsTr("当前订单尚未完成支付，您确认要取消吗？")
     readonly property alias keepWaitingButton: keepWaitingButton
     readonly property alias confirmButton: confirmButton
     property QtObject accessibility: PopupAccessibility {

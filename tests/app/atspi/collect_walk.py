@@ -30,7 +30,7 @@ QR_FOCUS_LIMIT_S = 0.3
 
 SELECTED = (pyatspi.STATE_SELECTED,)
 ANNOUNCEMENTS = [
-    "取消支付。当前订单尚未完成支付您确认要取消吗",
+    "取消支付。当前订单尚未完成支付，您确认要取消吗？",
     "扫码收款。收款金额：%s 元" % AMOUNT,
     "支付中，收款金额：%s 元" % AMOUNT,
     "支付成功，收款金额：%s 元" % AMOUNT,

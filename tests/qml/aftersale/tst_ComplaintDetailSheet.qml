@@ -431,22 +431,38 @@ PromptTestCase {
         compare(sheet.errorLine.text, "投诉详情查询失败")
         verify(sheet.errorLine.visible, "shown while the action area is closed")
         compare(page.complaintFactRows().map(function (row) { return String(row.value) }),
-                ["C2", "T200", "35.5", "East", "2024-04-03 12:00:00", "处理中"])
+                ["C2", "T200", "35.50 元", "East", "2024-04-03 12:00:00", "处理中"])
         compare(actionArea(page), ["button:处理操作"], "the phone list shows the error only in the open area")
         const texts = itemTexts(page.complaintDetailItems())
         compare(texts[texts.length - 1], "empty:暂无处理历史")
         sheet.close()
     }
 
-    function test_zeroAmount() {
+    // The amount reads as every amount of the station, with its unit, on the desktop card and the phone row.
+    function test_amountText_data() {
+        return [
+            { tag: "zero", amount: 0, text: "0.00 元" },
+            { tag: "one decimal", amount: 5.5, text: "5.50 元" },
+            { tag: "text", amount: "35.5", text: "35.50 元" },
+            { tag: "missing", amount: undefined, text: "暂无" },
+            { tag: "not a number", amount: "abc", text: "暂无" }
+        ]
+    }
+
+    function test_amountText(data) {
         dropSharedPage()
         const page = makePage()
-        openSheet(page, replyRow)
+        const row = Object.assign({}, replyRow)
+        if (data.amount === undefined)
+            delete row.amount
+        else
+            row.amount = data.amount
+        openSheet(page, row)
         const amount = page.complaintFactRows()[2]
         compare(amount.label, "金额")
-        compare(String(amount.value), "0", "the desktop card shows the number")
+        compare(amount.value, data.text)
         compare(page.complaintDetailItems()[3].label, "金额")
-        compare(page.complaintDetailItems()[3].value, "暂无", "the phone row reads it as missing")
+        compare(page.complaintDetailItems()[3].value, data.text)
         page.complaintDetailSheet.close()
     }
 

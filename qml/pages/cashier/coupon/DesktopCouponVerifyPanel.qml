@@ -262,16 +262,23 @@ Rectangle {
         ScrollView {
             id: detailScroll
 
+            // The view clips, and a row's focus ring reaches this far outside the row: the rows keep
+            // clear of the view's edges so that the ring of an edge row shows whole.
+            readonly property real ringReach: AppTheme.focusRingWidth + 1
+
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
             contentWidth: availableWidth
+            contentHeight: infoList.implicitHeight + 2 * ringReach
             ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
 
             CouponVerifyInfoList {
                 id: infoList
 
-                width: detailScroll.availableWidth
+                x: detailScroll.ringReach
+                y: detailScroll.ringReach
+                width: detailScroll.availableWidth - 2 * detailScroll.ringReach
                 page: panel.page
                 rows: panel.detailShown ? panel.page.couponDetailRows() : []
                 compact: true

@@ -156,13 +156,20 @@ function button(text, action) {
     return { type: "button", text: text, action: action, enabled: true }
 }
 
+// The complaint's amount in yuan as every amount of the station reads, or "暂无" when it has none.
+function amountText(value) {
+    if (!present(value) || isNaN(Number(value)))
+        return noneText
+    return Values.formatYuan(value) + qsTr(" 元")
+}
+
 // The facts rows, in order, with the detail's value or the fallback "暂无".
 function factRows(state) {
     const value = function (keys) { return detailValue(state.detail, state.row, keys, noneText) }
     return [
         { label: qsTr("客诉编号"), value: state.id },
         { label: qsTr("交易订单"), value: value(transactionKeys) },
-        { label: qsTr("金额"), value: value(amountKeys) },
+        { label: qsTr("金额"), value: amountText(detailValue(state.detail, state.row, amountKeys, undefined)) },
         { label: qsTr("门店"), value: value(storeKeys) },
         { label: qsTr("投诉时间"), value: value(timeKeys) },
         { label: qsTr("处理状态"), value: statusText(state.detail, state.row) }

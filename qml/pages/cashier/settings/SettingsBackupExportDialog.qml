@@ -35,8 +35,8 @@ FileDialog {
         upButtonLabel: qsTr("上一级文件夹")
     }
 
-    FileDialogDates {
-        id: dates
+    FileDialogTexts {
+        id: texts
 
         dialog: dialog
     }

@@ -244,8 +244,9 @@ PromptTestCase {
         return found
     }
 
-    // Qt's own dialog writes each file's date by the program's locale, which stays as it is (the
-    // station's sorting follows it): the dialog's rows read their dates in Chinese all the same.
+    // Qt's own dialog writes each file's date and size by the program's locale, which stays as it is
+    // (the station's sorting follows it): the dialog's rows read them in Chinese all the same, and
+    // so does the filter's label.
     function test_dialogRowsDateInChinese() {
         const page = openPane()
         exportAs(page, "NorvalyTillmoro备份-a.json")
@@ -253,15 +254,23 @@ PromptTestCase {
         page.openSettingsBackupImportDialog()
         const dialog = page.settingsBackupImportDialog.item
         tryCompare(dialog, "visible", true, 3000)
-        tryVerify(() => dialog.dates.folderList !== null, 3000, "Qt's own dialog is shown")
-        const rows = dialog.dates.folderList.contentItem
+        tryVerify(() => dialog.texts.folderList !== null, 3000, "Qt's own dialog is shown")
+        const rows = dialog.texts.folderList.contentItem
         const rowOf = () => Array.from(rows.children).find(row => row.fileName === "NorvalyTillmoro备份-a.json")
         tryVerify(() => rowOf() !== undefined, 5000, "the backup's row")
         const row = rowOf()
-        const chinese = dialog.dates.dateText(row.fileModified)
+        const chinese = dialog.texts.dateText(row.fileModified)
         verify(chinese.indexOf(String(row.fileModified.getFullYear())) >= 0 && !/[A-Za-z]/.test(chinese), chinese)
         tryVerify(() => itemsWithText(row, chinese).length === 1, 3000,
                   "the row reads " + chinese + ", not " + Qt.formatDateTime(row.fileModified))
+        const size = dialog.texts.sizeText(row.fileSize)
+        compare(size, Number(row.fileSize).toLocaleString(Qt.locale("zh_CN"), "f", 0) + " 字节")
+        tryVerify(() => itemsWithText(row, size).length === 1, 3000, "the row reads " + size)
+        let top = rows
+        while (top.parent)
+            top = top.parent
+        compare(itemsWithText(top, "Filter").length, 0, "no English label beside the file types")
+        verify(itemsWithText(top, "文件类型").length > 0)
         compare(Qt.formatDateTime(new Date(2026, 11, 15, 9, 5, 7)), programDate, "the program's locale is unchanged")
         dialog.reject()
     }

@@ -293,6 +293,34 @@ CouponFixture {
         verify(within(focusedItem(page), panel.cancelButton), "and on back along the row")
     }
 
+    // The product row's focus ring shows whole inside the clipping view that holds the coupon's rows,
+    // also where the panel is narrow and the row stands at the view's top right.
+    function test_product_row_focus_ring_shows_whole_data() {
+        return [
+            { tag: "1366x768", width: 1366, height: 768 },
+            { tag: "1024x768", width: 1024, height: 768 }
+        ]
+    }
+
+    function test_product_row_focus_ring_shows_whole(data) {
+        serveCoupon(2)
+        const page = readyPage({ width: data.width, height: data.height })
+        page.desktopCouponCodeText = meituanCode
+        verify(page.queryDesktopCouponVerify(1))
+        tryVerify(function () { return page.desktopCouponProductFocusItem && page.desktopCouponProductFocusItem.activeFocus },
+                  3000)
+        const row = page.desktopCouponProductFocusItem
+        const ring = Array.from(row.children).find(child => child.objectName === "focusRing")
+        verify(ring && ring.visible, "the row shows its focus ring")
+        let clipper = row.parent
+        while (clipper && !clipper.clip)
+            clipper = clipper.parent
+        verify(clipper, "the rows sit in a clipping view")
+        const box = ring.mapToItem(clipper, 0, 0, ring.width, ring.height)
+        verify(box.x >= 0 && box.y >= 0 && box.x + box.width <= clipper.width && box.y + box.height <= clipper.height,
+               "ring " + JSON.stringify(box) + " inside " + clipper.width + "x" + clipper.height)
+    }
+
     // A scanned code is looked up by itself and the keyboard goes to the coupon's product row; Return
     // there confirms that coupon. It never starts a payment of the amount behind the panel.
     function test_return_after_the_automatic_lookup_confirms_the_coupon() {

@@ -391,7 +391,7 @@ PromptTestCase {
                 waitForRendering(dialog.contentItem)
                 grabImage(page.Window.window.contentItem).save(qrReader.screenshotPath("cashier-cancel-qr-dialog"))
             }
-            compare(accessibilityAnnouncer.announcements, ["取消支付。当前订单尚未完成支付您确认要取消吗"])
+            compare(accessibilityAnnouncer.announcements, ["取消支付。当前订单尚未完成支付，您确认要取消吗？"])
             keyClick(Qt.Key_Tab)
             verify(dialog.confirmButton.activeFocus)
             keyClick(Qt.Key_Escape)

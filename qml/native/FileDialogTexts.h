@@ -7,10 +7,11 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-// The dates in the rows of Qt's own file dialog written in Chinese, as the station's other screens
-// are. Qt writes them by the program's default locale, which stays as it is: the station's own
-// sorting and number reading follow it. Does nothing while a desktop dialog is used.
-class FileDialogDates : public QObject {
+// The words of Qt's own file dialog in Chinese, as the station's other screens are: each row's date
+// and size, and the filter's label. Qt writes dates and sizes by the program's default locale, which
+// stays as it is: the station's own sorting and number reading follow it. Does nothing while a
+// desktop dialog is used.
+class FileDialogTexts : public QObject {
     Q_OBJECT
     QML_ELEMENT
     // A QtQuick.Dialogs FileDialog.
@@ -19,14 +20,17 @@ class FileDialogDates : public QObject {
     Q_PROPERTY(QQuickItem* folderList READ folderList NOTIFY folderListChanged)
 
 public:
-    explicit FileDialogDates(QObject* parent = nullptr);
+    explicit FileDialogTexts(QObject* parent = nullptr);
 
     QObject* dialog() const { return m_dialog; }
     void setDialog(QObject* dialog);
     QQuickItem* folderList() const { return m_folderList; }
 
-    // A row's date as it reads in the dialog.
+    // A row's date and size as they read in the dialog.
     Q_INVOKABLE static QString dateText(const QDateTime& modified);
+    Q_INVOKABLE static QString sizeText(qint64 bytes);
+    // The label beside the file type box.
+    Q_INVOKABLE static QString filterLabel();
 
 signals:
     void dialogChanged();
@@ -43,6 +47,7 @@ private:
 
     QPointer<QObject> m_dialog;
     QPointer<QQuickItem> m_folderList;
+    QPointer<QQuickItem> m_filterLabel;
     QMetaObject::Connection m_rowsConnection;
     bool m_relabelQueued = false;
 };

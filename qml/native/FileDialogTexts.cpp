@@ -1,4 +1,4 @@
-#include "FileDialogDates.h"
+#include "FileDialogTexts.h"
 
 #include "QuickFileDialogParts.h"
 
@@ -19,12 +19,12 @@ void replaceText(QQuickItem* item, const QString& from, const QString& to)
 
 } // namespace
 
-FileDialogDates::FileDialogDates(QObject* parent)
+FileDialogTexts::FileDialogTexts(QObject* parent)
     : QObject(parent)
 {
 }
 
-void FileDialogDates::setDialog(QObject* dialog)
+void FileDialogTexts::setDialog(QObject* dialog)
 {
     if (m_dialog == dialog)
         return;
@@ -37,12 +37,23 @@ void FileDialogDates::setDialog(QObject* dialog)
     emit dialogChanged();
 }
 
-QString FileDialogDates::dateText(const QDateTime& modified)
+QString FileDialogTexts::dateText(const QDateTime& modified)
 {
     return QLocale(QLocale::Chinese, QLocale::China).toString(modified, QLocale::ShortFormat);
 }
 
-void FileDialogDates::dialogVisibleChanged()
+// Plain bytes: Qt's units ("KiB") have no Chinese word a shop owner reads.
+QString FileDialogTexts::sizeText(qint64 bytes)
+{
+    return QLocale(QLocale::Chinese, QLocale::China).toString(bytes) + QStringLiteral(" 字节");
+}
+
+QString FileDialogTexts::filterLabel()
+{
+    return QStringLiteral("文件类型");
+}
+
+void FileDialogTexts::dialogVisibleChanged()
 {
     if (m_dialog && m_dialog->property("visible").toBool())
         attach();
@@ -50,23 +61,33 @@ void FileDialogDates::dialogVisibleChanged()
         detach();
 }
 
-void FileDialogDates::attach()
+void FileDialogTexts::attach()
 {
     detach();
     QuickFileDialogParts found;
     if (!findQuickFileDialog(m_dialog, &found))
         return;
     m_folderList = found.folderList;
+    // The filter's label stands just before its box in the footer.
+    if (auto* filters = found.parts->property("nameFiltersComboBox").value<QQuickItem*>();
+        filters && filters->parentItem()) {
+        const QList<QQuickItem*> row = filters->parentItem()->childItems();
+        const qsizetype at = row.indexOf(filters);
+        m_filterLabel = at > 0 ? row.at(at - 1) : nullptr;
+        if (m_filterLabel)
+            m_filterLabel->setProperty("text", filterLabel());
+    }
     // The rows come as the folder is read, and again for every folder opened.
     if (auto* rows = m_folderList->property("contentItem").value<QQuickItem*>())
-        m_rowsConnection = connect(rows, &QQuickItem::childrenChanged, this, &FileDialogDates::relabelLater);
+        m_rowsConnection = connect(rows, &QQuickItem::childrenChanged, this, &FileDialogTexts::relabelLater);
     relabelLater();
     emit folderListChanged();
 }
 
-void FileDialogDates::detach()
+void FileDialogTexts::detach()
 {
     disconnect(m_rowsConnection);
+    m_filterLabel = nullptr;
     if (!m_folderList)
         return;
     m_folderList = nullptr;
@@ -74,15 +95,15 @@ void FileDialogDates::detach()
 }
 
 // After the new rows have bound their texts.
-void FileDialogDates::relabelLater()
+void FileDialogTexts::relabelLater()
 {
     if (m_relabelQueued)
         return;
     m_relabelQueued = true;
-    QMetaObject::invokeMethod(this, &FileDialogDates::relabel, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &FileDialogTexts::relabel, Qt::QueuedConnection);
 }
 
-void FileDialogDates::relabel()
+void FileDialogTexts::relabel()
 {
     m_relabelQueued = false;
     auto* rows = m_folderList ? m_folderList->property("contentItem").value<QQuickItem*>() : nullptr;
@@ -92,10 +113,13 @@ void FileDialogDates::relabel()
         const QDateTime modified = row->property("fileModified").toDateTime();
         if (!modified.isValid())
             continue;
-        // Qt's row writes the date as Qt.formatDateTime does: the default locale's short form.
+        // Qt's row writes the date as Qt.formatDateTime does (the default locale's short form), and
+        // the size as the default locale's formattedDataSize.
         const QString written = QLocale().toString(modified, QLocale::ShortFormat);
         const QString chinese = dateText(modified);
         if (written != chinese)
             replaceText(row, written, chinese);
+        const qint64 bytes = row->property("fileSize").toLongLong();
+        replaceText(row, QLocale().formattedDataSize(bytes), sizeText(bytes));
     }
 }
