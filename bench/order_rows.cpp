@@ -3,7 +3,7 @@
 // rows in C++, and the page adopts the controller's list and rebuilds its rows (filtered and
 // unfiltered, newest first) and summary; the clock runs from the list request to the rebuilt rows.
 // Beside it the floor: a second controller loads the same answer, and bare JavaScript in the same
-// engine parses its text and sorts it by a key read once per row. The two take turns. The page's
+// engine takes its records and sorts them by a key read once per row. The two take turns. The page's
 // fallback, for records that are not the controller's list (handed over as text and read by the
 // page), is timed on its own against the floor's JavaScript alone.
 #include "BenchOrderController.h"
@@ -99,7 +99,7 @@ CashierPage {
 }
 )";
 
-// The floor of the station's path: the bare JavaScript above on the second controller's new text.
+// The floor of the station's path: the bare JavaScript above on the second controller's new records.
 const char* floorSource = R"(
 import QtQml
 QtObject {
@@ -110,7 +110,7 @@ QtObject {
     property Connections onNewList: Connections {
         target: floorOrderController
         function onOrdersJsonChanged() {
-            const rows = JSON.parse(floorOrderController.ordersJson)
+            const rows = floorOrderController.orderRecords
             const keys = new Array(rows.length)
             const order = new Array(rows.length)
             for (let i = 0; i < rows.length; ++i) {
@@ -195,7 +195,7 @@ int main(int argc, char** argv)
             qFatal("the page's rows do not cover the orders");
 
         bench::Figure ours { u"controller + page rows + summary"_s, u"ms"_s, {}, false };
-        bench::Figure peer { u"same load + bare JS parse + sort"_s, u"ms"_s, {}, false };
+        bench::Figure peer { u"same load + bare JS records + sort"_s, u"ms"_s, {}, false };
         for (int i = 0; i < options.repetitions; ++i) {
             answerNext();
             ours.samples.append(timedLoad(orders.orders, rowsMark));
