@@ -85,6 +85,9 @@ CashierPage {
         rebuildPaymentOrderRowsCache()
         return filteredPaymentOrderRows.length + unfilteredPaymentOrderRows.length + paymentSummary().count
     }
+    // The page's taking of the controller's list, now and as it was: its records, or its text parsed.
+    function takeRecords(unused) { return orderController.orderRecords.length }
+    function parseListText(unused) { return parseRecords(orderController.ordersJson).length }
     function floor(text) {
         const rows = JSON.parse(text)
         const keys = new Array(rows.length)
@@ -204,6 +207,27 @@ int main(int argc, char** argv)
         bench::printTable(
             u"Payment order rows from %1 orders (list request to the page's rows and summary)"_s.arg(size), ours, peer,
             u"at most 4x the floor"_s);
+        // Of that, the page's taking of the list, in turns: the records the controller read, or (as
+        // before) its text parsed again in JavaScript. The text is written once before the clock.
+        if (pageBench.call("takeRecords", QString()) != pageBench.call("parseListText", QString()))
+            qFatal("the records and the text disagree");
+        const auto [taken, parsed] = bench::measureInTurns(
+            bench::Figure { u"records"_s, u"ms"_s, {}, false },
+            [&] {
+                const double start = bench::nowSeconds();
+                pageBench.call("takeRecords", QString());
+                return (bench::nowSeconds() - start) * 1000.0;
+            },
+            bench::Figure { u"text parsed"_s, u"ms"_s, {}, false },
+            [&] {
+                const double start = bench::nowSeconds();
+                pageBench.call("parseListText", QString());
+                return (bench::nowSeconds() - start) * 1000.0;
+            },
+            options.repetitions);
+        bench::printNote(u"of which the page's taking of the list (medians): the controller's records %1 ms, "
+                         u"its text parsed in JavaScript as before %2 ms"_s.arg(taken.median(), 0, 'f', 1)
+                             .arg(parsed.median(), 0, 'f', 1));
 
         // The fallback, records handed to the page as text, against the floor's JavaScript alone.
         const QString texts[] = { ordersJson(size), ordersJson(size + 1) };
