@@ -13,6 +13,7 @@
 #include "voiceworker/VoiceWorkerMessage.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -43,18 +44,16 @@ QByteArray commandWav()
     return VoiceWorkerMessage::buildWavFile(samples, rate);
 }
 
-// Runs the event loop until done() holds; false after ten seconds.
+// Runs the event loop until done() holds; false after ten seconds. It sleeps between events, so
+// that the wait itself costs no CPU time on either side.
 template <typename Done> bool waitFor(Done done)
 {
-    QEventLoop loop;
-    QTimer poll;
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    poll.start(0);
-    loop.exec();
+    QElapsedTimer clock;
+    clock.start();
+    QTimer wake; // lets the deadline be seen while nothing else happens
+    wake.start(100);
+    while (!done() && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return done();
 }
 
