@@ -226,9 +226,10 @@ public:
             10000);
     }
 
-    // Main-thread CPU milliseconds per notice over count notices of distinct amounts; the
-    // whole process's per notice is added to processMs.
-    double cpuPerNotice(qint64& nextId, qint64& nextCents, int count, QList<double>& processMs)
+    // CPU milliseconds per notice of the whole process over count notices of distinct amounts:
+    // the recorded voice joins its files on a thread of its own, which the main thread's figure
+    // would leave out. The main thread's per notice is added to mainThreadMs.
+    double cpuPerNotice(qint64& nextId, qint64& nextCents, int count, QList<double>& mainThreadMs)
     {
         QList<double> speech;
         QList<double> print;
@@ -236,8 +237,8 @@ public:
         const double process = processCpuSeconds();
         for (int i = 0; i < count; ++i)
             measureOne(nextId++, speech, print, nextCents++);
-        processMs.append((processCpuSeconds() - process) * 1000.0 / count);
-        return (threadCpuSeconds() - cpu) * 1000.0 / count;
+        mainThreadMs.append((threadCpuSeconds() - cpu) * 1000.0 / count);
+        return (processCpuSeconds() - process) * 1000.0 / count;
     }
 
     // A resubscription whose answer carries a backlog of count new orders; ms from the server
@@ -487,20 +488,20 @@ int main(int argc, char** argv)
         QList<double> warm;
         realVoice.measureOne(nextId++, warm, warm, nextCents++);
         speechOff.measureOne(nextId++, warm, warm, nextCents++);
-        QList<double> realVoiceProcess;
-        QList<double> speechOffProcess;
+        QList<double> realVoiceMain;
+        QList<double> speechOffMain;
         const auto [realVoiceCpu, speechOffCpu] = bench::measureInTurns(
-            { u"recorded voice, main thread"_s, u"ms"_s, {}, false },
-            [&] { return realVoice.cpuPerNotice(nextId, nextCents, notices, realVoiceProcess); },
-            { u"speech off, main thread"_s, u"ms"_s, {}, false },
-            [&] { return speechOff.cpuPerNotice(nextId, nextCents, notices, speechOffProcess); }, options.repetitions);
-        bench::printTable(
-            u"CPU per notice, recorded voice over %1 notices of distinct amounts, cache at its cap"_s.arg(notices),
+            { u"recorded voice, whole process"_s, u"ms"_s, {}, false },
+            [&] { return realVoice.cpuPerNotice(nextId, nextCents, notices, realVoiceMain); },
+            { u"speech off, whole process"_s, u"ms"_s, {}, false },
+            [&] { return speechOff.cpuPerNotice(nextId, nextCents, notices, speechOffMain); }, options.repetitions);
+        bench::printTable(u"CPU per notice of the whole process, recorded voice over %1 notices of distinct "
+                          u"amounts, cache at its cap"_s.arg(notices),
             realVoiceCpu, speechOffCpu, u"<= 2x speech off (ratio >= 0.5)"_s);
         const QString combined = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + u"/sound/combined"_s;
-        bench::printNote(u"CPU per notice of the whole process (median): recorded voice %1 ms, speech off %2 ms"_s
-                             .arg(percentile(realVoiceProcess, 0.5), 0, 'f', 3)
-                             .arg(percentile(speechOffProcess, 0.5), 0, 'f', 3));
+        bench::printNote(u"CPU per notice of the main thread alone (median): recorded voice %1 ms, speech off %2 ms"_s
+                             .arg(percentile(realVoiceMain, 0.5), 0, 'f', 3)
+                             .arg(percentile(speechOffMain, 0.5), 0, 'f', 3));
         // The same notices one at a time: every file is joined and started before the next
         // notice, so the main thread also sleeps and wakes for each joined file.
         realVoice.drainPlayer();
@@ -508,7 +509,7 @@ int main(int argc, char** argv)
         QList<double> pacedCpu;
         QList<double> pacedProcess;
         for (int i = 0; i < 3; ++i)
-            pacedCpu.append(realVoice.cpuPerNotice(nextId, nextCents, notices, pacedProcess));
+            pacedProcess.append(realVoice.cpuPerNotice(nextId, nextCents, notices, pacedCpu));
         bench::printNote(u"recorded voice one notice at a time (each waits for its file to start): %1 ms per notice "
                          u"on the main thread, %2 ms in the whole process (median of 3 x %3)"_s
                              .arg(percentile(pacedCpu, 0.5), 0, 'f', 3)
@@ -550,8 +551,9 @@ int main(int argc, char** argv)
     bench::printNote(u"main-thread CPU per drain (median; server, resubscription and client included): "
                      u"station %1 ms, floor %2 ms"_s.arg(percentile(drainCpu, 0.5), 0, 'f', 3)
                          .arg(percentile(floorCpu, 0.5), 0, 'f', 3));
+    // The default mode is the recorded voice, whose first speak() makes its player on the caller's thread.
     bench::printNote(u"first acknowledgement, speech mode \"%1\" (push sent -> ack at a server thread): %2 ms; "
-                     u"the first speak() call itself took %3 ms"_s.arg(firstAck.speechMode)
+                     u"the first speak() of a fresh station blocked the GUI thread %3 ms"_s.arg(firstAck.speechMode)
                          .arg(firstAck.ackMs, 0, 'f', 3)
                          .arg(firstAck.firstSpeakCallMs, 0, 'f', 3));
     bench::printNote(u"first acknowledgement, recording speech (push sent -> ack at the server): %1 ms"_s.arg(

@@ -1,6 +1,6 @@
-// An order list of 1k, 5k and 20k orders from the fake merchant backend to the controller's
-// published list and paid summary, beside the floor: a bare QNetworkAccessManager fetch of the same
-// answer parsed by QJsonDocument.
+// An order list of 1k, 5k, 20k and 100k orders (a busy merchant's month) from the fake merchant
+// backend to the controller's published records and paid summary, beside the floor: a bare
+// QNetworkAccessManager fetch of the same answer parsed by QJsonDocument.
 
 #include "BenchTable.h"
 #include "FakeBackend.h"
@@ -60,7 +60,7 @@ int main(int argc, char** argv)
     const bench::Options options = bench::parseOptions(argc, argv);
     // The station's request log lines are not part of what is measured.
     QLoggingCategory::setFilterRules(u"cashier.*.info=false"_s);
-    const QList<int> sizes = options.quick ? QList<int> { 1000 } : QList<int> { 1000, 5000, 20000 };
+    const QList<int> sizes = options.quick ? QList<int> { 1000 } : QList<int> { 1000, 5000, 20000, 100000 };
 
     FakeBackend server;
     if (!server.start())
@@ -94,7 +94,7 @@ int main(int argc, char** argv)
             const QString summary = orders.summaryText();
             const double ms = timer.nsecsElapsed() / 1e6;
             QObject::disconnect(connection);
-            if (orders.ordersJson().isEmpty() || summary.isEmpty())
+            if (orders.orderRecords().size() != size || summary.isEmpty())
                 qFatal("order list not published");
             return ms;
         };
@@ -128,7 +128,7 @@ int main(int argc, char** argv)
         runOurs();
         runFloor();
         runClient();
-        bench::Figure ours { u"answer -> ordersJson + summary"_s, u"ms"_s, {}, false };
+        bench::Figure ours { u"answer -> records + summary"_s, u"ms"_s, {}, false };
         bench::Figure floor { u"fetch + QJsonDocument"_s, u"ms"_s, {}, false };
         bench::Figure client { u"client fetch + envelope"_s, u"ms"_s, {}, false };
         for (int i = 0; i < options.repetitions; ++i) {
@@ -156,8 +156,8 @@ int main(int argc, char** argv)
         const double writeMs = timed([&] { writtenText = compactJsonArrayText(records); });
         const double summaryMs = timed([&] { summary = summarizePaidOrders(records); });
         const double parseMs = timed([&] { parsed = QJsonDocument::fromJson(body); });
-        bench::printNote(u"of which: client fetch + envelope parse %1 ms; parse %2 ms, list text %3 ms "
-                         u"(written from the values: %4 ms), summary %5 ms (medians); paid orders counted: %6"_s
+        bench::printNote(u"of which: client fetch + envelope parse %1 ms; parse %2 ms, summary %5 ms; the list text, "
+                         u"written only when read: %3 ms (from the values: %4 ms) (medians); paid orders counted: %6"_s
                              .arg(client.median(), 0, 'f', 2)
                              .arg(parseMs, 0, 'f', 2)
                              .arg(serialiseMs, 0, 'f', 2)

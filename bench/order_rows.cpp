@@ -3,7 +3,7 @@
 // rows in C++, and the page adopts the controller's list and rebuilds its rows (filtered and
 // unfiltered, newest first) and summary; the clock runs from the list request to the rebuilt rows.
 // Beside it the floor: a second controller loads the same answer, and bare JavaScript in the same
-// engine parses its text and sorts it by a key read once per row. The two take turns. The page's
+// engine takes its records and sorts them by a key read once per row. The two take turns. The page's
 // fallback, for records that are not the controller's list (handed over as text and read by the
 // page), is timed on its own against the floor's JavaScript alone.
 #include "BenchOrderController.h"
@@ -85,6 +85,9 @@ CashierPage {
         rebuildPaymentOrderRowsCache()
         return filteredPaymentOrderRows.length + unfilteredPaymentOrderRows.length + paymentSummary().count
     }
+    // The page's taking of the controller's list, now and as it was: its records, or its text parsed.
+    function takeRecords(unused) { return orderController.orderRecords.length }
+    function parseListText(unused) { return parseRecords(orderController.ordersJson).length }
     function floor(text) {
         const rows = JSON.parse(text)
         const keys = new Array(rows.length)
@@ -99,7 +102,7 @@ CashierPage {
 }
 )";
 
-// The floor of the station's path: the bare JavaScript above on the second controller's new text.
+// The floor of the station's path: the bare JavaScript above on the second controller's new records.
 const char* floorSource = R"(
 import QtQml
 QtObject {
@@ -110,7 +113,7 @@ QtObject {
     property Connections onNewList: Connections {
         target: floorOrderController
         function onOrdersJsonChanged() {
-            const rows = JSON.parse(floorOrderController.ordersJson)
+            const rows = floorOrderController.orderRecords
             const keys = new Array(rows.length)
             const order = new Array(rows.length)
             for (let i = 0; i < rows.length; ++i) {
@@ -195,7 +198,7 @@ int main(int argc, char** argv)
             qFatal("the page's rows do not cover the orders");
 
         bench::Figure ours { u"controller + page rows + summary"_s, u"ms"_s, {}, false };
-        bench::Figure peer { u"same load + bare JS parse + sort"_s, u"ms"_s, {}, false };
+        bench::Figure peer { u"same load + bare JS records + sort"_s, u"ms"_s, {}, false };
         for (int i = 0; i < options.repetitions; ++i) {
             answerNext();
             ours.samples.append(timedLoad(orders.orders, rowsMark));
@@ -204,6 +207,27 @@ int main(int argc, char** argv)
         bench::printTable(
             u"Payment order rows from %1 orders (list request to the page's rows and summary)"_s.arg(size), ours, peer,
             u"at most 4x the floor"_s);
+        // Of that, the page's taking of the list, in turns: the records the controller read, or (as
+        // before) its text parsed again in JavaScript. The text is written once before the clock.
+        if (pageBench.call("takeRecords", QString()) != pageBench.call("parseListText", QString()))
+            qFatal("the records and the text disagree");
+        const auto [taken, parsed] = bench::measureInTurns(
+            bench::Figure { u"records"_s, u"ms"_s, {}, false },
+            [&] {
+                const double start = bench::nowSeconds();
+                pageBench.call("takeRecords", QString());
+                return (bench::nowSeconds() - start) * 1000.0;
+            },
+            bench::Figure { u"text parsed"_s, u"ms"_s, {}, false },
+            [&] {
+                const double start = bench::nowSeconds();
+                pageBench.call("parseListText", QString());
+                return (bench::nowSeconds() - start) * 1000.0;
+            },
+            options.repetitions);
+        bench::printNote(u"of which the page's taking of the list (medians): the controller's records %1 ms, "
+                         u"its text parsed in JavaScript as before %2 ms"_s.arg(taken.median(), 0, 'f', 1)
+                             .arg(parsed.median(), 0, 'f', 1));
 
         // The fallback, records handed to the page as text, against the floor's JavaScript alone.
         const QString texts[] = { ordersJson(size), ordersJson(size + 1) };

@@ -1,8 +1,9 @@
-// The desktop order table from a new order list: the order controller's ordersJson of 1k, 5k and
-// 20k orders (answered by the fake merchant backend over a real socket), from the list request to
-// the first frame that shows the table's row 0 on the cashier page's orders tab, and the peak
-// memory. Beside it the floor: a bare ListView of plain text rows over the same array, counted as
-// the page counts its rows, fed by the same controller and measured the same way. Every measured
+// The desktop order table from a new order list: the order controller's records of 1k, 5k, 20k and
+// 100k orders (answered by the fake merchant backend over a real socket; 100k is a busy merchant's
+// month), from the list request to the first frame that shows the table's row 0 on the cashier
+// page's orders tab, and the peak memory. Beside it the floor: a bare ListView of plain text rows
+// over the same records, counted as the page counts its rows, fed by the same controller and
+// measured the same way. Every measured
 // load runs in a child process of its own, the sides in turns, so every peak memory figure belongs
 // to one size and side.
 #include "BenchTable.h"
@@ -108,7 +109,7 @@ const char* rowZeroFunction = R"(
     }
 )";
 
-// Renames itself on each new list text; the rename is what starts the clock.
+// Renames itself on each new list; the rename is what starts the clock.
 QByteArray clockSource()
 {
     return QByteArray(R"(
@@ -142,7 +143,7 @@ CashierPage {
         + "}\n";
 }
 
-// The floor: plain text rows over the parsed array, in the order of the list, counted by the view as
+// The floor: plain text rows over the controller's records, in the order of the list, counted by the view as
 // the page's table counts its rows: each delegate reads its record by index, so that the array is
 // never copied into the view's own model.
 QByteArray floorSource()
@@ -161,7 +162,7 @@ Rectangle {
     Connections {
         target: orderController
         function onOrdersJsonChanged() {
-            const parsed = JSON.parse(orderController.ordersJson)
+            const parsed = orderController.orderRecords
             if (parsed.length < list.count)
                 list.model = parsed.length
             root.rows = parsed
@@ -239,8 +240,8 @@ int runChild(int& argc, char** argv, bool table, int size, int repetitions)
     IdlePaymentControllers idle(context);
 
     // The clock starts at the list request, so that the controller's reading of the answer counts.
-    // The announcement of the new text is noted too, before the view's own handlers (which parse
-    // the text) run: QML handlers run before C++ connections, and in the order they were made, so
+    // The announcement of the new list is noted too, before the view's own handlers (which take
+    // its records) run: QML handlers run before C++ connections, and in the order they were made, so
     // that mark is a QML handler made before the view.
     QQmlComponent clockComponent(&engine);
     clockComponent.setData(clockSource(), QUrl::fromLocalFile(u"order_table_clock.qml"_s));
@@ -374,7 +375,7 @@ int main(int argc, char** argv)
     }
     QCoreApplication app(argc, argv);
     const bench::Options options = bench::parseOptions(argc, argv);
-    const QList<int> sizes = options.quick ? QList<int> { 1000 } : QList<int> { 1000, 5000, 20000 };
+    const QList<int> sizes = options.quick ? QList<int> { 1000 } : QList<int> { 1000, 5000, 20000, 100000 };
     for (int size : sizes) {
         SideResult ours { { u"orders tab table, row 0 shown"_s, u"ms"_s, {}, false }, {}, 0, 0 };
         SideResult floor { { u"bare ListView, count model"_s, u"ms"_s, {}, false }, {}, 0, 0 };
@@ -386,7 +387,7 @@ int main(int argc, char** argv)
         bench::printTable(
             u"Desktop order table from %1 orders (list request to the first frame showing row 0)"_s.arg(size),
             ours.figure, floor.figure, u"at most 5x the floor (ratio >= 0.20)"_s);
-        bench::printNote(u"from the new ordersJson's announcement to that frame (medians): page %1 ms, floor %2 ms"_s
+        bench::printNote(u"from the new list's announcement to that frame (medians): page %1 ms, floor %2 ms"_s
                              .arg(ours.fromAnnouncement.median(), 0, 'f', 1)
                              .arg(floor.fromAnnouncement.median(), 0, 'f', 1));
         bench::printNote(

@@ -89,7 +89,7 @@ int main(int argc, char** argv)
         QStringLiteral("<= 1.1x libespeak-ng called directly"));
 
     // The layer from a fresh process against the command line naming the voice as given.
-    const auto freshPair = [&](const QString& title, const QString& voice) {
+    const auto freshPair = [&](const QString& title, const QString& voice, const QString& goal) {
         const QStringList arguments { QStringLiteral("-v"), voice, QStringLiteral("--stdout"), kText };
         const auto [layer, command] = bench::measureInTurns(
             { QStringLiteral("fresh process, layer, first byte"), QStringLiteral("ms"), {}, false },
@@ -98,13 +98,15 @@ int main(int argc, char** argv)
             },
             { QStringLiteral("espeak-ng -v %1 --stdout, first byte").arg(voice), QStringLiteral("ms"), {}, false },
             [&] { return firstByteMs(QStringLiteral("espeak-ng"), arguments); }, options.repetitions);
-        bench::printTable(title, layer, command, QStringLiteral("<= 1.1x the command line"));
+        bench::printTable(title, layer, command, goal);
     };
-    freshPair(QStringLiteral("speech first audio, fresh process: \"%1\"").arg(kText), QStringLiteral("cmn"));
     // The station names its default voice by the voice's file, which spares the library a read of
-    // every voice file; given the file too, the command line does the same work as the station.
+    // every voice file: against "-v cmn" the command line does work the station skips, so the goal
+    // is judged on the second pair only, where the command line is given the file too.
+    freshPair(QStringLiteral("speech first audio, fresh process: \"%1\"").arg(kText), QStringLiteral("cmn"),
+        QStringLiteral("(no goal: the command line reads every voice file, the station one)"));
     freshPair(QStringLiteral("speech first audio, fresh process, the voice by its file on both sides"),
-        EspeakSpeechSynthesizer::defaultMandarinVoice());
+        EspeakSpeechSynthesizer::defaultMandarinVoice(), QStringLiteral("<= 1.1x the command line"));
 
     // What a fresh process of the station pays before any speech: loading and relocating QtCore
     // and the libraries it needs (ICU, GLib, ...), which a plain C program does not.

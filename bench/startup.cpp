@@ -68,7 +68,8 @@ QList<QPair<QString, double>> milestones(const QString& logText)
     return found;
 }
 
-// Starts the program, polls its log folder for the milestone, reads its peak memory, ends it.
+// Starts the program, polls its log folder for the milestone and the peak memory it logs at that
+// frame, ends it.
 std::optional<StartSample> startOnce(
     const QString& program, const QStringList& arguments, const QString& logFolder, const QString& root)
 {
@@ -84,25 +85,27 @@ std::optional<StartSample> startOnce(
     while (bench::nowSeconds() - start < 30) {
         const QByteArray logs = readLogs(logFolder);
         if (logs.contains("first-frame")) {
-            sample = StartSample { bench::nowSeconds() - start,
-                bench::peakMegabytes(QString::number(process.processId())), QString::fromUtf8(logs) };
+            sample = StartSample { bench::nowSeconds() - start, 0, QString::fromUtf8(logs) };
             break;
         }
         if (process.state() == QProcess::NotRunning)
             break;
         QThread::usleep(500);
     }
-    // The station logs its own peak right at the frame, the line after the milestone; read here
-    // the peak already includes a little of what it does next.
+    // Both programs log their own peak right at the frame, the station the line after the
+    // milestone, the floor in its marker file: a peak read from here would include a little of
+    // what the program does next, and more of it for the slower reader.
     static const QRegularExpression reported(QStringLiteral("Startup memory: first-frame peakRssKb= ?([0-9]+)"));
-    while (sample && bench::nowSeconds() - start < 30 && process.state() == QProcess::Running) {
+    while (sample && sample->peakMegabytes == 0) {
         const QRegularExpressionMatch match = reported.match(sample->logText);
         if (match.hasMatch()) {
             sample->peakMegabytes = match.captured(1).toDouble() / 1024.0;
             break;
         }
-        if (!sample->logText.contains(QStringLiteral("Startup milestone: first-frame")))
+        if (bench::nowSeconds() - start >= 30 || process.state() != QProcess::Running) {
+            sample.reset(); // no peak logged at the frame
             break;
+        }
         QThread::usleep(500);
         sample->logText = QString::fromUtf8(readLogs(logFolder));
     }

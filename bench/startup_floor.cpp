@@ -1,7 +1,9 @@
 // The floor of the start-up benchmark: the smallest Qt Quick program on the same Qt, with the same
 // software scene graph and the same UI font as the station, showing a line of Chinese text as the
 // station's login screen does, so both pay for loading the CJK font. It writes "first-frame" into
-// the file named by its argument when its first frame has been shown.
+// the file named by its argument when its first frame has been shown, and then its peak memory at
+// that frame in the line the station logs ("Startup memory: first-frame peakRssKb= <n>"), read the
+// station's way, so that the benchmark reads both peaks alike.
 #include <QFile>
 #include <QFont>
 #include <QGuiApplication>
@@ -31,9 +33,17 @@ int main(int argc, char** argv)
     QObject::connect(
         window, &QQuickWindow::frameSwapped, &app,
         [marker] {
+            QByteArray peakKb;
+            QFile status(QStringLiteral("/proc/self/status"));
+            if (status.open(QIODevice::ReadOnly)) {
+                for (const QByteArray& line : status.readAll().split('\n')) {
+                    if (line.startsWith("VmHWM:"))
+                        peakKb = line.mid(6).trimmed().split(' ').constFirst();
+                }
+            }
             QFile file(marker);
             if (file.open(QIODevice::WriteOnly | QIODevice::Append))
-                file.write("first-frame\n");
+                file.write("first-frame\nStartup memory: first-frame peakRssKb= " + peakKb + "\n");
         },
         Qt::SingleShotConnection);
     return QGuiApplication::exec();

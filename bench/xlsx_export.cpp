@@ -18,6 +18,7 @@
 
 #include <cstring>
 #include <optional>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 using namespace openpyxl_peer;
@@ -47,32 +48,60 @@ QJsonArray makeOrders(int count)
 }
 
 #ifdef CASHIER_HAVE_XLSXWRITER
+// The sheet's texts as the C strings libxlsxwriter takes, made before its clock: a C program would
+// hold its cells so already, and converting them is no part of libxlsxwriter's own work.
+struct Utf8Sheet {
+    QByteArray name;
+    QList<QByteArray> headers;
+    QList<QList<QByteArray>> rows;
+    QList<std::pair<QByteArray, QByteArray>> summary;
+    QByteArray note;
+};
+
+Utf8Sheet utf8Sheet(const XlsxSheet& sheet)
+{
+    Utf8Sheet converted { sheet.sheetName.toUtf8(), {}, {}, {}, sheet.note.toUtf8() };
+    for (const QString& header : sheet.headers)
+        converted.headers.append(header.toUtf8());
+    converted.rows.reserve(sheet.rows.size());
+    for (const QStringList& row : sheet.rows) {
+        QList<QByteArray> cells;
+        cells.reserve(row.size());
+        for (const QString& cell : row)
+            cells.append(cell.toUtf8());
+        converted.rows.append(std::move(cells));
+    }
+    for (const auto& pair : sheet.summary)
+        converted.summary.append({ pair.first.toUtf8(), pair.second.toUtf8() });
+    return converted;
+}
+
 // libxlsxwriter in its constant-memory mode: each row goes to a temporary file as it is written,
 // strings inline as in our sheet, and the parts are deflated into the ZIP.
-double writeWithLibxlsxwriter(const XlsxSheet& sheet, const QString& path)
+double writeWithLibxlsxwriter(const Utf8Sheet& sheet, const QString& path)
 {
+    const QByteArray target = path.toUtf8();
     const double start = bench::nowSeconds();
     lxw_workbook_options options {};
     options.constant_memory = LXW_TRUE;
-    const QByteArray target = path.toUtf8();
     lxw_workbook* book = workbook_new_opt(target.constData(), &options);
-    lxw_worksheet* ws = workbook_add_worksheet(book, sheet.sheetName.toUtf8().constData());
+    lxw_worksheet* ws = workbook_add_worksheet(book, sheet.name.constData());
     int r = 0;
     for (int c = 0; c < sheet.headers.size(); ++c)
-        worksheet_write_string(ws, r, c, sheet.headers.at(c).toUtf8().constData(), nullptr);
-    for (const QStringList& row : sheet.rows) {
+        worksheet_write_string(ws, r, c, sheet.headers.at(c).constData(), nullptr);
+    for (const QList<QByteArray>& row : sheet.rows) {
         ++r;
         for (int c = 0; c < row.size(); ++c)
-            worksheet_write_string(ws, r, c, row.at(c).toUtf8().constData(), nullptr);
+            worksheet_write_string(ws, r, c, row.at(c).constData(), nullptr);
     }
     r += 2;
     worksheet_write_string(ws, r, 0, "汇总", nullptr);
     for (const auto& pair : sheet.summary) {
         ++r;
-        worksheet_write_string(ws, r, 0, pair.first.toUtf8().constData(), nullptr);
-        worksheet_write_string(ws, r, 1, pair.second.toUtf8().constData(), nullptr);
+        worksheet_write_string(ws, r, 0, pair.first.constData(), nullptr);
+        worksheet_write_string(ws, r, 1, pair.second.constData(), nullptr);
     }
-    worksheet_write_string(ws, r + 2, 0, sheet.note.toUtf8().constData(), nullptr);
+    worksheet_write_string(ws, r + 2, 0, sheet.note.constData(), nullptr);
     if (workbook_close(book) != LXW_NO_ERROR)
         qFatal("libxlsxwriter failed");
     return bench::nowSeconds() - start;
@@ -97,8 +126,8 @@ int main(int argc, char** argv)
             });
         }
 #ifdef CASHIER_HAVE_XLSXWRITER
-        // libxlsxwriter is handed the ready sheet, as in the timed runs.
-        const XlsxSheet sheet = buildOrderExportSheet(orders);
+        // libxlsxwriter is handed the ready sheet in UTF-8, as in the timed runs.
+        const Utf8Sheet sheet = utf8Sheet(buildOrderExportSheet(orders));
         return printPeakOf([&] { writeWithLibxlsxwriter(sheet, path); });
 #else
         qFatal("libxlsxwriter is not built in");
@@ -143,6 +172,7 @@ int main(int argc, char** argv)
         bench::Figure openpyxl { u"openpyxl write-only"_s, u"s"_s, {}, false };
 #ifdef CASHIER_HAVE_XLSXWRITER
         const QString lxwPath = folder.filePath(u"lxw-%1.xlsx"_s.arg(size));
+        const Utf8Sheet lxwSheet = utf8Sheet(sheet);
         bench::Figure lxw { u"libxlsxwriter constant_memory"_s, u"s"_s, {}, false };
 #endif
         for (int i = 0; i < options.repetitions; ++i) {
@@ -156,7 +186,7 @@ int main(int argc, char** argv)
                 return seconds;
             }());
 #ifdef CASHIER_HAVE_XLSXWRITER
-            lxw.samples.append(writeWithLibxlsxwriter(sheet, lxwPath));
+            lxw.samples.append(writeWithLibxlsxwriter(lxwSheet, lxwPath));
 #endif
             if (peer)
                 openpyxl.samples.append(peer->run());
@@ -173,7 +203,7 @@ int main(int argc, char** argv)
         bench::printTable(u"bench_xlsx_export: %1 orders, against libxlsxwriter (constant memory)"_s.arg(size), ours,
             lxw,
             size == libxlsxwriterGoalSize
-                ? u">= 1.5x libxlsxwriter's speed at 100k orders (its rows ready made, ours built from the orders)"_s
+                ? u">= 1.5x libxlsxwriter's speed at 100k orders (its cells ready made in UTF-8, ours built from the orders)"_s
                 : u"(goal set at 100k)"_s);
 #endif
         if (peer) {

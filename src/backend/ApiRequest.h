@@ -13,6 +13,13 @@ struct ApiRequest {
     QMap<QString, QString> headers;
     QJsonObject body;
     int timeoutMs = 60000;
+    // The answer is read up to this many bytes and refused past it, so that an endless or hostile
+    // answer cannot fill the memory.
+    qint64 maxAnswerBytes = DefaultMaxAnswerBytes;
+
+    static constexpr qint64 DefaultMaxAnswerBytes = 16 * 1024 * 1024;
+    // Order lists over a time range: a merchant's month can be 100k orders of up to about 1 KiB each.
+    static constexpr qint64 ListMaxAnswerBytes = 128 * 1024 * 1024;
 
     // The method as sent on the wire: anything but Post and Patch goes as GET.
     static QString methodName(int method)

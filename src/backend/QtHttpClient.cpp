@@ -188,7 +188,12 @@ QNetworkReply* QtHttpClient::start(const ApiRequest& request, const QNetworkRequ
     }
 }
 
-void QtHttpClient::limitResponseSize(QNetworkReply* reply)
+QString QtHttpClient::tooLargeMessage(qint64 maxBytes)
+{
+    return QStringLiteral("服务器返回的数据超过 %1 MB，已停止读取，请缩小查询范围后重试").arg(maxBytes / (1024 * 1024));
+}
+
+void QtHttpClient::limitResponseSize(QNetworkReply* reply, qint64 maxBytes)
 {
     // Refused on the announced length when there is one, else as soon as the bytes pass the limit.
     const auto refuse = [reply] {
@@ -196,17 +201,17 @@ void QtHttpClient::limitResponseSize(QNetworkReply* reply)
         if (reply->isRunning())
             reply->abort();
     };
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, refuse] {
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, refuse, maxBytes] {
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > MaxResponseBytes)
+        if (length.isValid() && length.toLongLong() > maxBytes)
             refuse();
     });
     // The body stays unread in the reply until it finishes, so what is available is what has arrived;
     // the read buffer keeps the transport from running far ahead of this check. It has room to spare:
     // the transport stops a little short of a full buffer, and it must get past the limit to be seen.
-    reply->setReadBufferSize(MaxResponseBytes + 1024 * 1024);
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, refuse] {
-        if (reply->bytesAvailable() > MaxResponseBytes)
+    reply->setReadBufferSize(maxBytes + 1024 * 1024);
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, refuse, maxBytes] {
+        if (reply->bytesAvailable() > maxBytes)
             refuse();
     });
 }
@@ -249,12 +254,13 @@ bool QtHttpClient::isCompleteAnswer(const QNetworkReply* reply, int httpStatus)
     }
 }
 
-void QtHttpClient::readReply(QNetworkReply* reply, bool timedOut, const QUrl& url, ApiResult& result, QByteArray& body)
+void QtHttpClient::readReply(
+    QNetworkReply* reply, bool timedOut, const QUrl& url, qint64 maxBytes, ApiResult& result, QByteArray& body)
 {
     if (isTooLarge(reply) && !timedOut) {
         body.clear();
         result.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        result.networkError = QStringLiteral("服务器返回的数据过大，请稍后重试");
+        result.networkError = tooLargeMessage(maxBytes);
         return;
     }
     // An aborted reply is closed; reading it would only warn.
@@ -295,7 +301,7 @@ ApiResult QtHttpClient::send(const ApiRequest& request)
 
     const QNetworkRequest networkRequest = buildRequest(request);
     QNetworkReply* reply = start(request, networkRequest);
-    limitResponseSize(reply);
+    limitResponseSize(reply, request.maxAnswerBytes);
     bool timedOut = false;
     bool sent = false;
     QObject::connect(reply, &QNetworkReply::requestSent, reply, [&sent] { sent = true; });
@@ -319,7 +325,7 @@ ApiResult QtHttpClient::send(const ApiRequest& request)
 
     QByteArray body;
     result.requestSent = sent;
-    readReply(reply, timedOut, networkRequest.url(), result, body);
+    readReply(reply, timedOut, networkRequest.url(), request.maxAnswerBytes, result, body);
     log.finish(result, reply, timedOut, body, isTooLarge(reply));
     reply->deleteLater();
     return result;
@@ -362,7 +368,7 @@ void QtHttpClient::sendAsync(const ApiRequest& request, QObject* context, Callba
 
     const QNetworkRequest networkRequest = buildRequest(request);
     QNetworkReply* reply = start(request, networkRequest);
-    limitResponseSize(reply);
+    limitResponseSize(reply, request.maxAnswerBytes);
     auto* timer = new QTimer(reply);
     timer->setSingleShot(true);
     timer->setInterval(timeoutFor(request));
@@ -374,12 +380,13 @@ void QtHttpClient::sendAsync(const ApiRequest& request, QObject* context, Callba
     QObject::connect(reply, &QNetworkReply::finished, timer, &QTimer::stop);
     QObject::connect(reply, &QNetworkReply::requestSent, reply, [reply] { reply->setProperty(sentProperty, true); });
     QObject::connect(reply, &QNetworkReply::finished, reply,
-        [reply, networkRequest, log, weakContext, contextGiven, callback = std::move(callback)] {
+        [reply, networkRequest, maxBytes = request.maxAnswerBytes, log, weakContext, contextGiven,
+            callback = std::move(callback)] {
             ApiResult result;
             result.requestSent = reply->property(sentProperty).toBool();
             const bool timedOut = reply->property(timedOutProperty).toBool();
             QByteArray body;
-            readReply(reply, timedOut, networkRequest.url(), result, body);
+            readReply(reply, timedOut, networkRequest.url(), maxBytes, result, body);
             log->finish(result, reply, timedOut, body, isTooLarge(reply));
             // Scheduled before the callback: the callback may destroy the client and this reply.
             reply->deleteLater();

@@ -13,9 +13,6 @@
 // Sends JSON requests below one base URL, with timeouts, path checks and a redacted request log.
 class QtHttpClient : public HttpClient {
 public:
-    // API answers are small JSON documents; anything larger is refused rather than held in memory.
-    static constexpr qint64 MaxResponseBytes = 16 * 1024 * 1024;
-
     explicit QtHttpClient(const QUrl& baseUrl);
     ~QtHttpClient() override;
 
@@ -39,15 +36,18 @@ public:
     static int effectiveTimeoutMs(int requestedMs);
     static QString networkErrorMessage(
         QNetworkReply::NetworkError error, const QString& errorText, bool timedOut, const QUrl& url);
+    // What a caller is told of an answer refused for passing its request's bound.
+    static QString tooLargeMessage(qint64 maxBytes);
 
 private:
     QNetworkReply* start(const ApiRequest& request, const QNetworkRequest& networkRequest);
     QNetworkRequest buildRequest(const ApiRequest& request) const;
     int timeoutFor(const ApiRequest& request) const;
     static bool isCompleteAnswer(const QNetworkReply* reply, int httpStatus);
-    static void limitResponseSize(QNetworkReply* reply);
+    static void limitResponseSize(QNetworkReply* reply, qint64 maxBytes);
     static bool isTooLarge(const QNetworkReply* reply);
-    static void readReply(QNetworkReply* reply, bool timedOut, const QUrl& url, ApiResult& result, QByteArray& body);
+    static void readReply(
+        QNetworkReply* reply, bool timedOut, const QUrl& url, qint64 maxBytes, ApiResult& result, QByteArray& body);
     void wakeBlockingSendWaiters();
 
     QUrl m_baseUrl;

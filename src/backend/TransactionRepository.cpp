@@ -23,6 +23,14 @@ ApiRequest makeRequest(int method, const QString& path, const QJsonObject& body 
     return request;
 }
 
+// A list over a time range: a month of a busy merchant is far larger than any other answer.
+ApiRequest makeListRequest(const QString& path)
+{
+    ApiRequest request = makeRequest(ApiRequest::Get, path);
+    request.maxAnswerBytes = ApiRequest::ListMaxAnswerBytes;
+    return request;
+}
+
 QString terminalListPath()
 {
     return QStringLiteral("terminal/list/client");
@@ -176,7 +184,7 @@ ApiResult TransactionRepository::listTransactions(
 {
     const QString path = appendQuery(
         QStringLiteral("transaction/list"), transactionListQuery(terminalIds, timeType, start, end, orderId, true));
-    return m_client->send(makeRequest(ApiRequest::Get, path));
+    return m_client->send(makeListRequest(path));
 }
 
 ApiResult TransactionRepository::listTransactionsForTerminal(qint64 terminalId)
@@ -186,7 +194,7 @@ ApiResult TransactionRepository::listTransactionsForTerminal(qint64 terminalId)
         ids.append(terminalId);
     const QString path = appendQuery(
         QStringLiteral("transaction/list"), transactionListQuery(ids, 3, QString(), QString(), QString(), true));
-    return m_client->send(makeRequest(ApiRequest::Get, path));
+    return m_client->send(makeListRequest(path));
 }
 
 void TransactionRepository::listTransactionsAsync(const QList<qint64>& terminalIds, int timeType, const QString& start,
@@ -194,7 +202,7 @@ void TransactionRepository::listTransactionsAsync(const QList<qint64>& terminalI
 {
     const QString path = appendQuery(
         QStringLiteral("transaction/list"), transactionListQuery(terminalIds, timeType, start, end, orderId, true));
-    m_client->sendAsync(makeRequest(ApiRequest::Get, path), context, std::move(callback));
+    m_client->sendAsync(makeListRequest(path), context, std::move(callback));
 }
 
 ApiResult TransactionRepository::listTransactionsByOpenId(qint64 orderId, int type)
@@ -210,8 +218,8 @@ void TransactionRepository::listShopTransactionsAsync(
     QList<QueryItem> items = transactionListQuery({}, 0, start, end, QString(), false);
     items.append({ QStringLiteral("shopId"), QString::number(shopId) });
     items.append({ QStringLiteral("fetchUserForm"), QStringLiteral("false") });
-    m_client->sendAsync(makeRequest(ApiRequest::Get, appendQuery(QStringLiteral("transaction/list"), items)), context,
-        std::move(callback));
+    m_client->sendAsync(
+        makeListRequest(appendQuery(QStringLiteral("transaction/list"), items)), context, std::move(callback));
 }
 
 ApiResult TransactionRepository::refundTransaction(qint64 orderId, double amountYuan, const QString& remark)

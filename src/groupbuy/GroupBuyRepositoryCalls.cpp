@@ -18,6 +18,14 @@ ApiRequest getRequest(const QString& path, const QueryItems& items)
     return request;
 }
 
+// A history over a time range may hold a month of a busy store, far larger than any other answer.
+ApiRequest historyRequest(const QString& path, const QueryItems& items)
+{
+    ApiRequest request = getRequest(path, items);
+    request.maxAnswerBytes = ApiRequest::ListMaxAnswerBytes;
+    return request;
+}
+
 ApiRequest postRequest(const QString& path, const QJsonObject& body)
 {
     ApiRequest request;
@@ -89,13 +97,14 @@ ApiResult GroupBuyRepository::fetchHistory(
     quint64 shopId, int timeType, const QString& stime, const QString& etime, const QString& id)
 {
     return m_paymentClient->send(
-        getRequest(QStringLiteral("gdpk/history"), historyItems(shopId, timeType, stime, etime, id)));
+        historyRequest(QStringLiteral("gdpk/history"), historyItems(shopId, timeType, stime, etime, id)));
 }
 
 void GroupBuyRepository::fetchHistoryAsync(quint64 shopId, int timeType, const QString& stime, const QString& etime,
     const QString& id, QObject* context, Callback callback, int timeoutMs)
 {
-    ApiRequest request = getRequest(QStringLiteral("gdpk/history"), historyItems(shopId, timeType, stime, etime, id));
+    ApiRequest request
+        = historyRequest(QStringLiteral("gdpk/history"), historyItems(shopId, timeType, stime, etime, id));
     request.timeoutMs = timeoutMs;
     m_paymentClient->sendAsync(request, context, std::move(callback));
 }
@@ -108,7 +117,7 @@ ApiResult GroupBuyRepository::fetchManageHistory(
         { QStringLiteral("etime"), compactDateTimeText(etime) } };
     for (const quint64 shopId : shopIds)
         items.append({ QStringLiteral("shopIdList"), QString::number(shopId) });
-    return m_paymentClient->send(getRequest(QStringLiteral("gdpk/manage-history"), items));
+    return m_paymentClient->send(historyRequest(QStringLiteral("gdpk/manage-history"), items));
 }
 
 ApiResult GroupBuyRepository::useCoupon(quint64 shopId, const QString& code, int type, int count, const QString& mobile)

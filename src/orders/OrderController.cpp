@@ -74,7 +74,7 @@ void OrderController::resetOrderState()
     m_pendingOrdersLoad.reset();
     m_ordersLoading = false;
 
-    setOrdersJson(QStringLiteral("[]"));
+    setOrders(QJsonArray());
     setOpenIdHistoryJson(QStringLiteral("[]"));
     setSelectedOrderJson(QString());
     setRefundResultJson(QString());
@@ -95,8 +95,9 @@ bool OrderController::loadOrders(qlonglong terminalId)
     const ApiResult result = m_repository->listTransactionsForTerminal(terminalId);
     if (!result.isSuccess())
         return failWith(result, listFallback);
-    setOrdersJson(apiResultDataJson(result));
-    const PaidOrderSummary summary = summarizePaidOrders(recordsArray(result.data()));
+    const QJsonArray records = recordsArray(result.data());
+    setOrders(records, std::nullopt, apiResultDataJson(result));
+    const PaidOrderSummary summary = summarizePaidOrders(records);
     setSummary(summary.count, summary.netCents);
     return true;
 }
@@ -177,8 +178,8 @@ void OrderController::publishRecords(const ApiResult& result, const QString& pay
 {
     const QJsonArray records = recordsArray(result.data());
     const QJsonArray shown = filterOrdersByPayType(records, payType);
-    // A long list is summed in two halves on workers while its text is made here; all is ready
-    // before any signal, so the signals come in the same order as for a short list.
+    // A long list is summed in two halves on workers while the rules read it on a third; all is
+    // ready before any signal, so the signals come in the same order as for a short list.
     std::array<std::future<PaidOrderSummary>, 2> halves;
     if (shown.size() >= summaryWorkerThreshold) {
         const qsizetype middle = shown.size() / 2;
@@ -186,12 +187,9 @@ void OrderController::publishRecords(const ApiResult& result, const QString& pay
         halves[1] = std::async(
             std::launch::async, [shown, middle] { return summarizePaidOrders(shown, middle, shown.size()); });
     }
-    // The order screens' reading of the list is made beside its text as well.
     std::future<PaymentOrderList> pageList;
     if (shown.size() >= summaryWorkerThreshold)
         pageList = std::async(std::launch::async, [shown] { return PaymentOrderList::fromRecords(shown, 2); });
-    // A filter that kept every record leaves the answer's own list, whose text need not be written again.
-    const QString text = shown.size() == records.size() ? recordsArrayJson(result) : compactJsonArrayText(shown);
     PaidOrderSummary summary;
     if (halves[0].valid()) {
         summary = halves[0].get();
@@ -199,7 +197,7 @@ void OrderController::publishRecords(const ApiResult& result, const QString& pay
     } else {
         summary = summarizePaidOrders(shown);
     }
-    setOrdersJson(text, pageList.valid() ? pageList.get() : PaymentOrderList::fromRecords(shown));
+    setOrders(shown, pageList.valid() ? pageList.get() : PaymentOrderList::fromRecords(shown));
     setSummary(summary.count, summary.netCents);
 }
 
@@ -385,19 +383,29 @@ bool OrderController::failWith(const ApiResult& result, const QString& fallback)
     return false;
 }
 
-void OrderController::setOrdersJson(const QString& text, std::optional<PaymentOrderList> read)
+void OrderController::setOrders(
+    const QJsonArray& records, std::optional<PaymentOrderList> read, std::optional<QString> text)
 {
-    if (m_ordersJson == text)
+    if (records == m_orderRecords && text.has_value() == m_ordersTextGiven && (!text || *text == *m_ordersJson))
         return;
-    m_ordersJson = text;
+    m_orderRecords = records;
+    m_ordersTextGiven = text.has_value();
+    m_ordersJson = std::move(text);
     m_paymentOrderList = std::move(read);
     emit ordersJsonChanged();
+}
+
+QString OrderController::ordersJson() const
+{
+    if (!m_ordersJson)
+        m_ordersJson = compactJsonArrayText(m_orderRecords);
+    return *m_ordersJson;
 }
 
 const PaymentOrderList& OrderController::paymentOrderList() const
 {
     if (!m_paymentOrderList)
-        m_paymentOrderList = PaymentOrderList::fromListJson(m_ordersJson);
+        m_paymentOrderList = PaymentOrderList::fromRecords(m_orderRecords);
     return *m_paymentOrderList;
 }
 

@@ -26,6 +26,9 @@ class TransactionRepository;
 class OrderController : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString ordersJson READ ordersJson NOTIFY ordersJsonChanged)
+    // The same list as records, read once from the answer: the page takes these rather than parse the
+    // text again. Every read makes the script its own copy, so a screen reads it once per change.
+    Q_PROPERTY(QJsonArray orderRecords READ orderRecords NOTIFY ordersJsonChanged)
     Q_PROPERTY(QString openIdHistoryJson READ openIdHistoryJson NOTIFY openIdHistoryJsonChanged)
     Q_PROPERTY(QString selectedOrderJson READ selectedOrderJson NOTIFY selectedOrderJsonChanged)
     Q_PROPERTY(QString refundResultJson READ refundResultJson NOTIFY refundResultJsonChanged)
@@ -52,7 +55,8 @@ public:
     OrderController(TransactionRepository* repository, PrintService* printService, QObject* parent = nullptr);
     ~OrderController() override;
 
-    QString ordersJson() const { return m_ordersJson; }
+    QString ordersJson() const;
+    QJsonArray orderRecords() const { return m_orderRecords; }
     QString openIdHistoryJson() const { return m_openIdHistoryJson; }
     QString selectedOrderJson() const { return m_selectedOrderJson; }
     QString refundResultJson() const { return m_refundResultJson; }
@@ -163,8 +167,10 @@ private:
     bool failWith(const ApiResult& result, const QString& fallback);
     void publishRecords(const ApiResult& result, const QString& payType);
 
-    // The list read beside its text (publishRecords) comes along, so it need not be read again.
-    void setOrdersJson(const QString& text, std::optional<PaymentOrderList> read = std::nullopt);
+    // The records of a new list, the rules' reading of them when made already (publishRecords), and
+    // its text when it is not the records' own (a whole data object).
+    void setOrders(const QJsonArray& records, std::optional<PaymentOrderList> read = std::nullopt,
+        std::optional<QString> text = std::nullopt);
     const PaymentOrderList& paymentOrderList() const;
     void setOpenIdHistoryJson(const QString& text);
     void setSelectedOrderJson(const QString& text);
@@ -181,8 +187,12 @@ private:
     PrintService* m_printService = nullptr;
     RefundGrant* m_refundGrant = nullptr;
     ReceiptOptions m_receiptOptions;
-    QString m_ordersJson;
-    // ordersJson read by the payment list's rules; nullopt until first asked for.
+    QJsonArray m_orderRecords;
+    // The list's text, written from the records when first asked for: the screens take the records.
+    // Before the first list it is the empty text, given rather than written.
+    mutable std::optional<QString> m_ordersJson = QString();
+    bool m_ordersTextGiven = true;
+    // The records read by the payment list's rules; nullopt until first asked for.
     mutable std::optional<PaymentOrderList> m_paymentOrderList;
     QString m_openIdHistoryJson = QStringLiteral("[]");
     QString m_selectedOrderJson;

@@ -18,8 +18,7 @@
 bool OrderController::exportLoadedOrders(const QString& destinationPath, const QString& recordsJson)
 {
     setErrorMessage(QString());
-    const QString source = recordsJson.trimmed().isEmpty() ? m_ordersJson : recordsJson;
-    const QJsonArray records = recordsArrayFromJsonText(source);
+    const QJsonArray records = recordsJson.trimmed().isEmpty() ? m_orderRecords : recordsArrayFromJsonText(recordsJson);
     if (records.isEmpty()) {
         setErrorMessage(QStringLiteral("暂无可导出的订单数据"));
         return false;

@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -655,34 +656,52 @@ private slots:
     void oversizedAnswerIsAborted_data()
     {
         QTest::addColumn<bool>("async");
+        QTest::addColumn<qint64>("maxBytes");
         QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<bool>("announced");
+        const std::pair<const char*, qint64> bounds[]
+            = { { "default", ApiRequest::DefaultMaxAnswerBytes }, { "list", ApiRequest::ListMaxAnswerBytes } };
+        // One chunk of 64 MiB: past it the endless body no longer frames as chunks.
         for (const bool async : { false, true }) {
-            const char* mode = async ? "async" : "sync";
-            QTest::addRow("%s announced length", mode)
-                << async << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 536870912\r\n\r\n");
-            QTest::addRow("%s no length, endless body", mode)
-                << async << QByteArray("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
-            QTest::addRow("%s chunked", mode)
-                << async << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4000000\r\n");
+            QTest::addRow("default %s chunked", async ? "async" : "sync")
+                << async << ApiRequest::DefaultMaxAnswerBytes
+                << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4000000\r\n") << false;
+        }
+        for (const auto& [bound, maxBytes] : bounds) {
+            for (const bool async : { false, true }) {
+                const char* mode = async ? "async" : "sync";
+                QTest::addRow("%s %s announced length", bound, mode)
+                    << async << maxBytes << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 536870912\r\n\r\n") << true;
+                QTest::addRow("%s %s no length, endless body", bound, mode)
+                    << async << maxBytes << QByteArray("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n") << false;
+            }
         }
     }
 
     void oversizedAnswerIsAborted()
     {
         QFETCH(bool, async);
+        QFETCH(qint64, maxBytes);
         QFETCH(QByteArray, head);
+        QFETCH(bool, announced);
         RawHttpPeer api;
         api.answers.insert("/api/orders/export", "STREAM" + head);
         QtHttpClient client(api.url("/api/"));
         LogCapture log;
 
         // Reading up to the limit takes seconds on a loaded machine: the time-out must not come first.
-        const ApiResult result = call(client, request(ApiRequest::Get, "orders/export", {}, 20000), async);
-        QCOMPARE(result.networkError, QStringLiteral("服务器返回的数据过大，请稍后重试"));
+        ApiRequest req = request(ApiRequest::Get, "orders/export", {}, 60000);
+        req.maxAnswerBytes = maxBytes;
+        const ApiResult result = call(client, req, async);
+        QCOMPARE(result.networkError,
+            QStringLiteral("服务器返回的数据超过 %1 MB，已停止读取，请缩小查询范围后重试").arg(maxBytes >> 20));
         QCOMPARE(result.code, -1);
         QVERIFY(result.data().isNull());
         QTRY_VERIFY_WITH_TIMEOUT(api.streamEnded, 5000); // the client hung up instead of reading on
-        QVERIFY2(api.streamed < 256LL * 1024 * 1024, qPrintable(QString::number(api.streamed)));
+        // An endless body is read up to its request's own bound, not another one, and not far past it.
+        if (!announced)
+            QVERIFY2(api.streamed > maxBytes, qPrintable(QString::number(api.streamed)));
+        QVERIFY2(api.streamed < maxBytes + 64LL * 1024 * 1024, qPrintable(QString::number(api.streamed)));
 
         QTRY_COMPARE_WITH_TIMEOUT(log.ends().size(), 1, 5000);
         const QJsonObject end = log.ends().first().json;
@@ -694,8 +713,8 @@ private slots:
     {
         QByteArray body = "{\"code\":0,\"data\":\"";
         const QByteArray tail = "\"}";
-        body += QByteArray(QtHttpClient::MaxResponseBytes - body.size() - tail.size(), 'x') + tail;
-        QCOMPARE(body.size(), QtHttpClient::MaxResponseBytes);
+        body += QByteArray(ApiRequest::DefaultMaxAnswerBytes - body.size() - tail.size(), 'x') + tail;
+        QCOMPARE(body.size(), ApiRequest::DefaultMaxAnswerBytes);
         RawHttpPeer api;
         api.answers.insert("/api/orders/export", jsonAnswer(body));
         QtHttpClient client(api.url("/api/"));

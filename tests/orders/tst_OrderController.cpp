@@ -385,6 +385,63 @@ private slots:
         screensReadTheText();
     }
 
+    void aMonthOfOrdersIsReadUpToTheListBound_data()
+    {
+        QTest::addColumn<bool>("async");
+        QTest::addColumn<bool>("pastTheBound");
+        for (const bool async : { false, true }) {
+            const char* mode = async ? "async" : "sync";
+            QTest::addRow("%s 100k orders", mode) << async << false;
+            QTest::addRow("%s past the list bound", mode) << async << true;
+        }
+    }
+
+    // A month of a busy merchant is larger than any other answer; it is read, and only an answer
+    // past the list's own bound is refused, with the bound in the text.
+    void aMonthOfOrdersIsReadUpToTheListBound()
+    {
+        QFETCH(bool, async);
+        QFETCH(bool, pastTheBound);
+        static const QJsonArray month = [] {
+            QJsonArray records;
+            for (int i = 0; i < 100000; ++i) {
+                records.append(QJsonObject { { u"id"_s, 1765600000000LL + i }, { u"terminalId"_s, 1001 + i % 7 },
+                    { u"amount"_s, (i % 5000 + 1) / 100.0 }, { u"status"_s, i % 11 == 0 ? 0 : 1 },
+                    { u"payType"_s, i % 3 == 0 ? u"微信支付"_s : u"alipay"_s },
+                    { u"payTime"_s, u"2026-12-13 12:00:00"_s }, { u"terminalName"_s, u"一号收款台"_s },
+                    { u"cashier"_s, u"店员%1"_s.arg(i % 4) }, { u"openid"_s, u"o-%1"_s.arg(i % 97) } });
+            }
+            return records;
+        }();
+        FakeReply reply;
+        reply.body = QJsonDocument(BackendSession::ok(month)).toJson(QJsonDocument::Compact);
+        QVERIFY2(reply.body.size() > ApiRequest::DefaultMaxAnswerBytes, qPrintable(QString::number(reply.body.size())));
+        if (pastTheBound) // the same answer, padded with white space to one byte past the bound
+            reply.body.append(QByteArray(ApiRequest::ListMaxAnswerBytes + 1 - reply.body.size(), ' '));
+        backend().setRoute("GET", listPath, reply);
+        const PaidOrderSummary expected = summarizePaidOrders(month);
+
+        bool loaded = false;
+        if (async) {
+            QSignalSpy finished(m_orders.get(), &OrderController::ordersLoadFinished);
+            QVERIFY(m_orders->loadOrdersForTerminalsAsync({ 5 }));
+            QVERIFY(finished.wait(60000));
+            loaded = finished.first().first().toBool();
+        } else {
+            loaded = m_orders->loadOrdersForTerminals({ 5 });
+        }
+        if (pastTheBound) {
+            QVERIFY(!loaded);
+            QCOMPARE(m_orders->errorMessage(), u"服务器返回的数据超过 128 MB，已停止读取，请缩小查询范围后重试"_s);
+            QCOMPARE(m_orders->orderCount(), 0);
+            return;
+        }
+        QVERIFY2(loaded, qPrintable(m_orders->errorMessage()));
+        QCOMPARE(m_orders->orderCount(), expected.count);
+        QCOMPARE(m_orders->totalAmountCents(), expected.netCents);
+        QCOMPARE(m_orders->paymentOrderRows(false, false, -1, -1, {}).value(u"unfiltered"_s).toList().size(), 100000);
+    }
+
     // Every record is read here, whatever its values: an amount named infinity too.
     void everyListHasItsRowsHere()
     {

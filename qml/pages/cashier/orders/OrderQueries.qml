@@ -552,10 +552,10 @@ QtObject {
         }
     }
 
-    // The controller's records with the controller beside them: it reads the list's order, rows,
-    // summary and column facts in C++, so the page need not (OrderFilters.js).
+    // The controller's records, read once from its answer, with the controller beside them: it reads
+    // the list's order, rows, summary and column facts in C++, so the page need not (OrderFilters.js).
     function adoptPaymentOrders() {
-        const records = page.parseRecords(orders().ordersJson)
+        const records = orders().orderRecords || []
         page.paymentOrdersNewestFirst = { rows: records, source: orders() }
         page.paymentOrders = records
     }
