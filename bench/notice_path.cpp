@@ -260,13 +260,18 @@ int main(int argc, char** argv)
     settings->setProperty("desktopFloatingWindowEnabled", true);
     settings->setProperty("desktopAutoMinimizeEnabled", false);
     // A station in service reads a settings file saved long before; the store trusts the stamp of
-    // a settled file only, so one saved just now would be read again for every notice.
+    // a settled file only, so one saved just now would be read again for every notice. The file is
+    // saved as the settings sheet saves it: an empty one (made by opening it to set its time) fails
+    // to parse at every notice, with a warning written at once each time.
     const QString configPath = contextObject(bench, "settingsFixture")->property("path").toString();
     const auto setSpeechMode = [settings, &configPath](const QString& mode) {
         settings->setProperty("speechMode", mode);
+        bool saved = false;
+        QMetaObject::invokeMethod(settings, "save", Q_RETURN_ARG(bool, saved));
         QFile config(configPath);
-        if (config.open(QIODevice::ReadWrite))
-            config.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime);
+        if (!saved || !config.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+            qFatal("the settings were not saved");
+        config.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime);
     };
     setSpeechMode(u"off"_s);
     QMetaObject::invokeMethod(contextObject(bench, "privacyConsentController"), "acceptLicense");
