@@ -23,6 +23,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -173,6 +174,25 @@ public:
     int shown = 0;
 };
 
+// Counts the frames each window draws while counting is on, by the window's title.
+class FrameCounter {
+public:
+    void watch(QQuickWindow* window)
+    {
+        if (!window)
+            return;
+        const QString title = window->title().isEmpty() ? u"main"_s : window->title();
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [this, title] {
+            if (counting)
+                ++frames[title];
+        });
+        frames.insert(title, 0);
+    }
+
+    QMap<QString, int> frames;
+    bool counting = false;
+};
+
 QObject* contextObject(bench::ShellPageBench& bench, const char* name)
 {
     return bench.published(name);
@@ -240,13 +260,18 @@ int main(int argc, char** argv)
     settings->setProperty("desktopFloatingWindowEnabled", true);
     settings->setProperty("desktopAutoMinimizeEnabled", false);
     // A station in service reads a settings file saved long before; the store trusts the stamp of
-    // a settled file only, so one saved just now would be read again for every notice.
+    // a settled file only, so one saved just now would be read again for every notice. The file is
+    // saved as the settings sheet saves it: an empty one (made by opening it to set its time) fails
+    // to parse at every notice, with a warning written at once each time.
     const QString configPath = contextObject(bench, "settingsFixture")->property("path").toString();
     const auto setSpeechMode = [settings, &configPath](const QString& mode) {
         settings->setProperty("speechMode", mode);
+        bool saved = false;
+        QMetaObject::invokeMethod(settings, "save", Q_RETURN_ARG(bool, saved));
         QFile config(configPath);
-        if (config.open(QIODevice::ReadWrite))
-            config.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime);
+        if (!saved || !config.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+            qFatal("the settings were not saved");
+        config.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime);
     };
     setSpeechMode(u"off"_s);
     QMetaObject::invokeMethod(contextObject(bench, "privacyConsentController"), "acceptLicense");
@@ -303,9 +328,16 @@ int main(int argc, char** argv)
     }
 
     // What the station costs with no notice at all: its timers and animations, which a steady
-    // stream's per-notice figure carries too.
+    // stream's per-notice figure carries too. Taken once the bubble of the notices above has gone
+    // and the order list they asked for has come: what they left behind is no idle cost.
     double idleMsPerSecond = 0;
     {
+        const auto bubbleShown = [shell] {
+            auto* bubble = shell->property("desktopFloatNoticeWindow").value<QObject*>();
+            return bubble && bubble->property("visible").toBool();
+        };
+        if (!bench::waitAsleepUntil([&] { return !bubbleShown(); }, 30000))
+            qFatal("the notice bubble did not hide");
         const double cpu = processCpuSeconds();
         QTimer idle;
         idle.setSingleShot(true);
@@ -313,6 +345,11 @@ int main(int argc, char** argv)
         bench::waitAsleepUntil([&idle] { return !idle.isActive(); }, 10000);
         idleMsPerSecond = (processCpuSeconds() - cpu) * 1000.0 / 3.0;
     }
+
+    // The station's windows drawn at the steady pace, speech off: the notice changes the bubble only.
+    FrameCounter frames;
+    for (QWindow* window : QGuiApplication::topLevelWindows())
+        frames.watch(qobject_cast<QQuickWindow*>(window));
 
     bench::Figure burstRate { u"station: notice handled"_s, u"notices/s"_s, {}, true };
     bench::Figure burstCpu { u"station, speech off"_s, u"ms"_s, {}, false };
@@ -325,7 +362,9 @@ int main(int argc, char** argv)
         const Run burst = sendNotices(server, notices, true, nextId, nextCents, handled);
         burstRate.samples << burst.noticesPerSecond;
         burstCpu.samples << burst.cpuMsPerNotice;
+        frames.counting = true;
         const Run off = sendNotices(server, steadyPerRun, false, nextId, nextCents, handled);
+        frames.counting = false;
         steadyOff.samples << off.cpuMsPerNotice;
         setSpeechMode(u"real"_s);
         const Run real = sendNotices(server, steadyPerRun, false, nextId, nextCents, handled);
@@ -344,9 +383,25 @@ int main(int argc, char** argv)
                           .arg(steadyPerRun),
         steadyOff, floorSteadyCpu, u"(at most 1 ms, in the notes)"_s);
     printCpuGoal(u"steady, speech off (median)"_s, steadyOff.median(), 1.0);
+    // The floor pays the same pace of wake-ups (the sending timer, the socket, the waits' tick):
+    // what is left is the station's own work for one notice.
+    bench::printNote(u"steady, speech off: the station's own share over the floor's read + parse: %1 ms per notice "
+                     u"(%2 - %3)"_s.arg(steadyOff.median() - floorSteadyCpu.median(), 0, 'f', 3)
+                         .arg(steadyOff.median(), 0, 'f', 3)
+                         .arg(floorSteadyCpu.median(), 0, 'f', 3));
+    const int steadyOffNotices = steadyOff.samples.size() * steadyPerRun;
+    for (auto it = frames.frames.cbegin(); it != frames.frames.cend(); ++it)
+        bench::printNote(u"steady, speech off: window \"%1\" drew %2 frames for %3 notices"_s.arg(it.key())
+                             .arg(it.value())
+                             .arg(steadyOffNotices));
     bench::printTable(u"Whole station, %1 notices a second: recorded voice beside speech off, CPU per notice, "
                       u"whole process"_s.arg(1000 / steadyIntervalMs),
         steadyReal, steadyOff, u"<= 2x speech off (ratio >= 0.5)"_s);
+    bench::printNote(u"steady, recorded voice: the station's own share over the floor's read + parse: %1 ms per "
+                     u"notice, %2x the speech-off share"_s.arg(steadyReal.median() - floorSteadyCpu.median(), 0, 'f', 3)
+                         .arg((steadyReal.median() - floorSteadyCpu.median())
+                                 / std::max(0.001, steadyOff.median() - floorSteadyCpu.median()),
+                             0, 'f', 2));
     bench::printNote(u"the station idle (no notice, the same waits): %1 ms CPU a second, %2 ms per notice at 40 a "
                      u"second"_s.arg(idleMsPerSecond, 0, 'f', 1)
                          .arg(idleMsPerSecond * steadyIntervalMs / 1000.0, 0, 'f', 3));

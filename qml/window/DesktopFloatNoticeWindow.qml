@@ -21,12 +21,17 @@ Window {
     readonly property alias bubble: bubble
     readonly property alias fadeInAnimation: fadeIn
     // What the bubble draws: the window's latest notice, taken when the bubble shows and then once
-    // per turn of the event loop, so that a burst lays the bubble out once, not once per notice.
+    // per turn of the event loop, so that a burst lays the bubble out once, not once per notice; a
+    // stream is drawn at most once in redrawSpacingMs (a notice shown for less is never read), and
+    // its latest notice always is.
     property string shownTitle: ""
     property string shownText: ""
     property string shownKind: "success"
     property string shownAccentColor: ""
     property bool shownRichText: false
+    property int redrawSpacingMs: 100
+    property double lastTakenAt: 0
+    readonly property alias latestTimer: latestTimer
     readonly property color noticeColor: DesktopNotices.desktopFloatNoticeColor(shownKind, shownAccentColor,
                                                                                 shell.desktopFloatPageAccentColor)
 
@@ -42,6 +47,8 @@ Window {
     }
 
     function takeLatest() {
+        latestTimer.stop()
+        lastTakenAt = Date.now()
         shownTitle = shell.desktopFloatNoticeTitle
         shownText = shell.desktopFloatNoticeText
         shownKind = shell.desktopFloatNoticeKind
@@ -50,7 +57,15 @@ Window {
     }
 
     function takeLatestLater() {
-        Qt.callLater(notice.takeLatest)
+        if (latestTimer.running)
+            return
+        const since = Date.now() - lastTakenAt
+        if (since < 0 || since >= redrawSpacingMs) {
+            Qt.callLater(notice.takeLatest)
+            return
+        }
+        latestTimer.interval = Math.max(1, redrawSpacingMs - since)
+        latestTimer.start()
     }
 
     function restartHideTimer() {
@@ -77,6 +92,12 @@ Window {
             shell.requestActivate()
     }
     Component.onCompleted: shell.hideDesktopAuxWindow(title)
+
+    Timer {
+        id: latestTimer
+
+        onTriggered: notice.takeLatest()
+    }
 
     Timer {
         id: desktopFloatNoticeTimer

@@ -25,6 +25,10 @@ Item {
     property int subtleRandomBaseMs: 120000
     property int randomSpreadMs: 120000
     property string lastRandomAction: ""
+    // A stream of payments waves now and then, not without a pause: each success wave redraws the
+    // window at the animation's frame rate, however many notices it stands for.
+    property int successActionSpacingMs: 3000
+    property double lastSuccessActionAt: 0
 
     readonly property bool paymentBusy: paymentStateText === "等待顾客支付" || paymentStateText === "确认支付中"
     readonly property color accentColor: scannerUnavailable ? "#9ca3af" : pageAccentColor
@@ -88,13 +92,18 @@ Item {
         scheduleRandomAction()
     }
 
-    // An action already playing plays on: a stream of notices does not start it over each time.
+    // An action already playing plays on, and the next waits out the spacing from its start: a
+    // stream of notices neither starts it over each time nor keeps it going without end.
     function playSuccessAction() {
         if (!animationsAllowed())
             return
         const action = animationMode() === "subtle" ? nodAnimation : waveAnimation
-        if (!action.running)
+        const now = Date.now()
+        if (!action.running && (lastSuccessActionAt <= 0 || now < lastSuccessActionAt
+                                 || now - lastSuccessActionAt >= successActionSpacingMs)) {
+            lastSuccessActionAt = now
             action.restart()
+        }
         scheduleRandomAction()
     }
 

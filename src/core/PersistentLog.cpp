@@ -38,6 +38,10 @@ constexpr qint64 defaultSizeLimit = 32LL * 1024 * 1024;
 // GUI thread still logs would only slow both down. A burst goes out after writerMaxDelay at the latest.
 constexpr auto writerQuiet = std::chrono::milliseconds(5);
 constexpr auto writerMaxDelay = std::chrono::milliseconds(200);
+// Nor does it write sooner than this after a batch's first line: a steady trickle of lines (a
+// notice every few tens of milliseconds) goes out a few notices at a time, not with a write and
+// two wake-ups of this thread for each.
+constexpr auto writerGather = std::chrono::milliseconds(100);
 constexpr std::size_t writerBatchLines = 8192;
 // Lines waiting beyond this are written by the thread that logs: memory stays bounded on a stuck disk.
 constexpr std::size_t maxQueuedLines = 20000;
@@ -455,7 +459,9 @@ void writerLoop()
             s.writerIdle = true;
             s.wake.wait(queued, [&s] { return !s.queue.lines.empty() || s.stopRequested; });
             s.writerIdle = false;
-            const auto deadline = std::chrono::steady_clock::now() + s.maxDelay;
+            const auto first = std::chrono::steady_clock::now();
+            const auto deadline = first + s.maxDelay;
+            s.wake.wait_until(queued, std::min(first + writerGather, deadline), [&s] { return s.stopRequested; });
             std::size_t seen = 0;
             while (!s.stopRequested && s.queue.lines.size() != seen && s.queue.lines.size() < writerBatchLines
                 && std::chrono::steady_clock::now() < deadline) {

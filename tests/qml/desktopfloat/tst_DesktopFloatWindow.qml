@@ -422,6 +422,30 @@ PromptTestCase {
         compare(cat.randomActionTimer.running, data.timer)
     }
 
+    // A stream of payments waves now and then: a success within the spacing of the last wave's start
+    // plays none, also once that wave has ended; the first after the spacing waves again.
+    function test_successWaveSpacedInAStream() {
+        const ready = readyFloat()
+        const cat = ready.floatWindow.desktopLuckyCat
+        ready.app.showDesktopPaymentNotice(100, 4101, "wechat")
+        verify(cat.waveAnimation.running)
+        const started = cat.lastSuccessActionAt
+        verify(started > 0)
+        tryVerify(function () { return !cat.waveAnimation.running }, 3000)
+        ready.app.showDesktopPaymentNotice(200, 4102, "wechat")
+        compare(ready.app.desktopFloatNoticeWindow.visible, true)
+        verify(!cat.waveAnimation.running, "within the spacing")
+        compare(cat.lastSuccessActionAt, started)
+        cat.lastSuccessActionAt = Date.now() - cat.successActionSpacingMs
+        ready.app.showDesktopPaymentNotice(300, 4103, "wechat")
+        verify(cat.waveAnimation.running, "past the spacing")
+        // A clock set back does not hold the next wave for the time it went back.
+        tryVerify(function () { return !cat.waveAnimation.running }, 3000)
+        cat.lastSuccessActionAt = Date.now() + 3600000
+        ready.app.showDesktopPaymentNotice(400, 4104, "wechat")
+        verify(cat.waveAnimation.running, "after the clock went back")
+    }
+
     // The random source picks among the mode's candidates; each pick plans the next one.
     function test_randomActions_data() {
         return [

@@ -188,6 +188,33 @@ PromptTestCase {
         verify(notice.visible)
     }
 
+    // A stream is drawn at most once in the spacing, each notice still told at once; the latest is
+    // drawn at the end of the spacing, and a notice after a pause is drawn on the next turn.
+    function test_bubbleDrawsAStreamOncePerSpacing() {
+        const app = readyApp()
+        const shown = noticeSpy(app)
+        app.showDesktopPaymentNotice(100, 1201, "wechat")
+        const notice = app.desktopFloatNoticeWindow
+        notice.redrawSpacingMs = 60000
+        verify(notice.bodyText.text.indexOf(">1.00<") > 0, notice.bodyText.text)
+        app.showDesktopPaymentNotice(200, 1202, "wechat")
+        app.showDesktopPaymentNotice(300, 1203, "alipay")
+        compare(shown.count, 3)
+        verify(notice.latestTimer.running)
+        wait(0)
+        verify(notice.bodyText.text.indexOf(">1.00<") > 0, "held within the spacing: " + notice.bodyText.text)
+        notice.redrawSpacingMs = 50
+        notice.latestTimer.interval = 50
+        notice.latestTimer.restart()
+        tryVerify(function () { return notice.bodyText.text.indexOf(">3.00<") > 0 }, 3000, notice.bodyText.text)
+        compare(String(notice.titleText.color), "#1677ff")
+        tryVerify(function () { return Date.now() - notice.lastTakenAt > 50 }, 3000)
+        app.showDesktopPaymentNotice(400, 1204, "wechat")
+        verify(!notice.latestTimer.running, "after a pause")
+        tryVerify(function () { return notice.bodyText.text.indexOf(">4.00<") > 0 }, 3000, notice.bodyText.text)
+        compare(shown.count, 4)
+    }
+
     function test_pushedRefundOrUnpaidOrderShowsNothing_data() {
         return [
             { tag: "refund amount", order: { id: 91, status: 1, refundAmount: 5, amount: 5 } },
