@@ -89,10 +89,13 @@ Button {
                 anchors.verticalCenter: parent.verticalCenter
                 Accessible.ignored: true
 
+                // The button's ids, read from an unbound component.
+                // qmllint disable unqualified
                 sourceComponent: PaymentActionIcon {
                     kind: control.iconKind
                     iconColor: control.labelColor
                 }
+                // qmllint enable unqualified
             }
 
             Text {

@@ -318,8 +318,10 @@ Popup {
             active: sheet.phoneLayout
             visible: active
             Layout.fillWidth: true
-            Layout.preferredHeight: item ? item.implicitHeight : 0
+            Layout.preferredHeight: item ? (item as Item).implicitHeight : 0
 
+            // The sheet's ids, read from an unbound component.
+            // qmllint disable unqualified
             sourceComponent: Rectangle {
                 implicitHeight: bottomColumn.implicitHeight + 20
                 color: sheet.page.surfaceColor
@@ -427,6 +429,7 @@ Popup {
                     }
                 }
             }
+            // qmllint enable unqualified
         }
     }
 }
