@@ -3,6 +3,7 @@
 #include "OwnerOnlyFiles.h"
 
 #include <QSettings>
+#include <QThreadPool>
 
 namespace {
 const QString accessTokenKey = QStringLiteral("auth/accessToken");
@@ -10,10 +11,26 @@ const QString refreshTokenKey = QStringLiteral("auth/refreshToken");
 const QString accountNameKey = QStringLiteral("auth/accountName");
 }
 
+namespace {
+
+void writeValues(QSettings& settings, const QList<std::pair<QString, QString>>& values)
+{
+    for (const auto& [key, value] : values) {
+        if (value.isEmpty())
+            settings.remove(key);
+        else
+            settings.setValue(key, value);
+    }
+    syncOwnerOnly(settings);
+}
+
+} // namespace
+
 TokenStore::TokenStore(QSettings* settings, const ProtectionPlatform& platform)
     : m_settings(settings)
     , m_platform(platform)
 {
+    m_writer.setMaxThreadCount(1);
     if (!m_settings)
         return;
     const ProtectionProfile& profile = tokenProtectionProfile();
@@ -40,13 +57,25 @@ void TokenStore::setTokens(const QString& accessToken, const QString& refreshTok
     save();
 }
 
+TokenStore::~TokenStore()
+{
+    m_writer.waitForDone();
+}
+
 void TokenStore::updateTokens(const QString& accessToken, const QString& refreshToken, const QString& accountName)
 {
     m_accessToken = accessToken;
     m_refreshToken = refreshToken;
     if (!accountName.trimmed().isEmpty())
         m_accountName = accountName.trimmed();
-    save();
+    if (!m_settings)
+        return;
+    // A settings object of its own on the same file: QSettings objects are not shared across
+    // threads, but distinct ones on one file are safe together.
+    m_writer.start([file = m_settings->fileName(), format = m_settings->format(), values = storedValues()] {
+        QSettings settings(file, format);
+        writeValues(settings, values);
+    });
 }
 
 void TokenStore::clear()
@@ -62,16 +91,16 @@ void TokenStore::save()
 {
     if (!m_settings)
         return;
-    saveValue(accessTokenKey, m_accessToken);
-    saveValue(refreshTokenKey, m_refreshToken);
-    saveValue(accountNameKey, m_accessToken.isEmpty() ? QString() : m_accountName);
-    syncOwnerOnly(*m_settings);
+    // A renewal still being written would otherwise land after this.
+    m_writer.waitForDone();
+    writeValues(*m_settings, storedValues());
 }
 
-void TokenStore::saveValue(const QString& key, const QString& value)
+TokenStore::StoredValues TokenStore::storedValues() const
 {
-    if (value.isEmpty())
-        m_settings->remove(key);
-    else
-        m_settings->setValue(key, protectStoredValue(tokenProtectionProfile(), value, m_platform));
+    const auto stored = [this](const QString& value) {
+        return value.isEmpty() ? QString() : protectStoredValue(tokenProtectionProfile(), value, m_platform);
+    };
+    return { { accessTokenKey, stored(m_accessToken) }, { refreshTokenKey, stored(m_refreshToken) },
+        { accountNameKey, stored(m_accessToken.isEmpty() ? QString() : m_accountName) } };
 }

@@ -3,6 +3,9 @@
 #include "ProtectedString.h"
 
 #include <QString>
+#include <QThreadPool>
+
+#include <utility>
 
 class QSettings;
 
@@ -11,6 +14,10 @@ class QSettings;
 class TokenStore {
 public:
     explicit TokenStore(QSettings* settings, const ProtectionPlatform& platform = {});
+    // Waits for a renewal still being written.
+    ~TokenStore();
+    TokenStore(const TokenStore&) = delete;
+    TokenStore& operator=(const TokenStore&) = delete;
 
     QString accessToken() const { return m_accessToken; }
     QString refreshToken() const { return m_refreshToken; }
@@ -23,15 +30,22 @@ public:
 
     // A new session (after a login) of the given account.
     void setTokens(const QString& accessToken, const QString& refreshToken, const QString& accountName = {});
-    // The same session renewed (after a token refresh or a silent re-login); an empty account name
-    // keeps the stored one.
+    // The same session renewed (after a token refresh, a silent re-login or a password check); an
+    // empty account name keeps the stored one. Kept in memory at once; written to the file off the
+    // calling thread, as the file's sync waits on the disk (tens of ms on a busy one) and a renewal
+    // lies on the way to what the user asked for. Writes reach the file in the order they are made.
     void updateTokens(const QString& accessToken, const QString& refreshToken, const QString& accountName = {});
     // The session ends (logout).
     void clear();
 
 private:
+    using StoredValues = QList<std::pair<QString, QString>>; // key, protected value (empty: removed)
+
     void save();
-    void saveValue(const QString& key, const QString& value);
+    StoredValues storedValues() const;
+
+    // One thread, so that renewals are written in order; a synchronous save waits for them first.
+    QThreadPool m_writer;
 
     QSettings* m_settings = nullptr;
     QString m_accessToken;

@@ -151,7 +151,8 @@ private slots:
         // Either way the session now belongs to the account that logged in.
         QCOMPARE(m_repository->sessionAccount(), QStringLiteral("demo"));
         QCOMPARE(m_session->tokens->accessToken(), QStringLiteral("a-1"));
-        QCOMPARE(m_session->persistedTokens(), std::make_pair(QStringLiteral("a-1"), QStringLiteral("r-1")));
+        // A renewal reaches the file off the calling thread.
+        QTRY_COMPARE(m_session->persistedTokens(), std::make_pair(QStringLiteral("a-1"), QStringLiteral("r-1")));
     }
 
     void sessionChangeDuringLoginDropsTheAnswer_data()
@@ -236,7 +237,8 @@ private slots:
         QVERIFY(m_repository->refreshSession().isSuccess());
         QCOMPARE(m_repository->sessionGeneration(), quint64(1));
         QCOMPARE(m_repository->sessionAccount(), QStringLiteral("demo"));
-        QCOMPARE(m_session->persistedTokens(), std::make_pair(QStringLiteral("a-2"), QStringLiteral("r-2")));
+        // A renewal reaches the file off the calling thread.
+        QTRY_COMPARE(m_session->persistedTokens(), std::make_pair(QStringLiteral("a-2"), QStringLiteral("r-2")));
 
         const auto sent = m_session->backend.requestsTo(BackendSession::apiPath("user/refresh-token"));
         QCOMPARE(sent.size(), 1);

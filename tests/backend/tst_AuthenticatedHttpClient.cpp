@@ -275,7 +275,8 @@ private slots:
         QCOMPARE(tokens().accessToken(), QStringLiteral("t2"));
         QCOMPARE(tokens().refreshToken(), QStringLiteral("r2"));
         QCOMPARE(m_client->sessionGeneration(), generation);
-        QCOMPARE(m_session->persistedTokens(), std::make_pair(QStringLiteral("t2"), QStringLiteral("r2")));
+        // A renewal reaches the file off the calling thread.
+        QTRY_COMPARE(m_session->persistedTokens(), std::make_pair(QStringLiteral("t2"), QStringLiteral("r2")));
 
         const auto sent = callsTo(QStringLiteral("orders"));
         if (replayed) {

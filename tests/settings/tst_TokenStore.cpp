@@ -27,6 +27,12 @@ private:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
     ProtectionPlatform platform() { return { &m_protection, &m_machine }; }
+    // What the next start reads.
+    QString storedRefreshToken()
+    {
+        QSettings reader(iniPath(), QSettings::IniFormat);
+        return TokenStore(&reader, platform()).refreshToken();
+    }
 
     QTemporaryDir m_dir;
     FakeDataProtection m_protection;
@@ -129,13 +135,42 @@ private slots:
         store.updateTokens(QStringLiteral("a2"), QStringLiteral("r2"));
         QCOMPARE(store.generation(), 2);
         QCOMPARE(store.accessToken(), QStringLiteral("a2"));
-        QSettings reader(iniPath(), QSettings::IniFormat);
-        QCOMPARE(TokenStore(&reader, platform()).refreshToken(), QStringLiteral("r2"));
+        // A renewal is written off the calling thread.
+        QTRY_COMPARE(storedRefreshToken(), QStringLiteral("r2"));
         store.clear();
         QCOMPARE(store.generation(), 3);
         QVERIFY(store.accessToken().isEmpty());
         QVERIFY(!settings.contains(QStringLiteral("auth/accessToken")));
         QVERIFY(!settings.contains(QStringLiteral("auth/refreshToken")));
+    }
+
+    // A renewal still being written when a new session or a logout is saved never lands after it.
+    void writesReachTheFileInTheirOrder_data()
+    {
+        QTest::addColumn<QString>("last");
+        QTest::addColumn<QString>("refreshToken");
+        QTest::newRow("renewals") << u"update"_s << u"r50"_s;
+        QTest::newRow("new session") << u"set"_s << u"r-new"_s;
+        QTest::newRow("logout") << u"clear"_s << QString();
+    }
+
+    void writesReachTheFileInTheirOrder()
+    {
+        QFETCH(QString, last);
+        QFETCH(QString, refreshToken);
+        {
+            QSettings settings(iniPath(), QSettings::IniFormat);
+            TokenStore store(&settings, platform());
+            store.setTokens(u"a0"_s, u"r0"_s, u"alice"_s);
+            for (int i = 1; i <= 50; ++i)
+                store.updateTokens(u"a%1"_s.arg(i), u"r%1"_s.arg(i));
+            if (last == u"set"_s)
+                store.setTokens(u"a-new"_s, u"r-new"_s, u"bob"_s);
+            else if (last == u"clear"_s)
+                store.clear();
+        }
+        // The store waits for its writes as it goes, as the station's does at its exit.
+        QCOMPARE(storedRefreshToken(), refreshToken);
     }
 
     // Each step is "set:<token>:<account>", "update:<token>:<account>" or "clear".

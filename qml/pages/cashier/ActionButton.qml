@@ -78,15 +78,24 @@ Button {
             spacing: icon.visible ? 7 : 0
             Accessible.ignored: true
 
-            PaymentActionIcon {
+            // Most buttons draw no pictogram: its items are made only for one that does.
+            Loader {
                 id: icon
 
-                visible: control.iconKind.length > 0
+                active: control.iconKind.length > 0
+                visible: active
                 width: visible ? control.iconSize : 0
                 height: visible ? control.iconSize : 0
                 anchors.verticalCenter: parent.verticalCenter
-                kind: control.iconKind
-                iconColor: control.labelColor
+                Accessible.ignored: true
+
+                // The button's ids, read from an unbound component.
+                // qmllint disable unqualified
+                sourceComponent: PaymentActionIcon {
+                    kind: control.iconKind
+                    iconColor: control.labelColor
+                }
+                // qmllint enable unqualified
             }
 
             Text {

@@ -28,6 +28,11 @@ Item {
     readonly property bool retailShown: page.activeTab === 0 && page.desktopPaymentMode === 1
                                         && page.offlineRetailModeActive()
 
+    // The Mine tab made while it is still hidden, for the settings sheet that opens over it.
+    function makeMineTab() {
+        mineTabLoader.make()
+    }
+
     function focusFirstControl() {
         desktopPaymentNavButton.forceActiveFocus(Qt.OtherFocusReason)
     }

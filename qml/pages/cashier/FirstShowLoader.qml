@@ -13,7 +13,13 @@ Loader {
     property var properties: ({})
 
     function show() {
-        if (visible && status === Loader.Null)
+        if (visible)
+            make()
+    }
+
+    // Made now, still hidden: for content a step the user has begun is about to show.
+    function make() {
+        if (status === Loader.Null)
             setSource(file, Object.assign({ page: page }, properties))
     }
 

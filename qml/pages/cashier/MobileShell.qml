@@ -23,6 +23,11 @@ Item {
     readonly property var payment: page.paymentControllerObject()
     readonly property bool terminalChoiceRequired: payment !== null && payment.terminalSelectionRequired === true
 
+    // The Mine tab made while it is still hidden, for the settings sheet that opens over it.
+    function makeMineTab() {
+        mineTabLoader.make()
+    }
+
     function focusFirstControl() {
         collectTabButton.forceActiveFocus(Qt.OtherFocusReason)
     }

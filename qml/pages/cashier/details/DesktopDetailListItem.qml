@@ -142,10 +142,12 @@ Item {
             anchors.leftMargin: rowButton.leftPadding
             anchors.rightMargin: rowButton.rightPadding
 
+            // Each kind's text is laid out only in a row of that kind: shaping and wrapping are what a
+            // row costs as the detail first opens.
             Text {
                 visible: listItem.isSection
                 anchors.fill: parent
-                text: listItem.sectionTitle
+                text: listItem.isSection ? listItem.sectionTitle : ""
                 font.pixelSize: 18
                 font.bold: true
                 color: listItem.page.primaryTextColor
@@ -164,7 +166,7 @@ Item {
                 Text {
                     width: 170
                     height: parent.height
-                    text: listItem.rowLabel
+                    text: listItem.isRowLike ? listItem.rowLabel : ""
                     font.pixelSize: 15
                     color: listItem.page.disabledTextColor
                     elide: Text.ElideRight
@@ -175,7 +177,7 @@ Item {
                 Text {
                     width: Math.max(1, parent.width - 170 - 16)
                     height: parent.height
-                    text: listItem.shownValue
+                    text: listItem.isRowLike ? listItem.shownValue : ""
                     font.pixelSize: 16
                     color: listItem.page.primaryTextColor
                     wrapMode: Text.Wrap
@@ -187,7 +189,7 @@ Item {
             Text {
                 visible: listItem.itemType === "empty" || listItem.isMessage
                 anchors.fill: parent
-                text: listItem.rowValue
+                text: listItem.itemType === "empty" || listItem.isMessage ? listItem.rowValue : ""
                 font.pixelSize: 15
                 color: listItem.isMessage ? listItem.messageColor("text") : listItem.page.disabledTextColor
                 wrapMode: Text.Wrap

@@ -21,7 +21,8 @@ Popup {
     readonly property alias copyButton: copyButton
     readonly property alias createReminderButton: createReminderButton
     readonly property alias viewReminderTasksButton: viewReminderTasksButton
-    readonly property alias messageLine: messageLine
+    // The phone's message line, while its action bar is made.
+    property Item messageLine: null
     readonly property var orders: page.orderControllerObject()
     readonly property var reminders: page.reminderControllerObject()
     // Made by the time an order's detail shows: opening it prepares the center.
@@ -309,111 +310,126 @@ Popup {
             }
         }
 
-        Rectangle {
-            visible: sheet.phoneLayout
+        // The phone's action bar, made only where it shows: its buttons would be made hidden with
+        // every desktop detail.
+        Loader {
+            id: phoneActionBar
+
+            active: sheet.phoneLayout
+            visible: active
             Layout.fillWidth: true
-            Layout.preferredHeight: bottomColumn.implicitHeight + 20
-            color: sheet.page.surfaceColor
-            border.color: sheet.page.softBorderColor
+            Layout.preferredHeight: item ? (item as Item).implicitHeight : 0
 
-            ColumnLayout {
-                id: bottomColumn
+            // The sheet's ids, read from an unbound component.
+            // qmllint disable unqualified
+            sourceComponent: Rectangle {
+                implicitHeight: bottomColumn.implicitHeight + 20
+                color: sheet.page.surfaceColor
+                border.color: sheet.page.softBorderColor
 
-                anchors.left: parent.left
-                anchors.right: parent.right
-                anchors.verticalCenter: parent.verticalCenter
-                anchors.leftMargin: 14
-                anchors.rightMargin: 14
-                spacing: 8
+                ColumnLayout {
+                    id: bottomColumn
 
-                Text {
-                    id: messageLine
-
-                    readonly property bool showsServiceError: sheet.page.orderActionMessage.length === 0
-                    visible: text.length > 0
-                    Layout.fillWidth: true
-                    text: sheet.page.orderActionMessage.length > 0 ? sheet.page.orderActionMessage : sheet.serviceError
-                    color: sheet.page.orderActionError || showsServiceError ? "#e53935" : "#16a34a"
-                    font.pixelSize: 14
-                    wrapMode: Text.Wrap
-                    activeFocusOnTab: activeFocus || visible
-                    Accessible.role: Accessible.AlertMessage
-                    Accessible.name: text
-                    Accessible.focusable: true
-                }
-
-                RowLayout {
-                    Layout.fillWidth: true
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    anchors.leftMargin: 14
+                    anchors.rightMargin: 14
                     spacing: 8
 
-                    ActionButton {
-                        page: sheet.page
-                        Layout.fillWidth: true
-                        Layout.preferredWidth: 1
-                        secondary: true
-                        text: qsTr("更新订单")
-                        font.pixelSize: 16
-                        onClicked: sheet.page.refreshSelectedPaymentOrderStatus()
-                    }
-                    ActionButton {
-                        page: sheet.page
-                        Layout.fillWidth: true
-                        Layout.preferredWidth: 1
-                        text: qsTr("退款")
-                        font.pixelSize: 16
-                        enabled: sheet.refundEnabled
-                        onClicked: sheet.page.openDesktopRefundDialog()
-                    }
-                    ActionButton {
-                        page: sheet.page
-                        Layout.fillWidth: true
-                        Layout.preferredWidth: 1
-                        secondary: true
-                        text: qsTr("打印小票")
-                        font.pixelSize: 16
-                        onClicked: sheet.page.printSelectedPaymentOrder()
-                    }
-                    ActionButton {
-                        page: sheet.page
-                        Layout.fillWidth: true
-                        Layout.preferredWidth: 1
-                        secondary: true
-                        text: qsTr("复制订单")
-                        font.pixelSize: 16
-                        onClicked: sheet.page.openCopyPaymentOrderSheet()
-                    }
-                }
+                    Text {
+                        id: messageLine
 
-                RowLayout {
-                    visible: sheet.createReminderShown || sheet.reminderTasksShown
-                    Layout.fillWidth: true
-                    spacing: 8
-
-                    ActionButton {
-                        page: sheet.page
+                        Component.onCompleted: sheet.messageLine = messageLine
+                        Component.onDestruction: sheet.messageLine = null
+                        readonly property bool showsServiceError: sheet.page.orderActionMessage.length === 0
+                        visible: text.length > 0
                         Layout.fillWidth: true
-                        Layout.preferredWidth: 1
-                        secondary: true
-                        visible: sheet.createReminderShown
-                        enabled: !(sheet.reminders && sheet.reminders.busy === true)
-                        text: qsTr("创建提醒")
-                        font.pixelSize: 16
-                        Accessible.name: qsTr("为当前订单创建提醒任务")
-                        onClicked: sheet.page.reminderCenterObject().openCreateForPreparedOrder()
+                        text: sheet.page.orderActionMessage.length > 0 ? sheet.page.orderActionMessage
+                                                                       : sheet.serviceError
+                        color: sheet.page.orderActionError || showsServiceError ? "#e53935" : "#16a34a"
+                        font.pixelSize: 14
+                        wrapMode: Text.Wrap
+                        activeFocusOnTab: activeFocus || visible
+                        Accessible.role: Accessible.AlertMessage
+                        Accessible.name: text
+                        Accessible.focusable: true
                     }
-                    ActionButton {
-                        page: sheet.page
+
+                    RowLayout {
                         Layout.fillWidth: true
-                        Layout.preferredWidth: 1
-                        secondary: true
-                        visible: sheet.reminderTasksShown
-                        text: qsTr("查看提醒任务")
-                        font.pixelSize: 16
-                        Accessible.name: qsTr("查看当前订单的提醒任务")
-                        onClicked: sheet.page.reminderCenterObject().openPreparedOrderTasks()
+                        spacing: 8
+
+                        ActionButton {
+                            page: sheet.page
+                            Layout.fillWidth: true
+                            Layout.preferredWidth: 1
+                            secondary: true
+                            text: qsTr("更新订单")
+                            font.pixelSize: 16
+                            onClicked: sheet.page.refreshSelectedPaymentOrderStatus()
+                        }
+                        ActionButton {
+                            page: sheet.page
+                            Layout.fillWidth: true
+                            Layout.preferredWidth: 1
+                            text: qsTr("退款")
+                            font.pixelSize: 16
+                            enabled: sheet.refundEnabled
+                            onClicked: sheet.page.openDesktopRefundDialog()
+                        }
+                        ActionButton {
+                            page: sheet.page
+                            Layout.fillWidth: true
+                            Layout.preferredWidth: 1
+                            secondary: true
+                            text: qsTr("打印小票")
+                            font.pixelSize: 16
+                            onClicked: sheet.page.printSelectedPaymentOrder()
+                        }
+                        ActionButton {
+                            page: sheet.page
+                            Layout.fillWidth: true
+                            Layout.preferredWidth: 1
+                            secondary: true
+                            text: qsTr("复制订单")
+                            font.pixelSize: 16
+                            onClicked: sheet.page.openCopyPaymentOrderSheet()
+                        }
+                    }
+
+                    RowLayout {
+                        visible: sheet.createReminderShown || sheet.reminderTasksShown
+                        Layout.fillWidth: true
+                        spacing: 8
+
+                        ActionButton {
+                            page: sheet.page
+                            Layout.fillWidth: true
+                            Layout.preferredWidth: 1
+                            secondary: true
+                            visible: sheet.createReminderShown
+                            enabled: !(sheet.reminders && sheet.reminders.busy === true)
+                            text: qsTr("创建提醒")
+                            font.pixelSize: 16
+                            Accessible.name: qsTr("为当前订单创建提醒任务")
+                            onClicked: sheet.page.reminderCenterObject().openCreateForPreparedOrder()
+                        }
+                        ActionButton {
+                            page: sheet.page
+                            Layout.fillWidth: true
+                            Layout.preferredWidth: 1
+                            secondary: true
+                            visible: sheet.reminderTasksShown
+                            text: qsTr("查看提醒任务")
+                            font.pixelSize: 16
+                            Accessible.name: qsTr("查看当前订单的提醒任务")
+                            onClicked: sheet.page.reminderCenterObject().openPreparedOrderTasks()
+                        }
                     }
                 }
             }
+            // qmllint enable unqualified
         }
     }
 }

@@ -123,9 +123,15 @@ function openWithSecurity(page, category) {
         page.settingsSheet.open()
         later(page, function () { page.settleSettingsScrollPosition() })
     })
-    // The sheet is made while the password is typed, not after the answer: its first making
-    // takes long on a slow machine, and the check's busy state would stay up meanwhile.
-    later(page, function () { page.settingsSheet.ensure() })
+    // The sheet and the Mine tab it opens over are made while the password is typed, not after the
+    // answer: their first making takes long on a slow machine, and the check's busy state would stay
+    // up meanwhile.
+    later(page, function () {
+        page.settingsSheet.ensure()
+        const shell = page.desktopMode ? page.shellContent : page.narrowShell
+        if (shell)
+            shell.makeMineTab()
+    })
 }
 
 function sheetOpened(page) {
