@@ -163,6 +163,9 @@ PromptTestCase {
         const cell = cells[0]
         verify(cell.truncated, "the cashier column is too narrow for the name")
         verify(!cell.toolTipShown)
+        // The pointer is judged against the rows as last drawn: moved before the list's first frame
+        // on a busy machine, it can land beside the cell it aims at.
+        waitForRendering(page)
         mouseMove(cell, cell.width / 2, cell.height / 2)
         tryVerify(function () { return cell.toolTipShown }, 3000, "the name shows in a tooltip")
         compare(cell.ToolTip.text, longName)
