@@ -376,22 +376,25 @@ PromptTestCase {
         keyClick(Qt.Key_Escape)
         tryCompare(sheet, "visible", false)
         const restore = Qt.size(window.width, window.height)
-        for (const size of [Qt.size(1024, 768), Qt.size(860, 700), Qt.size(1366, 768)]) {
-            window.width = size.width
-            window.height = size.height
-            page.width = size.width
-            page.height = size.height
-            tryCompare(sheet, "width", size.width)
-            waitForFrame(page)
+        try {
+            for (const size of [Qt.size(1024, 768), Qt.size(860, 700), Qt.size(1366, 768)]) {
+                window.width = size.width
+                window.height = size.height
+                page.width = size.width
+                page.height = size.height
+                tryCompare(sheet, "width", size.width)
+                waitForFrame(page)
+            }
+            openSheet(page, processRow)
+            compare(sheet.historyRepeater.count, 3)
+            tryCompare(sheet.historyRepeater.itemAt(0), "width", sheet.desktopColumn.width - 24 - 32)
+            sheet.close()
+            tryCompare(sheet, "visible", false)
+        } finally {
+            // The window is the file's: the later tests find it as it was.
+            window.width = restore.width
+            window.height = restore.height
         }
-        openSheet(page, processRow)
-        compare(sheet.historyRepeater.count, 3)
-        const card = sheet.historyRepeater.itemAt(0)
-        tryCompare(card, "width", sheet.desktopColumn.width - 24 - 32)
-        sheet.close()
-        tryCompare(sheet, "visible", false)
-        window.width = restore.width
-        window.height = restore.height
     }
 
     function test_statusText_data() {
