@@ -1,9 +1,9 @@
 // The real station on the demo backend with a few screens opened inside it and grabbed at the
 // window sizes of small counters, for a look by eye: the complaint detail, the QR payment's cancel
 // question, the coupon panel with a coupon, the backup restore's file dialog and the speech pane.
-// The window takes the size CASHIER_SCREENS_SIZE gives ("1024x768") before the login, and the grabs
-// go to CASHIER_SCREENS_FOLDER as <screen>-<width>x<height>.png; the program exits with the number
-// of failed steps.
+// The running station's window is resized between the sizes, as a counter's window is, and the
+// grabs go to CASHIER_SCREENS_FOLDER as <screen>-<width>x<height>.png; the program exits with the
+// number of failed steps.
 #include "DemoDay.h"
 #include "StationDriver.h"
 #include "app/Startup.h"
@@ -30,10 +30,26 @@ private:
     QString m_folder = qEnvironmentVariable("CASHIER_SCREENS_FOLDER");
     QNetworkAccessManager m_network;
 
-    QSize m_size;
+    static void sizes()
+    {
+        QTest::addColumn<QSize>("size");
+        for (const QSize size : { QSize(1366, 768), QSize(1024, 768), QSize(860, 700) })
+            QTest::addRow("%dx%d", size.width(), size.height()) << size;
+    }
+
+    void useSize()
+    {
+        QFETCH(QSize, size);
+        if (m_window->size() == size)
+            return;
+        m_window->resize(size);
+        QTRY_COMPARE(m_window->size(), size);
+        QTRY_COMPARE(page()->property("width").toInt(), size.width());
+    }
 
     void shoot(const char* screen)
     {
+        QFETCH(QSize, size);
         // A few frames: what the last change asked for, and what it queued, is drawn.
         for (int i = 0; i < 5; ++i) {
             QSignalSpy swapped(m_window, &QQuickWindow::frameSwapped);
@@ -41,7 +57,7 @@ private:
             QVERIFY(swapped.wait(2000));
         }
         const QString path = QDir(m_folder).filePath(
-            QStringLiteral("%1-%2x%3.png").arg(QLatin1String(screen)).arg(m_size.width()).arg(m_size.height()));
+            QStringLiteral("%1-%2x%3.png").arg(QLatin1String(screen)).arg(size.width()).arg(size.height()));
         QVERIFY2(m_window->grabWindow().save(path), qPrintable(path));
     }
 
@@ -82,13 +98,8 @@ private slots:
     {
         QVERIFY(!m_folder.isEmpty());
         QVERIFY(QDir().mkpath(m_folder));
-        const QStringList size = qEnvironmentVariable("CASHIER_SCREENS_SIZE").split(QLatin1Char('x'));
-        QCOMPARE(size.size(), 2);
-        m_size = QSize(size.at(0).toInt(), size.at(1).toInt());
         m_window->requestActivate();
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
-        m_window->resize(m_size);
-        QTRY_COMPARE(m_window->size(), m_size);
         QMetaObject::invokeMethod(m_window, "acceptStartupPrivacy");
         QObject* loginPage = objectOf(m_window->property("loginPage"));
         QVERIFY(loginPage);
@@ -106,8 +117,10 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(controller("paymentController")->property("terminalId").toLongLong(), 1001, 10000);
     }
 
+    void complaintDetail_data() { sizes(); }
     void complaintDetail()
     {
+        useSize();
         const QJsonArray complaints = backendList(QStringLiteral("complaint/list"));
         QVERIFY(!complaints.isEmpty());
         callPage("openComplaintDetail", { complaints.first().toObject().toVariantMap() });
@@ -116,8 +129,10 @@ private slots:
         closeWithEscape("complaintDetailSheet");
     }
 
+    void cancelQrPaymentQuestion_data() { sizes(); }
     void cancelQrPaymentQuestion()
     {
+        useSize();
         QMetaObject::invokeMethod(controller("cashierController"), "replaceAmountText", Q_ARG(QString, "12.50"));
         callPage("createQrPayment", { false });
         QTRY_VERIFY_WITH_TIMEOUT(controller("paymentController")->property("orderId").toLongLong() > 0, 10000);
@@ -129,8 +144,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(controller("paymentController")->property("orderId").toLongLong() <= 0, 10000);
     }
 
+    void couponDetail_data() { sizes(); }
     void couponDetail()
     {
+        useSize();
         page()->setProperty("desktopCouponCodeText", QStringLiteral("123456789012"));
         const bool wide = m_window->width() >= 900;
         if (wide) {
@@ -154,8 +171,10 @@ private slots:
         page()->setProperty("desktopCouponCodeText", QString());
     }
 
+    void backupRestoreDialog_data() { sizes(); }
     void backupRestoreDialog()
     {
+        useSize();
         callPage("openSettingsBackupImportDialog");
         QObject* dialog = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT(
@@ -175,8 +194,10 @@ private slots:
         QTRY_VERIFY(!dialog->property("visible").toBool());
     }
 
+    void speechPane_data() { sizes(); }
     void speechPane()
     {
+        useSize();
         callPage("openSettingsWithSecurity", { QStringLiteral("voice") });
         QTRY_VERIFY_WITH_TIMEOUT(overlayOpen(page(), "securityDialog"), 5000);
         QObject* security = overlayItem(page(), "securityDialog");

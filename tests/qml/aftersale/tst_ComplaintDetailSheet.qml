@@ -364,6 +364,39 @@ PromptTestCase {
         sheet.close()
     }
 
+    // The closed sheet still follows the window's size: after it was open with its first row focused
+    // and then closed, the window takes a few counters' sizes (the page with it), and the sheet opens
+    // again with its history laid out at the last one.
+    function test_resizeAfterClosing() {
+        dropSharedPage()
+        const page = makePage()
+        const window = page.Window.window
+        const sheet = openWithFocus(page, processRow)
+        compare(sheet.historyRepeater.count, 3)
+        keyClick(Qt.Key_Escape)
+        tryCompare(sheet, "visible", false)
+        const restore = Qt.size(window.width, window.height)
+        try {
+            for (const size of [Qt.size(1024, 768), Qt.size(860, 700), Qt.size(1366, 768)]) {
+                window.width = size.width
+                window.height = size.height
+                page.width = size.width
+                page.height = size.height
+                tryCompare(sheet, "width", size.width)
+                waitForFrame(page)
+            }
+            openSheet(page, processRow)
+            compare(sheet.historyRepeater.count, 3)
+            tryCompare(sheet.historyRepeater.itemAt(0), "width", sheet.desktopColumn.width - 24 - 32)
+            sheet.close()
+            tryCompare(sheet, "visible", false)
+        } finally {
+            // The window is the file's: the later tests find it as it was.
+            window.width = restore.width
+            window.height = restore.height
+        }
+    }
+
     function test_statusText_data() {
         return [
             { tag: "pending", status: "PENDING", text: "待处理" },

@@ -414,7 +414,9 @@ Popup {
                     Repeater {
                         id: historyRepeater
 
-                        model: sheet.visible ? sheet.page.complaintHistoryCards() : []
+                        // Not emptied when the sheet closes: the closed sheet still follows the
+                        // window's size, and its card's layout then lays out entries already gone.
+                        model: sheet.page.complaintHistoryCards()
 
                         // A Repeater's delegate has no typed way to the sheet in Qt 6.4.
                         // qmllint disable unqualified
