@@ -12,7 +12,8 @@ Button {
     required property CashierPage page
     property bool selected: false
     property string brandLabel: ""
-    readonly property alias brandPill: brandPill
+    // The brand pill, made only for a chip that shows one; null on a plain chip.
+    readonly property Item brandPill: brandLoader.item
 
     Layout.fillWidth: true
     Layout.preferredHeight: 44
@@ -70,15 +71,19 @@ Button {
             color: chip.selected ? chip.page.accentColor : chip.page.secondaryTextColor
             Accessible.ignored: true
         }
-        // The channel and platform chips show their label in the brand's own pill.
-        BrandPill {
-            id: brandPill
+        // The channel and platform chips show their label in the brand's own pill. Most chips
+        // have none, and a sheet opens with dozens of them: a pill is built only where shown.
+        Loader {
+            id: brandLoader
 
             anchors.centerIn: parent
-            width: Math.min(implicitWidth, parent.width)
-            page: chip.page
-            label: chip.brandLabel
-            fontSize: 15
+            width: item ? Math.min(item.implicitWidth, parent.width) : 0
+            active: chip.brandLabel.length > 0
+            sourceComponent: BrandPill {
+                page: chip.page
+                label: chip.brandLabel
+                fontSize: 15
+            }
         }
     }
 
