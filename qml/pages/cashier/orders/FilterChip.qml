@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -13,7 +15,7 @@ Button {
     property bool selected: false
     property string brandLabel: ""
     // The brand pill, made only for a chip that shows one; null on a plain chip.
-    readonly property Item brandPill: brandLoader.item
+    readonly property Item brandPill: brandPills.count > 0 ? brandPills.itemAt(0) : null
 
     Layout.fillWidth: true
     Layout.preferredHeight: 44
@@ -73,13 +75,14 @@ Button {
         }
         // The channel and platform chips show their label in the brand's own pill. Most chips
         // have none, and a sheet opens with dozens of them: a pill is built only where shown.
-        Loader {
-            id: brandLoader
+        Repeater {
+            id: brandPills
 
-            anchors.centerIn: parent
-            width: item ? Math.min(item.implicitWidth, parent.width) : 0
-            active: chip.brandLabel.length > 0
-            sourceComponent: BrandPill {
+            model: chip.brandLabel.length > 0 ? 1 : 0
+
+            BrandPill {
+                anchors.centerIn: parent
+                width: Math.min(implicitWidth, parent.width)
                 page: chip.page
                 label: chip.brandLabel
                 fontSize: 15
