@@ -119,7 +119,7 @@ PromptTestCase {
         compare(wechat.brandLabel, "微信", "channels show as brand pills")
         verify(wechat.brandPill.visible && wechat.brandPill.label === "微信", "the chip draws the shared brand pill")
         compare(wechat.brandPill.fontSize, 15)
-        verify(!sheet.chip("全部").brandPill.visible, "a plain chip has no pill")
+        compare(sheet.chip("全部").brandPill, null, "a plain chip builds no pill")
         mouseClick(wechat)
         compare(page.paymentChannelFilter, "wx")
         wait(page.orderLoadingRefreshDelayMs + 100)
@@ -160,6 +160,54 @@ PromptTestCase {
         for (const text of data.hidden)
             verify(sheet.chip(text) === null, text + " is not offered")
         compare(sheet.minAmountField.visible, data.tab !== 2)
+    }
+
+    // One sheet kept across openings: each shows the chips of the kind then on screen, a kind
+    // not shown before included, and none of the kind shown last.
+    function test_reopenedSheetFollowsTheKind() {
+        const page = makeLoadedPage()
+        const kinds = test_sectionsFollowTheKind_data()
+        for (const data of kinds.concat([kinds[0]])) {
+            page.orderTab = data.tab
+            openSheet(page)
+            const sheet = page.filterSheet.ensure()
+            compare(sheet.titleText.text, data.title)
+            for (const text of data.shown)
+                verify(sheet.chip(text) !== null, data.tag + ": " + text + " is offered")
+            for (const text of data.hidden)
+                verify(sheet.chip(text) === null, data.tag + ": " + text + " is not offered")
+            keyClick(Qt.Key_Escape)
+            tryCompare(page.filterSheet, "opened", false, 3000)
+        }
+    }
+
+    // The start and end chips come with 自定义 and go with another preset; they open the picker.
+    function test_customTimesFollowTheCustomPreset() {
+        const page = makeLoadedPage()
+        openSheet(page)
+        const sheet = page.filterSheet.ensure()
+        const startText = function () { return "开始时间：" + page.customStartTime }
+        verify(sheet.chip(startText()) === null, "no time chips before 自定义")
+        // By keyboard: the lower chips may lie below the scrolled view.
+        const press = function (chip) {
+            chip.forceActiveFocus()
+            keyClick(Qt.Key_Space)
+        }
+        press(sheet.chip("自定义"))
+        compare(page.datePreset, "custom")
+        waitForFrame(sheet.contentItem)
+        const start = sheet.chip(startText())
+        verify(start !== null, "the start time is offered")
+        verify(sheet.chip("结束时间：" + page.customEndTime) !== null, "the end time is offered")
+        press(start)
+        const picker = page.dateTimeSheet.ensure()
+        tryCompare(picker, "opened", true, 3000)
+        compare(picker.contentItem.parent.Accessible.name, "选择开始时间")
+        mouseClick(picker.cancelButton)
+        tryCompare(picker, "opened", false, 3000)
+        press(sheet.chip("当日"))
+        compare(page.datePreset, "today")
+        verify(sheet.chip(startText()) === null, "the time chips go with another preset")
     }
 
     function test_storeChipTogglesTheShop() {

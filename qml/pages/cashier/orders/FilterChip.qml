@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -12,7 +14,8 @@ Button {
     required property CashierPage page
     property bool selected: false
     property string brandLabel: ""
-    readonly property alias brandPill: brandPill
+    // The brand pill, made only for a chip that shows one; null on a plain chip.
+    readonly property Item brandPill: brandPills.count > 0 ? brandPills.itemAt(0) : null
 
     Layout.fillWidth: true
     Layout.preferredHeight: 44
@@ -70,15 +73,20 @@ Button {
             color: chip.selected ? chip.page.accentColor : chip.page.secondaryTextColor
             Accessible.ignored: true
         }
-        // The channel and platform chips show their label in the brand's own pill.
-        BrandPill {
-            id: brandPill
+        // The channel and platform chips show their label in the brand's own pill. Most chips
+        // have none, and a sheet opens with dozens of them: a pill is built only where shown.
+        Repeater {
+            id: brandPills
 
-            anchors.centerIn: parent
-            width: Math.min(implicitWidth, parent.width)
-            page: chip.page
-            label: chip.brandLabel
-            fontSize: 15
+            model: chip.brandLabel.length > 0 ? 1 : 0
+
+            BrandPill {
+                anchors.centerIn: parent
+                width: Math.min(implicitWidth, parent.width)
+                page: chip.page
+                label: chip.brandLabel
+                fontSize: 15
+            }
         }
     }
 

@@ -186,81 +186,116 @@ Popup {
                         }
                     }
 
-                    ChipSection {
-                        visible: sheet.tab === 0
-                        heading: qsTr("支付通道")
-                        options: [{ label: qsTr("全部"), value: "all" }, { label: qsTr("微信"), value: "wx" },
-                                  { label: qsTr("支付宝"), value: "alipay" }, { label: qsTr("银联"), value: "unionpay" },
-                                  { label: qsTr("数字人民币"), value: "dc" }, { label: qsTr("拉卡拉POS"), value: "lakala" }]
-                        brands: [qsTr("微信"), qsTr("支付宝"), qsTr("银联"), qsTr("数字人民币"), qsTr("拉卡拉POS")]
-                        current: sheet.page.paymentChannelFilter
-                        pick: function (value) { sheet.page.paymentChannelFilter = value }
-                    }
-                    ChipSection {
-                        visible: sheet.tab === 0
-                        heading: qsTr("订单条件")
-                        columns: 3
-                        options: [{ label: qsTr("全部"), value: "all" }, { label: qsTr("有优惠"), value: "discount" },
-                                  { label: qsTr("有退款"), value: "refund" }]
-                        current: !sheet.page.paymentDiscountOnly && !sheet.page.paymentRefundOnly ? "all"
-                                 : sheet.page.paymentDiscountOnly && !sheet.page.paymentRefundOnly ? "discount"
-                                 : !sheet.page.paymentDiscountOnly ? "refund" : "both"
-                        pick: function (value) {
-                            if (value === "all") {
-                                sheet.page.paymentDiscountOnly = false
-                                sheet.page.paymentRefundOnly = false
-                            } else if (value === "discount") {
-                                sheet.page.paymentDiscountOnly = !sheet.page.paymentDiscountOnly
-                            } else {
-                                sheet.page.paymentRefundOnly = !sheet.page.paymentRefundOnly
+                    // Filters shown only on some order tabs (or after a choice) are built the first time the open
+                    // sheet shows them, then kept: building every tab's chips up front made the first opening slow.
+                    // A one-item Repeater rather than a Loader: a Loader cannot build this file's bound components.
+                    Repeater {
+                        readonly property bool needed: sheet.tab === 0 && sheet.visible
+
+                        model: 0
+                        onNeededChanged: if (needed) model = 1
+
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            visible: sheet.tab === 0
+                            spacing: 18
+
+                            ChipSection {
+                                heading: qsTr("支付通道")
+                                options: [{ label: qsTr("全部"), value: "all" }, { label: qsTr("微信"), value: "wx" },
+                                          { label: qsTr("支付宝"), value: "alipay" }, { label: qsTr("银联"), value: "unionpay" },
+                                          { label: qsTr("数字人民币"), value: "dc" }, { label: qsTr("拉卡拉POS"), value: "lakala" }]
+                                brands: [qsTr("微信"), qsTr("支付宝"), qsTr("银联"), qsTr("数字人民币"), qsTr("拉卡拉POS")]
+                                current: sheet.page.paymentChannelFilter
+                                pick: function (value) { sheet.page.paymentChannelFilter = value }
+                            }
+                            ChipSection {
+                                heading: qsTr("订单条件")
+                                columns: 3
+                                options: [{ label: qsTr("全部"), value: "all" }, { label: qsTr("有优惠"), value: "discount" },
+                                          { label: qsTr("有退款"), value: "refund" }]
+                                current: !sheet.page.paymentDiscountOnly && !sheet.page.paymentRefundOnly ? "all"
+                                         : sheet.page.paymentDiscountOnly && !sheet.page.paymentRefundOnly ? "discount"
+                                         : !sheet.page.paymentDiscountOnly ? "refund" : "both"
+                                pick: function (value) {
+                                    if (value === "all") {
+                                        sheet.page.paymentDiscountOnly = false
+                                        sheet.page.paymentRefundOnly = false
+                                    } else if (value === "discount") {
+                                        sheet.page.paymentDiscountOnly = !sheet.page.paymentDiscountOnly
+                                    } else {
+                                        sheet.page.paymentRefundOnly = !sheet.page.paymentRefundOnly
+                                    }
+                                }
                             }
                         }
                     }
-                    ChipSection {
-                        visible: sheet.tab === 1
-                        heading: qsTr("团购平台")
-                        fixedColour: true
-                        columns: 3
-                        options: [{ label: qsTr("全部"), value: "all" }, { label: qsTr("美团"), value: "mt" },
-                                  { label: qsTr("抖音"), value: "dy" }]
-                        brands: [qsTr("美团"), qsTr("抖音")]
-                        current: sheet.page.groupPlatformFilter
-                        pick: function (value) { sheet.page.groupPlatformFilter = value }
+                    Repeater {
+                        readonly property bool needed: sheet.tab === 1 && sheet.visible
+
+                        model: 0
+                        onNeededChanged: if (needed) model = 1
+
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            visible: sheet.tab === 1
+                            spacing: 18
+
+                            ChipSection {
+                                heading: qsTr("团购平台")
+                                fixedColour: true
+                                columns: 3
+                                options: [{ label: qsTr("全部"), value: "all" }, { label: qsTr("美团"), value: "mt" },
+                                          { label: qsTr("抖音"), value: "dy" }]
+                                brands: [qsTr("美团"), qsTr("抖音")]
+                                current: sheet.page.groupPlatformFilter
+                                pick: function (value) { sheet.page.groupPlatformFilter = value }
+                            }
+                            ChipSection {
+                                heading: qsTr("团购状态")
+                                fixedColour: true
+                                options: [{ label: qsTr("全部"), value: "all" }, { label: qsTr("已撤销"), value: "revoked" }]
+                                current: sheet.page.groupStatusFilter
+                                pick: function (value) { sheet.page.groupStatusFilter = value }
+                            }
+                        }
                     }
-                    ChipSection {
-                        visible: sheet.tab === 1
-                        heading: qsTr("团购状态")
-                        fixedColour: true
-                        options: [{ label: qsTr("全部"), value: "all" }, { label: qsTr("已撤销"), value: "revoked" }]
-                        current: sheet.page.groupStatusFilter
-                        pick: function (value) { sheet.page.groupStatusFilter = value }
-                    }
-                    ChipSection {
-                        visible: sheet.tab === 3
-                        heading: qsTr("履约类型")
-                        options: [{ label: qsTr("全部"), value: "all" }, { label: qsTr("到店或自提"), value: "ticket" },
-                                  { label: qsTr("无需核销"), value: "none" }, { label: qsTr("配送"), value: "shipping" },
-                                  { label: qsTr("自动发码"), value: "code" }]
-                        current: sheet.page.zelDeliveryModeFilter
-                        pick: function (value) { sheet.page.zelDeliveryModeFilter = value }
-                    }
-                    ChipSection {
-                        visible: sheet.tab === 3
-                        heading: qsTr("核销状态")
-                        options: [{ label: qsTr("全部"), value: "all" }, { label: qsTr("未核销"), value: "unverified" },
-                                  { label: qsTr("部分核销"), value: "partial_verified" },
-                                  { label: qsTr("已核销"), value: "verified" }, { label: qsTr("含撤销流水"), value: "revoked" }]
-                        current: sheet.page.zelVerifyStatusFilter
-                        pick: function (value) { sheet.page.zelVerifyStatusFilter = value }
-                    }
-                    ChipSection {
-                        visible: sheet.tab === 3
-                        heading: qsTr("售后状态")
-                        options: [{ label: qsTr("全部"), value: "all" }, { label: qsTr("待处理"), value: "pending" },
-                                  { label: qsTr("处理中"), value: "processing" },
-                                  { label: qsTr("已完成"), value: "completed" }, { label: qsTr("已取消"), value: "cancelled" }]
-                        current: sheet.page.zelAfterSaleStatusFilter
-                        pick: function (value) { sheet.page.zelAfterSaleStatusFilter = value }
+                    Repeater {
+                        readonly property bool needed: sheet.tab === 3 && sheet.visible
+
+                        model: 0
+                        onNeededChanged: if (needed) model = 1
+
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            visible: sheet.tab === 3
+                            spacing: 18
+
+                            ChipSection {
+                                heading: qsTr("履约类型")
+                                options: [{ label: qsTr("全部"), value: "all" }, { label: qsTr("到店或自提"), value: "ticket" },
+                                          { label: qsTr("无需核销"), value: "none" }, { label: qsTr("配送"), value: "shipping" },
+                                          { label: qsTr("自动发码"), value: "code" }]
+                                current: sheet.page.zelDeliveryModeFilter
+                                pick: function (value) { sheet.page.zelDeliveryModeFilter = value }
+                            }
+                            ChipSection {
+                                heading: qsTr("核销状态")
+                                options: [{ label: qsTr("全部"), value: "all" }, { label: qsTr("未核销"), value: "unverified" },
+                                          { label: qsTr("部分核销"), value: "partial_verified" },
+                                          { label: qsTr("已核销"), value: "verified" }, { label: qsTr("含撤销流水"), value: "revoked" }]
+                                current: sheet.page.zelVerifyStatusFilter
+                                pick: function (value) { sheet.page.zelVerifyStatusFilter = value }
+                            }
+                            ChipSection {
+                                heading: qsTr("售后状态")
+                                options: [{ label: qsTr("全部"), value: "all" }, { label: qsTr("待处理"), value: "pending" },
+                                          { label: qsTr("处理中"), value: "processing" },
+                                          { label: qsTr("已完成"), value: "completed" }, { label: qsTr("已取消"), value: "cancelled" }]
+                                current: sheet.page.zelAfterSaleStatusFilter
+                                pick: function (value) { sheet.page.zelAfterSaleStatusFilter = value }
+                            }
+                        }
                     }
 
                     ColumnLayout {
@@ -312,16 +347,24 @@ Popup {
                         }
                     }
 
-                    ChipSection {
-                        visible: sheet.tab === 2
-                        heading: qsTr("客诉状态")
-                        fixedColour: true
-                        columns: 1
-                        options: [{ label: qsTr("全部"), value: -1 }, { label: qsTr("待处理"), value: 0 },
-                                  { label: qsTr("处理中"), value: 1 }, { label: qsTr("客户新回复"), value: 2 },
-                                  { label: qsTr("已完成"), value: 10 }, { label: qsTr("用户撤诉"), value: 11 }]
-                        current: sheet.page.complaintStatusFilter
-                        pick: function (value) { sheet.page.complaintStatusFilter = value }
+                    Repeater {
+                        readonly property bool needed: sheet.tab === 2 && sheet.visible
+
+                        model: 0
+                        onNeededChanged: if (needed) model = 1
+
+                        ChipSection {
+                            Layout.fillWidth: true
+                            visible: sheet.tab === 2
+                            heading: qsTr("客诉状态")
+                            fixedColour: true
+                            columns: 1
+                            options: [{ label: qsTr("全部"), value: -1 }, { label: qsTr("待处理"), value: 0 },
+                                      { label: qsTr("处理中"), value: 1 }, { label: qsTr("客户新回复"), value: 2 },
+                                      { label: qsTr("已完成"), value: 10 }, { label: qsTr("用户撤诉"), value: 11 }]
+                            current: sheet.page.complaintStatusFilter
+                            pick: function (value) { sheet.page.complaintStatusFilter = value }
+                        }
                     }
 
                     ColumnLayout {
@@ -367,27 +410,34 @@ Popup {
                         }
                     }
 
-                    ColumnLayout {
-                        Layout.fillWidth: true
-                        visible: sheet.tab !== 2 && sheet.page.datePreset === "custom"
-                        spacing: 10
+                    Repeater {
+                        readonly property bool needed: (sheet.tab !== 2 && sheet.page.datePreset === "custom") && sheet.visible
 
-                        FilterChip {
-                            page: sheet.page
-                            text: qsTr("开始时间：") + sheet.page.customStartTime
-                            selected: true
-                            onClicked: {
-                                sheet.page.ensureCustomDateTimes()
-                                sheet.page.openDateTimePicker("start")
+                        model: 0
+                        onNeededChanged: if (needed) model = 1
+
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            visible: sheet.tab !== 2 && sheet.page.datePreset === "custom"
+                            spacing: 10
+
+                            FilterChip {
+                                page: sheet.page
+                                text: qsTr("开始时间：") + sheet.page.customStartTime
+                                selected: true
+                                onClicked: {
+                                    sheet.page.ensureCustomDateTimes()
+                                    sheet.page.openDateTimePicker("start")
+                                }
                             }
-                        }
-                        FilterChip {
-                            page: sheet.page
-                            text: qsTr("结束时间：") + sheet.page.customEndTime
-                            selected: true
-                            onClicked: {
-                                sheet.page.ensureCustomDateTimes()
-                                sheet.page.openDateTimePicker("end")
+                            FilterChip {
+                                page: sheet.page
+                                text: qsTr("结束时间：") + sheet.page.customEndTime
+                                selected: true
+                                onClicked: {
+                                    sheet.page.ensureCustomDateTimes()
+                                    sheet.page.openDateTimePicker("end")
+                                }
                             }
                         }
                     }
