@@ -101,12 +101,7 @@ bool FallbackSaveDialog::attach()
     m_fileNameLabelItem = itemProperty(parts, "fileNameLabel");
     if (QQuickItem* breadcrumbs = itemProperty(parts, "breadcrumbBar"))
         m_upButton = itemProperty(breadcrumbs, "upButton");
-    // The filter's label stands just before its box in the footer.
-    if (QQuickItem* filters = itemProperty(parts, "nameFiltersComboBox"); filters && filters->parentItem()) {
-        const QList<QQuickItem*> row = filters->parentItem()->childItems();
-        const qsizetype at = row.indexOf(filters);
-        m_filterLabelItem = at > 0 ? row.at(at - 1) : nullptr;
-    }
+    m_filterLabelItem = found.filterLabel;
     if (QQuickItem* box = itemProperty(parts, "buttonBox")) {
         QList<QQuickItem*> buttons;
         collectButtons(box, buttons);
@@ -219,7 +214,9 @@ void FallbackSaveDialog::saveFromNameField()
 
 bool FallbackSaveDialog::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != m_window || event->type() != QEvent::KeyPress || !m_popupItem)
+    // The type first: the window's own events at its destruction reach here while it is only a QWindow,
+    // and reading the guarded QQuickWindow then is a wrong downcast.
+    if (event->type() != QEvent::KeyPress || watched != m_window || !m_popupItem)
         return false;
     const auto* key = static_cast<QKeyEvent*>(event);
     if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)

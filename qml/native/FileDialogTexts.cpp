@@ -68,15 +68,9 @@ void FileDialogTexts::attach()
     if (!findQuickFileDialog(m_dialog, &found))
         return;
     m_folderList = found.folderList;
-    // The filter's label stands just before its box in the footer.
-    if (auto* filters = found.parts->property("nameFiltersComboBox").value<QQuickItem*>();
-        filters && filters->parentItem()) {
-        const QList<QQuickItem*> row = filters->parentItem()->childItems();
-        const qsizetype at = row.indexOf(filters);
-        m_filterLabel = at > 0 ? row.at(at - 1) : nullptr;
-        if (m_filterLabel)
-            m_filterLabel->setProperty("text", filterLabel());
-    }
+    m_filterLabel = found.filterLabel;
+    if (m_filterLabel)
+        m_filterLabel->setProperty("text", filterLabel());
     // The rows come as the folder is read, and again for every folder opened.
     if (auto* rows = m_folderList->property("contentItem").value<QQuickItem*>())
         m_rowsConnection = connect(rows, &QQuickItem::childrenChanged, this, &FileDialogTexts::relabelLater);

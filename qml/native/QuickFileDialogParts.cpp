@@ -42,6 +42,12 @@ bool findQuickFileDialog(QObject* dialog, QuickFileDialogParts* found)
     QObject* parts = popup ? childInheriting(popup, "QQuickFileDialogImplAttached") : nullptr;
     if (!parts || popup->property("title") != dialog->property("title"))
         return false;
-    *found = { window, popup, popupItem, list, parts };
+    *found = { window, popup, popupItem, list, parts, nullptr };
+    // The filter's label stands just before its box in the footer.
+    if (auto* filters = parts->property("nameFiltersComboBox").value<QQuickItem*>(); filters && filters->parentItem()) {
+        const QList<QQuickItem*> row = filters->parentItem()->childItems();
+        const qsizetype at = row.indexOf(filters);
+        found->filterLabel = at > 0 ? row.at(at - 1) : nullptr;
+    }
     return true;
 }

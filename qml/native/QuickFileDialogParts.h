@@ -14,6 +14,8 @@ struct QuickFileDialogParts {
     QPointer<QQuickItem> folderList;
     // The popup's attached object that names its parts (name field, buttons, filters, breadcrumbs).
     QPointer<QObject> parts;
+    // The label of the file-type box, which Qt leaves unnamed.
+    QPointer<QQuickItem> filterLabel;
 };
 
 // False while a desktop dialog is used, or nothing of that title is open.
