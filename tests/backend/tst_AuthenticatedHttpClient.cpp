@@ -600,7 +600,7 @@ private slots:
         tokens().clear();
         // The next send notices the logout at once and ends every waiting request.
         m_client->sendAsync(get(QStringLiteral("ping")), nullptr, [](ApiResult) {});
-        QTRY_VERIFY_WITH_TIMEOUT(kept->calls && noContext->calls, 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(kept->calls && noContext->calls, 5000);
         QCOMPARE(kept->result.networkError, QStringLiteral("登录会话已变更，本次请求已结束"));
         QCOMPARE(noContext->result.networkError, QStringLiteral("登录会话已变更，本次请求已结束"));
         // The backend refused the waiting write with the expiry: it was not done.

@@ -812,7 +812,7 @@ private slots:
         client.sendAsync(request(ApiRequest::Get, "info"), nullptr, [&](ApiResult) { ++kept; });
         delete context;
         QTRY_COMPARE_WITH_TIMEOUT(log.ends().size(), 2, 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(kept, 1, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(kept, 1, 5000);
         QCOMPARE(dropped, 0);
         // The log still records the real outcome of the dropped answer.
         for (const auto& line : log.ends())

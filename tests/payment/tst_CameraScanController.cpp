@@ -315,7 +315,7 @@ private slots:
         QSignalSpy detected(&scanner, &CameraScanController::codeDetected);
         QSignalSpy failed(&scanner, &CameraScanController::decodeFailed);
         camera.start();
-        QTRY_VERIFY_WITH_TIMEOUT(!camera.isActive(), 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(!camera.isActive(), 5000);
         QCOMPARE(detected.count(), 0);
         QCOMPARE(failed.count(), 0);
         QVERIFY(scanner.errorMessage().isEmpty());

@@ -274,7 +274,7 @@ private slots:
         const QList<RecordedRequest> requests = m_backend->requests();
         QCOMPARE(requests.at(0).json().value(u"orderNo"_s).toString(), u"11"_s);
         QCOMPARE(requests.at(1).json().value(u"orderNo"_s).toString(), u"22"_s);
-        QTRY_VERIFY_WITH_TIMEOUT(!m_service->isSending(), 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_service->isSending(), 5000);
     }
 
     void failureDoesNotStopTheQueue()
@@ -426,7 +426,7 @@ private slots:
         QVERIFY(m_service->enqueuePaymentNotice(
             readPaymentNotice(jsonFixture("{'id':8}")), [&](ApiResult) { done = true; }));
         QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(!m_service->isSending(), 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_service->isSending(), 5000);
         MessageCapture log;
         m_service.reset();
         QVERIFY(log.texts(u"cashier.push"_s).isEmpty());

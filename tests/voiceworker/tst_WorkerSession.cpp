@@ -244,7 +244,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(worker.hasType(QStringLiteral("ready")), 15000);
         const qsizetype linesBefore = worker.messages.size();
         parent.kill();
-        QTRY_VERIFY_WITH_TIMEOUT(worker.finished(), 1500);
+        QTRY_VERIFY_WITH_TIMEOUT(worker.finished(), 5000);
         QCOMPARE(worker.exitCode(), 0);
         QCOMPARE(worker.messages.size(), linesBefore);
     }

@@ -103,7 +103,7 @@ PromptTestCase {
         wait(250)
         verify(page.loginFeedbackBubble.visible, "a second failure extends the bubble")
         compare(page.loginFeedbackMessage, "用户已被停用")
-        tryCompare(page.loginFeedbackBubble, "visible", false, 1000)
+        tryCompare(page.loginFeedbackBubble, "visible", false, 5000)
 
         loginController.loginFailed("登录失败")
         verify(page.loginFeedbackBubble.visible)

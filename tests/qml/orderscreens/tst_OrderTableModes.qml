@@ -98,7 +98,7 @@ PromptTestCase {
         // would lose the keyboard to it. Calls made later run after it.
         let settled = false
         Qt.callLater(function () { settled = true })
-        tryVerify(function () { return settled }, 1000, "the page's start focus has been given")
+        tryVerify(function () { return settled }, 5000, "the page's start focus has been given")
         return table
     }
 

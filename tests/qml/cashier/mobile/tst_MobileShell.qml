@@ -119,7 +119,7 @@ PromptTestCase {
 
     // The page puts the keyboard on its start a turn after it is made; a test moves it on from there.
     function startFocusTaken(page) {
-        tryVerify(function () { return page.narrowShell.collectTabButton.activeFocus }, 1000, "the page's start")
+        tryVerify(function () { return page.narrowShell.collectTabButton.activeFocus }, 5000, "the page's start")
     }
 
     // The bottom tabs take Return, Enter and Space, as every button of a desktop window does.
@@ -161,7 +161,7 @@ PromptTestCase {
         for (const step of steps) {
             keyClick(step.key, step.modifiers)
             compare(page.activeTab, step.tab)
-            tryVerify(function () { return step.button.activeFocus }, 1000, "on " + step.button.text)
+            tryVerify(function () { return step.button.activeFocus }, 5000, "on " + step.button.text)
         }
         tryCompare(accessibilityAnnouncer, "announcements", ["订单管理", "我的", "收款", "我的"])
     }

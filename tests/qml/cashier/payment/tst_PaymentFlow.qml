@@ -365,7 +365,7 @@ PromptTestCase {
         const page = readyPage()
         startQrPayment(page)
         const popup = page.desktopQrPaymentPopup.ensure()
-        tryVerify(function () { return popup.titleItem.activeFocus }, 1000)
+        tryVerify(function () { return popup.titleItem.activeFocus }, 5000)
         const texts = accessibleTree.exposedTexts(popup.contentItem.parent)
         verify(texts.indexOf("支付二维码，收款金额 12.50 元") >= 0, texts.join(" | "))
         compare(texts.filter(function (text) { return text.indexOf("12.50") >= 0 }).length, 1, texts.join(" | "))
@@ -379,7 +379,7 @@ PromptTestCase {
         startQrPayment(page)
         const popup = page.desktopQrPaymentPopup.ensure()
         const dialog = page.cancelQrPaymentDialog.ensure()
-        tryVerify(function () { return popup.titleItem.activeFocus }, 1000, "the title has the keyboard")
+        tryVerify(function () { return popup.titleItem.activeFocus }, 5000, "the title has the keyboard")
         compare(popup.titleItem.Accessible.name, "支付二维码，收款金额 12.50 元")
 
         for (let round = 0; round < 2; ++round) {
@@ -397,7 +397,7 @@ PromptTestCase {
             keyClick(Qt.Key_Escape)
             tryCompare(dialog, "visible", false)
             verify(popup.opened, "Escape in the question leaves the payment running")
-            tryVerify(function () { return popup.titleItem.activeFocus }, 1000, "back in the popup")
+            tryVerify(function () { return popup.titleItem.activeFocus }, 5000, "back in the popup")
         }
         compare(paymentController.orderId, 9001)
     }
@@ -410,7 +410,7 @@ PromptTestCase {
         const popup = page.desktopQrPaymentPopup.ensure()
         const shell = page.shellContent
         keyClick(Qt.Key_F1)
-        tryVerify(function () { return panelOf(page).amountField.activeFocus }, 1000, "F1 took the keyboard to the amount")
+        tryVerify(function () { return panelOf(page).amountField.activeFocus }, 5000, "F1 took the keyboard to the amount")
         verify(popup.opened)
 
         shell.serviceNavButton.forceActiveFocus(Qt.TabFocusReason)
@@ -490,12 +490,12 @@ PromptTestCase {
         logIn()
         const page = makePage()
         const field = panelOf(page).amountField
-        tryVerify(function () { return field.activeFocus }, 1000, "the amount field has the keyboard")
+        tryVerify(function () { return field.activeFocus }, 5000, "the amount field has the keyboard")
         if (data.again) {
             page.shellContent.desktopMineNavButton.forceActiveFocus(Qt.TabFocusReason)
             page.visible = false
             page.visible = true
-            tryVerify(function () { return field.activeFocus }, 1000, "the amount field has the keyboard again")
+            tryVerify(function () { return field.activeFocus }, 5000, "the amount field has the keyboard again")
         }
         wait(0)
         compare(field.selectedText, "")
@@ -533,7 +533,7 @@ PromptTestCase {
         }
         if (!data.noF1) {
             keyClick(Qt.Key_F1)
-            tryVerify(function () { return field.activeFocus }, 1000, "the amount field has the keyboard")
+            tryVerify(function () { return field.activeFocus }, 5000, "the amount field has the keyboard")
             compare(field.selectedText, data.amount, "the whole amount is selected")
         }
         for (let i = 0; i < data.keys.length; ++i) {

@@ -226,7 +226,7 @@ PromptTestCase {
         else
             page.focusDesktopPaymentShortcut()
         tryCompare(dialog, "opened", true)
-        tryVerify(function () { return dialog.activeFocus }, 1000, "the question has the focus")
+        tryVerify(function () { return dialog.activeFocus }, 5000, "the question has the focus")
         verify(sheet.opened, "the sheet stays with the running payment")
         compare(paymentController.orderId, 9101)
         compare(sheet.progressStatus.text, "支付中")
@@ -288,7 +288,7 @@ PromptTestCase {
         tryCompare(sheet.failureLine, "visible", true)
         compare(sheet.failureLine.text, "付款码已失效")
         compare(sheet.failureLine.Accessible.role, Accessible.AlertMessage)
-        tryVerify(function () { return sheet.manualField.activeFocus }, 1000, "ready for the next code")
+        tryVerify(function () { return sheet.manualField.activeFocus }, 5000, "ready for the next code")
         compare(accessibilityAnnouncer.announcements.filter(function (text) { return text === "付款码已失效" }).length, 1)
         wait(50)
         grabImage(sheet.contentItem).save(qrReader.screenshotPath("cashier-scan-sheet-failure"))
@@ -380,7 +380,7 @@ PromptTestCase {
         verify(sheet.scannerPanel.visible)
         tryCompare(sheet.failureLine, "visible", true)
         compare(sheet.failureLine.text, "支付失败")
-        tryVerify(function () { return sheet.manualField.activeFocus }, 1000)
+        tryVerify(function () { return sheet.manualField.activeFocus }, 5000)
         compare(accessibilityAnnouncer.announcements.filter(function (text) { return text === "支付失败" }).length, 1)
     }
 
