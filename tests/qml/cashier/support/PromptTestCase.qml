@@ -16,7 +16,8 @@ TestCase {
     }
 
     readonly property int promptPollMs: 5
-    // Counters' window sizes, widest first; the last is narrower than the desktop layout.
+    // Counters' window sizes, widest first. The last is narrower than the desktop layout: a popup
+    // laid out at the desktop's size and closed opens again at a width of its own.
     readonly property var counterSizes: [Qt.size(1366, 768), Qt.size(1024, 768), Qt.size(860, 700)]
 
     // The page and its window take the size and the window draws it. A closed sheet still follows
