@@ -240,7 +240,7 @@ PromptTestCase {
         const restore = Qt.size(page.Window.window.width, page.Window.window.height)
         try {
             for (const size of counterSizes) {
-                resizeWindow(page, size)
+                resizePageAndWindow(page, size)
                 compare(sheet.width, size.width)
             }
             openSheet(page)
@@ -251,7 +251,7 @@ PromptTestCase {
             tryCompare(page.filterSheet, "opened", false, 3000)
         } finally {
             // The window is the file's: the later tests find it as it was.
-            resizeWindow(page, restore)
+            resizePageAndWindow(page, restore)
         }
     }
 

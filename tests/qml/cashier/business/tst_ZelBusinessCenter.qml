@@ -144,7 +144,7 @@ BusinessFixture {
         const restore = Qt.size(page.Window.window.width, page.Window.window.height)
         try {
             for (const size of counterSizes) {
-                resizeWindow(page, size)
+                resizePageAndWindow(page, size)
                 compare(detail.width, page.desktopMode ? 680 : size.width)
             }
             verify(page.openZelBusinessRecord(page.zelBusinessRecords[0]))
@@ -155,7 +155,7 @@ BusinessFixture {
             tryCompare(page.zelBusinessDetailPopup, "visible", false, 5000)
         } finally {
             // The window is the file's: the later tests find it as it was.
-            resizeWindow(page, restore)
+            resizePageAndWindow(page, restore)
         }
     }
 

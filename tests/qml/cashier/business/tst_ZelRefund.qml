@@ -277,7 +277,7 @@ BusinessFixture {
         const restore = Qt.size(page.Window.window.width, page.Window.window.height)
         try {
             for (const size of counterSizes) {
-                resizeWindow(page, size)
+                resizePageAndWindow(page, size)
                 compare(popup.width, page.desktopMode ? 620 : size.width)
             }
             openRefund(page, counterOrder)
@@ -288,7 +288,7 @@ BusinessFixture {
             tryCompare(page.zelRefundPopup, "visible", false, 5000)
         } finally {
             // The window is the file's: the later tests find it as it was.
-            resizeWindow(page, restore)
+            resizePageAndWindow(page, restore)
         }
     }
 

@@ -22,7 +22,7 @@ TestCase {
 
     // The page and its window take the size and the window draws it. A closed sheet still follows
     // the window's size, so this lays out whatever the closed sheets hold.
-    function resizeWindow(page, size) {
+    function resizePageAndWindow(page, size) {
         const window = page.Window.window
         window.width = size.width
         window.height = size.height

@@ -311,7 +311,7 @@ PromptTestCase {
         const restore = Qt.size(page.Window.window.width, page.Window.window.height)
         try {
             for (const size of counterSizes)
-                resizeWindow(page, size)
+                resizePageAndWindow(page, size)
             page.settingsSheet.open()
             tryCompare(page.settingsSheet, "opened", true)
             page.settingsCategory = "voice"
@@ -322,7 +322,7 @@ PromptTestCase {
             closeSheet(page)
         } finally {
             // The window is the file's: the later tests find it as it was.
-            resizeWindow(page, restore)
+            resizePageAndWindow(page, restore)
         }
     }
 }
