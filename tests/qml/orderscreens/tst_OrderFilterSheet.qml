@@ -228,6 +228,33 @@ PromptTestCase {
         verify(!page.orderFilterStoreSectionVisible(), "complaints have no store section")
     }
 
+    // The closed sheet still follows the window's size: after it was open with its store chips and
+    // then closed, the window takes the counters' sizes, and the sheet opens again with the chips.
+    function test_resizeAfterClosing() {
+        const page = makeLoadedPage()
+        openSheet(page)
+        const sheet = page.filterSheet.ensure()
+        verify(sheet.chip("West") !== null)
+        keyClick(Qt.Key_Escape)
+        tryCompare(page.filterSheet, "opened", false, 3000)
+        const restore = Qt.size(page.Window.window.width, page.Window.window.height)
+        try {
+            for (const size of counterSizes) {
+                resizePageAndWindow(page, size)
+                compare(sheet.width, size.width)
+            }
+            openSheet(page)
+            const west = sheet.chip("West")
+            verify(west !== null)
+            verify(west.width > 0 && west.width < sheet.width / 2, "two chips a row: " + west.width)
+            keyClick(Qt.Key_Escape)
+            tryCompare(page.filterSheet, "opened", false, 3000)
+        } finally {
+            // The window is the file's: the later tests find it as it was.
+            resizePageAndWindow(page, restore)
+        }
+    }
+
     function test_closingKeepsThePickedPreset() {
         const page = makeLoadedPage()
         openSheet(page)

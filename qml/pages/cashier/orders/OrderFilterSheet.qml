@@ -172,7 +172,9 @@ Popup {
                             columnSpacing: 10
 
                             Repeater {
-                                model: sheet.opened ? sheet.page.orderFilterStoreOptions() : []
+                                // Not emptied when the sheet closes: the closed sheet still follows the
+                                // window's size, and this grid then lays out chips already gone.
+                                model: sheet.page.orderFilterStoreOptions()
 
                                 FilterChip {
                                     required property var modelData

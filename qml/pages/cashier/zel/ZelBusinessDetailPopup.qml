@@ -102,10 +102,12 @@ Popup {
                 Repeater {
                     id: rowsRepeater
 
-                    // The rows carry the page: a delegate cannot reach the popup's ids.
-                    model: popup.visible ? popup.page.zelBusinessDetailRows().map(function (row) {
+                    // The rows carry the page: a delegate cannot reach the popup's ids. Not emptied when
+                    // the popup closes: the closed popup still follows the window's size, and on opening
+                    // at a new width this column would lay out rows already gone.
+                    model: popup.page.zelBusinessDetailRows().map(function (row) {
                         return { label: row.label, value: row.value, page: popup.page }
-                    }) : []
+                    })
 
                     Rectangle {
                         id: detailRow

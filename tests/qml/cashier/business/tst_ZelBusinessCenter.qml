@@ -125,6 +125,40 @@ BusinessFixture {
         compare(rows, ["订单号=ZO-1", "状态=成功", "退款单号=RF-1", "退款金额=12.50", "退款数量=1", "退款原因=破损", "操作员=demo"])
     }
 
+    // The closed detail still follows the window's size: after it showed a record's rows and was
+    // closed, the window takes the counters' sizes, and the record opens again with its rows.
+    function test_resizeAfterClosing() {
+        signIn()
+        const record = { refundNo: "RF-2", orderNo: "ZO-2", amount: "3.00", status: "success" }
+        answer("GET", refundsPath, { records: [record] })
+        const page = makePage()
+        openCenter(page, 2)
+        verify(page.openZelBusinessRecord(page.zelBusinessRecords[0]))
+        tryCompare(page.zelBusinessDetailPopup, "opened", true, 5000)
+        const detail = page.zelBusinessDetailPopup.item
+        const rows = page.zelBusinessDetailRows().length
+        verify(rows > 0)
+        tryCompare(detail.rowsRepeater, "count", rows)
+        keyClick(Qt.Key_Escape)
+        tryCompare(page.zelBusinessDetailPopup, "visible", false, 5000)
+        const restore = Qt.size(page.Window.window.width, page.Window.window.height)
+        try {
+            for (const size of counterSizes) {
+                resizePageAndWindow(page, size)
+                compare(detail.width, page.desktopMode ? 680 : size.width)
+            }
+            verify(page.openZelBusinessRecord(page.zelBusinessRecords[0]))
+            tryCompare(page.zelBusinessDetailPopup, "opened", true, 5000)
+            compare(detail.rowsRepeater.count, rows)
+            tryCompare(detail.rowsRepeater.itemAt(0), "width", detail.rowsRepeater.itemAt(0).parent.width)
+            keyClick(Qt.Key_Escape)
+            tryCompare(page.zelBusinessDetailPopup, "visible", false, 5000)
+        } finally {
+            // The window is the file's: the later tests find it as it was.
+            resizePageAndWindow(page, restore)
+        }
+    }
+
     function test_startProcessing() {
         signIn()
         answer("GET", afterSalesPath, { records: [pendingRequest] })

@@ -263,6 +263,35 @@ BusinessFixture {
         tryCompare(page.zelRefundPopup, "visible", false, 5000)
     }
 
+    // The closed popup still follows the window's size: after it showed a counter order's items and
+    // was closed, the window takes the counters' sizes, and the return opens again with its items.
+    function test_resizeAfterClosing() {
+        signIn()
+        const page = makePage()
+        const popup = openRefund(page, counterOrder)
+        compare(popup.itemBox.count, 3)
+        popup.itemBox.activated(1)
+        compare(popup.itemBox.displayText, "可乐 (330ml)，可退3件")
+        keyClick(Qt.Key_Escape)
+        tryCompare(page.zelRefundPopup, "visible", false, 5000)
+        const restore = Qt.size(page.Window.window.width, page.Window.window.height)
+        try {
+            for (const size of counterSizes) {
+                resizePageAndWindow(page, size)
+                compare(popup.width, page.desktopMode ? 620 : size.width)
+            }
+            openRefund(page, counterOrder)
+            compare(popup.itemBox.count, 3)
+            compare(popup.itemBox.displayText, "整单退货")
+            tryCompare(popup.itemBox, "width", popup.itemBox.parent.width)
+            keyClick(Qt.Key_Escape)
+            tryCompare(page.zelRefundPopup, "visible", false, 5000)
+        } finally {
+            // The window is the file's: the later tests find it as it was.
+            resizePageAndWindow(page, restore)
+        }
+    }
+
     // The first "确认退货" waits for the platform; a second click and a second controller call
     // meanwhile send nothing, and the platform sees one return.
     function test_doubleClickSendsOnce() {

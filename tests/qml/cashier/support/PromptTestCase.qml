@@ -16,6 +16,22 @@ TestCase {
     }
 
     readonly property int promptPollMs: 5
+    // Counters' window sizes, widest first. The last is narrower than the desktop layout: a popup
+    // laid out at the desktop's size and closed opens again at a width of its own.
+    readonly property var counterSizes: [Qt.size(1366, 768), Qt.size(1024, 768), Qt.size(860, 700)]
+
+    // The page and its window take the size and the window draws it. A closed sheet still follows
+    // the window's size, so this lays out whatever the closed sheets hold.
+    function resizePageAndWindow(page, size) {
+        const window = page.Window.window
+        window.width = size.width
+        window.height = size.height
+        page.width = size.width
+        page.height = size.height
+        // A window with nothing new to draw makes no frame before waitForRendering's bound.
+        window.update()
+        waitForRendering(page)
+    }
 
     function tryVerify(expressionFunction, timeout, msg) {
         if (!expressionFunction || !(expressionFunction instanceof Function))

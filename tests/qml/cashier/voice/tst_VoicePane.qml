@@ -291,4 +291,38 @@ PromptTestCase {
         compare(settingsController.voiceTerminalIds, "11")
         compare(terminals[0].Accessible.name, "前台，已开启")
     }
+
+    // "取消" goes from the pane to the menu, and from the menu closes the sheet.
+    function closeSheet(page) {
+        mouseClick(page.settingsSheet.item.cancelButton)
+        compare(page.settingsCategory, "menu")
+        mouseClick(page.settingsSheet.item.cancelButton)
+        tryCompare(page.settingsSheet, "visible", false)
+    }
+
+    // The closed sheet still follows the window's size: after the pane showed its terminals and the
+    // sheet was closed, the window takes the counters' sizes, and the pane opens again with them.
+    function test_resizeAfterClosing() {
+        const opened = openPane({ voiceTerminalMode: "selected", voiceTerminalIds: "12" })
+        const page = opened.page
+        page.terminals = [{ id: 11, name: "前台" }, { id: 12, name: "后厨" }]
+        compare(buttonsIn(opened.pane.terminalButtons, Accessible.CheckBox).map(b => b.text), ["前台", "后厨"])
+        closeSheet(page)
+        const restore = Qt.size(page.Window.window.width, page.Window.window.height)
+        try {
+            for (const size of counterSizes)
+                resizePageAndWindow(page, size)
+            page.settingsSheet.open()
+            tryCompare(page.settingsSheet, "opened", true)
+            page.settingsCategory = "voice"
+            const terminals = buttonsIn(opened.pane.terminalButtons, Accessible.CheckBox)
+            compare(terminals.map(b => b.text), ["前台", "后厨"])
+            verify(terminals[1].checked)
+            verify(terminals[0].width >= 160, "a terminal button keeps its least width: " + terminals[0].width)
+            closeSheet(page)
+        } finally {
+            // The window is the file's: the later tests find it as it was.
+            resizePageAndWindow(page, restore)
+        }
+    }
 }
