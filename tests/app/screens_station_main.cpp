@@ -484,7 +484,8 @@ private slots:
         closeWithEscape("settingsSheet");
     }
 
-    // The speech pane, then its receipt speech test on a station without a sound device.
+    // The speech pane, its system voice choice, then its receipt speech test on a station without a
+    // sound device (the settings are left unsaved).
     void speechPane_data() { sizes(); }
     void speechPane()
     {
@@ -496,6 +497,13 @@ private slots:
         QObject* sheet = overlayItem(page(), "settingsSheet");
         QTRY_VERIFY_WITH_TIMEOUT(sheet && objectOf(sheet->property("voicePane")), 10000);
         shoot("speech-pane");
+        // The system voice's engine with its voice list, as the pane shows it once chosen.
+        QObject* pane = objectOf(sheet->property("voicePane"));
+        QObject* draft = pane ? objectOf(pane->property("settings")) : nullptr;
+        QVERIFY(draft);
+        draft->setProperty("speechMode", QStringLiteral("sapi5"));
+        QTRY_COMPARE(draft->property("speechMode").toString(), QStringLiteral("sapi5"));
+        shoot("speech-voice");
         callPage("testReceiptSpeech");
         // The station has no sound device here: the test says so in its notice.
         (void)QTest::qWaitFor([this] { return !page()->property("permissionMessage").toString().isEmpty(); }, 5000);
