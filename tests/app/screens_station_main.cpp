@@ -403,7 +403,7 @@ private slots:
         shoot("complaint-list");
     }
 
-    // The complaint once the merchant has completed it: its history names that.
+    // The complaint once the merchant has completed it, and its history, which names that.
     void complaintDetail_data() { sizes(); }
     void complaintDetail()
     {
@@ -424,6 +424,24 @@ private slots:
         callPage("openComplaintDetail", { complaints.first().toObject().toVariantMap() });
         QTRY_VERIFY_WITH_TIMEOUT(overlayOpen(page(), "complaintDetailSheet"), 5000);
         shoot("complaint-detail");
+        // Its handling history, at the sheet's end.
+        QObject* sheet = overlayItem(page(), "complaintDetailSheet");
+        auto* content = sheet ? sheet->property("contentItem").value<QQuickItem*>() : nullptr;
+        QVERIFY(content);
+        QList<QQuickItem*> flickables;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* parent) {
+            if (parent->inherits("QQuickFlickable") && parent->isVisible())
+                flickables.append(parent);
+            for (QQuickItem* child : parent->childItems())
+                walk(child);
+        };
+        walk(content);
+        QVERIFY(!flickables.isEmpty());
+        for (QQuickItem* flickable : flickables) {
+            flickable->setProperty(
+                "contentY", std::max(0.0, flickable->property("contentHeight").toReal() - flickable->height()));
+        }
+        shoot("complaint-history");
         closeWithEscape("complaintDetailSheet");
     }
 
