@@ -1,23 +1,32 @@
-// The real station on the demo backend with a few screens opened inside it and grabbed at the
-// window sizes of small counters, for a look by eye: the complaint detail, the QR payment's cancel
-// question, the coupon panel with a coupon, the backup restore's file dialog and the speech pane.
-// The running station's window is resized between the sizes, as a counter's window is, and the
-// grabs go to CASHIER_SCREENS_FOLDER as <screen>-<width>x<height>.png; the program exits with the
-// number of failed steps.
+// The real station on the demo backend with its screens opened inside it and grabbed at the window
+// sizes of small counters, for a look by eye: the counter screen with its rail, the scan sheet, a
+// refused code payment's result and the next payment's, the spoken command's listening, a POS
+// payment's notice over the order list, the list with a partial refund, a payment's detail with its
+// payer, the complaints, the QR payment's cancel question, a coupon, the settings, the speech pane
+// and its test, the backup restore and its question, the mine tab's update line, the saved accounts
+// and the reminder alert. The running station's window is resized between the sizes (or to the one
+// CASHIER_SCREENS_SIZE names), as a counter's window is, and the grabs go to CASHIER_SCREENS_FOLDER as
+// <screen>-<width>x<height>.png (a screen with a window of its own beside the station's is grabbed
+// from the whole screen); CASHIER_SCREENS_STEPS may name the steps to run. The program exits with
+// the number of failed steps.
 #include "DemoDay.h"
 #include "StationDriver.h"
 #include "app/Startup.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 class ScreensDriver : public StationDriver {
@@ -30,11 +39,15 @@ private:
     QString m_folder = qEnvironmentVariable("CASHIER_SCREENS_FOLDER");
     QNetworkAccessManager m_network;
 
+    // The three sizes, or the one CASHIER_SCREENS_SIZE names ("860x700").
     static void sizes()
     {
         QTest::addColumn<QSize>("size");
-        for (const QSize size : { QSize(1366, 768), QSize(1024, 768), QSize(860, 700) })
-            QTest::addRow("%dx%d", size.width(), size.height()) << size;
+        const QString only = qEnvironmentVariable("CASHIER_SCREENS_SIZE");
+        for (const QSize size : { QSize(1366, 768), QSize(1024, 768), QSize(860, 700) }) {
+            if (only.isEmpty() || only == QStringLiteral("%1x%2").arg(size.width()).arg(size.height()))
+                QTest::addRow("%dx%d", size.width(), size.height()) << size;
+        }
     }
 
     void useSize()
@@ -47,10 +60,11 @@ private:
         QTRY_COMPARE(page()->property("width").toInt(), size.width());
     }
 
-    void shoot(const char* screen)
+    void shoot(const char* screen, bool wholeScreen = false)
     {
         QFETCH(QSize, size);
         // A few frames: what the last change asked for, and what it queued, is drawn.
+        QVERIFY2(m_window->isExposed(), "the station's window is not shown");
         for (int i = 0; i < 5; ++i) {
             QSignalSpy swapped(m_window, &QQuickWindow::frameSwapped);
             m_window->update();
@@ -58,7 +72,8 @@ private:
         }
         const QString path = QDir(m_folder).filePath(
             QStringLiteral("%1-%2x%3.png").arg(QLatin1String(screen)).arg(size.width()).arg(size.height()));
-        QVERIFY2(m_window->grabWindow().save(path), qPrintable(path));
+        const QImage image = wholeScreen ? m_window->screen()->grabWindow(0).toImage() : m_window->grabWindow();
+        QVERIFY2(image.save(path), qPrintable(path));
     }
 
     static QQuickItem* itemNamed(QQuickItem* item, const QString& name)
@@ -70,6 +85,18 @@ private:
                 return found;
         }
         return nullptr;
+    }
+
+    QJsonObject backendPost(const QString& path, const QJsonObject& body)
+    {
+        QNetworkRequest request(QUrl(qEnvironmentVariable("NORVALY_API_BASE_URL") + path));
+        request.setRawHeader("Authorization", DemoAccount::accessToken);
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        std::unique_ptr<QNetworkReply> reply(m_network.post(request, QJsonDocument(body).toJson()));
+        QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+        if (!reply->isFinished() && !finished.wait(10000))
+            return {};
+        return QJsonDocument::fromJson(reply->readAll()).object();
     }
 
     QJsonArray backendList(const QString& path)
@@ -90,8 +117,94 @@ private:
             press(Qt::Key_Escape);
             (void)QTest::qWaitFor([this, overlay] { return !overlayOpen(page(), overlay); }, 2000);
         }
-        QVERIFY2(!overlayOpen(page(), overlay), overlay);
+        // Where the keyboard is not inside the overlay, Escape does not reach it: its own close.
+        if (overlayOpen(page(), overlay)) {
+            qWarning() << "screens: Escape left" << overlay << "open; keyboard on" << m_window->activeFocusItem();
+            QMetaObject::invokeMethod(overlayItem(page(), overlay), "close");
+        }
+        QTRY_VERIFY2(!overlayOpen(page(), overlay), overlay);
     }
+
+    // A top-level window of the station's other than its main one, shown, whose QML type is this.
+    static QWindow* shownWindowOfType(const char* type)
+    {
+        for (QWindow* window : QGuiApplication::topLevelWindows()) {
+            if (window->isVisible() && QLatin1String(window->metaObject()->className()).startsWith(QLatin1String(type)))
+                return window;
+        }
+        return nullptr;
+    }
+
+    // The collect tab with nothing open over it.
+    void toCollectTab()
+    {
+        for (const char* overlay :
+            { "scanSheet", "settingsSheet", "accountSheet", "paymentOrderDetailSheet", "complaintDetailSheet" })
+            closeWithEscape(overlay);
+        page()->setProperty("activeTab", 0);
+        QTRY_COMPARE(page()->property("activeTab").toInt(), 0);
+    }
+
+    // The amount set, the scan sheet opened as the collect button opens it, the code typed as a
+    // scanner types it.
+    void openScanSheetFor(const QString& amount)
+    {
+        toCollectTab();
+        QMetaObject::invokeMethod(controller("cashierController"), "replaceAmountText", Q_ARG(QString, amount));
+        QTRY_COMPARE(controller("cashierController")->property("amountText").toString(), amount);
+        callPage("startScan", { QStringLiteral("payment"), false, true });
+        QTRY_VERIFY_WITH_TIMEOUT(overlayOpen(page(), "scanSheet"), 5000);
+        QObject* sheet = overlayItem(page(), "scanSheet");
+        QTRY_VERIFY(item(sheet, "manualField") && item(sheet, "manualField")->hasActiveFocus());
+    }
+
+    qint64 payByCode(const QString& amount, const QString& code)
+    {
+        QSignalSpy succeeded(controller("paymentController"), SIGNAL(paymentSucceeded(qlonglong, int, QString)));
+        openScanSheetFor(amount);
+        type(code);
+        press(Qt::Key_Return);
+        if (succeeded.isEmpty() && !succeeded.wait(10000))
+            return 0;
+        (void)QTest::qWaitFor([this] { return !overlayOpen(page(), "scanSheet"); }, 5000);
+        return succeeded.first().at(0).toLongLong();
+    }
+
+    // The identity check the settings and the account list ask for, passed with the login password.
+    void passSecurity()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(overlayOpen(page(), "securityDialog"), 5000);
+        QObject* security = overlayItem(page(), "securityDialog");
+        QTRY_VERIFY(item(security, "passwordField")->hasActiveFocus());
+        type(QString::fromLatin1(DemoAccount::password));
+        click(item(security, "confirmButton"));
+    }
+
+    QVariantList paymentRows() { return callPage("filteredPaymentOrders", { true }).toList(); }
+
+    // The orders tab's payment list, loaded, with the row at this index in view.
+    void showPaymentOrders(int index)
+    {
+        toCollectTab();
+        page()->setProperty("orderTab", 0);
+        page()->setProperty("activeTab", 1);
+        QTRY_VERIFY_WITH_TIMEOUT(paymentRows().size() >= 30, 15000);
+        const int count = int(paymentRows().size());
+        QList<QQuickItem*> lists;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* parent) {
+            for (QQuickItem* child : parent->childItems()) {
+                if (child->inherits("QQuickListView") && child->isVisible()
+                    && child->property("count").toInt() == count)
+                    lists.append(child);
+                walk(child);
+            }
+        };
+        QTRY_VERIFY_WITH_TIMEOUT((lists.clear(), walk(m_window->contentItem()), !lists.isEmpty()), 10000);
+        for (QQuickItem* list : lists)
+            QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, index), Q_ARG(int, 4 /* Contain */));
+    }
+
+    bool m_complaintCompleted = false;
 
 private slots:
     void initTestCase()
@@ -117,15 +230,218 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(controller("paymentController")->property("terminalId").toLongLong(), 1001, 10000);
     }
 
+    // CASHIER_SCREENS_STEPS ("scanSheet,reminderAlert") runs only the steps it names.
+    void init()
+    {
+        const QStringList steps
+            = qEnvironmentVariable("CASHIER_SCREENS_STEPS").split(QLatin1Char(','), Qt::SkipEmptyParts);
+        if (!steps.isEmpty() && !steps.contains(QLatin1String(QTest::currentTestFunction())))
+            QSKIP("not asked for");
+    }
+
+    // The counter screen as it opens, with the rail once the Zelmart account is signed in.
+    void signInToZelmart()
+    {
+        page()->setProperty("zelLoginAccountText", QStringLiteral("demo"));
+        page()->setProperty("zelLoginPasswordText", QString::fromLatin1(DemoAccount::password));
+        callPage("submitZelLogin");
+        QObject* groupBuy = controller("groupBuyController");
+        QVERIFY(groupBuy);
+        QTRY_VERIFY_WITH_TIMEOUT(groupBuy->property("zelAuthenticated").toBool(), 10000);
+        // The store picker that follows a sign-in is not what this grabs.
+        for (int i = 0; i < 3; ++i) {
+            press(Qt::Key_Escape);
+            QTest::qWait(0);
+        }
+    }
+
+    void counterScreen_data() { sizes(); }
+    void counterScreen()
+    {
+        useSize();
+        toCollectTab();
+        QMetaObject::invokeMethod(controller("cashierController"), "replaceAmountText", Q_ARG(QString, QString()));
+        shoot("counter-rail");
+    }
+
+    void scanSheet_data() { sizes(); }
+    void scanSheet()
+    {
+        useSize();
+        openScanSheetFor(QStringLiteral("12.50"));
+        shoot("scan-sheet");
+        closeWithEscape("scanSheet");
+    }
+
+    // The code the demo's wallet refuses, the sheet closed: the result beside the amount; then the
+    // next payment, which takes that result away.
+    void refusedThenPaid_data() { sizes(); }
+    void refusedThenPaid()
+    {
+        useSize();
+        openScanSheetFor(QStringLiteral("8"));
+        type(QString::fromLatin1(DemoAccount::refusedCode));
+        press(Qt::Key_Return);
+        QQuickItem* failure = item(overlayItem(page(), "scanSheet"), "failureLine");
+        QTRY_VERIFY_WITH_TIMEOUT(failure && failure->isVisible(), 10000);
+        press(Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!overlayOpen(page(), "scanSheet"), 5000);
+        QTRY_COMPARE(controller("paymentController")->property("stateText").toString(), QStringLiteral("支付失败"));
+        shoot("refused-result");
+
+        QVERIFY(payByCode(QStringLiteral("8"), QStringLiteral("134567890123456789")) > 0);
+        shoot("paid-after-refusal");
+    }
+
+    // F5 on the counter screen: the spoken command's listening shows (or why it cannot listen).
+    void listening_data() { sizes(); }
+    void listening()
+    {
+        useSize();
+        toCollectTab();
+        if (page()->property("desktopMode").toBool())
+            press(Qt::Key_F5);
+        else
+            callPage("toggleManualVoiceCommand");
+        // The narrow layout has no spoken command: its grab shows the screen without one.
+        (void)QTest::qWaitFor(
+            [this] {
+                return page()->property("manualVoiceCommandListeningOrPending").toBool()
+                    || !page()->property("transientNoticeMessage").toString().isEmpty();
+            },
+            5000);
+        shoot("f5-listening");
+        if (page()->property("manualVoiceCommandListeningOrPending").toBool())
+            callPage("toggleManualVoiceCommand");
+    }
+
+    // A POS payment settled while the order list is open: its notice bubble beside the list.
+    void posNoticeOverOrders_data() { sizes(); }
+    void posNoticeOverOrders()
+    {
+        useSize();
+        showPaymentOrders(0);
+        const QJsonObject created = backendPost(QStringLiteral("transaction/lakalaMis"),
+            { { QStringLiteral("amount"), QStringLiteral("8.00") }, { QStringLiteral("terminalId"), 1001 },
+                { QStringLiteral("misType"), 1 } });
+        QVERIFY2(created.value(QStringLiteral("code")).toInt() == 0, QJsonDocument(created).toJson().constData());
+        backendPost(QStringLiteral("__admin/settle"), {});
+        QWindow* bubble = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((bubble = shownWindowOfType("DesktopFloatNoticeWindow")), 10000);
+        shoot("pos-notice", true);
+        QTRY_VERIFY_WITH_TIMEOUT(!bubble->isVisible(), 15000);
+    }
+
+    // The payment list with a partly refunded order in view (the narrow layout's cards at 860).
+    void ordersWithRefund_data() { sizes(); }
+    void ordersWithRefund()
+    {
+        useSize();
+        showPaymentOrders(0);
+        // The demo's day has a whole refund; a part of one is given back to a paid order here.
+        const auto partlyRefunded = [this] {
+            const QVariantList rows = paymentRows();
+            for (int i = 0; i < rows.size(); ++i) {
+                const QString status = callPage("orderStatusText", { rows.at(i) }).toString();
+                const double amount = rows.at(i).toMap().value(QStringLiteral("amount")).toDouble();
+                if (status.startsWith(QStringLiteral("有退款")) && !status.contains(QString::number(amount, 'f', 2)))
+                    return i;
+            }
+            return -1;
+        };
+        if (partlyRefunded() < 0) {
+            for (const QVariant& row : paymentRows()) {
+                const QVariantMap order = row.toMap();
+                if (order.value(QStringLiteral("status")).toInt() == 1
+                    && order.value(QStringLiteral("amount")).toDouble() >= 20) {
+                    backendPost(QStringLiteral("transaction/refund"),
+                        { { QStringLiteral("transactionId"), order.value(QStringLiteral("id")).toLongLong() },
+                            { QStringLiteral("amount"), QStringLiteral("12.80") },
+                            { QStringLiteral("remark"), QStringLiteral("少做一杯") } });
+                    break;
+                }
+            }
+            callPage("refreshActiveOrders", { 0 });
+        }
+        int refunded = -1;
+        QTRY_VERIFY_WITH_TIMEOUT((refunded = partlyRefunded()) >= 0, 10000);
+        showPaymentOrders(refunded);
+        shoot("orders-refund");
+    }
+
+    // A WeChat and an Alipay payment's detail, with the payer's identifiers.
+    void paymentDetail_data() { sizes(); }
+    void paymentDetail()
+    {
+        useSize();
+        showPaymentOrders(0);
+        for (const QString& method : { QStringLiteral("wechat"), QStringLiteral("alipay") }) {
+            QVariant found;
+            for (const QVariant& row : paymentRows()) {
+                if (row.toMap().value(QStringLiteral("payType")).toString() == method) {
+                    found = row;
+                    break;
+                }
+            }
+            QVERIFY2(found.isValid(), qPrintable(method));
+            callPage("openPaymentOrderDetail", { found });
+            QTRY_VERIFY_WITH_TIMEOUT(overlayOpen(page(), "paymentOrderDetailSheet"), 10000);
+            shoot(method == QLatin1String("wechat") ? "payment-detail-wechat" : "payment-detail-alipay");
+            closeWithEscape("paymentOrderDetailSheet");
+        }
+    }
+
+    void complaintList_data() { sizes(); }
+    void complaintList()
+    {
+        useSize();
+        toCollectTab();
+        page()->setProperty("orderTab", 2);
+        page()->setProperty("activeTab", 1);
+        QTRY_COMPARE(page()->property("orderTab").toInt(), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(!plain(page()->property("complaintOrders")).toList().isEmpty(), 10000);
+        shoot("complaint-list");
+    }
+
+    // The complaint once the merchant has completed it, and its history, which names that.
     void complaintDetail_data() { sizes(); }
     void complaintDetail()
     {
         useSize();
-        const QJsonArray complaints = backendList(QStringLiteral("complaint/list"));
+        toCollectTab();
+        QJsonArray complaints = backendList(QStringLiteral("complaint/list"));
         QVERIFY(!complaints.isEmpty());
+        if (!m_complaintCompleted) {
+            backendPost(QStringLiteral("complaint/reply"),
+                { { QStringLiteral("id"), complaints.first().toObject().value(QStringLiteral("id")) },
+                    { QStringLiteral("content"), QStringLiteral("已为顾客换一杯拿铁") } });
+            backendPost(QStringLiteral("complaint/complete"),
+                { { QStringLiteral("id"), complaints.first().toObject().value(QStringLiteral("id")) },
+                    { QStringLiteral("content"), QStringLiteral("顾客已满意") } });
+            m_complaintCompleted = true;
+            complaints = backendList(QStringLiteral("complaint/list"));
+        }
         callPage("openComplaintDetail", { complaints.first().toObject().toVariantMap() });
         QTRY_VERIFY_WITH_TIMEOUT(overlayOpen(page(), "complaintDetailSheet"), 5000);
         shoot("complaint-detail");
+        // Its handling history, at the sheet's end.
+        QObject* sheet = overlayItem(page(), "complaintDetailSheet");
+        auto* content = sheet ? sheet->property("contentItem").value<QQuickItem*>() : nullptr;
+        QVERIFY(content);
+        QList<QQuickItem*> flickables;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* parent) {
+            if (parent->inherits("QQuickFlickable") && parent->isVisible())
+                flickables.append(parent);
+            for (QQuickItem* child : parent->childItems())
+                walk(child);
+        };
+        walk(content);
+        QVERIFY(!flickables.isEmpty());
+        for (QQuickItem* flickable : flickables) {
+            flickable->setProperty(
+                "contentY", std::max(0.0, flickable->property("contentHeight").toReal() - flickable->height()));
+        }
+        shoot("complaint-history");
         closeWithEscape("complaintDetailSheet");
     }
 
@@ -133,6 +449,7 @@ private slots:
     void cancelQrPaymentQuestion()
     {
         useSize();
+        toCollectTab();
         QMetaObject::invokeMethod(controller("cashierController"), "replaceAmountText", Q_ARG(QString, "12.50"));
         callPage("createQrPayment", { false });
         QTRY_VERIFY_WITH_TIMEOUT(controller("paymentController")->property("orderId").toLongLong() > 0, 10000);
@@ -148,6 +465,7 @@ private slots:
     void couponDetail()
     {
         useSize();
+        toCollectTab();
         page()->setProperty("desktopCouponCodeText", QStringLiteral("123456789012"));
         const bool wide = m_window->width() >= 900;
         if (wide) {
@@ -169,6 +487,49 @@ private slots:
             QTRY_VERIFY(!overlayOpen(page(), "groupBuyVerifySheet"));
         }
         page()->setProperty("desktopCouponCodeText", QString());
+    }
+
+    // The settings as F9 first opens them, past the identity check.
+    void settingsFirstOpen_data() { sizes(); }
+    void settingsFirstOpen()
+    {
+        useSize();
+        toCollectTab();
+        callPage("openSettingsWithSecurity", { QStringLiteral("menu") });
+        passSecurity();
+        QTRY_VERIFY_WITH_TIMEOUT(overlayOpen(page(), "settingsSheet"), 10000);
+        shoot("settings-first");
+        closeWithEscape("settingsSheet");
+    }
+
+    // The speech pane, its system voice choice, then its receipt speech test on a station without a
+    // sound device (the settings are left unsaved).
+    void speechPane_data() { sizes(); }
+    void speechPane()
+    {
+        useSize();
+        toCollectTab();
+        callPage("openSettingsWithSecurity", { QStringLiteral("voice") });
+        passSecurity();
+        QTRY_VERIFY_WITH_TIMEOUT(overlayOpen(page(), "settingsSheet"), 10000);
+        QObject* sheet = overlayItem(page(), "settingsSheet");
+        QTRY_VERIFY_WITH_TIMEOUT(sheet && objectOf(sheet->property("voicePane")), 10000);
+        shoot("speech-pane");
+        // The system voice's engine with its voice list, as the pane shows it once chosen.
+        QObject* pane = objectOf(sheet->property("voicePane"));
+        QObject* draft = pane ? objectOf(pane->property("settings")) : nullptr;
+        QVERIFY(draft);
+        draft->setProperty("speechMode", QStringLiteral("sapi5"));
+        QTRY_COMPARE(draft->property("speechMode").toString(), QStringLiteral("sapi5"));
+        shoot("speech-voice");
+        callPage("testReceiptSpeech");
+        // The station has no sound device here: the test says so in its notice.
+        (void)QTest::qWaitFor([this] { return !page()->property("permissionMessage").toString().isEmpty(); }, 5000);
+        shoot("speech-test");
+        QVERIFY2(!page()->property("permissionMessage").toString().isEmpty(), "the failed test shows nothing");
+        page()->setProperty("permissionMessage", QString());
+        closeWithEscape("permissionNotice");
+        closeWithEscape("settingsSheet");
     }
 
     void backupRestoreDialog_data() { sizes(); }
@@ -194,21 +555,88 @@ private slots:
         QTRY_VERIFY(!dialog->property("visible").toBool());
     }
 
-    void speechPane_data() { sizes(); }
-    void speechPane()
+    // Restoring one of them asks first.
+    void backupRestoreQuestion_data() { sizes(); }
+    void backupRestoreQuestion()
     {
         useSize();
-        callPage("openSettingsWithSecurity", { QStringLiteral("voice") });
-        QTRY_VERIFY_WITH_TIMEOUT(overlayOpen(page(), "securityDialog"), 5000);
-        QObject* security = overlayItem(page(), "securityDialog");
-        QTRY_VERIFY(item(security, "passwordField")->hasActiveFocus());
-        type(QStringLiteral("demo1234"));
-        click(item(security, "confirmButton"));
-        QTRY_VERIFY_WITH_TIMEOUT(overlayOpen(page(), "settingsSheet"), 10000);
-        QObject* sheet = overlayItem(page(), "settingsSheet");
-        QTRY_VERIFY_WITH_TIMEOUT(sheet && objectOf(sheet->property("voicePane")), 10000);
-        shoot("speech-pane");
-        closeWithEscape("settingsSheet");
+        const QString path = QDir::homePath()
+            + QStringLiteral("/Documents/NorvalyTillmoro备份/NorvalyTillmoro备份-20261215-090000.json");
+        QVERIFY(QFile::exists(path));
+        callPage("askSettingsBackupRestore", { path });
+        QTRY_VERIFY_WITH_TIMEOUT(overlayOpen(page(), "backupRestoreConfirmDialog"), 5000);
+        shoot("backup-restore-question");
+        closeWithEscape("backupRestoreConfirmDialog");
+    }
+
+    // The mine tab after a manual update check on a build with no update address.
+    void mineUpdate_data() { sizes(); }
+    void mineUpdate()
+    {
+        useSize();
+        toCollectTab();
+        page()->setProperty("activeTab", 2);
+        QTRY_COMPARE(page()->property("activeTab").toInt(), 2);
+        callPage("requestUpdateCheck", { true });
+        QTRY_VERIFY_WITH_TIMEOUT(!controller("updateController")->property("checking").toBool(), 10000);
+        shoot("mine-update");
+        page()->setProperty("activeTab", 0);
+    }
+
+    // The saved accounts, past the identity check: the signed-in one is marked.
+    void accountList_data() { sizes(); }
+    void accountList()
+    {
+        useSize();
+        toCollectTab();
+        page()->setProperty("activeTab", 2);
+        callPage("openAccountManagement");
+        passSecurity();
+        QTRY_VERIFY_WITH_TIMEOUT(overlayOpen(page(), "accountSheet"), 10000);
+        shoot("account-list");
+        closeWithEscape("accountSheet");
+        page()->setProperty("activeTab", 0);
+    }
+
+    // A reminder for a payer (an Alipay code's, whom no other step has pay); the payer's next payment
+    // brings its alert window. The task is then completed, so that no later start meets it.
+    void reminderAlert_data() { sizes(); }
+    void reminderAlert()
+    {
+        useSize();
+        QObject* reminders = controller("reminderController");
+        QVERIFY(reminders);
+        const QString code = QStringLiteral("281234567890123456");
+        const qint64 first = payByCode(QStringLiteral("6"), code);
+        QVERIFY(first > 0);
+        // The session starts as the reminder center's first use starts it.
+        QMetaObject::invokeMethod(reminders, "initializeSession");
+        QTRY_VERIFY_WITH_TIMEOUT(reminders->property("sessionReady").toBool(), 15000);
+        QMetaObject::invokeMethod(reminders, "createTask", Q_ARG(QString, QString::number(first)),
+            Q_ARG(QString, QStringLiteral("回访老客户")),
+            Q_ARG(QString, QDateTime::currentDateTime().addDays(1).toString(QStringLiteral("yyyy-MM-dd HH:mm"))),
+            Q_ARG(QString, QStringLiteral("带两瓶可乐")), Q_ARG(QString, QStringLiteral("store")),
+            Q_ARG(QString, QStringLiteral("1001")), Q_ARG(QString, QString::fromUtf8(DemoAccount::terminalName)));
+        QTRY_VERIFY_WITH_TIMEOUT(!reminders->property("busy").toBool(), 10000);
+        QVERIFY2(reminders->property("errorMessage").toString().isEmpty(),
+            qPrintable(reminders->property("errorMessage").toString()));
+
+        QVERIFY(payByCode(QStringLiteral("6"), code) > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(reminders->property("alertCount").toInt() > 0, 15000);
+        QWindow* alert = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((alert = shownWindowOfType("ReminderAlert")), 10000);
+        shoot("reminder-alert", true);
+
+        const QJsonObject task = QJsonDocument::fromJson(reminders->property("alertTasksJson").toString().toUtf8())
+                                     .array()
+                                     .first()
+                                     .toObject();
+        QMetaObject::invokeMethod(reminders, "completeTask",
+            Q_ARG(QString, task.value(QStringLiteral("id")).toVariant().toString()),
+            Q_ARG(QString, QString::fromLatin1(DemoAccount::password)), Q_ARG(bool, false),
+            Q_ARG(qlonglong, task.value(QStringLiteral("version")).toVariant().toLongLong()));
+        QTRY_VERIFY_WITH_TIMEOUT(reminders->property("alertCount").toInt() == 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!alert->isVisible(), 10000);
     }
 };
 
