@@ -38,8 +38,9 @@ READER_PROPERTIES = {"accessible-name", "accessible-description", "accessible-va
 READER_FLOOD = 50
 # Events closer than this come as one run into the reader's queue.
 BURST_GAP_S = 0.1
-# A result is heard within this long of the screen change that causes it.
-RESULT_LIMIT_S = 1.0
+# A result is heard within this long of the screen change that causes it. A sanitizer build runs
+# the station several times slower and says by how much in CASHIER_TEST_TIME_SCALE.
+RESULT_LIMIT_S = 1.0 * float(os.environ.get("CASHIER_TEST_TIME_SCALE", "1"))
 
 LABEL = "label"
 BUTTON = "push button"

@@ -17,24 +17,35 @@ Rectangle {
     color: page.surfaceAltColor
     Accessible.ignored: true
 
-    RowLayout {
-        anchors.fill: parent
-        anchors.leftMargin: 10
-        anchors.rightMargin: 10
-        spacing: 6
+    // New titles get a new layout: the table stands hidden behind the complaint list while its titles
+    // change, and a hidden layout whose items go keeps laying them out (a crash at its next resize).
+    Repeater {
+        model: [titleRow.titles]
 
-        Repeater {
-            model: titleRow.titles
+        RowLayout {
+            id: titleLayout
 
-            DesktopTableCell {
-                required property int index
-                required property string modelData
+            required property var modelData
 
-                page: titleRow.page
-                header: true
-                weight: titleRow.page.desktopOrderColumnWeight(titleRow.orderKind, index, titleRow.showCustomerNameColumn,
-                                                               titleRow.paymentMethodColumnWeight)
-                text: modelData
+            anchors.fill: parent
+            anchors.leftMargin: 10
+            anchors.rightMargin: 10
+            spacing: 6
+
+            Repeater {
+                model: titleLayout.modelData
+
+                DesktopTableCell {
+                    required property int index
+                    required property string modelData
+
+                    page: titleRow.page
+                    header: true
+                    weight: titleRow.page.desktopOrderColumnWeight(titleRow.orderKind, index,
+                                                                   titleRow.showCustomerNameColumn,
+                                                                   titleRow.paymentMethodColumnWeight)
+                    text: modelData
+                }
             }
         }
     }
