@@ -114,13 +114,21 @@ function boldSpan(color, text) {
     return "<span style=\"color:" + color + "; font-weight:700;\">" + htmlEscape(text) + "</span>"
 }
 
+// The text before a payment's amount, kept for the last channel and colour: a stream of notices on
+// one channel builds it once, not its pieces again for every notice.
+let paymentHtmlChannel = null
+let paymentHtmlColor = null
+let paymentHtmlPrefix = ""
+
 // The payment's text for a channel normalized once and its colour; an amount's digits need no escaping.
 function channelPaymentHtml(channel, color, cents) {
-    const amount = "<span style=\"color:" + color + "; font-size:17px; font-weight:700;\">" + formatFloatAmount(cents)
-            + "</span>"
-    if (channel.length === 0)
-        return "收款 " + amount + " 元"
-    return boldSpan(color, channel) + "收款 " + amount + " 元"
+    if (channel !== paymentHtmlChannel || color !== paymentHtmlColor) {
+        const amountStart = "<span style=\"color:" + color + "; font-size:17px; font-weight:700;\">"
+        paymentHtmlPrefix = (channel.length === 0 ? "" : boldSpan(color, channel)) + "收款 " + amountStart
+        paymentHtmlChannel = channel
+        paymentHtmlColor = color
+    }
+    return paymentHtmlPrefix + formatFloatAmount(cents) + "</span> 元"
 }
 
 function paymentNoticeHtml(method, cents, pageAccentColor) {
