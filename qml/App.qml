@@ -54,12 +54,15 @@ ApplicationWindow {
     property bool firstFrameShown: false
 
     // The desktop notices beside the floating window (window/DesktopNotices.js holds their steps).
-    property string desktopFloatNoticeTitle: ""
-    property string desktopFloatNoticeText: ""
-    property string desktopFloatNoticeKind: "success"
-    property string desktopFloatNoticeAccentColor: ""
+    // The latest notice and the last payment's key are written for every notice and read by the
+    // scripts only: held as the scripts' own text values, so that a notice copies no string into a
+    // new script string (each copy adds to the script heap's collections on a stream of notices).
+    property var desktopFloatNoticeTitle: ""
+    property var desktopFloatNoticeText: ""
+    property var desktopFloatNoticeKind: "success"
+    property var desktopFloatNoticeAccentColor: ""
     property bool desktopFloatNoticeRichText: false
-    property string lastDesktopFloatPaymentSuccessKey: ""
+    property var lastDesktopFloatPaymentSuccessKey: ""
     property string lastDesktopFloatGroupBuySuccessKey: ""
     property string lastDesktopFloatPaymentFailureKey: ""
     // How long a notice stays; tests shorten it.

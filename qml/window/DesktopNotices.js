@@ -64,8 +64,9 @@ function normalizePaymentMethod(method) {
     return text
 }
 
-function paymentMethodAccentColor(method, pageAccentColor) {
-    switch (normalizePaymentMethod(method)) {
+// A channel's colour, for a name normalizePaymentMethod gave.
+function channelAccentColor(channel, pageAccentColor) {
+    switch (channel) {
     case "微信":
         return "#16a34a"
     case "支付宝":
@@ -75,6 +76,10 @@ function paymentMethodAccentColor(method, pageAccentColor) {
     default:
         return colorText(pageAccentColor)
     }
+}
+
+function paymentMethodAccentColor(method, pageAccentColor) {
+    return channelAccentColor(normalizePaymentMethod(method), pageAccentColor)
 }
 
 // The platform a text names, by the platform table's rows; empty when it names none.
@@ -109,14 +114,26 @@ function boldSpan(color, text) {
     return "<span style=\"color:" + color + "; font-weight:700;\">" + htmlEscape(text) + "</span>"
 }
 
+// The text before a payment's amount, kept for the last channel and colour: a stream of notices on
+// one channel builds it once, not its pieces again for every notice.
+let paymentHtmlChannel = null
+let paymentHtmlColor = null
+let paymentHtmlPrefix = ""
+
+// The payment's text for a channel normalized once and its colour; an amount's digits need no escaping.
+function channelPaymentHtml(channel, color, cents) {
+    if (channel !== paymentHtmlChannel || color !== paymentHtmlColor) {
+        const amountStart = "<span style=\"color:" + color + "; font-size:17px; font-weight:700;\">"
+        paymentHtmlPrefix = (channel.length === 0 ? "" : boldSpan(color, channel)) + "收款 " + amountStart
+        paymentHtmlChannel = channel
+        paymentHtmlColor = color
+    }
+    return paymentHtmlPrefix + formatFloatAmount(cents) + "</span> 元"
+}
+
 function paymentNoticeHtml(method, cents, pageAccentColor) {
     const channel = normalizePaymentMethod(method)
-    const color = colorText(paymentMethodAccentColor(channel, pageAccentColor))
-    const amount = "<span style=\"color:" + color + "; font-size:17px; font-weight:700;\">"
-            + htmlEscape(formatFloatAmount(cents)) + "</span>"
-    if (channel.length === 0)
-        return "收款 " + amount + " 元"
-    return boldSpan(color, channel) + "收款 " + amount + " 元"
+    return channelPaymentHtml(channel, channelAccentColor(channel, pageAccentColor), cents)
 }
 
 function groupBuyNoticeHtml(platform, productName, count, pageAccentColor) {
@@ -376,8 +393,10 @@ function playMascot(shell, success) {
 function showDesktopFloatNotice(shell, title, text, kind, accentColor, richText) {
     if (!shell.desktopFloatWanted)
         return
-    shell.desktopFloatNoticeTitle = payloadText(title)
-    shell.desktopFloatNoticeText = payloadText(text)
+    const titleText = payloadText(title)
+    const bodyText = payloadText(text)
+    shell.desktopFloatNoticeTitle = titleText
+    shell.desktopFloatNoticeText = bodyText
     shell.desktopFloatNoticeKind = missing(kind) ? "success" : payloadText(kind)
     shell.desktopFloatNoticeAccentColor = payloadText(accentColor)
     shell.desktopFloatNoticeRichText = richText === true
@@ -396,7 +415,8 @@ function showDesktopFloatNotice(shell, title, text, kind, accentColor, richText)
         notice.raise()
     }
     notice.restartHideTimer()
-    shell.desktopFloatNoticeShown(shell.desktopFloatNoticeTitle, shell.desktopFloatNoticeText)
+    // The texts as written above: reading them back from the window would copy them again.
+    shell.desktopFloatNoticeShown(titleText, bodyText)
 }
 
 // orderId is best the order's id as text: a number above 2^53 has lost its last digits, and two
@@ -408,9 +428,10 @@ function showDesktopPaymentNotice(shell, amountCents, orderId, paymentMethod) {
             return
         shell.lastDesktopFloatPaymentSuccessKey = id
     }
+    // One reading of the channel and its colour serves the text and the bubble's accent.
     const channel = normalizePaymentMethod(paymentMethod)
-    showDesktopFloatNotice(shell, "收款到账", paymentNoticeHtml(channel, amountCents, shell.desktopFloatPageAccentColor),
-                           "success", paymentMethodAccentColor(channel, shell.desktopFloatPageAccentColor), true)
+    const color = channelAccentColor(channel, shell.desktopFloatPageAccentColor)
+    showDesktopFloatNotice(shell, "收款到账", channelPaymentHtml(channel, color, amountCents), "success", color, true)
     playMascot(shell, true)
 }
 
