@@ -35,7 +35,8 @@ private slots:
                 QStringLiteral("0") }));
         env.insert(QStringLiteral("CASHIER_SCREENS_FOLDER"), shots);
         env.insert(QStringLiteral("CASHIER_SCREENS_SIZE"), QStringLiteral("1024x768"));
-        env.insert(QStringLiteral("CASHIER_SCREENS_STEPS"), QStringLiteral("signInToZelmart,complaintList,complaintDetail"));
+        env.insert(
+            QStringLiteral("CASHIER_SCREENS_STEPS"), QStringLiteral("signInToZelmart,complaintList,complaintDetail"));
 
         QProcess station;
         ProgramGuard stationGuard { station };
@@ -46,7 +47,8 @@ private slots:
         const bool finished = station.waitForFinished(120000);
         const QString output = QString::fromUtf8(station.readAll());
         QVERIFY2(finished, qPrintable(output.right(4000)));
-        QVERIFY2(station.exitStatus() == QProcess::NormalExit && station.exitCode() == 0, qPrintable(output.right(4000)));
+        QVERIFY2(
+            station.exitStatus() == QProcess::NormalExit && station.exitCode() == 0, qPrintable(output.right(4000)));
         QVERIFY(QFile::exists(shots + QStringLiteral("/complaint-history-1024x768.png")));
     }
 };
