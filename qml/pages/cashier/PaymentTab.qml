@@ -203,6 +203,11 @@ Flickable {
                             font.pixelSize: 14
                             wrapMode: Text.Wrap
                             horizontalAlignment: Text.AlignRight
+                            // Clear of the focus ring drawn on its edge.
+                            leftPadding: 6
+                            rightPadding: 6
+                            topPadding: 2
+                            bottomPadding: 2
                             activeFocusOnTab: activeFocus || visible
                             Accessible.role: Accessible.AlertMessage
                             Accessible.name: qsTr("提示信息，") + text
