@@ -122,6 +122,11 @@ std::optional<QByteArray> cryptoRandomBytes(int count)
     return bytes;
 }
 
+void cryptoEndThreadUse()
+{
+    OPENSSL_thread_stop();
+}
+
 void wipeBytes(QByteArray& bytes)
 {
     if (!bytes.isEmpty())

@@ -45,6 +45,11 @@ private:
 // Bytes from OpenSSL's cryptographic generator (key and nonce material); nothing when it fails.
 std::optional<QByteArray> cryptoRandomBytes(int count);
 
+// Frees what OpenSSL keeps for the calling thread (its random generator above all). A pool task
+// calls it as it ends: the pool's threads may still be alive when the program exits, and what they
+// hold would then never be freed. OpenSSL makes it again on the thread's next use.
+void cryptoEndThreadUse();
+
 // Overwrites every byte with zero (in a way the compiler keeps) and empties the array. A shared
 // array is detached first, so only this copy is wiped.
 void wipeBytes(QByteArray& bytes);

@@ -574,7 +574,10 @@ QFuture<ReminderSyncWriteResult> ReminderCache::applySyncAsync(const QJsonObject
     return m_backgroundFutures.emplace_back(QtConcurrent::run(QThreadPool::globalInstance(),
         [path, partitionKey, scopeFingerprint, identityKey, page, fullResync, protection = m_protection,
             clock = m_clock, writes] {
-            const auto done = qScopeGuard([&writes] { --*writes; });
+            const auto done = qScopeGuard([&writes] {
+                cryptoEndThreadUse();
+                --*writes;
+            });
             ReminderSyncWriteResult result;
             result.partitionKey = partitionKey;
             // A second connection would not see an in-memory database.
