@@ -82,8 +82,14 @@ if [ ! -f "$sherpa_dir/VERSION" ] || [ "$(cat "$sherpa_dir/VERSION")" != "$sherp
   fi
   rm -rf "$sherpa_dir"
   mkdir -p "$sherpa_dir"
-  if ! tar -xzf "$tmp"/sherpa-onnx-linux-x64-*.tgz -C "$sherpa_dir" --strip-components=1 \
-    || [ ! -f "$sherpa_dir/libsherpa-onnx-c-api.so" ]; then
+  if ! tar -xzf "$tmp"/sherpa-onnx-linux-x64-*.tgz -C "$sherpa_dir" --strip-components=1; then
+    rm -rf "$tmp" "$sherpa_dir"
+    # tar's own message above says why (a full disk, a cut download); the package is not at fault.
+    echo "setup: error: could not unpack sherpa-onnx-linux-x64@$sherpa_version into $sherpa_dir" \
+      "($(df -h --output=avail "$here" | tail -1 | tr -d ' ') free there)" >&2
+    exit 1
+  fi
+  if [ ! -f "$sherpa_dir/libsherpa-onnx-c-api.so" ]; then
     rm -rf "$tmp" "$sherpa_dir"
     echo "setup: error: the sherpa-onnx-linux-x64@$sherpa_version package holds no libsherpa-onnx-c-api.so" >&2
     exit 1
