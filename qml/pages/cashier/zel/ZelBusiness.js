@@ -52,6 +52,17 @@ function searchPlaceholder(tab) {
                      : tab === 2 ? qsTr("搜索退款单、订单、商品或操作员") : qsTr("搜索订单、商品、客户或留言")
 }
 
+// The platform's status text, else the tab's word for its status value (what the filter shows), so
+// no raw code such as "success" reaches the screen; an unknown value stays as sent.
+function statusText(tab, item) {
+    const given = text(item, ["statusText"])
+    if (given.length > 0)
+        return given
+    const value = text(item, ["status"])
+    const filter = statusFilters(tab).find(function (entry) { return entry.value.length > 0 && entry.value === value })
+    return filter ? filter.label : value
+}
+
 function recordTitle(page, item) {
     const tab = page.zelBusinessTab
     if (tab === 2)
@@ -66,7 +77,7 @@ function joined(parts, separator) {
 
 function recordSummary(page, item) {
     const tab = page.zelBusinessTab
-    const status = text(item, ["statusText", "status"])
+    const status = statusText(tab, item)
     const orderNo = text(item, ["orderNo"])
     if (tab === 1)
         return joined([status, text(item, ["startAtText", "startAt"]), orderNo], " · ")
@@ -90,7 +101,9 @@ function detailRows(page) {
     add(qsTr("门店"), ["storeName"])
     add(qsTr("客户"), ["customerName"])
     add(qsTr("手机号"), ["customerPhoneMasked", "phone", "contactPhone"])
-    add(qsTr("状态"), ["statusText", "status"])
+    const status = statusText(page.zelBusinessTab, item)
+    if (status.length > 0)
+        rows.push({ label: qsTr("状态"), value: status })
     if (page.zelBusinessTab === 0) {
         add(qsTr("类型"), ["typeText", "type"])
         add(qsTr("申请内容"), ["message"])

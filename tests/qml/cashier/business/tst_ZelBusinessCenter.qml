@@ -125,6 +125,32 @@ BusinessFixture {
         compare(rows, ["订单号=ZO-1", "状态=成功", "退款单号=RF-1", "退款金额=12.50", "退款数量=1", "退款原因=破损", "操作员=demo"])
     }
 
+    // A record without the platform's status text shows the tab's word for its status, never the
+    // raw value; a value the tab does not know stays as sent.
+    function test_statusWordWithoutText_data() {
+        return [
+            { tag: "after-sale", tab: 0, record: { orderNo: "ZO-1", status: "processing" }, word: "处理中" },
+            { tag: "appointment", tab: 1, record: { orderNo: "ZO-1", status: "confirmed" }, word: "已确认" },
+            { tag: "refund", tab: 2, record: { orderNo: "ZO-1", status: "success" }, word: "成功" },
+            { tag: "text given", tab: 2, record: { orderNo: "ZO-1", status: "success", statusText: "已退回" },
+              word: "已退回" },
+            { tag: "unknown value", tab: 0, record: { orderNo: "ZO-1", status: "escalated" }, word: "escalated" }
+        ]
+    }
+
+    function test_statusWordWithoutText(data) {
+        signIn()
+        answer("GET", [afterSalesPath, appointmentsPath, refundsPath][data.tab], { records: [] })
+        const page = makePage()
+        openCenter(page, data.tab)
+        compare(page.zelBusinessTab, data.tab)
+        verify(page.zelBusinessRecordSummary(data.record).split(" · ").indexOf(data.word) >= 0,
+               page.zelBusinessRecordSummary(data.record))
+        page.zelBusinessSelected = data.record
+        const rows = page.zelBusinessDetailRows().map(function (row) { return row.label + "=" + row.value })
+        verify(rows.indexOf("状态=" + data.word) >= 0, rows.join(", "))
+    }
+
     // The closed detail still follows the window's size: after it showed a record's rows and was
     // closed, the window takes the counters' sizes, and the record opens again with its rows.
     function test_resizeAfterClosing() {
