@@ -39,3 +39,21 @@ inline bool useCounterScreen(QProcessEnvironment& env, const QString& root)
     env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
     return true;
 }
+
+// Runs a station program of the build (bin/<program>) to its end with `env`, its output merged into
+// `output`; true when it started and finished within `timeoutMs`.
+inline bool runStationProgram(
+    QProcess& station, const QString& program, const QProcessEnvironment& env, int timeoutMs, QString& output)
+{
+    station.setProcessEnvironment(env);
+    station.setProcessChannelMode(QProcess::MergedChannels);
+    station.start(QStringLiteral(CASHIER_BINARY_DIR "/bin/") + program);
+    const bool finished = station.waitForStarted(10000) && station.waitForFinished(timeoutMs);
+    output = QString::fromUtf8(station.readAll());
+    return finished;
+}
+
+inline bool exitedCleanly(const QProcess& program)
+{
+    return program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0;
+}

@@ -180,6 +180,17 @@ private:
         click(item(security, "confirmButton"));
     }
 
+    // The settings opened at `section` from the collect tab, past the identity check.
+    void openSettingsPastTheCheck(const QString& section)
+    {
+        toCollectTab();
+        callPage("openSettingsWithSecurity", { section });
+        passSecurity();
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY_WITH_TIMEOUT(overlayOpen(page(), "settingsSheet"), 10000);
+    }
+
     QVariantList paymentRows() { return callPage("filteredPaymentOrders", { true }).toList(); }
 
     // The orders tab's payment list, loaded, with the row at this index in view.
@@ -494,10 +505,9 @@ private slots:
     void settingsFirstOpen()
     {
         useSize();
-        toCollectTab();
-        callPage("openSettingsWithSecurity", { QStringLiteral("menu") });
-        passSecurity();
-        QTRY_VERIFY_WITH_TIMEOUT(overlayOpen(page(), "settingsSheet"), 10000);
+        openSettingsPastTheCheck(QStringLiteral("menu"));
+        if (QTest::currentTestFailed())
+            return;
         shoot("settings-first");
         closeWithEscape("settingsSheet");
     }
@@ -508,10 +518,9 @@ private slots:
     void speechPane()
     {
         useSize();
-        toCollectTab();
-        callPage("openSettingsWithSecurity", { QStringLiteral("voice") });
-        passSecurity();
-        QTRY_VERIFY_WITH_TIMEOUT(overlayOpen(page(), "settingsSheet"), 10000);
+        openSettingsPastTheCheck(QStringLiteral("voice"));
+        if (QTest::currentTestFailed())
+            return;
         QObject* sheet = overlayItem(page(), "settingsSheet");
         QTRY_VERIFY_WITH_TIMEOUT(sheet && objectOf(sheet->property("voicePane")), 10000);
         shoot("speech-pane");

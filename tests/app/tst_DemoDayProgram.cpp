@@ -70,16 +70,12 @@ private slots:
         env.insert(QStringLiteral("CASHIER_DEMO_DAY_FOLDER"), day);
         QProcess station;
         ProgramGuard stationGuard { station };
-        station.setProcessEnvironment(env);
-        station.setProcessChannelMode(QProcess::MergedChannels);
-        station.start(QStringLiteral(CASHIER_BINARY_DIR "/bin/demo_day_station"));
-        QVERIFY(station.waitForStarted(10000));
-        const bool finished = station.waitForFinished(90000);
-        const QString output = QString::fromUtf8(station.readAll());
+        QString output;
+        const bool finished = runStationProgram(station, QStringLiteral("demo_day_station"), env, 90000, output);
         const QString report = lastLines(output, 60) + QStringLiteral("\n---- station log\n")
             + lastLines(readFileText(day + QStringLiteral("/station.log")), 60);
         QVERIFY2(finished, qPrintable(report));
-        QVERIFY2(station.exitStatus() == QProcess::NormalExit && station.exitCode() == 0, qPrintable(report));
+        QVERIFY2(exitedCleanly(station), qPrintable(report));
 
         const QJsonObject facts
             = QJsonDocument::fromJson(readFileText(day + QStringLiteral("/day.json")).toUtf8()).object();

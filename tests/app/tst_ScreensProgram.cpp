@@ -40,15 +40,10 @@ private slots:
 
         QProcess station;
         ProgramGuard stationGuard { station };
-        station.setProcessEnvironment(env);
-        station.setProcessChannelMode(QProcess::MergedChannels);
-        station.start(QStringLiteral(CASHIER_BINARY_DIR "/bin/screens_station"));
-        QVERIFY(station.waitForStarted(10000));
-        const bool finished = station.waitForFinished(120000);
-        const QString output = QString::fromUtf8(station.readAll());
+        QString output;
+        const bool finished = runStationProgram(station, QStringLiteral("screens_station"), env, 120000, output);
         QVERIFY2(finished, qPrintable(output.right(4000)));
-        QVERIFY2(
-            station.exitStatus() == QProcess::NormalExit && station.exitCode() == 0, qPrintable(output.right(4000)));
+        QVERIFY2(exitedCleanly(station), qPrintable(output.right(4000)));
         QVERIFY(QFile::exists(shots + QStringLiteral("/complaint-history-1024x768.png")));
     }
 };

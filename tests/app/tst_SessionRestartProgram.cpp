@@ -23,14 +23,9 @@ private:
         env.insert(QStringLiteral("CASHIER_RESTART_STEP"), step);
         QProcess station;
         ProgramGuard guard { station };
-        station.setProcessEnvironment(env);
-        station.setProcessChannelMode(QProcess::MergedChannels);
-        station.start(QStringLiteral(CASHIER_BINARY_DIR "/bin/restart_station"));
-        if (!station.waitForStarted(10000))
-            return QStringLiteral("the station did not start");
-        const bool finished = station.waitForFinished(90000);
-        const QString output = QString::fromUtf8(station.readAll());
-        if (finished && station.exitStatus() == QProcess::NormalExit && station.exitCode() == 0)
+        QString output;
+        const bool finished = runStationProgram(station, QStringLiteral("restart_station"), env, 90000, output);
+        if (finished && exitedCleanly(station))
             return QString();
         // The failed checks with their places, and the totals; the station's log lines stay out.
         QStringList report;
@@ -40,7 +35,7 @@ private:
                 report += lines.mid(i, 2);
         }
         if (!finished)
-            report += QStringLiteral("did not finish in time");
+            report += QStringLiteral("did not start or did not finish in time");
         return step + QStringLiteral(" start failed:\n") + report.join(QLatin1Char('\n'));
     }
 
