@@ -9,6 +9,7 @@
 #include "backend/TransactionRepository.h"
 #include "orders/OrderController.h"
 #include "orders/OrderRecords.h"
+#include "orders/PaymentOrderList.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -154,17 +155,19 @@ int main(int argc, char** argv)
         QJsonDocument parsed;
         const double serialiseMs = timed([&] { text = recordsArrayJson(parsedAnswer); });
         const double writeMs = timed([&] { writtenText = compactJsonArrayText(records); });
-        const double summaryMs = timed([&] { summary = summarizePaidOrders(records); });
+        // The rows and the summary come from one read of the records, on two threads in the station.
+        const double summaryMs = timed([&] { summary = PaymentOrderList::fromRecords(records).paidSummary(); });
         const double parseMs = timed([&] { parsed = QJsonDocument::fromJson(body); });
-        bench::printNote(u"of which: client fetch + envelope parse %1 ms; parse %2 ms, summary %5 ms; the list text, "
-                         u"written only when read: %3 ms (from the values: %4 ms) (medians); paid orders counted: %6"_s
-                             .arg(client.median(), 0, 'f', 2)
+        bench::printNote(u"of which: client fetch + envelope parse %1 ms; parse %2 ms, rows and summary read on one "
+                         u"thread %5 ms; the list text, written only when read: %3 ms (from the values: %4 ms) "
+                         u"(medians); paid orders counted: %6"_s.arg(client.median(), 0, 'f', 2)
                              .arg(parseMs, 0, 'f', 2)
                              .arg(serialiseMs, 0, 'f', 2)
                              .arg(writeMs, 0, 'f', 2)
                              .arg(summaryMs, 0, 'f', 2)
                              .arg(summaryCount));
-        if (text != writtenText || text != orders.ordersJson() || summary.count != summaryCount || parsed.isNull())
+        if (text != writtenText || text != orders.ordersJson() || summary != summarizePaidOrders(records)
+            || summary.count != summaryCount || parsed.isNull())
             qFatal("pieces disagree");
     }
     return 0;
