@@ -180,7 +180,10 @@ void OrderController::publishRecords(const ApiResult& result, const QString& pay
     // read in parts on two threads. All is ready before any signal, whatever the list's length.
     PaymentOrderList list = PaymentOrderList::fromRecords(shown, listReadThreads);
     const PaidOrderSummary summary = list.paidSummary();
-    setOrders(shown, std::move(list));
+    std::optional<OrdersSource> source;
+    if (const QByteArray& answer = result.answer(); !answer.isEmpty())
+        source = OrdersSource { answer.size(), qHash(QByteArrayView(answer)), payType };
+    setOrders(shown, std::move(list), std::nullopt, std::move(source));
     setSummary(summary.count, summary.netCents);
 }
 
@@ -366,11 +369,13 @@ bool OrderController::failWith(const ApiResult& result, const QString& fallback)
     return false;
 }
 
-void OrderController::setOrders(
-    const QJsonArray& records, std::optional<PaymentOrderList> read, std::optional<QString> text)
+void OrderController::setOrders(const QJsonArray& records, std::optional<PaymentOrderList> read,
+    std::optional<QString> text, std::optional<OrdersSource> source)
 {
-    if (records == m_orderRecords && text.has_value() == m_ordersTextGiven && (!text || *text == *m_ordersJson))
+    const bool sameRecords = (source && source == m_ordersSource) || records == m_orderRecords;
+    if (sameRecords && text.has_value() == m_ordersTextGiven && (!text || *text == *m_ordersJson))
         return;
+    m_ordersSource = std::move(source);
     m_orderRecords = records;
     m_ordersTextGiven = text.has_value();
     m_ordersJson = std::move(text);
