@@ -1,6 +1,7 @@
-// libespeak-ng called directly, as its own command line does: initialise, select the voice and
-// synthesise once untimed, then print the milliseconds from espeak_Synth to the first samples of
-// a second call. The peer of the station's warm espeak-ng layer.
+// libespeak-ng called directly, as its own command line does: initialise, select the voice (named
+// as the station names it, by its file) and synthesise once untimed, then print the milliseconds
+// from espeak_Synth to the first samples of a second call. The peer of the station's warm layer.
+//   cashier_espeak_direct TEXT VOICE
 #include <espeak-ng/espeak_ng.h>
 #include <espeak-ng/speak_lib.h>
 
@@ -33,14 +34,14 @@ bool say(const char* text)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    if (argc != 3)
         return 2;
     espeak_ng_InitializePath(nullptr);
     if (espeak_ng_Initialize(nullptr) != ENS_OK
         || espeak_ng_InitializeOutput(ENOUTPUT_MODE_SYNCHRONOUS, 0, nullptr) != ENS_OK)
         return 1;
     espeak_SetSynthCallback(onSamples);
-    if (espeak_SetVoiceByName("cmn") != EE_OK || !say(argv[1]))
+    if (espeak_SetVoiceByName(argv[2]) != EE_OK || !say(argv[1]))
         return 1;
     firstAt = 0;
     const double start = nowMs();

@@ -73,18 +73,24 @@ int main(int argc, char** argv)
     const QString direct = bin + QStringLiteral("/cashier_espeak_direct");
     // The first runs pay for cold disk caches; they are not counted.
     reportedMs(probe, { QStringLiteral("warm"), kText });
-    reportedMs(direct, { kText });
+    const QString voiceFile = EspeakSpeechSynthesizer::defaultMandarinVoice();
+    reportedMs(direct, { kText, voiceFile });
     firstByteMs(probe, { QStringLiteral("fresh"), kText });
     firstByteMs(QStringLiteral("espeak-ng"),
         { QStringLiteral("-v"), QStringLiteral("cmn"), QStringLiteral("--stdout"), kText });
 
+    // A tenth of a millisecond, one sample per process: five of them move with the machine's load
+    // more than the two sides differ, so this pair takes five times the samples.
     const auto [warmLayer, warmDirect] = bench::measureInTurns(
         { QStringLiteral("speak() to first audio, warm layer"), QStringLiteral("ms"), {}, false },
         [&] {
             return reportedMs(probe, { QStringLiteral("warm"), kText });
         },
         { QStringLiteral("espeak_Synth to first samples, warm"), QStringLiteral("ms"), {}, false },
-        [&] { return reportedMs(direct, { kText }); }, options.repetitions);
+        [&] {
+            return reportedMs(direct, { kText, voiceFile });
+        },
+        options.repetitions * 5);
     bench::printTable(QStringLiteral("speech first audio, voice loaded: \"%1\"").arg(kText), warmLayer, warmDirect,
         QStringLiteral("<= 1.1x libespeak-ng called directly"));
 
@@ -105,8 +111,8 @@ int main(int argc, char** argv)
     // is judged on the second pair only, where the command line is given the file too.
     freshPair(QStringLiteral("speech first audio, fresh process: \"%1\"").arg(kText), QStringLiteral("cmn"),
         QStringLiteral("(no goal: the command line reads every voice file, the station one)"));
-    freshPair(QStringLiteral("speech first audio, fresh process, the voice by its file on both sides"),
-        EspeakSpeechSynthesizer::defaultMandarinVoice(), QStringLiteral("<= 1.1x the command line"));
+    freshPair(QStringLiteral("speech first audio, fresh process, the voice by its file on both sides"), voiceFile,
+        QStringLiteral("<= 1.1x the command line"));
 
     // What a fresh process of the station pays before any speech: loading and relocating QtCore
     // and the libraries it needs (ICU, GLib, ...), which a plain C program does not.

@@ -253,12 +253,15 @@ void mergeJsonObject(QJsonObject& target, const QJsonObject& source)
 
 KeySet::KeySet(const QJsonObject& object)
 {
-    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
-        QString key = it.key();
-        if (!key.isEmpty())
-            m_bits |= bitOf(key.size(), key.front().unicode(), key.back().unicode());
-        m_keys.append(std::move(key));
-    }
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it)
+        insert(it.key());
+}
+
+void KeySet::insert(QString key)
+{
+    if (!key.isEmpty())
+        m_bits |= bitOf(key.size(), key.front().unicode(), key.back().unicode());
+    m_keys.append(std::move(key));
 }
 
 bool KeySet::containsExactly(QLatin1StringView key) const

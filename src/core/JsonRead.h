@@ -68,7 +68,10 @@ private:
 // keys asks here instead of looking every alias up in the object (a binary search each).
 class KeySet {
 public:
+    KeySet() = default;
     explicit KeySet(const QJsonObject& object);
+    // For a reader that walks the object's members anyway: each key added as it passes.
+    void insert(QString key);
     bool contains(QLatin1StringView key) const
     {
         // Most absent keys differ from every held one in size or end characters.

@@ -11,16 +11,14 @@
 #include <QDateTime>
 #include <QJsonDocument>
 
-#include <array>
 #include <cmath>
-#include <future>
 
 namespace {
 
 const QString listFallback = QStringLiteral("订单查询失败");
 const QString invalidOrderIdText = QStringLiteral("订单号无效");
-// From this many records on, summing them on a worker costs less than it saves.
-constexpr qsizetype summaryWorkerThreshold = 2000;
+// A long list is read in this many parts at once (a short one in one: PaymentOrderList decides).
+constexpr int listReadThreads = 2;
 
 std::optional<qint64> positiveOrderId(const QString& text)
 {
@@ -178,26 +176,14 @@ void OrderController::publishRecords(const ApiResult& result, const QString& pay
 {
     const QJsonArray records = recordsArray(result.data());
     const QJsonArray shown = filterOrdersByPayType(records, payType);
-    // A long list is summed in two halves on workers while the rules read it on a third; all is
-    // ready before any signal, so the signals come in the same order as for a short list.
-    std::array<std::future<PaidOrderSummary>, 2> halves;
-    if (shown.size() >= summaryWorkerThreshold) {
-        const qsizetype middle = shown.size() / 2;
-        halves[0] = std::async(std::launch::async, [shown, middle] { return summarizePaidOrders(shown, 0, middle); });
-        halves[1] = std::async(
-            std::launch::async, [shown, middle] { return summarizePaidOrders(shown, middle, shown.size()); });
-    }
-    std::future<PaymentOrderList> pageList;
-    if (shown.size() >= summaryWorkerThreshold)
-        pageList = std::async(std::launch::async, [shown] { return PaymentOrderList::fromRecords(shown, 2); });
-    PaidOrderSummary summary;
-    if (halves[0].valid()) {
-        summary = halves[0].get();
-        summary += halves[1].get();
-    } else {
-        summary = summarizePaidOrders(shown);
-    }
-    setOrders(shown, pageList.valid() ? pageList.get() : PaymentOrderList::fromRecords(shown));
+    // One read of the rows gives the page its rows and the summary its figures; a long list is
+    // read in parts on two threads. All is ready before any signal, whatever the list's length.
+    PaymentOrderList list = PaymentOrderList::fromRecords(shown, listReadThreads);
+    const PaidOrderSummary summary = list.paidSummary();
+    std::optional<OrdersSource> source;
+    if (const QByteArray& answer = result.answer(); !answer.isEmpty())
+        source = OrdersSource { answer.size(), qHash(QByteArrayView(answer)), payType };
+    setOrders(shown, std::move(list), std::nullopt, std::move(source));
     setSummary(summary.count, summary.netCents);
 }
 
@@ -383,11 +369,13 @@ bool OrderController::failWith(const ApiResult& result, const QString& fallback)
     return false;
 }
 
-void OrderController::setOrders(
-    const QJsonArray& records, std::optional<PaymentOrderList> read, std::optional<QString> text)
+void OrderController::setOrders(const QJsonArray& records, std::optional<PaymentOrderList> read,
+    std::optional<QString> text, std::optional<OrdersSource> source)
 {
-    if (records == m_orderRecords && text.has_value() == m_ordersTextGiven && (!text || *text == *m_ordersJson))
+    const bool sameRecords = (source && source == m_ordersSource) || records == m_orderRecords;
+    if (sameRecords && text.has_value() == m_ordersTextGiven && (!text || *text == *m_ordersJson))
         return;
+    m_ordersSource = std::move(source);
     m_orderRecords = records;
     m_ordersTextGiven = text.has_value();
     m_ordersJson = std::move(text);

@@ -167,10 +167,18 @@ private:
     bool failWith(const ApiResult& result, const QString& fallback);
     void publishRecords(const ApiResult& result, const QString& payType);
 
-    // The records of a new list, the rules' reading of them when made already (publishRecords), and
-    // its text when it is not the records' own (a whole data object).
+    // Where a list's records were read from: the answer's text, by its size and hash, and the pay
+    // type they were filtered by.
+    struct OrdersSource {
+        qsizetype size = 0;
+        size_t hash = 0;
+        QString payType;
+        bool operator==(const OrdersSource&) const = default;
+    };
+    // The records of a new list, the rules' reading of them when made already (publishRecords), its
+    // text when it is not the records' own (a whole data object), and where they were read from.
     void setOrders(const QJsonArray& records, std::optional<PaymentOrderList> read = std::nullopt,
-        std::optional<QString> text = std::nullopt);
+        std::optional<QString> text = std::nullopt, std::optional<OrdersSource> source = std::nullopt);
     const PaymentOrderList& paymentOrderList() const;
     void setOpenIdHistoryJson(const QString& text);
     void setSelectedOrderJson(const QString& text);
@@ -192,6 +200,9 @@ private:
     // Before the first list it is the empty text, given rather than written.
     mutable std::optional<QString> m_ordersJson = QString();
     bool m_ordersTextGiven = true;
+    // Where the shown records were read from, when from an answer: the same answer text filtered
+    // the same way is the same list, known without comparing every record.
+    std::optional<OrdersSource> m_ordersSource;
     // The records read by the payment list's rules; nullopt until first asked for.
     mutable std::optional<PaymentOrderList> m_paymentOrderList;
     QString m_openIdHistoryJson = QStringLiteral("[]");

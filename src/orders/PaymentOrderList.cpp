@@ -16,6 +16,7 @@
 #include <cmath>
 #include <future>
 #include <limits>
+#include <memory>
 #include <numeric>
 #include <string>
 
@@ -107,10 +108,62 @@ bool present(const QJsonValue& value)
     return !value.isUndefined() && !value.isNull() && !(value.isString() && value.toString().isEmpty());
 }
 
+// A record's keys in the object's (sorted) order, what the alias table makes of each, and the key
+// set the takings readers search.
+struct RecordShape {
+    QList<QString> keys;
+    QList<const QList<KeySlot>*> aliasSlots; // null for a key that is no alias
+    JsonRead::KeySet held;
+
+    explicit RecordShape(const QJsonObject& object)
+    {
+        const QHash<QString, QList<KeySlot>>& aliases = keySlots();
+        keys.reserve(object.size());
+        aliasSlots.reserve(object.size());
+        for (auto member = object.constBegin(); member != object.constEnd(); ++member) {
+            QString key = member.key();
+            const auto found = aliases.constFind(key);
+            aliasSlots.append(found == aliases.constEnd() ? nullptr : &found.value());
+            held.insert(key);
+            keys.append(std::move(key));
+        }
+    }
+
+    // Keys are unique and kept sorted, so the same count all held is the same keys in the same places.
+    bool fits(const QJsonObject& object) const
+    {
+        return object.size() == keys.size()
+            && std::all_of(keys.begin(), keys.end(), [&object](const QString& key) { return object.contains(key); });
+    }
+};
+
+// The shapes of the records read last on this thread, the latest first: a list's records mostly
+// share a few (an optional field or two), and checking a record against one costs less than
+// copying out and hashing every key again.
+std::shared_ptr<const RecordShape> shapeOf(const QJsonObject& object)
+{
+    constexpr size_t kept = 4;
+    thread_local std::array<std::shared_ptr<const RecordShape>, kept> recent;
+    size_t at = 0;
+    while (at < kept && recent[at] && !recent[at]->fits(object))
+        ++at;
+    std::shared_ptr<const RecordShape> shape
+        = at < kept && recent[at] ? recent[at] : std::make_shared<const RecordShape>(object);
+    // The shape moves to the front, from its place or, when new, from the oldest's, which it drops.
+    const size_t from = std::min(at, kept - 1);
+    std::move_backward(recent.begin(), recent.begin() + from, recent.begin() + from + 1);
+    recent[0] = shape;
+    return shape;
+}
+
 // The fields of one record, found in one pass over its members.
 struct Found {
     std::array<QJsonValue, FieldCount> fields;
     std::array<QJsonValue, customerFormKeyCount> forms;
+    // The record (empty for anything but an object) and its shape, whose key set the takings
+    // readers search for the aliases it holds.
+    QJsonObject object;
+    std::shared_ptr<const RecordShape> shape;
 
     explicit Found(const QJsonValue& value)
     {
@@ -118,11 +171,12 @@ struct Found {
             return;
         std::array<int, FieldCount> ranks;
         ranks.fill(INT_MAX);
-        const QHash<QString, QList<KeySlot>>& aliases = keySlots();
-        const QJsonObject object = value.toObject();
-        for (auto member = object.begin(); member != object.end(); ++member) {
-            const auto found = aliases.constFind(member.key());
-            if (found == aliases.constEnd())
+        object = value.toObject();
+        shape = shapeOf(object);
+        qsizetype place = 0;
+        for (auto member = object.constBegin(); member != object.constEnd(); ++member, ++place) {
+            const QList<KeySlot>* found = shape->aliasSlots.at(place);
+            if (!found)
                 continue;
             const QJsonValue memberValue = member.value();
             for (const KeySlot& slot : *found) {
@@ -139,6 +193,7 @@ struct Found {
     }
 
     const QJsonValue& operator[](Field field) const { return fields[size_t(field)]; }
+    const JsonRead::KeySet* held() const { return shape ? &shape->held : nullptr; }
 };
 
 // White space as a script's trim() and \s know it.
@@ -499,11 +554,17 @@ QString methodText(const QString& token, bool pending)
     return u"移动支付"_s;
 }
 
-// The order's fee as the workbook reads it: prorated after a refund, none for an order that brought
-// nothing in. The list, its summary and the workbook show one fee for one order.
-double feeYuan(const QJsonValue& value)
+// The order's takings as the workbook reads them, whose fee is prorated after a refund and none for
+// an order that brought nothing in: the list, its summary and the workbook show one fee for one
+// order. Anything but an object reads as an empty order: paid, of nothing.
+OrderTakings takingsOf(const Found& found)
 {
-    return value.isObject() ? double(orderTakings(value.toObject()).feeCents) / 100 : 0;
+    return orderTakings(found.object, found.held());
+}
+
+double feeYuan(const OrderTakings& takings)
+{
+    return double(takings.feeCents) / 100;
 }
 
 QString methodToken(const Found& found)
@@ -822,7 +883,10 @@ PaymentOrderList::Record PaymentOrderList::readRecord(const QJsonValue& value, L
     record.status = statusKind(status);
     record.amountYuan = amountYuan(found);
     record.couponYuan = numberOr(found[CouponField], 0);
-    record.feeYuan = feeYuan(value);
+    const OrderTakings takings = takingsOf(found);
+    record.feeYuan = feeYuan(takings);
+    record.paid = takings.paid;
+    record.netCents = takings.amountCents - takings.couponCents - takings.refundCents;
     record.refundYuan = refundYuan(found);
     record.amountCents = pageYuanToCents(record.amountYuan);
     record.sortMillis = std::isnan(sortMillis) ? 0 : sortMillis;
@@ -840,7 +904,7 @@ PaymentOrderList::Values valuesOf(const QJsonValue& value, const Found& found)
     values.status = statusValue(found[StatusField]);
     values.amountYuan = amountYuan(found);
     values.couponYuan = numberOr(found[CouponField], 0);
-    values.feeYuan = feeYuan(value);
+    values.feeYuan = feeYuan(takingsOf(found));
     values.refundYuan = refundYuan(found);
     const double sortMillis = PaymentOrderList::timeMillis(found[SortTimeField], hours);
     values.sortMillis = std::isnan(sortMillis) ? 0 : sortMillis;
@@ -958,6 +1022,19 @@ PaymentOrderList::Summary PaymentOrderList::summary(const QList<double>& average
     QList<int> rows(size());
     std::iota(rows.begin(), rows.end(), 0);
     return summary(rows, averageExcludeCents);
+}
+
+PaidOrderSummary PaymentOrderList::paidSummary() const
+{
+    PaidOrderSummary summary;
+    for (const Record& record : m_records) {
+        if (!record.paid)
+            continue;
+        ++summary.count;
+        if (record.netCents > 0)
+            summary.netCents += record.netCents;
+    }
+    return summary;
 }
 
 bool PaymentOrderList::anyCustomerName(const QList<int>& rows) const

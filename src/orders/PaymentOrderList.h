@@ -1,6 +1,7 @@
 #pragma once
 
 #include "orders/OrderListOrder.h"
+#include "orders/OrderRecords.h"
 
 #include <QJsonArray>
 #include <QJsonValue>
@@ -37,6 +38,10 @@ public:
         int status = statusNone;
         bool hasCustomerName = false;
         int methodTextLength = 0;
+        // The order as the paid summary (summarizePaidOrders) counts it, read by the same takings
+        // rule as the fee: paid or not, and amount less coupon and refund in cents (may be below 0).
+        bool paid = false;
+        qint64 netCents = 0;
     };
     static constexpr int statusOther = -1;
     static constexpr int statusNone = -2;
@@ -110,6 +115,8 @@ public:
     Summary summary(const QList<int>& rows, const QList<double>& averageExcludeCents) const;
     // The summary of every record in list order.
     Summary summary(const QList<double>& averageExcludeCents) const;
+    // The paid orders' count and net takings, as summarizePaidOrders gives them for the same records.
+    PaidOrderSummary paidSummary() const;
     bool anyCustomerName(const QList<int>& rows) const;
     int longestMethodText(const QList<int>& rows) const;
     // Both column facts of every record: { customerName, methodTextLength }.

@@ -247,8 +247,35 @@ qint32 segmentsOf(const QString& text, quint32 flags, int pitch, QList<Segment>*
     if (flags & SpeechVoice::IsXml) {
         if (!parseMarkup(text, pitch, segments))
             return SpeechResult::InvalidMarkup;
-    } else if (!text.trimmed().isEmpty()) {
+    } else if (!QStringView(text).trimmed().isEmpty()) {
         segments->append({ text, pitch });
+    }
+    return SpeechResult::Ok;
+}
+
+// Renders parsed text in the voice, handing over each chunk as it is made.
+qint32 renderSegments(const QList<Segment>& segments, const QString& voiceId,
+    const EspeakSpeechSynthesizer::Prosody& prosody, const EspeakSpeechSynthesizer::PcmChunkHandler& onChunk)
+{
+    std::lock_guard lock(espeakMutex);
+    if (!ensureEspeakLocked())
+        return SpeechResult::Failed;
+    if (!selectVoiceLocked(voiceId.toUtf8()))
+        return SpeechResult::NoSuchToken;
+    // Rate steps of the SAPI scale: 10 steps triple or third the speed.
+    const int wordsPerMinute = qBound(80, int(std::lround(175.0 * std::pow(3.0, prosody.rate / 10.0))), 450);
+    setParameterLocked(espeakRATE, wordsPerMinute, &espeakRate);
+    setParameterLocked(espeakVOLUME, qBound(0, prosody.volume, 100), &espeakVolume);
+    ChunkTarget target { &onChunk, false };
+    for (const Segment& segment : std::as_const(segments)) {
+        setParameterLocked(espeakPITCH, qBound(0, 50 + segment.pitch * 5, 100), &espeakPitch);
+        const QByteArray utf8 = segment.text.toUtf8();
+        const espeak_ERROR error = espeakApi.synth(
+            utf8.constData(), size_t(utf8.size()) + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, &target);
+        if (error != EE_OK)
+            return SpeechResult::Failed;
+        if (target.stopped)
+            break;
     }
     return SpeechResult::Ok;
 }
@@ -341,28 +368,7 @@ qint32 EspeakSpeechSynthesizer::synthesize(
     const qint32 parsed = segmentsOf(text, flags, prosody.pitch, &segments);
     if (parsed < 0)
         return parsed;
-
-    std::lock_guard lock(espeakMutex);
-    if (!ensureEspeakLocked())
-        return SpeechResult::Failed;
-    if (!selectVoiceLocked((prosody.voiceId.isEmpty() ? m_defaultVoiceId : prosody.voiceId).toUtf8()))
-        return SpeechResult::NoSuchToken;
-    // Rate steps of the SAPI scale: 10 steps triple or third the speed.
-    const int wordsPerMinute = qBound(80, int(std::lround(175.0 * std::pow(3.0, prosody.rate / 10.0))), 450);
-    setParameterLocked(espeakRATE, wordsPerMinute, &espeakRate);
-    setParameterLocked(espeakVOLUME, qBound(0, prosody.volume, 100), &espeakVolume);
-    ChunkTarget target { &onChunk, false };
-    for (const Segment& segment : std::as_const(segments)) {
-        setParameterLocked(espeakPITCH, qBound(0, 50 + segment.pitch * 5, 100), &espeakPitch);
-        const QByteArray utf8 = segment.text.toUtf8();
-        const espeak_ERROR error = espeakApi.synth(
-            utf8.constData(), size_t(utf8.size()) + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, &target);
-        if (error != EE_OK)
-            return SpeechResult::Failed;
-        if (target.stopped)
-            break;
-    }
-    return SpeechResult::Ok;
+    return renderSegments(segments, prosody.voiceId.isEmpty() ? m_defaultVoiceId : prosody.voiceId, prosody, onChunk);
 }
 
 qint32 EspeakSpeechSynthesizer::prepare(const QString& voiceId)
@@ -394,10 +400,12 @@ qint32 EspeakSpeechSynthesizer::speak(
     if (!stream)
         return opened < 0 ? opened : SpeechResult::Failed;
     bool deviceFailed = false;
-    const qint32 rendered = synthesize(text, flags, prosody, [&](const QByteArray& chunk) {
-        deviceFailed = !stream->write(chunk);
-        return !deviceFailed;
-    });
+    // The text parsed above is rendered as it is, not parsed again.
+    const qint32 rendered = renderSegments(segments, prosody.voiceId.isEmpty() ? m_defaultVoiceId : prosody.voiceId,
+        prosody, [&](const QByteArray& chunk) {
+            deviceFailed = !stream->write(chunk);
+            return !deviceFailed;
+        });
     const qint32 played = stream->finish();
     if (rendered < 0)
         return rendered;

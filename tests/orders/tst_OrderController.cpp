@@ -1,6 +1,7 @@
 #include "../backend/BackendSession.h"
 #include "FakeClock.h"
 #include "MessageCapture.h"
+#include "backend/ApiResultJson.h"
 #include "backend/AuthRepository.h"
 #include "backend/AuthenticatedHttpClient.h"
 #include "backend/LoginController.h"
@@ -326,6 +327,53 @@ private slots:
         QCOMPARE(m_orders->ordersJson(), u"{}"_s);
         QCOMPARE(m_orders->orderCount(), 0);
         QCOMPARE(backend().requestsTo(listPath).last().query, u"timeType=3&stime&etime&fetchUserForm=true"_s);
+    }
+
+    // A reload shows the list again only when its records changed: a changed amount of the same text
+    // length and another pay type do, the same answer or the same records written otherwise do not.
+    void aReloadShowsOnlyAChangedList_data()
+    {
+        QTest::addColumn<QByteArray>("secondBody");
+        QTest::addColumn<QString>("secondPayType");
+        QTest::addColumn<bool>("shownAgain");
+
+        const QByteArray first = R"({"code":0,"data":[{"id":1,"amount":1.25,"payType":"wechat","status":1},)"
+                                 R"({"id":2,"amount":3.5,"payType":"alipay","status":1}]})";
+        QByteArray changed = first;
+        changed.replace("3.5", "4.5");
+        QByteArray spaced = first;
+        spaced.replace("\"id\":2", "\"id\" : 2");
+        QTest::newRow("same answer") << first << QString() << false;
+        QTest::newRow("an amount changed, same length") << changed << QString() << true;
+        QTest::newRow("same answer, another pay type") << first << u"wechat"_s << true;
+        QTest::newRow("same records, written otherwise") << spaced << QString() << false;
+    }
+
+    void aReloadShowsOnlyAChangedList()
+    {
+        QFETCH(QByteArray, secondBody);
+        QFETCH(QString, secondPayType);
+        QFETCH(bool, shownAgain);
+        const auto load = [this](const QByteArray& body, const QString& payType) {
+            FakeReply reply;
+            reply.body = body;
+            backend().setRoute("GET", listPath, reply);
+            QSignalSpy finished(m_orders.get(), &OrderController::ordersLoadFinished);
+            QVERIFY(m_orders->loadOrdersForTerminalsAsync({ 5 }, 3, QString(), QString(), QString(), payType));
+            QVERIFY(finished.wait(10000));
+            QVERIFY(finished.first().first().toBool());
+        };
+        load(R"({"code":0,"data":[{"id":1,"amount":1.25,"payType":"wechat","status":1},)"
+             R"({"id":2,"amount":3.5,"payType":"alipay","status":1}]})",
+            QString());
+        QCOMPARE(m_orders->totalAmountCents(), 475);
+        QSignalSpy changed(m_orders.get(), &OrderController::ordersJsonChanged);
+        load(secondBody, secondPayType);
+        QCOMPARE(changed.size(), shownAgain ? 1 : 0);
+        const QJsonArray expected = filterOrdersByPayType(
+            recordsArray(QJsonDocument::fromJson(secondBody).object().value(u"data"_s)), secondPayType);
+        QCOMPARE(m_orders->orderRecords(), expected);
+        QCOMPARE(m_orders->totalAmountCents(), summarizePaidOrders(expected).netCents);
     }
 
     // A long list, as the backend's writer puts it or in a form of its own, shows exactly the text

@@ -1,5 +1,6 @@
 #include "backend/ApiResult.h"
 #include "orders/OrderRecords.h"
+#include "orders/PaymentOrderList.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -154,9 +155,12 @@ private slots:
         QFETCH(QByteArray, orders);
         QFETCH(int, count);
         QFETCH(qint64, cents);
-        const PaidOrderSummary summary = summarizePaidOrders(QJsonDocument::fromJson(orders).array());
+        const QJsonArray array = QJsonDocument::fromJson(orders).array();
+        const PaidOrderSummary summary = summarizePaidOrders(array);
         QCOMPARE(summary.count, count);
         QCOMPARE(summary.netCents, cents);
+        // The controller takes the summary from the page list's one read of the rows.
+        QCOMPARE(PaymentOrderList::fromRecords(array).paidSummary(), summary);
     }
 
     // Any split of a list, ends beyond it included, adds up to the summary of the whole.

@@ -111,6 +111,7 @@ private slots:
     void amountFilter();
     void averageTicketExclusion();
     void partsReadOnThreadsMatchOneRead();
+    void recordsReadAlikeInAnyOrder();
 };
 
 void tst_PaymentOrderList::initTestCase()
@@ -594,6 +595,40 @@ void tst_PaymentOrderList::partsReadOnThreadsMatchOneRead()
     QCOMPARE(parts.newestFirst(), one.newestFirst());
     const PaymentOrderList::Filter filter { false, true, 100, -1 };
     QCOMPARE(parts.pageRows(filter, { 1000 }), one.pageRows(filter, { 1000 }));
+}
+
+void tst_PaymentOrderList::recordsReadAlikeInAnyOrder()
+{
+    // Records of one key count with other keys, of keys another record extends, and the varied list:
+    // each reads the same whatever record of whichever keys was read before it.
+    QJsonArray records;
+    for (const char* text : { R"({"amount":1,"id":10})", R"({"id":20,"money":2})", R"({"Amount":3,"id":30})",
+             R"({"amount":4,"id":40,"refundAmount":1,"status":2})", R"({"amount":5,"id":50,"status":0})" })
+        records.append(QJsonDocument::fromJson(text).object());
+    const QList<double> amounts { 1, 2, 3, 4, 5 };
+    for (const QJsonValue& record : variedRecords())
+        records.append(record);
+    const auto same = [](const PaymentOrderList::Record& a, const PaymentOrderList::Record& b) {
+        return a.amountYuan == b.amountYuan && a.couponYuan == b.couponYuan && a.refundYuan == b.refundYuan
+            && a.feeYuan == b.feeYuan && a.status == b.status && a.sortMillis == b.sortMillis && a.paid == b.paid
+            && a.netCents == b.netCents && a.hasCustomerName == b.hasCustomerName
+            && a.methodTextLength == b.methodTextLength && a.amountCents == b.amountCents;
+    };
+    QJsonArray reversed;
+    for (qsizetype i = records.size() - 1; i >= 0; --i)
+        reversed.append(records.at(i));
+    const PaymentOrderList forward = PaymentOrderList::fromRecords(records);
+    const PaymentOrderList backward = PaymentOrderList::fromRecords(reversed);
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        if (i < amounts.size())
+            QCOMPARE(forward.record(i).amountYuan, amounts.at(i));
+        for (qsizetype before = 0; before < records.size(); ++before) {
+            PaymentOrderList::readRecord(records.at(before));
+            QVERIFY2(same(PaymentOrderList::readRecord(records.at(i)), forward.record(i)),
+                qPrintable(u"record %1 after record %2"_s.arg(i).arg(before)));
+        }
+        QVERIFY2(same(backward.record(records.size() - 1 - i), forward.record(i)), qPrintable(u"record %1"_s.arg(i)));
+    }
 }
 
 QTEST_MAIN(tst_PaymentOrderList)
