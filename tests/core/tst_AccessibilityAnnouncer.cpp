@@ -200,12 +200,14 @@ private slots:
         QCOMPARE(shownAt, -1);
         QTRY_VERIFY_WITH_TIMEOUT(shownAt >= 0, 5000);
 
+        // The announcer's clock and this one count whole milliseconds from different starts: each
+        // lower bound below allows the one millisecond of rounding between them.
         if (eventsForMs < 0) {
             QVERIFY2(events.isActive(), "the events stopped before the notice came");
-            QVERIFY2(shownAt >= AccessibilityAnnouncer::kMaxQuietWaitMs, qPrintable(QString::number(shownAt)));
+            QVERIFY2(shownAt >= AccessibilityAnnouncer::kMaxQuietWaitMs - 1, qPrintable(QString::number(shownAt)));
         } else {
             QVERIFY(!events.isActive());
-            QVERIFY2(shownAt - std::max<qint64>(lastEventAt, 0) >= AccessibilityAnnouncer::kQuietMs,
+            QVERIFY2(shownAt - std::max<qint64>(lastEventAt, 0) >= AccessibilityAnnouncer::kQuietMs - 1,
                 qPrintable(QStringLiteral("shown %1 ms, last event %2 ms").arg(shownAt).arg(lastEventAt)));
         }
         // Not later than a result may come, allowing a busy machine's timer slack.
