@@ -2,7 +2,10 @@
 
 #include <cstring>
 
-#ifdef __SSE2__
+#if defined(__SSE2__) && defined(__GNUC__)
+#include <immintrin.h>
+#define CASHIER_WIDEN_AVX2 1
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -13,10 +16,46 @@ bool isContinuation(uchar byte)
     return (byte & 0xC0) == 0x80;
 }
 
+#ifdef CASHIER_WIDEN_AVX2
+// Whole 32-byte ASCII blocks, 32 characters per step; returns how many bytes it took.
+__attribute__((target("avx2"))) qsizetype widenAsciiBlocks32(const uchar* src, const uchar* end, char16_t* dst)
+{
+    const uchar* const start = src;
+    while (end - src >= 32) {
+        const __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
+        if (_mm256_movemask_epi8(chunk) != 0)
+            break;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_cvtepu8_epi16(_mm256_castsi256_si128(chunk)));
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i*>(dst + 16), _mm256_cvtepu8_epi16(_mm256_extracti128_si256(chunk, 1)));
+        src += 32;
+        dst += 32;
+    }
+    return src - start;
+}
+
+// Looked up once: the wide steps only where the processor has them.
+bool hasAvx2()
+{
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+#endif
+
 // Widens the ASCII run at the front of [src, end) into dst; returns how many bytes it took.
 qsizetype widenAscii(const uchar* src, const uchar* end, char16_t* dst)
 {
     const uchar* const start = src;
+#ifdef CASHIER_WIDEN_AVX2
+    if (hasAvx2()) {
+        const qsizetype taken = widenAsciiBlocks32(src, end, dst);
+        src += taken;
+        dst += taken;
+    }
+#endif
 #ifdef __SSE2__
     const __m128i zero = _mm_setzero_si128();
     while (end - src >= 16) {

@@ -38,6 +38,10 @@ void tst_StrictUtf8::decodes_data()
     QTest::newRow("cjk at byte 15") << QByteArray(15, 'a') + "收款" + QByteArray(20, 'b') << true;
     QTest::newRow("cjk at byte 16") << QByteArray(16, 'a') + "收款" + QByteArray(17, 'b') << true;
     QTest::newRow("cjk at byte 17") << QByteArray(17, 'a') + "收款" << true;
+    QTest::newRow("cjk at byte 31") << QByteArray(31, 'a') + "收款" + QByteArray(40, 'b') << true;
+    QTest::newRow("cjk at byte 32") << QByteArray(32, 'a') + "收款" + QByteArray(33, 'b') << true;
+    QTest::newRow("cjk at byte 48") << QByteArray(48, 'a') + "收" + QByteArray(64, 'b') + "款" << true;
+    QTest::newRow("bad byte after two wide blocks") << QByteArray(64, 'a') + "\xFF" + QByteArray(40, 'b') << false;
     QTest::newRow("two-byte") << QByteArray("caf\xC3\xA9") << true;
     QTest::newRow("leading byte-order mark kept") << QByteArray("\xEF\xBB\xBF{}") << true;
     QTest::newRow("inner byte-order mark kept") << QByteArray("{\xEF\xBB\xBF}") << true;
