@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QWebSocket>
 
+#include <ctime>
 #include <functional>
 
 namespace {
@@ -159,9 +160,23 @@ struct Clock {
 };
 using Client = std::function<void(const QUrl&, int, const Clock&)>;
 
-// Runs one client against a fresh server thread and returns frames per second, timed from the
-// end of the handshake: connecting and upgrading are not what is compared.
-double run(const Stream& stream, const Client& client)
+// CPU time of the calling thread: the client's own work, without the server thread's writing or
+// another program's turn on the same cores.
+double threadCpuSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+struct Run {
+    double framesPerSecond = 0;
+    double cpuMicrosecondsPerFrame = 0;
+};
+
+// Runs one client against a fresh server thread, timed from the end of the handshake:
+// connecting and upgrading are not what is compared.
+Run run(const Stream& stream, const Client& client)
 {
     ServerThread thread(stream.bytes);
     thread.start();
@@ -169,11 +184,22 @@ double run(const Stream& stream, const Client& client)
 
     double start = 0;
     double seconds = 0;
+    double cpuStart = 0;
+    double cpuSeconds = 0;
     client(url, stream.messages,
-        Clock { [&] { start = bench::nowSeconds(); }, [&] { seconds = bench::nowSeconds() - start; } });
+        Clock { [&] {
+                   start = bench::nowSeconds();
+                   cpuStart = threadCpuSeconds();
+               },
+            [&] {
+                seconds = bench::nowSeconds() - start;
+                cpuSeconds = threadCpuSeconds() - cpuStart;
+            } });
     thread.quit();
     thread.wait();
-    return seconds > 0 ? stream.frames / seconds : 0;
+    if (seconds <= 0)
+        return {};
+    return { stream.frames / seconds, cpuSeconds * 1e6 / stream.frames };
 }
 
 // Waits for the last message, but never for ever: a stalled client gets reported.
@@ -248,12 +274,24 @@ int main(int argc, char** argv)
     // busy spell on a shared machine falls on both rather than on whichever ran during it.
     run(stream, ours);
     run(stream, peer);
+    bench::Figure projectCpu { QStringLiteral("SimpleWebSocketClient"), QStringLiteral("us/frame"), {}, false };
+    bench::Figure referenceCpu { QStringLiteral("QWebSocket"), QStringLiteral("us/frame"), {}, false };
     for (int i = 0; i < options.repetitions; ++i) {
-        project.samples.append(run(stream, ours));
-        reference.samples.append(run(stream, peer));
+        const Run ourRun = run(stream, ours);
+        const Run peerRun = run(stream, peer);
+        project.samples.append(ourRun.framesPerSecond);
+        reference.samples.append(peerRun.framesPerSecond);
+        projectCpu.samples.append(ourRun.cpuMicrosecondsPerFrame);
+        referenceCpu.samples.append(peerRun.cpuMicrosecondsPerFrame);
     }
     bench::printTable(QStringLiteral("WebSocket text frames read from one local stream"), project, reference,
         QStringLiteral(">= 1.5x QWebSocket"));
+    // The rate above also holds the server thread's writing, which both share; on a busy machine it
+    // narrows the ratio. The client thread's own CPU time per frame shows the readers alone.
+    bench::printNote(QStringLiteral("client thread CPU per frame (median): %1 us against QWebSocket's %2 us: %3x less")
+                         .arg(projectCpu.median(), 0, 'f', 3)
+                         .arg(referenceCpu.median(), 0, 'f', 3)
+                         .arg(referenceCpu.median() / projectCpu.median(), 0, 'f', 2));
     bench::printNote(QStringLiteral("%1 frames, %2 messages, %3 MiB per run")
                          .arg(stream.frames)
                          .arg(stream.messages)

@@ -13,6 +13,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+
 #include <functional>
 
 namespace {
@@ -39,9 +41,23 @@ ApiRequest request(bool post)
     return r;
 }
 
+// The whole process's CPU time: the client, Qt's network thread and the fake platform, which
+// both sides share, and nothing of another program's turn on the same cores.
+double processCpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// CPU microseconds per request of the latest run.
+double lastCpuMicroseconds = 0;
+
 // Starts count requests at once through send, waits for every answer, returns requests per second.
 double run(int count, const std::function<void(const ApiRequest&, std::function<void(ApiResult)>)>& send, bool post)
 {
+    const double cpuStart = processCpuSeconds();
     const ApiRequest r = request(post);
     int answered = 0;
     int failed = 0;
@@ -58,6 +74,7 @@ double run(int count, const std::function<void(const ApiRequest&, std::function<
     if (answered < count)
         loop.exec();
     const double seconds = bench::nowSeconds() - start;
+    lastCpuMicroseconds = (processCpuSeconds() - cpuStart) * 1e6 / count;
     if (failed > 0)
         qFatal("%d of %d requests failed", failed, count);
     return count / seconds;
@@ -103,11 +120,22 @@ int main(int argc, char** argv)
     platform.requireSignature = false;
     for (const bool post : { false, true }) {
         const QString what = post ? QStringLiteral("signed 2 KiB POSTs") : QStringLiteral("signed GETs");
+        QList<double> ourCpu;
+        QList<double> floorCpu;
         const auto [ours, floor] = bench::measureInTurns(
             { QStringLiteral("sendZelAuthenticatedAsync"), QStringLiteral("requests/s"), {}, true },
-            [&] { return run(count, viaFrame, post); },
+            [&] {
+                const double rate = run(count, viaFrame, post);
+                ourCpu << lastCpuMicroseconds;
+                return rate;
+            },
             { QStringLiteral("bare QtHttpClient, same token"), QStringLiteral("requests/s"), {}, true },
-            [&] { return run(count, viaBareClient, post); }, options.repetitions);
+            [&] {
+                const double rate = run(count, viaBareClient, post);
+                floorCpu << lastCpuMicroseconds;
+                return rate;
+            },
+            options.repetitions);
         bench::printTable(
             QStringLiteral("bench_zel_signing: %1 %2 against the fake store platform").arg(count).arg(what), ours,
             floor, QStringLiteral("at most 1.2x the floor's time"));
@@ -115,6 +143,13 @@ int main(int argc, char** argv)
         bench::printNote(QStringLiteral("time against the floor: %1x (goal <= 1.2x: %2)")
                              .arg(times, 0, 'f', 2)
                              .arg(times <= 1.2 ? QStringLiteral("met") : QStringLiteral("missed")));
+        // Wall time on a busy machine moves with other programs' turns; CPU time moves much less.
+        const double ourCpuMedian = bench::percentile(ourCpu, 0.5);
+        const double floorCpuMedian = bench::percentile(floorCpu, 0.5);
+        bench::printNote(QStringLiteral("process CPU per request (median): %1 us against the floor's %2 us: %3x")
+                             .arg(ourCpuMedian, 0, 'f', 1)
+                             .arg(floorCpuMedian, 0, 'f', 1)
+                             .arg(ourCpuMedian / floorCpuMedian, 0, 'f', 2));
     }
     platform.checkSignatures = true;
     platform.requireSignature = true;

@@ -12,6 +12,9 @@ struct ApiRequest {
     QString path; // relative to the client's base URL, may carry a query
     QMap<QString, QString> headers;
     QJsonObject body;
+    // When set, the exact bytes sent for the body, as a signer hashed them; it must be a writing of
+    // `body`. Null: the client writes `body` itself.
+    QByteArray bodyText;
     int timeoutMs = 60000;
     // The answer is read up to this many bytes and refused past it, so that an endless or hostile
     // answer cannot fill the memory.

@@ -166,7 +166,9 @@ QNetworkRequest QtHttpClient::buildRequest(const ApiRequest& request) const
 QNetworkReply* QtHttpClient::start(const ApiRequest& request, const QNetworkRequest& networkRequest)
 {
     QNetworkRequest sent = networkRequest;
-    const QByteArray body = QJsonDocument(request.body).toJson(QJsonDocument::Compact);
+    // A signed body goes out as the text that was signed, written once.
+    const QByteArray body
+        = request.bodyText.isNull() ? QJsonDocument(request.body).toJson(QJsonDocument::Compact) : request.bodyText;
     switch (request.method) {
     case ApiRequest::Post:
     case ApiRequest::Patch: {

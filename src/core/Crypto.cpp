@@ -27,7 +27,12 @@ unsigned char* bytesOf(QByteArray& data)
 
 QByteArray sha256Digest(const QByteArray& data)
 {
-    return QCryptographicHash::hash(data, QCryptographicHash::Sha256);
+    // OpenSSL's digest uses the processor's SHA extensions: several times Qt's own on a signed body.
+    QByteArray digest(32, Qt::Uninitialized);
+    unsigned int length = 0;
+    if (!EVP_Digest(data.constData(), size_t(data.size()), bytesOf(digest), &length, EVP_sha256(), nullptr))
+        return QCryptographicHash::hash(data, QCryptographicHash::Sha256);
+    return digest;
 }
 
 QByteArray xorKeyStream(const QByteArray& data, const QByteArray& key)
@@ -64,7 +69,8 @@ QByteArray fromBase64Url(const QByteArray& text)
 
 QByteArray hmacSha256Hex(const QByteArray& key, const QByteArray& message)
 {
-    return QMessageAuthenticationCode::hash(message, key, QCryptographicHash::Sha256).toHex();
+    const QByteArray mac = hmacSha256(key, message);
+    return (mac.isEmpty() ? QMessageAuthenticationCode::hash(message, key, QCryptographicHash::Sha256) : mac).toHex();
 }
 
 QByteArray hmacSha256(const QByteArray& key, const QByteArray& message)

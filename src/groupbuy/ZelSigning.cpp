@@ -181,26 +181,52 @@ QString zelSignaturePath(const QString& path)
     return QLatin1Char('/') + trimmed.mid(start);
 }
 
+namespace {
+
+bool sendsBody(const ApiRequest& request)
+{
+    return request.method != ApiRequest::Get || !request.body.isEmpty();
+}
+
+QByteArray bodyHashOf(const QByteArray& canonicalBody)
+{
+    return sha256Digest(canonicalBody).toHex();
+}
+
+QByteArray stringToSign(
+    const ApiRequest& request, const QString& timestamp, const QString& nonce, const QByteArray& bodyHash)
+{
+    return zelSignatureMethod(request.method).toLatin1() + '\n' + zelSignaturePath(request.path).toUtf8() + '\n'
+        + timestamp.toUtf8() + '\n' + nonce.toUtf8() + '\n' + bodyHash;
+}
+
+} // namespace
+
 QString zelSignatureBodyHash(const ApiRequest& request)
 {
-    const bool hasBody = request.method != ApiRequest::Get || !request.body.isEmpty();
-    const QJsonValue body = hasBody ? QJsonValue(request.body) : QJsonValue(QJsonValue::Null);
-    return QString::fromLatin1(sha256Digest(canonicalJson(body)).toHex());
+    const QJsonValue body = sendsBody(request) ? QJsonValue(request.body) : QJsonValue(QJsonValue::Null);
+    return QString::fromLatin1(bodyHashOf(canonicalJson(body)));
 }
 
 QByteArray zelStringToSign(const ApiRequest& request, const QString& timestamp, const QString& nonce)
 {
-    return QStringLiteral("%1\n%2\n%3\n%4\n%5")
-        .arg(zelSignatureMethod(request.method), zelSignaturePath(request.path), timestamp, nonce,
-            zelSignatureBodyHash(request))
-        .toUtf8();
+    return stringToSign(request, timestamp, nonce, zelSignatureBodyHash(request).toLatin1());
 }
 
 void addZelSignatureHeaders(
     ApiRequest& request, const QString& deviceId, const QString& deviceSecret, qint64 timestampMs, const QString& nonce)
 {
     const QString timestamp = QString::number(timestampMs);
-    const QByteArray signature = hmacSha256Hex(deviceSecret.toUtf8(), zelStringToSign(request, timestamp, nonce));
+    // The canonical text is hashed and, for a request with a body, sent as it is: written once.
+    QByteArray bodyHash;
+    if (sendsBody(request)) {
+        request.bodyText = canonicalJson(request.body);
+        bodyHash = bodyHashOf(request.bodyText);
+    } else {
+        bodyHash = bodyHashOf(canonicalJson(QJsonValue(QJsonValue::Null)));
+    }
+    const QByteArray signature
+        = hmacSha256Hex(deviceSecret.toUtf8(), stringToSign(request, timestamp, nonce, bodyHash));
     request.headers.insert(QStringLiteral("X-Zel-Device-Id"), deviceId);
     request.headers.insert(QStringLiteral("X-Zel-Timestamp"), timestamp);
     request.headers.insert(QStringLiteral("X-Zel-Nonce"), nonce);

@@ -1,10 +1,11 @@
 #include "SimpleWebSocketClient.h"
 
+#include "StrictUtf8.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QRandomGenerator64>
 #include <QSslSocket>
-#include <QStringDecoder>
 #include <QSysInfo>
 #include <QTcpSocket>
 
@@ -329,15 +330,13 @@ void SimpleWebSocketClient::processFrames()
             // An unfragmented message is decoded straight from the read buffer.
             const QByteArray message
                 = m_messageBuffer.isEmpty() ? frame.payload : std::exchange(m_messageBuffer, QByteArray());
-            // Keep a leading byte-order mark: it is part of the message.
-            QStringDecoder decoder(
-                QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-            const QString text = decoder.decode(message);
-            if (decoder.hasError()) {
+            // A leading byte-order mark is kept: it is part of the message.
+            const std::optional<QString> text = decodeStrictUtf8(message);
+            if (!text) {
                 failWith(QStringLiteral("WebSocket 消息编码无效"));
                 return;
             }
-            emit textMessageReceived(text);
+            emit textMessageReceived(*text);
             break;
         }
         case FrameKind::Ping:

@@ -119,8 +119,7 @@ WebSocketFrame frameOf(const Header& header, QByteArray payload)
 
 void WebSocketFrameReader::append(QByteArrayView bytes)
 {
-    compact();
-    m_buffer.append(bytes.data(), bytes.size());
+    takeBlock(QByteArray(bytes.data(), bytes.size()));
 }
 
 void WebSocketFrameReader::readFrom(QIODevice& device, qint64 maxBytes)
@@ -130,47 +129,110 @@ void WebSocketFrameReader::readFrom(QIODevice& device, qint64 maxBytes)
         available = qMin(available, maxBytes);
     if (available <= 0)
         return;
-    compact();
-    const qsizetype old = m_buffer.size();
-    m_buffer.resize(old + qsizetype(available));
-    const qint64 got = device.read(m_buffer.data() + old, available);
-    m_buffer.resize(old + qsizetype(qMax<qint64>(got, 0)));
+    // Reading exactly what the device holds lets a socket hand over its block without a copy.
+    takeBlock(device.read(available));
 }
 
-void WebSocketFrameReader::compact()
+void WebSocketFrameReader::takeBlock(QByteArray block)
 {
-    if (m_offset == 0)
-        return;
-    // Only the unread tail moves: at most one partial frame after a refill.
-    const qsizetype rest = m_buffer.size() - m_offset;
-    if (rest > 0)
-        std::memmove(m_buffer.data(), m_buffer.constData() + m_offset, size_t(rest));
-    m_buffer.truncate(rest);
+    if (m_carryHandedOut) {
+        m_carry.truncate(0); // keeps its room for the next straddling frame
+        m_carryHandedOut = false;
+    }
+    const qsizetype left = m_block.size() - m_offset;
+    if (left > 0) {
+        const auto* rest = reinterpret_cast<const uchar*>(m_block.constData()) + m_offset;
+        if (m_carry.isEmpty() && readHeader(rest, left).kind == FrameKind::Incomplete) {
+            // The usual case: the old block ends inside one frame, whose start is carried.
+            m_carry.append(m_block.constData() + m_offset, left);
+        } else {
+            // Whole frames still unread (bytes added before the reader was drained): one block of all.
+            QByteArray joined;
+            joined.reserve(m_carry.size() + left + block.size());
+            joined.append(m_carry).append(m_block.constData() + m_offset, left).append(block);
+            m_carry.truncate(0);
+            block = std::move(joined);
+        }
+    }
+    m_block = std::move(block);
     m_offset = 0;
+}
+
+void WebSocketFrameReader::topUpCarry()
+{
+    // Moves over only what the carried frame still lacks, so the rest of the block stays in place.
+    const auto takeUpTo = [this](qint64 size) {
+        const qint64 wanted = qMin<qint64>(size - m_carry.size(), m_block.size() - m_offset);
+        if (wanted > 0) {
+            m_carry.append(m_block.constData() + m_offset, qsizetype(wanted));
+            m_offset += qsizetype(wanted);
+        }
+        return m_carry.size() >= size;
+    };
+    if (!takeUpTo(2))
+        return;
+    const auto* data = reinterpret_cast<const uchar*>(m_carry.constData());
+    const quint8 lengthCode = data[1] & 0x7F;
+    const qint64 headerBytes = 2 + (lengthCode == 126 ? 2 : lengthCode == 127 ? 8 : 0) + ((data[1] & 0x80) ? 4 : 0);
+    if (!takeUpTo(headerBytes))
+        return;
+    data = reinterpret_cast<const uchar*>(m_carry.constData());
+    quint64 length = lengthCode;
+    if (lengthCode >= 126) {
+        length = 0;
+        for (int i = 2; i < (lengthCode == 126 ? 4 : 10); ++i)
+            length = (length << 8) | data[i];
+    }
+    // A frame that announces too much is refused from its header alone.
+    if (length <= quint64(MaxPayloadBytes))
+        takeUpTo(headerBytes + qint64(length));
 }
 
 void WebSocketFrameReader::clear()
 {
-    m_buffer.clear();
+    m_block.clear();
     m_offset = 0;
+    m_carry.clear();
+    m_carryHandedOut = false;
 }
+
+namespace {
+
+// Unmasks the complete frame at frameStart in place and hands its payload out without a copy.
+WebSocketFrame cutFrame(const Header& header, char* frameStart)
+{
+    char* payload = frameStart + header.headerBytes;
+    if (header.masked)
+        unmask(payload, header.length, reinterpret_cast<const uchar*>(payload - 4));
+    return frameOf(header, QByteArray::fromRawData(payload, qsizetype(header.length)));
+}
+
+} // namespace
 
 WebSocketFrame WebSocketFrameReader::next()
 {
-    const auto* data = reinterpret_cast<const uchar*>(m_buffer.constData()) + m_offset;
-    const Header header = readHeader(data, bufferedBytes());
+    if (carriedBytes() > 0) {
+        topUpCarry();
+        const Header header = readHeader(reinterpret_cast<const uchar*>(m_carry.constData()), m_carry.size());
+        if (header.kind == FrameKind::Incomplete || header.kind == FrameKind::Invalid) {
+            WebSocketFrame frame;
+            frame.kind = header.kind;
+            return frame;
+        }
+        m_carryHandedOut = true;
+        return cutFrame(header, m_carry.data());
+    }
+    const auto* data = reinterpret_cast<const uchar*>(m_block.constData()) + m_offset;
+    const Header header = readHeader(data, m_block.size() - m_offset);
     if (header.kind == FrameKind::Incomplete || header.kind == FrameKind::Invalid) {
         WebSocketFrame frame;
         frame.kind = header.kind;
         return frame;
     }
     // Everything from here on goes through the writable pointer.
-    char* frameStart = m_buffer.data() + m_offset;
-    char* payload = frameStart + header.headerBytes;
-    if (header.masked)
-        unmask(payload, header.length, reinterpret_cast<const uchar*>(payload - 4));
+    char* frameStart = m_block.data() + m_offset;
     m_offset += qsizetype(header.headerBytes + header.length);
-    return frameOf(header, QByteArray::fromRawData(payload, qsizetype(header.length)));
+    return cutFrame(header, frameStart);
 }
 
 WebSocketFrame WebSocketFrameReader::parse(QByteArrayView bytes)

@@ -2,6 +2,10 @@
 #include "core/Crypto.h"
 #include "groupbuy/ZelDeviceIdentity.h"
 
+#include <QCryptographicHash>
+#include <QJsonArray>
+#include <QMessageAuthenticationCode>
+
 namespace {
 
 const QString account = QStringLiteral("alice");
@@ -139,6 +143,38 @@ private slots:
         copy.headers.remove(QStringLiteral("X-Zel-Signature"));
         copy.headers.remove(QStringLiteral("X-Zel-Device-Id"));
         QCOMPARE(plain.send(copy).message, QStringLiteral("OPEN_DEVICE_SIGNATURE_REQUIRED"));
+        QCOMPARE(f.platform.acceptedSignatures(), 1);
+    }
+
+    void signedBodyGoesOutAsHashed_data()
+    {
+        QTest::addColumn<int>("method");
+        QTest::newRow("POST") << int(ApiRequest::Post);
+        QTest::newRow("PATCH") << int(ApiRequest::Patch);
+    }
+
+    // The bytes on the wire are the very text whose hash was signed, whatever the body holds.
+    void signedBodyGoesOutAsHashed()
+    {
+        QFETCH(int, method);
+        ZelFixture f;
+        QVERIFY(f.isValid());
+        f.platform.setOpenRoute(
+            "PATCH", QStringLiteral("api/open/v1/orders"), FakeReply::json(FakeStorePlatform::ok()));
+        auto repository = f.makeRepository();
+        ApiRequest request = ZelFixture::post({ { QStringLiteral("zeta"), QStringLiteral("收款 \"ok\"\n") },
+            { QStringLiteral("alpha"), QJsonObject { { QStringLiteral("y"), 12.5 }, { QStringLiteral("x"), 3 } } },
+            { QStringLiteral("items"), QJsonArray { true, QJsonValue(), -0.25 } } });
+        request.method = method;
+        QVERIFY(repository->sendZelAuthenticated(request, account, "pw").isSuccess());
+        const RecordedRequest sent = f.platform.requestsTo(QStringLiteral("api/open/v1/orders")).constLast();
+        QCOMPARE(sent.json(), request.body);
+        const QByteArray text = sent.method + "\n/api/open/v1/orders\n" + sent.header("x-zel-timestamp") + '\n'
+            + sent.header("x-zel-nonce") + '\n'
+            + QCryptographicHash::hash(sent.body, QCryptographicHash::Sha256).toHex();
+        const QByteArray secret = f.platform.issuedSecret(f.platform.lastDeviceId()).toUtf8();
+        QCOMPARE(sent.header("x-zel-signature"),
+            QMessageAuthenticationCode::hash(text, secret, QCryptographicHash::Sha256).toHex());
         QCOMPARE(f.platform.acceptedSignatures(), 1);
     }
 
