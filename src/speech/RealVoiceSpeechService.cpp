@@ -25,12 +25,22 @@ RealVoiceSpeechService::RealVoiceSpeechService(QObject* parent)
 }
 
 RealVoiceSpeechService::RealVoiceSpeechService(PlayerFactory playerFactory, QObject* parent)
+    : RealVoiceSpeechService(std::move(playerFactory), PlayerPreparation(), parent)
+{
+}
+
+RealVoiceSpeechService::RealVoiceSpeechService(
+    PlayerFactory playerFactory, PlayerPreparation preparation, QObject* parent)
     : QObject(parent)
     , m_playerFactory(std::move(playerFactory))
+    , m_preparation(std::move(preparation))
     , m_joined(std::make_shared<JoinedFiles>())
 {
-    if (!m_playerFactory)
+    if (!m_playerFactory) {
         m_playerFactory = [] { return std::make_unique<MediaSpeechAudioPlayer>(); };
+        if (!m_preparation)
+            m_preparation = &MediaSpeechAudioPlayer::prepareBackend;
+    }
     m_joiner.setMaxThreadCount(1);
 }
 
@@ -42,6 +52,9 @@ RealVoiceSpeechService::~RealVoiceSpeechService()
     }
     m_joiner.clear();
     m_joiner.waitForDone();
+    // Its report to this object is dropped with the object's posted events.
+    if (m_preparing)
+        m_preparing->wait();
     for (const Joined& joined : std::as_const(m_joined->done)) {
         if (!joined.path.isEmpty())
             releaseRealVoiceFile(joined.path);
@@ -206,8 +219,33 @@ void RealVoiceSpeechService::setAudioOutputName(const QString& name)
 
 void RealVoiceSpeechService::ensurePlayer()
 {
-    if (m_player)
+    if (m_player || m_preparing)
         return;
+    if (!m_preparation) {
+        makePlayer();
+        return;
+    }
+    // Loading the audio back end takes from a fifth of a second to seconds (a fresh plugin
+    // registry): done here, the first payment of the day would freeze the counter.
+    m_preparing.reset(QThread::create([this, prepare = std::move(m_preparation)] {
+        prepare();
+        QMetaObject::invokeMethod(
+            this, [this] { preparationFinished(); }, Qt::QueuedConnection);
+    }));
+    m_preparation = {};
+    m_preparing->start();
+}
+
+void RealVoiceSpeechService::preparationFinished()
+{
+    m_preparing->wait();
+    m_preparing.reset();
+    makePlayer();
+    playNextQueued();
+}
+
+void RealVoiceSpeechService::makePlayer()
+{
     m_player = m_playerFactory();
     m_player->setVolume(float(m_volume) / 100.0f);
     m_player->setOutputDeviceName(m_audioOutputName);
