@@ -5,9 +5,9 @@
 #include <QObject>
 #include <QStringList>
 #include <QThread>
-#include <QThreadPool>
 #include <functional>
 #include <memory>
+#include <thread>
 
 class SpeechAudioPlayer;
 
@@ -80,6 +80,8 @@ private:
         QString path;
     };
     struct JoinedFiles;
+    // The joining thread's loop: joins the texts of the jobs until the service closes it.
+    static void joinTexts(std::shared_ptr<JoinedFiles> joined, RealVoiceSpeechService* self);
 
     PlayerFactory m_playerFactory;
     QList<Announcement> m_queue;
@@ -90,6 +92,7 @@ private:
     QString m_audioOutputName;
     PlaybackActiveHandler m_handler;
     bool m_playing = false;
+    bool m_idleCheckPending = false;
     // Without a sound device every file fails alike: said once, until a file plays again.
     bool m_noOutputReported = false;
     std::unique_ptr<SpeechAudioPlayer> m_player;
@@ -97,6 +100,6 @@ private:
     std::unique_ptr<QThread> m_preparing;
     quint64 m_nextSerial = 1;
     std::shared_ptr<JoinedFiles> m_joined;
-    // One thread: files are joined in the order their texts came.
-    QThreadPool m_joiner;
+    // One thread, started with the first text: files are joined in the order their texts came.
+    std::thread m_joiner;
 };
