@@ -71,15 +71,20 @@ QString noticeFrame(qint64 id, qint64 cents = 1234)
         { u"order"_s, paidOrder(id, cents) } });
 }
 
-// Runs the event loop until the condition holds or the bound passes.
-bool spinUntil(const std::function<bool()>& done, int boundMs = 10000)
+// Runs the event loop until the condition holds or the bound passes. With longestTurnMs, the
+// longest single turn of the loop (the longest the GUI thread was kept from its events) is kept there.
+bool spinUntil(const std::function<bool()>& done, int boundMs = 10000, double* longestTurnMs = nullptr)
 {
     QElapsedTimer waited;
     waited.start();
     while (!done()) {
         if (waited.elapsed() > boundMs)
             return false;
+        QElapsedTimer turn;
+        turn.start();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (longestTurnMs)
+            *longestTurnMs = std::max(*longestTurnMs, turn.nsecsElapsed() / 1e6);
     }
     return true;
 }
@@ -325,6 +330,9 @@ public:
 struct FirstAck {
     double ackMs = -1;
     double firstSpeakCallMs = -1;
+    // From the push until the announcement has played or was handed to the fallback voice.
+    double longestTurnMs = -1;
+    bool announced = false;
     QString speechMode;
 };
 
@@ -379,13 +387,19 @@ FirstAck measureFirstAckWithDefaultSpeech()
     deps.isAuthenticated = [] { return true; };
     deps.printService = [&printer] { return &printer; };
     bool spoken = false;
+    bool accepted = false;
     deps.speak = [&](const QString& text) {
         const double started = bench::nowSeconds();
-        const bool accepted = feedback.speak(text);
+        accepted = feedback.speak(text);
         result.firstSpeakCallMs = (bench::nowSeconds() - started) * 1000.0;
         spoken = true;
         return accepted;
     };
+    // The recorded voice's playback ends when its file has played, or failed and went to the system voice.
+    QObject::connect(&feedback, &FeedbackController::speechPlaybackActiveChanged, &feedback, [&] {
+        if (!feedback.speechPlaybackActive())
+            result.announced = true;
+    });
     NotificationPipeline pipeline(std::move(deps), PipelineStores());
     QObject::connect(&subscription, &TransactionSubscriptionService::paymentOrderNotified, &pipeline,
         &NotificationPipeline::handleSubscriptionPaymentNotice);
@@ -393,7 +407,9 @@ FirstAck measureFirstAckWithDefaultSpeech()
     if (spinUntil([&] { return subscribed.load() == 1; })) {
         const double sent = bench::nowSeconds();
         QMetaObject::invokeMethod(server, [server] { server->pushText(noticeFrame(42)); });
-        spinUntil([&] { return spoken && ackAt.load() != 0; });
+        result.longestTurnMs = 0;
+        spinUntil([&] { return spoken && ackAt.load() != 0 && (!accepted || result.announced); }, 30000,
+            &result.longestTurnMs);
         if (ackAt.load() != 0)
             result.ackMs = (ackAt.load() - sent) * 1000.0;
     }
@@ -551,11 +567,17 @@ int main(int argc, char** argv)
     bench::printNote(u"main-thread CPU per drain (median; server, resubscription and client included): "
                      u"station %1 ms, floor %2 ms"_s.arg(percentile(drainCpu, 0.5), 0, 'f', 3)
                          .arg(percentile(floorCpu, 0.5), 0, 'f', 3));
-    // The default mode is the recorded voice, whose first speak() makes its player on the caller's thread.
-    bench::printNote(u"first acknowledgement, speech mode \"%1\" (push sent -> ack at a server thread): %2 ms; "
-                     u"the first speak() of a fresh station blocked the GUI thread %3 ms"_s.arg(firstAck.speechMode)
-                         .arg(firstAck.ackMs, 0, 'f', 3)
-                         .arg(firstAck.firstSpeakCallMs, 0, 'f', 3));
+    // The default mode is the recorded voice, whose first player needs the audio back end loaded.
+    bench::printNote(u"first acknowledgement, speech mode \"%1\" (push sent -> ack at a server thread): %2 ms"_s
+                         .arg(firstAck.speechMode)
+                         .arg(firstAck.ackMs, 0, 'f', 3));
+    const bool firstTurnMet = firstAck.announced && firstAck.longestTurnMs < 50;
+    bench::printNote(u"first speak() of a fresh station: the call blocked the GUI thread %1 ms; its longest "
+                     u"event-loop turn from the push until the announcement had played or gone to the fallback "
+                     u"voice%2: %3 ms (goal < 50 ms: %4)"_s.arg(firstAck.firstSpeakCallMs, 0, 'f', 3)
+                         .arg(firstAck.announced ? QString() : u" (NOT ANNOUNCED)"_s)
+                         .arg(firstAck.longestTurnMs, 0, 'f', 3)
+                         .arg(firstTurnMet ? u"met"_s : u"missed"_s));
     bench::printNote(u"first acknowledgement, recording speech (push sent -> ack at the server): %1 ms"_s.arg(
         firstAckMs, 0, 'f', 3));
     return 0;

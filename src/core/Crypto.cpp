@@ -229,6 +229,15 @@ void Sha256Stream::reset()
         EVP_DigestInit_ex(m_context, EVP_sha256(), nullptr);
 }
 
+void Sha256Stream::copyStateFrom(const Sha256Stream& other)
+{
+    start();
+    if (other.m_context)
+        EVP_MD_CTX_copy_ex(m_context, other.m_context);
+    else
+        EVP_DigestInit_ex(m_context, EVP_sha256(), nullptr);
+}
+
 void Sha256Stream::start()
 {
     if (m_context)

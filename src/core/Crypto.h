@@ -95,6 +95,8 @@ public:
     Sha256Stream& operator=(const Sha256Stream&) = delete;
 
     void reset();
+    // Continues from where the other stream stands, as if its data had been added here too.
+    void copyStateFrom(const Sha256Stream& other);
     void addData(const char* data, qsizetype size);
     void addData(const QByteArray& data) { addData(data.constData(), data.size()); }
     // 32 raw bytes; the stream must be reset before it is used again.

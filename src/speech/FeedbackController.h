@@ -64,9 +64,9 @@ public:
     bool speechPlaybackActive() const { return m_playbackCount > 0; }
 
     // Starts the engine of the current speech mode ahead of the first announcement and
-    // returns at once: the system voice readies on its worker thread, the recorded
-    // voice's player is made on a later turn of the event loop. Start-up calls it once
-    // the window is shown.
+    // returns at once: the system voice readies on its worker thread, the recorded voice
+    // loads its audio back end on a thread of its own (from a later turn of the event
+    // loop) and makes its player when that is done. Start-up calls it once the window is shown.
     void warmUp();
 
     Q_INVOKABLE bool speak(const QString& message);

@@ -48,6 +48,14 @@ MediaSpeechAudioPlayer::~MediaSpeechAudioPlayer()
     delete m_output;
 }
 
+void MediaSpeechAudioPlayer::prepareBackend()
+{
+    QMediaDevices::defaultAudioOutput();
+    QAudioOutput output;
+    QMediaPlayer player;
+    player.setAudioOutput(&output);
+}
+
 bool MediaSpeechAudioPlayer::isPlaying() const
 {
     return m_player->playbackState() == QMediaPlayer::PlayingState;

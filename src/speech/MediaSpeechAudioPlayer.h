@@ -19,6 +19,11 @@ public:
     explicit MediaSpeechAudioPlayer(QObject* parent = nullptr);
     ~MediaSpeechAudioPlayer() override;
 
+    // Loads Qt Multimedia's back end and the device list on the calling thread, by making
+    // a player and its output and throwing them away: the back end is process-wide, and a
+    // player made afterwards on the GUI thread costs milliseconds instead of up to seconds.
+    static void prepareBackend();
+
     bool isPlaying() const override;
     void playFile(const QString& path) override;
     void stop() override;

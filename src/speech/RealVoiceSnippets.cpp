@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <limits>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -364,6 +365,60 @@ private:
     qint64 m_bytes = 0;
 };
 
+// The hash states after the beginnings of snippet lists hashed before. Announcements share their
+// first snippets (the prefix, the leading digits and units), so a new amount hashes only the
+// snippets after the longest beginning it shares, instead of its whole file again. A name stands
+// for its frames: they are read once per process.
+class DigestBeginnings {
+public:
+    void hash(const QStringList& names, const QList<QByteArray>& parts, Sha256Stream& out)
+    {
+        if (parts.size() != names.size()) {
+            for (const QByteArray& part : parts)
+                out.addData(part);
+            return;
+        }
+        std::lock_guard lock(m_mutex);
+        // Bounded: a few hundred kilobytes of states at most.
+        if (m_nodes.size() + size_t(names.size()) > MaxStates)
+            m_nodes.clear();
+        if (m_nodes.empty())
+            m_nodes.push_back({ std::make_unique<Sha256Stream>(), {} });
+        size_t node = 0;
+        qsizetype shared = 0;
+        for (; shared < names.size(); ++shared) {
+            const auto next = m_nodes[node].next.constFind(names.at(shared));
+            if (next == m_nodes[node].next.cend())
+                break;
+            node = *next;
+        }
+        out.copyStateFrom(*m_nodes[node].state);
+        for (qsizetype i = shared; i < names.size(); ++i) {
+            out.addData(parts.at(i));
+            auto state = std::make_unique<Sha256Stream>();
+            state->copyStateFrom(out);
+            m_nodes.push_back({ std::move(state), {} });
+            m_nodes[node].next.insert(names.at(i), m_nodes.size() - 1);
+            node = m_nodes.size() - 1;
+        }
+    }
+
+private:
+    static constexpr size_t MaxStates = 2048;
+    struct Node {
+        std::unique_ptr<Sha256Stream> state;
+        QHash<QString, size_t> next; // by the following snippet's name
+    };
+    std::mutex m_mutex;
+    std::vector<Node> m_nodes; // the first is the empty beginning
+};
+
+DigestBeginnings& digestBeginnings()
+{
+    static DigestBeginnings beginnings;
+    return beginnings;
+}
+
 std::mutex cacheMutex;
 // Files of the folder being deleted outside the lock; a new file of the same name waits for them.
 std::condition_variable deletionDone;
@@ -598,8 +653,7 @@ QString joinRealVoiceAudio(
         return {};
     }
     Sha256Stream hash;
-    for (const QByteArray& part : std::as_const(parts))
-        hash.addData(part);
+    digestBeginnings().hash(names, parts, hash);
     const QString name = QString::fromLatin1(hash.result().toHex()) + kMp3;
     const QString path = folder + QLatin1Char('/') + name;
     const auto remember = [&] {

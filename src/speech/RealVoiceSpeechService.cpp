@@ -7,11 +7,23 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <condition_variable>
 #include <mutex>
 #include <utility>
 
 struct RealVoiceSpeechService::JoinedFiles {
+    struct Job {
+        quint64 serial = 0;
+        QString text;
+        QStringList names;
+        QList<QByteArray> parts;
+    };
     std::mutex lock;
+    // Texts to join, oldest first; the joining thread sleeps on wake while there are none. A
+    // thread of its own rather than a pool: handing a text to a pool cost more than the rest
+    // of speak() together.
+    std::condition_variable wake;
+    QList<Job> jobs;
     bool closed = false; // the service is going: files joined from now on are let go of at once
     QList<Joined> done;
     // Files the player is done with: the joining thread lets go of them before its next file,
@@ -25,13 +37,22 @@ RealVoiceSpeechService::RealVoiceSpeechService(QObject* parent)
 }
 
 RealVoiceSpeechService::RealVoiceSpeechService(PlayerFactory playerFactory, QObject* parent)
+    : RealVoiceSpeechService(std::move(playerFactory), PlayerPreparation(), parent)
+{
+}
+
+RealVoiceSpeechService::RealVoiceSpeechService(
+    PlayerFactory playerFactory, PlayerPreparation preparation, QObject* parent)
     : QObject(parent)
     , m_playerFactory(std::move(playerFactory))
+    , m_preparation(std::move(preparation))
     , m_joined(std::make_shared<JoinedFiles>())
 {
-    if (!m_playerFactory)
+    if (!m_playerFactory) {
         m_playerFactory = [] { return std::make_unique<MediaSpeechAudioPlayer>(); };
-    m_joiner.setMaxThreadCount(1);
+        if (!m_preparation)
+            m_preparation = &MediaSpeechAudioPlayer::prepareBackend;
+    }
 }
 
 RealVoiceSpeechService::~RealVoiceSpeechService()
@@ -40,8 +61,12 @@ RealVoiceSpeechService::~RealVoiceSpeechService()
         std::lock_guard lock(m_joined->lock);
         m_joined->closed = true;
     }
-    m_joiner.clear();
-    m_joiner.waitForDone();
+    m_joined->wake.notify_one();
+    if (m_joiner.joinable())
+        m_joiner.join();
+    // Its report to this object is dropped with the object's posted events.
+    if (m_preparing)
+        m_preparing->wait();
     for (const Joined& joined : std::as_const(m_joined->done)) {
         if (!joined.path.isEmpty())
             releaseRealVoiceFile(joined.path);
@@ -95,37 +120,53 @@ bool RealVoiceSpeechService::speakWithFallback(const QString& text, std::functio
     // The text keeps its parts until its file is joined, so their memory is freed on this
     // thread and the two threads' allocators do not wait for each other.
     m_queue.append({ serial, {}, text, names, parts, std::move(onPlaybackFailed), gui && m_handler });
-    m_joiner.start([joined = m_joined, self = this, serial, text, names, parts] {
-        QStringList played;
-        {
-            std::lock_guard lock(joined->lock);
-            played.swap(joined->played);
-        }
-        for (const QString& path : std::as_const(played))
-            releaseRealVoiceFile(path);
-        // Held until played: pruning for later texts must not delete it.
-        const QString path = joinRealVoiceAudio(names, parts, {}, RealVoiceHold::Held);
-        if (!path.isEmpty())
-            qCInfo(lcSpeech).noquote() << "Real voice speech queued: message=" + text << "file=" + path
-                                       << "parts=" + names.join(QLatin1Char(','));
-        std::lock_guard lock(joined->lock);
-        if (joined->closed) {
-            if (!path.isEmpty())
-                releaseRealVoiceFile(path);
-            return;
-        }
-        joined->done.append({ serial, path });
-        // One call takes every file joined by then.
-        if (joined->done.size() == 1)
-            QMetaObject::invokeMethod(
-                self, [self] { self->takeJoinedFiles(); }, Qt::QueuedConnection);
-    });
+    {
+        std::lock_guard lock(m_joined->lock);
+        m_joined->jobs.append({ serial, text, names, parts });
+    }
+    m_joined->wake.notify_one();
+    if (!m_joiner.joinable())
+        m_joiner = std::thread(&RealVoiceSpeechService::joinTexts, m_joined, this);
     if (gui) {
         if (m_handler)
             m_handler(true);
         ensurePlayer();
     }
     return true;
+}
+
+void RealVoiceSpeechService::joinTexts(std::shared_ptr<JoinedFiles> joined, RealVoiceSpeechService* self)
+{
+    for (;;) {
+        JoinedFiles::Job job;
+        QStringList played;
+        {
+            std::unique_lock lock(joined->lock);
+            joined->wake.wait(lock, [&joined] { return joined->closed || !joined->jobs.isEmpty(); });
+            if (joined->closed)
+                return;
+            job = joined->jobs.takeFirst();
+            played.swap(joined->played);
+        }
+        for (const QString& path : std::as_const(played))
+            releaseRealVoiceFile(path);
+        // Held until played: pruning for later texts must not delete it.
+        const QString path = joinRealVoiceAudio(job.names, job.parts, {}, RealVoiceHold::Held);
+        if (!path.isEmpty())
+            qCInfo(lcSpeech).noquote() << "Real voice speech queued: message=" + job.text << "file=" + path
+                                       << "parts=" + job.names.join(QLatin1Char(','));
+        std::lock_guard lock(joined->lock);
+        if (joined->closed) {
+            if (!path.isEmpty())
+                releaseRealVoiceFile(path);
+            return;
+        }
+        joined->done.append({ job.serial, path });
+        // One call takes every file joined by then.
+        if (joined->done.size() == 1)
+            QMetaObject::invokeMethod(
+                self, [self] { self->takeJoinedFiles(); }, Qt::QueuedConnection);
+    }
 }
 
 void RealVoiceSpeechService::takeJoinedFiles()
@@ -206,18 +247,54 @@ void RealVoiceSpeechService::setAudioOutputName(const QString& name)
 
 void RealVoiceSpeechService::ensurePlayer()
 {
-    if (m_player)
+    if (m_player || m_preparing)
         return;
+    if (!m_preparation) {
+        makePlayer();
+        return;
+    }
+    // Loading the audio back end takes from a fifth of a second to seconds (a fresh plugin
+    // registry): done here, the first payment of the day would freeze the counter.
+    m_preparing.reset(QThread::create([this, prepare = std::move(m_preparation)] {
+        prepare();
+        QMetaObject::invokeMethod(
+            this, [this] { preparationFinished(); }, Qt::QueuedConnection);
+    }));
+    m_preparation = {};
+    m_preparing->start();
+}
+
+void RealVoiceSpeechService::preparationFinished()
+{
+    m_preparing->wait();
+    m_preparing.reset();
+    makePlayer();
+    playNextQueued();
+}
+
+void RealVoiceSpeechService::makePlayer()
+{
     m_player = m_playerFactory();
     m_player->setVolume(float(m_volume) / 100.0f);
     m_player->setOutputDeviceName(m_audioOutputName);
     // Queued: the player reports end, stop and errors in different orders and sometimes
     // from inside setSource(); acting on them later, against the player's state at that
-    // moment, keeps a stale report from cutting off the next file.
-    connect(
-        m_player.get(), &SpeechAudioPlayer::mediaEnded, this, [this] { handlePlayerIdle(); }, Qt::QueuedConnection);
-    connect(
-        m_player.get(), &SpeechAudioPlayer::stopped, this, [this] { handlePlayerIdle(); }, Qt::QueuedConnection);
+    // moment, keeps a stale report from cutting off the next file. The end of a file comes
+    // as two reports: one look at the player answers both.
+    const auto idleReported = [this] {
+        if (m_idleCheckPending)
+            return;
+        m_idleCheckPending = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_idleCheckPending = false;
+                handlePlayerIdle();
+            },
+            Qt::QueuedConnection);
+    };
+    connect(m_player.get(), &SpeechAudioPlayer::mediaEnded, this, idleReported);
+    connect(m_player.get(), &SpeechAudioPlayer::stopped, this, idleReported);
     // The failing file and its fallback are taken as the report is made: by the time the
     // queued handling runs, another file may be playing.
     connect(m_player.get(), &SpeechAudioPlayer::failed, this, [this](const QString& message) {

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -249,6 +250,32 @@ private slots:
             const QByteArray bytes = readResource(name);
             QVERIFY2(!stripMp3Tags(bytes).isEmpty(), qPrintable(name));
         }
+    }
+
+    // Announcements that share their first snippets, joined one after another and in between
+    // others: each file still carries exactly its own snippets and is named by the hash of its bytes.
+    void filesSharingBeginningsAreNamedByTheirOwnBytes()
+    {
+        TestFolders folders;
+        const QStringList texts { QStringLiteral("成功收款 12 元"), QStringLiteral("成功收款 1234.5 元"),
+            QStringLiteral("微信收款 12 元"), QStringLiteral("成功收款 1234.56 元"), QStringLiteral("成功收款 1 元"),
+            QStringLiteral("成功收款 12.3 元"), QStringLiteral("成功收款 1234.56 元"), QStringLiteral("成功收款") };
+        QSet<QString> paths;
+        for (const QString& text : texts) {
+            const QStringList names = realVoiceSnippetsForMessage(text);
+            QByteArray expected;
+            for (const QString& name : names)
+                expected += stripMp3Tags(readResource(name));
+            const QString path = composeRealVoiceAudio(names);
+            QVERIFY2(!path.isEmpty(), qPrintable(text));
+            QFile joined(path);
+            QVERIFY(joined.open(QIODevice::ReadOnly));
+            QCOMPARE(joined.readAll(), expected);
+            QCOMPARE(QFileInfo(path).fileName(),
+                QString::fromLatin1(QCryptographicHash::hash(expected, QCryptographicHash::Sha256).toHex()) + ".mp3");
+            paths.insert(path);
+        }
+        QCOMPARE(paths.size(), texts.size() - 1);
     }
 
     void composeJoinsStrippedSnippetsAndCaches()

@@ -12,9 +12,12 @@
 #include <QMediaDevices>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QStandardPaths>
 #include <QTest>
 #include <QThread>
+
+#include <atomic>
 
 namespace {
 
@@ -364,6 +367,69 @@ private slots:
         QTRY_VERIFY(f.allJoined());
         QCOMPARE(f.service.queuedFiles().size(), RealVoiceSpeechService::MaxQueuedFiles);
         QVERIFY(f.service.queuedFiles().last() != f.player->playedFiles.last());
+    }
+
+    // The audio back end readies on a thread of its own, once: texts spoken meanwhile are
+    // accepted at once, joined, and played in order when the player comes.
+    void textsWaitForASlowPreparation_data()
+    {
+        QTest::addColumn<bool>("warmUpFirst");
+        QTest::newRow("the first text starts it") << false;
+        QTest::newRow("warm-up starts it") << true;
+    }
+
+    void textsWaitForASlowPreparation()
+    {
+        QFETCH(bool, warmUpFirst);
+        TestFolders folders;
+        QSemaphore release;
+        std::atomic_int preparations { 0 };
+        std::atomic_bool preparedOnGuiThread { false };
+        std::atomic_bool prepared { false };
+        FakeSpeechAudioPlayer* player = nullptr;
+        RealVoiceSpeechService service(
+            [&player] {
+                auto made = std::make_unique<FakeSpeechAudioPlayer>();
+                player = made.get();
+                return made;
+            },
+            [&] {
+                ++preparations;
+                preparedOnGuiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+                // Bounded, so that a service that waited for it here would fail below instead of hanging.
+                release.tryAcquire(1, 20000);
+                prepared = true;
+            });
+        QString calls;
+        service.setPlaybackActiveHandler(
+            [&calls](bool active) { calls += active ? QLatin1Char('+') : QLatin1Char('-'); });
+        if (warmUpFirst)
+            service.warmUp();
+        QVERIFY(service.speak(QStringLiteral("成功收款 1 元")));
+        QVERIFY(service.speak(QStringLiteral("成功收款 2 元")));
+        QVERIFY(!prepared);
+        QVERIFY(!service.hasPlayer());
+        QCOMPARE(calls, QStringLiteral("++"));
+        // Joined meanwhile, waiting for the player.
+        QTRY_VERIFY(!service.queuedFiles().contains(QString()));
+        const QStringList joined = service.queuedFiles();
+        QCOMPARE(joined.size(), 2);
+        QVERIFY(QFile::exists(joined.at(0)) && QFile::exists(joined.at(1)));
+
+        release.release();
+        QTRY_VERIFY(player != nullptr);
+        QTRY_COMPARE(player->playedFiles, QStringList { joined.at(0) });
+        QVERIFY(service.speak(QStringLiteral("成功收款 3 元")));
+        player->finishCurrent();
+        QTRY_COMPARE(player->playedFiles.size(), 2);
+        QCOMPARE(player->playedFiles.at(1), joined.at(1));
+        player->finishCurrent();
+        QTRY_COMPARE(player->playedFiles.size(), 3);
+        QVERIFY(player->playedFiles.at(2) != joined.at(0) && player->playedFiles.at(2) != joined.at(1));
+        player->finishCurrent();
+        QTRY_COMPARE(calls, QStringLiteral("+++---"));
+        QCOMPARE(preparations.load(), 1);
+        QVERIFY(!preparedOnGuiThread);
     }
 
     // The Qt Multimedia player on a machine without a sound card.
