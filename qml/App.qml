@@ -755,8 +755,8 @@ ApplicationWindow {
         target: window.subscription
         ignoreUnknownSignals: true
 
-        function onPaymentOrderNotified(order) {
-            DesktopNotices.paymentOrderPushed(window, order)
+        function onPaidOrderNotified(amountCents, orderIdText, methodName) {
+            DesktopNotices.showDesktopPaymentNotice(window, amountCents, orderIdText, methodName)
         }
 
         function onGroupBuyNotified(list) {

@@ -503,14 +503,6 @@ function couponUseFailedNotice(shell, message) {
     showDesktopErrorNotice(shell, "核销异常", reason.length > 0 ? reason : "团购券核销失败")
 }
 
-// The pushed order as the station read it where it came in: no JSON is read again here, and its id
-// comes as text, exact whatever its size.
-function paymentOrderPushed(shell, notice) {
-    if (!notice.paid || notice.refunded || notice.statedRefundCents > 0)
-        return
-    showDesktopPaymentNotice(shell, notice.amountCents, notice.orderIdText, notice.methodName)
-}
-
 // The payment controller's order id as text when it names the order a signal carries as a number.
 function exactOrderId(payment, orderId) {
     const text = payment && typeof payment.orderIdText === "string" ? payment.orderIdText : ""
