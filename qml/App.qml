@@ -62,6 +62,10 @@ ApplicationWindow {
     property var desktopFloatNoticeKind: "success"
     property var desktopFloatNoticeAccentColor: ""
     property bool desktopFloatNoticeRichText: false
+    // A payment's channel name and amount as the bubble draws them; the amount is empty for any
+    // other notice.
+    property var desktopFloatNoticeChannel: ""
+    property var desktopFloatNoticeAmountText: ""
     property var lastDesktopFloatPaymentSuccessKey: ""
     property string lastDesktopFloatGroupBuySuccessKey: ""
     property string lastDesktopFloatPaymentFailureKey: ""
@@ -751,8 +755,8 @@ ApplicationWindow {
         target: window.subscription
         ignoreUnknownSignals: true
 
-        function onPaymentOrderNotified(order) {
-            DesktopNotices.paymentOrderPushed(window, order)
+        function onPaidOrderNotified(amountCents, orderIdText, methodName) {
+            DesktopNotices.showDesktopPaymentNotice(window, amountCents, orderIdText, methodName)
         }
 
         function onGroupBuyNotified(list) {

@@ -18,6 +18,9 @@ Window {
     readonly property alias desktopFloatNoticeTimer: desktopFloatNoticeTimer
     readonly property alias titleText: titleText
     readonly property alias bodyText: bodyText
+    readonly property alias paymentLine: paymentLine
+    readonly property alias channelText: channelText
+    readonly property alias amountText: amountText
     readonly property alias bubble: bubble
     readonly property alias fadeInAnimation: fadeIn
     // What the bubble draws: the window's latest notice, taken when the bubble shows and then once
@@ -29,6 +32,10 @@ Window {
     property string shownKind: "success"
     property string shownAccentColor: ""
     property bool shownRichText: false
+    // A payment is drawn as its channel, its amount and the words around them, each its own text:
+    // from one payment to the next only the amount is laid out and drawn again.
+    property string shownChannel: ""
+    property string shownAmountText: ""
     property int redrawSpacingMs: 100
     property double lastTakenAt: 0
     readonly property alias latestTimer: latestTimer
@@ -50,9 +57,12 @@ Window {
         latestTimer.stop()
         lastTakenAt = Date.now()
         shownTitle = shell.desktopFloatNoticeTitle
-        shownText = shell.desktopFloatNoticeText
         shownKind = shell.desktopFloatNoticeKind
         shownAccentColor = shell.desktopFloatNoticeAccentColor
+        shownChannel = shell.desktopFloatNoticeChannel
+        shownAmountText = shell.desktopFloatNoticeAmountText
+        // A payment's line holds its own texts; the body is not laid out for it.
+        shownText = shownAmountText.length > 0 ? "" : shell.desktopFloatNoticeText
         shownRichText = shell.desktopFloatNoticeRichText
     }
 
@@ -165,6 +175,7 @@ Window {
                     id: bodyText
 
                     width: parent.width
+                    visible: notice.shownAmountText.length === 0
                     text: notice.shownText
                     color: "#111827"
                     font.pixelSize: 14
@@ -173,6 +184,63 @@ Window {
                     maximumLineCount: 2
                     elide: Text.ElideRight
                     Accessible.ignored: true
+                }
+
+                Row {
+                    id: paymentLine
+
+                    width: parent.width
+                    visible: notice.shownAmountText.length > 0
+
+                    Text {
+                        id: channelText
+
+                        // A long channel name gives way to the amount.
+                        width: Math.min(implicitWidth, Math.max(0, paymentLine.width - receivedText.implicitWidth
+                                                                    - amountText.implicitWidth - unitText.implicitWidth))
+                        anchors.baseline: amountText.baseline
+                        visible: text.length > 0
+                        text: notice.shownChannel
+                        color: notice.noticeColor
+                        font.pixelSize: 14
+                        font.bold: true
+                        elide: Text.ElideRight
+                        textFormat: Text.PlainText
+                        Accessible.ignored: true
+                    }
+
+                    Text {
+                        id: receivedText
+
+                        anchors.baseline: amountText.baseline
+                        text: "收款 "
+                        color: bodyText.color
+                        font.pixelSize: 14
+                        textFormat: Text.PlainText
+                        Accessible.ignored: true
+                    }
+
+                    Text {
+                        id: amountText
+
+                        text: notice.shownAmountText
+                        color: notice.noticeColor
+                        font.pixelSize: 17
+                        font.bold: true
+                        textFormat: Text.PlainText
+                        Accessible.ignored: true
+                    }
+
+                    Text {
+                        id: unitText
+
+                        anchors.baseline: amountText.baseline
+                        text: " 元"
+                        color: bodyText.color
+                        font.pixelSize: 14
+                        textFormat: Text.PlainText
+                        Accessible.ignored: true
+                    }
                 }
             }
         }

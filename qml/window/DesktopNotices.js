@@ -121,19 +121,19 @@ let paymentHtmlColor = null
 let paymentHtmlPrefix = ""
 
 // The payment's text for a channel normalized once and its colour; an amount's digits need no escaping.
-function channelPaymentHtml(channel, color, cents) {
+function channelPaymentHtml(channel, color, amountText) {
     if (channel !== paymentHtmlChannel || color !== paymentHtmlColor) {
         const amountStart = "<span style=\"color:" + color + "; font-size:17px; font-weight:700;\">"
         paymentHtmlPrefix = (channel.length === 0 ? "" : boldSpan(color, channel)) + "收款 " + amountStart
         paymentHtmlChannel = channel
         paymentHtmlColor = color
     }
-    return paymentHtmlPrefix + formatFloatAmount(cents) + "</span> 元"
+    return paymentHtmlPrefix + amountText + "</span> 元"
 }
 
 function paymentNoticeHtml(method, cents, pageAccentColor) {
     const channel = normalizePaymentMethod(method)
-    return channelPaymentHtml(channel, channelAccentColor(channel, pageAccentColor), cents)
+    return channelPaymentHtml(channel, channelAccentColor(channel, pageAccentColor), formatFloatAmount(cents))
 }
 
 function groupBuyNoticeHtml(platform, productName, count, pageAccentColor) {
@@ -391,6 +391,12 @@ function playMascot(shell, success) {
 }
 
 function showDesktopFloatNotice(shell, title, text, kind, accentColor, richText) {
+    showNotice(shell, title, text, kind, accentColor, richText, "", "")
+}
+
+// A payment also hands its channel and amount apart (amountText empty for any other notice): the
+// bubble then draws a stream of payments by their amount alone.
+function showNotice(shell, title, text, kind, accentColor, richText, channel, amountText) {
     if (!shell.desktopFloatWanted)
         return
     const titleText = payloadText(title)
@@ -400,6 +406,8 @@ function showDesktopFloatNotice(shell, title, text, kind, accentColor, richText)
     shell.desktopFloatNoticeKind = missing(kind) ? "success" : payloadText(kind)
     shell.desktopFloatNoticeAccentColor = payloadText(accentColor)
     shell.desktopFloatNoticeRichText = richText === true
+    shell.desktopFloatNoticeChannel = channel
+    shell.desktopFloatNoticeAmountText = amountText
     const notice = shell.ensureDesktopFloatNoticeWindow()
     if (!notice)
         return
@@ -431,7 +439,9 @@ function showDesktopPaymentNotice(shell, amountCents, orderId, paymentMethod) {
     // One reading of the channel and its colour serves the text and the bubble's accent.
     const channel = normalizePaymentMethod(paymentMethod)
     const color = channelAccentColor(channel, shell.desktopFloatPageAccentColor)
-    showDesktopFloatNotice(shell, "收款到账", channelPaymentHtml(channel, color, amountCents), "success", color, true)
+    const amountText = formatFloatAmount(amountCents)
+    showNotice(shell, "收款到账", channelPaymentHtml(channel, color, amountText), "success", color, true, channel,
+               amountText)
     playMascot(shell, true)
 }
 
@@ -491,14 +501,6 @@ function couponUsedNotice(shell, code, count, useRecordId) {
 function couponUseFailedNotice(shell, message) {
     const reason = payloadText(message).trim()
     showDesktopErrorNotice(shell, "核销异常", reason.length > 0 ? reason : "团购券核销失败")
-}
-
-// The pushed order as the station read it where it came in: no JSON is read again here, and its id
-// comes as text, exact whatever its size.
-function paymentOrderPushed(shell, notice) {
-    if (!notice.paid || notice.refunded || notice.statedRefundCents > 0)
-        return
-    showDesktopPaymentNotice(shell, notice.amountCents, notice.orderIdText, notice.methodName)
 }
 
 // The payment controller's order id as text when it names the order a signal carries as a number.

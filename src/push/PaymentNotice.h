@@ -25,7 +25,7 @@ struct NoticeRefund {
 // it, read once where it enters; every step after works on these fields. Defaults (0, empty text)
 // mean the field is absent.
 struct PaymentNotice {
-    // What the desktop notice reads from QML: these fields, never the JSON again.
+    // What a script reads of a notice: these fields, never the JSON again.
     Q_GADGET
     Q_PROPERTY(QString orderIdText READ orderIdText CONSTANT)
     Q_PROPERTY(int amountCents MEMBER amountCents CONSTANT)

@@ -446,6 +446,8 @@ void TransactionSubscriptionService::deliverOrderIfNew(const PaymentNotice& orde
             m_deliveredKeys.remove(m_deliveredKeyOrder.takeFirst());
     }
     emit paymentOrderNotified(order);
+    if (order.paid && !order.refunded && order.statedRefundCents <= 0)
+        emit paidOrderNotified(order.amountCents, order.orderIdText(), order.methodName);
 }
 
 void TransactionSubscriptionService::updateLastNotifyId(const PaymentNotice& order)

@@ -66,6 +66,9 @@ public:
 
 signals:
     void paymentOrderNotified(const PaymentNotice& order);
+    // A payment the desktop bubble shows (paid, no refund stated), in the few plain values it
+    // draws: a script handler then copies no whole notice.
+    void paidOrderNotified(int amountCents, const QString& orderIdText, const QString& methodName);
     void groupBuyNotified(const QJsonArray& list);
     void connectedChanged(bool connected);
     void errorOccurred(const QString& message);

@@ -90,10 +90,28 @@ FeedbackEngines withDefaults(FeedbackEngines engines)
     return engines;
 }
 
+// Whether a zero stands before a "元", spaces apart: only then has an amount zeros to drop. Every
+// announcement passes here, nearly all of them without such a zero.
+bool zeroBeforeYuan(const QString& text)
+{
+    for (qsizetype at = text.indexOf(u'元'); at >= 0; at = text.indexOf(u'元', at + 1)) {
+        if (at == 0)
+            continue;
+        qsizetype before = at - 1;
+        while (before > 0 && text.at(before).isSpace())
+            --before;
+        if (text.at(before) == u'0')
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 QString normalizeSpokenAmountText(const QString& text)
 {
+    if (!zeroBeforeYuan(text))
+        return text.trimmed();
     static const QRegularExpression trailingZeros(QStringLiteral("([+-]?\\d+\\.\\d*?[1-9])0+(?=\\s*元)"));
     static const QRegularExpression zeroFraction(QStringLiteral("([+-]?\\d+)\\.0+(?=\\s*元)"));
     QString out = text.trimmed();

@@ -456,6 +456,44 @@ private slots:
             m_server->ofType(QStringLiteral("orderSubscribe")).last().value("lastId").toInteger(), 8000000000000LL);
     }
 
+    // The bubble's payment signal: a paid order with no refund stated, its id exact as text.
+    void paidOrderSignal_data()
+    {
+        QTest::addColumn<QJsonObject>("order");
+        QTest::addColumn<bool>("shown");
+        const QJsonObject paid { { "notifyId", 9100000000001LL }, { "id", 4000000000000001LL }, { "status", 1 },
+            { "amount", 12.5 }, { "payType", "wechat" } };
+        QJsonObject refunded = paid;
+        refunded.insert("status", 2);
+        QJsonObject refundStated = paid;
+        refundStated.insert("refundAmount", 5);
+        QJsonObject unpaid = paid;
+        unpaid.insert("status", 0);
+        QTest::newRow("paid, id past 2^53") << paid << true;
+        QTest::newRow("refund") << refunded << false;
+        QTest::newRow("paid, a refund stated") << refundStated << false;
+        QTest::newRow("unpaid") << unpaid << false;
+    }
+
+    void paidOrderSignal()
+    {
+        QFETCH(QJsonObject, order);
+        QFETCH(bool, shown);
+        startSubscribed();
+        QSignalSpy notified(m_service.get(), &TransactionSubscriptionService::paymentOrderNotified);
+        QSignalSpy paid(m_service.get(), &TransactionSubscriptionService::paidOrderNotified);
+        QCOMPARE(m_server->backend.pushText(notice(order, QStringLiteral("p1"))), 1);
+        QVERIFY(notified.wait(SignalWaitMs));
+        QCOMPARE(paid.size(), shown ? 1 : 0);
+        if (!shown)
+            return;
+        const PaymentNotice read = readPaymentNotice(order);
+        QCOMPARE(paid.first().at(0).toInt(), 1250);
+        QCOMPARE(paid.first().at(1).toString(), QStringLiteral("4000000000000001"));
+        QCOMPARE(paid.first().at(2).toString(), read.methodName);
+        QVERIFY(!read.methodName.isEmpty());
+    }
+
     void noticePayloadShapes_data()
     {
         QTest::addColumn<QString>("frame");

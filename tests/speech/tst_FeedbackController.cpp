@@ -219,6 +219,12 @@ private slots:
         QTest::newRow("two amounts") << QStringLiteral("微信收款 8.80 元，优惠 1.00 元")
                                      << QStringLiteral("微信收款 8.8 元，优惠 1 元");
         QTest::newRow("trimmed") << QStringLiteral("  支付宝收款 0.50元 \n") << QStringLiteral("支付宝收款 0.5元");
+        QTest::newRow("only the later amount has zeros")
+            << QStringLiteral("收款 8.81 元，优惠 1.50 元") << QStringLiteral("收款 8.81 元，优惠 1.5 元");
+        QTest::newRow("yuan first, then an amount") << QStringLiteral("元 2.50 元") << QStringLiteral("元 2.5 元");
+        QTest::newRow("a wide space is no blank to the rule")
+            << QStringLiteral("收款 2.50\u3000元") << QStringLiteral("收款 2.50\u3000元");
+        QTest::newRow("no zero to drop") << QStringLiteral(" 收款 1000.01 元 ") << QStringLiteral("收款 1000.01 元");
     }
 
     void amountsLoseTrailingZerosBeforeYuan()

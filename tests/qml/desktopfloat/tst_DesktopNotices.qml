@@ -90,7 +90,14 @@ PromptTestCase {
         verify(notice.visible)
         verify(notice.bubble.parent.Accessible.ignored, "the bubble is visual only")
         compare(String(notice.titleText.color), "#16a34a")
-        compare(notice.bodyText.textFormat, Text.RichText)
+        // The payment is drawn as its own line: channel and amount in the channel's colour.
+        verify(notice.paymentLine.visible)
+        verify(!notice.bodyText.visible)
+        compare(notice.channelText.text, "微信")
+        compare(notice.amountText.text, "12.50")
+        compare(String(notice.channelText.color), "#16a34a")
+        compare(String(notice.amountText.color), "#16a34a")
+        verify(notice.amountText.font.bold)
 
         // The station's own success for the same order, as the page reports it.
         app.cashierPage.desktopPaymentNoticeRequested(77, 1250, "微信")
@@ -182,8 +189,8 @@ PromptTestCase {
         app.showDesktopPaymentNotice(200, 1102, "wechat")
         app.showDesktopPaymentNotice(300, 1103, "alipay")
         compare(shown.count, 3)
-        tryCompare(notice.bodyText, "text", app.desktopFloatNoticeText)
-        verify(notice.bodyText.text.indexOf(">3.00<") > 0, notice.bodyText.text)
+        tryCompare(notice.amountText, "text", "3.00")
+        compare(notice.channelText.text, "支付宝")
         compare(String(notice.titleText.color), "#1677ff")
         verify(notice.visible)
     }
@@ -196,22 +203,22 @@ PromptTestCase {
         app.showDesktopPaymentNotice(100, 1201, "wechat")
         const notice = app.desktopFloatNoticeWindow
         notice.redrawSpacingMs = 60000
-        verify(notice.bodyText.text.indexOf(">1.00<") > 0, notice.bodyText.text)
+        compare(notice.amountText.text, "1.00")
         app.showDesktopPaymentNotice(200, 1202, "wechat")
         app.showDesktopPaymentNotice(300, 1203, "alipay")
         compare(shown.count, 3)
         verify(notice.latestTimer.running)
         wait(0)
-        verify(notice.bodyText.text.indexOf(">1.00<") > 0, "held within the spacing: " + notice.bodyText.text)
+        compare(notice.amountText.text, "1.00", "held within the spacing")
         notice.redrawSpacingMs = 50
         notice.latestTimer.interval = 50
         notice.latestTimer.restart()
-        tryVerify(function () { return notice.bodyText.text.indexOf(">3.00<") > 0 }, 3000, notice.bodyText.text)
+        tryCompare(notice.amountText, "text", "3.00", 3000)
         compare(String(notice.titleText.color), "#1677ff")
         tryVerify(function () { return Date.now() - notice.lastTakenAt > 50 }, 3000)
         app.showDesktopPaymentNotice(400, 1204, "wechat")
         verify(!notice.latestTimer.running, "after a pause")
-        tryVerify(function () { return notice.bodyText.text.indexOf(">4.00<") > 0 }, 3000, notice.bodyText.text)
+        tryCompare(notice.amountText, "text", "4.00", 3000)
         compare(shown.count, 4)
     }
 
@@ -330,6 +337,24 @@ PromptTestCase {
         compare(app.desktopFloatNoticeTitle, data.title)
         compare(app.desktopFloatNoticeText, data.shown)
         compare(app.desktopFloatNoticeWindow.bodyText.text, data.shown)
+    }
+
+    // A failure after a payment draws its reason in the body and the payment's line goes; the
+    // next payment draws its line again and leaves the body empty.
+    function test_bubbleSwitchesBetweenPaymentAndText() {
+        const app = readyApp()
+        app.showDesktopPaymentNotice(100, 1301, "wechat")
+        const notice = app.desktopFloatNoticeWindow
+        compare(notice.amountText.text, "1.00")
+        app.showDesktopErrorNotice("收款异常", "余额不足")
+        tryCompare(notice.bodyText, "text", "余额不足")
+        verify(notice.bodyText.visible)
+        verify(!notice.paymentLine.visible)
+        app.showDesktopPaymentNotice(250, 1302, "alipay")
+        tryCompare(notice.amountText, "text", "2.50")
+        verify(notice.paymentLine.visible)
+        verify(!notice.bodyText.visible)
+        compare(notice.bodyText.text, "")
     }
 
     function test_couponFailureWithoutAReason() {
