@@ -21,6 +21,34 @@ struct Header {
     quint8 opcode = 0;
 };
 
+// The header's size (mask included) once its first two bytes are there, and the payload's
+// announced length once the bytes that state it are there too (`known`).
+struct FrameSize {
+    qint64 headerBytes = 0;
+    quint64 length = 0;
+    bool known = false;
+};
+
+FrameSize frameSizeOf(const uchar* data, qint64 size)
+{
+    FrameSize frame;
+    if (size < 2)
+        return frame;
+    const quint8 lengthCode = data[1] & 0x7F;
+    const qint64 lengthEnd = 2 + (lengthCode == 126 ? 2 : lengthCode == 127 ? 8 : 0);
+    frame.headerBytes = lengthEnd + ((data[1] & 0x80) ? 4 : 0);
+    if (size < lengthEnd)
+        return frame;
+    frame.length = lengthCode;
+    if (lengthCode >= 126) {
+        frame.length = 0;
+        for (qint64 i = 2; i < lengthEnd; ++i)
+            frame.length = (frame.length << 8) | data[i];
+    }
+    frame.known = true;
+    return frame;
+}
+
 // Reads only the header: a frame that announces too much is refused before its payload arrives.
 Header readHeader(const uchar* data, qint64 size)
 {
@@ -40,27 +68,15 @@ Header readHeader(const uchar* data, qint64 size)
         return header;
     }
 
-    quint64 length = lengthCode;
-    qint64 bytes = 2;
-    if (lengthCode == 126) {
-        if (size < 4)
-            return header;
-        length = (quint64(data[2]) << 8) | data[3];
-        bytes = 4;
-    } else if (lengthCode == 127) {
-        if (size < 10)
-            return header;
-        length = 0;
-        for (int i = 2; i < 10; ++i)
-            length = (length << 8) | data[i];
-        bytes = 10;
-    }
+    const FrameSize frameSize = frameSizeOf(data, size);
+    if (!frameSize.known)
+        return header;
+    const quint64 length = frameSize.length;
+    const qint64 bytes = frameSize.headerBytes;
     if (length > quint64(WebSocketFrameReader::MaxPayloadBytes)) {
         header.kind = FrameKind::Invalid;
         return header;
     }
-    if (header.masked)
-        bytes += 4;
     // Compared without an addition that could overflow.
     if (size < bytes || quint64(size - bytes) < length)
         return header;
@@ -171,21 +187,14 @@ void WebSocketFrameReader::topUpCarry()
     };
     if (!takeUpTo(2))
         return;
-    const auto* data = reinterpret_cast<const uchar*>(m_carry.constData());
-    const quint8 lengthCode = data[1] & 0x7F;
-    const qint64 headerBytes = 2 + (lengthCode == 126 ? 2 : lengthCode == 127 ? 8 : 0) + ((data[1] & 0x80) ? 4 : 0);
-    if (!takeUpTo(headerBytes))
+    const auto carried
+        = [this] { return frameSizeOf(reinterpret_cast<const uchar*>(m_carry.constData()), m_carry.size()); };
+    if (!takeUpTo(carried().headerBytes))
         return;
-    data = reinterpret_cast<const uchar*>(m_carry.constData());
-    quint64 length = lengthCode;
-    if (lengthCode >= 126) {
-        length = 0;
-        for (int i = 2; i < (lengthCode == 126 ? 4 : 10); ++i)
-            length = (length << 8) | data[i];
-    }
+    const FrameSize frameSize = carried();
     // A frame that announces too much is refused from its header alone.
-    if (length <= quint64(MaxPayloadBytes))
-        takeUpTo(headerBytes + qint64(length));
+    if (frameSize.length <= quint64(MaxPayloadBytes))
+        takeUpTo(frameSize.headerBytes + qint64(frameSize.length));
 }
 
 void WebSocketFrameReader::clear()
