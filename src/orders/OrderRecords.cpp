@@ -129,12 +129,9 @@ PaidOrderSummary summarizePaidOrders(const QJsonArray& orders, qsizetype first, 
     PaidOrderSummary summary;
     for (qsizetype i = std::max<qsizetype>(first, 0); i < std::min(last, orders.size()); ++i) {
         const QJsonObject order = orders.at(i).toObject();
-        if (!isPaidStatusCode(orderStatusCode(order)))
-            continue;
-        ++summary.count;
-        const qint64 net = orderFieldAmountCents(order) - orderFieldCouponCents(order) - orderFieldRefundCents(order);
-        if (net > 0)
-            summary.netCents += net;
+        if (isPaidStatusCode(orderStatusCode(order)))
+            summary.addOrder(
+                true, orderFieldAmountCents(order) - orderFieldCouponCents(order) - orderFieldRefundCents(order));
     }
     return summary;
 }

@@ -62,6 +62,17 @@ struct PaidOrderSummary {
     int count = 0;
     qint64 netCents = 0;
 
+    // One order counted: a paid one adds what is left of its amount after coupon and refund
+    // (netCents), never less than 0; an unpaid one adds nothing.
+    void addOrder(bool paid, qint64 orderNetCents)
+    {
+        if (!paid)
+            return;
+        ++count;
+        if (orderNetCents > 0)
+            netCents += orderNetCents;
+    }
+
     bool operator==(const PaidOrderSummary&) const = default;
     PaidOrderSummary& operator+=(const PaidOrderSummary& other)
     {

@@ -1027,13 +1027,8 @@ PaymentOrderList::Summary PaymentOrderList::summary(const QList<double>& average
 PaidOrderSummary PaymentOrderList::paidSummary() const
 {
     PaidOrderSummary summary;
-    for (const Record& record : m_records) {
-        if (!record.paid)
-            continue;
-        ++summary.count;
-        if (record.netCents > 0)
-            summary.netCents += record.netCents;
-    }
+    for (const Record& record : m_records)
+        summary.addOrder(record.paid, record.netCents);
     return summary;
 }
 
