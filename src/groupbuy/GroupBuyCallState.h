@@ -4,7 +4,8 @@
 
 #include <QDeadlineTimer>
 #include <QPointer>
-#include <QTimer>
+
+#include <optional>
 
 // One store-platform call across its asynchronous steps; every pending step holds a reference.
 struct GroupBuyRepository::CallState {
@@ -22,7 +23,8 @@ struct GroupBuyRepository::CallState {
     qint64 sessionGeneration = 0;
     QDeadlineTimer deadline { QDeadlineTimer::Forever };
     ApiResult loginResult;
-    QPointer<QTimer> timeoutTimer;
+    // Its place among the running queries' deadlines, while it is there.
+    std::optional<QueryDeadlines::iterator> deadlineEntry;
 
     bool isSessionCheck() const { return request.path.isEmpty(); }
 };

@@ -11,8 +11,10 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 class AuthenticatedHttpClient;
@@ -191,6 +193,8 @@ public:
 private:
     struct CallState;
     using StatePtr = std::shared_ptr<CallState>;
+    // Running queries by deadline (milliseconds of the steady clock), earliest first.
+    using QueryDeadlines = std::multimap<qint64, std::weak_ptr<CallState>>;
     struct ZelOrdersAsyncState;
     void fetchNextZelOrdersMode(const std::shared_ptr<ZelOrdersAsyncState>& state);
 
@@ -208,14 +212,22 @@ private:
     bool ensureCallActive(const StatePtr& state);
     void sendStoreRequest(const StatePtr& state, ApiRequest request, std::function<void(ApiResult)> onAnswer);
     int timeoutWithinDeadline(const StatePtr& state, int timeoutMs) const;
+    void watchQueryDeadline(const StatePtr& state);
+    void endOverdueQueries();
+    void armQueryDeadlineTimer();
     QDateTime now() const;
     bool loginBackoffActive() const;
 
     AuthenticatedHttpClient* m_paymentClient = nullptr;
     QtHttpClient m_ownStoreClient;
     HttpClient* m_storeClient = nullptr;
-    // Context of every store-platform answer and parent of every time-out timer.
+    // Context of every store-platform answer.
     QObject m_callbackContext;
+    // One timer for every running query: a timer per query would cost each request that the
+    // network layer starts a walk over all of them.
+    QueryDeadlines m_queryDeadlines;
+    QTimer m_queryDeadlineTimer;
+    qint64 m_queryDeadlineTimerDue = 0;
     qint64 m_zelSessionGeneration = 0;
     StatePtr m_zelLoginOwner;
     QList<StatePtr> m_zelLoginWaiters;

@@ -16,6 +16,8 @@
 #include <QJsonObject>
 #include <QTimer>
 
+#include <limits>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -133,6 +135,8 @@ GroupBuyRepository::GroupBuyRepository(
     , m_settings(settings)
     , m_options(std::move(options))
 {
+    m_queryDeadlineTimer.setSingleShot(true);
+    QObject::connect(&m_queryDeadlineTimer, &QTimer::timeout, &m_callbackContext, [this] { endOverdueQueries(); });
 }
 
 GroupBuyRepository::~GroupBuyRepository()
@@ -173,16 +177,8 @@ void GroupBuyRepository::sendZelAuthenticatedAsync(
     state->lastResult.code = -1;
     state->loginResult.code = -1;
     if (state->request.method == ApiRequest::Get) {
-        const int timeoutMs = state->request.timeoutMs;
-        state->deadline = QDeadlineTimer(timeoutMs);
-        auto* timer = new QTimer(&m_callbackContext);
-        timer->setSingleShot(true);
-        QObject::connect(timer, &QTimer::timeout, &m_callbackContext, [this, weak = std::weak_ptr<CallState>(state)] {
-            if (const StatePtr held = weak.lock(); held && held->callback)
-                finishCall(held, localErrorResult(queryTimeoutText));
-        });
-        state->timeoutTimer = timer;
-        timer->start(timeoutMs);
+        state->deadline = QDeadlineTimer(state->request.timeoutMs);
+        watchQueryDeadline(state);
     }
     startAttempt(state);
 }
@@ -392,10 +388,10 @@ void GroupBuyRepository::handleRequestAnswer(const StatePtr& state, const QStrin
 
 void GroupBuyRepository::finishCall(const StatePtr& state, const ApiResult& result)
 {
-    if (state->timeoutTimer) {
-        state->timeoutTimer->stop();
-        state->timeoutTimer->deleteLater();
-        state->timeoutTimer = nullptr;
+    // The timer stays set: it finds nothing due when it fires, or a later deadline to wait for.
+    if (state->deadlineEntry) {
+        m_queryDeadlines.erase(*state->deadlineEntry);
+        state->deadlineEntry.reset();
     }
     m_zelLoginWaiters.removeAll(state);
     releaseLoginOwner(state, result);
@@ -472,6 +468,45 @@ void GroupBuyRepository::sendStoreRequest(
     if (!ensureCallActive(state))
         return;
     m_storeClient->sendAsync(request, &m_callbackContext, std::move(onAnswer));
+}
+
+void GroupBuyRepository::watchQueryDeadline(const StatePtr& state)
+{
+    if (state->deadline.isForever())
+        return;
+    const qint64 dueMs = state->deadline.deadline();
+    state->deadlineEntry = m_queryDeadlines.emplace(dueMs, state);
+    if (!m_queryDeadlineTimer.isActive() || dueMs < m_queryDeadlineTimerDue)
+        armQueryDeadlineTimer();
+}
+
+void GroupBuyRepository::endOverdueQueries()
+{
+    const qint64 nowMs = QDeadlineTimer::current(Qt::CoarseTimer).deadline();
+    while (!m_queryDeadlines.empty() && m_queryDeadlines.begin()->first <= nowMs) {
+        const StatePtr state = m_queryDeadlines.begin()->second.lock();
+        if (!state || !state->callback) {
+            // A call its client dropped unanswered.
+            if (state)
+                state->deadlineEntry.reset();
+            m_queryDeadlines.erase(m_queryDeadlines.begin());
+            continue;
+        }
+        // A caller's answer may end the repository itself.
+        const QPointer<QObject> alive(&m_callbackContext);
+        finishCall(state, localErrorResult(queryTimeoutText));
+        if (!alive)
+            return;
+    }
+    if (!m_queryDeadlines.empty())
+        armQueryDeadlineTimer();
+}
+
+void GroupBuyRepository::armQueryDeadlineTimer()
+{
+    m_queryDeadlineTimerDue = m_queryDeadlines.begin()->first;
+    const qint64 waitMs = m_queryDeadlineTimerDue - QDeadlineTimer::current(Qt::CoarseTimer).deadline();
+    m_queryDeadlineTimer.start(int(qBound(qint64(0), waitMs, qint64(std::numeric_limits<int>::max()))));
 }
 
 int GroupBuyRepository::timeoutWithinDeadline(const StatePtr& state, int timeoutMs) const

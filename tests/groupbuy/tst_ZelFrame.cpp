@@ -400,6 +400,42 @@ private slots:
         QCOMPARE(seen(f.platform), QStringList({ "login", "register", "orders" }));
     }
 
+    void queriesEndOnTheirOwnDeadlines()
+    {
+        ZelFixture f;
+        QVERIFY(f.isValid());
+        const QString statsPath = QStringLiteral("api/open/v1/stats");
+        f.platform.setOpenRoute("GET", statsPath, FakeReply::json(FakeStorePlatform::ok()));
+        RecordingStoreClient store(f.platform.apiBaseUrl());
+        auto repository = f.makeRepository(&store);
+        QVERIFY(repository->sendZelAuthenticated(ZelFixture::get(), "alice", "pw").isSuccess());
+
+        // The second query is due before the first, the third between the two.
+        // Deadlines under a second: the transport's own time-out stays out of the way.
+        f.platform.holdRoute(ordersPath);
+        const auto later = ZelFixture::start(*repository, ZelFixture::get(ordersPath, 900));
+        const auto answered = ZelFixture::start(*repository, ZelFixture::get(statsPath, 300));
+        const auto earlier = ZelFixture::start(*repository, ZelFixture::get(ordersPath, 400));
+        QTRY_COMPARE(answered->calls, 1);
+        QVERIFY(answered->result.isSuccess());
+        QTRY_COMPARE(f.platform.heldCount(), 2);
+
+        const QString timedOut = QStringLiteral("Zelmart查询超时，请重试");
+        QTRY_COMPARE(earlier->calls, 1);
+        QCOMPARE(earlier->result.networkError, timedOut);
+        QCOMPARE(later->calls, 0);
+        QTRY_COMPARE(later->calls, 1);
+        QCOMPARE(later->result.networkError, timedOut);
+
+        // Their answers, when they come at last, reach no one.
+        const int answeredBefore = store.answered;
+        f.platform.releaseHeld();
+        QTRY_COMPARE(store.answered, answeredBefore + 2);
+        QCOMPARE(earlier->calls, 1);
+        QCOMPARE(later->calls, 1);
+        QCOMPARE(answered->calls, 1);
+    }
+
     void deadContextGetsNoCallback()
     {
         ZelFixture f;
