@@ -21,6 +21,7 @@ class AuthenticatedHttpClient;
 class Clock;
 class HttpClient;
 class QSettings;
+class ZelRequestSigner;
 
 // A local refusal: code -1, empty message, null data, the text in networkError, HTTP status 0.
 ApiResult localErrorResult(const QString& text);
@@ -242,5 +243,7 @@ private:
     QString m_zelDeviceId;
     QString m_zelDeviceSecret;
     QString m_zelDeviceAccount;
+    // The stored device's signer, made on its first request.
+    mutable std::unique_ptr<ZelRequestSigner> m_zelSigner;
     Options m_options;
 };

@@ -71,6 +71,7 @@ void GroupBuyRepository::clearZelDevice()
     m_zelDeviceId.clear();
     m_zelDeviceSecret.clear();
     m_zelDeviceAccount.clear();
+    m_zelSigner.reset();
     if (!m_settings)
         return;
     m_settings->remove(deviceIdKey);
@@ -90,8 +91,9 @@ void GroupBuyRepository::signZelRequest(ApiRequest& request) const
     // Epoch milliseconds straight from the system clock: a local date and time would look the time zone up first.
     const qint64 timestampMs
         = m_options.clock ? m_options.clock->now().toMSecsSinceEpoch() : QDateTime::currentMSecsSinceEpoch();
-    addZelSignatureHeaders(
-        request, m_zelDeviceId, m_zelDeviceSecret, timestampMs, QUuid::createUuid().toString(QUuid::WithoutBraces));
+    if (!m_zelSigner || !m_zelSigner->isFor(m_zelDeviceId, m_zelDeviceSecret))
+        m_zelSigner = std::make_unique<ZelRequestSigner>(m_zelDeviceId, m_zelDeviceSecret);
+    m_zelSigner->sign(request, timestampMs, QUuid::createUuid().toString(QUuid::WithoutBraces));
 }
 
 void GroupBuyRepository::prepareDevice(const StatePtr& state)

@@ -4,6 +4,7 @@
 
 #include "GroupBuyCallState.h"
 #include "ZelAddresses.h"
+#include "ZelSigning.h"
 
 #include "core/JsonRead.h"
 

@@ -193,6 +193,13 @@ QByteArray bodyHashOf(const QByteArray& canonicalBody)
     return sha256Digest(canonicalBody).toHex();
 }
 
+// What a request without a body signs: the hash of "null", the same for every such request.
+const QByteArray& noBodyHash()
+{
+    static const QByteArray hash = bodyHashOf(canonicalJson(QJsonValue(QJsonValue::Null)));
+    return hash;
+}
+
 QByteArray stringToSign(
     const ApiRequest& request, const QString& timestamp, const QString& nonce, const QByteArray& bodyHash)
 {
@@ -204,8 +211,7 @@ QByteArray stringToSign(
 
 QString zelSignatureBodyHash(const ApiRequest& request)
 {
-    const QJsonValue body = sendsBody(request) ? QJsonValue(request.body) : QJsonValue(QJsonValue::Null);
-    return QString::fromLatin1(bodyHashOf(canonicalJson(body)));
+    return QString::fromLatin1(sendsBody(request) ? bodyHashOf(canonicalJson(request.body)) : noBodyHash());
 }
 
 QByteArray zelStringToSign(const ApiRequest& request, const QString& timestamp, const QString& nonce)
@@ -213,8 +219,20 @@ QByteArray zelStringToSign(const ApiRequest& request, const QString& timestamp, 
     return stringToSign(request, timestamp, nonce, zelSignatureBodyHash(request).toLatin1());
 }
 
-void addZelSignatureHeaders(
-    ApiRequest& request, const QString& deviceId, const QString& deviceSecret, qint64 timestampMs, const QString& nonce)
+ZelRequestSigner::ZelRequestSigner(const QString& deviceId, const QString& deviceSecret)
+    : m_deviceId(deviceId)
+    , m_deviceSecret(deviceSecret)
+    , m_secretBytes(deviceSecret.toUtf8())
+    , m_mac(m_secretBytes)
+{
+}
+
+bool ZelRequestSigner::isFor(const QString& deviceId, const QString& deviceSecret) const
+{
+    return m_deviceId == deviceId && m_deviceSecret == deviceSecret;
+}
+
+void ZelRequestSigner::sign(ApiRequest& request, qint64 timestampMs, const QString& nonce) const
 {
     const QString timestamp = QString::number(timestampMs);
     // The canonical text is hashed and, for a request with a body, sent as it is: written once.
@@ -223,13 +241,20 @@ void addZelSignatureHeaders(
         request.bodyText = canonicalJson(request.body);
         bodyHash = bodyHashOf(request.bodyText);
     } else {
-        bodyHash = bodyHashOf(canonicalJson(QJsonValue(QJsonValue::Null)));
+        bodyHash = noBodyHash();
     }
-    const QByteArray signature
-        = hmacSha256Hex(deviceSecret.toUtf8(), stringToSign(request, timestamp, nonce, bodyHash));
-    request.headers.insert(QStringLiteral("X-Zel-Device-Id"), deviceId);
+    const QByteArray text = stringToSign(request, timestamp, nonce, bodyHash);
+    const QByteArray mac = m_mac.mac(text);
+    const QByteArray signature = mac.isEmpty() ? hmacSha256Hex(m_secretBytes, text) : mac.toHex();
+    request.headers.insert(QStringLiteral("X-Zel-Device-Id"), m_deviceId);
     request.headers.insert(QStringLiteral("X-Zel-Timestamp"), timestamp);
     request.headers.insert(QStringLiteral("X-Zel-Nonce"), nonce);
     request.headers.insert(QStringLiteral("X-Zel-Signature-Version"), QStringLiteral("2"));
     request.headers.insert(QStringLiteral("X-Zel-Signature"), QString::fromLatin1(signature));
+}
+
+void addZelSignatureHeaders(
+    ApiRequest& request, const QString& deviceId, const QString& deviceSecret, qint64 timestampMs, const QString& nonce)
+{
+    ZelRequestSigner(deviceId, deviceSecret).sign(request, timestampMs, nonce);
 }

@@ -141,6 +141,42 @@ private slots:
         QCOMPARE(r.headers.value(QStringLiteral("X-Zel-Signature")).size(), 64);
     }
 
+    // One signer, one key set up: each request in turn is signed as if it were the only one.
+    void oneSignerSignsRequestsInTurn()
+    {
+        struct Row {
+            int method;
+            const char* path;
+            const char* body;
+            QByteArray signedPrefix; // method and path lines
+            QByteArray hashedText;
+            qint64 timestampMs;
+        };
+        const Row rows[] = {
+            { ApiRequest::Get, "api/open/v1/orders", "{}", "GET\n/api/open/v1/orders", "null", 1765600000123 },
+            { ApiRequest::Post, "/api/open/v1/orders", "{\"b\":1,\"a\":\"中\"}", "POST\n/api/open/v1/orders",
+                "{\"a\":\"中\",\"b\":1}", 1765600000124 },
+            { ApiRequest::Get, "api/open/v1/orders?page=2", "{}", "GET\n/api/open/v1/orders?page=2", "null",
+                1765600000124 },
+            { ApiRequest::Patch, "api/open/v1/after-sales/7", "{\"z\":[1]}", "PATCH\n/api/open/v1/after-sales/7",
+                "{\"z\":[1]}", 1765600009999 },
+        };
+        const ZelRequestSigner signer(QStringLiteral("dev-1"), QStringLiteral("s3cret"));
+        QVERIFY(signer.isFor(QStringLiteral("dev-1"), QStringLiteral("s3cret")));
+        QVERIFY(!signer.isFor(QStringLiteral("dev-1"), QStringLiteral("other")));
+        int n = 0;
+        for (const Row& row : rows) {
+            ApiRequest r = request(row.method, QString::fromUtf8(row.path), parse(row.body));
+            const QString nonce = QStringLiteral("nonce-%1").arg(++n);
+            signer.sign(r, row.timestampMs, nonce);
+            const QByteArray text = row.signedPrefix + '\n' + QByteArray::number(row.timestampMs) + '\n'
+                + nonce.toLatin1() + '\n' + opensslSha256(row.hashedText).toHex();
+            QCOMPARE(r.headers.value(QStringLiteral("X-Zel-Signature")).toLatin1(), hmacSha256Hex("s3cret", text));
+            QCOMPARE(r.headers.value(QStringLiteral("X-Zel-Device-Id")), QStringLiteral("dev-1"));
+            QCOMPARE(r.headers.value(QStringLiteral("X-Zel-Timestamp")), QString::number(row.timestampMs));
+        }
+    }
+
     void keyStreamBlocks_data()
     {
         QTest::addColumn<int>("length");
