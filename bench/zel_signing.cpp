@@ -1,6 +1,8 @@
 // Signed store-platform requests through the repository's frame (token, device signature,
 // canonical body hash) against the fake store platform, which checks every signature, beside the
 // same requests sent by a bare QtHttpClient with the same token (the floor: no frame, no signing).
+// The fake answers from a thread of its own, as a platform elsewhere does: Qt's server reads a
+// request a byte at a time, and what it spends on the signature's five headers is not the station's.
 #include "BenchTable.h"
 #include "StorePlatformBench.h"
 
@@ -12,10 +14,13 @@
 #include <QJsonArray>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -41,8 +46,7 @@ ApiRequest request(bool post)
     return r;
 }
 
-// The whole process's CPU time: the client, Qt's network thread and the fake platform, which
-// both sides share, and nothing of another program's turn on the same cores.
+// The whole process's CPU time, and nothing of another program's turn on the same cores.
 double processCpuSeconds()
 {
     rusage usage {};
@@ -51,13 +55,60 @@ double processCpuSeconds()
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-// CPU microseconds per request of the latest run.
+double threadCpuSeconds()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// The fake store platform living in a thread of its own; every use of it runs there.
+class PlatformThread {
+public:
+    PlatformThread()
+    {
+        m_thread.start();
+        m_anchor->moveToThread(&m_thread);
+        QObject::connect(&m_thread, &QThread::finished, m_anchor, &QObject::deleteLater);
+        run([this] {
+            platform = std::make_unique<FakeStorePlatform>();
+            started = platform->start();
+        });
+    }
+    ~PlatformThread()
+    {
+        run([this] { platform.reset(); });
+        m_thread.quit();
+        m_thread.wait();
+    }
+    void run(const std::function<void()>& work)
+    {
+        QMetaObject::invokeMethod(m_anchor, work, Qt::BlockingQueuedConnection);
+    }
+    double cpuSeconds()
+    {
+        double seconds = 0;
+        run([&seconds] { seconds = threadCpuSeconds(); });
+        return seconds;
+    }
+
+    std::unique_ptr<FakeStorePlatform> platform;
+    bool started = false;
+
+private:
+    QThread m_thread;
+    QObject* m_anchor = new QObject;
+};
+
+PlatformThread* platformThread = nullptr;
+
+// CPU microseconds per request of the latest run: the client's (the process without the fake's thread).
 double lastCpuMicroseconds = 0;
 
 // Starts count requests at once through send, waits for every answer, returns requests per second.
 double run(int count, const std::function<void(const ApiRequest&, std::function<void(ApiResult)>)>& send, bool post)
 {
-    const double cpuStart = processCpuSeconds();
+    const double cpuStart = processCpuSeconds() - platformThread->cpuSeconds();
     const ApiRequest r = request(post);
     int answered = 0;
     int failed = 0;
@@ -74,7 +125,7 @@ double run(int count, const std::function<void(const ApiRequest&, std::function<
     if (answered < count)
         loop.exec();
     const double seconds = bench::nowSeconds() - start;
-    lastCpuMicroseconds = (processCpuSeconds() - cpuStart) * 1e6 / count;
+    lastCpuMicroseconds = (processCpuSeconds() - platformThread->cpuSeconds() - cpuStart) * 1e6 / count;
     if (failed > 0)
         qFatal("%d of %d requests failed", failed, count);
     return count / seconds;
@@ -88,12 +139,16 @@ int main(int argc, char** argv)
     const bench::Options options = bench::parseOptions(argc, argv);
     const int count = options.quick ? 50 : 1000;
     QTemporaryDir dir;
-    FakeStorePlatform platform;
-    if (!dir.isValid() || !platform.start())
+    PlatformThread fake;
+    platformThread = &fake;
+    if (!dir.isValid() || !fake.started)
         qFatal("no fake store platform");
-    platform.addAccount(QStringLiteral("bench"), QStringLiteral("pw"));
-    platform.setOpenRoute("GET", QStringLiteral("api/open/v1/orders"), FakeReply::json(FakeStorePlatform::ok()));
-    platform.setOpenRoute("POST", QStringLiteral("api/open/v1/orders"), FakeReply::json(FakeStorePlatform::ok()));
+    FakeStorePlatform& platform = *fake.platform;
+    fake.run([&platform] {
+        platform.addAccount(QStringLiteral("bench"), QStringLiteral("pw"));
+        platform.setOpenRoute("GET", QStringLiteral("api/open/v1/orders"), FakeReply::json(FakeStorePlatform::ok()));
+        platform.setOpenRoute("POST", QStringLiteral("api/open/v1/orders"), FakeReply::json(FakeStorePlatform::ok()));
+    });
 
     StorePlatformBenchClient client(platform, dir);
     GroupBuyRepository& repository = client.repository;
@@ -105,8 +160,11 @@ int main(int argc, char** argv)
     // Login and device registration happen once, outside the samples.
     if (!repository.sendZelAuthenticated(request(false), QStringLiteral("bench"), QStringLiteral("pw")).isSuccess())
         qFatal("first call failed");
-    const QString token = QString::fromUtf8(
-        platform.requestsTo(QStringLiteral("api/open/v1/orders")).constLast().header("authorization"));
+    QString token;
+    fake.run([&] {
+        token = QString::fromUtf8(
+            platform.requestsTo(QStringLiteral("api/open/v1/orders")).constLast().header("authorization"));
+    });
 
     QtHttpClient bare(platform.apiBaseUrl());
     const auto viaBareClient = [&](ApiRequest r, std::function<void(ApiResult)> done) {
@@ -116,8 +174,10 @@ int main(int argc, char** argv)
 
     // The fake's own checks run in this process: both sides are measured without them, and one
     // checked batch afterwards shows that what was measured is accepted.
-    platform.checkSignatures = false;
-    platform.requireSignature = false;
+    fake.run([&platform] {
+        platform.checkSignatures = false;
+        platform.requireSignature = false;
+    });
     for (const bool post : { false, true }) {
         const QString what = post ? QStringLiteral("signed 2 KiB POSTs") : QStringLiteral("signed GETs");
         QList<double> ourCpu;
@@ -146,18 +206,24 @@ int main(int argc, char** argv)
         // Wall time on a busy machine moves with other programs' turns; CPU time moves much less.
         const double ourCpuMedian = bench::percentile(ourCpu, 0.5);
         const double floorCpuMedian = bench::percentile(floorCpu, 0.5);
-        bench::printNote(QStringLiteral("process CPU per request (median): %1 us against the floor's %2 us: %3x")
+        bench::printNote(QStringLiteral(
+            "client CPU per request, the fake's thread left out (median): %1 us against the floor's %2 us: %3x")
                              .arg(ourCpuMedian, 0, 'f', 1)
                              .arg(floorCpuMedian, 0, 'f', 1)
                              .arg(ourCpuMedian / floorCpuMedian, 0, 'f', 2));
     }
-    platform.checkSignatures = true;
-    platform.requireSignature = true;
-    const int acceptedBefore = platform.acceptedSignatures();
+    int acceptedBefore = 0;
+    fake.run([&] {
+        platform.checkSignatures = true;
+        platform.requireSignature = true;
+        acceptedBefore = platform.acceptedSignatures();
+    });
     run(count, viaFrame, false);
     run(count, viaFrame, true);
+    int acceptedAfter = 0;
+    fake.run([&] { acceptedAfter = platform.acceptedSignatures(); });
     bench::printNote(QStringLiteral("checked batch: %1 of %2 signatures accepted by the fake")
-                         .arg(platform.acceptedSignatures() - acceptedBefore)
+                         .arg(acceptedAfter - acceptedBefore)
                          .arg(2 * count));
     return 0;
 }
