@@ -537,6 +537,9 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
             [&app, &startupClock, afterFirstFrame] {
                 qInfo() << "Startup milestone: first-frame elapsedMs=" << startupClock.elapsed();
                 logPeakMemory("first-frame");
+                // The start-up's lines reach the file with the frame, not a batch delay later: a
+                // start that stalls after its first frame leaves them, and the frame's time, on disk.
+                flushPersistentLog();
                 QTimer::singleShot(0, &app, afterFirstFrame);
             },
             Qt::SingleShotConnection);
