@@ -88,6 +88,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 
 Q_IMPORT_QML_PLUGIN(MerloAppPlugin)
 
@@ -321,8 +322,15 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     // Customer reminders: the main API address is read once, here; the cache's default file lies
     // under the application's data folder, so the application names are set by now.
     ReminderRepository reminderRepository(services->tokenStore(), snapshot.apiBaseUrl());
-    ReminderCache reminderCache(QString(), std::shared_ptr<DataProtection>(PlatformFactory::createDataProtection()));
-    ReminderController reminderController(&reminderRepository, &reminderCache);
+    // The cache's file, its key and its checks wait for the first frame (or a first use before it):
+    // the login screen shows no reminders. The key behind the saved secrets is checked now all the
+    // same, so a damaged one is set aside before anything reads it.
+    const std::shared_ptr<DataProtection> reminderProtection(PlatformFactory::createDataProtection());
+    reminderProtection->prepare();
+    std::optional<ReminderCache> reminderCache;
+    ReminderController reminderController(&reminderRepository, nullptr);
+    reminderController.setCacheOpener(
+        [&reminderCache, reminderProtection] { return &reminderCache.emplace(QString(), reminderProtection); });
     ComplaintController complaintController(services->complaintRepository());
     SerialScannerService serialScannerService(&scanController);
     TransactionSubscriptionService transactionSubscriptionService(snapshot.webSocketUrl(), services->tokenStore());
@@ -524,9 +532,10 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     // its first frame.
     QQuickWindow* window
         = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
-    // What the first frame does not need waits for it: the window icon (image plugins), the network
-    // backend (plugins and the system bus) and the speech engine's warm-up.
-    const auto afterFirstFrame = [&feedbackController, &localNetworkMonitor] {
+    // What the first frame does not need waits for it: the reminder cache, the window icon (image
+    // plugins), the network backend (plugins and the system bus) and the speech engine's warm-up.
+    const auto afterFirstFrame = [&feedbackController, &localNetworkMonitor, &reminderController] {
+        reminderController.openCache();
         QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/brand/app-icon.png")));
         localNetworkMonitor.followDefaultBackend();
         feedbackController.warmUp();
@@ -537,6 +546,9 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
             [&app, &startupClock, afterFirstFrame] {
                 qInfo() << "Startup milestone: first-frame elapsedMs=" << startupClock.elapsed();
                 logPeakMemory("first-frame");
+                // The start-up's lines reach the file with the frame, not a batch delay later: a
+                // start that stalls after its first frame leaves them, and the frame's time, on disk.
+                flushPersistentLog();
                 QTimer::singleShot(0, &app, afterFirstFrame);
             },
             Qt::SingleShotConnection);

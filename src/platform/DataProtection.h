@@ -18,4 +18,8 @@ public:
     // The plain bytes, or nothing when the blob is damaged, belongs to another
     // user or key, or was protected with other entropy.
     virtual std::optional<QByteArray> unprotect(const QByteArray& blob, const QByteArray& entropy) = 0;
+    // Readies what protecting needs, where the platform keeps something of its own (a key file):
+    // a damaged one is set aside and a missing one made, as the next protect() would. Nothing is
+    // encrypted, so the start can do it before the first secret is read.
+    virtual void prepare() { }
 };

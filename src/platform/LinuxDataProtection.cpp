@@ -11,7 +11,10 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <cerrno>
 #include <memory>
+
+#include <sys/random.h>
 
 namespace {
 
@@ -84,6 +87,19 @@ std::optional<QByteArray> decrypt(
     return plain;
 }
 
+bool kernelRandomBytes(QByteArray& buffer)
+{
+    qsizetype filled = 0;
+    while (filled < buffer.size()) {
+        const ssize_t got = getrandom(buffer.data() + filled, size_t(buffer.size() - filled), 0);
+        if (got < 0 && errno != EINTR)
+            return false;
+        if (got > 0)
+            filled += got;
+    }
+    return true;
+}
+
 } // namespace
 
 LinuxDataProtection::LinuxDataProtection(QString keyFilePath)
@@ -119,6 +135,11 @@ std::optional<QByteArray> LinuxDataProtection::unprotect(const QByteArray& blob,
     const QByteArray nonce = blob.mid(1, nonceSize);
     const QByteArray cipher = blob.mid(1 + nonceSize, blob.size() - 1 - nonceSize - tagSize);
     return decrypt(*key, nonce, cipher, blob.right(tagSize), entropy);
+}
+
+void LinuxDataProtection::prepare()
+{
+    usableKey();
 }
 
 LinuxDataProtection::KeyRead LinuxDataProtection::readKey() const
@@ -176,8 +197,10 @@ std::optional<QByteArray> LinuxDataProtection::createKey() const
     const QFileInfo info(m_keyFilePath);
     if (!QDir().mkpath(info.absolutePath()))
         return std::nullopt;
+    // The kernel's generator, as OpenSSL's own is seeded from: making a key must not load the
+    // cipher library, which a start that only checks the key does not need yet.
     QByteArray key(keySize, Qt::Uninitialized);
-    if (RAND_bytes(bytes(key), keySize) != 1)
+    if (!kernelRandomBytes(key))
         return std::nullopt;
     // Written aside (QTemporaryFile is 0600) and moved in place only whole, so a
     // reader never sees half a key; when another process won the race, its key holds.

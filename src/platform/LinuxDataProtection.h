@@ -5,7 +5,7 @@
 // AES-256-GCM under a random per-user key kept in a 0600 file; the entropy is
 // the associated data, so a blob opened with another key or entropy fails its
 // tag check and reads as nothing rather than as garbage. A damaged key file is
-// moved aside and replaced when the next secret is protected.
+// moved aside and replaced when the next secret is protected, or at prepare().
 class LinuxDataProtection final : public DataProtection {
 public:
     explicit LinuxDataProtection(QString keyFilePath);
@@ -13,6 +13,7 @@ public:
     std::optional<QByteArray> protect(
         const QByteArray& plain, const QByteArray& entropy, const QString& description) override;
     std::optional<QByteArray> unprotect(const QByteArray& blob, const QByteArray& entropy) override;
+    void prepare() override;
 
     QString keyFilePath() const { return m_keyFilePath; }
 

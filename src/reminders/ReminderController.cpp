@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QRandomGenerator>
 
+#include <utility>
+
 namespace {
 
 const QString sessionOperation = QStringLiteral("session");
@@ -72,6 +74,13 @@ ReminderController::ReminderController(ReminderRepository* repository, ReminderC
 ReminderController::~ReminderController()
 {
     m_identityKey.fill('\0');
+}
+
+ReminderCache* ReminderController::cache() const
+{
+    if (!m_cache && m_cacheOpener)
+        m_cache = std::exchange(m_cacheOpener, nullptr)();
+    return m_cache;
 }
 
 QString ReminderController::storesJson() const
@@ -286,11 +295,11 @@ void ReminderController::setSessionActive(bool loggedIn)
 
 void ReminderController::removeBoundPendingMatches()
 {
-    if (!m_cache)
+    if (!cache())
         return;
-    const QJsonArray matches = m_cache->loadPendingMatches();
+    const QJsonArray matches = cache()->loadPendingMatches();
     for (const QJsonValue& match : matches)
-        m_cache->removePendingMatch(reminderIdText(match.toObject().value(QLatin1String("paymentOrderId"))));
+        cache()->removePendingMatch(reminderIdText(match.toObject().value(QLatin1String("paymentOrderId"))));
 }
 
 bool ReminderController::isStoreAllowed(const QString& storeId) const
@@ -305,16 +314,16 @@ bool ReminderController::isStoreAllowed(const QString& storeId) const
 
 bool ReminderController::bindCachePartition()
 {
-    if (!m_cache || m_tenantId.isEmpty() || m_subjectId.isEmpty() || m_scopeFingerprint.isEmpty()
+    if (!cache() || m_tenantId.isEmpty() || m_subjectId.isEmpty() || m_scopeFingerprint.isEmpty()
         || m_currentStoreId.isEmpty() || m_identityKey.size() != ReminderCache::identityKeySize)
         return false;
     m_cacheReady = false;
     const QString partition
         = QStringLiteral("store:%1:shared:%2")
               .arg(m_currentStoreId, m_includeSharedTasks ? QStringLiteral("1") : QStringLiteral("0"));
-    if (!m_cache->bindPartition(m_tenantId, m_subjectId, m_scopeFingerprint, m_identityKey, partition))
+    if (!cache()->bindPartition(m_tenantId, m_subjectId, m_scopeFingerprint, m_identityKey, partition))
         return false;
-    m_cacheReady = !m_cache->syncCursor().isEmpty();
+    m_cacheReady = !cache()->syncCursor().isEmpty();
     return true;
 }
 
@@ -397,7 +406,7 @@ void ReminderController::syncNow()
 void ReminderController::syncNow(bool manual)
 {
     if ((!manual && !m_backoffUntil.hasExpired()) || !m_sessionReady || m_currentStoreId.isEmpty()
-        || (!m_featureEnabled && !manual) || m_syncing || !m_cache)
+        || (!m_featureEnabled && !manual) || m_syncing || !cache())
         return;
     setSyncing(true);
     m_manualSync = manual;
@@ -405,7 +414,7 @@ void ReminderController::syncNow(bool manual)
     m_fullResyncTried = false;
     m_runUpserts = QJsonArray();
     m_runDeletedIds = QJsonArray();
-    m_runCursor = m_cache->syncCursor();
+    m_runCursor = cache()->syncCursor();
     m_seenCursors.clear();
     m_runPages = 0;
     m_runDeadline.setRemainingTime(m_timing.runBudgetMs);
@@ -483,11 +492,11 @@ void ReminderController::handleSyncPage(
         [this, watcher, runPage, generation, fullResync, manual] {
             watcher->deleteLater();
             // What waited in memory while the page was written goes to the file now.
-            if (!m_cache->flushDeferredWrites())
+            if (!cache()->flushDeferredWrites())
                 qCWarning(lcReminders) << "Reminder handled payments not written after the sync page";
             handleSyncWritten(watcher->result(), runPage, generation, fullResync, manual);
         });
-    watcher->setFuture(m_cache->applySyncAsync(runPage, fullResync));
+    watcher->setFuture(cache()->applySyncAsync(runPage, fullResync));
 }
 
 void ReminderController::handleSyncWritten(
@@ -499,7 +508,7 @@ void ReminderController::handleSyncWritten(
         stopRun(result.error.isEmpty() ? QStringLiteral("提醒任务本地同步失败") : result.error, manual);
         return;
     }
-    m_cache->applySyncPageToMemory(page, result.partitionKey, fullResync);
+    cache()->applySyncPageToMemory(page, result.partitionKey, fullResync);
     completeRun(page, manual);
 }
 
@@ -574,8 +583,8 @@ void ReminderController::resetSession(bool retainPending, bool keepStore)
     m_syncTimer.stop();
     if (!retainPending)
         m_sessionRetryTimer.stop();
-    if (m_cache)
-        m_cache->clearPartition();
+    if (cache())
+        cache()->clearPartition();
     m_currentTask = QJsonObject();
     m_orderTasks = QJsonArray();
     m_taskList = QJsonArray();

@@ -55,6 +55,11 @@ public:
     // Neither is owned; both outlive the controller.
     ReminderController(ReminderRepository* repository, ReminderCache* cache, QObject* parent = nullptr);
     ~ReminderController() override;
+    // Without a cache given above: the cache is made by this function at its first use, or at
+    // openCache(), whichever comes first (its file, its key and their checks cost a start that shows
+    // no reminders nothing until then). The cache it returns outlives the controller.
+    void setCacheOpener(std::function<ReminderCache*()> opener) { m_cacheOpener = std::move(opener); }
+    void openCache() { cache(); }
 
     // Intervals, injectable so tests need not wait minutes.
     struct Timing {
@@ -214,8 +219,12 @@ private:
     void refreshAlertTask(const QJsonObject& task);
     void removeAlertTask(const QString& taskId);
 
+    // The cache, made by the opener first here when there is one.
+    ReminderCache* cache() const;
+
     ReminderRepository* m_repository = nullptr;
-    ReminderCache* m_cache = nullptr;
+    mutable ReminderCache* m_cache = nullptr;
+    mutable std::function<ReminderCache*()> m_cacheOpener;
     QHash<QString, PendingRequest> m_pendingRequests;
     QHash<QString, PendingPayment> m_pendingPayments;
     QSet<QString> m_handledPayments;

@@ -123,11 +123,11 @@ void ReminderController::handlePaymentReceived(const QString& paymentOrderId, co
 
 void ReminderController::recordPendingMatch(const QString& orderId, const QJsonObject& payment)
 {
-    if (!m_cache)
+    if (!cache())
         return;
     // The pay type travels with the match: without it a payment waiting for its payer id would
     // count as unsupported after a restart and be dropped.
-    m_cache->savePendingMatch(
+    cache()->savePendingMatch(
         orderId, extractIdentityTokens(payment), resolvePaymentStoreId(payment), findJsonText(payment, payTypeNames));
 }
 
@@ -212,8 +212,8 @@ void ReminderController::lookupPaymentDetail(const QString& orderId)
     }
     if (!isSupportedPaymentMethod(payment)) {
         m_pendingPayments.remove(orderId);
-        if (m_cache)
-            m_cache->removePendingMatch(orderId);
+        if (cache())
+            cache()->removePendingMatch(orderId);
         qCInfo(lcReminders).noquote() << "Reminder payment detail lookup skipped for unsupported payment method:"
                                       << "orderId=" + orderId;
         return;
@@ -266,12 +266,12 @@ void ReminderController::matchPaymentIdentity(const QString& orderId, const QJso
         return;
     }
     const QString store = resolvePaymentStoreId(payment);
-    if (store.isEmpty() || !m_cache) {
+    if (store.isEmpty() || !cache()) {
         recordPendingMatch(orderId, payment);
         schedulePaymentRetry(orderId);
         return;
     }
-    const QJsonArray tasks = m_cache->findActiveTasksByIdentity(tokens, store);
+    const QJsonArray tasks = cache()->findActiveTasksByIdentity(tokens, store);
     QStringList ids;
     for (const QJsonValue& task : tasks) {
         const QString id = reminderIdText(task.toObject().value(QLatin1String("id")));
@@ -280,9 +280,9 @@ void ReminderController::matchPaymentIdentity(const QString& orderId, const QJso
     }
     QStringList newIds;
     bool alreadyHandled = false;
-    if (!m_cache->recordHandledPayment(orderId, ids, &newIds, &alreadyHandled)) {
+    if (!cache()->recordHandledPayment(orderId, ids, &newIds, &alreadyHandled)) {
         // Still waiting: its match goes to the cache, so that a restart finds it.
-        if (!m_cache->savePendingMatch(orderId, tokens, store, findJsonText(payment, payTypeNames)))
+        if (!cache()->savePendingMatch(orderId, tokens, store, findJsonText(payment, payTypeNames)))
             qCWarning(lcReminders).noquote() << "Reminder pending match not stored: orderId=" + orderId;
         schedulePaymentRetry(orderId);
         return;
@@ -295,7 +295,7 @@ void ReminderController::matchPaymentIdentity(const QString& orderId, const QJso
         }
     }
     m_pendingPayments.remove(orderId);
-    m_cache->removePendingMatch(orderId);
+    cache()->removePendingMatch(orderId);
     m_handledPayments.insert(orderId);
     m_handledPaymentOrder.append(orderId);
     while (m_handledPaymentOrder.size() > maxHandledPayments)
@@ -326,9 +326,9 @@ void ReminderController::matchPaymentIdentity(const QString& orderId, const QJso
 
 void ReminderController::resumePendingPayments()
 {
-    if (!m_featureEnabled || !m_sessionReady || !m_cache)
+    if (!m_featureEnabled || !m_sessionReady || !cache())
         return;
-    const QJsonArray matches = m_cache->loadPendingMatches();
+    const QJsonArray matches = cache()->loadPendingMatches();
     for (const QJsonValue& value : matches) {
         const QJsonObject row = value.toObject();
         const QString id = reminderIdText(row.value(QLatin1String("paymentOrderId")));

@@ -178,7 +178,7 @@ void ReminderController::loadOrderTasks(const QString& orderId)
         setErrorMessage(badOrderId);
         return;
     }
-    m_orderTasks = m_cache ? m_cache->tasksForSourceOrder(order) : QJsonArray();
+    m_orderTasks = cache() ? cache()->tasksForSourceOrder(order) : QJsonArray();
     emit orderTasksChanged();
     if (!m_loggedIn) {
         setErrorMessage(QStringLiteral("请先登录后查看提醒任务"));
@@ -204,7 +204,7 @@ void ReminderController::loadTask(const QString& taskId)
         setErrorMessage(sessionStarting);
         return;
     }
-    m_currentTask = m_cache ? m_cache->loadTask(id) : QJsonObject();
+    m_currentTask = cache() ? cache()->loadTask(id) : QJsonObject();
     emit currentTaskChanged();
     send(QStringLiteral("detail"), id, [this, &id] { return m_repository->fetchTask(id); });
 }
@@ -246,7 +246,7 @@ void ReminderController::loadTasks(const QString& storeId, const QString& status
 
 void ReminderController::showCachedList(const QString& storeId, const QString& status, const QString& keyword)
 {
-    const QJsonArray tasks = m_cache ? m_cache->listTasks(storeId, status, keyword, 100) : QJsonArray();
+    const QJsonArray tasks = cache() ? cache()->listTasks(storeId, status, keyword, 100) : QJsonArray();
     setTaskList(tasks, true, 1, 50, int(tasks.size()));
 }
 
@@ -277,7 +277,7 @@ void ReminderController::handleTaskReply(const PendingRequest& request, bool suc
             const QStringList parts = key.split(listKeySeparator);
             showCachedList(parts.value(0), parts.value(1), parts.value(2));
         } else if (operation == QLatin1String("order-tasks")) {
-            m_orderTasks = m_cache ? m_cache->tasksForSourceOrder(key) : QJsonArray();
+            m_orderTasks = cache() ? cache()->tasksForSourceOrder(key) : QJsonArray();
             emit orderTasksChanged();
         }
         if (errorCode == QLatin1String("ACTIVE_TASK_ALREADY_EXISTS") && !key.isEmpty())
@@ -293,8 +293,8 @@ void ReminderController::handleTaskReply(const PendingRequest& request, bool suc
     if (operation == QLatin1String("order-tasks")) {
         const QJsonArray tasks = data.toArray();
         for (const QJsonValue& task : tasks) {
-            if (task.isObject() && m_cache)
-                m_cache->saveTask(task.toObject());
+            if (task.isObject() && cache())
+                cache()->saveTask(task.toObject());
         }
         m_orderTasks = tasks;
         emit orderTasksChanged();
@@ -308,8 +308,8 @@ void ReminderController::handleTaskReply(const PendingRequest& request, bool suc
             return;
         m_currentTask = data.toObject();
         emit currentTaskChanged();
-        if (m_cache)
-            m_cache->saveTask(m_currentTask);
+        if (cache())
+            cache()->saveTask(m_currentTask);
     } else if (operation == QLatin1String("create") || operation == QLatin1String("note")
         || operation == QLatin1String("complete")) {
         if (!data.isObject())
@@ -319,13 +319,13 @@ void ReminderController::handleTaskReply(const PendingRequest& request, bool suc
         m_currentTask = task;
         emit currentTaskChanged();
         if (reminderIdText(task.value(QLatin1String("status"))) == QLatin1String("deleted")) {
-            if (m_cache)
-                m_cache->removeTask(key);
+            if (cache())
+                cache()->removeTask(key);
             removeAlertTask(key);
             emit taskDeleted(key);
         } else {
-            if (m_cache)
-                m_cache->saveTask(task);
+            if (cache())
+                cache()->saveTask(task);
             if (operation == QLatin1String("note"))
                 refreshAlertTask(task);
             else if (operation == QLatin1String("complete"))
@@ -344,8 +344,8 @@ void ReminderController::handleTaskReply(const PendingRequest& request, bool suc
         if (m_featureEnabled)
             syncNow(false);
     } else if (operation == QLatin1String("delete")) {
-        if (m_cache)
-            m_cache->removeTask(key);
+        if (cache())
+            cache()->removeTask(key);
         removeAlertTask(key);
         setStatusMessage(QStringLiteral("提醒任务已删除"));
         emit taskDeleted(key);

@@ -154,6 +154,62 @@ private slots:
             QCOMPARE(readFile(key.absolutePath() + QLatin1Char('/') + aside.first()), damage);
     }
 
+    // The start's check: the key file ends as protect() would leave it, and a secret protected
+    // under the key that was there still reads back when that key was sound.
+    void prepareReadiesTheKeyFile_data()
+    {
+        QTest::addColumn<QByteArray>("before"); // "missing", "sound" or the damaged file's content
+        QTest::newRow("missing") << QByteArray("missing");
+        QTest::newRow("sound") << QByteArray("sound");
+        QTest::newRow("cut short") << QByteArray("short");
+        QTest::newRow("emptied") << QByteArray();
+    }
+
+    void prepareReadiesTheKeyFile()
+    {
+        QFETCH(QByteArray, before);
+        const QString path = keyPath(QStringLiteral("prepare-") + QString::fromLatin1(QTest::currentDataTag()));
+        LinuxDataProtection protection(path);
+        const bool sound = before == "sound";
+        const bool missing = before == "missing";
+        std::optional<QByteArray> oldBlob;
+        if (!missing) {
+            oldBlob = protection.protect("kept", "label", {});
+            QVERIFY(oldBlob);
+        }
+        if (!sound && !missing) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(before);
+        }
+        const QByteArray keyBefore = readFile(path);
+        if (!sound && !missing) {
+            QTest::ignoreMessage(
+                QtWarningMsg, QRegularExpression(QStringLiteral("data protection key unusable path=")));
+            QTest::ignoreMessage(
+                QtWarningMsg, QRegularExpression(QStringLiteral("data protection key replaced path=")));
+        }
+
+        protection.prepare();
+
+        const QFileInfo key(path);
+        QVERIFY(key.isFile());
+        QCOMPARE(key.size(), qint64(LinuxDataProtection::keySize));
+        QCOMPARE(key.permissions() & ~(QFile::ReadUser | QFile::WriteUser), QFile::ReadOwner | QFile::WriteOwner);
+        QCOMPARE(readFile(path) == keyBefore, sound);
+        const QStringList aside
+            = QDir(key.absolutePath()).entryList({ key.fileName() + QStringLiteral(".damaged-*") }, QDir::Files);
+        QCOMPARE(aside.size(), sound || missing ? 0 : 1);
+        if (oldBlob)
+            QCOMPARE(protection.unprotect(*oldBlob, "label").has_value(), sound);
+        // The key made here is the one the next secret is protected with.
+        const QByteArray made = readFile(path);
+        const std::optional<QByteArray> blob = protection.protect("new", "label", {});
+        QVERIFY(blob);
+        QCOMPARE(readFile(path), made);
+        QCOMPARE(*protection.unprotect(*blob, "label"), QByteArray("new"));
+    }
+
     void factoryKeysInTheConfigFolder()
     {
         TestFolders folders;

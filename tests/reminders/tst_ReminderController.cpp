@@ -3,6 +3,7 @@
 #include "MessageCapture.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QUrlQuery>
@@ -169,6 +170,51 @@ private slots:
         QVERIFY(h.waitForRunEnd());
         QVERIFY(h.controller->isPaymentPending("7006"));
         QTRY_VERIFY_WITH_TIMEOUT(h.mainApi.requestsTo(QStringLiteral("/api/transaction/7006")).size() == 2, 10000);
+    }
+
+    // A controller given an opener makes its cache only when asked or at its first use: the
+    // start's own calls (options, store, no session) touch no file, and the cache is made once.
+    void aCacheOpenerRunsOnceAtFirstUse_data()
+    {
+        QTest::addColumn<bool>("openFirst"); // openCache() before the sign-in
+        QTest::newRow("sign-in is the first use") << false;
+        QTest::newRow("opened before the sign-in") << true;
+    }
+
+    void aCacheOpenerRunsOnceAtFirstUse()
+    {
+        QFETCH(bool, openFirst);
+        ReminderControllerHarness h;
+        h.stop();
+        QVERIFY(QFile::remove(h.path));
+        h.repository = std::make_unique<ReminderRepository>(
+            &h.tokens, QUrl(h.mainApi.baseUrl().toString() + QStringLiteral("/api/")), h.service.baseUrl());
+        h.controller = std::make_unique<ReminderController>(h.repository.get(), nullptr);
+        h.controller->setRandomSpread([](int) { return 0; });
+        int opened = 0;
+        h.controller->setCacheOpener([&h, &opened] {
+            ++opened;
+            h.cache = std::make_unique<ReminderCache>(h.path, std::make_shared<FakeDataProtection>());
+            return h.cache.get();
+        });
+        h.controller->setFeatureOptions(true, false);
+        h.controller->setCurrentStore(QStringLiteral("s1"));
+        h.controller->setSessionActive(false);
+        QCOMPARE(opened, 0);
+        QVERIFY(!QFileInfo::exists(h.path));
+
+        if (openFirst) {
+            h.controller->openCache();
+            QCOMPARE(opened, 1);
+            QVERIFY(QFileInfo::exists(h.path));
+        }
+        h.setSession(h.stores({ "s1" }));
+        h.service.addTask(storeTask(QStringLiteral("t1")), { { "wechat_openid", payerOpenId(1) } });
+        QVERIFY(h.signIn());
+        QVERIFY(h.waitForRunEnd());
+        h.controller->openCache();
+        QCOMPARE(opened, 1);
+        QCOMPARE(h.sqlite(QStringLiteral("SELECT count(*) FROM local_tasks")), QStringLiteral("1"));
     }
 
     // A cache file that cannot be used any more is set aside at start: the station signs in as
