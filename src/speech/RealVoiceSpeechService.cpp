@@ -3,6 +3,7 @@
 #include "MediaSpeechAudioPlayer.h"
 #include "RealVoiceSnippets.h"
 #include "SpeechLogging.h"
+#include "core/LogLine.h"
 
 #include <QCoreApplication>
 
@@ -153,8 +154,9 @@ void RealVoiceSpeechService::joinTexts(std::shared_ptr<JoinedFiles> joined, Real
         // Held until played: pruning for later texts must not delete it.
         const QString path = joinRealVoiceAudio(job.names, job.parts, {}, RealVoiceHold::Held);
         if (!path.isEmpty())
-            qCInfo(lcSpeech).noquote() << "Real voice speech queued: message=" + job.text << "file=" + path
-                                       << "parts=" + job.names.join(QLatin1Char(','));
+            qCInfoLine(lcSpeech) << "Real voice speech queued:"
+                                 << "message=" + job.text << "file=" + path
+                                 << "parts=" + job.names.join(QLatin1Char(','));
         std::lock_guard lock(joined->lock);
         if (joined->closed) {
             if (!path.isEmpty())
@@ -377,6 +379,6 @@ void RealVoiceSpeechService::playNextQueued()
     m_current = m_queue.takeFirst();
     m_playing = true;
     ++m_fileSerial;
-    qCInfo(lcSpeech).noquote() << "Real voice speech play file:" << m_current.path;
+    qCInfoLine(lcSpeech) << "Real voice speech play file:" << m_current.path;
     m_player->playFile(m_current.path);
 }
