@@ -9,6 +9,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <utility>
@@ -31,7 +32,8 @@ struct RealVoiceSpeechService::JoinedFiles {
     // The GUI thread is told of joined files only while nothing plays, or of one that failed; while
     // a file plays, it takes them as that file ends. A wake-up of that thread per file cost as much
     // as the rest of a text's handling there.
-    bool guiWaits = true;
+    // Also written without the lock, to false: a call made on a stale true finds the files taken.
+    std::atomic_bool guiWaits { true };
     bool told = false; // a call to take the files is on its way
     // Files the player is done with: the joining thread lets go of them before its next file,
     // so the GUI thread never waits for the cache's lock.
@@ -187,6 +189,11 @@ void RealVoiceSpeechService::takeJoinedFiles()
         done.swap(m_joined->done);
         m_joined->told = false;
     }
+    useJoinedFiles(done);
+}
+
+void RealVoiceSpeechService::useJoinedFiles(const QList<Joined>& done)
+{
     for (const Joined& joined : std::as_const(done)) {
         const auto waiting = std::find_if(m_queue.begin(), m_queue.end(),
             [&joined](const Announcement& announcement) { return announcement.serial == joined.serial; });
@@ -395,24 +402,23 @@ void RealVoiceSpeechService::playNextQueued()
     if (!m_player || m_queue.isEmpty())
         return;
     if (m_queue.first().path.isEmpty()) {
+        QList<Joined> done;
         {
             std::lock_guard lock(m_joined->lock);
             // Still being joined: played when the joining thread says the file is there.
             if (m_joined->done.isEmpty())
                 return;
+            done.swap(m_joined->done);
         }
         // Takes the files joined meanwhile, and comes back here.
-        takeJoinedFiles();
+        useJoinedFiles(done);
         return;
     }
     // Starting a file ends whatever the player had before, reported or not.
     finishCurrent();
     m_current = m_queue.takeFirst();
     m_playing = true;
-    {
-        std::lock_guard lock(m_joined->lock);
-        m_joined->guiWaits = false;
-    }
+    m_joined->guiWaits = false;
     ++m_fileSerial;
     qCInfoLine(lcSpeech) << "Real voice speech play file:" << m_current.path;
     m_player->playFile(m_current.path);
