@@ -23,6 +23,14 @@ unsigned char* bytesOf(QByteArray& data)
     return reinterpret_cast<unsigned char*>(data.data());
 }
 
+// SHA-256 as the provider gives it, looked up once: a digest begun with EVP_sha256() looks its
+// provider up again at every start, which costs more than hashing a few kilobytes.
+const EVP_MD* sha256Method()
+{
+    static EVP_MD* const fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    return fetched ? fetched : EVP_sha256();
+}
+
 } // namespace
 
 QByteArray sha256Digest(const QByteArray& data)
@@ -30,7 +38,7 @@ QByteArray sha256Digest(const QByteArray& data)
     // OpenSSL's digest uses the processor's SHA extensions: several times Qt's own on a signed body.
     QByteArray digest(32, Qt::Uninitialized);
     unsigned int length = 0;
-    if (!EVP_Digest(data.constData(), size_t(data.size()), bytesOf(digest), &length, EVP_sha256(), nullptr))
+    if (!EVP_Digest(data.constData(), size_t(data.size()), bytesOf(digest), &length, sha256Method(), nullptr))
         return QCryptographicHash::hash(data, QCryptographicHash::Sha256);
     return digest;
 }
@@ -77,7 +85,7 @@ QByteArray hmacSha256(const QByteArray& key, const QByteArray& message)
 {
     QByteArray mac(EVP_MAX_MD_SIZE, Qt::Uninitialized);
     unsigned int length = 0;
-    if (!HMAC(EVP_sha256(), key.constData(), int(key.size()), bytesOf(message), size_t(message.size()), bytesOf(mac),
+    if (!HMAC(sha256Method(), key.constData(), int(key.size()), bytesOf(message), size_t(message.size()), bytesOf(mac),
             &length))
         return {};
     mac.resize(int(length));
@@ -226,16 +234,22 @@ Sha256Stream::~Sha256Stream()
 void Sha256Stream::reset()
 {
     if (m_context)
-        EVP_DigestInit_ex(m_context, EVP_sha256(), nullptr);
+        EVP_DigestInit_ex(m_context, sha256Method(), nullptr);
 }
 
 void Sha256Stream::copyStateFrom(const Sha256Stream& other)
 {
-    start();
-    if (other.m_context)
-        EVP_MD_CTX_copy_ex(m_context, other.m_context);
-    else
-        EVP_DigestInit_ex(m_context, EVP_sha256(), nullptr);
+    if (!other.m_context) {
+        if (m_context)
+            reset();
+        else
+            start();
+        return;
+    }
+    // The copy replaces whatever state this one had, so a new context is not begun first.
+    if (!m_context)
+        m_context = EVP_MD_CTX_new();
+    EVP_MD_CTX_copy_ex(m_context, other.m_context);
 }
 
 void Sha256Stream::start()
@@ -243,7 +257,7 @@ void Sha256Stream::start()
     if (m_context)
         return;
     m_context = EVP_MD_CTX_new();
-    EVP_DigestInit_ex(m_context, EVP_sha256(), nullptr);
+    EVP_DigestInit_ex(m_context, sha256Method(), nullptr);
 }
 
 void Sha256Stream::addData(const char* data, qsizetype size)

@@ -7,8 +7,8 @@ LogLine::~LogLine()
     // The stream drops the space after the last item too.
     if (m_text.endsWith(QLatin1Char(' ')))
         m_text.chop(1);
-    // The context qInfo() and qWarning() give: their category is "default".
-    const QMessageLogContext context(m_file, m_line, m_function, "default");
+    // The context the message macros give: qInfo() and qWarning() have the category "default".
+    const QMessageLogContext context(m_file, m_line, m_function, m_category);
     qt_message_output(m_type, context, m_text);
 }
 

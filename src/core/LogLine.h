@@ -12,11 +12,12 @@
 class LogLine {
 public:
     // Where the line comes from, as the message macros record it (nothing in a release build).
-    LogLine(QtMsgType type, const char* file, int line, const char* function)
+    LogLine(QtMsgType type, const char* file, int line, const char* function, const char* category = "default")
         : m_type(type)
         , m_file(file)
         , m_line(line)
         , m_function(function)
+        , m_category(category)
     {
         m_text.reserve(192);
     }
@@ -49,8 +50,13 @@ private:
     const char* m_file;
     int m_line;
     const char* m_function;
+    const char* m_category;
     QString m_text;
 };
 
 #define qInfoLine() LogLine(QtInfoMsg, QT_MESSAGELOG_FILE, QT_MESSAGELOG_LINE, QT_MESSAGELOG_FUNC)
 #define qWarningLine() LogLine(QtWarningMsg, QT_MESSAGELOG_FILE, QT_MESSAGELOG_LINE, QT_MESSAGELOG_FUNC)
+// As qCInfo(category).noquote(): nothing is put together while the category leaves out information lines.
+#define qCInfoLine(category)                                                                                           \
+    for (bool qt_line_enabled = category().isInfoEnabled(); qt_line_enabled; qt_line_enabled = false)                  \
+    LogLine(QtInfoMsg, QT_MESSAGELOG_FILE, QT_MESSAGELOG_LINE, QT_MESSAGELOG_FUNC, category().categoryName())

@@ -41,15 +41,32 @@ bool containsAny(const QString& text, std::initializer_list<QStringView> words)
     return false;
 }
 
-// -1 when the text holds no amount or one outside the 32-bit cent range.
+bool isAsciiDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// -1 when the text holds no amount or one outside the 32-bit cent range. The amount is the first
+// run of ASCII digits with up to two decimals after a point; read by hand, as it is for every
+// announcement: a regular expression's match cost more than the rest of the mapping.
 qint64 amountCentsInText(const QString& text)
 {
-    static const QRegularExpression amountPattern(QStringLiteral("(\\d+(?:\\.\\d{1,2})?)"));
-    const QRegularExpressionMatch match = amountPattern.match(text);
-    if (!match.hasMatch())
+    const qsizetype size = text.size();
+    qsizetype start = 0;
+    while (start < size && !isAsciiDigit(text.at(start)))
+        ++start;
+    if (start == size)
         return -1;
+    qsizetype end = start;
+    while (end < size && isAsciiDigit(text.at(end)))
+        ++end;
+    if (end + 1 < size && text.at(end) == QLatin1Char('.') && isAsciiDigit(text.at(end + 1))) {
+        end += 2;
+        if (end < size && isAsciiDigit(text.at(end)))
+            ++end;
+    }
     bool ok = false;
-    const double value = match.captured(1).toDouble(&ok);
+    const double value = QStringView(text).mid(start, end - start).toDouble(&ok);
     if (!ok || !std::isfinite(value))
         return -1;
     const double cents = std::round(value * 100.0); // half away from zero
@@ -387,10 +404,10 @@ public:
         size_t node = 0;
         qsizetype shared = 0;
         for (; shared < names.size(); ++shared) {
-            const auto next = m_nodes[node].next.constFind(names.at(shared));
-            if (next == m_nodes[node].next.cend())
+            const size_t next = m_nodes[node].find(names.at(shared));
+            if (next == 0)
                 break;
-            node = *next;
+            node = next;
         }
         out.copyStateFrom(*m_nodes[node].state);
         for (qsizetype i = shared; i < names.size(); ++i) {
@@ -398,7 +415,7 @@ public:
             auto state = std::make_unique<Sha256Stream>();
             state->copyStateFrom(out);
             m_nodes.push_back({ std::move(state), {} });
-            m_nodes[node].next.insert(names.at(i), m_nodes.size() - 1);
+            m_nodes[node].next.emplace_back(names.at(i), m_nodes.size() - 1);
             node = m_nodes.size() - 1;
         }
     }
@@ -406,8 +423,19 @@ public:
 private:
     static constexpr size_t MaxStates = 2048;
     struct Node {
+        // The node after the snippet named, or 0 (the first node follows none).
+        size_t find(const QString& name) const
+        {
+            for (const auto& [nextName, index] : next) {
+                if (nextName == name)
+                    return index;
+            }
+            return 0;
+        }
         std::unique_ptr<Sha256Stream> state;
-        QHash<QString, size_t> next; // by the following snippet's name
+        // By the following snippet's name: a few dozen snippets at most, so a short list looked
+        // through, where a hash per node cost a kilobyte and its allocations for every new amount.
+        std::vector<std::pair<QString, size_t>> next;
     };
     std::mutex m_mutex;
     std::vector<Node> m_nodes; // the first is the empty beginning

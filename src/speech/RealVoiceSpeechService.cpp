@@ -3,10 +3,13 @@
 #include "MediaSpeechAudioPlayer.h"
 #include "RealVoiceSnippets.h"
 #include "SpeechLogging.h"
+#include "core/LogLine.h"
 
 #include <QCoreApplication>
+#include <QHash>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <utility>
@@ -26,6 +29,12 @@ struct RealVoiceSpeechService::JoinedFiles {
     QList<Job> jobs;
     bool closed = false; // the service is going: files joined from now on are let go of at once
     QList<Joined> done;
+    // The GUI thread is told of joined files only while nothing plays, or of one that failed; while
+    // a file plays, it takes them as that file ends. A wake-up of that thread per file cost as much
+    // as the rest of a text's handling there.
+    // Also written without the lock, to false: a call made on a stale true finds the files taken.
+    std::atomic_bool guiWaits { true };
+    bool told = false; // a call to take the files is on its way
     // Files the player is done with: the joining thread lets go of them before its next file,
     // so the GUI thread never waits for the cache's lock.
     QStringList played;
@@ -153,8 +162,9 @@ void RealVoiceSpeechService::joinTexts(std::shared_ptr<JoinedFiles> joined, Real
         // Held until played: pruning for later texts must not delete it.
         const QString path = joinRealVoiceAudio(job.names, job.parts, {}, RealVoiceHold::Held);
         if (!path.isEmpty())
-            qCInfo(lcSpeech).noquote() << "Real voice speech queued: message=" + job.text << "file=" + path
-                                       << "parts=" + job.names.join(QLatin1Char(','));
+            qCInfoLine(lcSpeech) << "Real voice speech queued:"
+                                 << "message=" + job.text << "file=" + path
+                                 << "parts=" + job.names.join(QLatin1Char(','));
         std::lock_guard lock(joined->lock);
         if (joined->closed) {
             if (!path.isEmpty())
@@ -163,9 +173,11 @@ void RealVoiceSpeechService::joinTexts(std::shared_ptr<JoinedFiles> joined, Real
         }
         joined->done.append({ job.serial, path });
         // One call takes every file joined by then.
-        if (joined->done.size() == 1)
+        if ((joined->guiWaits || path.isEmpty()) && !joined->told) {
+            joined->told = true;
             QMetaObject::invokeMethod(
                 self, [self] { self->takeJoinedFiles(); }, Qt::QueuedConnection);
+        }
     }
 }
 
@@ -175,7 +187,13 @@ void RealVoiceSpeechService::takeJoinedFiles()
     {
         std::lock_guard lock(m_joined->lock);
         done.swap(m_joined->done);
+        m_joined->told = false;
     }
+    useJoinedFiles(done);
+}
+
+void RealVoiceSpeechService::useJoinedFiles(const QList<Joined>& done)
+{
     for (const Joined& joined : std::as_const(done)) {
         const auto waiting = std::find_if(m_queue.begin(), m_queue.end(),
             [&joined](const Announcement& announcement) { return announcement.serial == joined.serial; });
@@ -214,9 +232,17 @@ void RealVoiceSpeechService::warmUp()
 
 QStringList RealVoiceSpeechService::queuedFiles() const
 {
+    // While a file plays, the files joined meanwhile are taken when it ends; nothing playing, they
+    // are taken (and the first played) as the joining thread's call comes.
+    QHash<quint64, QString> joined;
+    if (m_playing) {
+        std::lock_guard lock(m_joined->lock);
+        for (const Joined& file : std::as_const(m_joined->done))
+            joined.insert(file.serial, file.path);
+    }
     QStringList paths;
     for (const Announcement& announcement : m_queue)
-        paths << announcement.path;
+        paths << (announcement.path.isEmpty() ? joined.value(announcement.serial) : announcement.path);
     return paths;
 }
 
@@ -361,7 +387,11 @@ void RealVoiceSpeechService::finishCurrent()
     if (!m_playing)
         return;
     m_playing = false;
-    letGo(m_current.path);
+    {
+        std::lock_guard lock(m_joined->lock);
+        m_joined->played.append(m_current.path);
+        m_joined->guiWaits = true;
+    }
     m_current = {};
     if (m_handler)
         m_handler(false);
@@ -369,14 +399,27 @@ void RealVoiceSpeechService::finishCurrent()
 
 void RealVoiceSpeechService::playNextQueued()
 {
-    // A text whose file is still being joined is played when the file comes.
-    if (!m_player || m_queue.isEmpty() || m_queue.first().path.isEmpty())
+    if (!m_player || m_queue.isEmpty())
         return;
+    if (m_queue.first().path.isEmpty()) {
+        QList<Joined> done;
+        {
+            std::lock_guard lock(m_joined->lock);
+            // Still being joined: played when the joining thread says the file is there.
+            if (m_joined->done.isEmpty())
+                return;
+            done.swap(m_joined->done);
+        }
+        // Takes the files joined meanwhile, and comes back here.
+        useJoinedFiles(done);
+        return;
+    }
     // Starting a file ends whatever the player had before, reported or not.
     finishCurrent();
     m_current = m_queue.takeFirst();
     m_playing = true;
+    m_joined->guiWaits = false;
     ++m_fileSerial;
-    qCInfo(lcSpeech).noquote() << "Real voice speech play file:" << m_current.path;
+    qCInfoLine(lcSpeech) << "Real voice speech play file:" << m_current.path;
     m_player->playFile(m_current.path);
 }

@@ -80,6 +80,8 @@ private:
         QString path;
     };
     struct JoinedFiles;
+    // Gives each joined file to its text, or says the text another way when its file failed.
+    void useJoinedFiles(const QList<Joined>& done);
     // The joining thread's loop: joins the texts of the jobs until the service closes it.
     static void joinTexts(std::shared_ptr<JoinedFiles> joined, RealVoiceSpeechService* self);
 

@@ -224,6 +224,36 @@ private slots:
         QCOMPARE(stream.result().toHex(), millionHex);
         QCOMPARE(sha256Digest(million).toHex(), millionHex);
     }
+
+    // A stream continued from another's state hashes as if it had been fed the other's data, in
+    // place of whatever it held; one continued from a stream not fed yet starts empty.
+    void sha256StreamContinuesFromAnother_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("heldBefore");
+        QTest::newRow("fresh copy") << QByteArray("ab") << QByteArray();
+        QTest::newRow("copy over a fed stream") << QByteArray("ab") << QByteArray("zzz");
+        QTest::newRow("from a stream not fed") << QByteArray() << QByteArray();
+        QTest::newRow("from a stream not fed, over a fed one") << QByteArray() << QByteArray("zzz");
+    }
+
+    void sha256StreamContinuesFromAnother()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, heldBefore);
+        Sha256Stream source;
+        if (!before.isEmpty())
+            source.addData(before);
+        Sha256Stream copy;
+        if (!heldBefore.isEmpty())
+            copy.addData(heldBefore);
+        copy.copyStateFrom(source);
+        copy.addData(QByteArrayLiteral("c"));
+        QCOMPARE(copy.result(), sha256Digest(before + "c"));
+        // The source goes on from its own state.
+        source.addData(QByteArrayLiteral("d"));
+        QCOMPARE(source.result(), sha256Digest(before + "d"));
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_Crypto)

@@ -91,6 +91,10 @@ private slots:
         QTest::newRow("first number wins") << QStringLiteral("3号机微信收款 12 元") << words("微信收款 3 元");
         QTest::newRow("rounding half up") << QStringLiteral("微信收款 0.005 元") << words("微信收款 0 元");
         QTest::newRow("one decimal") << QStringLiteral("支付宝收款 7.1 元") << words("支付宝收款 7 点 1 元");
+        QTest::newRow("point without decimals") << QStringLiteral("成功收款 12. 元") << words("成功收款 十 2 元");
+        QTest::newRow("second point") << QStringLiteral("成功收款 1.2.3 元") << words("成功收款 1 点 2 元");
+        // Only ASCII digits make the amount: full-width ones are skipped over.
+        QTest::newRow("full-width digits") << QStringLiteral("成功收款 １２ 元 3") << words("成功收款 3 元");
         QTest::newRow("third decimal ignored") << QStringLiteral("成功收款 1.239 元") << words("成功收款 1 点 2 3 元");
         QTest::newRow("terminal prefix") << QStringLiteral("前台收款成功 66 元") << words("成功收款 6 十 6 元");
         QTest::newRow("payment succeeded") << QStringLiteral("支付成功 15 元") << words("成功收款 十 5 元");

@@ -70,6 +70,7 @@ private slots:
     void acceptedTextPlays()
     {
         Fixture f;
+        SpeechLogCapture logs;
         QVERIFY(f.service.speak(QStringLiteral("微信收款 12.5 元")));
         QCOMPARE(f.playersMade, 1);
         QCOMPARE(f.calls, QStringLiteral("+"));
@@ -80,6 +81,13 @@ private slots:
         QVERIFY(f.service.isPlaying());
         QCOMPARE(f.player->volumes, QList<float> { 1.0f });
         QCOMPARE(f.player->outputDeviceNames, QStringList { QString() });
+        const QString file = f.player->playedFiles.first();
+        QCOMPARE(logs.starting(QStringLiteral("Real voice speech queued:")),
+            QStringList { QStringLiteral("Real voice speech queued: message=微信收款 12.5 元 file=%1 "
+                                         "parts=微信收款.mp3,十.mp3,2.mp3,点.mp3,5.mp3,元.mp3")
+                              .arg(file) });
+        QCOMPARE(logs.starting(QStringLiteral("Real voice speech play file:")),
+            QStringList { QStringLiteral("Real voice speech play file: ") + file });
 
         f.player->finishCurrent();
         QTRY_COMPARE(f.calls, QStringLiteral("+-"));
