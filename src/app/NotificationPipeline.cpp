@@ -89,16 +89,25 @@ NotificationPipeline::~NotificationPipeline()
 
 const SettingsRecord& NotificationPipeline::currentSettings()
 {
-    // A backlog reaches the pipeline over several turns; its notices share one read too.
-    const bool sameBurst
-        = m_settingsTurn.isActive() || (m_deps.subscription && m_deps.subscription->isDeliveringBacklog());
+    if (!m_deps.settingsStore)
+        return m_settings; // the defaults
     const quint64 generation = SettingsStore::writeGeneration();
-    if (!sameBurst || m_settingsGeneration != generation) {
-        m_settings = m_deps.settingsStore ? m_deps.settingsStore->load(m_defaults) : m_defaults;
-        m_settingsGeneration = generation;
-        m_settingsTurn.start();
-        m_receiptOptions.reset();
+    if (m_settingsGeneration == generation) {
+        // A backlog reaches the pipeline over several turns; its notices share one read too.
+        if (m_settingsTurn.isActive() || (m_deps.subscription && m_deps.subscription->isDeliveringBacklog()))
+            return m_settings;
+        // A settled file with the stamp it had before this record was read holds the same
+        // settings: one stat call, no copy of the record and no timer for the next turn.
+        const std::optional<SettingsFileStamp> stamp = m_deps.settingsStore->settledStamp();
+        if (stamp && stamp == m_settingsStamp)
+            return m_settings;
     }
+    // Taken before the read: a change during it leaves a stamp that no longer matches.
+    m_settingsStamp = m_deps.settingsStore->settledStamp();
+    m_settings = m_deps.settingsStore->load(m_defaults);
+    m_settingsGeneration = generation;
+    m_settingsTurn.start();
+    m_receiptOptions.reset();
     return m_settings;
 }
 

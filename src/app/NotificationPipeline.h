@@ -8,6 +8,7 @@
 #include "push/HandledStores.h"
 #include "push/PaymentNotice.h"
 #include "settings/SettingsRecord.h"
+#include "settings/SettingsStore.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -158,7 +159,8 @@ private:
     bool printRefundReceipt(const SettingsRecord& settings, qint64 orderId, const PaymentNotice& order,
         const PaymentNotice& refund, const QString& source);
     // The saved settings, read once for the notices of one event-loop turn or one backlog of the
-    // push link, and again at once after any save.
+    // push link, again at once after any save, and after that only once the file's stamp changed
+    // (or while it is too new to be trusted).
     const SettingsRecord& currentSettings();
     // The notification receipt options of those settings and the store name.
     const ReceiptOptions& receiptOptions(const QString& store);
@@ -174,7 +176,8 @@ private:
     SettingsRecord m_defaults;
     SettingsRecord m_settings;
     std::optional<quint64> m_settingsGeneration; // of the saves seen when m_settings was read
-    QTimer m_settingsTurn; // active until the event loop turns
+    std::optional<SettingsFileStamp> m_settingsStamp; // of the file, settled, taken before m_settings was read
+    QTimer m_settingsTurn; // active until the event loop turns after a read
     std::optional<ReceiptOptions> m_receiptOptions;
     QString m_receiptOptionsStore;
     std::optional<PaymentReceiptFrame> m_paymentReceiptFrame; // of m_receiptOptions
