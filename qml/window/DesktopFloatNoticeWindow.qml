@@ -27,15 +27,16 @@ Window {
     // per turn of the event loop, so that a burst lays the bubble out once, not once per notice; a
     // stream is drawn at most once in redrawSpacingMs (a notice shown for less is never read), and
     // its latest notice always is.
-    property string shownTitle: ""
-    property string shownText: ""
-    property string shownKind: "success"
-    property string shownAccentColor: ""
+    // Held as the scripts' own text values: taking the latest compares and copies no string.
+    property var shownTitle: ""
+    property var shownText: ""
+    property var shownKind: "success"
+    property var shownAccentColor: ""
     property bool shownRichText: false
     // A payment is drawn as its channel, its amount and the words around them, each its own text:
     // from one payment to the next only the amount is laid out and drawn again.
-    property string shownChannel: ""
-    property string shownAmountText: ""
+    property var shownChannel: ""
+    property var shownAmountText: ""
     property int redrawSpacingMs: 100
     property double lastTakenAt: 0
     readonly property alias latestTimer: latestTimer
@@ -53,17 +54,32 @@ Window {
         y = place.y
     }
 
+    // Only what changed is written: a value written again would run its bindings for nothing.
     function takeLatest() {
         latestTimer.stop()
-        lastTakenAt = Date.now()
-        shownTitle = shell.desktopFloatNoticeTitle
-        shownKind = shell.desktopFloatNoticeKind
-        shownAccentColor = shell.desktopFloatNoticeAccentColor
-        shownChannel = shell.desktopFloatNoticeChannel
-        shownAmountText = shell.desktopFloatNoticeAmountText
+        notice.lastTakenAt = Date.now()
+        const title = shell.desktopFloatNoticeTitle
+        const kind = shell.desktopFloatNoticeKind
+        const accentColor = shell.desktopFloatNoticeAccentColor
+        const channel = shell.desktopFloatNoticeChannel
+        const amountText = shell.desktopFloatNoticeAmountText
         // A payment's line holds its own texts; the body is not laid out for it.
-        shownText = shownAmountText.length > 0 ? "" : shell.desktopFloatNoticeText
-        shownRichText = shell.desktopFloatNoticeRichText
+        const text = amountText.length > 0 ? "" : shell.desktopFloatNoticeText
+        const richText = shell.desktopFloatNoticeRichText
+        if (notice.shownTitle !== title)
+            notice.shownTitle = title
+        if (notice.shownKind !== kind)
+            notice.shownKind = kind
+        if (notice.shownAccentColor !== accentColor)
+            notice.shownAccentColor = accentColor
+        if (notice.shownChannel !== channel)
+            notice.shownChannel = channel
+        if (notice.shownAmountText !== amountText)
+            notice.shownAmountText = amountText
+        if (notice.shownText !== text)
+            notice.shownText = text
+        if (notice.shownRichText !== richText)
+            notice.shownRichText = richText
     }
 
     function takeLatestLater() {

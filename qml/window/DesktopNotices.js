@@ -401,12 +401,22 @@ function showNotice(shell, title, text, kind, accentColor, richText, channel, am
         return
     const titleText = payloadText(title)
     const bodyText = payloadText(text)
-    shell.desktopFloatNoticeTitle = titleText
+    const kindText = missing(kind) ? "success" : payloadText(kind)
+    const accentText = payloadText(accentColor)
+    const rich = richText === true
+    // A stream of payments on one channel changes the text and the amount only: the rest is not
+    // written again.
+    if (shell.desktopFloatNoticeTitle !== titleText)
+        shell.desktopFloatNoticeTitle = titleText
     shell.desktopFloatNoticeText = bodyText
-    shell.desktopFloatNoticeKind = missing(kind) ? "success" : payloadText(kind)
-    shell.desktopFloatNoticeAccentColor = payloadText(accentColor)
-    shell.desktopFloatNoticeRichText = richText === true
-    shell.desktopFloatNoticeChannel = channel
+    if (shell.desktopFloatNoticeKind !== kindText)
+        shell.desktopFloatNoticeKind = kindText
+    if (shell.desktopFloatNoticeAccentColor !== accentText)
+        shell.desktopFloatNoticeAccentColor = accentText
+    if (shell.desktopFloatNoticeRichText !== rich)
+        shell.desktopFloatNoticeRichText = rich
+    if (shell.desktopFloatNoticeChannel !== channel)
+        shell.desktopFloatNoticeChannel = channel
     shell.desktopFloatNoticeAmountText = amountText
     const notice = shell.ensureDesktopFloatNoticeWindow()
     if (!notice)
