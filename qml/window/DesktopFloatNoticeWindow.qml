@@ -37,8 +37,11 @@ Window {
     // from one payment to the next only the amount is laid out and drawn again.
     property var shownChannel: ""
     property var shownAmountText: ""
-    property int redrawSpacingMs: 100
+    property int redrawSpacingMs: 250
     property double lastTakenAt: 0
+    // When the bubble hides: the latest notice's time and the duration. A notice moves it; the
+    // timer, not started again for each notice, looks at it when it fires.
+    property double hideAt: 0
     readonly property alias latestTimer: latestTimer
     readonly property color noticeColor: DesktopNotices.desktopFloatNoticeColor(shownKind, shownAccentColor,
                                                                                 shell.desktopFloatPageAccentColor)
@@ -95,7 +98,11 @@ Window {
     }
 
     function restartHideTimer() {
-        desktopFloatNoticeTimer.restart()
+        notice.hideAt = Date.now() + shell.desktopFloatNoticeDurationMs
+        if (desktopFloatNoticeTimer.running)
+            return
+        desktopFloatNoticeTimer.interval = shell.desktopFloatNoticeDurationMs
+        desktopFloatNoticeTimer.start()
     }
 
     transientParent: null
@@ -129,7 +136,16 @@ Window {
         id: desktopFloatNoticeTimer
 
         interval: notice.shell.desktopFloatNoticeDurationMs
-        onTriggered: notice.hide()
+        onTriggered: {
+            // A clock set back leaves no more than one duration.
+            const left = Math.min(notice.hideAt - Date.now(), notice.shell.desktopFloatNoticeDurationMs)
+            if (left <= 0) {
+                notice.hide()
+                return
+            }
+            interval = left
+            start()
+        }
     }
 
     Item {
