@@ -94,17 +94,18 @@ Item {
     }
 
     // An action already playing plays on, and the next waits out the spacing from its start: a
-    // stream of notices neither starts it over each time nor keeps it going without end.
+    // stream of notices neither starts it over each time nor keeps it going without end. The
+    // random actions are planned again from each success action played, not from every notice.
     function playSuccessAction() {
         if (!animationsAllowed())
             return
         const action = animationMode() === "subtle" ? nodAnimation : waveAnimation
         const now = Date.now()
-        if (!action.running && (lastSuccessActionAt <= 0 || now < lastSuccessActionAt
-                                 || now - lastSuccessActionAt >= successActionSpacingMs)) {
-            lastSuccessActionAt = now
-            action.restart()
-        }
+        if (action.running || (lastSuccessActionAt > 0 && now >= lastSuccessActionAt
+                               && now - lastSuccessActionAt < successActionSpacingMs))
+            return
+        lastSuccessActionAt = now
+        action.restart()
         scheduleRandomAction()
     }
 
