@@ -72,8 +72,6 @@ NotificationPipeline::NotificationPipeline(Dependencies dependencies, PipelineSt
     , m_defaults(defaultSettings())
     , m_settings(m_defaults)
 {
-    m_settingsTurn.setSingleShot(true);
-    m_settingsTurn.setInterval(0);
     if (m_deps.settings)
         loadHandledPushKeys(*m_stores.handledPushKeys, *m_deps.settings);
     m_pushKeysSaveTimer.setSingleShot(true);
@@ -94,11 +92,17 @@ const SettingsRecord& NotificationPipeline::currentSettings()
     const quint64 generation = SettingsStore::writeGeneration();
     if (m_settingsGeneration == generation) {
         // A backlog reaches the pipeline over several turns; its notices share one read too.
-        if (m_settingsTurn.isActive() || (m_deps.subscription && m_deps.subscription->isDeliveringBacklog()))
+        if (m_deps.subscription && m_deps.subscription->isDeliveringBacklog())
+            return m_settings;
+        // The file is looked at once in settingsCheckSpacingMs: a save of this process applies at
+        // once (its generation), another program's edit within that time. A stat call costs
+        // tens of microseconds on a busy machine, a steady stream's notices come far closer.
+        if (m_settingsChecked.isValid() && !m_settingsChecked.hasExpired(settingsCheckSpacingMs))
             return m_settings;
         // A settled file with the stamp it had before this record was read holds the same
-        // settings: one stat call, no copy of the record and no timer for the next turn.
+        // settings: no copy or comparison of the whole record.
         const std::optional<SettingsFileStamp> stamp = m_deps.settingsStore->settledStamp();
+        m_settingsChecked.start();
         if (stamp && stamp == m_settingsStamp)
             return m_settings;
     }
@@ -106,7 +110,7 @@ const SettingsRecord& NotificationPipeline::currentSettings()
     m_settingsStamp = m_deps.settingsStore->settledStamp();
     m_settings = m_deps.settingsStore->load(m_defaults);
     m_settingsGeneration = generation;
-    m_settingsTurn.start();
+    m_settingsChecked.start();
     m_receiptOptions.reset();
     return m_settings;
 }
