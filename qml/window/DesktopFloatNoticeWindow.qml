@@ -39,8 +39,7 @@ Window {
     property var shownAmountText: ""
     property int redrawSpacingMs: 250
     property double lastTakenAt: 0
-    // When the bubble hides: the latest notice's time and the duration. A notice moves it; the
-    // timer, not started again for each notice, looks at it when it fires.
+    // When the bubble hides: the latest notice's time and the duration.
     property double hideAt: 0
     readonly property alias latestTimer: latestTimer
     readonly property color noticeColor: DesktopNotices.desktopFloatNoticeColor(shownKind, shownAccentColor,
@@ -85,24 +84,33 @@ Window {
             notice.shownRichText = richText
     }
 
-    function takeLatestLater() {
+    // The latest notice, in one call per notice. A bubble already up keeps its place and stacking:
+    // a burst of notices shows and raises it once and lays it out at most once in redrawSpacingMs.
+    // The hide time moves to the notice's; the timer, not started again for each notice, looks at
+    // it when it fires.
+    function showLatest() {
+        notice.hideAt = Date.now() + shell.desktopFloatNoticeDurationMs
+        if (!desktopFloatNoticeTimer.running) {
+            desktopFloatNoticeTimer.interval = shell.desktopFloatNoticeDurationMs
+            desktopFloatNoticeTimer.start()
+        }
+        if (!notice.visible) {
+            takeLatest()
+            reposition()
+            notice.visible = true
+            show()
+            raise()
+            return
+        }
         if (latestTimer.running)
             return
-        const since = Date.now() - lastTakenAt
+        const since = Date.now() - notice.lastTakenAt
         if (since < 0 || since >= redrawSpacingMs) {
             Qt.callLater(notice.takeLatest)
             return
         }
         latestTimer.interval = Math.max(1, redrawSpacingMs - since)
         latestTimer.start()
-    }
-
-    function restartHideTimer() {
-        notice.hideAt = Date.now() + shell.desktopFloatNoticeDurationMs
-        if (desktopFloatNoticeTimer.running)
-            return
-        desktopFloatNoticeTimer.interval = shell.desktopFloatNoticeDurationMs
-        desktopFloatNoticeTimer.start()
     }
 
     transientParent: null

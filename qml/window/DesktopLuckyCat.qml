@@ -54,12 +54,17 @@ Item {
     readonly property alias busyWaveAnimation: busyWaveAnimation
     readonly property alias bodyGroup: bodyGroup
 
+    // Read as a property by what runs for each notice: a call of a function makes a function
+    // object for the script heap to collect.
+    readonly property string effectiveAnimationMode: animationModeSetting.length > 0 ? animationModeSetting
+                                                                                      : "standard"
+
     function animationMode() {
-        return animationModeSetting.length > 0 ? animationModeSetting : "standard"
+        return effectiveAnimationMode
     }
 
     function animationsAllowed() {
-        return animationMode() !== "off"
+        return effectiveAnimationMode !== "off"
     }
 
     function scheduleRandomAction() {
@@ -97,9 +102,9 @@ Item {
     // stream of notices neither starts it over each time nor keeps it going without end. The
     // random actions are planned again from each success action played, not from every notice.
     function playSuccessAction() {
-        if (!animationsAllowed())
+        if (cat.effectiveAnimationMode === "off")
             return
-        const action = animationMode() === "subtle" ? nodAnimation : waveAnimation
+        const action = cat.effectiveAnimationMode === "subtle" ? nodAnimation : waveAnimation
         const now = Date.now()
         if (action.running || (lastSuccessActionAt > 0 && now >= lastSuccessActionAt
                                && now - lastSuccessActionAt < successActionSpacingMs))
