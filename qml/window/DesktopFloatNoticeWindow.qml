@@ -27,17 +27,20 @@ Window {
     // per turn of the event loop, so that a burst lays the bubble out once, not once per notice; a
     // stream is drawn at most once in redrawSpacingMs (a notice shown for less is never read), and
     // its latest notice always is.
-    property string shownTitle: ""
-    property string shownText: ""
-    property string shownKind: "success"
-    property string shownAccentColor: ""
+    // Held as the scripts' own text values: taking the latest compares and copies no string.
+    property var shownTitle: ""
+    property var shownText: ""
+    property var shownKind: "success"
+    property var shownAccentColor: ""
     property bool shownRichText: false
     // A payment is drawn as its channel, its amount and the words around them, each its own text:
     // from one payment to the next only the amount is laid out and drawn again.
-    property string shownChannel: ""
-    property string shownAmountText: ""
-    property int redrawSpacingMs: 100
+    property var shownChannel: ""
+    property var shownAmountText: ""
+    property int redrawSpacingMs: 250
     property double lastTakenAt: 0
+    // When the bubble hides: the latest notice's time and the duration.
+    property double hideAt: 0
     readonly property alias latestTimer: latestTimer
     readonly property color noticeColor: DesktopNotices.desktopFloatNoticeColor(shownKind, shownAccentColor,
                                                                                 shell.desktopFloatPageAccentColor)
@@ -53,33 +56,61 @@ Window {
         y = place.y
     }
 
+    // Only what changed is written: a value written again would run its bindings for nothing.
     function takeLatest() {
         latestTimer.stop()
-        lastTakenAt = Date.now()
-        shownTitle = shell.desktopFloatNoticeTitle
-        shownKind = shell.desktopFloatNoticeKind
-        shownAccentColor = shell.desktopFloatNoticeAccentColor
-        shownChannel = shell.desktopFloatNoticeChannel
-        shownAmountText = shell.desktopFloatNoticeAmountText
+        notice.lastTakenAt = Date.now()
+        const title = shell.desktopFloatNoticeTitle
+        const kind = shell.desktopFloatNoticeKind
+        const accentColor = shell.desktopFloatNoticeAccentColor
+        const channel = shell.desktopFloatNoticeChannel
+        const amountText = shell.desktopFloatNoticeAmountText
         // A payment's line holds its own texts; the body is not laid out for it.
-        shownText = shownAmountText.length > 0 ? "" : shell.desktopFloatNoticeText
-        shownRichText = shell.desktopFloatNoticeRichText
+        const text = amountText.length > 0 ? "" : shell.desktopFloatNoticeText
+        const richText = shell.desktopFloatNoticeRichText
+        if (notice.shownTitle !== title)
+            notice.shownTitle = title
+        if (notice.shownKind !== kind)
+            notice.shownKind = kind
+        if (notice.shownAccentColor !== accentColor)
+            notice.shownAccentColor = accentColor
+        if (notice.shownChannel !== channel)
+            notice.shownChannel = channel
+        if (notice.shownAmountText !== amountText)
+            notice.shownAmountText = amountText
+        if (notice.shownText !== text)
+            notice.shownText = text
+        if (notice.shownRichText !== richText)
+            notice.shownRichText = richText
     }
 
-    function takeLatestLater() {
+    // The latest notice, in one call per notice. A bubble already up keeps its place and stacking:
+    // a burst of notices shows and raises it once and lays it out at most once in redrawSpacingMs.
+    // The hide time moves to the notice's; the timer, not started again for each notice, looks at
+    // it when it fires.
+    function showLatest() {
+        notice.hideAt = Date.now() + shell.desktopFloatNoticeDurationMs
+        if (!desktopFloatNoticeTimer.running) {
+            desktopFloatNoticeTimer.interval = shell.desktopFloatNoticeDurationMs
+            desktopFloatNoticeTimer.start()
+        }
+        if (!notice.visible) {
+            takeLatest()
+            reposition()
+            notice.visible = true
+            show()
+            raise()
+            return
+        }
         if (latestTimer.running)
             return
-        const since = Date.now() - lastTakenAt
+        const since = Date.now() - notice.lastTakenAt
         if (since < 0 || since >= redrawSpacingMs) {
             Qt.callLater(notice.takeLatest)
             return
         }
         latestTimer.interval = Math.max(1, redrawSpacingMs - since)
         latestTimer.start()
-    }
-
-    function restartHideTimer() {
-        desktopFloatNoticeTimer.restart()
     }
 
     transientParent: null
@@ -113,7 +144,16 @@ Window {
         id: desktopFloatNoticeTimer
 
         interval: notice.shell.desktopFloatNoticeDurationMs
-        onTriggered: notice.hide()
+        onTriggered: {
+            // A clock set back leaves no more than one duration.
+            const left = Math.min(notice.hideAt - Date.now(), notice.shell.desktopFloatNoticeDurationMs)
+            if (left <= 0) {
+                notice.hide()
+                return
+            }
+            interval = left
+            start()
+        }
     }
 
     Item {

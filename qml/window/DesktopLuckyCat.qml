@@ -26,8 +26,9 @@ Item {
     property int randomSpreadMs: 120000
     property string lastRandomAction: ""
     // A stream of payments waves now and then, not without a pause: each success wave redraws the
-    // window at the animation's frame rate, however many notices it stands for.
-    property int successActionSpacingMs: 3000
+    // window at the animation's frame rate, however many notices it stands for. Its redraws are
+    // most of what a steady stream draws, so a stream waves once in ten seconds.
+    property int successActionSpacingMs: 10000
     property double lastSuccessActionAt: 0
 
     readonly property bool paymentBusy: paymentStateText === "等待顾客支付" || paymentStateText === "确认支付中"
@@ -53,12 +54,17 @@ Item {
     readonly property alias busyWaveAnimation: busyWaveAnimation
     readonly property alias bodyGroup: bodyGroup
 
+    // Read as a property by what runs for each notice: a call of a function makes a function
+    // object for the script heap to collect.
+    readonly property string effectiveAnimationMode: animationModeSetting.length > 0 ? animationModeSetting
+                                                                                      : "standard"
+
     function animationMode() {
-        return animationModeSetting.length > 0 ? animationModeSetting : "standard"
+        return effectiveAnimationMode
     }
 
     function animationsAllowed() {
-        return animationMode() !== "off"
+        return effectiveAnimationMode !== "off"
     }
 
     function scheduleRandomAction() {
@@ -93,17 +99,18 @@ Item {
     }
 
     // An action already playing plays on, and the next waits out the spacing from its start: a
-    // stream of notices neither starts it over each time nor keeps it going without end.
+    // stream of notices neither starts it over each time nor keeps it going without end. The
+    // random actions are planned again from each success action played, not from every notice.
     function playSuccessAction() {
-        if (!animationsAllowed())
+        if (cat.effectiveAnimationMode === "off")
             return
-        const action = animationMode() === "subtle" ? nodAnimation : waveAnimation
+        const action = cat.effectiveAnimationMode === "subtle" ? nodAnimation : waveAnimation
         const now = Date.now()
-        if (!action.running && (lastSuccessActionAt <= 0 || now < lastSuccessActionAt
-                                 || now - lastSuccessActionAt >= successActionSpacingMs)) {
-            lastSuccessActionAt = now
-            action.restart()
-        }
+        if (action.running || (lastSuccessActionAt > 0 && now >= lastSuccessActionAt
+                               && now - lastSuccessActionAt < successActionSpacingMs))
+            return
+        lastSuccessActionAt = now
+        action.restart()
         scheduleRandomAction()
     }
 

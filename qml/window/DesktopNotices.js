@@ -381,8 +381,9 @@ function groupBuyNotifyPlatform(list) {
 // --- notices -----------------------------------------------------------------
 
 function playMascot(shell, success) {
+    // The cat follows the animation setting itself.
     const cat = shell.desktopFloatWindow ? shell.desktopFloatWindow.desktopLuckyCat : null
-    if (!cat || !shell.desktopFloatAnimationsEnabled())
+    if (!cat)
         return
     if (success)
         cat.playSuccessAction()
@@ -401,28 +402,29 @@ function showNotice(shell, title, text, kind, accentColor, richText, channel, am
         return
     const titleText = payloadText(title)
     const bodyText = payloadText(text)
-    shell.desktopFloatNoticeTitle = titleText
+    const kindText = missing(kind) ? "success" : payloadText(kind)
+    const accentText = payloadText(accentColor)
+    const rich = richText === true
+    // A stream of payments on one channel changes the text and the amount only: the rest is not
+    // written again.
+    if (shell.desktopFloatNoticeTitle !== titleText)
+        shell.desktopFloatNoticeTitle = titleText
     shell.desktopFloatNoticeText = bodyText
-    shell.desktopFloatNoticeKind = missing(kind) ? "success" : payloadText(kind)
-    shell.desktopFloatNoticeAccentColor = payloadText(accentColor)
-    shell.desktopFloatNoticeRichText = richText === true
-    shell.desktopFloatNoticeChannel = channel
+    if (shell.desktopFloatNoticeKind !== kindText)
+        shell.desktopFloatNoticeKind = kindText
+    if (shell.desktopFloatNoticeAccentColor !== accentText)
+        shell.desktopFloatNoticeAccentColor = accentText
+    if (shell.desktopFloatNoticeRichText !== rich)
+        shell.desktopFloatNoticeRichText = rich
+    if (shell.desktopFloatNoticeChannel !== channel)
+        shell.desktopFloatNoticeChannel = channel
     shell.desktopFloatNoticeAmountText = amountText
-    const notice = shell.ensureDesktopFloatNoticeWindow()
+    // Once made, the window is read, not asked for: each call of a window's function from a script
+    // makes a function object for the script heap to collect.
+    const notice = shell.desktopFloatNoticeWindow || shell.ensureDesktopFloatNoticeWindow()
     if (!notice)
         return
-    // A bubble already up keeps its place and stacking: a burst of notices shows and raises it once
-    // and lays it out once per turn of the event loop.
-    if (notice.visible) {
-        notice.takeLatestLater()
-    } else {
-        notice.takeLatest()
-        notice.reposition()
-        notice.visible = true
-        notice.show()
-        notice.raise()
-    }
-    notice.restartHideTimer()
+    notice.showLatest()
     // The texts as written above: reading them back from the window would copy them again.
     shell.desktopFloatNoticeShown(titleText, bodyText)
 }

@@ -72,8 +72,6 @@ NotificationPipeline::NotificationPipeline(Dependencies dependencies, PipelineSt
     , m_defaults(defaultSettings())
     , m_settings(m_defaults)
 {
-    m_settingsTurn.setSingleShot(true);
-    m_settingsTurn.setInterval(0);
     if (m_deps.settings)
         loadHandledPushKeys(*m_stores.handledPushKeys, *m_deps.settings);
     m_pushKeysSaveTimer.setSingleShot(true);
@@ -89,16 +87,31 @@ NotificationPipeline::~NotificationPipeline()
 
 const SettingsRecord& NotificationPipeline::currentSettings()
 {
-    // A backlog reaches the pipeline over several turns; its notices share one read too.
-    const bool sameBurst
-        = m_settingsTurn.isActive() || (m_deps.subscription && m_deps.subscription->isDeliveringBacklog());
+    if (!m_deps.settingsStore)
+        return m_settings; // the defaults
     const quint64 generation = SettingsStore::writeGeneration();
-    if (!sameBurst || m_settingsGeneration != generation) {
-        m_settings = m_deps.settingsStore ? m_deps.settingsStore->load(m_defaults) : m_defaults;
-        m_settingsGeneration = generation;
-        m_settingsTurn.start();
-        m_receiptOptions.reset();
+    if (m_settingsGeneration == generation) {
+        // A backlog reaches the pipeline over several turns; its notices share one read too.
+        if (m_deps.subscription && m_deps.subscription->isDeliveringBacklog())
+            return m_settings;
+        // The file is looked at once in settingsCheckSpacingMs: a save of this process applies at
+        // once (its generation), another program's edit within that time. A stat call costs
+        // tens of microseconds on a busy machine, a steady stream's notices come far closer.
+        if (m_settingsChecked.isValid() && !m_settingsChecked.hasExpired(settingsCheckSpacingMs))
+            return m_settings;
+        // A settled file with the stamp it had before this record was read holds the same
+        // settings: no copy or comparison of the whole record.
+        const std::optional<SettingsFileStamp> stamp = m_deps.settingsStore->settledStamp();
+        m_settingsChecked.start();
+        if (stamp && stamp == m_settingsStamp)
+            return m_settings;
     }
+    // Taken before the read: a change during it leaves a stamp that no longer matches.
+    m_settingsStamp = m_deps.settingsStore->settledStamp();
+    m_settings = m_deps.settingsStore->load(m_defaults);
+    m_settingsGeneration = generation;
+    m_settingsChecked.start();
+    m_receiptOptions.reset();
     return m_settings;
 }
 

@@ -8,7 +8,9 @@
 #include "push/HandledStores.h"
 #include "push/PaymentNotice.h"
 #include "settings/SettingsRecord.h"
+#include "settings/SettingsStore.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
@@ -126,6 +128,7 @@ public:
     // cost more than the whole batch), and at the latest pushKeysSaveDelayMs after the first of them.
     void saveHandledPushKeys();
     static constexpr int pushKeysSaveDelayMs = 250;
+    static constexpr qint64 settingsCheckSpacingMs = 1000;
 
     // Reminder sounds: one per request, one at a time, never over speech.
     void queueReminderCue(const QString& paymentOrderId);
@@ -157,8 +160,9 @@ private:
         const SettingsRecord& settings, qint64 orderId, const PaymentReceiptData& data, const QString& source);
     bool printRefundReceipt(const SettingsRecord& settings, qint64 orderId, const PaymentNotice& order,
         const PaymentNotice& refund, const QString& source);
-    // The saved settings, read once for the notices of one event-loop turn or one backlog of the
-    // push link, and again at once after any save.
+    // The saved settings: read again at once after any save of this process, else once the file's
+    // stamp changed (or while it is too new to be trusted), looked at once in settingsCheckSpacingMs
+    // and once for a backlog of the push link.
     const SettingsRecord& currentSettings();
     // The notification receipt options of those settings and the store name.
     const ReceiptOptions& receiptOptions(const QString& store);
@@ -174,7 +178,8 @@ private:
     SettingsRecord m_defaults;
     SettingsRecord m_settings;
     std::optional<quint64> m_settingsGeneration; // of the saves seen when m_settings was read
-    QTimer m_settingsTurn; // active until the event loop turns
+    std::optional<SettingsFileStamp> m_settingsStamp; // of the file, settled, taken before m_settings was read
+    QElapsedTimer m_settingsChecked; // since the file was last looked at
     std::optional<ReceiptOptions> m_receiptOptions;
     QString m_receiptOptionsStore;
     std::optional<PaymentReceiptFrame> m_paymentReceiptFrame; // of m_receiptOptions

@@ -366,8 +366,10 @@ void TransactionSubscriptionService::handleTextMessage(const QString& text)
         const QJsonArray list = findOrderArray(message, groupBuyListKeys);
         sendAck(QStringLiteral("gdpkNotify"), messageRequestId(message));
         // Group-buy notices are deduplicated by the pipeline, not here.
-        if (!list.isEmpty())
+        if (!list.isEmpty()) {
             emit groupBuyNotified(list);
+            emit ordersNotified();
+        }
         return;
     }
 
@@ -448,6 +450,7 @@ void TransactionSubscriptionService::deliverOrderIfNew(const PaymentNotice& orde
     emit paymentOrderNotified(order);
     if (order.paid && !order.refunded && order.statedRefundCents <= 0)
         emit paidOrderNotified(order.amountCents, order.orderIdText(), order.methodName);
+    emit ordersNotified();
 }
 
 void TransactionSubscriptionService::updateLastNotifyId(const PaymentNotice& order)

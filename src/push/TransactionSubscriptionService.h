@@ -70,6 +70,9 @@ signals:
     // draws: a script handler then copies no whole notice.
     void paidOrderNotified(int amountCents, const QString& orderIdText, const QString& methodName);
     void groupBuyNotified(const QJsonArray& list);
+    // After either notice above: the order lists may have changed. It carries nothing, so a script
+    // handler that only refreshes them copies no notice.
+    void ordersNotified();
     void connectedChanged(bool connected);
     void errorOccurred(const QString& message);
     void authenticationRejected();

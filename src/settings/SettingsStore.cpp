@@ -80,14 +80,9 @@ bool keepDamagedFile(const QString& path, QString* errorMessage)
 // Settings files written by this process, by any store.
 std::atomic<quint64> settingsWrites { 0 };
 
-// Size and modification time of a file; a file that was not there has no stamp.
-struct FileStamp {
-    qint64 size = 0;
-    qint64 modifiedNs = 0; // since the epoch
-    bool operator==(const FileStamp&) const = default;
-};
+using FileStamp = SettingsFileStamp;
 
-// One stat call: the stamp is taken for every load, several times per notice.
+// One stat call: the stamp is taken for every load. A file that was not there has no stamp.
 std::optional<FileStamp> fileStamp(const QByteArray& encodedPath)
 {
     struct stat info { };
@@ -197,6 +192,12 @@ SettingsRecord SettingsStore::load(const SettingsRecord& defaults) const
         }
     }
     return migrated;
+}
+
+std::optional<SettingsFileStamp> SettingsStore::settledStamp() const
+{
+    const std::optional<FileStamp> stamp = fileStamp(m_cache->encodedPath);
+    return stamp && settled(*stamp) ? stamp : std::nullopt;
 }
 
 bool SettingsStore::save(const SettingsRecord& settings, QString* errorMessage) const

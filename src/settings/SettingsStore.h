@@ -7,8 +7,16 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class QSettings;
+
+// A settings file's size and modification time, as a load compares them.
+struct SettingsFileStamp {
+    qint64 size = 0;
+    qint64 modifiedNs = 0; // since the epoch
+    bool operator==(const SettingsFileStamp&) const = default;
+};
 
 // Keeps the settings record in "config.json" and reads it back over the
 // defaults handed in; migrates the old QSettings keys once. Holds no record.
@@ -26,6 +34,10 @@ public:
     // The file is read again only when its size or time changed, so a value
     // saved by another process or store applies at the next load.
     SettingsRecord load(const SettingsRecord& defaults) const;
+    // The file's stamp, one stat call, when it is old enough to be trusted unchanged while the
+    // stamp stays (see load()); none for a file changed just now or not there. A holder of a
+    // record loaded after an equal stamp was taken, with no write since, holds what a load reads.
+    std::optional<SettingsFileStamp> settledStamp() const;
     // Writes the whole file; false with a Chinese message on failure.
     bool save(const SettingsRecord& settings, QString* errorMessage = nullptr) const;
     // Grows with every settings file this process writes (a save, a restored backup, a migration), so a

@@ -573,8 +573,11 @@ private slots:
         m_server->subscribeReply
             = QJsonObject { { "orderList", QJsonArray { order(9100000000000LL, 1), order(0, 42), order(0, 0, 7) } } };
         QSignalSpy notified(m_service.get(), &TransactionSubscriptionService::paymentOrderNotified);
+        // The page's lists refresh for each notice handed out, not for a dropped one.
+        QSignalSpy listsNotified(m_service.get(), &TransactionSubscriptionService::ordersNotified);
         startSubscribed();
         QCOMPARE(notified.size(), 3);
+        QCOMPARE(listsNotified.size(), 3);
 
         // Same notify id, same order id (notify id 0), and an order without any id.
         m_server->backend.pushText(notice(order(9100000000000LL, 1), QStringLiteral("a")));
@@ -583,6 +586,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_server->countOf(QStringLiteral("orderNotify")), 3, SignalWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(notified.size(), 4, SignalWaitMs);
         QCOMPARE(notified.last().first().value<PaymentNotice>().json, order(0, 0, 7));
+        QCOMPARE(listsNotified.size(), 4);
         QStringList acked;
         for (const QJsonObject& ack : m_server->ofType(QStringLiteral("orderNotify")))
             acked.append(ack.value("_requestId").toString());
@@ -614,6 +618,7 @@ private slots:
     {
         startSubscribed();
         QSignalSpy groupBuy(m_service.get(), &TransactionSubscriptionService::groupBuyNotified);
+        QSignalSpy listsNotified(m_service.get(), &TransactionSubscriptionService::ordersNotified);
         const QJsonArray list { QJsonObject { { "code", "C1" } } };
         const QString frame = compact(
             { { "_type", "gdpkNotify" }, { "_requestId", "g1" }, { "data", QJsonObject { { "list", list } } } });
@@ -623,6 +628,7 @@ private slots:
             compact({ { "_type", "gdpkNotify" }, { "_requestId", "g2" }, { "list", QJsonArray() } }));
         QTRY_COMPARE_WITH_TIMEOUT(m_server->countOf(QStringLiteral("gdpkNotify")), 3, SignalWaitMs);
         QCOMPARE(groupBuy.size(), 2);
+        QCOMPARE(listsNotified.size(), 2);
         QCOMPARE(groupBuy.first().first().toJsonArray(), list);
         const QJsonObject ack = m_server->ofType(QStringLiteral("gdpkNotify")).last();
         QCOMPARE(ack, QJsonObject({ { "_type", "gdpkNotify" }, { "code", 0 }, { "_requestId", "g2" } }));

@@ -573,6 +573,9 @@ private slots:
             std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() - 1h);
         const auto firstTime = std::filesystem::last_write_time(file);
         QCOMPARE(store.load(defaults()).printHeader(), QStringLiteral("AAAA"));
+        // A holder of a loaded record keeps it while the settled stamp stays: only a settled file has one.
+        const std::optional<SettingsFileStamp> before = store.settledStamp();
+        QCOMPARE(before.has_value(), settled);
 
         if (otherStore) {
             v.printHeader = newHeader;
@@ -583,6 +586,8 @@ private slots:
         }
         if (keepTime)
             std::filesystem::last_write_time(file, firstTime);
+        const std::optional<SettingsFileStamp> after = store.settledStamp();
+        QCOMPARE(after.has_value() && after == before, expected == u"AAAA");
         QCOMPARE(store.load(defaults()).printHeader(), expected);
 
         // The defaults still count at every load: the API address always comes from them.

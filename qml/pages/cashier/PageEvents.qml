@@ -63,11 +63,7 @@ QtObject {
             events.noticeReceived(message)
         }
 
-        function onPaymentOrderNotified(order) {
-            events.ordersNotified()
-        }
-
-        function onGroupBuyNotified(list) {
+        function onOrdersNotified() {
             events.ordersNotified()
         }
     }

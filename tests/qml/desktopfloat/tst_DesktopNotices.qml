@@ -382,6 +382,7 @@ PromptTestCase {
     function test_bubbleHidesAfterTheLatestNotice() {
         const app = readyApp()
         app.desktopFloatNoticeDurationMs = 400
+        const shownAt = Date.now()
         app.showDesktopPaymentNotice(100, 701, "wechat")
         const notice = app.desktopFloatNoticeWindow
         compare(notice.desktopFloatNoticeTimer.interval, 400)
@@ -390,6 +391,12 @@ PromptTestCase {
         app.showDesktopPaymentNotice(200, 702, "alipay")
         wait(250)
         verify(notice.visible, "the second notice restarted the time")
+        tryCompare(notice, "visible", false, 2000)
+        verify(Date.now() - shownAt >= 650, "hidden the whole time after the second notice")
+        // The next bubble has the whole time again, not what was left of the last one.
+        app.showDesktopPaymentNotice(300, 703, "wechat")
+        verify(notice.visible)
+        compare(notice.desktopFloatNoticeTimer.interval, 400)
         tryCompare(notice, "visible", false, 2000)
     }
 
