@@ -26,9 +26,9 @@ Item {
     property int randomSpreadMs: 120000
     property string lastRandomAction: ""
     // A stream of payments waves now and then, not without a pause: each success wave redraws the
-    // window at the animation's frame rate, however many notices it stands for. Its redraws are
-    // most of what a steady stream draws, so a stream waves once in ten seconds.
-    property int successActionSpacingMs: 10000
+    // window at the animation's frame rate, however many notices it stands for. A few seconds keep
+    // a wave for each payment of an ordinary busy hour.
+    property int successActionSpacingMs: 3000
     property double lastSuccessActionAt: 0
 
     readonly property bool paymentBusy: paymentStateText === "等待顾客支付" || paymentStateText === "确认支付中"
