@@ -22,6 +22,7 @@
 #include "speech/FeedbackController.h"
 #include "speech/RealVoiceSpeechService.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMessageAuthenticationCode>
@@ -508,6 +509,36 @@ private slots:
         QVERIFY(scripts.at(2).contains(u"\n新年快乐\n"_s));
         QVERIFY(!scripts.at(2).contains(u"欢迎光临"_s));
         QVERIFY(scripts.at(2).contains(u"订单号：7103\n"_s));
+    }
+
+    // Another program's edit of the settings file (no save of this process) is taken up within the
+    // pipeline's look at the file, not missed for good and not read for every notice.
+    void anotherProgramsEditOfTheSettingsApplies()
+    {
+        SettingsValues values = m_store->load(defaultSettings()).values();
+        values.printHeader = u"欢迎光临"_s;
+        QVERIFY(m_store->save(normalizeSettings(values)));
+        m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(paidNotice(7201, 9, 100)));
+        QCOMPARE(m_printer().scripts().size(), 1);
+        QVERIFY(m_printer().scripts().constLast().contains(u"\n欢迎光临\n"_s));
+
+        QFile file(m_store->configFilePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray bytes = file.readAll();
+        file.close();
+        QVERIFY(bytes.contains(u"欢迎光临"_s.toUtf8()));
+        bytes.replace(u"欢迎光临"_s.toUtf8(), u"新年快乐"_s.toUtf8());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(bytes), bytes.size());
+        file.close();
+
+        qint64 orderId = 7202;
+        const auto nextNoticePrintsTheNewHeader = [&] {
+            m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(paidNotice(orderId++, 9, 100)));
+            return m_printer().scripts().constLast().contains(u"\n新年快乐\n"_s);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(nextNoticePrintsTheNewHeader(), 5000);
+        QVERIFY(!m_printer().scripts().constLast().contains(u"欢迎光临"_s));
     }
 
     void speechTextNamesTheMethod_data()
