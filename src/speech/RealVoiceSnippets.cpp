@@ -2,6 +2,7 @@
 
 #include "SpeechLogging.h"
 #include "core/Crypto.h"
+#include "core/Money.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include <climits>
@@ -65,14 +67,10 @@ qint64 amountCentsInText(const QString& text)
         if (end < size && isAsciiDigit(text.at(end)))
             ++end;
     }
-    bool ok = false;
-    const double value = QStringView(text).mid(start, end - start).toDouble(&ok);
-    if (!ok || !std::isfinite(value))
+    const std::optional<qint64> cents = Money::yuanTextToCents(QStringView(text).mid(start, end - start));
+    if (!cents || *cents > std::numeric_limits<qint32>::max())
         return -1;
-    const double cents = std::round(value * 100.0); // half away from zero
-    if (cents < double(std::numeric_limits<qint32>::min()) || cents > double(std::numeric_limits<qint32>::max()))
-        return -1;
-    return static_cast<qint64>(cents);
+    return *cents;
 }
 
 } // namespace
