@@ -109,9 +109,8 @@ QString goalVerdict(const QString& goal, double ratio, const Figure& ours, const
                                                                          : QStringLiteral("goal missed");
     if (threshold <= 0 || ratio <= 0)
         return {};
-    // The ratio as printed, two decimals, is what the goal is read against.
-    return std::round(ratio * 100) / 100 >= threshold - 1e-9 ? QStringLiteral("goal met")
-                                                             : QStringLiteral("goal missed");
+    // The ratio itself, not as printed: 2.02x the floor rounds to 0.50 and is still over a 2x goal.
+    return ratio >= threshold - 1e-9 ? QStringLiteral("goal met") : QStringLiteral("goal missed");
 }
 } // namespace
 

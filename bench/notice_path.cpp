@@ -372,6 +372,9 @@ int main(int argc, char** argv)
         complete = complete && burst.complete && off.complete && real.complete;
     }
     setSpeechMode(u"off"_s);
+    // The last notice is shown before its file is joined and played: wait for it, bounded.
+    const int spoken = steadyReal.samples.size() * steadyPerRun;
+    bench::waitAsleepUntil([&] { return InstantPlayer::played - playedBefore >= spoken; }, 5000);
 
     bench::printTable(u"Whole station, burst of %1 distinct payment notices: throughput until all shown"_s.arg(notices),
         burstRate, floorBurstRate, u">= 1000 notices/s"_s);
@@ -410,7 +413,7 @@ int main(int argc, char** argv)
         u"station's media player is not made here)"_s.arg(firstSpeakMs, 0, 'f', 1));
     bench::printNote(
         u"recorded voice: %1 files played for %2 notices spoken%3"_s.arg(InstantPlayer::played - playedBefore)
-            .arg(steadyReal.samples.size() * steadyPerRun)
+            .arg(spoken)
             .arg(complete ? QString() : u"; SOME NOTICES WERE NOT SHOWN"_s));
     bench.closePage();
     return complete ? 0 : 1;
