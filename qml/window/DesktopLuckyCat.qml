@@ -42,6 +42,10 @@ Item {
     property real bodyScaleY: 1
     property real eyeHeight: 4
     property real catRotation: 0
+    // The paw's angle at each pose of the success wave: up, down past upright, up again and back to
+    // rest, eased at both ends of each stroke.
+    readonly property var wavePoses: [-10, -23.9, -32.2, -35, -28.4, -8.5, 11.4, 18, 12, -6, -24, -30, -18.9, -12.2, -10]
+    property int waveFrame: 0
 
     readonly property alias randomActionTimer: randomActionTimer
     readonly property alias blinkAnimation: blinkAnimation
@@ -128,6 +132,7 @@ Item {
     Accessible.ignored: true
 
     onAnimationModeSettingChanged: scheduleRandomAction()
+    onWaveFrameChanged: pawAngle = wavePoses[waveFrame]
     Component.onCompleted: scheduleRandomAction()
 
     // Repeats so that it keeps going after each action; every action sets the next interval.
@@ -149,14 +154,18 @@ Item {
         NumberAnimation { target: cat; property: "eyeHeight"; to: 4; duration: 110 }
     }
 
-    SequentialAnimation {
+    // The success wave steps through the paw's poses of its swing, each pose a frame of its own:
+    // the window draws the swing's fourteen poses, not a frame at every tick of the animation clock.
+    // The int frame changes, and the paw moves, only when the animation reaches the next pose.
+    NumberAnimation {
         id: waveAnimation
 
         objectName: "wave"
-        NumberAnimation { target: cat; property: "pawAngle"; to: -35; duration: 180; easing.type: Easing.OutQuad }
-        NumberAnimation { target: cat; property: "pawAngle"; to: 18; duration: 220; easing.type: Easing.InOutQuad }
-        NumberAnimation { target: cat; property: "pawAngle"; to: -30; duration: 220; easing.type: Easing.InOutQuad }
-        NumberAnimation { target: cat; property: "pawAngle"; to: -10; duration: 160; easing.type: Easing.OutQuad }
+        target: cat
+        property: "waveFrame"
+        from: 0
+        to: cat.wavePoses.length - 1
+        duration: 780
     }
 
     SequentialAnimation {

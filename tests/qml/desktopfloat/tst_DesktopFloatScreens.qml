@@ -73,14 +73,22 @@ PromptTestCase {
     function test_mascot_data() {
         return [
             { tag: "desktop-float-mascot-orange", grey: false },
-            { tag: "desktop-float-mascot-grey", grey: true }
+            { tag: "desktop-float-mascot-grey", grey: true },
+            // The success wave's highest and lowest poses of the paw.
+            { tag: "desktop-float-mascot-wave-up", grey: false, pose: 3, angle: -35 },
+            { tag: "desktop-float-mascot-wave-down", grey: false, pose: 7, angle: 18 }
         ]
     }
 
     function test_mascot(data) {
         settingsController.smartScanEnabled = data.grey
         const app = readyFloat()
-        compare(String(app.desktopFloatWindow.desktopLuckyCat.accentColor), data.grey ? "#9ca3af" : "#ff7a00")
+        const cat = app.desktopFloatWindow.desktopLuckyCat
+        compare(String(cat.accentColor), data.grey ? "#9ca3af" : "#ff7a00")
+        if (data.pose !== undefined) {
+            cat.waveFrame = data.pose
+            compare(cat.pawAngle, data.angle)
+        }
         shoot(app.desktopFloatWindow, data.tag)
     }
 

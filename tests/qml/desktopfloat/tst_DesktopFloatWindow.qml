@@ -41,6 +41,16 @@ PromptTestCase {
     }
 
     Component {
+        id: pawWatcherComponent
+
+        Connections {
+            signal moved
+
+            function onPawAngleChanged() { moved() }
+        }
+    }
+
+    Component {
         id: buttonComponent
 
         DesktopFloatActionButton {
@@ -444,6 +454,27 @@ PromptTestCase {
         cat.lastSuccessActionAt = Date.now() + 3600000
         ready.app.showDesktopPaymentNotice(400, 4104, "wechat")
         verify(cat.waveAnimation.running, "after the clock went back")
+    }
+
+    // A success wave moves the paw in its poses only, each a frame the window draws: up, past
+    // upright and back to rest, never once per tick of the animation clock.
+    function test_successWaveStepsThroughItsPoses() {
+        const ready = readyFloat()
+        const cat = ready.floatWindow.desktopLuckyCat
+        const angles = []
+        const watcher = createTemporaryObject(pawWatcherComponent, testCase, { target: cat })
+        watcher.moved.connect(function () { angles.push(cat.pawAngle) })
+        ready.app.showDesktopPaymentNotice(100, 4201, "wechat")
+        verify(cat.waveAnimation.running)
+        tryVerify(function () { return !cat.waveAnimation.running }, 3000)
+        verify(angles.length >= 4, JSON.stringify(angles))
+        verify(angles.length <= cat.wavePoses.length, JSON.stringify(angles))
+        // A pose may fall between two ticks of a loaded machine's clock; the swing still shows.
+        verify(Math.min(...angles) <= -28, JSON.stringify(angles))
+        verify(Math.max(...angles) >= 11, JSON.stringify(angles))
+        compare(cat.pawAngle, -10)
+        for (const angle of angles)
+            verify(cat.wavePoses.indexOf(angle) >= 0, "a pose of the wave: " + angle)
     }
 
     // The random source picks among the mode's candidates; each pick plans the next one.
