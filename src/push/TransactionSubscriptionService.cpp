@@ -49,6 +49,13 @@ QString messageType(const QJsonObject& message)
     return JsonRead::readNonEmptyString(message, typeKeys);
 }
 
+// Printable ASCII without quote or backslash: JSON holds it as it is.
+bool isPlainJsonText(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(),
+        [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7F && c != u'"' && c != u'\\'; });
+}
+
 QString messageRequestId(const QJsonObject& message)
 {
     return JsonRead::trimmedString(message.value("_requestId"_L1));
@@ -280,6 +287,16 @@ void TransactionSubscriptionService::sendHeartbeat()
 
 void TransactionSubscriptionService::sendAck(const QString& type, const QString& requestId)
 {
+    // Every notice is acknowledged: an id that needs no escaping goes straight into the text the
+    // serialiser would write (its keys in the same order), without an object and a document.
+    if (!requestId.isEmpty() && isPlainJsonText(requestId) && isPlainJsonText(type)) {
+        if (!m_client->isOpen())
+            return;
+        qCInfo(lcPush).noquote() << "Transaction subscription send:" << type;
+        m_client->sendTextMessage(
+            u"{\"_requestId\":\""_s + requestId + u"\",\"_type\":\""_s + type + u"\",\"code\":0}"_s);
+        return;
+    }
     QJsonObject ack { { "_type"_L1, type }, { "code"_L1, 0 } };
     if (!requestId.isEmpty())
         ack.insert("_requestId"_L1, requestId);

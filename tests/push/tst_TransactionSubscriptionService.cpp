@@ -427,6 +427,9 @@ private slots:
         QTest::addColumn<QString>("requestId");
         QTest::newRow("request id echoed") << QStringLiteral("req-42");
         QTest::newRow("missing request id gets a fresh one") << QString();
+        // Ids JSON must escape or carries beyond ASCII come back exactly as sent.
+        QTest::newRow("quote, backslash and tab") << QStringLiteral("r\"1\\2\t3");
+        QTest::newRow("beyond ASCII") << QStringLiteral("单号-7");
     }
 
     void orderNotifyIsAcknowledgedAndDelivered()
