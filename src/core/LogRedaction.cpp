@@ -50,30 +50,64 @@ public:
                 *out = ' ';
             ++out;
         }
-    }
-
-    bool holds(std::string_view word) const
-    {
-        return std::string_view(m_words.constData(), std::size_t(m_words.size())).find(word) != std::string_view::npos;
-    }
-    bool holdsAny(std::initializer_list<std::string_view> words) const
-    {
-        return std::any_of(words.begin(), words.end(), [this](std::string_view word) { return holds(word); });
+        find();
     }
 
     // Each pattern's words, as the pattern spells them (a separator it allows is one of these).
-    bool address() const { return holds("://"); }
-    bool scheme() const { return holds("bearer") || holds("basic"); }
-    bool protectedValue() const { return holds("dpapi:") || holds("localv1:"); }
-    bool keyName() const
-    {
-        return holds("token") || holds("passw") || holds("pwd") || holds("secret") || holds("authorization")
-            || holdsAny({ "apikey", "api_key", "api-key" })
-            || holdsAny({ "authcode", "auth_code", "auth-code", "paycode", "pay_code", "pay-code", "paymentcode",
-                "payment_code", "payment-code" });
-    }
+    bool address = false;
+    bool scheme = false;
+    bool protectedValue = false;
+    bool keyName = false;
 
 private:
+    static bool startsWithAny(std::string_view text, std::initializer_list<std::string_view> words)
+    {
+        return std::any_of(
+            words.begin(), words.end(), [text](std::string_view word) { return text.starts_with(word); });
+    }
+
+    // One pass over the words, however many the patterns need.
+    void find()
+    {
+        const std::string_view words(m_words.constData(), std::size_t(m_words.size()));
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            const std::string_view rest = words.substr(i);
+            switch (words[i]) {
+            case ':':
+                address = address || rest.starts_with("://");
+                break;
+            case 'b':
+                scheme = scheme || startsWithAny(rest, { "bearer", "basic" });
+                break;
+            case 'd':
+                protectedValue = protectedValue || rest.starts_with("dpapi:");
+                break;
+            case 'l':
+                protectedValue = protectedValue || rest.starts_with("localv1:");
+                break;
+            case 't':
+                keyName = keyName || rest.starts_with("token");
+                break;
+            case 's':
+                keyName = keyName || rest.starts_with("secret");
+                break;
+            case 'a':
+                keyName = keyName
+                    || startsWithAny(rest,
+                        { "authorization", "apikey", "api_key", "api-key", "authcode", "auth_code", "auth-code" });
+                break;
+            case 'p':
+                keyName = keyName
+                    || startsWithAny(rest,
+                        { "passw", "pwd", "paycode", "pay_code", "pay-code", "paymentcode", "payment_code",
+                            "payment-code" });
+                break;
+            default:
+                break;
+            }
+        }
+    }
+
     // Most lines are short: their words need no allocation.
     QVarLengthArray<char, 512> m_words;
 };
@@ -103,17 +137,17 @@ QString redactLogSecrets(const QString& message)
     // Each pattern runs only when the words it needs are in the message: most lines hold none of them,
     // and the patterns cost more than the rest of writing a line.
     const Words words(message);
-    const bool address = words.address();
+    const bool address = words.address;
     QString text = message;
     if (address && message.contains(QLatin1Char('@')))
         text.replace(userInfo, QStringLiteral("\\1"));
     if (address && message.contains(QLatin1Char('?')))
         text.replace(query, QStringLiteral("\\1"));
-    if (words.scheme())
+    if (words.scheme)
         text.replace(bearer, QStringLiteral("\\1 ") + redacted);
-    if (words.protectedValue())
+    if (words.protectedValue)
         text.replace(protectedValue, QStringLiteral("\\1:") + redacted);
-    if (!words.keyName())
+    if (!words.keyName)
         return text;
     // Markers that other code put there already (the request log's "<redacted:chars=8>",
     // "<array:count=3>") carry no secret, only useful sizes: they stay as they are.
@@ -133,8 +167,8 @@ bool mayHoldLogSecrets(QStringView message)
     if (!hasSeparator(message))
         return false;
     const Words words(message);
-    return (words.address() && (message.contains(QLatin1Char('@')) || message.contains(QLatin1Char('?'))))
-        || words.scheme() || words.protectedValue() || words.keyName();
+    return (words.address && (message.contains(QLatin1Char('@')) || message.contains(QLatin1Char('?')))) || words.scheme
+        || words.protectedValue || words.keyName;
 }
 
 QString loggableUrl(const QUrl& url)

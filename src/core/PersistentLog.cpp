@@ -46,8 +46,10 @@ constexpr auto writerMaxDelay = std::chrono::milliseconds(200);
 // two wake-ups of this thread for each.
 constexpr auto writerGather = std::chrono::milliseconds(100);
 // A burst that fills a batch goes out at once: waiting out the gathering time, a backlog of
-// notices filled the queue and its thread wrote every line itself.
-constexpr std::size_t writerBatchLines = 8192;
+// notices filled the queue and its thread wrote every line itself. Small enough that the two halves
+// of the queue stay in the cache and their pages stay mapped from one batch to the next.
+constexpr std::size_t writerBatchLines = 1024;
+constexpr qsizetype writerBatchChars = 160 * writerBatchLines;
 // Lines waiting beyond this are written by the thread that logs: memory stays bounded on a stuck disk.
 constexpr std::size_t maxQueuedLines = 20000;
 
@@ -67,6 +69,13 @@ struct Pending {
     QString text;
     // Source file names of the context, copied: a QML message's name does not outlive the call.
     QByteArrayList files;
+
+    // Room for a full batch, so that the logging thread does not grow the queue line by line.
+    void reserveBatch()
+    {
+        lines.reserve(writerBatchLines);
+        text.reserve(writerBatchChars);
+    }
 
     void clear()
     {
@@ -638,9 +647,14 @@ void startPersistentLogWriter()
         s.quitConnected = app;
         QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { flushPersistentLog(); });
     }
+    {
+        QMutexLocker locker(&s.lock);
+        s.spare.reserveBatch();
+    }
     std::lock_guard<std::mutex> queued(s.queueLock);
     if (s.writerRunning)
         return;
+    s.queue.reserveBatch();
     s.writerRunning = true;
     s.stopRequested = false;
     s.writer = std::thread(writerLoop);

@@ -807,6 +807,32 @@ private slots:
         QCOMPARE(text, expected);
     }
 
+    // A burst of many batches does not wait for a pause that does not come, and while the writer
+    // takes batch after batch from the logging thread, every line reaches the file once, in order.
+    void burstGoesOutWithoutAPause()
+    {
+        m_now = QDateTime(QDate(2024, 9, 5), QTime(9, 0));
+        const QString directory = freshDirectory(QStringLiteral("logs-burst"));
+        setPersistentLogDirectory(directory);
+        const QString path = dailyLogFilePath(directory);
+        setPersistentLogWriterDelays(std::chrono::hours(1), std::chrono::hours(1));
+        startPersistentLogWriter();
+        // Fewer than would make the logging thread write them itself.
+        constexpr int count = 15000;
+        withHandler([] {
+            for (int i = 0; i < count; ++i)
+                qInfo("burst index=%d", i);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(!readAll(path).isEmpty(), 10000);
+        stopPersistentLogWriter();
+        setPersistentLogWriterDelays({}, {});
+        setPersistentLogDirectory(QString());
+        const QStringList lines = readAll(path).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), count);
+        QCOMPARE(lines.first(), QStringLiteral("2024-09-05 09:00:00.000 INFO burst index=0"));
+        QCOMPARE(lines.last(), QStringLiteral("2024-09-05 09:00:00.000 INFO burst index=%1").arg(count - 1));
+    }
+
     void linesOfManyThreadsStayWhole_data()
     {
         QTest::addColumn<bool>("writer");
