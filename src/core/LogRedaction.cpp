@@ -60,10 +60,21 @@ public:
     bool keyName = false;
 
 private:
+    // Compared in place: most places differ at their second letter, long before a call would pay off.
+    static bool startsWith(std::string_view text, std::string_view word)
+    {
+        if (text.size() < word.size())
+            return false;
+        for (std::size_t k = 0; k < word.size(); ++k) {
+            if (text[k] != word[k])
+                return false;
+        }
+        return true;
+    }
     static bool startsWithAny(std::string_view text, std::initializer_list<std::string_view> words)
     {
         return std::any_of(
-            words.begin(), words.end(), [text](std::string_view word) { return text.starts_with(word); });
+            words.begin(), words.end(), [text](std::string_view word) { return startsWith(text, word); });
     }
 
     // One pass over the words, however many the patterns need.
@@ -74,33 +85,34 @@ private:
             const std::string_view rest = words.substr(i);
             switch (words[i]) {
             case ':':
-                address = address || rest.starts_with("://");
+                address = address || startsWith(rest, "://");
                 break;
             case 'b':
                 scheme = scheme || startsWithAny(rest, { "bearer", "basic" });
                 break;
             case 'd':
-                protectedValue = protectedValue || rest.starts_with("dpapi:");
+                protectedValue = protectedValue || startsWith(rest, "dpapi:");
                 break;
             case 'l':
-                protectedValue = protectedValue || rest.starts_with("localv1:");
+                protectedValue = protectedValue || startsWith(rest, "localv1:");
                 break;
             case 't':
-                keyName = keyName || rest.starts_with("token");
+                keyName = keyName || startsWith(rest, "token");
                 break;
             case 's':
-                keyName = keyName || rest.starts_with("secret");
+                keyName = keyName || startsWith(rest, "secret");
                 break;
             case 'a':
                 keyName = keyName
-                    || startsWithAny(rest,
-                        { "authorization", "apikey", "api_key", "api-key", "authcode", "auth_code", "auth-code" });
+                    || (startsWith(rest, "auth")
+                        && startsWithAny(rest.substr(4), { "orization", "code", "_code", "-code" }))
+                    || (startsWith(rest, "api") && startsWithAny(rest.substr(3), { "key", "_key", "-key" }));
                 break;
             case 'p':
-                keyName = keyName
-                    || startsWithAny(rest,
-                        { "passw", "pwd", "paycode", "pay_code", "pay-code", "paymentcode", "payment_code",
-                            "payment-code" });
+                keyName = keyName || startsWithAny(rest, { "passw", "pwd" })
+                    || (startsWith(rest, "pay")
+                        && startsWithAny(
+                            rest.substr(3), { "code", "_code", "-code", "mentcode", "ment_code", "ment-code" }));
                 break;
             default:
                 break;

@@ -323,6 +323,11 @@ private slots:
         row("Kelvin sign in the key", "api_\u212Aey: abc", "api_\u212Aey: <redacted>");
         row("key and code spellings", "API-Key=k1 pay_code: 12 PaymentCode=34 auth-code=56",
             "API-Key=<redacted> pay_code: <redacted> PaymentCode=<redacted> auth-code=<redacted>");
+        row("other key spellings", "pwd=1 passwd=2 apikey=3 paycode=4 payment-code=5 client_secret=6 auth_code=7",
+            "pwd=<redacted> passwd=<redacted> apikey=<redacted> paycode=<redacted> payment-code=<redacted> "
+            "client_secret=<redacted> auth_code=<redacted>");
+        row("basic header", "header Basic dXNlcjpwdw==", "header Basic <redacted>");
+        row("dpapi value", "stored dpapi:AQID", "stored dpapi:<redacted>");
         row("names that only end in key or code untouched", "dedupKey= k1 paymentMethodCode= 2 keys= 3",
             "dedupKey= k1 paymentMethodCode= 2 keys= 3");
     }
