@@ -46,9 +46,9 @@ constexpr auto writerMaxDelay = std::chrono::milliseconds(200);
 // two wake-ups of this thread for each.
 constexpr auto writerGather = std::chrono::milliseconds(100);
 // A burst that fills a batch goes out at once: waiting out the gathering time, a backlog of
-// notices filled the queue and its thread wrote every line itself. Small enough that the two halves
-// of the queue stay in the cache and their pages stay mapped from one batch to the next.
-constexpr std::size_t writerBatchLines = 1024;
+// notices filled the queue and its thread wrote every line itself. Not much smaller: a backlog of
+// a few hundred notices then goes out after its last line, not while the GUI thread still logs.
+constexpr std::size_t writerBatchLines = 8192;
 constexpr qsizetype writerBatchChars = 160 * writerBatchLines;
 // Lines waiting beyond this are written by the thread that logs: memory stays bounded on a stuck disk.
 constexpr std::size_t maxQueuedLines = 20000;
