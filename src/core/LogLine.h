@@ -21,8 +21,8 @@ public:
         , m_line(line)
         , m_function(function)
         , m_category(category)
+        , m_text(startText())
     {
-        m_text.reserve(192);
     }
     ~LogLine();
     LogLine(const LogLine&) = delete;
@@ -68,13 +68,18 @@ private:
         m_text.append(QLatin1Char(' '));
         return *this;
     }
+    // The thread's own text, kept with its room from one line to the next; a line put together while
+    // another one is (an item that logs) gets a text of its own.
+    QString& startText();
 
     QtMsgType m_type;
     const char* m_file;
     int m_line;
     const char* m_function;
     const char* m_category;
-    QString m_text;
+    QString m_ownText;
+    bool m_threadText = false;
+    QString& m_text;
 };
 
 #define qInfoLine() LogLine(QtInfoMsg, QT_MESSAGELOG_FILE, QT_MESSAGELOG_LINE, QT_MESSAGELOG_FUNC)

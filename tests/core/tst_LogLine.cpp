@@ -58,6 +58,24 @@ private slots:
         QCOMPARE(lines.at(14).text, QStringLiteral("n= -9223372036854775808 after"));
     }
 
+    // A line whose item logs a line of its own while the first is put together: both whole, and
+    // the lines after them as well.
+    void lineLoggedWhileAnotherIsPutTogether()
+    {
+        MessageCapture logs("test.logline.shown");
+        const auto inner = [] {
+            qCInfoLine(lcShown) << "inner:" << 2;
+            return QStringLiteral("x");
+        };
+        qCInfoLine(lcShown) << "outer:" << 1 << inner() << "end";
+        qCInfoLine(lcShown) << "next:" << 3;
+        const QList<MessageCapture::Line> lines = logs.lines();
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines.at(0).text, QStringLiteral("inner: 2"));
+        QCOMPARE(lines.at(1).text, QStringLiteral("outer: 1 x end"));
+        QCOMPARE(lines.at(2).text, QStringLiteral("next: 3"));
+    }
+
     // A category that leaves out information lines gets none, and its items are not even made.
     void leftOutCategoryMakesNothing()
     {
