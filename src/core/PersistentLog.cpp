@@ -70,11 +70,13 @@ struct Pending {
     // Source file names of the context, copied: a QML message's name does not outlive the call.
     QByteArrayList files;
 
-    // Room for a full batch, so that the logging thread does not grow the queue line by line.
+    // Room for a full batch and the lines logged while the writer comes to take it, so that the
+    // logging thread does not grow the queue (a copy, and fresh pages to fault in) during a burst.
+    // Only the room used is ever touched.
     void reserveBatch()
     {
-        lines.reserve(writerBatchLines);
-        text.reserve(writerBatchChars);
+        lines.reserve(2 * writerBatchLines);
+        text.reserve(2 * writerBatchChars);
     }
 
     void clear()
