@@ -4,6 +4,9 @@
 #include <QStringView>
 #include <QtGlobal>
 
+#include <iterator>
+#include <type_traits>
+
 // One log line as qInfo().noquote() writes it: items separated by single spaces, strings as they
 // are, numbers in decimal, booleans as true or false. The line is put together as one string and
 // handed to the message handler whole, without the debug stream: for the lines written for every
@@ -18,8 +21,8 @@ public:
         , m_line(line)
         , m_function(function)
         , m_category(category)
+        , m_text(startText())
     {
-        m_text.reserve(192);
     }
     ~LogLine();
     LogLine(const LogLine&) = delete;
@@ -30,28 +33,53 @@ public:
     LogLine& operator<<(const QString& text) { return item(text); }
     LogLine& operator<<(QStringView text) { return item(text); }
     LogLine& operator<<(bool value) { return item(value ? QLatin1StringView("true") : QLatin1StringView("false")); }
-    LogLine& operator<<(int value) { return item(QString::number(value)); }
-    LogLine& operator<<(unsigned int value) { return item(QString::number(value)); }
-    LogLine& operator<<(long value) { return item(QString::number(value)); }
-    LogLine& operator<<(unsigned long value) { return item(QString::number(value)); }
-    LogLine& operator<<(long long value) { return item(QString::number(value)); }
-    LogLine& operator<<(unsigned long long value) { return item(QString::number(value)); }
+    LogLine& operator<<(int value) { return number(value); }
+    LogLine& operator<<(unsigned int value) { return number(value); }
+    LogLine& operator<<(long value) { return number(value); }
+    LogLine& operator<<(unsigned long value) { return number(value); }
+    LogLine& operator<<(long long value) { return number(value); }
+    LogLine& operator<<(unsigned long long value) { return number(value); }
 
 private:
     LogLine& literal(const char* text, qsizetype size);
+    // The decimal digits written straight into the line: a string of their own for each number cost
+    // an allocation each, several per line.
+    template <typename Integer> LogLine& number(Integer value)
+    {
+        char16_t digits[24];
+        char16_t* end = digits + std::size(digits);
+        char16_t* start = end;
+        const bool negative = value < 0;
+        // Unsigned, so that the lowest value of a signed type has its digits too.
+        auto rest = static_cast<std::make_unsigned_t<Integer>>(value);
+        if (negative)
+            rest = static_cast<decltype(rest)>(0 - rest);
+        do {
+            *--start = char16_t(u'0' + rest % 10);
+            rest /= 10;
+        } while (rest != 0);
+        if (negative)
+            *--start = u'-';
+        return item(QStringView(start, end));
+    }
     template <typename Text> LogLine& item(const Text& text)
     {
         m_text.append(text);
         m_text.append(QLatin1Char(' '));
         return *this;
     }
+    // The thread's own text, kept with its room from one line to the next; a line put together while
+    // another one is (an item that logs) gets a text of its own.
+    QString& startText();
 
     QtMsgType m_type;
     const char* m_file;
     int m_line;
     const char* m_function;
     const char* m_category;
-    QString m_text;
+    QString m_ownText;
+    bool m_threadText = false;
+    QString& m_text;
 };
 
 #define qInfoLine() LogLine(QtInfoMsg, QT_MESSAGELOG_FILE, QT_MESSAGELOG_LINE, QT_MESSAGELOG_FUNC)

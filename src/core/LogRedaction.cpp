@@ -1,6 +1,10 @@
 #include "LogRedaction.h"
 
 #include <QRegularExpression>
+#include <QVarLengthArray>
+
+#include <algorithm>
+#include <initializer_list>
 
 #include <functional>
 #include <string_view>
@@ -28,21 +32,101 @@ QString replaceEach(const QString& text, const QRegularExpression& pattern,
 // The message for finding the words the patterns need: ASCII letters in lower case, and the two other
 // letters the patterns take without case (the Kelvin sign for k, the long s for s); every other
 // character becomes a space, which no such word holds.
-QByteArray wordsOf(const QString& message)
-{
-    QByteArray words(message.size(), ' ');
-    char* out = words.data();
-    for (const QChar c : message) {
-        const char16_t u = c.unicode();
-        if (u < 128)
-            *out = char(u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u);
-        else if (u == 0x212A)
-            *out = 'k';
-        else if (u == 0x017F)
-            *out = 's';
-        ++out;
+class Words {
+public:
+    explicit Words(QStringView message)
+        : m_words(message.size())
+    {
+        char* out = m_words.data();
+        for (const QChar c : message) {
+            const char16_t u = c.unicode();
+            if (u < 128)
+                *out = char(u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u);
+            else if (u == 0x212A)
+                *out = 'k';
+            else if (u == 0x017F)
+                *out = 's';
+            else
+                *out = ' ';
+            ++out;
+        }
+        find();
     }
-    return words;
+
+    // Each pattern's words, as the pattern spells them (a separator it allows is one of these).
+    bool address = false;
+    bool scheme = false;
+    bool protectedValue = false;
+    bool keyName = false;
+
+private:
+    // Compared in place: most places differ at their second letter, long before a call would pay off.
+    static bool startsWith(std::string_view text, std::string_view word)
+    {
+        if (text.size() < word.size())
+            return false;
+        for (std::size_t k = 0; k < word.size(); ++k) {
+            if (text[k] != word[k])
+                return false;
+        }
+        return true;
+    }
+    static bool startsWithAny(std::string_view text, std::initializer_list<std::string_view> words)
+    {
+        return std::any_of(
+            words.begin(), words.end(), [text](std::string_view word) { return startsWith(text, word); });
+    }
+
+    // One pass over the words, however many the patterns need.
+    void find()
+    {
+        const std::string_view words(m_words.constData(), std::size_t(m_words.size()));
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            const std::string_view rest = words.substr(i);
+            switch (words[i]) {
+            case ':':
+                address = address || startsWith(rest, "://");
+                break;
+            case 'b':
+                scheme = scheme || startsWithAny(rest, { "bearer", "basic" });
+                break;
+            case 'd':
+                protectedValue = protectedValue || startsWith(rest, "dpapi:");
+                break;
+            case 'l':
+                protectedValue = protectedValue || startsWith(rest, "localv1:");
+                break;
+            case 't':
+                keyName = keyName || startsWith(rest, "token");
+                break;
+            case 's':
+                keyName = keyName || startsWith(rest, "secret");
+                break;
+            case 'a':
+                keyName = keyName
+                    || (startsWith(rest, "auth")
+                        && startsWithAny(rest.substr(4), { "orization", "code", "_code", "-code" }))
+                    || (startsWith(rest, "api") && startsWithAny(rest.substr(3), { "key", "_key", "-key" }));
+                break;
+            case 'p':
+                keyName = keyName || startsWithAny(rest, { "passw", "pwd" })
+                    || (startsWith(rest, "pay")
+                        && startsWithAny(
+                            rest.substr(3), { "code", "_code", "-code", "mentcode", "ment_code", "ment-code" }));
+                break;
+            default:
+                break;
+            }
+        }
+    }
+
+    // Most lines are short: their words need no allocation.
+    QVarLengthArray<char, 512> m_words;
+};
+
+bool hasSeparator(QStringView message)
+{
+    return message.contains(QLatin1Char(':')) || message.contains(QLatin1Char('='));
 }
 
 } // namespace
@@ -60,26 +144,22 @@ QString redactLogSecrets(const QString& message)
                        R"((\s*"?\s*[:=]\s*)("(?:[^"\\]|\\.)*"|[^\s",;&}]+))"),
         QRegularExpression::CaseInsensitiveOption);
 
-    if (!message.contains(QLatin1Char(':')) && !message.contains(QLatin1Char('=')))
+    if (!hasSeparator(message))
         return message;
     // Each pattern runs only when the words it needs are in the message: most lines hold none of them,
     // and the patterns cost more than the rest of writing a line.
-    const QByteArray words = wordsOf(message);
-    const std::string_view found(words.constData(), std::size_t(words.size()));
-    const auto holds = [found](std::string_view word) { return found.find(word) != std::string_view::npos; };
-    const bool address = holds("://");
+    const Words words(message);
+    const bool address = words.address;
     QString text = message;
     if (address && message.contains(QLatin1Char('@')))
         text.replace(userInfo, QStringLiteral("\\1"));
     if (address && message.contains(QLatin1Char('?')))
         text.replace(query, QStringLiteral("\\1"));
-    if (holds("bearer") || holds("basic"))
+    if (words.scheme)
         text.replace(bearer, QStringLiteral("\\1 ") + redacted);
-    if (holds("dpapi:") || holds("localv1:"))
+    if (words.protectedValue)
         text.replace(protectedValue, QStringLiteral("\\1:") + redacted);
-    const bool keyWord = holds("token") || holds("passw") || holds("pwd") || holds("secret") || holds("key")
-        || holds("authorization") || holds("code");
-    if (!keyWord)
+    if (!words.keyName)
         return text;
     // Markers that other code put there already (the request log's "<redacted:chars=8>",
     // "<array:count=3>") carry no secret, only useful sizes: they stay as they are.
@@ -92,6 +172,15 @@ QString redactLogSecrets(const QString& message)
         return match.captured(1) + match.captured(2)
             + (quoted ? QLatin1Char('"') + redacted + QLatin1Char('"') : redacted);
     });
+}
+
+bool mayHoldLogSecrets(QStringView message)
+{
+    if (!hasSeparator(message))
+        return false;
+    const Words words(message);
+    return (words.address && (message.contains(QLatin1Char('@')) || message.contains(QLatin1Char('?')))) || words.scheme
+        || words.protectedValue || words.keyName;
 }
 
 QString loggableUrl(const QUrl& url)

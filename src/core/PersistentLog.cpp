@@ -11,9 +11,12 @@
 #include <QPointer>
 #include <QSet>
 #include <QStandardPaths>
+#include <QStringEncoder>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
+#include <iterator>
 #include <limits>
 
 #include <cerrno>
@@ -42,7 +45,11 @@ constexpr auto writerMaxDelay = std::chrono::milliseconds(200);
 // notice every few tens of milliseconds) goes out a few notices at a time, not with a write and
 // two wake-ups of this thread for each.
 constexpr auto writerGather = std::chrono::milliseconds(100);
+// A burst that fills a batch goes out at once: waiting out the gathering time, a backlog of
+// notices filled the queue and its thread wrote every line itself. Not much smaller: a backlog of
+// a few hundred notices then goes out after its last line, not while the GUI thread still logs.
 constexpr std::size_t writerBatchLines = 8192;
+constexpr qsizetype writerBatchChars = 160 * writerBatchLines;
 // Lines waiting beyond this are written by the thread that logs: memory stays bounded on a stuck disk.
 constexpr std::size_t maxQueuedLines = 20000;
 
@@ -62,6 +69,15 @@ struct Pending {
     QString text;
     // Source file names of the context, copied: a QML message's name does not outlive the call.
     QByteArrayList files;
+
+    // Room for a full batch and the lines logged while the writer comes to take it, so that the
+    // logging thread does not grow the queue (a copy, and fresh pages to fault in) during a burst.
+    // Only the room used is ever touched.
+    void reserveBatch()
+    {
+        lines.reserve(2 * writerBatchLines);
+        text.reserve(2 * writerBatchChars);
+    }
 
     void clear()
     {
@@ -88,11 +104,16 @@ struct LogState {
     qint64 fileSize = 0;
     qint64 sizeLimit = defaultSizeLimit;
     bool failureReported = false;
-    // The local time text of the last whole second written: converting each line's time alone cost
-    // more than the rest of its formatting.
+    // The local time text (UTF-8) of the last whole second written: converting each line's time alone
+    // cost more than the rest of its formatting.
     qint64 cachedSecond = std::numeric_limits<qint64>::min();
-    QString cachedSecondText;
+    QByteArray cachedSecondText;
     QDate cachedDate;
+    // The lines of the batch being written and where each ends, kept with their capacity from one
+    // batch to the next (under lock).
+    QByteArray batchBytes;
+    QList<qsizetype> batchLineEnds;
+    QStringEncoder utf8 { QStringEncoder::Utf8, QStringConverter::Flag::Stateless };
     QString dailyPath;
     QDate dailyPathDate;
     QString dailyPathDirectory;
@@ -262,10 +283,10 @@ void rotateLocked(const QString& filePath)
 }
 
 // Writes one piece whole or not at all: a partial write is cut away again.
-bool writeWholeLocked(const QByteArray& bytes, QString* reason)
+bool writeWholeLocked(QByteArrayView bytes, QString* reason)
 {
     LogState& s = state();
-    const qint64 written = s.file.write(bytes);
+    const qint64 written = s.file.write(bytes.data(), bytes.size());
     if (written == bytes.size()) {
         s.fileSize += written;
         return true;
@@ -279,7 +300,7 @@ bool writeWholeLocked(const QByteArray& bytes, QString* reason)
 
 // Writes the lines in one call. When that fails they are tried one by one, so that each line is
 // either in the file whole or lost alone.
-void appendBytesLocked(const QString& filePath, const QByteArray& bytes, const QList<qsizetype>& lineEnds)
+void appendBytesLocked(const QString& filePath, QByteArrayView bytes, const QList<qsizetype>& lineEnds)
 {
     LogState& s = state();
     if (!openLocked(filePath))
@@ -290,7 +311,7 @@ void appendBytesLocked(const QString& filePath, const QByteArray& bytes, const Q
         written = true;
         qsizetype start = 0;
         for (const qsizetype end : lineEnds) {
-            if (!writeWholeLocked(bytes.mid(start, end - start), &reason)) {
+            if (!writeWholeLocked(bytes.sliced(start, end - start), &reason)) {
                 written = false;
                 break;
             }
@@ -306,12 +327,29 @@ void appendBytesLocked(const QString& filePath, const QByteArray& bytes, const Q
     s.filePath.clear();
 }
 
-// Lines bound for one file, written together.
+// Lines bound for one file, written together. A line is put into bytes() between begin() and end().
 class LineBatch {
 public:
+    LineBatch()
+        : m_bytes(state().batchBytes)
+        , m_lineEnds(state().batchLineEnds)
+    {
+    }
+    ~LineBatch() { write(); }
+    LineBatch(const LineBatch&) = delete;
+    LineBatch& operator=(const LineBatch&) = delete;
+
     void add(const QString& filePath, const QString& line)
     {
-        LogState& s = state();
+        const qsizetype start = begin(filePath);
+        m_bytes += line.toUtf8();
+        m_bytes += '\n';
+        end(filePath, start);
+    }
+
+    // Where the next line starts in bytes().
+    qsizetype begin(const QString& filePath)
+    {
         if (filePath != m_filePath) {
             write();
             m_filePath = filePath;
@@ -319,15 +357,22 @@ public:
         // The open file is checked once per batch, not per line.
         if (m_bytes.isEmpty())
             m_open = openLocked(filePath);
-        const QByteArray bytes = line.toUtf8() + '\n';
+        return m_bytes.size();
+    }
+    QByteArray& bytes() { return m_bytes; }
+    void end(const QString& filePath, qsizetype start)
+    {
+        LogState& s = state();
         // Today's file grew past the limit: it moves to its spill file before the line that would cross it.
-        const qint64 size = s.fileSize + m_bytes.size();
-        if (m_open && size > 0 && size + bytes.size() > s.sizeLimit) {
+        const qint64 size = s.fileSize + start;
+        if (m_open && size > 0 && size + (m_bytes.size() - start) > s.sizeLimit) {
+            const QByteArray line = m_bytes.sliced(start);
+            m_bytes.truncate(start);
             write();
             if (openLocked(filePath) && s.fileSize > 0)
                 rotateLocked(filePath);
+            m_bytes += line;
         }
-        m_bytes += bytes;
         m_lineEnds.append(m_bytes.size());
     }
 
@@ -335,14 +380,15 @@ public:
     {
         if (!m_bytes.isEmpty())
             appendBytesLocked(m_filePath, m_bytes, m_lineEnds);
-        m_bytes.clear();
-        m_lineEnds.clear();
+        // Emptied, not freed: the next batch reuses the room.
+        m_bytes.truncate(0);
+        m_lineEnds.resize(0);
     }
 
 private:
     QString m_filePath;
-    QByteArray m_bytes;
-    QList<qsizetype> m_lineEnds;
+    QByteArray& m_bytes;
+    QList<qsizetype>& m_lineEnds;
     bool m_open = false;
 };
 
@@ -355,45 +401,104 @@ QString composeLine(const QString& timeText, QtMsgType type, const char* file, i
     return text;
 }
 
-// The local time of a moment as text, and its date (which names the daily file).
-QString localTimeTextLocked(qint64 epochMs, QDate* date)
+// The local time of a moment's whole second as text, "yyyy-MM-dd HH:mm:ss" in UTF-8, and its date
+// (which names the daily file). Local time moves by whole seconds at most, so the milliseconds are
+// only appended.
+const QByteArray& localSecondTextLocked(qint64 epochMs, QDate* date)
 {
     LogState& s = state();
     const qint64 second = epochMs >= 0 ? epochMs / 1000 : (epochMs - 999) / 1000;
     if (second != s.cachedSecond) {
         const QDateTime local = QDateTime::fromMSecsSinceEpoch(second * 1000);
         s.cachedSecond = second;
-        s.cachedSecondText = local.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        s.cachedSecondText = local.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
         s.cachedDate = local.date();
     }
     *date = s.cachedDate;
-    const int millisecond = int(epochMs - second * 1000);
-    QString text = s.cachedSecondText;
-    text.append(QLatin1Char('.'));
-    text.append(QLatin1Char(char('0' + millisecond / 100)));
-    text.append(QLatin1Char(char('0' + millisecond / 10 % 10)));
-    text.append(QLatin1Char(char('0' + millisecond % 10)));
-    return text;
+    return s.cachedSecondText;
+}
+
+void appendMilliseconds(QByteArray& out, qint64 epochMs, qint64 secondMs)
+{
+    const int millisecond = int(epochMs - secondMs);
+    const char digits[]
+        = { '.', char('0' + millisecond / 100), char('0' + millisecond / 10 % 10), char('0' + millisecond % 10) };
+    out.append(digits, sizeof digits);
+}
+
+void appendNumber(QByteArray& out, int value)
+{
+    char digits[16];
+    const auto [end, error] = std::to_chars(std::begin(digits), std::end(digits), value);
+    out.append(digits, end - digits);
+}
+
+// A source file name that the line's own words would write differently: not plain ASCII, or
+// holding a '%' that the placeholder text would take as one of its own.
+bool plainFileName(const char* file)
+{
+    for (const char* c = file; *c; ++c) {
+        if (uchar(*c) >= 0x80 || *c == '%')
+            return false;
+    }
+    return true;
 }
 
 void writeLineLocked(
-    LineBatch& batch, qint64 epochMs, QtMsgType type, const char* file, int contextLine, const QString& message)
+    LineBatch& batch, qint64 epochMs, QtMsgType type, const char* file, int contextLine, QStringView message)
 {
     LogState& s = state();
     QDate date;
-    const QString line = composeLine(localTimeTextLocked(epochMs, &date), type, file, contextLine, message);
+    const QByteArray& secondText = localSecondTextLocked(epochMs, &date);
+    const QString* path = nullptr;
+    const QString startupPath = s.directory.isEmpty() ? startupLogFilePath() : QString();
     if (s.directory.isEmpty()) {
-        batch.add(startupLogFilePath(), line);
-        return;
+        path = &startupPath;
+    } else {
+        // The file name is made once per day and folder, not for every line.
+        if (date != s.dailyPathDate || s.dailyPathDirectory != s.directory) {
+            s.dailyPath = dailyLogFilePath(s.directory, date);
+            s.dailyPathDate = date;
+            s.dailyPathDirectory = s.directory;
+        }
+        path = &s.dailyPath;
     }
-    // The file name is made once per day and folder, not for every line.
-    if (date != s.dailyPathDate || s.dailyPathDirectory != s.directory) {
-        s.dailyPath = dailyLogFilePath(s.directory, date);
-        s.dailyPathDate = date;
-        s.dailyPathDirectory = s.directory;
+    const bool located = file && *file && contextLine > 0;
+    const qsizetype start = batch.begin(*path);
+    QByteArray& out = batch.bytes();
+    if (mayHoldLogSecrets(message) || (located && !plainFileName(file))) {
+        // The rare line that redaction changes: put together as text first.
+        QString time = QString::fromUtf8(secondText);
+        time += QStringLiteral(".%1").arg(int(epochMs - s.cachedSecond * 1000), 3, 10, QLatin1Char('0'));
+        out += composeLine(time, type, file, contextLine, message.toString()).toUtf8();
+    } else {
+        // Straight into the batch, the message's UTF-8 without a string of its own.
+        out += secondText;
+        appendMilliseconds(out, epochMs, s.cachedSecond * 1000);
+        out += ' ';
+        out += levelWord(type);
+        out += ' ';
+        // A lone surrogate is a '?' in the text's own UTF-8, where the encoder would write U+FFFD.
+        const bool surrogates = std::any_of(message.begin(), message.end(), [](QChar c) { return c.isSurrogate(); });
+        if (surrogates) {
+            out += message.toUtf8();
+        } else {
+            const qsizetype before = out.size();
+            out.resize(before + s.utf8.requiredSpace(message.size()));
+            char* const written = s.utf8.appendToBuffer(out.data() + before, message);
+            out.truncate(written - out.constData());
+        }
+        if (located) {
+            out += " (";
+            out += file;
+            out += ':';
+            appendNumber(out, contextLine);
+            out += ')';
+        }
     }
-    batch.add(s.dailyPath, line);
-    if (s.lastPruneDate != date) {
+    out += '\n';
+    batch.end(*path, start);
+    if (!s.directory.isEmpty() && s.lastPruneDate != date) {
         // Pruning removes files, the open one possibly among them: the lines before it are written first.
         batch.write();
         s.lastPruneDate = date;
@@ -414,7 +519,7 @@ void writeQueuedLocked(LineBatch& batch)
     for (const Pending::Line& line : spare.lines) {
         const QByteArray* file = line.fileIndex >= 0 ? &spare.files.at(line.fileIndex) : nullptr;
         writeLineLocked(batch, line.epochMs, line.type, file ? file->constData() : nullptr, line.contextLine,
-            spare.text.mid(line.offset, line.size));
+            QStringView(spare.text).sliced(line.offset, line.size));
     }
     spare.clear();
 }
@@ -445,7 +550,8 @@ bool queueForWriter(qint64 epochMs, QtMsgType type, const QMessageLogContext& co
     line.size = message.size();
     queue.text.append(message);
     queue.lines.push_back(line);
-    if (s.writerIdle)
+    // One wake-up for the first line and one for a full batch, none for the lines between.
+    if (s.writerIdle || queue.lines.size() == writerBatchLines)
         s.wake.notify_one();
     return true;
 }
@@ -461,13 +567,13 @@ void writerLoop()
             s.writerIdle = false;
             const auto first = std::chrono::steady_clock::now();
             const auto deadline = first + s.maxDelay;
-            s.wake.wait_until(queued, std::min(first + writerGather, deadline), [&s] { return s.stopRequested; });
+            const auto writeNow = [&s] { return s.stopRequested || s.queue.lines.size() >= writerBatchLines; };
+            s.wake.wait_until(queued, std::min(first + writerGather, deadline), writeNow);
             std::size_t seen = 0;
-            while (!s.stopRequested && s.queue.lines.size() != seen && s.queue.lines.size() < writerBatchLines
-                && std::chrono::steady_clock::now() < deadline) {
+            while (!writeNow() && s.queue.lines.size() != seen && std::chrono::steady_clock::now() < deadline) {
                 seen = s.queue.lines.size();
                 const auto quietEnd = std::min(std::chrono::steady_clock::now() + s.quiet, deadline);
-                s.wake.wait_until(queued, quietEnd, [&s] { return s.stopRequested; });
+                s.wake.wait_until(queued, quietEnd, writeNow);
             }
         }
         QMutexLocker locker(&s.lock);
@@ -543,9 +649,14 @@ void startPersistentLogWriter()
         s.quitConnected = app;
         QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { flushPersistentLog(); });
     }
+    {
+        QMutexLocker locker(&s.lock);
+        s.spare.reserveBatch();
+    }
     std::lock_guard<std::mutex> queued(s.queueLock);
     if (s.writerRunning)
         return;
+    s.queue.reserveBatch();
     s.writerRunning = true;
     s.stopRequested = false;
     s.writer = std::thread(writerLoop);

@@ -12,6 +12,7 @@
 #include "WindowsSkyVoiceSpeechService.h"
 #include "WindowsZdsrSpeechService.h"
 
+#include "core/LogLine.h"
 #include "platform/PlatformFactory.h"
 #include "platform/TonePlayer.h"
 #include "settings/SettingsController.h"
@@ -154,9 +155,9 @@ bool FeedbackController::speak(const QString& message)
     if (text.isEmpty())
         return false;
     const bool accepted = speakWithRealVoiceFallback(currentSpeechService(), text);
-    qCInfo(lcSpeech).noquote() << "Feedback speech requested: mode="
-            + (m_settings ? m_settings->speechMode() : QString())
-                               << "accepted=" + boolText(accepted) << "message=" + text;
+    // Written for every announcement: put together without the debug stream.
+    qCInfoLine(lcSpeech) << "Feedback speech requested: mode=" + (m_settings ? m_settings->speechMode() : QString())
+                         << "accepted=" + boolText(accepted) << "message=" + text;
     return accepted;
 }
 

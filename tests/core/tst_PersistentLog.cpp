@@ -7,12 +7,14 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryFile>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
 
 #include <csignal>
+#include <ctime>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -201,6 +203,93 @@ private slots:
         QCOMPARE(formatPersistentLogLine(QtMsgType(type), context, message, time), expected);
     }
 
+    // Lines of the daily file are written without a text of their own, the time from the second
+    // before: each holds the very bytes the line's text has, across seconds, days and zones.
+    void fileLineIsTheFormattedLine_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDateTime>("utc");
+        QTest::addColumn<QString>("localTime");
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("message");
+        const auto utc = [](int y, int mo, int d, int h, int mi, int s, int ms) {
+            return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), Qt::UTC);
+        };
+        const QByteArray none;
+        const QString text = QStringLiteral("Payment receipt print: source= subscription orderId= 17");
+        // In order: each row's second follows the row before's, or is the same second again.
+        QTest::newRow("last millisecond") << QByteArray("UTC") << utc(2024, 3, 5, 7, 8, 9, 999)
+                                          << QStringLiteral("2024-03-05 07:08:09.999") << none << text;
+        QTest::newRow("next second") << QByteArray("UTC") << utc(2024, 3, 5, 7, 8, 10, 0)
+                                     << QStringLiteral("2024-03-05 07:08:10.000") << none << text;
+        QTest::newRow("same second again") << QByteArray("UTC") << utc(2024, 3, 5, 7, 8, 10, 42)
+                                           << QStringLiteral("2024-03-05 07:08:10.042") << none << text;
+        QTest::newRow("end of the year") << QByteArray("UTC") << utc(2024, 12, 31, 23, 59, 59, 999)
+                                         << QStringLiteral("2024-12-31 23:59:59.999") << none << text;
+        QTest::newRow("new year") << QByteArray("UTC") << utc(2025, 1, 1, 0, 0, 0, 1)
+                                  << QStringLiteral("2025-01-01 00:00:00.001") << none << text;
+        QTest::newRow("before 1970") << QByteArray("UTC") << utc(1969, 12, 31, 23, 59, 59, 500)
+                                     << QStringLiteral("1969-12-31 23:59:59.500") << none << text;
+        QTest::newRow("half-hour zone") << QByteArray("Asia/Kolkata") << utc(2024, 3, 5, 18, 30, 0, 5)
+                                        << QStringLiteral("2024-03-06 00:00:00.005") << none << text;
+        QTest::newRow("quarter-hour zone") << QByteArray("Australia/Eucla") << utc(2024, 3, 5, 20, 0, 0, 250)
+                                           << QStringLiteral("2024-03-06 04:45:00.250") << none << text;
+        QTest::newRow("before summer time") << QByteArray("Europe/Berlin") << utc(2024, 3, 31, 0, 59, 59, 999)
+                                            << QStringLiteral("2024-03-31 01:59:59.999") << none << text;
+        QTest::newRow("summer time") << QByteArray("Europe/Berlin") << utc(2024, 3, 31, 1, 0, 0, 0)
+                                     << QStringLiteral("2024-03-31 03:00:00.000") << none << text;
+        QTest::newRow("west of Greenwich") << QByteArray("America/St_Johns") << utc(2024, 7, 1, 2, 29, 59, 7)
+                                           << QStringLiteral("2024-06-30 23:59:59.007") << none << text;
+        QTest::newRow("chinese and a pair")
+            << QByteArray("UTC") << utc(2024, 7, 1, 8, 0, 0, 0) << QStringLiteral("2024-07-01 08:00:00.000") << none
+            << QStringLiteral("微信收款 12.34 元 \U0001F600 %1 %2");
+        QTest::newRow("lone surrogates") << QByteArray("UTC") << utc(2024, 7, 1, 8, 0, 1, 0)
+                                         << QStringLiteral("2024-07-01 08:00:01.000") << none
+                                         << QString(QChar(0xDC00)) + QStringLiteral("a=") + QChar(0xD800);
+        QTest::newRow("secret") << QByteArray("UTC") << utc(2024, 7, 1, 8, 0, 2, 0)
+                                << QStringLiteral("2024-07-01 08:00:02.000") << none
+                                << QStringLiteral("login token= abc 收款");
+        QTest::newRow("source location") << QByteArray("UTC") << utc(2024, 7, 1, 8, 0, 3, 0)
+                                         << QStringLiteral("2024-07-01 08:00:03.000")
+                                         << QByteArray("src/app/Startup.cpp") << text;
+        QTest::newRow("placeholder in the file name")
+            << QByteArray("UTC") << utc(2024, 7, 1, 8, 0, 4, 0) << QStringLiteral("2024-07-01 08:00:04.000")
+            << QByteArray("qrc:/a%2b.qml") << text;
+        QTest::newRow("file name not ASCII")
+            << QByteArray("UTC") << utc(2024, 7, 1, 8, 0, 5, 0) << QStringLiteral("2024-07-01 08:00:05.000")
+            << QByteArray("qml/收款.qml") << text;
+    }
+
+    void fileLineIsTheFormattedLine()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QDateTime, utc);
+        QFETCH(QString, localTime);
+        QFETCH(QByteArray, file);
+        QFETCH(QString, message);
+        const QByteArray savedZone = qgetenv("TZ");
+        qputenv("TZ", zone);
+        ::tzset();
+        const auto restoreZone = qScopeGuard([&savedZone] {
+            if (savedZone.isNull())
+                qunsetenv("TZ");
+            else
+                qputenv("TZ", savedZone);
+            ::tzset();
+        });
+        m_now = utc.toLocalTime();
+        const QString directory = freshDirectory(QStringLiteral("logs-line-bytes"));
+        setPersistentLogDirectory(directory);
+        const QMessageLogContext context(file.isEmpty() ? nullptr : file.constData(), 27, nullptr, "default");
+        installPersistentMessageHandler(QtInfoMsg, context, message);
+        const QString expected = formatPersistentLogLine(QtInfoMsg, context, message, m_now);
+        QVERIFY2(expected.startsWith(localTime + QStringLiteral(" INFO ")), qPrintable(expected));
+        QFile written(dailyLogFilePath(directory, m_now.date()));
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), expected.toUtf8() + '\n');
+        setPersistentLogDirectory(QString());
+    }
+
     void redaction_data()
     {
         QTest::addColumn<QString>("message");
@@ -232,6 +321,15 @@ private slots:
             "password=<redacted> token=\"<redacted>\"");
         // A letter the patterns take without case though it is no ASCII.
         row("Kelvin sign in the key", "api_\u212Aey: abc", "api_\u212Aey: <redacted>");
+        row("key and code spellings", "API-Key=k1 pay_code: 12 PaymentCode=34 auth-code=56",
+            "API-Key=<redacted> pay_code: <redacted> PaymentCode=<redacted> auth-code=<redacted>");
+        row("other key spellings", "pwd=1 passwd=2 apikey=3 paycode=4 payment-code=5 client_secret=6 auth_code=7",
+            "pwd=<redacted> passwd=<redacted> apikey=<redacted> paycode=<redacted> payment-code=<redacted> "
+            "client_secret=<redacted> auth_code=<redacted>");
+        row("basic header", "header Basic dXNlcjpwdw==", "header Basic <redacted>");
+        row("dpapi value", "stored dpapi:AQID", "stored dpapi:<redacted>");
+        row("names that only end in key or code untouched", "dedupKey= k1 paymentMethodCode= 2 keys= 3",
+            "dedupKey= k1 paymentMethodCode= 2 keys= 3");
     }
 
     void redaction()
@@ -239,6 +337,9 @@ private slots:
         QFETCH(QString, message);
         QFETCH(QString, expected);
         QCOMPARE(redactLogSecrets(message), expected);
+        // A line the quick look passes is written as it is: it must not hide a secret.
+        if (expected != message)
+            QVERIFY(mayHoldLogSecrets(message));
     }
 
     void linesGoToStartupLogUntilTheDirectoryIsSet()
@@ -709,6 +810,32 @@ private slots:
         setPersistentLogWriterDelays({}, {});
         setPersistentLogDirectory(QString());
         QCOMPARE(text, expected);
+    }
+
+    // A burst of many batches does not wait for a pause that does not come, and while the writer
+    // takes batch after batch from the logging thread, every line reaches the file once, in order.
+    void burstGoesOutWithoutAPause()
+    {
+        m_now = QDateTime(QDate(2024, 9, 5), QTime(9, 0));
+        const QString directory = freshDirectory(QStringLiteral("logs-burst"));
+        setPersistentLogDirectory(directory);
+        const QString path = dailyLogFilePath(directory);
+        setPersistentLogWriterDelays(std::chrono::hours(1), std::chrono::hours(1));
+        startPersistentLogWriter();
+        // Fewer than would make the logging thread write them itself.
+        constexpr int count = 15000;
+        withHandler([] {
+            for (int i = 0; i < count; ++i)
+                qInfo("burst index=%d", i);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(!readAll(path).isEmpty(), 10000);
+        stopPersistentLogWriter();
+        setPersistentLogWriterDelays({}, {});
+        setPersistentLogDirectory(QString());
+        const QStringList lines = readAll(path).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), count);
+        QCOMPARE(lines.first(), QStringLiteral("2024-09-05 09:00:00.000 INFO burst index=0"));
+        QCOMPARE(lines.last(), QStringLiteral("2024-09-05 09:00:00.000 INFO burst index=%1").arg(count - 1));
     }
 
     void linesOfManyThreadsStayWhole_data()
