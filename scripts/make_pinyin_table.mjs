@@ -64,7 +64,12 @@ for (const [character, syllable] of generalFixes)
     readings.set(character.codePointAt(0), syllable);
 
 const hex = (code) => "0x" + code.toString(16).toUpperCase().padStart(4, "0");
-const row = (code, syllable) => `    { ${hex(code)}, "${tokens(syllable)}" },`;
+// Entry::tokens holds 10 bytes with the closing NUL (the compiler rejects a longer reading too).
+const row = (code, syllable) => {
+    if (Buffer.byteLength(tokens(syllable)) > 9)
+        throw new Error(`reading too long for Entry::tokens: ${syllable}`);
+    return `    { ${hex(code)}, "${tokens(syllable)}" },`;
+};
 const general = [...readings.entries()]
     .filter(([code]) => code >= 0x4e00 && code <= 0x9fff)
     .sort(([a], [b]) => a - b)

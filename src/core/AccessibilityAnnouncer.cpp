@@ -92,8 +92,6 @@ AccessibilityAnnouncer::AccessibilityAnnouncer(QQmlEngine& engine, QObject* pare
                 showNotice(text);
         }
     });
-    m_noticeComponent.setData(
-        QByteArray(kNoticeQml), QUrl(QStringLiteral("qrc:/cashier/core/AccessibilityNotice.qml")));
     watchEvents();
     m_quietTimer = new QTimer(this);
     m_quietTimer->setSingleShot(true);
@@ -202,6 +200,11 @@ QQuickWindow* AccessibilityAnnouncer::hostWindow() const
 
 void AccessibilityAnnouncer::showNotice(const QString& text)
 {
+    // Compiled from its text on the first notice, not with the engine: the only QML the program
+    // compiles at run time, it wakes the QML compiler and its memory before the first frame.
+    if (m_noticeComponent.status() == QQmlComponent::Null)
+        m_noticeComponent.setData(
+            QByteArray(kNoticeQml), QUrl(QStringLiteral("qrc:/cashier/core/AccessibilityNotice.qml")));
     if (m_noticeComponent.isLoading()) {
         m_waiting.append(text);
         return;

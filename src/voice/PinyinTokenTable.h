@@ -6,9 +6,12 @@
 // Read-only static data; a look-up allocates only the returned text.
 namespace PinyinTokenTable {
 
+// The tokens are held in the entry, not pointed to: a table of pointers is relocated, and so
+// written, when the program loads, which costs a third of a megabyte of memory at every start
+// for a table only the voice assistant reads.
 struct Entry {
     char16_t unit;
-    const char* tokens; // UTF-8
+    char tokens[10]; // UTF-8, NUL-terminated; the longest reading ("ch uǎng") takes 9 bytes
 };
 
 // Readings that wake words need and the general table gives otherwise; consulted first.
