@@ -4,8 +4,8 @@
 #include <QStringView>
 #include <QtGlobal>
 
+#include <charconv>
 #include <iterator>
-#include <type_traits>
 
 // One log line as qInfo().noquote() writes it: items separated by single spaces, strings as they
 // are, numbers in decimal, booleans as true or false. The line is put together as one string and
@@ -46,21 +46,9 @@ private:
     // an allocation each, several per line.
     template <typename Integer> LogLine& number(Integer value)
     {
-        char16_t digits[24];
-        char16_t* end = digits + std::size(digits);
-        char16_t* start = end;
-        const bool negative = value < 0;
-        // Unsigned, so that the lowest value of a signed type has its digits too.
-        auto rest = static_cast<std::make_unsigned_t<Integer>>(value);
-        if (negative)
-            rest = static_cast<decltype(rest)>(0 - rest);
-        do {
-            *--start = char16_t(u'0' + rest % 10);
-            rest /= 10;
-        } while (rest != 0);
-        if (negative)
-            *--start = u'-';
-        return item(QStringView(start, end));
+        char digits[24];
+        const auto written = std::to_chars(std::begin(digits), std::end(digits), value);
+        return item(QLatin1StringView(digits, written.ptr - digits));
     }
     template <typename Text> LogLine& item(const Text& text)
     {
