@@ -72,9 +72,15 @@ private:
 // application's config folder (data folder, home as last resort).
 QString settingsFilePath(const QSettings* legacySettings);
 
-// Top-level object of a JSON file; empty when missing, unreadable or malformed
-// (the last two with a message).
+// Every setting together is a few kilobytes: a settings file or backup far larger is not one of
+// ours, and no more than this and a byte of it is ever read.
+inline constexpr qint64 maxSettingsFileBytes = 1024 * 1024;
+
+// Top-level object of a JSON file; empty when missing, not a file, larger than
+// maxSettingsFileBytes, unreadable or malformed (all but the first with a message).
 QJsonObject readJsonFile(const QString& path, QString* errorMessage = nullptr);
+// The object a JSON text holds; empty with a message when it holds none.
+QJsonObject jsonObjectFromBytes(const QByteArray& bytes, QString* errorMessage = nullptr);
 // The "settings" object of the store's file (or the whole object when it has none).
 QJsonObject readConfigFile(const SettingsStore& store, QString* errorMessage = nullptr);
 
