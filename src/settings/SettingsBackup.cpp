@@ -6,6 +6,7 @@
 #include "SettingsLogging.h"
 #include "SettingsStore.h"
 #include "WechatCouponRules.h"
+#include "platform/BoundedFileRead.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -43,10 +44,6 @@ QString firstBackupDirectory()
     const QStringList candidates = backupDirectoryCandidates();
     return candidates.isEmpty() ? QDir::homePath() : candidates.constFirst();
 }
-
-// Every setting together is a few kilobytes; anything far larger is not a backup of ours and is
-// refused before a byte of it is read.
-constexpr qint64 maxBackupBytes = 1024 * 1024;
 
 // Where payments are heard from, where they are forwarded and the secret that signs them: a file
 // from elsewhere must never redirect them, so this machine's values always stay.
@@ -322,17 +319,23 @@ bool SettingsStore::restoreBackup(
         source = backups.constFirst().absoluteFilePath();
     }
 
-    const QFileInfo info(source);
-    if (!info.exists())
+    // A file whose size says 0 may read without end (a link to a /proc file), and a folder, a
+    // device or a pipe has no size to check: more than the limit is never held, nor waited for.
+    const BoundedFileRead read = readBoundedFile(source, maxSettingsFileBytes);
+    switch (read.outcome) {
+    case BoundedFileRead::Outcome::Missing:
         return fail(QStringLiteral("备份文件不存在"));
-    // A folder, a device or a pipe has no size to check and may never end.
-    if (!info.isFile())
-        return fail(QStringLiteral("无法读取文件：") + source);
-    if (info.size() > maxBackupBytes)
+    case BoundedFileRead::Outcome::TooLarge:
         return fail(QStringLiteral("备份文件过大（超过 1 MB），不是本程序的设置备份"));
+    case BoundedFileRead::Outcome::NotAFile:
+    case BoundedFileRead::Outcome::Unreadable:
+        return fail(QStringLiteral("无法读取文件：") + source);
+    case BoundedFileRead::Outcome::Read:
+        break;
+    }
 
     QString readError;
-    const QJsonObject backup = readJsonFile(source, &readError);
+    const QJsonObject backup = jsonObjectFromBytes(read.bytes, &readError);
     if (backup.isEmpty())
         return fail(readError.isEmpty() ? QStringLiteral("备份文件不存在") : readError);
 

@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -25,6 +26,7 @@
 #include <memory>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -593,6 +595,54 @@ private slots:
         QCOMPARE(c->restoreSkippedMessage(), message);
         QCOMPARE(c->statusMessage(),
             QStringLiteral("备份已还原：") + path + (message.isEmpty() ? QString() : QStringLiteral("。") + message));
+    }
+
+    // Files whose size says nothing of what they read: refused within a second, at flat memory,
+    // also when picked as the latest backup by their name.
+    void endlessFilesRefused_data()
+    {
+        QTest::addColumn<QString>("target"); // of a link named like a backup; "fifo": a pipe no one writes
+        QTest::addColumn<bool>("latest"); // restored as the latest backup, not by its path
+        QTest::addColumn<QString>("message"); // %1 = the link's path
+
+        const QString tooLarge = QStringLiteral("备份文件过大（超过 1 MB），不是本程序的设置备份");
+        QTest::newRow("link to the page map, as the latest") << "/proc/self/pagemap" << true << tooLarge;
+        QTest::newRow("link to the page map, by path") << "/proc/self/pagemap" << false << tooLarge;
+        QTest::newRow("link to a pipe") << "fifo" << false << "无法读取文件：%1";
+        QTest::newRow("link to an endless device") << "/dev/zero" << false << "无法读取文件：%1";
+    }
+
+    void endlessFilesRefused()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, latest);
+        QFETCH(QString, message);
+        saveSettings([](SettingsValues& v) { v.themeMode = QStringLiteral("dark"); });
+        const QByteArray before = readFileBytes(configPath());
+        if (target == QLatin1String("fifo")) {
+            target = m_folders->root() + QStringLiteral("/pipe");
+            QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
+        }
+        QVERIFY(QDir().mkpath(documentsBackups()));
+        const QString link = documentsBackups() + QStringLiteral("/jglszzq-neijdbx-backup-20261212-135015.json");
+        QVERIFY(QFile::link(target, link));
+        if (latest)
+            QCOMPARE(m_store->latestDefaultBackupFilePath(), link);
+
+        auto c = makeController();
+        rusage usage {};
+        QCOMPARE(::getrusage(RUSAGE_SELF, &usage), 0);
+        const long peakBefore = usage.ru_maxrss;
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(!(latest ? c->restoreBackup() : c->restoreBackup(link)));
+        QVERIFY2(timer.elapsed() < 1000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
+        QCOMPARE(::getrusage(RUSAGE_SELF, &usage), 0);
+        QVERIFY2(usage.ru_maxrss - peakBefore < 16 * 1024,
+            qPrintable(QStringLiteral("grew %1 KiB").arg(usage.ru_maxrss - peakBefore)));
+        QCOMPARE(c->errorMessage(), message.contains(QLatin1String("%1")) ? message.arg(link) : message);
+        QCOMPARE(readFileBytes(configPath()), before);
+        QCOMPARE(c->themeMode(), QStringLiteral("dark"));
     }
 
     void restoreReportsAnUnwritableSettingsFile()
