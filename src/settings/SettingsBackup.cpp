@@ -16,6 +16,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTime>
 #include <QUrl>
 
 #include <algorithm>
@@ -77,6 +78,22 @@ bool isPortListName(const QString& name)
     return name.isEmpty() || pattern.match(name).hasMatch();
 }
 
+// A place on another host: a network path (two slashes or backslashes first, "//host/share") or
+// a URL ("smb://host/share", "file://host/x.png"). Opened for each receipt, it would reach out to
+// that host; a printer named so is a network printer.
+bool namesAnotherHost(const QString& text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^([/\\\\]{2}|[A-Za-z][A-Za-z0-9+.-]+:[/\\\\]{2})"));
+    return pattern.match(text.trimmed()).hasMatch();
+}
+
+bool isPathOrPrinterKey(const QString& key)
+{
+    static const QStringList keys { QStringLiteral("printing/logoPath"), QStringLiteral("printing/bottomPhotoPath"),
+        QStringLiteral("printing/printerName") };
+    return keys.contains(key);
+}
+
 // An image picked with the file dialog: an absolute path to a picture, never a climb out of a folder.
 bool isPickedImagePath(const QString& path)
 {
@@ -130,6 +147,7 @@ struct ScreenedSettings {
     bool machineBoundDiffer = false; // the backup named other push addresses or a secret
     int unknownKeys = 0;
     QStringList invalidKeys;
+    QStringList otherHostKeys; // paths and printers on another host
 };
 
 ScreenedSettings screenBackupSettings(const QJsonObject& settings, const QJsonObject& current)
@@ -145,6 +163,10 @@ ScreenedSettings screenBackupSettings(const QJsonObject& settings, const QJsonOb
         if (isMachineBoundKey(key)) {
             if (it.value() != current.value(key))
                 screened.machineBoundDiffer = true;
+            continue;
+        }
+        if (isPathOrPrinterKey(key) && namesAnotherHost(it.value().toString())) {
+            screened.otherHostKeys.append(key);
             continue;
         }
         QJsonValue taken = QJsonValue::Undefined;
@@ -179,7 +201,45 @@ QString skippedText(const ScreenedSettings& screened)
             keys += QStringLiteral(" 等 %1 项").arg(screened.invalidKeys.size());
         parts.append(QStringLiteral("无效的值未还原：") + keys);
     }
+    if (!screened.otherHostKeys.isEmpty())
+        parts.append(
+            QStringLiteral("网络路径、网址和网络打印机未还原：") + screened.otherHostKeys.join(QStringLiteral("、")));
     return parts.join(QStringLiteral("；"));
+}
+
+QString onOff(bool on)
+{
+    return on ? QStringLiteral("开启") : QStringLiteral("关闭");
+}
+
+// The settings that make the station act on its own or fall silent, as the restore left them,
+// where it changed them: a daily shutdown or a locked full screen must not arrive without a word.
+QString changedBehaviourText(const SettingsRecord& before, const SettingsRecord& after)
+{
+    QStringList parts;
+    const bool taskChanged = before.scheduledTaskEnabled() != after.scheduledTaskEnabled()
+        || (after.scheduledTaskEnabled()
+            && (before.scheduledTaskType() != after.scheduledTaskType()
+                || before.scheduledTaskTime() != after.scheduledTaskTime()));
+    if (taskChanged && after.scheduledTaskEnabled()) {
+        const QTime time = QTime::fromString(after.scheduledTaskTime(), QStringLiteral("HHmm"));
+        parts.append((after.scheduledTaskType() == 1 ? QStringLiteral("定时重启") : QStringLiteral("定时关机"))
+            + (time.isValid() ? QStringLiteral(" 每天 ") + time.toString(QStringLiteral("HH:mm"))
+                              : QStringLiteral(" 时间无效")));
+    } else if (taskChanged) {
+        parts.append(QStringLiteral("定时任务 关闭"));
+    }
+    if (before.kioskModeEnabled() != after.kioskModeEnabled())
+        parts.append(QStringLiteral("全屏模式 ") + onOff(after.kioskModeEnabled()));
+    if (before.systemPrintEnabled() != after.systemPrintEnabled())
+        parts.append(QStringLiteral("系统打印 ") + onOff(after.systemPrintEnabled()));
+    if (before.printNotifyEnabled() != after.printNotifyEnabled())
+        parts.append(QStringLiteral("收款成功打印 ") + onOff(after.printNotifyEnabled()));
+    if (before.realVoiceVolume() != after.realVoiceVolume())
+        parts.append(QStringLiteral("真人语音音量 %1").arg(after.realVoiceVolume()));
+    if (before.sapiVolume() != after.sapiVolume())
+        parts.append(QStringLiteral("SAPI5音量 %1").arg(after.sapiVolume()));
+    return parts.isEmpty() ? QString() : QStringLiteral("已随备份更改：") + parts.join(QStringLiteral("、"));
 }
 
 } // namespace
@@ -302,7 +362,7 @@ bool SettingsStore::exportBackup(const QString& destinationPath, QString* writte
 }
 
 bool SettingsStore::restoreBackup(
-    const QString& sourcePath, QString* restoredPath, QString* errorMessage, QString* skipped) const
+    const QString& sourcePath, QString* restoredPath, QString* errorMessage, QString* skipped, QString* changed) const
 {
     const auto fail = [errorMessage](const QString& message) {
         if (errorMessage)
@@ -346,13 +406,15 @@ bool SettingsStore::restoreBackup(
     // What the backup lacks or may not set takes its default, as when the file was written whole;
     // the push channel, push address and push secret stay this machine's.
     const SettingsRecord defaults = defaultSettings();
-    const QJsonObject current = settingsToJson(load(defaults));
+    const SettingsRecord before = load(defaults);
+    const QJsonObject current = settingsToJson(before);
     ScreenedSettings screened = screenBackupSettings(settings, current);
     for (const QString& key : machineBoundKeys())
         screened.accepted.insert(key, current.value(key));
 
     QString writeError;
-    if (!save(settingsFromJson(screened.accepted, defaults), &writeError))
+    const SettingsRecord restored = settingsFromJson(screened.accepted, defaults);
+    if (!save(restored, &writeError))
         return fail(writeError);
 
     const QString skippedMessage = skippedText(screened);
@@ -360,10 +422,14 @@ bool SettingsStore::restoreBackup(
         *skipped = skippedMessage;
     if (!skippedMessage.isEmpty())
         qCInfo(lcSettings).noquote() << QStringLiteral(
-            "SettingsBackup restore skipped: unknown=%1 invalid=%2 pushKept=%3")
+            "SettingsBackup restore skipped: unknown=%1 invalid=%2 otherHost=%3 pushKept=%4")
                                             .arg(screened.unknownKeys)
-                                            .arg(screened.invalidKeys.join(QLatin1Char(',')))
+                                            .arg(screened.invalidKeys.join(QLatin1Char(',')),
+                                                screened.otherHostKeys.join(QLatin1Char(',')))
                                             .arg(screened.machineBoundDiffer);
+    const QString changedMessage = changedBehaviourText(before, restored);
+    if (changed)
+        *changed = changedMessage;
 
     if (restoredPath)
         *restoredPath = source;

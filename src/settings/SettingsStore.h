@@ -48,10 +48,11 @@ public:
     // back as a Chinese message. See SettingsBackup.h for the file names and places.
     bool exportBackup(const QString& destinationPath, QString* writtenPath, QString* errorMessage) const;
     // Takes only the settings this station knows, through the same value rules as a save, and
-    // never the push channel, push address or push secret; skipped says in Chinese what was left
-    // out (empty when nothing was).
-    bool restoreBackup(
-        const QString& sourcePath, QString* restoredPath, QString* errorMessage, QString* skipped = nullptr) const;
+    // never the push channel, push address or push secret, nor a path or printer on another host;
+    // skipped says in Chinese what was left out, changed which settings that make the station act
+    // on its own the restore changed, as restored (each empty when there is nothing to say).
+    bool restoreBackup(const QString& sourcePath, QString* restoredPath, QString* errorMessage,
+        QString* skipped = nullptr, QString* changed = nullptr) const;
     QString defaultBackupDirectoryPath() const;
     QString defaultBackupFilePath() const;
     QStringList defaultBackupFiles() const; // newest first
