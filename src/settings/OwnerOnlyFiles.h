@@ -17,3 +17,9 @@ bool restrictToOwner(const QString& path);
 // from its first byte on: an existing file is narrowed before the write (the
 // atomic rewrite keeps the mode it finds) and a missing one is created owner-only.
 bool syncOwnerOnly(QSettings& settings);
+
+// A save killed midway leaves its temporary file beside the file ("<name>.AbcDef"; the settings'
+// files are saved through one, and where the system has no unnamed temporary files it has this
+// name), readable like any new file and holding what the file holds. Removes those of the file;
+// called at start, when no save of this station is under way. The number removed.
+int removeInterruptedSaves(const QString& filePath);
