@@ -44,6 +44,12 @@ bool restrictToOwner(const QString& path)
     return false;
 }
 
+bool makeOwnerOnly(const QString& path)
+{
+    createOwnerOnly(path);
+    return restrictToOwner(path);
+}
+
 bool syncOwnerOnly(QSettings& settings)
 {
     const QString path = settingsFileOnDisk(settings);

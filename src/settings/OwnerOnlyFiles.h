@@ -12,6 +12,9 @@ inline constexpr QFileDevice::Permissions ownerOnlyPermissions = QFileDevice::Re
 
 // Narrows an existing file to owner read/write; false when it exists and cannot be changed.
 bool restrictToOwner(const QString& path);
+// Creates the file empty and owner-only when it is missing (with its folder), else narrows it:
+// for files another library creates with the usual mode. False when it ends wider.
+bool makeOwnerOnly(const QString& path);
 
 // Syncs the settings so that their file, when they live in one, is owner-only
 // from its first byte on: an existing file is narrowed before the write (the
