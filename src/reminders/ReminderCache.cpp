@@ -8,6 +8,7 @@
 #include "core/Crypto.h"
 #include "core/JsonRead.h"
 #include "platform/DataProtection.h"
+#include "settings/OwnerOnlyFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -224,6 +225,14 @@ ReminderCache::~ReminderCache()
 
 bool ReminderCache::openDatabase(bool checkFile)
 {
+    // SQLite creates its file with the usual mode and gives its log files the file's own: the
+    // file is made owner-only before it is opened, like the folder it lies in.
+    const QString path = m_database.databaseName();
+    if (path != QLatin1String(":memory:")) {
+        makeOwnerOnly(path);
+        for (const QString& suffix : { QStringLiteral("-wal"), QStringLiteral("-shm") })
+            restrictToOwner(path + suffix);
+    }
     if (!m_database.open()) {
         setLastError(m_database.lastError().text());
         return false;

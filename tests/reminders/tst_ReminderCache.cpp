@@ -1,6 +1,7 @@
 #include "ReminderCacheFixture.h"
 
 #include "FakeDataProtection.h"
+#include "FileModes.h"
 #include "MessageCapture.h"
 #include "TestFolders.h"
 #include "platform/LinuxDataProtection.h"
@@ -258,6 +259,30 @@ private slots:
 
     // A file that cannot hold reminders any more is renamed aside with every byte it had, and an
     // empty cache starts in its place; the next sync fills it.
+    // The names, ids and hashes stay with this user: the file and its log files are owner-only
+    // whatever the umask, and a file an earlier build left readable is narrowed at opening.
+    void theFilesAreOwnerOnly()
+    {
+        const ScopedUmask umask(022);
+        {
+            ReminderCache cache(m_path, m_protection);
+            QVERIFY2(cache.isOpen(), qPrintable(cache.lastError()));
+            QVERIFY(bindDefault(cache));
+            QVERIFY(cache.saveTask(task(QStringLiteral("t1"))));
+            for (const QString& suffix : { QString(), QStringLiteral("-wal"), QStringLiteral("-shm") }) {
+                QVERIFY2(QFileInfo::exists(m_path + suffix), qPrintable(suffix));
+                QCOMPARE(fileMode(m_path + suffix), 0600);
+            }
+        }
+        QVERIFY(
+            QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+        ReminderCache again(m_path, m_protection);
+        QVERIFY(again.isOpen());
+        QCOMPARE(fileMode(m_path), 0600);
+        QVERIFY(bindDefault(again));
+        QCOMPARE(again.loadTask(QStringLiteral("t1")), task(QStringLiteral("t1")));
+    }
+
     void aDamagedFileIsSetAside_data()
     {
         QTest::addColumn<QString>("damage");
