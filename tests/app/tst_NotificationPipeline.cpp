@@ -94,6 +94,8 @@ class tst_NotificationPipeline : public QObject {
     std::unique_ptr<ExternalPushService> m_push;
     std::unique_ptr<TransactionSubscriptionService> m_subscription;
     std::unique_ptr<RecordingPrintService> m_printerOwner;
+    // The orders the push link's subscription reply carries for the station's lastId.
+    std::function<QJsonArray(qint64 lastId)> m_backlog;
     std::unique_ptr<NotificationPipeline> m_pipeline;
     // The group-buy side: a store platform on a real socket and its organisation settings file.
     std::unique_ptr<ZelFixture> m_zel;
@@ -180,13 +182,15 @@ class tst_NotificationPipeline : public QObject {
     void connectPushLink(QStringList& types)
     {
         FakeBackend& backend = m_session->backend;
-        connect(&backend, &FakeBackend::webSocketTextReceived, this, [&backend, &types](const QString& text) {
+        connect(&backend, &FakeBackend::webSocketTextReceived, this, [this, &backend, &types](const QString& text) {
             const QJsonObject message = QJsonDocument::fromJson(text.toUtf8()).object();
             const QString type = message.value(u"_type"_s).toString();
             types.append(type);
             if (type == u"login"_s || type == u"orderSubscribe"_s) {
-                const QJsonObject reply { { u"_type"_s, type }, { u"code"_s, 0 },
+                QJsonObject reply { { u"_type"_s, type }, { u"code"_s, 0 },
                     { u"_requestId"_s, message.value(u"_requestId"_s) } };
+                if (type == u"orderSubscribe"_s && m_backlog)
+                    reply.insert(u"orderList"_s, m_backlog(message.value(u"lastId"_s).toInteger()));
                 backend.pushText(QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact)));
             }
         });
@@ -282,6 +286,7 @@ private slots:
         m_subscription = std::make_unique<TransactionSubscriptionService>(
             m_session->backend.webSocketUrl(), m_session->tokens.get());
         m_printerOwner = std::make_unique<RecordingPrintService>();
+        m_backlog = {};
         m_spoken.clear();
         m_handedOff.clear();
         m_reminderSink = {};
@@ -574,6 +579,32 @@ private slots:
         QCOMPARE(m_spoken.size(), 1);
         QCOMPARE(m_printer().printCount(), 1);
         QCOMPARE(pushes().size(), 1);
+        m_subscription->stopSubscription();
+    }
+
+    // A notice whose notify id is far ahead of the clock is announced, and a payment made while
+    // the link was down afterwards is still announced when the link comes back.
+    void paymentWhileTheLinkWasDownIsAnnouncedAfterAFarAheadNotifyId()
+    {
+        QJsonObject missed = paidNotice(7502, 9, 567, u"wxpay"_s);
+        missed.insert(u"notifyId"_s, QDateTime::currentMSecsSinceEpoch() + 5000);
+        const auto linkWasDown = std::make_shared<bool>(false);
+        m_backlog = [missed, linkWasDown](qint64 lastId) {
+            const bool after = lastId < missed.value(u"notifyId"_s).toInteger();
+            return *linkWasDown && after ? QJsonArray { missed } : QJsonArray();
+        };
+        QStringList types;
+        connectPushLink(types);
+        QJsonObject poisoned = paidNotice(7501, 9, 100);
+        poisoned.insert(u"notifyId"_s, qint64(9007199254740991LL));
+        QCOMPARE(m_session->backend.pushText(notifyFrame(u"r1"_s, poisoned)), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_spoken, QStringList { u"成功收款 1.00 元"_s }, 5000);
+
+        *linkWasDown = true;
+        m_session->backend.closeWebSocketClients();
+        QTRY_COMPARE_WITH_TIMEOUT(types.count(u"orderSubscribe"_s), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_spoken, (QStringList { u"成功收款 1.00 元"_s, u"微信收款 5.67 元"_s }), 5000);
+        QCOMPARE(m_printer().printCount(), 2);
         m_subscription->stopSubscription();
     }
 
