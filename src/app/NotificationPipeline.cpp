@@ -597,7 +597,8 @@ bool NotificationPipeline::printRefundReceipt(const SettingsRecord& settings, qi
     const QString script = composeRefundReceiptScript(record, options);
     const bool accepted = submitReceiptPrintJob(printService(), settings, script, source, printKey);
     qInfoLine() << "Refund receipt print:"
-                << "source=" << source << "orderId=" << orderId << "refundAmountCents=" << record.refundAmountCents
+                << "source=" << source << "orderId=" << orderId
+                << "refundAmountCents=" << record.refundAmountCents.value_or(0)
                 << "refundMethod=" << record.refundMethod << "printAccepted=" << accepted
                 << "customerCopy=" << options.customerCopy;
     return accepted;

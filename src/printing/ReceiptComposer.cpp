@@ -475,9 +475,7 @@ QString composeRefundCopy(const RefundReceiptData& data, const ReceiptOptions& o
     out.wrappedText(options.header);
     out.row(QStringLiteral("订单号"), QString::number(data.orderId));
     out.amountRow(QStringLiteral("订单金额"), data.orderAmountCents);
-    // A refund names no amount of its own (0) rather than a refund of nothing.
-    out.amountRow(QStringLiteral("退款金额"),
-        data.refundAmountCents >= 1 ? std::optional<qint64>(data.refundAmountCents) : std::nullopt);
+    out.amountRow(QStringLiteral("退款金额"), data.refundAmountCents);
     out.row(QStringLiteral("退款方式"), refundMethodText(data));
     out.row(QStringLiteral("支付流水号"), data.tradeNo);
     out.row(channelOrderNoLabel(data.paymentMethod), data.thirdPartyOrderNo);

@@ -928,31 +928,58 @@ private slots:
 
     // A pushed refund is the refunded order itself: the slip's refund amount is the refund's own,
     // never the order's.
+    // An order or refund amount no payment could have been made for (0.01 to 1,000,000.00) prints
+    // as unknown, never as a clamped 21474836.47 or as 0.00 for an unreadable one.
     void pushedRefundSlipShowsTheRefundsOwnAmount_data()
     {
         QTest::addColumn<QJsonObject>("refund");
+        QTest::addColumn<QString>("orderRow");
         QTest::addColumn<QString>("refundRow");
+        const QString order = u"订单金额：10.00"_s;
         QJsonObject refund = paidNotice(42, 9, 1000);
         refund.insert(u"status"_s, 2);
-        QTest::newRow("no refund amount") << refund << u"退款金额：未知"_s;
+        QTest::newRow("no refund amount") << refund << order << u"退款金额：未知"_s;
         QJsonObject keyed = refund;
         keyed.insert(u"refundAmount"_s, 3.0);
-        QTest::newRow("refund amount key") << keyed << u"退款金额：3.00"_s;
+        QTest::newRow("refund amount key") << keyed << order << u"退款金额：3.00"_s;
         QJsonObject listed = refund;
         listed.insert(u"refunds"_s, QJsonArray { QJsonObject { { u"amount"_s, 2 } } });
-        QTest::newRow("refund list entry") << listed << u"退款金额：2.00"_s;
+        QTest::newRow("refund list entry") << listed << order << u"退款金额：2.00"_s;
+
+        QJsonObject huge = refund;
+        huge.insert(u"amount"_s, 1e15);
+        huge.insert(u"refundAmount"_s, 1e15);
+        QTest::newRow("both 1e15") << huge << u"订单金额：未知"_s << u"退款金额：未知"_s;
+        QJsonObject hugeRefund = keyed;
+        hugeRefund.insert(u"refundAmount"_s, 1e15);
+        QTest::newRow("refund 1e15") << hugeRefund << order << u"退款金额：未知"_s;
+        QJsonObject nan = keyed;
+        nan.insert(u"amount"_s, u"NaN"_s);
+        QTest::newRow("order NaN") << nan << u"订单金额：未知"_s << u"退款金额：3.00"_s;
+        QJsonObject nanRefund = refund;
+        nanRefund.insert(u"refundAmount"_s, u"NaN"_s);
+        QTest::newRow("refund NaN") << nanRefund << order << u"退款金额：未知"_s;
+        QJsonObject negative = keyed;
+        negative.insert(u"amount"_s, -10);
+        QTest::newRow("order negative") << negative << u"订单金额：未知"_s << u"退款金额：3.00"_s;
+        QJsonObject bound = refund;
+        bound.insert(u"amount"_s, 1000000);
+        bound.insert(u"refundAmount"_s, 1000000.01);
+        QTest::newRow("order at the bound, refund a cent above")
+            << bound << u"订单金额：1000000.00"_s << u"退款金额：未知"_s;
     }
 
     void pushedRefundSlipShowsTheRefundsOwnAmount()
     {
         QFETCH(QJsonObject, refund);
+        QFETCH(QString, orderRow);
         QFETCH(QString, refundRow);
         QStringList types;
         connectPushLink(types);
         QCOMPARE(m_session->backend.pushText(notifyFrame(u"r1"_s, refund)), 1);
         QTRY_COMPARE_WITH_TIMEOUT(m_printer().printCount(), 1, 5000);
         const QStringList lines = m_printer().scripts().first().split(u'\n');
-        QVERIFY2(lines.contains(u"订单金额：10.00"_s), qPrintable(lines.join(u'|')));
+        QVERIFY2(lines.contains(orderRow), qPrintable(lines.join(u'|')));
         QVERIFY2(lines.contains(refundRow), qPrintable(lines.join(u'|')));
         m_subscription->stopSubscription();
     }

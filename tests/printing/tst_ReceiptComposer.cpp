@@ -448,7 +448,7 @@ private slots:
         data.paymentMethod = paymentMethod;
         const QStringList lines = composeRefundReceiptScript(data, merchantOnly()).split('\n');
         QCOMPARE(lines.mid(4),
-            (QStringList { "__center 退款凭证", "订单号：0", "订单金额：0.00", "退款金额：未知", row, kDash58, "" }));
+            (QStringList { "__center 退款凭证", "订单号：0", "订单金额：未知", "退款金额：未知", row, kDash58, "" }));
     }
 
     void groupBuyFull()
