@@ -164,7 +164,10 @@ void NotificationPipeline::handleSubscriptionPaymentNotice(const PaymentNotice& 
     qInfoLine() << "Transaction subscription payment notice received:"
                 << "orderId=" << orderId << "terminalId=" << terminalId << "voiceTerminalMode=" << mode
                 << "selectedVoiceTerminalIds=" << selectedText << "currentTerminalId=" << currentTerminalId
-                << "paymentMethod=" << paymentMethod << "paymentMethodCode=" << notice.methodCode;
+                << "paymentMethod="
+                << paymentMethod
+                // The code as sent may be of any length: enough of it to tell one from another.
+                << "paymentMethodCode=" << notice.methodCode.left(64);
 
     const SettingsRecord& settings = currentSettings();
     if (notice.refunded) {

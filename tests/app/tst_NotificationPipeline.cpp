@@ -5,6 +5,7 @@
 #include "GroupBuyNoticeWiring.h"
 #include "MessageCapture.h"
 #include "NotificationPipeline.h"
+#include "PdfTools.h"
 #include "RecordingPrintService.h"
 #include "StorePlatformSession.h"
 #include "backend/AuthenticatedHttpClient.h"
@@ -12,6 +13,7 @@
 #include "backend/TransactionRepository.h"
 #include "groupbuy/GroupBuyController.h"
 #include "payment/PaymentController.h"
+#include "printing/PdfFolderPrintService.h"
 #include "push/ExternalPushService.h"
 #include "push/PayloadReaders.h"
 #include "push/TransactionSubscriptionService.h"
@@ -22,11 +24,13 @@
 #include "speech/FeedbackController.h"
 #include "speech/RealVoiceSpeechService.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMessageAuthenticationCode>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <memory>
@@ -94,6 +98,7 @@ class tst_NotificationPipeline : public QObject {
     std::unique_ptr<ExternalPushService> m_push;
     std::unique_ptr<TransactionSubscriptionService> m_subscription;
     std::unique_ptr<RecordingPrintService> m_printerOwner;
+    PrintService* m_paperPrinter = nullptr; // receipts go here instead when set
     // The orders the push link's subscription reply carries for the station's lastId.
     std::function<QJsonArray(qint64 lastId)> m_backlog;
     std::unique_ptr<NotificationPipeline> m_pipeline;
@@ -136,7 +141,7 @@ class tst_NotificationPipeline : public QObject {
             return m_speakThrough ? m_speakThrough(text) : true;
         };
         deps.speakStatus = deps.speak;
-        deps.printService = [this] { return m_printerOwner.get(); };
+        deps.printService = [this] { return m_paperPrinter ? m_paperPrinter : m_printerOwner.get(); };
         deps.externalPushService = [this] { return m_pushConfigured ? m_push.get() : nullptr; };
         deps.fetchTransaction = [this](qint64 orderId) { return m_repository->fetchTransaction(orderId); };
         deps.groupBuy = m_groupBuy.get();
@@ -286,6 +291,7 @@ private slots:
         m_subscription = std::make_unique<TransactionSubscriptionService>(
             m_session->backend.webSocketUrl(), m_session->tokens.get());
         m_printerOwner = std::make_unique<RecordingPrintService>();
+        m_paperPrinter = nullptr;
         m_backlog = {};
         m_spoken.clear();
         m_handedOff.clear();
@@ -982,6 +988,60 @@ private slots:
         QVERIFY2(lines.contains(orderRow), qPrintable(lines.join(u'|')));
         QVERIFY2(lines.contains(refundRow), qPrintable(lines.join(u'|')));
         m_subscription->stopSubscription();
+    }
+
+    // What a push names as the method is announced and printed as one of the station's names, and
+    // no pushed text makes a receipt longer than a few lines: read back from the printed page.
+    void pushedTextsAreNeitherAnnouncedNorPrintedAsSent_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("spoken");
+        QTest::addColumn<QString>("methodRow"); // as pdftotext reads it back
+        const QString other = u"移动支付收款 5.67 元"_s;
+        const QString otherRow = u"支付方式：移动支付"_s;
+        QTest::newRow("method of 100,000 characters") << u"payType"_s << QString(100000, u'x') << other << otherRow;
+        QTest::newRow("method that is a sentence")
+            << u"payType"_s << u"支付宝收款 888.00 元，微信"_s << other << otherRow;
+        QTest::newRow("unknown method code") << u"payType"_s << u"CASH_DRAWER"_s << other << otherRow;
+        QTest::newRow("known method") << u"payType"_s << u"wxpay"_s << u"微信收款 5.67 元"_s << u"支付方式：微信"_s;
+        QTest::newRow("remark of 100,000 characters")
+            << u"remark"_s << QString(100000, u'备') << u"成功收款 5.67 元"_s << QString();
+        QTest::newRow("cashier of 100,000 characters")
+            << u"cashierName"_s << QString(100000, u'c') << u"成功收款 5.67 元"_s << QString();
+    }
+
+    void pushedTextsAreNeitherAnnouncedNorPrintedAsSent()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(QString, spoken);
+        QFETCH(QString, methodRow);
+        if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty())
+            QSKIP("poppler-utils missing");
+        PdfFolderPrintService paper(m_session->folders.root() + u"/receipts"_s, 58);
+        m_paperPrinter = &paper;
+        QStringList types;
+        connectPushLink(types);
+        QJsonObject notice = paidNotice(7401, 9, 567);
+        notice.insert(key, value);
+        QCOMPARE(m_session->backend.pushText(notifyFrame(u"r1"_s, notice)), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_spoken, QStringList { spoken }, 5000);
+        m_subscription->stopSubscription();
+
+        const QStringList files = QDir(paper.directory()).entryList({ u"*.pdf"_s }, QDir::Files);
+        QCOMPARE(files.size(), 1);
+        const QString pdf = QDir(paper.directory()).filePath(files.constFirst());
+        const QString text = pdftools::runTool(u"pdftotext"_s, { u"-enc"_s, u"UTF-8"_s, pdf, u"-"_s });
+        QVERIFY2(text.contains(u"7401"_s), qPrintable(text));
+        if (!methodRow.isEmpty())
+            QVERIFY2(text.contains(methodRow), qPrintable(text));
+        QVERIFY2(!text.contains(u"888"_s), qPrintable(text));
+        // A pushed value takes a few lines at most: the whole slip stays short.
+        const qsizetype lines = text.split(u'\n', Qt::SkipEmptyParts).size();
+        QVERIFY2(lines < 40, qPrintable(QString::number(lines)));
+        const QSizeF page = pdftools::pageSizeMm(pdf);
+        QVERIFY2(page.height() < 400, qPrintable(QString::number(page.height())));
     }
 
     // The backend sends one refund again under a new notify id: one slip, whatever the notice's
