@@ -164,7 +164,10 @@ void NotificationPipeline::handleSubscriptionPaymentNotice(const PaymentNotice& 
     qInfoLine() << "Transaction subscription payment notice received:"
                 << "orderId=" << orderId << "terminalId=" << terminalId << "voiceTerminalMode=" << mode
                 << "selectedVoiceTerminalIds=" << selectedText << "currentTerminalId=" << currentTerminalId
-                << "paymentMethod=" << paymentMethod << "paymentMethodCode=" << notice.methodCode;
+                << "paymentMethod="
+                << paymentMethod
+                // The code as sent may be of any length: enough of it to tell one from another.
+                << "paymentMethodCode=" << notice.methodCode.left(64);
 
     const SettingsRecord& settings = currentSettings();
     if (notice.refunded) {
@@ -597,7 +600,8 @@ bool NotificationPipeline::printRefundReceipt(const SettingsRecord& settings, qi
     const QString script = composeRefundReceiptScript(record, options);
     const bool accepted = submitReceiptPrintJob(printService(), settings, script, source, printKey);
     qInfoLine() << "Refund receipt print:"
-                << "source=" << source << "orderId=" << orderId << "refundAmountCents=" << record.refundAmountCents
+                << "source=" << source << "orderId=" << orderId
+                << "refundAmountCents=" << record.refundAmountCents.value_or(0)
                 << "refundMethod=" << record.refundMethod << "printAccepted=" << accepted
                 << "customerCopy=" << options.customerCopy;
     return accepted;

@@ -5,6 +5,7 @@
 #include "GroupBuyNoticeWiring.h"
 #include "MessageCapture.h"
 #include "NotificationPipeline.h"
+#include "PdfTools.h"
 #include "RecordingPrintService.h"
 #include "StorePlatformSession.h"
 #include "backend/AuthenticatedHttpClient.h"
@@ -12,6 +13,7 @@
 #include "backend/TransactionRepository.h"
 #include "groupbuy/GroupBuyController.h"
 #include "payment/PaymentController.h"
+#include "printing/PdfFolderPrintService.h"
 #include "push/ExternalPushService.h"
 #include "push/PayloadReaders.h"
 #include "push/TransactionSubscriptionService.h"
@@ -22,11 +24,13 @@
 #include "speech/FeedbackController.h"
 #include "speech/RealVoiceSpeechService.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMessageAuthenticationCode>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <memory>
@@ -94,6 +98,9 @@ class tst_NotificationPipeline : public QObject {
     std::unique_ptr<ExternalPushService> m_push;
     std::unique_ptr<TransactionSubscriptionService> m_subscription;
     std::unique_ptr<RecordingPrintService> m_printerOwner;
+    PrintService* m_paperPrinter = nullptr; // receipts go here instead when set
+    // The orders the push link's subscription reply carries for the station's lastId.
+    std::function<QJsonArray(qint64 lastId)> m_backlog;
     std::unique_ptr<NotificationPipeline> m_pipeline;
     // The group-buy side: a store platform on a real socket and its organisation settings file.
     std::unique_ptr<ZelFixture> m_zel;
@@ -134,7 +141,7 @@ class tst_NotificationPipeline : public QObject {
             return m_speakThrough ? m_speakThrough(text) : true;
         };
         deps.speakStatus = deps.speak;
-        deps.printService = [this] { return m_printerOwner.get(); };
+        deps.printService = [this] { return m_paperPrinter ? m_paperPrinter : m_printerOwner.get(); };
         deps.externalPushService = [this] { return m_pushConfigured ? m_push.get() : nullptr; };
         deps.fetchTransaction = [this](qint64 orderId) { return m_repository->fetchTransaction(orderId); };
         deps.groupBuy = m_groupBuy.get();
@@ -180,13 +187,15 @@ class tst_NotificationPipeline : public QObject {
     void connectPushLink(QStringList& types)
     {
         FakeBackend& backend = m_session->backend;
-        connect(&backend, &FakeBackend::webSocketTextReceived, this, [&backend, &types](const QString& text) {
+        connect(&backend, &FakeBackend::webSocketTextReceived, this, [this, &backend, &types](const QString& text) {
             const QJsonObject message = QJsonDocument::fromJson(text.toUtf8()).object();
             const QString type = message.value(u"_type"_s).toString();
             types.append(type);
             if (type == u"login"_s || type == u"orderSubscribe"_s) {
-                const QJsonObject reply { { u"_type"_s, type }, { u"code"_s, 0 },
+                QJsonObject reply { { u"_type"_s, type }, { u"code"_s, 0 },
                     { u"_requestId"_s, message.value(u"_requestId"_s) } };
+                if (type == u"orderSubscribe"_s && m_backlog)
+                    reply.insert(u"orderList"_s, m_backlog(message.value(u"lastId"_s).toInteger()));
                 backend.pushText(QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact)));
             }
         });
@@ -282,6 +291,8 @@ private slots:
         m_subscription = std::make_unique<TransactionSubscriptionService>(
             m_session->backend.webSocketUrl(), m_session->tokens.get());
         m_printerOwner = std::make_unique<RecordingPrintService>();
+        m_paperPrinter = nullptr;
+        m_backlog = {};
         m_spoken.clear();
         m_handedOff.clear();
         m_reminderSink = {};
@@ -574,6 +585,32 @@ private slots:
         QCOMPARE(m_spoken.size(), 1);
         QCOMPARE(m_printer().printCount(), 1);
         QCOMPARE(pushes().size(), 1);
+        m_subscription->stopSubscription();
+    }
+
+    // A notice whose notify id is far ahead of the clock is announced, and a payment made while
+    // the link was down afterwards is still announced when the link comes back.
+    void paymentWhileTheLinkWasDownIsAnnouncedAfterAFarAheadNotifyId()
+    {
+        QJsonObject missed = paidNotice(7502, 9, 567, u"wxpay"_s);
+        missed.insert(u"notifyId"_s, QDateTime::currentMSecsSinceEpoch() + 5000);
+        const auto linkWasDown = std::make_shared<bool>(false);
+        m_backlog = [missed, linkWasDown](qint64 lastId) {
+            const bool after = lastId < missed.value(u"notifyId"_s).toInteger();
+            return *linkWasDown && after ? QJsonArray { missed } : QJsonArray();
+        };
+        QStringList types;
+        connectPushLink(types);
+        QJsonObject poisoned = paidNotice(7501, 9, 100);
+        poisoned.insert(u"notifyId"_s, qint64(9007199254740991LL));
+        QCOMPARE(m_session->backend.pushText(notifyFrame(u"r1"_s, poisoned)), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_spoken, QStringList { u"成功收款 1.00 元"_s }, 5000);
+
+        *linkWasDown = true;
+        m_session->backend.closeWebSocketClients();
+        QTRY_COMPARE_WITH_TIMEOUT(types.count(u"orderSubscribe"_s), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_spoken, (QStringList { u"成功收款 1.00 元"_s, u"微信收款 5.67 元"_s }), 5000);
+        QCOMPARE(m_printer().printCount(), 2);
         m_subscription->stopSubscription();
     }
 
@@ -897,33 +934,114 @@ private slots:
 
     // A pushed refund is the refunded order itself: the slip's refund amount is the refund's own,
     // never the order's.
+    // An order or refund amount no payment could have been made for (0.01 to 1,000,000.00) prints
+    // as unknown, never as a clamped 21474836.47 or as 0.00 for an unreadable one.
     void pushedRefundSlipShowsTheRefundsOwnAmount_data()
     {
         QTest::addColumn<QJsonObject>("refund");
+        QTest::addColumn<QString>("orderRow");
         QTest::addColumn<QString>("refundRow");
+        const QString order = u"订单金额：10.00"_s;
         QJsonObject refund = paidNotice(42, 9, 1000);
         refund.insert(u"status"_s, 2);
-        QTest::newRow("no refund amount") << refund << u"退款金额：未知"_s;
+        QTest::newRow("no refund amount") << refund << order << u"退款金额：未知"_s;
         QJsonObject keyed = refund;
         keyed.insert(u"refundAmount"_s, 3.0);
-        QTest::newRow("refund amount key") << keyed << u"退款金额：3.00"_s;
+        QTest::newRow("refund amount key") << keyed << order << u"退款金额：3.00"_s;
         QJsonObject listed = refund;
         listed.insert(u"refunds"_s, QJsonArray { QJsonObject { { u"amount"_s, 2 } } });
-        QTest::newRow("refund list entry") << listed << u"退款金额：2.00"_s;
+        QTest::newRow("refund list entry") << listed << order << u"退款金额：2.00"_s;
+
+        QJsonObject huge = refund;
+        huge.insert(u"amount"_s, 1e15);
+        huge.insert(u"refundAmount"_s, 1e15);
+        QTest::newRow("both 1e15") << huge << u"订单金额：未知"_s << u"退款金额：未知"_s;
+        QJsonObject hugeRefund = keyed;
+        hugeRefund.insert(u"refundAmount"_s, 1e15);
+        QTest::newRow("refund 1e15") << hugeRefund << order << u"退款金额：未知"_s;
+        QJsonObject nan = keyed;
+        nan.insert(u"amount"_s, u"NaN"_s);
+        QTest::newRow("order NaN") << nan << u"订单金额：未知"_s << u"退款金额：3.00"_s;
+        QJsonObject nanRefund = refund;
+        nanRefund.insert(u"refundAmount"_s, u"NaN"_s);
+        QTest::newRow("refund NaN") << nanRefund << order << u"退款金额：未知"_s;
+        QJsonObject negative = keyed;
+        negative.insert(u"amount"_s, -10);
+        QTest::newRow("order negative") << negative << u"订单金额：未知"_s << u"退款金额：3.00"_s;
+        QJsonObject bound = refund;
+        bound.insert(u"amount"_s, 1000000);
+        bound.insert(u"refundAmount"_s, 1000000.01);
+        QTest::newRow("order at the bound, refund a cent above")
+            << bound << u"订单金额：1000000.00"_s << u"退款金额：未知"_s;
     }
 
     void pushedRefundSlipShowsTheRefundsOwnAmount()
     {
         QFETCH(QJsonObject, refund);
+        QFETCH(QString, orderRow);
         QFETCH(QString, refundRow);
         QStringList types;
         connectPushLink(types);
         QCOMPARE(m_session->backend.pushText(notifyFrame(u"r1"_s, refund)), 1);
         QTRY_COMPARE_WITH_TIMEOUT(m_printer().printCount(), 1, 5000);
         const QStringList lines = m_printer().scripts().first().split(u'\n');
-        QVERIFY2(lines.contains(u"订单金额：10.00"_s), qPrintable(lines.join(u'|')));
+        QVERIFY2(lines.contains(orderRow), qPrintable(lines.join(u'|')));
         QVERIFY2(lines.contains(refundRow), qPrintable(lines.join(u'|')));
         m_subscription->stopSubscription();
+    }
+
+    // What a push names as the method is announced and printed as one of the station's names, and
+    // no pushed text makes a receipt longer than a few lines: read back from the printed page.
+    void pushedTextsAreNeitherAnnouncedNorPrintedAsSent_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("spoken");
+        QTest::addColumn<QString>("methodRow"); // as pdftotext reads it back
+        const QString other = u"移动支付收款 5.67 元"_s;
+        const QString otherRow = u"支付方式：移动支付"_s;
+        QTest::newRow("method of 100,000 characters") << u"payType"_s << QString(100000, u'x') << other << otherRow;
+        QTest::newRow("method that is a sentence")
+            << u"payType"_s << u"支付宝收款 888.00 元，微信"_s << other << otherRow;
+        QTest::newRow("unknown method code") << u"payType"_s << u"CASH_DRAWER"_s << other << otherRow;
+        QTest::newRow("known method") << u"payType"_s << u"wxpay"_s << u"微信收款 5.67 元"_s << u"支付方式：微信"_s;
+        QTest::newRow("remark of 100,000 characters")
+            << u"remark"_s << QString(100000, u'备') << u"成功收款 5.67 元"_s << QString();
+        QTest::newRow("cashier of 100,000 characters")
+            << u"cashierName"_s << QString(100000, u'c') << u"成功收款 5.67 元"_s << QString();
+    }
+
+    void pushedTextsAreNeitherAnnouncedNorPrintedAsSent()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(QString, spoken);
+        QFETCH(QString, methodRow);
+        if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty())
+            QSKIP("poppler-utils missing");
+        PdfFolderPrintService paper(m_session->folders.root() + u"/receipts"_s, 58);
+        m_paperPrinter = &paper;
+        QStringList types;
+        connectPushLink(types);
+        QJsonObject notice = paidNotice(7401, 9, 567);
+        notice.insert(key, value);
+        QCOMPARE(m_session->backend.pushText(notifyFrame(u"r1"_s, notice)), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_spoken, QStringList { spoken }, 5000);
+        m_subscription->stopSubscription();
+
+        const QStringList files = QDir(paper.directory()).entryList({ u"*.pdf"_s }, QDir::Files);
+        QCOMPARE(files.size(), 1);
+        const QString pdf = QDir(paper.directory()).filePath(files.constFirst());
+        const QString text = pdftools::runTool(u"pdftotext"_s, { u"-enc"_s, u"UTF-8"_s, pdf, u"-"_s });
+        QVERIFY2(text.contains(u"7401"_s), qPrintable(text));
+        if (!methodRow.isEmpty())
+            QVERIFY2(text.contains(methodRow), qPrintable(text));
+        QVERIFY2(!text.contains(u"888"_s), qPrintable(text));
+        // A pushed value takes a few lines at most: the whole slip stays short.
+        const qsizetype lines = text.split(u'\n', Qt::SkipEmptyParts).size();
+        QVERIFY2(lines < 40, qPrintable(QString::number(lines)));
+        const QSizeF page = pdftools::pageSizeMm(pdf);
+        QVERIFY2(page.height() < 400, qPrintable(QString::number(page.height())));
     }
 
     // The backend sends one refund again under a new notify id: one slip, whatever the notice's
