@@ -9,12 +9,13 @@
 class QEvent;
 
 // Holds the keys that reach the windows while a blocking backend call, made inside a key handler,
-// waits in its own event loop, and posts them back once the call has ended. Handled inside that
-// handler's call, a key's release (or the next key's shortcut check) clears the press's accepted
-// state in Qt's shared key event, and the press then reaches the parent's handler too: the same
-// action twice. A call made anywhere else holds nothing: the cashier's keys and clicks are handled
-// while it waits. A held key goes back only to what had the keyboard when it was typed; when the
-// call's end has moved the keyboard elsewhere (another screen), it is dropped, not typed there.
+// waits in its own event loop, and hands them back once that handler has returned. Handled inside
+// the handler's call, a key's release (or the next key's shortcut check) clears the press's
+// accepted state in Qt's shared key event, and the press then reaches the parent's handler too:
+// the same action twice. A call made anywhere else holds nothing: the cashier's keys and clicks are
+// handled while it waits. A held key goes back only to what had the keyboard when it was typed;
+// when the call's end has moved the keyboard elsewhere (another screen), it is dropped, not typed
+// there. Clicks are never held.
 class HeldUserInput : public QObject {
 public:
     // Starts telling the calls made inside a key handler apart; once per application, before its

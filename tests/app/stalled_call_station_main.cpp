@@ -165,8 +165,7 @@ private slots:
 
     // The creation's answer stalls: the cashier types (or a wedge scanner does) and presses Escape.
     // Escape closes the sheet while the answer is awaited; once it comes, the order it created is
-    // followed on the collect tab, and nothing typed during the wait reaches that screen (an
-    // Escape handed on to it would abandon the order the customer is about to pay).
+    // followed on the collect tab, and nothing typed during the wait reaches that screen.
     void escapeDuringAStalledCreation()
     {
         backend->setJsonRoute("POST", QStringLiteral("/transaction/9100/sync"), waitingOrder(9100));
@@ -193,6 +192,9 @@ private slots:
         QObject* payment = controller("paymentController");
         QCOMPARE(payment->property("orderId").toLongLong(), 9100);
         QCOMPARE(payment->property("stateText").toString(), QStringLiteral("等待顾客支付"));
+        // Handed on to the live payment's screen, the Escape would have brought the sheet back with
+        // the question whether to abandon the payment.
+        QVERIFY2(!overlayOpen(page(), "cancelQrPaymentDialog"), "the wait's Escape asks nothing afterwards");
         QVERIFY(!overlayOpen(page(), "scanSheet"));
         QCOMPARE(controller("cashierController")->property("amountText").toString(), QStringLiteral("8"));
     }
