@@ -97,6 +97,7 @@ private:
 QtHttpClient::QtHttpClient(const QUrl& baseUrl)
     : m_baseUrl(baseUrl)
 {
+    HeldUserInput::watchKeyHandlers();
     // Relative paths resolve below the base only when its path ends with a slash.
     const QString path = m_baseUrl.path(QUrl::FullyDecoded);
     if (!path.endsWith(QLatin1Char('/')))
@@ -318,11 +319,11 @@ ApiResult QtHttpClient::send(const ApiRequest& request)
     QObject::connect(reply, &QNetworkReply::finished, &timer, &QTimer::stop);
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     timer.start(timeoutFor(request));
-    // Keys and clicks wait for the answer (see HeldUserInput): a key handler's call would otherwise
-    // see its own key's release, and a click could start a second call.
+    // Everything is handled while the answer is awaited, the cashier's keys and clicks included;
+    // only a call made inside a key handler holds the keys back (see HeldUserInput).
     if (!reply->isFinished()) {
         const HeldUserInput heldInput;
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        loop.exec();
     }
 
     QByteArray body;

@@ -526,8 +526,16 @@ Popup {
 
                         function submit() {
                             scanManualAutoSubmitTimer.stop()
-                            sheet.page.lastManualScanSubmittedText = text.trim()
-                            sheet.page.completeScan(text, true)
+                            const code = text
+                            sheet.page.lastManualScanSubmittedText = code.trim()
+                            // Return and "确认" come as keys too. The code's payment waits for its answer in
+                            // an event loop of its own, where the cashier's next keys (Escape) must be
+                            // handled: it starts once this key's handler has returned, if the sheet is
+                            // still open for it.
+                            Qt.callLater(function () {
+                                if (sheet.opened)
+                                    sheet.page.completeScan(code, true)
+                            })
                         }
 
                         Layout.fillWidth: true
