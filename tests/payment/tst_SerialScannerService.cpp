@@ -480,20 +480,45 @@ private slots:
         QVERIFY(rig.box->received().isEmpty());
     }
 
+    // An unplugged box is noticed by the poll alone, without a write to the port: a box in sensing
+    // mode and a plain scanner are only read, never written to.
+    void unpluggedBoxIsNoticed_data()
+    {
+        QTest::addColumn<bool>("smart");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("purpose");
+        QTest::addColumn<bool>("wasReady");
+
+        QTest::newRow("command mode, scanning") << true << int(Service::CommandMode) << "desktopCoupon" << true;
+        QTest::newRow("serial mode, idle") << true << int(Service::SerialMode) << "" << true;
+        QTest::newRow("serial mode, listening") << true << int(Service::SerialMode) << "retailProduct" << true;
+        QTest::newRow("plain scanner") << false << int(Service::CommandMode) << "" << false;
+    }
+
     void unpluggedBoxIsNoticed()
     {
+        QFETCH(bool, smart);
+        QFETCH(int, mode);
+        QFETCH(QString, purpose);
+        QFETCH(bool, wasReady);
         Rig rig;
         QVERIFY(rig.start());
-        QVERIFY(rig.service->configure(rig.pair.stationPath, 9600, true, Service::CommandMode));
-        QVERIFY(rig.service->activateSmartScan(QStringLiteral("desktopCoupon")));
+        QVERIFY(rig.service->configure(rig.pair.stationPath, 9600, smart, mode));
+        if (!purpose.isEmpty())
+            QVERIFY(rig.service->activateSmartScan(purpose));
+        QCOMPARE(rig.service->smartScannerReady(), wasReady);
         QSignalSpy errors(rig.service.get(), &Service::errorOccurred);
         QSignalSpy ready(rig.service.get(), &Service::smartScannerReadyChanged);
+        rig.device->written.clear();
         rig.pair.unplug();
         QTRY_COMPARE_WITH_TIMEOUT(rig.service->errorMessage(), QStringLiteral("智能扫码盒连接已断开"), 3000);
         QVERIFY(!rig.service->smartScannerReady());
-        QCOMPARE(ready.count(), 1);
+        QCOMPARE(ready.count(), wasReady ? 1 : 0);
         QCOMPARE(errors.count(), 1);
         QVERIFY(rig.service->runningPortName().isEmpty());
+        // The port was dropped without its release frame.
+        QVERIFY(!rig.device->written.contains(kRelease));
+        QVERIFY(!rig.device->isOpen());
     }
 
     void startFailures_data()
