@@ -4,6 +4,9 @@
 #include <QSerialPortInfo>
 #include <QThread>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
 
 namespace {
 
@@ -127,6 +130,14 @@ bool LinuxSerialPortDevice::queuedInputBytes(qint64* count)
     if (!m_port.isOpen() || m_port.error() == QSerialPort::ResourceError) {
         if (m_port.error() == QSerialPort::ResourceError)
             rememberError();
+        return false;
+    }
+    // An unplugged device hangs its tty up: reads then return nothing and no error, so QSerialPort
+    // reports none until something is written, and the tty, readable for good, keeps waking the
+    // event loop. The hang-up itself is the sign the device is gone.
+    pollfd state { m_port.handle(), 0, 0 };
+    if (::poll(&state, 1, 0) > 0 && (state.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+        m_lastError = { static_cast<int>(QSerialPort::ResourceError), QString::fromLocal8Bit(std::strerror(EIO)) };
         return false;
     }
     if (count)

@@ -17,13 +17,19 @@ QByteArray hex(const char* text)
     return QByteArray::fromHex(text);
 }
 
-// The real port layer with a scripted port list and failures the pty cannot produce.
+// The real port layer with a scripted port list and failures the pty cannot produce. It keeps every
+// frame the station wrote, in order, as it wrote it: the re-trigger timer writes on the test's own
+// thread, so a test waits on these writes themselves instead of counting what reached the box
+// within a window that a busy machine stretches.
 class ScriptedPortDevice : public LinuxSerialPortDevice {
 public:
     QStringList portNames;
     QByteArray failingFrame;
     OpenResult forcedOpenResult = OpenResult::Opened;
     QString forcedErrorText;
+    QList<QByteArray> written;
+    // Called after each write, before the service goes on.
+    std::function<void(const QByteArray&)> afterWrite;
 
     QStringList enumeratePortNames() override { return portNames; }
     OpenResult open(const QString& portName, int baudRate) override
@@ -36,7 +42,11 @@ public:
     {
         if (!failingFrame.isEmpty() && bytes == failingFrame)
             return -1;
-        return LinuxSerialPortDevice::write(bytes);
+        const qint64 result = LinuxSerialPortDevice::write(bytes);
+        written.append(bytes);
+        if (afterWrite)
+            afterWrite(bytes);
+        return result;
     }
     SystemError lastError() const override
     {
@@ -166,9 +176,13 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(rig.box->frames().size(), 3, 2000);
         rig.box->clearReceived();
 
+        rig.device->written.clear();
         QVERIFY(rig.service->activateSmartScan(QStringLiteral(" desktopCoupon ")));
-        // The box is verified again on the reopened port, then triggered.
-        QTRY_COMPARE_WITH_TIMEOUT(rig.box->frames(), (Frames { kTrigger, kTrigger }), 2000);
+        // The box is verified again on the reopened port, then triggered; the re-trigger timer may
+        // add more by the time the box has read these.
+        QCOMPARE(rig.device->written, (Frames { kTrigger, kTrigger }));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.box->frames().size() >= 2, 2000);
+        QCOMPARE(rig.box->frames().mid(0, 2), (Frames { kTrigger, kTrigger }));
 
         QStringList codes;
         bool fromSerial = false;
@@ -301,18 +315,37 @@ private slots:
         QVERIFY(rig.start());
         QVERIFY(rig.service->configure(rig.pair.stationPath, 9600, true, Service::CommandMode));
         QVERIFY(rig.service->activateSmartScan(QStringLiteral("backgroundCouponVerify")));
-        QTRY_COMPARE_WITH_TIMEOUT(rig.box->frames().size(), 5, 2000);
-        rig.box->clearReceived();
+        const Frames started { kCommandMode, kTrigger, kRelease, kTrigger, kTrigger };
+        QCOMPARE(rig.device->written, started);
+        rig.device->written.clear();
 
-        QTRY_COMPARE_WITH_TIMEOUT(rig.box->frames(), Frames { kRelease }, 2000);
-        QTRY_COMPARE_WITH_TIMEOUT(rig.box->frames(), (Frames { kRelease, kTrigger }), 2000);
+        // Each tick releases the box, then triggers it after a pause. A busy machine may run more
+        // ticks before the test looks again: their order is the behaviour, not their number.
+        QTRY_VERIFY_WITH_TIMEOUT(rig.device->written.size() >= 2, 2000);
+        QCOMPARE(rig.device->written.mid(0, 2), (Frames { kRelease, kTrigger }));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.box->frames().size() >= started.size() + 2, 2000);
+        QCOMPARE(rig.box->frames().mid(0, started.size() + 2), (started + Frames { kRelease, kTrigger }));
 
-        // Ending the scan between release and trigger suppresses the trigger.
-        rig.box->clearReceived();
-        QTRY_COMPARE_WITH_TIMEOUT(rig.box->frames(), Frames { kRelease }, 2000);
-        rig.service->deactivateSmartScan(QStringLiteral("backgroundCouponVerify"));
-        QTest::qWait(150);
-        QCOMPARE(rig.box->frames(), (Frames { kRelease, kRelease }));
+        // Ending the scan between release and trigger suppresses the trigger: it ends as soon as the
+        // next tick's release is written, before that tick's pause has begun.
+        qsizetype tickRelease = -1;
+        rig.device->afterWrite = [&](const QByteArray& frame) {
+            if (frame != kRelease || tickRelease >= 0)
+                return;
+            tickRelease = rig.device->written.size() - 1;
+            rig.service->deactivateSmartScan(QStringLiteral("backgroundCouponVerify"));
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(tickRelease >= 0, 2000);
+        rig.device->afterWrite = nullptr;
+        // The tick's pause began before this timer started, so it has ended when this one fires.
+        QTimer pauseOver;
+        pauseOver.setSingleShot(true);
+        pauseOver.setTimerType(Qt::PreciseTimer);
+        QSignalSpy over(&pauseOver, &QTimer::timeout);
+        pauseOver.start(fastTimings().backgroundTriggerDelayMs);
+        QVERIFY(over.wait(2000));
+        // The tick's release and the closing release; no trigger.
+        QCOMPARE(rig.device->written.mid(tickRelease), (Frames { kRelease, kRelease }));
     }
 
     void noBoxAnswers()
@@ -447,20 +480,45 @@ private slots:
         QVERIFY(rig.box->received().isEmpty());
     }
 
+    // An unplugged box is noticed by the poll alone, without a write to the port: a box in sensing
+    // mode and a plain scanner are only read, never written to.
+    void unpluggedBoxIsNoticed_data()
+    {
+        QTest::addColumn<bool>("smart");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("purpose");
+        QTest::addColumn<bool>("wasReady");
+
+        QTest::newRow("command mode, scanning") << true << int(Service::CommandMode) << "desktopCoupon" << true;
+        QTest::newRow("serial mode, idle") << true << int(Service::SerialMode) << "" << true;
+        QTest::newRow("serial mode, listening") << true << int(Service::SerialMode) << "retailProduct" << true;
+        QTest::newRow("plain scanner") << false << int(Service::CommandMode) << "" << false;
+    }
+
     void unpluggedBoxIsNoticed()
     {
+        QFETCH(bool, smart);
+        QFETCH(int, mode);
+        QFETCH(QString, purpose);
+        QFETCH(bool, wasReady);
         Rig rig;
         QVERIFY(rig.start());
-        QVERIFY(rig.service->configure(rig.pair.stationPath, 9600, true, Service::CommandMode));
-        QVERIFY(rig.service->activateSmartScan(QStringLiteral("desktopCoupon")));
+        QVERIFY(rig.service->configure(rig.pair.stationPath, 9600, smart, mode));
+        if (!purpose.isEmpty())
+            QVERIFY(rig.service->activateSmartScan(purpose));
+        QCOMPARE(rig.service->smartScannerReady(), wasReady);
         QSignalSpy errors(rig.service.get(), &Service::errorOccurred);
         QSignalSpy ready(rig.service.get(), &Service::smartScannerReadyChanged);
+        rig.device->written.clear();
         rig.pair.unplug();
         QTRY_COMPARE_WITH_TIMEOUT(rig.service->errorMessage(), QStringLiteral("智能扫码盒连接已断开"), 3000);
         QVERIFY(!rig.service->smartScannerReady());
-        QCOMPARE(ready.count(), 1);
+        QCOMPARE(ready.count(), wasReady ? 1 : 0);
         QCOMPARE(errors.count(), 1);
         QVERIFY(rig.service->runningPortName().isEmpty());
+        // The port was dropped without its release frame.
+        QVERIFY(!rig.device->written.contains(kRelease));
+        QVERIFY(!rig.device->isOpen());
     }
 
     void startFailures_data()
@@ -532,10 +590,12 @@ private slots:
         QVERIFY(rig.start());
         QVERIFY(rig.service->configure(rig.pair.stationPath, 9600, true, Service::CommandMode));
         QVERIFY(rig.service->activateSmartScan(QStringLiteral("unattendedVerify")));
-        QTRY_COMPARE_WITH_TIMEOUT(rig.box->frames().size(), 5, 2000);
-        rig.box->clearReceived();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.box->frames().size() >= 5, 2000);
         rig.service.reset();
-        QTRY_COMPARE_WITH_TIMEOUT(rig.box->frames(), Frames { kRelease }, 2000);
+        // Whatever the re-trigger timer wrote before, the last frame is the one release.
+        QTRY_VERIFY_WITH_TIMEOUT(rig.box->frames().last() == kRelease, 2000);
+        QCOMPARE(rig.box->frames().mid(5).count(kRelease), 1);
+        QCOMPARE(rig.box->frames().mid(5).count(), rig.box->frames().mid(5).count(kTrigger) + 1);
     }
 
     void resetRewritesCommandModeWithoutVerifying()

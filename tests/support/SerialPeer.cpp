@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QThread>
+#include <cerrno>
 #include <fcntl.h>
 #include <memory>
 #include <poll.h>
@@ -97,12 +98,18 @@ FakeScannerBox::~FakeScannerBox()
 void FakeScannerBox::send(const QByteArray& bytes)
 {
     qsizetype done = 0;
-    while (m_fd >= 0 && done < bytes.size()) {
+    while (m_fd >= 0 && done < bytes.size() && !m_stop) {
         const ssize_t n = ::write(m_fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-        if (n > 0)
+        if (n > 0) {
             done += n;
-        else
-            QThread::msleep(1);
+            continue;
+        }
+        // Only a full queue is worth waiting out. Once the pair has ended (an unplugged box) every
+        // write fails at once with EIO, and waiting on it kept the box's thread, and the test that
+        // joins it, forever.
+        if (n < 0 && errno != EAGAIN && errno != EINTR)
+            return;
+        QThread::msleep(1);
     }
 }
 
