@@ -736,91 +736,140 @@ private slots:
         QCOMPARE(m_printer().printCount(), 1);
     }
 
-    void pushSettlesACodePaymentWhoseAnswerWasLost()
+    // A WeChat code payment of 12.34 on terminal 5 whose creation answer is lost, and paid notices
+    // that come while the answer is awaited (it stalls) or after it was given up (the connection
+    // drops). Only its own push settles it: the one paid order of that amount and terminal since the
+    // payment began, announced as new, paid with the wallet the code belongs to. Anything else leaves
+    // the outcome unknown and names the order that arrived, for the cashier to check.
+    void paidNoticeForAPaymentWhoseAnswerIsLost_data()
     {
-        serveTerminals(QJsonArray { QJsonObject { { u"id"_s, 5 }, { u"name"_s, u"一号"_s } } });
-        QVERIFY(m_payment->loadTerminals());
-        // The request reaches the backend, the connection drops before the answer.
-        m_session->backend.setRoute(
-            "POST", barcodeRoute, FakeReply { 200, QByteArray(), "application/json", 0, true, {} });
-        QVERIFY(!m_payment->createBarcodePayment(1234, u"134567890123456789"_s));
-        QCOMPARE(m_payment->state(), PaymentController::PaymentState::Unknown);
-        QSignalSpy succeeded(m_payment.get(), &PaymentController::paymentSucceeded);
-
-        // Another amount or terminal is someone else's payment.
-        QVERIFY(!m_pipeline->matchesCurrentPayment(noticeOf(9010, 5, 1235)));
-        QVERIFY(!m_pipeline->matchesCurrentPayment(noticeOf(9010, 6, 1234)));
-        m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(paidNotice(9010, 5, 1234)));
-
-        QCOMPARE(succeeded.size(), 1);
-        QCOMPARE(m_payment->state(), PaymentController::PaymentState::Succeeded);
-        QCOMPARE(m_payment->orderId(), 9010);
-        QCOMPARE(succeeded.first().at(0).toLongLong(), 9010);
-    }
-
-    // The customer pays while the code payment's creation answer stalls: the push is handled as a
-    // payment of its own (announced, printed), and once the answer is given up it settles the
-    // payment instead of leaving its outcome unknown. Only the same amount on the same terminal,
-    // paid while the answer was awaited, does so.
-    void paidNoticeDuringAStalledCreation_data()
-    {
-        QTest::addColumn<qint64>("terminalId");
-        QTest::addColumn<int>("amountCents");
         QTest::addColumn<bool>("duringTheWait");
-        QTest::addColumn<bool>("settles");
-        QTest::newRow("same amount and terminal") << qint64(5) << 1234 << true << true;
-        QTest::newRow("another amount") << qint64(5) << 1235 << true << false;
-        QTest::newRow("another terminal") << qint64(6) << 1234 << true << false;
-        QTest::newRow("paid before the payment began") << qint64(5) << 1234 << false << false;
+        QTest::addColumn<QJsonArray>("before"); // handled before the payment began
+        QTest::addColumn<QJsonArray>("notices");
+        QTest::addColumn<QString>("announcingTerminals"); // "selected" mode with these; empty: all
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<qint64>("settledOrder"); // 0: the outcome stays unknown
+        QTest::addColumn<QString>("arrived"); // what the unknown outcome names before its own words
+        QTest::addColumn<int>("announcements");
+
+        const QString code = u"134567890123456789"_s;
+        const QJsonObject own = paidNotice(9020, 5, 1234, u"WECHAT"_s);
+        const QString one = u"已收到一笔 12.34 元的支付（订单号 9020），请核实是否为本笔收款。"_s;
+        for (const bool during : { true, false }) {
+            const QByteArray when = during ? "while awaited: " : "after it was lost: ";
+            auto row = [&when](const char* name) -> QTestData& { return QTest::newRow((when + name).constData()); };
+            row("its own push") << during << QJsonArray {} << QJsonArray { own } << QString() << code << qint64(9020)
+                                << QString() << 1;
+            row("another amount") << during << QJsonArray {} << QJsonArray { paidNotice(9020, 5, 1235, u"WECHAT"_s) }
+                                  << QString() << code << qint64(0) << QString() << 1;
+            row("another terminal") << during << QJsonArray {} << QJsonArray { paidNotice(9020, 6, 1234, u"WECHAT"_s) }
+                                    << QString() << code << qint64(0) << QString() << 1;
+            row("another method") << during << QJsonArray {} << QJsonArray { paidNotice(9020, 5, 1234, u"ALIPAY"_s) }
+                                  << QString() << code << qint64(0) << one << 1;
+            row("no method named") << during << QJsonArray {} << QJsonArray { paidNotice(9020, 5, 1234) } << QString()
+                                   << code << qint64(0) << one << 1;
+            row("a code of no known wallet") << during << QJsonArray {} << QJsonArray { own } << QString()
+                                             << u"884567890123456789"_s << qint64(0) << one << 1;
+            // After the loss, the first of two settles at once (the second is a payment of its own):
+            // two candidates there are the row after this one.
+            if (during)
+                row("two candidates")
+                    << during << QJsonArray {} << QJsonArray { own, paidNotice(9021, 5, 1234, u"WECHAT"_s) }
+                    << QString() << code << qint64(0)
+                    << u"已收到 2 笔 12.34 元的支付（订单号 9020、9021），请核实其中是否有本笔收款。"_s << 2;
+            row("another method, then its own push")
+                << during << QJsonArray {} << QJsonArray { paidNotice(9021, 5, 1234, u"ALIPAY"_s), own } << QString()
+                << code << qint64(0) << u"已收到 2 笔 12.34 元的支付（订单号 9021、9020），请核实其中是否有本笔收款。"_s
+                << 2;
+            row("a duplicate of a payment before")
+                << during << QJsonArray { own } << QJsonArray { own } << QString() << code << qint64(0) << one << 1;
+            row("held back by the announcing terminals")
+                << during << QJsonArray {} << QJsonArray { own } << u"4"_s << code << qint64(0) << one << 0;
+        }
+        QTest::newRow("paid before the payment began, not again")
+            << true << QJsonArray { own } << QJsonArray {} << QString() << code << qint64(0) << QString() << 1;
     }
 
-    void paidNoticeDuringAStalledCreation()
+    void paidNoticeForAPaymentWhoseAnswerIsLost()
     {
-        QFETCH(qint64, terminalId);
-        QFETCH(int, amountCents);
         QFETCH(bool, duringTheWait);
-        QFETCH(bool, settles);
+        QFETCH(QJsonArray, before);
+        QFETCH(QJsonArray, notices);
+        QFETCH(QString, announcingTerminals);
+        QFETCH(QString, code);
+        QFETCH(qint64, settledOrder);
+        QFETCH(QString, arrived);
+        QFETCH(int, announcements);
+        if (!announcingTerminals.isEmpty()) {
+            m_settingsController->setVoiceTerminalMode(u"selected"_s);
+            m_settingsController->setVoiceTerminalIds(announcingTerminals);
+        }
         serveTerminals(QJsonArray { QJsonObject { { u"id"_s, 5 }, { u"name"_s, u"一号"_s } } });
         QVERIFY(m_payment->loadTerminals());
         FakeBackend& backend = m_session->backend;
-        backend.setJsonRoute("POST", barcodeRoute, BackendSession::ok(QJsonObject { { u"id"_s, 9020 } }));
-        backend.stallNextAnswer(barcodeRoute);
-        m_session->client->setTimeoutLimitMs(1000);
-        const PaymentNotice notice = readPaymentNotice(paidNotice(9020, terminalId, amountCents, u"WECHAT"_s));
+        auto push = [this](const QJsonArray& list) {
+            for (const QJsonValue& notice : list)
+                m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(notice.toObject()));
+        };
+        push(before);
         if (duringTheWait) {
-            connect(&backend, &FakeBackend::requestReceived, this, [this, notice](const RecordedRequest& request) {
+            backend.setJsonRoute("POST", barcodeRoute, BackendSession::ok(QJsonObject { { u"id"_s, 9020 } }));
+            backend.stallNextAnswer(barcodeRoute);
+            m_session->client->setTimeoutLimitMs(1000);
+            connect(&backend, &FakeBackend::requestReceived, this, [push, notices](const RecordedRequest& request) {
                 if (request.path == barcodeRoute)
-                    m_pipeline->handleSubscriptionPaymentNotice(notice);
+                    push(notices);
             });
         } else {
-            m_pipeline->handleSubscriptionPaymentNotice(notice);
+            // The request reaches the backend, the connection drops before the answer.
+            backend.setRoute("POST", barcodeRoute, FakeReply { 200, QByteArray(), "application/json", 0, true, {} });
         }
         QSignalSpy succeeded(m_payment.get(), &PaymentController::paymentSucceeded);
         MessageCapture log;
 
-        QCOMPARE(m_payment->createBarcodePayment(1234, u"134567890123456789"_s), settles);
-
+        const bool created = m_payment->createBarcodePayment(1234, code);
         QCOMPARE(backend.requestsTo(barcodeRoute).size(), 1);
-        // The notice itself, whatever it turns out to be, is announced and printed once.
-        QCOMPARE(m_spoken.size(), 1);
-        QCOMPARE(m_printer().printCount(), 1);
-        if (!settles) {
+        if (!duringTheWait) {
+            QVERIFY(!created);
             QCOMPARE(m_payment->stateText(), u"状态未知"_s);
+            push(notices);
+        } else {
+            QCOMPARE(created, settledOrder > 0);
+        }
+
+        // Each notice is a payment of its own: printed once, announced unless held back or a duplicate.
+        QSet<qint64> orders;
+        for (const QJsonArray& list : { before, notices }) {
+            for (const QJsonValue& notice : list)
+                orders.insert(notice.toObject().value(u"id"_s).toInteger());
+        }
+        QCOMPARE(m_printer().printCount(), orders.size());
+        QCOMPARE(m_spoken.size(), announcements);
+        if (settledOrder == 0) {
+            QCOMPARE(m_payment->stateText(), u"状态未知"_s);
+            QCOMPARE(m_payment->orderId(), 0);
             QCOMPARE(m_payment->errorMessage(),
-                u"网络中断或超时，支付结果未知：请先核实顾客是否已扣款，再决定是否重新收款"_s);
+                arrived + u"网络中断或超时，支付结果未知：请先核实顾客是否已扣款，再决定是否重新收款"_s);
             QCOMPARE(succeeded.size(), 0);
             return;
         }
         QCOMPARE(m_payment->stateText(), u"支付成功"_s);
-        QCOMPARE(m_payment->orderId(), 9020);
+        QCOMPARE(m_payment->orderId(), settledOrder);
         QVERIFY(m_payment->errorMessage().isEmpty());
         QCOMPARE(succeeded.size(), 1);
-        QCOMPARE(succeeded.first().at(0).toLongLong(), 9020);
+        QCOMPARE(succeeded.first().at(0).toLongLong(), settledOrder);
+        QCOMPARE(succeeded.first().at(2).toString(), u"微信"_s);
         // The success's own receipt and announcement follow, and the order's dedup keeps them out.
         QTRY_VERIFY_WITH_TIMEOUT(log.all().filter(u"local-success"_s).join(u'\n').contains(u"dedup"_s), 5000);
         QCOMPARE(m_printer().printCount(), 1);
-        QCOMPARE(m_spoken.size(), 1);
+        QCOMPARE(m_spoken, QStringList { u"微信收款 12.34 元"_s });
         QTRY_COMPARE_WITH_TIMEOUT(pushes().size(), 1, 5000);
+
+        // Delivered again, it adds nothing.
+        push(notices);
+        QCOMPARE(succeeded.size(), 1);
+        QCOMPARE(m_spoken.size(), 1);
+        QCOMPARE(m_printer().printCount(), 1);
     }
 
     void localSuccessFetchesTheDetailOnceForReceiptAndPush()
