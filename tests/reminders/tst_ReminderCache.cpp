@@ -1,5 +1,6 @@
 #include "ReminderCacheFixture.h"
 
+#include "FakeClock.h"
 #include "FakeDataProtection.h"
 #include "FileModes.h"
 #include "MessageCapture.h"
@@ -377,6 +378,39 @@ private slots:
         QCOMPARE(unprotected.lastError(), QStringLiteral("提醒任务本地加密密钥保护失败"));
         QCOMPARE(sqliteCount(m_dir->filePath(QStringLiteral("fresh.sqlite3")), QStringLiteral("local_crypto_meta")), 0);
         QCOMPARE(QDir(m_dir->path()).entryList({ QStringLiteral("*.damaged-*") }, QDir::Files), QStringList());
+    }
+
+    // A folder in the file's place that cannot be moved (its aside name is taken here) stays where it
+    // is: a fresh file beside it holds the cache, with one warning, and the next start uses it again.
+    void aFolderThatCannotBeMovedIsPassedBy()
+    {
+        const auto clock = std::make_shared<FakeClock>(QDateTime(QDate(2026, 12, 12), QTime(12, 0), Qt::UTC));
+        QVERIFY(QDir().mkpath(m_path));
+        const QString taken = m_path + QStringLiteral(".damaged-20261212-120000000");
+        QVERIFY(QDir().mkpath(taken + QStringLiteral("/earlier")));
+        const QString fresh = m_dir->filePath(QStringLiteral("cache.fresh.sqlite3"));
+
+        MessageCapture log("cashier.reminders");
+        {
+            ReminderCache cache(m_path, m_protection, clock);
+            QVERIFY2(cache.isOpen(), qPrintable(cache.lastError()));
+            QCOMPARE(cache.databaseName(), fresh);
+            QVERIFY(bindDefault(cache));
+            const ReminderSyncWriteResult written = waitForResult(
+                cache.applySyncAsync(page({ task(QStringLiteral("t1")) }, {}, QStringLiteral("c1")), false));
+            QVERIFY2(written.ok, qPrintable(written.error));
+        }
+        QCOMPARE(log.all(),
+            QStringList { QStringLiteral("Reminder cache damaged and could not be moved aside: reason=not a file "
+                                         "file=cache.sqlite3 using=cache.fresh.sqlite3") });
+        QVERIFY(QFileInfo(m_path).isDir());
+        QVERIFY(QFileInfo::exists(taken + QStringLiteral("/earlier")));
+
+        ReminderCache again(m_path, m_protection, clock);
+        QVERIFY(again.isOpen());
+        QVERIFY(bindDefault(again));
+        QCOMPARE(again.syncCursor(), QStringLiteral("c1"));
+        QCOMPARE(again.loadTask(QStringLiteral("t1")), task(QStringLiteral("t1")));
     }
 
     void anOlderFileGainsTheSourceOrderColumn()
