@@ -149,13 +149,14 @@ private slots:
         ProgramGuard guard { station };
         start(station, false);
         QVERIFY(station.waitForStarted(10000));
-        QTRY_VERIFY_WITH_TIMEOUT(dailyLogs().contains(QLatin1String("Startup milestone: services-built")), 30000);
-        const QString logs = dailyLogs();
+        // The day's log may hold an earlier start's milestones: wait for this start's removals themselves.
         for (const QString& path : stale) {
-            QVERIFY2(!QFile::exists(path), qPrintable(path));
-            QVERIFY2(
-                logs.contains(QStringLiteral("settings interrupted save removed path= ") + path), qPrintable(logs));
+            QTRY_VERIFY2_WITH_TIMEOUT(!QFile::exists(path), qPrintable(path), 30000);
+            QTRY_VERIFY2_WITH_TIMEOUT(
+                dailyLogs().contains(QStringLiteral("settings interrupted save removed path= ") + path),
+                qPrintable(path), 30000);
         }
+        QTRY_VERIFY_WITH_TIMEOUT(dailyLogs().contains(QLatin1String("Startup milestone: services-built")), 30000);
         for (const QString& path : kept)
             QVERIFY2(QFile::exists(path), qPrintable(path));
     }
