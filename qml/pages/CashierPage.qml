@@ -1777,7 +1777,7 @@ Item {
         source: Qt.resolvedUrl("cashier/details/ZelRevokeDialog.qml")
     }
     function openZelOrderDetail(row) { ZelActions.openDetail(page, row) }
-    function refreshSelectedZelOrderDetail() { ZelActions.reload(page) }
+    function refreshSelectedZelOrderDetail() { ZelActions.refresh(page) }
     function zelCardCodes(source) { return ZelItems.cardCodes(page, source) }
     function zelRefundOrders(source) { return ZelItems.refundOrders(page, source) }
     function zelAppointments(source) { return ZelItems.appointments(page, source) }
@@ -1789,6 +1789,7 @@ Item {
     function zelLatestVerifyRecord(source) { return ZelItems.latestVerifyRecord(page, source) }
     function zelLatestVerifyRecordId(source) { return ZelItems.latestVerifyRecordId(page, source) }
     function canRevokeZelOrder(row) { return ZelItems.canRevoke(page, row) }
+    function zelRevokeSource() { return ZelItems.revokeSource(page) }
     function openZelRevokeDialog(row) { ZelActions.openRevokeDialog(page, row) }
     function submitZelRevoke() { return ZelActions.submitRevoke(page) }
     function zelOrderIsOffline(order) { return ZelItems.orderIsOffline(order) }

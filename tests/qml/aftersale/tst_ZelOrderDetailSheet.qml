@@ -274,11 +274,23 @@ PromptTestCase {
         if (data.rejection.length > 0)
             storePlatform.scriptRejection(detailPath, data.rejection)
 
+        accessibilityAnnouncer.reset()
         mouseClick(sheet.refreshButton)
         compare(page.zelActionMessage, data.message)
         compare(page.zelActionError, data.error)
         const items = page.zelDetailItems()
         compare(items[sectionIndex(items, "订单操作") + 1], { type: "message", value: data.message, danger: data.error })
+        // The result is at the end of a long list: it comes into view with the keyboard on it, and is heard.
+        const list = sheet.listView
+        tryVerify(function () {
+            const row = list.currentItem
+            return row !== null && row.itemType === "message" && row.mainControl.activeFocus
+        }, 5000, "the message row has the keyboard")
+        const row = list.currentItem
+        compare(row.rowValue, data.message)
+        verify(row.y >= list.contentY && row.y + row.height <= list.contentY + list.height,
+               "the message row is in view: " + JSON.stringify([row.y, row.height, list.contentY, list.height]))
+        tryCompare(accessibilityAnnouncer, "announcements", [data.message])
         tryVerify(function () {
             return storePlatform.requestedApiPaths().filter(function (p) { return p === "api/open/v1/orders" }).length
                     > ordersBefore.length

@@ -69,6 +69,21 @@ function latestVerifyRecord(page, source) {
     return {}
 }
 
+// The order a revocation works on: the detail the sheet shows, which holds the verify records a
+// list row may lack; a row that stands for one verify action keeps that action, matched against
+// the detail's records.
+function revokeSource(page) {
+    const row = page.selectedZelOrderRow
+    const detail = page.zelDetailSource()
+    if (detail === row || !isObject(row) || !isObject(row._zelVerifyAction))
+        return detail
+    const source = {}
+    for (const key in detail)
+        source[key] = detail[key]
+    source._zelVerifyAction = row._zelVerifyAction
+    return source
+}
+
 function latestVerifyRecordId(page, source) {
     const from = sourceOf(page, source)
     if (isObject(from) && isObject(from._zelVerifyAction))
@@ -279,7 +294,7 @@ function detailItems(page) {
                  [qsTr("申请数量"), ["quantity"]], [qsTr("申请退款金额"), ["refundAmount"]], [qsTr("商家回复"), ["reply"]],
                  [qsTr("申请时间"), ["createdAtText", "createdAt"]]])
     journalSection(page, items, source)
-    const revocable = canRevoke(page, selected)
+    const revocable = canRevoke(page, revokeSource(page))
     const message = Values.textOf(page.zelActionMessage)
     if (revocable || message.length > 0) {
         items.push(section(qsTr("订单操作")))
