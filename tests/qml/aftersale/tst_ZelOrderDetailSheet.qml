@@ -220,6 +220,29 @@ PromptTestCase {
         sheet.close()
     }
 
+    // A line's total as the platform sends it; without one, the unit price times the quantity.
+    function test_productSubtotal_data() {
+        return [
+            { tag: "total sent", item: { productName: "水", quantity: 2, price: "2.00", totalAmount: "3.80" },
+              subtotal: "3.80" },
+            { tag: "price text", item: { productName: "水", quantity: 2, price: "2.00" }, subtotal: "4.00" },
+            { tag: "price number", item: { productName: "可乐", quantity: 1, price: 3.5 }, subtotal: "3.50" },
+            { tag: "unit amount", item: { productName: "可乐", quantity: 3, unitAmount: "1.5" }, subtotal: "4.50" },
+            { tag: "no price", item: { productName: "可乐", quantity: 1 }, subtotal: "0" }
+        ]
+    }
+
+    function test_productSubtotal(data) {
+        signIn()
+        storePlatform.setOrderDetail("ZO-1", { orderNo: "ZO-1", entryType: "offline", items: [data.item] })
+        const page = makePage()
+        const sheet = openSheet(page, listRow)
+        const rows = page.zelDetailItems().filter(function (item) { return item.type === "productRow" })
+        compare(rows.length, 1)
+        compare(rows[0].subtotal, data.subtotal)
+        sheet.close()
+    }
+
     function test_quantityRow_data() {
         return [
             { tag: "zero", quantity: 0, shown: "暂无" },

@@ -136,6 +136,18 @@ function pushIfValue(items, label, value) {
         items.push({ type: "row", label: label, value: text })
 }
 
+// The line total as sent; without one, the unit price times the quantity.
+function subtotalText(item) {
+    const sent = Values.textOf(Values.firstValue(item, ["totalAmount", "amount", "Amount"], ""))
+    if (sent.length > 0)
+        return sent
+    const price = Values.textOf(Values.firstValue(item, ["price", "unitAmount", "UnitAmount"], ""))
+    const quantity = Number(Values.firstValue(item, ["quantity", "Quantity"], NaN))
+    if (price.length === 0 || !isFinite(quantity))
+        return "0"
+    return Values.formatCents(Values.amountCentsFromText(price) * quantity)
+}
+
 function productItems(page, items) {
     const list = [{ type: "productHeader" }]
     for (let i = 0; i < items.length; ++i) {
@@ -149,7 +161,7 @@ function productItems(page, items) {
             spec: spec.length > 0 ? spec : qsTr("无"),
             quantity: Values.textOf(Values.firstValue(item, ["quantity", "Quantity"], "0")),
             unitPrice: Values.textOf(Values.firstValue(item, ["price", "unitAmount", "UnitAmount"], "0")),
-            subtotal: Values.textOf(Values.firstValue(item, ["totalAmount", "amount", "Amount"], "0"))
+            subtotal: subtotalText(item)
         })
     }
     return list
