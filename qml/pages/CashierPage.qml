@@ -1228,6 +1228,10 @@ Item {
     }
     function groupSummary() { return groupSummaryCache }
     property var zelOrders: []
+    // Why the last load of the group-buy or store-platform list failed; empty after one succeeds.
+    // The controller's own error text is shared with its other calls (a ticket looked up, a refund).
+    property string groupOrderLoadError: ""
+    property string zelOrderLoadError: ""
     property var complaintOrders: []
     property string orderSearchText: ""
     property string desktopHomeDatePreset: "today"
@@ -1777,7 +1781,7 @@ Item {
         source: Qt.resolvedUrl("cashier/details/ZelRevokeDialog.qml")
     }
     function openZelOrderDetail(row) { ZelActions.openDetail(page, row) }
-    function refreshSelectedZelOrderDetail() { ZelActions.reload(page) }
+    function refreshSelectedZelOrderDetail() { ZelActions.refresh(page) }
     function zelCardCodes(source) { return ZelItems.cardCodes(page, source) }
     function zelRefundOrders(source) { return ZelItems.refundOrders(page, source) }
     function zelAppointments(source) { return ZelItems.appointments(page, source) }
@@ -1789,6 +1793,7 @@ Item {
     function zelLatestVerifyRecord(source) { return ZelItems.latestVerifyRecord(page, source) }
     function zelLatestVerifyRecordId(source) { return ZelItems.latestVerifyRecordId(page, source) }
     function canRevokeZelOrder(row) { return ZelItems.canRevoke(page, row) }
+    function zelRevokeSource() { return ZelItems.revokeSource(page) }
     function openZelRevokeDialog(row) { ZelActions.openRevokeDialog(page, row) }
     function submitZelRevoke() { return ZelActions.submitRevoke(page) }
     function zelOrderIsOffline(order) { return ZelItems.orderIsOffline(order) }

@@ -45,6 +45,11 @@ Item {
     // Without the consent controller no consent can be given or kept, so none counts as given.
     readonly property bool licenseAccepted: hasPrivacyConsentController && privacyConsent.licenseAccepted === true
     property string loginFeedbackMessage: ""
+    // A failure shows in one place: the line under the form on the desktop, next to the keys that
+    // were used; the bubble on a phone (the screen reader is put on it there), the line after it.
+    readonly property bool usesFeedbackBubble: mobilePlatform
+    // The next edit or login attempt puts the last failure's line away.
+    property bool loginErrorDismissed: false
     property int loginFeedbackDurationMs: 3200
     property bool nativeLoginPageReady: false
     // Kept current by the native inputs on Android.
@@ -126,6 +131,7 @@ Item {
     }
 
     function submitLogin() {
+        loginErrorDismissed = true
         syncNativeLoginInputs()
         if (!licenseAccepted) {
             const dialog = ensureLicenseConfirmDialog()
@@ -165,6 +171,11 @@ Item {
         if (text.length === 0)
             return
         loginFeedbackMessage = text
+        loginErrorDismissed = false
+        if (!usesFeedbackBubble) {
+            Qt.callLater(function () { page.announce(text) })
+            return
+        }
         loginFeedbackBubble.visible = true
         loginFeedbackTimer.restart()
         Qt.callLater(function () {
@@ -259,6 +270,9 @@ Item {
         function onLoginFailed(message) {
             page.showLoginFeedback(message)
         }
+
+        function onAccountChanged() { page.loginErrorDismissed = true }
+        function onPasswordChanged() { page.loginErrorDismissed = true }
 
         function onAuthenticatedChanged() {
             if (page.login.authenticated) {
@@ -479,7 +493,7 @@ Item {
                 id: errorLine
 
                 width: parent.width
-                visible: page.errorMessage.length > 0
+                visible: page.errorMessage.length > 0 && !page.loginErrorDismissed && !loginFeedbackBubble.visible
                 text: page.errorMessage
                 color: AppTheme.danger
                 font.pixelSize: 16

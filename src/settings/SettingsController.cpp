@@ -16,6 +16,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMetaProperty>
 #include <QUrl>
 
 #include <utility>
@@ -939,10 +940,30 @@ bool SettingsController::reload()
     return true;
 }
 
+void SettingsController::clearMessages()
+{
+    setErrorMessage(QString());
+    setStatusMessage(QString());
+}
+
+QVariantList SettingsController::editableValues() const
+{
+    QVariantList values;
+    const QMetaObject* meta = metaObject();
+    for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+        if (const QMetaProperty property = meta->property(i); property.isWritable())
+            values.append(property.read(this));
+    }
+    return values;
+}
+
 bool SettingsController::discardChanges()
 {
+    const QVariantList edited = editableValues();
     reload();
-    setStatusMessage(QStringLiteral("已取消未保存修改"));
+    // Leaving a pane without an edit discards nothing, and says nothing.
+    if (editableValues() != edited)
+        setStatusMessage(QStringLiteral("已取消未保存修改"));
     return true;
 }
 

@@ -404,8 +404,11 @@ public:
     void setClock(const Clock* clock);
 
     Q_INVOKABLE bool save();
+    // Back to the stored values; "已取消未保存修改" only when an edit was thrown away.
     Q_INVOKABLE bool discardChanges();
     Q_INVOKABLE bool reload();
+    // The last operation's report goes with the next action (a pane entered), edits stay.
+    Q_INVOKABLE void clearMessages();
     Q_INVOKABLE bool exportBackup(const QString& destinationPath);
     Q_INVOKABLE bool exportBackup();
     Q_INVOKABLE bool restoreBackup(const QString& sourcePath);
@@ -544,6 +547,8 @@ private:
     void assignGroupBuySpeechMode(const QString& mode);
     SettingsRecord loadFromStore() const;
     bool pushSettingsEdited() const;
+    // The values of the editable properties, in declaration order.
+    QVariantList editableValues() const;
 
     SettingsStore* m_store = nullptr; // not owned
     std::unique_ptr<SystemPrinters> m_printers;

@@ -117,12 +117,20 @@ private slots:
     void cleanupTestCase()
     {
         cleanup();
+        // The day's warnings by kind: the words before a line's first colon.
+        QJsonObject warnings;
+        for (const MessageCapture::Line& line : m_log->lines()) {
+            if (line.type != QtWarningMsg && line.type != QtCriticalMsg)
+                continue;
+            const QString kind = line.text.section(QLatin1Char(':'), 0, 0).left(80).trimmed();
+            warnings.insert(kind, warnings.value(kind).toInt() + 1);
+        }
         m_log.reset();
         QFile facts(m_folder + QStringLiteral("/day.json"));
         if (facts.open(QIODevice::WriteOnly)) {
             facts.write(QJsonDocument(
                 QJsonObject { { QStringLiteral("qrOrder"), m_qrOrder }, { QStringLiteral("codeOrder"), m_codeOrder },
-                    { QStringLiteral("seededOrders"), m_seeded.size() } })
+                    { QStringLiteral("seededOrders"), m_seeded.size() }, { QStringLiteral("warnings"), warnings } })
                             .toJson());
         }
     }
@@ -152,6 +160,25 @@ private slots:
             m_log->anyContains(QStringLiteral("Transaction subscription subscribe order count:")), 15000);
         m_seeded = backendOrderIds();
         QVERIFY(m_seeded.size() >= 30);
+    }
+
+    // Signed in to the store platform, as the rail's Zelmart link does: the station polls its push
+    // events from then on, and each poll is answered.
+    void signInToTheStorePlatform()
+    {
+        QObject* groupBuy = controller("groupBuyController");
+        QVERIFY(groupBuy);
+        QSignalSpy polled(groupBuy, SIGNAL(zelPushPollFinished(bool)));
+        page()->setProperty("zelLoginAccountText", QStringLiteral("demo"));
+        page()->setProperty("zelLoginPasswordText", QStringLiteral("demo1234"));
+        callPage("submitZelLogin");
+        QTRY_VERIFY_WITH_TIMEOUT(groupBuy->property("zelAuthenticated").toBool(), 10000);
+        // The first store, as the cashier picks it on the store sheet that follows a sign-in.
+        QVERIFY(callPage("chooseZelStore", { QStringLiteral("demo-store-1") }).toBool());
+        QTRY_VERIFY(!overlayOpen(page(), "zelStoreSheet"));
+        QVERIFY(polled.size() > 0 || polled.wait(15000));
+        QCOMPARE(polled.first().at(0).toBool(), true);
+        QVERIFY(!m_log->anyContains(QStringLiteral("ZEL push poll failed")));
     }
 
     // 12.50 by the QR code: the customer pays after the demo's delay, one announcement, one receipt.

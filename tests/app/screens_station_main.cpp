@@ -579,6 +579,121 @@ private slots:
         closeWithEscape("backupRestoreConfirmDialog");
     }
 
+    // The demo's first store chosen, as the store sheet after a sign-in offers it.
+    void useZelStore()
+    {
+        if (controller("groupBuyController")->property("zelStoreId").toString().isEmpty())
+            QVERIFY(callPage("chooseZelStore", { QStringLiteral("demo-store-1") }).toBool());
+    }
+
+    // The orders tab's store-platform kind, the day's orders loaded.
+    void showZelOrders()
+    {
+        useZelStore();
+        toCollectTab();
+        page()->setProperty("orderTab", 3);
+        page()->setProperty("activeTab", 1);
+        QTRY_COMPARE(page()->property("orderTab").toInt(), 3);
+        QTRY_VERIFY_WITH_TIMEOUT(plain(page()->property("zelOrders")).toList().size() >= 4, 10000);
+    }
+
+    QVariant zelRowOf(const QString& orderNo)
+    {
+        for (const QVariant& row : callPage("zelDisplayOrders").toList()) {
+            if (row.toMap().value(QStringLiteral("orderNo")).toString() == orderNo)
+                return row;
+        }
+        return {};
+    }
+
+    // A use of a ticket verified at the counter, then given back from the order's detail: the sheet's
+    // message row with the keyboard on it, below the order's rows.
+    void zelRevokeResult_data() { sizes(); }
+    void zelRevokeResult()
+    {
+        useSize();
+        useZelStore();
+        QObject* groupBuy = controller("groupBuyController");
+        bool verified = false;
+        QMetaObject::invokeMethod(groupBuy, "fetchDetail", Q_RETURN_ARG(bool, verified),
+            Q_ARG(QString, QStringLiteral("818DEMO00000801")), Q_ARG(qlonglong, 0), Q_ARG(int, 3));
+        QMetaObject::invokeMethod(groupBuy, "useCoupon", Q_RETURN_ARG(bool, verified),
+            Q_ARG(QString, QStringLiteral("818DEMO00000801")), Q_ARG(int, 1), Q_ARG(qlonglong, 0), Q_ARG(int, 3));
+        QVERIFY2(verified, qPrintable(groupBuy->property("errorMessage").toString()));
+        showZelOrders();
+        callPage("refreshActiveOrders", { 0 });
+        QVariant row;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (row = zelRowOf(QStringLiteral("ZO-DEMO-0801")), row.toMap().contains(QStringLiteral("_zelVerifyAction"))),
+            10000);
+        callPage("openZelOrderDetail", { row });
+        QTRY_VERIFY_WITH_TIMEOUT(overlayOpen(page(), "zelOrderDetailSheet"), 10000);
+        callPage("openZelRevokeDialog", { QVariant() });
+        QTRY_VERIFY_WITH_TIMEOUT(overlayOpen(page(), "zelRevokeDialog"), 5000);
+        shoot("zel-revoke-dialog");
+        QVERIFY(callPage("submitZelRevoke").toBool());
+        QTRY_VERIFY(!overlayOpen(page(), "zelRevokeDialog"));
+        QTRY_COMPARE(page()->property("zelActionMessage").toString(), QStringLiteral("Zelmart撤销核销成功"));
+        QTest::qWait(300);
+        shoot("zel-revoke-result");
+        closeWithEscape("zelOrderDetailSheet");
+    }
+
+    // The counter sale's detail with its lines, then its return: the page's notice over the list and
+    // the sale's row (the demo returns it once; a later size shows the refusal instead).
+    void zelCounterReturn_data() { sizes(); }
+    void zelCounterReturn()
+    {
+        useSize();
+        showZelOrders();
+        callPage("openZelOrderDetail", { zelRowOf(QStringLiteral("ZC-DEMO-0001")) });
+        QTRY_VERIFY_WITH_TIMEOUT(overlayOpen(page(), "zelOrderDetailSheet"), 10000);
+        shoot("zel-counter-detail");
+        QVERIFY(callPage("openZelRefund", { QVariant() }).toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(overlayOpen(page(), "zelRefundPopup"), 5000);
+        callPage("submitZelRefund");
+        QTRY_VERIFY(!overlayOpen(page(), "zelRefundPopup") || page()->property("zelActionError").toBool());
+        QTest::qWait(600);
+        shoot("zel-return-result");
+        if (overlayOpen(page(), "zelRefundPopup"))
+            closeWithEscape("zelRefundPopup");
+        closeWithEscape("zelOrderDetailSheet");
+    }
+
+    // A ticket code the store platform does not know, typed into the coupon field, then the
+    // store-platform order list: its status line is the list's own.
+    void zelListAfterLookup_data() { sizes(); }
+    void zelListAfterLookup()
+    {
+        useSize();
+        useZelStore();
+        toCollectTab();
+        QObject* groupBuy = controller("groupBuyController");
+        bool found = true;
+        QMetaObject::invokeMethod(groupBuy, "fetchDetail", Q_RETURN_ARG(bool, found),
+            Q_ARG(QString, QStringLiteral("818DEMO00000999")), Q_ARG(qlonglong, 0), Q_ARG(int, 3));
+        QVERIFY(!found);
+        showZelOrders();
+        shoot("zel-list-after-lookup");
+    }
+
+    // An edit thrown away with Escape: the menu says so, once.
+    void settingsDiscarded_data() { sizes(); }
+    void settingsDiscarded()
+    {
+        useSize();
+        openSettingsPastTheCheck(QStringLiteral("general"));
+        if (QTest::currentTestFailed())
+            return;
+        QObject* settings = controller("settingsController");
+        const QString stored = settings->property("businessDayStartTime").toString();
+        settings->setProperty("businessDayStartTime", stored == QLatin1String("06:30") ? "07:15" : "06:30");
+        callPage("cancelSettingsAndReturn");
+        QTRY_COMPARE(page()->property("settingsCategory").toString(), QStringLiteral("menu"));
+        shoot("settings-discarded");
+        closeWithEscape("settingsSheet");
+    }
+
     // The mine tab after a manual update check on a build with no update address.
     void mineUpdate_data() { sizes(); }
     void mineUpdate()
@@ -647,6 +762,31 @@ private slots:
             Q_ARG(qlonglong, task.value(QStringLiteral("version")).toVariant().toLongLong()));
         QTRY_VERIFY_WITH_TIMEOUT(reminders->property("alertCount").toInt() == 0, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!alert->isVisible(), 10000);
+    }
+
+    // Last, as it signs out: a wrong password on the login screen, its line under the form.
+    void loginError_data() { sizes(); }
+    void loginError()
+    {
+        useSize();
+        QObject* login = controller("loginController");
+        if (login->property("authenticated").toBool()) {
+            toCollectTab();
+            QMetaObject::invokeMethod(login, "logout");
+            QTRY_VERIFY_WITH_TIMEOUT(!login->property("authenticated").toBool(), 10000);
+        }
+        QObject* loginPage = objectOf(m_window->property("loginPage"));
+        QVERIFY(loginPage);
+        QTRY_VERIFY_WITH_TIMEOUT(loginPage->property("visible").toBool(), 10000);
+        login->setProperty("account", QStringLiteral("demo"));
+        login->setProperty("password", QStringLiteral("wrong"));
+        QQuickItem* button = item(loginPage, "loginButton");
+        QVERIFY(button);
+        button->forceActiveFocus();
+        press(Qt::Key_Space);
+        QTRY_VERIFY_WITH_TIMEOUT(!login->property("errorMessage").toString().isEmpty(), 10000);
+        QTest::qWait(300);
+        shoot("login-error");
     }
 };
 

@@ -58,7 +58,8 @@ private slots:
         ProgramGuard backendGuard { backend };
         backend.setProcessEnvironment(env);
         const QString envFile = root + QStringLiteral("/backend.env");
-        QVERIFY(startDemoBackend(backend, envFile, env));
+        QVERIFY(
+            startDemoBackend(backend, envFile, env, { QStringLiteral("--store-platform-port"), QStringLiteral("0") }));
 
         env.insert(QStringLiteral("TMPDIR"), root + QStringLiteral("/tmp"));
         env.insert(QStringLiteral("PATH"), root + QStringLiteral("/bin:") + env.value(QStringLiteral("PATH")));
@@ -83,6 +84,12 @@ private slots:
         const QString codeOrder = QString::number(qint64(facts.value(QStringLiteral("codeOrder")).toDouble()));
         const int seeded = facts.value(QStringLiteral("seededOrders")).toInt();
         QVERIFY(qrOrder != QLatin1String("0") && codeOrder != QLatin1String("0"));
+        // What the day logged as warnings, by kind: a fault or an expected state, never the store
+        // platform's push poll, which the demo answers.
+        const QJsonObject warnings = facts.value(QStringLiteral("warnings")).toObject();
+        qInfo().noquote() << "warnings of the day by kind:" << QJsonDocument(warnings).toJson(QJsonDocument::Compact);
+        QVERIFY2(!warnings.contains(QStringLiteral("ZEL push poll failed")),
+            QJsonDocument(warnings).toJson(QJsonDocument::Compact).constData());
 
         // Two payment receipts and one refund slip, in the order they were printed.
         const QStringList pdfs

@@ -22,15 +22,28 @@ QJsonObject objectOf(const QString& json)
     return QJsonDocument::fromJson(json.toUtf8()).object();
 }
 
-QStringList orderNumbers(const QString& historyJson)
+QJsonArray ordersOf(const QString& historyJson)
 {
     const QJsonDocument document = QJsonDocument::fromJson(historyJson.toUtf8());
-    const QJsonArray orders = document.isArray() ? document.array() : document.object().value(u"items"_s).toArray();
+    return document.isArray() ? document.array() : document.object().value(u"items"_s).toArray();
+}
+
+QStringList orderNumbers(const QString& historyJson)
+{
     QStringList numbers;
-    for (const QJsonValue& order : orders)
+    for (const QJsonValue& order : ordersOf(historyJson))
         numbers.append(order[u"orderNo"_s].toString());
     numbers.sort();
     return numbers;
+}
+
+QJsonObject listedOrder(const QString& historyJson, const QString& orderNo)
+{
+    for (const QJsonValue& order : ordersOf(historyJson)) {
+        if (order[u"orderNo"_s].toString() == orderNo)
+            return order.toObject();
+    }
+    return {};
 }
 
 } // namespace
@@ -82,6 +95,23 @@ private slots:
         QVERIFY2(c().fetchZelOrders(), qPrintable(c().errorMessage()));
         QCOMPARE(orderNumbers(c().zelHistoryJson()),
             (QStringList { u"ZC-DEMO-0001"_s, u"ZO-DEMO-0801"_s, u"ZO-DEMO-0802"_s, u"ZO-DEMO-0803"_s }));
+        // A ticket order's row carries its verify records, as the platform's list sends them.
+        const QJsonArray records = listedOrder(c().zelHistoryJson(), u"ZO-DEMO-0802"_s)[u"verifyRecords"_s].toArray();
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(records.at(0)[u"id"_s].toString(), u"ZV-DEMO-1"_s);
+        QCOMPARE(records.at(0)[u"revokableQuantity"_s].toInt(), 1);
+        QCOMPARE(records.at(0)[u"status"_s].toString(), u"valid"_s);
+        // The counter sale's lines carry their totals.
+        const QJsonArray items = listedOrder(c().zelHistoryJson(), u"ZC-DEMO-0001"_s)[u"items"_s].toArray();
+        QCOMPARE(items.size(), 2);
+        QCOMPARE(items.at(0)[u"totalAmount"_s].toString(), u"4.00"_s);
+        QCOMPARE(items.at(1)[u"totalAmount"_s].toString(), u"3.50"_s);
+    }
+
+    // The station polls its push events all day; the demo has none and answers each poll.
+    void pushEventsArePolled()
+    {
+        QVERIFY2(c().pollZelPushEvents(u"demo-station"_s, 20), qPrintable(c().errorMessage()));
     }
 
     void ticketLookups_data()
@@ -138,6 +168,13 @@ private slots:
         const QJsonArray refunds = objectOf(c().zelRefundsJson())[u"records"_s].toArray();
         QCOMPARE(refunds.size(), 1);
         QCOMPARE(refunds.at(0)[u"orderNo"_s].toString(), u"ZC-DEMO-0001"_s);
+        // The order shows the return in the list.
+        QVERIFY2(c().fetchZelOrders(), qPrintable(c().errorMessage()));
+        const QJsonObject order = listedOrder(c().zelHistoryJson(), u"ZC-DEMO-0001"_s);
+        QCOMPARE(order[u"status"_s].toString(), u"partial_refunded"_s);
+        QCOMPARE(order[u"statusText"_s].toString(), u"部分退货"_s);
+        QCOMPARE(order[u"refundedAmount"_s].toString(), u"3.50"_s);
+        QCOMPARE(order[u"refundOrders"_s].toArray().size(), 1);
     }
 };
 

@@ -594,6 +594,34 @@ private slots:
         QVERIFY(c->statusMessage().isEmpty());
     }
 
+    // Nothing edited, or an edit set back by hand: nothing is thrown away, and nothing is said.
+    void discardWithoutAnEditSaysNothing()
+    {
+        auto c = makeController();
+        QSignalSpy status(c.get(), &SettingsController::statusMessageChanged);
+        QVERIFY(c->discardChanges());
+        QVERIFY(c->statusMessage().isEmpty());
+        const QString theme = c->themeMode();
+        c->setThemeMode(QStringLiteral("dark"));
+        c->setThemeMode(theme);
+        QVERIFY(c->discardChanges());
+        QVERIFY(c->statusMessage().isEmpty());
+        QCOMPARE(status.count(), 0);
+    }
+
+    // The next action takes the last one's report away and leaves the edits as they are.
+    void clearMessagesKeepsTheEdits()
+    {
+        auto c = makeController();
+        QVERIFY(c->save());
+        QCOMPARE(c->statusMessage(), QStringLiteral("设置已保存"));
+        c->setSapiSpeed(77);
+        c->clearMessages();
+        QVERIFY(c->statusMessage().isEmpty());
+        QVERIFY(c->errorMessage().isEmpty());
+        QCOMPARE(c->sapiSpeed(), 77);
+    }
+
     void saveRejects_data()
     {
         QTest::addColumn<Edit>("edit");

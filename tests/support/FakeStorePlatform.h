@@ -68,10 +68,11 @@ public:
     // whose refund the password "demo1234" or a WeChat scan (confirmed on the third poll) allows.
     void installDemoBusiness();
     // The demo's orders of the day: three ticket orders whose tickets ("818DEMO00000801" …) the
-    // station looks up and verifies, with their verify records and revocations, and one counter
-    // sale ("ZC-DEMO-0001") to return.
+    // station looks up and verifies, with their verify records and revocations (in the list rows
+    // and the detail, as the platform sends them), and one counter sale ("ZC-DEMO-0001") to return
+    // once, whole or one item, after which the order carries its refund.
     void installDemoOrders();
-    // All of the demo above, as scripts/run.sh serves it.
+    // All of the demo above, and an open push-event queue, as scripts/run.sh serves it.
     void installWholeDemo();
     static constexpr const char* demoAccount = "demo";
     static constexpr const char* demoPassword = "demo1234";
@@ -175,6 +176,8 @@ private:
     // Keeps a demo refund (the record's own fields plus what every refund holds) and gives it back.
     QJsonObject keepDemoRefund(QJsonObject record, const QJsonObject& body);
     void changeDemoUses(qsizetype index, int change);
+    // The order as the platform serves it: a ticket order with its verify and revoke records.
+    QJsonObject demoOrderView(qsizetype index) const;
     void routeDemoRevoke(const QString& recordId);
     // Orders.
     void openOrdersRoute();

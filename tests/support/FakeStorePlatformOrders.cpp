@@ -1,6 +1,7 @@
 // The demo store platform's orders: a few paid orders of the day with their tickets, which the
 // station looks up and verifies (verify/query, verify/confirm), the verify records and their
-// revocation, and one counter sale that can be returned.
+// revocation, and one counter sale that can be returned. Orders are served as the platform serves
+// them, in the list and alone: with their verify and revoke records and, after a return, its refund.
 #include "FakeStorePlatform.h"
 
 #include <QDateTime>
@@ -50,7 +51,38 @@ QJsonObject demoTicketOrder(const QString& id, const QString& ticket, const QStr
 QJsonObject demoCounterItem(const QString& productId, const QString& name, int quantity, qint64 priceCents)
 {
     return QJsonObject { { QStringLiteral("productId"), productId }, { QStringLiteral("productName"), name },
-        { QStringLiteral("quantity"), quantity }, { QStringLiteral("price"), demoOrderYuan(priceCents) } };
+        { QStringLiteral("quantity"), quantity }, { QStringLiteral("price"), demoOrderYuan(priceCents) },
+        { QStringLiteral("totalAmount"), demoOrderYuan(priceCents * quantity) } };
+}
+
+QString demoTimeText(const QDateTime& time)
+{
+    return time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+// One verification of a ticket as the platform keeps it: revocable until its uses are given back.
+QJsonObject demoVerifyRecord(const QString& id, const QJsonObject& order, int quantity,
+    const QJsonValue& operatorAccount, const QDateTime& verifiedAt)
+{
+    return QJsonObject { { QStringLiteral("id"), id }, { QStringLiteral("verifyNo"), id },
+        { QStringLiteral("orderNo"), order.value(QStringLiteral("orderNo")) },
+        { QStringLiteral("ticketCode"), order.value(QStringLiteral("ticketCode")) },
+        { QStringLiteral("quantity"), quantity }, { QStringLiteral("verifiedQuantity"), quantity },
+        { QStringLiteral("revokableQuantity"), quantity }, { QStringLiteral("status"), QStringLiteral("valid") },
+        { QStringLiteral("statusText"), QStringLiteral("有效") },
+        { QStringLiteral("operatorAccount"), operatorAccount },
+        { QStringLiteral("verifiedAt"), demoTimeText(verifiedAt) },
+        { QStringLiteral("verifiedAtText"), demoTimeText(verifiedAt) } };
+}
+
+QJsonArray demoRecordsOf(const QJsonArray& records, const QString& orderNo)
+{
+    QJsonArray kept;
+    for (const QJsonValue& record : records) {
+        if (record.toObject().value(QStringLiteral("orderNo")).toString() == orderNo)
+            kept.append(record);
+    }
+    return kept;
 }
 
 bool demoOrderMatches(const QJsonObject& order, const QUrlQuery& query)
@@ -72,6 +104,8 @@ void FakeStorePlatform::installWholeDemo()
     installDemoRetail();
     installDemoBusiness();
     installDemoOrders();
+    // The station polls its push events all day; the demo has none to send but answers each poll.
+    openPushQueue();
 }
 
 void FakeStorePlatform::installDemoOrders()
@@ -101,12 +135,8 @@ void FakeStorePlatform::installDemoOrders()
         { QStringLiteral("verifyStatus"), QStringLiteral("none") }, { QStringLiteral("paidAt"), counterPaid },
         { QStringLiteral("paidAtText"), counterPaid }, { QStringLiteral("createdAt"), counterPaid } });
     // The washed car's first use, verified at the counter this morning.
-    m_demoVerifyRecords = QJsonArray { QJsonObject { { QStringLiteral("id"), QStringLiteral("ZV-DEMO-1") },
-        { QStringLiteral("verifyNo"), QStringLiteral("ZV-DEMO-1") },
-        { QStringLiteral("orderNo"), QStringLiteral("ZO-DEMO-0802") },
-        { QStringLiteral("ticketCode"), QStringLiteral("818DEMO00000802") }, { QStringLiteral("quantity"), 1 },
-        { QStringLiteral("operatorAccount"), QString::fromLatin1(demoAccount) },
-        { QStringLiteral("verifiedAt"), paidAt.addSecs(1800).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) } } };
+    m_demoVerifyRecords = QJsonArray { demoVerifyRecord(QStringLiteral("ZV-DEMO-1"), m_demoOrders.at(1).toObject(), 1,
+        QString::fromLatin1(demoAccount), paidAt.addSecs(1800)) };
     m_demoRevokeRecords = QJsonArray();
     m_demoVerifySerial = 1;
 
@@ -122,9 +152,9 @@ void FakeStorePlatform::installDemoOrders()
         QJsonArray items;
         // One page holds the whole demo day.
         if (query.queryItemValue(QStringLiteral("page")).toInt() <= 1) {
-            for (const QJsonValue& order : std::as_const(m_demoOrders)) {
-                if (demoOrderMatches(order.toObject(), query))
-                    items.append(order);
+            for (qsizetype i = 0; i < m_demoOrders.size(); ++i) {
+                if (demoOrderMatches(m_demoOrders.at(i).toObject(), query))
+                    items.append(demoOrderView(i));
             }
         }
         return FakeReply::json(
@@ -133,7 +163,7 @@ void FakeStorePlatform::installDemoOrders()
     for (qsizetype i = 0; i < m_demoOrders.size(); ++i) {
         const QString id = m_demoOrders.at(i).toObject().value(QStringLiteral("id")).toString();
         route(QStringLiteral("api/open/v1/orders/") + id,
-            checked([this, i](const RecordedRequest&) { return FakeReply::json(ok(m_demoOrders.at(i))); }));
+            checked([this, i](const RecordedRequest&) { return FakeReply::json(ok(demoOrderView(i))); }));
     }
     const auto byOrder = [](const QJsonArray& records, const RecordedRequest& request) {
         const QString keyword = QUrlQuery(request.query).queryItemValue(QStringLiteral("keyword"), QUrl::FullyDecoded);
@@ -158,8 +188,7 @@ void FakeStorePlatform::installDemoOrders()
         const qsizetype index = demoOrderIndex(QStringLiteral("ticketCode"), ticket);
         if (index < 0)
             return rejection(QStringLiteral("券码不存在"));
-        return FakeReply::json(
-            ok(QJsonObject { { QStringLiteral("records"), QJsonArray { m_demoOrders.at(index) } } }));
+        return FakeReply::json(ok(QJsonObject { { QStringLiteral("records"), QJsonArray { demoOrderView(index) } } }));
     }));
     route(QStringLiteral("api/open/v1/verify/confirm"), checked([this](const RecordedRequest& request) {
         const QJsonObject body = request.json();
@@ -175,13 +204,8 @@ void FakeStorePlatform::installDemoOrders()
         changeDemoUses(index, -quantity);
         const QJsonObject order = m_demoOrders.at(index).toObject();
         const QString id = QStringLiteral("ZV-DEMO-%1").arg(++m_demoVerifySerial);
-        const QJsonObject record { { QStringLiteral("id"), id }, { QStringLiteral("verifyNo"), id },
-            { QStringLiteral("orderNo"), order.value(QStringLiteral("orderNo")) },
-            { QStringLiteral("ticketCode"), order.value(QStringLiteral("ticketCode")) },
-            { QStringLiteral("quantity"), quantity },
-            { QStringLiteral("operatorAccount"), body.value(QStringLiteral("operatorAccount")) },
-            { QStringLiteral("verifiedAt"),
-                QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) } };
+        const QJsonObject record = demoVerifyRecord(
+            id, order, quantity, body.value(QStringLiteral("operatorAccount")), QDateTime::currentDateTime());
         m_demoVerifyRecords.prepend(record);
         routeDemoRevoke(id);
         return FakeReply::json(ok(QJsonObject { { QStringLiteral("id"), id }, { QStringLiteral("verifyNo"), id },
@@ -189,25 +213,44 @@ void FakeStorePlatform::installDemoOrders()
             { QStringLiteral("verifiedQuantity"), quantity } }));
     }));
 
-    // The counter sale is returned once, whole or in part.
+    // The counter sale is returned once, whole or one item; the order then shows the return.
     route(QStringLiteral("api/open/v1/cashier/orders/ZC-DEMO-0001/refunds"),
         checked([this](const RecordedRequest& request) {
             const qsizetype index = demoOrderIndex(QStringLiteral("id"), QStringLiteral("ZC-DEMO-0001"));
             QJsonObject order = m_demoOrders.at(index).toObject();
-            if (order.value(QStringLiteral("status")).toString() == QStringLiteral("refunded"))
+            if (!order.value(QStringLiteral("refundOrders")).toArray().isEmpty())
                 return rejection(QStringLiteral("该订单已退货"));
             const QJsonObject body = request.json();
-            const qint64 cents = body.contains(QStringLiteral("amountCents"))
-                ? body.value(QStringLiteral("amountCents")).toInteger()
-                : qRound64(order.value(QStringLiteral("orderAmount")).toString().toDouble() * 100);
-            order.insert(QStringLiteral("status"), QStringLiteral("refunded"));
-            order.insert(QStringLiteral("statusText"), QStringLiteral("已退货"));
-            m_demoOrders.replace(index, order);
-            return FakeReply::json(ok(keepDemoRefund(
+            // Without an amount the platform refunds what was returned: the sale, or the items' part of it.
+            const QJsonArray returned = body.value(QStringLiteral("items")).toArray();
+            const bool whole = returned.isEmpty();
+            qint64 cents = qRound64(order.value(QStringLiteral("orderAmount")).toString().toDouble() * 100);
+            if (!whole) {
+                cents = 0;
+                for (const QJsonValue& item : returned) {
+                    for (const QJsonValue& sold : order.value(QStringLiteral("items")).toArray()) {
+                        if (sold[QStringLiteral("productId")] == item[QStringLiteral("productId")])
+                            cents += qRound64(sold[QStringLiteral("price")].toString().toDouble() * 100)
+                                * item[QStringLiteral("quantity")].toInt();
+                    }
+                }
+            }
+            if (body.contains(QStringLiteral("amountCents")))
+                cents = body.value(QStringLiteral("amountCents")).toInteger();
+            order.insert(
+                QStringLiteral("status"), whole ? QStringLiteral("refunded") : QStringLiteral("partial_refunded"));
+            order.insert(QStringLiteral("statusText"), whole ? QStringLiteral("已退货") : QStringLiteral("部分退货"));
+            order.insert(QStringLiteral("refundedAmount"), demoOrderYuan(cents));
+            const QJsonObject refund = keepDemoRefund(
                 { { QStringLiteral("orderNo"), order.value(QStringLiteral("orderNo")) },
                     { QStringLiteral("productName"), order.value(QStringLiteral("productName")) },
-                    { QStringLiteral("amount"), demoOrderYuan(cents) }, { QStringLiteral("amountCents"), cents } },
-                body)));
+                    { QStringLiteral("amount"), demoOrderYuan(cents) }, { QStringLiteral("amountCents"), cents },
+                    { QStringLiteral("refundAmount"), demoOrderYuan(cents) },
+                    { QStringLiteral("refundedAtText"), demoTimeText(QDateTime::currentDateTime()) } },
+                body);
+            order.insert(QStringLiteral("refundOrders"), QJsonArray { refund });
+            m_demoOrders.replace(index, order);
+            return FakeReply::json(ok(refund));
         }));
 }
 
@@ -244,6 +287,18 @@ void FakeStorePlatform::changeDemoUses(qsizetype index, int change)
     m_demoOrders.replace(index, order);
 }
 
+QJsonObject FakeStorePlatform::demoOrderView(qsizetype index) const
+{
+    QJsonObject order = m_demoOrders.at(index).toObject();
+    if (order.value(QStringLiteral("deliveryMode")).toString() != QStringLiteral("ticket"))
+        return order;
+    const QString orderNo = order.value(QStringLiteral("orderNo")).toString();
+    order.insert(QStringLiteral("verifyRecords"), demoRecordsOf(m_demoVerifyRecords, orderNo));
+    order.insert(QStringLiteral("revokeRecords"), demoRecordsOf(m_demoRevokeRecords, orderNo));
+    return order;
+}
+
+// A revocation gives back some or all of a record's uses; a record with none left is revoked.
 void FakeStorePlatform::routeDemoRevoke(const QString& recordId)
 {
     route(QStringLiteral("api/open/v1/verify-records/%1/revoke").arg(recordId),
@@ -255,20 +310,35 @@ void FakeStorePlatform::routeDemoRevoke(const QString& recordId)
                 if (m_demoVerifyRecords.at(i).toObject().value(QStringLiteral("id")).toString() == recordId)
                     at = i;
             }
-            if (at < 0)
+            QJsonObject record = at < 0 ? QJsonObject() : m_demoVerifyRecords.at(at).toObject();
+            const int revocable = record.value(QStringLiteral("revokableQuantity")).toInt();
+            if (revocable <= 0)
                 return rejection(QStringLiteral("核销记录已撤销"));
-            const QJsonObject record = m_demoVerifyRecords.takeAt(at).toObject();
+            const QJsonObject body = request.json();
+            const int quantity = body.value(QStringLiteral("quantity")).toInt();
+            if (quantity <= 0 || quantity > revocable)
+                return rejection(QStringLiteral("撤销数量超过可撤销数量"));
+            record.insert(QStringLiteral("revokableQuantity"), revocable - quantity);
+            if (revocable == quantity) {
+                record.insert(QStringLiteral("status"), QStringLiteral("revoked"));
+                record.insert(QStringLiteral("statusText"), QStringLiteral("已撤销"));
+            }
+            m_demoVerifyRecords.replace(at, record);
             const qsizetype index
                 = demoOrderIndex(QStringLiteral("orderNo"), record.value(QStringLiteral("orderNo")).toString());
             if (index >= 0)
-                changeDemoUses(index, record.value(QStringLiteral("quantity")).toInt());
+                changeDemoUses(index, quantity);
             const QString revokeNo = QStringLiteral("ZX-DEMO-%1").arg(++m_demoVerifySerial);
-            QJsonObject revoke = record;
-            revoke.insert(QStringLiteral("id"), revokeNo);
-            revoke.insert(QStringLiteral("revokeNo"), revokeNo);
-            revoke.insert(QStringLiteral("verifyRecordId"), recordId);
-            revoke.insert(QStringLiteral("reason"), request.json().value(QStringLiteral("reason")));
-            m_demoRevokeRecords.prepend(revoke);
+            const QString now = demoTimeText(QDateTime::currentDateTime());
+            m_demoRevokeRecords.prepend(QJsonObject { { QStringLiteral("id"), revokeNo },
+                { QStringLiteral("revokeNo"), revokeNo }, { QStringLiteral("verifyRecordId"), recordId },
+                { QStringLiteral("orderNo"), record.value(QStringLiteral("orderNo")) },
+                { QStringLiteral("ticketCode"), record.value(QStringLiteral("ticketCode")) },
+                { QStringLiteral("quantity"), quantity }, { QStringLiteral("status"), QStringLiteral("revoked") },
+                { QStringLiteral("statusText"), QStringLiteral("已撤销") },
+                { QStringLiteral("operatorAccount"), body.value(QStringLiteral("operatorAccount")) },
+                { QStringLiteral("reason"), body.value(QStringLiteral("reason")) },
+                { QStringLiteral("revokedAt"), now }, { QStringLiteral("revokedAtText"), now } });
             return FakeReply::json(ok(QJsonObject { { QStringLiteral("revokeNo"), revokeNo } }));
         });
 }

@@ -142,6 +142,9 @@ function authenticatedChanged(page) {
     } else {
         page.syncAndroidUnattendedKeepScreenOn()
         page.resetAndroidSmartScannerMonitor()
+        // The last notice was the session's: it does not stay over the login screen.
+        page.transientNoticeTimer.stop()
+        page.transientNoticePopup.close()
     }
     page.loadPaymentTerminals()
 }

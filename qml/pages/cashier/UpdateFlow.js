@@ -16,15 +16,9 @@ function releaseNotesText(page) {
     return notes.length > 0 ? notes : qsTr("本次更新未填写升级日志。")
 }
 
-// Spoken everywhere; Android also shows it, as the page's other visible notices.
+// Shown and spoken, as the page's other notices: a manual check's answer is seen on the desktop too.
 function showUpdateNotice(page, message) {
-    if (page.androidPlatform) {
-        page.showVisibleNotice(message, true)
-        return
-    }
-    const text = message === undefined || message === null ? "" : String(message).trim()
-    if (text.length > 0)
-        page.announce(text)
+    page.showVisibleNotice(message, true)
 }
 
 function versionLine(updates) {

@@ -220,6 +220,29 @@ PromptTestCase {
         sheet.close()
     }
 
+    // A line's total as the platform sends it; without one, the unit price times the quantity.
+    function test_productSubtotal_data() {
+        return [
+            { tag: "total sent", item: { productName: "水", quantity: 2, price: "2.00", totalAmount: "3.80" },
+              subtotal: "3.80" },
+            { tag: "price text", item: { productName: "水", quantity: 2, price: "2.00" }, subtotal: "4.00" },
+            { tag: "price number", item: { productName: "可乐", quantity: 1, price: 3.5 }, subtotal: "3.50" },
+            { tag: "unit amount", item: { productName: "可乐", quantity: 3, unitAmount: "1.5" }, subtotal: "4.50" },
+            { tag: "no price", item: { productName: "可乐", quantity: 1 }, subtotal: "0" }
+        ]
+    }
+
+    function test_productSubtotal(data) {
+        signIn()
+        storePlatform.setOrderDetail("ZO-1", { orderNo: "ZO-1", entryType: "offline", items: [data.item] })
+        const page = makePage()
+        const sheet = openSheet(page, listRow)
+        const rows = page.zelDetailItems().filter(function (item) { return item.type === "productRow" })
+        compare(rows.length, 1)
+        compare(rows[0].subtotal, data.subtotal)
+        sheet.close()
+    }
+
     function test_quantityRow_data() {
         return [
             { tag: "zero", quantity: 0, shown: "暂无" },
@@ -274,11 +297,23 @@ PromptTestCase {
         if (data.rejection.length > 0)
             storePlatform.scriptRejection(detailPath, data.rejection)
 
+        accessibilityAnnouncer.reset()
         mouseClick(sheet.refreshButton)
         compare(page.zelActionMessage, data.message)
         compare(page.zelActionError, data.error)
         const items = page.zelDetailItems()
         compare(items[sectionIndex(items, "订单操作") + 1], { type: "message", value: data.message, danger: data.error })
+        // The result is at the end of a long list: it comes into view with the keyboard on it, and is heard.
+        const list = sheet.listView
+        tryVerify(function () {
+            const row = list.currentItem
+            return row !== null && row.itemType === "message" && row.mainControl.activeFocus
+        }, 5000, "the message row has the keyboard")
+        const row = list.currentItem
+        compare(row.rowValue, data.message)
+        verify(row.y >= list.contentY && row.y + row.height <= list.contentY + list.height,
+               "the message row is in view: " + JSON.stringify([row.y, row.height, list.contentY, list.height]))
+        tryCompare(accessibilityAnnouncer, "announcements", [data.message])
         tryVerify(function () {
             return storePlatform.requestedApiPaths().filter(function (p) { return p === "api/open/v1/orders" }).length
                     > ordersBefore.length

@@ -225,6 +225,61 @@ PromptTestCase {
         sheet.close()
     }
 
+    // The list's row carries no verify record, as a platform's order list may send it; the detail the
+    // sheet shows holds it, and the revocation takes it from there. Its result is seen where the
+    // keyboard is and heard.
+    function test_recordFromTheDetail_data() {
+        return [
+            { tag: "from the sheet", menu: false },
+            { tag: "from the list menu", menu: true }
+        ]
+    }
+
+    function test_recordFromTheDetail(data) {
+        signIn()
+        const row = { id: "ZO-1", orderNo: "ZO-1", productName: "双人餐", orderAmount: 99, deliveryMode: "ticket",
+                      verifiedQuantity: 4 }
+        storePlatform.setOrderDetail("ZO-1", order([verifyRecord]))
+        storePlatform.setOpenAnswer("POST", revokePath, { revokeNo: "REV-9" })
+        const page = makePage()
+        const sent = countOf(revokePath)
+        const sheet = page.zelOrderDetailSheet.ensure()
+        let dialog = null
+        if (data.menu) {
+            dialog = revokeFromMenu(page, row)
+        } else {
+            page.openZelOrderDetail(row)
+            tryCompare(sheet, "opened", true)
+            verify(sheet.revokeButton.visible)
+            mouseClick(sheet.revokeButton)
+            tryCompare(page.zelRevokeDialog, "opened", true)
+            dialog = page.zelRevokeDialog.ensure()
+        }
+        compare(page.zelRevokeRecordId, "VR-1")
+        compare(dialog.quantityInput.text, "3")
+        accessibilityAnnouncer.reset()
+
+        mouseClick(dialog.confirmButton)
+        compare(bodiesSince(sent), [{ operatorAccount: "demo", reason: "Tillmoro撤销核销", quantity: 3 }])
+        tryCompare(dialog, "visible", false)
+        compare(page.zelActionMessage, "Zelmart撤销核销成功")
+        if (data.menu) {
+            // No sheet is open: the page's notice shows it over the list.
+            verify(page.transientNoticePopup.isOpen)
+            compare(page.transientNoticeMessage, "Zelmart撤销核销成功")
+        } else {
+            const list = sheet.listView
+            tryVerify(function () {
+                const current = list.currentItem
+                return current !== null && current.itemType === "message" && current.mainControl.activeFocus
+            }, 5000, "the message row has the keyboard")
+            compare(list.currentItem.rowValue, "Zelmart撤销核销成功")
+        }
+        tryCompare(accessibilityAnnouncer, "announcements", ["Zelmart撤销核销成功"])
+        tryVerify(function () { return !groupBuyController.zelOrdersLoading && !page.orderQueryLoading }, 10000)
+        sheet.close()
+    }
+
     function test_refusal_data() {
         return [
             { tag: "platform refuses", rejection: "核销记录已撤销", quantity: "2", message: "核销记录已撤销" },
@@ -247,11 +302,13 @@ PromptTestCase {
         page.zelRevokeQuantityText = data.quantity
         page.zelRevokeReasonText = "录错了"
         const sent = countOf(revokePath)
+        accessibilityAnnouncer.reset()
 
         mouseClick(dialog.confirmButton)
         compare(countOf(revokePath), sent + (data.rejection.length > 0 ? 1 : 0))
         verify(dialog.opened)
         compare(dialog.messageLine.text, data.message)
+        tryCompare(accessibilityAnnouncer, "announcements", [data.message])
         compare(String(dialog.messageLine.color), "#e53935")
         compare(dialog.quantityInput.text, data.quantity)
         compare(dialog.reasonInput.text, "录错了")
@@ -290,6 +347,12 @@ PromptTestCase {
         tryCompare(sheet, "opened", true)
         tryCompare(page, "zelActionMessage", "未找到可撤销的Zelmart核销记录")
         verify(page.zelActionError)
+        // Seen where the keyboard is, below the order's rows, and heard.
+        tryVerify(function () {
+            const current = sheet.listView.currentItem
+            return current !== null && current.itemType === "message" && current.mainControl.activeFocus
+        }, 5000, "the message row has the keyboard")
+        verify(accessibilityAnnouncer.announcements.indexOf("未找到可撤销的Zelmart核销记录") >= 0)
         verify(!page.zelRevokeDialog.visible)
         const items = page.zelDetailItems()
         compare(items.filter(function (item) { return item.type === "message" }),

@@ -999,6 +999,11 @@ void StorePlatformHandle::setOrderDetail(const QString& orderId, const QJsonValu
     m_platform.setOpenRoute("GET", QStringLiteral("api/open/v1/verify-revoke-records"), empty);
 }
 
+void StorePlatformHandle::installDemoOrders()
+{
+    m_platform.installDemoOrders();
+}
+
 void StorePlatformHandle::scriptRejection(const QString& apiPath, const QString& message)
 {
     m_platform.scriptRejection(apiPath, message);

@@ -395,6 +395,9 @@ public:
     // without mode split, each answer with the given total; one order's detail with empty records.
     Q_INVOKABLE void setOrderPages(const QJsonValue& pages, int total);
     Q_INVOKABLE void setOrderDetail(const QString& orderId, const QJsonValue& order);
+    // The demo's orders of the day, tickets, verify records, revocation and counter-sale return,
+    // as scripts/run.sh serves them.
+    Q_INVOKABLE void installDemoOrders();
     // The next answer of an api path: a rejection with the platform's message, or success with `data`.
     Q_INVOKABLE void scriptRejection(const QString& apiPath, const QString& message);
     Q_INVOKABLE void scriptSuccess(const QString& apiPath, const QJsonValue& data);

@@ -70,6 +70,8 @@ PromptTestCase {
         ]
     }
 
+    // On the desktop a failure shows once, in the line under the form beside the keys that were
+    // used, is heard once, and goes with the next edit.
     function test_failureTexts(data) {
         const page = makePage()
         loginController.account = data.account
@@ -77,13 +79,32 @@ PromptTestCase {
         loginController.nextLoginFailure = data.failure
         mouseClick(page.loginButton)
         compare(loginController.loginCalls, 1)
-        verify(page.loginFeedbackBubble.visible)
         compare(page.loginFeedbackMessage, data.message)
-        compare(page.loginFeedbackBubble.Accessible.role, Accessible.AlertMessage)
-        compare(page.loginFeedbackBubble.Accessible.name, "登录失败，" + data.message)
         verify(page.errorLine.visible)
         compare(page.errorLine.text, data.message)
+        verify(!page.loginFeedbackBubble.visible, "no second copy in a bubble")
         tryCompare(accessibilityAnnouncer, "announcements", [data.message])
+        page.passwordField.forceActiveFocus()
+        keyClick(Qt.Key_X)
+        verify(!page.errorLine.visible, "the next edit puts it away")
+        wait(50)
+        compare(accessibilityAnnouncer.announcements, [data.message])
+    }
+
+    // On a phone the bubble says it (the screen reader is put on it there) and the line waits for it.
+    function test_phoneFailureShowsInTheBubble() {
+        AppPlatform.profile = "android"
+        const page = makePage()
+        loginController.errorMessage = "用户名或密码错误"
+        loginController.loginFailed("用户名或密码错误")
+        verify(page.loginFeedbackBubble.visible)
+        compare(page.loginFeedbackBubble.Accessible.role, Accessible.AlertMessage)
+        compare(page.loginFeedbackBubble.Accessible.name, "登录失败，用户名或密码错误")
+        verify(!page.errorLine.visible, "one copy at a time")
+        tryCompare(accessibilityAnnouncer, "announcements", ["用户名或密码错误"])
+        page.loginFeedbackTimer.stop()
+        page.loginFeedbackBubble.visible = false
+        verify(page.errorLine.visible, "the line keeps it once the bubble has gone")
     }
 
     function test_emptyFailureMessageIsIgnored() {
@@ -95,6 +116,7 @@ PromptTestCase {
     }
 
     function test_bubbleLastsAfterLatestFailureAndHidesOnLogin() {
+        AppPlatform.profile = "android"
         const page = makePage()
         page.loginFeedbackDurationMs = 400
         loginController.loginFailed("用户名或密码错误")
@@ -398,10 +420,6 @@ PromptTestCase {
         return { x: p.x, y: p.y, width: item.width, height: item.height }
     }
 
-    function overlaps(a, b) {
-        return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height
-    }
-
     function test_errorKeepsLogoVisibleAndFormStill_data() {
         return [
             { tag: "1280x720", width: 1280, height: 720 },
@@ -420,16 +438,16 @@ PromptTestCase {
         loginController.password = "pw"
         loginController.nextLoginFailure = "用户名或密码错误"
         page.submitLogin()
-        verify(page.loginFeedbackBubble.visible)
+        verify(!page.loginFeedbackBubble.visible)
         verify(page.errorLine.visible)
         wait(0)
         const after = [page.logo, page.accountField, page.loginButton].map(function (item) {
             return rectIn(item, page)
         })
         compare(after, before, "the form stays where it was")
-        const bubble = rectIn(page.loginFeedbackBubble, page)
-        verify(!overlaps(bubble, after[0]), "the bubble leaves the logo free: " + JSON.stringify([bubble, after[0]]))
-        verify(bubble.y >= 0)
+        const line = rectIn(page.errorLine, page)
+        verify(line.y >= after[1].y + after[1].height && line.y + line.height <= after[2].y,
+               "the line sits in the form above the button: " + JSON.stringify([line, after[1], after[2]]))
         const button = after[2]
         verify(button.y + button.height <= data.height, "the form fits the window")
     }

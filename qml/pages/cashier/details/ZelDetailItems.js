@@ -69,6 +69,21 @@ function latestVerifyRecord(page, source) {
     return {}
 }
 
+// The order a revocation works on: the detail the sheet shows, which holds the verify records a
+// list row may lack; a row that stands for one verify action keeps that action, matched against
+// the detail's records.
+function revokeSource(page) {
+    const row = page.selectedZelOrderRow
+    const detail = page.zelDetailSource()
+    if (detail === row || !isObject(row) || !isObject(row._zelVerifyAction))
+        return detail
+    const source = {}
+    for (const key in detail)
+        source[key] = detail[key]
+    source._zelVerifyAction = row._zelVerifyAction
+    return source
+}
+
 function latestVerifyRecordId(page, source) {
     const from = sourceOf(page, source)
     if (isObject(from) && isObject(from._zelVerifyAction))
@@ -121,6 +136,18 @@ function pushIfValue(items, label, value) {
         items.push({ type: "row", label: label, value: text })
 }
 
+// The line total as sent; without one, the unit price times the quantity.
+function subtotalText(item) {
+    const sent = Values.textOf(Values.firstValue(item, ["totalAmount", "amount", "Amount"], ""))
+    if (sent.length > 0)
+        return sent
+    const price = Values.textOf(Values.firstValue(item, ["price", "unitAmount", "UnitAmount"], ""))
+    const quantity = Number(Values.firstValue(item, ["quantity", "Quantity"], NaN))
+    if (price.length === 0 || !isFinite(quantity))
+        return "0"
+    return Values.formatCents(Values.amountCentsFromText(price) * quantity)
+}
+
 function productItems(page, items) {
     const list = [{ type: "productHeader" }]
     for (let i = 0; i < items.length; ++i) {
@@ -134,7 +161,7 @@ function productItems(page, items) {
             spec: spec.length > 0 ? spec : qsTr("无"),
             quantity: Values.textOf(Values.firstValue(item, ["quantity", "Quantity"], "0")),
             unitPrice: Values.textOf(Values.firstValue(item, ["price", "unitAmount", "UnitAmount"], "0")),
-            subtotal: Values.textOf(Values.firstValue(item, ["totalAmount", "amount", "Amount"], "0"))
+            subtotal: subtotalText(item)
         })
     }
     return list
@@ -279,7 +306,7 @@ function detailItems(page) {
                  [qsTr("申请数量"), ["quantity"]], [qsTr("申请退款金额"), ["refundAmount"]], [qsTr("商家回复"), ["reply"]],
                  [qsTr("申请时间"), ["createdAtText", "createdAt"]]])
     journalSection(page, items, source)
-    const revocable = canRevoke(page, selected)
+    const revocable = canRevoke(page, revokeSource(page))
     const message = Values.textOf(page.zelActionMessage)
     if (revocable || message.length > 0) {
         items.push(section(qsTr("订单操作")))

@@ -16,6 +16,21 @@ function setMessage(page, text, error) {
     page.zelActionError = error === true
 }
 
+// A result is heard, and seen where the keyboard is: on the sheet's message row when the sheet is
+// open (or opening), else as the page's notice.
+function showResult(page, text, error, openSheet) {
+    setMessage(page, text, error)
+    const sheet = page.zelOrderDetailSheet
+    if (openSheet === true && !sheet.isOpen)
+        sheet.open()
+    if (sheet.isOpen) {
+        page.announce(page.zelActionMessage)
+        sheet.item.focusActionMessage()
+    } else {
+        page.showVisibleNotice(page.zelActionMessage, true)
+    }
+}
+
 
 // The controller announces its detail only when the text changed, so every successful load
 // takes its current text: reopening the same order shows the detail again.
@@ -51,19 +66,24 @@ function reload(page) {
     page.refreshActiveOrders()
 }
 
+function refresh(page) {
+    reload(page)
+    showResult(page, page.zelActionMessage, page.zelActionError)
+}
+
 function openRevokeDialog(page, row) {
     if (row !== undefined && row !== null)
         selectRow(page, row)
-    // After the detail load: the record is chosen from the selected row, not from the detail.
+    // After the detail load: the record is chosen from the order as the sheet shows it, whose
+    // detail holds the verify records that a list row may not carry.
     Qt.callLater(function () {
-        page.zelRevokeRecordId = Items.latestVerifyRecordId(page, page.selectedZelOrderRow)
+        const source = Items.revokeSource(page)
+        page.zelRevokeRecordId = Items.latestVerifyRecordId(page, source)
         if (page.zelRevokeRecordId.length === 0) {
-            setMessage(page, qsTr("未找到可撤销的Zelmart核销记录"), true)
-            if (!page.zelOrderDetailSheet.isOpen)
-                page.zelOrderDetailSheet.open()
+            showResult(page, qsTr("未找到可撤销的Zelmart核销记录"), true, true)
             return
         }
-        page.zelRevokeQuantityText = String(Items.proposedRevokeQuantity(page, page.selectedZelOrderRow))
+        page.zelRevokeQuantityText = String(Items.proposedRevokeQuantity(page, source))
         page.zelRevokeReasonText = ""
         page.zelRevokeDialog.open()
     })
@@ -91,12 +111,14 @@ function submitRevoke(page) {
         page.zelRevokeSubmitting = false
     }
     if (!revoked) {
+        // Shown in the dialog, which keeps the keyboard.
         const fallback = qsTr("Zelmart撤销核销失败")
         setMessage(page, page.friendlyError(zel.errorMessage, fallback) || fallback, true)
+        page.announce(page.zelActionMessage)
         return false
     }
     page.zelRevokeDialog.close()
     reload(page)
-    setMessage(page, qsTr("Zelmart撤销核销成功"), false)
+    showResult(page, qsTr("Zelmart撤销核销成功"), false)
     return true
 }

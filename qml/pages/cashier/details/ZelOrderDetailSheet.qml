@@ -38,6 +38,29 @@ Popup {
     Overlay.modal: Rectangle { color: "#99000000" }
     background: Rectangle { color: sheet.page.darkMode ? sheet.page.pageBackgroundColor : "#f4f4f4" }
 
+    // Set while the sheet opens to show a result: the keyboard then goes to the message row.
+    property bool messageFocusPending: false
+
+    // The result of an action is where the keyboard is: the message row of "订单操作", at the end
+    // of the list, becomes current, scrolls into view and takes the keyboard once the list holds it.
+    function focusActionMessage() {
+        messageFocusPending = true
+        Qt.callLater(function () {
+            if (!sheet.opened || !sheet.messageFocusPending)
+                return
+            sheet.messageFocusPending = false
+            const items = zelDetailListView.model
+            for (let i = (items ? items.length : 0) - 1; i >= 0; --i) {
+                if (items[i].type === "message") {
+                    zelDetailListView.currentIndex = i
+                    zelDetailListView.positionViewAtIndex(i, ListView.Contain)
+                    zelDetailListView.focusCurrentItem()
+                    return
+                }
+            }
+        })
+    }
+
     onOpened: {
         page.detailOverlayVisible = true
         page.hideOrderSearchNativeInputs()
@@ -46,11 +69,14 @@ Popup {
         zelDetailListView.currentIndex = zelDetailListView.count > 0 ? 0 : -1
         if (page.desktopMode)
             Qt.callLater(function () {
-                if (sheet.opened)
+                if (sheet.opened && !sheet.messageFocusPending)
                     zelDetailListView.focusCurrentItem()
             })
     }
-    onClosed: page.detailOverlayVisible = false
+    onClosed: {
+        page.detailOverlayVisible = false
+        messageFocusPending = false
+    }
 
     contentItem: ColumnLayout {
         spacing: 0
@@ -114,7 +140,7 @@ Popup {
                     id: revokeButton
 
                     page: sheet.page
-                    visible: sheet.page.canRevokeZelOrder(sheet.page.selectedZelOrderRow)
+                    visible: sheet.page.canRevokeZelOrder(sheet.page.zelRevokeSource())
                     secondary: true
                     text: qsTr("撤销核销券")
                     font.pixelSize: 16

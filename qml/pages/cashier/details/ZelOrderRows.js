@@ -321,6 +321,17 @@ function zelVerifyOperator(row) {
     return Values.textOf(rowView(row, operatorKeys, operatorKeys, orderOperatorKeys, qsTr("暂无")))
 }
 
+// An order that needs no verification shows its return or refund in the status column instead.
+function zelOrderRefundText(row) {
+    const status = textValue(row, statusKeys, "").toLowerCase()
+    if (status !== "refunded" && status !== "partial_refunded")
+        return ""
+    const text = textValue(row, statusTextKeys, "")
+    if (text.length > 0)
+        return text
+    return status === "refunded" ? qsTr("已退款") : qsTr("部分退款")
+}
+
 // "valid" and "revoked" read as words; any other status is shown as sent, in lower case.
 function recordStatusText(status) {
     if (status === "valid")
@@ -355,7 +366,7 @@ function zelVerifyStatusText(row) {
             return status
     }
     if (zelOrderDoesNotRequireVerification(row))
-        return qsTr("无需核销")
+        return zelOrderRefundText(row) || qsTr("无需核销")
     const orderText = textValue(row, orderStatusTextKeys, "")
     if (orderText.length > 0)
         return orderText

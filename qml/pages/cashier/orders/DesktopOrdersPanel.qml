@@ -49,8 +49,9 @@ Rectangle {
                 return page.friendlyError(error, qsTr("收款订单暂时无法加载，正在自动重试"))
             return showExportButton && orders && String(orders.lastExportPath || "").length > 0 ? qsTr("订单已导出") : ""
         }
+        // The list's own load, not whatever else the group-buy controller did last.
         const group = page.groupBuyControllerObject()
-        const groupError = group ? String(group.errorMessage || "") : ""
+        const groupError = tab === 1 ? page.groupOrderLoadError : page.zelOrderLoadError
         if (groupError.length > 0)
             return page.friendlyError(groupError, tab === 1 ? qsTr("团购订单暂时无法加载，正在自动重试")
                                                             : qsTr("Zelmart订单暂时无法加载，正在自动重试"))
@@ -63,7 +64,9 @@ Rectangle {
         const tab = effectiveOrderTab
         if (tab === 2)
             return true
-        const controller = tab === 0 ? page.orderControllerObject() : page.groupBuyControllerObject()
+        if (tab !== 0)
+            return (tab === 1 ? page.groupOrderLoadError : page.zelOrderLoadError).length > 0
+        const controller = page.orderControllerObject()
         return !!controller && String(controller.errorMessage || "").length > 0
     }
 

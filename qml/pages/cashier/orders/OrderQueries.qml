@@ -476,6 +476,7 @@ QtObject {
         }
 
         function onHistoryLoadFinished(success) {
+            queries.page.groupOrderLoadError = success ? "" : String(queries.groupBuy().errorMessage || "")
             queries.page.completeAsyncOrderRefresh(1, queries.takeGeneration("groupOrderQueryGeneration"), success)
         }
 
@@ -484,11 +485,13 @@ QtObject {
         }
 
         function onZelOrdersLoadFinished(success) {
+            queries.page.zelOrderLoadError = success ? "" : String(queries.groupBuy().errorMessage || "")
             queries.page.completeAsyncOrderRefresh(3, queries.takeGeneration("zelOrderQueryGeneration"), success)
         }
 
         function onZelStoreChanged() {
             queries.page.zelOrders = []
+            queries.page.zelOrderLoadError = ""
         }
 
         function onZelSelectedOrderJsonChanged() {

@@ -94,14 +94,11 @@ ColumnLayout {
     PaneText {
         id: statusText
 
-        readonly property bool failed: pane.page.backupActionError
-                                       || (pane.settings !== null && String(pane.settings.errorMessage).length > 0)
-
+        // The pane's own results only: the sheet's status line does not show them a second time.
         page: pane.page
         visible: text.length > 0
         font.pixelSize: 13
-        text: pane.page.backupActionMessage.length > 0 ? pane.page.backupActionMessage
-                                                       : pane.settings ? String(pane.settings.statusMessage) : ""
-        color: failed ? "#e53935" : pane.page.mutedTextColor
+        text: pane.page.backupActionMessage
+        color: pane.page.backupActionError ? "#e53935" : pane.page.mutedTextColor
     }
 }

@@ -149,6 +149,10 @@ function sheetOpened(page) {
 
 function categoryEntered(page) {
     page.lastSettingsAccessibleFocusCenterY = -1
+    // A pane entered is the next action: the report of the last one (a save, a discard) goes.
+    const entered = page.settingsObject()
+    if (entered && page.settingsCategory !== "menu")
+        entered.clearMessages()
     later(page, function () { page.resetSettingsScrollPosition() })
     const category = page.settingsCategory
     const sheet = page.settingsSheet.opened ? page.settingsSheet.item : null

@@ -340,7 +340,8 @@ Popup {
                     readonly property bool showsError: settings !== null && String(settings.errorMessage).length > 0
 
                     Layout.fillWidth: true
-                    visible: text.length > 0
+                    // The backup pane reports its exports and restores beside its own buttons.
+                    visible: text.length > 0 && sheet.page.settingsCategory !== "backup"
                     text: settings === null ? "" : showsError ? String(settings.errorMessage)
                                                               : String(settings.statusMessage)
                     color: showsError ? "#e53935" : sheet.page.mutedTextColor

@@ -236,9 +236,12 @@ function submit(page) {
         setMessage(page, failureText(page, offline ? qsTr("线下退货失败") : qsTr("退款失败")), true)
         return false
     }
-    setMessage(page, offline ? qsTr("线下退货成功") : qsTr("退款已提交"), false)
+    page.zelActionMessage = offline ? qsTr("线下退货成功") : qsTr("退款已提交")
+    page.zelActionError = false
     page.zelRefundPopup.close()
     page.zelOrderDetailSheet.close()
+    // The popup and the detail are gone: the result shows, and is heard, over the list they leave.
+    page.showVisibleNotice(page.zelActionMessage, true)
     page.refreshActiveOrdersWithLoading()
     return true
 }

@@ -267,12 +267,40 @@ PromptTestCase {
         ]
     }
 
-    // On the desktop a notice is heard, not shown.
+    // On the desktop a notice is heard and shown, once.
     function test_notice(data) {
         const page = createTemporaryObject(pageComponent, testCase)
         accessibilityAnnouncer.reset()
         page.showUpdateNotice(data.message)
         compare(accessibilityAnnouncer.announcements, data.spoken)
-        verify(!page.transientNoticePopup.isOpen)
+        compare(page.transientNoticePopup.isOpen, data.spoken.length > 0)
+        if (data.spoken.length > 0)
+            compare(page.transientNoticeMessage, data.spoken[0])
+    }
+
+    // "检查更新" on the desktop's mine tab: the check's answer is shown as well as heard.
+    function test_manual_check_shows_its_answer_data() {
+        return [
+            { tag: "no newer version", release: true, shown: "当前已是最新版本" },
+            { tag: "no manifest", release: false, shown: "检查更新失败：" }
+        ]
+    }
+
+    function test_manual_check_shows_its_answer(data) {
+        if (data.release)
+            updatePeer.serveRelease({ version: "0.0.1", versionCode: 1 })
+        const page = minePage()
+        accessibilityAnnouncer.reset()
+        const action = page.shellContent.mineTab.updateAction
+        action.forceActiveFocus(Qt.TabFocusReason)
+        keyPress(Qt.Key_Return)
+        keyRelease(Qt.Key_Return)
+        tryVerify(function () { return page.transientNoticePopup.isOpen }, 5000, "the answer is shown")
+        verify(page.transientNoticeMessage.indexOf(data.shown) === 0, page.transientNoticeMessage)
+        verify(page.transientNoticePopup.item.visible)
+        tryVerify(function () {
+            return accessibilityAnnouncer.announcements.indexOf(page.transientNoticeMessage) >= 0
+        }, 5000, "and heard")
+        verify(!page.updateDialog.isOpen)
     }
 }

@@ -94,6 +94,7 @@ PromptTestCase {
         verify(!page.backupActionError)
         compare(pane.statusText.text, "备份已导出：" + path)
         compare(String(pane.statusText.color), String(page.mutedTextColor))
+        verify(!page.settingsSheet.item.statusText.visible, "the sheet's status line does not say it again")
         tryVerify(function () { return fileManager.openedFolders().length === 1 }, 5000)
         compare(fileManager.openedFolders(), [defaultFolder()])
         const text = fileManager.readText(path)

@@ -688,6 +688,48 @@ PromptTestCase {
         compare(sheetProblem(sheet), "")
     }
 
+    // Escape leaves a pane as 取消 does; it says "已取消未保存修改" only when an edit was thrown away,
+    // and the line goes with the next action, the next pane entered.
+    function test_escapeFromAPane_data() {
+        return [
+            { tag: "nothing edited", edit: false, said: "" },
+            { tag: "an edit", edit: true, said: "已取消未保存修改" }
+        ]
+    }
+
+    function test_escapeFromAPane(data) {
+        const page = makePage()
+        const sheet = openSheet(page, "general")
+        if (data.edit) {
+            const stored = settingsController.businessDayStartTime
+            settingsController.businessDayStartTime = stored === "06:30" ? "07:15" : "06:30"
+        }
+        sheet.backButton.forceActiveFocus(Qt.TabFocusReason)
+        pressAndRelease(Qt.Key_Escape)
+        compare(page.settingsCategory, "menu")
+        compare(sheet.statusText.text, data.said)
+        compare(sheet.statusText.visible, data.said.length > 0)
+        page.settingsCategory = "push"
+        compare(sheet.statusText.text, "", "the next pane starts without it")
+        verify(!sheet.statusText.visible)
+    }
+
+    // A save from the backup pane is reported on the menu; back on the backup pane neither of its
+    // lines repeats it.
+    function test_backupPaneAfterASave() {
+        const page = makePage()
+        const sheet = openSheet(page, "backup")
+        const stored = settingsController.businessDayStartTime
+        settingsController.businessDayStartTime = stored === "06:30" ? "07:15" : "06:30"
+        mouseClick(sheet.saveButton)
+        compare(page.settingsCategory, "menu")
+        compare(sheet.statusText.text, "设置已保存")
+        page.settingsCategory = "backup"
+        verify(!sheet.statusText.visible)
+        verify(!sheet.backupPane.statusText.visible)
+        compare(sheet.backupPane.statusText.text, "")
+    }
+
     function test_narrowWindowLeavesTheCloseToTheWindow() {
         const page = makePage()
         openSheet(page, "general")

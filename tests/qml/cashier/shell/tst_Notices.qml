@@ -204,6 +204,18 @@ PromptTestCase {
         verify(page.visible)
     }
 
+    // A notice of the session (a check's answer) goes with the logout, not over the login screen.
+    function test_logoutClosesTheNotice() {
+        logIn()
+        const page = makePage()
+        page.showVisibleNotice("还没有配置升级清单地址")
+        tryCompare(page.transientNoticePopup, "opened", true)
+        loginController.logout()
+        // At once, not when its time is up.
+        verify(!page.transientNoticePopup.isOpen)
+        verify(!page.transientNoticeTimer.running)
+    }
+
     function test_logoutClosesTheCodePlateDialog() {
         logIn()
         const page = makePage()

@@ -94,6 +94,30 @@ PromptTestCase {
         compare(more.text, "加载更多（已加载3，共150单）")
     }
 
+    // The status line over the list tells of the list's own load: a ticket the coupon panel looked up
+    // in vain is not said there again; a failed load is, until the next load succeeds.
+    function test_statusLineIsTheListsOwn() {
+        signIn()
+        storePlatform.setOrderPages([[order("ZO-1", "2024-05-01 10:00:00")]], 1)
+        const page = makeOrdersPage()
+        const panel = page.shellContent.ordersPanel
+        storePlatform.setOpenAnswer("GET", "api/open/v1/verify/query", { records: [] })
+        storePlatform.scriptRejection("api/open/v1/verify/query", "券码不存在")
+        verify(!groupBuyController.fetchDetail("818DEMO00000999", 0, 3))
+        compare(groupBuyController.errorMessage, "券码不存在")
+        compare(panel.statusLine.text, "")
+        verify(!panel.statusLine.visible)
+
+        storePlatform.scriptRejection("api/open/v1/orders", "门店无权查询订单")
+        page.refreshActiveOrdersWithLoading("", 1)
+        tryCompare(panel.statusLine, "text", "门店无权查询订单", 10000)
+        compare(String(panel.statusLine.color), "#e53935")
+        tryCompare(page, "orderQueryLoading", false, 10000)
+        page.refreshActiveOrdersWithLoading("", 1)
+        tryCompare(panel.statusLine, "text", "", 10000)
+        tryCompare(page, "orderQueryLoading", false, 10000)
+    }
+
     function test_detailFollowsTheController() {
         signIn()
         storePlatform.setOrderDetail("ZO-7", { orderNo: "ZO-7", deliveryMode: "shipping", verifyStatus: "pending" })
