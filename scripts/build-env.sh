@@ -16,4 +16,7 @@ if command -v ccache >/dev/null 2>&1; then
   # for a second preprocessor pass over every unit.
   export CCACHE_DEPEND="${CCACHE_DEPEND:-1}"
 fi
+# CASHIER_DEBUG_INFO=lines keeps only the line tables of debug information (.ci/run: its build is
+# thrown away); every script passes it, so the next one without it builds with full information again.
+launcher+=("-DCASHIER_DEBUG_INFO=${CASHIER_DEBUG_INFO:-full}")
 build_jobs="${CASHIER_BUILD_JOBS:-$(nproc)}"
