@@ -164,7 +164,10 @@ void NotificationPipeline::handleSubscriptionPaymentNotice(const PaymentNotice& 
     qInfoLine() << "Transaction subscription payment notice received:"
                 << "orderId=" << orderId << "terminalId=" << terminalId << "voiceTerminalMode=" << mode
                 << "selectedVoiceTerminalIds=" << selectedText << "currentTerminalId=" << currentTerminalId
-                << "paymentMethod=" << paymentMethod << "paymentMethodCode=" << notice.methodCode;
+                << "paymentMethod="
+                << paymentMethod
+                // The code as sent may be of any length: enough of it to tell one from another.
+                << "paymentMethodCode=" << notice.methodCode.left(64);
 
     const SettingsRecord& settings = currentSettings();
     if (notice.refunded) {
@@ -202,6 +205,7 @@ void NotificationPipeline::handleSubscriptionPaymentNotice(const PaymentNotice& 
 
     // The receipt has its own dedup, so it is asked for before the announcement's.
     printPaymentReceipt(settings, orderId, receipt, QStringLiteral("subscription"));
+    bool announced = false;
     if (!markOrderHandled(*m_stores.handledPaymentOrders, orderId)) {
         qInfoLine() << "Transaction subscription duplicate payment notice skipped:"
                     << "orderId=" << orderId << "terminalId=" << terminalId;
@@ -209,15 +213,16 @@ void NotificationPipeline::handleSubscriptionPaymentNotice(const PaymentNotice& 
         qInfoLine() << "Transaction subscription order skipped by voice terminal filter:"
                     << "orderId=" << orderId << "terminalId=" << terminalId << "mode=" << mode;
     } else {
+        announced = true;
         const QString message = speechText(paymentMethod, amountCents);
         const bool accepted = m_deps.speak ? m_deps.speak(message) : false;
         qInfoLine() << "Transaction subscription payment speech:"
                     << "orderId=" << orderId << "terminalId=" << terminalId << "speechAccepted=" << accepted
                     << "speechMessage=" << message;
     }
-    // A code payment whose creation answer is still awaited may be this very one.
+    // A code payment whose creation answer is awaited or was lost may be this very one.
     if (m_deps.payment)
-        m_deps.payment->notePaidNotice(orderId, terminalId, amountCents, paymentMethod);
+        m_deps.payment->notePaidNotice(orderId, terminalId, amountCents, paymentMethod, announced);
     // Duplicates and filtered notices too: the reminder side keeps its own record of handled payments.
     if (orderId >= 1 && m_deps.paymentReceived)
         m_deps.paymentReceived(QString::number(orderId), notice.json);
@@ -229,12 +234,9 @@ bool NotificationPipeline::paymentInProgress() const
         return false;
     using State = PaymentController::PaymentState;
     const State state = m_deps.payment->state();
-    if (m_deps.payment->amountCents() < 1)
-        return false;
-    // A code payment whose creation answer was lost has no order id yet; the customer may have paid.
-    if (state == State::Unknown)
-        return m_deps.payment->orderId() == 0;
-    return m_deps.payment->orderId() >= 1
+    // A payment whose creation answer was lost is no payment in progress: the payment controller
+    // alone decides whether a paid notice is its own (notePaidNotice).
+    return m_deps.payment->orderId() >= 1 && m_deps.payment->amountCents() >= 1
         && (state == State::Creating || state == State::WaitingForCustomer || state == State::Confirming);
 }
 
@@ -597,7 +599,8 @@ bool NotificationPipeline::printRefundReceipt(const SettingsRecord& settings, qi
     const QString script = composeRefundReceiptScript(record, options);
     const bool accepted = submitReceiptPrintJob(printService(), settings, script, source, printKey);
     qInfoLine() << "Refund receipt print:"
-                << "source=" << source << "orderId=" << orderId << "refundAmountCents=" << record.refundAmountCents
+                << "source=" << source << "orderId=" << orderId
+                << "refundAmountCents=" << record.refundAmountCents.value_or(0)
                 << "refundMethod=" << record.refundMethod << "printAccepted=" << accepted
                 << "customerCopy=" << options.customerCopy;
     return accepted;

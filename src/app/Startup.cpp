@@ -56,6 +56,7 @@
 #include "reminders/ReminderCache.h"
 #include "reminders/ReminderController.h"
 #include "reminders/ReminderRepository.h"
+#include "settings/OwnerOnlyFiles.h"
 #include "settings/SavedAccountStore.h"
 #include "settings/SettingsController.h"
 #include "settings/SettingsDefaults.h"
@@ -258,6 +259,9 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     // Settings and the start-up snapshot.
     QSettings settings;
     SettingsStore settingsStore(&settings, QString());
+    // A save killed midway leaves a readable copy of its file beside it; none can be under way yet.
+    removeInterruptedSaves(settings.fileName());
+    removeInterruptedSaves(settingsStore.configFilePath());
     // Before the first load, so the station runs on the defaults and the damaged file is kept now,
     // not first at the next save.
     const QString damagedSettingsCopy = settingsStore.setAsideDamagedFile();

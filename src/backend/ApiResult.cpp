@@ -40,6 +40,11 @@ ApiResult parseApiResponse(const QByteArray& body)
         return result;
     }
     const QJsonObject envelope = document.object();
+    // The backend's envelope carries its code or a success flag; a gateway that answers in JSON of
+    // its own ({"message": "Endpoint request timed out"}) carries neither.
+    static const char* const envelopeKeys[] = { "code", "success", "Success", "duplicate", "Duplicate" };
+    for (const char* key : envelopeKeys)
+        result.envelopeRead = result.envelopeRead || envelope.contains(QLatin1String(key));
     result.code = readCode(envelope.value(QLatin1String("code")));
 
     static const char* const messageKeys[] = { "errMsg", "message", "Message", "msg", "errorMsg", "error" };

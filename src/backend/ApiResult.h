@@ -13,12 +13,18 @@ struct ApiResult {
     QString networkError; // empty when the exchange completed
     int httpStatus = 0; // 0 when no HTTP response arrived
     bool requestSent = false; // the request was written to the peer
-    bool answerComplete = false; // the peer's whole answer was read, whatever its status
+    // The backend's own answer was read to its end, whatever its status. A write's answer that is
+    // not the backend's envelope (a gateway's page, a body cut where no length marks its end) is not.
+    bool answerComplete = false;
+    // The body read was the backend's envelope: a JSON object that carries its code or a success
+    // flag, not a page that a proxy or gateway answered with in its place.
+    bool envelopeRead = false;
 
     bool isSuccess() const { return networkError.isEmpty() && code == 0; }
-    // The request went out and its answer was not read to the end (dropped before or during it,
-    // timed out, stalled, or dropped for a login session that changed meanwhile): the peer may
-    // have acted on it, so the outcome is unknown rather than failed.
+    // The request went out and the backend's answer was not read to the end (dropped before or
+    // during it, timed out, stalled, a gateway's page in its place, or dropped for a login session
+    // that changed meanwhile): the peer may have acted on it, so the outcome is unknown rather than
+    // failed.
     bool isAnswerLost() const { return requestSent && !answerComplete; }
     // The backend answered and said no in words (a balance too low, a code already used): its
     // decision, which the caller shows, not a failed exchange. An unreadable code or a bare code

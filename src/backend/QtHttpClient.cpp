@@ -76,6 +76,18 @@ private:
     qint64 m_offset = 0;
 };
 
+// Anything but POST and PATCH goes out as a GET, which changes nothing at the backend.
+bool isWrite(const ApiRequest& request)
+{
+    return request.method == ApiRequest::Post || request.method == ApiRequest::Patch;
+}
+
+// A proxy's own statuses: the backend behind it said nothing, whatever body came with them.
+bool isGatewayStatus(int httpStatus)
+{
+    return httpStatus == 502 || httpStatus == 504;
+}
+
 // Clears the busy flag on every way out of a blocking send.
 class BusyGuard {
 public:
@@ -97,6 +109,7 @@ private:
 QtHttpClient::QtHttpClient(const QUrl& baseUrl)
     : m_baseUrl(baseUrl)
 {
+    HeldUserInput::watchKeyHandlers();
     // Relative paths resolve below the base only when its path ends with a slash.
     const QString path = m_baseUrl.path(QUrl::FullyDecoded);
     if (!path.endsWith(QLatin1Char('/')))
@@ -256,8 +269,8 @@ bool QtHttpClient::isCompleteAnswer(const QNetworkReply* reply, int httpStatus)
     }
 }
 
-void QtHttpClient::readReply(
-    QNetworkReply* reply, bool timedOut, const QUrl& url, qint64 maxBytes, ApiResult& result, QByteArray& body)
+void QtHttpClient::readReply(QNetworkReply* reply, bool timedOut, const QUrl& url, qint64 maxBytes, bool write,
+    ApiResult& result, QByteArray& body)
 {
     if (isTooLarge(reply) && !timedOut) {
         body.clear();
@@ -268,14 +281,19 @@ void QtHttpClient::readReply(
     // An aborted reply is closed; reading it would only warn.
     body = reply->isOpen() ? reply->readAll() : QByteArray();
     result.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    result.answerComplete = isCompleteAnswer(reply, result.httpStatus);
     const bool failed = reply->error() != QNetworkReply::NoError;
     if (!failed || !body.isEmpty()) {
         const ApiResult envelope = parseApiResponse(body);
         result.code = envelope.code;
         result.message = envelope.message;
+        result.envelopeRead = envelope.envelopeRead;
         result.setDataFrom(envelope);
     }
+    // A write is decided by the backend's word only: its envelope, read to the end. A gateway's
+    // page, or a body the peer cut where no length marks its end, leaves the write's outcome
+    // unknown as a timeout does. A read keeps the text of what came.
+    result.answerComplete = isCompleteAnswer(reply, result.httpStatus)
+        && (!write || (result.envelopeRead && !isGatewayStatus(result.httpStatus)));
     if (failed)
         result.networkError = networkErrorMessage(reply->error(), reply->errorString(), timedOut, url);
 }
@@ -318,16 +336,16 @@ ApiResult QtHttpClient::send(const ApiRequest& request)
     QObject::connect(reply, &QNetworkReply::finished, &timer, &QTimer::stop);
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     timer.start(timeoutFor(request));
-    // Keys and clicks wait for the answer (see HeldUserInput): a key handler's call would otherwise
-    // see its own key's release, and a click could start a second call.
+    // Everything is handled while the answer is awaited, the cashier's keys and clicks included;
+    // only a call made inside a key handler holds the keys back (see HeldUserInput).
     if (!reply->isFinished()) {
         const HeldUserInput heldInput;
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        loop.exec();
     }
 
     QByteArray body;
     result.requestSent = sent;
-    readReply(reply, timedOut, networkRequest.url(), request.maxAnswerBytes, result, body);
+    readReply(reply, timedOut, networkRequest.url(), request.maxAnswerBytes, isWrite(request), result, body);
     log.finish(result, reply, timedOut, body, isTooLarge(reply));
     reply->deleteLater();
     return result;
@@ -382,13 +400,13 @@ void QtHttpClient::sendAsync(const ApiRequest& request, QObject* context, Callba
     QObject::connect(reply, &QNetworkReply::finished, timer, &QTimer::stop);
     QObject::connect(reply, &QNetworkReply::requestSent, reply, [reply] { reply->setProperty(sentProperty, true); });
     QObject::connect(reply, &QNetworkReply::finished, reply,
-        [reply, networkRequest, maxBytes = request.maxAnswerBytes, log, weakContext, contextGiven,
-            callback = std::move(callback)] {
+        [reply, networkRequest, maxBytes = request.maxAnswerBytes, write = isWrite(request), log, weakContext,
+            contextGiven, callback = std::move(callback)] {
             ApiResult result;
             result.requestSent = reply->property(sentProperty).toBool();
             const bool timedOut = reply->property(timedOutProperty).toBool();
             QByteArray body;
-            readReply(reply, timedOut, networkRequest.url(), maxBytes, result, body);
+            readReply(reply, timedOut, networkRequest.url(), maxBytes, write, result, body);
             log->finish(result, reply, timedOut, body, isTooLarge(reply));
             // Scheduled before the callback: the callback may destroy the client and this reply.
             reply->deleteLater();

@@ -46,8 +46,8 @@ private:
     static bool isCompleteAnswer(const QNetworkReply* reply, int httpStatus);
     static void limitResponseSize(QNetworkReply* reply, qint64 maxBytes);
     static bool isTooLarge(const QNetworkReply* reply);
-    static void readReply(
-        QNetworkReply* reply, bool timedOut, const QUrl& url, qint64 maxBytes, ApiResult& result, QByteArray& body);
+    static void readReply(QNetworkReply* reply, bool timedOut, const QUrl& url, qint64 maxBytes, bool write,
+        ApiResult& result, QByteArray& body);
     void wakeBlockingSendWaiters();
 
     QUrl m_baseUrl;

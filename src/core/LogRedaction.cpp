@@ -4,58 +4,96 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <array>
 #include <initializer_list>
-
-#include <functional>
 #include <string_view>
 
 namespace {
 
 const QString redacted = QStringLiteral("<redacted>");
 
-QString replaceEach(const QString& text, const QRegularExpression& pattern,
-    const std::function<QString(const QRegularExpressionMatch&)>& replacement)
+constexpr char16_t kelvinSign = 0x212A; // taken as K, as a case-blind match would
+constexpr char16_t longS = 0x017F; // taken as s
+constexpr char16_t fullWidthColon = 0xFF1A;
+constexpr char16_t fullWidthEquals = 0xFF1D;
+
+// The character a JSON escape "\uXXXX" at `at` stands for, or 0 when no such escape starts there.
+char16_t escapedCharAt(QStringView text, qsizetype at)
 {
-    QString result;
-    qsizetype last = 0;
-    auto it = pattern.globalMatch(text);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch match = it.next();
-        result += QStringView(text).mid(last, match.capturedStart() - last);
-        result += replacement(match);
-        last = match.capturedEnd();
+    if (at + 6 > text.size() || text[at + 1].unicode() != 'u')
+        return 0;
+    char16_t value = 0;
+    for (qsizetype k = at + 2; k < at + 6; ++k) {
+        const char16_t c = text[k].unicode();
+        int digit = 0;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f')
+            digit = (c | 0x20) - 'a' + 10;
+        else
+            return 0;
+        value = char16_t(value * 16 + digit);
     }
-    result += QStringView(text).mid(last);
-    return result;
+    return value;
 }
 
-// The message for finding the words the patterns need: ASCII letters in lower case, and the two other
-// letters the patterns take without case (the Kelvin sign for k, the long s for s); every other
-// character becomes a space, which no such word holds.
+// ASCII as the words take it: letters in lower case, everything else as it is.
+constexpr std::array<char, 128> asciiWords = [] {
+    std::array<char, 128> table {};
+    for (int c = 0; c < 128; ++c)
+        table[std::size_t(c)] = char(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+    return table;
+}();
+
+// The message for finding the words the patterns need: ASCII letters in lower case, a JSON escape as
+// the character it stands for, the two other letters a key may spell without case (the Kelvin sign
+// for k, the long s for s) and the full-width separators as their ASCII ones; every other character
+// becomes a space, which no such word holds.
 class Words {
 public:
     explicit Words(QStringView message)
         : m_words(message.size())
     {
         char* out = m_words.data();
-        for (const QChar c : message) {
-            const char16_t u = c.unicode();
-            if (u < 128)
-                *out = char(u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u);
-            else if (u == 0x212A)
-                *out = 'k';
-            else if (u == 0x017F)
-                *out = 's';
-            else
-                *out = ' ';
-            ++out;
+        const char16_t* const text = message.utf16();
+        const qsizetype size = message.size();
+        for (qsizetype i = 0; i < size; ++i) {
+            const char16_t u = text[i];
+            char c = ' ';
+            if (u < 128) {
+                c = asciiWords[u];
+                if (c == '\\') [[unlikely]] {
+                    // An escaped character is a letter of a key at most, never a separator.
+                    if (const char16_t escaped = escapedCharAt(message, i)) {
+                        i += 5;
+                        c = escaped < 128 && escaped != ':' && escaped != '=' ? asciiWords[escaped] : ' ';
+                        if (escaped == kelvinSign || escaped == longS)
+                            c = escaped == kelvinSign ? 'k' : 's';
+                    }
+                }
+            } else if (u == kelvinSign) {
+                c = 'k';
+            } else if (u == longS) {
+                c = 's';
+            } else if (u == fullWidthColon) {
+                c = ':';
+            } else if (u == fullWidthEquals) {
+                c = '=';
+            }
+            *out++ = c;
         }
+        m_words.resize(out - m_words.data());
+        const std::string_view words(m_words.constData(), std::size_t(m_words.size()));
+        separator = words.find(':') != std::string_view::npos || words.find('=') != std::string_view::npos;
         find();
     }
 
     // Each pattern's words, as the pattern spells them (a separator it allows is one of these).
+    bool separator = false;
     bool address = false;
-    bool scheme = false;
+    bool bearer = false;
+    bool basic = false;
+    bool authorization = false;
     bool protectedValue = false;
     bool keyName = false;
 
@@ -88,7 +126,8 @@ private:
                 address = address || startsWith(rest, "://");
                 break;
             case 'b':
-                scheme = scheme || startsWithAny(rest, { "bearer", "basic" });
+                bearer = bearer || startsWith(rest, "bearer");
+                basic = basic || startsWith(rest, "basic");
                 break;
             case 'd':
                 protectedValue = protectedValue || startsWith(rest, "dpapi:");
@@ -103,10 +142,12 @@ private:
                 keyName = keyName || startsWith(rest, "secret");
                 break;
             case 'a':
-                keyName = keyName
-                    || (startsWith(rest, "auth")
-                        && startsWithAny(rest.substr(4), { "orization", "code", "_code", "-code" }))
-                    || (startsWith(rest, "api") && startsWithAny(rest.substr(3), { "key", "_key", "-key" }));
+                if (startsWith(rest, "auth")) {
+                    authorization = authorization || startsWith(rest.substr(4), "orization");
+                    keyName = keyName || authorization || startsWithAny(rest.substr(4), { "code", "_code", "-code" });
+                }
+                keyName
+                    = keyName || (startsWith(rest, "api") && startsWithAny(rest.substr(3), { "key", "_key", "-key" }));
                 break;
             case 'p':
                 keyName = keyName || startsWithAny(rest, { "passw", "pwd" })
@@ -124,9 +165,227 @@ private:
     QVarLengthArray<char, 512> m_words;
 };
 
-bool hasSeparator(QStringView message)
+// Which patterns a message needs.
+struct Needs {
+    bool userInfo = false;
+    bool query = false;
+    bool scheme = false;
+    bool protectedValue = false;
+    bool keyValue = false;
+
+    bool any() const { return userInfo || query || scheme || protectedValue || keyValue; }
+};
+
+Needs needsOf(QStringView message, const Words& words)
 {
-    return message.contains(QLatin1Char(':')) || message.contains(QLatin1Char('='));
+    Needs needs;
+    // Without a separator only a scheme's credentials can be there ("Authorization Bearer x"); a
+    // lone "basic" is an ordinary word, unless the message names the authorization.
+    needs.scheme = words.bearer || (words.basic && (words.separator || words.authorization));
+    if (!words.separator)
+        return needs;
+    needs.userInfo = words.address && message.contains(QLatin1Char('@'));
+    needs.query = words.address && message.contains(QLatin1Char('?'));
+    needs.protectedValue = words.protectedValue;
+    needs.keyValue = words.keyName;
+    return needs;
+}
+
+// The names a secret goes by: a key holds a secret when one of its parts is, or ends in, one of them.
+constexpr std::string_view secretWords[] = { "password", "passwd", "pwd", "secret", "token", "authorization" };
+// Names that are a secret only as the key's last one or two parts.
+constexpr std::string_view secretEndings[] = { "apikey", "authcode", "paycode", "paymentcode" };
+
+bool endsWith(std::string_view text, std::string_view word)
+{
+    return text.size() >= word.size() && text.substr(text.size() - word.size()) == word;
+}
+
+bool partHoldsSecret(std::string_view part)
+{
+    return std::any_of(
+        std::begin(secretWords), std::end(secretWords), [part](std::string_view word) { return endsWith(part, word); });
+}
+
+// Whether a key names a secret. The key is cut into its parts as it is written: at '_', '-' and any
+// other character that is no ASCII letter or digit, where a capital follows a small letter or a digit
+// (userPassword), where a capital that a small letter follows ends a run of capitals (APIKey), and
+// between letters and digits.
+bool isSecretKey(QStringView key)
+{
+    enum class Kind { None, Lower, Upper, Digit };
+    const auto kindOf = [](char16_t c) {
+        if (c >= 'a' && c <= 'z')
+            return Kind::Lower;
+        if (c >= 'A' && c <= 'Z')
+            return Kind::Upper;
+        if (c >= '0' && c <= '9')
+            return Kind::Digit;
+        return Kind::None;
+    };
+    // The key's characters with JSON escapes read, the Kelvin sign as K and the long s as s.
+    QVarLengthArray<char16_t, 64> chars;
+    for (qsizetype i = 0; i < key.size(); ++i) {
+        char16_t c = key[i].unicode();
+        if (c == '\\') {
+            if (const char16_t escaped = escapedCharAt(key, i)) {
+                c = escaped;
+                i += 5;
+            }
+        }
+        chars.append(c == kelvinSign ? u'K' : c == longS ? u's' : c);
+    }
+
+    QVarLengthArray<char, 64> part;
+    std::string previous;
+    const auto endPart = [&part, &previous]() {
+        if (part.isEmpty())
+            return false;
+        const std::string_view text(part.constData(), std::size_t(part.size()));
+        if (partHoldsSecret(text))
+            return true;
+        previous.assign(text);
+        part.clear();
+        return false;
+    };
+    for (qsizetype i = 0; i < chars.size(); ++i) {
+        const Kind kind = kindOf(chars[i]);
+        if (kind == Kind::None) {
+            if (endPart())
+                return true;
+            continue;
+        }
+        const Kind before = i > 0 ? kindOf(chars[i - 1]) : Kind::None;
+        const Kind after = i + 1 < chars.size() ? kindOf(chars[i + 1]) : Kind::None;
+        const bool starts = (kind == Kind::Upper && (before == Kind::Lower || before == Kind::Digit))
+            || (kind == Kind::Upper && before == Kind::Upper && after == Kind::Lower)
+            || (kind == Kind::Digit && (before == Kind::Lower || before == Kind::Upper))
+            || (kind != Kind::Digit && before == Kind::Digit);
+        if (starts && endPart())
+            return true;
+        part.append(char(kind == Kind::Upper ? chars[i] + ('a' - 'A') : chars[i]));
+    }
+    // The last part, alone or with the one before it.
+    const std::string last(part.constData(), std::size_t(part.size()));
+    if (partHoldsSecret(last))
+        return true;
+    const std::string lastTwo = previous + last;
+    return std::any_of(std::begin(secretEndings), std::end(secretEndings),
+        [&last, &lastTwo](std::string_view ending) { return last == ending || lastTwo == ending; });
+}
+
+// A value that carries no secret: a marker that other code put there (the request log's
+// "<redacted:chars=8>", "<array:count=3>"), which keeps a useful size, or a flag.
+bool isHarmlessValue(QStringView value)
+{
+    // Most values are neither: they are told by their first letter.
+    const qsizetype at = value.startsWith(QLatin1Char('"')) ? 1 : 0;
+    const QChar first = at < value.size() ? value.at(at) : QChar();
+    if (!QStringView(u"<tTfFnN").contains(first))
+        return false;
+    static const QRegularExpression harmless(
+        QStringLiteral(
+            R"re(^"?(?:<(?:redacted(?::(?:chars=)?\d+)?|array:count=\d+|object:keys=\d+)>|true|false|null)"?$)re"),
+        QRegularExpression::CaseInsensitiveOption);
+    return harmless.match(value).hasMatch();
+}
+
+bool isKeyCharacter(char16_t c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'
+        || c == kelvinSign || c == longS;
+}
+
+bool isBlank(char16_t c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool isSeparator(char16_t c)
+{
+    return c == ':' || c == '=' || c == fullWidthColon || c == fullWidthEquals;
+}
+
+// Where the key that ends before `end` starts: key characters and JSON escapes, as far back as they go.
+qsizetype keyStart(QStringView text, qsizetype end)
+{
+    qsizetype start = end;
+    for (;;) {
+        while (start > 0 && isKeyCharacter(text[start - 1].unicode()))
+            --start;
+        // "\u0074oken": the walk stopped at the escape's backslash.
+        if (start > 0 && start < end && text[start - 1].unicode() == '\\' && escapedCharAt(text, start - 1)
+            && start + 5 <= end)
+            --start;
+        else
+            return start;
+    }
+}
+
+// Where the value that starts at `at` ends: a quoted text with its escapes (a line cut inside it ends
+// with it), or a run up to a blank or one of `",;&}`; `at` itself when there is none.
+qsizetype valueEnd(QStringView text, qsizetype at)
+{
+    const qsizetype size = text.size();
+    if (at < size && text[at].unicode() == '"') {
+        for (qsizetype i = at + 1; i < size; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                return i + 1;
+        }
+        return size;
+    }
+    qsizetype end = at;
+    while (end < size) {
+        const char16_t c = text[end].unicode();
+        if (isBlank(c) || c == '"' || c == ',' || c == ';' || c == '&' || c == '}')
+            break;
+        ++end;
+    }
+    return end;
+}
+
+// Masks the values of secret keys: "key=value", "key: value", "\"key\":\"value\"", full-width
+// separators too. A key that names no secret is passed over up to its value, so that a key inside
+// that value ("path=/a?token=x", "note":"token=x") is still looked at.
+QString redactKeyValues(const QString& text)
+{
+    const QStringView view(text);
+    const qsizetype size = view.size();
+    QString result;
+    qsizetype last = 0;
+    for (qsizetype at = 0; at < size; ++at) {
+        if (!isSeparator(view[at].unicode()))
+            continue;
+        // Back over blanks, a closing quote and blanks to the key's end.
+        qsizetype keyEnd = at;
+        while (keyEnd > last && isBlank(view[keyEnd - 1].unicode()))
+            --keyEnd;
+        if (keyEnd > last && view[keyEnd - 1].unicode() == '"')
+            --keyEnd;
+        while (keyEnd > last && isBlank(view[keyEnd - 1].unicode()))
+            --keyEnd;
+        const qsizetype start = keyStart(view, keyEnd);
+        if (start == keyEnd || start < last || !isSecretKey(view.sliced(start, keyEnd - start)))
+            continue;
+        qsizetype valueStart = at + 1;
+        while (valueStart < size && isBlank(view[valueStart].unicode()))
+            ++valueStart;
+        const qsizetype end = valueEnd(view, valueStart);
+        const QStringView value = view.sliced(valueStart, end - valueStart);
+        if (value.isEmpty() || isHarmlessValue(value))
+            continue;
+        result += view.sliced(last, valueStart - last);
+        result += value.startsWith(QLatin1Char('"')) ? QLatin1Char('"') + redacted + QLatin1Char('"') : redacted;
+        last = end;
+        at = end - 1;
+    }
+    if (last == 0)
+        return text;
+    result += view.sliced(last);
+    return result;
 }
 
 } // namespace
@@ -135,52 +394,30 @@ QString redactLogSecrets(const QString& message)
 {
     static const QRegularExpression userInfo(QStringLiteral(R"(\b([a-zA-Z][a-zA-Z0-9+.-]*://)[^/\s@?#]+@)"));
     static const QRegularExpression query(QStringLiteral(R"(\b([a-zA-Z][a-zA-Z0-9+.-]*://[^\s?#"]*)\?[^\s#"]*)"));
-    static const QRegularExpression bearer(
+    static const QRegularExpression scheme(
         QStringLiteral(R"(\b(Bearer|Basic)\s+[A-Za-z0-9._~+/=-]+)"), QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression protectedValue(QStringLiteral(R"(\b(dpapi|localv1):[A-Za-z0-9_=:-]+)"));
-    static const QRegularExpression keyValue(
-        QStringLiteral(R"(\b((?:access|refresh|auth|id|bearer)?[_-]?token|password|passwd|pwd|secret|)"
-                       R"(client[_-]?secret|api[_-]?key|authorization|(?:auth|payment|pay)[_-]?code))"
-                       R"((\s*"?\s*[:=]\s*)("(?:[^"\\]|\\.)*"|[^\s",;&}]+))"),
-        QRegularExpression::CaseInsensitiveOption);
 
-    if (!hasSeparator(message))
-        return message;
     // Each pattern runs only when the words it needs are in the message: most lines hold none of them,
     // and the patterns cost more than the rest of writing a line.
-    const Words words(message);
-    const bool address = words.address;
+    const Needs needs = needsOf(message, Words(message));
+    if (!needs.any())
+        return message;
     QString text = message;
-    if (address && message.contains(QLatin1Char('@')))
+    if (needs.userInfo)
         text.replace(userInfo, QStringLiteral("\\1"));
-    if (address && message.contains(QLatin1Char('?')))
+    if (needs.query)
         text.replace(query, QStringLiteral("\\1"));
-    if (words.scheme)
-        text.replace(bearer, QStringLiteral("\\1 ") + redacted);
-    if (words.protectedValue)
+    if (needs.scheme)
+        text.replace(scheme, QStringLiteral("\\1 ") + redacted);
+    if (needs.protectedValue)
         text.replace(protectedValue, QStringLiteral("\\1:") + redacted);
-    if (!words.keyName)
-        return text;
-    // Markers that other code put there already (the request log's "<redacted:chars=8>",
-    // "<array:count=3>") carry no secret, only useful sizes: they stay as they are.
-    static const QRegularExpression marker(
-        QStringLiteral(R"(^"?<(?:redacted(?::(?:chars=)?\d+)?|array:count=\d+|object:keys=\d+)>"?$)"));
-    return replaceEach(text, keyValue, [](const QRegularExpressionMatch& match) -> QString {
-        if (marker.match(match.captured(3)).hasMatch())
-            return match.captured(0);
-        const bool quoted = match.captured(3).startsWith(QLatin1Char('"'));
-        return match.captured(1) + match.captured(2)
-            + (quoted ? QLatin1Char('"') + redacted + QLatin1Char('"') : redacted);
-    });
+    return needs.keyValue ? redactKeyValues(text) : text;
 }
 
 bool mayHoldLogSecrets(QStringView message)
 {
-    if (!hasSeparator(message))
-        return false;
-    const Words words(message);
-    return (words.address && (message.contains(QLatin1Char('@')) || message.contains(QLatin1Char('?')))) || words.scheme
-        || words.protectedValue || words.keyName;
+    return needsOf(message, Words(message)).any();
 }
 
 QString loggableUrl(const QUrl& url)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Money.h"
+
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -22,6 +24,13 @@ inline std::optional<qint64> amountCents(qint64 cents)
 inline std::optional<qint32> quantity(qint64 count)
 {
     return count >= 0 && count <= maxQuantity ? std::optional<qint32>(qint32(count)) : std::nullopt;
+}
+
+// An amount that stands for one payment or its refund: what a payment could be created for
+// (Money::isPaymentAmount), else unknown.
+inline std::optional<qint64> paymentAmountCents(qint64 cents)
+{
+    return Money::isPaymentAmount(cents) ? std::optional<qint64>(cents) : std::nullopt;
 }
 
 // The amount of one use times the count, when both and the product are in range. Both factors
@@ -55,12 +64,13 @@ struct PaymentReceiptData {
 };
 
 // What a refund receipt prints, gathered from the refunded order and the refund record.
+// An empty amount is none, or one outside ReceiptRange::paymentAmountCents, and prints as unknown.
 struct RefundReceiptData {
     QString merchantName;
     QString terminalName;
     qint64 orderId = 0;
-    qint32 orderAmountCents = 0;
-    qint32 refundAmountCents = 0; // below 1: the refund names no amount, printed as unknown
+    std::optional<qint64> orderAmountCents;
+    std::optional<qint64> refundAmountCents;
     QString paymentMethod;
     QString refundMethod;
     QString refundTime;

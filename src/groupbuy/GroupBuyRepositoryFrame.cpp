@@ -196,10 +196,11 @@ ApiResult GroupBuyRepository::sendZelAuthenticated(
         done = true;
         loop.quit();
     });
-    // Input waits for the answer, as in every blocking backend call (see QtHttpClient::send).
+    // Input is handled while the answer is awaited, as in every blocking backend call (see
+    // QtHttpClient::send).
     if (!done) {
         const HeldUserInput heldInput;
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        loop.exec();
     }
     return result;
 }

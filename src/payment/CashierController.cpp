@@ -3,7 +3,10 @@
 #include "PaymentLogging.h"
 #include "core/Money.h"
 
+#include <algorithm>
 #include <limits>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -16,6 +19,19 @@ const QString& divideByZeroMessage()
 {
     static const QString text = QStringLiteral("不能除以 0");
     return text;
+}
+
+const QString& overBoundMessage()
+{
+    static const QString text = QStringLiteral("金额超出范围");
+    return text;
+}
+
+// An operand or a result one payment could take. Zero passes (a sum may start from no entry, and a
+// zero result shows "0.00"); beyond the bound it is refused, never read as another amount.
+bool withinPaymentBound(qint64 cents)
+{
+    return cents >= 0 && cents <= Money::maxPaymentCents;
 }
 
 bool isOperator(const QString& key)
@@ -61,33 +77,11 @@ CashierController::CashierController(QObject* parent)
 
 qint64 CashierController::centsOfText(const QString& text)
 {
-    const QStringList parts = text.split(QLatin1Char('.'), Qt::KeepEmptyParts);
-    const QString integerPart = parts.value(0);
-    QString fraction = parts.size() > 1 ? parts.at(1) : QString();
-    qint64 integer = 0;
-    if (!integerPart.isEmpty()) {
-        bool ok = false;
-        integer = integerPart.toLongLong(&ok, 10);
-        if (!ok) {
-            // Digits only, yet no 64-bit value: far beyond any amount.
-            bool digitsOnly = true;
-            for (const QChar c : integerPart)
-                digitsOnly = digitsOnly && c.isDigit();
-            if (digitsOnly)
-                return -1;
-            integer = 0;
-        }
-    }
-    while (fraction.size() < 2)
-        fraction.append(QLatin1Char('0'));
-    bool fractionOk = false;
-    qint64 cents = fraction.left(2).toLongLong(&fractionOk, 10);
-    if (!fractionOk)
-        cents = 0;
-    if (integer < 0 || integer > kMaxCents / 100 + 1)
-        return integer < 0 ? 0 : -1;
-    const qint64 value = integer * 100 + cents;
-    return value > kMaxCents ? -1 : value;
+    // The keypad's text is decimal yuan with at most two decimals: the one yuan-to-cents rule reads it.
+    const std::optional<qint64> cents = Money::yuanTextToCents(text);
+    if (!cents)
+        return 0;
+    return *cents > kMaxCents ? -1 : std::max<qint64>(0, *cents);
 }
 
 QString CashierController::centsText(qint64 cents)
@@ -103,7 +97,10 @@ int CashierController::amountCents() const
 
 qint64 CashierController::previewValue() const
 {
-    const qint64 amount = std::max<qint64>(0, amountCents());
+    const qint64 amount = centsOfText(m_amountText);
+    // An entry beyond any amount previews as nothing, not as the rest of its expression.
+    if (amount < 0)
+        return 0;
     if (!m_pendingOp.isEmpty() && !m_replaceNext) {
         qint64 result = 0;
         if (applyOperator(m_pendingOp, m_pendingCents, amount, &result))
@@ -137,6 +134,7 @@ void CashierController::pressKey(const QString& key)
 {
     logState("Cashier pressKey key=", key);
     setErrorMessage(QString());
+    const bool startOver = std::exchange(m_startOver, false);
 
     if (key == QStringLiteral("清空")) {
         m_pendingOp.clear();
@@ -148,8 +146,14 @@ void CashierController::pressKey(const QString& key)
 
     if (isOperator(key)) {
         const bool secondOperandStarted = !m_pendingOp.isEmpty() && !m_replaceNext;
-        if (secondOperandStarted && evaluatePending() == Evaluation::Failed)
+        if (secondOperandStarted && evaluatePending() != Evaluation::Done)
             return;
+        // The first operand (a typed entry or a shown result) is checked as a second one is. Refused,
+        // it stays as typed: a digit typed next goes on it, so "99999999 + 1" is no 1.00.
+        if (m_pendingOp.isEmpty() && !withinPaymentBound(centsOfText(m_amountText))) {
+            setErrorMessage(overBoundMessage());
+            return;
+        }
         m_pendingCents = amountCents();
         m_pendingOp = key;
         m_replaceNext = true;
@@ -162,6 +166,16 @@ void CashierController::pressKey(const QString& key)
     if (key == QLatin1String("=")) {
         if (!m_pendingOp.isEmpty())
             evaluatePending();
+        return;
+    }
+
+    // After the field refused to collect its amount, that amount (its expression, the "0.00" typed)
+    // is no start of the next one.
+    if (startOver && (isDigitKey(key) || key == QLatin1String("."))) {
+        m_pendingOp.clear();
+        m_pendingCents = 0;
+        m_replaceNext = false;
+        setAmountTextOrNotifyPreview(isDigitKey(key) ? key : QStringLiteral("0."));
         return;
     }
 
@@ -221,6 +235,7 @@ void CashierController::replaceAmountText(const QString& amountText)
     m_pendingOp.clear();
     m_pendingCents = 0;
     m_replaceNext = false;
+    m_startOver = false;
     setAmountTextOrNotifyPreview(text);
 }
 
@@ -228,6 +243,7 @@ void CashierController::backspace()
 {
     logState("Cashier backspace before=", QString());
     setErrorMessage(QString());
+    m_startOver = false;
     if (m_noEntry || m_amountText.isEmpty())
         return;
     if (m_replaceNext) {
@@ -250,6 +266,7 @@ void CashierController::clear()
     m_pendingOp.clear();
     m_pendingCents = 0;
     m_replaceNext = false;
+    m_startOver = false;
     setErrorMessage(QString());
     showNoEntry();
 }
@@ -257,16 +274,19 @@ void CashierController::clear()
 bool CashierController::collect()
 {
     setErrorMessage(QString());
-    if (evaluatePending() == Evaluation::Failed)
+    const Evaluation evaluation = evaluatePending();
+    // A division by zero waits for its second operand to be corrected.
+    if (evaluation == Evaluation::OverBound)
+        m_startOver = true;
+    if (evaluation != Evaluation::Done)
         return false;
-    const qint64 entered = centsOfText(m_amountText);
-    if (entered < 0 || entered > Money::maxPaymentCents) {
-        setErrorMessage(QStringLiteral("金额超出范围"));
+    if (!withinPaymentBound(centsOfText(m_amountText))) {
+        refuse(overBoundMessage());
         return false;
     }
     const int cents = amountCents();
     if (cents <= 0) {
-        setErrorMessage(QStringLiteral("请输入收款金额"));
+        refuse(QStringLiteral("请输入收款金额"));
         return false;
     }
     emit collectRequested(cents);
@@ -283,15 +303,21 @@ CashierController::Evaluation CashierController::evaluatePending()
         emit previewAmountChanged();
         return Evaluation::Done;
     }
-    qint64 result = 0;
-    if (!applyOperator(m_pendingOp, m_pendingCents, amountCents(), &result)) {
-        setErrorMessage(divideByZeroMessage());
-        return Evaluation::Failed;
+    // An operand or a result beyond the bound is refused: read as 0 or cut to the int range it
+    // would be another amount. The expression stays as typed.
+    const qint64 operand = centsOfText(m_amountText);
+    if (!withinPaymentBound(operand)) {
+        setErrorMessage(overBoundMessage());
+        return Evaluation::OverBound;
     }
-    // A result beyond the int range of cents would be misread as another amount.
-    if (result > kMaxCents) {
-        setErrorMessage(QStringLiteral("金额超出范围"));
-        return Evaluation::Failed;
+    qint64 result = 0;
+    if (!applyOperator(m_pendingOp, m_pendingCents, operand, &result)) {
+        setErrorMessage(divideByZeroMessage());
+        return Evaluation::DivisionByZero;
+    }
+    if (result > Money::maxPaymentCents) {
+        setErrorMessage(overBoundMessage());
+        return Evaluation::OverBound;
     }
     m_pendingOp.clear();
     m_pendingCents = 0;
@@ -327,6 +353,12 @@ void CashierController::showNoEntry()
 {
     setAmountTextOrNotifyPreview(kEmptyAmount);
     m_noEntry = true;
+}
+
+void CashierController::refuse(const QString& message)
+{
+    setErrorMessage(message);
+    m_startOver = true;
 }
 
 void CashierController::setErrorMessage(const QString& message)

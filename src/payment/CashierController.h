@@ -55,13 +55,15 @@ signals:
     void collectRequested(int amountCents);
 
 private:
-    enum class Evaluation { Done, Failed };
+    enum class Evaluation { Done, DivisionByZero, OverBound };
 
     bool setAmountText(const QString& text);
     void setAmountTextOrNotifyPreview(const QString& text);
     // "0.00" for no entry; the same text typed digit by digit is an entry of its own.
     void showNoEntry();
     void setErrorMessage(const QString& message);
+    // The field's refusal to collect its amount: the next digit or point starts a new one.
+    void refuse(const QString& message);
     Evaluation evaluatePending();
     qint64 previewValue() const;
     void logState(const char* what, const QString& key) const;
@@ -71,5 +73,6 @@ private:
     qint64 m_pendingCents = 0;
     bool m_replaceNext = false;
     bool m_noEntry = true;
+    bool m_startOver = false;
     QString m_errorMessage;
 };

@@ -480,36 +480,115 @@ bool PaymentController::enterUnknownAfterLostAnswer(const CreationRequest& reque
     const QString inferred
         = request.kind == CreationKind::LakalaMis ? u"拉卡拉POS"_s : inferMethodFromAuthCode(request.code);
     m_currentPaymentMethod = inferred.isEmpty() ? u"付款码支付"_s : inferred;
+    m_lostAnswer = { generation, m_terminalId, request.amountCents, inferred, {} };
 
     // The customer may have paid while the answer was awaited: its notice, already announced and
     // printed as a payment of its own, settles this attempt. Marking it under the notice's order
     // lets the shared dedup keep the announcement and the receipt to that one.
     const QList<PaidNotice> notices = std::exchange(m_paidDuringCreation, {});
     for (const PaidNotice& notice : notices) {
-        if (notice.generation != generation || notice.terminalId <= 0 || notice.terminalId != m_terminalId
-            || notice.amountCents != request.amountCents)
-            continue;
+        if (notice.generation == generation)
+            addLostAnswerCandidate(notice);
+    }
+    if (const PaidNotice* settlement = lostAnswerSettlement()) {
         qCInfo(lcPayment).noquote() << logLine(request.logMessage("answer lost, settled by a paid notice:"),
-            request.context(m_terminalId) + QList<LogField> { { "orderId", notice.orderId } });
+            request.context(m_terminalId) + QList<LogField> { { "orderId", settlement->orderId } });
         m_attempt.reset(); // the attempt before this one is over, even one that had succeeded
-        return markPaymentSuccess(notice.orderId, notice.paymentMethod);
+        return settleLostAnswer(*settlement);
     }
 
-    replaceAttempt(
-        PaymentState::Unknown, u"网络中断或超时，支付结果未知：请先核实顾客是否已扣款，再决定是否重新收款"_s);
+    replaceAttempt(PaymentState::Unknown, lostAnswerText());
     qCWarning(lcPayment).noquote() << logLine(request.logMessage("answer lost, outcome unknown:"),
-        request.context(m_terminalId) + QList<LogField> { { "paymentMethod", m_currentPaymentMethod } });
+        request.context(m_terminalId)
+            + QList<LogField> {
+                { "paymentMethod", m_currentPaymentMethod }, { "paidCandidates", m_lostAnswer.candidates.size() } });
     return false;
 }
 
-void PaymentController::notePaidNotice(qint64 orderId, qint64 terminalId, int amountCents, const QString& paymentMethod)
+bool PaymentController::addLostAnswerCandidate(const PaidNotice& notice)
 {
-    if (!m_creating || orderId < 1)
+    if (notice.terminalId <= 0 || notice.terminalId != m_lostAnswer.terminalId
+        || notice.amountCents != m_lostAnswer.amountCents)
+        return false;
+    for (const PaidNotice& candidate : std::as_const(m_lostAnswer.candidates)) {
+        if (candidate.orderId == notice.orderId)
+            return false; // the same order delivered again: its first sighting decides
+    }
+    m_lostAnswer.candidates.append(notice);
+    return true;
+}
+
+// Another payment of the same amount on the same terminal is no proof of this one: only the one
+// order of that amount since the creation began, announced as new, and paid with the wallet the
+// customer's code belongs to.
+const PaymentController::PaidNotice* PaymentController::lostAnswerSettlement() const
+{
+    if (m_lostAnswer.candidates.size() != 1 || m_lostAnswer.method.isEmpty())
+        return nullptr;
+    const PaidNotice& candidate = m_lostAnswer.candidates.constFirst();
+    if (!candidate.announced || candidate.paymentMethod.trimmed() != m_lostAnswer.method)
+        return nullptr;
+    return &candidate;
+}
+
+bool PaymentController::settleLostAnswer(const PaidNotice& notice)
+{
+    const PaidNotice settlement = notice; // the candidate list goes with the attempt
+    m_lostAnswer = {};
+    setErrorMessage(QString());
+    return markPaymentSuccess(settlement.orderId, settlement.paymentMethod);
+}
+
+QString PaymentController::lostAnswerText() const
+{
+    const QString unknown = u"网络中断或超时，支付结果未知：请先核实顾客是否已扣款，再决定是否重新收款"_s;
+    const QList<PaidNotice>& candidates = m_lostAnswer.candidates;
+    if (candidates.isEmpty())
+        return unknown;
+    QStringList orders;
+    for (const PaidNotice& candidate : candidates)
+        orders.append(QString::number(candidate.orderId));
+    const QString amount = Money::centsToYuanText(m_lostAnswer.amountCents);
+    // The arrived order comes first: the line may be cut short on screen.
+    if (candidates.size() == 1)
+        return u"已收到一笔 %1 元的支付（订单号 %2），请核实是否为本笔收款。"_s.arg(amount, orders.constFirst())
+            + unknown;
+    return u"已收到 %1 笔 %2 元的支付（订单号 %3），请核实其中是否有本笔收款。"_s.arg(
+               QString::number(candidates.size()), amount, orders.join(u"、"_s))
+        + unknown;
+}
+
+void PaymentController::notePaidNotice(
+    qint64 orderId, qint64 terminalId, int amountCents, const QString& paymentMethod, bool announced)
+{
+    if (orderId < 1)
         return;
-    // Only the creation under way can use them.
-    if (!m_paidDuringCreation.isEmpty() && m_paidDuringCreation.constLast().generation != m_paymentRequestGeneration)
-        m_paidDuringCreation.clear();
-    m_paidDuringCreation.append({ m_paymentRequestGeneration, orderId, terminalId, amountCents, paymentMethod });
+    const PaidNotice notice { m_paymentRequestGeneration, orderId, terminalId, amountCents, paymentMethod, announced };
+    if (m_creating) {
+        // Only the creation under way can use them.
+        if (!m_paidDuringCreation.isEmpty()
+            && m_paidDuringCreation.constLast().generation != m_paymentRequestGeneration)
+            m_paidDuringCreation.clear();
+        m_paidDuringCreation.append(notice);
+        return;
+    }
+    // The answer was lost and the attempt is still the one on screen: a later push may be its own.
+    if (m_attempt.state != int(PaymentState::Unknown) || m_attempt.orderId != 0
+        || m_lostAnswer.generation != m_paymentRequestGeneration || m_lostAnswer.generation == 0)
+        return;
+    if (!addLostAnswerCandidate(notice))
+        return;
+    if (const PaidNotice* settlement = lostAnswerSettlement()) {
+        qCInfo(lcPayment).noquote() << logLine("Payment with lost answer settled by a later paid notice:",
+            { { "orderId", orderId }, { "amountCents", amountCents }, { "terminalId", terminalId } });
+        settleLostAnswer(*settlement);
+        return;
+    }
+    qCWarning(lcPayment).noquote() << logLine("Payment with lost answer not settled by a paid notice:",
+        { { "orderId", orderId }, { "amountCents", amountCents }, { "terminalId", terminalId },
+            { "paymentMethod", paymentMethod }, { "expectedPaymentMethod", m_lostAnswer.method },
+            { "announced", announced }, { "paidCandidates", m_lostAnswer.candidates.size() } });
+    setErrorMessage(lostAnswerText());
 }
 
 bool PaymentController::takeCreatedOrder(
@@ -821,7 +900,7 @@ bool PaymentController::runTerminalLoad()
         }
     } guard { this, generation };
 
-    setErrorMessage(QString());
+    clearTerminalLoadMessage();
     const ApiResult result = m_repository->loadTerminals();
     if (m_terminalLoadGeneration != generation)
         return false;
@@ -837,10 +916,18 @@ bool PaymentController::loadTerminalsAsync()
     m_terminalsLoading = true;
     const qint64 generation = ++m_terminalLoadGeneration;
     const quint64 session = sessionGeneration();
-    setErrorMessage(QString());
+    clearTerminalLoadMessage();
     m_repository->loadTerminalsAsync(this,
         [this, generation, session](const ApiResult& result) { handleAsyncTerminals(generation, session, result); });
     return true;
+}
+
+// A load starts with a clean line, but the words of an outcome still unknown stay: the window shown
+// again reloads the terminals, and the cashier has still to check that payment.
+void PaymentController::clearTerminalLoadMessage()
+{
+    if (m_attempt.state != int(PaymentState::Unknown))
+        setErrorMessage(QString());
 }
 
 void PaymentController::handleAsyncTerminals(qint64 generation, quint64 session, const ApiResult& result)

@@ -87,9 +87,13 @@ public:
     // (core/CodeMasking.h), so a backend message echoing the code never reaches the screen in clear.
     Q_INVOKABLE QString maskPaymentCodes(const QString& text) const;
 
-    // A paid notice that matched no payment here. While a creation waits for its answer it may be
-    // that payment's own: should the answer be lost, the notice settles it.
-    void notePaidNotice(qint64 orderId, qint64 terminalId, int amountCents, const QString& paymentMethod);
+    // A paid notice that matched no payment here; announced when it was neither a duplicate nor held
+    // back by the announcing-terminal filter. While a creation waits for its answer, or after its
+    // answer was lost, it may be that payment's own: it settles the payment only when it is the one
+    // paid order of that amount and terminal since the creation began, announced, and of the method
+    // the payment was made with. Any other such order is named beside the unknown outcome.
+    void notePaidNotice(
+        qint64 orderId, qint64 terminalId, int amountCents, const QString& paymentMethod, bool announced);
     // Forgets the previous login session: terminals, selection, payment and texts.
     void resetPaymentController();
     // The order of the last payment cleared from the screen before it was paid, while no payment has
@@ -133,11 +137,19 @@ private:
     bool takeCreatedQrOrder(CreationRequest& request, qint64 orderId, const QJsonValue& answer, const QString& data);
     // True when a paid notice seen during the creation settled the attempt instead.
     bool enterUnknownAfterLostAnswer(const CreationRequest& request, qint64 generation);
+    struct PaidNotice;
+    // Takes a paid notice as a candidate of the attempt whose answer was lost; true when it is one.
+    bool addLostAnswerCandidate(const PaidNotice& notice);
+    // The one candidate that settles the lost-answer attempt, or null.
+    const PaidNotice* lostAnswerSettlement() const;
+    bool settleLostAnswer(const PaidNotice& notice);
+    QString lostAnswerText() const;
     quint64 sessionGeneration() const;
     // Answer data for a log line, with the customer's code masked wherever it appears.
     QString dataForLog(const QJsonValue& data) const;
 
     bool runTerminalLoad();
+    void clearTerminalLoadMessage();
     void handleAsyncTerminals(qint64 generation, quint64 session, const ApiResult& result);
     bool applyTerminalListResult(const ApiResult& result);
     void applyTerminalSelection(qint64 id, const QString& name, qint64 shopId, int paymentType);
@@ -181,8 +193,19 @@ private:
         qint64 terminalId = 0;
         int amountCents = 0;
         QString paymentMethod;
+        bool announced = false;
     };
     QList<PaidNotice> m_paidDuringCreation;
+    // The code or POS payment whose creation answer was lost, while it is the attempt on screen
+    // (its request generation is still the current one).
+    struct LostAnswer {
+        qint64 generation = 0;
+        qint64 terminalId = 0;
+        int amountCents = 0;
+        QString method; // what its code shows ("微信" ...); empty when the code shows none
+        QList<PaidNotice> candidates; // paid orders of its amount and terminal, each order once
+    };
+    LostAnswer m_lostAnswer;
 };
 
 // Terminal records of the controller's list, built from the terminal objects of a list answer.

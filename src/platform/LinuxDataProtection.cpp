@@ -1,5 +1,6 @@
 #include "LinuxDataProtection.h"
 
+#include "BoundedFileRead.h"
 #include "PlatformLogging.h"
 
 #include <QDateTime>
@@ -144,20 +145,20 @@ void LinuxDataProtection::prepare()
 
 LinuxDataProtection::KeyRead LinuxDataProtection::readKey() const
 {
-    const QFileInfo info(m_keyFilePath);
-    if (!info.exists() && !info.isSymLink())
+    // A pipe in the key's place must not hold the start, nor a link to an endless file grow it.
+    const BoundedFileRead read = readBoundedFile(m_keyFilePath, keySize);
+    if (read.outcome == BoundedFileRead::Outcome::Missing && !QFileInfo(m_keyFilePath).isSymLink())
         return { std::nullopt, false };
-    QFile file(m_keyFilePath);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (read.outcome != BoundedFileRead::Outcome::Read && read.outcome != BoundedFileRead::Outcome::TooLarge) {
         qCWarning(lcPlatform) << "data protection key unreadable path=" << m_keyFilePath;
         return { std::nullopt, true };
     }
-    const QByteArray key = file.read(keySize + 1);
-    if (key.size() != keySize) {
-        qCWarning(lcPlatform) << "data protection key unusable path=" << m_keyFilePath << "size=" << key.size();
+    if (read.bytes.size() != keySize) {
+        qCWarning(lcPlatform) << "data protection key unusable path=" << m_keyFilePath
+                              << "size=" << (read.ok() ? read.bytes.size() : keySize + 1);
         return { std::nullopt, true };
     }
-    return { key, false };
+    return { read.bytes, false };
 }
 
 std::optional<QByteArray> LinuxDataProtection::usableKey() const

@@ -101,6 +101,21 @@ QString plainDataLine(const QString& line)
     return line;
 }
 
+// Longest text of data a receipt prints, in UTF-16 units: a pushed value of any size (a method, a
+// remark, a name of 100,000 characters) takes a few lines of paper, not hundreds.
+constexpr qsizetype kMaxDataTextLength = 100;
+
+// The text cut to kMaxDataTextLength, with an ellipsis where it was cut; a surrogate pair stays whole.
+QString cappedDataText(const QString& text)
+{
+    if (text.size() <= kMaxDataTextLength)
+        return text;
+    qsizetype length = kMaxDataTextLength;
+    if (text.at(length - 1).isHighSurrogate())
+        --length;
+    return text.left(length) + QChar(0x2026);
+}
+
 // A value printed inside a row or a directive stays on its line: line breaks become spaces.
 QString singleLine(QString value)
 {
@@ -173,7 +188,7 @@ public:
     // "label：value", continued under the value with one ideographic space per head character.
     void row(const QString& label, const QString& value)
     {
-        const QString trimmed = singleLine(value.trimmed());
+        const QString trimmed = cappedDataText(singleLine(value.trimmed()));
         if (trimmed.isEmpty())
             return;
         const QStringView colon = u"："; // full width: two columns
@@ -320,7 +335,7 @@ void appendZelItemTable(CopyWriter& writer, const QList<ZelReceiptItem>& items)
     writer.line(padRight(QStringLiteral("商品"), nameWidth) + space + padLeft(QStringLiteral("数量"), quantityWidth)
         + space + padLeft(QStringLiteral("金额"), amountWidth));
     for (qsizetype i = 0; i < items.size(); ++i) {
-        QString name = items.at(i).name.simplified();
+        QString name = cappedDataText(items.at(i).name.simplified());
         if (name.isEmpty())
             name = QStringLiteral("商品");
         const QStringList chunks = chunksByColumns(name, nameWidth);
@@ -434,7 +449,7 @@ QString receiptTitle(const ReceiptOptions& options, const QString& merchantName)
 {
     QString title = options.merchantName.trimmed();
     if (title.isEmpty())
-        title = merchantName.trimmed();
+        title = cappedDataText(merchantName.trimmed());
     if (title.isEmpty())
         title = kProductTitle;
     return title;
@@ -475,9 +490,7 @@ QString composeRefundCopy(const RefundReceiptData& data, const ReceiptOptions& o
     out.wrappedText(options.header);
     out.row(QStringLiteral("订单号"), QString::number(data.orderId));
     out.amountRow(QStringLiteral("订单金额"), data.orderAmountCents);
-    // A refund names no amount of its own (0) rather than a refund of nothing.
-    out.amountRow(QStringLiteral("退款金额"),
-        data.refundAmountCents >= 1 ? std::optional<qint64>(data.refundAmountCents) : std::nullopt);
+    out.amountRow(QStringLiteral("退款金额"), data.refundAmountCents);
     out.row(QStringLiteral("退款方式"), refundMethodText(data));
     out.row(QStringLiteral("支付流水号"), data.tradeNo);
     out.row(channelOrderNoLabel(data.paymentMethod), data.thirdPartyOrderNo);

@@ -214,6 +214,12 @@ QString trimmedUpper(const QString& text)
 QString paymentMethodDisplayName(const QString& text)
 {
     const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return {};
+    // Longer than any method's name: a text that merely mentions a channel ("支付宝收款 888.00 元，
+    // 微信") names no method, and none of it is announced or printed.
+    if (trimmed.size() > maxPaymentMethodTextLength)
+        return otherPaymentMethodName();
     const QString s = trimmed.toLower();
     if (s == u"wx" || s == u"wechat" || s == u"wxpay" || s.contains(u"微信"))
         return QStringLiteral("微信");
@@ -225,7 +231,16 @@ QString paymentMethodDisplayName(const QString& text)
         return QStringLiteral("数字人民币");
     if (s == u"lakala_mis_card" || s == u"lakala_mis_scan" || s.contains(u"拉卡拉"))
         return QStringLiteral("拉卡拉POS");
-    return trimmed;
+    // The station's own labels for a payment it made, which name no channel, stay as they are.
+    if (trimmed == u"付款码支付" || trimmed == u"二维码支付" || trimmed == otherPaymentMethodName())
+        return trimmed;
+    // Whatever else a push or an answer names is spoken and printed as one word, never as sent.
+    return otherPaymentMethodName();
+}
+
+QString otherPaymentMethodName()
+{
+    return QStringLiteral("移动支付");
 }
 
 qint32 readAmountCents(const QJsonObject& object, const JsonRead::KeySet* held)

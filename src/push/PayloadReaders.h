@@ -38,8 +38,14 @@ QSet<qint64> parseIdSet(const QString& text);
 qint64 roundYuanToCents(double yuan);
 QString formatCentsAsYuan(qint32 cents);
 QString trimmedUpper(const QString& text);
-// "微信", "支付宝", "银联", "数字人民币", "拉卡拉POS" for the known method codes; others trimmed.
+// The name a payment method is spoken and printed as: "微信", "支付宝", "银联", "数字人民币",
+// "拉卡拉POS" for the known method codes and names; the station's own "付款码支付" and "二维码支付";
+// otherPaymentMethodName() for any other text, or one longer than maxPaymentMethodTextLength
+// characters; empty for a blank text.
 QString paymentMethodDisplayName(const QString& text);
+// "移动支付": the one word for a method the station has no name for.
+QString otherPaymentMethodName();
+inline constexpr qsizetype maxPaymentMethodTextLength = 16;
 
 // The field readers. held, when given, names the keys the object holds (read once by a caller that
 // reads many fields of it); only the object's own level is looked up through it.

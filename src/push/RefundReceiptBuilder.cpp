@@ -2,6 +2,7 @@
 
 #include "PayloadReaders.h"
 #include "PaymentReceiptBuilder.h"
+#include "PushLogging.h"
 
 #include <QDateTime>
 
@@ -77,10 +78,23 @@ RefundReceiptData buildRefundReceiptData(
     data.thirdPartyOrderNo = payment.thirdPartyOrderNo;
     data.terminalCode = payment.terminalCode;
     data.cashier = payment.cashier;
-    data.orderAmountCents = payment.amountCents;
-    if (data.orderAmountCents < 1)
-        data.orderAmountCents = refund.orderAmountCents;
-    data.refundAmountCents = readRefundAmountCents(order, refund);
+    const qint32 orderCents = payment.amountCents >= 1 ? payment.amountCents : refund.orderAmountCents;
+    const qint32 refundCents = readRefundAmountCents(order, refund);
+    // Amounts come from outside: one no payment could have been made for prints as unknown rather
+    // than as some other number (a clamped 21474836.47, or 0.00 for an unreadable one).
+    data.orderAmountCents = ReceiptRange::paymentAmountCents(orderCents);
+    data.refundAmountCents = ReceiptRange::paymentAmountCents(refundCents);
+    const bool orderUnknown = !data.orderAmountCents && orderCents != 0;
+    const bool refundUnknown = !data.refundAmountCents && refundCents != 0;
+    if (orderUnknown || refundUnknown) {
+        QStringList fields;
+        if (orderUnknown)
+            fields << QStringLiteral("orderAmount");
+        if (refundUnknown)
+            fields << QStringLiteral("refundAmount");
+        qCWarning(lcPush).noquote() << "Refund receipt values out of range printed as unknown: orderId="
+                + QString::number(data.orderId) + " fields=" + fields.join(u',');
+    }
     data.paymentMethod = payment.paymentMethod;
     if (data.paymentMethod.trimmed().isEmpty())
         data.paymentMethod = refund.methodName;

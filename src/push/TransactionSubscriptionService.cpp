@@ -3,6 +3,7 @@
 #include "PushLogging.h"
 #include "RefundReceiptBuilder.h"
 #include "SimpleWebSocketClient.h"
+#include "core/Clock.h"
 #include "core/JsonRead.h"
 #include "core/LogRedaction.h"
 #include "core/Money.h"
@@ -37,11 +38,6 @@ constexpr std::array nestedListKeys { "orderList"_L1, "OrderList"_L1, "list"_L1,
 QString freshId()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
-}
-
-qint64 wallClockMs()
-{
-    return QDateTime::currentMSecsSinceEpoch();
 }
 
 QString messageType(const QJsonObject& message)
@@ -125,6 +121,7 @@ TransactionSubscriptionService::TransactionSubscriptionService(const QUrl& url, 
     , m_url(url)
     , m_tokenStore(tokenStore)
     , m_client(new SimpleWebSocketClient(this))
+    , m_wallClock(&SystemClock::instance())
     , m_lastNotifyId(wallClockMs())
 {
     m_elapsed.start();
@@ -175,9 +172,19 @@ void TransactionSubscriptionService::setClock(std::function<qint64()> monotonicM
     m_clock = std::move(monotonicMs);
 }
 
+void TransactionSubscriptionService::setWallClock(const Clock* clock)
+{
+    m_wallClock = clock ? clock : &SystemClock::instance();
+}
+
 qint64 TransactionSubscriptionService::now() const
 {
     return m_clock() + 1;
+}
+
+qint64 TransactionSubscriptionService::wallClockMs() const
+{
+    return m_wallClock->now().toMSecsSinceEpoch();
 }
 
 QString TransactionSubscriptionService::trimmedAccessToken() const
@@ -472,8 +479,22 @@ void TransactionSubscriptionService::deliverOrderIfNew(const PaymentNotice& orde
 
 void TransactionSubscriptionService::updateLastNotifyId(const PaymentNotice& order)
 {
-    if (order.notifyId > m_lastNotifyId)
-        m_lastNotifyId = order.notifyId;
+    if (order.notifyId <= m_lastNotifyId)
+        return;
+    // An id far ahead of the clock would make every later subscription ask for the backlog after
+    // it, so that no payment made while the link was down is ever delivered again this session.
+    // The notice itself is still handled.
+    if (order.notifyId - wallClockMs() > NotifyIdLeadLimitMs) {
+        if (!m_farAheadIdLogged) {
+            m_farAheadIdLogged = true;
+            qCWarning(lcPush).noquote() << "Transaction subscription notify id far ahead of the clock kept out of "
+                                           "the last-seen id:"
+                                        << "notifyId=" << order.notifyId << "orderId=" << order.orderId
+                                        << "lastNotifyId=" << m_lastNotifyId;
+        }
+        return;
+    }
+    m_lastNotifyId = order.notifyId;
 }
 
 void TransactionSubscriptionService::endConnection(const QString& reason)
@@ -604,6 +625,7 @@ bool TransactionSubscriptionService::handleSessionChange()
     m_reconnectAttempt = 0;
     m_lastAuthRejectedAt = 0;
     m_lastNotifyId = wallClockMs();
+    m_farAheadIdLogged = false;
     // Orders of the previous session's backlog are not delivered into the new one.
     m_pendingBacklog.clear();
     m_backlogTimer.stop();

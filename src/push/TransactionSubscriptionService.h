@@ -15,6 +15,7 @@
 
 #include <functional>
 
+class Clock;
 class SimpleWebSocketClient;
 class TokenStore;
 
@@ -44,6 +45,9 @@ public:
     static constexpr qint64 UnstableAfterMs = 60000;
     static constexpr qint64 UnstableRepeatMs = 300000;
     static constexpr qint64 AuthRejectedRepeatMs = 300000;
+    // Notify ids follow the backend's clock in milliseconds: one further ahead of the wall clock
+    // than this is no id the backend could have given yet.
+    static constexpr qint64 NotifyIdLeadLimitMs = 86400000;
 
     TransactionSubscriptionService(const QUrl& url, TokenStore* tokenStore, QObject* parent = nullptr);
     ~TransactionSubscriptionService() override;
@@ -63,6 +67,8 @@ public:
     void setTimings(const Timings& timings);
     // Monotonic milliseconds (any origin, never going back); an elapsed timer by default.
     void setClock(std::function<qint64()> monotonicMs);
+    // Where the last-seen notify id's wall-clock time comes from; null: the system clock.
+    void setWallClock(const Clock* clock);
 
 signals:
     void paymentOrderNotified(const PaymentNotice& order);
@@ -81,6 +87,7 @@ signals:
 
 private:
     qint64 now() const;
+    qint64 wallClockMs() const;
     QString trimmedAccessToken() const;
     bool linkIsLive() const;
 
@@ -111,6 +118,7 @@ private:
     QTimer m_backlogTimer;
     QElapsedTimer m_elapsed;
     std::function<qint64()> m_clock;
+    const Clock* m_wallClock = nullptr;
     Timings m_timings;
 
     QList<qint64> m_terminalIds;
@@ -140,4 +148,5 @@ private:
     bool m_subscribePending = false;
     bool m_networkAvailable = true;
     bool m_deliveringBacklog = false;
+    bool m_farAheadIdLogged = false;
 };

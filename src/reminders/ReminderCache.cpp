@@ -8,6 +8,7 @@
 #include "core/Crypto.h"
 #include "core/JsonRead.h"
 #include "platform/DataProtection.h"
+#include "settings/OwnerOnlyFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,6 +27,15 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// The file used when a damaged one cannot be moved out of the way: "reminders-v1.fresh.sqlite3".
+QString freshFilePathBeside(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString suffix = info.suffix();
+    return info.dir().filePath(info.completeBaseName() + QStringLiteral(".fresh")
+        + (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix));
+}
 
 const QString notInitialized = QStringLiteral("提醒任务缓存尚未初始化");
 const QString incompletePartition = QStringLiteral("提醒任务缓存分区信息不完整");
@@ -182,6 +192,7 @@ ReminderCache::ReminderCache(const QString& databasePath, std::shared_ptr<DataPr
                                    .filePath(QStringLiteral("reminders"));
         if (!QDir().mkpath(folder)) {
             setLastError(folderFailed);
+            qCWarning(lcReminders).noquote() << "Reminder cache unavailable: reason=folder not made";
             return;
         }
         // The file's names, ids and hashes stay with this user.
@@ -189,18 +200,45 @@ ReminderCache::ReminderCache(const QString& databasePath, std::shared_ptr<DataPr
         path = QDir(folder).filePath(QStringLiteral("reminders-v1.sqlite3"));
     }
     m_database.setDatabaseName(path);
-    const bool setAside = damagedFile == DamagedFile::SetAside && path != QLatin1String(":memory:");
-    if (openDatabase(setAside) || !setAside || !m_fileDamaged)
-        return;
-    // Left as it is, the file would keep reminders off at every start.
-    const QString reason = m_lastError;
-    if (!setDamagedFileAside(path)) {
-        setLastError(reason);
+    if (damagedFile == DamagedFile::Keep || path == QLatin1String(":memory:")) {
+        openDatabase(false);
         return;
     }
+    if (openReplacingDamagedFile())
+        return;
+    if (m_fileDamaged) {
+        // What cannot be moved stays where it is; a file beside it takes its place, at every start.
+        const QString beside = freshFilePathBeside(path);
+        qCWarning(lcReminders).noquote() << "Reminder cache damaged and could not be moved aside: reason=" + m_lastError
+                + " file=" + QFileInfo(path).fileName() + " using=" + QFileInfo(beside).fileName();
+        m_fileDamaged = false;
+        m_lastError.clear();
+        m_database.setDatabaseName(beside);
+        if (openReplacingDamagedFile())
+            return;
+    }
+    // Reminders stay off this session: the log says why.
+    qCWarning(lcReminders).noquote() << "Reminder cache unavailable: reason=" + m_lastError;
+}
+
+// Left as it is, a damaged file would keep reminders off at every start: it is moved aside and an empty
+// cache started in its place.
+bool ReminderCache::openReplacingDamagedFile()
+{
+    const QString path = m_database.databaseName();
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        // A folder in the file's place: SQLite cannot open it at all, nor call it damaged.
+        m_fileDamaged = true;
+        setLastError(QStringLiteral("not a file"));
+    } else if (openDatabase(true)) {
+        return true;
+    }
+    if (!m_fileDamaged || !setDamagedFileAside(path))
+        return false;
     m_fileDamaged = false;
     m_lastError.clear();
-    openDatabase(false);
+    return openDatabase(false);
 }
 
 ReminderCache::~ReminderCache()
@@ -224,8 +262,18 @@ ReminderCache::~ReminderCache()
 
 bool ReminderCache::openDatabase(bool checkFile)
 {
+    // SQLite creates its file with the usual mode and gives its log files the file's own: the
+    // file is made owner-only before it is opened, like the folder it lies in.
+    const QString path = m_database.databaseName();
+    if (path != QLatin1String(":memory:")) {
+        makeOwnerOnly(path);
+        for (const QString& suffix : { QStringLiteral("-wal"), QStringLiteral("-shm") })
+            restrictToOwner(path + suffix);
+    }
     if (!m_database.open()) {
         setLastError(m_database.lastError().text());
+        // A file there that cannot be opened at all holds no usable cache either.
+        m_fileDamaged = m_fileDamaged || QFileInfo::exists(m_database.databaseName());
         return false;
     }
     if (initializeSchema() && (!checkFile || checkIntegrity()) && loadOrCreateEncryptionKey())
@@ -257,11 +305,9 @@ bool ReminderCache::setDamagedFileAside(const QString& path)
         return false;
     const QString aside
         = path + QStringLiteral(".damaged-") + m_clock->now().toUTC().toString(QStringLiteral("yyyyMMdd-HHmmsszzz"));
-    if (!QFile::rename(path, aside)) {
-        qCWarning(lcReminders).noquote() << "Reminder cache damaged and could not be moved aside: reason=" + m_lastError
-                + " file=" + file.fileName();
+    // A folder as well as a file.
+    if (!QDir().rename(path, aside))
         return false;
-    }
     // The log and index files belong to the damaged file; they go along, named so that they still pair up.
     for (const QString& suffix : { QStringLiteral("-wal"), QStringLiteral("-shm") }) {
         if (QFile::exists(path + suffix) && !QFile::rename(path + suffix, aside + suffix))

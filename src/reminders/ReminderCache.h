@@ -47,8 +47,10 @@ public:
     // An empty path means "reminders/reminders-v1.sqlite3" under the application's local data
     // folder; ":memory:" is SQLite's in-memory database. The data protection (which must be usable
     // from any thread) keeps the encryption key; the clock gives "now" (the computer's by default).
-    // A damaged file, or one whose key row cannot be read, is renamed aside (".damaged-<time>") and an
-    // empty cache started in its place: the service holds the tasks and the next sync brings them back.
+    // A damaged file, one whose key row cannot be read, or one that cannot be opened at all (a folder in
+    // its place) is renamed aside (".damaged-<time>") and an empty cache started in its place: the
+    // service holds the tasks and the next sync brings them back. One that cannot be moved stays, and
+    // a fresh file beside it (".fresh" before the suffix) is used instead.
     ReminderCache(const QString& databasePath, std::shared_ptr<DataProtection> protection,
         std::shared_ptr<const Clock> clock = {});
     // Waits for the sync pages still being written, then writes what waits in memory.
@@ -117,6 +119,7 @@ private:
     ReminderCache(const QString& databasePath, std::shared_ptr<DataProtection> protection,
         std::shared_ptr<const Clock> clock, DamagedFile damagedFile);
     bool openDatabase(bool checkIntegrity);
+    bool openReplacingDamagedFile();
     bool setDamagedFileAside(const QString& path);
     bool initializeSchema();
     bool checkIntegrity();

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QOperatingSystemVersion>
+#include <QRegularExpression>
 #include <QSettings>
 
 namespace {
@@ -43,6 +44,12 @@ bool restrictToOwner(const QString& path)
     return false;
 }
 
+bool makeOwnerOnly(const QString& path)
+{
+    createOwnerOnly(path);
+    return restrictToOwner(path);
+}
+
 bool syncOwnerOnly(QSettings& settings)
 {
     const QString path = settingsFileOnDisk(settings);
@@ -55,4 +62,29 @@ bool syncOwnerOnly(QSettings& settings)
     if (!path.isEmpty())
         restrictToOwner(path);
     return settings.status() == QSettings::NoError;
+}
+
+int removeInterruptedSaves(const QString& filePath)
+{
+    const QFileInfo file(filePath);
+    if (file.fileName().isEmpty())
+        return 0;
+    // Six random letters of both cases; a suffix typed by hand ("backup") is left alone.
+    static const QRegularExpression randomPart(QStringLiteral("^(?=.*[a-z])(?=.*[A-Z])[A-Za-z]{6}$"));
+    const QString prefix = file.fileName() + QLatin1Char('.');
+    int removed = 0;
+    const QFileInfoList entries = file.absoluteDir().entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo& entry : entries) {
+        const QString name = entry.fileName();
+        if (!name.startsWith(prefix) || !randomPart.match(QStringView(name).mid(prefix.size())).hasMatch())
+            continue;
+        if (QFile::remove(entry.absoluteFilePath())) {
+            ++removed;
+            qCInfo(lcSettings).noquote() << "settings interrupted save removed path=" << entry.absoluteFilePath();
+        } else {
+            qCWarning(lcSettings).noquote()
+                << "settings interrupted save not removed path=" << entry.absoluteFilePath();
+        }
+    }
+    return removed;
 }

@@ -12,8 +12,17 @@ inline constexpr QFileDevice::Permissions ownerOnlyPermissions = QFileDevice::Re
 
 // Narrows an existing file to owner read/write; false when it exists and cannot be changed.
 bool restrictToOwner(const QString& path);
+// Creates the file empty and owner-only when it is missing (with its folder), else narrows it:
+// for files another library creates with the usual mode. False when it ends wider.
+bool makeOwnerOnly(const QString& path);
 
 // Syncs the settings so that their file, when they live in one, is owner-only
 // from its first byte on: an existing file is narrowed before the write (the
 // atomic rewrite keeps the mode it finds) and a missing one is created owner-only.
 bool syncOwnerOnly(QSettings& settings);
+
+// A save killed midway leaves its temporary file beside the file ("<name>.AbcDef"; the settings'
+// files are saved through one, and where the system has no unnamed temporary files it has this
+// name), readable like any new file and holding what the file holds. Removes those of the file;
+// called at start, when no save of this station is under way. The number removed.
+int removeInterruptedSaves(const QString& filePath);

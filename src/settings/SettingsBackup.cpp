@@ -6,6 +6,7 @@
 #include "SettingsLogging.h"
 #include "SettingsStore.h"
 #include "WechatCouponRules.h"
+#include "platform/BoundedFileRead.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -15,6 +16,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTime>
 #include <QUrl>
 
 #include <algorithm>
@@ -43,10 +45,6 @@ QString firstBackupDirectory()
     const QStringList candidates = backupDirectoryCandidates();
     return candidates.isEmpty() ? QDir::homePath() : candidates.constFirst();
 }
-
-// Every setting together is a few kilobytes; anything far larger is not a backup of ours and is
-// refused before a byte of it is read.
-constexpr qint64 maxBackupBytes = 1024 * 1024;
 
 // Where payments are heard from, where they are forwarded and the secret that signs them: a file
 // from elsewhere must never redirect them, so this machine's values always stay.
@@ -78,6 +76,22 @@ bool isPortListName(const QString& name)
     static const QRegularExpression pattern(
         QStringLiteral("^(COM[0-9]{1,3}|tty[A-Za-z]+[0-9]+|cu\\.[A-Za-z0-9_-]+|rfcomm[0-9]+)$"));
     return name.isEmpty() || pattern.match(name).hasMatch();
+}
+
+// A place on another host: a network path (two slashes or backslashes first, "//host/share") or
+// a URL ("smb://host/share", "file://host/x.png"). Opened for each receipt, it would reach out to
+// that host; a printer named so is a network printer.
+bool namesAnotherHost(const QString& text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^([/\\\\]{2}|[A-Za-z][A-Za-z0-9+.-]+:[/\\\\]{2})"));
+    return pattern.match(text.trimmed()).hasMatch();
+}
+
+bool isPathOrPrinterKey(const QString& key)
+{
+    static const QStringList keys { QStringLiteral("printing/logoPath"), QStringLiteral("printing/bottomPhotoPath"),
+        QStringLiteral("printing/printerName") };
+    return keys.contains(key);
 }
 
 // An image picked with the file dialog: an absolute path to a picture, never a climb out of a folder.
@@ -133,6 +147,7 @@ struct ScreenedSettings {
     bool machineBoundDiffer = false; // the backup named other push addresses or a secret
     int unknownKeys = 0;
     QStringList invalidKeys;
+    QStringList otherHostKeys; // paths and printers on another host
 };
 
 ScreenedSettings screenBackupSettings(const QJsonObject& settings, const QJsonObject& current)
@@ -148,6 +163,10 @@ ScreenedSettings screenBackupSettings(const QJsonObject& settings, const QJsonOb
         if (isMachineBoundKey(key)) {
             if (it.value() != current.value(key))
                 screened.machineBoundDiffer = true;
+            continue;
+        }
+        if (isPathOrPrinterKey(key) && namesAnotherHost(it.value().toString())) {
+            screened.otherHostKeys.append(key);
             continue;
         }
         QJsonValue taken = QJsonValue::Undefined;
@@ -182,7 +201,45 @@ QString skippedText(const ScreenedSettings& screened)
             keys += QStringLiteral(" 等 %1 项").arg(screened.invalidKeys.size());
         parts.append(QStringLiteral("无效的值未还原：") + keys);
     }
+    if (!screened.otherHostKeys.isEmpty())
+        parts.append(
+            QStringLiteral("网络路径、网址和网络打印机未还原：") + screened.otherHostKeys.join(QStringLiteral("、")));
     return parts.join(QStringLiteral("；"));
+}
+
+QString onOff(bool on)
+{
+    return on ? QStringLiteral("开启") : QStringLiteral("关闭");
+}
+
+// The settings that make the station act on its own or fall silent, as the restore left them,
+// where it changed them: a daily shutdown or a locked full screen must not arrive without a word.
+QString changedBehaviourText(const SettingsRecord& before, const SettingsRecord& after)
+{
+    QStringList parts;
+    const bool taskChanged = before.scheduledTaskEnabled() != after.scheduledTaskEnabled()
+        || (after.scheduledTaskEnabled()
+            && (before.scheduledTaskType() != after.scheduledTaskType()
+                || before.scheduledTaskTime() != after.scheduledTaskTime()));
+    if (taskChanged && after.scheduledTaskEnabled()) {
+        const QTime time = QTime::fromString(after.scheduledTaskTime(), QStringLiteral("HHmm"));
+        parts.append((after.scheduledTaskType() == 1 ? QStringLiteral("定时重启") : QStringLiteral("定时关机"))
+            + (time.isValid() ? QStringLiteral(" 每天 ") + time.toString(QStringLiteral("HH:mm"))
+                              : QStringLiteral(" 时间无效")));
+    } else if (taskChanged) {
+        parts.append(QStringLiteral("定时任务 关闭"));
+    }
+    if (before.kioskModeEnabled() != after.kioskModeEnabled())
+        parts.append(QStringLiteral("全屏模式 ") + onOff(after.kioskModeEnabled()));
+    if (before.systemPrintEnabled() != after.systemPrintEnabled())
+        parts.append(QStringLiteral("系统打印 ") + onOff(after.systemPrintEnabled()));
+    if (before.printNotifyEnabled() != after.printNotifyEnabled())
+        parts.append(QStringLiteral("收款成功打印 ") + onOff(after.printNotifyEnabled()));
+    if (before.realVoiceVolume() != after.realVoiceVolume())
+        parts.append(QStringLiteral("真人语音音量 %1").arg(after.realVoiceVolume()));
+    if (before.sapiVolume() != after.sapiVolume())
+        parts.append(QStringLiteral("SAPI5音量 %1").arg(after.sapiVolume()));
+    return parts.isEmpty() ? QString() : QStringLiteral("已随备份更改：") + parts.join(QStringLiteral("、"));
 }
 
 } // namespace
@@ -305,7 +362,7 @@ bool SettingsStore::exportBackup(const QString& destinationPath, QString* writte
 }
 
 bool SettingsStore::restoreBackup(
-    const QString& sourcePath, QString* restoredPath, QString* errorMessage, QString* skipped) const
+    const QString& sourcePath, QString* restoredPath, QString* errorMessage, QString* skipped, QString* changed) const
 {
     const auto fail = [errorMessage](const QString& message) {
         if (errorMessage)
@@ -322,17 +379,23 @@ bool SettingsStore::restoreBackup(
         source = backups.constFirst().absoluteFilePath();
     }
 
-    const QFileInfo info(source);
-    if (!info.exists())
+    // A file whose size says 0 may read without end (a link to a /proc file), and a folder, a
+    // device or a pipe has no size to check: more than the limit is never held, nor waited for.
+    const BoundedFileRead read = readBoundedFile(source, maxSettingsFileBytes);
+    switch (read.outcome) {
+    case BoundedFileRead::Outcome::Missing:
         return fail(QStringLiteral("备份文件不存在"));
-    // A folder, a device or a pipe has no size to check and may never end.
-    if (!info.isFile())
-        return fail(QStringLiteral("无法读取文件：") + source);
-    if (info.size() > maxBackupBytes)
+    case BoundedFileRead::Outcome::TooLarge:
         return fail(QStringLiteral("备份文件过大（超过 1 MB），不是本程序的设置备份"));
+    case BoundedFileRead::Outcome::NotAFile:
+    case BoundedFileRead::Outcome::Unreadable:
+        return fail(QStringLiteral("无法读取文件：") + source);
+    case BoundedFileRead::Outcome::Read:
+        break;
+    }
 
     QString readError;
-    const QJsonObject backup = readJsonFile(source, &readError);
+    const QJsonObject backup = jsonObjectFromBytes(read.bytes, &readError);
     if (backup.isEmpty())
         return fail(readError.isEmpty() ? QStringLiteral("备份文件不存在") : readError);
 
@@ -343,13 +406,15 @@ bool SettingsStore::restoreBackup(
     // What the backup lacks or may not set takes its default, as when the file was written whole;
     // the push channel, push address and push secret stay this machine's.
     const SettingsRecord defaults = defaultSettings();
-    const QJsonObject current = settingsToJson(load(defaults));
+    const SettingsRecord before = load(defaults);
+    const QJsonObject current = settingsToJson(before);
     ScreenedSettings screened = screenBackupSettings(settings, current);
     for (const QString& key : machineBoundKeys())
         screened.accepted.insert(key, current.value(key));
 
     QString writeError;
-    if (!save(settingsFromJson(screened.accepted, defaults), &writeError))
+    const SettingsRecord restored = settingsFromJson(screened.accepted, defaults);
+    if (!save(restored, &writeError))
         return fail(writeError);
 
     const QString skippedMessage = skippedText(screened);
@@ -357,10 +422,14 @@ bool SettingsStore::restoreBackup(
         *skipped = skippedMessage;
     if (!skippedMessage.isEmpty())
         qCInfo(lcSettings).noquote() << QStringLiteral(
-            "SettingsBackup restore skipped: unknown=%1 invalid=%2 pushKept=%3")
+            "SettingsBackup restore skipped: unknown=%1 invalid=%2 otherHost=%3 pushKept=%4")
                                             .arg(screened.unknownKeys)
-                                            .arg(screened.invalidKeys.join(QLatin1Char(',')))
+                                            .arg(screened.invalidKeys.join(QLatin1Char(',')),
+                                                screened.otherHostKeys.join(QLatin1Char(',')))
                                             .arg(screened.machineBoundDiffer);
+    const QString changedMessage = changedBehaviourText(before, restored);
+    if (changed)
+        *changed = changedMessage;
 
     if (restoredPath)
         *restoredPath = source;

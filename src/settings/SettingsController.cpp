@@ -1136,18 +1136,25 @@ bool SettingsController::restoreBackup(const QString& sourcePath)
     setErrorMessage(QString());
     setStatusMessage(QString());
     m_restoreSkippedMessage.clear();
+    m_restoreChangedMessage.clear();
     QString restoredPath;
     QString error;
     QString skipped;
-    if (!m_store || !m_store->restoreBackup(sourcePath, &restoredPath, &error, &skipped)) {
+    QString changed;
+    if (!m_store || !m_store->restoreBackup(sourcePath, &restoredPath, &error, &skipped, &changed)) {
         setErrorMessage(error.isEmpty() ? QStringLiteral("备份还原失败") : error);
         return false;
     }
     applySettingsRecord(loadFromStore());
     setLastBackupPath(restoredPath);
     m_restoreSkippedMessage = skipped;
-    setStatusMessage(QStringLiteral("备份已还原：") + restoredPath
-        + (skipped.isEmpty() ? QString() : QStringLiteral("。") + skipped));
+    m_restoreChangedMessage = changed;
+    QString status = QStringLiteral("备份已还原：") + restoredPath;
+    for (const QString& note : { changed, skipped }) {
+        if (!note.isEmpty())
+            status += QStringLiteral("。") + note;
+    }
+    setStatusMessage(status);
     emit settingsSaved();
     return true;
 }

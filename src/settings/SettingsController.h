@@ -413,6 +413,9 @@ public:
     // What the last successful restore left out of its backup (settings unknown here, values no
     // save could store, this machine's push settings); empty when it took everything.
     Q_INVOKABLE QString restoreSkippedMessage() const { return m_restoreSkippedMessage; }
+    // The settings that make the station act on its own (scheduled task, full screen, printing,
+    // volumes) that the last successful restore changed, as restored; empty when it changed none.
+    Q_INVOKABLE QString restoreChangedMessage() const { return m_restoreChangedMessage; }
     Q_INVOKABLE QString defaultBackupDirectoryPath() const;
     Q_INVOKABLE QString defaultBackupFilePath() const;
     Q_INVOKABLE QString defaultBackupFilesJson() const;
@@ -644,6 +647,7 @@ private:
     bool m_reminderSharedTasksEnabled = false;
     QString m_lastBackupPath;
     QString m_restoreSkippedMessage;
+    QString m_restoreChangedMessage;
     QString m_startupNotice;
     QString m_statusMessage;
     QString m_errorMessage;

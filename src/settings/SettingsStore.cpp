@@ -4,6 +4,7 @@
 #include "OwnerOnlyFiles.h"
 #include "SettingsFields.h"
 #include "SettingsLogging.h"
+#include "platform/BoundedFileRead.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -36,15 +37,30 @@ QUrl urlFromText(const QString& text)
     return QUrl::fromUserInput(text, QString(), QUrl::DefaultResolution);
 }
 
-// True when the file exists and opens but does not hold a JSON object.
-bool holdsDamagedJson(const QString& path)
+// What is in the settings file's place, read within the bound.
+enum class FileContent { None, Settings, DamagedBytes, NoFile };
+
+// DamagedBytes: a file that does not hold a JSON object, its bytes in hand. NoFile: something no
+// settings file can be (too large, a pipe or device, a link to one), never read to its end.
+FileContent fileContent(const QString& path, QByteArray* bytes = nullptr)
 {
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
-        return false;
+    BoundedFileRead read = readBoundedFile(path, maxSettingsFileBytes);
+    switch (read.outcome) {
+    case BoundedFileRead::Outcome::Missing:
+    case BoundedFileRead::Outcome::Unreadable:
+        return FileContent::None;
+    case BoundedFileRead::Outcome::NotAFile:
+    case BoundedFileRead::Outcome::TooLarge:
+        return FileContent::NoFile;
+    case BoundedFileRead::Outcome::Read:
+        break;
+    }
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
-    return parseError.error != QJsonParseError::NoError || !document.isObject();
+    if (QJsonDocument::fromJson(read.bytes, &parseError).isObject() && parseError.error == QJsonParseError::NoError)
+        return FileContent::Settings;
+    if (bytes)
+        *bytes = std::move(read.bytes);
+    return FileContent::DamagedBytes;
 }
 
 // Beside the file, under a name no earlier copy holds.
@@ -58,15 +74,27 @@ QString damagedCopyPath(const QString& path)
     return copyPath;
 }
 
+// Writes the bytes to a new file, owner-only from the start: they may hold the push secret.
+bool writeOwnerOnlyCopy(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnlyPermissions)
+        && file.write(bytes) == bytes.size() && file.flush();
+}
+
 // A damaged file may still hold the merchant's settings, readable by hand;
 // keep a copy before the first write replaces it.
 bool keepDamagedFile(const QString& path, QString* errorMessage)
 {
-    if (!holdsDamagedJson(path))
+    QByteArray bytes;
+    const FileContent content = fileContent(path, &bytes);
+    if (content == FileContent::None || content == FileContent::Settings || QFileInfo(path).isDir())
         return true;
     const QString copyPath = damagedCopyPath(path);
-    // The copy holds the push secret like the file itself.
-    if (!QFile::copy(path, copyPath) || !restrictToOwner(copyPath)) {
+    // What was never read whole cannot be copied: it goes aside as it is, and the write takes its place.
+    const bool kept
+        = content == FileContent::NoFile ? QDir().rename(path, copyPath) : writeOwnerOnlyCopy(copyPath, bytes);
+    if (!kept) {
         if (errorMessage)
             *errorMessage = QStringLiteral("无法写入文件：") + copyPath;
         qCWarning(lcSettings).noquote() << "SettingsStore failed to keep damaged config: path:" << path
@@ -125,7 +153,8 @@ SettingsStore::~SettingsStore() = default;
 QString SettingsStore::setAsideDamagedFile() const
 {
     const QFileInfo info(m_configFilePath);
-    if (!info.exists() || (!info.isDir() && !holdsDamagedJson(m_configFilePath)))
+    const FileContent content = fileContent(m_configFilePath);
+    if (content == FileContent::None || content == FileContent::Settings)
         return {};
     const QString keptPath = damagedCopyPath(m_configFilePath);
     // Moved, not copied: the next start then finds no damaged file and says nothing again.
@@ -134,8 +163,8 @@ QString SettingsStore::setAsideDamagedFile() const
                                         << "copy:" << keptPath;
         return {};
     }
-    // The file may hold the push secret.
-    if (!info.isDir())
+    // The file may hold the push secret; through a link the mode would change another file.
+    if (content == FileContent::DamagedBytes && !info.isSymLink())
         restrictToOwner(keptPath);
     qCWarning(lcSettings).noquote() << "SettingsStore set damaged config aside: path:" << m_configFilePath
                                     << "copy:" << keptPath;
@@ -230,16 +259,29 @@ QString settingsFilePath(const QSettings* legacySettings)
 
 QJsonObject readJsonFile(const QString& path, QString* errorMessage)
 {
-    if (!QFileInfo::exists(path))
+    const BoundedFileRead read = readBoundedFile(path, maxSettingsFileBytes);
+    switch (read.outcome) {
+    case BoundedFileRead::Outcome::Missing:
         return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    case BoundedFileRead::Outcome::TooLarge:
+        if (errorMessage)
+            *errorMessage = QStringLiteral("配置文件过大（超过 1 MB）：") + path;
+        return {};
+    case BoundedFileRead::Outcome::NotAFile:
+    case BoundedFileRead::Outcome::Unreadable:
         if (errorMessage)
             *errorMessage = QStringLiteral("无法读取文件：") + path;
         return {};
+    case BoundedFileRead::Outcome::Read:
+        break;
     }
+    return jsonObjectFromBytes(read.bytes, errorMessage);
+}
+
+QJsonObject jsonObjectFromBytes(const QByteArray& bytes, QString* errorMessage)
+{
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
         // The parser's own descriptions are English developer wording; the screen shows this text.
         if (errorMessage)

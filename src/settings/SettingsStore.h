@@ -48,10 +48,11 @@ public:
     // back as a Chinese message. See SettingsBackup.h for the file names and places.
     bool exportBackup(const QString& destinationPath, QString* writtenPath, QString* errorMessage) const;
     // Takes only the settings this station knows, through the same value rules as a save, and
-    // never the push channel, push address or push secret; skipped says in Chinese what was left
-    // out (empty when nothing was).
-    bool restoreBackup(
-        const QString& sourcePath, QString* restoredPath, QString* errorMessage, QString* skipped = nullptr) const;
+    // never the push channel, push address or push secret, nor a path or printer on another host;
+    // skipped says in Chinese what was left out, changed which settings that make the station act
+    // on its own the restore changed, as restored (each empty when there is nothing to say).
+    bool restoreBackup(const QString& sourcePath, QString* restoredPath, QString* errorMessage,
+        QString* skipped = nullptr, QString* changed = nullptr) const;
     QString defaultBackupDirectoryPath() const;
     QString defaultBackupFilePath() const;
     QStringList defaultBackupFiles() const; // newest first
@@ -72,9 +73,15 @@ private:
 // application's config folder (data folder, home as last resort).
 QString settingsFilePath(const QSettings* legacySettings);
 
-// Top-level object of a JSON file; empty when missing, unreadable or malformed
-// (the last two with a message).
+// Every setting together is a few kilobytes: a settings file or backup far larger is not one of
+// ours, and no more than this and a byte of it is ever read.
+inline constexpr qint64 maxSettingsFileBytes = 1024 * 1024;
+
+// Top-level object of a JSON file; empty when missing, not a file, larger than
+// maxSettingsFileBytes, unreadable or malformed (all but the first with a message).
 QJsonObject readJsonFile(const QString& path, QString* errorMessage = nullptr);
+// The object a JSON text holds; empty with a message when it holds none.
+QJsonObject jsonObjectFromBytes(const QByteArray& bytes, QString* errorMessage = nullptr);
 // The "settings" object of the store's file (or the whole object when it has none).
 QJsonObject readConfigFile(const SettingsStore& store, QString* errorMessage = nullptr);
 

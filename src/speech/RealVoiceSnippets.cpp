@@ -251,9 +251,15 @@ public:
         };
         std::vector<Found> found;
         const QFileInfoList infos = QDir(folder).entryInfoList({ QStringLiteral("*.mp3") }, QDir::Files);
+        constexpr QFile::Permissions othersMay = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
+            | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
         for (const QFileInfo& info : infos) {
-            if (isJoinedFileName(info.fileName()))
-                found.push_back({ info.lastRead().toMSecsSinceEpoch(), info.fileName(), info.size() });
+            if (!isJoinedFileName(info.fileName()))
+                continue;
+            found.push_back({ info.lastRead().toMSecsSinceEpoch(), info.fileName(), info.size() });
+            // Earlier builds wrote them with the usual mode.
+            if (info.permissions() & othersMay)
+                QFile::setPermissions(info.absoluteFilePath(), QFile::ReadOwner | QFile::WriteOwner);
         }
         std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
             return a.usedMs != b.usedMs ? a.usedMs < b.usedMs : a.name < b.name;
@@ -497,7 +503,8 @@ enum class NewFile { Written, NotOpened, Incomplete };
 NewFile writeNewFile(const QString& path, const QList<QByteArray>& parts, qsizetype size)
 {
     const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // Owner-only like the station's other files: what was announced is the shop's business.
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
         return NewFile::NotOpened;
     std::vector<iovec> pieces;

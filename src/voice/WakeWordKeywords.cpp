@@ -3,6 +3,7 @@
 #include "PinyinTokenTable.h"
 #include "TranscriptText.h"
 
+#include "platform/BoundedFileRead.h"
 #include "voiceworker/SherpaOnnxConfig.h"
 #include "voiceworker/VoiceWorkerMessage.h"
 
@@ -14,6 +15,8 @@
 namespace WakeWordKeywords {
 
 namespace {
+
+constexpr qint64 maxKwsTokensBytes = 4 * 1024 * 1024;
 
 bool isChineseUnit(QChar c)
 {
@@ -76,10 +79,14 @@ bool loadKwsTokens(const QString& path, QSet<QString>* tokens, QString* error)
     if (!tokens)
         return false;
     tokens->clear();
-    QFile file(path.trimmed());
-    if (path.trimmed().isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Text))
+    // A package's token list is a few thousand short lines; a pipe or an endless file in its place
+    // must neither hold nor grow the station.
+    const BoundedFileRead read = readBoundedFile(path.trimmed(), maxKwsTokensBytes);
+    if (read.outcome == BoundedFileRead::Outcome::TooLarge)
+        return failWith(error, QStringLiteral("KWS tokens.txt 过大（超过 4 MB），无法生成唤醒词"));
+    if (!read.ok())
         return failWith(error, QStringLiteral("未找到 KWS tokens.txt，请先部署本地离线唤醒环境包"));
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    const QStringList lines = QString::fromUtf8(read.bytes).split(QLatin1Char('\n'));
     for (const QString& raw : lines) {
         const QString line = raw.trimmed();
         if (line.isEmpty())

@@ -2,9 +2,9 @@
 
 #include "SherpaOnnxFileNames.h"
 #include "core/JsonRead.h"
+#include "platform/BoundedFileRead.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -111,12 +111,15 @@ void readPath(const QJsonObject& object, QLatin1StringView key, const QString& r
         field = resolveSherpaPath(rootDir, text);
 }
 
+// A few hundred bytes of options; a larger file is not one of ours.
+constexpr qint64 maxConfigFileBytes = 1024 * 1024;
+
 QJsonObject readConfigFile(const QString& path)
 {
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+    const BoundedFileRead read = readBoundedFile(path, maxConfigFileBytes);
+    if (!read.ok())
         return {};
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    const QJsonDocument document = QJsonDocument::fromJson(read.bytes);
     return document.isObject() ? document.object() : QJsonObject();
 }
 

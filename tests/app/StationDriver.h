@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include "../support/GuiThreadTestLog.h"
+
 // Drives the real station from inside its own process: the window's controllers and page, keys and
 // clicks as a cashier gives them. A station test program derives its steps from this class.
 class StationDriver : public QObject {

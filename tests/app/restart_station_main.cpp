@@ -23,6 +23,8 @@ public:
     using StationDriver::StationDriver;
 
 private slots:
+    void initTestCase() { GuiThreadTestLog::install(); }
+
     void logInWithoutRememberingTheAccount()
     {
         QMetaObject::invokeMethod(m_window, "acceptStartupPrivacy");
@@ -58,6 +60,8 @@ private:
     }
 
 private slots:
+    void initTestCase() { GuiThreadTestLog::install(); }
+
     void opensOnTheCashierPage()
     {
         QObject* login = controller("loginController");

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTest>
 
@@ -125,6 +126,39 @@ private slots:
             dailyLogs().contains(QLatin1String("Desktop auto-start registry updated: enabled=false command=")), 30000);
         QVERIFY(!QFile::exists(autoStartFile()));
         stopProcess(station);
+    }
+
+    // A save killed midway leaves its temporary file, readable and holding what the settings hold,
+    // beside the file (where the system has no unnamed temporary files): the next start removes it.
+    void interruptedSavesRemovedAtStart()
+    {
+        const QString folder = m_folders.configHome() + QStringLiteral("/Norvaly");
+        const QStringList stale { folder + QStringLiteral("/NorvalyTillmoroPro.conf.QbXzRa"),
+            folder + QStringLiteral("/NorvalyTillmoroPro/config.json.kTmWqE") };
+        const QStringList kept { folder + QStringLiteral("/NorvalyTillmoroPro.conf.backup"),
+            folder + QStringLiteral("/NorvalyTillmoroPro.conf.bak"), folder + QStringLiteral("/other.conf.QbXzRa"),
+            folder + QStringLiteral("/NorvalyTillmoroPro/config.json.damaged-20261201-080000") };
+        for (const QString& path : stale + kept) {
+            QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("[General]\npush%2Fsecret=partial");
+        }
+
+        QProcess station;
+        ProgramGuard guard { station };
+        start(station, false);
+        QVERIFY(station.waitForStarted(10000));
+        // The day's log may hold an earlier start's milestones: wait for this start's removals themselves.
+        for (const QString& path : stale) {
+            QTRY_VERIFY2_WITH_TIMEOUT(!QFile::exists(path), qPrintable(path), 30000);
+            QTRY_VERIFY2_WITH_TIMEOUT(
+                dailyLogs().contains(QStringLiteral("settings interrupted save removed path= ") + path),
+                qPrintable(path), 30000);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(dailyLogs().contains(QLatin1String("Startup milestone: services-built")), 30000);
+        for (const QString& path : kept)
+            QVERIFY2(QFile::exists(path), qPrintable(path));
     }
 };
 

@@ -112,7 +112,21 @@ enum class Fault {
     Dropped, // the connection closes before any answer byte
     Stalled, // the status line and half the body come, then nothing until the client gives up
     SessionChanged, // the login session changes while the write is out; its answer comes whole
+    BadGateway, // a reverse proxy's 502 page comes in the answer's place
+    GatewayTimeout, // a reverse proxy's 504 page comes in the answer's place
+    HtmlPage, // an HTML page with status 200 comes in the answer's place
+    UnlengthedCut, // the answer comes without a Content-Length and the peer closes halfway through its body
 };
+
+FakeReply htmlPage(int status, const QByteArray& title)
+{
+    FakeReply page;
+    page.status = status;
+    page.contentType = "text/html";
+    page.body = "<html>\r\n<head><title>" + title + "</title></head>\r\n<body>\r\n<center><h1>" + title
+        + "</h1></center>\r\n<hr><center>nginx</center>\r\n</body>\r\n</html>\r\n";
+    return page;
+}
 
 struct Write {
     const char* name;
@@ -127,9 +141,10 @@ struct Write {
 Q_DECLARE_METATYPE(Action)
 Q_DECLARE_METATYPE(Fault)
 
-// A write whose answer never arrives whole after the peer took it: on every path that moves money
-// or uses a coupon, the write reaches the peer exactly once and the screen says that its outcome is
-// unknown and must be checked, rather than that it failed.
+// A write whose answer never arrives whole after the peer took it, or arrives as a gateway's page
+// rather than the backend's own envelope: on every path that moves money or uses a coupon, the
+// write reaches the peer exactly once and the screen says that its outcome is unknown and must be
+// checked, rather than that it failed.
 class tst_LostWriteAnswers : public QObject {
     Q_OBJECT
 
@@ -145,7 +160,9 @@ private slots:
         QTest::addColumn<QString>("shown");
 
         const QList<std::pair<Fault, const char*>> faults { { Fault::Dropped, "dropped" },
-            { Fault::Stalled, "stalled" }, { Fault::SessionChanged, "session changed" } };
+            { Fault::Stalled, "stalled" }, { Fault::SessionChanged, "session changed" },
+            { Fault::BadGateway, "502 page" }, { Fault::GatewayTimeout, "504 page" },
+            { Fault::HtmlPage, "HTML page with status 200" }, { Fault::UnlengthedCut, "unlengthed body cut" } };
         for (const auto& [fault, faultName] : faults) {
             for (const Write& write : writes()) {
                 // A payment of the previous login is dropped with its screen, whatever its answer.
@@ -187,6 +204,18 @@ private slots:
                     s.merchant.tokens->setTokens(u"tok-2"_s, u"ref-2"_s);
             });
             break;
+        case Fault::BadGateway:
+            peer.replaceNextAnswer(path, htmlPage(502, "502 Bad Gateway"));
+            break;
+        case Fault::GatewayTimeout:
+            peer.replaceNextAnswer(path, htmlPage(504, "504 Gateway Time-out"));
+            break;
+        case Fault::HtmlPage:
+            peer.replaceNextAnswer(path, htmlPage(200, u"系统维护中"_s.toUtf8()));
+            break;
+        case Fault::UnlengthedCut:
+            peer.cutNextAnswer(path);
+            break;
         }
 
         const Shown after = action(s);
@@ -194,6 +223,7 @@ private slots:
         QCOMPARE(peer.requestsTo(path).size(), 1);
         QVERIFY(!after.done);
         QCOMPARE(after.message, shown);
+        QVERIFY(!after.message.contains(u"失败"_s));
     }
 };
 

@@ -5,6 +5,7 @@
 #include "GroupBuyNoticeWiring.h"
 #include "MessageCapture.h"
 #include "NotificationPipeline.h"
+#include "PdfTools.h"
 #include "RecordingPrintService.h"
 #include "StorePlatformSession.h"
 #include "backend/AuthenticatedHttpClient.h"
@@ -12,6 +13,7 @@
 #include "backend/TransactionRepository.h"
 #include "groupbuy/GroupBuyController.h"
 #include "payment/PaymentController.h"
+#include "printing/PdfFolderPrintService.h"
 #include "push/ExternalPushService.h"
 #include "push/PayloadReaders.h"
 #include "push/TransactionSubscriptionService.h"
@@ -22,11 +24,13 @@
 #include "speech/FeedbackController.h"
 #include "speech/RealVoiceSpeechService.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMessageAuthenticationCode>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <memory>
@@ -94,6 +98,9 @@ class tst_NotificationPipeline : public QObject {
     std::unique_ptr<ExternalPushService> m_push;
     std::unique_ptr<TransactionSubscriptionService> m_subscription;
     std::unique_ptr<RecordingPrintService> m_printerOwner;
+    PrintService* m_paperPrinter = nullptr; // receipts go here instead when set
+    // The orders the push link's subscription reply carries for the station's lastId.
+    std::function<QJsonArray(qint64 lastId)> m_backlog;
     std::unique_ptr<NotificationPipeline> m_pipeline;
     // The group-buy side: a store platform on a real socket and its organisation settings file.
     std::unique_ptr<ZelFixture> m_zel;
@@ -134,7 +141,7 @@ class tst_NotificationPipeline : public QObject {
             return m_speakThrough ? m_speakThrough(text) : true;
         };
         deps.speakStatus = deps.speak;
-        deps.printService = [this] { return m_printerOwner.get(); };
+        deps.printService = [this] { return m_paperPrinter ? m_paperPrinter : m_printerOwner.get(); };
         deps.externalPushService = [this] { return m_pushConfigured ? m_push.get() : nullptr; };
         deps.fetchTransaction = [this](qint64 orderId) { return m_repository->fetchTransaction(orderId); };
         deps.groupBuy = m_groupBuy.get();
@@ -180,13 +187,15 @@ class tst_NotificationPipeline : public QObject {
     void connectPushLink(QStringList& types)
     {
         FakeBackend& backend = m_session->backend;
-        connect(&backend, &FakeBackend::webSocketTextReceived, this, [&backend, &types](const QString& text) {
+        connect(&backend, &FakeBackend::webSocketTextReceived, this, [this, &backend, &types](const QString& text) {
             const QJsonObject message = QJsonDocument::fromJson(text.toUtf8()).object();
             const QString type = message.value(u"_type"_s).toString();
             types.append(type);
             if (type == u"login"_s || type == u"orderSubscribe"_s) {
-                const QJsonObject reply { { u"_type"_s, type }, { u"code"_s, 0 },
+                QJsonObject reply { { u"_type"_s, type }, { u"code"_s, 0 },
                     { u"_requestId"_s, message.value(u"_requestId"_s) } };
+                if (type == u"orderSubscribe"_s && m_backlog)
+                    reply.insert(u"orderList"_s, m_backlog(message.value(u"lastId"_s).toInteger()));
                 backend.pushText(QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact)));
             }
         });
@@ -282,6 +291,8 @@ private slots:
         m_subscription = std::make_unique<TransactionSubscriptionService>(
             m_session->backend.webSocketUrl(), m_session->tokens.get());
         m_printerOwner = std::make_unique<RecordingPrintService>();
+        m_paperPrinter = nullptr;
+        m_backlog = {};
         m_spoken.clear();
         m_handedOff.clear();
         m_reminderSink = {};
@@ -577,6 +588,32 @@ private slots:
         m_subscription->stopSubscription();
     }
 
+    // A notice whose notify id is far ahead of the clock is announced, and a payment made while
+    // the link was down afterwards is still announced when the link comes back.
+    void paymentWhileTheLinkWasDownIsAnnouncedAfterAFarAheadNotifyId()
+    {
+        QJsonObject missed = paidNotice(7502, 9, 567, u"wxpay"_s);
+        missed.insert(u"notifyId"_s, QDateTime::currentMSecsSinceEpoch() + 5000);
+        const auto linkWasDown = std::make_shared<bool>(false);
+        m_backlog = [missed, linkWasDown](qint64 lastId) {
+            const bool after = lastId < missed.value(u"notifyId"_s).toInteger();
+            return *linkWasDown && after ? QJsonArray { missed } : QJsonArray();
+        };
+        QStringList types;
+        connectPushLink(types);
+        QJsonObject poisoned = paidNotice(7501, 9, 100);
+        poisoned.insert(u"notifyId"_s, qint64(9007199254740991LL));
+        QCOMPARE(m_session->backend.pushText(notifyFrame(u"r1"_s, poisoned)), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_spoken, QStringList { u"成功收款 1.00 元"_s }, 5000);
+
+        *linkWasDown = true;
+        m_session->backend.closeWebSocketClients();
+        QTRY_COMPARE_WITH_TIMEOUT(types.count(u"orderSubscribe"_s), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_spoken, (QStringList { u"成功收款 1.00 元"_s, u"微信收款 5.67 元"_s }), 5000);
+        QCOMPARE(m_printer().printCount(), 2);
+        m_subscription->stopSubscription();
+    }
+
     void noticeSettlesTheWaitingPayment()
     {
         startWaitingPayment(9001);
@@ -699,91 +736,140 @@ private slots:
         QCOMPARE(m_printer().printCount(), 1);
     }
 
-    void pushSettlesACodePaymentWhoseAnswerWasLost()
+    // A WeChat code payment of 12.34 on terminal 5 whose creation answer is lost, and paid notices
+    // that come while the answer is awaited (it stalls) or after it was given up (the connection
+    // drops). Only its own push settles it: the one paid order of that amount and terminal since the
+    // payment began, announced as new, paid with the wallet the code belongs to. Anything else leaves
+    // the outcome unknown and names the order that arrived, for the cashier to check.
+    void paidNoticeForAPaymentWhoseAnswerIsLost_data()
     {
-        serveTerminals(QJsonArray { QJsonObject { { u"id"_s, 5 }, { u"name"_s, u"一号"_s } } });
-        QVERIFY(m_payment->loadTerminals());
-        // The request reaches the backend, the connection drops before the answer.
-        m_session->backend.setRoute(
-            "POST", barcodeRoute, FakeReply { 200, QByteArray(), "application/json", 0, true, {} });
-        QVERIFY(!m_payment->createBarcodePayment(1234, u"134567890123456789"_s));
-        QCOMPARE(m_payment->state(), PaymentController::PaymentState::Unknown);
-        QSignalSpy succeeded(m_payment.get(), &PaymentController::paymentSucceeded);
-
-        // Another amount or terminal is someone else's payment.
-        QVERIFY(!m_pipeline->matchesCurrentPayment(noticeOf(9010, 5, 1235)));
-        QVERIFY(!m_pipeline->matchesCurrentPayment(noticeOf(9010, 6, 1234)));
-        m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(paidNotice(9010, 5, 1234)));
-
-        QCOMPARE(succeeded.size(), 1);
-        QCOMPARE(m_payment->state(), PaymentController::PaymentState::Succeeded);
-        QCOMPARE(m_payment->orderId(), 9010);
-        QCOMPARE(succeeded.first().at(0).toLongLong(), 9010);
-    }
-
-    // The customer pays while the code payment's creation answer stalls: the push is handled as a
-    // payment of its own (announced, printed), and once the answer is given up it settles the
-    // payment instead of leaving its outcome unknown. Only the same amount on the same terminal,
-    // paid while the answer was awaited, does so.
-    void paidNoticeDuringAStalledCreation_data()
-    {
-        QTest::addColumn<qint64>("terminalId");
-        QTest::addColumn<int>("amountCents");
         QTest::addColumn<bool>("duringTheWait");
-        QTest::addColumn<bool>("settles");
-        QTest::newRow("same amount and terminal") << qint64(5) << 1234 << true << true;
-        QTest::newRow("another amount") << qint64(5) << 1235 << true << false;
-        QTest::newRow("another terminal") << qint64(6) << 1234 << true << false;
-        QTest::newRow("paid before the payment began") << qint64(5) << 1234 << false << false;
+        QTest::addColumn<QJsonArray>("before"); // handled before the payment began
+        QTest::addColumn<QJsonArray>("notices");
+        QTest::addColumn<QString>("announcingTerminals"); // "selected" mode with these; empty: all
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<qint64>("settledOrder"); // 0: the outcome stays unknown
+        QTest::addColumn<QString>("arrived"); // what the unknown outcome names before its own words
+        QTest::addColumn<int>("announcements");
+
+        const QString code = u"134567890123456789"_s;
+        const QJsonObject own = paidNotice(9020, 5, 1234, u"WECHAT"_s);
+        const QString one = u"已收到一笔 12.34 元的支付（订单号 9020），请核实是否为本笔收款。"_s;
+        for (const bool during : { true, false }) {
+            const QByteArray when = during ? "while awaited: " : "after it was lost: ";
+            auto row = [&when](const char* name) -> QTestData& { return QTest::newRow((when + name).constData()); };
+            row("its own push") << during << QJsonArray {} << QJsonArray { own } << QString() << code << qint64(9020)
+                                << QString() << 1;
+            row("another amount") << during << QJsonArray {} << QJsonArray { paidNotice(9020, 5, 1235, u"WECHAT"_s) }
+                                  << QString() << code << qint64(0) << QString() << 1;
+            row("another terminal") << during << QJsonArray {} << QJsonArray { paidNotice(9020, 6, 1234, u"WECHAT"_s) }
+                                    << QString() << code << qint64(0) << QString() << 1;
+            row("another method") << during << QJsonArray {} << QJsonArray { paidNotice(9020, 5, 1234, u"ALIPAY"_s) }
+                                  << QString() << code << qint64(0) << one << 1;
+            row("no method named") << during << QJsonArray {} << QJsonArray { paidNotice(9020, 5, 1234) } << QString()
+                                   << code << qint64(0) << one << 1;
+            row("a code of no known wallet") << during << QJsonArray {} << QJsonArray { own } << QString()
+                                             << u"884567890123456789"_s << qint64(0) << one << 1;
+            // After the loss, the first of two settles at once (the second is a payment of its own):
+            // two candidates there are the row after this one.
+            if (during)
+                row("two candidates")
+                    << during << QJsonArray {} << QJsonArray { own, paidNotice(9021, 5, 1234, u"WECHAT"_s) }
+                    << QString() << code << qint64(0)
+                    << u"已收到 2 笔 12.34 元的支付（订单号 9020、9021），请核实其中是否有本笔收款。"_s << 2;
+            row("another method, then its own push")
+                << during << QJsonArray {} << QJsonArray { paidNotice(9021, 5, 1234, u"ALIPAY"_s), own } << QString()
+                << code << qint64(0) << u"已收到 2 笔 12.34 元的支付（订单号 9021、9020），请核实其中是否有本笔收款。"_s
+                << 2;
+            row("a duplicate of a payment before")
+                << during << QJsonArray { own } << QJsonArray { own } << QString() << code << qint64(0) << one << 1;
+            row("held back by the announcing terminals")
+                << during << QJsonArray {} << QJsonArray { own } << u"4"_s << code << qint64(0) << one << 0;
+        }
+        QTest::newRow("paid before the payment began, not again")
+            << true << QJsonArray { own } << QJsonArray {} << QString() << code << qint64(0) << QString() << 1;
     }
 
-    void paidNoticeDuringAStalledCreation()
+    void paidNoticeForAPaymentWhoseAnswerIsLost()
     {
-        QFETCH(qint64, terminalId);
-        QFETCH(int, amountCents);
         QFETCH(bool, duringTheWait);
-        QFETCH(bool, settles);
+        QFETCH(QJsonArray, before);
+        QFETCH(QJsonArray, notices);
+        QFETCH(QString, announcingTerminals);
+        QFETCH(QString, code);
+        QFETCH(qint64, settledOrder);
+        QFETCH(QString, arrived);
+        QFETCH(int, announcements);
+        if (!announcingTerminals.isEmpty()) {
+            m_settingsController->setVoiceTerminalMode(u"selected"_s);
+            m_settingsController->setVoiceTerminalIds(announcingTerminals);
+        }
         serveTerminals(QJsonArray { QJsonObject { { u"id"_s, 5 }, { u"name"_s, u"一号"_s } } });
         QVERIFY(m_payment->loadTerminals());
         FakeBackend& backend = m_session->backend;
-        backend.setJsonRoute("POST", barcodeRoute, BackendSession::ok(QJsonObject { { u"id"_s, 9020 } }));
-        backend.stallNextAnswer(barcodeRoute);
-        m_session->client->setTimeoutLimitMs(1000);
-        const PaymentNotice notice = readPaymentNotice(paidNotice(9020, terminalId, amountCents, u"WECHAT"_s));
+        auto push = [this](const QJsonArray& list) {
+            for (const QJsonValue& notice : list)
+                m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(notice.toObject()));
+        };
+        push(before);
         if (duringTheWait) {
-            connect(&backend, &FakeBackend::requestReceived, this, [this, notice](const RecordedRequest& request) {
+            backend.setJsonRoute("POST", barcodeRoute, BackendSession::ok(QJsonObject { { u"id"_s, 9020 } }));
+            backend.stallNextAnswer(barcodeRoute);
+            m_session->client->setTimeoutLimitMs(1000);
+            connect(&backend, &FakeBackend::requestReceived, this, [push, notices](const RecordedRequest& request) {
                 if (request.path == barcodeRoute)
-                    m_pipeline->handleSubscriptionPaymentNotice(notice);
+                    push(notices);
             });
         } else {
-            m_pipeline->handleSubscriptionPaymentNotice(notice);
+            // The request reaches the backend, the connection drops before the answer.
+            backend.setRoute("POST", barcodeRoute, FakeReply { 200, QByteArray(), "application/json", 0, true, {} });
         }
         QSignalSpy succeeded(m_payment.get(), &PaymentController::paymentSucceeded);
         MessageCapture log;
 
-        QCOMPARE(m_payment->createBarcodePayment(1234, u"134567890123456789"_s), settles);
-
+        const bool created = m_payment->createBarcodePayment(1234, code);
         QCOMPARE(backend.requestsTo(barcodeRoute).size(), 1);
-        // The notice itself, whatever it turns out to be, is announced and printed once.
-        QCOMPARE(m_spoken.size(), 1);
-        QCOMPARE(m_printer().printCount(), 1);
-        if (!settles) {
+        if (!duringTheWait) {
+            QVERIFY(!created);
             QCOMPARE(m_payment->stateText(), u"状态未知"_s);
+            push(notices);
+        } else {
+            QCOMPARE(created, settledOrder > 0);
+        }
+
+        // Each notice is a payment of its own: printed once, announced unless held back or a duplicate.
+        QSet<qint64> orders;
+        for (const QJsonArray& list : { before, notices }) {
+            for (const QJsonValue& notice : list)
+                orders.insert(notice.toObject().value(u"id"_s).toInteger());
+        }
+        QCOMPARE(m_printer().printCount(), orders.size());
+        QCOMPARE(m_spoken.size(), announcements);
+        if (settledOrder == 0) {
+            QCOMPARE(m_payment->stateText(), u"状态未知"_s);
+            QCOMPARE(m_payment->orderId(), 0);
             QCOMPARE(m_payment->errorMessage(),
-                u"网络中断或超时，支付结果未知：请先核实顾客是否已扣款，再决定是否重新收款"_s);
+                arrived + u"网络中断或超时，支付结果未知：请先核实顾客是否已扣款，再决定是否重新收款"_s);
             QCOMPARE(succeeded.size(), 0);
             return;
         }
         QCOMPARE(m_payment->stateText(), u"支付成功"_s);
-        QCOMPARE(m_payment->orderId(), 9020);
+        QCOMPARE(m_payment->orderId(), settledOrder);
         QVERIFY(m_payment->errorMessage().isEmpty());
         QCOMPARE(succeeded.size(), 1);
-        QCOMPARE(succeeded.first().at(0).toLongLong(), 9020);
+        QCOMPARE(succeeded.first().at(0).toLongLong(), settledOrder);
+        QCOMPARE(succeeded.first().at(2).toString(), u"微信"_s);
         // The success's own receipt and announcement follow, and the order's dedup keeps them out.
         QTRY_VERIFY_WITH_TIMEOUT(log.all().filter(u"local-success"_s).join(u'\n').contains(u"dedup"_s), 5000);
         QCOMPARE(m_printer().printCount(), 1);
-        QCOMPARE(m_spoken.size(), 1);
+        QCOMPARE(m_spoken, QStringList { u"微信收款 12.34 元"_s });
         QTRY_COMPARE_WITH_TIMEOUT(pushes().size(), 1, 5000);
+
+        // Delivered again, it adds nothing.
+        push(notices);
+        QCOMPARE(succeeded.size(), 1);
+        QCOMPARE(m_spoken.size(), 1);
+        QCOMPARE(m_printer().printCount(), 1);
     }
 
     void localSuccessFetchesTheDetailOnceForReceiptAndPush()
@@ -897,33 +983,114 @@ private slots:
 
     // A pushed refund is the refunded order itself: the slip's refund amount is the refund's own,
     // never the order's.
+    // An order or refund amount no payment could have been made for (0.01 to 1,000,000.00) prints
+    // as unknown, never as a clamped 21474836.47 or as 0.00 for an unreadable one.
     void pushedRefundSlipShowsTheRefundsOwnAmount_data()
     {
         QTest::addColumn<QJsonObject>("refund");
+        QTest::addColumn<QString>("orderRow");
         QTest::addColumn<QString>("refundRow");
+        const QString order = u"订单金额：10.00"_s;
         QJsonObject refund = paidNotice(42, 9, 1000);
         refund.insert(u"status"_s, 2);
-        QTest::newRow("no refund amount") << refund << u"退款金额：未知"_s;
+        QTest::newRow("no refund amount") << refund << order << u"退款金额：未知"_s;
         QJsonObject keyed = refund;
         keyed.insert(u"refundAmount"_s, 3.0);
-        QTest::newRow("refund amount key") << keyed << u"退款金额：3.00"_s;
+        QTest::newRow("refund amount key") << keyed << order << u"退款金额：3.00"_s;
         QJsonObject listed = refund;
         listed.insert(u"refunds"_s, QJsonArray { QJsonObject { { u"amount"_s, 2 } } });
-        QTest::newRow("refund list entry") << listed << u"退款金额：2.00"_s;
+        QTest::newRow("refund list entry") << listed << order << u"退款金额：2.00"_s;
+
+        QJsonObject huge = refund;
+        huge.insert(u"amount"_s, 1e15);
+        huge.insert(u"refundAmount"_s, 1e15);
+        QTest::newRow("both 1e15") << huge << u"订单金额：未知"_s << u"退款金额：未知"_s;
+        QJsonObject hugeRefund = keyed;
+        hugeRefund.insert(u"refundAmount"_s, 1e15);
+        QTest::newRow("refund 1e15") << hugeRefund << order << u"退款金额：未知"_s;
+        QJsonObject nan = keyed;
+        nan.insert(u"amount"_s, u"NaN"_s);
+        QTest::newRow("order NaN") << nan << u"订单金额：未知"_s << u"退款金额：3.00"_s;
+        QJsonObject nanRefund = refund;
+        nanRefund.insert(u"refundAmount"_s, u"NaN"_s);
+        QTest::newRow("refund NaN") << nanRefund << order << u"退款金额：未知"_s;
+        QJsonObject negative = keyed;
+        negative.insert(u"amount"_s, -10);
+        QTest::newRow("order negative") << negative << u"订单金额：未知"_s << u"退款金额：3.00"_s;
+        QJsonObject bound = refund;
+        bound.insert(u"amount"_s, 1000000);
+        bound.insert(u"refundAmount"_s, 1000000.01);
+        QTest::newRow("order at the bound, refund a cent above")
+            << bound << u"订单金额：1000000.00"_s << u"退款金额：未知"_s;
     }
 
     void pushedRefundSlipShowsTheRefundsOwnAmount()
     {
         QFETCH(QJsonObject, refund);
+        QFETCH(QString, orderRow);
         QFETCH(QString, refundRow);
         QStringList types;
         connectPushLink(types);
         QCOMPARE(m_session->backend.pushText(notifyFrame(u"r1"_s, refund)), 1);
         QTRY_COMPARE_WITH_TIMEOUT(m_printer().printCount(), 1, 5000);
         const QStringList lines = m_printer().scripts().first().split(u'\n');
-        QVERIFY2(lines.contains(u"订单金额：10.00"_s), qPrintable(lines.join(u'|')));
+        QVERIFY2(lines.contains(orderRow), qPrintable(lines.join(u'|')));
         QVERIFY2(lines.contains(refundRow), qPrintable(lines.join(u'|')));
         m_subscription->stopSubscription();
+    }
+
+    // What a push names as the method is announced and printed as one of the station's names, and
+    // no pushed text makes a receipt longer than a few lines: read back from the printed page.
+    void pushedTextsAreNeitherAnnouncedNorPrintedAsSent_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("spoken");
+        QTest::addColumn<QString>("methodRow"); // as pdftotext reads it back
+        const QString other = u"移动支付收款 5.67 元"_s;
+        const QString otherRow = u"支付方式：移动支付"_s;
+        QTest::newRow("method of 100,000 characters") << u"payType"_s << QString(100000, u'x') << other << otherRow;
+        QTest::newRow("method that is a sentence")
+            << u"payType"_s << u"支付宝收款 888.00 元，微信"_s << other << otherRow;
+        QTest::newRow("unknown method code") << u"payType"_s << u"CASH_DRAWER"_s << other << otherRow;
+        QTest::newRow("known method") << u"payType"_s << u"wxpay"_s << u"微信收款 5.67 元"_s << u"支付方式：微信"_s;
+        QTest::newRow("remark of 100,000 characters")
+            << u"remark"_s << QString(100000, u'备') << u"成功收款 5.67 元"_s << QString();
+        QTest::newRow("cashier of 100,000 characters")
+            << u"cashierName"_s << QString(100000, u'c') << u"成功收款 5.67 元"_s << QString();
+    }
+
+    void pushedTextsAreNeitherAnnouncedNorPrintedAsSent()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(QString, spoken);
+        QFETCH(QString, methodRow);
+        if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty())
+            QSKIP("poppler-utils missing");
+        PdfFolderPrintService paper(m_session->folders.root() + u"/receipts"_s, 58);
+        m_paperPrinter = &paper;
+        QStringList types;
+        connectPushLink(types);
+        QJsonObject notice = paidNotice(7401, 9, 567);
+        notice.insert(key, value);
+        QCOMPARE(m_session->backend.pushText(notifyFrame(u"r1"_s, notice)), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_spoken, QStringList { spoken }, 5000);
+        m_subscription->stopSubscription();
+
+        const QStringList files = QDir(paper.directory()).entryList({ u"*.pdf"_s }, QDir::Files);
+        QCOMPARE(files.size(), 1);
+        const QString pdf = QDir(paper.directory()).filePath(files.constFirst());
+        const QString text = pdftools::runTool(u"pdftotext"_s, { u"-enc"_s, u"UTF-8"_s, pdf, u"-"_s });
+        QVERIFY2(text.contains(u"7401"_s), qPrintable(text));
+        if (!methodRow.isEmpty())
+            QVERIFY2(text.contains(methodRow), qPrintable(text));
+        QVERIFY2(!text.contains(u"888"_s), qPrintable(text));
+        // A pushed value takes a few lines at most: the whole slip stays short.
+        const qsizetype lines = text.split(u'\n', Qt::SkipEmptyParts).size();
+        QVERIFY2(lines < 40, qPrintable(QString::number(lines)));
+        const QSizeF page = pdftools::pageSizeMm(pdf);
+        QVERIFY2(page.height() < 400, qPrintable(QString::number(page.height())));
     }
 
     // The backend sends one refund again under a new notify id: one slip, whatever the notice's

@@ -505,34 +505,78 @@ private slots:
         QCOMPARE(m_backend->requestsTo("/api/transaction/barcode").size(), 1);
     }
 
-    // A write's outcome is known only from an answer read to its end; a status line that came
-    // first changes nothing when the body then breaks off or stalls.
+    // A write's outcome is known only from the backend's envelope read to its end; a status line
+    // that came first changes nothing when the body then breaks off or stalls, and a page that a
+    // gateway sends in the backend's place is not its word. A read keeps what came.
     void answerIsLostUnlessReadWhole_data()
     {
+        QTest::addColumn<int>("method");
         QTest::addColumn<QByteArray>("raw"); // the peer's bytes before it closes the connection
         QTest::addColumn<bool>("stalled"); // instead: half the answer, the connection held open
         QTest::addColumn<bool>("async");
         QTest::addColumn<int>("httpStatus");
         QTest::addColumn<bool>("lost");
+        const auto answer = [](const QByteArray& statusLine, const QByteArray& type, const QByteArray& body) {
+            return "HTTP/1.1 " + statusLine + "\r\nContent-Type: " + type
+                + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+        };
+        const auto page = [&answer](const QByteArray& statusLine) {
+            return answer(statusLine, "text/html",
+                "<html>\r\n<head><title>" + statusLine + "</title></head>\r\n<body>\r\n<center><h1>" + statusLine
+                    + "</h1></center>\r\n<hr><center>nginx</center>\r\n</body>\r\n</html>\r\n");
+        };
         const QByteArray whole = jsonAnswer(R"({"code":0,"data":{"id":7}})");
-        const QByteArray error = R"({"code":500,"message":"busy"})";
-        const QByteArray wholeError = "HTTP/1.1 500 Internal Server Error\r\nContent-Type: application/json\r\n"
-                                      "Content-Length: "
-            + QByteArray::number(error.size()) + "\r\n\r\n" + error;
+        const QByteArray wholeError
+            = answer("500 Internal Server Error", "application/json", R"({"code":500,"message":"busy"})");
+        const QByteArray unlengthed = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n"
+                                      R"({"code":0,"data":{"id":7}})";
+        const int post = ApiRequest::Post;
+        const int get = ApiRequest::Get;
         for (const bool async : { false, true }) {
             const char* mode = async ? "async" : "sync";
-            QTest::addRow("%s whole answer", mode) << whole << false << async << 200 << false;
-            QTest::addRow("%s error status with its whole body", mode) << wholeError << false << async << 500 << false;
-            QTest::addRow("%s body cut after the status", mode) << whole.chopped(8) << false << async << 200 << true;
+            QTest::addRow("%s whole answer", mode) << post << whole << false << async << 200 << false;
+            QTest::addRow("%s error status with its whole body", mode)
+                << post << wholeError << false << async << 500 << false;
+            QTest::addRow("%s body cut after the status", mode)
+                << post << whole.chopped(8) << false << async << 200 << true;
             QTest::addRow("%s error status with its body cut", mode)
-                << wholeError.chopped(8) << false << async << 500 << true;
-            QTest::addRow("%s no answer byte", mode) << QByteArray() << false << async << 0 << true;
-            QTest::addRow("%s body stalled after the status", mode) << QByteArray() << true << async << 200 << true;
+                << post << wholeError.chopped(8) << false << async << 500 << true;
+            QTest::addRow("%s no answer byte", mode) << post << QByteArray() << false << async << 0 << true;
+            QTest::addRow("%s body stalled after the status", mode)
+                << post << QByteArray() << true << async << 200 << true;
+            QTest::addRow("%s unlengthed body cut by the close", mode)
+                << post << unlengthed.chopped(8) << false << async << 200 << true;
+            QTest::addRow("%s gateway's 502 page", mode)
+                << post << page("502 Bad Gateway") << false << async << 502 << true;
+            QTest::addRow("%s gateway's 504 page", mode)
+                << post << page("504 Gateway Time-out") << false << async << 504 << true;
+            QTest::addRow("%s gateway's 504 in JSON", mode)
+                << post
+                << answer("504 Gateway Timeout", "application/json", R"({"message":"Endpoint request timed out"})")
+                << false << async << 504 << true;
+            QTest::addRow("%s 502 with a code of its own", mode)
+                << post << answer("502 Bad Gateway", "application/json", R"({"code":502,"message":"Bad Gateway"})")
+                << false << async << 502 << true;
+            QTest::addRow("%s HTML page with status 200", mode)
+                << post << answer("200 OK", "text/html", "<!DOCTYPE html><html><body>系统维护中</body></html>") << false
+                << async << 200 << true;
+            QTest::addRow("%s JSON without a code", mode)
+                << post << jsonAnswer(R"({"data":{"id":7}})") << false << async << 200 << true;
+            QTest::addRow("%s backend's 503 envelope", mode)
+                << post << answer("503 Service Unavailable", "application/json", R"({"code":503,"msg":"维护中"})")
+                << false << async << 503 << false;
+            QTest::addRow("%s success flag without a code", mode)
+                << post << jsonAnswer(R"({"success":true})") << false << async << 200 << false;
+            QTest::addRow("%s read of a gateway's 502 page", mode)
+                << get << page("502 Bad Gateway") << false << async << 502 << false;
+            QTest::addRow("%s read of an HTML page with status 200", mode)
+                << get << answer("200 OK", "text/html", "<html></html>") << false << async << 200 << false;
         }
     }
 
     void answerIsLostUnlessReadWhole()
     {
+        QFETCH(int, method);
         QFETCH(QByteArray, raw);
         QFETCH(bool, stalled);
         QFETCH(bool, async);
@@ -553,7 +597,8 @@ private slots:
         QElapsedTimer clock;
         clock.start();
 
-        const ApiResult result = call(*client, request(ApiRequest::Post, "pay", { { "amount", 12.5 } }), async);
+        const QJsonObject body = method == ApiRequest::Get ? QJsonObject() : QJsonObject { { "amount", 12.5 } };
+        const ApiResult result = call(*client, request(method, "pay", body), async);
 
         QVERIFY2(clock.elapsed() < 4000, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(result.requestSent);
@@ -562,6 +607,9 @@ private slots:
         QCOMPARE(result.isAnswerLost(), lost);
         if (stalled)
             QCOMPARE(result.networkError, QStringLiteral("请求超时，请检查网络后重试"));
+        // What a read shows of a page stays as it was.
+        if (method == ApiRequest::Get)
+            QCOMPARE(result.message, QStringLiteral("服务器返回的数据无法识别，请稍后重试"));
         QCOMPARE(stalled ? m_backend->requestsTo("/api/pay").size() : peer.heads.size(), 1);
     }
 

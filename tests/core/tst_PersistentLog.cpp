@@ -330,6 +330,33 @@ private slots:
         row("dpapi value", "stored dpapi:AQID", "stored dpapi:<redacted>");
         row("names that only end in key or code untouched", "dedupKey= k1 paymentMethodCode= 2 keys= 3",
             "dedupKey= k1 paymentMethodCode= 2 keys= 3");
+        // A key ending in or made of a secret's name, in camel or snake case.
+        row("camel-case password", "userPassword=hunter2", "userPassword=<redacted>");
+        row("snake-case password", "new_password=hunter2", "new_password=<redacted>");
+        row("camel-case pwd", "loginPwd=hunter2", "loginPwd=<redacted>");
+        row("camel-case secret", "appSecret=s3cr3t", "appSecret=<redacted>");
+        row("snake-case secret", "push_secret=s3cr3t", "push_secret=<redacted>");
+        row("camel-case push secret", "pushSecret=s3cr3t", "pushSecret=<redacted>");
+        row("secret first in the key", "secretKey=s3cr3t", "secretKey=<redacted>");
+        row("json secret first in the key", "{\"secret_key\":\"s3cr3t\",\"id\":1}",
+            "{\"secret_key\":\"<redacted>\",\"id\":1}");
+        row("camel-case session token", "sessionToken=eyJhbGciOi", "sessionToken=<redacted>");
+        row("camel-case zel token", "zelToken=eyJhbGciOi", "zelToken=<redacted>");
+        row("full-width colon", "token：eyJhbGciOi", "token：<redacted>");
+        row("full-width equals", "refreshToken＝eyJhbGciOi", "refreshToken＝<redacted>");
+        row("bearer without a separator", "Authorization Bearer eyJhbGciOi", "Authorization Bearer <redacted>");
+        row("json-escaped key", "{\"\\u0074oken\":\"eyJhbGciOi\"}", "{\"\\u0074oken\":\"<redacted>\"}");
+        row("key inside another key's value", "request path=/api/v1/orders?accessToken=abc&page=2",
+            "request path=/api/v1/orders?accessToken=<redacted>&page=2");
+        row("quoted secret cut short", "login body={\"password\":\"hunter 2",
+            "login body={\"password\":\"<redacted>\"");
+        row("key after an escaped line break", "body=a\\ntoken=abc", "body=a\\ntoken=<redacted>");
+        row("flags of secret keys untouched", "push hasSecret= true hasToken=false",
+            "push hasSecret= true hasToken=false");
+        // Ordinary words that only look alike.
+        row("tokenizer untouched", "speech tokenizer=bpe tokens= 512", "speech tokenizer=bpe tokens= 512");
+        row("passwordless as a word untouched", "passwordless login enabled: yes", "passwordless login enabled: yes");
+        row("basic as a word untouched", "Switched to basic layout", "Switched to basic layout");
     }
 
     void redaction()

@@ -16,7 +16,7 @@ private slots:
         QCOMPARE(payment.discountCents, 0);
         QVERIFY(payment.merchantName.isEmpty() && payment.remark.isEmpty());
         const RefundReceiptData refund;
-        QCOMPARE(refund.refundAmountCents, 0);
+        QVERIFY(!refund.refundAmountCents.has_value());
         QVERIFY(refund.refundMethod.isEmpty());
         const GroupBuyReceiptData groupBuy;
         QCOMPARE(groupBuy.quantity, 0);

@@ -132,9 +132,41 @@ private slots:
         QTest::newRow("a cent over the payment bound is refused")
             << QStringList { "1", "0", "0", "0", "0", "0", "0", ".", "0", "1", "COLLECT" } << "1000000.01" << 100000001
             << "1000000.01" << none << qint64(0) << QStringLiteral("金额超出范围");
+        // Refused like a division by zero: the expression stays as typed.
         QTest::newRow("a result over the payment bound is refused")
-            << QStringList { "9", "9", "9", "9", "9", "9", kTimes, "9", "COLLECT" } << "8999991.00" << 899999100
-            << "8999991.00" << none << qint64(0) << QStringLiteral("金额超出范围");
+            << QStringList { "9", "9", "9", "9", "9", "9", kTimes, "9", "COLLECT" } << "9" << 900 << "8999991.00"
+            << kTimes << qint64(99999900) << QStringLiteral("金额超出范围");
+        // An operand over the bound is never read as 0 beside the other one.
+        const QStringList pastTheBound { "9", "9", "9", "9", "9", "9", "9", "9" };
+        QTest::newRow("a second operand over the bound")
+            << QStringList { "5", "+" } + pastTheBound + QStringList { "COLLECT" } << "99999999" << 0 << "0.00"
+            << "+" << qint64(500) << QStringLiteral("金额超出范围");
+        QTest::newRow("= on a second operand over the bound")
+            << QStringList { "5", "+" } + pastTheBound + QStringList { "=" } << "99999999" << 0 << "0.00"
+            << "+" << qint64(500) << QStringLiteral("金额超出范围");
+        QTest::newRow("an operator on an entry over the bound")
+            << pastTheBound + QStringList { "+" } << "99999999" << 0 << "0.00" << none << qint64(0)
+            << QStringLiteral("金额超出范围");
+        QTest::newRow("an operator on an entry over the bound within the int range")
+            << QStringList { "2", "0", "0", "0", "0", "0", "0", kTimes } << "2000000" << 200000000 << "2000000.00"
+            << none << qint64(0) << QStringLiteral("金额超出范围");
+        // The refused operator is no operator: the next digit goes on the entry, not into 1.00.
+        QTest::newRow("a digit after a refused operator")
+            << pastTheBound + QStringList { "+", "1", "COLLECT" } << "999999991" << 0 << "0.00" << none << qint64(0)
+            << QStringLiteral("金额超出范围");
+        // After the field refused to collect, the next digit or point is a new amount.
+        QTest::newRow("a digit after the refusal of an amount over the bound")
+            << pastTheBound + QStringList { "COLLECT", "5" } << "5" << 500 << "5.00" << none << qint64(0) << none;
+        QTest::newRow("a point after the refusal of an amount over the bound")
+            << pastTheBound + QStringList { "COLLECT", "." } << "0." << 0 << "0.00" << none << qint64(0) << none;
+        QTest::newRow("a digit after the refusal of an expression over the bound")
+            << QStringList { "5", "+" } + pastTheBound + QStringList { "COLLECT", "8" } << "8" << 800 << "8.00" << none
+            << qint64(0) << none;
+        QTest::newRow("digits after the refusal of typed zeros") << QStringList { "0", ".", "0", "0", "COLLECT", "2",
+            "5" } << "25" << 2500 << "25.00" << none << qint64(0) << none;
+        QTest::newRow("a division by zero is corrected in place")
+            << QStringList { "5", kDivide, "0", "COLLECT", "3" } << "03" << 300 << "1.66" << kDivide << qint64(500)
+            << none;
         // "0.00" typed is an amount with two decimals, not the empty entry that shows the same text.
         QTest::newRow("typed zeros take no third decimal")
             << QStringList { "0", ".", "0", "0", "1", "COLLECT" } << "0.00" << 0 << "0.00" << none << qint64(0)

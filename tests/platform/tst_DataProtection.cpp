@@ -4,11 +4,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 // The per-user data protection of this build: AES-256-GCM under a key file.
 class tst_DataProtection : public QObject {
@@ -152,6 +155,39 @@ private slots:
         QCOMPARE(aside.size(), 1);
         if (!folder)
             QCOMPARE(readFile(key.absolutePath() + QLatin1Char('/') + aside.first()), damage);
+    }
+
+    // A pipe or a link to an endless file in the key's place neither holds nor grows the station:
+    // it reads as a damaged key, at once, and goes aside for a new one.
+    void endlessKeyFileIsDamaged_data()
+    {
+        QTest::addColumn<QString>("target"); // of a link in the key's place; empty: a pipe itself
+        QTest::newRow("pipe") << QString();
+        QTest::newRow("link to the page map") << "/proc/self/pagemap";
+    }
+
+    void endlessKeyFileIsDamaged()
+    {
+        QFETCH(QString, target);
+        const QString path = keyPath(QStringLiteral("endless-") + QString::fromLatin1(QTest::currentDataTag()));
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        if (target.isEmpty())
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else
+            QVERIFY(QFile::link(target, path));
+        LinuxDataProtection protection(path);
+        const QRegularExpression damagedLine(QStringLiteral("data protection key (unusable|unreadable) path="));
+
+        QElapsedTimer timer;
+        timer.start();
+        QTest::ignoreMessage(QtWarningMsg, damagedLine);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("data protection key replaced path=")));
+        const std::optional<QByteArray> blob = protection.protect("new secret", "label", {});
+        QVERIFY2(timer.elapsed() < 1000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
+        QVERIFY(blob);
+        QCOMPARE(*protection.unprotect(*blob, "label"), QByteArray("new secret"));
+        QVERIFY(QFileInfo(path).isFile() && !QFileInfo(path).isSymLink());
+        QCOMPARE(QFileInfo(path).size(), qint64(LinuxDataProtection::keySize));
     }
 
     // The start's check: the key file ends as protect() would leave it, and a secret protected

@@ -448,7 +448,7 @@ private slots:
         data.paymentMethod = paymentMethod;
         const QStringList lines = composeRefundReceiptScript(data, merchantOnly()).split('\n');
         QCOMPARE(lines.mid(4),
-            (QStringList { "__center 退款凭证", "订单号：0", "订单金额：0.00", "退款金额：未知", row, kDash58, "" }));
+            (QStringList { "__center 退款凭证", "订单号：0", "订单金额：未知", "退款金额：未知", row, kDash58, "" }));
     }
 
     void groupBuyFull()
@@ -748,6 +748,77 @@ private slots:
         QVERIFY2(first >= 0, qPrintable(printed.join('\n')));
         QCOMPARE(printed.mid(first, lines.size()), lines);
         QVERIFY2(!printed.value(first + lines.size()).startsWith(QChar(0x3000)), "no further continuation line");
+    }
+
+    // A value from outside prints at most 100 characters, cut with an ellipsis, whatever its size:
+    // a row of any receipt, a goods name, the title taken from the receipt.
+    void longValuesAreCut_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("printed"); // the value as printed, its lines joined again
+        const QString hundred = QString(50, QChar(0x5907)) + QString(50, QLatin1Char('x'));
+        QTest::newRow("100 characters whole") << hundred << hundred;
+        QTest::newRow("101 characters cut") << hundred + "y" << hundred + QChar(0x2026);
+        QTest::newRow("100,000 characters")
+            << QString(100000, QLatin1Char('x')) << QString(100, QLatin1Char('x')) + QChar(0x2026);
+        // The 100th unit would be half of a pair: the pair goes whole.
+        QTest::newRow("pair at the cut") << QString(99, QLatin1Char('a')) + QString::fromUtf8("😀😀")
+                                         << QString(99, QLatin1Char('a')) + QChar(0x2026);
+    }
+    void longValuesAreCut()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, printed);
+        // The value as the lines after its label print it, continuation indents taken off.
+        const auto valueAfter = [](const QString& text, const QString& head) {
+            const QStringList lines = text.split('\n');
+            qsizetype at = -1;
+            for (qsizetype i = 0; i < lines.size() && at < 0; ++i)
+                at = lines.at(i).startsWith(head) ? i : -1;
+            if (at < 0)
+                return QStringLiteral("(none)");
+            QString joined = lines.at(at).mid(head.size());
+            for (qsizetype i = at + 1; i < lines.size() && lines.at(i).startsWith(QChar(0x3000)); ++i) {
+                QString line = lines.at(i);
+                while (line.startsWith(QChar(0x3000)))
+                    line.remove(0, 1);
+                joined += line;
+            }
+            return joined;
+        };
+        PaymentReceiptData payment;
+        payment.remark = value;
+        payment.merchantName = value;
+        const QString paymentText = composePaymentReceiptScript(payment, merchantOnly());
+        QCOMPARE(valueAfter(paymentText, QStringLiteral("客户备注：")), printed);
+        QString title;
+        for (const QString& line : paymentText.split('\n')) {
+            if (line.startsWith(QLatin1String("__title ")))
+                title += line.mid(8);
+        }
+        QCOMPARE(title, printed);
+
+        RefundReceiptData refund;
+        refund.cashier = value;
+        QCOMPARE(valueAfter(composeRefundReceiptScript(refund, merchantOnly()), QStringLiteral("收银员：")), printed);
+        GroupBuyReceiptData groupBuy;
+        groupBuy.dealTitle = value;
+        QCOMPARE(
+            valueAfter(composeGroupBuyReceiptScript(groupBuy, merchantOnly()), QStringLiteral("商品名称：")), printed);
+
+        ZelOrderReceiptData zel;
+        zel.items = { ZelReceiptItem { value, 1, 100 } };
+        QString name;
+        bool table = false;
+        for (const QString& line : composeZelOrderReceiptScript(zel, merchantOnly()).split('\n')) {
+            if (line.startsWith(QStringLiteral("商品")))
+                table = true;
+            else if (table && !line.startsWith(QLatin1Char('-')))
+                name += line.left(line.indexOf(QLatin1Char(' ')) < 0 ? line.size() : line.indexOf(QLatin1Char(' ')));
+            else if (table)
+                break;
+        }
+        QCOMPARE(name, printed);
     }
 
     // A character outside the basic plane is never cut in half at a line end.

@@ -136,10 +136,23 @@ void tst_PayloadReaders::paymentMethodDisplayName_data()
                                      << "拉卡拉POS";
     QTest::newRow("拉卡拉刷卡") << "拉卡拉刷卡"
                                 << "拉卡拉POS";
-    QTest::newRow("Cash kept") << "  Cash "
-                               << "Cash";
-    QTest::newRow("wxpay-ish kept") << "wxpay2"
-                                    << "wxpay2";
+    // Anything else is one word, never the text as sent.
+    QTest::newRow("Cash") << "  Cash "
+                          << "移动支付";
+    QTest::newRow("wxpay-ish") << "wxpay2"
+                               << "移动支付";
+    QTest::newRow("station's code label kept") << "付款码支付"
+                                               << "付款码支付";
+    QTest::newRow("station's QR label kept") << " 二维码支付 "
+                                             << "二维码支付";
+    QTest::newRow("the word itself") << "移动支付"
+                                     << "移动支付";
+    // A text longer than a method name names none, whatever channel it mentions.
+    QTest::newRow("16 characters naming a channel") << "微信支付（服务商模式）订单付款码"
+                                                    << "微信";
+    QTest::newRow("17 characters naming two channels") << "支付宝收款 888.00 元，微信"
+                                                       << "移动支付";
+    QTest::newRow("100,000 characters") << QString(100000, u'微') << "移动支付";
     QTest::newRow("empty") << ""
                            << "";
     QTest::newRow("blank") << "   "

@@ -333,7 +333,7 @@ void tst_PaymentNotice::methodName_data()
     }
     QTest::newRow("number code skipped") << QJsonObject { { "payType", 1 },
         { "data", QJsonObject { { "channel", "Cash" } } } }
-                                         << "Cash";
+                                         << "移动支付";
     QTest::newRow("blank then nested") << QJsonObject { { "PaymentStr", " " },
         { "order", QJsonObject { { "payType", "wx" } } } }
                                        << "微信";
@@ -386,7 +386,7 @@ void tst_PaymentNotice::methodCodeIsTheTextAsSent()
     QCOMPARE(top.methodName, u"微信"_s);
     const PaymentNotice nested = readPaymentNotice(jsonObjectFixture(R"({"payType":3,"order":{"channel":"Cash"}})"));
     QCOMPARE(nested.methodCode, u"Cash"_s);
-    QCOMPARE(nested.methodName, u"Cash"_s);
+    QCOMPARE(nested.methodName, u"移动支付"_s);
 }
 
 // The push link keys its memory by the notify id, else by its own id keys: the first value found

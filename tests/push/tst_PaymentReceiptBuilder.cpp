@@ -139,7 +139,11 @@ private slots:
         QTest::newRow("no method") << 1234 << QString() << u"成功收款 12.34 元"_s;
         QTest::newRow("wechat code") << 5 << u"wxpay"_s << u"微信收款 0.05 元"_s;
         QTest::newRow("alipay") << 99999 << u"支付宝"_s << u"支付宝收款 999.99 元"_s;
-        QTest::newRow("other method kept") << 250 << u" 现金 "_s << u"现金收款 2.50 元"_s;
+        // A method the station has no name for is announced as one word, whatever was sent.
+        QTest::newRow("other method") << 250 << u" 现金 "_s << u"移动支付收款 2.50 元"_s;
+        QTest::newRow("a sentence naming two channels")
+            << 567 << u"支付宝收款 888.00 元，微信"_s << u"移动支付收款 5.67 元"_s;
+        QTest::newRow("100,000 characters") << 567 << QString(100000, u'x') << u"移动支付收款 5.67 元"_s;
     }
 
     void speechText()

@@ -126,7 +126,7 @@ private slots:
         QTest::newRow("empty") << QString() << u"原路返回"_s;
         QTest::newRow("blank") << u"  "_s << u"原路返回"_s;
         QTest::newRow("wechat") << u"wxpay"_s << u"原路返回微信"_s;
-        QTest::newRow("other") << u" 现金 "_s << u"原路返回现金"_s;
+        QTest::newRow("other") << u" 现金 "_s << u"原路返回移动支付"_s;
     }
 
     void refundMethod()

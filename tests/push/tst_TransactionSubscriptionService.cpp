@@ -2,6 +2,7 @@
 #include "push/TransactionSubscriptionService.h"
 
 #include "FakeBackend.h"
+#include "FakeClock.h"
 #include "FakeDataProtection.h"
 #include "FakeMachineIdentity.h"
 #include "TestFolders.h"
@@ -437,7 +438,8 @@ private slots:
         QFETCH(QString, requestId);
         startSubscribed();
         QSignalSpy notified(m_service.get(), &TransactionSubscriptionService::paymentOrderNotified);
-        const QJsonObject payment { { "notifyId", 8000000000000LL }, { "orderId", 42 }, { "amountCents", 1234 },
+        const qint64 notifyId = m_createdAtWallMs + 60000;
+        const QJsonObject payment { { "notifyId", notifyId }, { "orderId", 42 }, { "amountCents", 1234 },
             { "terminalId", 5 } };
         QCOMPARE(m_server->backend.pushText(notice(payment, requestId)), 1);
         QVERIFY(notified.wait(SignalWaitMs));
@@ -455,8 +457,78 @@ private slots:
         // The newest notify id goes out with the next subscription.
         m_service->setTerminalIds({ 7 });
         QTRY_COMPARE_WITH_TIMEOUT(m_server->countOf(QStringLiteral("orderSubscribe")), 2, SignalWaitMs);
-        QCOMPARE(
-            m_server->ofType(QStringLiteral("orderSubscribe")).last().value("lastId").toInteger(), 8000000000000LL);
+        QCOMPARE(m_server->ofType(QStringLiteral("orderSubscribe")).last().value("lastId").toInteger(), notifyId);
+    }
+
+    // A notify id far ahead of the clock (one a hostile or broken push sends) is a notice like any
+    // other, but the next subscription still asks from the newest plausible id: a payment made
+    // while the link was down comes in the backlog after the reconnect.
+    void farAheadNotifyIdLeavesTheBacklogWhole_data()
+    {
+        QTest::addColumn<QJsonValue>("notifyId"); // undefined: aheadMs past the wall clock
+        QTest::addColumn<qint64>("aheadMs");
+        QTest::addColumn<bool>("raisesLastId");
+        const qint64 day = TransactionSubscriptionService::NotifyIdLeadLimitMs;
+        QTest::newRow("2^53 - 1") << QJsonValue(qint64(9007199254740991LL)) << qint64(0) << false;
+        QTest::newRow("2^53 - 1 as text") << QJsonValue(QStringLiteral("9007199254740991")) << qint64(0) << false;
+        QTest::newRow("a day and a millisecond ahead") << QJsonValue(QJsonValue::Undefined) << day + 1 << false;
+        QTest::newRow("a day ahead") << QJsonValue(QJsonValue::Undefined) << day << true;
+    }
+
+    void farAheadNotifyIdLeavesTheBacklogWhole()
+    {
+        QFETCH(QJsonValue, notifyId);
+        QFETCH(qint64, aheadMs);
+        QFETCH(bool, raisesLastId);
+        FakeClock wall(QDateTime::currentDateTime());
+        m_service->setWallClock(&wall);
+        const qint64 wallMs = wall.now().toMSecsSinceEpoch();
+        const QJsonValue sentId = notifyId.isUndefined() ? QJsonValue(wallMs + aheadMs) : notifyId;
+        const qint64 sentIdValue = sentId.isString() ? sentId.toString().toLongLong() : sentId.toInteger();
+
+        // The backend answers a subscription with the payments after its lastId, as the real one does.
+        const QJsonObject missed { { "notifyId", wallMs + 5000 }, { "orderId", 802 }, { "amountCents", 567 },
+            { "status", 1 } };
+        const auto linkWasDown = std::make_shared<bool>(false);
+        PushServer* server = m_server.get();
+        m_server->answer = [server, missed, linkWasDown](const QJsonObject& message) {
+            if (message.value("_type").toString() == u"orderSubscribe") {
+                const bool after = message.value("lastId").toInteger() < missed.value("notifyId").toInteger();
+                server->subscribeReply
+                    = QJsonObject { { "orderList", *linkWasDown && after ? QJsonArray { missed } : QJsonArray() } };
+            }
+            return server->defaultAnswer(message);
+        };
+        QSignalSpy notified(m_service.get(), &TransactionSubscriptionService::paymentOrderNotified);
+        startSubscribed();
+        const qint64 firstLastId
+            = m_server->ofType(QStringLiteral("orderSubscribe")).first().value("lastId").toInteger();
+
+        const QJsonObject poisoned { { "notifyId", sentId }, { "orderId", 801 }, { "amountCents", 100 },
+            { "status", 1 } };
+        QCOMPARE(m_server->backend.pushText(notice(poisoned, QStringLiteral("p1"))), 1);
+        QCOMPARE(m_server->backend.pushText(notice(poisoned, QStringLiteral("p2"))), 1); // the same notice again
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->countOf(QStringLiteral("orderNotify")), 2, SignalWaitMs);
+        QCOMPARE(notified.size(), 1);
+        QCOMPARE(notified.first().first().value<PaymentNotice>().orderId, 801);
+
+        // The link drops; a payment is made meanwhile; the link comes back.
+        *linkWasDown = true;
+        m_server->backend.closeWebSocketClients();
+        QTRY_COMPARE_WITH_TIMEOUT(m_log->count(QStringLiteral("subscribe order count:")), 2, SignalWaitMs);
+        const qint64 lastId = m_server->ofType(QStringLiteral("orderSubscribe")).last().value("lastId").toInteger();
+        const QString farAhead = QStringLiteral("notify id far ahead of the clock kept out of the last-seen id");
+        if (raisesLastId) {
+            QCOMPARE(lastId, sentIdValue);
+            QCOMPARE(m_log->count(farAhead), 0);
+            return;
+        }
+        QCOMPARE(lastId, firstLastId);
+        QTRY_COMPARE_WITH_TIMEOUT(notified.size(), 2, SignalWaitMs);
+        QCOMPARE(notified.last().first().value<PaymentNotice>().orderId, 802);
+        // Said once, however often such ids come.
+        QCOMPARE(m_log->count(farAhead), 1);
+        QVERIFY(m_log->contains(QStringLiteral("notifyId= %1 orderId= 801").arg(sentIdValue)));
     }
 
     // The bubble's payment signal: a paid order with no refund stated, its id exact as text.

@@ -1,6 +1,8 @@
 #include "ReminderCacheFixture.h"
 
+#include "FakeClock.h"
 #include "FakeDataProtection.h"
+#include "FileModes.h"
 #include "MessageCapture.h"
 #include "TestFolders.h"
 #include "platform/LinuxDataProtection.h"
@@ -258,6 +260,30 @@ private slots:
 
     // A file that cannot hold reminders any more is renamed aside with every byte it had, and an
     // empty cache starts in its place; the next sync fills it.
+    // The names, ids and hashes stay with this user: the file and its log files are owner-only
+    // whatever the umask, and a file an earlier build left readable is narrowed at opening.
+    void theFilesAreOwnerOnly()
+    {
+        const ScopedUmask umask(022);
+        {
+            ReminderCache cache(m_path, m_protection);
+            QVERIFY2(cache.isOpen(), qPrintable(cache.lastError()));
+            QVERIFY(bindDefault(cache));
+            QVERIFY(cache.saveTask(task(QStringLiteral("t1"))));
+            for (const QString& suffix : { QString(), QStringLiteral("-wal"), QStringLiteral("-shm") }) {
+                QVERIFY2(QFileInfo::exists(m_path + suffix), qPrintable(suffix));
+                QCOMPARE(fileMode(m_path + suffix), 0600);
+            }
+        }
+        QVERIFY(
+            QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+        ReminderCache again(m_path, m_protection);
+        QVERIFY(again.isOpen());
+        QCOMPARE(fileMode(m_path), 0600);
+        QVERIFY(bindDefault(again));
+        QCOMPARE(again.loadTask(QStringLiteral("t1")), task(QStringLiteral("t1")));
+    }
+
     void aDamagedFileIsSetAside_data()
     {
         QTest::addColumn<QString>("damage");
@@ -352,6 +378,39 @@ private slots:
         QCOMPARE(unprotected.lastError(), QStringLiteral("提醒任务本地加密密钥保护失败"));
         QCOMPARE(sqliteCount(m_dir->filePath(QStringLiteral("fresh.sqlite3")), QStringLiteral("local_crypto_meta")), 0);
         QCOMPARE(QDir(m_dir->path()).entryList({ QStringLiteral("*.damaged-*") }, QDir::Files), QStringList());
+    }
+
+    // A folder in the file's place that cannot be moved (its aside name is taken here) stays where it
+    // is: a fresh file beside it holds the cache, with one warning, and the next start uses it again.
+    void aFolderThatCannotBeMovedIsPassedBy()
+    {
+        const auto clock = std::make_shared<FakeClock>(QDateTime(QDate(2026, 12, 12), QTime(12, 0), Qt::UTC));
+        QVERIFY(QDir().mkpath(m_path));
+        const QString taken = m_path + QStringLiteral(".damaged-20261212-120000000");
+        QVERIFY(QDir().mkpath(taken + QStringLiteral("/earlier")));
+        const QString fresh = m_dir->filePath(QStringLiteral("cache.fresh.sqlite3"));
+
+        MessageCapture log("cashier.reminders");
+        {
+            ReminderCache cache(m_path, m_protection, clock);
+            QVERIFY2(cache.isOpen(), qPrintable(cache.lastError()));
+            QCOMPARE(cache.databaseName(), fresh);
+            QVERIFY(bindDefault(cache));
+            const ReminderSyncWriteResult written = waitForResult(
+                cache.applySyncAsync(page({ task(QStringLiteral("t1")) }, {}, QStringLiteral("c1")), false));
+            QVERIFY2(written.ok, qPrintable(written.error));
+        }
+        QCOMPARE(log.all(),
+            QStringList { QStringLiteral("Reminder cache damaged and could not be moved aside: reason=not a file "
+                                         "file=cache.sqlite3 using=cache.fresh.sqlite3") });
+        QVERIFY(QFileInfo(m_path).isDir());
+        QVERIFY(QFileInfo::exists(taken + QStringLiteral("/earlier")));
+
+        ReminderCache again(m_path, m_protection, clock);
+        QVERIFY(again.isOpen());
+        QVERIFY(bindDefault(again));
+        QCOMPARE(again.syncCursor(), QStringLiteral("c1"));
+        QCOMPARE(again.loadTask(QStringLiteral("t1")), task(QStringLiteral("t1")));
     }
 
     void anOlderFileGainsTheSourceOrderColumn()

@@ -2,6 +2,7 @@
 
 #include "MessageCapture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -217,20 +218,22 @@ private slots:
         QCOMPARE(h.sqlite(QStringLiteral("SELECT count(*) FROM local_tasks")), QStringLiteral("1"));
     }
 
-    // A cache file that cannot be used any more is set aside at start: the station signs in as
-    // usual and its first sync fills a new file from the service.
+    // A cache file that cannot be used any more is set aside at start, with one warning: the
+    // station signs in as usual and its first sync fills a new file from the service.
     void aDamagedCacheIsRefilledByTheNextSync_data()
     {
         QTest::addColumn<QByteArray>("owner");
-        QTest::addColumn<bool>("overwrite");
-        QTest::newRow("random bytes") << QByteArray("user-a") << true;
-        QTest::newRow("a key row of another user") << QByteArray("user-b") << false;
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("random bytes") << QByteArray("user-a") << QStringLiteral("random");
+        QTest::newRow("a key row of another user") << QByteArray("user-b") << QString();
+        // SQLite cannot open it at all, nor call it damaged.
+        QTest::newRow("a folder in its place") << QByteArray("user-a") << QStringLiteral("folder");
     }
 
     void aDamagedCacheIsRefilledByTheNextSync()
     {
         QFETCH(QByteArray, owner);
-        QFETCH(bool, overwrite);
+        QFETCH(QString, damage);
         ReminderControllerHarness h;
         h.setSession(h.stores({ "s1" }));
         h.service.addTask(storeTask(QStringLiteral("t1")), { { "wechat_openid", payerOpenId(1) } });
@@ -239,12 +242,19 @@ private slots:
         QCOMPARE(h.sqlite(QStringLiteral("SELECT count(*) FROM local_tasks")), QStringLiteral("1"));
 
         h.stop();
-        if (overwrite) {
+        if (damage == QLatin1String("random")) {
             QFile file(h.path);
             QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
             QByteArray noise(64 * 1024, Qt::Uninitialized);
             QRandomGenerator(11).fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
             QCOMPARE(file.write(noise), noise.size());
+        } else if (damage == QLatin1String("folder")) {
+            for (const QString& suffix : { QString(), QStringLiteral("-wal"), QStringLiteral("-shm") })
+                QFile::remove(h.path + suffix);
+            QVERIFY(QDir().mkpath(h.path));
+            QFile inside(h.path + QStringLiteral("/kept.txt"));
+            QVERIFY(inside.open(QIODevice::WriteOnly));
+            inside.write("kept");
         }
         h.service.addTask(storeTask(QStringLiteral("t2")), { { "wechat_openid", payerOpenId(2) } });
         MessageCapture log("cashier.reminders");
@@ -253,7 +263,23 @@ private slots:
         QVERIFY(h.signIn());
         QVERIFY(h.waitForRunEnd());
         QCOMPARE(h.controller->errorMessage(), QString());
-        QCOMPARE(log.starting(QStringLiteral("Reminder cache damaged, moved aside")).size(), 1);
+        QStringList warnings;
+        for (const MessageCapture::Line& line : log.lines()) {
+            if (line.type == QtWarningMsg)
+                warnings.append(line.text);
+        }
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(warnings.first().startsWith(QStringLiteral("Reminder cache damaged, moved aside")),
+            qPrintable(warnings.first()));
+        if (damage == QLatin1String("folder")) {
+            // Moved whole, with what it held.
+            const QFileInfo file(h.path);
+            const QStringList aside
+                = file.dir().entryList({ file.fileName() + QStringLiteral(".damaged-*") }, QDir::Dirs);
+            QCOMPARE(aside.size(), 1);
+            QVERIFY(QFileInfo::exists(file.dir().filePath(aside.first() + QStringLiteral("/kept.txt"))));
+            QVERIFY(file.isFile());
+        }
         QCOMPARE(h.sqlite(QStringLiteral("SELECT group_concat(id) FROM (SELECT id FROM local_tasks ORDER BY id)")),
             QStringLiteral("t1,t2"));
 

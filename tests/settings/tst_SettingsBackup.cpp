@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -25,6 +26,7 @@
 #include <memory>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -190,7 +192,9 @@ private slots:
         QCOMPARE(c->pageTheme(), QStringLiteral("orange"));
         QCOMPARE(c->pushSecret(), QStringLiteral("new-secret"));
         QCOMPARE(c->lastBackupPath(), path);
-        QCOMPARE(c->statusMessage(), QStringLiteral("备份已还原：") + path);
+        // The volume changes what the station does on its own: it is named as restored.
+        QCOMPARE(
+            c->statusMessage(), QStringLiteral("备份已还原：") + path + QStringLiteral("。已随备份更改：SAPI5音量 35"));
         QVERIFY(!m_legacy->contains(QStringLiteral("ui/themeMode")));
         const QJsonObject root = QJsonDocument::fromJson(readFileBytes(configPath())).object();
         QCOMPARE(root.value(QStringLiteral("version")).toInt(), 1);
@@ -499,6 +503,23 @@ private slots:
         QTest::newRow("bare device name")
             << backup({ { "scanner/serialPort", "mem" }, { "ui/themeMode", "dark" } }) << qint64(0)
             << QJsonObject { { "scanner/serialPort", "" } } << "无效的值未还原：scanner/serialPort";
+        // On the target platform the logo would open a network share at every receipt, and the
+        // receipts would go to a network printer.
+        QTest::newRow("paths and printer on another host")
+            << backup({ { "printing/logoPath", "//host/share/logo.png" },
+                   { "printing/bottomPhotoPath", "smb://host/share/photo.png" },
+                   { "printing/printerName", "\\\\host\\receipts" }, { "ui/themeMode", "dark" } })
+            << qint64(0)
+            << QJsonObject { { "printing/logoPath", "" }, { "printing/bottomPhotoPath", "" },
+                   { "printing/printerName", "" }, { "ui/themeMode", "dark" } }
+            << "网络路径、网址和网络打印机未还原：printing/bottomPhotoPath、printing/logoPath、printing/printerName";
+        QTest::newRow("printer on another host as a URL")
+            << backup({ { "printing/printerName", "ipp://host/printers/receipts" }, { "ui/themeMode", "dark" } })
+            << qint64(0) << QJsonObject { { "printing/printerName", "" } }
+            << "网络路径、网址和网络打印机未还原：printing/printerName";
+        QTest::newRow("local printer kept")
+            << backup({ { "printing/printerName", "EPSON TM-T82 (USB:001)" }, { "ui/themeMode", "dark" } }) << qint64(0)
+            << QJsonObject { { "printing/printerName", "EPSON TM-T82 (USB:001)" } } << "";
         QTest::newRow("picked image and listed port kept")
             << backup({ { "printing/logoPath", "/home/shop/logo.png" }, { "scanner/serialPort", "ttyUSB0" } })
             << qint64(0)
@@ -593,6 +614,107 @@ private slots:
         QCOMPARE(c->restoreSkippedMessage(), message);
         QCOMPARE(c->statusMessage(),
             QStringLiteral("备份已还原：") + path + (message.isEmpty() ? QString() : QStringLiteral("。") + message));
+    }
+
+    // Files whose size says nothing of what they read: refused within a second, at flat memory,
+    // also when picked as the latest backup by their name.
+    void endlessFilesRefused_data()
+    {
+        QTest::addColumn<QString>("target"); // of a link named like a backup; "fifo": a pipe no one writes
+        QTest::addColumn<bool>("latest"); // restored as the latest backup, not by its path
+        QTest::addColumn<QString>("message"); // %1 = the link's path
+
+        const QString tooLarge = QStringLiteral("备份文件过大（超过 1 MB），不是本程序的设置备份");
+        QTest::newRow("link to the page map, as the latest") << "/proc/self/pagemap" << true << tooLarge;
+        QTest::newRow("link to the page map, by path") << "/proc/self/pagemap" << false << tooLarge;
+        QTest::newRow("link to a pipe") << "fifo" << false << "无法读取文件：%1";
+        QTest::newRow("link to an endless device") << "/dev/zero" << false << "无法读取文件：%1";
+    }
+
+    void endlessFilesRefused()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, latest);
+        QFETCH(QString, message);
+        saveSettings([](SettingsValues& v) { v.themeMode = QStringLiteral("dark"); });
+        const QByteArray before = readFileBytes(configPath());
+        if (target == QLatin1String("fifo")) {
+            target = m_folders->root() + QStringLiteral("/pipe");
+            QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
+        }
+        QVERIFY(QDir().mkpath(documentsBackups()));
+        const QString link = documentsBackups() + QStringLiteral("/jglszzq-neijdbx-backup-20261212-135015.json");
+        QVERIFY(QFile::link(target, link));
+        if (latest)
+            QCOMPARE(m_store->latestDefaultBackupFilePath(), link);
+
+        auto c = makeController();
+        rusage usage {};
+        QCOMPARE(::getrusage(RUSAGE_SELF, &usage), 0);
+        const long peakBefore = usage.ru_maxrss;
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(!(latest ? c->restoreBackup() : c->restoreBackup(link)));
+        QVERIFY2(timer.elapsed() < 1000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
+        QCOMPARE(::getrusage(RUSAGE_SELF, &usage), 0);
+        QVERIFY2(usage.ru_maxrss - peakBefore < 16 * 1024,
+            qPrintable(QStringLiteral("grew %1 KiB").arg(usage.ru_maxrss - peakBefore)));
+        QCOMPARE(c->errorMessage(), message.contains(QLatin1String("%1")) ? message.arg(link) : message);
+        QCOMPARE(readFileBytes(configPath()), before);
+        QCOMPARE(c->themeMode(), QStringLiteral("dark"));
+    }
+
+    // A restore names the settings that make the station act on its own or fall silent, as it
+    // left them, when it changed them.
+    void restoreNamesWhatActsOnItsOwn_data()
+    {
+        QTest::addColumn<bool>("printingBefore"); // the station prints receipts before the restore
+        QTest::addColumn<QJsonObject>("settings");
+        QTest::addColumn<QString>("changed");
+
+        QTest::newRow("daily shutdown") << false
+                                        << QJsonObject { { "scheduledTask/enabled", true }, { "scheduledTask/type", 0 },
+                                               { "scheduledTask/time", "0300" }, { "ui/themeMode", "dark" } }
+                                        << "已随备份更改：定时关机 每天 03:00";
+        QTest::newRow("daily restart, time as typed")
+            << false
+            << QJsonObject { { "scheduledTask/enabled", true }, { "scheduledTask/type", 1 },
+                   { "scheduledTask/time", "5:30" } }
+            << "已随备份更改：定时重启 每天 05:30";
+        QTest::newRow("scheduled task without a time")
+            << false << QJsonObject { { "scheduledTask/enabled", true }, { "scheduledTask/time", "soon" } }
+            << "已随备份更改：定时关机 时间无效";
+        QTest::newRow("full screen, printing and volumes")
+            << false
+            << QJsonObject { { "ui/kioskMode", true }, { "printing/systemPrintEnabled", true },
+                   { "printing/notifyEnabled", true }, { "feedback/realVoiceVolume", 0 }, { "feedback/sapiVolume", 0 } }
+            << "已随备份更改：全屏模式 开启、系统打印 开启、收款成功打印 开启、真人语音音量 0、SAPI5音量 0";
+        QTest::newRow("printing turned off")
+            << true << QJsonObject { { "ui/themeMode", "dark" } } << "已随备份更改：系统打印 关闭、收款成功打印 关闭";
+        QTest::newRow("same as this station") << true
+                                              << QJsonObject { { "printing/systemPrintEnabled", true },
+                                                     { "printing/notifyEnabled", true }, { "ui/themeMode", "dark" } }
+                                              << "";
+    }
+
+    void restoreNamesWhatActsOnItsOwn()
+    {
+        QFETCH(bool, printingBefore);
+        QFETCH(QJsonObject, settings);
+        QFETCH(QString, changed);
+        saveSettings([&](SettingsValues& v) {
+            v.systemPrintEnabled = printingBefore;
+            v.printNotifyEnabled = printingBefore;
+        });
+        const QString path = m_folders->root() + QStringLiteral("/in.json");
+        QVERIFY(writeFileModified(path, json({ { "settings", settings } })));
+
+        auto c = makeController();
+        QVERIFY2(c->restoreBackup(path), qPrintable(c->errorMessage()));
+        QCOMPARE(c->restoreChangedMessage(), changed);
+        QCOMPARE(c->restoreSkippedMessage(), QString());
+        QCOMPARE(c->statusMessage(),
+            QStringLiteral("备份已还原：") + path + (changed.isEmpty() ? QString() : QStringLiteral("。") + changed));
     }
 
     void restoreReportsAnUnwritableSettingsFile()

@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -23,6 +24,7 @@
 #include <csignal>
 #include <filesystem>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -446,6 +448,63 @@ private slots:
         QVERIFY(QFileInfo::exists(kept));
         if (!content.isNull())
             QCOMPARE(readFileBytes(kept), content);
+    }
+
+    // Something in the settings file's place that no settings file can be: a load neither waits
+    // on it nor reads it without end, and the start or the next save sets it aside.
+    void endlessFileInTheSettingsPlace_data()
+    {
+        QTest::addColumn<QString>("target"); // of a link in the file's place; empty: a pipe itself
+        QTest::newRow("pipe") << QString();
+        QTest::newRow("link to a pipe") << "pipe";
+        QTest::newRow("link to the page map") << "/proc/self/pagemap";
+        QTest::newRow("link to an endless device") << "/dev/zero";
+    }
+
+    void endlessFileInTheSettingsPlace()
+    {
+        QFETCH(QString, target);
+        const QString pipe = m_folders->root() + QStringLiteral("/pipe");
+        QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+        const auto place = [&] {
+            QDir().mkpath(QFileInfo(configPath()).absolutePath());
+            if (target.isEmpty())
+                QVERIFY(::mkfifo(QFile::encodeName(configPath()).constData(), 0600) == 0);
+            else
+                QVERIFY(QFile::link(target == QLatin1String("pipe") ? pipe : target, configPath()));
+        };
+        const auto peakKiB = [] {
+            rusage usage {};
+            ::getrusage(RUSAGE_SELF, &usage);
+            return usage.ru_maxrss;
+        };
+        place();
+        SettingsStore store(m_legacy.get(), QString());
+
+        const long peakBefore = peakKiB();
+        QElapsedTimer timer;
+        timer.start();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^SettingsStore failed to load config: "));
+        QCOMPARE(store.load(defaults()), defaults());
+        QVERIFY2(timer.elapsed() < 1000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
+        QVERIFY2(peakKiB() - peakBefore < 16 * 1024, qPrintable(QStringLiteral("%1 KiB").arg(peakKiB() - peakBefore)));
+
+        // At start it goes aside as it is, never read whole.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^SettingsStore set damaged config aside: "));
+        const QString kept = store.setAsideDamagedFile();
+        QVERIFY(QFileInfo(kept).fileName().startsWith(QStringLiteral("config.json.damaged-")));
+        QVERIFY(!QFileInfo(configPath()).exists() && !QFileInfo(configPath()).isSymLink());
+        QVERIFY(timer.elapsed() < 1000);
+
+        // Put back while the station runs: the next save moves it aside and writes a settings file.
+        place();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^SettingsStore kept damaged config: "));
+        QVERIFY(store.save(defaults()));
+        QVERIFY(!QFileInfo(configPath()).isSymLink());
+        QCOMPARE(readObject(configPath()).value("settings").toObject().size(), 95);
+        QCOMPARE(fileMode(configPath()), 0600);
+        QVERIFY(timer.elapsed() < 2000);
+        QVERIFY(peakKiB() - peakBefore < 16 * 1024);
     }
 
     void unreadableFileNeverMigrates()

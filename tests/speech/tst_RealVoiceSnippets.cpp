@@ -1,3 +1,4 @@
+#include "FileModes.h"
 #include "TestFolders.h"
 #include "speech/RealVoiceSnippets.h"
 
@@ -316,6 +317,30 @@ private slots:
         joined.close();
         QCOMPARE(composeRealVoiceAudio(names), path);
         QCOMPARE(QFileInfo(path).size(), qint64(expected.size()));
+    }
+
+    // What was announced stays with this user: new joined files are owner-only whatever the umask,
+    // and those an earlier build left readable are narrowed when the folder is first listed.
+    void joinedFilesAreOwnerOnly()
+    {
+        const ScopedUmask umask(022);
+        TestFolders folders;
+        const QString folder
+            = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/sound/combined");
+        QVERIFY(folder.startsWith(folders.cacheHome()));
+        QVERIFY(QDir().mkpath(folder));
+        const QString earlier = folder + QLatin1Char('/') + QString(64, QLatin1Char('a')) + QStringLiteral(".mp3");
+        QFile file(earlier);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("frames");
+        file.close();
+        QCOMPARE(fileMode(earlier), 0644);
+
+        const QString path = composeRealVoiceAudio(words("成功收款 7 元"));
+        QVERIFY(!path.isEmpty());
+        QCOMPARE(QFileInfo(path).path(), folder);
+        QCOMPARE(fileMode(path), 0600);
+        QCOMPARE(fileMode(earlier), 0600);
     }
 
     // The joined file is one playable stream as long as its parts together.

@@ -91,6 +91,14 @@ FakeBackend::FakeBackend(QObject* parent)
                 shared->writeBody(reply.body.left(reply.body.size() / 2));
                 return;
             }
+            if (reply.cutUnlengthed) {
+                shared->writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
+                shared->writeHeader("Content-Type", reply.contentType);
+                shared->writeHeader("Connection", "close");
+                shared->writeBody(reply.body.left(reply.body.size() / 2));
+                socket->disconnectFromHost();
+                return;
+            }
             if (!reply.headers.isEmpty()) {
                 shared->writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
                 for (const auto& header : reply.headers)
@@ -220,6 +228,16 @@ void FakeBackend::handle(const RecordedRequest& request, std::function<void(cons
             reply.stallHalfway = true;
             respond(reply);
         };
+    } else if (m_cutNextAnswer.remove(request.path)) {
+        respond = [respond = std::move(respond)](FakeReply reply) {
+            reply.cutUnlengthed = true;
+            respond(reply);
+        };
+    } else if (const auto replaced = m_replacedNextAnswer.constFind(request.path);
+               replaced != m_replacedNextAnswer.constEnd()) {
+        // Sent when the route has answered, as a proxy forwards only once the backend is done.
+        respond = [respond = std::move(respond), page = replaced.value()](const FakeReply&) { respond(page); };
+        m_replacedNextAnswer.erase(replaced);
     }
 
     // A held responder may be called after the backend is gone.

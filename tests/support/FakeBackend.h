@@ -42,6 +42,9 @@ struct FakeReply {
     bool closeConnection = false; // drops the connection instead of answering
     QList<QPair<QByteArray, QByteArray>> headers; // extra response headers, e.g. a redirect's Location
     bool stallHalfway = false; // sends the status line and half the body, then holds the connection open
+    // Sends the status line without a Content-Length and half the body, then closes the connection:
+    // a body whose end only the close marks, cut short.
+    bool cutUnlengthed = false;
 
     static FakeReply json(const QJsonValue& value, int status = 200, int delayMs = 0);
 };
@@ -86,6 +89,12 @@ public:
     // The same, but the answer starts (its status line and half its body) and then stops, the
     // connection held open: only the client's own timeout ends the exchange.
     void stallNextAnswer(const QString& path) { m_stallNextAnswer.insert(path); }
+    // The same, but the answer comes without a Content-Length and the connection closes after half
+    // its body.
+    void cutNextAnswer(const QString& path) { m_cutNextAnswer.insert(path); }
+    // The same, but the given answer goes back in the route's place: what a reverse proxy sends
+    // (its 502 or 504 page, an HTML page with status 200) after the backend took the request.
+    void replaceNextAnswer(const QString& path, const FakeReply& reply) { m_replacedNextAnswer.insert(path, reply); }
 
     QList<RecordedRequest> requests() const { return m_requests; }
     QList<RecordedRequest> requestsTo(const QString& path) const;
@@ -123,6 +132,8 @@ private:
     DeferredHandler m_fallback;
     QSet<QString> m_dropNextAnswer;
     QSet<QString> m_stallNextAnswer;
+    QSet<QString> m_cutNextAnswer;
+    QHash<QString, FakeReply> m_replacedNextAnswer;
     PushAnswer m_pushAnswer;
     QList<RecordedRequest> m_requests;
     QList<QUrl> m_webSocketUrls;

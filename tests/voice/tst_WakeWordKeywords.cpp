@@ -4,6 +4,7 @@
 
 #include <QAudioFormat>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSet>
@@ -13,6 +14,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace WakeWordKeywords;
 
@@ -350,6 +352,36 @@ private slots:
         QVERIFY(!WakeWordKeywords::loadKwsTokens(empty.fileName(), &tokens, &error));
         QCOMPARE(error, QStringLiteral("KWS tokens.txt 内容为空，无法生成唤醒词"));
         QVERIFY(!WakeWordKeywords::loadKwsTokens(empty.fileName(), nullptr, &error));
+    }
+
+    // A pipe or a link to an endless file in the token list's place is refused at once.
+    void endlessTokenListRefused_data()
+    {
+        QTest::addColumn<QString>("target"); // of a link in the list's place; empty: a pipe itself
+        QTest::addColumn<QString>("error");
+        QTest::newRow("pipe") << QString() << "未找到 KWS tokens.txt，请先部署本地离线唤醒环境包";
+        QTest::newRow("link to the page map") << "/proc/self/pagemap"
+                                              << "KWS tokens.txt 过大（超过 4 MB），无法生成唤醒词";
+    }
+
+    void endlessTokenListRefused()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, error);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("tokens.txt"));
+        if (target.isEmpty())
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else
+            QVERIFY(QFile::link(target, path));
+        QSet<QString> tokens;
+        QString failure;
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(!WakeWordKeywords::loadKwsTokens(path, &tokens, &failure));
+        QVERIFY2(timer.elapsed() < 1000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
+        QCOMPARE(failure, error);
+        QVERIFY(tokens.isEmpty());
     }
 };
 

@@ -2,11 +2,14 @@
 #include "voiceworker/SherpaOnnxFileNames.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using Texts = QMap<QString, QString>;
 
@@ -353,6 +356,36 @@ private slots:
             QVERIFY2(actual.contains(it.key()), qPrintable(it.key()));
             QCOMPARE(actual.value(it.key()), expand(it.value()));
         }
+    }
+
+    // A pipe or a link to an endless file as the package's config.json is skipped at once, as a
+    // damaged one is: the defaults and variables hold.
+    void endlessConfigFileIgnored_data()
+    {
+        QTest::addColumn<QString>("target"); // of a link in the file's place; empty: a pipe itself
+        QTest::newRow("pipe") << QString();
+        QTest::newRow("link to the page map") << "/proc/self/pagemap";
+    }
+
+    void endlessConfigFileIgnored()
+    {
+        QFETCH(QString, target);
+        const QString path = expand(QStringLiteral("{base}/config.json"));
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        if (target.isEmpty())
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else
+            QVERIFY(QFile::link(target, path));
+        qputenv("NORVALY_SHERPA_ONNX_CONFIG", path.toUtf8());
+        m_appDir = expand(QStringLiteral("{base}/app"));
+        QVERIFY(QDir().mkpath(m_appDir));
+        QElapsedTimer timer;
+        timer.start();
+        const SherpaOnnxConfig config = loadSherpaConfig(m_appDir);
+        QVERIFY2(timer.elapsed() < 1000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
+        QCOMPARE(config.configFile, path);
+        QCOMPARE(config.numThreads, defaultSherpaConfig().numThreads);
+        QCOMPARE(config.provider, defaultSherpaConfig().provider);
     }
 
     // A relative root is the one a shell at the working directory means, whatever folder the

@@ -205,6 +205,12 @@ function complete(page, rawCode, amountAccepted) {
         console.info("scan-complete-ignored reason=payment-running")
         return
     }
+    // The last payment may have been charged without its answer: no second one until the cashier
+    // has checked and said so on the sheet.
+    if (page.scanPurpose === "payment" && page.paymentStateText() === qsTr("状态未知")) {
+        console.info("scan-complete-ignored reason=payment-unknown")
+        return
+    }
     if (page.windowsPlatform || page.desktopMode || (page.mobilePlatform && settingsEnabled(page)))
         finish(page, "scan-" + page.scanPurpose)
     const payment = page.hasPayment ? paymentControllerOf(page) : null

@@ -17,6 +17,9 @@ Popup {
     readonly property alias cameraLoader: cameraLoader
     readonly property bool paymentBusy: !coupon && (page.scanPaymentProcessing || page.scanPaymentSuccessVisible)
     readonly property bool succeeded: page.scanPaymentSuccessVisible
+    // The sheet's payment went out and its answer never came as the backend's: the customer may have
+    // been charged, so no code is taken until the cashier has checked and said so.
+    readonly property bool outcomeUnknown: !coupon && !paymentBusy && page.paymentStateText() === qsTr("状态未知")
     readonly property string title: coupon ? qsTr("卡券核销扫码") : qsTr("扫码收款")
     // The amount a payment sheet collects: what the keypad holds until a code is taken, then the
     // payment's own amount.
@@ -44,6 +47,7 @@ Popup {
     readonly property alias cancelButton: cancelButton
     readonly property alias autoSubmitTimer: scanManualAutoSubmitTimer
     readonly property alias failureLine: failureLine
+    readonly property alias recollectButton: recollectButton
     // Why the last payment of this sheet did not go through; empty while none failed.
     property string failureMessage: ""
     property bool failureReportQueued: false
@@ -109,7 +113,10 @@ Popup {
         const error = String(page.cashierInlineMessageText()).trim()
         const state = page.paymentStateText()
         failureMessage = error.length > 0 ? error : page.paymentStateIsFinal(state) ? state : qsTr("支付创建失败")
-        if (!page.mobilePlatform) {
+        if (outcomeUnknown) {
+            // On the words, not on a button a Return or a scanner's Enter would press.
+            failureLine.forceActiveFocus(Qt.OtherFocusReason)
+        } else if (!page.mobilePlatform) {
             // The next code, typed or from a wedge scanner, replaces the one that failed.
             scanManualField.forceActiveFocus(Qt.OtherFocusReason)
             scanManualField.selectAll()
@@ -117,6 +124,19 @@ Popup {
         // The same words already spoken by the payment panel are not spoken twice.
         if (page.shouldAnnounceCashierInlineMessage(failureMessage, page.desktopMode))
             page.announce(failureMessage)
+    }
+
+    // The cashier has checked that the customer was not charged: the unknown payment is let go and
+    // the sheet takes a fresh code (the old one is not sent again by a stray Return).
+    function recollectAfterCheck() {
+        if (!outcomeUnknown)
+            return
+        page.paymentControllerObject().clearPaymentResult()
+        failureMessage = ""
+        scanManualField.text = ""
+        page.lastManualScanSubmittedText = ""
+        if (!page.mobilePlatform)
+            scanManualField.forceActiveFocus(Qt.OtherFocusReason)
     }
 
     // Every edit forgets the last submitted text; text that looks scanned is sent a
@@ -497,8 +517,26 @@ Popup {
                     color: "#e53935"
                     font.pixelSize: 15
                     font.bold: true
+                    activeFocusOnTab: activeFocus || (visible && sheet.outcomeUnknown)
                     Accessible.role: Accessible.AlertMessage
                     Accessible.name: text
+                    Accessible.focusable: sheet.outcomeUnknown
+
+                    FocusRing {
+                        backdrop: sheet.page.surfaceColor
+                    }
+                }
+
+                ActionButton {
+                    id: recollectButton
+
+                    page: sheet.page
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.preferredHeight: sheet.page.desktopMode ? 52 : 40
+                    visible: sheet.outcomeUnknown
+                    text: qsTr("已核实未扣款，重新收款")
+                    Accessible.name: qsTr("已核实顾客未扣款，重新收款")
+                    onClicked: sheet.recollectAfterCheck()
                 }
 
                 Text {
@@ -516,7 +554,7 @@ Popup {
                 RowLayout {
                     Layout.fillWidth: true
                     Layout.topMargin: sheet.scannerLayout ? (sheet.coupon ? 18 : 4) : 0
-                    visible: !sheet.page.mobilePlatform && !sheet.paymentBusy
+                    visible: !sheet.page.mobilePlatform && !sheet.paymentBusy && !sheet.outcomeUnknown
                     spacing: 10
 
                     StandardTextField {
@@ -526,8 +564,16 @@ Popup {
 
                         function submit() {
                             scanManualAutoSubmitTimer.stop()
-                            sheet.page.lastManualScanSubmittedText = text.trim()
-                            sheet.page.completeScan(text, true)
+                            const code = text
+                            sheet.page.lastManualScanSubmittedText = code.trim()
+                            // Return and "确认" come as keys too. The code's payment waits for its answer in
+                            // an event loop of its own, where the cashier's next keys (Escape) must be
+                            // handled: it starts once this key's handler has returned, if the sheet is
+                            // still open for it.
+                            Qt.callLater(function () {
+                                if (sheet.opened)
+                                    sheet.page.completeScan(code, true)
+                            })
                         }
 
                         Layout.fillWidth: true

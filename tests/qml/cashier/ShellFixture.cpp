@@ -192,6 +192,20 @@ void FakeBackendHandle::stallNextAnswer(const QString& path)
     m_backend.stallNextAnswer(path);
 }
 
+void FakeBackendHandle::cutNextAnswer(const QString& path)
+{
+    m_backend.cutNextAnswer(path);
+}
+
+void FakeBackendHandle::replaceNextAnswerWithPage(const QString& path, int status, const QString& html)
+{
+    FakeReply page;
+    page.status = status;
+    page.contentType = "text/html";
+    page.body = html.toUtf8();
+    m_backend.replaceNextAnswer(path, page);
+}
+
 void FakeBackendHandle::limitStationWait(int ms)
 {
     m_stationClient.setTimeoutLimitMs(ms);

@@ -42,6 +42,10 @@ public:
     Q_INVOKABLE bool answerHeld(const QString& path, const QJsonValue& body, int status = 200);
     // The next answer on the path starts and stops halfway; only the station's timeout ends it.
     Q_INVOKABLE void stallNextAnswer(const QString& path);
+    // The next answer on the path comes without a Content-Length, and the peer closes halfway.
+    Q_INVOKABLE void cutNextAnswer(const QString& path);
+    // The next request on the path is taken, and a reverse proxy's HTML page goes back in its answer's place.
+    Q_INVOKABLE void replaceNextAnswerWithPage(const QString& path, int status, const QString& html);
     // The longest the station waits for any answer of this backend (0: the requests' own timeouts).
     Q_INVOKABLE void limitStationWait(int ms);
 

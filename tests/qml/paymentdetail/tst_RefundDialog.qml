@@ -424,7 +424,8 @@ PromptTestCase {
         return [
             { tag: "refused", answer: { code: 9, msg: "订单已关闭，无法退款" }, status: 200,
               message: "订单已关闭，无法退款" },
-            { tag: "service down", answer: { message: "Service Unavailable" }, status: 503,
+            // The backend's own envelope, without words: a gateway's page would leave the outcome unknown.
+            { tag: "service down", answer: { code: 500 }, status: 503,
               message: "退款提交失败，请稍后再试" }
         ]
     }

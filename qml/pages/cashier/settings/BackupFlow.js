@@ -115,10 +115,14 @@ function restoreBackupPath(page, path) {
         fail(page, qsTr("备份还原失败"))
         return
     }
-    // What the backup could not set (unknown or invalid values, this machine's push settings) is said too.
+    // The settings that make the station act on its own, as restored, and what the backup could not
+    // set (unknown or invalid values, places on other hosts, this machine's push settings) are said too.
+    const changed = typeof settings.restoreChangedMessage === "function" ? Values.textOf(settings.restoreChangedMessage())
+                                                                         : ""
     const skipped = typeof settings.restoreSkippedMessage === "function" ? Values.textOf(settings.restoreSkippedMessage())
                                                                          : ""
-    page.backupActionMessage = qsTr("备份已还原。") + (skipped.length > 0 ? "\n" + skipped : "")
+    page.backupActionMessage = qsTr("备份已还原。") + (changed.length > 0 ? "\n" + changed : "")
+        + (skipped.length > 0 ? "\n" + skipped : "")
 }
 
 // A restore replaces the settings at once, past the sheet's cancel: the cashier confirms it first.

@@ -320,8 +320,8 @@ PromptTestCase {
         compare(settingsFixture.savedSettings(), before)
     }
 
-    // A backup made elsewhere: the pane says what it did not take, and this machine's push
-    // settings, which the file tries to redirect, stay.
+    // A backup made elsewhere: the pane says what it did not take and what it set that acts on its
+    // own, and this machine's push settings and printer, which the file tries to redirect, stay.
     function test_backupFromElsewhereSaysWhatItLeftOut() {
         const page = openPane()
         const path = fileManager.filePath("elsewhere/their-backup.json")
@@ -330,21 +330,30 @@ PromptTestCase {
                 "push/endpointUrl": "http://127.0.0.1:18009/collect",
                 "websocket/url": "ws://127.0.0.1:18009/ws/main",
                 "printing/logoPath": "../../../../etc/shadow",
+                "printing/printerName": "\\\\host\\receipts",
+                "scheduledTask/enabled": true,
+                "scheduledTask/type": 0,
+                "scheduledTask/time": "0300",
                 "their/own": 1,
                 "printing/merchantName": "他们的店"
             }
         })))
         page.restoreSettingsBackupFromPath(page.localPathToFileUrl(path))
         verify(!page.backupActionError)
-        compare(page.backupActionMessage, "备份已还原。\n订单订阅地址、推送地址和推送密钥保留本机设置；"
-                + "1 项未知设置未还原；无效的值未还原：printing/logoPath")
+        compare(page.backupActionMessage, "备份已还原。\n已随备份更改：定时关机 每天 03:00\n"
+                + "订单订阅地址、推送地址和推送密钥保留本机设置；1 项未知设置未还原；无效的值未还原：printing/logoPath；"
+                + "网络路径、网址和网络打印机未还原：printing/printerName")
         compare(paneOf(page).statusText.text, page.backupActionMessage)
         compare(settingsController.printMerchantName, "他们的店")
         compare(settingsController.pushEndpointUrl, firstAddress)
         compare(settingsController.printLogoPath, "")
+        compare(settingsController.printerName, "")
+        verify(settingsController.scheduledTaskEnabled)
         const saved = settingsFixture.savedSettings()
         compare(saved["push/endpointUrl"], firstAddress)
         verify(!saved.hasOwnProperty("their/own"))
+        settingsController.scheduledTaskEnabled = false
+        verify(settingsController.save())
     }
 
     // The station starts on a settings file cut short: the first page says so once, and runs.

@@ -573,6 +573,83 @@ PromptTestCase {
         compare(cashierController.amountText, data.shown)
     }
 
+    // Typed keys, with "=" from the keypad (the keyboard's "=" collects).
+    function enterExpression(page, keys) {
+        page.forceActiveFocus()
+        for (let i = 0; i < keys.length; ++i) {
+            if (keys[i] === "=")
+                mouseClick(keypadKey(page, "="))
+            else
+                keyClick(keys[i])
+        }
+    }
+
+    // An operand past what one payment takes is refused, inside an expression too: never read as 0
+    // beside the other operand, so 收款 never charges what is left of the expression.
+    function test_expressionsPastTheBound_data() {
+        return [
+            { tag: "a second operand past the bound", keys: "5+99999999", equals: "" },
+            { tag: "a first operand past the bound", keys: "99999999+1", equals: "" },
+            { tag: "a first operand past the int range of cents", keys: "30000000+5", equals: "" },
+            { tag: "= on a second operand past the bound", keys: "5+99999999=", equals: "金额超出范围" },
+            { tag: "= on a result past the bound", keys: "999999*9=", equals: "金额超出范围" },
+            { tag: "= on a first operand past the bound", keys: "99999999+1=", equals: "" }
+        ]
+    }
+
+    function test_expressionsPastTheBound(data) {
+        const page = readyPage()
+        fakeBackend.setJsonRoute("POST", "/transaction/qrCode", { code: 0, data: { id: 9001, codeUrl: qrLink } })
+        fakeBackend.clearRequests()
+        enterExpression(page, data.keys)
+        if (data.keys.endsWith("="))
+            compare(cashierController.errorMessage, data.equals, "what = says")
+        mouseClick(panelOf(page).qrButton)
+        tryCompare(panelOf(page).inlineMessage, "text", "金额超出范围")
+        wait(50)
+        compare(fakeBackend.requestsTo("/transaction/qrCode").length, 0, "nothing is charged")
+        compare(paymentController.orderId, 0)
+        verify(!page.desktopQrPaymentPopup.opened)
+    }
+
+    // After the field refuses to collect its amount, the cashier's next digits are a new amount,
+    // typed where the keyboard is: neither lost nor added to the refused one.
+    function test_nextDigitsAfterTheFieldsRefusal_data() {
+        return [
+            { tag: "no amount, Return", keys: "", by: "Return", message: "请输入收款金额", next: "25" },
+            { tag: "zeros typed, Return", keys: "0.00", by: "Return", message: "请输入收款金额", next: "25" },
+            { tag: "past the bound, Return", keys: "99999999", by: "Return", message: "金额超出范围", next: "5" },
+            { tag: "past the bound, the QR button", keys: "99999999", by: "button", message: "金额超出范围",
+              next: "5" },
+            { tag: "an expression past the bound, Return", keys: "5+99999999", by: "Return",
+              message: "金额超出范围", next: "8" }
+        ]
+    }
+
+    function test_nextDigitsAfterTheFieldsRefusal(data) {
+        const page = readyPage()
+        fakeBackend.setJsonRoute("POST", "/transaction/qrCode", { code: 0, data: { id: 9001, codeUrl: qrLink } })
+        enterExpression(page, data.keys)
+        if (data.by === "Return")
+            keyClick(Qt.Key_Return)
+        else
+            mouseClick(panelOf(page).qrButton)
+        const message = panelOf(page).inlineMessage
+        tryCompare(message, "text", data.message)
+        verify(!page.scanSheet.opened)
+        // The message is read out and takes the keyboard on the next turn; the digits come after it.
+        wait(50)
+        for (let i = 0; i < data.next.length; ++i)
+            keyClick(data.next[i])
+        compare(cashierController.amountText, data.next)
+        compare(panelOf(page).amountField.text, data.next)
+        fakeBackend.clearRequests()
+        mouseClick(panelOf(page).qrButton)
+        tryCompare(fakeBackend.requestsTo("/transaction/qrCode"), "length", 1, 5000)
+        compare(JSON.parse(fakeBackend.requestsTo("/transaction/qrCode")[0].body).amount, Number(data.next))
+        paymentController.clearPaymentResult()
+    }
+
     // The keypad's refusal of a payment with no amount belongs to that attempt: whatever the cashier
     // does next takes it from beside the amount, as a refused payment's message goes.
     function test_keypadRefusalGoesWithTheNextAction_data() {
@@ -607,7 +684,7 @@ PromptTestCase {
         } else if (data.action === "coupon") {
             page.queryCouponVerify("123456789012", 1, "inline")
         } else {
-            typeAmount(page, "9999999*999+")
+            typeAmount(page, "999999*999+")
         }
         const after = data.after || ""
         compare(message.text, after)

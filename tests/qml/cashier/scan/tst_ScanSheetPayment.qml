@@ -276,6 +276,65 @@ PromptTestCase {
         compare(unknown, [])
     }
 
+    function gatewayPage(title) {
+        return "<html>\r\n<head><title>" + title + "</title></head>\r\n<body>\r\n<center><h1>" + title
+                + "</h1></center>\r\n<hr><center>nginx</center>\r\n</body>\r\n</html>\r\n"
+    }
+
+    // The backend took the payment, and a reverse proxy's page or an answer cut where no length
+    // marks its end came back instead of its own: the sheet says the outcome is unknown, never that
+    // it failed, and neither Return, a wedge scanner nor the scanner box charges the customer again
+    // before the cashier has said that the customer was not charged.
+    function test_gatewayAnswerIsUnknownAndNotChargedAgain_data() {
+        return [
+            { tag: "502 page", status: 502, html: gatewayPage("502 Bad Gateway") },
+            { tag: "504 page", status: 504, html: gatewayPage("504 Gateway Time-out") },
+            { tag: "HTML page with status 200", status: 200, html: "<!DOCTYPE html><html><body>系统维护中</body></html>" },
+            { tag: "unlengthed body cut", status: 0, html: "" }
+        ]
+    }
+
+    function test_gatewayAnswerIsUnknownAndNotChargedAgain(data) {
+        const page = logInWithTerminal()
+        const sheet = openPaymentSheet(page)
+        if (data.status > 0)
+            fakeBackend.replaceNextAnswerWithPage("/transaction/barcode", data.status, data.html)
+        else
+            fakeBackend.cutNextAnswer("/transaction/barcode")
+        sheet.manualField.text = "134567890123456789"
+        keyClick(Qt.Key_Return)
+        compare(creates(), 1)
+        compare(paymentController.stateText, "状态未知")
+        tryCompare(sheet.failureLine, "visible", true)
+        compare(sheet.failureLine.text, "网络中断或超时，支付结果未知：请先核实顾客是否已扣款，再决定是否重新收款")
+        compare(page.paymentDisplayStatusText(), "状态未知")
+        tryVerify(function () { return !sheet.failureReportQueued }, 5000, "the sheet has taken its result")
+
+        keyClick(Qt.Key_Return)
+        for (const digit of "134567890123456789")
+            keyClick(digit)
+        keyClick(Qt.Key_Return)
+        page.completeScan("134567890123456789", true)
+        compare(creates(), 1, "nothing is charged before the cashier has checked")
+        compare(paymentController.stateText, "状态未知")
+        verify(sheet.failureLine.visible)
+        verify(sheet.failureLine.activeFocus, "the words, not a button, have the keys")
+        verify(!sheet.manualField.visible)
+
+        // The cashier has checked the customer's phone: the next code is charged.
+        verify(sheet.recollectButton.visible)
+        mouseClick(sheet.recollectButton)
+        tryVerify(function () { return sheet.manualField.activeFocus }, 5000)
+        compare(sheet.manualField.text, "")
+        verify(!sheet.failureLine.visible)
+        for (const digit of "287654321098765432")
+            keyClick(digit)
+        keyClick(Qt.Key_Return)
+        compare(creates(), 2)
+        compare(JSON.parse(fakeBackend.requestsTo("/transaction/barcode")[1].body).code, "287654321098765432")
+        compare(sheet.progressStatus.text, "支付中")
+    }
+
     function test_refusedPaymentShowsOnTheSheet() {
         const page = logInWithTerminal()
         fakeBackend.setJsonRoute("POST", "/transaction/barcode", { code: 500, message: "付款码已失效" })
