@@ -1,1 +1,1 @@
-add_cashier_bench(order_rows SOURCES ${CMAKE_CURRENT_LIST_DIR}/order_rows.cpp ${CMAKE_CURRENT_LIST_DIR}/PageBench.cpp LIBS cashier_test_support Cashier::core Cashier::orders Cashier::backend cashier_uiplugin Qt6::Quick Qt6::Qml Qt6::QuickControls2)
+add_cashier_bench(order_rows SOURCES ${CMAKE_CURRENT_LIST_DIR}/order_rows.cpp LIBS cashier_page_bench cashier_test_support Cashier::core Cashier::orders Cashier::backend cashier_uiplugin Qt6::Quick Qt6::Qml Qt6::QuickControls2)

@@ -1,1 +1,1 @@
-add_cashier_bench(payment_detail SOURCES ${CMAKE_CURRENT_LIST_DIR}/payment_detail.cpp ${CMAKE_CURRENT_LIST_DIR}/PageBench.cpp LIBS Cashier::core Cashier::orders Cashier::backend cashier_uiplugin Qt6::Quick Qt6::Qml Qt6::QuickControls2)
+add_cashier_bench(payment_detail SOURCES ${CMAKE_CURRENT_LIST_DIR}/payment_detail.cpp LIBS cashier_page_bench Cashier::core Cashier::orders Cashier::backend cashier_uiplugin Qt6::Quick Qt6::Qml Qt6::QuickControls2)

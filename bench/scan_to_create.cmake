@@ -1,1 +1,1 @@
-add_cashier_bench(scan_to_create SOURCES ${CMAKE_CURRENT_LIST_DIR}/scan_to_create.cpp ${CMAKE_CURRENT_LIST_DIR}/PageBench.cpp LIBS cashier_test_support Cashier::payment Cashier::backend cashier_uiplugin Qt6::Quick Qt6::Qml Qt6::QuickControls2)
+add_cashier_bench(scan_to_create SOURCES ${CMAKE_CURRENT_LIST_DIR}/scan_to_create.cpp LIBS cashier_page_bench cashier_test_support Cashier::payment Cashier::backend cashier_uiplugin Qt6::Quick Qt6::Qml Qt6::QuickControls2)

@@ -1,8 +1,4 @@
-add_cashier_bench(voice_engine
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/voice_engine.cpp ${PROJECT_SOURCE_DIR}/tests/support/SherpaTestRoot.cpp
-        ${PROJECT_SOURCE_DIR}/tests/support/PrivatePulseAudio.cpp
-    LIBS Cashier::voice)
-target_include_directories(bench_voice_engine PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+add_cashier_bench(voice_engine SOURCES ${CMAKE_CURRENT_LIST_DIR}/voice_engine.cpp LIBS Cashier::voice cashier_test_support)
 target_compile_definitions(bench_voice_engine PRIVATE
     FAKE_SHERPA_LIBRARY="$<TARGET_FILE:fake_sherpa_c_api>"
     VOICE_WORKER_PROGRAM="$<TARGET_FILE:rorod_sherpa_voice_worker>")

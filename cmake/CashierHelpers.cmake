@@ -61,6 +61,20 @@ function(cashier_use_test_pch target)
     target_precompile_headers(${target} REUSE_FROM cashier_test_pch)
 endfunction()
 
+# A program the tests start or drive (a station with its day driven inside it, a helper process):
+# test code, compiled as the tests are, on their precompiled header. What it runs of the station
+# comes from the modules, built with the build type's flags.
+function(cashier_test_program target)
+    # The tests' header was made with the support library's definitions, which it needs too.
+    target_link_libraries(${target} PRIVATE Qt6::Test cashier_test_support)
+    target_compile_options(${target} PRIVATE ${CASHIER_TEST_COMPILE_OPTIONS})
+    cashier_use_test_pch(${target})
+    # Its own moc unit is empty (the program includes its .moc): loading the header would cost more.
+    get_target_property(binary_dir ${target} BINARY_DIR)
+    set_source_files_properties("${binary_dir}/${target}_autogen/mocs_compilation.cpp"
+        PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+endfunction()
+
 # cashier_add_module(<name> SOURCES <files...> [DEPS <targets...>] [SEPARATE_UNITS <files...>])
 # A static library cashier_<name> with alias Cashier::<name>; headers are found
 # as "<name>/File.h" from src/, or as "File.h" inside the module. SEPARATE_UNITS are

@@ -3,7 +3,6 @@
 # CASHIER_BUILD_JOBS keeps a build off a busy machine's cores (e.g. CASHIER_BUILD_JOBS=2).
 launcher=()
 if command -v ccache >/dev/null 2>&1; then
-  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
   # Paths relative to the checkout, so clones and worktrees share cache hits.
   export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$here}"
@@ -15,5 +14,11 @@ if command -v ccache >/dev/null 2>&1; then
   # A miss costs one compile: the compiler's dependency list, which Ninja asks for anyway, stands in
   # for a second preprocessor pass over every unit.
   export CCACHE_DEPEND="${CCACHE_DEPEND:-1}"
+  # The settings go into the launcher the build runs, so that a later build from another shell
+  # (ninja, cmake --build, an editor) shares the cache too instead of missing it.
+  launcher=("-DCMAKE_CXX_COMPILER_LAUNCHER=env;CCACHE_DIR=$CCACHE_DIR;CCACHE_BASEDIR=$CCACHE_BASEDIR;CCACHE_NOHASHDIR=$CCACHE_NOHASHDIR;CCACHE_SLOPPINESS=$CCACHE_SLOPPINESS;CCACHE_DEPEND=$CCACHE_DEPEND;ccache")
 fi
+# CASHIER_DEBUG_INFO=lines keeps only the line tables of debug information (.ci/run: its build is
+# thrown away); every script passes it, so the next one without it builds with full information again.
+launcher+=("-DCASHIER_DEBUG_INFO=${CASHIER_DEBUG_INFO:-full}")
 build_jobs="${CASHIER_BUILD_JOBS:-$(nproc)}"
