@@ -45,6 +45,10 @@ Item {
     // Without the consent controller no consent can be given or kept, so none counts as given.
     readonly property bool licenseAccepted: hasPrivacyConsentController && privacyConsent.licenseAccepted === true
     property string loginFeedbackMessage: ""
+    // A start-up notice (a damaged settings file or encryption key) is said once, by the first page
+    // that shows: here in the error line, until a login answers.
+    property string startupNotice: ""
+    readonly property string formMessage: errorMessage.length > 0 ? errorMessage : startupNotice
     property int loginFeedbackDurationMs: 3200
     property bool nativeLoginPageReady: false
     // Kept current by the native inputs on Android.
@@ -176,6 +180,16 @@ Item {
         })
     }
 
+    function takeStartupNotice() {
+        if (!visible || !settings || typeof settings.takeStartupNotice !== "function")
+            return
+        const text = String(settings.takeStartupNotice() || "")
+        if (text.length === 0)
+            return
+        startupNotice = text
+        Qt.callLater(function () { page.announce(text) })
+    }
+
     function showKeyboardForField(field) {
         field.editingActivated = true
         field.forceActiveFocus(Qt.MouseFocusReason)
@@ -240,11 +254,13 @@ Item {
         nativeLoginPageReady = true
         nativeInputs.requestUpdate()
         focusAccountField()
+        takeStartupNotice()
     }
     onVisibleChanged: {
         if (visible) {
             nativeInputs.requestUpdate()
             focusAccountField()
+            takeStartupNotice()
         } else {
             nativeInputs.hide()
         }
@@ -257,11 +273,13 @@ Item {
         ignoreUnknownSignals: true
 
         function onLoginFailed(message) {
+            page.startupNotice = ""
             page.showLoginFeedback(message)
         }
 
         function onAuthenticatedChanged() {
             if (page.login.authenticated) {
+                page.startupNotice = ""
                 loginFeedbackTimer.stop()
                 loginFeedbackBubble.visible = false
                 nativeInputs.hide()
@@ -479,8 +497,8 @@ Item {
                 id: errorLine
 
                 width: parent.width
-                visible: page.errorMessage.length > 0
-                text: page.errorMessage
+                visible: page.formMessage.length > 0
+                text: page.formMessage
                 color: AppTheme.danger
                 font.pixelSize: 16
                 wrapMode: Text.WordWrap
