@@ -50,6 +50,10 @@ Item {
     readonly property bool usesFeedbackBubble: mobilePlatform
     // The next edit or login attempt puts the last failure's line away.
     property bool loginErrorDismissed: false
+    // A start-up notice (a damaged settings file or encryption key) is said once, by the first page
+    // that shows: here in the error line, until a login answers.
+    property string startupNotice: ""
+    readonly property string formMessage: errorMessage.length > 0 && !loginErrorDismissed ? errorMessage : startupNotice
     property int loginFeedbackDurationMs: 3200
     property bool nativeLoginPageReady: false
     // Kept current by the native inputs on Android.
@@ -187,6 +191,16 @@ Item {
         })
     }
 
+    function takeStartupNotice() {
+        if (!visible || !settings || typeof settings.takeStartupNotice !== "function")
+            return
+        const text = String(settings.takeStartupNotice() || "")
+        if (text.length === 0)
+            return
+        startupNotice = text
+        Qt.callLater(function () { page.announce(text) })
+    }
+
     function showKeyboardForField(field) {
         field.editingActivated = true
         field.forceActiveFocus(Qt.MouseFocusReason)
@@ -251,11 +265,13 @@ Item {
         nativeLoginPageReady = true
         nativeInputs.requestUpdate()
         focusAccountField()
+        takeStartupNotice()
     }
     onVisibleChanged: {
         if (visible) {
             nativeInputs.requestUpdate()
             focusAccountField()
+            takeStartupNotice()
         } else {
             nativeInputs.hide()
         }
@@ -268,6 +284,7 @@ Item {
         ignoreUnknownSignals: true
 
         function onLoginFailed(message) {
+            page.startupNotice = ""
             page.showLoginFeedback(message)
         }
 
@@ -276,6 +293,7 @@ Item {
 
         function onAuthenticatedChanged() {
             if (page.login.authenticated) {
+                page.startupNotice = ""
                 loginFeedbackTimer.stop()
                 loginFeedbackBubble.visible = false
                 nativeInputs.hide()
@@ -493,8 +511,8 @@ Item {
                 id: errorLine
 
                 width: parent.width
-                visible: page.errorMessage.length > 0 && !page.loginErrorDismissed && !loginFeedbackBubble.visible
-                text: page.errorMessage
+                visible: page.formMessage.length > 0 && !loginFeedbackBubble.visible
+                text: page.formMessage
                 color: AppTheme.danger
                 font.pixelSize: 16
                 wrapMode: Text.WordWrap

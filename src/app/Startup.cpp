@@ -265,6 +265,10 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     // Before the first load, so the station runs on the defaults and the damaged file is kept now,
     // not first at the next save.
     const QString damagedSettingsCopy = settingsStore.setAsideDamagedFile();
+    // The key behind the saved secrets is checked before any of them is read or written, so that a
+    // damaged one is found here (and set aside) rather than by the first save, and can be said.
+    const std::shared_ptr<DataProtection> dataProtection(PlatformFactory::createDataProtection());
+    const bool protectionKeyDamaged = dataProtection->prepare() == DataProtection::KeyState::Damaged;
     PrivacyConsentController privacyConsentController(&settings);
     const SettingsRecord snapshot = settingsStore.load(defaultSettings());
 
@@ -307,6 +311,9 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     SettingsController settingsController(&settingsStore, snapshot);
     if (!damagedSettingsCopy.isEmpty())
         settingsController.noteDamagedSettingsFile(damagedSettingsCopy);
+    // The session, the remembered password and the reminder cache went with the key: the login form says why.
+    if (protectionKeyDamaged)
+        settingsController.noteDamagedProtectionKey();
     settingsController.setSystemDarkMode(isSystemColorSchemeDark());
     // Looks at no device and starts no listening here; the cashier page starts it later.
     AiVoiceCommandController aiVoiceCommandController(&settingsController, &privacyConsentController);
@@ -327,14 +334,11 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     // under the application's data folder, so the application names are set by now.
     ReminderRepository reminderRepository(services->tokenStore(), snapshot.apiBaseUrl());
     // The cache's file, its key and its checks wait for the first frame (or a first use before it):
-    // the login screen shows no reminders. The key behind the saved secrets is checked now all the
-    // same, so a damaged one is set aside before anything reads it.
-    const std::shared_ptr<DataProtection> reminderProtection(PlatformFactory::createDataProtection());
-    reminderProtection->prepare();
+    // the login screen shows no reminders.
     std::optional<ReminderCache> reminderCache;
     ReminderController reminderController(&reminderRepository, nullptr);
     reminderController.setCacheOpener(
-        [&reminderCache, reminderProtection] { return &reminderCache.emplace(QString(), reminderProtection); });
+        [&reminderCache, dataProtection] { return &reminderCache.emplace(QString(), dataProtection); });
     ComplaintController complaintController(services->complaintRepository());
     SerialScannerService serialScannerService(&scanController);
     TransactionSubscriptionService transactionSubscriptionService(snapshot.webSocketUrl(), services->tokenStore());

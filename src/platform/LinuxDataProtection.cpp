@@ -138,9 +138,11 @@ std::optional<QByteArray> LinuxDataProtection::unprotect(const QByteArray& blob,
     return decrypt(*key, nonce, cipher, blob.right(tagSize), entropy);
 }
 
-void LinuxDataProtection::prepare()
+DataProtection::KeyState LinuxDataProtection::prepare()
 {
-    usableKey();
+    bool damaged = false;
+    usableKey(&damaged);
+    return damaged ? KeyState::Damaged : KeyState::Sound;
 }
 
 LinuxDataProtection::KeyRead LinuxDataProtection::readKey() const
@@ -161,9 +163,11 @@ LinuxDataProtection::KeyRead LinuxDataProtection::readKey() const
     return { read.bytes, false };
 }
 
-std::optional<QByteArray> LinuxDataProtection::usableKey() const
+std::optional<QByteArray> LinuxDataProtection::usableKey(bool* damagedFound) const
 {
     const KeyRead read = readKey();
+    if (damagedFound)
+        *damagedFound = read.damaged;
     if (read.key)
         return read.key;
     // A damaged key protects nothing any more. Without a key of our own the

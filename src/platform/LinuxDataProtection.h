@@ -13,7 +13,7 @@ public:
     std::optional<QByteArray> protect(
         const QByteArray& plain, const QByteArray& entropy, const QString& description) override;
     std::optional<QByteArray> unprotect(const QByteArray& blob, const QByteArray& entropy) override;
-    void prepare() override;
+    KeyState prepare() override;
 
     QString keyFilePath() const { return m_keyFilePath; }
 
@@ -26,7 +26,8 @@ private:
     };
     KeyRead readKey() const;
     // The key for new blobs: the stored one, else a new one (a damaged one is kept aside first).
-    std::optional<QByteArray> usableKey() const;
+    // damagedFound, when given, tells whether the stored one was damaged.
+    std::optional<QByteArray> usableKey(bool* damagedFound = nullptr) const;
     bool keepDamagedKeyAside() const;
     std::optional<QByteArray> createKey() const;
 

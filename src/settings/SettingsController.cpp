@@ -1218,7 +1218,17 @@ QString SettingsController::latestDefaultBackupFilePath() const
 
 void SettingsController::noteDamagedSettingsFile(const QString& keptPath)
 {
-    m_startupNotice = QStringLiteral("设置文件已损坏，已使用默认设置，原文件已保留：") + keptPath;
+    addStartupNotice(QStringLiteral("设置文件已损坏，已使用默认设置，原文件已保留：") + keptPath);
+}
+
+void SettingsController::noteDamagedProtectionKey()
+{
+    addStartupNotice(QStringLiteral("本机加密密钥已损坏，需要重新登录"));
+}
+
+void SettingsController::addStartupNotice(const QString& text)
+{
+    m_startupNotice += (m_startupNotice.isEmpty() ? QString() : QStringLiteral("\n")) + text;
 }
 
 QString SettingsController::takeStartupNotice()

@@ -423,9 +423,11 @@ public:
     Q_INVOKABLE QString defaultBackupFilePath() const;
     Q_INVOKABLE QString defaultBackupFilesJson() const;
     Q_INVOKABLE QString latestDefaultBackupFilePath() const;
-    // Start-up found the settings file damaged and kept it at keptPath; the first page to show
-    // takes the notice once.
+    // Start-up found the settings file damaged and kept it at keptPath, or the data-protection key
+    // damaged (the saved session and passwords are gone with it); the first page to show takes the
+    // notices once, one a line.
     void noteDamagedSettingsFile(const QString& keptPath);
+    void noteDamagedProtectionKey();
     Q_INVOKABLE QString takeStartupNotice();
     Q_INVOKABLE void refreshAvailablePrinterNames();
     Q_INVOKABLE QString matchingWechatCouponsJson(int amountCents, bool manual) const;
@@ -549,6 +551,7 @@ private:
     bool pushSettingsEdited() const;
     // The values of the editable properties, in declaration order.
     QVariantList editableValues() const;
+    void addStartupNotice(const QString& text);
 
     SettingsStore* m_store = nullptr; // not owned
     std::unique_ptr<SystemPrinters> m_printers;

@@ -1,7 +1,7 @@
 // The real station (the program's own start-up, window and controllers) started twice on the same
 // settings by tst_SessionRestartProgram: CASHIER_RESTART_STEP "login" logs in through the login
-// screen and quits, "again" checks what the next start offers. It exits with the number of failed
-// checks.
+// screen and quits, "again" checks what the next start offers, "damaged-key" what a start after the
+// data-protection key was cut short says. It exits with the number of failed checks.
 #include "StationDriver.h"
 #include "app/Startup.h"
 
@@ -11,6 +11,7 @@ namespace {
 
 const QString account = QStringLiteral("demo");
 const QString password = QStringLiteral("demo1234");
+const QString damagedKeyNotice = QStringLiteral("本机加密密钥已损坏，需要重新登录");
 
 } // namespace
 
@@ -119,12 +120,62 @@ private slots:
     }
 };
 
+// The start after the data-protection key was cut short: the session went with the key, so the
+// station opens on the login form, which says why once; a login through it works as ever.
+class DamagedKeyStart : public StationDriver {
+    Q_OBJECT
+
+public:
+    using StationDriver::StationDriver;
+
+private:
+    QObject* loginPage() const { return objectOf(m_window->property("loginPage")); }
+
+private slots:
+    void loginFormSaysWhy()
+    {
+        QVERIFY(!controller("loginController")->property("authenticated").toBool());
+        QVERIFY(loginPage());
+        QTRY_VERIFY(loginPage()->property("visible").toBool());
+        QQuickItem* line = item(loginPage(), "errorLine");
+        QVERIFY(line);
+        QTRY_COMPARE(line->property("text").toString(), damagedKeyNotice);
+        QVERIFY(line->isVisible());
+        QObject* announcer = controller("accessibilityAnnouncer");
+        QTRY_COMPARE(announcer->property("announcements").toStringList().count(damagedKeyNotice), 1);
+    }
+
+    void saidOnlyOnce()
+    {
+        QQuickItem* field = item(loginPage(), "accountField");
+        field->forceActiveFocus();
+        QTRY_VERIFY(field->hasActiveFocus());
+        type(account);
+        press(Qt::Key_Tab);
+        QTRY_VERIFY(item(loginPage(), "passwordField")->hasActiveFocus());
+        type(password);
+        press(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(controller("loginController")->property("authenticated").toBool(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(page() && page()->property("visible").toBool(), 10000);
+        // The cashier page has nothing more to say of it, nor the login form after a logout.
+        QVERIFY(!page()->property("transientNoticeMessage").toString().contains(damagedKeyNotice));
+        QMetaObject::invokeMethod(controller("loginController"), "logout");
+        QTRY_VERIFY_WITH_TIMEOUT(loginPage()->property("visible").toBool(), 10000);
+        QVERIFY(!item(loginPage(), "errorLine")->isVisible());
+        QObject* announcer = controller("accessibilityAnnouncer");
+        QCOMPARE(announcer->property("announcements").toStringList().count(damagedKeyNotice), 1);
+    }
+};
+
 namespace {
 
 void installDriver()
 {
-    if (qEnvironmentVariable("CASHIER_RESTART_STEP") == QLatin1String("login"))
+    const QString step = qEnvironmentVariable("CASHIER_RESTART_STEP");
+    if (step == QLatin1String("login"))
         QTimer::singleShot(0, qApp, &StationDriver::runWhenReady<LoginStart>);
+    else if (step == QLatin1String("damaged-key"))
+        QTimer::singleShot(0, qApp, &StationDriver::runWhenReady<DamagedKeyStart>);
     else
         QTimer::singleShot(0, qApp, &StationDriver::runWhenReady<NextStart>);
 }

@@ -5,13 +5,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTest>
 
+#include <optional>
+
 // A cashier logs in without ticking "记住账号", quits and starts the station again on the same
 // settings, against the demo backend program: the restored session knows its account, so the
-// mine tab names it and a refund's password check passes (restart_station_main.cpp drives both
-// starts from inside the station).
+// mine tab names it and a refund's password check passes. Started again after its data-protection
+// key was cut short, the station says why it asks for a login (restart_station_main.cpp drives
+// each start from inside the station).
 class tst_SessionRestartProgram : public QObject {
     Q_OBJECT
 
@@ -39,29 +43,65 @@ private:
         return step + QStringLiteral(" start failed:\n") + report.join(QLatin1Char('\n'));
     }
 
-    TestFolders m_folders;
+    // The station's environment in this test's folders, against the demo backend started here.
+    bool prepareStation(QProcess& backend, QProcessEnvironment& env)
+    {
+        const QString root = m_folders->root();
+        env = QProcessEnvironment::systemEnvironment();
+        if (!QDir().mkpath(root + QStringLiteral("/tmp"))
+            || !startDemoBackend(backend, root + QStringLiteral("/backend.env"), env))
+            return false;
+        env.insert(QStringLiteral("TMPDIR"), root + QStringLiteral("/tmp"));
+        env.insert(QStringLiteral("CASHIER_PRINT_PDF_DIR"), root + QStringLiteral("/receipts"));
+        return useCounterScreen(env, root);
+    }
+
+    // Each test its own station folders.
+    std::optional<TestFolders> m_folders;
 
 private slots:
+    void init()
+    {
+        m_folders.emplace();
+        QVERIFY(m_folders->isValid());
+    }
+
+    void cleanup() { m_folders.reset(); }
+
     void restartedSessionKnowsItsAccount()
     {
-        QVERIFY(m_folders.isValid());
-        const QString root = m_folders.root();
-        QVERIFY(QDir().mkpath(root + QStringLiteral("/tmp")));
-
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env;
         QProcess backend;
         ProgramGuard backendGuard { backend };
-        const QString envFile = root + QStringLiteral("/backend.env");
-        QVERIFY(startDemoBackend(backend, envFile, env));
-
-        env.insert(QStringLiteral("TMPDIR"), root + QStringLiteral("/tmp"));
-        QVERIFY(useCounterScreen(env, root));
-        env.insert(QStringLiteral("CASHIER_PRINT_PDF_DIR"), root + QStringLiteral("/receipts"));
+        QVERIFY(prepareStation(backend, env));
 
         const QString first = runStation(env, QStringLiteral("login"));
         QVERIFY2(first.isEmpty(), qPrintable(first));
         const QString second = runStation(env, QStringLiteral("again"));
         QVERIFY2(second.isEmpty(), qPrintable(second));
+    }
+
+    // The key cut short after a login: the next start sets it aside, makes a new one, and the login
+    // form says once why the session is gone.
+    void aDamagedKeyIsSaidOnTheLoginForm()
+    {
+        QProcessEnvironment env;
+        QProcess backend;
+        ProgramGuard backendGuard { backend };
+        QVERIFY(prepareStation(backend, env));
+        const QString first = runStation(env, QStringLiteral("login"));
+        QVERIFY2(first.isEmpty(), qPrintable(first));
+
+        const QString keyPath
+            = m_folders->configHome() + QStringLiteral("/Norvaly/NorvalyTillmoroPro/data-protection.key");
+        QFile key(keyPath);
+        QVERIFY(key.exists());
+        QVERIFY(key.resize(10));
+        const QString second = runStation(env, QStringLiteral("damaged-key"));
+        QVERIFY2(second.isEmpty(), qPrintable(second));
+        const QFileInfo made(keyPath);
+        QCOMPARE(made.size(), qint64(32));
+        QCOMPARE(made.dir().entryList({ made.fileName() + QStringLiteral(".damaged-*") }, QDir::Files).size(), 1);
     }
 };
 

@@ -190,8 +190,8 @@ private slots:
         QCOMPARE(QFileInfo(path).size(), qint64(LinuxDataProtection::keySize));
     }
 
-    // The start's check: the key file ends as protect() would leave it, and a secret protected
-    // under the key that was there still reads back when that key was sound.
+    // The start's check: the key file ends as protect() would leave it, a secret protected under the
+    // key that was there still reads back when that key was sound, and a damaged one is reported.
     void prepareReadiesTheKeyFile_data()
     {
         QTest::addColumn<QByteArray>("before"); // "missing", "sound" or the damaged file's content
@@ -226,7 +226,10 @@ private slots:
                 QtWarningMsg, QRegularExpression(QStringLiteral("data protection key replaced path=")));
         }
 
-        protection.prepare();
+        // A damaged key is told, so that the start can say why the saved secrets are gone; once.
+        QCOMPARE(protection.prepare(),
+            sound || missing ? DataProtection::KeyState::Sound : DataProtection::KeyState::Damaged);
+        QCOMPARE(protection.prepare(), DataProtection::KeyState::Sound);
 
         const QFileInfo key(path);
         QVERIFY(key.isFile());

@@ -145,6 +145,37 @@ PromptTestCase {
         verify(!page.errorLine.visible)
     }
 
+    // A start-up notice is said by the login form that shows: in the error line and read out, once;
+    // a hidden form leaves it alone, and a login's own answer takes its place.
+    function test_startupNoticeSaidOnceByTheShownForm() {
+        const notice = "本机加密密钥已损坏，需要重新登录"
+        settingsController.startupNotice = notice
+        const page = createTemporaryObject(pageComponent, testCase, { visible: false })
+        verify(page !== null)
+        compare(settingsController.startupNotice, notice, "a hidden form takes nothing")
+        verify(!page.errorLine.visible)
+        page.visible = true
+        compare(settingsController.startupNotice, "")
+        verify(page.errorLine.visible)
+        compare(page.errorLine.text, notice)
+        compare(page.errorLine.Accessible.name, notice)
+        tryCompare(accessibilityAnnouncer, "announcements", [notice])
+        page.visible = false
+        page.visible = true
+        const later = makePage()
+        wait(0)
+        verify(!later.errorLine.visible, "said once")
+        compare(accessibilityAnnouncer.announcements, [notice])
+
+        loginController.account = "demo"
+        loginController.password = "pw"
+        loginController.nextLoginFailure = "用户名或密码错误"
+        mouseClick(page.loginButton)
+        compare(page.errorLine.text, "用户名或密码错误")
+        loginController.errorMessage = ""
+        verify(!page.errorLine.visible, "the notice does not come back")
+    }
+
     function test_busyState() {
         const page = makePage()
         compare(page.loginButton.text, "登录")
