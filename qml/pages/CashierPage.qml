@@ -84,6 +84,9 @@ Item {
     property bool windowsPlatform: AppPlatform.windows
     readonly property bool mobilePlatform: androidNativePlatform || iosPlatform
     readonly property bool desktopMode: !mobilePlatform && width >= 900
+    // The keys of a desktop system's window (the collect tab's function and amount keys, Return on a
+    // control) at every width: a small window's narrow layout takes them as the wide one does.
+    readonly property bool desktopKeys: !mobilePlatform
     readonly property bool androidPlatform: mobilePlatform
     readonly property string themeMode: hasSettings ? String(settingsObject().themeMode) : "light"
     readonly property string pageThemeValue: hasSettings ? String(settingsObject().pageTheme || "") : ""
@@ -251,6 +254,8 @@ Item {
     property double lastCashierInlineMessageAt: 0
     property bool pendingOverlayEnable: false
     property var desktopAmountFocusItem: null
+    // The amount of the layout on screen: the wide layout's field or the narrow collect tab's display.
+    function amountFocusItem() { return PaymentFlow.amountFocusItem(page) }
     property string lastManualScanSubmittedText: ""
     property bool smartScannerConnectionFailureAnnounced: false
     property bool smartScannerConnectionAnnounced: false
@@ -333,7 +338,7 @@ Item {
         id: overlays
 
         page: page
-        desktopMode: page.desktopMode
+        desktopMode: page.desktopKeys
         // What a key brings up first besides the overlays: the tab the settings open over, the product
         // checkout and the reminder manager.
         aheadFiles: [Qt.resolvedUrl("cashier/MineTab.qml"), Qt.resolvedUrl("cashier/retail/DesktopRetailWorkspace.qml"),
@@ -618,14 +623,14 @@ Item {
 
     Shortcut {
         sequence: "F5"
-        enabled: page.desktopMode && page.visible && !page.overlays.functionKeysHeld()
+        enabled: page.desktopKeys && page.visible && !page.overlays.functionKeysHeld()
         onActivated: page.toggleManualVoiceCommand()
     }
 
     Shortcut {
         sequence: "F1"
         context: Qt.ApplicationShortcut
-        enabled: page.desktopMode && page.visible && page.loggedIn() && !page.overlays.functionKeysHeld()
+        enabled: page.desktopKeys && page.visible && page.loggedIn() && !page.overlays.functionKeysHeld()
         onActivated: page.focusDesktopPaymentShortcut()
     }
 

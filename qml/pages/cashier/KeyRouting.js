@@ -68,8 +68,12 @@ function focusPayment(page) {
         return
     prepareShortcut(page)
     page.desktopPaymentMode = 0
-    focusNowOrLater(function () { return page.desktopAmountFocusItem }, function (field) {
+    focusNowOrLater(function () { return page.amountFocusItem() }, function (field) {
         field.forceActiveFocus(Qt.ShortcutFocusReason)
+        // Selected also when the field had the keyboard already, so that the next digit starts a
+        // new amount as it does after F1 from anywhere else.
+        if (page.hasCashier && page.cashierObject().hasEntry())
+            field.selectAll()
         page.announceDesktopAmount()
     })
 }
@@ -89,6 +93,15 @@ function focusCoupon(page) {
     if (codePlateDialogOpen(page))
         return
     prepareShortcut(page)
+    // The narrow collect tab has no coupon field: its coupon button opens the scan sheet for one.
+    if (!page.desktopMode) {
+        focusNowOrLater(function () { return page.narrowShell ? page.narrowShell.paymentTab : null }, function (tab) {
+            tab.couponButton.forceActiveFocus(Qt.ShortcutFocusReason)
+            if (tab.couponButton.enabled)
+                tab.couponButton.clicked()
+        })
+        return
+    }
     page.couponVerifyOpenMode = "inline"
     page.couponVerifyMessage = ""
     page.couponVerifyError = false
@@ -132,7 +145,7 @@ function functionKeysHeld(page) {
 const modifierMask = Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier | Qt.ShiftModifier
 
 function handleFunctionShortcut(page, event) {
-    if (!page.desktopMode || !event || functionKeysHeld(page) || (event.modifiers & modifierMask))
+    if (!page.desktopKeys || !event || functionKeysHeld(page) || (event.modifiers & modifierMask))
         return false
     switch (event.key) {
     case Qt.Key_F1:

@@ -9,7 +9,7 @@ QtObject {
     // The page: the overlays' parent, handed to each as its `page`. Typed Item because the page
     // declares the registry, and a type the page names may not name the page's own type back.
     property Item page: null
-    // The function keys an open overlay hands on act in desktop mode only.
+    // The function keys an open overlay hands on act in a desktop system's window only.
     property bool desktopMode: false
     // The registered entries in back order; entries outside it follow in declaration order.
     property var entries: []

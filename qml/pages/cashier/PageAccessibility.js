@@ -73,14 +73,11 @@ function triggerAccessibleCheckButton(page, control) {
     control.clicked()
 }
 
+// Return and Enter press what Space presses, in a desktop system's window whatever its layout.
 function triggerDesktopConfirmKey(page, control, event, checkButton) {
-    if (!page.desktopMode)
-        return false
     return triggerWindowConfirmKey(page, control, event, checkButton)
 }
 
-// Return and Enter press a control of a desktop system's window whatever its layout: for the controls
-// the narrow layout of a small window cannot do without (its tabs and keypad).
 function triggerWindowConfirmKey(page, control, event, checkButton) {
     if (page.mobilePlatform || !event || !control)
         return false
@@ -173,9 +170,32 @@ function popupDesktopOrderMenu(page, menu, row, localX, localY) {
     menu.popup(x, y)
 }
 
+// The narrow layout's lists are on its orders tab, one list for the kind chosen in its kind bar.
+function focusNarrowOrderList(page, orderKind) {
+    page.openOrderManagementTab()
+    page.orderTab = orderKind
+    Qt.callLater(function () {
+        const tab = page.narrowShell ? page.narrowShell.ordersTab : null
+        if (!tab)
+            return
+        const list = tab.ordersListView
+        list.currentIndex = list.count > 0 ? 0 : -1
+        // The row itself, which takes Return; the list while its rows are still on their way.
+        const row = list.currentItem
+        if (row)
+            list.positionViewAtIndex(list.currentIndex, positionContain)
+        const target = row ? row : list
+        target.forceActiveFocus(Qt.ShortcutFocusReason)
+    })
+}
+
 function focusDesktopOrderList(page, orderKind) {
-    if (!page.desktopMode)
+    if (page.mobilePlatform)
         return
+    if (!page.desktopMode) {
+        focusNarrowOrderList(page, orderKind)
+        return
+    }
     const tab = page.activeTab === 1 ? 1 : 0
     if (page.activeTab !== tab)
         page.activeTab = tab

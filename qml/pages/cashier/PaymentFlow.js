@@ -338,8 +338,15 @@ function handleCashierAmountInputKey(page, event) {
     return false
 }
 
+function amountFocusItem(page) {
+    if (page.desktopMode)
+        return page.desktopAmountFocusItem
+    const tab = page.narrowShell ? page.narrowShell.paymentTab : null
+    return tab ? tab.amountDisplay : null
+}
+
 function handleDesktopCashierKey(page, event) {
-    if (!page.desktopMode)
+    if (!page.desktopKeys)
         return false
     if (page.handleDesktopFunctionShortcut(event))
         return true
@@ -349,8 +356,9 @@ function handleDesktopCashierKey(page, event) {
         return false
     if (event.key === Qt.Key_Escape) {
         page.cashierObject().clear()
-        if (page.desktopAmountFocusItem)
-            page.desktopAmountFocusItem.forceActiveFocus(Qt.OtherFocusReason)
+        const amount = page.amountFocusItem()
+        if (amount)
+            amount.forceActiveFocus(Qt.OtherFocusReason)
         return true
     }
     if (page.paymentActionBusy())
@@ -371,7 +379,7 @@ function handleDesktopCashierKey(page, event) {
 // sale's, and its result line, not the field, has the keyboard.
 function pressAmountKey(page, key) {
     const cashier = page.cashierObject()
-    const field = page.desktopAmountFocusItem
+    const field = page.amountFocusItem()
     if (field && /^[0-9.]$/.test(key) && field.text.length > 0
             && (field.selectedText === field.text || amountOfEndedPayment(page, field))) {
         // The new amount is typed in the field from here on (taking the focus selects the text,

@@ -113,6 +113,20 @@ Flickable {
                     Rectangle {
                         id: amountDisplay
 
+                        // The amount is selected as the display takes the keyboard, as the wide layout's
+                        // field is: the next digit starts a new amount. Read by the page's amount keys
+                        // through the same names as a text field's.
+                        property bool wholeSelected: false
+                        readonly property string text: tab.cashier ? String(tab.cashier.amountText) : ""
+                        readonly property string selectedText: wholeSelected ? text : ""
+
+                        function selectAll() {
+                            wholeSelected = tab.cashier !== null && tab.cashier.hasEntry()
+                        }
+                        function deselect() {
+                            wholeSelected = false
+                        }
+
                         Layout.fillWidth: true
                         Layout.preferredHeight: 70
                         radius: 10
@@ -129,15 +143,35 @@ Flickable {
                                 event.accepted = true
                             }
                         }
+                        onActiveFocusChanged: {
+                            if (activeFocus)
+                                selectAll()
+                            else
+                                deselect()
+                        }
+                        onTextChanged: deselect()
+
+                        Rectangle {
+                            anchors.right: amountText.right
+                            anchors.rightMargin: -4
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: amountText.contentWidth + 8
+                            height: amountText.contentHeight
+                            radius: 4
+                            visible: amountDisplay.wholeSelected
+                            color: tab.page.accentColor
+                        }
 
                         Text {
+                            id: amountText
+
                             anchors.fill: parent
                             anchors.leftMargin: 18
                             anchors.rightMargin: 18
                             text: tab.cashier ? tab.cashier.amountText : ""
                             horizontalAlignment: Text.AlignRight
                             verticalAlignment: Text.AlignVCenter
-                            color: "#111111"
+                            color: amountDisplay.wholeSelected ? tab.page.accentTextColor : "#111111"
                             font.pixelSize: 44
                             font.bold: true
                             fontSizeMode: Text.HorizontalFit

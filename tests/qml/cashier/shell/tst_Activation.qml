@@ -125,9 +125,8 @@ PromptTestCase {
             { tag: "Ctrl+Enter", width: 1280, key: Qt.Key_Return, modifiers: Qt.ControlModifier, clicks: 0 },
             { tag: "Alt+Enter", width: 1280, key: Qt.Key_Return, modifiers: Qt.AltModifier, clicks: 0 },
             { tag: "Enter at 900 px", width: 900, key: Qt.Key_Return, modifiers: Qt.NoModifier, clicks: 1 },
-            // The narrow layout's tab takes Return by its own rule; the wide layout's rule stays off there.
-            { tag: "Enter at 899 px", width: 899, key: Qt.Key_Return, modifiers: Qt.NoModifier, clicks: 1,
-              desktopRule: false },
+            // The narrow layout of a desktop window presses on Return as the wide one does.
+            { tag: "Enter at 899 px", width: 899, key: Qt.Key_Return, modifiers: Qt.NoModifier, clicks: 1 },
             { tag: "another key", width: 1280, key: Qt.Key_A, modifiers: Qt.NoModifier, clicks: 0 }
         ]
     }
@@ -142,9 +141,8 @@ PromptTestCase {
         // The rule itself: a key it does not take stays unaccepted for the control's own handling.
         now += 1000
         const event = { key: data.key, modifiers: data.modifiers, accepted: false }
-        const taken = data.desktopRule !== undefined ? data.desktopRule : data.clicks === 1
-        compare(page.triggerDesktopConfirmKey(button, event), taken)
-        compare(event.accepted, taken)
+        compare(page.triggerDesktopConfirmKey(button, event), data.clicks === 1)
+        compare(event.accepted, data.clicks === 1)
     }
 
     function test_heldEnterActivatesOncePer120ms() {
