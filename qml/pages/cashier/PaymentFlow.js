@@ -70,7 +70,8 @@ function shouldAnnounceCashierInlineMessage(page, message, desktopLayout) {
 
 function paymentActionButtonText(page, label) {
     const cents = page.hasCashier ? Number(page.cashierObject().previewAmountCents) : 0
-    return cents > 0 ? label + page.formatCompactCents(cents) + qsTr("元") : label
+    // With two decimals, as the amount itself shows it: "9.9" typed reads 9.90 on the button too.
+    return cents > 0 ? label + page.formatCents(cents) + qsTr("元") : label
 }
 
 function createQrPayment(page, couponPrepared) {

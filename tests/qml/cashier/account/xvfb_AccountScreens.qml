@@ -89,7 +89,7 @@ PromptTestCase {
         cashierController.pressKey(".")
         cashierController.pressKey("5")
         cashierController.pressKey("0")
-        compare(page.narrowShell.paymentTab.scanButton.text, "扫码收款12.5元")
+        compare(page.narrowShell.paymentTab.scanButton.text, "扫码收款12.50元")
         shoot(page, page.narrowShell.paymentTab, "cashier-narrow-collect-tab")
         cashierController.clear()
     }

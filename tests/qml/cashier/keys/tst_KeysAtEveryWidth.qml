@@ -186,6 +186,24 @@ PromptTestCase {
         tryVerify(function () { return page.paymentQrCode().length > 0 }, 5000, "the QR payment starts")
     }
 
+    // The payment buttons name the amount as the amount is shown, with two decimals, not as typed.
+    function test_buttonsNameTheAmount_data() {
+        return perLayout([
+            { tag: "nothing typed", typed: "", label: "" },
+            { tag: "one decimal", typed: "9.9", label: "9.90元" },
+            { tag: "no decimals", typed: "12", label: "12.00元" },
+            { tag: "a sum", typed: "1.5+2", label: "3.50元" }
+        ])
+    }
+
+    function test_buttonsNameTheAmount(data) {
+        const page = makePage(data)
+        type(data.typed)
+        const buttons = data.narrow ? page.narrowShell.paymentTab : page.shellContent.paymentTab.paymentPanel
+        compare(buttons.scanButton.text, "扫码收款" + data.label)
+        compare(buttons.qrButton.text, "二维码收款" + data.label)
+    }
+
     // Return (or "=") on an amount opens the scan sheet for the customer's code.
     function test_returnOnTheAmountOpensTheScanSheet_data() {
         return perLayout([

@@ -237,8 +237,8 @@ PromptTestCase {
         compare(tab.qrButton.text, "二维码收款")
         pressKeys(page, "12.50")
         compare(cashierController.amountText, "12.50")
-        compare(tab.scanButton.text, "扫码收款12.5元")
-        compare(tab.qrButton.text, "二维码收款12.5元")
+        compare(tab.scanButton.text, "扫码收款12.50元")
+        compare(tab.qrButton.text, "二维码收款12.50元")
         verify(!tab.posRow.visible, "no POS on this terminal")
         verify(tab.amountCard.visible && !tab.qrPanel.visible)
 

@@ -133,7 +133,7 @@ PromptTestCase {
         typeAmount(page, "12.5")
         compare(cashierController.amountText, "12.5")
         const qrButton = panelOf(page).qrButton
-        compare(qrButton.text, "二维码收款12.5元")
+        compare(qrButton.text, "二维码收款12.50元")
         fakeBackend.clearRequests()
         mouseClick(qrButton)
         tryCompare(page.desktopQrPaymentPopup, "opened", true)
