@@ -1190,6 +1190,16 @@ QString SettingsController::defaultBackupDirectoryPath() const
     return m_store ? m_store->defaultBackupDirectoryPath() : QString();
 }
 
+QString SettingsController::preparedBackupDirectoryPath() const
+{
+    const QString folder = defaultBackupDirectoryPath();
+    if (folder.isEmpty() || !QDir().mkpath(folder)) {
+        qCWarning(lcSettings) << "SettingsController backup folder unavailable";
+        return QString();
+    }
+    return folder;
+}
+
 QString SettingsController::defaultBackupFilePath() const
 {
     return m_store ? m_store->defaultBackupFilePath() : QString();

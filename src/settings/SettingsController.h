@@ -420,6 +420,9 @@ public:
     // volumes) that the last successful restore changed, as restored; empty when it changed none.
     Q_INVOKABLE QString restoreChangedMessage() const { return m_restoreChangedMessage; }
     Q_INVOKABLE QString defaultBackupDirectoryPath() const;
+    // The default backup folder, made when missing, for a file dialog to open in; empty when it
+    // cannot be made. A dialog opened in a missing folder lists the program's working folder instead.
+    Q_INVOKABLE QString preparedBackupDirectoryPath() const;
     Q_INVOKABLE QString defaultBackupFilePath() const;
     Q_INVOKABLE QString defaultBackupFilesJson() const;
     Q_INVOKABLE QString latestDefaultBackupFilePath() const;

@@ -14,8 +14,11 @@ function defaultDirectoryPath(page) {
     return settings ? Values.textOf(settings.defaultBackupDirectoryPath()) : ""
 }
 
-function defaultDirectoryUrl(page) {
-    return page.localPathToFileUrl(defaultDirectoryPath(page))
+// The default folder made if missing, for a file dialog: one opened in a missing folder lists the
+// program's working folder under that folder's name.
+function preparedDirectoryPath(page) {
+    const settings = page.settingsObject()
+    return settings ? Values.textOf(settings.preparedBackupDirectoryPath()) : ""
 }
 
 function fail(page, fallback) {
@@ -35,7 +38,9 @@ function openImportDialog(page) {
     const dialog = page.settingsBackupImportDialog.ensure()
     if (!dialog)
         return
-    dialog.currentFolder = defaultDirectoryUrl(page)
+    const folder = preparedDirectoryPath(page)
+    if (folder.length > 0)
+        dialog.currentFolder = page.localPathToFileUrl(folder)
     dialog.open()
 }
 
@@ -46,7 +51,7 @@ function exportBackup(page) {
         const dialog = page.settingsBackupExportDialog.ensure()
         if (!dialog)
             return
-        dialog.proposeFile(defaultDirectoryPath(page), backupFileName(page))
+        dialog.proposeFile(preparedDirectoryPath(page), backupFileName(page))
         dialog.open()
         return
     }

@@ -9,6 +9,7 @@ FileDialog {
     required property CashierPage page
     property string proposedName: ""
     readonly property alias fallback: fallback
+    readonly property alias texts: texts
 
     function proposeFile(folderPath, name) {
         proposedName = name

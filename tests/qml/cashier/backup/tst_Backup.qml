@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import Qt.labs.folderlistmodel
 import MerloApp
 import "../support"
 
@@ -100,6 +101,32 @@ PromptTestCase {
         const text = fileManager.readText(path)
         verify(text.indexOf(firstAddress) >= 0, "the file holds the settings")
         verify(text.indexOf("secret-of-this-machine") < 0, "but not the push secret")
+    }
+
+    // Before the first backup the default folder does not exist: the export's save dialog and the
+    // restore's open dialog make it and list it, not the program's working folder under its name.
+    function test_dialogsListTheDefaultFolderBeforeTheFirstBackup_data() {
+        return [
+            { tag: "export", button: "exportButton", dialog: "settingsBackupExportDialog" },
+            { tag: "restore with no backup", button: "restoreButton", dialog: "settingsBackupImportDialog" }
+        ]
+    }
+
+    function test_dialogsListTheDefaultFolderBeforeTheFirstBackup(data) {
+        verify(fileManager.removeFolder(defaultFolder()))
+        verify(!fileManager.folderExists(defaultFolder()))
+        const page = openPane()
+        mouseClick(paneOf(page)[data.button])
+        const dialog = page[data.dialog].item
+        tryCompare(dialog, "visible", true, 3000)
+        verify(fileManager.folderExists(defaultFolder()), "the default folder was made")
+        compare(page.fileUrlToLocalPath(String(dialog.currentFolder)), defaultFolder())
+        tryVerify(() => dialog.texts.folderList !== null, 3000, "Qt's own dialog is shown")
+        const model = dialog.texts.folderList.model
+        tryVerify(() => model.status === FolderListModel.Ready, 3000, "the folder is read")
+        compare(page.fileUrlToLocalPath(String(model.folder)), defaultFolder())
+        compare(dialog.texts.folderList.count, 0, "the new folder is empty")
+        dialog.reject()
     }
 
     // The push address changed since the export: the restore keeps this machine's and says so.
