@@ -45,13 +45,19 @@ Window {
     readonly property color noticeColor: DesktopNotices.desktopFloatNoticeColor(shownKind, shownAccentColor,
                                                                                 shell.desktopFloatPageAccentColor)
 
+    // Beside the narrow page the bubble is as low as its header, level with the floating window's top.
+    readonly property bool besideNarrowPage: floatWindow.page !== null && floatWindow.page !== undefined
+                                             && floatWindow.page.desktopMode === false
+    readonly property var bubbleSize: FloatPlacement.bubbleSize(!besideNarrowPage)
+
     // Beside the floating window on the side towards the screen's middle, kept inside the work area.
     function reposition() {
         if (shell.mobilePlatform || !floatWindow.visible)
             return
         const place = FloatPlacement.beside(floatWindow.primaryScreenGeometry(),
                                             { x: floatWindow.x, y: floatWindow.y, width: floatWindow.width,
-                                              height: floatWindow.height }, width, height, gap, edgeMargin)
+                                              height: floatWindow.height }, width, height, gap, edgeMargin,
+                                            besideNarrowPage)
         x = place.x
         y = place.y
     }
@@ -116,8 +122,12 @@ Window {
     transientParent: null
     flags: Qt.Tool | Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint | Qt.WindowDoesNotAcceptFocus
     title: shell.mobilePlatform ? "NorvalyTillmoro收款提示" : "NorvalyTillmoroPro收款提示"
-    width: 250
-    height: 86
+    width: bubbleSize.width
+    height: bubbleSize.height
+    onBesideNarrowPageChanged: {
+        if (visible)
+            reposition()
+    }
     color: "transparent"
     visible: false
 
@@ -195,7 +205,7 @@ Window {
                 anchors.right: parent.right
                 anchors.rightMargin: 12
                 anchors.verticalCenter: parent.verticalCenter
-                spacing: 6
+                spacing: notice.besideNarrowPage ? 2 : 6
 
                 Text {
                     id: titleText
@@ -221,7 +231,7 @@ Window {
                     font.pixelSize: 14
                     textFormat: notice.shownRichText ? Text.RichText : Text.PlainText
                     wrapMode: Text.WordWrap
-                    maximumLineCount: 2
+                    maximumLineCount: notice.besideNarrowPage ? 1 : 2
                     elide: Text.ElideRight
                     Accessible.ignored: true
                 }

@@ -62,26 +62,41 @@ PromptTestCase {
         return found
     }
 
+    // The collect and orders tabs at each size, and the narrow mine tab: the narrow orders tab begins
+    // with its kind bar right under the header.
     function test_noticeAndWindowLeaveTheControlsFree_data() {
-        return [
-            { tag: "1366x768", width: 1366, height: 768, wide: true },
-            { tag: "1024x768", width: 1024, height: 768, wide: true },
-            { tag: "860x700", width: 860, height: 700, wide: false }
-        ]
+        const table = []
+        for (const size of [{ width: 1366, height: 768 }, { width: 1024, height: 768 }, { width: 860, height: 700 }]) {
+            for (const tab of [{ name: "collect", index: 0 }, { name: "orders", index: 1 }, { name: "mine", index: 2 }]) {
+                if (size.width >= 900 && tab.index === 2)
+                    continue
+                table.push({ tag: size.width + "x" + size.height + " " + tab.name, width: size.width,
+                             height: size.height, wide: size.width >= 900, tab: tab.index })
+            }
+        }
+        return table
     }
 
     function test_noticeAndWindowLeaveTheControlsFree(data) {
         const page = createTemporaryObject(pageComponent, testCase, { width: data.width, height: data.height })
         verify(page)
         compare(page.desktopMode, data.wide)
+        page.activeTab = data.tab
         // Laid out, with the orders header's date choice and search button in place.
+        waitForRendering(page)
+        const shell = data.wide ? page.shellContent : page.narrowShell
+        const tabPage = function () {
+            return [shell.paymentTab, data.wide ? shell.ordersPanel : shell.ordersTab, shell.mineTab][data.tab]
+        }
+        tryVerify(function () { return tabPage() !== null && tabPage().visible }, 5000, "the tab shows")
         waitForRendering(page)
         const screen = { x: 0, y: 0, width: data.width, height: data.height, availableX: 0, availableY: 0,
                          availableWidth: data.width, availableHeight: data.height }
         const dock = FloatPlacement.defaultDock(screen, 60, 60, 10, page.desktopMode)
         const floatRect = { x: dock.x, y: dock.y, width: 60, height: 60 }
-        const place = FloatPlacement.beside(screen, floatRect, 250, 86, 10, 10)
-        const bubble = { x: place.x, y: place.y, width: 250, height: 86 }
+        const size = FloatPlacement.bubbleSize(page.desktopMode)
+        const place = FloatPlacement.beside(screen, floatRect, size.width, size.height, 10, 10, !page.desktopMode)
+        const bubble = { x: place.x, y: place.y, width: size.width, height: size.height }
         for (const rect of [floatRect, bubble]) {
             verify(rect.x >= 0 && rect.y >= 0 && rect.x + rect.width <= data.width
                    && rect.y + rect.height <= data.height, "on the screen: " + JSON.stringify(rect))
@@ -89,7 +104,7 @@ PromptTestCase {
         compare(controlsUnder(page, page, floatRect, []), [], "under the window " + JSON.stringify(floatRect))
         compare(controlsUnder(page, page, bubble, []), [], "under the bubble " + JSON.stringify(bubble))
         // The old first dock, half way down the edge, sat on the wide page's buttons.
-        if (data.wide) {
+        if (data.wide && data.tab === 0) {
             const middle = { x: dock.x, y: Math.round(data.height / 2 - 30), width: 60, height: 60 }
             const old = FloatPlacement.beside(screen, middle, 250, 86, 10, 10)
             verify(controlsUnder(page, page, { x: old.x, y: old.y, width: 250, height: 86 }, []).length > 0,
