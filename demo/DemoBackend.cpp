@@ -587,6 +587,7 @@ void DemoBackend::serveReminders(FakeReminderService& reminders)
         const QString account = accountOf(request);
         return !account.isEmpty() && password == passwordOf(account);
     });
+    reminders.setAccountLookup([](const RecordedRequest& request) { return accountOf(request); });
     reminders.installDemo(QString::number(DemoAccount::shopId), QString::fromUtf8(DemoAccount::shopName),
         QString::fromLatin1(DemoAccount::account), QString::fromLatin1(DemoAccount::password),
         [this](const QString& sourceOrderId) {

@@ -643,6 +643,8 @@ private slots:
             { { u"sourceOrderId"_s, QString::number(orderId) }, { u"title"_s, u"回访"_s },
                 { u"content"_s, u"提醒顾客取货"_s }, { u"scope"_s, u"store"_s } })[u"data"_s]
                                      .toObject();
+        QCOMPARE(task[u"creator"_s][u"account"_s].toString(), account);
+        QCOMPARE(task[u"creator"_s][u"name"_s].toString(), account);
         const QString complete = u"%1/%2/complete"_s.arg(tasks, task[u"id"_s].toString());
         const qint64 version = task[u"version"_s].toInteger();
         const QJsonObject refused

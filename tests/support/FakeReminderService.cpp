@@ -128,6 +128,10 @@ void FakeReminderService::serveState()
             if (!task.contains(it.key()))
                 task.insert(it.key(), it.value());
         }
+        const QString account = m_accountLookup ? m_accountLookup(request) : QString();
+        if (!account.isEmpty())
+            task.insert(QStringLiteral("creator"),
+                QJsonObject { { QStringLiteral("name"), account }, { QStringLiteral("account"), account } });
         if (!m_newTaskDefaults.isEmpty())
             task.insert(QStringLiteral("createdAt"), QDateTime::currentDateTime().toString(Qt::ISODate));
         const QString source = task.value(QLatin1String("sourceOrderId")).toString();

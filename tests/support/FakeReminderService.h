@@ -64,6 +64,10 @@ public:
     // one password above (a backend with several accounts).
     using PasswordCheck = std::function<bool(const RecordedRequest& request, const QString& password)>;
     void setPasswordCheck(PasswordCheck check) { m_passwordCheck = std::move(check); }
+    // The account a request is signed in as (a backend with several accounts): a task it creates
+    // names that account as its creator, not the one the demo was installed with.
+    using AccountLookup = std::function<QString(const RecordedRequest& request)>;
+    void setAccountLookup(AccountLookup lookup) { m_accountLookup = std::move(lookup); }
     // Stored by id; payers are (kind, payer id) pairs such as ("wechat_openid", "o…").
     QJsonObject addTask(QJsonObject task, const QList<QPair<QString, QString>>& payers = {});
     QJsonObject task(const QString& id) const { return m_tasks.value(id); }
@@ -88,6 +92,7 @@ private:
     QString m_password = QStringLiteral("secret");
     PayerLookup m_payerLookup;
     PasswordCheck m_passwordCheck;
+    AccountLookup m_accountLookup;
     // What the demo's service adds to a task the station creates.
     QJsonObject m_newTaskDefaults;
     QHash<QString, QJsonObject> m_tasks;
