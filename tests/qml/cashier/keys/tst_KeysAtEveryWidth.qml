@@ -262,6 +262,26 @@ PromptTestCase {
         tryVerify(done, 3000, "the control was pressed")
     }
 
+    // F2 goes to the coupon: the wide collect tab's coupon field, the narrow one's scan sheet for a coupon.
+    function test_f2GoesToTheCoupon_data() {
+        return perLayout([{ tag: "from the mine tab" }])
+    }
+
+    function test_f2GoesToTheCoupon(data) {
+        const page = makePage(data)
+        page.activeTab = 2
+        mineTab(page).themeActionButton.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_F2)
+        compare(page.activeTab, 0)
+        if (data.narrow) {
+            tryCompare(page.scanSheet, "opened", true)
+            compare(page.scanPurpose, "coupon")
+        } else {
+            tryVerify(function () { return page.desktopCouponCodeFocusItem.activeFocus }, 5000, "the coupon field")
+            verify(!page.scanSheet.isOpen)
+        }
+    }
+
     // F3 takes the keyboard to the payment orders, where Return opens the order's detail.
     function test_f3ThenReturnOpensAnOrder_data() {
         return perLayout([{ tag: "from the collect tab" }])
