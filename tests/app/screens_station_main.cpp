@@ -1,10 +1,10 @@
 // The real station on the demo backend with its screens opened inside it and grabbed at the window
-// sizes of small counters, for a look by eye: the counter screen with its rail, the scan sheet, a
-// refused code payment's result and the next payment's, the spoken command's listening, a POS
+// sizes of small counters, for a look by eye: the counter screen with its rail, a typed amount, the
+// scan sheet, a refused code payment's result and the next payment's, the spoken command's listening, a POS
 // payment's notice over the order list, the list with a partial refund, a payment's detail with its
 // payer, the complaints, the QR payment's cancel question, a coupon, the settings, the speech pane
-// and its test, the backup restore and its question, the mine tab's update line, the saved accounts
-// and the reminder alert. The running station's window is resized between the sizes (or to the one
+// and its test, the backup save dialog, the backup restore and its question, the mine tab's update line, the saved
+// accounts and the reminder alert. The running station's window is resized between the sizes (or to the one
 // CASHIER_SCREENS_SIZE names), as a counter's window is, and the grabs go to CASHIER_SCREENS_FOLDER as
 // <screen>-<width>x<height>.png (a screen with a window of its own beside the station's is grabbed
 // from the whole screen); CASHIER_SCREENS_STEPS may name the steps to run. The program exits with
@@ -276,6 +276,22 @@ private slots:
         shoot("counter-rail");
     }
 
+    // An amount typed from the keyboard, then F1 on it: the amount selected, the buttons naming it.
+    void typedAmount_data() { sizes(); }
+    void typedAmount()
+    {
+        useSize();
+        toCollectTab();
+        QObject* cashier = controller("cashierController");
+        QMetaObject::invokeMethod(cashier, "replaceAmountText", Q_ARG(QString, QString()));
+        type(QStringLiteral("9.9"));
+        QTRY_COMPARE(cashier->property("amountText").toString(), QStringLiteral("9.9"));
+        press(Qt::Key_F1);
+        shoot("typed-amount");
+        press(Qt::Key_Escape);
+        QTRY_COMPARE(cashier->property("amountText").toString(), QStringLiteral("0.00"));
+    }
+
     void scanSheet_data() { sizes(); }
     void scanSheet()
     {
@@ -540,6 +556,25 @@ private slots:
         page()->setProperty("permissionMessage", QString());
         closeWithEscape("permissionNotice");
         closeWithEscape("settingsSheet");
+    }
+
+    // The save dialog of a settings backup, in the default backup folder with that folder's files.
+    void backupSaveDialog_data() { sizes(); }
+    void backupSaveDialog()
+    {
+        useSize();
+        callPage("exportSettingsBackup");
+        QObject* dialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (dialog = overlayItem(page(), "settingsBackupExportDialog")) && dialog->property("visible").toBool(), 5000);
+        QQuickItem* list = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (list = itemNamed(m_window->contentItem(), QStringLiteral("fileDialogListView"))), 5000);
+        const QUrl folder = dialog->property("currentFolder").toUrl();
+        QTRY_COMPARE_WITH_TIMEOUT(objectOf(list->property("model"))->property("folder").toUrl(), folder, 5000);
+        shoot("backup-save-dialog");
+        QMetaObject::invokeMethod(dialog, "reject");
+        QTRY_VERIFY(!dialog->property("visible").toBool());
     }
 
     void backupRestoreDialog_data() { sizes(); }
