@@ -14,6 +14,8 @@ Flickable {
     readonly property var cashier: page.cashierObject()
     readonly property bool qrShown: page.paymentQrCode().length > 0
     readonly property bool busy: page.paymentActionBusy()
+    // Not while a payment runs, nor while the last one's outcome is unknown and not yet set aside.
+    readonly property bool startsPayments: !busy && !page.paymentOutcomeUnknown()
     readonly property var keys: ["1", "2", "3", "+", "4", "5", "6", "-", "7", "8", "9", "×", "=", "0", ".", "÷"]
     readonly property alias amountCard: amountCard
     readonly property alias amountDisplay: amountDisplay
@@ -21,6 +23,7 @@ Flickable {
     readonly property alias keypadKeys: keypadRepeater
     readonly property alias scanButton: scanButton
     readonly property alias qrButton: qrButton
+    readonly property alias unknownDismissButton: unknownDismissButton
     readonly property alias posRow: posRow
     readonly property alias couponButton: couponButton
     readonly property alias qrPanel: qrPanel
@@ -102,6 +105,21 @@ Flickable {
                         font.bold: true
                         Accessible.role: Accessible.StaticText
                         Accessible.name: text
+                    }
+
+                    // An unknown outcome stays until the cashier, having checked it, sets it aside here.
+                    ActionButton {
+                        id: unknownDismissButton
+
+                        page: tab.page
+                        secondary: true
+                        visible: tab.page.paymentOutcomeUnknown()
+                        text: qsTr("已核实")
+                        Accessible.name: qsTr("已核实，关闭支付结果未知的提示")
+                        font.pixelSize: 15
+                        topPadding: 4
+                        bottomPadding: 4
+                        onClicked: tab.page.dismissUnknownPayment()
                     }
                 }
 
@@ -281,7 +299,7 @@ Flickable {
                         text: tab.page.paymentActionButtonText(qsTr("扫码收款"))
                         iconKind: "scanner"
                         tapFeedback: true
-                        enabled: !tab.busy
+                        enabled: tab.startsPayments
                         onClicked: tab.page.startScan("payment")
                     }
 
@@ -294,7 +312,7 @@ Flickable {
                         text: tab.page.paymentActionButtonText(qsTr("二维码收款"))
                         iconKind: "qr"
                         tapFeedback: true
-                        enabled: !tab.busy
+                        enabled: tab.startsPayments
                         onClicked: tab.page.createQrPayment()
                     }
                 }
@@ -315,7 +333,7 @@ Flickable {
                         text: tab.page.paymentActionButtonText(qsTr("POS刷卡"))
                         iconKind: "pos"
                         tapFeedback: true
-                        enabled: !tab.busy
+                        enabled: tab.startsPayments
                         onClicked: tab.page.createLakalaMisPayment(1)
                     }
 
@@ -327,7 +345,7 @@ Flickable {
                         text: tab.page.paymentActionButtonText(qsTr("POS扫码"))
                         iconKind: "pos"
                         tapFeedback: true
-                        enabled: !tab.busy
+                        enabled: tab.startsPayments
                         onClicked: tab.page.createLakalaMisPayment(2)
                     }
                 }
