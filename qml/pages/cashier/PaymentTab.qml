@@ -194,9 +194,19 @@ Flickable {
                     }
 
                     Item {
+                        id: inlineMessageBox
+
+                        // The message's height follows the width the row gives it, and a layout drops a size
+                        // change made while it lays out (a shell loaded or narrowed with a message showing
+                        // kept the row hundreds of pixels tall, the keypad below the window): handed over after.
+                        function fitMessage() {
+                            Layout.preferredHeight = mobileCashierInlineMessage.visible
+                                    ? mobileCashierInlineMessage.implicitHeight : 0
+                        }
+
                         Layout.fillWidth: true
                         Layout.preferredWidth: 1
-                        implicitHeight: mobileCashierInlineMessage.visible ? mobileCashierInlineMessage.implicitHeight : 0
+                        Layout.preferredHeight: 0
                         Accessible.ignored: true
 
                         Text {
@@ -231,8 +241,10 @@ Flickable {
                             Accessible.name: qsTr("提示信息，") + text
                             Accessible.focusable: visible
                             onTextChanged: announceIfNeeded()
+                            onImplicitHeightChanged: Qt.callLater(inlineMessageBox.fitMessage)
                             // A message that goes away hands its focus to the amount it was about.
                             onVisibleChanged: {
+                                Qt.callLater(inlineMessageBox.fitMessage)
                                 if (visible)
                                     announceIfNeeded()
                                 else if (activeFocus)

@@ -699,11 +699,12 @@ PromptTestCase {
             const message = parts.message
             tryCompare(button, "visible", true)
             tryCompare(message, "visible", true)
+            // The words take no room from the keypad and the pay buttons under them.
             const onScreen = function (item) {
                 const box = item.mapToItem(page, 0, 0, item.width, item.height)
                 return box.x >= 0 && box.y >= 0 && box.x + box.width <= data.width && box.y + box.height <= data.height
             }
-            for (const item of [button, message])
+            for (const item of [button, message, parts.scanButton])
                 tryVerify(function () { return onScreen(item) }, 5000, "on screen: " + item)
             verify(button.width >= button.implicitWidth - 1, "the step's words are not cut")
             // What the last layout change asked for is drawn before the grab.
