@@ -111,6 +111,11 @@ Rectangle {
                     if (panel.page.dismissUnknownPayment() && panel.page.desktopAmountFocusItem)
                         panel.page.desktopAmountFocusItem.forceActiveFocus(Qt.OtherFocusReason)
                 }
+                // Settled by its push while it had the keyboard: the amount takes it.
+                onVisibleChanged: {
+                    if (!visible && activeFocus && panel.page.desktopAmountFocusItem)
+                        panel.page.desktopAmountFocusItem.forceActiveFocus(Qt.OtherFocusReason)
+                }
             }
         }
 

@@ -120,6 +120,11 @@ Flickable {
                         topPadding: 4
                         bottomPadding: 4
                         onClicked: tab.page.dismissUnknownPayment()
+                        // Gone, set aside or settled, it hands the keyboard to the amount.
+                        onVisibleChanged: {
+                            if (!visible && activeFocus)
+                                amountDisplay.forceActiveFocus(Qt.OtherFocusReason)
+                        }
                     }
                 }
 
@@ -200,7 +205,7 @@ Flickable {
                         // change made while it lays out (a shell loaded or narrowed with a message showing
                         // kept the row hundreds of pixels tall, the keypad below the window): handed over after.
                         function fitMessage() {
-                            Layout.preferredHeight = mobileCashierInlineMessage.visible
+                            inlineMessageBox.Layout.preferredHeight = mobileCashierInlineMessage.visible
                                     ? mobileCashierInlineMessage.implicitHeight : 0
                         }
 

@@ -618,13 +618,16 @@ PromptTestCase {
         page.unattendedVerifyActive = false
     }
 
-    // Set aside by the cashier, the attempt is gone: a late push for it is a payment of its own,
-    // announced as one, and the collect tab stays as the cashier left it. The narrow window's collect
-    // tab has the same step.
+    // Set aside by the cashier from the keyboard, the attempt is gone: a late push for it is a
+    // payment of its own, and the collect tab stays as the cashier left it, the keyboard on the
+    // amount. The narrow window's collect tab has the same step; a push that settles the outcome
+    // while the step has the keyboard hands it to the amount too.
     function test_setAsideOutcomeTakesNoLatePush_data() {
         return [
-            { tag: "desktop panel", width: 1280, order: 9401 },
-            { tag: "narrow window", width: 860, order: 9402 }
+            { tag: "desktop panel", width: 1280, order: 9401, settle: false },
+            { tag: "narrow window", width: 860, order: 9402, settle: false },
+            { tag: "desktop panel, settled meanwhile", width: 1280, order: 9403, settle: true },
+            { tag: "narrow window, settled meanwhile", width: 860, order: 9404, settle: true }
         ]
     }
 
@@ -638,15 +641,27 @@ PromptTestCase {
             page.width = data.width
             const parts = unknownOutcomeParts(page)
             const button = parts.button
+            const narrow = data.width < 900
+            const amount = narrow ? page.narrowShell.paymentTab.amountDisplay : page.desktopAmountFocusItem
             tryCompare(button, "visible", true)
             verify(!parts.scanButton.enabled)
-            mouseClick(button)
+            button.forceActiveFocus(Qt.TabFocusReason)
+            ordersNotified.target = page.subscriptionService()
+            ordersNotified.clear()
+            if (data.settle) {
+                fakeBackend.pushText(paidFrame("n-settle-" + data.order, data.order, "WX"))
+                tryCompare(paymentController, "stateText", "支付成功", 5000)
+                verify(!button.visible)
+                tryVerify(function () { return amount.activeFocus }, 5000, "the amount has the keyboard")
+                return
+            }
+            keyClick(Qt.Key_Space)
             compare(paymentController.stateText, "未支付")
             compare(page.cashierInlineMessageText(), "")
             verify(!button.visible)
+            verify(parts.scanButton.enabled)
+            tryVerify(function () { return amount.activeFocus }, 5000, "the amount has the keyboard")
 
-            ordersNotified.target = page.subscriptionService()
-            ordersNotified.clear()
             fakeBackend.pushText(paidFrame("n-aside-" + data.order, data.order, "WX"))
             tryVerify(function () { return ordersNotified.count > 0 }, 5000, "the push was handled")
             compare(paymentController.stateText, "未支付")
