@@ -778,6 +778,9 @@ Item {
         return PaymentFlow.clearCurrentPaymentFlow(page, closeScanSheet, refocusAmount)
     }
     function dismissEndedPayment() { PaymentFlow.dismissEndedPayment(page) }
+    function paymentOutcomeUnknown() { return PaymentFlow.paymentOutcomeUnknown(page) }
+    function dismissUnknownPayment() { return PaymentFlow.dismissUnknownPayment(page) }
+    function refuseWhileOutcomeUnknown() { return PaymentFlow.refuseWhileOutcomeUnknown(page) }
     function requestCancelQrPayment() { PaymentFlow.requestCancelQrPayment(page) }
     function confirmCancelQrPayment() { PaymentFlow.confirmCancelQrPayment(page) }
     function handleBarcodePaymentConfirmPrompt() { PaymentFlow.handleBarcodePaymentConfirmPrompt(page) }

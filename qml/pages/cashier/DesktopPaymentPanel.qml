@@ -21,7 +21,10 @@ Rectangle {
     readonly property alias posCardButton: posCardButton
     readonly property alias posScanButton: posScanButton
     readonly property alias statusText: statusText
+    readonly property alias unknownDismissButton: unknownDismissButton
     readonly property var keys: ["1", "2", "3", "+", "4", "5", "6", "-", "7", "8", "9", "×", "=", "0", ".", "÷"]
+    // Not while a payment runs, nor while the last one's outcome is unknown and not yet set aside.
+    readonly property bool startsPayments: !page.paymentActionBusy() && !page.paymentOutcomeUnknown()
 
     radius: 12
     color: page.surfaceColor
@@ -87,6 +90,32 @@ Rectangle {
                 font.bold: true
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
+            }
+
+            // An unknown outcome stays until the cashier, having checked it, sets it aside here.
+            ActionButton {
+                id: unknownDismissButton
+
+                Layout.preferredHeight: statusText.implicitHeight + 4
+                page: panel.page
+                secondary: true
+                visible: panel.page.paymentOutcomeUnknown()
+                text: qsTr("已核实")
+                Accessible.name: qsTr("已核实，关闭支付结果未知的提示")
+                font.pixelSize: 13
+                topPadding: 2
+                bottomPadding: 2
+                leftPadding: 8
+                rightPadding: 8
+                onClicked: {
+                    if (panel.page.dismissUnknownPayment() && panel.page.desktopAmountFocusItem)
+                        panel.page.desktopAmountFocusItem.forceActiveFocus(Qt.OtherFocusReason)
+                }
+                // Settled by its push while it had the keyboard: the amount takes it.
+                onVisibleChanged: {
+                    if (!visible && activeFocus && panel.page.desktopAmountFocusItem)
+                        panel.page.desktopAmountFocusItem.forceActiveFocus(Qt.OtherFocusReason)
+                }
             }
         }
 
@@ -185,6 +214,9 @@ Rectangle {
                     color: "#e53935"
                     font.pixelSize: 12
                     verticalAlignment: Text.AlignVCenter
+                    // Two lines in the row's height: an unknown outcome names the order that arrived.
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
                     elide: Text.ElideRight
                     horizontalAlignment: Text.AlignRight
                     activeFocusOnTab: activeFocus || visible
@@ -257,7 +289,7 @@ Rectangle {
                     topPadding: 6
                     bottomPadding: 6
                     tapFeedback: true
-                    enabled: !panel.page.paymentActionBusy()
+                    enabled: panel.startsPayments
                     onClicked: panel.page.startScan("payment")
                 }
 
@@ -273,7 +305,7 @@ Rectangle {
                     topPadding: 6
                     bottomPadding: 6
                     tapFeedback: true
-                    enabled: !panel.page.paymentActionBusy()
+                    enabled: panel.startsPayments
                     onClicked: panel.page.createQrPayment()
                 }
 
@@ -291,7 +323,7 @@ Rectangle {
                     bottomPadding: 5
                     tapFeedback: true
                     visible: panel.page.hasPayment && panel.page.paymentControllerObject().lakalaMisAvailable === true
-                    enabled: visible && !panel.page.paymentActionBusy()
+                    enabled: visible && panel.startsPayments
                     onClicked: panel.page.createLakalaMisPayment(1)
                 }
 
@@ -309,7 +341,7 @@ Rectangle {
                     bottomPadding: 5
                     tapFeedback: true
                     visible: panel.page.hasPayment && panel.page.paymentControllerObject().lakalaMisAvailable === true
-                    enabled: visible && !panel.page.paymentActionBusy()
+                    enabled: visible && panel.startsPayments
                     onClicked: panel.page.createLakalaMisPayment(2)
                 }
             }

@@ -77,7 +77,7 @@ function paymentActionButtonText(page, label) {
 function createQrPayment(page, couponPrepared) {
     if (!page.requireBusinessLogin("qrPayment"))
         return
-    if (page.paymentActionBusy())
+    if (page.paymentActionBusy() || refuseWhileOutcomeUnknown(page))
         return
     if (couponPrepared !== true) {
         page.beginWechatCouponPayment("qr", false)
@@ -107,7 +107,7 @@ function createQrPayment(page, couponPrepared) {
 function createLakalaMisPayment(page, misType) {
     if (!page.requireBusinessLogin("lakalaPayment"))
         return
-    if (page.paymentActionBusy())
+    if (page.paymentActionBusy() || refuseWhileOutcomeUnknown(page))
         return
     if (!page.paymentControllerObject().lakalaMisAvailable) {
         page.paymentFlowHint = qsTr("当前终端不支持拉卡拉POS")
@@ -266,13 +266,15 @@ function clearCurrentPaymentFlow(page, closeScanSheet, refocusAmount) {
     return true
 }
 
-// A refused, cancelled or unknown payment's result, or a refusal before one started (the keypad's
-// own among them), belongs to that attempt: the cashier's next action takes it off the screen. A
-// paid one goes with its own timer.
+// A refused or cancelled payment's result, or a refusal before one started (the keypad's own among
+// them), belongs to that attempt: the cashier's next action takes it off the screen. A paid one goes
+// with its own timer. An unknown outcome stays: the customer may have been charged, and only its
+// push, a query or the cashier's own dismissal ends it.
 function dismissEndedPayment(page) {
     if (page.hasCashier)
         page.cashierObject().clearErrorMessage()
-    if (!page.hasPayment || page.paymentActionBusy() || page.scanSheetOpenForPayment())
+    if (!page.hasPayment || page.paymentActionBusy() || page.scanSheetOpenForPayment()
+            || paymentOutcomeUnknown(page))
         return
     page.paymentFlowHint = ""
     const payment = page.paymentControllerObject()
@@ -280,6 +282,32 @@ function dismissEndedPayment(page) {
     const ended = page.paymentStateIsFinal(state) && state !== qsTr("支付成功")
     if (ended || String(payment.errorMessage || "").length > 0)
         payment.clearPaymentResult()
+}
+
+// The last payment's answer was lost: whether the customer was charged is not known yet.
+function paymentOutcomeUnknown(page) {
+    return page.hasPayment && page.paymentStateText() === qsTr("状态未知")
+}
+
+// The cashier has checked the payment whose outcome was unknown and sets it aside on purpose; a
+// late push for it is then a payment of its own.
+function dismissUnknownPayment(page) {
+    if (!paymentOutcomeUnknown(page))
+        return false
+    page.paymentControllerObject().clearPaymentResult()
+    page.a11yLog("payment-unknown-dismissed")
+    return true
+}
+
+// No new payment while an outcome is unknown: a second charge of the same customer is one key away
+// otherwise. The unknown outcome's words are said again; its own button sets it aside.
+function refuseWhileOutcomeUnknown(page) {
+    if (!paymentOutcomeUnknown(page))
+        return false
+    const message = String(page.paymentControllerObject().errorMessage || "")
+    page.announce(message.length > 0 ? message : qsTr("状态未知"))
+    page.a11yLog("payment-start-refused reason=outcome-unknown")
+    return true
 }
 
 function requestCancelQrPayment(page) {

@@ -14,6 +14,8 @@ Flickable {
     readonly property var cashier: page.cashierObject()
     readonly property bool qrShown: page.paymentQrCode().length > 0
     readonly property bool busy: page.paymentActionBusy()
+    // Not while a payment runs, nor while the last one's outcome is unknown and not yet set aside.
+    readonly property bool startsPayments: !busy && !page.paymentOutcomeUnknown()
     readonly property var keys: ["1", "2", "3", "+", "4", "5", "6", "-", "7", "8", "9", "×", "=", "0", ".", "÷"]
     readonly property alias amountCard: amountCard
     readonly property alias amountDisplay: amountDisplay
@@ -21,6 +23,7 @@ Flickable {
     readonly property alias keypadKeys: keypadRepeater
     readonly property alias scanButton: scanButton
     readonly property alias qrButton: qrButton
+    readonly property alias unknownDismissButton: unknownDismissButton
     readonly property alias posRow: posRow
     readonly property alias couponButton: couponButton
     readonly property alias qrPanel: qrPanel
@@ -102,6 +105,26 @@ Flickable {
                         font.bold: true
                         Accessible.role: Accessible.StaticText
                         Accessible.name: text
+                    }
+
+                    // An unknown outcome stays until the cashier, having checked it, sets it aside here.
+                    ActionButton {
+                        id: unknownDismissButton
+
+                        page: tab.page
+                        secondary: true
+                        visible: tab.page.paymentOutcomeUnknown()
+                        text: qsTr("已核实")
+                        Accessible.name: qsTr("已核实，关闭支付结果未知的提示")
+                        font.pixelSize: 15
+                        topPadding: 4
+                        bottomPadding: 4
+                        onClicked: tab.page.dismissUnknownPayment()
+                        // Gone, set aside or settled, it hands the keyboard to the amount.
+                        onVisibleChanged: {
+                            if (!visible && activeFocus)
+                                amountDisplay.forceActiveFocus(Qt.OtherFocusReason)
+                        }
                     }
                 }
 
@@ -210,9 +233,19 @@ Flickable {
                     }
 
                     Item {
+                        id: inlineMessageBox
+
+                        // The message's height follows the width the row gives it, and a layout drops a size
+                        // change made while it lays out (a shell loaded or narrowed with a message showing
+                        // kept the row hundreds of pixels tall, the keypad below the window): handed over after.
+                        function fitMessage() {
+                            inlineMessageBox.Layout.preferredHeight = mobileCashierInlineMessage.visible
+                                    ? mobileCashierInlineMessage.implicitHeight : 0
+                        }
+
                         Layout.fillWidth: true
                         Layout.preferredWidth: 1
-                        implicitHeight: mobileCashierInlineMessage.visible ? mobileCashierInlineMessage.implicitHeight : 0
+                        Layout.preferredHeight: 0
                         Accessible.ignored: true
 
                         Text {
@@ -247,8 +280,10 @@ Flickable {
                             Accessible.name: qsTr("提示信息，") + text
                             Accessible.focusable: visible
                             onTextChanged: announceIfNeeded()
+                            onImplicitHeightChanged: Qt.callLater(inlineMessageBox.fitMessage)
                             // A message that goes away hands its focus to the amount it was about.
                             onVisibleChanged: {
+                                Qt.callLater(inlineMessageBox.fitMessage)
                                 if (visible)
                                     announceIfNeeded()
                                 else if (activeFocus)
@@ -315,7 +350,7 @@ Flickable {
                         text: tab.page.paymentActionButtonText(qsTr("扫码收款"))
                         iconKind: "scanner"
                         tapFeedback: true
-                        enabled: !tab.busy
+                        enabled: tab.startsPayments
                         onClicked: tab.page.startScan("payment")
                     }
 
@@ -328,7 +363,7 @@ Flickable {
                         text: tab.page.paymentActionButtonText(qsTr("二维码收款"))
                         iconKind: "qr"
                         tapFeedback: true
-                        enabled: !tab.busy
+                        enabled: tab.startsPayments
                         onClicked: tab.page.createQrPayment()
                     }
                 }
@@ -349,7 +384,7 @@ Flickable {
                         text: tab.page.paymentActionButtonText(qsTr("POS刷卡"))
                         iconKind: "pos"
                         tapFeedback: true
-                        enabled: !tab.busy
+                        enabled: tab.startsPayments
                         onClicked: tab.page.createLakalaMisPayment(1)
                     }
 
@@ -361,7 +396,7 @@ Flickable {
                         text: tab.page.paymentActionButtonText(qsTr("POS扫码"))
                         iconKind: "pos"
                         tapFeedback: true
-                        enabled: !tab.busy
+                        enabled: tab.startsPayments
                         onClicked: tab.page.createLakalaMisPayment(2)
                     }
                 }

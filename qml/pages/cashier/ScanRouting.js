@@ -205,10 +205,9 @@ function complete(page, rawCode, amountAccepted) {
         console.info("scan-complete-ignored reason=payment-running")
         return
     }
-    // The last payment may have been charged without its answer: no second one until the cashier
-    // has checked and said so on the sheet.
-    if (page.scanPurpose === "payment" && page.paymentStateText() === qsTr("状态未知")) {
-        console.info("scan-complete-ignored reason=payment-unknown")
+    // The last payment's outcome is unknown: the code waits until the cashier has set that aside.
+    if (page.scanPurpose === "payment" && page.refuseWhileOutcomeUnknown()) {
+        console.info("scan-complete-ignored reason=payment-outcome-unknown")
         return
     }
     if (page.windowsPlatform || page.desktopMode || (page.mobilePlatform && settingsEnabled(page)))

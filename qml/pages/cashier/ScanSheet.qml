@@ -19,7 +19,7 @@ Popup {
     readonly property bool succeeded: page.scanPaymentSuccessVisible
     // The sheet's payment went out and its answer never came as the backend's: the customer may have
     // been charged, so no code is taken until the cashier has checked and said so.
-    readonly property bool outcomeUnknown: !coupon && !paymentBusy && page.paymentStateText() === qsTr("状态未知")
+    readonly property bool outcomeUnknown: !coupon && !paymentBusy && page.paymentOutcomeUnknown()
     readonly property string title: coupon ? qsTr("卡券核销扫码") : qsTr("扫码收款")
     // The amount a payment sheet collects: what the keypad holds until a code is taken, then the
     // payment's own amount.
@@ -129,9 +129,8 @@ Popup {
     // The cashier has checked that the customer was not charged: the unknown payment is let go and
     // the sheet takes a fresh code (the old one is not sent again by a stray Return).
     function recollectAfterCheck() {
-        if (!outcomeUnknown)
+        if (!outcomeUnknown || !page.dismissUnknownPayment())
             return
-        page.paymentControllerObject().clearPaymentResult()
         failureMessage = ""
         scanManualField.text = ""
         page.lastManualScanSubmittedText = ""
@@ -512,7 +511,9 @@ Popup {
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
                     visible: !sheet.coupon && !sheet.paymentBusy && text.length > 0
-                    text: sheet.failureMessage
+                    // An unknown outcome's words follow the controller: a payment that arrives later is named.
+                    text: sheet.failureMessage.length > 0 && sheet.outcomeUnknown ? sheet.page.cashierInlineMessageText()
+                                                                                  : sheet.failureMessage
                     wrapMode: Text.Wrap
                     color: "#e53935"
                     font.pixelSize: 15

@@ -29,7 +29,7 @@ function startScan(page, purpose, couponPrepared, suppressManualCoupons) {
     const wanted = purpose === "coupon" ? "coupon" : "payment"
     if (!page.requireBusinessLogin(wanted === "coupon" ? "couponScan" : "scanPayment"))
         return
-    if (wanted === "payment" && page.paymentActionBusy())
+    if (wanted === "payment" && (page.paymentActionBusy() || page.refuseWhileOutcomeUnknown()))
         return
     if (wanted === "payment" && couponPrepared !== true) {
         page.beginWechatCouponPayment("barcode", suppressManualCoupons === true)

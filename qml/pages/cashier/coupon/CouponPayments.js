@@ -37,6 +37,10 @@ function createBarcodePayment(page, code, source) {
         page.scheduleUnattendedVerifyReady(true)
         return false
     }
+    if (page.refuseWhileOutcomeUnknown()) {
+        page.scheduleUnattendedVerifyReady(true)
+        return false
+    }
     const payment = page.paymentControllerObject()
     const terminal = background ? page.paymentTerminalReadySilently() : page.ensurePaymentTerminalSelected()
     if (!terminal || !payment) {
@@ -114,6 +118,10 @@ function startAmountPayment(page, amountCents) {
     }
     if (page.paymentActionBusy() || page.scanPaymentProcessing || page.scanSheetOpenForPayment()) {
         page.speakUnattendedGroupBuy(qsTr("当前已有支付中的订单，请稍后再操作"))
+        page.scheduleUnattendedVerifyReady(true)
+        return false
+    }
+    if (page.refuseWhileOutcomeUnknown()) {
         page.scheduleUnattendedVerifyReady(true)
         return false
     }

@@ -161,6 +161,9 @@ Item {
             speak(qsTr("没有识别到有效收款金额"))
             return
         }
+        // Refused before listening pauses: no payment would end to resume it.
+        if (page.refuseWhileOutcomeUnknown())
+            return
         pauseForPayment()
         if (paymentOpen())
             page.clearCurrentPaymentFlow(true, true)

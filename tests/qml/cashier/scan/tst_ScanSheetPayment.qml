@@ -70,6 +70,13 @@ PromptTestCase {
         }
     }
 
+    // The push link's notices, counted once the station has handled each.
+    SignalSpy {
+        id: ordersNotified
+
+        signalName: "ordersNotified"
+    }
+
     function init() {
         AppPlatform.profile = "windows"
         // Codes come from the wedge and the manual field here; the plain scanner test plugs its own port.
@@ -94,6 +101,7 @@ PromptTestCase {
         answerHeldCreates.stop()
         pushWhenCreateArrives.stop()
         fakeBackend.limitStationWait(0)
+        ordersNotified.target = null
         pageUnderTest = null
     }
 
@@ -101,9 +109,12 @@ PromptTestCase {
         scannerBox.unplug()
     }
 
-    function logInWithTerminal() {
-        fakeBackend.setJsonRoute("GET", "/terminal/list/client",
-                                 { code: 0, data: [{ id: 9, name: "一号收银台", shopId: 1, shopName: "演示门店" }] })
+    // A POS terminal is one of payment type 2.
+    function logInWithTerminal(paymentType) {
+        const terminal = { id: 9, name: "一号收银台", shopId: 1, shopName: "演示门店" }
+        if (paymentType !== undefined)
+            terminal.paymentType = paymentType
+        fakeBackend.setJsonRoute("GET", "/terminal/list/client", { code: 0, data: [terminal] })
         loginController.account = "demo"
         loginController.password = "demo1234"
         verify(loginController.login(), "logged in on the fake backend: " + loginController.errorMessage)
@@ -415,6 +426,314 @@ PromptTestCase {
         compare(paymentController.stateText, "未支付")
         if (data.action === "scan")
             page.scanSheet.close()
+    }
+
+    function paidNotice(orderId, payType) {
+        return { id: orderId, terminalId: 9, status: 1, amount: 8, payType: payType }
+    }
+
+    function paidFrame(requestId, orderId, payType) {
+        return JSON.stringify({ _type: "orderNotify", _requestId: requestId, order: paidNotice(orderId, payType) })
+    }
+
+    function paymentCreates() {
+        return fakeBackend.requests().filter(function (request) {
+            return ["/transaction/barcode", "/transaction/qrCode", "/transaction/lakalaMis"].indexOf(request.path) >= 0
+        }).length
+    }
+
+    // A WeChat code payment of 8.00 whose answer stalls until the station gives up on it; the sheet
+    // is closed on its unknown outcome, which the collect tab then shows.
+    function loseThePaymentAnswer(page) {
+        pushLink.start([9])
+        tryVerify(function () { return pushLink.connected() }, 5000)
+        const sheet = openPaymentSheet(page)
+        fakeBackend.limitStationWait(1000)
+        fakeBackend.stallNextAnswer("/transaction/barcode")
+        sheet.manualField.text = "134567890123456789"
+        keyClick(Qt.Key_Return)
+        compare(creates(), 1)
+        compare(paymentController.stateText, "状态未知")
+        tryCompare(sheet.failureLine, "visible", true)
+        verify(sheet.recollectButton.visible)
+        keyClick(Qt.Key_Escape)
+        tryCompare(sheet, "visible", false)
+        verify(paymentController.errorMessage.indexOf("请先核实顾客是否已扣款") >= 0, paymentController.errorMessage)
+    }
+
+    // The collect tab's unknown-outcome parts in the layout the page's width gives: the narrow
+    // window's tab or the desktop panel, once the shell of that width is loaded.
+    function unknownOutcomeParts(page) {
+        const narrow = page.width < 900
+        const shell = function () { return narrow ? page.narrowShell : page.shellContent }
+        tryVerify(function () {
+            return page.desktopMode === !narrow && shell() !== null && !!shell().paymentTab
+        }, 5000, "the collect tab of this width")
+        const tab = shell().paymentTab
+        const place = narrow ? tab : tab.paymentPanel
+        return { button: place.unknownDismissButton, message: place.inlineMessage, scanButton: place.scanButton }
+    }
+
+    // An unknown outcome is not the next action's to clear: it stays on the collect tab through
+    // amount keys, the keypad, a scan, a coupon lookup and the orders tab it sends the cashier to,
+    // with its attempt, so that its own push, live or in the backlog a subscription reply carries,
+    // still settles it.
+    function test_unknownOutcomeStaysUntilSettled_data() {
+        return [
+            // The page's stores remember handled orders for the whole run: one order each.
+            { tag: "amount keys, then its push", action: "keys", order: 9201, backlog: false },
+            { tag: "the keypad, then its push", action: "keypad", order: 9202, backlog: false },
+            { tag: "a payment scan, then its push", action: "scan", order: 9203, backlog: false },
+            { tag: "a coupon lookup, then its push", action: "coupon", order: 9204, backlog: false },
+            { tag: "the orders tab and back, then its push", action: "tab", order: 9205, backlog: false },
+            { tag: "the orders tab and back, then the backlog", action: "tab", order: 9206, backlog: true }
+        ]
+    }
+
+    function test_unknownOutcomeStaysUntilSettled(data) {
+        const page = logInWithTerminal()
+        const panel = page.shellContent.paymentTab.paymentPanel
+        loseThePaymentAnswer(page)
+        const words = paymentController.errorMessage
+
+        if (data.action === "keys") {
+            page.desktopAmountFocusItem.forceActiveFocus(Qt.TabFocusReason)
+            keyClick("5")
+            keyClick("6")
+            compare(cashierController.amountText, "56", "the keys take a new amount")
+        } else if (data.action === "keypad") {
+            mouseClick(panel.keypadKeys.itemAt(panel.keys.indexOf("7")))
+            compare(cashierController.amountText, "7")
+        } else if (data.action === "scan") {
+            page.startScan("payment")
+            verify(!page.scanSheet.opened, "no new payment before the unknown one is set aside")
+        } else if (data.action === "coupon") {
+            page.queryCouponVerify("123456789012", 1, "inline")
+        } else {
+            page.activeTab = 1
+            compare(paymentController.stateText, "状态未知", "kept while the cashier looks at the orders")
+            page.activeTab = 0
+        }
+        compare(creates(), 1)
+        compare(paymentController.stateText, "状态未知")
+        compare(page.paymentDisplayStatusText(), "状态未知")
+        compare(page.cashierInlineMessageText(), words)
+        tryVerify(function () { return panel.inlineMessage.visible }, 5000)
+        verify(panel.unknownDismissButton.visible)
+        verify(!panel.scanButton.enabled && !panel.qrButton.enabled, "no new payment from the panel meanwhile")
+
+        // The customer's payment comes late: the kept attempt is settled by it.
+        if (data.backlog)
+            fakeBackend.pushText(JSON.stringify({ _type: "orderSubscribe", code: 0,
+                                                  data: { orderList: [paidNotice(data.order, "WX")] } }))
+        else
+            fakeBackend.pushText(paidFrame("n-late-" + data.order, data.order, "WX"))
+        tryCompare(paymentController, "stateText", "支付成功", 5000)
+        compare(paymentController.orderId, data.order)
+        compare(page.paymentDisplayStatusText(), "支付成功")
+        compare(page.cashierInlineMessageText(), "")
+        verify(!panel.unknownDismissButton.visible)
+        compare(creates(), 1)
+    }
+
+    // While the outcome is unknown no next payment starts, whichever way it is asked for, until the
+    // cashier has set it aside on purpose; then the same action starts it.
+    function test_noPaymentStartsWhileTheOutcomeIsUnknown_data() {
+        return [
+            { tag: "the scan button", start: "scan" },
+            { tag: "Return in the amount field", start: "return" },
+            { tag: "the QR button", start: "qr" },
+            { tag: "the POS card button", start: "posCard" },
+            { tag: "the POS scan button", start: "posScan" },
+            { tag: "a code in the unattended mode", start: "unattended" }
+        ]
+    }
+
+    function test_noPaymentStartsWhileTheOutcomeIsUnknown(data) {
+        const page = logInWithTerminal(2)
+        const panel = page.shellContent.paymentTab.paymentPanel
+        fakeBackend.setJsonRoute("POST", "/transaction/qrCode",
+                                 { code: 0, data: { id: 9301, codeUrl: "weixin://wxpay/bizpayurl?pr=Norvaly9301" } })
+        fakeBackend.setJsonRoute("POST", "/transaction/lakalaMis", { code: 0, data: { id: 9302 } })
+        loseThePaymentAnswer(page)
+        const words = paymentController.errorMessage
+        const buttons = { scan: panel.scanButton, qr: panel.qrButton, posCard: panel.posCardButton,
+                          posScan: panel.posScanButton }
+        const start = function () {
+            if (data.start === "scan") {
+                mouseClick(panel.scanButton)
+            } else if (data.start === "return") {
+                page.desktopAmountFocusItem.forceActiveFocus(Qt.TabFocusReason)
+                keyClick(Qt.Key_Return)
+            } else if (data.start === "qr") {
+                mouseClick(panel.qrButton)
+            } else if (data.start === "posCard") {
+                mouseClick(panel.posCardButton)
+            } else if (data.start === "posScan") {
+                mouseClick(panel.posScanButton)
+            } else {
+                page.unattendedVerifyActive = true
+                page.unattendedPendingAmountCents = 800
+                page.createUnattendedBarcodePayment("287654321098765432", "unattended")
+            }
+        }
+
+        accessibilityAnnouncer.reset()
+        start()
+        if (buttons[data.start]) {
+            verify(buttons[data.start].visible)
+            verify(!buttons[data.start].enabled)
+            // Whatever reaches the page's own door is turned back there too.
+            if (data.start === "scan")
+                page.startScan("payment")
+            else if (data.start === "qr")
+                page.createQrPayment()
+            else
+                page.createLakalaMisPayment(data.start === "posCard" ? 1 : 2)
+            verify(accessibilityAnnouncer.announcements.indexOf(words) >= 0, "the refusal says why")
+        }
+        wait(50)
+        compare(paymentCreates(), 1)
+        verify(!page.scanSheet.opened)
+        compare(paymentController.stateText, "状态未知")
+        compare(page.cashierInlineMessageText(), words)
+
+        // The cashier has checked and sets it aside: the same action now starts the next payment.
+        mouseClick(panel.unknownDismissButton)
+        compare(paymentController.stateText, "未支付")
+        compare(page.cashierInlineMessageText(), "")
+        verify(!panel.unknownDismissButton.visible)
+        tryVerify(function () { return page.desktopAmountFocusItem.activeFocus }, 5000)
+        if (buttons[data.start])
+            verify(buttons[data.start].enabled)
+        cashierController.replaceAmountText("8")
+        fakeBackend.clearRequests()
+        start()
+        if (data.start === "scan" || data.start === "return") {
+            tryCompare(page.scanSheet, "opened", true)
+            page.scanSheet.close()
+        } else {
+            tryVerify(function () { return paymentCreates() === 1 }, 5000, "the next payment went out")
+        }
+        page.unattendedVerifyActive = false
+    }
+
+    // Set aside by the cashier from the keyboard, the attempt is gone: a late push for it is a
+    // payment of its own, and the collect tab stays as the cashier left it, the keyboard on the
+    // amount. The narrow window's collect tab has the same step; a push that settles the outcome
+    // while the step has the keyboard hands it to the amount too.
+    function test_setAsideOutcomeTakesNoLatePush_data() {
+        return [
+            { tag: "desktop panel", width: 1280, order: 9401, settle: false },
+            { tag: "narrow window", width: 860, order: 9402, settle: false },
+            { tag: "desktop panel, settled meanwhile", width: 1280, order: 9403, settle: true },
+            { tag: "narrow window, settled meanwhile", width: 860, order: 9404, settle: true }
+        ]
+    }
+
+    function test_setAsideOutcomeTakesNoLatePush(data) {
+        const page = logInWithTerminal()
+        loseThePaymentAnswer(page)
+        const window = page.Window.window
+        const restore = Qt.size(window.width, window.height)
+        try {
+            window.width = data.width
+            page.width = data.width
+            const parts = unknownOutcomeParts(page)
+            const button = parts.button
+            const narrow = data.width < 900
+            const amount = narrow ? page.narrowShell.paymentTab.amountDisplay : page.desktopAmountFocusItem
+            tryCompare(button, "visible", true)
+            verify(!parts.scanButton.enabled)
+            button.forceActiveFocus(Qt.TabFocusReason)
+            ordersNotified.target = page.subscriptionService()
+            ordersNotified.clear()
+            if (data.settle) {
+                fakeBackend.pushText(paidFrame("n-settle-" + data.order, data.order, "WX"))
+                tryCompare(paymentController, "stateText", "支付成功", 5000)
+                verify(!button.visible)
+                tryVerify(function () { return amount.activeFocus }, 5000, "the amount has the keyboard")
+                return
+            }
+            keyClick(Qt.Key_Space)
+            compare(paymentController.stateText, "未支付")
+            compare(page.cashierInlineMessageText(), "")
+            verify(!button.visible)
+            verify(parts.scanButton.enabled)
+            tryVerify(function () { return amount.activeFocus }, 5000, "the amount has the keyboard")
+
+            fakeBackend.pushText(paidFrame("n-aside-" + data.order, data.order, "WX"))
+            tryVerify(function () { return ordersNotified.count > 0 }, 5000, "the push was handled")
+            compare(paymentController.stateText, "未支付")
+            compare(paymentController.orderId, 0)
+            compare(page.paymentDisplayStatusText(), "未支付")
+        } finally {
+            window.width = restore.width
+            page.width = restore.width
+        }
+    }
+
+    // Another wallet's payment of the same amount is no proof of this one: the outcome stays
+    // unknown on the collect tab and names the order that arrived, for the cashier to check.
+    function test_unknownOutcomeNamesAPaymentOfAnotherWallet() {
+        const page = logInWithTerminal()
+        const panel = page.shellContent.paymentTab.paymentPanel
+        loseThePaymentAnswer(page)
+        fakeBackend.pushText(paidFrame("n-other", 9103, "ALIPAY"))
+        tryVerify(function () { return page.cashierInlineMessageText().indexOf("9103") >= 0 }, 5000,
+                  page.cashierInlineMessageText())
+        compare(paymentController.stateText, "状态未知")
+        verify(page.cashierInlineMessageText().indexOf("已收到一笔 8.00 元的支付（订单号 9103）") === 0)
+        compare(panel.inlineMessage.text, page.cashierInlineMessageText())
+        verify(panel.inlineMessage.visible)
+        verify(panel.unknownDismissButton.visible)
+        compare(successAnnouncements().length, 0)
+    }
+
+    // The collect tab with an unknown outcome at two counters' window sizes, for a look by eye: the
+    // words and the step that sets them aside are on screen in either layout.
+    function test_unknownOutcomeScreens_data() {
+        return [
+            { tag: "1366x768", width: 1366, height: 768 },
+            { tag: "860x700", width: 860, height: 700 }
+        ]
+    }
+
+    function test_unknownOutcomeScreens(data) {
+        const page = logInWithTerminal()
+        loseThePaymentAnswer(page)
+        const window = page.Window.window
+        const restore = Qt.size(window.width, window.height)
+        try {
+            window.width = data.width
+            window.height = data.height
+            page.width = data.width
+            page.height = data.height
+            const parts = unknownOutcomeParts(page)
+            const button = parts.button
+            const message = parts.message
+            tryCompare(button, "visible", true)
+            tryCompare(message, "visible", true)
+            // The words take no room from the keypad and the pay buttons under them.
+            const onScreen = function (item) {
+                const box = item.mapToItem(page, 0, 0, item.width, item.height)
+                return box.x >= 0 && box.y >= 0 && box.x + box.width <= data.width && box.y + box.height <= data.height
+            }
+            for (const item of [button, message, parts.scanButton])
+                tryVerify(function () { return onScreen(item) }, 5000, "on screen: " + item)
+            verify(button.width >= button.implicitWidth - 1, "the step's words are not cut")
+            // What the last layout change asked for is drawn before the grab.
+            for (let frame = 0; frame < 3; ++frame) {
+                window.update()
+                waitForRendering(page)
+            }
+            grabImage(page).save(qrReader.screenshotPath("cashier-collect-unknown-" + data.tag))
+        } finally {
+            window.width = restore.width
+            window.height = restore.height
+            page.width = restore.width
+            page.height = restore.height
+        }
     }
 
     // The prompt to scan is the open sheet's: closed without a code, the panel no longer asks for one.

@@ -47,6 +47,7 @@ PromptTestCase {
     }
 
     function cleanup() {
+        paymentController.clearPaymentResult()
         spokenLog.stop()
         settingsController.discardChanges()
     }
@@ -159,6 +160,30 @@ PromptTestCase {
         tryVerify(() => made.page.scanSheet.isOpen, 5000)
         compare(made.page.scanPurpose, "payment")
         compare(spokenLog.messages().indexOf("没有识别到有效收款金额"), -1)
+    }
+
+    // The last payment's outcome is unknown: a spoken amount starts nothing and says why, and
+    // listening goes on, since no payment would end to resume it.
+    function test_spokenAmountWhileTheOutcomeIsUnknown() {
+        const made = readyPage()
+        made.flows.startupTimer.stop()
+        made.commands.running = true
+        fakeBackend.setJsonRoute("POST", "/transaction/barcode", { code: 0, data: { id: 9101, status: "WAITING" } })
+        fakeBackend.cutNextAnswer("/transaction/barcode")
+        verify(!paymentController.createBarcodePayment(800, "134567890123456789"))
+        compare(paymentController.stateText, "状态未知")
+        cashierController.replaceAmountText("8")
+        fakeBackend.clearRequests()
+
+        made.commands.paymentAmountRequested(1250, "收款十二块五")
+        compare(made.commands.count("stop"), 0, "listening goes on")
+        verify(!made.page.aiVoiceResumeAfterPayment)
+        compare(cashierController.amountText, "8")
+        verify(accessibilityAnnouncer.announcements.indexOf(paymentController.errorMessage) >= 0)
+        wait(50)
+        verify(!made.page.scanSheet.isOpen)
+        compare(paymentController.stateText, "状态未知")
+        compare(fakeBackend.requestsTo("/transaction/barcode").length, 0)
     }
 
     function test_zeroAmountIsSpokenAndChangesNothing() {
