@@ -1236,10 +1236,10 @@ Item {
     }
     function groupSummary() { return groupSummaryCache }
     property var zelOrders: []
-    // Why the last load of the group-buy or store-platform list failed; empty after one succeeds.
+    // Why the group-buy or store-platform list's last load or export failed; empty after one succeeds.
     // The controller's own error text is shared with its other calls (a ticket looked up, a refund).
-    property string groupOrderLoadError: ""
-    property string zelOrderLoadError: ""
+    property string groupOrderListError: ""
+    property string zelOrderListError: ""
     property var complaintOrders: []
     property string orderSearchText: ""
     property string desktopHomeDatePreset: "today"

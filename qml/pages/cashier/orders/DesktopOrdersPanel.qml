@@ -51,7 +51,7 @@ Rectangle {
         }
         // The list's own load, not whatever else the group-buy controller did last.
         const group = page.groupBuyControllerObject()
-        const groupError = tab === 1 ? page.groupOrderLoadError : page.zelOrderLoadError
+        const groupError = tab === 1 ? page.groupOrderListError : page.zelOrderListError
         if (groupError.length > 0)
             return page.friendlyError(groupError, tab === 1 ? qsTr("团购订单暂时无法加载，正在自动重试")
                                                             : qsTr("Zelmart订单暂时无法加载，正在自动重试"))
@@ -65,7 +65,7 @@ Rectangle {
         if (tab === 2)
             return true
         if (tab !== 0)
-            return (tab === 1 ? page.groupOrderLoadError : page.zelOrderLoadError).length > 0
+            return (tab === 1 ? page.groupOrderListError : page.zelOrderListError).length > 0
         const controller = page.orderControllerObject()
         return !!controller && String(controller.errorMessage || "").length > 0
     }

@@ -476,7 +476,7 @@ QtObject {
         }
 
         function onHistoryLoadFinished(success) {
-            queries.page.groupOrderLoadError = success ? "" : String(queries.groupBuy().errorMessage || "")
+            queries.page.groupOrderListError = success ? "" : String(queries.groupBuy().errorMessage || "")
             queries.page.completeAsyncOrderRefresh(1, queries.takeGeneration("groupOrderQueryGeneration"), success)
         }
 
@@ -485,13 +485,13 @@ QtObject {
         }
 
         function onZelOrdersLoadFinished(success) {
-            queries.page.zelOrderLoadError = success ? "" : String(queries.groupBuy().errorMessage || "")
+            queries.page.zelOrderListError = success ? "" : String(queries.groupBuy().errorMessage || "")
             queries.page.completeAsyncOrderRefresh(3, queries.takeGeneration("zelOrderQueryGeneration"), success)
         }
 
         function onZelStoreChanged() {
             queries.page.zelOrders = []
-            queries.page.zelOrderLoadError = ""
+            queries.page.zelOrderListError = ""
         }
 
         function onZelSelectedOrderJsonChanged() {

@@ -154,6 +154,7 @@ function startExport(page, dialog, actionsDialog, target) {
     if (!controller)
         return
     page.lastExportFilePath = String(controller.lastExportPath || "")
+    noteListExportResult(page, target, "")
     page.exportActionMessage = qsTr(exportKinds[target].done)
     actionsDialog.open()
 }
@@ -168,6 +169,7 @@ function exportLoadedOrdersToDesktopPath(page, fileUrl) {
         return
     }
     page.lastExportFilePath = String(controller.lastExportPath || "")
+    noteListExportResult(page, page.exportTarget, "")
     page.announce(qsTr(exportKinds[page.exportTarget].shown))
     page.scheduleExportFileReveal(page.lastExportFilePath)
 }
@@ -175,8 +177,20 @@ function exportLoadedOrdersToDesktopPath(page, fileUrl) {
 // The list's status line shows the controller's refusal; a screen reader is told it too.
 function announceExportError(page, target) {
     const controller = exportController(page, target)
-    if (controller)
-        page.announce(String(controller.errorMessage || ""))
+    if (!controller)
+        return
+    const message = String(controller.errorMessage || "")
+    noteListExportResult(page, target, message)
+    page.announce(message)
+}
+
+// The group-buy controller's error text is shared with its other calls, so the store lists keep
+// their own: an export's result is the list's latest, as its load's is.
+function noteListExportResult(page, target, error) {
+    if (target === "groupbuy")
+        page.groupOrderListError = error
+    else if (target === "zel")
+        page.zelOrderListError = error
 }
 
 function scheduleExportFileReveal(page, path) {
