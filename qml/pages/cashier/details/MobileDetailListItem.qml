@@ -177,6 +177,10 @@ Item {
         Accessible.onFocusedChanged: if (Accessible.focused) listItem.onAccessibleFocusEntered()
         onActiveFocusChanged: if (activeFocus) listItem.onAccessibleFocusEntered()
         Keys.onPressed: function (event) { listItem.handleArrow(event, false) }
+
+        FocusRing {
+            backdrop: listItem.page.pageBackgroundColor
+        }
     }
 
     Rectangle {
@@ -208,6 +212,12 @@ Item {
 
         readonly property bool header: listItem.itemType === "productHeader"
         readonly property real inner: width - 28
+
+        // Inside: a row of the table touches the next one.
+        FocusRing {
+            backdrop: productCard.color
+            inside: true
+        }
 
         Row {
             x: 14
@@ -300,6 +310,11 @@ Item {
         Accessible.onFocusedChanged: if (Accessible.focused) listItem.onAccessibleFocusEntered()
         onActiveFocusChanged: if (activeFocus) listItem.onAccessibleFocusEntered()
         Keys.onPressed: function (event) { listItem.handleArrow(event, true) }
+
+        FocusRing {
+            backdrop: listItem.page.pageBackgroundColor
+            ownerRadius: rowCard.radius
+        }
 
         Text {
             id: labelText
