@@ -82,6 +82,8 @@ FeedbackEngines withDefaults(FeedbackEngines engines)
         engines.sapiVoicesJson = [] { return listSapiVoicesJson(); };
     if (!engines.sapiAudioOutputsJson)
         engines.sapiAudioOutputsJson = [] { return listSapiAudioOutputsJson(); };
+    if (!engines.hasAudioOutput)
+        engines.hasAudioOutput = [] { return !QMediaDevices::defaultAudioOutput().isNull(); };
     if (!engines.tonePlayer)
         engines.tonePlayer = PlatformFactory::createTonePlayer();
     if (!engines.statusSpeechWorker)
@@ -255,7 +257,7 @@ bool FeedbackController::testGroupBuySpeech()
 
 bool FeedbackController::hasAudioOutput() const
 {
-    return !QMediaDevices::defaultAudioOutput().isNull();
+    return m_engines.hasAudioOutput();
 }
 
 bool FeedbackController::playScanSuccessCue()

@@ -24,8 +24,8 @@ class WindowsSkyVoiceSpeechService;
 class WindowsZdsrSpeechService;
 
 // The engines and outside effects behind the feedback controller. Members left empty
-// take the station's own: the process-wide engines, the platform's tone player and the
-// system's millisecond tick count.
+// take the station's own: the process-wide engines, the platform's tone player, the
+// system's default sound device and millisecond tick count.
 struct FeedbackEngines {
     std::function<std::unique_ptr<RealVoiceSpeechService>()> makeRealVoice;
     std::function<std::unique_ptr<WindowsSapiSpeechService>()> makeSapi;
@@ -36,6 +36,8 @@ struct FeedbackEngines {
     std::function<QString()> skyVoiceVoicesJson;
     std::function<QString()> sapiVoicesJson;
     std::function<QString()> sapiAudioOutputsJson;
+    // Whether the system has a sound device to speak on.
+    std::function<bool()> hasAudioOutput;
     std::shared_ptr<TonePlayer> tonePlayer;
     // Speaks the status notices apart from the announcement queue.
     std::function<SapiSpeechWorker&()> statusSpeechWorker;

@@ -544,8 +544,10 @@ PromptTestCase {
         keyClick(Qt.Key_Down)
         tryCompare(owner.desktopDetailCurrentRow, "activeFocus", true)
         compare(owner.desktopDetailCurrentRow.Accessible.name, "交易订单，T100")
-        compare(owner.desktopDetailRows.filter(function (row) { return row.activeFocusOnTab }).length, 1,
-                "the rows are one Tab stop")
+        compare(owner.desktopDetailRows.filter(function (row) { return row.activeFocusOnTab }).map(row => row.Accessible.name),
+                ["交易订单，T100", "内容，菜凉了", "暂无处理历史"], "one Tab stop for each card of rows: the current one in its card")
+        keyClick(Qt.Key_Tab)
+        tryCompare(owner.desktopDetailTabStops[1], "activeFocus", true)
         keyClick(Qt.Key_Tab)
         tryCompare(sheet.toggleButton, "activeFocus", true)
         keyClick(Qt.Key_Return)
@@ -555,7 +557,7 @@ PromptTestCase {
 
     // The handling history is read from the keyboard: Down from the complaint's rows goes on to each
     // entry, newest first (or to the line that says there is none), and the entry reached is the
-    // sheet's one Tab stop.
+    // history's Tab stop.
     function test_historyReachedByTheArrows_data() {
         return [
             { tag: "three entries", fails: false,
@@ -584,8 +586,9 @@ PromptTestCase {
         verify(found.every(function (at) { return at >= 0 }), "the history is reached: " + JSON.stringify(spoken))
         compare(found[found.length - 1], spoken.length - 1, "the last entry ends the browse")
         verify(owner.desktopDetailCurrentRow.activeFocus, "the entry has the keyboard")
-        compare(owner.desktopDetailRows.filter(function (row) { return row.activeFocusOnTab }).length, 1,
-                "the rows and entries are one Tab stop")
+        const stops = owner.desktopDetailRows.filter(function (row) { return row.activeFocusOnTab })
+        compare(stops.length, 3, "one Tab stop for each card of rows")
+        compare(stops[2], owner.desktopDetailCurrentRow, "the entry reached is the history's stop")
         keyClick(Qt.Key_Up)
         tryVerify(function () { return owner.desktopDetailCurrentRow.activeFocus && owner.desktopDetailCurrentRow !== current })
         sheet.close()

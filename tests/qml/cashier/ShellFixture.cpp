@@ -72,6 +72,7 @@
 #include "voice/AiVoiceCommandController.h"
 #include "voice/VoiceAssistantController.h"
 
+#include <QAudioDevice>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -80,6 +81,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMediaDevices>
 #include <QProcess>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -437,7 +439,7 @@ struct ShellFixture::Parts {
         , transactions(&client)
         , paymentController(&transactions, &settings)
         , securityController(&settings, userVerifier)
-        , feedbackController(&settingsController, speechEngines(options.voicePlayer))
+        , feedbackController(&settingsController, speechEngines(options.voicePlayer, soundDevice))
         , announcer(engine)
         , backendHandle(backend, client)
         , settingsFixture(settingsController, configDirectory + QStringLiteral("/config.json"))
@@ -496,8 +498,9 @@ struct ShellFixture::Parts {
     }
 
     // Nothing is played: the recorded voice speaks into a recorder (or the player given), the cues
-    // into a fake tone player.
-    static FeedbackEngines speechEngines(std::function<std::unique_ptr<SpeechAudioPlayer>()> makePlayer)
+    // into a fake tone player; the sound device is the one the test says.
+    static FeedbackEngines speechEngines(
+        std::function<std::unique_ptr<SpeechAudioPlayer>()> makePlayer, const SoundDeviceHandle& soundDevice)
     {
         FeedbackEngines engines;
         engines.makeRealVoice = [makePlayer] {
@@ -508,6 +511,7 @@ struct ShellFixture::Parts {
             });
         };
         engines.tonePlayer = std::make_shared<FakeTonePlayer>();
+        engines.hasAudioOutput = [&soundDevice] { return soundDevice.present(); };
         return engines;
     }
 
@@ -527,6 +531,7 @@ struct ShellFixture::Parts {
     CashierController cashierController;
     std::shared_ptr<FakeUserVerifier> userVerifier = std::make_shared<FakeUserVerifier>();
     SecurityController securityController;
+    SoundDeviceHandle soundDevice;
     FeedbackController feedbackController;
     VoiceAssistantController voiceAssistantController { &settingsController, &paymentController, &transactions, nullptr,
         nullptr, nullptr, &feedbackController };
@@ -576,6 +581,11 @@ struct ShellFixture::Parts {
         UpdateTimings { 5000, { 60000, 120000, 300000 }, 15000, 30000 } };
     UpdatePeerHandle updatePeer { manifestPeer };
 };
+
+bool SoundDeviceHandle::present() const
+{
+    return m_present.value_or(!QMediaDevices::defaultAudioOutput().isNull());
+}
 
 ClockHandle::ClockHandle(FakeClock& clock, QObject* parent)
     : QObject(parent)
@@ -1478,6 +1488,7 @@ ShellFixture::ShellFixture(QQmlEngine& engine, const QString& configDirectory, O
     context->setContextProperty(QStringLiteral("cashierController"), &m_parts->cashierController);
     context->setContextProperty(QStringLiteral("securityController"), &m_parts->securityController);
     context->setContextProperty(QStringLiteral("feedbackController"), &m_parts->feedbackController);
+    context->setContextProperty(QStringLiteral("soundDevice"), &m_parts->soundDevice);
     context->setContextProperty(QStringLiteral("voiceAssistantController"), &m_parts->voiceAssistantController);
     context->setContextProperty(QStringLiteral("permissionController"), &m_parts->permissionController);
     context->setContextProperty(QStringLiteral("privacyConsentController"), &m_parts->privacyConsentController);

@@ -10,6 +10,8 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <optional>
+
 #include <functional>
 #include <memory>
 
@@ -221,6 +223,21 @@ private:
 };
 
 class FakeClock;
+
+// The system's sound device as the feedback controller sees it: the machine's own until a test
+// says there is one or none, so that both answers are tested on every machine.
+class SoundDeviceHandle : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    bool present() const;
+    Q_INVOKABLE void setPresent(bool present) { m_present = present; }
+    // The machine's own answer again.
+    Q_INVOKABLE void reset() { m_present.reset(); }
+
+private:
+    std::optional<bool> m_present;
+};
 
 // The fake clock the settings and log controllers read, for tests that set the wall time; the
 // page follows it when a test hands it `nowMs` as its clock.

@@ -7,7 +7,7 @@ import "../orders"
 
 // The full-window detail of one customer complaint: its facts, its content, the reply or
 // completion form and its handling history. Phones scroll a list of detail items; desktop
-// systems scroll a column of cards whose label rows the arrow keys browse.
+// systems scroll a column of cards whose label rows the arrow keys browse, each card one Tab stop.
 Popup {
     id: sheet
 
@@ -296,6 +296,7 @@ Popup {
                             required property int index
 
                             page: sheet.page
+                            browseBlock: "content"
                             Layout.fillWidth: true
                             label: sheet.rowAt(sheet.contentRows, index).label
                             value: String(sheet.rowAt(sheet.contentRows, index).value)
@@ -427,6 +428,7 @@ Popup {
                             required property var modelData
 
                             page: sheet.page
+                            browseBlock: "history"
                             Layout.fillWidth: true
                             implicitHeight: entryLines.implicitHeight + 24
                             Accessible.name: modelData.spoken
@@ -481,6 +483,7 @@ Popup {
 
                     DetailBrowseRow {
                         page: sheet.page
+                        browseBlock: "history"
                         visible: historyRepeater.count === 0
                         Layout.fillWidth: true
                         implicitHeight: emptyHistoryText.implicitHeight

@@ -2,17 +2,20 @@ import QtQuick
 import MerloApp
 
 // One stop of a desktop detail sheet's browse: it registers with the DetailBrowseOwner it stands
-// in, the arrow keys step from stop to stop, and the owner's current stop is the sheet's one Tab
-// stop. The user gives it its spoken name and its look.
+// in, the arrow keys step from stop to stop, and one row of each block is a Tab stop. The user
+// gives it its spoken name and its look.
 Item {
     id: browseRow
 
     required property CashierPage page
     property DetailBrowseOwner desktopBrowseOwner: null
+    // The rows of one block (a card) share one Tab stop.
+    property string browseBlock: ""
 
     // The focused row stays a Tab stop until the focus has left it: the owner names the next
     // current row before that row takes the focus.
-    activeFocusOnTab: (!!desktopBrowseOwner && desktopBrowseOwner.desktopDetailCurrentRow === browseRow) || activeFocus
+    activeFocusOnTab: (!!desktopBrowseOwner && desktopBrowseOwner.desktopDetailTabStops.indexOf(browseRow) >= 0)
+                      || activeFocus
 
     Accessible.role: Accessible.StaticText
     Accessible.focusable: true

@@ -18,6 +18,10 @@ DetailBrowseRow {
 
     Accessible.name: label + "，" + value
 
+    FocusRing {
+        backdrop: detailRow.page.surfaceColor
+    }
+
     Text {
         id: labelText
 

@@ -22,7 +22,11 @@ Item {
     readonly property bool isRowLike: itemType === "row" || isHistoryRow || itemType === "empty" || itemType === "message"
     readonly property bool isButtonLike: itemType === "button" || itemType === "choice"
     readonly property bool isProductTableItem: itemType === "productHeader" || itemType === "productRow"
-    readonly property bool keyboardTabCurrent: keyboardBrowseMode && !!owningList && owningList.currentIndex === itemIndex
+    // Browsed from the keyboard, a row is a Tab stop when its list names it: the current row in its
+    // block, the heading of every other block.
+    readonly property bool keyboardTabCurrent: keyboardBrowseMode && !!owningList
+                                               && (owningList.currentIndex === itemIndex
+                                                   || (owningList.browseTabStops || []).indexOf(itemIndex) >= 0)
     readonly property string rowLabel: Values.textOf(itemData ? itemData.label : "")
     readonly property string rowValue: Values.textOf(itemData ? itemData.value : "")
     readonly property string buttonText: Values.textOf(itemData ? itemData.text : "")
@@ -36,6 +40,16 @@ Item {
                                         : itemType === "field" ? field : null
 
     width: owningList ? owningList.width : implicitWidth
+
+    // The list hands its current row the keyboard when it takes it; the row itself is no stop of
+    // its own, so the keyboard goes on to the control that reads it.
+    onActiveFocusChanged: {
+        if (activeFocus && keyboardBrowseMode && Window.activeFocusItem === listItem)
+            Qt.callLater(function () {
+                if (Window.activeFocusItem === listItem)
+                    listItem.focusSelf()
+            })
+    }
     height: {
         switch (itemType) {
         case "section": return 54
@@ -109,8 +123,20 @@ Item {
             owningList.moveDetailCurrent(delta)
     }
 
+    // Tab and Shift+Tab from a row its list browses: the list's next stop by place.
+    function handleTab(event) {
+        if (!keyboardBrowseMode || !owningList || typeof owningList.tabFrom !== "function"
+                || (event.modifiers & (Qt.ControlModifier | Qt.AltModifier)))
+            return
+        if (event.key === Qt.Key_Backtab || (event.key === Qt.Key_Tab && (event.modifiers & Qt.ShiftModifier)))
+            event.accepted = owningList.tabFrom(itemIndex, -1)
+        else if (event.key === Qt.Key_Tab)
+            event.accepted = owningList.tabFrom(itemIndex, 1)
+    }
+
     // Up and Down never reach the list's own navigation.
     function handleArrow(event, fromRowCard) {
+        handleTab(event)
         if (event.key === Qt.Key_Up) {
             event.accepted = true
             move(-1)
@@ -151,6 +177,10 @@ Item {
         Accessible.onFocusedChanged: if (Accessible.focused) listItem.onAccessibleFocusEntered()
         onActiveFocusChanged: if (activeFocus) listItem.onAccessibleFocusEntered()
         Keys.onPressed: function (event) { listItem.handleArrow(event, false) }
+
+        FocusRing {
+            backdrop: listItem.page.pageBackgroundColor
+        }
     }
 
     Rectangle {
@@ -182,6 +212,12 @@ Item {
 
         readonly property bool header: listItem.itemType === "productHeader"
         readonly property real inner: width - 28
+
+        // Inside: a row of the table touches the next one.
+        FocusRing {
+            backdrop: productCard.color
+            inside: true
+        }
 
         Row {
             x: 14
@@ -275,6 +311,11 @@ Item {
         onActiveFocusChanged: if (activeFocus) listItem.onAccessibleFocusEntered()
         Keys.onPressed: function (event) { listItem.handleArrow(event, true) }
 
+        FocusRing {
+            backdrop: listItem.page.pageBackgroundColor
+            ownerRadius: rowCard.radius
+        }
+
         Text {
             id: labelText
 
@@ -344,7 +385,8 @@ Item {
         anchors.bottomMargin: 6
         text: listItem.buttonText
         enabled: !(listItem.itemData && listItem.itemData.enabled === false)
-        activeFocusOnTab: visible && (!listItem.keyboardBrowseMode || listItem.keyboardTabCurrent)
+        // A control is a Tab stop of its own in every mode.
+        activeFocusOnTab: visible
         onClicked: listItem.page.triggerMobileDetailAction(
                        listItem.itemType === "choice"
                        ? "complaintChoice" : Values.textOf(listItem.itemData ? listItem.itemData.action : ""),
@@ -359,6 +401,7 @@ Item {
             event.accepted = true
             listItem.move(1)
         }
+        Keys.onPressed: function (event) { listItem.handleTab(event) }
     }
 
     LabeledField {

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import MerloApp
 import ".."
+import "../KeyPaging.js" as Paging
 
 // The full-window detail of one payment order. Desktop systems browse a keyboard list
 // with the actions in the header; phones scroll a touch list with the actions in a
@@ -245,6 +246,14 @@ Popup {
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
             Keys.onUpPressed: moveDetailCurrent(-1)
             Keys.onDownPressed: moveDetailCurrent(1)
+            Keys.onPressed: function (event) {
+                if (event.key === Qt.Key_PageDown || event.key === Qt.Key_PageUp) {
+                    event.accepted = true
+                    const target = Paging.pageListTarget(desktopList, event.key === Qt.Key_PageDown ? 1 : -1, 40)
+                    if (target >= 0)
+                        moveDetailCurrent(target - currentIndex)
+                }
+            }
             onActiveFocusChanged: {
                 if (activeFocus)
                     Qt.callLater(focusCurrentItem)

@@ -3,11 +3,13 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import MerloApp
 import ".."
+import "../KeyPaging.js" as Paging
 
 // The full-window detail of one store-platform order: its fields, fulfilment, card codes,
 // refunds, appointments, after-sale requests and verify journal as one detail list, with
 // refresh, receipt, revoke and refund actions in the header. The list is bound to the page's
-// item builder and rebuilds as a whole.
+// item builder and rebuilds as a whole. At a keyboard (any width of a desktop window) its rows are
+// browsed with the arrow and page keys, and Tab stops at each section and each control.
 Popup {
     id: sheet
 
@@ -21,6 +23,8 @@ Popup {
     readonly property alias printButton: printButton
     readonly property alias revokeButton: revokeButton
     readonly property alias refundButton: refundButton
+    // Every width of a desktop window is worked from the keyboard.
+    readonly property bool keyboardBrowse: !page.mobilePlatform
     property QtObject accessibility: PopupAccessibility {
         target: sheet
         name: qsTr("Zelmart订单详情")
@@ -37,6 +41,16 @@ Popup {
     closePolicy: Popup.CloseOnEscape
     Overlay.modal: Rectangle { color: "#99000000" }
     background: Rectangle { color: sheet.page.darkMode ? sheet.page.pageBackgroundColor : "#f4f4f4" }
+
+    // The header's shown controls in Tab order.
+    function headerStops() {
+        const stops = []
+        for (const button of [backButton, refreshButton, printButton, revokeButton, refundButton]) {
+            if (button.visible)
+                stops.push(button)
+        }
+        return stops
+    }
 
     // Set while the sheet opens to show a result: the keyboard then goes to the message row.
     property bool messageFocusPending: false
@@ -67,7 +81,7 @@ Popup {
         zelDetailListView.positionViewAtBeginning()
         zelDetailListView.lastAccessibilityFocusIndex = -1
         zelDetailListView.currentIndex = zelDetailListView.count > 0 ? 0 : -1
-        if (page.desktopMode)
+        if (keyboardBrowse)
             Qt.callLater(function () {
                 if (sheet.opened && !sheet.messageFocusPending)
                     zelDetailListView.focusCurrentItem()
@@ -80,6 +94,14 @@ Popup {
 
     contentItem: ColumnLayout {
         spacing: 0
+
+        // The page keys move the detail's view wherever the keyboard is on the sheet.
+        Keys.onPressed: function (event) {
+            if (sheet.keyboardBrowse && (event.key === Qt.Key_PageDown || event.key === Qt.Key_PageUp)) {
+                event.accepted = true
+                zelDetailListView.pageDetailCurrent(event.key === Qt.Key_PageDown ? 1 : -1)
+            }
+        }
 
         Rectangle {
             Layout.fillWidth: true
@@ -182,12 +204,55 @@ Popup {
                 Qt.callLater(focusCurrentItem)
             }
 
+            // The list's Tab stops in order: a row of each block and every control.
+            function tabStopIndexes() {
+                const items = model || []
+                const stops = browseTabStops.slice()
+                for (let i = 0; i < items.length; ++i) {
+                    const type = items[i] ? items[i].type : ""
+                    if ((type === "button" || type === "choice" || type === "field") && stops.indexOf(i) < 0)
+                        stops.push(i)
+                }
+                return stops.sort(function (a, b) { return a - b })
+            }
+
+            // Tab from a row walks the stops by their place in the list, not by the order the rows
+            // were made in (a row below the view may be made later); past either end it goes on to
+            // the header, the sheet's first and last stops.
+            function tabFrom(from, direction) {
+                const stops = tabStopIndexes()
+                const after = stops.filter(function (index) { return direction > 0 ? index > from : index < from })
+                if (after.length === 0) {
+                    const header = sheet.headerStops()
+                    header[direction > 0 ? 0 : header.length - 1].forceActiveFocus(
+                        direction > 0 ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+                    return true
+                }
+                const target = direction > 0 ? after[0] : after[after.length - 1]
+                positionViewAtIndex(target, ListView.Contain)
+                const row = itemAtIndex(target) as MobileDetailListItem
+                if (row)
+                    row.focusSelf()
+                return true
+            }
+
+            function pageDetailCurrent(direction) {
+                const target = Paging.pageListTarget(zelDetailListView, direction, 40)
+                if (target >= 0)
+                    moveDetailCurrent(target - currentIndex)
+            }
+
+            // The rows Tab stops at, read by the rows.
+            readonly property var browseTabStops: Paging.blockTabStops(model, currentIndex)
+
             page: sheet.page
             Layout.fillWidth: true
             Layout.fillHeight: true
             spacing: 2
             topMargin: 10
             bottomMargin: 18
+            // Every row is made, so that the view's length is the rows' own and not a guess from some.
+            cacheBuffer: 100000
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             focus: true
@@ -196,20 +261,20 @@ Popup {
             highlightFollowsCurrentItem: false
             model: sheet.visible ? sheet.page.zelDetailItems() : []
             Accessible.role: Accessible.List
-            Accessible.name: sheet.page.desktopMode ? qsTr("Zelmart订单详情数据，按上下光标逐行浏览") : qsTr("Zelmart订单详情")
+            Accessible.name: sheet.keyboardBrowse ? qsTr("Zelmart订单详情数据，按上下光标逐行浏览") : qsTr("Zelmart订单详情")
             ScrollBar.vertical: ScrollBar {
                 policy: ScrollBar.AsNeeded
                 interactive: false
                 Accessible.ignored: true
             }
             Keys.onUpPressed: function (event) {
-                if (sheet.page.desktopMode)
+                if (sheet.keyboardBrowse)
                     moveDetailCurrent(-1)
                 else
                     event.accepted = false
             }
             Keys.onDownPressed: function (event) {
-                if (sheet.page.desktopMode)
+                if (sheet.keyboardBrowse)
                     moveDetailCurrent(1)
                 else
                     event.accepted = false
@@ -223,7 +288,7 @@ Popup {
                 owningList: ListView.view
                 itemIndex: index
                 itemData: modelData
-                keyboardBrowseMode: page.desktopMode
+                keyboardBrowseMode: !page.mobilePlatform
             }
         }
     }

@@ -122,9 +122,10 @@ function statusText(page, kind) {
             return page.friendlyError(error, qsTr("收款订单暂时无法加载，正在自动重试"))
         return exportedOf(orders) ? qsTr("订单已导出") : ""
     }
-    // Group-buy records and store-platform orders read the same controller.
+    // Group-buy records and store-platform orders read the same controller; its error text is shared
+    // with its other calls (a ticket looked up), so the list says its own load's failure only.
     const group = page.groupBuyControllerObject()
-    const groupError = errorOf(group)
+    const groupError = kind === 1 ? page.groupOrderLoadError : page.zelOrderLoadError
     if (groupError.length > 0)
         return page.friendlyError(groupError, kind === 1 ? qsTr("团购订单暂时无法加载，正在自动重试")
                                                          : qsTr("Zelmart订单暂时无法加载，正在自动重试"))
@@ -138,7 +139,7 @@ function statusIsError(page, kind) {
         return true
     if (kind === 0)
         return errorOf(page.orderControllerObject()).length > 0
-    return errorOf(page.groupBuyControllerObject()).length > 0
+    return (kind === 1 ? page.groupOrderLoadError : page.zelOrderLoadError).length > 0
 }
 
 // --- toolbar ----------------------------------------------------------------------------------

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import MerloApp
 import "SettingsFlow.js" as Settings
+import "../KeyPaging.js" as Paging
 
 // The station's settings editor: the category menu or one pane, chosen by the page's
 // `settingsCategory`. Every control writes into the settings controller's working copy;
@@ -164,6 +165,13 @@ Popup {
                     interactive: contentHeight > height
                     activeFocusOnTab: false
                     Accessible.ignored: true
+
+                    // A page of the pane from the keyboard, which then goes to the first control in view.
+                    Keys.onPressed: function (event) {
+                        if (event.key === Qt.Key_PageDown || event.key === Qt.Key_PageUp)
+                            event.accepted = Paging.pageFocusChain(settingsScroll, event.key === Qt.Key_PageDown ? 1 : -1,
+                                                                   settingsScroll.Window.activeFocusItem, 40)
+                    }
 
                     ScrollBar.vertical: ScrollBar {
                         policy: sheet.page.mobilePlatform ? ScrollBar.AlwaysOff : ScrollBar.AsNeeded

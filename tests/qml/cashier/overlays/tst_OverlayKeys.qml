@@ -34,7 +34,7 @@ PromptTestCase {
     // back passes it by; tab: Ctrl+Tab is refused while it is open; amount: digits typed on the
     // collect tab do not reach the amount; keys: the function keys that still act while it holds
     // the keyboard ("all": F1-F4, F6, F9, and they close it; "F1": the application-wide F1 only;
-    // "none": not even F1).
+    // "none": not even F1); keyboard: false for the overlays that never take the keyboard, by name.
     readonly property var rules: [
         { tag: "monthlyReceiptReminder", back: 1, tab: false, amount: false, keys: "F1" },
         // Every shortcut is ignored while the code-plate dialog is open.
@@ -63,7 +63,8 @@ PromptTestCase {
         { tag: "paymentOrderDetailSheet", back: 24, tab: true, amount: true, keys: "all" },
         { tag: "groupOrderDetailSheet", back: 25, tab: true, amount: true, keys: "all" },
         { tag: "complaintDetailSheet", back: 26, tab: true, amount: true, keys: "all" },
-        { tag: "transientNoticePopup", back: 0, tab: false, amount: false, keys: "F1" },
+        // A passing notice over the work: the keyboard stays where the cashier is.
+        { tag: "transientNoticePopup", back: 0, tab: false, amount: false, keys: "F1", keyboard: false },
         { tag: "desktopSmartScannerMissingPopup", back: 0, tab: false, amount: false, keys: "F1" },
         { tag: "desktopQrPaymentPopup", back: 0, tab: false, amount: false, keys: "F1" },
         { tag: "updateDialog", back: 0, tab: false, amount: false, keys: "F1" },
@@ -376,17 +377,21 @@ PromptTestCase {
     }
 
     // The amount keeps the page's last focus while the mine tab shows (as after F9); an overlay that
-    // holds the keyboard closes: at no moment does the keyboard go back to the hidden amount.
+    // holds the keyboard closes: at no moment does the keyboard go back to the hidden amount. An
+    // overlay that no longer takes the keyboard fails here, unless the rules name it as one that never does.
     function test_closingHandsTheKeyboardToAShownControl(data) {
         const page = makeWindowPage()
         const name = data.tag
         page.shellContent.paymentTab.paymentPanel.amountField.forceActiveFocus(Qt.OtherFocusReason)
         page.activeTab = 2
         openOverlay(page, name)
-        if (page[name].item.focus !== true) {
+        const takes = page[name].item.focus === true
+        if (data.keyboard === false) {
+            verify(!takes, name + " is listed as never taking the keyboard, but takes it")
             reset(page, name)
-            skip(name + " never takes the keyboard")
+            return
         }
+        verify(takes, name + " takes the keyboard as it opens")
         page[name].forceActiveFocus()
         verify(!insidePage(page, pageWindow.activeFocusItem), "the keyboard is in " + name)
         keyboardStops = []

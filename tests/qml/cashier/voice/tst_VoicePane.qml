@@ -32,6 +32,7 @@ PromptTestCase {
 
     function cleanup() {
         settingsController.discardChanges()
+        soundDevice.reset()
     }
 
     // Stores the settings first: opening the sheet drops unsaved edits.
@@ -213,11 +214,12 @@ PromptTestCase {
         ]
     }
 
-    // No screen reader runs here, so their tests are refused by the real feedback controller.
+    // No screen reader runs here, so their tests are refused by the real feedback controller; the
+    // silent rows take the sound device away, whatever the machine has.
     function test_refusedTest(data) {
+        if (data.silent)
+            soundDevice.setPresent(false)
         const opened = openPane(data.stored)
-        if (data.silent && opened.page.feedback().hasAudioOutput())
-            skip("this machine has a sound device")
         const button = opened.pane[data.button]
         verify(button.enabled)
         button.forceActiveFocus(Qt.TabFocusReason)

@@ -96,6 +96,39 @@ PromptTestCase {
 
     // The status line over the list tells of the list's own load: a ticket the coupon panel looked up
     // in vain is not said there again; a failed load is, until the next load succeeds.
+    function shownTexts(item, text) {
+        let found = []
+        if (!item || item.visible !== true)
+            return found
+        if (item.text === text)
+            found.push(item)
+        for (let i = 0; i < item.children.length; ++i)
+            found = found.concat(shownTexts(item.children[i], text))
+        return found
+    }
+
+    // The narrow layout's list says no more of a ticket looked up in vain than the desktop's does.
+    function test_narrowStatusLineIsTheListsOwn() {
+        signIn()
+        storePlatform.setOrderPages([[order("ZO-1", "2024-05-01 10:00:00")]], 1)
+        const page = makeOrdersPage()
+        page.width = 860
+        page.height = 700
+        tryVerify(function () { return !page.desktopMode })
+        storePlatform.setOpenAnswer("GET", "api/open/v1/verify/query", { records: [] })
+        storePlatform.scriptRejection("api/open/v1/verify/query", "券码不存在")
+        verify(!groupBuyController.fetchDetail("818DEMO00000999", 0, 3))
+        compare(groupBuyController.errorMessage, "券码不存在")
+        waitForRendering(page)
+        compare(shownTexts(page, "券码不存在").length, 0, "the lookup's error over the narrow list")
+
+        storePlatform.scriptRejection("api/open/v1/orders", "门店无权查询订单")
+        page.refreshActiveOrdersWithLoading("", 1)
+        tryVerify(function () { return shownTexts(page, "门店无权查询订单").length > 0 }, 10000,
+                  "the list's own failure is said")
+        tryCompare(page, "orderQueryLoading", false, 10000)
+    }
+
     function test_statusLineIsTheListsOwn() {
         signIn()
         storePlatform.setOrderPages([[order("ZO-1", "2024-05-01 10:00:00")]], 1)
