@@ -125,7 +125,7 @@ function statusText(page, kind) {
     // Group-buy records and store-platform orders read the same controller; its error text is shared
     // with its other calls (a ticket looked up), so the list says its own load's failure only.
     const group = page.groupBuyControllerObject()
-    const groupError = kind === 1 ? page.groupOrderLoadError : page.zelOrderLoadError
+    const groupError = kind === 1 ? page.groupOrderListError : page.zelOrderListError
     if (groupError.length > 0)
         return page.friendlyError(groupError, kind === 1 ? qsTr("团购订单暂时无法加载，正在自动重试")
                                                          : qsTr("Zelmart订单暂时无法加载，正在自动重试"))
@@ -139,7 +139,7 @@ function statusIsError(page, kind) {
         return true
     if (kind === 0)
         return errorOf(page.orderControllerObject()).length > 0
-    return (kind === 1 ? page.groupOrderLoadError : page.zelOrderLoadError).length > 0
+    return (kind === 1 ? page.groupOrderListError : page.zelOrderListError).length > 0
 }
 
 // --- toolbar ----------------------------------------------------------------------------------
