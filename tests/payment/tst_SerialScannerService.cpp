@@ -63,7 +63,8 @@ Service::Timings fastTimings()
     t.retriggerIntervalMs = 150;
     t.backgroundRetriggerIntervalMs = 400;
     t.backgroundTriggerDelayMs = 60;
-    t.verifyTimeoutMs = 400;
+    // The box answers from its own thread: on a loaded machine 400 ms missed it about once in 300 runs.
+    t.verifyTimeoutMs = 1500;
     t.verifyStepMs = 10;
     t.commandModeSettleMs = 10;
     t.releaseSettleMs = 20;
