@@ -991,7 +991,6 @@ Item {
     property bool paymentDiscountOnly: false
     property bool paymentRefundOnly: false
     property var paymentOrders: []
-    property var paymentOrdersNewestFirst: null
     property var filteredPaymentOrderRows: []
     property var unfilteredPaymentOrderRows: []
     property var paymentSummaryCache: Orders.emptyPaymentSummary()
@@ -1066,7 +1065,7 @@ Item {
     }
     function buildFilteredPaymentOrders(applyFeatureFilter) {
         const rows = Orders.paymentOrderRows(orderControllerObject(), paymentOrders, paymentFeatureFilter(),
-                                             averageTicketExcludeCents(), false)
+                                             averageTicketExcludeCents())
         return applyFeatureFilter === false ? rows.unfiltered : rows.filtered
     }
     function rebuildPaymentOrderRowsCache() { OrderFilters.rebuildPaymentOrderRowsCache(page) }
