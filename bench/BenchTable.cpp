@@ -137,6 +137,19 @@ void printTable(const QString& title, const Figure& ours, const Figure& peer, co
     std::fflush(stdout);
 }
 
+QString ratioSpread(const Figure& ours, const Figure& peer)
+{
+    Figure ratios { QString(), QString(), {}, true };
+    for (qsizetype i = 0; i < std::min(ours.samples.size(), peer.samples.size()); ++i) {
+        if (peer.samples.at(i) > 0)
+            ratios.samples.append(ours.samples.at(i) / peer.samples.at(i));
+    }
+    return QStringLiteral("%1x, %2x, %3x")
+        .arg(ratios.min(), 0, 'f', 2)
+        .arg(ratios.median(), 0, 'f', 2)
+        .arg(ratios.max(), 0, 'f', 2);
+}
+
 void printNote(const QString& text)
 {
     std::printf("  %s\n", qPrintable(text));

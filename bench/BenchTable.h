@@ -42,6 +42,10 @@ std::pair<Figure, Figure> measureInTurns(const Figure& ours, const std::function
 // (oriented so that a ratio above 1 means the project does better), plus the goal.
 void printTable(const QString& title, const Figure& ours, const Figure& peer, const QString& goal);
 
+// The project's samples over the peer's, repetition by repetition (the two ran in turns), as
+// "min x, median x, max x": the spread that a ratio of medians hides.
+QString ratioSpread(const Figure& ours, const Figure& peer);
+
 // Prints extra figures of the same program below its table, one line each.
 void printNote(const QString& text);
 

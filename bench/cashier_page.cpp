@@ -20,6 +20,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDir>
+#include <QJSValue>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QKeyEvent>
@@ -336,12 +337,20 @@ struct Opening {
     std::function<void(Session&)> reopen;
 };
 
+// The length of a list of the page: an array, or a list of the order controller's records.
+qsizetype listLength(const QVariant& value)
+{
+    const QVariant plain = value.canConvert<QJSValue>() ? value.value<QJSValue>().toVariant() : value;
+    if (const QObject* list = plain.value<QObject*>())
+        return list->property("length").toInt();
+    return plain.toList().size();
+}
+
 void waitForOrders(Session& session)
 {
     QMetaObject::invokeMethod(
         session.page(), "scheduleActiveOrdersRefresh", Q_ARG(QVariant, 0), Q_ARG(QVariant, QVariant()));
-    if (!bench::waitUntil(
-            [&] { return session.page()->property("paymentOrders").toList().size() == orderCount; }, 10000))
+    if (!bench::waitUntil([&] { return listLength(session.page()->property("paymentOrders")) == orderCount; }, 10000))
         qFatal("the payment orders did not arrive");
     session.settle();
 }

@@ -1,6 +1,9 @@
 // An order list of 1k, 5k, 20k and 100k orders (a busy merchant's month) from the fake merchant
 // backend to the controller's published records and paid summary, beside the floor: a bare
-// QNetworkAccessManager fetch of the same answer parsed by QJsonDocument.
+// QNetworkAccessManager fetch of the same answer parsed by QJsonDocument. The floor works on one
+// thread, so the station is measured on one too (its reading of a long list kept to this thread);
+// the station as it runs, reading a long list on two threads, is printed beside. The goal is set
+// at 20k orders.
 
 #include "BenchTable.h"
 #include "FakeBackend.h"
@@ -83,7 +86,8 @@ int main(int argc, char** argv)
         server.setRoute("GET", listPath, reply);
 
         int summaryCount = 0;
-        const auto runOurs = [&] {
+        const auto runOurs = [&](int threads) {
+            orders.setListReadThreads(threads);
             double ms = -1;
             QString summary;
             QElapsedTimer timer;
@@ -130,19 +134,29 @@ int main(int argc, char** argv)
         };
         // One unmeasured round opens the connections and warms the allocator for every side; the
         // measured rounds then take turns, so a busy moment of the machine falls on all sides alike.
-        runOurs();
+        runOurs(1);
+        runOurs(2);
         runFloor();
         runClient();
-        bench::Figure ours { u"answer -> records + summary"_s, u"ms"_s, {}, false };
-        bench::Figure floor { u"fetch + QJsonDocument"_s, u"ms"_s, {}, false };
+        bench::Figure ours { u"answer -> records + summary, 1 thread"_s, u"ms"_s, {}, false };
+        bench::Figure station { u"the same, 2 threads (the station)"_s, u"ms"_s, {}, false };
+        bench::Figure floor { u"fetch + QJsonDocument, 1 thread"_s, u"ms"_s, {}, false };
         bench::Figure client { u"client fetch + envelope"_s, u"ms"_s, {}, false };
         for (int i = 0; i < options.repetitions; ++i) {
-            ours.samples.append(runOurs());
+            ours.samples.append(runOurs(1));
+            station.samples.append(runOurs(2));
             floor.samples.append(runFloor());
             client.samples.append(runClient());
         }
-        bench::printTable(u"Order list of %1 orders (%2 KiB answer)"_s.arg(size).arg(body.size() / 1024), ours, floor,
-            u"<= 2x floor at 20k (ratio >= 0.5)"_s);
+        bench::printTable(
+            u"Order list of %1 orders (%2 KiB answer), one thread each"_s.arg(size).arg(body.size() / 1024), ours,
+            floor, size == 20000 ? u"<= 2x floor (ratio >= 0.5)"_s : u"(<= 2x floor at 20k)"_s);
+        bench::printNote(u"station over floor by repetition (min, median, max): %1; the station as it runs, on two "
+                         u"threads: %2 ms median (%3 to %4), %5"_s.arg(bench::ratioSpread(ours, floor))
+                             .arg(station.median(), 0, 'f', 2)
+                             .arg(station.min(), 0, 'f', 2)
+                             .arg(station.max(), 0, 'f', 2)
+                             .arg(bench::ratioSpread(station, floor)));
         // Where the controller's time goes, on the already parsed answer (medians, like the table).
         const ApiResult parsedAnswer = parseApiResponse(body);
         const QJsonArray records = recordsArray(parsedAnswer.data());

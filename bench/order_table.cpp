@@ -1,11 +1,12 @@
 // The desktop order table from a new order list: the order controller's records of 1k, 5k, 20k and
 // 100k orders (answered by the fake merchant backend over a real socket; 100k is a busy merchant's
 // month), from the list request to the first frame that shows the table's row 0 on the cashier
-// page's orders tab, and the peak memory. Beside it the floor: a bare ListView of plain text rows
-// over the same records, counted as the page counts its rows, fed by the same controller and
-// measured the same way. Every measured
-// load runs in a child process of its own, the sides in turns, so every peak memory figure belongs
-// to one size and side.
+// page's orders tab; the GUI thread's longest turn over the load (the longest gap between the ticks
+// of a 2 ms timer, from the request until the view has settled); and the peak memory. Beside it the
+// floor: a C++ list model over the controller's records behind a bare ListView of plain text rows,
+// fed by the same controller and measured the same way, so the floor never makes the records into
+// script values. Every measured load runs in a child process of its own, the sides in turns, so
+// every peak memory figure belongs to one size and side; "--sizes 20000,100000" measures only those.
 #include "BenchTable.h"
 #include "BenchWaits.h"
 #include "DemoRoutes.h"
@@ -38,9 +39,13 @@
 #include <QQuickWindow>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <QAbstractListModel>
+
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -97,6 +102,92 @@ ListAnswer listAnswer(int count, int turn)
     return answer;
 }
 
+// The floor's model: the controller's records as they are in C++, each row's texts read only when the
+// view asks for them.
+class FloorOrderModel : public QAbstractListModel {
+    Q_OBJECT
+
+public:
+    enum Role { IdRole = Qt::UserRole + 1, AmountRole, PayTypeRole, PayTimeRole };
+
+    explicit FloorOrderModel(OrderController& orders)
+        : m_orders(orders)
+    {
+        connect(&orders, &OrderController::ordersJsonChanged, this, [this] {
+            beginResetModel();
+            m_records = m_orders.orderRecords();
+            endResetModel();
+        });
+    }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : int(m_records.size());
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        const QJsonObject order = m_records.at(index.row()).toObject();
+        switch (role) {
+        case IdRole:
+            return QString::number(order.value(u"id"_s).toInteger());
+        case AmountRole:
+            return order.value(u"amount"_s).toDouble();
+        case PayTypeRole:
+            return order.value(u"payType"_s).toString();
+        case PayTimeRole:
+            return order.value(u"payTime"_s).toString();
+        default:
+            return QVariant();
+        }
+    }
+
+    QHash<int, QByteArray> roleNames() const override
+    {
+        return { { IdRole, "orderId" }, { AmountRole, "amount" }, { PayTypeRole, "payType" },
+            { PayTimeRole, "payTime" } };
+    }
+
+private:
+    OrderController& m_orders;
+    QJsonArray m_records;
+};
+
+// The GUI thread's longest turn while it runs: the longest gap between two ticks of a 2 ms timer,
+// which waits as long as any other event does while the thread is busy.
+class TurnWatch {
+public:
+    TurnWatch()
+    {
+        m_tick.setTimerType(Qt::PreciseTimer);
+        m_tick.setInterval(2);
+        QObject::connect(&m_tick, &QTimer::timeout, [this] {
+            const double now = bench::nowSeconds();
+            m_longest = std::max(m_longest, now - m_last);
+            m_last = now;
+        });
+    }
+
+    void start()
+    {
+        m_longest = 0;
+        m_last = bench::nowSeconds();
+        m_tick.start();
+    }
+
+    // Milliseconds, the last stretch up to now included.
+    double stop()
+    {
+        m_tick.stop();
+        return std::max(m_longest, bench::nowSeconds() - m_last) * 1000.0;
+    }
+
+private:
+    QTimer m_tick;
+    double m_last = 0;
+    double m_longest = 0;
+};
+
 // The id of the order in row 0 while that row is shown inside the view, else "".
 const char* rowZeroFunction = R"(
     function rowZeroId() {
@@ -143,52 +234,40 @@ CashierPage {
         + "}\n";
 }
 
-// The floor: plain text rows over the controller's records, in the order of the list, counted by the view as
-// the page's table counts its rows: each delegate reads its record by index, so that the array is
-// never copied into the view's own model.
+// The floor: plain text rows of the C++ model over the controller's records, in the order of the list.
 QByteArray floorSource()
 {
     return QByteArray(R"(
 import QtQuick
 Rectangle {
-    id: root
     width: 1280
     height: 800
     color: "white"
-    property var rows: []
     function shownList() { return list }
     function rowReady(item) { return true }
-    function rowId(item) { return item.record.id }
-    Connections {
-        target: orderController
-        function onOrdersJsonChanged() {
-            const parsed = orderController.orderRecords
-            if (parsed.length < list.count)
-                list.model = parsed.length
-            root.rows = parsed
-            list.model = parsed.length
-        }
-    }
+    function rowId(item) { return item.orderId }
     ListView {
         id: list
         anchors.fill: parent
-        model: 0
+        model: floorOrderModel
         delegate: Text {
-            required property int index
-            readonly property var record: index < root.rows.length ? root.rows[index] : ({})
+            required property string orderId
+            required property double amount
+            required property string payType
+            required property string payTime
             width: ListView.view.width
             height: 46
             verticalAlignment: Text.AlignVCenter
             font.pixelSize: 14
-            text: record.id + "   ¥ " + record.amount + "   " + record.payType + "   " + record.payTime
+            text: orderId + "   ¥ " + amount + "   " + payType + "   " + payTime
         }
     }
 )") + rowZeroFunction
         + "}\n";
 }
 
-// One side at one size: prints "sample <ms from the request> <ms from the announcement>" per repetition, then
-// "idle-peak <MB>" (the view loaded with an empty list) and "peak <MB>".
+// One side at one size: prints "sample <ms from the request> <ms from the announcement> <longest turn, ms>" per
+// repetition, then "idle-peak <MB>" (the view loaded with an empty list) and "peak <MB>".
 int runChild(int& argc, char** argv, bool table, int size, int repetitions)
 {
     // The session's keys and settings go to private folders, never the user's.
@@ -225,6 +304,8 @@ int runChild(int& argc, char** argv, bool table, int size, int repetitions)
     AuthenticatedHttpClient sessionClient(&client, &tokens);
     TransactionRepository orderRepository(&sessionClient, 0, false);
     OrderController orders(&orderRepository, nullptr);
+    FloorOrderModel floorModel(orders);
+    TurnWatch turns;
 
     double requestAt = 0;
     double announcedAt = 0;
@@ -237,6 +318,7 @@ int runChild(int& argc, char** argv, bool table, int size, int repetitions)
     context->setContextProperty(u"settingsController"_s, &settingsController);
     context->setContextProperty(u"loginController"_s, &login);
     context->setContextProperty(u"orderController"_s, &orders);
+    context->setContextProperty(u"floorOrderModel"_s, &floorModel);
     IdlePaymentControllers idle(context);
 
     // The clock starts at the list request, so that the controller's reading of the answer counts.
@@ -292,21 +374,24 @@ int runChild(int& argc, char** argv, bool table, int size, int repetitions)
         expectedId = table ? answer.newestId : answer.firstId;
         announcedAt = shownAt = 0;
         requestAt = bench::nowSeconds();
+        turns.start();
         if (!orders.loadOrdersForTerminalsAsync(QVariantList { DemoRoutes::terminalId }))
             qFatal("the order load was not started");
         if (!bench::waitUntil([&] { return shownAt > 0; }, 120000))
             qFatal("row 0 (%s) was never shown; it shows \"%s\"", qPrintable(expectedId), qPrintable(rowZeroId()));
-        // What the view does after the frame is left to end before the next load.
+        // What the view does after the frame is part of the load too, and is left to end before the next one.
         bench::waitUntil(
             [&] {
                 return !orders.ordersLoading() && !root->property("orderRowsCacheRefreshPending").toBool()
                     && !root->property("orderQueryLoading").toBool();
             },
             10000);
-        QCoreApplication::processEvents();
+        bench::waitUntil([] { return false; }, 300);
+        const double longestTurn = turns.stop();
         if (announcedAt <= 0)
             qFatal("the new list was never announced");
-        const std::pair<double, double> sample { (shownAt - requestAt) * 1000.0, (shownAt - announcedAt) * 1000.0 };
+        const std::array<double, 3> sample { (shownAt - requestAt) * 1000.0, (shownAt - announcedAt) * 1000.0,
+            longestTurn };
         requestAt = 0;
         return sample;
     };
@@ -316,8 +401,8 @@ int runChild(int& argc, char** argv, bool table, int size, int repetitions)
     for (; turn < 2; ++turn)
         loadOnce(turn);
     for (int i = 0; i < repetitions; ++i) {
-        const auto [fromRequest, fromAnnouncement] = loadOnce(turn++);
-        std::printf("sample %.3f %.3f\n", fromRequest, fromAnnouncement);
+        const auto [fromRequest, fromAnnouncement, longestTurn] = loadOnce(turn++);
+        std::printf("sample %.3f %.3f %.3f\n", fromRequest, fromAnnouncement, longestTurn);
     }
     std::printf("idle-peak %.1f\npeak %.1f\n", idlePeak, bench::peakMegabytes());
     std::fflush(stdout);
@@ -327,12 +412,19 @@ int runChild(int& argc, char** argv, bool table, int size, int repetitions)
 struct SideResult {
     bench::Figure figure;
     bench::Figure fromAnnouncement;
+    bench::Figure longestTurn;
+    bench::Figure peak;
     double idlePeak = 0;
-    double peak = 0;
 };
 
-// Adds one child's run of a side to what the side's earlier children gave; the peaks are the highest
-// of them.
+SideResult sideResult(const QString& label)
+{
+    const QString ms = u"ms"_s;
+    return SideResult { bench::Figure { label, ms, {}, false }, bench::Figure { label, ms, {}, false },
+        bench::Figure { label, ms, {}, false }, bench::Figure { label, u"MB"_s, {}, false }, 0 };
+}
+
+// Adds one child's run of a side to what the side's earlier children gave.
 void runSide(SideResult& result, bool table, int size, int repetitions)
 {
     QProcess child;
@@ -349,17 +441,32 @@ void runSide(SideResult& result, bool table, int size, int repetitions)
     const qsizetype before = result.figure.samples.size();
     for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
         const QList<QByteArray> parts = line.split(' ');
-        if (parts.size() == 3 && parts[0] == "sample") {
+        if (parts.size() == 4 && parts[0] == "sample") {
             result.figure.samples.append(parts[1].toDouble());
             result.fromAnnouncement.samples.append(parts[2].toDouble());
+            result.longestTurn.samples.append(parts[3].toDouble());
         } else if (parts.size() == 2 && parts[0] == "idle-peak") {
             result.idlePeak = std::max(result.idlePeak, parts[1].toDouble());
         } else if (parts.size() == 2 && parts[0] == "peak") {
-            result.peak = std::max(result.peak, parts[1].toDouble());
+            result.peak.samples.append(parts[1].toDouble());
         }
     }
-    if (result.figure.samples.size() != before + repetitions)
+    if (result.figure.samples.size() != before + repetitions || result.peak.samples.size() != before / repetitions + 1)
         qFatal("the %s run at %d orders printed no figures", table ? "table" : "floor", size);
+}
+
+QList<int> sizesOption(int argc, char** argv, const QList<int>& all)
+{
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--sizes") != 0)
+            continue;
+        QList<int> sizes;
+        for (const QByteArray& size : QByteArray(argv[i + 1]).split(','))
+            sizes.append(size.toInt());
+        sizes.removeAll(0);
+        return sizes.isEmpty() ? all : sizes;
+    }
+    return all;
 }
 
 } // namespace
@@ -375,27 +482,49 @@ int main(int argc, char** argv)
     }
     QCoreApplication app(argc, argv);
     const bench::Options options = bench::parseOptions(argc, argv);
-    const QList<int> sizes = options.quick ? QList<int> { 1000 } : QList<int> { 1000, 5000, 20000, 100000 };
+    const QList<int> sizes
+        = options.quick ? QList<int> { 1000 } : sizesOption(argc, argv, { 1000, 5000, 20000, 100000 });
     for (int size : sizes) {
-        SideResult ours { { u"orders tab table, row 0 shown"_s, u"ms"_s, {}, false }, {}, 0, 0 };
-        SideResult floor { { u"bare ListView, count model"_s, u"ms"_s, {}, false }, {}, 0, 0 };
+        SideResult ours = sideResult(u"orders tab table"_s);
+        SideResult floor = sideResult(u"C++ model, bare ListView"_s);
         // One measured load per child, the sides in turns, so that a load spike falls on both.
         for (int i = 0; i < options.repetitions; ++i) {
             runSide(ours, true, size, 1);
             runSide(floor, false, size, 1);
         }
+        const bool rowsGoal = size == 20000;
+        const bool bigGoal = size == 100000;
         bench::printTable(
-            u"Desktop order table from %1 orders (list request to the first frame showing row 0)"_s.arg(size),
-            ours.figure, floor.figure, u"at most 5x the floor (ratio >= 0.20)"_s);
-        bench::printNote(u"from the new list's announcement to that frame (medians): page %1 ms, floor %2 ms"_s
-                             .arg(ours.fromAnnouncement.median(), 0, 'f', 1)
-                             .arg(floor.fromAnnouncement.median(), 0, 'f', 1));
+            u"Desktop order table from %1 orders: list request to the first frame showing row 0"_s.arg(size),
+            ours.figure, floor.figure, rowsGoal ? u"at most 3x the floor"_s : u"(at most 3x the floor at 20k)"_s);
         bench::printNote(
-            u"peak memory at %1 orders: page %2 MB (%3 MB with an empty list), floor %4 MB (%5 MB)"_s.arg(size)
-                .arg(ours.peak, 0, 'f', 1)
-                .arg(ours.idlePeak, 0, 'f', 1)
-                .arg(floor.peak, 0, 'f', 1)
-                .arg(floor.idlePeak, 0, 'f', 1));
+            u"page over floor by repetition (min, median, max): %1; from the new list's announcement to "
+            u"that frame (medians): page %2 ms, floor %3 ms"_s.arg(bench::ratioSpread(ours.figure, floor.figure))
+                .arg(ours.fromAnnouncement.median(), 0, 'f', 1)
+                .arg(floor.fromAnnouncement.median(), 0, 'f', 1));
+        bench::printTable(u"GUI thread's longest turn while %1 orders load and show"_s.arg(size), ours.longestTurn,
+            floor.longestTurn, bigGoal ? u"under 200 ms, and at most 1.5x the floor"_s : u"(under 200 ms at 100k)"_s);
+        bench::printNote(u"page over floor by repetition (min, median, max): %1"_s.arg(
+            bench::ratioSpread(ours.longestTurn, floor.longestTurn)));
+        if (bigGoal) {
+            const bool under = ours.longestTurn.median() < 200;
+            const bool nearFloor = ours.longestTurn.median() <= 1.5 * floor.longestTurn.median();
+            bench::printNote(u"longest turn at %1 orders: page %2 ms median (max %3 ms), under 200 ms: %4; at most "
+                             u"1.5x the floor's %5 ms: %6"_s.arg(size)
+                                 .arg(ours.longestTurn.median(), 0, 'f', 1)
+                                 .arg(ours.longestTurn.max(), 0, 'f', 1)
+                                 .arg(under ? u"met"_s : u"missed"_s)
+                                 .arg(floor.longestTurn.median(), 0, 'f', 1)
+                                 .arg(nearFloor ? u"met"_s : u"missed"_s));
+        }
+        bench::printTable(u"Peak memory with %1 orders shown"_s.arg(size), ours.peak, floor.peak,
+            bigGoal ? u"at most 2x the floor"_s : u"(at most 2x the floor at 100k)"_s);
+        bench::printNote(u"page over floor by repetition (min, median, max): %1; with an empty list: page %2 MB, "
+                         u"floor %3 MB"_s.arg(bench::ratioSpread(ours.peak, floor.peak))
+                             .arg(ours.idlePeak, 0, 'f', 1)
+                             .arg(floor.idlePeak, 0, 'f', 1));
     }
     return 0;
 }
+
+#include "order_table.moc"

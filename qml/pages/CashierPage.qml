@@ -999,7 +999,6 @@ Item {
     property bool paymentDiscountOnly: false
     property bool paymentRefundOnly: false
     property var paymentOrders: []
-    property var paymentOrdersNewestFirst: null
     property var filteredPaymentOrderRows: []
     property var unfilteredPaymentOrderRows: []
     property var paymentSummaryCache: Orders.emptyPaymentSummary()
@@ -1074,7 +1073,7 @@ Item {
     }
     function buildFilteredPaymentOrders(applyFeatureFilter) {
         const rows = Orders.paymentOrderRows(orderControllerObject(), paymentOrders, paymentFeatureFilter(),
-                                             averageTicketExcludeCents(), false)
+                                             averageTicketExcludeCents())
         return applyFeatureFilter === false ? rows.unfiltered : rows.filtered
     }
     function rebuildPaymentOrderRowsCache() { OrderFilters.rebuildPaymentOrderRowsCache(page) }

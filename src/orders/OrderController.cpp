@@ -17,8 +17,6 @@ namespace {
 
 const QString listFallback = QStringLiteral("订单查询失败");
 const QString invalidOrderIdText = QStringLiteral("订单号无效");
-// A long list is read in this many parts at once (a short one in one: PaymentOrderList decides).
-constexpr int listReadThreads = 2;
 
 std::optional<qint64> positiveOrderId(const QString& text)
 {
@@ -94,7 +92,7 @@ bool OrderController::loadOrders(qlonglong terminalId)
     if (!result.isSuccess())
         return failWith(result, listFallback);
     const QJsonArray records = recordsArray(result.data());
-    setOrders(records, std::nullopt, apiResultDataJson(result));
+    setOrders(records, nullptr, apiResultDataJson(result));
     const PaidOrderSummary summary = summarizePaidOrders(records);
     setSummary(summary.count, summary.netCents);
     return true;
@@ -177,9 +175,10 @@ void OrderController::publishRecords(const ApiResult& result, const QString& pay
     const QJsonArray records = recordsArray(result.data());
     const QJsonArray shown = filterOrdersByPayType(records, payType);
     // One read of the rows gives the page its rows and the summary its figures; a long list is
-    // read in parts on two threads. All is ready before any signal, whatever the list's length.
-    PaymentOrderList list = PaymentOrderList::fromRecords(shown, listReadThreads);
-    const PaidOrderSummary summary = list.paidSummary();
+    // read in parts on two threads (a short one on one: PaymentOrderList decides). All is ready before
+    // any signal, whatever the list's length.
+    auto list = std::make_shared<const PaymentOrderList>(PaymentOrderList::fromRecords(shown, m_listReadThreads));
+    const PaidOrderSummary summary = list->paidSummary();
     std::optional<OrdersSource> source;
     if (const QByteArray& answer = result.answer(); !answer.isEmpty())
         source = OrdersSource { answer.size(), qHash(QByteArrayView(answer)), payType };
@@ -369,7 +368,7 @@ bool OrderController::failWith(const ApiResult& result, const QString& fallback)
     return false;
 }
 
-void OrderController::setOrders(const QJsonArray& records, std::optional<PaymentOrderList> read,
+void OrderController::setOrders(const QJsonArray& records, std::shared_ptr<const PaymentOrderList> read,
     std::optional<QString> text, std::optional<OrdersSource> source)
 {
     const bool sameRecords = (source && source == m_ordersSource) || records == m_orderRecords;
@@ -390,11 +389,16 @@ QString OrderController::ordersJson() const
     return *m_ordersJson;
 }
 
-const PaymentOrderList& OrderController::paymentOrderList() const
+const std::shared_ptr<const PaymentOrderList>& OrderController::paymentOrderList() const
 {
     if (!m_paymentOrderList)
-        m_paymentOrderList = PaymentOrderList::fromRecords(m_orderRecords);
-    return *m_paymentOrderList;
+        m_paymentOrderList = std::make_shared<const PaymentOrderList>(PaymentOrderList::fromRecords(m_orderRecords));
+    return m_paymentOrderList;
+}
+
+PaymentOrderRows* OrderController::orderRows() const
+{
+    return new PaymentOrderRows(m_orderRecords, paymentOrderList());
 }
 
 void OrderController::setOpenIdHistoryJson(const QString& text)

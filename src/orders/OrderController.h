@@ -2,6 +2,7 @@
 
 #include "core/ReceiptOptions.h"
 #include "orders/PaymentOrderList.h"
+#include "orders/PaymentOrderRows.h"
 
 #include <QDate>
 #include <QJsonArray>
@@ -14,6 +15,8 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <algorithm>
+#include <memory>
 #include <optional>
 
 struct ApiResult;
@@ -26,8 +29,8 @@ class TransactionRepository;
 class OrderController : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString ordersJson READ ordersJson NOTIFY ordersJsonChanged)
-    // The same list as records, read once from the answer: the page takes these rather than parse the
-    // text again. Every read makes the script its own copy, so a screen reads it once per change.
+    // The same list as records, read once from the answer. Every read makes the script its own copy of
+    // every record: a screen takes orderRows() instead.
     Q_PROPERTY(QJsonArray orderRecords READ orderRecords NOTIFY ordersJsonChanged)
     Q_PROPERTY(QString openIdHistoryJson READ openIdHistoryJson NOTIFY openIdHistoryJsonChanged)
     Q_PROPERTY(QString selectedOrderJson READ selectedOrderJson NOTIFY selectedOrderJsonChanged)
@@ -75,6 +78,8 @@ public:
     const ReceiptOptions& receiptOptions() const { return m_receiptOptions; }
     // Refunds need a fresh verification of the current account; without a grant none is sent.
     void setRefundGrant(RefundGrant* grant) { m_refundGrant = grant; }
+    // A long list is read in parts on this many threads, this one included (two unless set).
+    void setListReadThreads(int threads) { m_listReadThreads = std::max(1, threads); }
     void resetOrderState();
 
     // The order the last successful refund was checked against, as fetched then, and its id; the
@@ -102,6 +107,10 @@ public:
     // by the rule refundOrder checks with, so a screen refuses exactly what the refund would.
     Q_INVOKABLE qlonglong refundableCents(const QVariantMap& order) const;
     Q_INVOKABLE qlonglong refundAmountCents(double amount) const;
+
+    // The list's records as the page holds them: each becomes a script value only when read, beside
+    // the rules' one reading of the list. A new object over the same records at every call.
+    Q_INVOKABLE PaymentOrderRows* orderRows() const;
 
     // The payment list's rules for the order screens (PaymentOrderList), so the page keeps no copy.
     // What the screens cache of ordersJson for the payment kind's feature filter: row indexes,
@@ -177,9 +186,9 @@ private:
     };
     // The records of a new list, the rules' reading of them when made already (publishRecords), its
     // text when it is not the records' own (a whole data object), and where they were read from.
-    void setOrders(const QJsonArray& records, std::optional<PaymentOrderList> read = std::nullopt,
+    void setOrders(const QJsonArray& records, std::shared_ptr<const PaymentOrderList> read = nullptr,
         std::optional<QString> text = std::nullopt, std::optional<OrdersSource> source = std::nullopt);
-    const PaymentOrderList& paymentOrderList() const;
+    const std::shared_ptr<const PaymentOrderList>& paymentOrderList() const;
     void setOpenIdHistoryJson(const QString& text);
     void setSelectedOrderJson(const QString& text);
     void setRefundResultJson(const QString& text); // signals every time
@@ -195,6 +204,7 @@ private:
     PrintService* m_printService = nullptr;
     RefundGrant* m_refundGrant = nullptr;
     ReceiptOptions m_receiptOptions;
+    int m_listReadThreads = 2;
     QJsonArray m_orderRecords;
     // The list's text, written from the records when first asked for: the screens take the records.
     // Before the first list it is the empty text, given rather than written.
@@ -203,8 +213,8 @@ private:
     // Where the shown records were read from, when from an answer: the same answer text filtered
     // the same way is the same list, known without comparing every record.
     std::optional<OrdersSource> m_ordersSource;
-    // The records read by the payment list's rules; nullopt until first asked for.
-    mutable std::optional<PaymentOrderList> m_paymentOrderList;
+    // The records read by the payment list's rules; null until first asked for.
+    mutable std::shared_ptr<const PaymentOrderList> m_paymentOrderList;
     QString m_openIdHistoryJson = QStringLiteral("[]");
     QString m_selectedOrderJson;
     QString m_refundResultJson;

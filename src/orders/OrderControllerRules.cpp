@@ -33,7 +33,7 @@ QVariantList variantList(const QList<double>& values)
 QVariantMap OrderController::paymentOrderRows(
     bool discountOnly, bool refundOnly, double minCents, double maxCents, const QVariantList& averageExcludeCents) const
 {
-    return paymentOrderList().pageRows(
+    return paymentOrderList()->pageRows(
         PaymentOrderList::Filter { discountOnly, refundOnly, minCents, maxCents }, centsList(averageExcludeCents));
 }
 

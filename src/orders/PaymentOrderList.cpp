@@ -37,6 +37,7 @@ enum Field {
     MethodField,
     CustomerFormField,
     CustomerNameField,
+    OrderIdField,
     FieldCount
 };
 
@@ -70,6 +71,8 @@ const FieldKeys fieldKeys[] = {
         { u"CustomerName", u"customerName", u"RealName", u"realName", u"FullName", u"fullName", u"BuyerName",
             u"buyerName", u"MemberName", u"memberName", u"UserName", u"userName", u"ContactName", u"contactName",
             u"Name", u"name" } },
+    { OrderIdField,
+        { u"id", u"Id", u"ID", u"orderId", u"OrderId", u"transactionId", u"TransactionId", u"transaction_id" } },
 };
 
 const char16_t* const formNameKeys[] = { u"Name", u"name", u"CustomerName", u"customerName", u"RealName", u"realName",
@@ -892,6 +895,7 @@ PaymentOrderList::Record PaymentOrderList::readRecord(const QJsonValue& value, L
     record.sortMillis = std::isnan(sortMillis) ? 0 : sortMillis;
     record.hasCustomerName = !customerName(found).isEmpty();
     record.methodTextLength = int(methodText(methodToken(found), status == 0.0).size());
+    record.orderId = scriptText(found[OrderIdField]);
     return record;
 }
 

@@ -42,6 +42,8 @@ public:
         // rule as the fee: paid or not, and amount less coupon and refund in cents (may be below 0).
         bool paid = false;
         qint64 netCents = 0;
+        // The order's id as the page's orderIdFromRow reads it: the first present id key, as text.
+        QString orderId;
     };
     static constexpr int statusOther = -1;
     static constexpr int statusNone = -2;

@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <climits>
+
 #include "../support/GuiThreadTestLog.h"
 
 // Drives the real station from inside its own process: the window's controllers and page, keys and
@@ -25,6 +27,17 @@ public:
         return value.canConvert<QJSValue>() ? value.value<QJSValue>().toVariant() : value;
     }
     static QObject* objectOf(const QVariant& value) { return plain(value).value<QObject*>(); }
+    // A list of the page as records: an array as it is, a list of the order controller's records
+    // (which reads a record only when it is asked for) through its slice().
+    static QVariantList recordsOf(const QVariant& rows)
+    {
+        QObject* list = objectOf(rows);
+        if (!list)
+            return plain(rows).toList();
+        QJSValue array;
+        QMetaObject::invokeMethod(list, "slice", Q_RETURN_ARG(QJSValue, array), Q_ARG(int, 0), Q_ARG(int, INT_MAX));
+        return array.toVariant().toList();
+    }
 
     // A made overlay of the page (sheet, dialog or popup), null before its first use.
     static QObject* overlayItem(QObject* page, const char* overlay)

@@ -57,7 +57,7 @@ private:
         }
         return count;
     }
-    QVariantList paymentRows() { return callPage("filteredPaymentOrders", { true }).toList(); }
+    QVariantList paymentRows() { return recordsOf(callPage("filteredPaymentOrders", { true })); }
     static qint64 rowId(const QVariant& row) { return row.toMap().value(QStringLiteral("id")).toLongLong(); }
 
     // What the demo backend holds for today, asked for with the session's token.

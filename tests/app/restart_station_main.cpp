@@ -100,7 +100,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(
             item(page(), "desktopPaymentOrderList") && item(page(), "desktopPaymentOrderList")->hasActiveFocus(),
             10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!callPage("filteredPaymentOrders", { true }).toList().isEmpty(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!recordsOf(callPage("filteredPaymentOrders", { true })).isEmpty(), 15000);
         press(Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(overlayOpen(page(), "paymentOrderDetailSheet"), 10000);
         QCOMPARE(page()->property("selectedPaymentOrderId").toString(), QString::number(order));

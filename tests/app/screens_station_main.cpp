@@ -191,7 +191,7 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(overlayOpen(page(), "settingsSheet"), 10000);
     }
 
-    QVariantList paymentRows() { return callPage("filteredPaymentOrders", { true }).toList(); }
+    QVariantList paymentRows() { return recordsOf(callPage("filteredPaymentOrders", { true })); }
 
     // The orders tab's payment list, loaded, with the row at this index in view.
     void showPaymentOrders(int index)

@@ -151,7 +151,7 @@ PromptTestCase {
         compare(items.terminalList, ["1", "2"], "the terminals of the selected shop, not shop 7's")
         compare(items.id, undefined, "no order number without a search text")
         tryVerify(function () { return page.paymentOrders.length === 1 }, 5000)
-        compare(page.paymentOrders[0].id, 501, "the channel filter keeps the WeChat order only")
+        compare(page.paymentOrders.at(0).id, 501, "the channel filter keeps the WeChat order only")
         compare(page.orderRefreshRetryAttempt, 0)
     }
 

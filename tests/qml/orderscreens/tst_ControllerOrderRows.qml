@@ -4,8 +4,10 @@ import MerloApp
 import "../cashier/support"
 
 // The payment rows of a list the order controller loaded, read once with the list, against the rules'
-// reading of the records the page parsed from it: the rows kept and their order, the summary, and the
-// desktop table's customer column and method column weight, with and without the feature filter.
+// reading of the same records handed over as a plain array: the rows kept and their order, the
+// summary, and the desktop table's customer column and method column weight, with and without the
+// feature filter. The controller's lists read as the answer's records, each one the same value
+// wherever it is read, and export as the text of an array of them.
 PromptTestCase {
     id: testCase
 
@@ -55,8 +57,9 @@ PromptTestCase {
         settingsController.businessDayStartTime = ""
     }
 
+    // Arrays and the order controller's row lists alike (their slice() is an array).
     function idsOf(rows) {
-        return rows.map(function (row) { return row.id })
+        return rows.slice().map(function (row) { return row.id })
     }
 
     function test_rowsMatchThePageReaders_data() {
@@ -89,19 +92,30 @@ PromptTestCase {
         page.paymentRefundOnly = data.refundOnly
         tryVerify(function () { return !page.paymentOrderRowsCacheDirty && !page.orderRowsCacheRefreshPending }, 5000)
 
-        // The rules over the records the page parsed, as for rows it did not get from the controller.
+        // The controller's rows as the page shows them.
+        const filtered = page.filteredPaymentOrderRows
+        const unfiltered = page.unfilteredPaymentOrderRows
+        const summaryCache = page.paymentSummaryCache
+        tryCompare(table, "shownRows", filtered)
+        const customerColumn = table.showCustomerNameColumn
+        const methodWeight = table.paymentMethodColumnWeight
+
+        // The rules over the same records as a plain array, as for rows the page did not get from the
+        // controller.
+        page.paymentOrders = page.paymentOrders.slice()
+        verify(Array.isArray(page.paymentOrders))
         const own = page.buildFilteredPaymentOrders(true)
-        compare(idsOf(page.filteredPaymentOrderRows), idsOf(own))
-        compare(idsOf(page.unfilteredPaymentOrderRows), idsOf(page.buildFilteredPaymentOrders(false)))
+        verify(Array.isArray(own))
+        compare(idsOf(filtered), idsOf(own))
+        compare(idsOf(unfiltered), idsOf(page.buildFilteredPaymentOrders(false)))
         const summary = page.buildPaymentSummary(own)
         for (const key in summary)
-            compare(page.paymentSummaryCache[key], summary[key], key)
-        tryCompare(table, "shownRows", page.filteredPaymentOrderRows)
-        compare(table.showCustomerNameColumn, page.ordersHaveCustomerName(own.slice()))
-        compare(table.paymentMethodColumnWeight, page.desktopPaymentMethodColumnWeight(own.slice()))
+            compare(summaryCache[key], summary[key], key)
+        compare(customerColumn, page.ordersHaveCustomerName(own.slice()))
+        compare(methodWeight, page.desktopPaymentMethodColumnWeight(own.slice()))
         if (data.orders === namedOrders && !data.refundOnly) {
-            verify(table.showCustomerNameColumn, "the customer column shows")
-            compare(table.paymentMethodColumnWeight, 1.1)
+            verify(customerColumn, "the customer column shows")
+            compare(methodWeight, 1.1)
         }
     }
 }

@@ -95,8 +95,9 @@ PromptTestCase {
             keyClick(ch)
     }
 
+    // Arrays and the order controller's row lists alike (their slice() is an array).
     function rowIds(rows) {
-        return rows.map(function (row) { return Number(row.id) })
+        return rows.slice().map(function (row) { return Number(row.id) })
     }
 
     function test_deviceChipActsAtOnceServerChipWaitsForApply() {

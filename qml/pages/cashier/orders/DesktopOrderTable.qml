@@ -72,18 +72,20 @@ ColumnLayout {
         page.popupDesktopOrderMenu(menu, rowItem, localX, localY)
     }
 
-    // The view holds one key per row and each delegate reads its record by that key: an array
-    // handed to the view as its model would be copied, record by record, into a variant list on
-    // every change.
+    // The view holds one key per row (OrderTableRows) and each delegate reads its record from it: an
+    // array handed to the view as its model would be copied, record by record, into a variant list on
+    // every change, and the order controller's list is read only for the rows shown.
     function rowCount(list) {
         const count = list ? Number(list.length) : 0
         return isFinite(count) && count > 0 ? count : 0
     }
 
     // A row's key is its order; a second row with the same key (or none) is told apart by its place
-    // among those.
+    // among those. The order controller's lists give their own keys, made the same way.
     function rowKeys(list) {
         const keys = []
+        if (!Array.isArray(list))
+            return keys
         const seen = ({})
         const count = rowCount(list)
         for (let i = 0; i < count; ++i) {
@@ -105,41 +107,11 @@ ColumnLayout {
         return value === undefined || value === null ? "" : String(value)
     }
 
-    function recordFor(key) {
-        const record = rowsByKey[key]
-        return record === undefined ? ({}) : record
-    }
-
-    // The records by key, and the keys the view shows in order.
-    property var rowsByKey: ({})
-    property var shownKeys: []
-
-    ListModel {
-        id: rowModel
-    }
-
     // A refresh removes and inserts only the rows that differ at their place and hands the rows
     // that stay their new records: their delegates are kept, so a new order at the top adds one
     // row rather than rebuilding the list, and a screen reader hears no list made anew.
-    function syncRowModel(keys, byKey) {
-        const old = shownKeys
-        let head = 0
-        while (head < old.length && head < keys.length && old[head] === keys[head])
-            ++head
-        let tail = 0
-        while (tail < old.length - head && tail < keys.length - head
-               && old[old.length - 1 - tail] === keys[keys.length - 1 - tail])
-            ++tail
-        const removed = old.length - head - tail
-        if (removed > 0)
-            rowModel.remove(head, removed)
-        rowsByKey = byKey
-        shownKeys = keys
-        const added = []
-        for (let i = head; i < keys.length - tail; ++i)
-            added.push({ rowKey: keys[i] })
-        if (added.length > 0)
-            rowModel.insert(head, added)
+    OrderTableRows {
+        id: rowModel
     }
 
     spacing: 0
@@ -152,12 +124,8 @@ ColumnLayout {
         }
         rowsStale = false
         const kept = list.currentIndex
-        const keys = rowKeys(rows)
-        const byKey = ({})
-        for (let i = 0; i < keys.length; ++i)
-            byKey[keys[i]] = rows[i]
         shownRows = rows
-        syncRowModel(keys, byKey)
+        rowModel.show(rows, rowKeys(rows))
         if (list.count <= 0)
             list.currentIndex = -1
         else if (!historyMode && page && page.orderListTopLockActive())
@@ -277,12 +245,12 @@ ColumnLayout {
             id: tableRow
 
             required property int index
-            required property string rowKey
+            required property var record
             readonly property DesktopOrderTable owner: ListView.view.parent as DesktopOrderTable
 
             width: ListView.view.width
             page: tableRow.owner.page
-            row: tableRow.owner.recordFor(tableRow.rowKey)
+            row: tableRow.record === undefined || tableRow.record === null ? ({}) : tableRow.record
             orderKind: tableRow.owner.orderKind
             historyMode: tableRow.owner.historyMode
             showCustomerNameColumn: tableRow.owner.showCustomerNameColumn

@@ -59,7 +59,9 @@ ListView {
     function applyRows() {
         const preserve = page.preserveOrderListViewportActive()
         const offset = contentY
-        model = rows
+        // An empty list of the order controller's records goes in as the empty array a hidden list
+        // holds: the view takes a model of the other kind for a change of count where there is none.
+        model = rows && !Array.isArray(rows) && rows.length === 0 ? [] : rows
         forceLayout()
         if (page.orderListTopLockActive())
             page.keepListViewAtTop(list)

@@ -36,20 +36,13 @@ function paymentOrderMatchesFeature(page, row, amountBounds) {
     if (amountBounds)
         features.bounds = amountBounds
     const rows = Orders.paymentOrderRows(page.orderControllerObject(), [row], features,
-                                         page.averageTicketExcludeCents(), false)
+                                         page.averageTicketExcludeCents())
     return rows.filtered.length > 0
-}
-
-// Whether the page's records are the order controller's own list, which the controller has read
-// already (OrderQueries.adoptPaymentOrders).
-function recordsAreControllerList(page) {
-    const known = page.paymentOrdersNewestFirst
-    return !!known && known.rows === page.paymentOrders && known.source === page.orderControllerObject()
 }
 
 function rebuildPaymentOrderRowsCache(page) {
     const rows = Orders.paymentOrderRows(page.orderControllerObject(), page.paymentOrders, page.paymentFeatureFilter(),
-                                         page.averageTicketExcludeCents(), recordsAreControllerList(page))
+                                         page.averageTicketExcludeCents())
     knownColumns = [{ rows: rows.filtered, columns: rows.filteredColumns },
                     { rows: rows.unfiltered, columns: rows.unfilteredColumns }]
     page.filteredPaymentOrderRows = rows.filtered
@@ -69,6 +62,8 @@ function paymentColumns(page, rows) {
         if (knownColumns[i].rows === rows)
             return knownColumns[i].columns
     }
+    if (Orders.isRowList(rows))
+        return rows.columns()
     const rules = page.orderControllerObject()
     return rules && Array.isArray(rows) ? rules.paymentOrderColumns(rows) : { customerName: false, methodTextLength: 0 }
 }

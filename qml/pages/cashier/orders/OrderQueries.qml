@@ -555,12 +555,11 @@ QtObject {
         }
     }
 
-    // The controller's records, read once from its answer, with the controller beside them: it reads
-    // the list's order, rows, summary and column facts in C++, so the page need not (OrderFilters.js).
+    // The controller's records as a list that makes a record into a script value only when it is read,
+    // beside the controller's reading of them: the list's order, rows, summary and column facts come
+    // from C++ (OrderFilters.js), and a long list shows its first rows without being converted whole.
     function adoptPaymentOrders() {
-        const records = orders().orderRecords || []
-        page.paymentOrdersNewestFirst = { rows: records, source: orders() }
-        page.paymentOrders = records
+        page.paymentOrders = orders().orderRows()
     }
 
     // The lists as the controllers hold them when the page starts.

@@ -117,7 +117,7 @@ function exportRows(page, target) {
 }
 
 function exportRowsJson(page, target) {
-    return JSON.stringify(exportRows(page, target))
+    return Orders.rowsJson(exportRows(page, target))
 }
 
 function callExport(page, target, path) {

@@ -261,7 +261,21 @@ function emptyPaymentSummary() {
 
 // The summary of the given rows in their order.
 function buildPaymentSummary(rules, rows, excludeCents) {
+    if (isRowList(rows))
+        return rows.summary(excludeCents)
     return rules && Array.isArray(rows) ? rules.paymentOrderSummary(rows, excludeCents) : emptyPaymentSummary()
+}
+
+// A list of the order controller's records (its orderRows() and the lists made of them), which
+// makes a record into a script value only when it is read: it has length, at(i) and slice(), and
+// answers the rules for its own rows.
+function isRowList(rows) {
+    return !!rows && typeof rows === "object" && !Array.isArray(rows) && typeof rows.pageRows === "function"
+}
+
+// The rows as JSON text, as JSON.stringify writes an array of them.
+function rowsJson(rows) {
+    return isRowList(rows) ? rows.json() : JSON.stringify(rows)
 }
 
 // Newest first by a key read once per row (keyOf(row, index)); equal keys keep the given order.
@@ -288,20 +302,22 @@ function rowsAt(records, indexes) {
 }
 
 // The rows the rules keep of `records`: { filtered, unfiltered, summary, filteredColumns,
-// unfilteredColumns }, both lists newest first. `loaded`: the records are the controller's own
-// list, which it has read already. features: { discountOnly, refundOnly, bounds }.
-function paymentOrderRows(rules, records, features, excludeCents, loaded) {
+// unfilteredColumns }, both lists newest first. A list of the controller's records gives lists of
+// its kind, read by the controller with the list; an array is read here. features: { discountOnly,
+// refundOnly, bounds }.
+function paymentOrderRows(rules, records, features, excludeCents) {
+    var bounds = features.bounds
+    if (isRowList(records))
+        return records.pageRows(features.discountOnly, features.refundOnly, bounds.minCents, bounds.maxCents,
+                                excludeCents)
     var list = Array.isArray(records) ? records : []
     if (!rules) {
         var none = { customerName: false, methodTextLength: 0 }
         return { filtered: [], unfiltered: [], summary: emptyPaymentSummary(), filteredColumns: none,
                  unfilteredColumns: none }
     }
-    var bounds = features.bounds
-    var rows = loaded ? rules.paymentOrderRows(features.discountOnly, features.refundOnly, bounds.minCents,
-                                               bounds.maxCents, excludeCents)
-                      : rules.paymentOrderRowsOf(list, features.discountOnly, features.refundOnly, bounds.minCents,
-                                                 bounds.maxCents, excludeCents)
+    var rows = rules.paymentOrderRowsOf(list, features.discountOnly, features.refundOnly, bounds.minCents,
+                                        bounds.maxCents, excludeCents)
     var unfiltered = rowsAt(list, rows.unfiltered)
     return { filtered: rows.filtered ? rowsAt(list, rows.filtered) : unfiltered.slice(), unfiltered: unfiltered,
              summary: rows.summary, filteredColumns: rows.filteredColumns, unfilteredColumns: rows.unfilteredColumns }
