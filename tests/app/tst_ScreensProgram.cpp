@@ -6,6 +6,8 @@
 #include <QProcess>
 #include <QTest>
 
+#include <optional>
+
 // The screens program (screens_station_main.cpp: the real station on the demo backend, driven
 // inside it) run through a few of its steps on an X server, for what those steps once did to the
 // station; offscreen the same steps did not show it.
@@ -13,16 +15,38 @@ class tst_ScreensProgram : public QObject {
     Q_OBJECT
 
 private:
-    TestFolders m_folders;
+    // Each run its own station folders: a second start on the first's settings begins elsewhere.
+    std::optional<TestFolders> m_folders;
 
 private slots:
-    // Signed in to the store platform, the complaint list and then a complaint's detail at 1024 px:
-    // the order table's titles changed behind the complaint list, and the next layout pass read the
-    // cells that change had freed (a crash).
-    void complaintDetailAtTheNarrowDesktopWidth()
+    void init() { m_folders.emplace(); }
+    void cleanup() { m_folders.reset(); }
+
+    // Steps that once crashed the station in a layout pass, each run on an X server:
+    // - signed in to the store platform, the complaint list and then a complaint's detail at 1024 px:
+    //   the order table's titles changed behind the complaint list, and the next layout pass read the
+    //   cells that change had freed;
+    // - a complaint's detail, then a logout and the counters' sizes: the closed sheet follows the
+    //   window's size, and its history's layout laid out the entries the logout had destroyed.
+    void layoutPassesAfterTheSteps_data()
     {
-        QVERIFY(m_folders.isValid());
-        const QString root = m_folders.root();
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QString>("size"); // empty: the three sizes in turn
+        QTest::addColumn<QString>("lastShot");
+        QTest::newRow("complaint detail at the narrow desktop width") << "signInToZelmart,complaintList,complaintDetail"
+                                                                      << "1024x768"
+                                                                      << "complaint-history-1024x768.png";
+        QTest::newRow("a logout behind the closed complaint sheet")
+            << "complaintDetail,loginError" << QString() << "login-error-860x700.png";
+    }
+
+    void layoutPassesAfterTheSteps()
+    {
+        QFETCH(QString, steps);
+        QFETCH(QString, size);
+        QFETCH(QString, lastShot);
+        QVERIFY(m_folders->isValid());
+        const QString root = m_folders->root();
         const QString shots = root + QStringLiteral("/shots");
         QVERIFY(QDir().mkpath(shots));
 
@@ -34,9 +58,8 @@ private slots:
             { QStringLiteral("--store-platform-port"), QStringLiteral("0"), QStringLiteral("--reminders-port"),
                 QStringLiteral("0") }));
         env.insert(QStringLiteral("CASHIER_SCREENS_FOLDER"), shots);
-        env.insert(QStringLiteral("CASHIER_SCREENS_SIZE"), QStringLiteral("1024x768"));
-        env.insert(
-            QStringLiteral("CASHIER_SCREENS_STEPS"), QStringLiteral("signInToZelmart,complaintList,complaintDetail"));
+        env.insert(QStringLiteral("CASHIER_SCREENS_SIZE"), size);
+        env.insert(QStringLiteral("CASHIER_SCREENS_STEPS"), steps);
 
         QProcess station;
         ProgramGuard stationGuard { station };
@@ -44,7 +67,7 @@ private slots:
         const bool finished = runStationProgram(station, QStringLiteral("screens_station"), env, 120000, output);
         QVERIFY2(finished, qPrintable(output.right(4000)));
         QVERIFY2(exitedCleanly(station), qPrintable(output.right(4000)));
-        QVERIFY(QFile::exists(shots + QStringLiteral("/complaint-history-1024x768.png")));
+        QVERIFY(QFile::exists(shots + QLatin1Char('/') + lastShot));
     }
 };
 

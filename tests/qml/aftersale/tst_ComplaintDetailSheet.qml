@@ -366,8 +366,13 @@ PromptTestCase {
 
     // The closed sheet still follows the window's size: after it was open with its first row focused
     // and then closed, the window takes a few counters' sizes (the page with it), and the sheet opens
-    // again with its history laid out at the last one.
-    function test_resizeAfterClosing() {
+    // again with its history laid out at the last one. Also when the complaint went while the sheet
+    // was closed (a logout clears it): the resize then laid out history entries already destroyed.
+    function test_resizeAfterClosing_data() {
+        return [{ tag: "complaint kept" }, { tag: "complaint gone while closed", cleared: true }]
+    }
+
+    function test_resizeAfterClosing(data) {
         dropSharedPage()
         const page = makePage()
         const window = page.Window.window
@@ -375,6 +380,10 @@ PromptTestCase {
         compare(sheet.historyRepeater.count, 3)
         keyClick(Qt.Key_Escape)
         tryCompare(sheet, "visible", false)
+        if (data.cleared) {
+            page.selectedComplaintDetail = ({})
+            compare(page.complaintHistoryCards().length, 0)
+        }
         const restore = Qt.size(window.width, window.height)
         try {
             for (const size of [Qt.size(1024, 768), Qt.size(860, 700), Qt.size(1366, 768)]) {

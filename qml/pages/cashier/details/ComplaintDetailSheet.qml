@@ -415,9 +415,14 @@ Popup {
                     Repeater {
                         id: historyRepeater
 
-                        // Not emptied when the sheet closes: the closed sheet still follows the
-                        // window's size, and its card's layout then lays out entries already gone.
-                        model: sheet.page.complaintHistoryCards()
+                        // Follows the complaint only while the sheet shows: the closed sheet still
+                        // follows the window's size, and its card's layout would then lay out entries
+                        // already gone (emptied on close, or by a logout clearing the complaint).
+                        Binding on model {
+                            value: sheet.page.complaintHistoryCards()
+                            when: sheet.visible
+                            restoreMode: Binding.RestoreNone
+                        }
 
                         // A Repeater's delegate has no typed way to the sheet in Qt 6.4.
                         // qmllint disable unqualified
