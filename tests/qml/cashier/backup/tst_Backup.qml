@@ -125,7 +125,8 @@ PromptTestCase {
         const model = dialog.texts.folderList.model
         tryVerify(() => model.status === FolderListModel.Ready, 3000, "the folder is read")
         compare(page.fileUrlToLocalPath(String(model.folder)), defaultFolder())
-        compare(dialog.texts.folderList.count, 0, "the new folder is empty")
+        // The model is Ready already with its first folder's rows; the new folder's come a little later.
+        tryCompare(dialog.texts.folderList, "count", 0, 3000, "the new folder is empty")
         dialog.reject()
     }
 
