@@ -10,15 +10,6 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-QList<double> centsList(const QVariantList& values)
-{
-    QList<double> cents;
-    cents.reserve(values.size());
-    for (const QVariant& value : values)
-        cents.append(value.toDouble());
-    return cents;
-}
-
 QVariantList variantList(const QList<double>& values)
 {
     QVariantList list;
@@ -33,21 +24,24 @@ QVariantList variantList(const QList<double>& values)
 QVariantMap OrderController::paymentOrderRows(
     bool discountOnly, bool refundOnly, double minCents, double maxCents, const QVariantList& averageExcludeCents) const
 {
-    return paymentOrderList()->pageRows(
-        PaymentOrderList::Filter { discountOnly, refundOnly, minCents, maxCents }, centsList(averageExcludeCents));
+    return paymentOrderList()->pageRows(PaymentOrderList::Filter { discountOnly, refundOnly, minCents, maxCents },
+        PaymentOrderList::centsFrom(averageExcludeCents));
 }
 
 QVariantMap OrderController::paymentOrderRowsOf(const QJsonArray& records, bool discountOnly, bool refundOnly,
     double minCents, double maxCents, const QVariantList& averageExcludeCents) const
 {
     return PaymentOrderList::fromRecords(records).pageRows(
-        PaymentOrderList::Filter { discountOnly, refundOnly, minCents, maxCents }, centsList(averageExcludeCents));
+        PaymentOrderList::Filter { discountOnly, refundOnly, minCents, maxCents },
+        PaymentOrderList::centsFrom(averageExcludeCents));
 }
 
 QVariantMap OrderController::paymentOrderSummary(
     const QJsonArray& records, const QVariantList& averageExcludeCents) const
 {
-    return PaymentOrderList::fromRecords(records).summary(centsList(averageExcludeCents)).toVariantMap();
+    return PaymentOrderList::fromRecords(records)
+        .summary(PaymentOrderList::centsFrom(averageExcludeCents))
+        .toVariantMap();
 }
 
 QVariantMap OrderController::paymentOrderColumns(const QJsonArray& records) const
@@ -119,7 +113,7 @@ QVariantList OrderController::averageTicketExcludeCents(const QString& setting) 
 
 bool OrderController::amountExcludedFromAverageTicket(double amountYuan, const QVariantList& excludeCents) const
 {
-    return PaymentOrderList::excludedFromAverage(amountYuan, centsList(excludeCents));
+    return PaymentOrderList::excludedFromAverage(amountYuan, PaymentOrderList::centsFrom(excludeCents));
 }
 
 double OrderController::averageTicketValue(double total, int count) const

@@ -808,6 +808,15 @@ QList<double> PaymentOrderList::averageExcludeCents(const QString& setting)
     return cents;
 }
 
+QList<double> PaymentOrderList::centsFrom(const QVariantList& values)
+{
+    QList<double> cents;
+    cents.reserve(values.size());
+    for (const QVariant& value : values)
+        cents.append(value.toDouble());
+    return cents;
+}
+
 bool PaymentOrderList::excludedFromAverage(double amountYuan, const QList<double>& excludeCents)
 {
     return excludeCents.contains(pageYuanToCents(amountYuan));

@@ -143,6 +143,8 @@ public:
     // The average-ticket exclusion setting ("1000，2000;¥680元") as distinct cents, in order.
     static QList<double> averageExcludeCents(const QString& setting);
     static bool excludedFromAverage(double amountYuan, const QList<double>& excludeCents);
+    // The script's list of excluded amounts in cents, as excludedFromAverage and summary take it.
+    static QList<double> centsFrom(const QVariantList& values);
     static double averageTicket(double total, int count);
     // One amount filter text as cents; -1 (no bound) when blank, unreadable or negative.
     static double amountFilterCents(const QString& text);

@@ -18,19 +18,6 @@ struct PaymentOrderRows::Source {
     QJSValue values;
 };
 
-namespace {
-
-QList<double> centsList(const QVariantList& values)
-{
-    QList<double> cents;
-    cents.reserve(values.size());
-    for (const QVariant& value : values)
-        cents.append(value.toDouble());
-    return cents;
-}
-
-} // namespace
-
 PaymentOrderRows::PaymentOrderRows(
     const QJsonArray& records, std::shared_ptr<const PaymentOrderList> read, QObject* parent)
     : QAbstractListModel(parent)
@@ -136,13 +123,13 @@ QVariantMap PaymentOrderRows::pageRows(
         { u"filtered"_s, QVariant::fromValue<QObject*>(filtered) },
         { u"unfilteredColumns"_s, unfiltered->columns() },
         { u"filteredColumns"_s, filtered->columns() },
-        { u"summary"_s, read.summary(kept, centsList(averageExcludeCents)).toVariantMap() },
+        { u"summary"_s, read.summary(kept, PaymentOrderList::centsFrom(averageExcludeCents)).toVariantMap() },
     };
 }
 
 QVariantMap PaymentOrderRows::summary(const QVariantList& averageExcludeCents) const
 {
-    return m_source->read->summary(m_rows, centsList(averageExcludeCents)).toVariantMap();
+    return m_source->read->summary(m_rows, PaymentOrderList::centsFrom(averageExcludeCents)).toVariantMap();
 }
 
 QVariantMap PaymentOrderRows::columns() const
