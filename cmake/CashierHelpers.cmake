@@ -17,7 +17,14 @@ set(CASHIER_TEST_PCH_HEADERS ${CASHIER_MODULE_PCH_HEADERS}
 # after the headers; the program and its modules keep the build type's flags.
 # QtTest defines each test's folders for QFINDTESTDATA, which no test here uses; without them one
 # precompiled header serves the tests of every folder.
-set(CASHIER_TEST_COMPILE_OPTIONS $<$<CONFIG:RelWithDebInfo>:-Og -g1> -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR)
+# A check build (CASHIER_CHECK_BUILD) compiles them without optimisation at all.
+if(CASHIER_CHECK_BUILD)
+    set(_cashier_test_optimisation -O0)
+else()
+    set(_cashier_test_optimisation -Og)
+endif()
+set(CASHIER_TEST_COMPILE_OPTIONS $<$<CONFIG:RelWithDebInfo>:${_cashier_test_optimisation} -g1>
+    -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR)
 
 # Modules and the QML module are built in batches of units: with the headers precompiled, what
 # was left of a small unit was mostly loading them again.
@@ -219,4 +226,51 @@ function(add_cashier_qml_test name)
         COMMAND $<TARGET_FILE:cashier_qml_test_runner> -input "${ARG_DIR}")
     set_tests_properties(qml_${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "qml"
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;QT_QUICK_CONTROLS_STYLE=Basic")
+endfunction()
+
+# moc of the tests', benches' and fuzz programs' files. Given the include paths, moc reads Qt's
+# headers again for every file it runs on, which was most of those folders' automoc time; their
+# classes take no macro from a header, so the output is the same without the paths. A target whose
+# moc does need them (a test runner whose class comes from Qt Quick Test's macro) sets
+# CASHIER_MOC_NEEDS_INCLUDES.
+function(cashier_moc_without_include_paths)
+    get_target_property(moc Qt6::moc IMPORTED_LOCATION_NONE)
+    if(NOT moc)
+        get_target_property(moc Qt6::moc IMPORTED_LOCATION_RELEASE)
+    endif()
+    set(wrapper "${PROJECT_BINARY_DIR}/generated/moc-without-include-paths")
+    file(CONFIGURE OUTPUT "${wrapper}" CONTENT [=[#!/bin/sh
+# moc without the -I options AUTOMOC passes (cmake/CashierHelpers.cmake says why).
+n=$#
+while [ "$n" -gt 0 ]; do
+    arg=$1
+    shift
+    n=$((n - 1))
+    case $arg in
+        -I*) ;;
+        *) set -- "$@" "$arg" ;;
+    esac
+done
+exec "@moc@" "$@"
+]=] @ONLY)
+    file(CHMOD "${wrapper}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+        WORLD_READ WORLD_EXECUTE)
+    foreach(dir IN LISTS ARGN)
+        _cashier_moc_without_include_paths_in("${dir}" "${wrapper}")
+    endforeach()
+endfunction()
+
+function(_cashier_moc_without_include_paths_in dir wrapper)
+    get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+        get_target_property(automoc ${target} AUTOMOC)
+        get_target_property(needs_includes ${target} CASHIER_MOC_NEEDS_INCLUDES)
+        if(automoc AND NOT needs_includes)
+            set_target_properties(${target} PROPERTIES AUTOMOC_EXECUTABLE "${wrapper}")
+        endif()
+    endforeach()
+    get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+    foreach(subdir IN LISTS subdirs)
+        _cashier_moc_without_include_paths_in("${subdir}" "${wrapper}")
+    endforeach()
 endfunction()

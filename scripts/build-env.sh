@@ -21,4 +21,7 @@ fi
 # CASHIER_DEBUG_INFO=lines keeps only the line tables of debug information (.ci/run: its build is
 # thrown away); every script passes it, so the next one without it builds with full information again.
 launcher+=("-DCASHIER_DEBUG_INFO=${CASHIER_DEBUG_INFO:-full}")
+# CASHIER_CHECK_BUILD=ON: a build for a test run only (.ci/run), with lighter optimisation; passed
+# every time for the same reason.
+launcher+=("-DCASHIER_CHECK_BUILD=${CASHIER_CHECK_BUILD:-OFF}")
 build_jobs="${CASHIER_BUILD_JOBS:-$(nproc)}"
