@@ -771,6 +771,7 @@ Item {
     function scanSheetOpenForPayment() { return scanSheet.isOpen && scanPurpose === "payment" }
     function handlePaymentStateChanged() { PaymentFlow.handlePaymentStateChanged(page) }
     function reportVerificationPaymentFailure(state) { PaymentFlow.reportVerificationPaymentFailure(page, state) }
+    function paymentSuccessText() { return PaymentFlow.paymentSuccessText(page) }
     function showPaymentSuccessUi(source, paymentMethod) {
         PaymentFlow.showPaymentSuccessUi(page, source, paymentMethod)
     }

@@ -147,8 +147,18 @@ Item {
             return
         }
         privacyConsent.ensureCompliantAndroidSdksStarted()
-        if (hasLoginController)
-            login.login()
+        logIn()
+    }
+
+    // A login lands on the cashier page, built inside the call: a screen reader is told nothing of
+    // its hundreds of objects until the page's first focus, which it then hears at once.
+    function logIn() {
+        if (!hasLoginController)
+            return
+        if (announcer)
+            announcer.holdUntilFocus()
+        if (!login.login() && announcer)
+            announcer.releaseHold()
     }
 
     function acceptLicenseAndLogin() {
@@ -157,8 +167,7 @@ Item {
         if (licenseConfirmDialog)
             licenseConfirmDialog.close()
         syncNativeLoginInputs()
-        if (hasLoginController)
-            login.login()
+        logIn()
     }
 
     function openLicenseAgreement() {

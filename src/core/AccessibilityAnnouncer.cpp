@@ -37,6 +37,16 @@ qint64 g_lastEventMs = 0;
 QPointer<QObject> g_toldBy;
 qint64 g_toldAtMs = 0;
 QAccessible::UpdateHandler g_nextHandler = nullptr;
+// Until when the events of a screen being built are held back; 0: no hold.
+qint64 g_holdUntilMs = 0;
+int g_heldCount = 0;
+
+void endHold(const char* reason)
+{
+    qCInfo(lcCore).noquote() << "announcer hold-ended reason=" << reason << " held=" << g_heldCount;
+    g_holdUntilMs = 0;
+    g_heldCount = 0;
+}
 
 qint64 nowMs()
 {
@@ -46,6 +56,8 @@ qint64 nowMs()
 // Notes the moment, then hands the event on as if no handler were installed.
 void noteEvent(QAccessibleEvent* event)
 {
+    if (AccessibilityAnnouncer::heldBack(*event))
+        return;
     AccessibilityAnnouncer::eventSent(*event);
     if (g_nextHandler) {
         g_nextHandler(event);
@@ -77,6 +89,55 @@ void AccessibilityAnnouncer::eventSent(const QAccessibleEvent& event)
     }
 }
 
+bool AccessibilityAnnouncer::heldBack(const QAccessibleEvent& event)
+{
+    if (g_holdUntilMs == 0)
+        return false;
+    if (event.type() == QAccessible::Focus || nowMs() > g_holdUntilMs) {
+        endHold(event.type() == QAccessible::Focus ? "focus" : "timeout");
+        return false;
+    }
+    switch (event.type()) {
+    case QAccessible::StateChanged:
+        // The focus moving is what the reader waits for.
+        if (static_cast<const QAccessibleStateChangeEvent&>(event).changedStates().focused)
+            return false;
+        break;
+    case QAccessible::ObjectCreated:
+    case QAccessible::ObjectShow:
+    case QAccessible::ObjectHide:
+    case QAccessible::NameChanged:
+    case QAccessible::DescriptionChanged:
+    case QAccessible::TextCaretMoved:
+    case QAccessible::TextInserted:
+    case QAccessible::TextRemoved:
+    case QAccessible::TextUpdated:
+    case QAccessible::TextSelectionChanged:
+        break;
+    default:
+        return false;
+    }
+    // Announcements, alerts and windows still reach the reader.
+    QAccessibleInterface* iface = event.accessibleInterface();
+    const QAccessible::Role role = iface ? iface->role() : QAccessible::NoRole;
+    const bool held = role != QAccessible::Notification && role != QAccessible::AlertMessage
+        && role != QAccessible::Window && role != QAccessible::Dialog;
+    g_heldCount += held ? 1 : 0;
+    return held;
+}
+
+void AccessibilityAnnouncer::holdUntilFocus(int maxMs)
+{
+    g_holdUntilMs = nowMs() + std::max(maxMs, 0);
+    g_heldCount = 0;
+}
+
+void AccessibilityAnnouncer::releaseHold()
+{
+    if (g_holdUntilMs != 0)
+        endHold("released");
+}
+
 AccessibilityAnnouncer::AccessibilityAnnouncer(QQmlEngine& engine, QObject* parent)
     : QObject(parent)
     , m_engine(engine)
@@ -100,6 +161,7 @@ AccessibilityAnnouncer::AccessibilityAnnouncer(QQmlEngine& engine, QObject* pare
 
 AccessibilityAnnouncer::~AccessibilityAnnouncer()
 {
+    g_holdUntilMs = 0;
     for (const QPointer<QQuickItem>& notice : std::as_const(m_notices))
         delete notice.data();
 }
@@ -168,6 +230,7 @@ bool AccessibilityAnnouncer::saidByFocus(const QString& text) const
 
 void AccessibilityAnnouncer::reset()
 {
+    g_holdUntilMs = 0;
     for (const QPointer<QQuickItem>& notice : std::as_const(m_notices))
         delete notice.data();
     m_notices.clear();

@@ -41,8 +41,17 @@ public:
     QList<QQuickItem*> liveNotices() const;
 
     Q_INVOKABLE void announce(const QString& text);
+    // A screen that builds hundreds of objects at once (the cashier page after a login): until the
+    // next focus event, at most maxMs, their appearing, names and texts are not sent. A reader
+    // reads the new focus afresh; sent, they flood its queue ahead of that focus, and a field's
+    // caret event among them moves the reader onto the field in silence.
+    Q_INVOKABLE void holdUntilFocus(int maxMs = kMaxHoldMs);
+    // The screen was not built after all (a refused login): its events go out again at once.
+    Q_INVOKABLE void releaseHold();
     // Every accessibility event the program sends passes here (while a screen reader listens).
     static void eventSent(const QAccessibleEvent& event);
+    // Whether the event is held back by holdUntilFocus; a focus event ends the hold.
+    static bool heldBack(const QAccessibleEvent& event);
     Q_INVOKABLE void reset();
     Q_INVOKABLE QString last() const { return m_announcements.isEmpty() ? QString() : m_announcements.constLast(); }
 
@@ -53,6 +62,8 @@ public:
     static constexpr int kQuietMs = 250;
     // A result heard late is still heard; one heard much later is not a result of what was done.
     static constexpr int kMaxQuietWaitMs = 700;
+    // A landing whose focus never comes (a minimised window) sends its events again after this long.
+    static constexpr int kMaxHoldMs = 4000;
 
 signals:
     void announcementsChanged();

@@ -284,6 +284,69 @@ Item {
         QCOMPARE(announcer.announcements(), (QStringList { result, mark }));
     }
 
+    // A page built at once (the login's landing) is not announced object by object: until the next
+    // focus event its objects' appearing, names and texts are held back; the focus, the focused
+    // state, notices and everything after the focus go out. Each step is "event:held" or "event:sent".
+    void aScreenBeingBuiltIsHeldUntilItsFocus_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::newRow("new objects held") << u"show:held name:held caret:held text:held"_s;
+        QTest::newRow("the focus ends the hold") << u"name:held focus:sent name:sent show:sent"_s;
+        QTest::newRow("the focused state goes out") << u"focused:sent checked:held"_s;
+        QTest::newRow("notices go out") << u"notice:sent name:held"_s;
+        QTest::newRow("released after a refused login") << u"name:held release show:sent"_s;
+    }
+
+    void aScreenBeingBuiltIsHeldUntilItsFocus()
+    {
+        QFETCH(QString, steps);
+        QQmlComponent component(m_engine.get());
+        component.setData(R"(
+import QtQuick
+Item {
+    property alias field: field
+    property alias notice: notice
+    TextInput { id: field; text: "0.00"; Accessible.role: Accessible.EditableText; Accessible.name: "收款金额" }
+    Item { id: notice; Accessible.role: Accessible.Notification; Accessible.name: "支付成功" }
+}
+)",
+            QUrl());
+        std::unique_ptr<QQuickItem> items(qobject_cast<QQuickItem*>(component.create()));
+        QVERIFY2(items, qPrintable(component.errorString()));
+        items->setParentItem(m_window->contentItem());
+        auto* field = qvariant_cast<QQuickItem*>(items->property("field"));
+        auto* notice = qvariant_cast<QQuickItem*>(items->property("notice"));
+
+        AccessibilityAnnouncer announcer(*m_engine);
+        announcer.holdUntilFocus();
+        for (const QString& step : steps.split(u' ')) {
+            if (step == u"release") {
+                announcer.releaseHold();
+                continue;
+            }
+            const QString kind = step.section(u':', 0, 0);
+            std::unique_ptr<QAccessibleEvent> event;
+            if (kind == u"show")
+                event = std::make_unique<QAccessibleEvent>(field, QAccessible::ObjectShow);
+            else if (kind == u"name")
+                event = std::make_unique<QAccessibleEvent>(field, QAccessible::NameChanged);
+            else if (kind == u"caret")
+                event = std::make_unique<QAccessibleTextCursorEvent>(field, 4);
+            else if (kind == u"text")
+                event = std::make_unique<QAccessibleTextInsertEvent>(field, 0, u"0.00"_s);
+            else if (kind == u"focus")
+                event = std::make_unique<QAccessibleEvent>(field, QAccessible::Focus);
+            else if (kind == u"notice")
+                event = std::make_unique<QAccessibleEvent>(notice, QAccessible::ObjectShow);
+            else {
+                QAccessible::State changed;
+                (kind == u"focused" ? changed.focused : changed.checked) = true;
+                event = std::make_unique<QAccessibleStateChangeEvent>(field, changed);
+            }
+            QCOMPARE(AccessibilityAnnouncer::heldBack(*event) ? u"held"_s : u"sent"_s, step.section(u':', 1));
+        }
+    }
+
     // QML calls it as the program publishes it.
     void callableFromQml()
     {

@@ -11,6 +11,7 @@ Popup {
     required property CashierPage page
     readonly property alias qrImage: desktopQrPopupImage
     readonly property alias successMark: successMark
+    readonly property alias successText: successText
     readonly property alias queryButton: queryButton
     readonly property alias cancelButton: cancelButton
     readonly property alias titleItem: titleText
@@ -50,10 +51,17 @@ Popup {
         return true
     }
 
-    // The end of the payment is said as it shows: paid, failed, cancelled or unknown.
+    // The end of the payment is said as it shows: failed, cancelled or unknown. A success is said by
+    // the payment flow, as every success is.
     onStatusTextChanged: {
-        if (opened && page.paymentStateIsFinal(statusText))
+        if (opened && page.paymentStateIsFinal(statusText) && statusText !== qsTr("支付成功"))
             page.announce(statusText + "，" + amountText)
+    }
+    // The buttons hide with the success: the keyboard they held goes to the success mark, on screen,
+    // not with them out of sight until the popup closes.
+    onSuccessShownChanged: {
+        if (successShown && (queryButton.activeFocus || cancelButton.activeFocus))
+            successText.forceActiveFocus(Qt.OtherFocusReason)
     }
 
     background: Rectangle {
@@ -153,13 +161,21 @@ Popup {
                 }
 
                 Text {
+                    id: successText
+
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: qsTr("支付成功")
                     color: "#16a34a"
                     font.pixelSize: 24
                     font.bold: true
                     Accessible.role: Accessible.StaticText
-                    Accessible.name: text
+                    // What the payment flow announces: with the keyboard here, it is heard once.
+                    Accessible.name: popup.successShown ? popup.page.paymentSuccessText() : text
+                    Accessible.focusable: true
+
+                    FocusRing {
+                        backdrop: "#ecfdf5"
+                    }
                 }
 
                 Text {

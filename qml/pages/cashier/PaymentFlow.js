@@ -174,6 +174,8 @@ function showPaymentSuccessUi(page, source, paymentMethod) {
     page.paymentFlowHint = ""
     const orderId = page.hasPayment ? Number(page.paymentControllerObject().orderId) : 0
     const key = orderId > 0 ? String(page.paymentControllerObject().orderId) : ""
+    // Said once per payment, from the state change or the success signal, whichever comes first.
+    const firstReport = key.length === 0 ? source === "stateChanged" : key !== page.lastPaymentSuccessUiOrderKey
     if (key.length === 0 || key !== page.lastPaymentSuccessUiOrderKey) {
         page.lastPaymentSuccessUiOrderKey = key
         page.cashierObject().clear()
@@ -198,10 +200,19 @@ function showPaymentSuccessUi(page, source, paymentMethod) {
     page.paymentSuccessResetTimer.restart()
     page.clearWechatPaymentCoupons()
     page.a11yLog("payment-success-ui source=" + (source ? source : "unknown") + " orderId=" + orderId)
+    if (firstReport)
+        page.announce(page.paymentSuccessText())
     if (page.unattendedVerifyActive)
         page.scheduleUnattendedVerifyReady(true)
     if (page.backgroundCouponVerifyActive)
         page.scheduleBackgroundCouponVerifyReady(true)
+}
+
+// Every payment success reaches the screen reader in these words, however it arrived: on the scan
+// sheet, in the QR popup, or by its push after the cashier had abandoned it.
+function paymentSuccessText(page) {
+    const cents = page.hasPayment ? Number(page.paymentControllerObject().amountCents) : 0
+    return qsTr("支付成功，收款金额：") + page.formatCents(cents) + qsTr(" 元")
 }
 
 function paymentSucceeded(page, orderId, amountCents, paymentMethod) {

@@ -90,11 +90,6 @@ Popup {
             page.announce(qsTr("支付中，") + amountText)
     }
 
-    onSucceededChanged: {
-        if (succeeded)
-            page.announce(qsTr("支付成功，") + amountText)
-    }
-
     // Called when the sheet's payment could not be created or ended without success; the reason
     // is read once the controller has settled, so several reports in one turn show once.
     function showPaymentFailure() {

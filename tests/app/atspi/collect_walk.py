@@ -3,7 +3,8 @@
 The walk logs in, reads the top of the collect tab in reading order, starts a QR payment, steps
 back from its popup into the cancel question and abandons the payment, takes a customer code
 typed as a keyboard wedge types it, takes a second QR payment that the demo's customer pays on
-the walk's request, then jumps to the order list and to the orders tab. At every stop the focused
+the walk's request, then jumps to the order list and to the orders tab; back on the collect tab it
+abandons a third QR payment, which the demo's customer then pays. At every stop the focused
 object must have the expected role and name and be showing; payment states and the orders tab must
 reach a screen reader that drops what comes amid a flood of events. The demo's customer does not
 pay QR codes by itself during the walk (NORVALY_DEMO_PAY_DELAY_MS is set far out), so the first QR
@@ -43,6 +44,32 @@ def demo_settle():
     url = os.environ["NORVALY_API_BASE_URL"].rstrip("/") + "/__admin/settle"
     with urllib.request.urlopen(urllib.request.Request(url, data=b"", method="POST"), timeout=10) as answer:
         answer.read()
+
+
+def abandoned_qr_paid(walk):
+    """A QR payment the cashier abandons and its customer pays all the same: the success reaches the
+    reader as a notification, as every success does, though no popup shows it."""
+    print("abandoned QR payment paid", flush=True)
+    since = len(walk.focus_log)
+    walk.keys("F1")
+    walk.wait_for_focus_on(since, ENTRY, "收款金额", "the amount after F1")
+    walk.type_text(AMOUNT)
+    walk.tab_to(BUTTON, "二维码收款" + AMOUNT + "元", "abandoned QR: its button")
+    since = len(walk.focus_log)
+    walk.keys("Return")
+    walk.stop(walk.wait_for_focus_on(since, LABEL, "支付二维码", "the QR popup's focus"), LABEL, "支付二维码",
+              "abandoned QR: popup")
+    walk.stop(walk.press_for_focus("Escape"), BUTTON, "继续等待支付", "abandoned QR: cancel question")
+    walk.stop(walk.press_for_focus("Tab"), BUTTON, "确认取消当前支付", "abandoned QR: confirm")
+    walk.stop(walk.press_for_focus("Return"), ENTRY, "收款金额", "abandoned QR: amount again")
+    walk.wait_quiet()
+    paid_from = time.monotonic()
+    heard_before = len(walk.notifications)
+    demo_settle()
+    text = "支付成功，收款金额：%s 元" % AMOUNT
+    walk.expect_result(text, paid_from)
+    walk.wait_until(lambda: any(text in (note or "") for note in walk.notifications[heard_before:]),
+                    "a notification of the abandoned payment's success")
 
 
 def main():
@@ -136,6 +163,8 @@ def main():
     walk.stops_through("Tab", [(TAB, "团购订单"), (TAB, "Zelmart订单"), (TAB, "客诉订单"), (ENTRY, "搜索订单"),
                                (BUTTON, "搜索"), (BUTTON, "筛选"), (BUTTON, "导出"), (LABEL, "实收金额"),
                                (LABEL, AMOUNT + "元")], "orders tab")
+
+    abandoned_qr_paid(walk)
 
     return walk.report("collect walk", ANNOUNCEMENTS)
 

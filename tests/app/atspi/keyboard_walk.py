@@ -87,8 +87,11 @@ def main():
     walk.focused = None
     walk.keys("ctrl+a")
     walk.type_text("demo1234")
-    walk.keys("Return")
-    walk.expect(walk.wait_for_focus("the cashier page's first focus"), ENTRY, "收款金额", "page: first focus")
+    since = len(walk.focus_log)
+    walk.logged_in_at = walk.press_key_at("Return")
+    landing = walk.wait_for_focus_on(since, ENTRY, "收款金额", "the cashier page's first focus")
+    walk.expect_focus(landing, ENTRY, "收款金额", "page: first focus")
+    walk.check_landing(landing)
     walk.tab_through([(BUTTON, "删除"), (BUTTON, "归零收款金额")], "page")
 
     # 5. The close dialog: focus on its default button, then round its buttons.

@@ -322,6 +322,39 @@ PromptTestCase {
         compare(paymentController.stateText, "未支付")
     }
 
+    function successAnnouncements() {
+        return accessibilityAnnouncer.announcements.filter(function (text) { return text.indexOf("支付成功") >= 0 })
+    }
+
+    // The success hides the popup's buttons: the keyboard on one of them goes to the success mark,
+    // which is shown and says the success, and is heard once; on the title it stays.
+    function test_qrSuccessMovesTheKeyboardOffHiddenButtons_data() {
+        return [{ tag: "query button", on: "queryButton", lands: "successText" },
+                { tag: "cancel button", on: "cancelButton", lands: "successText" },
+                { tag: "title", on: "titleItem", lands: "titleItem" }]
+    }
+
+    function test_qrSuccessMovesTheKeyboardOffHiddenButtons(data) {
+        const page = readyPage()
+        pushLink.start([9])
+        tryVerify(function () { return pushLink.connected() }, 5000)
+        startQrPayment(page)
+        const popup = page.desktopQrPaymentPopup.ensure()
+        popup[data.on].forceActiveFocus(Qt.TabFocusReason)
+        verify(popup[data.on].activeFocus)
+        accessibilityAnnouncer.reset()
+        const notice = { _type: "orderNotify", _requestId: "n-focus-" + data.on,
+                         order: { id: 9001, terminalId: 9, status: 1, amount: 12.5, payType: "WX" } }
+        compare(fakeBackend.pushText(JSON.stringify(notice)), 1)
+        tryCompare(paymentController, "stateText", "支付成功", 5000)
+        verify(popup.successMark.visible)
+        for (let item = page.Window.activeFocusItem; item; item = item.parent)
+            verify(item.visible, "the focused item is on screen")
+        verify(popup[data.lands].activeFocus, "the keyboard is on what is shown")
+        compare(popup.successText.Accessible.name, "支付成功，收款金额：12.50 元")
+        compare(successAnnouncements(), ["支付成功，收款金额：12.50 元"])
+    }
+
     function test_pollsOnlyOnTheCollectTab() {
         const page = readyPage()
         startQrPayment(page)
@@ -694,7 +727,8 @@ PromptTestCase {
     }
 
     // Given up with "确认取消", the QR payment is paid by its customer all the same: the panel shows it
-    // paid and the amount is cleared, so it is not charged again.
+    // paid and the amount is cleared, so it is not charged again; a screen reader hears the success
+    // as it hears every other.
     function test_abandonedQrPaymentPaidLater() {
         const page = readyPage()
         pushLink.start([9])
@@ -713,8 +747,10 @@ PromptTestCase {
                                                 { target: paymentController, signalName: "paymentSucceeded" })
         const notice = { _type: "orderNotify", _requestId: "n2",
                          order: { id: 9001, terminalId: 9, status: 1, amount: 12.5, payType: "WX" } }
+        accessibilityAnnouncer.reset()
         compare(fakeBackend.pushText(JSON.stringify(notice)), 1)
         tryCompare(paymentController, "stateText", "支付成功", 5000)
+        compare(successAnnouncements(), ["支付成功，收款金额：12.50 元"])
         compare(panelOf(page).statusText.text, "支付成功")
         compare(String(panelOf(page).statusText.color), "#16a34a")
         compare(cashierController.amountText, "0.00")
