@@ -1,5 +1,6 @@
 #pragma once
 
+#include "settings/SettingsDefaults.h"
 #include "settings/SettingsRecord.h"
 #include "settings/SettingsStore.h"
 #include "settings/TokenStore.h"
@@ -71,12 +72,14 @@ public:
         return settings.status() == QSettings::NoError;
     }
 
-    // The settings file as the settings sheet saves it, from the built-in values changed by edit.
+    // The settings file as the settings sheet saves it, from the defaults changed by edit. The
+    // defaults take the addresses from the bench's environment, as the station's do from its own:
+    // a saved address wins over the environment.
     bool saveSettings(const std::function<void(SettingsValues&)>& edit) const
     {
         QSettings settings(settingsPath(), QSettings::NativeFormat);
         const SettingsStore store(&settings, QString());
-        SettingsValues values = SettingsRecord().values();
+        SettingsValues values = defaultSettings().values();
         edit(values);
         return store.save(normalizeSettings(values));
     }

@@ -165,6 +165,10 @@ int main(int argc, char** argv)
     const QString home = root.filePath(u"station"_s);
     QDir().mkpath(home);
     QProcessEnvironment env = bench::privateEnvironment(home);
+    const QString api = backend.baseUrl().toString() + u"/"_s;
+    const QString push = backend.webSocketUrl().toString() + u"/"_s;
+    qputenv("NORVALY_API_BASE_URL", api.toUtf8());
+    qputenv("NORVALY_WEBSOCKET_URL", push.toUtf8());
     {
         const bench::StationHome station(home);
         station.giveConsent();
@@ -187,8 +191,8 @@ int main(int argc, char** argv)
         env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen:configfile="_s + screen.fileName());
     }
     env.insert(u"QT_QUICK_BACKEND"_s, u"software"_s);
-    env.insert(u"NORVALY_API_BASE_URL"_s, backend.baseUrl().toString() + u"/"_s);
-    env.insert(u"NORVALY_WEBSOCKET_URL"_s, backend.webSocketUrl().toString() + u"/"_s);
+    env.insert(u"NORVALY_API_BASE_URL"_s, api);
+    env.insert(u"NORVALY_WEBSOCKET_URL"_s, push);
     const Program station(bin + u"/NorvalyCashierPro"_s, {}, env);
     if (!bench::waitAsleepUntil([&] { return subscribed || !station.running(); }, 60000) || !station.running())
         qFatal("the station did not subscribe to its notices");
