@@ -4,7 +4,8 @@
 // window and its notice window) and the station's file log on. A burst and a steady 40 a second,
 // in CPU per notice of the whole process and the burst's throughput, beside the floor: a bare
 // QWebSocket client that reads and JSON-parses the same frames. Speech off, and the recorded
-// voice (joined files in a cache at its cap, each file ending at once).
+// voice's joining only (joined files in a cache at its cap, handed to a player that decodes and
+// plays nothing and ends each file at once).
 
 #include "BenchLogin.h"
 #include "BenchTable.h"
@@ -354,7 +355,7 @@ int main(int argc, char** argv)
     bench::Figure burstRate { u"station: notice handled"_s, u"notices/s"_s, {}, true };
     bench::Figure burstCpu { u"station, speech off"_s, u"ms"_s, {}, false };
     bench::Figure steadyOff { u"station, speech off"_s, u"ms"_s, {}, false };
-    bench::Figure steadyReal { u"station, recorded voice"_s, u"ms"_s, {}, false };
+    bench::Figure steadyReal { u"station, recorded voice, joining only"_s, u"ms"_s, {}, false };
     bool complete = true;
     const int playedBefore = InstantPlayer::played;
     for (int i = 0; i < options.repetitions; ++i) {
@@ -397,24 +398,26 @@ int main(int argc, char** argv)
         bench::printNote(u"steady, speech off: window \"%1\" drew %2 frames for %3 notices"_s.arg(it.key())
                              .arg(it.value())
                              .arg(steadyOffNotices));
+    // Its player decodes and plays nothing: the ratio is the joining's, not the playback's.
     bench::printTable(u"Whole station, %1 notices a second: recorded voice beside speech off, CPU per notice, "
-                      u"whole process"_s.arg(1000 / steadyIntervalMs),
+                      u"whole process: joining only (no decoding, no output)"_s.arg(1000 / steadyIntervalMs),
         steadyReal, steadyOff, u"<= 2x speech off (ratio >= 0.5)"_s);
-    bench::printNote(u"steady, recorded voice: the station's own share over the floor's read + parse: %1 ms per "
-                     u"notice, %2x the speech-off share"_s.arg(steadyReal.median() - floorSteadyCpu.median(), 0, 'f', 3)
-                         .arg((steadyReal.median() - floorSteadyCpu.median())
-                                 / std::max(0.001, steadyOff.median() - floorSteadyCpu.median()),
-                             0, 'f', 2));
+    bench::printNote(
+        u"steady, recorded voice, joining only: the station's own share over the floor's read + parse: %1 ms per "
+        u"notice, %2x the speech-off share"_s.arg(steadyReal.median() - floorSteadyCpu.median(), 0, 'f', 3)
+            .arg((steadyReal.median() - floorSteadyCpu.median())
+                    / std::max(0.001, steadyOff.median() - floorSteadyCpu.median()),
+                0, 'f', 2));
     bench::printNote(u"the station idle (no notice, the same waits): %1 ms CPU a second, %2 ms per notice at 40 a "
                      u"second"_s.arg(idleMsPerSecond, 0, 'f', 1)
                          .arg(idleMsPerSecond * steadyIntervalMs / 1000.0, 0, 'f', 3));
     bench::printNote(
         u"the first recorded announcement's speak() call returned after %1 ms (its player plays nothing: the "
         u"station's media player is not made here)"_s.arg(firstSpeakMs, 0, 'f', 1));
-    bench::printNote(
-        u"recorded voice: %1 files played for %2 notices spoken%3"_s.arg(InstantPlayer::played - playedBefore)
-            .arg(spoken)
-            .arg(complete ? QString() : u"; SOME NOTICES WERE NOT SHOWN"_s));
+    bench::printNote(u"recorded voice, joining only: %1 files handed to the player for %2 notices spoken%3"_s
+                         .arg(InstantPlayer::played - playedBefore)
+                         .arg(spoken)
+                         .arg(complete ? QString() : u"; SOME NOTICES WERE NOT SHOWN"_s));
     bench.closePage();
     return complete ? 0 : 1;
 }

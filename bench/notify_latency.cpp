@@ -1,9 +1,10 @@
 // Payment push to announcement and receipt: a local WebSocket server sends order notices to the
 // real subscription service and notification pipeline (recording speech and print services);
 // the floor is a bare QWebSocket client that reads and JSON-parses the same frames. A second
-// table sets the station's recorded voice (joined files in a cache at its cap, played by a
-// player that ends each file when the next notice comes) beside the same station with speech
-// off, in CPU per notice, and a note the recorded voice one notice at a time. The station's log
+// table sets the station's recorded voice (joined files in a cache at its cap, handed to a
+// player that decodes and plays nothing and ends each file when the next notice comes) beside
+// the same station with speech off, in CPU per notice: the recorded voice's joining only, not its
+// playback. A note gives the recorded voice one notice at a time. The station's log
 // lines go to its daily log file, as in the program.
 
 #include "BenchTable.h"
@@ -507,17 +508,19 @@ int main(int argc, char** argv)
         QList<double> realVoiceMain;
         QList<double> speechOffMain;
         const auto [realVoiceCpu, speechOffCpu] = bench::measureInTurns(
-            { u"recorded voice, whole process"_s, u"ms"_s, {}, false },
+            { u"recorded voice, joining only"_s, u"ms"_s, {}, false },
             [&] { return realVoice.cpuPerNotice(nextId, nextCents, notices, realVoiceMain); },
             { u"speech off, whole process"_s, u"ms"_s, {}, false },
             [&] { return speechOff.cpuPerNotice(nextId, nextCents, notices, speechOffMain); }, options.repetitions);
+        // The player decodes and plays nothing: the ratio is the joining's, not the playback's.
         bench::printTable(u"CPU per notice of the whole process, recorded voice over %1 notices of distinct "
-                          u"amounts, cache at its cap"_s.arg(notices),
+                          u"amounts, cache at its cap: joining only (no decoding, no output)"_s.arg(notices),
             realVoiceCpu, speechOffCpu, u"<= 2x speech off (ratio >= 0.5)"_s);
         const QString combined = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + u"/sound/combined"_s;
-        bench::printNote(u"CPU per notice of the main thread alone (median): recorded voice %1 ms, speech off %2 ms"_s
-                             .arg(percentile(realVoiceMain, 0.5), 0, 'f', 3)
-                             .arg(percentile(speechOffMain, 0.5), 0, 'f', 3));
+        bench::printNote(
+            u"CPU per notice of the main thread alone (median): recorded voice, joining only %1 ms, speech off %2 ms"_s
+                .arg(percentile(realVoiceMain, 0.5), 0, 'f', 3)
+                .arg(percentile(speechOffMain, 0.5), 0, 'f', 3));
         // The same notices one at a time: every file is joined and started before the next
         // notice, so the main thread also sleeps and wakes for each joined file.
         realVoice.drainPlayer();
@@ -526,11 +529,12 @@ int main(int argc, char** argv)
         QList<double> pacedProcess;
         for (int i = 0; i < 3; ++i)
             pacedProcess.append(realVoice.cpuPerNotice(nextId, nextCents, notices, pacedCpu));
-        bench::printNote(u"recorded voice one notice at a time (each waits for its file to start): %1 ms per notice "
-                         u"on the main thread, %2 ms in the whole process (median of 3 x %3)"_s
-                             .arg(percentile(pacedCpu, 0.5), 0, 'f', 3)
-                             .arg(percentile(pacedProcess, 0.5), 0, 'f', 3)
-                             .arg(notices));
+        bench::printNote(
+            u"recorded voice one notice at a time, joining only (each waits for its file to start): %1 ms per notice "
+            u"on the main thread, %2 ms in the whole process (median of 3 x %3)"_s
+                .arg(percentile(pacedCpu, 0.5), 0, 'f', 3)
+                .arg(percentile(pacedProcess, 0.5), 0, 'f', 3)
+                .arg(notices));
         const bool drained = realVoice.player && realVoice.drainPlayer();
         bench::printNote(
             u"recorded voice: %1 notices spoken, %2 files played%3, %4 joined files in the cache (cap %5)"_s

@@ -1,8 +1,10 @@
 // Start-up of the station (offscreen, private home) to its first shown frame, and its peak memory
-// by then, against the smallest Qt Quick program on the same Qt: a later start (consent given,
-// the login screen alone) and the very first one (the consent popup over the login screen).
+// by then and two seconds later, against the smallest Qt Quick program on the same Qt: the start a
+// shop sees every morning (the login kept: the cashier page first), a later start without a kept
+// login (the login screen alone) and the very first one (the consent popup over the login screen).
 #include "BenchTable.h"
 #include "BenchWaits.h"
+#include "StationProcess.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,31 +21,16 @@
 
 namespace {
 
+// What the first frame cost, and the peak two seconds on: what the window made right after its
+// frame (the floating window, the tray, the warm-ups) is memory the shop pays for as well.
+constexpr int settleMs = 2000;
+
 struct StartSample {
     double seconds = 0;
     double peakMegabytes = 0;
+    double settledPeakMegabytes = 0;
     QString logText;
 };
-
-// A home, XDG folders and a temporary folder of its own, so runs never meet the single-instance
-// guard of another run (or of a station the user has open) and start without saved settings.
-QProcessEnvironment privateEnvironment(const QString& root)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    const QStringList folders { QStringLiteral("home"), QStringLiteral("config"), QStringLiteral("data"),
-        QStringLiteral("cache"), QStringLiteral("runtime"), QStringLiteral("tmp") };
-    for (const QString& folder : folders)
-        QDir(root).mkpath(folder);
-    QFile::setPermissions(root + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    env.insert(QStringLiteral("HOME"), root + QStringLiteral("/home"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/config"));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/data"));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), root + QStringLiteral("/cache"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("/runtime"));
-    env.insert(QStringLiteral("TMPDIR"), root + QStringLiteral("/tmp"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    return env;
-}
 
 // Every "*.log" file under folder together (the station's log file is named by date).
 QByteArray readLogs(const QString& folder)
@@ -74,7 +61,7 @@ std::optional<StartSample> startOnce(
     const QString& program, const QStringList& arguments, const QString& logFolder, const QString& root)
 {
     QProcess process;
-    process.setProcessEnvironment(privateEnvironment(root));
+    process.setProcessEnvironment(bench::privateEnvironment(root));
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.setStandardOutputFile(QProcess::nullDevice());
     const double start = bench::nowSeconds();
@@ -85,7 +72,7 @@ std::optional<StartSample> startOnce(
     while (bench::nowSeconds() - start < 30) {
         const QByteArray logs = readLogs(logFolder);
         if (logs.contains("first-frame")) {
-            sample = StartSample { bench::nowSeconds() - start, 0, QString::fromUtf8(logs) };
+            sample = StartSample { bench::nowSeconds() - start, 0, 0, QString::fromUtf8(logs) };
             break;
         }
         if (process.state() == QProcess::NotRunning)
@@ -109,6 +96,14 @@ std::optional<StartSample> startOnce(
         QThread::usleep(500);
         sample->logText = QString::fromUtf8(readLogs(logFolder));
     }
+    if (sample) {
+        const double settled = start + sample->seconds + settleMs / 1000.0;
+        while (bench::nowSeconds() < settled && process.state() == QProcess::Running)
+            QThread::usleep(10000);
+        sample->settledPeakMegabytes = bench::peakMegabytes(QString::number(process.processId()));
+        if (sample->settledPeakMegabytes == 0)
+            sample.reset(); // ended before it settled
+    }
     process.terminate();
     if (!process.waitForFinished(10000)) {
         process.kill();
@@ -117,12 +112,14 @@ std::optional<StartSample> startOnce(
     return sample;
 }
 
-// A station that has started before: the consent was given, so the login screen shows alone.
-void giveConsent(const QString& root)
+// A station whose login was kept: a session saved where and as the station keeps it, so the
+// cashier page is its first screen. The station's addresses stay the built-in placeholders: the
+// first frame waits for no answer, and the calls that follow fail as a station's do offline.
+void keepLogin(const bench::StationHome& home)
 {
-    QDir().mkpath(root + QStringLiteral("/config/Norvaly"));
-    QSettings settings(root + QStringLiteral("/config/Norvaly/NorvalyTillmoroPro.conf"), QSettings::NativeFormat);
-    settings.setValue(QStringLiteral("privacy/licenseAccepted"), true);
+    if (!home.keepLogin(QStringLiteral("bench-access-token"), QStringLiteral("bench-refresh-token"),
+            QStringLiteral("bench-account")))
+        qFatal("the kept login could not be saved");
 }
 
 // The milestones' medians in the order the station logs them.
@@ -139,11 +136,13 @@ struct Runs {
     bench::Figure seconds;
     bench::Figure megabytes;
     QList<QPair<QString, QList<double>>> milestones;
+    bench::Figure settledMegabytes {};
 
     void add(const StartSample& sample)
     {
         seconds.samples << sample.seconds;
         megabytes.samples << sample.peakMegabytes;
+        settledMegabytes.samples << sample.settledPeakMegabytes;
         for (const auto& [name, ms] : ::milestones(sample.logText)) {
             auto it
                 = std::find_if(milestones.begin(), milestones.end(), [&](const auto& m) { return m.first == name; });
@@ -160,19 +159,26 @@ struct Runs {
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Norvaly"));
+    QCoreApplication::setApplicationName(QStringLiteral("NorvalyTillmoroPro"));
     const bench::Options options = bench::parseOptions(argc, argv);
     const QString bin = QCoreApplication::applicationDirPath();
     const QString station = bin + QStringLiteral("/NorvalyCashierPro");
     const QString floor = bin + QStringLiteral("/cashier_startup_floor");
 
-    enum class Start { FirstStation, LaterStation, Floor };
+    enum class Start { FirstStation, LaterStation, SavedSession, Floor };
     const auto run = [&](Start start) {
         QTemporaryDir root;
         if (!root.isValid())
             qFatal("no temporary folder");
         const bool isStation = start != Start::Floor;
-        if (start == Start::LaterStation)
-            giveConsent(root.path());
+        if (isStation) {
+            const bench::StationHome home(root.path());
+            if (start != Start::FirstStation)
+                home.giveConsent();
+            if (start == Start::SavedSession)
+                keepLogin(home);
+        }
         const QString logs
             = isStation ? root.filePath(QStringLiteral("data")) : root.filePath(QStringLiteral("marker"));
         QDir().mkpath(root.filePath(QStringLiteral("marker")));
@@ -191,14 +197,31 @@ int main(int argc, char** argv)
         { QStringLiteral("first start peak RSS"), QStringLiteral("MB"), {}, false }, {} };
     Runs later { { QStringLiteral("later start (login screen)"), QStringLiteral("s"), {}, false },
         { QStringLiteral("later start peak RSS"), QStringLiteral("MB"), {}, false }, {} };
+    Runs saved { { QStringLiteral("saved-session start (cashier page)"), QStringLiteral("s"), {}, false },
+        { QStringLiteral("saved-session start peak RSS"), QStringLiteral("MB"), {}, false }, {} };
     Runs bare { { QStringLiteral("minimal Qt Quick window"), QStringLiteral("s"), {}, false },
         { QStringLiteral("minimal Qt Quick window peak RSS"), QStringLiteral("MB"), {}, false }, {} };
-    // The three take turns, so a busy spell on a shared machine falls on all rather than on one.
+    for (Runs* runs : { &first, &later, &saved, &bare })
+        runs->settledMegabytes
+            = { runs->megabytes.label + QStringLiteral(" 2 s later"), QStringLiteral("MB"), {}, false };
+    // The four take turns, so a busy spell on a shared machine falls on all rather than on one.
     for (int i = 0; i < options.repetitions; ++i) {
+        saved.add(run(Start::SavedSession));
         first.add(run(Start::FirstStation));
         later.add(run(Start::LaterStation));
         bare.add(run(Start::Floor));
     }
+
+    // The morning's start: its own goals, both memory readings.
+    const QString savedMemoryGoal = QStringLiteral("<= 2.5x the floor's peak (ratio >= 0.4)");
+    bench::printTable(
+        QStringLiteral("bench_startup: exec to the saved session's first frame (login kept: the cashier page first)"),
+        saved.seconds, bare.seconds, QStringLiteral("<= 3x the floor's time (ratio >= 0.33)"));
+    bench::printNote(QStringLiteral("station milestones, median ms after main: ") + milestoneMedians(saved.milestones));
+    bench::printTable(QStringLiteral("bench_startup: peak resident memory at that frame"), saved.megabytes,
+        bare.megabytes, savedMemoryGoal);
+    bench::printTable(QStringLiteral("bench_startup: peak resident memory 2 s after that frame"),
+        saved.settledMegabytes, bare.settledMegabytes, savedMemoryGoal);
 
     const QString timeGoal = QStringLiteral("<= 3x the floor's time (ratio >= 0.33)");
     const QString memoryGoal = QStringLiteral("<= 2x the floor's peak (ratio >= 0.5)");
@@ -231,6 +254,23 @@ int main(int argc, char** argv)
             .arg(runs.megabytes.median(), 0, 'f', 1)
             .arg(metOrMissed(runs.megabytes.median() < 120));
     };
+    // Each reading's verdict with the spread of the per-run ratios (the runs took turns).
+    const auto savedVerdict
+        = [&](const QString& what, const bench::Figure& ours, const bench::Figure& floorFigure, double goal) {
+              const double ratio = ours.median() / floorFigure.median();
+              return QStringLiteral("%1: %2x the floor's (goal <= %3x): %4; per run %5")
+                  .arg(what)
+                  .arg(ratio, 0, 'f', 2)
+                  .arg(goal, 0, 'f', 1)
+                  .arg(metOrMissed(ratio <= goal))
+                  .arg(bench::ratioSpread(ours, floorFigure));
+          };
+    bench::printNote(QStringLiteral("goals: saved-session start: ")
+        + savedVerdict(QStringLiteral("time to the first frame"), saved.seconds, bare.seconds, 3.0));
+    bench::printNote(QStringLiteral("goals: saved-session start: ")
+        + savedVerdict(QStringLiteral("peak memory at the frame"), saved.megabytes, bare.megabytes, 2.5));
+    bench::printNote(QStringLiteral("goals: saved-session start: ")
+        + savedVerdict(QStringLiteral("peak memory 2 s later"), saved.settledMegabytes, bare.settledMegabytes, 2.5));
     bench::printNote(QStringLiteral("goals: ") + verdict(later));
     bench::printNote(QStringLiteral("goals: ") + verdict(first));
     return 0;

@@ -20,6 +20,7 @@
 #include "core/AccessibilityActivationObserver.h"
 #include "core/AccessibilityAnnouncer.h"
 #include "core/AndroidAccessibilityInputTracker.h"
+#include "core/CaretBlinkRest.h"
 #include "core/Clock.h"
 #include "core/ColorScheme.h"
 #include "core/CoreLogging.h"
@@ -477,7 +478,12 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     AccessibilityAnnouncer accessibilityAnnouncer(engine);
     AccessibilityActivationObserver accessibilityObserver(engine.rootContext());
     accessibilityObserver.refresh();
-    accessibilityObserver.install(250);
+    // No poll: the value is fixed on the desktop, Qt's activation changes are all there is to
+    // follow, and a poll would wake an idle station four times a second.
+    accessibilityObserver.install(0);
+    // An idle station draws nothing: the caret rests after a spell without input.
+    CaretBlinkRest caretBlinkRest;
+    caretBlinkRest.install();
     qInfo() << "Startup milestone: engine-created elapsedMs=" << startupClock.elapsed();
 
     QQmlContext* context = engine.rootContext();
