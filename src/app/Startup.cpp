@@ -478,9 +478,7 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     AccessibilityAnnouncer accessibilityAnnouncer(engine);
     AccessibilityActivationObserver accessibilityObserver(engine.rootContext());
     accessibilityObserver.refresh();
-    // No poll: the value is fixed on the desktop, Qt's activation changes are all there is to
-    // follow, and a poll would wake an idle station four times a second.
-    accessibilityObserver.install(0);
+    accessibilityObserver.install(250);
     // An idle station draws nothing: the caret rests after a spell without input.
     CaretBlinkRest caretBlinkRest;
     caretBlinkRest.install();

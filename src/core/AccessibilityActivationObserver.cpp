@@ -37,8 +37,6 @@ void AccessibilityActivationObserver::accessibilityActiveChanged(bool active)
 void AccessibilityActivationObserver::install(int pollIntervalMs)
 {
     QAccessible::installActivationObserver(this);
-    if (pollIntervalMs <= 0)
-        return;
     QObject::connect(
         &m_pollTimer, &QTimer::timeout, &m_pollTimer, [this] { refresh(); }, Qt::DirectConnection);
     m_pollTimer.start(pollIntervalMs);

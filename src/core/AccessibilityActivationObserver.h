@@ -17,8 +17,7 @@ public:
     // Sets the property when it changed or was never set.
     void refresh();
     void accessibilityActiveChanged(bool active) override;
-    // Registers with Qt and publishes again every intervalMs, called directly from the timer; no
-    // poll for 0.
+    // Registers with Qt and publishes again every intervalMs, called directly from the timer.
     void install(int pollIntervalMs);
 
     QTimer& pollTimer() { return m_pollTimer; }

@@ -42,16 +42,6 @@ private slots:
             QStringList { QStringLiteral("Screen reader touch mode: false") });
     }
 
-    void installedWithoutPollKeepsNoTimer()
-    {
-        QQmlEngine engine;
-        AccessibilityActivationObserver observer(engine.rootContext());
-        observer.refresh();
-        observer.install(0);
-        QVERIFY(!observer.pollTimer().isActive());
-        QCOMPARE(engine.rootContext()->contextProperty(QStringLiteral("screenReaderTouchMode")), QVariant(false));
-    }
-
     void withoutContextNothingIsPublished()
     {
         MessageCapture capture;
