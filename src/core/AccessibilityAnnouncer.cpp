@@ -36,10 +36,19 @@ qint64 g_lastEventMs = 0;
 // The last object a reader was told took the focus, and the last one told of a new name or
 // description, and when: a reader speaks those of the focused object and keeps them amid a flood.
 // Kept apart, as a rename elsewhere (a list row rebuilt) leaves what the focus said heard.
+// What each said then, as the name and description: the object may say something else by now.
 QPointer<QObject> g_focusedObject;
+QString g_focusedSaid;
 qint64 g_focusedAtMs = 0;
 QPointer<QObject> g_renamedObject;
+QString g_renamedSaid;
 qint64 g_renamedAtMs = 0;
+
+QString spokenBy(QAccessibleInterface* iface)
+{
+    return iface && iface->isValid() ? iface->text(QAccessible::Name) + u'\n' + iface->text(QAccessible::Description)
+                                     : QString();
+}
 QAccessible::UpdateHandler g_nextHandler = nullptr;
 
 qint64 nowMs()
@@ -77,9 +86,11 @@ void AccessibilityAnnouncer::eventSent(const QAccessibleEvent& event)
     const QAccessible::Event type = event.type();
     if (type == QAccessible::Focus) {
         g_focusedObject = event.object();
+        g_focusedSaid = spokenBy(event.accessibleInterface());
         g_focusedAtMs = g_lastEventMs;
     } else if (type == QAccessible::NameChanged || type == QAccessible::DescriptionChanged) {
         g_renamedObject = event.object();
+        g_renamedSaid = spokenBy(event.accessibleInterface());
         g_renamedAtMs = g_lastEventMs;
     }
 }
@@ -165,13 +176,9 @@ bool AccessibilityAnnouncer::saidByFocus(const QString& text, qint64 sinceMs) co
 {
     auto* window = qobject_cast<QQuickWindow*>(QGuiApplication::focusWindow());
     QQuickItem* const keyboard = window ? window->activeFocusItem() : nullptr;
-    const auto spoken = [](QQuickItem* item) {
-        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(item);
-        return iface ? iface->text(QAccessible::Name) + u'\n' + iface->text(QAccessible::Description) : QString();
-    };
     // Only what just took the focus, or changed its name while focused: an old name is not heard again.
     // `withDialogs`: a focus also has the reader say the name and description of the dialogs around it.
-    const auto says = [&](QObject* told, qint64 toldAtMs, bool withDialogs) {
+    const auto says = [&](QObject* told, const QString& said, qint64 toldAtMs, bool withDialogs) {
         if (!told || toldAtMs < sinceMs - kQuietMs)
             return false;
         // A focus event names the nearest accessible item around the one with the keyboard.
@@ -180,11 +187,11 @@ bool AccessibilityAnnouncer::saidByFocus(const QString& text, qint64 sinceMs) co
             focused = focused->parentItem();
         if (!focused)
             return false;
-        QString heard = spoken(focused);
+        QString heard = said;
         for (QQuickItem* around = focused->parentItem(); withDialogs && around; around = around->parentItem()) {
             QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(around);
             if (iface && iface->role() == QAccessible::Dialog)
-                heard += u'\n' + spoken(around);
+                heard += u'\n' + spokenBy(iface);
         }
         // A popup's announcement is its title and message as sentences: each must have been said.
         const QStringList sentences = text.split(u'。', Qt::SkipEmptyParts);
@@ -192,7 +199,8 @@ bool AccessibilityAnnouncer::saidByFocus(const QString& text, qint64 sinceMs) co
             return heard.contains(sentence.trimmed());
         });
     };
-    return says(g_focusedObject, g_focusedAtMs, true) || says(g_renamedObject, g_renamedAtMs, false);
+    return says(g_focusedObject, g_focusedSaid, g_focusedAtMs, true)
+        || says(g_renamedObject, g_renamedSaid, g_renamedAtMs, false);
 }
 
 void AccessibilityAnnouncer::reset()

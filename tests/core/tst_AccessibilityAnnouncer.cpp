@@ -229,6 +229,8 @@ private slots:
         QTest::newRow("focused control says something else") << u"focus"_s << true;
         QTest::newRow("the focus moved on before the pause") << u"name focus then away"_s << false;
         QTest::newRow("the focus came to the result after it") << u"then name focus"_s << false;
+        // The focus said the control's name of then; a new name no reader was told of is not heard.
+        QTest::newRow("renamed since the focus, untold") << u"focus quietly"_s << true;
     }
 
     void aResultTheFocusSaysIsNotRepeated()
@@ -274,6 +276,8 @@ Item {
             } else if (step == u"other") {
                 other->setProperty("said", QStringLiteral("其他的新名字"));
                 AccessibilityAnnouncer::eventSent(QAccessibleEvent(other, QAccessible::NameChanged));
+            } else if (step == u"quietly") {
+                field->setProperty("said", result);
             } else if (step == u"away") {
                 other->forceActiveFocus();
                 AccessibilityAnnouncer::eventSent(QAccessibleEvent(other, QAccessible::Focus));
