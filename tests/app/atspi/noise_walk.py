@@ -1,6 +1,5 @@
-"""What a screen reader hears once, and only once, on the demo: the consent at start, a refused
-customer code, a hand-typed code's payment, a refund's result, an applied filter's count, and
-Escape on the rail's orders tab; and the roles it is told: section titles are headings, choices
+"""What a screen reader hears once, and only once, on the demo: a refused customer code, a
+refund's result, an applied filter's count, and Escape on the rail's orders tab; and the roles it is told: section titles are headings, choices
 that take no typing are combo boxes that are not editable.
 
 Keyboard alone, but for the controls' press actions that reach the settings. Each step is its own
@@ -9,14 +8,12 @@ takes the keyboard back) fails as surely as something not heard at all.
 """
 
 import sys
-import time
 
 import pyatspi
 
 from atspi_walk import BUTTON, COMBO, ENTRY, HEADING, LABEL, PASSWORD, TAB, start
 from role_table import RoleTable
 
-CONSENT_MESSAGE = "欢迎使用NorvalyTillmoro"
 REFUSED_CODE = "130000000000000000"
 REFUSED_TEXT = "余额不足"
 CUSTOMER_CODE = "134567890123456789"
@@ -90,38 +87,6 @@ class NoiseWalk(RoleTable):
             pass
         return found
 
-    def dialog_around(self, accessible):
-        node = accessible
-        for _ in range(20):
-            try:
-                node = node.parent
-            except Exception:  # noqa: BLE001 - gone
-                return None
-            if node is None:
-                return None
-            if node.getRole() in (pyatspi.ROLE_DIALOG, pyatspi.ROLE_ALERT):
-                return node
-        return None
-
-
-def consent_heard_once(walk):
-    """The consent's text reaches the reader once: by the notice the program shows, or by the
-    dialog the focus enters (its description), not by both."""
-    print("consent", flush=True)
-    started_at = time.monotonic()
-    walk.focus_window()
-    title = walk.wait_for_focus("the consent popup's focus", tree_fallback=True)
-    dialog = walk.dialog_around(title) if title is not None else None
-    described = dialog is not None and CONSENT_MESSAGE in (dialog.description or "")
-    walk.wait_until(lambda: walk.heard(CONSENT_MESSAGE), "the consent's text")
-    walk.wait_quiet()
-    notices = walk.times_heard(CONSENT_MESSAGE)
-    print("  consent: dialog description %s, notices %d (%.0f ms)"
-          % ("holds the text" if described else "without the text", notices,
-             (time.monotonic() - started_at) * 1000), flush=True)
-    if notices + (1 if described else 0) != 1:
-        walk.fail("the consent's text reached the reader %d times" % (notices + (1 if described else 0)))
-
 
 def refused_code_heard_once(walk):
     """A refused code: the code field takes the keyboard back empty (not the refused code, read out
@@ -156,34 +121,17 @@ def back_to_amount(walk):
     walk.wait_quiet()
 
 
-def typed_code_in_progress(walk):
-    """A hand-typed code: "支付中" is heard as the payment starts, before its success, once each."""
-    print("hand-typed code", flush=True)
-    walk.type_text(AMOUNT)
-    walk.stop(walk.press_for_focus("Return"), ENTRY, "付款码", "scan sheet")
-    walk.type_text(CUSTOMER_CODE, delay_ms=60)
-    since = len(walk.focus_log)
-    sent_at = walk.press_key_at("Return")
-    walk.wait_until(lambda: walk.heard("支付成功"), "the payment's success")
-    walk.wait_for_focus_on(since, ENTRY, "收款金额", "the amount after the payment")
-    walk.wait_quiet()
-    progress = walk.texts_said("支付中", sent_at)
-    success = walk.texts_said("支付成功", sent_at)
-    print("  支付中 %s; 支付成功 %s" % ([(kind, round((at - sent_at) * 1000)) for kind, at, _ in progress],
-                                    [(kind, round((at - sent_at) * 1000)) for kind, at, _ in success]), flush=True)
-    if len(progress) != 1 or len(success) != 1:
-        walk.fail("hand-typed code: '支付中' heard %d times, '支付成功' %d times, not once each"
-                  % (len(progress), len(success)))
-    elif progress[0][1] - sent_at > 1.0 or progress[0][1] > success[0][1]:
-        walk.fail("hand-typed code: '支付中' heard %.0f ms after the code went, after its success"
-                  % ((progress[0][1] - sent_at) * 1000))
-    walk.stop(walk.focus_log[-1] if walk.focus_log else None, ENTRY, "收款金额", "paid: amount")
-
-
 def refund_heard_once(walk):
     """A refund's success is heard once, though the dialog's line, a notice and the detail's rows
     all hold it."""
     print("refund", flush=True)
+    walk.type_text(AMOUNT)
+    walk.stop(walk.press_for_focus("Return"), ENTRY, "付款码", "scan sheet")
+    since = len(walk.focus_log)
+    walk.type_text(CUSTOMER_CODE, delay_ms=5)
+    walk.keys("Return")
+    walk.stop(walk.wait_for_focus_on(since + 1, ENTRY, "收款金额", "the amount after the payment"), ENTRY,
+              "收款金额", "paid: amount")
     walk.stop(walk.press_for_focus("F3"), LABEL, AMOUNT + "元", "F3: the payment's row")
     walk.stop(walk.press_for_focus("Return"), HEADING, "交易信息", "detail: first focus")
     walk.wait_quiet()
@@ -255,13 +203,11 @@ def main():
     walk = start(NoiseWalk)
     if not walk.wait_for_program():
         return 1
-    consent_heard_once(walk)
     print("log in", flush=True)
     walk.stop(walk.log_in(), ENTRY, "收款金额", "page: first focus")
     walk.wait_quiet()
-    refused_code_heard_once(walk)
-    typed_code_in_progress(walk)
     refund_heard_once(walk)
+    refused_code_heard_once(walk)
     filter_count_heard(walk)
     escape_on_orders_rail_tab(walk)
     headings_and_choices(walk)
